@@ -1,0 +1,40 @@
+// The host's settings, from the game's command line:
+//   --disc DIR        the disc's folder (default: the demo disc in the build tree)
+//   --memcard DIR     the memory card's folder
+//   --host DIR        the folder behind "host0:" (default: the disc folder)
+//   --headless        no window; the vertical blank is stepped by the main loop
+//   --frames N        stop after N frames
+//   --pads FILE       scripted controller input
+//   --dump-frames DIR PNG of frames
+//   --launcher CMD    host command that stands for the demo-disc launcher
+//   --help            usage
+//   -- ARGS...        the launcher's own arguments, handed to the program as argv
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HostConfig {
+    std::string discDir;
+    std::string memcardDir;
+    std::string hostDir;
+    bool headless = false;
+    long frames = -1;  // -1: run until the program ends itself
+    std::string padsFile;
+    std::string dumpFramesDir;
+    std::string launcherCommand;
+    // The program's argv as the launcher would pass it: argv[0] first.
+    std::vector<std::string> programArgs;
+};
+
+// The settings in force (the defaults until ParseHostCommandLine ran).
+HostConfig& GetHostConfig();
+
+enum class HostParseResult { Run, Help, Error };
+
+// Parses the host command line into GetHostConfig(). With no launcher
+// arguments after "--", programArgs gets the default set the demo-disc
+// launcher passes (language 0, inactivity limit 30 s). Prints the usage on
+// Help (stdout) and Error (stderr).
+HostParseResult ParseHostCommandLine(int argc, char** argv);
+const char* HostUsage();

@@ -1,0 +1,1 @@
+int GameMain(int, char**) { return 0; }
