@@ -1,0 +1,154 @@
+// The host's settings from the game's command line.
+#include "platform/host/HostConfig.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char s_usage[] =
+    "usage: game [options] [-- ARGS...]\n"
+    "  --disc DIR        the disc's folder (default: the \"disc\" folder next to the game)\n"
+    "  --memcard DIR     the memory card's folder (default: the \"memcard\" folder next to the game)\n"
+    "  --host DIR        the folder behind \"host0:\" (default: the disc folder)\n"
+    "  --headless        no window; the vertical blank is stepped by the main loop\n"
+    "  --frames N        stop after N frames\n"
+    "  --pads FILE       scripted controller input\n"
+    "  --dump-frames DIR PNG of frames\n"
+    "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
+    "                    with the game's arguments; default: print the relaunch and end)\n"
+    "  --help            this text\n"
+    "  -- ARGS...        the launcher's arguments, handed to the program after argv[0]\n"
+    "                    (default: 0 0 0 30 0: language 0, inactivity limit 30 s)\n";
+
+// The folder that holds the running binary, with a trailing slash; empty
+// when it cannot be found (then paths are relative to the current folder).
+std::string BinaryFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string path(buf, static_cast<std::size_t>(n));
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void SetDefaultProgramArgs(HostConfig& config, const char* argv0) {
+    config.programArgs = {argv0 ? argv0 : "game", "0", "0", "0", "30", "0"};
+}
+
+HostConfig MakeDefaults(const char* argv0) {
+    HostConfig config;
+    std::string folder = BinaryFolder();
+    config.discDir = folder + "disc";
+    config.memcardDir = folder + "memcard";
+    config.hostDir = config.discDir;
+    SetDefaultProgramArgs(config, argv0);
+    return config;
+}
+
+bool ParseFrames(const char* text, long* out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
+
+HostConfig& GetHostConfig() {
+    static HostConfig* s_config = new HostConfig(MakeDefaults(nullptr));
+    return *s_config;
+}
+
+const char* HostUsage() { return s_usage; }
+
+HostParseResult ParseHostCommandLine(int argc, char** argv) {
+    HostConfig config = MakeDefaults(argc > 0 ? argv[0] : nullptr);
+    bool hostGiven = false;
+    bool help = false;
+    std::string error;
+
+    int i = 1;
+    for (; i < argc && error.empty(); ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        // "--name value" and "--name=value" are both accepted.
+        std::string name = arg;
+        std::string value;
+        bool inlineValue = false;
+        std::size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (inlineValue) return true;
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (inlineValue) error = "option " + name + " takes no value";
+            return !inlineValue;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (noValue()) help = true;
+        } else if (name == "--headless") {
+            if (noValue()) config.headless = true;
+        } else if (name == "--disc") {
+            if (takeValue()) config.discDir = value;
+        } else if (name == "--memcard") {
+            if (takeValue()) config.memcardDir = value;
+        } else if (name == "--host") {
+            if (takeValue()) {
+                config.hostDir = value;
+                hostGiven = true;
+            }
+        } else if (name == "--frames") {
+            if (takeValue() && !ParseFrames(value.c_str(), &config.frames))
+                error = "option --frames needs a whole number of frames, not \"" + value + "\"";
+        } else if (name == "--pads") {
+            if (takeValue()) config.padsFile = value;
+        } else if (name == "--dump-frames") {
+            if (takeValue()) config.dumpFramesDir = value;
+        } else if (name == "--launcher") {
+            if (takeValue()) config.launcherCommand = value;
+        } else {
+            error = "unknown option " + arg;
+        }
+    }
+
+    if (!error.empty()) {
+        std::fprintf(stderr, "game: %s\n%s", error.c_str(), s_usage);
+        return HostParseResult::Error;
+    }
+    if (help) {
+        std::fputs(s_usage, stdout);
+        std::fflush(stdout);
+        return HostParseResult::Help;
+    }
+
+    if (i < argc) {
+        config.programArgs.assign(1, argc > 0 && argv[0] ? argv[0] : "game");
+        for (; i < argc; ++i) config.programArgs.push_back(argv[i]);
+    }
+    if (!hostGiven) config.hostDir = config.discDir;
+    GetHostConfig() = config;
+    return HostParseResult::Run;
+}
