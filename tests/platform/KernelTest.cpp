@@ -135,6 +135,8 @@ TEST(Kernel, HandlerChainRunsInOrderOnTheInterruptThread) {
     EXPECT_EQ(kvoDisableIntc(KVO_INTC_VIF1), 1);
     kvoRaiseIntcSync(KVO_INTC_VIF1);
     EXPECT_EQ(g_trace, "");
+    kvoRemoveIntcHandler(KVO_INTC_VIF1, a);
+    kvoRemoveIntcHandler(KVO_INTC_VIF1, b);
     EXPECT_EQ(kvoAddIntcHandler(KVO_INTC_COUNT, TraceA, -1), -1);
 
     // DMA channels: the same rules, their own chains, the argument passed on.
@@ -147,11 +149,13 @@ TEST(Kernel, HandlerChainRunsInOrderOnTheInterruptThread) {
     kvoRaiseDmacSync(4);
     EXPECT_EQ(g_trace, "dma ");
     kvoRemoveDmacHandler(3, d);
+    kvoDisableDmac(3);
 }
 
 TEST(Kernel, InterruptLockKeepsHandlersOut) {
     static std::atomic<bool> ran{false};
     static std::atomic<bool> inInterrupt{false};
+    ran = false;
     int id = kvoAddIntcHandler(KVO_INTC_IPU, [](int, void*) {
         inInterrupt = kvoInInterrupt();
         // A handler's own DI/EI pair changes nothing.

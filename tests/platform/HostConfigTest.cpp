@@ -1,0 +1,79 @@
+// The host command line.
+#include "platform/host/HostConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HostParseResult Parse(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ParseHostCommandLine(static_cast<int>(args.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(HostConfig, CommandLineTable) {
+    using V = std::vector<std::string>;
+    const V launcherDefaults = {"game", "0", "0", "0", "30", "0"};
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Parse({"game"}), HostParseResult::Run);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    HostConfig& c = GetHostConfig();
+    EXPECT_EQ(c.programArgs, launcherDefaults);
+    EXPECT_FALSE(c.headless);
+    EXPECT_EQ(c.frames, -1);
+    EXPECT_TRUE(c.launcherCommand.empty());
+    EXPECT_GE(c.discDir.size(), 5u);
+    EXPECT_EQ(c.discDir.substr(c.discDir.size() - 5), "/disc");  // next to the binary
+    EXPECT_EQ(c.hostDir, c.discDir);
+
+    ASSERT_EQ(Parse({"game", "--headless", "--disc", "/d", "--frames", "200", "--pads=p.txt",
+                     "--memcard", "/m", "--dump-frames", "/f", "--launcher", "/bin/launch"}),
+              HostParseResult::Run);
+    EXPECT_TRUE(c.headless);
+    EXPECT_EQ(c.discDir, "/d");
+    EXPECT_EQ(c.hostDir, "/d");  // follows the disc unless given
+    EXPECT_EQ(c.frames, 200);
+    EXPECT_EQ(c.padsFile, "p.txt");
+    EXPECT_EQ(c.memcardDir, "/m");
+    EXPECT_EQ(c.dumpFramesDir, "/f");
+    EXPECT_EQ(c.launcherCommand, "/bin/launch");
+    EXPECT_EQ(c.programArgs, launcherDefaults);
+
+    // Launcher arguments follow argv[0]; a parse starts from the defaults.
+    ASSERT_EQ(Parse({"game", "--host", "/h", "--", "1", "--headless"}), HostParseResult::Run);
+    EXPECT_EQ(c.programArgs, (V{"game", "1", "--headless"}));
+    EXPECT_EQ(c.hostDir, "/h");
+    EXPECT_FALSE(c.headless);
+    EXPECT_EQ(c.frames, -1);
+    ASSERT_EQ(Parse({"game", "--"}), HostParseResult::Run);
+    EXPECT_EQ(c.programArgs, launcherDefaults);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Parse({"game", "--help"}), HostParseResult::Help);
+    std::string usage = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(usage, HostUsage());
+    for (const char* option : {"--disc", "--memcard", "--host", "--headless", "--frames", "--pads",
+                               "--dump-frames", "--launcher", "--help"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+
+    const V errors[] = {
+        {"game", "--bogus"},   {"game", "stray"},       {"game", "--frames", "x"},
+        {"game", "--frames", "-2"}, {"game", "--disc"}, {"game", "--headless=1"},
+    };
+    for (const V& args : errors) {
+        SCOPED_TRACE(args[1]);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Parse(args), HostParseResult::Error);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(HostUsage()), std::string::npos);
+    }
+}
