@@ -1,0 +1,182 @@
+// Byte layouts of the disc's data files: the pack file, the compiled XML
+// image, the chunk table and the run-stream compressed block.
+//
+// This header holds constants only. The tools write these formats and the
+// game reads them; each side has its own code built from the layout written
+// here, so that a fault in one is not mirrored by the other.
+//
+// Every multi-byte field is little-endian unless said otherwise. Fields and
+// values marked "our choice" are not read by the game's readers; the tools
+// write them as given here.
+#pragma once
+
+#include <cstdint>
+
+namespace DataFormat {
+
+// ---------------------------------------------------------------- pack file
+//
+// Layout: header (408 bytes), G group records (116 bytes each), the numbered
+// files' record tables, the name index; then the file data. The header and
+// the whole directory behind it are read in one piece.
+//
+// Our choices:
+//  * Positions count 2,048-byte sectors from the start of the pack. The
+//    directory starts at sector 0 and every file's data starts on a sector
+//    boundary, so no file is ever at position 0 (which the lookups treat as
+//    "missing"). The largest position, 2,254,438, is the last sector of a
+//    dual-layer disc.
+//  * Bytes 0-3 hold "PACK", bytes 4-5 the layout version 1; bytes 8-27 and
+//    32-35 are zero.
+//  * The extension table holds up to 31 of the pack's 1- to 3-character
+//    extensions, the most frequent first (ties in byte order); unused
+//    entries are zero.
+//  * A numbered group is made for a folder and extension whose files are
+//    named by decimal numbers without leading zeros forming one unbroken run
+//    of at least two numbers.
+//  * The skip field points at the next later entry whose shared-prefix count
+//    is smaller; when that is further than 65,535 bytes it points at the
+//    furthest entry in reach, which shares at least as long a prefix and
+//    carries the skip on.
+//  * A shared-prefix count is at most 127 (the field's 7 bits); the first
+//    entry of each first-character class shares nothing.
+namespace Pack {
+constexpr std::uint32_t kHeaderSize = 408;
+
+constexpr std::uint32_t kMagicOffset = 0;       // "PACK" (our choice)
+constexpr std::uint32_t kVersionOffset = 4;     // 16-bit, 1 (our choice)
+constexpr std::uint16_t kVersion = 1;
+constexpr std::uint32_t kPositionsFlagOffset = 6;
+constexpr std::uint8_t kPositionsFlag = 'P';    // positions may be used
+constexpr std::uint32_t kChecksumFlagOffset = 7;
+constexpr std::uint8_t kChecksumFlag = 'C';     // entries carry checksums
+constexpr std::uint32_t kIndexSizeOffset = 28;  // bytes of the name index
+constexpr std::uint32_t kPrefixOffset[2] = {36, 100};
+constexpr std::uint32_t kPrefixSize = 64;       // NUL-terminated, lower case
+constexpr std::uint32_t kClassOffsetsOffset = 164;
+constexpr std::uint32_t kClassCount = 28;       // below 'a', 'a'..'z', above 'z'
+constexpr std::uint32_t kExtensionTableOffset = 276;
+constexpr std::uint32_t kExtensionCount = 31;   // entry k is written as byte k + 1
+constexpr std::uint32_t kExtensionSize = 4;     // NUL-padded, 1 to 3 characters
+constexpr std::uint32_t kGroupCountOffset = 400;
+constexpr std::uint32_t kRecordTablesSizeOffset = 404;
+
+// Group record.
+constexpr std::uint32_t kGroupRecordSize = 116;
+constexpr std::uint32_t kGroupExtensionOffset = 0;   // 4 bytes, NUL-terminated
+constexpr std::uint32_t kGroupExtensionSize = 4;
+constexpr std::uint32_t kGroupFolderOffset = 4;      // 100 bytes, backslashes
+constexpr std::uint32_t kGroupFolderSize = 100;
+constexpr std::uint32_t kGroupFirstOffset = 104;
+constexpr std::uint32_t kGroupLastOffset = 108;
+constexpr std::uint32_t kGroupTableOffset = 112;     // from the end of the group records
+
+// Numbered-file record: size, position[, checksum].
+constexpr std::uint32_t kRecordSizeWithChecksums = 12;
+constexpr std::uint32_t kRecordSizePlain = 8;
+
+// Name index entry: a fixed part of 15 (with checksums) or 11 bytes, then
+// the key's bytes from the shared prefix on.
+constexpr std::uint32_t kEntryFixedWithChecksums = 15;
+constexpr std::uint32_t kEntryFixedPlain = 11;
+constexpr std::uint32_t kEntryPositionOffset = 0;    // 24-bit
+constexpr std::uint32_t kEntryPrefixOffset = 3;      // bit 7 absent, bits 0-6 shared
+constexpr std::uint8_t kEntryAbsentBit = 0x80;
+constexpr std::uint8_t kEntryPrefixMask = 0x7f;
+constexpr std::uint32_t kEntryStoredOffset = 4;      // key bytes stored here
+constexpr std::uint32_t kEntrySkipOffset = 5;        // 16-bit
+constexpr std::uint32_t kEntrySizeOffset = 7;        // four single bytes, low first
+constexpr std::uint32_t kEntryChecksumOffset = 11;
+constexpr std::uint32_t kMaxStoredKeyBytes = 255;
+constexpr std::uint32_t kMaxSharedPrefix = 127;
+constexpr std::uint32_t kMaxSkip = 0xffff;
+
+constexpr std::uint32_t kSectorSize = 2048;
+constexpr std::uint32_t kMaxPosition = 2254438;
+constexpr std::uint32_t kMaxPositionField = 0xffffff;  // 24-bit entry field
+constexpr std::uint32_t kMaxReadSize = 33554432;
+// A name handed to the pack module is at most this long; longer ones are
+// refused, so the pack builder refuses them too.
+constexpr std::uint32_t kMaxNameLength = 94;
+}  // namespace Pack
+
+// ------------------------------------------------------ compiled XML (.cml)
+//
+// Layout: 16 unread bytes, the string count N, N 4-byte string slots, the N
+// NUL-terminated strings, padding to a multiple of 4, the root node.
+//
+// Our choices:
+//  * The 16 unread bytes and the string slots are written as zeros.
+//  * The string table holds each element and attribute name once, in the
+//    order of first use; values are stored in their nodes.
+//  * Every value is written as text (kind 2); a leaf element without text is
+//    kind 1. Text of an element is trimmed of leading and trailing white
+//    space; attribute values are kept as written.
+//  * Every node starts on a multiple of 4 from the start of the image; text
+//    is NUL-terminated and padded with zeros to a multiple of 4.
+//  * The sibling distance of the last sibling is its own size (the reader
+//    does not use it).
+//  * A node's children are its attributes in document order, then its child
+//    elements in document order.
+namespace Cml {
+constexpr std::uint32_t kStringCountOffset = 16;
+constexpr std::uint32_t kStringSlotsOffset = 20;
+constexpr std::uint32_t kMinImageSize = 20;
+
+constexpr std::uint32_t kNodeNameOffset = 0;      // string index
+constexpr std::uint32_t kNodeDistanceOffset = 4;  // low 16 bits
+constexpr std::uint32_t kNodeDistanceHighOffset = 6;
+constexpr std::uint8_t kNodeLastBit = 0x80;       // in byte 6
+constexpr std::uint8_t kNodeDistanceHighMask = 0x7f;
+constexpr std::uint32_t kNodeFlagsOffset = 7;
+constexpr std::uint8_t kFlagAttribute = 0x80;
+constexpr std::uint8_t kFlagHasElements = 0x40;
+constexpr std::uint8_t kFlagHasAttributes = 0x20;
+constexpr std::uint8_t kKindMask = 0x1f;
+constexpr std::uint32_t kNodeHeaderSize = 8;
+constexpr std::uint32_t kNodeValueOffset = 8;
+constexpr std::uint32_t kNodeFirstChildOffset = 12;
+constexpr std::uint32_t kMaxDistance = (1u << 23) - 1;
+
+constexpr std::uint8_t kKindNone = 1;
+constexpr std::uint8_t kKindText = 2;  // our choice; any kind but 1, 3, 5 is text
+constexpr std::uint8_t kKindFloat = 3;
+constexpr std::uint8_t kKindInt = 5;
+}  // namespace Cml
+
+// ------------------------------------------------ chunk table (.cft / .cnk)
+//
+// The ".cft" is a run of 104-byte entries ended by an entry whose name is
+// empty; the ".cnk" holds the resources' bytes back to back in table order.
+//
+// Our choices: the end entry is all zeros; unused name bytes are zero.
+namespace Chunk {
+constexpr std::uint32_t kEntrySize = 104;
+constexpr std::uint32_t kNameOffset = 0;
+constexpr std::uint32_t kNameSize = 96;  // NUL-terminated: at most 95 characters
+constexpr std::uint32_t kSizeOffset = 96;
+constexpr std::uint32_t kTagOffset = 100;  // four characters in file order
+constexpr std::uint32_t kTagSize = 4;
+}  // namespace Chunk
+
+// ------------------------------------------------------- run-stream blocks
+//
+// A 4-byte header (the decompressed size, 24-bit, then one unread byte,
+// written as 0), then groups: a flag word (32-bit, most significant byte
+// first) and up to 30 items. Bits 31 down to 2 flag the items, the highest
+// first: 0 a literal byte, 1 a match of two bytes (most significant first)
+// d, of length (d >> (14 - s)) + 3 at distance (d & (16383 >> s)) + 1, where
+// s is the flag word's bits 0-1. The data ends when the decompressed size is
+// reached; the last group's unused flags are zero.
+//
+// Our choice: the compressor picks s for each group, the one that covers the
+// most data with the group's 30 items.
+namespace RunStream {
+constexpr std::uint32_t kHeaderSize = 4;
+constexpr std::uint32_t kMaxSize = 0xffffff;
+constexpr std::uint32_t kItemsPerGroup = 30;
+constexpr std::uint32_t kFlagWordSize = 4;
+constexpr std::uint32_t kMinMatch = 3;
+}  // namespace RunStream
+
+}  // namespace DataFormat
