@@ -148,4 +148,10 @@ bool RunToolOk(std::string_view tool, const std::vector<std::string>& args) {
     return false;
 }
 
+std::vector<std::uint8_t> CompileXml(std::string_view xml) {
+    TempDir dir;
+    if (!RunToolOk("cmlc", {dir.Write("in.xml", xml)})) return {};
+    return dir.Read("in.cml");
+}
+
 }  // namespace testsupport

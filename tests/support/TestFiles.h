@@ -61,4 +61,8 @@ ToolResult RunTool(std::string_view tool, const std::vector<std::string>& args);
 // when the tool does not exit with 0. Returns whether it did.
 bool RunToolOk(std::string_view tool, const std::vector<std::string>& args);
 
+// The compiled image (".cml") of an XML text, made by cmlc; empty (after a
+// test failure) when cmlc refuses it.
+std::vector<std::uint8_t> CompileXml(std::string_view xml);
+
 }  // namespace testsupport
