@@ -1,0 +1,26 @@
+// The program-wide event manager: one handler list per kind of match or
+// program event. Subscribers add delegates to a list (HandlerList::Add);
+// the sender builds its record and calls HandlerList::Send on the list.
+#pragma once
+
+#include "match/HandlerList.h"
+
+class EventManager {
+public:
+    constexpr EventManager() = default;
+
+    HandlerList m_BallControlEvents;  // {kind, player id, team}
+    HandlerList m_KickEvents;         // {kind 0-26, player id, team, strength}
+    HandlerList m_TackleEvents;       // {kind, first player id, team, grade 1-4, second player id}
+    HandlerList m_InjuryEvents;       // {player id, team, injured flag}
+    HandlerList m_PlayerStateEvents;  // {player id, team, state}
+    HandlerList m_SideEvents;         // {kind, team}
+    HandlerList m_StopEvents;         // one word
+    // The two match event lists that the instant and automatic replays hear.
+    HandlerList m_MatchEvents[2];
+};
+
+// Constant-initialised (nothing runs before main for it) and never destroyed:
+// its lists outlive every subscriber, as on the console, where no static
+// destructor runs.
+extern EventManager& gEventManager;
