@@ -386,6 +386,15 @@ TEST_F(SnrLinkerTest, AFullRegistryLeavesTheModuleLinkedButUninitialised) {
     EXPECT_EQ(UnlinkModule(last.module), kSnrNotRegistered);
     EXPECT_FALSE(IsModuleLinked(last.module));
 
+    // Undoing such a link takes back what it put in force, without a finaliser.
+    auto exporter = Definer("MainMenu", 0x00500000);
+    EXPECT_EQ(LoadAndLinkModule(exporter->module, nullptr), kSnrRegistryFull);
+    EXPECT_EQ(ProgramMainMenu(), 0x00500034u);
+    UndoFailedLink(exporter->module);
+    EXPECT_FALSE(IsModuleLinked(exporter->module));
+    EXPECT_EQ(ProgramMainMenu(), 0u);
+    EXPECT_TRUE(g_entries.empty());
+
     // A freed entry is reused.
     ASSERT_EQ(UnlinkModule(modules[5]->module), kSnrOk);
     Image reuse(empty.Build(), 0x00400000);

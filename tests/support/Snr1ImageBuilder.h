@@ -44,8 +44,7 @@ public:
         m_Symbols.push_back({name, value, Key(name), type, 0});
         return std::uint32_t(m_Symbols.size() - 1);
     }
-    // Overrides what a symbol's entry holds (wrong keys, set flags).
-    void SetSymbolKey(std::uint32_t index, std::uint16_t key) { m_Symbols[index].key = key; }
+    // Sets the active flag a symbol's entry holds (0 in module files).
     void SetSymbolActive(std::uint32_t index, std::uint8_t active) { m_Symbols[index].active = active; }
 
     void Relocation(std::uint32_t site, std::uint32_t symbol, std::uint32_t type, std::uint32_t addend = 0) {
