@@ -1,0 +1,100 @@
+#include "app/Task.h"
+#include "app/TaskProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A task that writes what happens to it into a shared log.
+class LoggingTask : public Task {
+public:
+    LoggingTask(Log* log, const char* name, std::uint32_t bits, std::uint32_t mask)
+        : Task(bits, mask), m_pLog(log), m_Name(name) {}
+    ~LoggingTask() override { m_pLog->push_back(m_Name + ":delete"); }
+    void Update() override { m_pLog->push_back(m_Name + ":update"); }
+    void Activate() override {
+        m_pLog->push_back(m_Name + ":activate");
+        Task::Activate();
+    }
+    void Deactivate() override {
+        m_pLog->push_back(m_Name + ":deactivate");
+        Task::Deactivate();
+    }
+
+private:
+    Log* m_pLog;
+    std::string m_Name;
+};
+
+TEST(Task, MaskDecidesTheActiveFlagAtConstruction) {
+    Log log;
+    LoggingTask all(&log, "all", GAMESTATE_PLAY, TASK_ALL_STATES);
+    LoggingTask play(&log, "play", GAMESTATE_PLAY, GAMESTATE_PLAY | GAMESTATE_NETWORK_CLIENT);
+    LoggingTask paused(&log, "paused", GAMESTATE_PLAY, GAMESTATE_PAUSED);
+    EXPECT_EQ(all.m_Active, 1);
+    EXPECT_EQ(play.m_Active, 1);
+    EXPECT_EQ(paused.m_Active, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(Task, AllStatesTaskNeverChanges) {
+    Log log;
+    LoggingTask all(&log, "all", GAMESTATE_PLAY, TASK_ALL_STATES);
+    std::uint32_t old = GAMESTATE_PLAY;
+    for (std::uint32_t bits = 1; bits <= 64; bits <<= 1) {
+        all.OnGameStateChange(bits, old);
+        old = bits;
+        EXPECT_EQ(all.m_Active, 1);
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(TaskProcess, UpdatesActiveTasksInListOrderAndDeletesInListOrder) {
+    Log log;
+    {
+        TaskProcess process;
+        EXPECT_EQ(process.m_Active, 1);
+        ASSERT_TRUE(process.Append(new LoggingTask(&log, "a", 1, 1)));
+        ASSERT_TRUE(process.Append(new LoggingTask(&log, "b", 1, 64)));  // built inactive
+        ASSERT_TRUE(process.Append(new LoggingTask(&log, "c", 1, TASK_ALL_STATES)));
+        EXPECT_EQ(process.GetCount(), 3u);
+        process.Update();
+        EXPECT_EQ(log, (Log{"a:update", "c:update"}));
+
+        log.clear();
+        process.Deactivate();
+        process.Activate();
+        EXPECT_EQ(log, (Log{"a:deactivate", "b:deactivate", "c:deactivate", "a:activate", "b:activate",
+                            "c:activate"}));
+        log.clear();
+    }
+    EXPECT_EQ(log, (Log{"a:delete", "b:delete", "c:delete"}));
+}
+
+TEST(TaskProcess, EmptyProcessUpdatesNothing) {
+    TaskProcess process;
+    process.Update();
+    process.DeleteAll();
+    EXPECT_EQ(process.GetCount(), 0u);
+}
+
+TEST(TaskProcess, RemoveTakesATaskOutWithoutDeletingIt) {
+    Log log;
+    TaskProcess process;
+    LoggingTask* a = new LoggingTask(&log, "a", 1, 1);
+    process.Append(a);
+    process.Append(new LoggingTask(&log, "b", 1, 1));
+    EXPECT_TRUE(process.Remove(a));
+    EXPECT_FALSE(process.Remove(a));
+    EXPECT_EQ(process.GetCount(), 1u);
+    process.Update();
+    EXPECT_EQ(log, (Log{"b:update"}));
+    delete a;
+}
+
+}  // namespace
