@@ -1,1 +1,296 @@
-int GameMain(int, char**) { return 0; }
+#include "app/Main.h"
+
+#include "app/BootScreens.h"
+#include "app/GameManager.h"
+#include "app/ProgramManager.h"
+#include "app/StaticInitialisers.h"
+#include "Network/NetworkConfig.h"
+#include "foundation/Clock.h"
+#include "foundation/CrashScreen.h"
+#include "gamedata/CheatHandler.h"
+#include "gamedata/FormationCatalogue.h"
+#include "gamedata/RewardHandler.h"
+#include "gamedata/SkuManager.h"
+#include "gamedata/StatsWeighting.h"
+#include "gamedata/X5GameSettings.h"
+#include "menuframework/FontManager.h"
+#include "menuframework/Menu.h"
+#include "menuframework/TextSystem.h"
+#include "people/LodModelLimits.h"
+#include "platform/gs/GsLib.h"
+#include "platform/host/HostConfig.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/sif/Sif.h"
+#include "render/IPUManager.h"
+#include "render/PacketMemory.h"
+#include "render/TexManager.h"
+#include "render/View.h"
+#include "render/VuMicrocodeManager.h"
+#include "sound/SoundInterface.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int gLauncherArgc = 0;
+char** gLauncherArgv = nullptr;
+std::uint16_t gLauncherLanguage = 0;
+std::uint16_t gLauncherParam2 = 0;
+std::uint16_t gLauncherMode = 0;
+std::uint16_t gLauncherParam5 = 0;
+std::uint32_t gMatchPlayTime = 0;
+int gShowAttackingControllerScreen = 0;
+
+const char* const kLauncherPath = "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1";
+
+namespace {
+
+// Main-loop frames run since the start; the host's --frames ends the program
+// through Quit after that many.
+long s_FramesRun = 0;
+
+// The program's argv as the launcher passed it, kept for the relaunch.
+std::vector<std::string> s_ProgramArgs;
+std::vector<char*> s_ProgramArgv;
+
+void KeepProgramArgs(const std::vector<std::string>& args) {
+    s_ProgramArgs = args;
+    s_ProgramArgv.clear();
+    for (std::string& arg : s_ProgramArgs) s_ProgramArgv.push_back(arg.data());
+    s_ProgramArgv.push_back(nullptr);
+}
+
+bool DisplayAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Loads one IOP module, again and again until it succeeds.
+int LoadModule(const char* path, int argLength = 0, const char* args = nullptr) {
+    int result;
+    do {
+        result = kvoSifLoadModule(path, argLength, args);
+    } while (result < 0);
+    return result;
+}
+
+// The USB driver's arguments: nine NUL-terminated strings, 68 bytes.
+const char s_UsbdArgs[] = "dev=5\0ed=32\0gtd=64\0itd=64\0ioreq=128\0conf=512\0hub=1\0port=8\0reportd=0";
+static_assert(sizeof s_UsbdArgs == 68);
+
+void StartUp(int argc, char** argv) {
+    // 1. The static initialisers, last entry first.
+    RunStaticInitialisers();
+    // 2. module loader: the menus module's edition suffix := "".
+    // 3. resource registries: the bitmap store, the colour-table store and
+    //    RunStreamFileManager, each empty.
+    // 4.
+    ReadLauncherParameters(argc, argv);
+    // 5. random numbers: MathUtil seeded from the disc drive's clock;
+    //    gShowAttackingControllerScreen := (MathUtil::IntFastRand(2) != 0).
+    // 6. controllers: BuildDefaultPadTables().
+    // 7. pack file system: InitPackFileSystem(3, 3,
+    //    "cdrom0:\KOBROOT\MODULES\IOPRP280.IMG;1", LoadBaseIopModules,
+    //    LoadStreamIopModules).
+    // 8.
+    static CSkuManager s_SkuManager;
+    s_SkuManager.Initialise();
+    // 9.
+    InstallExceptionHandlers(512, 512, 0);
+    // 10. pack file system: OpenPackFile("\KOBROOT\pack_ee.pak"),
+    //     SetIopPackFile("\KOBROOT\pack_iop.pak").
+    // 11.
+    X5GameSettings::m_UserProfile.SetDefaults();
+    // 12. rendering: the DMA channels and the graphics interfaces reset.
+    // 13.
+    InitDisplay();
+    // 14. rendering: texture video memory laid out (layout 0), the VIF1
+    //     interrupt handler installed.
+    AllocateUploadPacketBuffers(1);
+    // 15. controllers: the multitap library, then InitControllers(tables,
+    //     AttachLocalPad, DetachLocalPad, SetLocalPadType).
+    // 16. controllers: the eight PadControllers, index order 0 to 7.
+    // 17. game-event vibration: the seven handlers registered.
+    // 18.
+    X5GameSettings::SetLanguageAndEdition(gLauncherLanguage, 0);
+    X5GameSettings::m_UserProfile.SetDefaults();
+    // 19.
+    gFormationCatalogue.LoadFormations();
+    gFormationCatalogue.LoadSubFormations();
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
+    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
+    gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
+    // 20. The boot screens' offset; the menus' display position and the
+    //     user profile's copy come with them.
+    int x, y;
+    View::m_instance.GetDisplayPosition(&x, &y);
+    SetDisplayOffset(x - 656, y - 72);
+    // 21.
+    volatile int introDone = 0;
+    IntroScreen::Show(&introDone);
+    // controllers: the multitap library initialised again.
+    // game settings: RegisterEndOfMatchHandler() with gEventManager.
+    InitSoundSystem();
+    WaitForBootScreen(&introDone);
+    BootMovie::RemoveFadeOut();
+    // 22.
+    if (gLauncherMode == 1 || BootMovie::ms_QuitRequested) Quit();
+    // 23.
+    volatile int titleDone = 0;
+    TitleScreen::Show(&titleDone);
+    // 24. chunk files: the twenty handlers registered with
+    //     ChunkFile::RegisterHandler, in order ".hsm", ".sha", ".ssm",
+    //     ".bmp", ".act", "hbmp", "xbmp", "hact", ".pim", ".fcv", ".hir",
+    //     "crwd", "comp", ".pri", "mhsm", "mxml", "mpim", "mcur", "lsym",
+    //     "msym".
+    // 25.
+    FontManager::LoadMenuFonts();
+    FontManager::LoadPlayerFonts();
+    // menu framework: room for 256 text-draw call-backs reserved.
+    // 26. statistics database: its dimensions read; rendering: the video
+    //     memory used so far marked resident.
+    // 27. The language's game text. file loading: LoadFile_func of
+    //     Languages::GetTextFilePath(language).
+    char* text = nullptr;
+    InitialiseTextSystem(TEXT_SYSTEM_TABLE, text);
+    // 28.
+    VuMicrocodeManager::Initialise();
+    ResetLodModelLimits();
+    // 29.
+    WaitForBootScreen(&titleDone);
+    TitleScreen::Remove();
+    // 30.
+    IPUManager::Initialise();
+    // 31.
+    if (gProgramManager.m_State != PROGRAM_FRONT_END) gProgramManager.m_Request = PROGRAM_FRONT_END;
+    // 32.
+    View::m_instance.VBlankSync();
+    View::m_instance.UpdateField();
+    FreeUploadPacketBuffers();
+    AllocateUploadPacketBuffers(1);
+    AllocateDrawPacketBuffers();
+    // 33.
+    gMatchPlayTime = 0;
+    LoadNetworkConfig(GetNetworkConfig());
+}
+
+}  // namespace
+
+std::uint16_t ParseLauncherParameter(const char* text) {
+    std::uint16_t value = 0;
+    for (const char* c = text; *c; ++c) value = static_cast<std::uint16_t>(value * 10 + (*c - '0'));
+    return value;
+}
+
+void ReadLauncherParameters(int argc, char** argv) {
+    gLauncherLanguage = gLauncherParam2 = gLauncherMode = gInactivityLimit = gLauncherParam5 = 0;
+    if (argc >= 6) {
+        gLauncherLanguage = ParseLauncherParameter(argv[1]);
+        gLauncherParam2 = ParseLauncherParameter(argv[2]);
+        gLauncherMode = ParseLauncherParameter(argv[3]);
+        gInactivityLimit = ParseLauncherParameter(argv[4]);
+        gLauncherParam5 = ParseLauncherParameter(argv[5]);
+    }
+    gLauncherArgc = argc;
+    gLauncherArgv = argv;
+    gInactivityLimit = static_cast<std::uint16_t>(FramesPerSecond * gInactivityLimit);
+}
+
+int LoadBaseIopModules() {
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\SIO2MAN.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\MTAPMAN.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\MCMAN.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\MCSERV.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\PADMAN.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\LIBSD.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\SDRDRV.IRX;1");
+    LoadModule("cdrom0:\\KOBROOT\\MODULES\\USBD.IRX;1", static_cast<int>(sizeof s_UsbdArgs), s_UsbdArgs);
+    return LoadModule("cdrom0:\\KOBROOT\\MODULES\\CDVDSTM.IRX;1");
+}
+
+int LoadStreamIopModules() { return LoadModule("cdrom0:\\KOBROOT\\MODULES\\STREAM.IRX;1"); }
+
+void InitDisplay() {
+    // PAL, interlaced in field mode, 512 x 512, 32-bit colour and depth.
+    View::m_instance.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
+    // rendering: the video-memory block allocator over the memory after the
+    // frame buffers (start aligned up to 8192), the display-position object.
+    View::m_instance.CreateMainLayer();
+}
+
+void RunMainLoopFrame() {
+    // 1. (The host's frame limit ends the program the same way.)
+    if (gInactivityQuit) Quit();
+    long frameLimit = GetHostConfig().frames;
+    if (frameLimit >= 0 && s_FramesRun >= frameLimit) Quit();
+    // 2.
+    SwapDrawPacketBuffers();
+    SwapUploadPacketBuffers();
+    // 3. controllers: UpdateAllControllers().
+    // 4.
+    TexManager::ApplyWeatherTint(0);
+    // 5. The game logic, and the drawing into the frame's draw list.
+    gProgramManager.Update();
+    // 6. controllers: UpdateVibration().
+    // 7.
+    View::m_instance.WaitForGraphicsIdle();
+    IPUManager::Synchronise();
+    // 8. controllers: Start and Select held together on controller 1, or on
+    //    controller 2, call Quit.
+    // 9. match: the textures' mipmap offset from the match camera's
+    //    view-plane distance / 3.5.
+    // 10.
+    View::m_instance.VBlankSync();
+    View::m_instance.UpdateField();
+    View::m_instance.Flip();
+    // 11.
+    Clock::m_Instance.Tick();
+    // 12.
+    if (gProgramManager.m_pMatch) gProgramManager.m_pMatch->PostFrame();
+    // 13.
+    View::m_instance.RenderFrame();
+    // 14.
+    if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();
+    // 15.
+    if (GameManager* match = gProgramManager.m_pMatch) {
+        std::uint32_t state = match->GetState();
+        if (state != GAMESTATE_PAUSED && state != GAMESTATE_INSTANT_REPLAY) gMatchPlayTime += 0x1000;
+    }
+    ++s_FramesRun;
+}
+
+void Quit() {
+    // 1.
+    gProgramManager.DeleteMatch();
+    // 2.
+    volatile int featuresDone = 0;
+    FeaturesScreen::Show(&featuresDone);
+    WaitForBootScreen(&featuresDone);
+    // 3.
+    for (int i = 0; i < 15 * FramesPerSecond; ++i) kvoGsSyncV();
+    // 4.
+    View::m_instance.BlankDisplay();
+    LoadExecDQX(kLauncherPath, gLauncherArgc, gLauncherArgv);
+}
+
+int GameMain(int argc, char** argv) {
+    switch (ParseHostCommandLine(argc, argv)) {
+    case HostParseResult::Help:
+        return 0;
+    case HostParseResult::Error:
+        return 2;
+    case HostParseResult::Run:
+        break;
+    }
+    HostConfig& config = GetHostConfig();
+    if (!config.headless && !DisplayAvailable()) config.headless = true;
+    kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
+    s_FramesRun = 0;
+    KeepProgramArgs(config.programArgs);
+
+    // Before the start-up: heap pools: the memory start-up hook InitMemory().
+    StartUp(static_cast<int>(s_ProgramArgs.size()), s_ProgramArgv.data());
+    for (;;) RunMainLoopFrame();
+}

@@ -1,3 +1,4 @@
+#include "app/GameManager.h"
 #include "app/Task.h"
 #include "app/TaskProcess.h"
 
@@ -95,6 +96,55 @@ TEST(TaskProcess, RemoveTakesATaskOutWithoutDeletingIt) {
     process.Update();
     EXPECT_EQ(log, (Log{"b:update"}));
     delete a;
+}
+
+// A match process whose tasks log their state changes and updates.
+class GameStateChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_pManager = new GameManager;
+        m_pManager->Append(new LoggingTask(&m_Log, "play1", GAMESTATE_PLAY, GAMESTATE_PLAY));
+        m_pManager->Append(new LoggingTask(&m_Log, "pause1", GAMESTATE_PLAY, GAMESTATE_PAUSED));
+        m_pManager->Append(new LoggingTask(&m_Log, "always", GAMESTATE_PLAY, TASK_ALL_STATES));
+        m_pManager->Append(new LoggingTask(&m_Log, "play2", GAMESTATE_PLAY, GAMESTATE_PLAY));
+        m_pManager->Append(new LoggingTask(&m_Log, "pause2", GAMESTATE_PLAY, GAMESTATE_PAUSED));
+    }
+    void TearDown() override { delete m_pManager; }
+
+    GameManager* m_pManager = nullptr;
+    Log m_Log;
+};
+
+TEST_F(GameStateChange, SameStateIsNoChange) {
+    EXPECT_EQ(m_pManager->GetState(), GAMESTATE_PLAY);
+    m_pManager->RequestState(GAMESTATE_PLAY);
+    EXPECT_EQ(m_pManager->m_ChangePending, 0);
+    m_pManager->Update();
+    EXPECT_EQ(m_Log, (Log{"play1:update", "always:update", "play2:update"}));
+}
+
+TEST_F(GameStateChange, PauseSwapsTasksInListOrderInTheSameFrame) {
+    m_pManager->RequestState(GAMESTATE_PAUSED);
+    EXPECT_EQ(m_pManager->GetState(), GAMESTATE_PLAY);  // carried out at the next update
+    EXPECT_EQ(m_pManager->m_PreviousState, GAMESTATE_PLAY);
+    m_pManager->Update();
+    EXPECT_EQ(m_pManager->GetState(), GAMESTATE_PAUSED);
+    EXPECT_EQ(m_pManager->m_ChangePending, 0);
+    EXPECT_EQ(m_Log, (Log{"play1:deactivate", "pause1:activate", "play2:deactivate", "pause2:activate",
+                          "pause1:update", "always:update", "pause2:update"}));
+
+    m_Log.clear();
+    m_pManager->RequestState(GAMESTATE_PLAY);
+    m_pManager->Update();
+    EXPECT_EQ(m_Log, (Log{"play1:activate", "pause1:deactivate", "play2:activate", "pause2:deactivate",
+                          "play1:update", "always:update", "play2:update"}));
+}
+
+TEST_F(GameStateChange, LaterRequestBeforeTheUpdateReplacesTheFirst) {
+    m_pManager->RequestState(GAMESTATE_INSTANT_REPLAY);
+    m_pManager->RequestState(GAMESTATE_PAUSED);
+    m_pManager->Update();
+    EXPECT_EQ(m_pManager->GetState(), GAMESTATE_PAUSED);
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "Network/NetworkConfig.h"
+
+NetworkConfig gNetworkConfig = {};
+
+NetworkConfig* GetNetworkConfig() { return &gNetworkConfig; }
+
+void LoadNetworkConfig(NetworkConfig*) {}

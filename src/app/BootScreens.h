@@ -1,0 +1,44 @@
+// The boot screens: the intro pages, the title (loading) picture and the
+// features picture shown before the relaunch. No picture is drawn yet: each
+// screen sets its done flag from its vertical-blank call-back after a few
+// blanks.
+#pragma once
+
+// Added to every display position of the boot screens.
+void SetDisplayOffset(long x, long y);
+
+// Blanks a screen's call-back takes before it sets its done flag.
+constexpr int kBootScreenBlanks = 5;
+
+class IntroScreen {
+public:
+    // Clears the flag and starts the pages; returns at once.
+    static void Show(volatile int* doneFlag);
+    static int VBlank(int cause);
+};
+
+class TitleScreen {
+public:
+    static void Show(volatile int* doneFlag);
+    static int VBlank(int cause);
+    static void Remove();
+};
+
+class FeaturesScreen {
+public:
+    // As the title screen, with the features picture.
+    static void Show(volatile int* doneFlag);
+};
+
+class BootMovie {
+public:
+    // Removes the movie's fade-out call-back when it is there.
+    static void RemoveFadeOut() {}
+    // Set when Start and Select were held together on pad 0 or 1 while a
+    // boot movie played.
+    static volatile int ms_QuitRequested;
+};
+
+// Spins until the screen's done flag is set. The screens' call-backs are run
+// from this wait, once per vertical blank.
+void WaitForBootScreen(volatile int* doneFlag);

@@ -1,0 +1,15 @@
+#include "app/FrontEndManager.h"
+
+#include "menuframework/Menu.h"
+
+void FrontEndMenuTask::Update() { Menu::ProcessMenuStreams(); }
+
+void FrontEndRenderTask::Update() { Menu::DisplayMenus(); }
+
+FrontEndManager::FrontEndManager() {
+    auto append = [this](TaskBase* task) {
+        if (!Append(task)) delete task;
+    };
+    append(new FrontEndMenuTask);
+    append(new FrontEndRenderTask);
+}

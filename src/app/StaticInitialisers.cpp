@@ -1,0 +1,60 @@
+#include "app/StaticInitialisers.h"
+
+#include "app/ProgramManager.h"
+#include "foundation/Clock.h"
+#include "gamedata/X5GameSettings.h"
+#include "render/View.h"
+
+namespace {
+
+void InitFrameUnit() {
+    // The menu set-up object and the 32 x 32 video-memory image come with
+    // the menus.
+    ProgramManager::ConstructInstance();
+}
+
+void InitClockUnit() {
+    Clock::m_Instance = Clock();
+    // The file system's statics (heap pools, pack files, loaders, chunk
+    // files, XML) belong to their own entries.
+}
+
+void InitMenuFrameworkUnit() {
+    // The menu framework's type records and statics, and the picked stadium,
+    // come with the menus and the game data.
+    X5GameSettings::m_UserProfile.SetDefaults();
+}
+
+void InitRenderUnit() { View::ConstructInstance(); }
+
+using StaticInitialiser = void (*)();
+
+// In list order; the list runs from the last entry to the first, so the
+// bottom entry is built first.
+const StaticInitialiser s_StaticInitialisers[] = {
+    // the small-block allocator's globals (run last)
+    // the animation, ball and match-engine class registrations and tunables
+    // gEventManager
+    InitRenderUnit,
+    InitMenuFrameworkUnit,
+    // the skinned-model managers
+    // the network unit and the network pad devices
+    // gMatchAdmin, gSeason, gMatchManager, formations, team managers
+    // the presentation units
+    // the sound unit
+    // gStatsDatabase and gMatchData
+    InitClockUnit,
+    InitFrameUnit,
+    // the lobby service units' static strings (run first)
+};
+
+bool s_StaticInitialisersRun = false;
+
+}  // namespace
+
+void RunStaticInitialisers() {
+    if (s_StaticInitialisersRun) return;
+    s_StaticInitialisersRun = true;
+    for (std::size_t i = sizeof s_StaticInitialisers / sizeof s_StaticInitialisers[0]; i-- > 0;)
+        s_StaticInitialisers[i]();
+}

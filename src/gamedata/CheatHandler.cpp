@@ -1,0 +1,3 @@
+#include "gamedata/CheatHandler.h"
+
+CheatHandler gCheatHandler;

@@ -1,0 +1,3 @@
+#include "gamedata/FormationCatalogue.h"
+
+FormationCatalogue gFormationCatalogue;

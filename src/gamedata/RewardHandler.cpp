@@ -1,0 +1,3 @@
+#include "gamedata/RewardHandler.h"
+
+RewardHandler gRewardHandler;

@@ -1,0 +1,11 @@
+// The reward catalogue and the token awards. Their readers are not built
+// yet: no reward is loaded.
+#pragma once
+
+class RewardHandler {
+public:
+    void LoadRewards(const char*) {}
+    void LoadTokenAwards(const char*) {}
+};
+
+extern RewardHandler gRewardHandler;

@@ -1,0 +1,3 @@
+#include "gamedata/StatsWeighting.h"
+
+void LoadStatsWeightings(const char*) {}

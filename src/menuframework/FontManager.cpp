@@ -1,0 +1,4 @@
+#include "menuframework/FontManager.h"
+
+void FontManager::LoadMenuFonts() {}
+void FontManager::LoadPlayerFonts() {}

@@ -1,0 +1,3 @@
+#include "menuframework/TextSystem.h"
+
+void InitialiseTextSystem(TextSystemMode, char*) {}

@@ -1,0 +1,3 @@
+#include "online/QandrimexClients.h"
+
+void QandrimexClients::DiscardAllClients() {}

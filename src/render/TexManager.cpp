@@ -1,0 +1,3 @@
+#include "render/TexManager.h"
+
+void TexManager::ApplyWeatherTint(int) {}

@@ -1,0 +1,3 @@
+#include "render/VuMicrocodeManager.h"
+
+void VuMicrocodeManager::Initialise() {}

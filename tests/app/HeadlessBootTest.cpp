@@ -1,0 +1,81 @@
+#include "app/Main.h"
+#include "app/StaticInitialisers.h"
+#include "foundation/Clock.h"
+#include "platform/host/HostConfig.h"
+#include "platform/kernel/Kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the relaunch was asked to run. The hook throws so that the program
+// (which never returns from its start) comes back to the test.
+struct Relaunch {
+    std::string path;
+    std::vector<std::string> argv;
+};
+Relaunch s_Relaunch;
+struct Relaunched {};
+
+void RecordExec(const char* path, int argc, char** argv) {
+    s_Relaunch.path = path;
+    s_Relaunch.argv.assign(argv, argv + argc);
+    throw Relaunched{};
+}
+
+void Capture(const char* text, std::size_t length, void* user) {
+    static_cast<std::string*>(user)->append(text, length);
+}
+
+// Runs the game binary's entry with a command line; returns the debug output
+// and the number of main-loop frames (clock ticks) it ran.
+std::string RunGame(std::vector<std::string> args, std::uint32_t* frames) {
+    // Built now, so that the run's own (second) pass leaves the clock alone.
+    RunStaticInitialisers();
+    std::uint32_t ticks = Clock::m_Instance.GetFrameCount();
+    const char* disc = std::getenv("GAME_DISC_DIR");
+    args.insert(args.begin() + 1, {"--headless", "--disc", disc ? disc : "."});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string debug;
+    s_Relaunch = Relaunch{};
+    KvoExecHook previousHook = kvoSetExecHook(&RecordExec);
+    kvoSetDebugSink(&Capture, &debug);
+    bool relaunched = false;
+    try {
+        GameMain(static_cast<int>(args.size()), argv.data());
+    } catch (const Relaunched&) {
+        relaunched = true;
+    }
+    kvoSetDebugSink(nullptr, nullptr);
+    kvoSetExecHook(previousHook);
+    GetHostConfig() = HostConfig{};  // no frame limit left for other tests
+    EXPECT_TRUE(relaunched);
+    *frames = Clock::m_Instance.GetFrameCount() - ticks;
+    return debug;
+}
+
+TEST(HeadlessBoot, RunsFramesThenQuitsThroughTheLauncher) {
+    std::uint32_t frames = 0;
+    std::string debug = RunGame({"game", "--frames", "5", "--", "1", "2", "0", "30", "5"}, &frames);
+    EXPECT_EQ(frames, 5u);
+    EXPECT_EQ(s_Relaunch.path, "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1");
+    EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "1", "2", "0", "30", "5"}));
+    EXPECT_NE(debug.find("Exception Handler not enabled\n"), std::string::npos);
+}
+
+TEST(HeadlessBoot, ModeOneEndsRightAfterTheIntro) {
+    std::uint32_t frames = 0;
+    RunGame({"game", "--", "0", "0", "1", "30", "0"}, &frames);
+    EXPECT_EQ(frames, 0u);  // no frame of the main loop
+    EXPECT_EQ(s_Relaunch.path, "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1");
+    EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "0", "0", "1", "30", "0"}));
+}
+
+}  // namespace
