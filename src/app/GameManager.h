@@ -17,6 +17,9 @@ public:
 
     void Update() override;
 
+    // A match process holds Tasks only: every one hears the state changes.
+    bool Append(Task* task) { return TaskProcess::Append(task); }
+
     // Asks for a change of game state, carried out at the next update; a
     // request for the current state changes nothing.
     void RequestState(std::uint32_t bits);

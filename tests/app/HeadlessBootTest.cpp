@@ -78,4 +78,14 @@ TEST(HeadlessBoot, ModeOneEndsRightAfterTheIntro) {
     EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "0", "0", "1", "30", "0"}));
 }
 
+TEST(HeadlessBoot, HelpAndUnknownOptionsEndAtOnce) {
+    char help[] = "--help";
+    char bogus[] = "--no-such-option";
+    char name[] = "game";
+    char* helpArgv[] = {name, help, nullptr};
+    char* bogusArgv[] = {name, bogus, nullptr};
+    EXPECT_EQ(GameMain(2, helpArgv), 0);
+    EXPECT_EQ(GameMain(2, bogusArgv), 2);
+}
+
 }  // namespace
