@@ -7,6 +7,7 @@
 #include "Network/NetworkConfig.h"
 #include "foundation/Clock.h"
 #include "foundation/CrashScreen.h"
+#include "foundation/MemPool.h"
 #include "gamedata/CheatHandler.h"
 #include "gamedata/FormationCatalogue.h"
 #include "gamedata/RewardHandler.h"
@@ -291,6 +292,7 @@ int GameMain(int argc, char** argv) {
     KeepProgramArgs(config.programArgs);
 
     // Before the start-up: heap pools: the memory start-up hook InitMemory().
+    InitMemory();
     StartUp(static_cast<int>(s_ProgramArgs.size()), s_ProgramArgv.data());
     for (;;) RunMainLoopFrame();
 }

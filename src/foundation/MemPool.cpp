@@ -4,6 +4,8 @@
 #include "platform/kernel/Kernel.h"
 #include "render/FrameNum.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -154,9 +156,8 @@ CMemPool::BlockHeader* CMemPool::HeaderOf(const void* p) {
 }
 
 int CMemPool::SizeClass(std::size_t size) const {
-    int log2 = 0;
-    while (log2 < 15 && (std::size_t{2} << log2) <= size) ++log2;
-    if (log2 < 4) log2 = 4;
+    int log2 = size == 0 ? 0 : static_cast<int>(std::bit_width(size)) - 1;
+    log2 = std::clamp(log2, 4, 15);
     int c = log2 - 4;
     int last = m_ClassCount > 0 ? m_ClassCount - 1 : kMaxClasses - 1;
     return c > last ? last : c;
@@ -182,11 +183,25 @@ void CMemPool::Unlink(BlockHeader* block) {
 }
 
 // Files a free block in its class list, after any blocks of the same size.
+// The place is searched from both ends of the list at once.
 void CMemPool::File(BlockHeader* block) {
     BlockHeader* s = Sentinel(SizeClass(static_cast<std::size_t>(block->size)));
-    BlockHeader* at = s->fwd;
-    while (at != s && at->size >= block->size) at = at->fwd;
-    // Insert before `at` (the first smaller block, or the sentinel).
+    const std::int32_t size = block->size;
+    BlockHeader* front = s->fwd;
+    BlockHeader* back = s->bwd;
+    BlockHeader* at;  // insert before this one: the first smaller block, or the sentinel
+    for (;;) {
+        if (front == s || front->size < size) {
+            at = front;
+            break;
+        }
+        if (back->size >= size) {
+            at = back->fwd;
+            break;
+        }
+        front = front->fwd;
+        back = back->bwd;
+    }
     block->fwd = at;
     block->bwd = at->bwd;
     at->bwd->fwd = block;
@@ -286,21 +301,25 @@ void* CMemPool::AllocateLocked(std::size_t size, std::size_t alignment) {
     return nullptr;
 }
 
-void* CMemPool::Allocate(std::size_t size) {
-    void* result;
-    {
+void* CMemPool::Allocate(std::size_t size) { return Allocate(size, 0); }
+
+void* CMemPool::Allocate(std::size_t size, std::size_t alignment) {
+    void* result = nullptr;
+    if (alignment == 0 || IsPowerOfTwo(alignment)) {
         std::lock_guard<std::mutex> lock(m_Lock);
-        result = AllocateLocked(size, m_BaseAlignment);
+        result = AllocateLocked(size, alignment ? alignment : m_BaseAlignment);
     }
     if (!result) kvoPrintf("ALLOC FAIL...\n");
     return result;
 }
 
-void* CMemPool::Allocate(std::size_t size, std::size_t alignment) {
+void* CMemPool::AllocateCounted(std::size_t size, std::size_t alignment) {
     void* result = nullptr;
-    if (IsPowerOfTwo(alignment)) {
+    {
         std::lock_guard<std::mutex> lock(m_Lock);
-        result = AllocateLocked(size, alignment);
+        ++m_AllocationCalls;
+        if (alignment == 0 || IsPowerOfTwo(alignment))
+            result = AllocateLocked(size, alignment ? alignment : m_BaseAlignment);
     }
     if (!result) kvoPrintf("ALLOC FAIL...\n");
     return result;
@@ -333,6 +352,16 @@ void CMemPool::ReleaseBlock(BlockHeader* block) {
 void CMemPool::Deallocate(void* p) {
     if (!p) return;
     std::lock_guard<std::mutex> lock(m_Lock);
+    DeallocateLocked(p);
+}
+
+void CMemPool::DeallocateCounted(void* p) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_ReleaseCalls;
+    if (p) DeallocateLocked(p);
+}
+
+void CMemPool::DeallocateLocked(void* p) {
     BlockHeader* h = HeaderOf(p);
     if (h->releaseDelay != 0 && m_bDeferredRelease) {
         h->releaseFrame = static_cast<std::uint32_t>(gFrameNum + h->releaseDelay);
@@ -415,8 +444,8 @@ CMemPool::Statistics CMemPool::GetStatistics() const {
     s.allocatedBlocks = m_AllocatedBlocks;
     s.freeBlocks = m_FreeBlocks;
     s.deferredBlocks = m_Deferred.m_Count;
-    s.allocationCalls = m_AllocationCalls.load(std::memory_order_relaxed);
-    s.releaseCalls = m_ReleaseCalls.load(std::memory_order_relaxed);
+    s.allocationCalls = m_AllocationCalls;
+    s.releaseCalls = m_ReleaseCalls;
     if (m_pRegionBase) {
         for (int c = m_ClassCount - 1; c >= 0; --c) {
             BlockHeader* sentinel = Sentinel(c);
@@ -493,23 +522,18 @@ bool InitMemory(std::size_t regionBytes) {
 
 void MarkStackGuard() {}
 
-void* Malloc(std::size_t size) {
-    CMemPool& heap = GlobalHeap();
-    heap.CountAllocationCall();
-    return heap.Allocate(size);
-}
+void* Malloc(std::size_t size) { return GlobalHeap().AllocateCounted(size, 0); }
 
 void* MemAlign(std::size_t alignment, std::size_t size) {
-    CMemPool& heap = GlobalHeap();
-    heap.CountAllocationCall();
-    return heap.Allocate(size, alignment);
+    // The alignment goes into the allocation itself: the base alignment is
+    // never changed, so an allocation on another thread cannot see it.
+    if (alignment == 0) alignment = 1;
+    return GlobalHeap().AllocateCounted(size, alignment);
 }
 
 void Free(void* p) {
     if (!p) return;
-    CMemPool& heap = CMemPoolGlobal::globalHeap;
-    heap.CountReleaseCall();
-    heap.Deallocate(p);
+    CMemPoolGlobal::globalHeap.DeallocateCounted(p);
 }
 
 void* Realloc(void* p, std::size_t size) {

@@ -97,9 +97,9 @@ public:
     // A block of at least size bytes at an address aligned to the base
     // alignment, or null (after "ALLOC FAIL..." on the debug channel).
     void* Allocate(std::size_t size);
-    // The same with the given alignment (a power of two) in place of the
-    // base alignment. The alignment is used under the pool's lock, so
-    // another thread's allocation never sees it.
+    // The same with the given alignment (a power of two; 0 for the base
+    // alignment) in place of the base alignment. The alignment is used
+    // under the pool's lock, so another thread's allocation never sees it.
     void* Allocate(std::size_t size, std::size_t alignment);
     // Releases the block whose payload address is p; null is ignored.
     void Deallocate(void* p);
@@ -130,9 +130,10 @@ public:
     const char* GetName() const { return m_pName; }
     const std::uint8_t* GetRegionBase() const { return m_pRegionBase; }
 
-    // The front ends count their calls.
-    void CountAllocationCall() { m_AllocationCalls.fetch_add(1, std::memory_order_relaxed); }
-    void CountReleaseCall() { m_ReleaseCalls.fetch_add(1, std::memory_order_relaxed); }
+    // Allocate (with an alignment, 0 for the base alignment) and Deallocate
+    // for the front ends, which count their calls.
+    void* AllocateCounted(std::size_t size, std::size_t alignment);
+    void DeallocateCounted(void* p);
 
     // Walks the region and the class lists and checks their links, order,
     // tiling and statistics (tests and debugging). False on the first fault.
@@ -158,6 +159,7 @@ private:
     void ReleaseBlock(BlockHeader* block);
     void ReleaseDeferredLocked(bool force);
     void* AllocateLocked(std::size_t size, std::size_t alignment);
+    void DeallocateLocked(void* p);
 
     const char* m_pName = nullptr;
     std::uint8_t* m_pRegionBase = nullptr;   // the first class sentinel
@@ -172,8 +174,8 @@ private:
     std::uint32_t m_SlackBytes = 0;
     std::uint32_t m_AllocatedBlocks = 0;
     std::uint32_t m_FreeBlocks = 0;
-    std::atomic<std::uint32_t> m_AllocationCalls{0};
-    std::atomic<std::uint32_t> m_ReleaseCalls{0};
+    std::uint32_t m_AllocationCalls = 0;
+    std::uint32_t m_ReleaseCalls = 0;
     bool m_bDeferredRelease = true;
     // The pool's lock, taken by every allocation and release. It is a host
     // mutex rather than a kernel semaphore: the kernel stand-in allocates
