@@ -53,7 +53,7 @@ void BuildGlobalHeap(std::size_t regionBytes) {
 }
 
 CMemPool& GlobalHeap() {
-    if (!CMemPoolGlobal::globalHeap.IsReady()) BuildGlobalHeap(0);
+    if (!CMemPoolGlobal::globalHeap.IsReady()) BuildGlobalHeap(CMemPool::kFirstUseHeapBytes);
     return CMemPoolGlobal::globalHeap;
 }
 

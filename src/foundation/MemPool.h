@@ -15,8 +15,9 @@
 //
 // The global pool, CMemPoolGlobal::globalHeap, serves Malloc, MemAlign, Free,
 // Realloc and (in the game binary) the global operators new and delete. It
-// is one host allocation, reserved once by InitMemory at start-up, or on the
-// first Malloc when nothing called InitMemory (tests).
+// is one host allocation, reserved once by InitMemory at start-up, or with
+// kFirstUseHeapBytes on the first Malloc when nothing called InitMemory
+// (tests).
 #pragma once
 
 #include "foundation/IntrusiveList.h"
@@ -140,6 +141,10 @@ public:
     bool CheckHeap() const;
 
     static constexpr std::size_t kDefaultHeapBytes = 256u << 20;
+    // The global heap of a program that allocates without calling
+    // InitMemory first (the test programs): smaller, since the leak checker
+    // of the sanitizer builds reads the whole region at exit.
+    static constexpr std::size_t kFirstUseHeapBytes = 32u << 20;
     // Offsets into the global heap must fit the 28-bit DMA address.
     static constexpr std::size_t kMaxRegionBytes = 256u << 20;
 
@@ -195,7 +200,7 @@ public:
 };
 
 // Builds the global heap ("Global Heap", regionBytes of host memory, 0 for
-// the default), creates the small-block allocator's semaphore and selects
+// kDefaultHeapBytes), creates the small-block allocator's semaphore and selects
 // its first page set. The start-up calls it once, first of all; later calls
 // change nothing. True when the heap is ready.
 bool InitMemory(std::size_t regionBytes = 0);

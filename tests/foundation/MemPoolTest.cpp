@@ -281,7 +281,7 @@ TEST(MemPool, ZeroBytesGiveDistinctBlocks) {
 }
 
 TEST(MemPoolGlobal, FrontEndsCountTheirCalls) {
-    ASSERT_TRUE(InitMemory());
+    ASSERT_TRUE(InitMemory(CMemPool::kFirstUseHeapBytes));
     CMemPool& heap = CMemPoolGlobal::globalHeap;
     EXPECT_STREQ(heap.GetName(), "Global Heap");
     CMemPool::Statistics before = heap.GetStatistics();
@@ -328,7 +328,7 @@ TEST(MemPoolGlobal, ReallocAllocatesCopiesAndFrees) {
 }
 
 TEST(MemPoolGlobal, OperatorNewEntryPointsFindTheirBlocks) {
-    ASSERT_TRUE(InitMemory());
+    ASSERT_TRUE(InitMemory(CMemPool::kFirstUseHeapBytes));
     void* a = HeapOperatorNew(100, 16);
     void* b = HeapOperatorNew(100, 128);
     EXPECT_TRUE(CMemPoolGlobal::globalHeap.Contains(a));

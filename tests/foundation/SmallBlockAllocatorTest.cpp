@@ -22,7 +22,7 @@ namespace {
 class SmallBlock : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InitMemory());
+        ASSERT_TRUE(InitMemory(CMemPool::kFirstUseHeapBytes));
         SBA::SelectSecondPageSet();
         SBA::ReleaseEmptyPages();
         ASSERT_EQ(SBA::CountPages(), 0);
