@@ -1,5 +1,6 @@
 #include "match/RatingCurve.h"
 
+#include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstdint>
@@ -492,7 +493,58 @@ RatingCurve* RatingCurve::Create(const char* type, KeyReader read, const void* s
     }
 }
 
+namespace {
+
+bool ReadXmlKey(const void* source, const char* key, bool asInteger, float* out)
+{
+    const XmlNode* a = static_cast<const XmlNode*>(source)->GetAttribute(key);
+    if (a == nullptr) {
+        return false;
+    }
+    *out = asInteger ? static_cast<float>(a->AttributeIntValue()) : a->AttributeFloatValue();
+    return true;
+}
+
+}  // namespace
+
+RatingCurve* RatingCurve::Create(const XmlNode* node)
+{
+    if (node == nullptr) {
+        return nullptr;
+    }
+    const XmlNode* type = node->GetAttribute("type");
+    if (type == nullptr || type->AttributeValue() == nullptr) {
+        kvoPrintf("RatingCurve: \"%s\" has no \"type\"\n", node->NodeName());
+        return nullptr;
+    }
+    return Create(type->AttributeValue(), ReadXmlKey, node);
+}
+
 // ---------------------------------------------------------------------------
+
+void TrapezoidRange::Load(const XmlNode* parent, const char* childName, bool inDegrees)
+{
+    const XmlNode* node = parent != nullptr ? parent->SelectSingleNode(childName) : nullptr;
+    if (node == nullptr) {
+        return;
+    }
+    const struct {
+        const char* name;
+        float* field;
+    } keys[] = {{"BroadMin", &BroadMin}, {"NarrowMin", &NarrowMin}, {"NarrowMax", &NarrowMax}, {"BroadMax", &BroadMax}};
+    for (const auto& k : keys) {
+        if (const XmlNode* child = node->SelectSingleNode(k.name)) {
+            *k.field = child->NodeFloatValue();
+        }
+    }
+    if (inDegrees) {
+        BroadMin *= 0.017453292f;
+        NarrowMin *= 0.017453292f;
+        NarrowMax *= 0.017453292f;
+        BroadMax *= 0.017453292f;
+    }
+    RecomputeSlopes();
+}
 
 void TrapezoidRange::Set(float broadMin, float narrowMin, float narrowMax, float broadMax)
 {

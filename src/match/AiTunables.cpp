@@ -1,0 +1,69 @@
+#include "match/AiTunables.h"
+
+#include "foundation/XmlNode.h"
+#include "match/PlayerAbilities.h"
+#include "platform/kernel/Kernel.h"
+
+const char* const AiTunables::kFiles[kFileCount] = {
+    "Ai/AiAbilityStats.xml",
+    "Ai/PassingScript.xml",
+    "Ai/BallUserAssessment.xml",
+    "Ai/BallUserBrain.xml",
+    "Ai/BallUserTactics.xml",
+    "Ai/Defending.xml",
+    "Ai/Attacking.xml",
+    "Ai/Formation.xml",
+    "Ai/AttackingFreeKickPassAssessment.xml",
+    "Ai/CornerPassAssessment.xml",
+    "Ai/cornerzones.xml",
+    "Ai/FreeKickZipZones.xml",
+    "Ai/GoalKickZipZones.xml",
+    "Ai/LongRangeFreeKickPassAssessment.xml",
+    "Ai/MidRangeFreeKickPassAssessment.xml",
+    "Ai/ThrowInPassAssessment.xml",
+    "Ai/RefAssessment.xml",
+};
+
+AiTunables::Entry AiTunables::ms_Entries[kCapacity];
+int AiTunables::ms_Count = 0;
+
+void RegisterTunables(const char* name, TunablesLoader loader)
+{
+    if (AiTunables::ms_Count >= AiTunables::kCapacity) {
+        kvoPrintf("AiTunables: no room to register \"%s\"\n", name);
+        return;
+    }
+    AiTunables::ms_Entries[AiTunables::ms_Count++] = AiTunables::Entry{name, loader};
+}
+
+void AiTunables::RegisterServiceGroups()
+{
+    RegisterTunables("AiAbilityStats", LoadAiAbilityStats);
+}
+
+const XmlNode* AiTunables::FindGroup(const char* name, const XmlNode* const roots[kFileCount])
+{
+    for (int f = 0; f < kFileCount; ++f) {
+        if (roots[f] == nullptr) {
+            continue;
+        }
+        if (const XmlNode* node = roots[f]->SelectSingleNode(name)) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+void AiTunables::LoadFromRoots(const XmlNode* const roots[kFileCount])
+{
+    for (int i = 0; i < ms_Count; ++i) {
+        const Entry& e = ms_Entries[i];
+        const XmlNode* node = FindGroup(e.name, roots);
+        if (node == nullptr) {
+            kvoPrintf("AiTunables: no file holds \"%s\": defaults kept\n", e.name);
+        }
+        if (e.loader != nullptr) {
+            e.loader(node);
+        }
+    }
+}
