@@ -39,6 +39,25 @@ TEST(MemPool, FreshRegionHoldsSentinelsAndOneFreeBlock) {
     }
 }
 
+TEST(MemPool, InitTakesOneHostBlockAndLaysOutTheRegion) {
+    CMemPool pool;
+    {
+        DebugCapture quiet;
+        EXPECT_EQ(pool.Allocate(16), nullptr);  // no region yet
+    }
+    ASSERT_TRUE(pool.Init((1u << 20) + 40, "Local Heap"));  // rounded down to 64
+    EXPECT_FALSE(pool.Init(1u << 20, "Again"));
+    EXPECT_STREQ(pool.GetName(), "Local Heap");
+    EXPECT_EQ(Addr(pool.GetRegionBase()) % 64, 0u);
+    CMemPool::Statistics s = pool.GetStatistics();
+    EXPECT_EQ(s.regionBytes, (1u << 20) - 64);
+    EXPECT_EQ(s.freeBytes, s.regionBytes - (pool.ClassCount() + 2) * kH);
+    void* p = pool.Allocate(1000);
+    EXPECT_TRUE(pool.Contains(p));
+    pool.Deallocate(p);
+    EXPECT_TRUE(pool.CheckHeap());
+}
+
 TEST(MemPool, SizeClasses) {
     TestPool pool(kRegion);
     struct Case {
