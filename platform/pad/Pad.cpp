@@ -37,7 +37,7 @@ struct PadLibrary {
     std::uint64_t origin = 0;  // kvoVBlankCount at kvoPadInit
     std::uint64_t frame = 0;   // the blank the pads were last brought to
     bool sampled = false;
-    bool sourceChosen = false;
+    bool sourceInstalled = false;  // by PadHostSetSource; else kvoPadInit picks one
     std::unique_ptr<PadSource> source;
     PadHostState state;
     EmulatedPad pads[KVO_PAD_PORTS][KVO_PAD_SLOTS];
@@ -65,8 +65,8 @@ void ResetPads(PadLibrary& l) {
 }
 
 void ChooseDefaultSource(PadLibrary& l) {
-    if (l.sourceChosen) return;
-    l.sourceChosen = true;
+    if (l.sourceInstalled) return;
+    l.source.reset();
     const HostConfig& config = GetHostConfig();
     if (!config.padsFile.empty()) {
         std::string error;
@@ -196,8 +196,8 @@ int PadHostPressureIndex(std::uint16_t button) {
 void PadHostSetSource(std::unique_ptr<PadSource> source) {
     PadLibrary& l = L();
     std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    l.sourceInstalled = source != nullptr;
     l.source = std::move(source);
-    l.sourceChosen = true;
     ResetPads(l);
 }
 

@@ -67,9 +67,9 @@ public:
     }
 };
 
-// Installs the source (null: no pads). Without one, kvoPadInit installs the
-// script of HostConfig::padsFile, or else the host window's source when the
-// window is open.
+// Installs the source that kvoPadInit keeps. Without one (or after null),
+// each kvoPadInit takes the script of HostConfig::padsFile, or else the host
+// window's pads when the window can be opened, or else no pads.
 void PadHostSetSource(std::unique_ptr<PadSource> source);
 
 // The source of the host window's game controllers and keyboard (ports 0

@@ -6,6 +6,9 @@
 #include "app/StaticInitialisers.h"
 #include "Network/NetworkConfig.h"
 #include "foundation/Clock.h"
+#include "foundation/Controller.h"
+#include "foundation/ControllerTextInput.h"
+#include "foundation/MathUtil.h"
 #include "foundation/CrashScreen.h"
 #include "foundation/MemPool.h"
 #include "gamedata/CheatHandler.h"
@@ -21,6 +24,7 @@
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
 #include "render/IPUManager.h"
 #include "render/PacketMemory.h"
@@ -88,9 +92,11 @@ void StartUp(int argc, char** argv) {
     //    RunStreamFileManager, each empty.
     // 4.
     ReadLauncherParameters(argc, argv);
-    // 5. random numbers: MathUtil seeded from the disc drive's clock;
-    //    gShowAttackingControllerScreen := (MathUtil::IntFastRand(2) != 0).
-    // 6. controllers: BuildDefaultPadTables().
+    // 5.
+    MathUtil::SeedFromRealTimeClock();
+    gShowAttackingControllerScreen = MathUtil::IntFastRand(2) != 0;
+    // 6.
+    BuildDefaultPadTables();
     // 7. pack file system: InitPackFileSystem(3, 3,
     //    "cdrom0:\KOBROOT\MODULES\IOPRP280.IMG;1", LoadBaseIopModules,
     //    LoadStreamIopModules).
@@ -109,9 +115,22 @@ void StartUp(int argc, char** argv) {
     // 14. rendering: texture video memory laid out (layout 0), the VIF1
     //     interrupt handler installed.
     AllocateUploadPacketBuffers(1);
-    // 15. controllers: the multitap library, then InitControllers(tables,
-    //     AttachLocalPad, DetachLocalPad, SetLocalPadType).
-    // 16. controllers: the eight PadControllers, index order 0 to 7.
+    // 15.
+    kvoMtapInit();
+    InitControllers(gController.m_ParseTables, AttachLocalPad, DetachLocalPad, SetLocalPadType);
+    // 16. The eight controllers, index order 0 to 7; then the USB keyboard,
+    //     which feeds the text input device. They are built once; a second
+    //     start-up in one process (as the tests make) registers them again.
+    static PadController s_PadControllers[8] = {PadController(0), PadController(1), PadController(2),
+                                                PadController(3), PadController(4), PadController(5),
+                                                PadController(6), PadController(7)};
+    static UsbKeyboardController s_UsbKeyboard(GetTextInputDevice());
+    static bool s_ControllersBuilt = false;
+    if (s_ControllersBuilt) {
+        for (PadController& controller : s_PadControllers) RegisterController(&controller);
+        RegisterController(&s_UsbKeyboard);
+    }
+    s_ControllersBuilt = true;
     // 17. game-event vibration: the seven handlers registered.
     // 18.
     X5GameSettings::SetLanguageAndEdition(gLauncherLanguage, 0);
@@ -131,7 +150,7 @@ void StartUp(int argc, char** argv) {
     // 21.
     volatile int introDone = 0;
     IntroScreen::Show(&introDone);
-    // controllers: the multitap library initialised again.
+    kvoMtapInit();
     // game settings: RegisterEndOfMatchHandler() with gEventManager.
     InitSoundSystem();
     WaitForBootScreen(&introDone);
@@ -229,17 +248,22 @@ void RunMainLoopFrame() {
     // 2.
     SwapDrawPacketBuffers();
     SwapUploadPacketBuffers();
-    // 3. controllers: UpdateAllControllers().
+    // 3.
+    UpdateAllControllers();
     // 4.
     TexManager::ApplyWeatherTint(0);
     // 5. The game logic, and the drawing into the frame's draw list.
     gProgramManager.Update();
-    // 6. controllers: UpdateVibration().
+    // 6.
+    UpdateVibration();
     // 7.
     View::m_instance.WaitForGraphicsIdle();
     IPUManager::Synchronise();
-    // 8. controllers: Start and Select held together on controller 1, or on
-    //    controller 2, call Quit.
+    // 8. Start and Select held together on controller 1 or 2.
+    for (int pad = 0; pad < 2; ++pad) {
+        const PadDevice* device = gController[pad];
+        if (device && (device->m_Buttons & (PAD_START | PAD_SELECT)) == (PAD_START | PAD_SELECT)) Quit();
+    }
     // 9. match: the textures' mipmap offset from the match camera's
     //    view-plane distance / 3.5.
     // 10.

@@ -1,6 +1,7 @@
 #include "app/StaticInitialisers.h"
 
 #include "app/ProgramManager.h"
+#include "Network/NetworkPadDevices.h"
 #include "foundation/Clock.h"
 #include "gamedata/X5GameSettings.h"
 #include "render/View.h"
@@ -38,7 +39,7 @@ const StaticInitialiser s_StaticInitialisers[] = {
     InitRenderUnit,
     InitMenuFrameworkUnit,
     // the skinned-model managers
-    // the network unit and the network pad devices
+    InitNetworkPadDevices,  // the network unit and the network pad devices
     // gMatchAdmin, gSeason, gMatchManager, formations, team managers
     // the presentation units
     // the sound unit
