@@ -1,5 +1,6 @@
 #include "app/BootScreens.h"
 
+#include "foundation/VBlank.h"
 #include "platform/kernel/Kernel.h"
 
 volatile int BootMovie::ms_QuitRequested = 0;
@@ -9,16 +10,18 @@ namespace {
 long s_OffsetX = 0;
 long s_OffsetY = 0;
 
-// The screen on show: its done flag, its call-back and the blanks it has seen.
+// The screen on show: its done flag and the blanks it has seen. Written by
+// the main thread before the screen's call-back is added, then only by the
+// call-back.
 volatile int* s_pDoneFlag = nullptr;
-int (*s_pVBlank)(int) = nullptr;
 int s_Blanks = 0;
 
-void Start(volatile int* doneFlag, int (*vblank)(int)) {
+void Start(volatile int* doneFlag, VBlankCallback vblank) {
     *doneFlag = 0;
     s_pDoneFlag = doneFlag;
     s_Blanks = 0;
-    s_pVBlank = vblank;
+    // The features screen reuses the title's call-back; never add it twice.
+    if (!IsVBlankCallbackRegistered(1, vblank)) AddVBlankCallback(1, vblank);
 }
 
 int CountBlank() {
@@ -39,18 +42,18 @@ void SetDisplayOffset(long x, long y) {
 
 void IntroScreen::Show(volatile int* doneFlag) { Start(doneFlag, &IntroScreen::VBlank); }
 int IntroScreen::VBlank(int) { return CountBlank(); }
+void IntroScreen::Remove() {
+    if (IsVBlankCallbackRegistered(1, &IntroScreen::VBlank)) RemoveVBlankCallback(1, &IntroScreen::VBlank);
+}
 
 void TitleScreen::Show(volatile int* doneFlag) { Start(doneFlag, &TitleScreen::VBlank); }
 int TitleScreen::VBlank(int) { return CountBlank(); }
 void TitleScreen::Remove() {
-    if (s_pVBlank == &TitleScreen::VBlank) s_pVBlank = nullptr;
+    if (IsVBlankCallbackRegistered(1, &TitleScreen::VBlank)) RemoveVBlankCallback(1, &TitleScreen::VBlank);
 }
 
 void FeaturesScreen::Show(volatile int* doneFlag) { Start(doneFlag, &TitleScreen::VBlank); }
 
 void WaitForBootScreen(volatile int* doneFlag) {
-    while (!*doneFlag) {
-        kvoWaitVBlank();
-        if (s_pVBlank) s_pVBlank(KVO_INTC_VBLANK_END);
-    }
+    while (!*doneFlag) kvoWaitVBlank();
 }

@@ -1,6 +1,6 @@
 // The boot screens: the intro pages, the title (loading) picture and the
 // features picture shown before the relaunch. No picture is drawn yet: each
-// screen sets its done flag from its vertical-blank call-back after a few
+// screen's call-back on vertical-blank list 1 sets its done flag after a few
 // blanks.
 #pragma once
 
@@ -15,6 +15,8 @@ public:
     // Clears the flag and starts the pages; returns at once.
     static void Show(volatile int* doneFlag);
     static int VBlank(int cause);
+    // Takes the call-back off list 1 once the pages are over.
+    static void Remove();
 };
 
 class TitleScreen {
@@ -39,6 +41,6 @@ public:
     static volatile int ms_QuitRequested;
 };
 
-// Spins until the screen's done flag is set. The screens' call-backs are run
-// from this wait, once per vertical blank.
+// Spins until the screen's call-back sets its done flag, one vertical blank
+// at a time (a headless run steps the blanks from here).
 void WaitForBootScreen(volatile int* doneFlag);

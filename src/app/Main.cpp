@@ -154,6 +154,7 @@ void StartUp(int argc, char** argv) {
     // game settings: RegisterEndOfMatchHandler() with gEventManager.
     InitSoundSystem();
     WaitForBootScreen(&introDone);
+    IntroScreen::Remove();
     BootMovie::RemoveFadeOut();
     // 22.
     if (gLauncherMode == 1 || BootMovie::ms_QuitRequested) Quit();

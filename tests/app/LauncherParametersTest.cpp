@@ -17,7 +17,23 @@ struct LauncherCase {
 
 void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.name; }
 
-class LauncherParameters : public ::testing::TestWithParam<LauncherCase> {};
+class LauncherParameters : public ::testing::TestWithParam<LauncherCase> {
+protected:
+    // The parameters are program globals: put back what the test found.
+    void SetUp() override {
+        m_Argc = gLauncherArgc;
+        m_Argv = gLauncherArgv;
+        m_Limit = gInactivityLimit;
+    }
+    void TearDown() override {
+        gLauncherArgc = m_Argc;
+        gLauncherArgv = m_Argv;
+        gInactivityLimit = m_Limit;
+    }
+    int m_Argc = 0;
+    char** m_Argv = nullptr;
+    std::uint16_t m_Limit = 0;
+};
 
 TEST_P(LauncherParameters, ParsedAsTheLauncherWrote) {
     const LauncherCase& c = GetParam();

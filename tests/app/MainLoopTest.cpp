@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
+#include "menuframework/Menu.h"
 #include "foundation/Clock.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
@@ -21,13 +22,21 @@ protected:
         kvoSetVBlankMode(KvoVBlankMode::Stepped);
         GetHostConfig().frames = -1;
         RunStaticInitialisers();
+        // A front end left by another test must not end the program.
+        m_SavedLimit = gInactivityLimit;
+        gInactivityLimit = 0xFFFF;
+        Menu::ms_InactivityFrames = 0;
+        gInactivityQuit = 0;
     }
     void TearDown() override {
+        gInactivityLimit = m_SavedLimit;
         // Leave no match behind: the state machine would end the program on
         // the next front-end request.
         gProgramManager.DeleteMatch();
         gProgramManager.m_State = PROGRAM_NONE;
     }
+
+    std::uint16_t m_SavedLimit = 0;
 };
 
 TEST_F(MainLoop, EveryFrameWaitsFlipsAndTicks) {
