@@ -386,12 +386,12 @@ int ResetModuleLoader(SnrModule& programTable, SnrPointerTable* pointerTableOut)
 }
 
 int LoadAndLinkModule(SnrModule& module, SnrPointerTable* pointerTableOut) {
+    module.m_SymbolsLinked = 0;  // nothing for UndoFailedLink to take back yet
     if (const int check = CheckModuleHeader(module); check != kSnrOk) return check;
     if (!ValidateLayout(module, false)) return kSnrMalformed;
 
     const std::uint32_t base = module.m_Address;
     module.m_pNext = nullptr;
-    module.m_SymbolsLinked = 0;
 
     // 1. The header's offsets become addresses.
     for (std::uint32_t field : {kRelocationTable, kSymbolTable, kIdentity, kInitialiser, kFinaliser, kPointerTable}) {
