@@ -33,7 +33,11 @@ function(game_tests name dir)
   add_executable(${name}_tests ${srcs})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${GT_DEPS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # The ";" between the variables must survive the list expansions inside
+  # gtest_discover_tests (CMake 3.25): seven backslashes keep it.
+  string(REPEAT "\\" 7 _sep)
+  string(APPEND _sep ";")
   gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools;GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR};GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc")
+    PROPERTIES ENVIRONMENT "GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools${_sep}GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}${_sep}GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc")
 endfunction()
