@@ -5,12 +5,14 @@
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
 #include "Network/NetworkConfig.h"
+#include "foundation/ChunkFile.h"
 #include "foundation/Clock.h"
 #include "foundation/Controller.h"
 #include "foundation/ControllerTextInput.h"
 #include "foundation/MathUtil.h"
 #include "foundation/CrashScreen.h"
 #include "foundation/MemPool.h"
+#include "foundation/PackFile.h"
 #include "gamedata/CheatHandler.h"
 #include "gamedata/FormationCatalogue.h"
 #include "gamedata/RewardHandler.h"
@@ -23,6 +25,8 @@
 #include "people/LodModelLimits.h"
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
@@ -97,16 +101,27 @@ void StartUp(int argc, char** argv) {
     gShowAttackingControllerScreen = MathUtil::IntFastRand(2) != 0;
     // 6.
     BuildDefaultPadTables();
-    // 7. pack file system: InitPackFileSystem(3, 3,
-    //    "cdrom0:\KOBROOT\MODULES\IOPRP280.IMG;1", LoadBaseIopModules,
-    //    LoadStreamIopModules).
+    // 7. The IOP's host modules are registered first, so that loading their
+    //    paths starts them.
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
+                           LoadBaseIopModules, LoadStreamIopModules) < 0) {
+        kvoPrintf("The IOP and its pack module did not start.\n");
+        kvoExit(1);
+    }
     // 8.
     static CSkuManager s_SkuManager;
     s_SkuManager.Initialise();
     // 9.
     InstallExceptionHandlers(512, 512, 0);
-    // 10. pack file system: OpenPackFile("\KOBROOT\pack_ee.pak"),
-    //     SetIopPackFile("\KOBROOT\pack_iop.pak").
+    // 10.
+    if (OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
+        kvoPrintf("The game data \\KOBROOT\\pack_ee.pak cannot be read from the disc folder %s.\n",
+                  GetHostConfig().discDir.c_str());
+        kvoExit(1);
+    }
+    SetIopPackFile("\\KOBROOT\\pack_iop.pak");
     // 11.
     X5GameSettings::m_UserProfile.SetDefaults();
     // 12. rendering: the DMA channels and the graphics interfaces reset.
@@ -161,11 +176,18 @@ void StartUp(int argc, char** argv) {
     // 23.
     volatile int titleDone = 0;
     TitleScreen::Show(&titleDone);
-    // 24. chunk files: the twenty handlers registered with
-    //     ChunkFile::RegisterHandler, in order ".hsm", ".sha", ".ssm",
-    //     ".bmp", ".act", "hbmp", "xbmp", "hact", ".pim", ".fcv", ".hir",
-    //     "crwd", "comp", ".pri", "mhsm", "mxml", "mpim", "mcur", "lsym",
-    //     "msym".
+    // 24. The chunk handlers in this order; each owning subsystem puts its
+    //     loader in its line.
+    const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
+        {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", nullptr}, {".act", nullptr},
+        {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr}, {".fcv", nullptr},
+        {".hir", nullptr}, {"crwd", nullptr}, {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr},
+        {"mxml", nullptr}, {"mpim", nullptr}, {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
+    };
+    static bool s_ChunkHandlersRegistered = false;
+    for (const auto& [tag, handler] : chunkHandlers)
+        if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
+    s_ChunkHandlersRegistered = true;
     // 25.
     FontManager::LoadMenuFonts();
     FontManager::LoadPlayerFonts();
