@@ -1,5 +1,6 @@
 #include "match/AiTunables.h"
 
+#include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "match/PlayerAbilities.h"
 #include "platform/kernel/Kernel.h"
@@ -65,5 +66,22 @@ void AiTunables::LoadFromRoots(const XmlNode* const roots[kFileCount])
         if (e.loader != nullptr) {
             e.loader(node);
         }
+    }
+}
+
+void AiTunables::LoadAll()
+{
+    XmlFile* files[kFileCount];
+    const XmlNode* roots[kFileCount];
+    for (int f = 0; f < kFileCount; ++f) {
+        files[f] = new XmlFile(kFiles[f], false);
+        roots[f] = files[f]->RootNode();
+        if (roots[f] == nullptr) {
+            kvoPrintf("AiTunables: \"%s\" could not be read\n", kFiles[f]);
+        }
+    }
+    LoadFromRoots(roots);
+    for (XmlFile* file : files) {
+        delete file;
     }
 }

@@ -111,16 +111,17 @@ TEST(RatingCurve, EqualBreakPointsMakeSteps)
 
 TEST(RatingCurve, PoolFailsWhenFullAndRecyclesSlots)
 {
+    XmlText xml(R"(<C type="Transparent" imp="1" var="0"/>)");
     std::vector<CurvePtr> curves;
     const int free = RatingCurve::kPoolSize - RatingCurve::CountInUse();
     for (int i = 0; i < free; ++i) {
-        curves.push_back(Make(R"(type="Transparent" imp="1" var="0")"));
+        curves.emplace_back(RatingCurve::Create(xml.Root()));
         ASSERT_NE(curves.back(), nullptr) << i;
     }
     EXPECT_EQ(RatingCurve::CountInUse(), RatingCurve::kPoolSize);
-    EXPECT_EQ(Make(R"(type="Transparent" imp="1" var="0")"), nullptr);
+    EXPECT_EQ(CurvePtr(RatingCurve::Create(xml.Root())), nullptr);
     curves.pop_back();  // one slot back
-    EXPECT_NE(Make(R"(type="Transparent" imp="1" var="0")"), nullptr);
+    EXPECT_NE(CurvePtr(RatingCurve::Create(xml.Root())), nullptr);
 }
 
 TEST(TrapezoidRange, RatesAndLoads)
