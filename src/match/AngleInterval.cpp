@@ -354,10 +354,10 @@ float AngleIntervalSet::NearestInside(float a, float margin) const
     const Node* nearest = nullptr;
     float best = 0.0f;
     for (const Node* n = First(); n != nullptr; n = Next(n)) {
-        const float d = n->interval.DistanceOutside(a);
-        if (d == 0.0f && n->interval.Contains(a)) {
+        if (n->interval.Contains(a)) {
             return a;
         }
+        const float d = n->interval.DistanceToNearestEnd(a);
         if (nearest == nullptr || d < best) {
             nearest = n;
             best = d;
