@@ -6,6 +6,9 @@ class RewardHandler {
 public:
     void LoadRewards(const char*) {}
     void LoadTokenAwards(const char*) {}
+    // With no reward loaded, none is enabled.
+    bool IsEnabled(int) const { return false; }
+    void DisableReward(int) {}
 };
 
 extern RewardHandler gRewardHandler;

@@ -1,0 +1,4 @@
+#include "career/SeasonAdmin.h"
+
+SeasonAdmin gSeason;
+SeasonAdmin* gpSeason = &gSeason;

@@ -1,0 +1,31 @@
+// The season administration, as far as the game data reads it: the current
+// date and the state and phase words. Outside a season gpSeason points at
+// the static season gSeason, so it is never null.
+#pragma once
+
+#include "career/Date.h"
+
+#include <vector>
+
+class SeasonAdmin {
+public:
+    // A player due to retire and his team.
+    struct PlayerToRetire {
+        short m_PlayerId;
+        short m_TeamId;
+    };
+
+    const Date& GetCurrentDate() const { return m_CurrentDate; }
+    // Phases 3 and 4 are the simulation of the season.
+    bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
+    // The team ids played by people; empty outside a season.
+    const std::vector<short>& GetHumanTeamIds() const { return m_HumanTeamIds; }
+
+    Date m_CurrentDate;
+    int m_State = 0;
+    int m_Phase = 0;
+    std::vector<short> m_HumanTeamIds;
+};
+
+extern SeasonAdmin gSeason;
+extern SeasonAdmin* gpSeason;

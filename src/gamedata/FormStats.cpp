@@ -1,0 +1,226 @@
+#include "gamedata/FormStats.h"
+
+#include "career/SeasonStatistics.h"
+#include "foundation/MathUtil.h"
+#include "foundation/XmlFile.h"
+#include "gamedata/StatsDatabase.h"
+#include "platform/kernel/Kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* const kMoraleNames[FormStats::kMoraleLevels] = {"Delighted", "Happy",      "Pleased",   "Acceptant",
+                                                            "Upset",     "Gutted",     "Distraught"};
+const char* const kEventNames[FormStats::kEvents] = {
+    "PASS_COMPLETE", "TACKLE_WON",      "DRIBBLE_COMPLETE", "SHOT_ON_TARGET",  "ASSIST_GOAL",    "SCORE_GOAL",
+    "NO_YELLOW_CARDS", "NO_RED_CARDS",  "CLEAN_SHEET",      "SAVE_SHOT",       "SAVE_PENALTY",   "CATCH_CROSS",
+    "PASS_INCOMPLETE", "TACKLE_MISSED", "DRIBBLE_INCOMPLETE", "SHOT_WIDE",     "SCORE_OWN_GOAL", "YELLOW_CARD",
+    "RED_CARD",      "CONCEDE_GOAL",    "MISS_CROSS"};
+const char* const kGroupNames[FormStats::kGroups] = {"KEEPER", "DEFENDER", "MIDFIELDER", "STRIKER"};
+// The stat keys of this file, spelt as it spells them.
+const char* const kStatKeys[26] = {
+    "STAMINA", "STRENGTH", "SPEED", "ACCELARATION", "BALL_CONTROL", "DRIBBLING", "KICK_POWER",
+    "PASSING_ACCURACY", "PASSING_VISION", "SHOOTING_ACCURACY", "FINISHING", "TACKLING", "HEADING_JUMP",
+    "HEADING_ACCURACY", "WORK_RATE", "ATTACKING_MINDEDNESS", "OFFENSIVE_POSITIONING", "DEFENSIVE_POSITIONING",
+    "DESCISION_MAKING", "OTHER_FOOT", "COMPOSURE", "INJURY_RESISTANCE", "SHOT_STOPPING", "AGILITY", "HANDLING",
+    "CATCHING_CROSSES"};
+
+struct MoraleEntry {
+    signed char min, max;
+    int win, lose, draw;
+};
+struct BonusEntry {
+    int min, max, boost;
+};
+struct Weight {
+    int stat;
+    float weight;
+};
+
+struct Rules {
+    bool loaded = false;
+    std::vector<MoraleEntry> morale;
+    int moraleChange[FormStats::kMoraleLevels] = {};
+    int winGoals = 0, winChange = 0, loseGoals = 0, loseChange = 0;
+    signed char points[FormStats::kEvents][FormStats::kGroups] = {};
+    std::vector<BonusEntry> bonuses;
+    std::vector<Weight> weights[FormStats::kGroups];
+};
+Rules s_Rules;
+
+int MoraleLevel(const char* name) {
+    for (int i = 0; i < FormStats::kMoraleLevels; ++i)
+        if (name && std::strcmp(name, kMoraleNames[i]) == 0) return i;
+    return 6;
+}
+
+template <std::size_t N>
+int KeyIndex(const char* const (&keys)[N], const char* name, int fallback) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (std::strcmp(keys[i], name) == 0) return int(i);
+    return fallback;
+}
+
+int AttributeInt(const XmlNode* node, const char* name) {
+    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
+    return a ? a->AttributeIntValue() : 0;
+}
+
+// The number an element carries: its text, else its "Change" attribute
+// (the compiled form keeps either text or attributes on an element).
+int ElementValue(const XmlNode* node) {
+    if (!node) return 0;
+    if (node->NodeValue()[0]) return node->NodeIntValue();
+    return AttributeInt(node, "Change");
+}
+
+const char* MoraleAttribute(const XmlNode* entry, const char* child) {
+    const XmlNode* n = entry->SelectSingleNode(child);
+    const XmlNode* a = n ? n->GetAttribute("TeamMorale") : nullptr;
+    return a ? a->AttributeValue() : nullptr;
+}
+
+int Truncate(float v) { return int(v); }
+
+}  // namespace
+
+void FormStats::Load(const char* name) {
+    if (s_Rules.loaded) return;
+    char path[256];
+    std::snprintf(path, sizeof path, "Stats\\%s", name);
+    XmlFile file(path);
+    XmlNode* root = file.RootNode();
+    s_Rules = Rules();
+    s_Rules.loaded = true;
+    if (!root) {
+        kvoPrintf("FormStats::Load: %s not read\n", path);
+        return;
+    }
+    if (XmlNode* team = root->SelectSingleNode("TEAM_PERFORMANCE")) {
+        if (XmlNode* morale = team->SelectSingleNode("MORALE"))
+            for (XmlNode* e = morale->FirstChild(); e; e = e->NextSibling()) {
+                MoraleEntry m;
+                XmlNode* mn = e->SelectSingleNode("MIN");
+                XmlNode* mx = e->SelectSingleNode("MAX");
+                m.min = static_cast<signed char>(mn ? mn->NodeIntValue() : 0);
+                m.max = static_cast<signed char>(mx ? mx->NodeIntValue() : 0);
+                m.win = MoraleLevel(MoraleAttribute(e, "RESULT_WIN"));
+                m.lose = MoraleLevel(MoraleAttribute(e, "RESULT_LOSE"));
+                m.draw = MoraleLevel(MoraleAttribute(e, "RESULT_DRAW"));
+                s_Rules.morale.push_back(m);
+            }
+        if (XmlNode* bonus = team->SelectSingleNode("BONUS")) {
+            if (XmlNode* map = bonus->SelectSingleNode("MORALE_MAP"))
+                for (XmlNode* e = map->FirstChild(); e; e = e->NextSibling()) {
+                    const XmlNode* level = e->GetAttribute("Value");
+                    if (level) s_Rules.moraleChange[MoraleLevel(level->AttributeValue())] = ElementValue(e);
+                }
+            if (XmlNode* misc = bonus->SelectSingleNode("MISC")) {
+                XmlNode* win = misc->SelectSingleNode("TEAM_WIN");
+                XmlNode* lose = misc->SelectSingleNode("TEAM_LOSE");
+                s_Rules.winGoals = AttributeInt(win, "Goals");
+                s_Rules.winChange = ElementValue(win);
+                s_Rules.loseGoals = AttributeInt(lose, "Goals");
+                s_Rules.loseChange = ElementValue(lose);
+            }
+        }
+    }
+    if (XmlNode* player = root->SelectSingleNode("PLAYER_PERFORMANCE")) {
+        if (XmlNode* maps = player->SelectSingleNode("STAT_MAPS"))
+            for (XmlNode* e = maps->FirstChild(); e; e = e->NextSibling()) {
+                int event = KeyIndex(kEventNames, e->NodeName(), 20);
+                for (int g = 0; g < kGroups; ++g)
+                    s_Rules.points[event][g] = static_cast<signed char>(AttributeInt(e->SelectSingleNode(kGroupNames[g]), "Value"));
+            }
+        if (XmlNode* maps = player->SelectSingleNode("BONUS_MAPS")) {
+            // The first child is not an entry.
+            XmlNode* e = maps->FirstChild();
+            for (e = e ? e->NextSibling() : nullptr; e; e = e->NextSibling())
+                s_Rules.bonuses.push_back({AttributeInt(e, "Min"), AttributeInt(e, "Max"), AttributeInt(e, "StatsBoost")});
+        }
+    }
+    if (XmlNode* weights = root->SelectSingleNode("STAT_WEIGHTS"))
+        for (int g = 0; g < kGroups; ++g)
+            if (XmlNode* group = weights->SelectSingleNode(kGroupNames[g]))
+                for (XmlNode* e = group->FirstChild(); e; e = e->NextSibling()) {
+                    const XmlNode* value = e->GetAttribute("Value");
+                    s_Rules.weights[g].push_back({KeyIndex(kStatKeys, e->NodeName(), 21), value ? value->AttributeFloatValue() : 0.0f});
+                }
+}
+
+void FormStats::Unload() { s_Rules = Rules(); }
+
+bool FormStats::IsLoaded() { return s_Rules.loaded; }
+
+int FormStats::PositionGroup(int position) {
+    if (position == 0) return 0;
+    if (position == 1 || position == 2) return 1;
+    if (position == 3 || position == 4) return 2;
+    return 3;
+}
+
+void FormStats::ApplyFormToPlayer(short player) {
+    AbilityStats* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(player));
+    if (!ability) return;
+    int form = gSeasonStatistics.GetPlayerForm(player);
+    for (const Weight& w : s_Rules.weights[PositionGroup(ability->GetPosition())]) {
+        int v = int(ability->Stats()[w.stat]) + Truncate(w.weight * float(form));
+        ability->Stats()[w.stat] = std::uint8_t(std::clamp(v, 0, 100));
+    }
+}
+
+int FormStats::MoraleFormChange(int ratingDifference, int ownGoals, int otherGoals) {
+    int d = static_cast<signed char>(ratingDifference);
+    int change = 0;
+    for (const MoraleEntry& m : s_Rules.morale)
+        if (m.min <= d && d <= m.max) {
+            int level = ownGoals > otherGoals ? m.win : ownGoals == otherGoals ? m.draw : m.lose;
+            change = s_Rules.moraleChange[level];
+            break;
+        }
+    if (ownGoals > otherGoals && ownGoals - otherGoals >= s_Rules.winGoals) change += s_Rules.winChange;
+    if (ownGoals < otherGoals && otherGoals - ownGoals >= s_Rules.loseGoals) change += s_Rules.loseChange;
+    return change;
+}
+
+int FormStats::PlayerPoints(int group, const int counts[kEvents]) {
+    int points = 0;
+    for (int e = 0; e < kEvents; ++e) points += counts[e] * s_Rules.points[e][group & 3];
+    return points;
+}
+
+int FormStats::FormAfterMatch(int oldForm, int moraleChange, int points) {
+    int form = oldForm;
+    if (form + moraleChange >= -10 && form + moraleChange <= 10) form += moraleChange;
+    for (const BonusEntry& b : s_Rules.bonuses)
+        if (points >= b.min && points <= b.max && form + b.boost >= -10 && form + b.boost <= 10) form += b.boost;
+    return form;
+}
+
+void FormStats::UpdateStatsForForm(std::uint8_t* stats, int group, int oldForm, int newForm, bool removeOld) {
+    for (const Weight& w : s_Rules.weights[group & 3]) {
+        int v = stats[w.stat];
+        if (removeOld) v = std::clamp(v - Truncate(w.weight * float(oldForm)), 0, 100);
+        stats[w.stat] = std::uint8_t(std::clamp(v + Truncate(w.weight * float(newForm)), 0, 100));
+    }
+}
+
+void FormStats::ApplyRandomFormChange(short team, bool removeOld) {
+    const TeamStats* t = gStatsDatabase.GetTeamStats(team);
+    if (!t) return;
+    TeamStats copy = *t;
+    for (int slot = 0; slot < TeamStats::kSlots; ++slot) {
+        short player = copy.GetSlot(slot);
+        if (player < 0) continue;
+        int old = gSeasonStatistics.GetPlayerForm(player);
+        int form = old + int(MathUtil::IntFastRand(4)) - 2;
+        if (form < -10 || form > 10) form = old;
+        gSeasonStatistics.SetPlayerForm(player, form);
+        AbilityStats* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(player));
+        if (ability) UpdateStatsForForm(ability->Stats(), PositionGroup(ability->GetPosition()), old, form, removeOld);
+    }
+}

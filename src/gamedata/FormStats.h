@@ -1,0 +1,41 @@
+// The form rules of "FormStats.xml": how a match result against the rating
+// difference changes a team's morale, how a player's match events earn
+// points, and how form (-10 to +10) boosts the stats of his position group.
+#pragma once
+
+#include <cstdint>
+
+class FormStats {
+public:
+    static constexpr int kEvents = 21;
+    static constexpr int kGroups = 4;  // keeper, defender, midfielder, striker
+    static constexpr int kMoraleLevels = 7;
+
+    // Loads the rules once ("Stats\" + name); Unload frees them.
+    static void Load(const char* name);
+    static void Unload();
+    static bool IsLoaded();
+
+    // Position group of an ability position: 0 keeper, 1 defender (1, 2),
+    // 2 midfielder (3, 4), 3 striker (any other).
+    static int PositionGroup(int position);
+
+    // Boosts the player's stats of his group by his form: weight x form,
+    // taken with its sign, each stat held within 0-100.
+    static void ApplyFormToPlayer(short player);
+
+    // The team-wide form change of a result against the rating difference
+    // (other team's rating minus the own), with the win and loss bonuses.
+    static int MoraleFormChange(int ratingDifference, int ownGoals, int otherGoals);
+    // A player's points of his match events (counts by event).
+    static int PlayerPoints(int group, const int counts[kEvents]);
+    // The form after a match: the morale change, then every bonus whose
+    // point range holds the points, each only while the form stays in -10..10.
+    static int FormAfterMatch(int oldForm, int moraleChange, int points);
+    // Moves the stats of a group from the old form's boost to the new one's
+    // (removeOld: take the old boost off first); each stat held within 0-100.
+    static void UpdateStatsForForm(std::uint8_t* stats, int group, int oldForm, int newForm, bool removeOld);
+    // Once a day for each team of the season: each squad player's form moves
+    // by -2 to +1 (staying within -10..10) and his stats follow.
+    static void ApplyRandomFormChange(short team, bool removeOld);
+};
