@@ -37,61 +37,64 @@ void ChunkFile::DispatchChunk(const ChunkEntry& entry, const void* data, const c
 
 void* ChunkFile::Load(const char* name) { return LoadImpl(name, "chunks/"); }
 
-void* ChunkFile::LoadImpl(const char* name, const char* folder) {
-    std::string base = std::string(folder ? folder : "") + (name ? name : "");
-    std::uint32_t tableSize = 0;
-    auto* table = static_cast<std::uint8_t*>(LoadFile_func(nullptr, (base + ".cft").c_str(), &tableSize));
-
+ChunkTable::ChunkTable(const void* table, std::uint32_t size) {
     // The entries: up to the end entry, or to the last whole entry of the
     // table; one whose name is not terminated ends the table too.
-    std::vector<const std::uint8_t*> entries;
-    std::vector<std::uint64_t> ends;
+    const auto* bytes = static_cast<const std::uint8_t*>(table);
     std::uint64_t offset = 0;
-    for (std::uint32_t at = 0; table && at + F::kEntrySize <= tableSize; at += F::kEntrySize) {
-        const std::uint8_t* e = table + at;
+    for (std::uint32_t at = 0; bytes && at + F::kEntrySize <= size; at += F::kEntrySize) {
+        const std::uint8_t* e = bytes + at;
         if (e[F::kNameOffset] == 0) break;
         if (!std::memchr(e + F::kNameOffset, 0, F::kNameSize)) {
-            kvoPrintf("ChunkFile: %s.cft: entry %zu has no name end\n", base.c_str(), entries.size());
+            kvoPrintf("ChunkFile: entry %zu has no name end\n", m_Entries.size());
             break;
         }
         offset += Get32(e + F::kSizeOffset);
-        entries.push_back(e);
-        ends.push_back(offset);
+        m_Entries.push_back(e);
+        m_Ends.push_back(offset);
     }
+}
+
+std::size_t ChunkFile::DispatchAvailable(const ChunkTable& table, const void* data, std::uint64_t available,
+                                         const char* folder, std::size_t next) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (; next < table.Count() && table.End(next) <= available; ++next) {
+        ChunkEntry entry = table.Entry(next);
+        DispatchChunk(entry, bytes + (table.End(next) - entry.Size()), folder);
+    }
+    return next;
+}
+
+void* ChunkFile::LoadImpl(const char* name, const char* folder) {
+    std::string base = std::string(folder ? folder : "") + (name ? name : "");
+    std::uint32_t tableSize = 0;
+    auto* tableBlock = static_cast<std::uint8_t*>(LoadFile_func(nullptr, (base + ".cft").c_str(), &tableSize));
+    ChunkTable table(tableBlock, tableSize);
 
     std::string dataName = base + ".cnk";
     std::uint32_t dataSize = GetFileSize(dataName.c_str());
     std::uint32_t rounded = 0;
     void* data = nullptr;
     int handle = LoadFileAsyncStart(nullptr, dataName.c_str(), &rounded, &data, true);
-    std::size_t next = 0;
     if (handle >= 0) {
-        auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::size_t next = 0;
         int rc;
         for (;;) {
             std::uint32_t arrived = 0;
             rc = LoadFileAsyncPoll(handle, &arrived);
             if (rc != 0) break;
-            while (next < entries.size() && ends[next] <= arrived) {
-                DispatchChunk(ChunkEntry(entries[next]), bytes + (ends[next] - ChunkEntry(entries[next]).Size()),
-                              folder);
-                ++next;
-            }
+            next = DispatchAvailable(table, data, arrived, folder, next);
             kvoDelayThread(20);
         }
         if (rc == 1) {
-            while (next < entries.size() && ends[next] <= dataSize) {
-                DispatchChunk(ChunkEntry(entries[next]), bytes + (ends[next] - ChunkEntry(entries[next]).Size()),
-                              folder);
-                ++next;
-            }
-            if (next < entries.size())
+            next = DispatchAvailable(table, data, dataSize, folder, next);
+            if (next < table.Count())
                 kvoPrintf("ChunkFile: %s: %zu entries reach past its %u bytes\n", dataName.c_str(),
-                          entries.size() - next, dataSize);
+                          table.Count() - next, dataSize);
         } else {
             kvoPrintf("ChunkFile: reading %s failed\n", dataName.c_str());
         }
     }
-    Free(table);
+    Free(tableBlock);
     return data;
 }

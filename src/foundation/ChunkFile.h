@@ -8,6 +8,7 @@
 // that would reach past it, and all after it, are not handed out).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,20 @@ public:
 
 private:
     const std::uint8_t* m_Bytes;
+};
+
+// The entries of a loaded table, checked against its size.
+class ChunkTable {
+public:
+    ChunkTable(const void* table, std::uint32_t size);
+    std::size_t Count() const { return m_Entries.size(); }
+    ChunkEntry Entry(std::size_t i) const { return ChunkEntry(m_Entries[i]); }
+    // Where entry i's bytes end in the data file.
+    std::uint64_t End(std::size_t i) const { return m_Ends[i]; }
+
+private:
+    std::vector<const std::uint8_t*> m_Entries;
+    std::vector<std::uint64_t> m_Ends;
 };
 
 // Called with the resource's bytes inside the data block, its entry, its
@@ -41,6 +56,11 @@ public:
     // Calls the first handler registered for the entry's tag; an entry with
     // an unknown tag is passed over.
     static void DispatchChunk(const ChunkEntry& entry, const void* data, const char* folder);
+    // Dispatches, from entry next on and in order, every entry whose bytes
+    // lie within the first `available` bytes of data; returns the next
+    // entry not dispatched.
+    static std::size_t DispatchAvailable(const ChunkTable& table, const void* data, std::uint64_t available,
+                                         const char* folder, std::size_t next);
 
     // A tag's four characters as one word, in file order from the lowest
     // byte: Tag(".pim").
