@@ -1,0 +1,299 @@
+// The database's rules: money display, market values by age, ageing, form,
+// generated players, balances, and the load's limits on short or long files.
+#include "WorldFixture.h"
+
+#include "career/Date.h"
+#include "menuframework/UnicodeString.h"
+
+#include <cmath>
+#include <string>
+
+using namespace worldtest;
+
+namespace {
+
+std::u16string Text(const UnicodeString& s) { return std::u16string(s.GetBuffer(), s.GetBuffer() + s.GetLength()); }
+
+struct MoneyCase {
+    int currency, language, version;
+    unsigned amount;
+    int decimals;  // -1: the full display (rounded when -2)
+    const char16_t* expected;
+};
+
+}  // namespace
+
+TEST(CurrencyLogic, RoundsAndDisplaysAcrossCurrenciesAndLanguages) {
+    CurrencyLogic::m_GameCurrency = 0;
+    EXPECT_EQ(CurrencyLogic::RoundMonetaryValue(40000), 40000u);
+    EXPECT_EQ(CurrencyLogic::RoundMonetaryValue(40001), 40000u);
+    EXPECT_EQ(CurrencyLogic::RoundMonetaryValue(44999), 40000u);
+    CurrencyLogic::m_GameCurrency = 3;
+    EXPECT_EQ(CurrencyLogic::RoundMonetaryValue(8001), 8000u);
+    EXPECT_EQ(CurrencyLogic::RoundMonetaryValue(20999), 20000u);
+
+    const MoneyCase cases[] = {
+        {0, 0, 0, 1234567, -1, u"\u00a31,234,567"},
+        {1, 1, 0, 1234567, -1, u"1 234 567 \u0080"},
+        {2, 4, 0, 1234567, -1, u"$1.234.567"},
+        {3, 0, 0, 1234, -1, u"1,234,000 \u00a5"},
+        {4, 2, 0, 12, -1, u"120.000 W"},
+        {6, 101, 0, 7, -1, u"7 KR"},
+        {0, 0, 0, 1234567, -2, u"\u00a31,200,000"},
+        {0, 1, 0, 2500000, 1, u"\u00a32.5m"},
+        {0, 1, 0, 3000000, 1, u"\u00a33m"},
+        {0, 0, 0, 2500000, 1, u"\u00a32,5m"},
+        {1, 1, 0, 2500000, 1, u"2.4m\u0080"},  // rounded to the 200,000 step first
+        {6, 1, 0, 20000000, 0, u"20m"},
+        {3, 1, 9, 2500, 1, u"2.5\u00a5"},
+    };
+    for (const MoneyCase& c : cases) {
+        CurrencyLogic::m_GameCurrency = c.currency;
+        X5GameSettings::SetLanguageAndEdition(c.language, c.version);
+        UnicodeString text;
+        if (c.decimals < 0) CurrencyLogic::GetDisplayValue(c.amount, text, c.decimals == -2);
+        else CurrencyLogic::GetShortDisplayValue(c.amount, text, c.decimals);
+        EXPECT_EQ(Text(text), std::u16string(c.expected)) << "currency " << c.currency << " amount " << c.amount;
+    }
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    CurrencyLogic::m_GameCurrency = 0;
+}
+
+TEST(CurrencyLogic, TablesAndRanges) {
+    CurrencyLogic::BuildValueTables();
+    CurrencyLogic::m_GameCurrency = 0;
+    EXPECT_EQ(CurrencyLogic::GetPlayerValueStep(4, 5), 11400u);  // as shipped
+    EXPECT_EQ(CurrencyLogic::GetPlayerValueStep(9, 15), 11000000u);
+    EXPECT_EQ(CurrencyLogic::GetValueRange(7, 0), 25000000u);
+    EXPECT_EQ(CurrencyLogic::GetValueRange(3, 1), 4999999u);
+    CurrencyLogic::m_GameCurrency = 6;
+    EXPECT_EQ(CurrencyLogic::GetValueRange(0, 1), CurrencyLogic::GetValueRange(1, 0));  // overlapping as shipped
+    CurrencyLogic::m_GameCurrency = 1;
+    EXPECT_EQ(CurrencyLogic::GetPlayerValueStep(0, 1), std::uint32_t(50000.0f * 1.44964f));
+    EXPECT_EQ(CurrencyLogic::ConvertToGameCurrency(1000000, false), 1449640u);
+    CurrencyLogic::ChooseGameCurrency(0, 0);
+    EXPECT_EQ(CurrencyLogic::m_GameCurrency, 0);
+    CurrencyLogic::ChooseGameCurrency(9, 0);
+    EXPECT_EQ(CurrencyLogic::m_GameCurrency, 3);
+    CurrencyLogic::ChooseGameCurrency(12, 3);
+    EXPECT_EQ(CurrencyLogic::m_GameCurrency, 1);
+    CurrencyLogic::m_GameCurrency = 0;
+}
+
+// Market values: table step by rating, age adjustment, date factor.
+TEST_F(TinyWorldOverlay, MarketValuesFollowRatingAgeAndDate) {
+    StatsDatabase& db = gStatsDatabase;
+    CurrencyLogic::m_GameCurrency = 0;
+    const unsigned short late = 39100;  // after the last day of the date factor
+    int year, month, day;
+    Date::YmdFromDayNumber(late, year, month, day);
+    ASSERT_GT(month * 100 + day, 101);
+
+    // Makes player p a head-less player of a position and age rated 8000.
+    auto make = [&](short p, int position, int age) {
+        PlayerStats player = *db.GetPlayerStats(p);
+        player.SetBirthDay(Date::DayNumberFromYmd(year - age, 1, 1));
+        player.SetHeadIndex(-1);
+        ASSERT_EQ(db.CustomisePlayerStats(0, p, player), 1);
+        AbilityStats a = *db.GetPlayerAbilityStats(p);
+        a.m_Bytes[0] = std::uint8_t(position);
+        a.SetRating(8000);
+        a.Stats()[0] ^= 1;
+        ASSERT_EQ(db.CustomiseAbilityStats(0, p, a), 1);
+    };
+    auto years = [&](short p, unsigned short today) {
+        return (float(today) - float(db.GetPlayerStats(p)->GetBirthDay())) / 365.25f;
+    };
+    make(1, 4, 28);  // midfielder at his peak
+    make(2, 5, 20);  // young striker
+    make(3, 5, 33);  // striker six years past his peak
+    make(4, 5, 34);  // seven years past
+    make(5, 1, 28);  // defender
+    gSeason.m_CurrentDate = Date(late);
+    db.CalculatePlayerValues();
+    EXPECT_EQ(db.GetPlayerValue(1), 5120000u);  // midfielders' step 12
+    EXPECT_NEAR(double(db.GetPlayerValue(2)), 9000000.0 * 1.1925, 1.0);
+    EXPECT_NEAR(double(db.GetPlayerValue(3)), 9000000.0 * 0.46 * (390.0 - 10.0 * years(3, late)) / 100.0, 2.0);
+    EXPECT_NEAR(double(db.GetPlayerValue(4)), 9000000.0 * 0.70 * (390.0 - 10.0 * years(4, late)) / 100.0, 2.0);
+    EXPECT_EQ(db.GetPlayerValue(5), 7317600u);
+
+    // Before the date factor's last day, everyone but strikers is worth more.
+    gSeason.m_CurrentDate = Date(37529);
+    db.CalculatePlayerValues();
+    EXPECT_GT(db.GetPlayerValue(5), 7317600u);
+}
+
+TEST_F(TinyWorld, AgesCountWholeYearsFromTheFirstAgeDay) {
+    PlayerStats p = *gStatsDatabase.GetPlayerStats(0);
+    p.SetBirthDay(Date::DayNumberFromYmd(1980, 6, 15));
+    EXPECT_EQ(p.GetAge(100), p.GetAge(37529));
+    EXPECT_EQ(p.GetAge(Date::DayNumberFromYmd(2005, 6, 14)), 24);
+    EXPECT_EQ(p.GetAge(Date::DayNumberFromYmd(2005, 6, 15)), 25);
+    EXPECT_FLOAT_EQ(p.GetAgeInYears(10), p.GetAgeInYears(37529));
+}
+
+TEST_F(TinyWorld, AdjustingStatsFollowsTheAgeingCurves) {
+    StatsDatabase& db = gStatsDatabase;
+    AbilityStats a = *db.GetAbilityStats(0);
+    a.m_Bytes[1] = 29;
+    a.SetRating(1);
+    AbilityStats same = a;
+    same.AdjustStats(29, -1);  // equal ages: stats kept, rating recomputed
+    EXPECT_EQ(std::memcmp(same.Stats(), a.Stats(), 26), 0);
+    EXPECT_NE(same.GetRating(), 1u);
+
+    // With a player index the stats are taken as at 25 and his curve set is
+    // his id modulo 6.
+    AbilityStats aged = a;
+    aged.AdjustStats(34, 7);
+    for (int s = 0; s < 26; ++s) {
+        float expect = float(a.Stats()[s]) / db.GetAgeingFactor(s, 25, 7) * db.GetAgeingFactor(s, 34, 7);
+        EXPECT_EQ(aged.Stats()[s], std::uint8_t(std::min(expect, 100.0f))) << "stat " << s;
+    }
+    EXPECT_EQ(db.GetAgeingFactor(3, 30, 7), db.GetAgeingFactor(3, 30, 1));
+    EXPECT_EQ(db.GetAgeingFactor(3, 30, -1), db.GetAgeingFactor(3, 30, 0));
+    EXPECT_EQ(db.GetAgeingFactor(3, 60, 0), db.GetAgeingFactor(3, 48, 0));
+}
+
+// A negative form lowers the boosted stats, and taking a form back off
+// returns the stats to where they were: no drift.
+TEST_F(TinyWorld, FormBoostsTakeTheirSign) {
+    StatsDatabase& db = gStatsDatabase;
+    const short keeper = db.GetTeamStats(0)->GetSlot(0);
+    AbilityStats* a = const_cast<AbilityStats*>(db.GetPlayerAbilityStats(keeper));
+    a->Stats()[22] = 50;  // shot stopping, weight 0.5 for keepers
+    gSeasonStatistics.SetPlayerForm(keeper, 4);
+    FormStats::ApplyFormToPlayer(keeper);
+    EXPECT_EQ(a->Stats()[22], 52);
+    gSeasonStatistics.SetPlayerForm(keeper, -4);
+    FormStats::ApplyFormToPlayer(keeper);
+    EXPECT_EQ(a->Stats()[22], 50);
+
+    std::uint8_t stats[26];
+    std::memcpy(stats, a->Stats(), 26);
+    stats[22] = 1;
+    std::uint8_t before[26];
+    std::memcpy(before, stats, 26);
+    FormStats::UpdateStatsForForm(stats, 0, 0, -6, true);
+    EXPECT_EQ(stats[22], 0);  // held at 0
+    FormStats::UpdateStatsForForm(stats, 0, -6, 0, true);
+    EXPECT_EQ(stats[22], 3);  // the clamp cost is not given back, but nothing drifts up further
+    std::memcpy(stats, before, 26);
+    stats[22] = 60;
+    for (int round = 0; round < 5; ++round) {
+        FormStats::UpdateStatsForForm(stats, 0, 0, -4, true);
+        FormStats::UpdateStatsForForm(stats, 0, -4, 0, true);
+    }
+    EXPECT_EQ(stats[22], 60);
+}
+
+TEST_F(TinyWorld, MatchResultsMoveForm) {
+    // Generated rules: equal teams, a win is "Happy" (+2), a loss "Upset"
+    // (-1); a margin of 3 adds +1 or -1.
+    EXPECT_EQ(FormStats::MoraleFormChange(0, 3, 0), 3);
+    EXPECT_EQ(FormStats::MoraleFormChange(0, 2, 0), 2);
+    EXPECT_EQ(FormStats::MoraleFormChange(0, 0, 3), -2);
+    EXPECT_EQ(FormStats::MoraleFormChange(0, 1, 1), 0);
+    EXPECT_EQ(FormStats::MoraleFormChange(20, 1, 0), 3);  // beating a far better team
+    EXPECT_EQ(FormStats::FormAfterMatch(9, 3, 0), 9);     // 12 is out of range
+    EXPECT_EQ(FormStats::FormAfterMatch(0, 1, 35), 2);    // morale, then the 30-59 points bonus
+    int counts[FormStats::kEvents] = {};
+    counts[0] = 30;   // passes completed
+    counts[5] = 1;    // a goal
+    counts[17] = 1;   // a yellow card
+    EXPECT_EQ(FormStats::PlayerPoints(3, counts), 30 + 12 - 5);
+}
+
+TEST_F(TinyWorld, GeneratedPlayersAreRebuiltAlikeAndLikenessDrawsEnd) {
+    StatsDatabase& db = gStatsDatabase;
+    StatsDatabase::GeneratedPlayerSeed seed;
+    seed.birthDay = 32000;
+    seed.nationality = 1;
+    seed.position = 0;
+    PlayerStats a, b;
+    db.BuildGeneratedPlayer(seed, 12, 40, a);
+    db.BuildGeneratedPlayer(seed, 12, 40, b);
+    EXPECT_EQ(std::memcmp(a.m_Bytes, b.m_Bytes, 16), 0);
+    EXPECT_EQ(a.GetPlayerId(), 12);
+    EXPECT_EQ(a.GetHeadIndex(), -1);
+    EXPECT_EQ(a.GetFlags() & 1, 1);
+    EXPECT_LT(a.GetLikeness(), unsigned(db.GetNumLikenesses()));
+    // The likeness is a keeper's when the nation has one.
+    const LikenessStats* l = db.GetLikenessStats(short(a.GetLikeness()));
+    EXPECT_EQ(l->GetNationality(), 1);
+    // A position no player of the nation has still gives an answer.
+    int likeness = db.PickFromNationality(5, 2, 1, 7);
+    EXPECT_TRUE(likeness >= 0 && likeness < db.GetNumLikenesses());
+
+    // Setting a generated player: without a player record a seed record is
+    // kept and the base record rebuilt from it.
+    ASSERT_EQ(db.SetGeneratedPlayer(0, 12, 40, seed), 1);
+    EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_GENERATED_PLAYER, 12));
+    EXPECT_EQ(std::memcmp(db.GetPlayerStats(12)->m_Bytes, a.m_Bytes, 16), 0);
+}
+
+TEST_F(TinyWorld, BankBalancesStayUnsigned) {
+    StatsDatabase& db = gStatsDatabase;
+    db.SetTeamBankBalance(3, 999999999);
+    db.AddToTeamBankBalance(3, 2000000000);
+    EXPECT_EQ(db.GetTeamBankBalance(3), 2999999999u);
+    db.AddToTeamBankBalance(3, 2000000000);
+    EXPECT_EQ(db.GetTeamBankBalance(3), 4294967295u);
+    EXPECT_EQ(db.SubtractFromTeamBankBalance(3, 4294967295u), 0);
+    EXPECT_EQ(db.SubtractFromTeamBankBalance(3, 5), -5);
+    EXPECT_EQ(db.GetTeamBankBalance(3), 0u);
+    db.SetTeamBankBalance(935, 1);  // outside the table: ignored
+    EXPECT_EQ(db.GetTeamBankBalance(935), 0u);
+}
+
+TEST_F(TinyWorld, SearchWithEveryCriterionAnyListsTheGroupInOrder) {
+    StatsDatabase& db = gStatsDatabase;
+    db.ResetSearchCriteria();
+    db.GetSearchCriteria().positionGroup = 0;
+    const std::vector<short>& keepers = db.Search(nullptr);
+    ASSERT_EQ(int(keepers.size()), db.GetSizes().numProfessional[0]);
+    for (std::size_t i = 0; i < keepers.size(); ++i) EXPECT_EQ(keepers[i], short(i));
+    db.GetSearchCriteria().positionGroup = 3;
+    db.GetSearchCriteria().searchingTeam = 0;
+    for (short p : db.Search(nullptr)) {
+        EXPECT_EQ(db.GetPlayerAbilityStats(p)->GetPosition(), 5);
+        for (int s = 0; s < 26; ++s) EXPECT_NE(db.GetTeamStats(0)->GetSlot(s), p);
+    }
+    db.GetSearchCriteria().searchingTeam = -1;
+}
+
+TEST(StatsDatabaseLoad, CountsAreHeldWithinWhatTheFilesHold) {
+    // stats.xml claims more than the files hold; the teams file holds 940.
+    std::string stats =
+        "<STATS><NUM_TEAMS>940</NUM_TEAMS><NUM_CLUB_TEAMS>940</NUM_CLUB_TEAMS><NUM_PLAYERS>50</NUM_PLAYERS>"
+        "<NUM_PROFESSIONAL_PLAYERS>50</NUM_PROFESSIONAL_PLAYERS><NUM_PROFESSIONAL_KEEPERS>50</NUM_PROFESSIONAL_KEEPERS>"
+        "<NUM_ABILITY_STATS_SETS>50</NUM_ABILITY_STATS_SETS><NUM_LIKENESS_STATS_SETS>50</NUM_LIKENESS_STATS_SETS>"
+        "<NUM_KIT_STATS_SETS>9</NUM_KIT_STATS_SETS><NUM_FLAG_STATS_SETS>9</NUM_FLAG_STATS_SETS>"
+        "<NUM_TEAM_NAMES>9</NUM_TEAM_NAMES><NUM_SHORT_TEAM_NAMES>0</NUM_SHORT_TEAM_NAMES>"
+        "<NUM_SURNAMES>9</NUM_SURNAMES><NUM_FIRST_NAMES>9</NUM_FIRST_NAMES><TEAM_NAME_ENTRY_SIZE>8</TEAM_NAME_ENTRY_SIZE>"
+        "<SHORT_TEAM_NAME_ENTRY_SIZE>8</SHORT_TEAM_NAME_ENTRY_SIZE><SURNAME_ENTRY_SIZE>8</SURNAME_ENTRY_SIZE>"
+        "<FIRST_NAME_ENTRY_SIZE>8</FIRST_NAME_ENTRY_SIZE></STATS>";
+    std::string names(8 * 3, 'A');  // three names of four characters, none ended
+    testsupport::TestPack pack({{"stats/stats.xml", stats},
+                                {"stats/teams_eng.dat", std::string(940 * 110, '\0')},
+                                {"stats/players_eng.dat", std::string(10 * 16, '\0')},
+                                {"stats/abilities.dat", std::string(4 * 30, '\0')},
+                                {"stats/kits.dat", std::string(2 * 173, '\0')},
+                                {"stats/team_names_full_eng.dat", names},
+                                {"stats/first_names_ascii.dat", names}});
+    ASSERT_TRUE(pack.Mounted());
+    LoadDatabase();
+    StatsDatabase& db = gStatsDatabase;
+    EXPECT_EQ(db.GetNumTeams(), 935);
+    EXPECT_EQ(db.GetNumPlayers(), 10);
+    EXPECT_EQ(db.GetSizes().numProfessional[0], 10);
+    EXPECT_EQ(db.GetNumAbilities(), 4);
+    EXPECT_EQ(db.GetNumLikenesses(), 0);
+    EXPECT_EQ(db.GetSizes().numKits, 2);
+    EXPECT_EQ(db.GetSizes().numTeamNames, 3);
+    EXPECT_EQ(db.GetTeamName(1)[3], 0);  // an entry ends inside itself
+    EXPECT_EQ(db.GetLikenessStats(3), nullptr);
+    EXPECT_EQ(db.GetTeamName(7), db.GetTeamName(0));
+    db.ResetSearchCriteria();
+    EXPECT_LE(db.Search(nullptr).size(), 10u);
+}
