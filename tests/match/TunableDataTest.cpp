@@ -75,12 +75,9 @@ std::map<std::string, std::string> MakeTunables(const TempDir& dir, const std::s
     return files;
 }
 
-// The demo source, found from this file's place in the tree (tests/match/).
 std::string DemoSource()
 {
-    std::string here = __FILE__;
-    here.resize(here.rfind('/'));
-    return here + "/../../data/demo/ai/tunables.txt";
+    return testsupport::SourcePath("data/demo/ai/tunables.txt");
 }
 
 }  // namespace
