@@ -120,11 +120,8 @@ TEST_F(TinyWorld, LoadsAndHoldsTogether) {
 
 // The demo disc's world, as the front end loads it.
 TEST(DemoWorld, LoadsFromTheDiscAndHoldsTogether) {
-    HostConfig& config = GetHostConfig();
-    std::string saved = config.discDir;
-    config.discDir = DemoDiscDir();
-    ASSERT_TRUE(testsupport::StartPackFileSystem());
-    ASSERT_EQ(OpenPackFile("\\KOBROOT\\pack_ee.pak"), 0) << "no demo disc at " << config.discDir;
+    MountedDisc disc(DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted()) << "no demo disc at " << DemoDiscDir();
     LoadDatabase();
     StatsDatabase& db = gStatsDatabase;
     CheckWorld(db);
@@ -136,5 +133,4 @@ TEST(DemoWorld, LoadsFromTheDiscAndHoldsTogether) {
     EXPECT_TRUE(db.IsInternationalTeam(718));
     for (short id : {797, 729, 783, 822, 721, 756, 711, 825, 743, 770, 719, 755, 402, 538, 735, 772, 730, 912})
         EXPECT_GE(db.GetTeamStats(id)->GetSlot(17), 0) << id;
-    config.discDir = saved;
 }

@@ -66,18 +66,48 @@ inline void LoadDatabase(int marketState = 0) {
     gStatsDatabase.LoadDataForOutgame();
 }
 
-// A test over the tiny world.
+// Mounts the pack of a disc folder as the main pack while it lives.
+class MountedDisc {
+public:
+    explicit MountedDisc(const std::string& disc) : m_Saved(GetHostConfig().discDir) {
+        GetHostConfig().discDir = disc;
+        m_Mounted = testsupport::StartPackFileSystem() && OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
+    }
+    ~MountedDisc() { GetHostConfig().discDir = m_Saved; }
+    bool Mounted() const { return m_Mounted; }
+
+private:
+    std::string m_Saved;
+    bool m_Mounted = false;
+};
+
+// The tiny world's pack that the build makes (data/tiny_world/disc).
+inline std::string TinyWorldDiscDir() {
+    return (std::filesystem::path(testsupport::ToolPath("mkworld")).parent_path().parent_path() / "data/tiny_world/disc").string();
+}
+
+// A test over the tiny world: the build's pack, or one made here when the
+// build has not made it.
 class TinyWorld : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_Pack = std::make_unique<testsupport::TestPack>(MakeWorld("tiny.ini")); }
-    static void TearDownTestSuite() { s_Pack.reset(); }
+    static void SetUpTestSuite() {
+        if (std::filesystem::exists(TinyWorldDiscDir() + "/KOBROOT/pack_ee.pak"))
+            s_Disc = std::make_unique<MountedDisc>(TinyWorldDiscDir());
+        else
+            s_Pack = std::make_unique<testsupport::TestPack>(MakeWorld("tiny.ini"));
+    }
+    static void TearDownTestSuite() {
+        s_Pack.reset();
+        s_Disc.reset();
+    }
     void SetUp() override {
-        ASSERT_TRUE(s_Pack && s_Pack->Mounted());
+        ASSERT_TRUE((s_Pack && s_Pack->Mounted()) || (s_Disc && s_Disc->Mounted()));
         LoadDatabase(MarketState());
     }
     virtual int MarketState() const { return 0; }
 
     static inline std::unique_ptr<testsupport::TestPack> s_Pack;
+    static inline std::unique_ptr<MountedDisc> s_Disc;
 };
 
 // The same with the overlay in front of the tables (a market running).
