@@ -1,0 +1,78 @@
+// Speed of the statistics database: the whole front-end load of the demo
+// world from the build's demo disc (tables, overlay, ageing, form, market
+// values and team ratings), and a player search over every professional.
+#include "career/SeasonAdmin.h"
+#include "career/TransfersMarket.h"
+#include "foundation/PackFile.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/StatsWeighting.h"
+#include "gamedata/X5GameSettings.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
+#include "platform/kernel/Kernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Quiet(const char*, std::size_t, void*) {}
+
+// Mounts the demo disc's main pack (GAME_DISC_DIR, else the build's disc).
+bool MountDemoDisc() {
+    kvoSetDebugSink(Quiet, nullptr);
+    std::string disc = std::getenv("GAME_DISC_DIR")
+                           ? std::getenv("GAME_DISC_DIR")
+                           : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "disc").string();
+    GetHostConfig().discDir = disc;
+    static const bool started = [] {
+        if (PackIsMounted()) return true;  // another benchmark started the file system
+        IopPackModuleRegister();
+        IopStreamModuleRegister();
+        return InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                                  nullptr) == 0;
+    }();
+    return started && OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
+}
+
+void LoadWorld() {
+    gStatsDatabase.UnloadData();
+    TransfersMarket::m_transfersMarketState = 0;
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gStatsDatabase.Initialise();
+    gStatsDatabase.LoadDataForOutgame();
+}
+
+void BM_StatsDatabaseLoad(benchmark::State& state) {
+    if (!MountDemoDisc()) return state.SkipWithError("no demo disc (build the disc target)");
+    for (auto _ : state) {
+        LoadWorld();
+        benchmark::DoNotOptimize(gStatsDatabase.GetNumPlayers());
+    }
+    state.counters["players"] = double(gStatsDatabase.GetNumPlayers());
+    state.counters["teams"] = double(gStatsDatabase.GetNumTeams());
+}
+BENCHMARK(BM_StatsDatabaseLoad)->Unit(benchmark::kMillisecond);
+
+void BM_SearchAllProfessionals(benchmark::State& state) {
+    if (!MountDemoDisc()) return state.SkipWithError("no demo disc (build the disc target)");
+    LoadWorld();
+    gStatsDatabase.ResetSearchCriteria();
+    gStatsDatabase.GetSearchCriteria().positionGroup = 4;  // no group: every professional player
+    std::size_t found = 0;
+    for (auto _ : state) found = gStatsDatabase.Search(nullptr).size();
+    state.counters["listed"] = double(found);
+    state.counters["players/s"] =
+        benchmark::Counter(double(state.iterations()) * double(gStatsDatabase.GetSizes().numProfessionalPlayers),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SearchAllProfessionals)->Unit(benchmark::kMillisecond);
+
+}  // namespace
