@@ -24,6 +24,8 @@ public:
     Date m_CurrentDate;
     int m_State = 0;
     int m_Phase = 0;
+    // Tokens added to the award of a trophy that carries the bonus.
+    int m_CustomCompetitionBonus = 0;
     std::vector<short> m_HumanTeamIds;
 };
 

@@ -15,8 +15,8 @@
 namespace {
 
 // Rewards the balances know: unlimited money, and a one-off grant.
-constexpr int kRewardUnlimitedMoney = 54;
-constexpr int kRewardMoneyGrant = 22;
+constexpr RewardNames::Id kRewardUnlimitedMoney = RewardNames::UnlimitedTransferMoneyInSeasonMode;
+constexpr RewardNames::Id kRewardMoneyGrant = RewardNames::TransferMoneyBoost;
 
 bool MarketClosedOrSimulating() {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();

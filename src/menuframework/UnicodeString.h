@@ -85,6 +85,25 @@ public:
             m_Info = (m_Info & ~0xffffu) | unsigned(length);
         }
     }
+    // Replaces every occurrence of the 8-bit text tag by replacement.
+    void ReplaceAllInstances(const char* tag, const UnicodeString& replacement) {
+        const int tagLength = tag ? int(std::strlen(tag)) : 0;
+        if (tagLength == 0) return;
+        UnicodeString result;
+        const unsigned short* text = GetBuffer();
+        const int length = GetLength();
+        for (int i = 0; i < length;) {
+            int j = 0;
+            while (j < tagLength && i + j < length && text[i + j] == static_cast<unsigned char>(tag[j])) ++j;
+            if (j == tagLength) {
+                result.Append(replacement);
+                i += tagLength;
+            } else {
+                result.AppendChar(text[i++]);
+            }
+        }
+        *this = result;
+    }
     bool operator==(const UnicodeString& o) const {
         return GetLength() == o.GetLength() &&
                std::memcmp(GetBuffer(), o.GetBuffer(), std::size_t(GetLength()) * sizeof(unsigned short)) == 0;

@@ -1,0 +1,95 @@
+// The settings of the coming or current match: the options chosen in the
+// front end, the controller assignment of the eight pads, the difficulty
+// and the weather and time of day. One instance, gMatchData.
+//
+// This first version holds the settings record and the pad assignment that
+// the user profile, the stadium choice and the token awards use; the team
+// sheets and kit combinations come with the team set-up.
+#pragma once
+
+#include <cstdint>
+
+struct MatchSettings {
+    // Weather: 0 clear, 1 overcast, 2 rain, 3 snow, 4 random.
+    struct WeatherType {
+        std::int32_t m_Setting;
+        std::int32_t m_Resolved;
+        // A random setting not yet resolved is drawn once (0-3).
+        void ResolveWeather();
+    };
+    // Time of day: 0 and 1 the two times of day (1 night), 2 random.
+    struct TimeOfDayType {
+        std::int32_t m_Setting;
+        std::int32_t m_Resolved;
+        void ResolveTimeOfDay();
+    };
+
+    static constexpr int kWords = 12;
+
+    // 0, 1, 1, 0, 1, 6, 0, 0, 0, 0, 0, 1.
+    void Reset();
+    // The record as twelve words, in order, and back.
+    void ToWords(std::int32_t (&words)[kWords]) const;
+    void FromWords(const std::int32_t (&words)[kWords]);
+
+    std::int32_t m_Cards;       // 0: no card is ever given
+    std::int32_t m_Fouls;       // fouls are judged while not 0
+    std::int32_t m_Offside;
+    std::int32_t m_Injuries;
+    std::int32_t m_Strictness;  // 0, 1 or 2, higher is stricter
+    std::int32_t m_Word5;
+    std::int32_t m_Word6;
+    TimeOfDayType m_TimeOfDay;  // words 7 and 8
+    WeatherType m_Weather;      // words 9 and 10
+    std::int32_t m_Word11;
+};
+
+class MatchData {
+public:
+    static constexpr int kPads = 8;
+    enum PadTeam : std::int32_t { PAD_TEAM_HOME = 0, PAD_TEAM_NONE = 1, PAD_TEAM_AWAY = 2 };
+
+    MatchData();
+
+    void ResetValues();
+    // Pad 0 plays for the home team as user record 0; the other pads play
+    // for no team and have no user.
+    void ResetTwoPlayer();
+
+    // Each setter also stores the value in the user record the pad is
+    // attached to (copyToUser for the vibration).
+    void SetPadVibration(int pad, bool on, bool applyNow, bool copyToUser);
+    void SetPadOption(int pad, std::int32_t value);
+    void SetPadConfig(int pad, std::int32_t value);
+
+    // 1 (no team) for a pad above 7.
+    std::int32_t GetPadTeam(int pad) const;
+    std::int32_t GetPadConfig(int pad) const;
+    std::int32_t GetPadOption(int pad) const;
+    bool GetPadVibration(int pad) const;
+
+    // 0 none, else 1 + the index of the pad's user record.
+    std::uint16_t GetPadUser(int pad) const;
+    void SetPadUser(int pad, std::uint16_t user);
+    void SetPadTeam(int pad, std::int32_t team);
+
+    MatchSettings m_Settings;
+    std::uint8_t m_SubstitutionsAllowed;
+    std::int32_t m_Difficulty;  // 0-3
+    std::uint8_t m_MinutesPerHalf;
+    std::int32_t m_GameMode;  // 1 exhibition; 2 and 3 season matches; 4
+    std::int32_t m_NetworkFlags[2];
+    std::int32_t m_PadTeam[kPads];
+    std::int32_t m_PadOption[kPads];
+    std::int32_t m_PadConfig[kPads];
+    std::uint16_t m_PadUser[kPads];
+    std::uint8_t m_VibrationBits;
+    std::uint8_t m_MatchSquadSize;
+    std::uint8_t m_LineupSize;
+    std::uint8_t m_OptionByte;
+    std::int32_t m_OptionWord;
+    std::int32_t m_OfficialsFlag;
+    std::int32_t m_NetworkGame;  // pad queries ask the network layer while set
+};
+
+extern MatchData gMatchData;
