@@ -1,5 +1,6 @@
 #include "app/FrontEndManager.h"
 
+#include "gamedata/StatsDatabase.h"
 #include "menuframework/Menu.h"
 
 void FrontEndMenuTask::Update() { Menu::ProcessMenuStreams(); }
@@ -12,4 +13,7 @@ FrontEndManager::FrontEndManager() {
     };
     append(new FrontEndMenuTask);
     append(new FrontEndRenderTask);
+    // The statistics database for the front end (the ageing curves are read
+    // once, when first used).
+    gStatsDatabase.LoadDataForOutgame();
 }
