@@ -11,13 +11,14 @@
 #include "foundation/ControllerTextInput.h"
 #include "foundation/MathUtil.h"
 #include "foundation/CrashScreen.h"
+#include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
 #include "gamedata/CheatHandler.h"
 #include "gamedata/FormationCatalogue.h"
+#include "gamedata/Languages.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/SkuManager.h"
-#include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/FontManager.h"
@@ -163,11 +164,12 @@ void StartUp(int argc, char** argv) {
     int x, y;
     View::m_instance.GetDisplayPosition(&x, &y);
     SetDisplayOffset(x - 656, y - 72);
+    X5GameSettings::m_UserProfile.SetDisplayPosition(x, y);
     // 21.
     volatile int introDone = 0;
     IntroScreen::Show(&introDone);
     kvoMtapInit();
-    // game settings: RegisterEndOfMatchHandler() with gEventManager.
+    X5GameSettings::RegisterEndOfMatchHandler();
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();
@@ -195,10 +197,16 @@ void StartUp(int argc, char** argv) {
     // menu framework: room for 256 text-draw call-backs reserved.
     // 26. rendering: the video memory used so far marked resident.
     gStatsDatabase.Initialise();
-    // 27. The language's game text. file loading: LoadFile_func of
-    //     Languages::GetTextFilePath(language).
-    char* text = nullptr;
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, text);
+    // 27. The language's game text (the table keeps its own copies).
+    const int version = X5GameSettings::m_GameVersion;
+    const char* textPath =
+        version == 2 || version == 7
+            ? "text/english.dat"
+            : Languages::GetTextFilePath(Languages::Instance().GetLanguage(char(X5GameSettings::GetLanguage())));
+    std::uint32_t textSize = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, textPath, &textSize));
+    InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize);
+    Free(text);
     // 28.
     VuMicrocodeManager::Initialise();
     ResetLodModelLimits();
