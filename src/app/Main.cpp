@@ -19,6 +19,7 @@
 #include "gamedata/Languages.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/SkuManager.h"
+#include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/FontManager.h"
