@@ -78,13 +78,18 @@ bool DisplayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// Loads one IOP module, again and again until it succeeds.
+// Loads one IOP module, trying again while it fails. A module that still
+// does not load after many tries will never load: the program stops with a
+// message instead of hanging in the start-up.
+constexpr int kModuleLoadTries = 1000;
+
 int LoadModule(const char* path, int argLength = 0, const char* args = nullptr) {
-    int result;
-    do {
-        result = kvoSifLoadModule(path, argLength, args);
-    } while (result < 0);
-    return result;
+    for (int attempt = 0; attempt < kModuleLoadTries; ++attempt) {
+        const int result = kvoSifLoadModule(path, argLength, args);
+        if (result >= 0) return result;
+    }
+    kvoPrintf("LoadModule: %s did not load after %d tries\n", path, kModuleLoadTries);
+    kvoExit(1);
 }
 
 // The USB driver's arguments: nine NUL-terminated strings, 68 bytes.

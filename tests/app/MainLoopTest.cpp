@@ -122,4 +122,16 @@ TEST(IopModules, LoadedInOrderAndRetriedUntilTheyLoad) {
     }
 }
 
+// A module that never loads stops the start-up with a message instead of
+// retrying for ever.
+TEST(IopModulesDeathTest, AModuleThatNeverLoadsEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kvoIopFailNextAttempts(1 << 30);
+            LoadStreamIopModules();
+        },
+        ::testing::ExitedWithCode(1), "STREAM.IRX;1 did not load after 1000 tries");
+}
+
 }  // namespace
