@@ -10,6 +10,7 @@
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"
 #include "gamedata/X5GameSettings.h"
+#include "menuframework/TextSystem.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
@@ -93,6 +94,9 @@ int LoadNames(const char* name, int count, int chars, std::vector<unsigned short
 }
 
 short ClampCount(int v, int most) { return short(std::clamp(v, 0, most)); }
+
+// The game text shown for a nation without a name.
+constexpr int kUnknownNationalityText = 364;
 
 }  // namespace
 
@@ -539,8 +543,7 @@ void StatsDatabase::BuildCountryNames() {
 
 const unsigned short* StatsDatabase::GetNationalityString(int nationality) {
     if (!m_CountriesRead) BuildCountryNames();
-    if (nationality < 0 || nationality >= kNationalities) return nullptr;
-    short team = m_CountryNameTeam[std::size_t(nationality)];
-    if (team < 0 || team >= m_NumTeams) return nullptr;
+    short team = nationality >= 0 && nationality < kNationalities ? m_CountryNameTeam[std::size_t(nationality)] : -1;
+    if (team < 0 || team >= m_NumTeams) return GetText(kUnknownNationalityText).GetBuffer();
     return GetTeamTeamName(team);
 }

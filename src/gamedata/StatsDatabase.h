@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+class StaticTeamData;
+
 class StatsDatabase {
 public:
     static constexpr int kMaxTeams = 935;
@@ -147,9 +149,21 @@ public:
     bool HasUniqueKit(short team) const;
     bool ShowsSponsor(short team, int kit);
     // The full name of the nationality's national team from
-    // "stats/countries.xml"; null when the file names none (the caller
-    // shows the game text for an unknown nation).
+    // "stats/countries.xml"; the game text for an unknown nation when the
+    // file names none.
     const unsigned short* GetNationalityString(int nationality);
+
+    // ---- Team sheets of the match data
+    // The home / away sheet of gMatchData from the team's effective record:
+    // the basic fields, or (Full) all of them.
+    void LoadHomeTeamData(short team);
+    void LoadAwayTeamData(short team);
+    void LoadHomeTeamFullData(short team);
+    void LoadAwayTeamFullData(short team);
+    void FillTeamSheet(short team, StaticTeamData& sheet);
+    void FillTeamSheetFull(short team, StaticTeamData& sheet);
+    // The two print colours from the sheet's outfield home kit.
+    static void SetKitPrintColours(StaticTeamData& sheet);
 
     // ---- Teams, ratings, search, values, balances
     short GetPlayersTeam(short player);
