@@ -20,6 +20,11 @@ public:
     bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
     // The team ids played by people; empty outside a season.
     const std::vector<short>& GetHumanTeamIds() const { return m_HumanTeamIds; }
+    // Calendar queries of the day cycle; without a running season there is
+    // no last day and no human match (2047: none).
+    bool IsLastDayOfSeason() const { return false; }
+    bool HasUnplayedHumanMatchToday() const { return false; }
+    unsigned GetNextHumanMatchId() const { return 2047; }
 
     Date m_CurrentDate;
     int m_State = 0;

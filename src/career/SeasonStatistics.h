@@ -1,8 +1,10 @@
 // The season's per-player records, as far as the game data reads them: the
-// player's form (-10 to +10), byte 5 of his record.
+// player's form (-10 to +10), byte 5 of his record; the injured players and
+// the suspensions per competition.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class SeasonStatistics {
@@ -13,7 +15,22 @@ public:
     // The form of a player; 0 for a player without a record.
     int GetPlayerForm(int player) const;
     void SetPlayerForm(int player, int form);
-    void Clear() { m_Records.clear(); }
+    void Clear() {
+        m_Records.clear();
+        m_InjuredPlayers.clear();
+        m_Suspensions.clear();
+    }
+
+    // Whether the player is in the season's injured set.
+    bool IsPlayerInjured(short player) const;
+    // Whether the player is suspended for the competition.
+    bool IsPlayerSuspended(short player, int competition) const;
+    // Told how many squad players the team has available for its match.
+    void ReportAvailablePlayers(short team, int competition, int count);
+
+    // The injured players and the suspensions {player, competition}.
+    std::vector<short> m_InjuredPlayers;
+    std::vector<std::pair<short, int>> m_Suspensions;
 
 private:
     std::vector<std::uint8_t> m_Records;  // kRecordSize bytes per player id

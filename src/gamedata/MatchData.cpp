@@ -1,22 +1,37 @@
 #include "gamedata/MatchData.h"
 
-#include "foundation/ControllerVibration.h"
+#include "Network/NetworkGame.h"
+#include "foundation/GameEventVibration.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/X5GameSettings.h"
 #include "platform/kernel/Kernel.h"
 
+#include <cstring>
+
 MatchData gMatchData;
+
+namespace {
+
+constexpr std::uint32_t kWeatherSalt = 1, kTimeOfDaySalt = 2;
+
+// The seed of a random setting's draw. Every console of a network match
+// must draw the same value, so it cannot come from the local cycle counter.
+std::uint32_t DrawSeed(std::uint32_t salt) {
+    return gMatchData.m_NetworkGame ? gMatchData.GetSharedSeed(salt) : kvoGetCycleCount();
+}
+
+}  // namespace
 
 void MatchSettings::WeatherType::ResolveWeather() {
     if (m_Setting == 4 && m_Resolved == 4) {
-        MathUtil::SetSeed(kvoGetCycleCount());
+        MathUtil::SetSeed(DrawSeed(kWeatherSalt));
         m_Resolved = std::int32_t(MathUtil::IntFastRand(4));
     }
 }
 
 void MatchSettings::TimeOfDayType::ResolveTimeOfDay() {
     if (m_Setting == 2 && m_Resolved == 2) {
-        MathUtil::SetSeed(kvoGetCycleCount());
+        MathUtil::SetSeed(DrawSeed(kTimeOfDaySalt));
         m_Resolved = std::int32_t(MathUtil::IntFastRand(2));
     }
 }
@@ -69,6 +84,12 @@ MatchData::MatchData() {
         m_PadUser[pad] = 0;
     }
     m_OptionByte = 0;
+    m_NetworkGame = 0;
+    m_OptionValue = 0;
+    m_OptionBytes[0] = m_OptionBytes[1] = 0;
+    for (auto& pair : m_OptionPairs) pair[0] = pair[1] = 8;
+    std::memset(m_NetworkText1, 0, sizeof m_NetworkText1);
+    std::memset(m_NetworkText2, 0, sizeof m_NetworkText2);
     ResetValues();
 }
 
@@ -79,7 +100,6 @@ void MatchData::ResetValues() {
     m_OptionWord = 0;
     m_OfficialsFlag = 1;
     m_NetworkFlags[0] = m_NetworkFlags[1] = 1;
-    m_NetworkGame = 0;
     m_Settings.Reset();
     m_SubstitutionsAllowed = 5;
     m_Difficulty = 0;
@@ -118,7 +138,7 @@ void MatchData::SetPadVibration(int pad, bool on, bool applyNow, bool copyToUser
         m_VibrationBits = std::uint8_t(m_VibrationBits | (1u << pad));
     else
         m_VibrationBits = std::uint8_t(m_VibrationBits & ~(1u << pad));
-    if (applyNow) SetPadVibrationEnabled(pad, on);
+    if (applyNow) GameEventVibration::SetPadVibrationState(pad, on);
     if (copyToUser)
         if (UserRecord* record = PadUserRecord(m_PadUser[pad])) record->SetPadVibration(on ? 1 : 0);
 }
@@ -136,13 +156,20 @@ void MatchData::SetPadConfig(int pad, std::int32_t value) {
 }
 
 std::int32_t MatchData::GetPadTeam(int pad) const {
+    if (m_NetworkGame) return NetworkGame::GetPadTeam(pad);
     if (pad < 0 || pad >= kPads) return PAD_TEAM_NONE;
     return m_PadTeam[pad];
 }
 
-std::int32_t MatchData::GetPadConfig(int pad) const { return pad >= 0 && pad < kPads ? m_PadConfig[pad] : 0; }
+std::int32_t MatchData::GetPadConfig(int pad) const {
+    if (m_NetworkGame) return NetworkGame::GetPadConfig(pad);
+    return pad >= 0 && pad < kPads ? m_PadConfig[pad] : 0;
+}
 
-std::int32_t MatchData::GetPadOption(int pad) const { return pad >= 0 && pad < kPads ? m_PadOption[pad] : 0; }
+std::int32_t MatchData::GetPadOption(int pad) const {
+    if (m_NetworkGame) return NetworkGame::GetPadOption(pad);
+    return pad >= 0 && pad < kPads ? m_PadOption[pad] : 0;
+}
 
 bool MatchData::GetPadVibration(int pad) const { return pad >= 0 && pad < kPads && (m_VibrationBits >> pad & 1); }
 
@@ -154,4 +181,43 @@ void MatchData::SetPadUser(int pad, std::uint16_t user) {
 
 void MatchData::SetPadTeam(int pad, std::int32_t team) {
     if (pad >= 0 && pad < kPads) m_PadTeam[pad] = team;
+}
+
+void MatchData::SetCombination(int pair, KitCombo combo) {
+    const std::int32_t home = combo == KIT_COMBO_BOTH_HOME || combo == KIT_COMBO_HOME_AWAY;
+    const std::int32_t away = combo == KIT_COMBO_BOTH_HOME || combo == KIT_COMBO_AWAY_HOME;
+    m_HomeTeam.m_KitFlags[pair][0] = m_HomeTeam.m_KitFlags[pair][1] = home;
+    m_AwayTeam.m_KitFlags[pair][0] = m_AwayTeam.m_KitFlags[pair][1] = away;
+}
+
+void MatchData::SetHomeAndAwayShirtCombination(KitCombo combo) { SetCombination(0, combo); }
+void MatchData::SetHomeAndAwayCombinationB(KitCombo combo) { SetCombination(1, combo); }
+void MatchData::SetHomeAndAwayCombinationC(KitCombo combo) { SetCombination(2, combo); }
+
+KitCombo MatchData::GetHomeAndAwayShirtCombination() const {
+    const bool away = m_AwayTeam.m_KitFlags[0][0] != 0;
+    if (m_HomeTeam.m_KitFlags[0][0] != 0) return away ? KIT_COMBO_BOTH_HOME : KIT_COMBO_HOME_AWAY;
+    return away ? KIT_COMBO_AWAY_HOME : KIT_COMBO_BOTH_AWAY;
+}
+
+std::uint32_t MatchData::GetSharedSeed(std::uint32_t salt) const {
+    // FNV-1a over the values every console holds alike.
+    std::uint32_t h = 2166136261u;
+    auto mix = [&h](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 16777619u;
+        }
+    };
+    mix(salt);
+    mix(std::uint16_t(m_HomeTeam.m_TeamId));
+    mix(std::uint16_t(m_AwayTeam.m_TeamId));
+    mix(std::uint16_t(m_HomeTeam.m_FullNameIndex));
+    mix(std::uint16_t(m_AwayTeam.m_FullNameIndex));
+    mix(std::uint32_t(m_Settings.m_Strictness));
+    mix(std::uint32_t(m_Settings.m_Weather.m_Setting));
+    mix(std::uint32_t(m_Settings.m_TimeOfDay.m_Setting));
+    mix(m_SubstitutionsAllowed);
+    mix(m_MinutesPerHalf);
+    return h;
 }

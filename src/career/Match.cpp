@@ -1,0 +1,8 @@
+#include "career/Match.h"
+
+MatchTable gAllMatches;
+
+Match* MatchTable::Get(unsigned id) {
+    if (id >= GetUsedCount()) return nullptr;
+    return &m_Records[id];
+}

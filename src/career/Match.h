@@ -1,0 +1,39 @@
+// The fixtures of a season: packed 14-byte match records in the global
+// table gAllMatches. A match id is the index of its record; 2047 means no
+// match (an exhibition or network match that belongs to no season).
+//
+// This first version holds the record's fields that the team data reads.
+#pragma once
+
+#include <cstdint>
+
+class Match {
+public:
+    static constexpr int kSize = 14;
+    static constexpr unsigned kNoMatch = 2047;
+
+    unsigned GetCompetitionId() const { return m_Bytes[0]; }
+    void SetCompetitionId(unsigned id) { m_Bytes[0] = std::uint8_t(id); }
+    // The result has been written (bit 15 of the word at byte 6).
+    bool IsPlayed() const { return (m_Bytes[7] & 0x80) != 0; }
+    void SetPlayed(bool played) { m_Bytes[7] = std::uint8_t(played ? m_Bytes[7] | 0x80 : m_Bytes[7] & 0x7f); }
+
+    std::uint8_t m_Bytes[kSize] = {};
+};
+
+// The season's match table: 1,400 records and the next-free pointer; the
+// records before it are in use.
+class MatchTable {
+public:
+    static constexpr int kMaxMatches = 1400;
+
+    // The record of a match id in use; null for 2047 or an id past the
+    // records in use.
+    Match* Get(unsigned id);
+    unsigned GetUsedCount() const { return unsigned(m_pNextFree - m_Records); }
+
+    Match m_Records[kMaxMatches];
+    Match* m_pNextFree = m_Records;
+};
+
+extern MatchTable gAllMatches;

@@ -1,0 +1,37 @@
+// One player's statistics for one match: 25 counters packed into nine
+// 32-bit words, addressed by stat type, with the player's and the team's id.
+// The match administration holds one record per player taking part.
+#pragma once
+
+#include <cstdint>
+
+class PlayerMatchStats {
+public:
+    static constexpr int kWords = 9;
+    static constexpr int kStatTypes = 25;
+
+    enum StatType {
+        STAT_MINUTES = 0,
+        STAT_GOALS = 1,
+        STAT_ASSISTS = 2,
+        STAT_SECOND_YELLOW_SENDINGS_OFF = 3,
+        STAT_RED_CARDS = 4,
+        STAT_YELLOW_CARDS = 5,
+        STAT_INJURY = 18,
+    };
+
+    // Every counter 0, player id none (32767), team id 0; the spare bits kept.
+    void Clear();
+
+    // The counter of a stat type (0 for a type outside 0-24).
+    unsigned GetStatByType(int type) const;
+    // Stores the value cut to the counter's width; other types do nothing.
+    void SetStatByType(int type, unsigned value);
+
+    unsigned GetPlayerId() const { return m_Words[5] & 0x7fff; }
+    void SetPlayerId(unsigned id) { m_Words[5] = (m_Words[5] & ~0x7fffu) | (id & 0x7fff); }
+    unsigned GetTeamId() const { return (m_Words[8] >> 18) & 0x3ff; }
+    void SetTeamId(unsigned id) { m_Words[8] = (m_Words[8] & ~(0x3ffu << 18)) | ((id & 0x3ff) << 18); }
+
+    std::uint32_t m_Words[kWords] = {};
+};

@@ -1,0 +1,58 @@
+#include "match/MatchQuery.h"
+
+#include "match/MatchClock.h"
+
+namespace {
+
+struct EnergyEntry {
+    int side;
+    short playerId;
+    float energy;
+};
+
+// Two sides of 26 squad players.
+constexpr int kMaxEnergies = 52;
+EnergyEntry s_Energies[kMaxEnergies];
+int s_EnergyCount = 0;
+
+EnergyEntry* FindEnergy(int side, short playerId) {
+    for (int i = 0; i < s_EnergyCount; ++i)
+        if (s_Energies[i].side == side && s_Energies[i].playerId == playerId) return &s_Energies[i];
+    return nullptr;
+}
+
+}  // namespace
+
+namespace MatchQuery {
+
+void GetClockMinutesSeconds(int& minutes, int& seconds) {
+    const MatchClock* clock = MatchClock::Instance();
+    minutes = clock != nullptr ? clock->minutes : 0;
+    seconds = clock != nullptr ? clock->seconds : 0;
+}
+
+float GetPlayerEnergy(int side, short playerId) {
+    const EnergyEntry* entry = FindEnergy(side, playerId);
+    return entry != nullptr ? entry->energy : 0.0f;
+}
+
+void SetPlayerEnergy(int side, short playerId, float energy) {
+    EnergyEntry* entry = FindEnergy(side, playerId);
+    if (entry == nullptr) {
+        if (s_EnergyCount >= kMaxEnergies) return;
+        entry = &s_Energies[s_EnergyCount++];
+        entry->side = side;
+        entry->playerId = playerId;
+    }
+    entry->energy = energy;
+}
+
+void ClearPlayerEnergies() { s_EnergyCount = 0; }
+
+void RefreshTeamLineup(int) {}
+
+int GetPlayerPadIndex(short, int) { return -1; }
+
+void ReplaceSubstitutedPlayer(int, short, short, int, bool) {}
+
+}  // namespace MatchQuery

@@ -1,0 +1,38 @@
+// The read-only queries through which the rest of the program reads the
+// running match, and the few requests the team data makes of the match
+// engine's teams.
+//
+// This first version serves the team data before the match world exists:
+// the clock comes from MatchClock; player energies are kept per side and
+// player id as SetPlayerEnergy gives them (a player never given one is not
+// found); with no teams on the pitch there is no line-up to refresh, no pad
+// controls a player and no player to exchange.
+#pragma once
+
+namespace MatchQuery {
+
+// The displayed match clock; 0:00 without a clock.
+void GetClockMinutesSeconds(int& minutes, int& seconds);
+
+// 1 - the player's fatigue (0 to 1); 0 when the player is not found.
+float GetPlayerEnergy(int side, short playerId);
+// The player's fatigue becomes 1 - energy.
+void SetPlayerEnergy(int side, short playerId, float energy);
+// Forgets every energy (the first version's store).
+void ClearPlayerEnergies();
+
+// The match engine's team of the side rebuilds its line-up from its team
+// manager (after substitutions).
+void RefreshTeamLineup(int side);
+
+// Index 0-7 of the pad that controls the player, -1 for a computer player.
+int GetPlayerPadIndex(short playerId, int side);
+
+// Exchanges a substituted player on the pitch: the outgoing player's model
+// leaves the presentation and the scene and is destroyed, on the serving
+// console of a network match his pad passes to a team-mate, and the
+// incoming player's model (a goalkeeper's when asked) is built in its
+// place. runningIndex counts the exchanges of the side in this match.
+void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper);
+
+}  // namespace MatchQuery

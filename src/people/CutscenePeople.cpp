@@ -1,0 +1,7 @@
+#include "people/CutscenePeople.h"
+
+int SubstitutePersonType(int team, int slot, bool secondVariant) {
+    return 23 + 6 * team + 2 * slot + (secondVariant ? 1 : 0);
+}
+
+PlayerModel* GetCutscenePerson(int, bool) { return nullptr; }

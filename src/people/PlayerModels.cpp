@@ -1,0 +1,3 @@
+#include "people/PlayerModels.h"
+
+void UpdateCaptainArmband(int) {}

@@ -1,0 +1,3 @@
+#include "presentation/ReplayBuffer.h"
+
+void ReplayBuffer::Reset() {}

@@ -1,0 +1,3 @@
+#include "presentation/Replayable.h"
+
+void Replayable::AllocateSnapshotBuffers() {}
