@@ -2,9 +2,12 @@
 
 #include "foundation/Clock.h"
 #include "platform/cdvd/CdLib.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/vu/Vu0.h"
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -523,3 +526,35 @@ void MatrixToEuler(Vec4& out, const Matrix44& m) {
     out.z = ax;
     out.w = static_cast<float>(kOrder);
 }
+
+namespace {
+const Matrix44* s_Vu0MatrixBlock = nullptr;
+
+void WriteVu0Row(std::size_t quadword, float x, float y, float z, float w) {
+    const float row[4] = {x, y, z, w};
+    std::memcpy(kvoVu0DataMemory() + quadword * 16, row, sizeof row);
+}
+}  // namespace
+
+void LoadVu0AnimationConstants() {
+    WriteVu0Row(0xC8, 0.0030694604f, -0.0015347301f, 0.0030709605f, 1.0f);
+    WriteVu0Row(0xC9, -9.5875264e-5f, -2.3968816e-5f, -4.793763e-5f, 1.0f);
+    kvoVu0SetVi(14, 256);
+    s_Vu0MatrixBlock = nullptr;
+}
+
+void UploadVu0Matrices(const Matrix44* block, int count) {
+    constexpr int kFits = static_cast<int>(KVO_VU0_DATA_SIZE / sizeof(Matrix44));
+    if (count > kFits) {
+        kvoPrintf("UploadVu0Matrices: %d matrices do not fit, %d copied\n", count, kFits);
+        count = kFits;
+    }
+    std::uint8_t* memory = kvoVu0DataMemory();
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(memory + static_cast<std::size_t>(i) * sizeof(Matrix44), &block[count - 1 - i],
+                    sizeof(Matrix44));
+    }
+    s_Vu0MatrixBlock = block;
+}
+
+const Matrix44* GetVu0MatrixBlock() { return s_Vu0MatrixBlock; }

@@ -103,3 +103,13 @@ Vec4 ToQuaternion(const Matrix44& m);
 void EulerToMatrix(Matrix44& out, const Vec4& angles);
 // Order 17 only: writes the three angles and 17.0 into out.w.
 void MatrixToEuler(Vec4& out, const Matrix44& m);
+
+// The vector unit's data memory as the animation programs expect it.
+// LoadVu0AnimationConstants writes their two constant rows at quadwords
+// 0xC8 and 0xC9, sets integer register 14 to 256 and clears the current
+// matrix block. UploadVu0Matrices copies count matrices to the start of the
+// data memory, last matrix first, and makes block the current matrix block;
+// a count that does not fit in the data memory is cut to what fits.
+void LoadVu0AnimationConstants();
+void UploadVu0Matrices(const Matrix44* block, int count);
+const Matrix44* GetVu0MatrixBlock();

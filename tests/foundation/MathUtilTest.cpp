@@ -1,12 +1,14 @@
 #include "foundation/Clock.h"
 #include "foundation/MathUtil.h"
 #include "platform/cdvd/CdLib.h"
+#include "platform/vu/Vu0.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,6 +308,38 @@ TEST(MathUtil, EulerRoundTripForOrder17) {
         EXPECT_NEAR(back.y, angles.y, 1e-4f);
         EXPECT_NEAR(back.z, angles.z, 1e-4f);
     }
+}
+
+// The animation programs find their constants at quadwords 0xC8/0xC9 and the
+// matrices from the start of the data memory, last matrix first.
+TEST(MathUtil, Vu0DataMemoryForTheAnimationPrograms) {
+    kvoVu0Reset();
+    Matrix44 block[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) block[i].m[r][c] = static_cast<float>(i * 100 + r * 4 + c);
+    }
+    UploadVu0Matrices(block, 3);
+    EXPECT_EQ(GetVu0MatrixBlock(), block);
+    const float* words = reinterpret_cast<const float*>(kvoVu0DataMemory());
+    EXPECT_EQ(words[0], 200.0f);        // block[2] first
+    EXPECT_EQ(words[16 + 5], 105.0f);   // then block[1]
+    EXPECT_EQ(words[32 + 15], 15.0f);   // block[0] last
+
+    LoadVu0AnimationConstants();
+    EXPECT_EQ(GetVu0MatrixBlock(), nullptr);
+    EXPECT_EQ(kvoVu0GetVi(14), 256);
+    EXPECT_EQ(words[0xC80 / 4], 0.0030694604f);
+    EXPECT_EQ(words[0xC80 / 4 + 3], 1.0f);
+    EXPECT_EQ(words[0xC90 / 4 + 2], -4.793763e-5f);
+
+    // More matrices than the data memory holds: only what fits is copied.
+    std::vector<Matrix44> many(70, block[1]);
+    many[5] = block[0];
+    UploadVu0Matrices(many.data(), 70);
+    // Cut to 64 matrices: slot i holds many[63 - i].
+    EXPECT_EQ(words[58 * 16 + 15], 15.0f);
+    EXPECT_EQ(words[63 * 16 + 15], 115.0f);
 }
 
 }  // namespace
