@@ -352,6 +352,8 @@ void UserProfile::SetDefaults() {
         UserRecord& record = m_UserRecords[r];
         record.m_InUse = 1;
         GetDefaultUserName(r, record.m_Name);
+        // The totals go with the pairs' counts cleared below.
+        record.m_Matches = record.m_Wins = record.m_Losses = record.m_GoalsFor = record.m_GoalsAgainst = 0;
         record.m_NumTrophySaves = 0;
         record.m_NumManagementStats = 0;
         record.m_SeasonValue = 0xffff;

@@ -3,16 +3,22 @@
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace {
 
 int Percentage(const XmlNode* weather, const char* key) {
     const XmlNode* node = weather->SelectSingleNode(key);
     return node ? std::atoi(node->NodeValue()) : 0;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
 }
 
 int MonthIndex(int month) { return month >= 0 && month < 12 ? month : 0; }
@@ -31,7 +37,7 @@ int FallbackNationality() {
             while (XmlNode* area = areas.NextNode()) {
                 XmlNode* label = area->SelectSingleNode("LABEL");
                 XmlNode* id = area->SelectSingleNode("ID");
-                if (label && id && strcasecmp(label->NodeValue(), "France") == 0) {
+                if (label && id && EqualIgnoringCase(label->NodeValue(), "France")) {
                     s_FallbackNationality = id->NodeIntValue();
                     break;
                 }
@@ -80,9 +86,9 @@ WeatherBehaviour WeatherBehaviour::FromNode(const XmlNode* node) {
     w.m_Temperature = TEMPERATURE_WARM;
     if (const XmlNode* t = node->SelectSingleNode("TEMPERATURE")) {
         const char* text = t->NodeValue();
-        if (strcasecmp(text, "Cold") == 0)
+        if (EqualIgnoringCase(text, "Cold"))
             w.m_Temperature = TEMPERATURE_COLD;
-        else if (strcasecmp(text, "ColdNightWarmDay") == 0)
+        else if (EqualIgnoringCase(text, "ColdNightWarmDay"))
             w.m_Temperature = TEMPERATURE_COLD_NIGHT_WARM_DAY;
     }
     return w;
@@ -146,6 +152,11 @@ CountryInfo CountryInfo::GetCountryInfo(int nationality) {
     if (fallback != nationality && ReadCountry(NationalityLabel(fallback).c_str(), info)) return info;
     for (WeatherBehaviour& w : info.m_Weather) w = WeatherBehaviour::AlwaysClear();
     return info;
+}
+
+void CountryInfo::ForgetFallbackNationality() {
+    s_FallbackNationality = -1;
+    s_FallbackLookedUp = false;
 }
 
 int CountryInfo::GetWeatherForMatch(int month) const { return m_Weather[MonthIndex(month)].GetWeatherForMatch(); }

@@ -44,6 +44,9 @@ public:
     // takes that of the fallback country ("France"). When that has none
     // either, every month is clear and warm with times 0.
     static CountryInfo GetCountryInfo(int nationality);
+    // The fallback country is looked up once; after another disc is
+    // mounted it is looked up again.
+    static void ForgetFallbackNationality();
 
     // Months 0 (January) to 11; others take January.
     int GetWeatherForMatch(int month) const;
