@@ -16,6 +16,7 @@ public:
     HandlerList m_PlayerStateEvents;  // {player id, team, state}
     HandlerList m_SideEvents;         // {kind, team}
     HandlerList m_StopEvents;         // one word
+    HandlerList m_BallEvents;         // BallGameEvent: what the ball hit, a keeper's touch
     HandlerList m_ProgramEvents;      // {kind, ...}; kind 14 ends a match
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

@@ -1,0 +1,123 @@
+// The ball's trajectory predictions: how many whole flights the body
+// simulates per second (a ground pass rolling to rest, a lofted pass with its
+// bounces, a pass bent onto its target at the arrival step), the frame step
+// that follows them, and launches solved through the fitted flight models
+// of the demo disc (skipped when there is no disc).
+#include "foundation/PackFile.h"
+#include "match/BallLaunch.h"
+#include "match/BallPhysics.h"
+#include "match/BallTrajectory.h"
+#include "match/FlightModel.h"
+#include "match/Pitch.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+BallLaunch Launch(const Vec4& velocity, int kind = BallLaunch::kSimulate)
+{
+    BallLaunch launch;
+    launch.m_Position = Vec4{-10.0f, 0.108f, 3.0f, 1.0f};
+    launch.m_Origin = launch.m_Position;
+    launch.m_Velocity = velocity;
+    launch.m_Kind = kind;
+    return launch;
+}
+
+void Predict(benchmark::State& state, const BallLaunch& launch)
+{
+    static BallTrajectory* s_pBody = new BallTrajectory(BallTrajectory::Scratch{});
+    unsigned samples = 0;
+    for (auto _ : state) {
+        s_pBody->StartFlight(launch);
+        samples += s_pBody->m_SampleCount;
+        benchmark::DoNotOptimize(s_pBody->m_Samples[s_pBody->m_SampleCount]);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["samples"] = benchmark::Counter(static_cast<double>(samples) / static_cast<double>(state.iterations()));
+}
+
+void BM_PredictGroundPass(benchmark::State& state)
+{
+    Predict(state, Launch(Vec4{14.0f, 0.0f, 2.0f, 0.0f}));
+}
+BENCHMARK(BM_PredictGroundPass);
+
+void BM_PredictLoftedPass(benchmark::State& state)
+{
+    BallLaunch launch = Launch(Vec4{16.0f, 11.0f, -1.0f, 0.0f});
+    launch.m_Spin = Vec4{0.0f, 4.0f, -15.0f, 0.0f};
+    Predict(state, launch);
+}
+BENCHMARK(BM_PredictLoftedPass);
+
+void BM_PredictCorrectedPass(benchmark::State& state)
+{
+    BallLaunch launch = Launch(Vec4{9.0f, 0.0f, 1.0f, 0.0f}, BallLaunch::kToArrivalStep);
+    launch.m_HasTarget = true;
+    launch.m_TargetOffset = Vec4{7.0f, 0.0f, 0.5f, 0.0f};
+    launch.m_ArrivalStep = 60;
+    Predict(state, launch);
+}
+BENCHMARK(BM_PredictCorrectedPass);
+
+// One frame of a flight in play, with the goal frames to test.
+void BM_FrameStep(benchmark::State& state)
+{
+    Pitch::Create(1.0f);
+    BallTrajectory body(BallTrajectory::Scratch{});
+    const BallLaunch launch = Launch(Vec4{18.0f, 6.0f, 0.5f, 0.0f});
+    body.StartFlight(launch);
+    for (auto _ : state) {
+        body.AdvanceFrame();
+        if (body.m_State == BallPhysics::kAtRest) {
+            state.PauseTiming();
+            body.StartFlight(launch);
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    Pitch::Destroy();
+}
+BENCHMARK(BM_FrameStep);
+
+// A pass solved through the fitted networks and simulated onto its target.
+void BM_PredictPassFlight(benchmark::State& state)
+{
+    const char* disc = std::getenv("GAME_DISC_DIR");
+    GetHostConfig().discDir = disc != nullptr ? disc : "disc";
+    static const bool mounted = [] {
+        IopPackModuleRegister();
+        IopStreamModuleRegister();
+        return InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                                  nullptr) == 0 &&
+               OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
+    }();
+    if (!mounted) {
+        state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
+        return;
+    }
+    BallTrajectory body;
+    body.PlaceAtRest(Vec4{-10.0f, 0.108f, 3.0f, 1.0f});
+    const Vec4 targets[] = {{2.0f, 0.108f, 9.0f, 1.0f}, {5.0f, 1.6f, -6.0f, 1.0f}};
+    int i = 0;
+    for (auto _ : state) {
+        BallLaunch launch;
+        const bool ok = BallPhysics::PredictPassFlight(launch, targets[i & 1], Vec4{0, 0, 0, 0}, 0, body, 1.4f);
+        if (ok) {
+            body.StartFlight(launch);
+        }
+        benchmark::DoNotOptimize(body.m_SampleCount);
+        ++i;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_PredictPassFlight);
+
+}  // namespace
