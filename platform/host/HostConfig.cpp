@@ -22,6 +22,8 @@ const char s_usage[] =
     "  --dump-frames DIR PNG of frames\n"
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
     "                    with the game's arguments; default: print the relaunch and end)\n"
+    "  --debug-match N   debug hook: the main menu starts a match after N frames,\n"
+    "                    and the match is left after N frames of play\n"
     "  --help            this text\n"
     "  -- ARGS...        the launcher's arguments, handed to the program after argv[0]\n"
     "                    (default: 0 0 0 30 0: language 0, inactivity limit 30 s)\n";
@@ -129,6 +131,9 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
             if (takeValue()) config.dumpFramesDir = value;
         } else if (name == "--launcher") {
             if (takeValue()) config.launcherCommand = value;
+        } else if (name == "--debug-match") {
+            if (takeValue() && !ParseFrames(value.c_str(), &config.debugMatchFrames))
+                error = "option --debug-match needs a whole number of frames, not \"" + value + "\"";
         } else {
             error = "unknown option " + arg;
         }

@@ -7,6 +7,8 @@
 //   --pads FILE       scripted controller input
 //   --dump-frames DIR PNG of frames
 //   --launcher CMD    host command that stands for the demo-disc launcher
+//   --debug-match N   debug hook: a match starts after N front-end frames and
+//                     is left after N frames of play
 //   --help            usage
 //   -- ARGS...        the launcher's own arguments, handed to the program as argv
 #pragma once
@@ -23,6 +25,7 @@ struct HostConfig {
     std::string padsFile;
     std::string dumpFramesDir;
     std::string launcherCommand;
+    long debugMatchFrames = -1;  // -1: the debug hook is off
     // The program's argv as the launcher would pass it: argv[0] first.
     std::vector<std::string> programArgs;
 };

@@ -1,19 +1,306 @@
 #include "app/FrontEndManager.h"
 
+#include "career/MatchAdmin.h"
+#include "career/MatchSimulation.h"
+#include "career/NewsManager.h"
+#include "career/SeasonAdmin.h"
+#include "foundation/ChunkFile.h"
+#include "foundation/Controller.h"
+#include "foundation/FileLoad.h"
+#include "foundation/MemPool.h"
+#include "foundation/References.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
+#include "gamedata/RewardHandler.h"
+#include "gamedata/Stadiums.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/TrophyStore.h"
+#include "gamedata/UserProfile.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/EventManager.h"
+#include "match/HandlerList.h"
 #include "menuframework/Menu.h"
+#include "menuframework/MenuLobby.h"
+#include "menuframework/MenusModuleImports.h"
+#include "platform/kernel/Kernel.h"
+#include "render/IPUManager.h"
+#include "render/LightSet.h"
+#include "render/VuMicrocodeManager.h"
+#include "sound/SoundInterface.h"
 
-void FrontEndMenuTask::Update() { Menu::ProcessMenuStreams(); }
+#include <cstdio>
 
-void FrontEndRenderTask::Update() { Menu::DisplayMenus(); }
+TexManager::VramRegion FrontEndManager::ms_MenuVramRegions[TexManager::kRegions] = {};
+TransferStateSnapshot FrontEndManager::ms_TransferStateSnapshot;
+
+char gTrophyModelName[64] = {};
+int gTrophyKind = 0;
+
+namespace {
+
+// Layer data files, registered under their names as reference type 8.
+constexpr References::ReferenceType kLayerDataReference = 8;
+constexpr References::ReferenceType kLightSetReference = 3;
+const char* const s_LayerFiles[FrontEndManager::kLayerFiles][2] = {
+    {"resources/global/kits/SHIRT_SHORTS.lyr2", "SHIRT_SHORTS_LAYERS"},
+    {"resources/global/kits/SLEEVE_SOCKS.lyr2", "SLEEVE_SOCKS_LAYERS"},
+    {"resources/global/Flags/flags.lyr2", "FlagLayerData"},
+};
+
+const char* const s_MenuTextures[] = {
+    "\\resources\\menus\\_ASKIN0.pim",  "\\resources\\menus\\_BOOT0.pim",      "\\resources\\menus\\MENU_NAME.pim",
+    "\\resources\\menus\\SHIRT_NINE.pim", "\\resources\\menus\\SHORTS_NINE.pim",
+};
+
+FrontEndManager::StepTrace s_Trace = nullptr;
+void* s_TraceUser = nullptr;
+
+void Step(const char* step) {
+    if (s_Trace) s_Trace(step, s_TraceUser);
+}
+
+// The menu set-up of the front end: the module's main menu becomes the root
+// menu of stream 0.
+Menu* EnterFrontEndMenus() {
+    Menu::m_IsOutGame = true;
+    Menu* root = MainMenu::Construct(nullptr, &TrueFunc);
+    if (root == nullptr) {
+        kvoPrintf("FrontEndManager: no main menu, the front end shows no menu\n");
+        return nullptr;
+    }
+    Menu::SetRootMenu(root);
+    return root;
+}
+
+// The trophy of the coming match, from the match administration's
+// competition (89 and 91 stand for the trophies of 90 and 92).
+void RememberTrophyOfComingMatch() {
+    int competition = gMatchAdmin.m_CompetitionId;
+    if (competition == 89) competition = 90;
+    if (competition == 91) competition = 92;
+    const TrophyInfo* trophy = TrophyStore::Instance().FindTrophy(competition);
+    if (trophy == nullptr) return;
+    std::snprintf(gTrophyModelName, sizeof gTrophyModelName, "%s", trophy->GetModel());
+    switch (trophy->GetModelSize()) {
+    case TrophyInfo::MODEL_SMALL: gTrophyKind = 1; break;
+    case TrophyInfo::MODEL_MEDIUM: gTrophyKind = 2; break;
+    case TrophyInfo::MODEL_LARGE: gTrophyKind = 3; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void FrontEndManager::SetStepTrace(StepTrace trace, void* user) {
+    s_Trace = trace;
+    s_TraceUser = user;
+}
+
+// ------------------------------------------------------------------ tasks
+
+void FrontEndMenuTask::Update() {
+    // animation: the layer's frame is opened around the menus.
+    Menu::ProcessMenuStreams(gController);
+}
+
+FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
+    Step("render: light sets");
+    XmlFile lights("\\resources\\menus\\defaultlightset.xml");
+    if (XmlNode* root = lights.RootNode()) {
+        XmlNodeList list;
+        root->SelectNodes("LIGHT_SET", list);
+        for (int i = 0; i < kLightSets; ++i) {
+            XmlNode* node = list.NextNode();
+            if (node == nullptr) break;
+            m_pLightSets[i] = new LightSet(*node);
+            References::AddReference(m_pLightSets[i]->GetLabel(), kLightSetReference, m_pLightSets[i]);
+        }
+    }
+    // rendering: "globalshaders.xml" from "resources\" into the shader
+    // library.
+    Step("render: menu textures");
+    for (const char* texture : s_MenuTextures) TexManager::GetNamedTexture(texture);
+    // rendering: the mesh descriptions of "resource.xml"; people models: the
+    // skinned managers pointed at their scene nodes; animation: the pools
+    // and angle limits.
+    Step("render: playertextures");
+    m_pPlayerTextures = ChunkFile::Load("playertextures");
+    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/";
+    // rendering: "menushaders.xml", then the shaders sorted and indexed.
+}
+
+FrontEndRenderTask::~FrontEndRenderTask() {
+    // people models: the skinned managers' scene nodes released.
+    Step("render: playertextures freed");
+    Free(m_pPlayerTextures);
+    m_pPlayerTextures = nullptr;
+    // menu set-up: its custom data cleared.
+    Step("render: light sets deleted");
+    for (LightSet*& set : m_pLightSets) {
+        if (set == nullptr) continue;
+        // Nothing may find a deleted set by its label.
+        References::RemoveReference(set->GetLabel(), kLightSetReference);
+        delete set;
+        set = nullptr;
+    }
+    // rendering: the mesh descriptions and the shaders released; animation:
+    // the pools released.
+}
+
+void FrontEndRenderTask::Update() {
+    // animation: the layer's frame is opened around the drawing.
+    Menu::DisplayMenus();
+}
+
+// ----------------------------------------------------------- the process
 
 FrontEndManager::FrontEndManager() {
+    Step("residency caches");
+    VuMicrocodeManager::CreateResidencyCaches();
+    TexManager::SetVramLayout(0);
+
+    Step("menuresources");
+    m_pMenuResources = ChunkFile::Load("menuresources");
+
+    Step("layer files");
+    for (int i = 0; i < kLayerFiles; ++i) {
+        std::uint32_t size = 0;
+        m_pLayerFiles[i] = LoadFile_func(nullptr, s_LayerFiles[i][0], &size);
+        if (m_pLayerFiles[i] != nullptr && size == 0) {
+            Free(m_pLayerFiles[i]);
+            m_pLayerFiles[i] = nullptr;
+        }
+        if (m_pLayerFiles[i] != nullptr)
+            References::AddReference(s_LayerFiles[i][1], kLayerDataReference, m_pLayerFiles[i]);
+    }
+
+    Step("stadiums");
+    if (Stadiums::GetInstance() == nullptr) new Stadiums;
+    m_pStadiums = Stadiums::GetInstance();
+    TrophyStore::Instance();
+    gRewardHandler.ApplyStadiumUnlocks();
+
+    Step("tasks");
     auto append = [this](TaskBase* task) {
         if (!Append(task)) delete task;
     };
     append(new FrontEndMenuTask);
     append(new FrontEndRenderTask);
-    // The statistics database for the front end (the ageing curves are read
-    // once, when first used).
+
+    Step("menu video memory");
+    for (int i = 0; i < TexManager::kRegions; ++i) ms_MenuVramRegions[i] = TexManager::m_Regions[i];
+    IPUManager::Reset();
+    // menu framework: the graphics are given FontManager::m_fm.
+    for (TexManager::VramRegion& region : ms_MenuVramRegions) region.m_ResidentMark = region.m_Current;
+
+    // The ageing tables are read once, when first used.
+    Step("statistics database");
     gStatsDatabase.LoadDataForOutgame();
+
+    Step("transfer market");
+    if (!TransfersMarket::IsInitialised()) {
+        TransfersMarket::Initialise();
+        const TransferStateSnapshot snapshot = ms_TransferStateSnapshot;
+        TransfersMarket::GetInstance()->m_manager.LoadTransferState(snapshot);
+        PlayerSearchMenu::InitialiseNationalityData();
+    }
+
+    Step("season");
+    gSeason.UnpackTeamsPlayedToday();
+    MatchSimulation::Load();
+
+    // menu framework: the screen icon's bitmap, made once for the run.
+    Step("menu set-up");
+    m_pRootMenu = EnterFrontEndMenus();
+
+    Step("sound");
+    if (Sound::Interface* sound = Sound::Interface::Instance()) {
+        const UserProfile& profile = X5GameSettings::m_UserProfile;
+        const float music = profile.GetOptionFloat(UserProfile::kMenuMusicVolume);
+        sound->SetFader(0, profile.GetOptionFloat(UserProfile::kFirstFaderVolume));
+        sound->SetFader(sound->FindFader("COMMENTARY"), profile.GetOptionFloat(UserProfile::kCommentaryVolume));
+        sound->SetFader(sound->FindFader("MENUMUSIC"), music);
+        sound->SetOutputMode(profile.GetOptionWord(UserProfile::kSoundOutputMode));
+        if (music > 0.0f) sound->MusicPlay();
+    }
+
+    // menu framework: the menu players' and the rigid models' render
+    // targets.
+    Step("lobby handler");
+    StorableHandlerMaker::ConstructFunctionHandler(m_LobbyHandler, &MenuLobbyEventHandler);
+    HandlerList::Add(gEventManager.m_LobbyEvents, m_LobbyHandler);
+}
+
+FrontEndManager::~FrontEndManager() {
+    Step("music");
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MusicStop();
+    IPUManager::Synchronise();
+    IPUManager::Reset();
+    // menu framework: the screen icon's texture binding and bitmap released.
+
+    Step("menu framework");
+    Menu::ReleaseAll();
+    delete m_pRootMenu;  // the module's code: before the module is unloaded
+    m_pRootMenu = nullptr;
+
+    Step("match simulation");
+    MatchSimulation::Unload();
+
+    Step("transfer market");
+    if (TransfersMarket::IsInitialised()) {
+        TransfersManager& manager = TransfersMarket::GetInstance()->m_manager;
+        manager.SaveTransferState(ms_TransferStateSnapshot);
+        manager.ClearPlayerTransferInfo();
+        manager.ClearTransferHistory();
+        manager.ClearTransferNews();
+        manager.ClearBidList();
+        manager.ClearPlayerPrevBidInfo();
+        TransfersMarket::Shutdown();
+    }
+
+    Step("season");
+    gSeason.PrepareForInGame();
+    gStatsDatabase.UnloadData();
+    NewsManager::DeleteAllNewsStories();
+
+    Step("menus module data");
+    PlayerSearchMenu::UninitialiseNationalityData();
+    MenuKits::ResetMenuPlayerTextures();
+
+    Step("menu video memory");
+    for (int i = 0; i < TexManager::kRegions; ++i)
+        TexManager::m_Regions[i].m_ResidentMark = ms_MenuVramRegions[i].m_ResidentMark;
+    TexManager::SetVramLayout(0);
+
+    Step("stadiums");
+    if (m_pStadiums != nullptr && m_pStadiums == Stadiums::GetInstance()) delete m_pStadiums;
+    m_pStadiums = nullptr;
+
+    Step("layer files");
+    for (int i = 0; i < kLayerFiles; ++i) {
+        if (m_pLayerFiles[i] == nullptr) continue;
+        References::RemoveReference(s_LayerFiles[i][1], kLayerDataReference);
+        Free(m_pLayerFiles[i]);
+        m_pLayerFiles[i] = nullptr;
+    }
+
+    // The trophy store reads its file once and is kept for the run.
+    Step("trophy");
+    RememberTrophyOfComingMatch();
+
+    Step("menuresources");
+    Free(m_pMenuResources);
+    m_pMenuResources = nullptr;
+
+    // rendering: the bitmap store, the colour-table store and the run-stream
+    // files emptied; menu framework: the render targets destroyed.
+    Step("residency caches");
+    VuMicrocodeManager::DestroyResidencyCaches();
+
+    Step("lobby handler");
+    HandlerList::Remove(gEventManager.m_LobbyEvents, m_LobbyHandler);
+
+    Step("tasks");
+    DeleteAll();
 }

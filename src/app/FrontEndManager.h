@@ -1,8 +1,21 @@
-// The front-end process: runs the menus and draws them each frame. The
-// front end's resources, screens and menus module come with the menus.
+// The front-end process: runs the menus and draws them each frame. Its
+// constructor brings the front end's data and resources in, its two tasks
+// run and draw the menus, and its destructor gives everything back so that
+// a match can use the memory. The screens belong to the menu framework and
+// the relocatable menus module.
+//
+// Resources of subsystems that are not built yet come through their first
+// versions; every load is allowed to find nothing.
 #pragma once
 
 #include "app/TaskProcess.h"
+#include "career/TransfersMarket.h"
+#include "menuframework/StorableHandler.h"
+#include "render/TexManager.h"
+
+class LightSet;
+class Menu;
+class Stadiums;
 
 class FrontEndMenuTask : public TaskBase {
 public:
@@ -12,11 +25,44 @@ public:
 
 class FrontEndRenderTask : public TaskBase {
 public:
-    FrontEndRenderTask() : TaskBase(1) {}
+    static constexpr int kLightSets = 4;
+
+    FrontEndRenderTask();
+    ~FrontEndRenderTask() override;
     void Update() override;
+
+    LightSet* m_pLightSets[kLightSets] = {};
+    void* m_pPlayerTextures = nullptr;  // the "playertextures" chunk file's block
 };
 
 class FrontEndManager : public TaskProcess {
 public:
+    static constexpr int kLayerFiles = 3;
+
     FrontEndManager();
+    ~FrontEndManager() override;
+
+    Stadiums* m_pStadiums = nullptr;
+    void* m_pMenuResources = nullptr;  // the "menuresources" chunk file's block
+    void* m_pLayerFiles[kLayerFiles] = {};
+    Menu* m_pRootMenu = nullptr;  // the main menu the set-up built
+
+    // The menus' two video-memory regions while the front end lives, taken
+    // from the texture manager's and given back to it at the end.
+    static TexManager::VramRegion ms_MenuVramRegions[TexManager::kRegions];
+    // The transfer market's state while no front end holds a market.
+    static TransferStateSnapshot ms_TransferStateSnapshot;
+
+    // Names each step of the construction and destruction as it starts
+    // (tests; null for none).
+    using StepTrace = void (*)(const char* step, void* user);
+    static void SetStepTrace(StepTrace trace, void* user);
+
+private:
+    StorableHandler m_LobbyHandler;
 };
+
+// The trophy of the coming match, which the front end remembers when it is
+// torn down: the trophy's model file and its kind (1-3; 0 for none).
+extern char gTrophyModelName[64];
+extern int gTrophyKind;

@@ -4,8 +4,21 @@
 #include "app/FrontEndManager.h"
 #include "app/GameManager.h"
 #include "app/Main.h"
+#include "app/ProgramExports.h"
 #include "app/SoundTask.h"
+#include "foundation/ControllerVibration.h"
+#include "foundation/DllManager.h"
+#include "foundation/MemPool.h"
+#include "foundation/SmallBlockAllocator.h"
+#include "foundation/VBlank.h"
+#include "gamedata/MatchData.h"
+#include "match/AiHeap.h"
+#include "menuframework/MenusModuleImports.h"
+#include "platform/host/HostConfig.h"
+#include "platform/kernel/Kernel.h"
 #include "render/IPUManager.h"
+#include "render/PacketMemory.h"
+#include "render/TexManager.h"
 #include "render/View.h"
 
 #include <new>
@@ -13,6 +26,11 @@
 int gImmediateLoads = 0;
 
 namespace {
+
+// The small-block allocator's pages kept between the phases.
+constexpr std::size_t kSmallBlockReserve = 0xC0000;
+// The match engine's heap block: the engine's area, aligned to 128.
+constexpr std::size_t kMatchHeapAlignment = 128;
 
 // gProgramManager's storage: built by ConstructInstance, never destroyed.
 union ProgramManagerStorage {
@@ -23,9 +41,184 @@ union ProgramManagerStorage {
 };
 constinit ProgramManagerStorage s_Storage;
 
+// The match engine's heap block while a match exists.
+void* s_pMatchHeapArea = nullptr;
+// The loading icon's texture while it is shown.
+int s_LoadingIcon = -1;
+
+// The host's debug hook in a match: leaves the match after its number of
+// frames, as the in-game menu's quit does.
+class DebugLeaveMatchTask : public Task {
+public:
+    DebugLeaveMatchTask(ProgramManager& manager, std::uint32_t state, long frames)
+        : Task(state, TASK_ALL_STATES), m_Manager(manager), m_Frames(frames) {}
+    void Update() override {
+        if (m_Left || ++m_Seen < m_Frames) return;
+        m_Left = true;
+        kvoPrintf("GameManager: debug hook: leaving the match after %ld frames\n", m_Frames);
+        m_Manager.RequestMenus();
+    }
+
+private:
+    ProgramManager& m_Manager;
+    long m_Frames;
+    long m_Seen = 0;
+    bool m_Left = false;
+};
+
 }  // namespace
 
 constinit ProgramManager& gProgramManager = s_Storage.m_Manager;
+
+// ---------------------------------------------------------------- services
+
+ProgramServices& ProgramServices::Program() {
+    static ProgramServices s_Program;
+    return s_Program;
+}
+
+void ProgramServices::RecyclePacketMemory() {
+    View::m_instance.WaitForGraphicsIdle();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+    SmallBlockAllocator::SelectSecondPageSet();
+    SmallBlockAllocator::ReservePages(kSmallBlockReserve);
+    AllocateDrawPacketBuffers();
+    AllocateUploadPacketBuffers(1);
+}
+
+void ProgramServices::UnloadAllModules() {
+    BuildProgramExports();
+    DllManager::Initialise();
+}
+
+void ProgramServices::ResetImageDecoder() {
+    IPUManager::Reset();
+    int x, y;
+    View::m_instance.GetDisplayPosition(&x, &y);
+    SetDisplayOffset(x - 656, y - 72);
+}
+
+void ProgramServices::RealignVibration() { RealignAllVibration(); }
+
+void ProgramServices::WaitForGraphicsIdle() { View::m_instance.WaitForGraphicsIdle(); }
+void ProgramServices::WaitForVBlank() { View::m_instance.VBlankSync(); }
+void ProgramServices::AddTransitionCallback() { AddVBlankCallback(1, &View::FlipOnVBlank); }
+void ProgramServices::RemoveTransitionCallback() { RemoveVBlankCallback(1, &View::FlipOnVBlank); }
+void ProgramServices::ResetFades() { View::m_instance.CancelTransitions(); }
+void ProgramServices::SetFadeTime(float seconds) { View::m_instance.SetFadeDuration(seconds); }
+void ProgramServices::SetFadeStep(float alphaPerFrame) { View::m_instance.SetFadeStep(alphaPerFrame); }
+void ProgramServices::StartFadeIn() { View::m_instance.StartFadeIn(); }
+void ProgramServices::StartFadeOut() { View::m_instance.StartFadeOut(0); }
+
+void ProgramServices::WaitForFade() {
+    // The transition call-back flips at every vertical blank while it is on
+    // list 1; without it (a match asked for before any front end) nothing
+    // else would step the fade, so the wait flips itself.
+    while (View::m_instance.IsTransitionRunning()) {
+        View::m_instance.VBlankSync();
+        if (!IsVBlankCallbackRegistered(1, &View::FlipOnVBlank)) View::m_instance.Flip();
+    }
+}
+
+void ProgramServices::SendLoadingIcon() {
+    s_LoadingIcon = TexManager::LoadNamedTexture("resources/demo_loading_icon.pim", "LoadingIcon");
+    // The icon's draw list is built in the packet memory by the renderer;
+    // the frame is sent at once.
+    View::m_instance.SendFrameAndFlip();
+}
+
+void ProgramServices::PulseLoadingIcon() {
+    View::m_instance.SetPulseImage(0, 0, 0, 0, 0, 0, 0, 0);
+    View::m_instance.StartImagePulse();
+}
+
+void ProgramServices::FreeLoadingIcon() {
+    TexManager::FreeNamedTexture(s_LoadingIcon);
+    s_LoadingIcon = -1;
+}
+
+void ProgramServices::ResetMemory(int request) {
+    View::m_instance.WaitForGraphicsIdle();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+    SmallBlockAllocator::ReleaseEmptyPages();
+    SmallBlockAllocator::ReservePages(kSmallBlockReserve);
+    switch (request) {
+    case PROGRAM_FRONT_END:
+    case PROGRAM_QUIT:
+        AllocateDrawPacketBuffers();
+        AllocateUploadPacketBuffers(1);
+        break;
+    case PROGRAM_MATCH:
+        AllocateLargeDrawPacketBuffers();
+        AllocateUploadPacketBuffers(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void ProgramServices::SetDeferredRelease(bool on) { CMemPoolGlobal::globalHeap.EnableDeferredRelease(on); }
+
+namespace {
+
+void ReleaseMatchHeapBlock() {
+    if (AiHeap::Instance()) AiHeap::Destroy();
+    Free(s_pMatchHeapArea);
+    s_pMatchHeapArea = nullptr;
+}
+
+}  // namespace
+
+void ProgramServices::ReserveMatchHeap() {
+    ReleaseMatchHeapBlock();
+    const std::uint32_t size = AiHeap::GetAreaSize();
+    s_pMatchHeapArea = MemAlign(kMatchHeapAlignment, size);
+    if (s_pMatchHeapArea == nullptr) {
+        kvoPrintf("ProgramManager: no memory for the match engine's heap (%u bytes)\n", unsigned(size));
+        return;
+    }
+    AiHeap::Create(s_pMatchHeapArea, size);
+}
+
+void ProgramServices::ReleaseMatchHeap() { ReleaseMatchHeapBlock(); }
+
+bool ProgramServices::LoadMenusModule() {
+    if (!DllManager::LoadMenusModule()) return false;
+    // A module that links but brings no main menu cannot run the front end.
+    if (MenusModuleImports::Find("MainMenu::MainMenu") != nullptr) return true;
+    kvoPrintf("ProgramManager: the menus module has no main menu\n");
+    DllManager::UnloadMenusModule();
+    return false;
+}
+
+void ProgramServices::UnloadMenusModule() { DllManager::UnloadMenusModule(); }
+
+FrontEndManager* ProgramServices::NewFrontEnd() { return new FrontEndManager; }
+void ProgramServices::DeleteFrontEnd(FrontEndManager* frontEnd) { delete frontEnd; }
+
+GameManager* ProgramServices::NewMatch() {
+    GameManager* match = new GameManager;
+    const long hook = GetHostConfig().debugMatchFrames;
+    if (hook >= 0) {
+        auto* task = new DebugLeaveMatchTask(gProgramManager, match->GetState(), hook);
+        if (!match->Append(task)) delete task;
+    }
+    return match;
+}
+
+void ProgramServices::DeleteMatch(GameManager* match) { delete match; }
+
+void ProgramServices::Quit() { ::Quit(); }
+
+void ProgramServices::Stop(const char* message) {
+    kvoPrintf("%s\n", message);
+    kvoExit(1);
+}
+
+// ---------------------------------------------------------- state machine
 
 void ProgramManager::ConstructInstance() { new (&s_Storage.m_Manager) ProgramManager(); }
 
@@ -35,12 +228,23 @@ ProgramManager::ProgramManager()
       m_pFrontEnd(nullptr),
       m_pMatch(nullptr),
       m_pSoundTask(nullptr),
-      m_FirstUpdate(1) {}
+      m_FirstUpdate(1),
+      m_pServices(&ProgramServices::Program()) {}
+
+void ProgramManager::RequestMenus() {
+    if (m_State != PROGRAM_FRONT_END) m_Request = PROGRAM_FRONT_END;
+    if (gMatchData.m_NetworkGame) {
+        // network play: one step of the network game's gentle quit, and its
+        // quit marked completed when that step reports it.
+    }
+}
+
+void ProgramManager::ResetMemory() { m_pServices->ResetMemory(m_Request); }
 
 void ProgramManager::BuildFrontEnd() {
-    m_pFrontEnd = new FrontEndManager;
+    m_pFrontEnd = m_pServices->NewFrontEnd();
     if (!Append(m_pFrontEnd)) {
-        delete m_pFrontEnd;
+        m_pServices->DeleteFrontEnd(m_pFrontEnd);
         m_pFrontEnd = nullptr;
     }
 }
@@ -48,71 +252,128 @@ void ProgramManager::BuildFrontEnd() {
 void ProgramManager::DeleteFrontEnd() {
     if (!m_pFrontEnd) return;
     Remove(m_pFrontEnd);
-    delete m_pFrontEnd;
+    m_pServices->DeleteFrontEnd(m_pFrontEnd);
     m_pFrontEnd = nullptr;
 }
 
 void ProgramManager::DeleteMatch() {
     if (!m_pMatch) return;
     Remove(m_pMatch);
-    delete m_pMatch;
+    m_pServices->DeleteMatch(m_pMatch);
     m_pMatch = nullptr;
 }
 
-void ProgramManager::Update() {
-    if (m_FirstUpdate) {
-        // The sound task runs first in every frame of the program.
-        m_pSoundTask = new SoundTask(1);
-        if (!Append(m_pSoundTask)) {
-            delete m_pSoundTask;
-            m_pSoundTask = nullptr;
-        }
-        // Packet memory recycling: the front end's packet buffer sizes.
-        // Relocatable modules: every module unloaded (module loader).
-        m_FirstUpdate = 0;
+void ProgramManager::FirstUpdate() {
+    // The sound task runs first in every frame of the program.
+    m_pSoundTask = new SoundTask(1);
+    if (!Append(m_pSoundTask)) {
+        delete m_pSoundTask;
+        m_pSoundTask = nullptr;
     }
+    m_pServices->RecyclePacketMemory();
+    m_pServices->UnloadAllModules();
+    m_FirstUpdate = 0;
+}
+
+void ProgramManager::LeaveMatch() {
+    // The player left the match, and that ends the program.
+    kvoPrintf("ProgramManager: leaving the match\n");
+    m_pServices->WaitForGraphicsIdle();
+    m_pServices->WaitForVBlank();
+    m_pServices->AddTransitionCallback();
+    m_pServices->ResetFades();
+    m_pServices->WaitForVBlank();
+    m_pServices->SetFadeStep(255.0f);
+    m_pServices->StartFadeOut();
+    DeleteMatch();
+    m_pServices->ReleaseMatchHeap();
+    m_pServices->WaitForFade();
+    m_pServices->Quit();
+}
+
+void ProgramManager::EnterFrontEnd() {
+    gImmediateLoads = 1;
+    m_pServices->RealignVibration();
+    if (m_pMatch) {
+        LeaveMatch();
+        return;
+    }
+    // A front end that exists is rebuilt in place, never doubled.
+    if (m_pFrontEnd) {
+        RebuildFrontEnd();
+        return;
+    }
+    kvoPrintf("ProgramManager: front end\n");
+    m_pServices->ResetMemory(PROGRAM_FRONT_END);
+    m_pServices->SetDeferredRelease(false);
+    if (!m_pServices->LoadMenusModule()) {
+        m_pServices->SetDeferredRelease(true);
+        m_pServices->Stop("ProgramManager: the menus module cannot be used, so the front end cannot start");
+        return;
+    }
+    BuildFrontEnd();
+    m_pServices->SetFadeTime(0.65f);
+    m_pServices->StartFadeIn();
+    m_pServices->SetDeferredRelease(true);
+}
+
+void ProgramManager::EnterMatch() {
+    kvoPrintf("ProgramManager: match\n");
+    m_pServices->RealignVibration();
+    const bool frontEndRemoved = m_pFrontEnd != nullptr;
+    if (frontEndRemoved) {
+        m_pServices->WaitForGraphicsIdle();
+        m_pServices->WaitForVBlank();
+        m_pServices->AddTransitionCallback();
+        m_pServices->SendLoadingIcon();
+        m_pServices->ResetFades();
+        m_pServices->SetFadeTime(0.65f);
+        m_pServices->PulseLoadingIcon();
+        m_pServices->FreeLoadingIcon();
+        DeleteFrontEnd();
+    }
+    m_pServices->UnloadMenusModule();
+    m_pServices->ResetMemory(PROGRAM_MATCH);
+    m_pServices->SetDeferredRelease(false);
+    m_pServices->ReserveMatchHeap();
+    m_pMatch = m_pServices->NewMatch();
+    if (!Append(m_pMatch)) {
+        m_pServices->DeleteMatch(m_pMatch);
+        m_pMatch = nullptr;
+    }
+    m_pServices->SetDeferredRelease(true);
+    m_pServices->SetFadeTime(0.25f);
+    m_pServices->StartFadeOut();
+    m_pServices->WaitForFade();
+    m_pServices->SetFadeTime(0.1f);
+    m_pServices->StartFadeIn();
+    if (frontEndRemoved) m_pServices->RemoveTransitionCallback();
+}
+
+void ProgramManager::RebuildFrontEnd() {
+    DeleteFrontEnd();
+    BuildFrontEnd();
+}
+
+void ProgramManager::Update() {
+    if (m_FirstUpdate) FirstUpdate();
 
     if (m_Request != PROGRAM_NONE) {
-        int x, y;
-        IPUManager::Reset();
-        View::m_instance.GetDisplayPosition(&x, &y);
-        SetDisplayOffset(x - 656, y - 72);
-
+        m_pServices->ResetImageDecoder();
         switch (m_Request) {
         case PROGRAM_QUIT:
-            Quit();
+            m_pServices->Quit();
+            break;
         case PROGRAM_FRONT_END:
-            gImmediateLoads = 1;
-            // Controllers: vibration realigned.
-            if (m_pMatch) {
-                // The player left the match, and that ends the program.
-                View::m_instance.CancelTransitions();
-                View::m_instance.StartFadeOut(0);
-                DeleteMatch();
-                Quit();
-            }
-            // A front end that exists is replaced, never doubled.
-            DeleteFrontEnd();
-            BuildFrontEnd();
-            View::m_instance.SetFadeDuration(0.65f);
-            View::m_instance.StartFadeIn();
+            EnterFrontEnd();
             break;
         case PROGRAM_MATCH:
-            // Controllers: vibration realigned.
-            DeleteFrontEnd();
-            m_pMatch = new GameManager;
-            if (!Append(m_pMatch)) {
-                delete m_pMatch;
-                m_pMatch = nullptr;
-            }
-            View::m_instance.SetFadeDuration(0.1f);
-            View::m_instance.StartFadeIn();
+            EnterMatch();
             break;
         case PROGRAM_REBUILD_FRONT_END:
-            DeleteFrontEnd();
-            BuildFrontEnd();
+            RebuildFrontEnd();
             break;
-        default:
+        default:  // taken as the new state with no other effect
             break;
         }
         m_State = m_Request;

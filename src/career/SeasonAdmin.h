@@ -26,6 +26,13 @@ public:
     bool HasUnplayedHumanMatchToday() const { return false; }
     unsigned GetNextHumanMatchId() const { return 2047; }
 
+    // The front end's share of the season: the day's simulated-team counts
+    // that the match process packed are unpacked when the front end is
+    // built, and the season's heap-held data released before a match. No
+    // season keeps either yet.
+    void UnpackTeamsPlayedToday() {}
+    void PrepareForInGame() {}
+
     Date m_CurrentDate;
     int m_State = 0;
     int m_Phase = 0;

@@ -1,9 +1,13 @@
-// The menu driver. No menus exist yet, so no frame ever reads a key: the
-// driver counts every front-end frame as a frame without input and raises
-// the program's inactivity exit when the count reaches the limit.
+// The menu driver. Stream 0 holds the main screen stack (the front end's
+// root menu for now); streams 1 and 2 hold the two halves of a twin screen.
+// Each frame the driver runs the current menu of every stream and counts the
+// frames in which none of them read a key; when the count reaches the
+// launcher's limit it raises the program's inactivity exit.
 #pragma once
 
 #include <cstdint>
+
+struct ControllerTable;
 
 // The launcher's inactivity limit in frames (its seconds times the frame
 // rate, kept to 16 bits by the start-up); 0 is reached at the first frame.
@@ -14,10 +18,39 @@ extern int gInactivityQuit;
 
 class Menu {
 public:
+    static constexpr int kStreams = 3;
+
+    Menu() = default;
+    virtual ~Menu() = default;
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
+
+    // One frame of the menu while it is its stream's current menu.
+    virtual void ProcessMenu(ControllerTable& pads) { (void)pads; }
+    // The keys the menu read from its controller this frame; 0 for none.
+    virtual std::uint32_t ReadKeys(ControllerTable& pads) {
+        (void)pads;
+        return 0;
+    }
+
     // Runs the open menus for one frame (once per front-end frame).
-    static void ProcessMenuStreams();
+    static void ProcessMenuStreams(ControllerTable& pads);
     // Draws the menus on screen.
     static void DisplayMenus() {}
+
+    // Makes the menu the root of stream 0 and empties streams 1 and 2. The
+    // caller keeps the menu.
+    static void SetRootMenu(Menu* root);
+    // Empties a stream (0-2); its menus stay their owners'.
+    static void ClearStream(std::uint8_t stream);
+    // Empties every stream when the front end's or a match's menus are torn
+    // down.
+    static void ReleaseAll();
+
+    // The current menu of each stream; null for an empty stream.
+    static Menu* CurrentMenu[kStreams];
+    // The menu given to SetRootMenu, the bottom of stream 0.
+    static Menu* mRootMenu;
 
     // Frames in a row in which no current menu read a key.
     static std::uint32_t ms_InactivityFrames;

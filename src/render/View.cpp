@@ -84,13 +84,30 @@ void View::SetFadeDuration(float seconds) {
     SetFadeStep(secondsPerFrame * 255.0f / seconds);
 }
 
+void View::SendFrameAndFlip() {
+    ++m_FramesSent;
+    Flip();
+}
+
+int View::FlipOnVBlank(int) {
+    m_instance.Flip();
+    if (m_instance.IsDoubleBuffered()) m_instance.ToggleBufferIndex();
+    return 0;
+}
+
+void View::SetPulseImage(std::uint32_t vramAddress, int, int, int, int, int, int, int) { m_PulseImage = vramAddress; }
+
+void View::StartImagePulse() { m_Pulsing = 1; }
+
 void View::StartFadeIn() {
+    m_Pulsing = 0;
     m_FadeIn.current = m_FadeIn.start;
     m_FadingIn = 1;
     m_FadingOut = 0;
 }
 
 void View::StartFadeOut(int hold) {
+    m_Pulsing = 0;
     m_FadeOut.current = m_FadeOut.start;
     m_FadingOut = 1;
     m_FadingIn = 0;
@@ -98,7 +115,7 @@ void View::StartFadeOut(int hold) {
 }
 
 void View::CancelTransitions() {
-    m_FadingIn = m_FadingOut = m_HoldAfterFadeOut = 0;
+    m_FadingIn = m_FadingOut = m_HoldAfterFadeOut = m_Pulsing = 0;
     m_FadeIn.current = m_FadeIn.start;
     m_FadeOut.current = m_FadeOut.start;
 }

@@ -31,6 +31,12 @@ public:
     void Flip();
     // Sends the frame's DMA chain.
     void RenderFrame() { ++m_FramesRendered; }
+    // Sends an already built frame at once and flips.
+    void SendFrameAndFlip();
+    // A vertical-blank call-back (list 1) for the times when no frame is
+    // rendered: flips, so the running transition steps, and toggles the
+    // draw buffer when double-buffered.
+    static int FlipOnVBlank(int cause);
     bool IsDoubleBuffered() const { return m_DoubleBuffered != 0; }
     void ToggleBufferIndex() { m_BufferIndex ^= 1; }
 
@@ -44,6 +50,12 @@ public:
     void StartFadeIn();
     void StartFadeOut(int hold);
     void CancelTransitions();
+    // The pulsing overlay image (the loading icon): its picture in video
+    // memory and its place on screen, then the pulse.
+    void SetPulseImage(std::uint32_t vramAddress, int pixelFormat, int bufferWidth, int bufferHeight, int width,
+                       int height, int x, int y);
+    void StartImagePulse();
+    bool IsPulsing() const { return m_Pulsing != 0; }
     bool IsTransitionRunning() const { return m_FadingIn || m_FadingOut; }
     // The display's fade level 0-255.
     int GetFadeLevel() const { return m_FadeLevel >> 12; }
@@ -53,6 +65,7 @@ public:
 
     std::uint32_t m_Flips = 0;
     std::uint32_t m_FramesRendered = 0;
+    std::uint32_t m_FramesSent = 0;  // by SendFrameAndFlip
     std::uint32_t m_VBlankWaits = 0;
     int m_Field = 1;
     int m_BufferIndex = 0;
@@ -70,5 +83,7 @@ public:
     int m_FadingIn = 0;
     int m_FadingOut = 0;
     int m_HoldAfterFadeOut = 0;
+    int m_Pulsing = 0;
+    std::uint32_t m_PulseImage = 0;  // video-memory address of the pulsing image
     int m_FadeLevel = 255 << 12;
 };

@@ -1,5 +1,6 @@
 // The one door to sound. The sound system has no modules yet: the interface
-// exists once started and its per-frame update has nothing to run.
+// exists once started, its per-frame update has nothing to run, and no
+// fader has a name (no rack is configured), so only the levels are kept.
 #pragma once
 
 namespace Sound {
@@ -11,7 +12,22 @@ public:
     // One step of the sound system, once per frame.
     void Update() { ++m_Updates; }
 
+    static constexpr int kFaders = 8;
+    // The index of a named fader; -1 when there is none.
+    int FindFader(const char* name) const;
+    // Stores a fader's level (0.0-1.0); an index outside the faders is ignored.
+    void SetFader(int index, float level);
+    float GetFader(int index) const { return index >= 0 && index < kFaders ? m_Faders[index] : 0.0f; }
+    void SetOutputMode(int mode) { m_OutputMode = mode; }
+    // The menu music.
+    void MusicPlay() { m_MusicPlaying = true; }
+    void MusicStop() { m_MusicPlaying = false; }
+    bool IsMusicPlaying() const { return m_MusicPlaying; }
+
     unsigned m_Updates = 0;
+    float m_Faders[kFaders] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    int m_OutputMode = 0;
+    bool m_MusicPlaying = false;
 };
 
 }  // namespace Sound

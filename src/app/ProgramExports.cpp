@@ -1,0 +1,31 @@
+#include "app/ProgramExports.h"
+
+#include "app/ProgramManager.h"
+#include "foundation/ExportTable.h"
+#include "menuframework/MenusModuleImports.h"
+#include "platform/kernel/Kernel.h"
+
+namespace {
+
+// Everything the menus module may reach in the program, by name.
+const ExportEntry s_Exports[] = {
+    {"gProgramManager", &gProgramManager},
+    {"kvoPrintf", reinterpret_cast<const void*>(&kvoPrintf)},
+};
+constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
+
+}  // namespace
+
+bool BuildProgramExports() {
+    static const bool s_Built = [] {
+        const bool built = ExportTable::Build(s_Exports, kExportCount, MenusModuleImports::kNames,
+                                              MenusModuleImports::kCount);
+        if (!built) kvoPrintf("ProgramExports: the program's symbol table does not fit\n");
+        MenusModuleImports::InstallHostBinding();
+        return built;
+    }();
+    return s_Built;
+}
+
+std::uint32_t GetProgramExportCount() { return kExportCount; }
+const ExportEntry& GetProgramExport(std::uint32_t index) { return s_Exports[index]; }

@@ -1,0 +1,3 @@
+#include "menuframework/MenuLobby.h"
+
+void MenuLobbyEventHandler(const void*) {}
