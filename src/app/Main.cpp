@@ -96,21 +96,65 @@ int LoadModule(const char* path, int argLength = 0, const char* args = nullptr) 
 const char s_UsbdArgs[] = "dev=5\0ed=32\0gtd=64\0itd=64\0ioreq=128\0conf=512\0hub=1\0port=8\0reportd=0";
 static_assert(sizeof s_UsbdArgs == 68);
 
+// Names of the start-up steps, printed on the debug channel as each begins.
+const char* const s_StartUpSteps[] = {
+    "static initialisers",
+    "menus module edition",
+    "resource registries",
+    "launcher parameters",
+    "random seed",
+    "pad tables",
+    "IOP and pack file system",
+    "edition",
+    "crash screen",
+    "pack files",
+    "user profile defaults",
+    "DMA and graphics reset",
+    "display",
+    "texture memory",
+    "pads",
+    "controllers",
+    "vibration handlers",
+    "game settings",
+    "formations, weightings, rewards, cheats",
+    "display position",
+    "intro screen",
+    "quit after intro",
+    "title screen",
+    "chunk handlers",
+    "fonts",
+    "statistics database",
+    "game text",
+    "vector-unit programs",
+    "title screen done",
+    "image decoder",
+    "front end request",
+    "packet buffers",
+    "network configuration",
+};
+
+void StartUpStep(int step) { kvoPrintf("main: start-up step %d: %s\n", step, s_StartUpSteps[step - 1]); }
+
 void StartUp(int argc, char** argv) {
     // 1. The static initialisers, last entry first.
+    StartUpStep(1);
     RunStaticInitialisers();
     // 2. module loader: the menus module's edition suffix := "".
     // 3. resource registries: the bitmap store, the colour-table store and
     //    RunStreamFileManager, each empty.
     // 4.
+    StartUpStep(4);
     ReadLauncherParameters(argc, argv);
     // 5.
+    StartUpStep(5);
     MathUtil::SeedFromRealTimeClock();
     gShowAttackingControllerScreen = MathUtil::IntFastRand(2) != 0;
     // 6.
+    StartUpStep(6);
     BuildDefaultPadTables();
     // 7. The IOP's host modules are registered first, so that loading their
     //    paths starts them.
+    StartUpStep(7);
     IopPackModuleRegister();
     IopStreamModuleRegister();
     if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
@@ -119,11 +163,14 @@ void StartUp(int argc, char** argv) {
         kvoExit(1);
     }
     // 8.
+    StartUpStep(8);
     static CSkuManager s_SkuManager;
     s_SkuManager.Initialise();
     // 9.
+    StartUpStep(9);
     InstallExceptionHandlers(512, 512, 0);
     // 10.
+    StartUpStep(10);
     if (OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
         kvoPrintf("The game data \\KOBROOT\\pack_ee.pak cannot be read from the disc folder %s.\n",
                   GetHostConfig().discDir.c_str());
@@ -131,19 +178,24 @@ void StartUp(int argc, char** argv) {
     }
     SetIopPackFile("\\KOBROOT\\pack_iop.pak");
     // 11.
+    StartUpStep(11);
     X5GameSettings::m_UserProfile.SetDefaults();
     // 12. rendering: the DMA channels and the graphics interfaces reset.
     // 13.
+    StartUpStep(13);
     InitDisplay();
     // 14. rendering: texture video memory laid out (layout 0), the VIF1
     //     interrupt handler installed.
+    StartUpStep(14);
     AllocateUploadPacketBuffers(1);
     // 15.
+    StartUpStep(15);
     kvoMtapInit();
     InitControllers(gController.m_ParseTables, AttachLocalPad, DetachLocalPad, SetLocalPadType);
     // 16. The eight controllers, index order 0 to 7; then the USB keyboard,
     //     which feeds the text input device. They are built once; a second
     //     start-up in one process (as the tests make) registers them again.
+    StartUpStep(16);
     static PadController s_PadControllers[8] = {PadController(0), PadController(1), PadController(2),
                                                 PadController(3), PadController(4), PadController(5),
                                                 PadController(6), PadController(7)};
@@ -156,9 +208,11 @@ void StartUp(int argc, char** argv) {
     s_ControllersBuilt = true;
     // 17. game-event vibration: the seven handlers registered.
     // 18.
+    StartUpStep(18);
     X5GameSettings::SetLanguageAndEdition(gLauncherLanguage, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
     // 19.
+    StartUpStep(19);
     gFormationCatalogue.LoadFormations();
     gFormationCatalogue.LoadSubFormations();
     LoadStatsWeightings("stats\\StatsWeightings.xml");
@@ -167,11 +221,13 @@ void StartUp(int argc, char** argv) {
     gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
     // 20. The boot screens' offset; the menus' display position and the
     //     user profile's copy come with them.
+    StartUpStep(20);
     int x, y;
     View::m_instance.GetDisplayPosition(&x, &y);
     SetDisplayOffset(x - 656, y - 72);
     X5GameSettings::m_UserProfile.SetDisplayPosition(x, y);
     // 21.
+    StartUpStep(21);
     volatile int introDone = 0;
     IntroScreen::Show(&introDone);
     kvoMtapInit();
@@ -181,12 +237,15 @@ void StartUp(int argc, char** argv) {
     IntroScreen::Remove();
     BootMovie::RemoveFadeOut();
     // 22.
+    StartUpStep(22);
     if (gLauncherMode == 1 || BootMovie::ms_QuitRequested) Quit();
     // 23.
+    StartUpStep(23);
     volatile int titleDone = 0;
     TitleScreen::Show(&titleDone);
     // 24. The chunk handlers in this order; each owning subsystem puts its
     //     loader in its line.
+    StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
         {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", nullptr}, {".act", nullptr},
         {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr}, {".fcv", nullptr},
@@ -198,12 +257,15 @@ void StartUp(int argc, char** argv) {
         if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
     s_ChunkHandlersRegistered = true;
     // 25.
+    StartUpStep(25);
     FontManager::LoadMenuFonts();
     FontManager::LoadPlayerFonts();
     // menu framework: room for 256 text-draw call-backs reserved.
     // 26. rendering: the video memory used so far marked resident.
+    StartUpStep(26);
     gStatsDatabase.Initialise();
     // 27. The language's game text (the table keeps its own copies).
+    StartUpStep(27);
     const int version = X5GameSettings::m_GameVersion;
     const char* textPath =
         version == 2 || version == 7
@@ -214,22 +276,28 @@ void StartUp(int argc, char** argv) {
     InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize);
     Free(text);
     // 28.
+    StartUpStep(28);
     VuMicrocodeManager::Initialise();
     ResetLodModelLimits();
     // 29.
+    StartUpStep(29);
     WaitForBootScreen(&titleDone);
     TitleScreen::Remove();
     // 30.
+    StartUpStep(30);
     IPUManager::Initialise();
     // 31.
+    StartUpStep(31);
     if (gProgramManager.m_State != PROGRAM_FRONT_END) gProgramManager.m_Request = PROGRAM_FRONT_END;
     // 32.
+    StartUpStep(32);
     View::m_instance.VBlankSync();
     View::m_instance.UpdateField();
     FreeUploadPacketBuffers();
     AllocateUploadPacketBuffers(1);
     AllocateDrawPacketBuffers();
     // 33.
+    StartUpStep(33);
     gMatchPlayTime = 0;
     LoadNetworkConfig(GetNetworkConfig());
 }
