@@ -1,0 +1,91 @@
+#include "gamedata/MenuSetup.h"
+
+#include "foundation/ChunkFile.h"
+#include "foundation/MemPool.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/X5GameSettings.h"
+#include "menuframework/Menu.h"
+#include "menuframework/MenusModuleImports.h"
+
+MenuSetup gMenuSetup;
+
+namespace {
+
+const char* const kTextureChunks[MenuSetup::kCustomDataFiles] = {"genericheadtextures", "managertextures",
+                                                                 "sharedheadtextures"};
+
+void FreeBlock(void*& block) {
+    Free(block);
+    block = nullptr;
+}
+
+}  // namespace
+
+MenuSetup::MenuSetup() : m_ItemControl(10, 3) {}
+
+// The set-up lives for the whole run: what it holds goes with the program.
+MenuSetup::~MenuSetup() = default;
+
+const char* MenuSetup::GetMenuOptionsFile() {
+    switch (X5GameSettings::m_GameVersion) {
+    case 3: return "menus/menuoptions_nalt.xml";
+    case 1: return "menus/menuoptions_zur.xml";
+    default: return "menus/menuoptions.xml";
+    }
+}
+
+void MenuSetup::InstallRootMenu(Menu*& slot, Menu* root) {
+    for (std::uint8_t stream = 0; stream < Menu::kStreams; ++stream) Menu::ClearStream(stream);
+    if (slot != root) delete slot;
+    slot = root;
+    Menu::SetRootMenu(root);
+}
+
+void MenuSetup::EnterFrontEnd() {
+    Menu::m_IsOutGame = true;
+    m_CurrentBitmapId = kFrontEndBitmapId;
+    // menu framework: the bitmaps and shapes cleared, the standard colours
+    // read from GetMenuOptionsFile().
+    if (!m_pOutgameChunks) m_pOutgameChunks = ChunkFile::Load("outgame");
+    if (!m_pTrophyChunks) m_pTrophyChunks = ChunkFile::Load("trophies");
+    gMatchData.ResetTwoPlayer();
+    InstallRootMenu(m_pFrontEndRoot, MainMenu::Construct(&m_ItemControl, &TrueFunc));
+}
+
+void MenuSetup::EnterInGame() {
+    Menu::m_IsOutGame = false;
+    m_CurrentBitmapId = kInGameBitmapId;
+    // menu framework: the bitmaps and shapes cleared.
+    if (!m_pIngameChunks) m_pIngameChunks = ChunkFile::Load("ingame");
+    // The in-game menu tree comes with the in-game screens; until then a
+    // match has no root menu.
+    InstallRootMenu(m_pInGameRoot, nullptr);
+}
+
+void MenuSetup::LoadCustomData() {
+    if (m_CustomDataLoaded) return;
+    // rendering: the current texture and bitmap group ids are reset around
+    // the loads.
+    for (int i = 0; i < kCustomDataFiles; ++i)
+        if (!m_pTextureChunks[i]) m_pTextureChunks[i] = ChunkFile::Load(kTextureChunks[i]);
+    m_CustomDataLoaded = true;
+}
+
+void MenuSetup::ClearCustomData() {
+    for (void*& block : m_pCustomData) FreeBlock(block);
+    // rendering: texture group 0 and its bitmaps, and the bitmap groups
+    // "ChunkFileBitmaps", "ChunkFilePalettes", "GenericHeadBitmaps",
+    // "GenericHeadPalettes" and "ManagerHeadBitmaps" are removed from the
+    // bitmap store. The texture chunk files stay loaded.
+    m_CustomDataLoaded = false;
+}
+
+void MenuSetup::FreeMenuData() {
+    FreeBlock(m_pOutgameChunks);
+    FreeBlock(m_pTrophyChunks);
+    for (Menu** slot : {&m_pFrontEndRoot, &m_pInGameRoot}) {
+        if (*slot && Menu::mRootMenu == *slot) Menu::ReleaseAll();
+        delete *slot;
+        *slot = nullptr;
+    }
+}
