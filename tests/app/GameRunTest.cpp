@@ -1,0 +1,117 @@
+// The game run headless on the demo disc through the application state
+// machine: the idle front end ends at the inactivity limit, and the debug
+// hook takes the program into a match and out of it.
+#include "app/FrontEndManager.h"
+#include "app/GameManager.h"
+#include "app/Main.h"
+#include "app/ProgramManager.h"
+#include "app/StaticInitialisers.h"
+#include "foundation/Clock.h"
+#include "foundation/DllManager.h"
+#include "foundation/VBlank.h"
+#include "menuframework/Menu.h"
+#include "platform/host/HostConfig.h"
+#include "platform/kernel/Kernel.h"
+#include "render/View.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> s_RelaunchArgv;
+struct Relaunched {};
+
+void RecordExec(const char*, int argc, char** argv) {
+    s_RelaunchArgv.assign(argv, argv + argc);
+    throw Relaunched{};
+}
+
+void Capture(const char* text, std::size_t length, void* user) {
+    static_cast<std::string*>(user)->append(text, length);
+}
+
+// Ends what an earlier run in this process left, so that the start-up asks
+// for a new front end.
+void ResetProgram() {
+    gProgramManager.DeleteMatch();
+    if (FrontEndManager* frontEnd = gProgramManager.m_pFrontEnd) {
+        gProgramManager.Remove(frontEnd);
+        delete frontEnd;
+        gProgramManager.m_pFrontEnd = nullptr;
+    }
+    DllManager::UnloadMenusModule();
+    // Leaving a match ends the program with the transition call-back on.
+    while (IsVBlankCallbackRegistered(1, &View::FlipOnVBlank)) RemoveVBlankCallback(1, &View::FlipOnVBlank);
+    gProgramManager.m_State = PROGRAM_NONE;
+    gProgramManager.m_Request = PROGRAM_NONE;
+    gInactivityQuit = 0;
+    Menu::ms_InactivityFrames = 0;
+}
+
+// Runs the game's entry until it relaunches the launcher; returns the debug
+// output and the main-loop frames it ran.
+std::string RunGame(std::vector<std::string> args, std::uint32_t* frames) {
+    RunStaticInitialisers();
+    ResetProgram();
+    const std::uint32_t ticks = Clock::m_Instance.GetFrameCount();
+    const char* disc = std::getenv("GAME_DISC_DIR");
+    args.insert(args.begin() + 1, {"--headless", "--disc", disc ? disc : "."});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string debug;
+    s_RelaunchArgv.clear();
+    KvoExecHook previousHook = kvoSetExecHook(&RecordExec);
+    kvoSetDebugSink(&Capture, &debug);
+    bool relaunched = false;
+    try {
+        GameMain(static_cast<int>(args.size()), argv.data());
+    } catch (const Relaunched&) {
+        relaunched = true;
+    }
+    kvoSetDebugSink(nullptr, nullptr);
+    kvoSetExecHook(previousHook);
+    GetHostConfig() = HostConfig{};
+    EXPECT_TRUE(relaunched);
+    *frames = Clock::m_Instance.GetFrameCount() - ticks;
+    ResetProgram();
+    return debug;
+}
+
+// The lines appear in this order (others may come between them).
+void ExpectInOrder(const std::string& debug, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = debug.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing after offset " << at << " in:\n" << debug;
+        at = found + line.size();
+    }
+}
+
+TEST(GameRun, TheIdleFrontEndEndsAtTheDefaultInactivityLimit) {
+    std::uint32_t frames = 0;
+    const std::string debug = RunGame({"game"}, &frames);
+    EXPECT_EQ(frames, 30u * 50u);  // the launcher's default of 30 seconds
+    ExpectInOrder(debug, {"ProgramManager: front end\n", "Menu: 1500 frames without input"});
+    EXPECT_EQ(debug.find("ProgramManager: match"), std::string::npos);
+    EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));
+}
+
+TEST(GameRun, TheDebugHookPlaysAMatchAndLeavingItEndsTheProgram) {
+    std::uint32_t frames = 0;
+    const std::string debug = RunGame({"game", "--debug-match", "10"}, &frames);
+    ExpectInOrder(debug, {"ProgramManager: front end\n", "MainMenu: debug hook: a match after 10 frames\n",
+                          "ProgramManager: match\n", "GameManager: debug hook: leaving the match after 10 frames\n",
+                          "ProgramManager: leaving the match\n"});
+    // Ten front-end frames, ten match frames; the eleventh ends the program.
+    EXPECT_EQ(frames, 20u);
+    EXPECT_EQ(debug.find("frames without input"), std::string::npos);
+    EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));
+}
+
+}  // namespace
