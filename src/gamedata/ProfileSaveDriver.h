@@ -1,12 +1,14 @@
-// Saves the user profile to the memory card and loads it back: the block
-// X5GameSettings::m_UserProfile.PrepareForSave writes, stored as one file
-// of the card. The front end calls these where the save and load screens
-// would.
+// Saves the user profile and the statistics database's customisations to
+// the memory card and loads them back: the profile's block as
+// X5GameSettings::m_UserProfile.PrepareForSave writes it, and the whole
+// customisation buffer, each one file of the card. The front end calls these
+// where the save and load screens would.
 #pragma once
 
 class ProfileSaveDriver {
 public:
     static constexpr const char* kProfileFile = "GAMEDATA/PROFILE.BIN";
+    static constexpr const char* kCustomisationFile = "GAMEDATA/CUSTOM.BIN";
 
     enum Result : int {
         RESULT_OK = 0,
@@ -21,4 +23,11 @@ public:
     // A refused save leaves the profile as it was. After a load the reward
     // handler takes the saved balance and purchases.
     static Result LoadProfile();
+
+    // The database's main customisation buffer. A buffer that is not
+    // exactly its size is refused and the customisations stay; one whose
+    // records do not parse leaves no customisations. The database is loaded
+    // again for the front end after a load.
+    static Result SaveCustomisation();
+    static Result LoadCustomisation();
 };

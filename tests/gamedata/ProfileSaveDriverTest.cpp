@@ -6,6 +6,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/memcard/MemCard.h"
 #include "support/TestFiles.h"
+#include "WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,52 @@ TEST_F(ProfileSaveDriverTest, CardNamesStayInsideTheCard) {
     EXPECT_EQ(kvoMcReadFile("SLOT/A.BIN", buffer, 1), KVO_MC_TOO_LARGE);
     EXPECT_EQ(kvoMcDeleteFile("SLOT/A.BIN"), KVO_MC_OK);
     EXPECT_EQ(kvoMcReadFile("SLOT/A.BIN", buffer, sizeof buffer), KVO_MC_NO_FILE);
+}
+
+}  // namespace
+
+namespace {
+
+class CustomisationSaveTest : public worldtest::TinyWorldOverlay {
+protected:
+    void SetUp() override {
+        worldtest::TinyWorldOverlay::SetUp();
+        m_SavedCard = GetHostConfig().memcardDir;
+        GetHostConfig().memcardDir = m_Dir.Path("card");
+    }
+    void TearDown() override {
+        GetHostConfig().memcardDir = m_SavedCard;
+        gStatsDatabase.ClearCustomisations();
+    }
+    testsupport::TempDir m_Dir;
+    std::string m_SavedCard;
+};
+
+std::u16string Name(const unsigned short* text) {
+    std::u16string s;
+    for (; text && *text; ++text) s += char16_t(*text);
+    return s;
+}
+
+TEST_F(CustomisationSaveTest, CustomisationsSurviveARestart) {
+    const unsigned short name[] = {'R', 'e', 'n', 'a', 'm', 'e', 'd', 0};
+    ASSERT_EQ(gStatsDatabase.CustomiseFullTeamName(1, name), 1);
+    ASSERT_EQ(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
+    ASSERT_EQ(ProfileSaveDriver::SaveCustomisation(), ProfileSaveDriver::RESULT_OK);
+
+    gStatsDatabase.ClearCustomisations();
+    ASSERT_NE(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
+    ASSERT_EQ(ProfileSaveDriver::LoadCustomisation(), ProfileSaveDriver::RESULT_OK);
+    gStatsDatabase.LoadDataForOutgame();
+    EXPECT_EQ(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
+
+    // A cut file is refused and the customisations stay.
+    const std::string file = m_Dir.Path("card/GAMEDATA/CUSTOM.BIN");
+    std::vector<std::uint8_t> bytes = testsupport::ReadFile(file);
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(testsupport::WriteFile(file, bytes));
+    EXPECT_EQ(ProfileSaveDriver::LoadCustomisation(), ProfileSaveDriver::RESULT_DAMAGED);
+    EXPECT_EQ(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
 }
 
 }  // namespace
