@@ -12,6 +12,7 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/MenuSetup.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/StatsDatabase.h"
@@ -23,7 +24,6 @@
 #include "menuframework/Menu.h"
 #include "menuframework/MenuLobby.h"
 #include "menuframework/MenusModuleImports.h"
-#include "platform/kernel/Kernel.h"
 #include "render/IPUManager.h"
 #include "render/LightSet.h"
 #include "render/VuMicrocodeManager.h"
@@ -58,19 +58,6 @@ void* s_TraceUser = nullptr;
 
 void Step(const char* step) {
     if (s_Trace) s_Trace(step, s_TraceUser);
-}
-
-// The menu set-up of the front end: the module's main menu becomes the root
-// menu of stream 0.
-Menu* EnterFrontEndMenus() {
-    Menu::m_IsOutGame = true;
-    Menu* root = MainMenu::Construct(nullptr, &TrueFunc);
-    if (root == nullptr) {
-        kvoPrintf("FrontEndManager: no main menu, the front end shows no menu\n");
-        return nullptr;
-    }
-    Menu::SetRootMenu(root);
-    return root;
 }
 
 // The trophy of the coming match, from the match administration's
@@ -135,7 +122,7 @@ FrontEndRenderTask::~FrontEndRenderTask() {
     Step("render: playertextures freed");
     Free(m_pPlayerTextures);
     m_pPlayerTextures = nullptr;
-    // menu set-up: its custom data cleared.
+    gMenuSetup.ClearCustomData();
     Step("render: light sets deleted");
     for (LightSet*& set : m_pLightSets) {
         if (set == nullptr) continue;
@@ -212,7 +199,7 @@ FrontEndManager::FrontEndManager() {
 
     // menu framework: the screen icon's bitmap, made once for the run.
     Step("menu set-up");
-    m_pRootMenu = EnterFrontEndMenus();
+    gMenuSetup.EnterFrontEnd();
 
     Step("sound");
     if (Sound::Interface* sound = Sound::Interface::Instance()) {
@@ -241,8 +228,9 @@ FrontEndManager::~FrontEndManager() {
 
     Step("menu framework");
     Menu::ReleaseAll();
-    delete m_pRootMenu;  // the module's code: before the module is unloaded
-    m_pRootMenu = nullptr;
+    // The main menu is the menus module's: it must not outlive the module,
+    // which is unloaded when a match starts.
+    gMenuSetup.FreeMenuData();
 
     Step("match simulation");
     MatchSimulation::Unload();

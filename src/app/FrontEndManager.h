@@ -14,7 +14,6 @@
 #include "render/TexManager.h"
 
 class LightSet;
-class Menu;
 class Stadiums;
 
 class FrontEndMenuTask : public TaskBase {
@@ -45,7 +44,6 @@ public:
     Stadiums* m_pStadiums = nullptr;
     void* m_pMenuResources = nullptr;  // the "menuresources" chunk file's block
     void* m_pLayerFiles[kLayerFiles] = {};
-    Menu* m_pRootMenu = nullptr;  // the main menu the set-up built
 
     // The menus' two video-memory regions while the front end lives, taken
     // from the texture manager's and given back to it at the end.

@@ -11,6 +11,7 @@
 #include "foundation/DllManager.h"
 #include "foundation/MemPool.h"
 #include "foundation/References.h"
+#include "gamedata/MenuSetup.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/TrophyStore.h"
 #include "match/EventManager.h"
@@ -114,6 +115,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     EXPECT_TRUE(TransfersMarket::IsInitialised());
     EXPECT_TRUE(MatchSimulation::GetInstance() && MatchSimulation::GetInstance()->IsLoaded());
     EXPECT_NE(Menu::CurrentMenu[0], nullptr);  // the module's main menu
+    EXPECT_EQ(gMenuSetup.GetFrontEndRootMenu(), Menu::CurrentMenu[0]);
     EXPECT_TRUE(Menu::m_IsOutGame);
     EXPECT_TRUE(Sound::Interface::Instance()->IsMusicPlaying());
     EXPECT_EQ(gEventManager.m_LobbyEvents.GetCount(), 1);
@@ -140,6 +142,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     EXPECT_FALSE(TransfersMarket::IsInitialised());
     EXPECT_FALSE(MatchSimulation::GetInstance()->IsLoaded());
     EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
+    EXPECT_EQ(gMenuSetup.GetFrontEndRootMenu(), nullptr);  // gone before its module is
     EXPECT_FALSE(Sound::Interface::Instance()->IsMusicPlaying());
     EXPECT_EQ(gEventManager.m_LobbyEvents.GetCount(), 0);
     EXPECT_STREQ(gTrophyModelName, "cup90");
@@ -156,7 +159,7 @@ TEST_F(FrontEndManagerTest, AnEmptyDiscAndNoModuleStillBuildAFrontEnd) {
     auto* frontEnd = new FrontEndManager;
     for (void* file : frontEnd->m_pLayerFiles) EXPECT_EQ(file, nullptr);
     EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
-    EXPECT_NE(m_Debug.find("no main menu"), std::string::npos) << m_Debug;
+    EXPECT_NE(m_Debug.find("MainMenu::MainMenu: no menus module defines it"), std::string::npos) << m_Debug;
     EXPECT_EQ(frontEnd->GetCount(), 2u);
     delete frontEnd;
     EXPECT_EQ(gEventManager.m_LobbyEvents.GetCount(), 0);
