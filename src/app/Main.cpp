@@ -11,6 +11,7 @@
 #include "foundation/ControllerTextInput.h"
 #include "foundation/MathUtil.h"
 #include "foundation/CrashScreen.h"
+#include "foundation/DllManager.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
@@ -139,7 +140,9 @@ void StartUp(int argc, char** argv) {
     // 1. The static initialisers, last entry first.
     StartUpStep(1);
     RunStaticInitialisers();
-    // 2. module loader: the menus module's edition suffix := "".
+    // 2. The menus module's edition suffix := "".
+    StartUpStep(2);
+    DllManager::ClearModuleSuffix();
     // 3. resource registries: the bitmap store, the colour-table store and
     //    RunStreamFileManager, each empty.
     // 4.
