@@ -100,7 +100,7 @@ bool BindImport(const char* name, const void* address) {
 }
 
 bool Initialise() {
-    s_Printf = reinterpret_cast<PrintfFunction>(s_PrintfAddress);
+    s_Printf = reinterpret_cast<PrintfFunction>(const_cast<void*>(s_PrintfAddress));
     s_pProgramManager = static_cast<ProgramManager*>(const_cast<void*>(s_ProgramManagerAddress));
     s_Initialised = true;
     for (const Import& import : s_Imports) {
