@@ -4,6 +4,10 @@
 #include "Network/NetworkPadDevices.h"
 #include "foundation/Clock.h"
 #include "gamedata/X5GameSettings.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiTunables.h"
+#include "matchai/onball/PrPossessor.h"
+#include "matchai/team/AiOfficialGroup.h"
 #include "render/View.h"
 
 namespace {
@@ -28,13 +32,23 @@ void InitMenuFrameworkUnit() {
 
 void InitRenderUnit() { View::ConstructInstance(); }
 
+void InitMatchEngineUnit() {
+    // The class table first; the subsystems that build classes then put
+    // their factories into it.
+    AiClassRegistry::RegisterCoreClasses();
+    AiClassRegistry::RegisterBehaviourClasses();
+    RegisterBallAiClasses();
+    RegisterTeamAiClasses();
+    AiTunables::RegisterServiceGroups();
+}
+
 using StaticInitialiser = void (*)();
 
 // In list order; the list runs from the last entry to the first, so the
 // bottom entry is built first.
 const StaticInitialiser s_StaticInitialisers[] = {
     // the small-block allocator's globals (run last)
-    // the animation, ball and match-engine class registrations and tunables
+    InitMatchEngineUnit,  // the animation, ball and match-engine class registrations and tunables
     // gEventManager
     InitRenderUnit,
     InitMenuFrameworkUnit,

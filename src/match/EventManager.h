@@ -18,6 +18,8 @@ public:
     HandlerList m_StopEvents;         // one word
     HandlerList m_BallEvents;         // BallGameEvent: what the ball hit, a keeper's touch
     HandlerList m_ProgramEvents;      // {kind, ...}; kind 14 ends a match
+    HandlerList m_GameStateChangeEvents;  // {previous state id, new state id}
+    HandlerList m_BallReceivedEvents;     // BallReceivedEvent (match/AiPlayer.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

@@ -1,0 +1,154 @@
+#include "anim/AnimManager.h"
+
+#include "anim/CharacterMotionTable.h"
+#include "anim/ServerSidePlan.h"
+#include "foundation/Clock.h"
+#include "match/AiCharacter.h"
+
+#include <cmath>
+
+using MotionUnit::CServerSidePlan;
+
+AnimManager* AnimManager::ms_pInstance = nullptr;
+
+AnimManager::AnimManager()
+{
+    if (CServerSidePlan::g_Pool == nullptr) {
+        FixedPool<CServerSidePlan>::Init(CServerSidePlan::kPoolCount);
+    }
+    ms_pInstance = this;
+}
+
+AnimManager::~AnimManager()
+{
+    while (CServerSidePlan* plan = CServerSidePlan::ms_pLast) {
+        if (plan->owner != nullptr && plan->owner->motionPlan == plan) {
+            plan->owner->motionPlan = nullptr;
+        }
+        CServerSidePlan::Destroy(plan);
+    }
+    if (ms_pInstance == this) {
+        ms_pInstance = nullptr;
+    }
+}
+
+int AnimManager::CountPlans()
+{
+    int n = 0;
+    for (const CServerSidePlan* p = CServerSidePlan::GetFirst(); p != nullptr; p = p->listNext) {
+        ++n;
+    }
+    return n;
+}
+
+void AnimManager::Update()
+{
+    TakeOver();
+    const float dt = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
+    Advance(dt);
+    ++m_frame;
+}
+
+void AnimManager::TakeOver()
+{
+    // Newest first: plans nobody holds go; submitted plans take over.
+    CServerSidePlan* plan = CServerSidePlan::ms_pLast;
+    while (plan != nullptr) {
+        CServerSidePlan* older = plan->listPrev;
+        if (plan->refCount <= 0) {
+            CServerSidePlan::Destroy(plan);
+        } else if (plan->active != 0) {
+            plan->active = 0;
+            AiCharacter* owner = plan->owner;
+            if (owner != nullptr) {
+                if (plan->IsPresent(CServerSidePlan::kPresentTakeOverPosition)) {
+                    owner->previousPosition = owner->position;
+                    owner->position = plan->takeOverPosition;
+                }
+                if (plan->GetParam(0) == CServerSidePlan::kKindStand &&
+                    plan->IsPresent(CServerSidePlan::kPresentDirection)) {
+                    const Vec4 d = plan->direction;
+                    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+                    if (len > 0.001f) {
+                        owner->facing = Vec4{d.x / len, 0.0f, d.z / len, 1.0f};
+                    }
+                }
+                owner->SetMotionPlan(plan);
+            }
+            plan->Release();  // the submission's reference
+        }
+        plan = older;
+    }
+}
+
+void AnimManager::Advance(float dt)
+{
+    for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
+        AiCharacter* c = CharacterMotionTable::GetCharacter(slot);
+        CServerSidePlan* plan = c->motionPlan;
+        if (plan == nullptr) {
+            continue;
+        }
+        const int kind = plan->GetParam(0);
+        float top = c->runSpeed;
+        if (plan->speedFactor >= 1.0f && c->IsSprinting()) {
+            top += c->sprintBonus;
+        }
+        const float speed = plan->IsPresent(CServerSidePlan::kPresentAbsoluteSpeed)
+                                ? plan->absoluteSpeed
+                                : plan->speedFactor * top;
+        Vec4 v{0.0f, 0.0f, 0.0f, 0.0f};
+        if (kind == CServerSidePlan::kKindLocomotion) {
+            Vec4 goal = c->position;
+            const int targetKind = plan->IsPresent(5) ? plan->GetParam(5) : -1;
+            if (targetKind == 0 && plan->moveCharacter != nullptr) {
+                goal = plan->moveCharacter->position;
+            } else if (targetKind == 1 && plan->IsPresent(CServerSidePlan::kPresentTargetPoint)) {
+                goal = plan->movePoint;
+            } else if (plan->IsPresent(CServerSidePlan::kPresentDestination)) {
+                goal = plan->destination;
+            }
+            const float dx = goal.x - c->position.x;
+            const float dz = goal.z - c->position.z;
+            const float dist = std::sqrt(dx * dx + dz * dz);
+            if (dist > 1e-4f && speed > 0.0f) {
+                // No overshoot: the last step ends on the goal.
+                const float s = speed * dt > dist ? dist / dt : speed;
+                v = Vec4{dx / dist * s, 0.0f, dz / dist * s, 0.0f};
+            }
+        } else if (kind == CServerSidePlan::kKindStick) {
+            const Vec4 d = plan->direction;
+            const float len = std::sqrt(d.x * d.x + d.z * d.z);
+            if (len > 0.0f) {
+                v = Vec4{d.x / len * speed, 0.0f, d.z / len * speed, 0.0f};
+            }
+        }
+        c->position.x += v.x * dt;
+        c->position.z += v.z * dt;
+        if (plan->restricted != 0) {
+            c->position.x = std::fmin(std::fmax(c->position.x, plan->restrictMin.x), plan->restrictMax.x);
+            c->position.z = std::fmin(std::fmax(c->position.z, plan->restrictMin.z), plan->restrictMax.z);
+        }
+        plan->velocity = v;
+        plan->speed = std::sqrt(v.x * v.x + v.z * v.z);
+        plan->obstacleCount = 0;
+        c->velocity = v;
+    }
+}
+
+void AnimManager::CancelPlansOf(AiCharacter* character)
+{
+    CServerSidePlan* plan = CServerSidePlan::ms_pLast;
+    while (plan != nullptr) {
+        CServerSidePlan* older = plan->listPrev;
+        if (plan->owner == character && plan->IsPresent(CServerSidePlan::kPresentOwner)) {
+            if (character->motionPlan == plan) {
+                character->SetMotionPlan(nullptr);
+            } else if (plan->active != 0) {
+                plan->active = 0;
+                plan->Release();
+            }
+        }
+        plan = older;
+    }
+}

@@ -1,0 +1,547 @@
+#include "match/AiCharacter.h"
+
+#include "anim/CharacterMotionTable.h"
+#include "anim/ServerSidePlan.h"
+#include "match/AiBehaviourBases.h"
+#include "match/AiGame.h"
+#include "match/AiManager.h"
+#include "match/AiPlayer.h"
+#include "match/InterceptRecord.h"
+#include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
+
+#include <cmath>
+
+namespace {
+
+using Plan = MotionUnit::CServerSidePlan;
+
+// cos(35) with the angle in radians, as the heading tracker has always
+// compared against (not 35 degrees).
+constexpr float kTurnCosine = -0.90369221f;
+constexpr float kTurnWindow = 0.25f;
+
+// Contact types 0-11 of the ball's contact records to contact codes.
+constexpr int kContactCodes[12] = {6, 6, 5, 5, 3, 2, 2, 7, 7, 1, 1, 1};
+
+// Bones read while the animation plays mirrored.
+constexpr int kMirrorBones[AiCharacter::kBoneCount] = {0,  1,  2,  3,  4,  5,  6,  13, 14, 15, 16, 17, 18, 7,
+                                                       8,  9,  10, 11, 12, 23, 24, 25, 26, 19, 20, 21, 22};
+
+// The bones whose mean height tells whether a character lies on the ground.
+constexpr int kLyingBones[6] = {6, 4, 18, 12, 25, 21};
+
+float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec4 Unit(const Vec4& from, const Vec4& to)
+{
+    Vec4 d{to.x - from.x, to.y - from.y, to.z - from.z, 0.0f};
+    const float len = std::sqrt(Dot3(d, d));
+    if (len > 0.0f) {
+        d.x /= len;
+        d.y /= len;
+        d.z /= len;
+    }
+    return d;
+}
+
+}  // namespace
+
+AiCharacter::AiCharacter() : motionHistory(this, kMotionHistoryInterval)
+{
+    SetClass(AiClassId::CHARACTER);
+    speedStamp = -1.0f;
+    CharacterMotionTable::AddCharacter(this);
+}
+
+AiCharacter::~AiCharacter()
+{
+    SetMotionPlan(nullptr);
+    Plan::OwnerGone(this);
+    // The player model is the people models' own: it is released with them
+    // once the match's models exist (the engine's release-models flag).
+    model = nullptr;
+    CharacterMotionTable::RemoveCharacter(this);
+}
+
+Plan* AiCharacter::NewRequest(int kind)
+{
+    Plan* plan = Plan::Create();
+    if (plan == nullptr) {
+        return nullptr;
+    }
+    plan->SetParam(0, kind);
+    plan->owner = this;
+    plan->SetPresent(Plan::kPresentOwner);
+    return plan;
+}
+
+int AiCharacter::RequestIdle()
+{
+    if (Plan* plan = NewRequest(Plan::kKindStand)) {
+        plan->SetParam(10, 0);
+        const Vec4 ball = gAiGame != nullptr ? gAiGame->GetBallPosition() : position;
+        plan->movePoint = Unit(position, ball);
+        plan->SetPresent(Plan::kPresentTargetPoint);
+        plan->Start();
+        plan->Submit();
+    }
+    return 1;
+}
+
+void AiCharacter::RequestStand(int variant, int option1, int option2)
+{
+    if (IsMotionLocked()) {
+        return;
+    }
+    if (motionPlan != nullptr && motionPlan->GetParam(0) == Plan::kKindStand && motionPlan->GetParam(10) == variant) {
+        return;
+    }
+    if (Plan* plan = NewRequest(Plan::kKindStand)) {
+        plan->SetParam(10, variant);
+        if (option1 != 0) {
+            plan->SetParam(20, 2);
+        }
+        if (option2 != 0) {
+            plan->SetParam(5, 2);
+        }
+        plan->Start();
+        plan->Submit();
+    }
+    status &= ~(Sprinting | SprintRequested);
+    target = position;
+}
+
+void AiCharacter::RequestMove(int absoluteSpeed, int sprint, int variant, int option, float speed)
+{
+    RequestMoveTowards(absoluteSpeed, sprint, variant, option, speed, -1, nullptr, position);
+}
+
+void AiCharacter::RequestMoveTowards(int absoluteSpeed, int sprint, int variant, int option, float speed,
+                                     int targetKind, AiCharacter* targetCharacter, const Vec4& targetPoint)
+{
+    if (IsMotionLocked()) {
+        return;
+    }
+    if (IsInjured()) {
+        if (targetKind >= 0) {
+            // An injured character only limps towards its target.
+            RequestMoveTowards(0, 0, 0, 0, 0.15f, -1, nullptr, position);
+            return;
+        }
+        variant = 21;
+        speed = 0.15f;
+        sprint = 0;
+        absoluteSpeed = 0;
+    }
+    if (absoluteSpeed == 0) {
+        speed = speed < 0.15f ? 0.15f : (speed > 1.0f ? 1.0f : speed);
+    }
+    Plan* plan = NewRequest(Plan::kKindLocomotion);
+    if (plan == nullptr) {
+        return;
+    }
+    plan->destination = target;
+    plan->SetPresent(Plan::kPresentDestination);
+    plan->SetParam(10, variant);
+    if (option != 0) {
+        plan->SetParam(20, 2);
+    }
+    if (targetKind >= 0) {
+        plan->SetParam(5, targetKind);
+        if (targetKind == 0) {
+            plan->moveCharacter = targetCharacter;
+            plan->SetPresent(Plan::kPresentMoveCharacter);
+        } else if (targetKind == 1) {
+            plan->movePoint = targetPoint;
+            plan->SetPresent(Plan::kPresentTargetPoint);
+        }
+    }
+    if (absoluteSpeed != 0) {
+        plan->absoluteSpeed = speed;
+        plan->SetPresent(Plan::kPresentAbsoluteSpeed);
+        if (sprint != 0) {
+            plan->speedFactor = 1.0f;
+            plan->SetPresent(Plan::kPresentSpeedFactor);
+        }
+    } else {
+        plan->speedFactor = sprint != 0 ? 1.0f : (speed > 0.8f ? 0.8f : speed);
+        plan->SetPresent(Plan::kPresentSpeedFactor);
+    }
+    plan->Start();
+    if (absoluteSpeed != 0 && plan->accepted == 0) {
+        plan->Release();
+        return;
+    }
+    plan->Submit();
+    if (sprint != 0) {
+        status |= Sprinting | SprintRequested;
+    } else {
+        status &= ~(Sprinting | SprintRequested);
+    }
+}
+
+void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant, int option)
+{
+    if (IsMotionLocked()) {
+        return;
+    }
+    Vec4 p = where;
+    p.y = 0.0f;
+    p.w = 1.0f;
+    if (Plan* plan = NewRequest(Plan::kKindStand)) {
+        plan->SetParam(10, variant);
+        plan->takeOverPosition = p;
+        plan->SetPresent(Plan::kPresentTakeOverPosition);
+        if (option != 0) {
+            plan->SetParam(5, 2);
+        } else {
+            plan->direction = Unit(p, facePoint);
+            plan->SetPresent(Plan::kPresentDirection);
+        }
+        plan->Start();
+        plan->Submit();
+    }
+    status |= MotionLocked;
+    position = p;
+    target = p;
+    if (interceptRecord != nullptr) {
+        interceptRecord->Reset();
+    }
+    status &= ~(Sprinting | SprintRequested);
+}
+
+void AiCharacter::KeepTenYardsFromBall()
+{
+    if (motionPlan != nullptr) {
+        motionPlan->KeepDistanceFromBall(9.144f);
+    }
+}
+
+void AiCharacter::KeepFiveYardsFromBall()
+{
+    if (motionPlan != nullptr) {
+        motionPlan->KeepDistanceFromBall(4.572f);
+    }
+}
+
+void AiCharacter::CancelPendingMotions()
+{
+    if (motionPlan != nullptr) {
+        motionPlan->CancelQueuedKind2();
+    }
+}
+
+void AiCharacter::ClearMotionHold()
+{
+    if (motionPlan != nullptr) {
+        motionPlan->ClearHold();
+    }
+}
+
+void AiCharacter::ConfineToPitch()
+{
+    const Pitch* pitch = Pitch::Instance();
+    if (motionPlan == nullptr || pitch == nullptr) {
+        return;
+    }
+    const float hx = 0.5f * pitch->length + 4.0f;
+    const float hz = 0.5f * pitch->width + 4.0f;
+    motionPlan->SetAreaRestriction(Vec4{-hx, 0.0f, -hz, 1.0f}, Vec4{hx, 0.0f, hz, 1.0f}, 1);
+}
+
+float AiCharacter::GetSpeed()
+{
+    if (motionPlan == nullptr) {
+        return 0.0f;
+    }
+    const float now = AiNow();
+    if (speedStamp != now) {
+        float s = 0.0f;
+        motionPlan->GetFloat(5, &s);
+        cachedSpeed = s;
+        speedStamp = now;
+    }
+    return cachedSpeed;
+}
+
+Vec4 AiCharacter::GetMotionPosition() const
+{
+    Vec4 v = motionVector;
+    if (motionPlan != nullptr && motionPlan->GetVector(15, &v)) {
+        return v;
+    }
+    return motionVector;
+}
+
+int AiCharacter::IsAtRestAtTarget()
+{
+    if (motionPlan == nullptr) {
+        return 1;
+    }
+    if (motionPlan->GetParam(0) != Plan::kKindStand && GetSpeed() > 1.0f) {
+        return 0;
+    }
+    const float dx = position.x - target.x;
+    const float dy = position.y - target.y;
+    const float dz = position.z - target.z;
+    return dx * dx + dy * dy + dz * dz < 1.0f ? 1 : 0;
+}
+
+float AiCharacter::GetTimeSinceMotionStamp() const { return AiNow() - restStamp; }
+
+int AiCharacter::QueryMotion(int code) const { return motionPlan != nullptr ? motionPlan->Query(code) : 0; }
+
+float AiCharacter::GetPlanFactor() const { return motionPlan != nullptr ? motionPlan->GetFactor() : 1.0f; }
+
+int AiCharacter::IsMotionTargeting(const AiCharacter* other) const
+{
+    return motionPlan != nullptr && motionPlan->IsTargeting(other) ? 1 : 0;
+}
+
+int AiCharacter::MirroredBone(int bone)
+{
+    return bone >= 0 && bone < kBoneCount ? kMirrorBones[bone] : bone;
+}
+
+Vec4 AiCharacter::GetBonePosition(int bone) const
+{
+    // Bones are the skeleton's; without a model the root stands in for all.
+    (void)bone;
+    return position;
+}
+
+void AiCharacter::GetBonePositions(const int* bones, int count, Vec4* out) const
+{
+    for (int i = 0; i < count; ++i) {
+        out[i] = GetBonePosition(bones[i]);
+    }
+}
+
+float AiCharacter::GetCachedModelValue()
+{
+    const float now = AiNow();
+    if (m_modelValueStamp != now) {
+        m_modelValueStamp = now;
+        m_modelValue = 0.0f;  // no model: no value
+    }
+    return m_modelValue;
+}
+
+int AiCharacter::HasModelFlag() const { return 0; }
+
+int AiCharacter::IsLyingOnGround()
+{
+    if ((status & LyingComputed) == 0) {
+        status |= LyingComputed;
+        status &= ~LyingOnGround;
+        // Without a skeleton no bone can tell that the character is down.
+        if (model != nullptr && position.y <= 0.05f) {
+            float sum = 0.0f;
+            for (int bone : kLyingBones) {
+                sum += GetBonePosition(bone).y;
+            }
+            if (sum / 6.0f <= 0.3f) {
+                status |= LyingOnGround;
+            }
+        }
+    }
+    return (status & LyingOnGround) != 0 ? 1 : 0;
+}
+
+int AiCharacter::IsBallChaseParticipant() const { return BallChase::IsParticipant(this); }
+
+void AiCharacter::SetMotionPlan(Plan* plan)
+{
+    Plan* old = motionPlan;
+    if (old != nullptr) {
+        old->Release();
+    }
+    motionPlan = plan;
+    if (plan != nullptr) {
+        if (IsMotionLocked()) {
+            ApplyMotionConstraints();
+        }
+        plan->AddRef();
+    }
+}
+
+void AiCharacter::SetHoldOffTime(float seconds)
+{
+    status &= ~HoldOffIdle;
+    holdOffTime = std::fabs(seconds + 1.0f) < 1e-5f ? -1.0f : AiNow() + seconds;
+}
+
+void AiCharacter::RetimeHoldOff(float seconds)
+{
+    if ((status & HoldOffIdle) != 0) {
+        return;
+    }
+    if (std::fabs(seconds + 1.0f) < 1e-5f) {
+        status |= HoldOffIdle;
+        holdOffTime = -1.0f;
+    } else {
+        holdOffTime = AiNow() + seconds;
+    }
+}
+
+void AiCharacter::HoldBall()
+{
+    if (gAiGame != nullptr) {
+        gAiGame->SetBallHolder(this);
+    }
+}
+
+int AiCharacter::ContactCodeOf(int contactType)
+{
+    if (contactType < 0 || contactType >= 12) {
+        return 1;
+    }
+    return kContactCodes[contactType];
+}
+
+void AiCharacter::DeliverBallContact(int contactType, float value)
+{
+    OnBallContact(ContactCodeOf(contactType), value);
+    status |= BallContactDelivered;
+}
+
+void AiCharacter::AttachAnimEventHandler(int mode)
+{
+    (void)mode;
+    // The handler is subscribed on the model's skeleton; without a model
+    // there is nothing to subscribe to.
+    if ((status & AnimEventsAttached) != 0 || model == nullptr) {
+        return;
+    }
+    status |= AnimEventsAttached;
+}
+
+void AiCharacter::DetachAnimEventHandler() { status &= ~AnimEventsAttached; }
+
+int AiCharacter::OnAnimEvent(const AiAnimEvent& event)
+{
+    switch (event.kind) {
+    case 0:
+        if (event.value == 0) {
+            if (CanCatchBall() == 1) {
+                HoldBall();
+            } else {
+                OnCatchRefused();
+            }
+        }
+        return 0;
+    case 1:
+        if (event.value == 0) {
+            if (gAiGame != nullptr) {
+                gAiGame->ClearBallHolderIf(this);
+            }
+            // The kick vectors come from the model's current animation
+            // record; without a model the message carries none.
+            AiKickMessage message;
+            OnKickEvent(message);
+        }
+        return 0;
+    case 2:
+    case 4:
+        if (event.value == 0) {
+            if (gAiGame != nullptr) {
+                gAiGame->ClearBallHolderIf(this);
+            }
+            OnBallReleased();
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int AiCharacter::RetargetIfMoved(const Vec4& point, float minimum)
+{
+    const float dx = point.x - target.x;
+    const float dz = point.z - target.z;
+    if (dx * dx + dz * dz >= minimum) {
+        target = point;
+        return 1;
+    }
+    return 0;
+}
+
+void AiCharacter::UpdateMotionState()
+{
+    if (motionPlan != nullptr) {
+        const Vec4 v = motionPlan->velocity;
+        const float len = std::sqrt(v.x * v.x + v.z * v.z);
+        if (len >= 0.001f) {
+            facing = Vec4{v.x / len, 0.0f, v.z / len, 1.0f};
+        }
+        if (motionPlan->IsTargeting(nullptr)) {
+            if ((status & Collided) != 0) {
+                status &= ~(Collided | TargetContactCount);
+            } else {
+                const std::uint32_t count = ((status >> kContactCountShift) + 1u) & 3u;
+                status = (status & ~TargetContactCount) | (count << kContactCountShift);
+                if (count == 3) {
+                    motionPlan->Query(0);
+                }
+            }
+        }
+    }
+    status &= ~(MotionLocked | BallContactDelivered);
+    if (IsAtRestAtTarget() == 0) {
+        restStamp = AiNow();
+    } else if (motionPlan == nullptr || motionPlan->GetParam(0) == Plan::kKindStand) {
+        status &= ~(Sprinting | SprintRequested);
+    }
+    status &= ~LyingComputed;
+    status = (status & ~WasSprinting) | ((status & Sprinting) != 0 ? WasSprinting : 0u);
+    if ((status & SprintRequested) != 0) {
+        status &= ~SprintRequested;
+    } else {
+        status &= ~Sprinting;
+    }
+    if ((status & HoldOffIdle) == 0 && holdOffTime > 0.0f && std::fabs(holdOffTime - AiNow()) <= AiFrameTime()) {
+        status |= HoldOffIdle;
+        holdOffTime = -1.0f;
+    }
+    motionHistory.Update();
+}
+
+void AiCharacter::PrepareMotion() { AddGoalObstacles(); }
+
+void AiCharacter::AddGoalObstacles()
+{
+    const Pitch* pitch = Pitch::Instance();
+    if (motionPlan == nullptr || pitch == nullptr) {
+        return;
+    }
+    if (IsA(this, AiClassId::PLAYER) != 0 && static_cast<const AiPlayer*>(this)->GetRoleId() == AiClassId::PRRECEIVER) {
+        return;
+    }
+    for (const PitchGoal& goal : pitch->goals) {
+        const float dx = position.x - goal.goalLineX;
+        if (dx * dx + position.z * position.z > 64.0f) {
+            continue;
+        }
+        const float half = 0.5f * goal.goalWidth;
+        const float back = goal.goalLineX > 0.0f ? 1.0f : -1.0f;
+        for (float side : {-half, half}) {
+            motionPlan->AddObstacle(Vec4{goal.goalLineX, 0.0f, side, 1.0f}, 0.2f);
+            motionPlan->AddObstacle(Vec4{goal.goalLineX + back * 1.5f, 0.0f, side, 1.0f}, 0.2f);
+            motionPlan->AddObstacle(Vec4{goal.goalLineX + back * 5.0f, 0.0f, side, 1.0f}, 0.2f);
+        }
+    }
+}
+
+void AiCharacter::TrackHeading()
+{
+    const float now = AiNow();
+    if (Dot3(facing, referenceFacing) < kTurnCosine) {
+        turnTime = now;
+    }
+    if (now - turnWindowStart > kTurnWindow) {
+        turnWindowStart = now;
+        referenceFacing = facing;
+    }
+}

@@ -1,0 +1,121 @@
+// The match world: the one object that owns both teams, the officials'
+// group, the current game state and the ball, and keeps the match-wide facts
+// the rest of the engine asks for (who kicks off, who had the ball last, how
+// the match ended). It switches game states, orders the teams' updates, sets
+// their possession modes and answers whether a period may end now.
+//
+// The ball object belongs to the ball's own code; the world holds a slot for
+// it (`ball`) and reads it through the Ball* operations below. Until the
+// ball is in, the world keeps the least of it: where it lies, at rest and
+// loose, untouched.
+#pragma once
+
+#include "foundation/MathUtil.h"
+#include "match/AiObject.h"
+
+class AiBall;
+class AiCharacter;
+class AiGameState;
+class AiOfficialGroup;
+class AiPlayer;
+class AiPlayerAction;
+class AiTeam;
+class AiTeamRole;
+class PlayerDistanceTable;
+
+class AiGame : public AiObject {
+public:
+    static constexpr float kBallRadius = 0.108f;
+
+    // Clears the engine's suspended flag.
+    AiGame();
+    // Deletes the current state and the distance table if still held.
+    ~AiGame();
+    AiGame(const AiGame&) = delete;
+    AiGame& operator=(const AiGame&) = delete;
+
+    // The old state exits and is deleted, the game-state-change list hears
+    // (previous id, new id), the new state enters, both teams take the team
+    // role it gives them, the officials hear of it and the incident list
+    // takes note. `next` is owned from now on.
+    static void SetGameState(AiGame* game, AiGameState* next);
+    // The state that the match-start settings name (a set piece behind a
+    // dead-ball state) becomes current. Answers 0.
+    static int EnterInitialState(AiGame* game);
+    int GetGameStateId() const;
+    const AiClassInfo* GetGameStateClass() const;
+    int IsPauseBlocked() const;
+    void GetTeamUpdateOrder(int* first, int* second) const;
+    AiTeamRole* CreateTeamRole(AiTeam* team);
+    void UpdatePossessionModes(AiCharacter* who);
+    void OnPossessionGained(int gained, int told, AiPlayer* player, AiPlayer* newPossessor);
+    void AdvancePeriod();
+    // The administration's answer to the period advance (8: the match is
+    // over) and the period code before it: the result kind is set when the
+    // match is over.
+    void OnPeriodAdvanced(int advanceResult, int rememberedPeriod);
+    int GetEndOfMatchRule() const;
+    // The outcome of a result kind (0 team 0 won, 1 team 1 won, 2 no winner,
+    // -1 undecided or unknown).
+    static int OutcomeOfResultKind(int kind);
+    // The result kind of a match that is over: rememberedPeriod the period
+    // code before the advance (9 the shoot-out), twoLegRule whether the
+    // administration's two-leg rule applies.
+    static int ComputeResultKind(int rememberedPeriod, int twoLegRule, int winnerIsHome, int shootoutWinner,
+                                 int homeGoals, int awayGoals);
+    int CanEndPeriod() const;
+    int IsBallPossessor(const AiCharacter* character) const;
+
+    // ---- the ball, as the world reads it
+    Vec4 GetBallPosition() const;
+    Vec4 GetBallVelocity() const;
+    AiPlayer* GetBallPossessor() const;
+    AiPlayer* GetBallFlightOwner() const;
+    AiPlayer* GetBallLastToucher() const;
+    // -1 none, 0 launched by an action, ... 6 hit the woodwork.
+    int GetBallTouchKind() const;
+    float GetBallTouchTime() const;
+    float GetBallContactTime() const;
+    // The body's state: 1 at rest.
+    int GetBallBodyState() const;
+    // 1 loose, 2 held, 3 parked.
+    int GetBallState() const;
+    int GetBallPossessionCredit() const;
+    // The newest action of the ball's touch history, null when none.
+    AiPlayerAction* GetBallNewestTouch() const;
+    // The newest touch other than `except` (a player action), null when none.
+    AiPlayerAction* GetBallNewestTouchExcept(const AiPlayerAction* except) const;
+    float GetBallTimeSinceTouched() const;
+    // The ball lies dead at the position.
+    void PlaceBallAt(const Vec4& where);
+    void ResetBall();
+    void ReleaseBallHeld(int force);
+    void SetBallHolder(AiCharacter* holder);
+    void ClearBallHolderIf(AiCharacter* character);
+    // A player's touch: the contact record (or null) and the contact value.
+    // The ball takes the record into its touch history.
+    void OnBallPlayerTouch(AiPlayerAction* contact, float value);
+    // An official's touch: its ball-collision action (or null).
+    void OnBallOfficialTouch(class AiExtraAction* contact);
+
+    AiTeam* teams[2] = {nullptr, nullptr};
+    AiOfficialGroup* officialGroup = nullptr;
+    AiGameState* gameState = nullptr;
+    int previousStateId = 0;
+    AiBall* ball = nullptr;
+    Vec4 ballPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    int kickOffTeam = -1;
+    int lastPossessionTeam = -1;
+    float lastPossessionTime = 0.0f;
+    PlayerDistanceTable* distanceTable = nullptr;
+    int resultKind = -1;
+};
+
+// The one world of a match, null outside a match.
+extern AiGame* gAiGame;
+
+// The record the game-state-change list hears.
+struct GameStateChangeEvent {
+    int previousId;
+    int newId;
+};

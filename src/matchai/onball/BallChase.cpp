@@ -1,0 +1,89 @@
+#include "matchai/onball/BallChase.h"
+
+#include "match/AiObject.h"
+#include "match/AiPlayer.h"
+
+#include <new>
+
+BallChase* BallChase::ms_pInstance = nullptr;
+BallChaseTimingTable* BallChaseTimingTable::ms_pInstance = nullptr;
+
+BallChase* BallChase::Create()
+{
+    if (ms_pInstance == nullptr) {
+        if (void* block = AiAlloc(sizeof(BallChase))) {
+            ms_pInstance = new (block) BallChase;
+        }
+    }
+    return ms_pInstance;
+}
+
+void BallChase::Destroy()
+{
+    if (ms_pInstance != nullptr) {
+        ms_pInstance->~BallChase();
+        AiFree(ms_pInstance);
+        ms_pInstance = nullptr;
+    }
+}
+
+void BallChase::Reset()
+{
+    flags = 0;
+    activeChaser = nullptr;
+    teamChasers[0] = nullptr;
+    teamChasers[1] = nullptr;
+    dueTime = 9e20f;
+}
+
+void BallChase::ReleaseChaser(AiPlayer* player, int)
+{
+    for (AiPlayer*& chaser : teamChasers) {
+        if (chaser == player) {
+            chaser = nullptr;
+        }
+    }
+    if (activeChaser == player) {
+        activeChaser = nullptr;
+    }
+}
+
+int BallChase::IsParticipant(const AiCharacter* character)
+{
+    if (ms_pInstance == nullptr || character == nullptr) {
+        return 0;
+    }
+    for (const AiPlayer* chaser : ms_pInstance->teamChasers) {
+        if (chaser != nullptr && static_cast<const AiCharacter*>(chaser) == character) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+AiPlayer* BallChase::GetActiveChaser()
+{
+    return ms_pInstance != nullptr ? ms_pInstance->activeChaser : nullptr;
+}
+
+AiPlayer* BallChase::GetTeamChaser(int team)
+{
+    if (ms_pInstance == nullptr || team < 0 || team > 1) {
+        return nullptr;
+    }
+    return ms_pInstance->teamChasers[team];
+}
+
+BallChaseTimingTable* BallChaseTimingTable::Create()
+{
+    if (ms_pInstance == nullptr) {
+        ms_pInstance = new (std::nothrow) BallChaseTimingTable;
+    }
+    return ms_pInstance;
+}
+
+void BallChaseTimingTable::Destroy()
+{
+    delete ms_pInstance;
+    ms_pInstance = nullptr;
+}

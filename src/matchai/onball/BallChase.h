@@ -1,0 +1,62 @@
+// The chase for a loose ball: which player of each team goes for it, and
+// which one is the active chaser.
+//
+// This first version never starts a chase: its flag word stays 0, so the
+// engine's frame never runs its update, and nobody is a chaser.
+#pragma once
+
+#include <cstdint>
+
+class AiCharacter;
+class AiPlayer;
+
+class BallChase {
+public:
+    static constexpr std::uint32_t kRunning = 1u << 1;
+
+    // Makes the singleton on the match engine's heap (null without room).
+    static BallChase* Create();
+    static void Destroy();
+    static BallChase* Instance() { return ms_pInstance; }
+
+    // Slot 1: the per-frame update, run while kRunning is set.
+    void Update() {}
+    // Slot 2: back to no chase.
+    void Reset();
+    // Slot 5: the player is pushed aside and stops chasing.
+    void ReleaseChaser(AiPlayer* player, int flag);
+
+    // Whether the character takes part in either team's chase.
+    static int IsParticipant(const AiCharacter* character);
+    // The player of the active chase, null when none.
+    static AiPlayer* GetActiveChaser();
+    // The chasing player of that team, null when none.
+    static AiPlayer* GetTeamChaser(int team);
+
+    std::uint32_t flags = 0;
+    AiPlayer* activeChaser = nullptr;
+    AiPlayer* teamChasers[2] = {nullptr, nullptr};
+    float dueTime = 9e20f;
+
+private:
+    static BallChase* ms_pInstance;
+};
+
+// Six slots of a player and two times, made once per run.
+class BallChaseTimingTable {
+public:
+    struct Slot {
+        AiPlayer* player = nullptr;
+        float times[2] = {0.0f, 0.0f};
+    };
+    static constexpr int kSlots = 6;
+
+    static BallChaseTimingTable* Create();
+    static void Destroy();
+    static BallChaseTimingTable* Instance() { return ms_pInstance; }
+
+    Slot slots[kSlots];
+
+private:
+    static BallChaseTimingTable* ms_pInstance;
+};

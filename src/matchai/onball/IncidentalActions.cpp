@@ -1,0 +1,9 @@
+#include "matchai/onball/IncidentalActions.h"
+
+void IncidentalActionList::Update() {}
+
+void IncidentalActionList::Release() {}
+
+int IncidentalActionList::GetCount() { return 0; }
+
+void CollisionResponseRegistry::Destroy() {}
