@@ -123,9 +123,13 @@ void AnimManager::Advance(float dt)
                 v = Vec4{d.x / len * speed, 0.0f, d.z / len * speed, 0.0f};
             }
         }
+        // The restriction keeps a motion inside its box; a character put
+        // outside it (placed off the pitch) stays where he was put.
+        const bool inside = c->position.x >= plan->restrictMin.x && c->position.x <= plan->restrictMax.x &&
+                            c->position.z >= plan->restrictMin.z && c->position.z <= plan->restrictMax.z;
         c->position.x += v.x * dt;
         c->position.z += v.z * dt;
-        if (plan->restricted != 0) {
+        if (plan->restricted != 0 && inside) {
             c->position.x = std::fmin(std::fmax(c->position.x, plan->restrictMin.x), plan->restrictMax.x);
             c->position.z = std::fmin(std::fmax(c->position.z, plan->restrictMin.z), plan->restrictMax.z);
         }

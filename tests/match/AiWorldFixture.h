@@ -67,22 +67,94 @@ protected:
         std::free(area);
         CharacterMotionTable::Clear();
     }
+public:
     // Blocks in use on the heap.
-    static int UsedBlocks()
+    static int UsedBlocksOf(const AiHeap& heap)
     {
-        const AiHeap* heap = AiHeap::Instance();
         int n = 0;
-        for (std::uint16_t i = heap->GetHead(); i != AiHeap::kNone; i = heap->GetRecord(i).next) {
-            if (heap->GetRecord(i).IsUsed()) {
+        for (std::uint16_t i = heap.GetHead(); i != AiHeap::kNone; i = heap.GetRecord(i).next) {
+            if (heap.GetRecord(i).IsUsed()) {
                 ++n;
             }
         }
         return n;
     }
+    static int UsedBlocks() { return UsedBlocksOf(*AiHeap::Instance()); }
+
+protected:
     void SetTime(float seconds) { clock->matchTime = seconds; }
 
     void* area = nullptr;
     MatchClock* clock = nullptr;
+};
+
+}  // namespace aiworld
+
+#include "gamedata/TeamFixture.h"
+#include "match/AiGame.h"
+#include "match/AiManager.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/SetPieceConfig.h"
+
+namespace aiworld {
+
+// Two computer teams of 4-4-2 squads in the match manager (home ids
+// 100-119, away 200-219).
+class TeamsTest : public teamtest::TeamTest {
+protected:
+    void SetUp() override
+    {
+        teamtest::TeamTest::SetUp();
+        RegisterClasses();
+        teamtest::MakeSheet(gMatchData.m_HomeTeam, 1, 4, 4, 2, teamtest::Squad442(), 100);
+        teamtest::MakeSheet(gMatchData.m_AwayTeam, 2, 4, 4, 2, teamtest::Squad442(), 200);
+        StartMatch(true);
+        CharacterMotionTable::Clear();
+    }
+};
+
+// The whole engine built and loaded over those teams.
+class WorldTest : public TeamsTest {
+protected:
+    void SetUp() override
+    {
+        TeamsTest::SetUp();
+        area = std::aligned_alloc(128, AiHeap::GetAreaSize());
+        AiHeap::Create(area, AiHeap::GetAreaSize());
+        anim = new AnimManager;
+        AiManager::CreateAll();
+        game = gAiGame;
+        ASSERT_NE(game, nullptr);
+        AiManager::LoadAll(game);
+    }
+    void TearDown() override
+    {
+        if (gAiGame != nullptr) {
+            AiManager::Shutdown(gAiGame, 1);
+        }
+        AiManager::DestroyAll();
+        anim->Update();
+        EXPECT_EQ(AnimManager::CountPlans(), 0);
+        delete anim;
+        EXPECT_EQ(HeapTest::UsedBlocksOf(*AiHeap::Instance()), 0);
+        AiHeap::Destroy();
+        std::free(area);
+        CharacterMotionTable::Clear();
+        TeamsTest::TearDown();
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            AiManager::Update(game);
+            anim->Update();
+            AiManager::PostUpdate(game);
+        }
+    }
+
+    void* area = nullptr;
+    AnimManager* anim = nullptr;
+    AiGame* game = nullptr;
 };
 
 }  // namespace aiworld

@@ -1,0 +1,30 @@
+// A match engine run without pictures: the engine is built on its own heap
+// for the two teams the match manager holds, runs frame after frame (the
+// engine's update, the animation manager, the engine's post-update) and is
+// torn down again. It reports what the heap saw and the game-state switches
+// (previous id, new id) that the game-state-change list heard.
+#pragma once
+
+#include <cstdint>
+
+struct HeadlessMatchResult {
+    static constexpr int kMaxSwitches = 32;
+
+    int framesRun = 0;
+    // Blocks of the engine's heap still in use after the teardown.
+    int blocksLeaked = 0;
+    // Motion plans alive after the teardown.
+    int plansLeaked = 0;
+    // The highest byte of the heap in use at any frame.
+    std::uint32_t highWaterMark = 0;
+    int switchCount = 0;
+    int switches[kMaxSwitches][2] = {};
+    // The game state at the last frame.
+    int finalStateId = 0;
+    // Players and officials on the pitch at the last frame.
+    int characters = 0;
+};
+
+// Runs `frames` frames; false when the engine could not be built (no heap
+// area or no world). Prints the heap's high-water mark.
+bool RunHeadlessMatch(int frames, HeadlessMatchResult* result);

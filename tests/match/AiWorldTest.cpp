@@ -1,0 +1,168 @@
+#include "anim/ServerSidePlan.h"
+#include "match/AiExtra.h"
+#include "match/IncidentList.h"
+#include "matchai/team/AiOfficialGroup.h"
+#include "matchai/team/GsStates.h"
+#include "matchai/team/TeamComponents.h"
+#include "matchai/team/PrDefault.h"
+
+#include "AiWorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace AiClassId;
+using aiworld::WorldTest;
+
+float GroundDistance(const Vec4& a, const Vec4& b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+TEST_F(WorldTest, TheMatchStartsThenHandsOverToNormalPlay)
+{
+    EXPECT_EQ(game->GetGameStateId(), GSSTARTOFMATCH);
+    for (AiTeam* team : game->teams) {
+        ASSERT_EQ(team->players.size(), 11);
+        EXPECT_EQ(team->GetNewestTeamRole()->GetClassId(), TRCUTSCENE);
+        EXPECT_EQ(team->players[0]->GetRoleId(), PRKEEPER);
+        for (int i = 1; i < 11; ++i) {
+            EXPECT_EQ(team->players[i]->GetRoleId(), PRDEFAULTDEF);
+            // Placed in the kick-off places, in the team's own half.
+            EXPECT_LE(team->players[i]->position.x * team->GetEndSign(), 0.5f * Pitch::Instance()->length);
+            EXPECT_GE(team->players[i]->position.x * team->GetEndSign(), 0.0f);
+        }
+    }
+    EXPECT_EQ(game->teams[0]->end, 1 - game->teams[1]->end);
+
+    Step(60);
+    ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
+    EXPECT_EQ(game->previousStateId, GSSTARTOFMATCH);
+    AiTeam* attacking = game->teams[game->kickOffTeam];
+    AiTeam* defending = game->teams[1 - game->kickOffTeam];
+    EXPECT_EQ(attacking->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYATT);
+    EXPECT_EQ(defending->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYDEF);
+
+    // The players pass to the newer team role; the emptied cut-scene role
+    // leaves the chain.
+    Step(20);
+    for (AiTeam* team : game->teams) {
+        EXPECT_EQ(team->roleChain.GetCount(), 1);
+        EXPECT_EQ(team->lastTeamRoleId, TRCUTSCENE);
+        EXPECT_EQ(team->GetNewestTeamRole()->players.size(), 11);
+    }
+    EXPECT_EQ(attacking->players[5]->GetRoleId(), PRDEFAULTATT);
+    EXPECT_EQ(defending->players[5]->GetRoleId(), PRDEFAULTDEF);
+}
+
+TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)
+{
+    Step(60);
+    AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
+    const Vec4 start = midfielder->position;
+    const Vec4 place = PrDefault::HomePosition(midfielder, 2);
+    ASSERT_GT(GroundDistance(start, place), 5.0f);
+    Step(25);
+    // Walking at half his running speed.
+    EXPECT_NEAR(midfielder->GetSpeed(), 0.5f * midfielder->runSpeed, 0.05f);
+    EXPECT_LT(GroundDistance(midfielder->position, place), GroundDistance(start, place));
+    Step(1500);
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            const int phase = team->possessionMode == 0 ? 2 : 1;
+            const Vec4 home = p->IsKeeper() ? PrDefault::HomePosition(p, 1) : PrDefault::HomePosition(p, phase);
+            EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId();
+            ASSERT_NE(p->motionPlan, nullptr);
+            EXPECT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindStand) << p->GetId();
+            EXPECT_EQ(p->GetActivityLevel(), 1);
+        }
+    }
+}
+
+TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
+{
+    ASSERT_NE(game->officialGroup, nullptr);
+    ASSERT_EQ(game->officialGroup->members.size(), 3);
+    AiExtra* referee = static_cast<AiExtra*>(game->officialGroup->members[0]);
+    AiExtra* linesman = static_cast<AiExtra*>(game->officialGroup->members[1]);
+    EXPECT_EQ(referee->GetClassId(), REFEREEE);
+    EXPECT_EQ(linesman->GetClassId(), LINESMAN);
+    EXPECT_EQ(referee->role->GetClassId(), ERREFEREE);
+    EXPECT_EQ(referee->role->signalCode, -1);  // the start of the match gives no code
+    Step(60);
+    EXPECT_EQ(referee->role->signalCode, 0);
+    Step(500);
+    const float halfWidth = 0.5f * Pitch::Instance()->width;
+    EXPECT_NEAR(linesman->position.z, -(halfWidth + 1.0f), 0.01f);
+    EXPECT_NEAR(static_cast<AiExtra*>(game->officialGroup->members[2])->position.z, halfWidth + 1.0f, 0.01f);
+    // The ball lies on the centre spot: the referee keeps off it.
+    EXPECT_NEAR(referee->position.x, -6.0f, 1.5f);
+    EXPECT_NEAR(referee->position.z, -8.0f, 1.5f);
+}
+
+TEST_F(WorldTest, AnOfficialIsPlacedOnceForARestart)
+{
+    AiExtra* referee = static_cast<AiExtra*>(game->officialGroup->members[0]);
+    // A kick-off code: placed at once, then left alone.
+    game->officialGroup->OnGameStateChanged(GSKICKOFF);
+    EXPECT_EQ(referee->role->signalCode, 3);
+    referee->role->Update();
+    EXPECT_EQ(referee->role->placed, 1);
+    const Vec4 point = referee->role->GetKickOffPoint();
+    EXPECT_EQ(referee->position.x, point.x);
+    EXPECT_EQ(referee->position.z, point.z);
+    referee->position.x += 5.0f;
+    referee->role->Update();
+    EXPECT_EQ(referee->position.x, point.x + 5.0f);
+    // The idle request of an official always stands with variant 14.
+    Step(1);
+    EXPECT_EQ(referee->RequestIdle(), 1);
+    anim->Update();
+    EXPECT_EQ(referee->motionPlan->GetParam(10), 14);
+}
+
+// The end of the match as the officials see it.
+class EndOfMatch : public GsCutscene {
+public:
+    explicit EndOfMatch(AiGame* owner) : GsCutscene(owner) { SetClass(GSENDOFMATCH); }
+    AiTeamRole* CreateTeamRole(AiTeam* team) override
+    {
+        return static_cast<AiTeamRole*>(AiClassRegistry::Create(TRCUTSCENE, team));
+    }
+};
+
+TEST_F(WorldTest, AtTheEndOfTheMatchTheOfficialsLeaveThePicture)
+{
+    Step(60);
+    (new EndOfMatch(game))->MakeCurrent();
+    for (AiCharacter* member : game->officialGroup->members) {
+        EXPECT_EQ(static_cast<AiExtra*>(member)->role->signalCode, 1);
+    }
+    Step(2);
+    for (AiCharacter* member : game->officialGroup->members) {
+        EXPECT_EQ(member->position.x, 150.0f + static_cast<float>(member->index));
+        EXPECT_EQ(member->position.z, 150.0f);
+    }
+    EXPECT_EQ(AiOfficialGroup::RestartCodeOf(GSTHROWIN), 7);
+    EXPECT_EQ(AiOfficialGroup::RestartCodeOf(GSBOOKING), -1);
+}
+
+TEST_F(WorldTest, PeriodRestartAndPauseSteps)
+{
+    Step(100);
+    AiManager::Deactivate(game);
+    EXPECT_EQ(AiManager::gSuspended, 1);
+    AiManager::Activate(game);
+    EXPECT_EQ(AiManager::gSuspended, 0);
+    const int requests = IncidentList::Instance()->clearRequests;
+    AiManager::RestartPeriod(game);
+    EXPECT_EQ(game->distanceTable->computed, 0);
+    EXPECT_EQ(IncidentList::Instance()->clearRequests, requests);
+}
+
+}  // namespace
