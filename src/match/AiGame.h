@@ -16,7 +16,7 @@
 class AiBall;
 class AiCharacter;
 class AiGameState;
-class AiOfficialGroup;
+class AiGroup;
 class AiPlayer;
 class AiPlayerAction;
 class AiTeam;
@@ -99,7 +99,7 @@ public:
     void OnBallOfficialTouch(class AiExtraAction* contact);
 
     AiTeam* teams[2] = {nullptr, nullptr};
-    AiOfficialGroup* officialGroup = nullptr;
+    AiGroup* officialGroup = nullptr;  // the officials' group (AiOfficialGroup)
     AiGameState* gameState = nullptr;
     int previousStateId = 0;
     AiBall* ball = nullptr;

@@ -152,6 +152,8 @@ protected:
         }
     }
 
+    void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
+
     void* area = nullptr;
     AnimManager* anim = nullptr;
     AiGame* game = nullptr;

@@ -1,0 +1,267 @@
+#include "anim/AnimManager.h"
+#include "anim/ServerSidePlan.h"
+#include "match/AiCharacter.h"
+#include "match/AiGame.h"
+
+#include "AiWorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Plan = MotionUnit::CServerSidePlan;
+
+class TestCharacter : public AiCharacter {
+public:
+    void UpdateMovement() override { UpdateMotionState(); }
+    void UpdateBehaviour() override {}
+    void PostUpdate() override { TrackHeading(); }
+    void OnBallContact(int code, float) override { lastCode = code; }
+    int MotionQuery(const float*, const int*) override { return 0; }
+    void ApplyMotionConstraints() override { ++constraints; }
+
+    int lastCode = -1;
+    int constraints = 0;
+};
+
+class AiCharacterTest : public aiworld::HeapTest {
+protected:
+    void SetUp() override
+    {
+        HeapTest::SetUp();
+        anim = new AnimManager;
+        c = new TestCharacter;
+        ASSERT_NE(c, nullptr);
+    }
+    void TearDown() override
+    {
+        delete c;
+        anim->Update();
+        EXPECT_EQ(AnimManager::CountPlans(), 0);
+        delete anim;
+        HeapTest::TearDown();
+    }
+    // One frame: the character's motion step, then the animation.
+    void Frame()
+    {
+        c->UpdateMovement();
+        anim->Update();
+        SetTime(clock->matchTime + 0.02f);
+    }
+
+    AnimManager* anim = nullptr;
+    TestCharacter* c = nullptr;
+};
+
+TEST_F(AiCharacterTest, AMoveReachesItsTargetAtTheRequestedSpeed)
+{
+    c->target = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    c->RequestMove(0, 0, 3, 0, 0.5f);
+    EXPECT_EQ(c->motionPlan, nullptr);  // taken over at the animation's next update
+    anim->Update();
+    ASSERT_NE(c->motionPlan, nullptr);
+    EXPECT_EQ(c->motionPlan->GetParam(0), Plan::kKindLocomotion);
+    EXPECT_EQ(c->motionPlan->GetParam(10), 3);
+    EXPECT_FLOAT_EQ(c->motionPlan->speedFactor, 0.5f);
+    EXPECT_NEAR(c->position.x, 0.5f * 6.7f * 0.02f, 1e-5f);
+    EXPECT_NEAR(c->GetSpeed(), 0.5f * 6.7f, 1e-4f);
+    EXPECT_EQ(c->IsAtRestAtTarget(), 0);
+    for (int i = 0; i < 400; ++i) {
+        Frame();
+    }
+    EXPECT_NEAR(c->position.x, 10.0f, 1e-4f);  // arrived, not beyond
+    EXPECT_EQ(c->velocity.x, 0.0f);
+    EXPECT_EQ(c->IsAtRestAtTarget(), 1);
+    EXPECT_NEAR(c->facing.x, 1.0f, 1e-5f);
+}
+
+TEST_F(AiCharacterTest, SpeedFactorsAreClampedAndCappedBelowASprint)
+{
+    struct Case {
+        int sprint;
+        float speed;
+        float factor;
+    };
+    const Case cases[] = {{0, 0.05f, 0.15f}, {0, 0.9f, 0.8f}, {0, 2.0f, 0.8f}, {1, 0.3f, 1.0f}, {0, 0.5f, 0.5f}};
+    for (const Case& k : cases) {
+        c->RequestMove(0, k.sprint, 0, 0, k.speed);
+        anim->Update();
+        EXPECT_FLOAT_EQ(c->motionPlan->speedFactor, k.factor) << k.speed;
+        EXPECT_EQ(c->IsSprinting(), k.sprint);
+    }
+}
+
+TEST_F(AiCharacterTest, AnInjuredCharacterLimpsWhateverItIsAsked)
+{
+    c->status |= AiCharacter::Injured;
+    c->RequestMove(0, 1, 3, 0, 1.0f);
+    anim->Update();
+    EXPECT_EQ(c->motionPlan->GetParam(10), 21);
+    EXPECT_FLOAT_EQ(c->motionPlan->speedFactor, 0.15f);
+    EXPECT_EQ(c->IsSprinting(), 0);
+    AiCharacter* other = new TestCharacter;
+    c->RequestMoveTowards(0, 1, 4, 0, 1.0f, 0, other, Vec4{});
+    anim->Update();
+    EXPECT_EQ(c->motionPlan->GetParam(10), 21);
+    EXPECT_FALSE(c->motionPlan->IsPresent(5));  // a plain move, no target
+    delete other;
+}
+
+TEST_F(AiCharacterTest, ASprintLastsOnlyWhileItIsRequested)
+{
+    c->target = Vec4{50.0f, 0.0f, 0.0f, 1.0f};
+    c->RequestMove(0, 1, 0, 0, 1.0f);
+    anim->Update();
+    ASSERT_EQ(c->IsSprinting(), 1);
+    c->UpdateMovement();  // the request is consumed, the sprint goes on
+    EXPECT_EQ(c->IsSprinting(), 1);
+    EXPECT_EQ(c->WasSprintingLastFrame(), 1);
+    c->UpdateMovement();  // a frame without a sprinting request
+    EXPECT_EQ(c->IsSprinting(), 0);
+    EXPECT_EQ(c->WasSprintingLastFrame(), 1);
+    c->UpdateMovement();
+    EXPECT_EQ(c->WasSprintingLastFrame(), 0);
+}
+
+TEST_F(AiCharacterTest, AStandWithTheVariantAlreadyStandingMakesNoRequest)
+{
+    c->RequestStand(5, 0, 0);
+    anim->Update();
+    const Plan* standing = c->motionPlan;
+    ASSERT_NE(standing, nullptr);
+    const int plans = AnimManager::CountPlans();
+    c->RequestStand(5, 1, 1);
+    EXPECT_EQ(AnimManager::CountPlans(), plans);
+    c->RequestStand(6, 1, 1);
+    anim->Update();
+    ASSERT_NE(c->motionPlan, standing);
+    EXPECT_EQ(c->motionPlan->GetParam(20), 2);
+    EXPECT_EQ(c->motionPlan->GetParam(5), 2);
+}
+
+TEST_F(AiCharacterTest, AnAbsoluteSpeedTheMotionRefusesIsNotSubmitted)
+{
+    c->target = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    c->RequestMove(1, 1, 0, 0, 0.0f);
+    anim->Update();
+    EXPECT_EQ(c->motionPlan, nullptr);
+    EXPECT_EQ(c->IsSprinting(), 0);
+    c->RequestMove(1, 0, 0, 0, 2.0f);
+    anim->Update();
+    ASSERT_NE(c->motionPlan, nullptr);
+    EXPECT_NEAR(c->GetSpeed(), 2.0f, 1e-5f);
+}
+
+TEST_F(AiCharacterTest, PlaceAtPutsTheCharacterAtOnceAndLocksItsRequests)
+{
+    c->PlaceAt(Vec4{5.0f, 3.0f, 2.0f, 1.0f}, Vec4{5.0f, 0.0f, 12.0f, 1.0f}, 9, 0);
+    EXPECT_EQ(c->position.x, 5.0f);
+    EXPECT_EQ(c->position.y, 0.0f);
+    EXPECT_EQ(c->target.z, 2.0f);
+    EXPECT_EQ(c->IsMotionLocked(), 1);
+    const int plans = AnimManager::CountPlans();
+    c->RequestMove(0, 0, 0, 0, 1.0f);
+    c->RequestStand(1, 0, 0);
+    EXPECT_EQ(AnimManager::CountPlans(), plans);
+    anim->Update();
+    EXPECT_EQ(c->constraints, 1);  // the plan arrived while locked
+    EXPECT_NEAR(c->facing.z, 1.0f, 1e-5f);
+    c->UpdateMovement();
+    EXPECT_EQ(c->IsMotionLocked(), 0);
+}
+
+TEST_F(AiCharacterTest, HoldOffsStartRetimeAndExpire)
+{
+    SetTime(10.0f);
+    c->RetimeHoldOff(3.0f);  // no hold-off runs: nothing
+    EXPECT_EQ(c->holdOffTime, -1.0f);
+    EXPECT_NE(c->status & AiCharacter::HoldOffIdle, 0u);
+    c->SetHoldOffTime(-1.0f);  // held until released
+    EXPECT_EQ(c->holdOffTime, -1.0f);
+    EXPECT_EQ(c->status & AiCharacter::HoldOffIdle, 0u);
+    c->RetimeHoldOff(0.5f);
+    EXPECT_FLOAT_EQ(c->holdOffTime, 10.5f);
+    SetTime(10.49f);
+    c->UpdateMovement();
+    EXPECT_NE(c->status & AiCharacter::HoldOffIdle, 0u);
+    EXPECT_EQ(c->holdOffTime, -1.0f);
+    c->SetHoldOffTime(2.0f);
+    c->RetimeHoldOff(-1.0f);  // ends it
+    EXPECT_NE(c->status & AiCharacter::HoldOffIdle, 0u);
+}
+
+TEST_F(AiCharacterTest, BallContactTypesMapToCodes)
+{
+    const int expected[12] = {6, 6, 5, 5, 3, 2, 2, 7, 7, 1, 1, 1};
+    for (int type = 0; type < 12; ++type) {
+        c->status &= ~AiCharacter::BallContactDelivered;
+        c->DeliverBallContact(type, 0.0f);
+        EXPECT_EQ(c->lastCode, expected[type]) << type;
+        EXPECT_NE(c->status & AiCharacter::BallContactDelivered, 0u);
+    }
+    // Types past the table read as code 1.
+    for (int type : {12, 13, 255, -1}) {
+        EXPECT_EQ(AiCharacter::ContactCodeOf(type), 1) << type;
+    }
+}
+
+TEST_F(AiCharacterTest, MirroredAnimationsSwapLeftAndRightBones)
+{
+    const int pairs[][2] = {{0, 0}, {6, 6}, {7, 13}, {12, 18}, {13, 7}, {19, 23}, {22, 26}, {23, 19}, {26, 22}};
+    for (const auto& p : pairs) {
+        EXPECT_EQ(AiCharacter::MirroredBone(p[0]), p[1]);
+    }
+}
+
+TEST_F(AiCharacterTest, TheHeadingTrackerComparesAgainst35Radians)
+{
+    // cos(35 rad) is about -0.904: only a turn of more than about 155
+    // degrees within the window counts.
+    c->facing = Vec4{-0.5f, 0.0f, 0.866f, 1.0f};  // 120 degrees from the reference
+    SetTime(0.1f);
+    c->TrackHeading();
+    EXPECT_EQ(c->turnTime, 0.0f);
+    c->facing = Vec4{-1.0f, 0.0f, 0.0f, 1.0f};
+    SetTime(0.2f);
+    c->TrackHeading();
+    EXPECT_FLOAT_EQ(c->turnTime, 0.2f);
+    SetTime(0.3f);
+    c->TrackHeading();  // the window has passed: the reference follows
+    EXPECT_EQ(c->referenceFacing.x, -1.0f);
+}
+
+TEST_F(AiCharacterTest, TheIdleRequestStandsFacingTheBall)
+{
+    AiGame* game = new AiGame;
+    gAiGame = game;
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 4.0f, 1.0f});
+    EXPECT_EQ(c->RequestIdle(), 1);
+    anim->Update();
+    ASSERT_NE(c->motionPlan, nullptr);
+    EXPECT_EQ(c->motionPlan->GetParam(0), Plan::kKindStand);
+    EXPECT_NEAR(c->motionPlan->movePoint.z, 1.0f, 1e-6f);
+    gAiGame = nullptr;
+    delete game;
+}
+
+TEST_F(AiCharacterTest, CancelledPlansAndConfinement)
+{
+    c->target = Vec4{80.0f, 0.0f, 0.0f, 1.0f};
+    c->RequestMove(0, 0, 0, 0, 1.0f);
+    anim->Update();
+    c->ConfineToPitch();
+    for (int i = 0; i < 800; ++i) {
+        Frame();
+    }
+    EXPECT_NEAR(c->position.x, 0.5f * Pitch::Instance()->length + 4.0f, 1e-4f);
+    c->RequestStand(2, 0, 0);  // pending, then cancelled with the running plan
+    anim->CancelPlansOf(c);
+    EXPECT_EQ(c->motionPlan, nullptr);
+    anim->Update();
+    EXPECT_EQ(c->motionPlan, nullptr);
+    EXPECT_EQ(AnimManager::CountPlans(), 0);
+}
+
+}  // namespace
