@@ -30,13 +30,14 @@ const char kUsage[] =
     "  post       a shot against the right post of the goal at +x\n"
     "  crossbar   a shot against the crossbar of the goal at +x\n"
     "  wall       a clearance over the touch line into the stand wall\n"
-    "             (needs --volume)\n"
+    "             (needs a collision volume)\n"
     "  launch X Y Z VX VY VZ [WX WY WZ]\n"
     "             a ball at (X, Y, Z) with velocity V and spin W\n"
     "\n"
     "options:\n"
-    "  --volume FILE  register this collision volume (the demo disc's\n"
-    "                 stadium/CollisionVolume.bin, as built in data/)\n"
+    "  --volume FILE  register this collision volume (default: the demo\n"
+    "                 stadium's, data/ball/stadium/CollisionVolume.bin in\n"
+    "                 the build tree, when it is there)\n"
     "  --frames N     frames to play (default: until the ball rests, at most 1000)\n"
     "  --samples      print every simulated sample (default: every 10th and the bounces)\n"
     "  --help         print this text\n";
@@ -192,6 +193,16 @@ int main(int argc, char** argv)
 
     std::vector<std::uint8_t> volumeBytes;
     CollisionVolume* volume = nullptr;
+    if (volumePath.empty()) {
+        // The build tree's demo volume, beside this program's folder.
+        std::string self = argv[0];
+        const std::size_t slash = self.find_last_of('/');
+        self = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+        const std::string demo = self + "/../data/ball/stadium/CollisionVolume.bin";
+        if (std::ifstream(demo, std::ios::binary)) {
+            volumePath = demo;
+        }
+    }
     if (!volumePath.empty()) {
         if (!ReadFile(volumePath, volumeBytes) ||
             (volume = CollisionVolume::Register(volumeBytes.data(), volumeBytes.size())) == nullptr) {
@@ -201,6 +212,9 @@ int main(int argc, char** argv)
     } else if (scenario == "wall") {
         std::fprintf(stderr, "balltool: the wall scenario needs --volume\n");
         return 2;
+    }
+    if (volume != nullptr) {
+        std::printf("collision volume: %s\n", volumePath.c_str());
     }
 
     StorableHandler handler;
