@@ -239,7 +239,8 @@ void StatsDatabase::LoadTables() {
     m_HeadIndex.assign(std::size_t(players), 0);
     {
         LoadedFile f("stats/headindex.dat");
-        if (f.data) std::memcpy(m_HeadIndex.data(), f.data, std::min<std::size_t>(f.size, m_HeadIndex.size()));
+        if (f.data && !m_HeadIndex.empty())
+            std::memcpy(m_HeadIndex.data(), f.data, std::min<std::size_t>(f.size, m_HeadIndex.size()));
     }
     m_ShippedRatings.assign(kShippedRatings, 0);
     {
