@@ -37,7 +37,10 @@ const Import s_Imports[] = {
 // for a match once, after the hook's number of frames.
 class MainMenu : public Menu {
 public:
-    void ProcessMenu(ControllerTable&) override {
+    // The program's state machine is reached through its exported address
+    // alone: the sanitizer's dynamic-type check would need the program's
+    // type records, which a module does not link against.
+    __attribute__((no_sanitize("vptr"))) void ProcessMenu(ControllerTable&) override {
         const long hook = GetHostConfig().debugMatchFrames;
         if (hook < 0 || m_MatchAsked) return;
         if (++m_Frames < hook) return;
