@@ -45,13 +45,27 @@ TEST_F(TeamManagerTest, BenchOfASixteenPlayerSquadReadsKeeperDefenderMidfielderF
     for (int slot = 0; slot < 11; ++slot) EXPECT_EQ(gMatchData.m_HomeTeam.m_Squad[slot].m_PlayerId, 100 + slot);
 }
 
-TEST_F(TeamManagerTest, ComputerTeamReplacesAnInjuredStarter) {
+TEST_F(TeamManagerTest, ComputerTeamReplacesInjuredAndSuspendedStarters) {
     gSeasonStatistics.m_InjuredPlayers.push_back(102);  // a central defender
+    gSeasonStatistics.m_Suspensions.push_back({106, 255});  // a midfielder, in this match's competition
+    gSeasonStatistics.m_Suspensions.push_back({109, 7});    // a forward, in another competition
     Menu::m_IsOutGame = true;
     gMatchManager.InitTeamsFromMatchData();
     EXPECT_GE(gMatchData.m_HomeTeam.FindSlot(102), 11);
-    const StaticPlayerData& replacement = gMatchData.m_HomeTeam.m_Squad[2];
-    EXPECT_TRUE(replacement.GetAbilityPosition() == CD || replacement.GetAbilityPosition() == WD);
+    EXPECT_GE(gMatchData.m_HomeTeam.FindSlot(106), 11);
+    EXPECT_EQ(gMatchData.m_HomeTeam.FindSlot(109), 9);
+    const int defender = gMatchData.m_HomeTeam.m_Squad[2].GetAbilityPosition();
+    const int midfielder = gMatchData.m_HomeTeam.m_Squad[6].GetAbilityPosition();
+    EXPECT_TRUE(defender == CD || defender == WD);
+    EXPECT_TRUE(midfielder == CM || midfielder == WM);
+    EXPECT_TRUE(Home().IsPlayerBarredForNextMatch(106));
+    gMatchData.m_GameMode = 4;
+    EXPECT_FALSE(Home().IsPlayerBarredForNextMatch(106));
+    // In a match nobody is barred, and only the match's injuries count.
+    Menu::m_IsOutGame = false;
+    gMatchData.m_GameMode = 1;
+    EXPECT_FALSE(Home().IsPlayerBarredForNextMatch(106));
+    EXPECT_FALSE(Home().IsPlayerUnavailable(102));
 }
 
 TEST_F(TeamManagerTest, LineupOrderRefusalsAndCommit) {

@@ -225,3 +225,70 @@ TEST_F(TeamSheetHarness, ShirtNamesOfEveryTeamAreLatin1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Team sheets filled from a small generated world.
+class TinyWorldTeams : public TinyWorld {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(LoadShippedFormations());
+        TinyWorld::SetUpTestSuite();
+    }
+    void SetUp() override {
+        TinyWorld::SetUp();
+        gMatchData = MatchData();
+        Menu::m_IsOutGame = true;
+    }
+    void TearDown() override { Menu::m_IsOutGame = false; }
+};
+
+// A club's new signing drops from the eleven through the bench to the
+// reserves, and the new order is kept as the team's overlay record.
+TEST_F(TinyWorldTeams, TransferredPlayerDropsDownTheSquadAndTheLineupIsSaved) {
+    const short club = 0;
+    ASSERT_TRUE(gStatsDatabase.IsClubTeam(club));
+    gMatchManager.InitHomeTeamForTransfers(club, false, true);
+    TeamManager& team = gMatchManager.m_TeamManagers[0];
+    const StaticTeamData& sheet = gMatchData.m_HomeTeam;
+    int filled = 0;
+    for (const StaticPlayerData& p : sheet.m_Squad) filled += p.IsEmpty() ? 0 : 1;
+    ASSERT_GT(filled, team.GetMatchSquadSize());
+    const short signing = sheet.m_Squad[3].m_PlayerId;
+    team.PlaceTransferredPlayer(signing);
+    const int at = sheet.FindSlot(signing);
+    EXPECT_GE(at, team.GetMatchSquadSize());
+    EXPECT_LT(at, filled);
+    const TeamStats* record = gStatsDatabase.GetTeamStats(club);
+    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot)
+        EXPECT_EQ(record->GetSlot(slot), sheet.m_Squad[slot].m_PlayerId) << slot;
+    EXPECT_EQ(record->GetDefenders(), sheet.m_Defenders);
+}
+
+// The full sheet of a team: names, kits, flag and derived colours.
+TEST_F(TinyWorldTeams, FullSheetCopiesTheTeamRecord) {
+    gStatsDatabase.LoadHomeTeamFullData(1);
+    const StaticTeamData& sheet = gMatchData.m_HomeTeam;
+    const TeamStats* t = gStatsDatabase.GetTeamStats(1);
+    EXPECT_EQ(sheet.m_TeamId, 1);
+    EXPECT_EQ(unicmp(sheet.m_FullName, gStatsDatabase.GetTeamTeamName(1), 39, false), 0);
+    EXPECT_NE(sheet.m_ShortName[0], 0);
+    EXPECT_EQ(sheet.m_Defenders + sheet.m_Midfielders + sheet.m_Attackers, 10);
+    EXPECT_TRUE(sheet.m_Kits[TEAM_KIT_OUTFIELD_AWAY] == *gStatsDatabase.GetTeamOutfieldAwayKit(1));
+    EXPECT_EQ(sheet.m_Takers[StaticTeamData::SLOT_CAPTAIN], t->GetCaptain());
+    EXPECT_EQ(sheet.m_Takers[StaticTeamData::SLOT_TAKER3], t->GetTaker(3));
+    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot) {
+        const StaticPlayerData& p = sheet.m_Squad[slot];
+        EXPECT_EQ(p.m_PlayerId, t->GetSlot(slot));
+        if (p.IsEmpty()) continue;
+        EXPECT_EQ(p.m_ShirtNumber, t->GetShirtNumber(slot));
+        EXPECT_EQ(p.m_BirthDay, gStatsDatabase.GetPlayerStats(p.m_PlayerId)->GetBirthDay());
+        EXPECT_EQ(p.GetAbilityPosition(), gStatsDatabase.GetPlayerAbilityStats(p.m_PlayerId)->GetPosition());
+    }
+    // The basic sheet of another team keeps no names of the one before.
+    gStatsDatabase.LoadHomeTeamData(2);
+    EXPECT_EQ(sheet.m_Squad[0].m_Surname[0], 0);
+    EXPECT_EQ(sheet.m_Squad[0].m_PlayerId, gStatsDatabase.GetTeamStats(2)->GetSlot(0));
+}
+
+}  // namespace
