@@ -453,23 +453,23 @@ void CheckCurve(const Element& c, Checker& check)
         check.Error(c.line, "curve \"" + c.name + "\" has no \"type\"");
         return;
     }
-    const CurveSpec* spec = nullptr;
+    const CurveSpec* wanted = nullptr;
     for (const CurveSpec& k : kCurves) {
         if (*type == k.type) {
-            spec = &k;
+            wanted = &k;
         }
     }
-    if (spec == nullptr) {
+    if (wanted == nullptr) {
         check.Error(c.line, "unknown curve type \"" + *type + "\"");
         return;
     }
     std::vector<std::string> keys = {"imp", "var"};
-    for (const std::string& k : Words(spec->keys)) {
+    for (const std::string& k : Words(wanted->keys)) {
         keys.push_back(k);
     }
     for (const std::string& k : keys) {
         const std::string* v = c.Attribute(k);
-        const bool integer = spec->integers && k[0] == 'x';
+        const bool integer = wanted->integers && k[0] == 'x';
         if (v == nullptr) {
             check.Error(c.line, "\"" + *type + "\" curve needs \"" + k + "\"");
         } else if (!IsNumber(*v, integer)) {
@@ -558,13 +558,13 @@ void CheckGroups(const std::vector<File>& files, Checker& check)
     std::map<std::string, const Element*> groups;
     for (const File& f : files) {
         for (const auto& g : f.groups) {
-            const GroupSpec* spec = nullptr;
+            const GroupSpec* wanted = nullptr;
             for (const GroupSpec& s : kGroups) {
                 if (g->name == s.name) {
-                    spec = &s;
+                    wanted = &s;
                 }
             }
-            if (spec == nullptr) {
+            if (wanted == nullptr) {
                 if (kZoneFiles.count(f.path) == 0) {
                     check.Error(g->line, "\"" + g->name + "\" is not a group the match engine reads");
                 }
@@ -575,16 +575,16 @@ void CheckGroups(const std::vector<File>& files, Checker& check)
                 continue;
             }
             groups[g->name] = g.get();
-            for (const std::string& child : Words(spec->children)) {
+            for (const std::string& child : Words(wanted->children)) {
                 if (g->Child(child) == nullptr) {
                     check.Error(g->line, "\"" + g->name + "\" needs \"" + child + "\"");
                 }
             }
-            if (spec->curves > 0) {
+            if (wanted->curves > 0) {
                 if (const Element* ranges = g->Child("RatingRanges")) {
-                    if (static_cast<int>(ranges->children.size()) != spec->curves) {
+                    if (static_cast<int>(ranges->children.size()) != wanted->curves) {
                         check.Error(ranges->line, "\"" + g->name + "\" has " + std::to_string(ranges->children.size()) +
-                                                      " curves, it needs " + std::to_string(spec->curves));
+                                                      " curves, it needs " + std::to_string(wanted->curves));
                     }
                     for (const auto& c : ranges->children) {
                         CheckCurve(*c, check);
