@@ -39,3 +39,62 @@ TEST_F(HeadlessMatchTest, WithoutOfficialsNoGroupIsBuilt)
 }
 
 }  // namespace
+
+#include "gamedata/WorldFixture.h"
+#include "gamedata/X5GameSettings.h"
+
+namespace {
+
+// The demo disc's world with the profile's two default teams.
+class DefaultTeamsMatch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir());
+        if (!s_Disc->Mounted()) {
+            return;
+        }
+        worldtest::LoadDatabase();
+        gFormationCatalogue = FormationCatalogue();
+        gFormationCatalogue.LoadFormations();
+        gFormationCatalogue.LoadSubFormations();
+    }
+    static void TearDownTestSuite() { s_Disc.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
+        aiworld::RegisterClasses();
+        gMatchData = MatchData();
+        gMatchAdmin = MatchAdmin();
+        MatchQuery::ClearPlayerEnergies();
+    }
+    void TearDown() override { Menu::m_IsOutGame = false; }
+
+    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
+};
+
+TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
+{
+    X5GameSettings::m_UserProfile.SetDefaultTeams();
+    const short home = X5GameSettings::m_UserProfile.GetDefaultTeam1();
+    const short away = X5GameSettings::m_UserProfile.GetDefaultTeam2();
+    Menu::m_IsOutGame = true;
+    gMatchManager.InitTeams(home, away);
+    Menu::m_IsOutGame = false;
+    gMatchManager.ResetTeams(true);
+    ASSERT_EQ(gMatchData.m_HomeTeam.m_TeamId, home);
+    ASSERT_EQ(gMatchData.m_AwayTeam.m_TeamId, away);
+
+    HeadlessMatchResult result;
+    ASSERT_TRUE(RunHeadlessMatch(3000, &result));
+    EXPECT_EQ(result.framesRun, 3000);
+    EXPECT_EQ(result.blocksLeaked, 0);
+    EXPECT_EQ(result.plansLeaked, 0);
+    EXPECT_EQ(result.characters, 25);
+    ASSERT_EQ(result.switchCount, 2);
+    EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
+    EXPECT_EQ(result.switches[1][1], AiClassId::GSNORMALPLAY);
+    std::printf("heap high-water mark: %u of %u bytes\n", result.highWaterMark, AiHeap::GetAreaSize());
+}
+
+}  // namespace
