@@ -30,6 +30,14 @@
 //     this same call.
 //   - AiPlayer::AttachPadController tells a running tackle of the new pad
 //     (it does not abort it).
+//   - Whether a player passes to a newer team role (slot 17) is asked of
+//     his active behaviour, so a player in an action stays until it ends;
+//     a human outfield player outside an action and outside the penalty
+//     taker's role moves whatever it answers.
+//   - At a contact between two players in open play the behaviours' kind
+//     codes are their collision priorities: the lower one yields.
+//   - Flag bit 2 is set in every role from construction, so a pad held by a
+//     player in a role is a preferred candidate in AiTeam::SelectPadForPlayer.
 #pragma once
 
 #include "foundation/MathUtil.h"
