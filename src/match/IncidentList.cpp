@@ -24,3 +24,12 @@ void IncidentList::Destroy()
         ms_pInstance = nullptr;
     }
 }
+
+// Until the incidents are built on the list, what the ball raises is dropped.
+void AiRaiseGoalIncident(AiPlayer*) {}
+
+void AiRaiseBallOutIncident(AiPlayer*) {}
+
+void AiRaiseOffsideIncident(int) {}
+
+int AiIsAnyTeamMateOffside(int) { return 0; }

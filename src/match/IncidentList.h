@@ -33,3 +33,18 @@ public:
 private:
     static IncidentList* ms_pInstance;
 };
+
+// Incidents the ball raises. Each reads the ball (position, speed, last
+// toucher) as it is made and joins the pending list.
+// The ball crossed a goal line between the posts and under the bar; the
+// scorer is the ball's last toucher.
+void AiRaiseGoalIncident(AiPlayer* scorer);
+// The ball left the pitch anywhere else; `responsible` is the player the
+// ball's touches name (null when the ball left without a recent crossing).
+void AiRaiseBallOutIncident(AiPlayer* responsible);
+// A player of the team kicked the ball while a team-mate stood offside.
+void AiRaiseOffsideIncident(int teamIndex);
+// 1 when offside is on, play is running (normal play, a free kick or a
+// penalty) and a player of the team other than the ball's last toucher
+// stands in an offside position.
+int AiIsAnyTeamMateOffside(int teamIndex);
