@@ -4,6 +4,7 @@
 #include "WorldFixture.h"
 
 #include "career/Match.h"
+#include "career/Date.h"
 #include "career/MatchAdmin.h"
 #include "career/TransfersMarket.h"
 #include "gamedata/MatchData.h"
@@ -12,7 +13,11 @@
 #include "menuframework/Menu.h"
 
 #include <cstring>
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
 
 using namespace worldtest;
 
@@ -295,4 +300,79 @@ TEST_F(Transfers, MatchDayIncome) {
         EXPECT_EQ(money.GetLatest(FinancialInfo::MATCH_INCOME), c.humanAtHome ? gate : 0u);
         EXPECT_EQ(money.GetTotal(FinancialInfo::WAGES), c.humanAtHome ? homeWages : awayWages);
     }
+}
+
+// Retiring players are replaced by generated young players: each keeps
+// his id and takes one of the retiring players' abilities of his position,
+// none twice, and a birth day some nineteen years before today.
+TEST_F(TinyWorld, RetiredPlayersAreReplacedByGeneratedYoungPlayers) {
+    StatsDatabase& db = gStatsDatabase;
+    gSeason.m_CurrentDate = Date(Date::DayNumberFromYmd(2004, 7, 1));
+    std::vector<SeasonAdmin::PlayerToRetire> list;
+    std::multiset<unsigned> abilities;
+    for (short team = 0; team < 3; ++team)
+        for (int slot : {0, 4, 9}) {
+            const short p = db.GetTeamStats(team)->GetSlot(slot);
+            list.push_back({p, team});
+            abilities.insert(db.GetPlayerStats(p)->GetAbility());
+        }
+    std::map<short, int> positions;
+    for (const auto& e : list) positions[e.m_PlayerId] = db.GetPlayerAbilityStats(e.m_PlayerId)->GetPosition();
+
+    db.RetirePlayers(&list);
+    ASSERT_TRUE(db.IsAppliedMode());
+    const int today = gSeason.m_CurrentDate;
+    for (const auto& e : list) {
+        const PlayerStats* p = db.GetPlayerStats(e.m_PlayerId);
+        EXPECT_EQ(p->GetPlayerId(), unsigned(e.m_PlayerId));
+        EXPECT_EQ(p->GetHeadIndex(), -1);
+        EXPECT_GE(int(p->GetBirthDay()), today - 6935);
+        EXPECT_LT(int(p->GetBirthDay()), today - 6935 + 600);
+        EXPECT_EQ(db.GetPlayerAbilityStats(e.m_PlayerId)->GetPosition(), positions[e.m_PlayerId]);
+        auto it = abilities.find(p->GetAbility());
+        ASSERT_NE(it, abilities.end()) << "player " << e.m_PlayerId << " took an ability twice or from outside";
+        abilities.erase(it);
+        EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_GENERATED_PLAYER, e.m_PlayerId));
+    }
+}
+
+// Deleting a customised team takes out its records and those of its
+// players' added names; other teams' records stay.
+TEST_F(TinyWorldOverlay, DeletingACustomisedTeamTakesItsRecordsOut) {
+    StatsDatabase& db = gStatsDatabase;
+    const short player = db.GetTeamStats(2)->GetSlot(3);
+    const unsigned short newName[] = {'Z', 'o', 'l', 't', 0x0151, 'n', 0};
+    const unsigned short club[] = {'U', 'n', 'i', 'o', 'n', 0};
+    ASSERT_EQ(db.CustomiseFirstName(2, player, newName), 1);
+    ASSERT_EQ(db.CustomiseFullTeamName(2, club), 1);
+    SingleKitData kit = *db.GetTeamKit(2, TEAM_KIT_KEEPER_HOME);
+    kit.m_Trailing[0] ^= 1;
+    ASSERT_EQ(db.CustomiseSingleKitData(2, TEAM_KIT_KEEPER_HOME, kit), 1);
+    TeamStats other = *db.GetTeamStats(1);
+    other.SetU16(106, other.U16(106) ^ (1u << 6));
+    ASSERT_EQ(db.CustomiseTeamStats(1, other), 1);
+    std::unique_ptr<std::vector<short>> teams(db.GetCustomisedTeamsList());
+    EXPECT_EQ(*teams, (std::vector<short>{1, 2}));
+
+    db.DeleteCustomisedTeam(2);
+    EXPECT_EQ(db.GetCustomisationUsedLength(), 116u);  // team 1's record alone
+    EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_TEAM, 1));
+    EXPECT_EQ(db.GetNumFirstNames(), db.GetSizes().numFirstNames);
+    teams.reset(db.GetCustomisedTeamsList());
+    EXPECT_EQ(*teams, (std::vector<short>{1}));
+}
+
+// Team names sort without one leading club prefix; a name that merely
+// starts with the prefix's letters keeps them.
+TEST_F(TinyWorldOverlay, TeamsSortByNameWithoutTheClubPrefix) {
+    StatsDatabase& db = gStatsDatabase;
+    const char16_t* names[] = {u"FC Zebra", u"FCB Alpha", u"Bravo", u"SV Charlie"};
+    for (short t = 0; t < 4; ++t) {
+        std::vector<unsigned short> n(names[t], names[t] + std::char_traits<char16_t>::length(names[t]));
+        n.push_back(0);
+        ASSERT_EQ(db.CustomiseFullTeamName(t, n.data()), 1);
+    }
+    std::vector<short> order = {0, 1, 2, 3};
+    std::sort(order.begin(), order.end(), AlphabeticalTeamSort());
+    EXPECT_EQ(order, (std::vector<short>{2, 3, 1, 0}));  // Bravo, Charlie, FCB Alpha, Zebra
 }
