@@ -376,3 +376,37 @@ TEST_F(TinyWorldOverlay, TeamsSortByNameWithoutTheClubPrefix) {
     std::sort(order.begin(), order.end(), AlphabeticalTeamSort());
     EXPECT_EQ(order, (std::vector<short>{2, 3, 1, 0}));  // Bravo, Charlie, FCB Alpha, Zebra
 }
+
+// The human team's signings above 5 and 10 million (converted) earn the
+// token awards for spending, times the difficulty's multiplier, rounded up.
+TEST(TransferTokens, BigSigningsEarnTokensByDifficulty) {
+    std::map<std::string, std::string> files = MakeWorld("tiny.ini");
+    ASSERT_FALSE(files.empty());
+    const std::vector<std::uint8_t> awards =
+        testsupport::ReadFile(testsupport::SourcePath("data/demo/pack_ee/RewardStructure/TokenAwards.xml"));
+    files["RewardStructure/TokenAwards.xml"] = std::string(awards.begin(), awards.end());
+    testsupport::TestPack pack(files);
+    ASSERT_TRUE(pack.Mounted());
+    LoadDatabase(1);
+    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
+    ASSERT_EQ(gRewardHandler.GetTokenAward(TOKENS_CAREER_SPEND_10_MILLION), 100);
+    StatsDatabase& db = gStatsDatabase;
+    gSeason.m_HumanTeamIds = {1};
+    gMatchData = MatchData();
+    Menu::m_IsOutGame = true;
+    struct Case {
+        std::uint32_t fee;
+        int difficulty;
+        int tokens;
+    };
+    short from = 0;
+    for (const Case& c : {Case{12000000, 2, 150}, Case{6000000, 0, 25}, Case{5000000, 3, 0}, Case{10000001, 1, 100}}) {
+        db.SetTeamBankBalance(1, 100000000);
+        gMatchData.m_Difficulty = c.difficulty;
+        const std::int32_t before = gRewardHandler.GetCurrentAmountOfKOBTokens();
+        ASSERT_TRUE(db.TransferPlayer(db.GetTeamStats(from)->GetSlot(8), from, 1, c.fee, -1));
+        EXPECT_EQ(gRewardHandler.GetCurrentAmountOfKOBTokens() - before, c.tokens) << "fee " << c.fee;
+        from = short(from == 0 ? 2 : from + 1);
+    }
+    Menu::m_IsOutGame = false;
+}
