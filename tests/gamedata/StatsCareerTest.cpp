@@ -377,15 +377,25 @@ TEST_F(TinyWorldOverlay, TeamsSortByNameWithoutTheClubPrefix) {
     EXPECT_EQ(order, (std::vector<short>{2, 3, 1, 0}));  // Bravo, Charlie, FCB Alpha, Zebra
 }
 
+namespace {
+
+// The tiny world's files with the demo disc's reward catalogue and token
+// amounts beside them.
+std::map<std::string, std::string> TinyWorldWithRewards() {
+    std::map<std::string, std::string> files = MakeWorld("tiny.ini");
+    for (const char* name : {"RewardStructure/TokenAwards.xml", "RewardStructure/Rewards.xml"}) {
+        const std::vector<std::uint8_t> b = testsupport::ReadFile(testsupport::SourcePath(std::string("data/demo/pack_ee/") + name));
+        files[name] = std::string(b.begin(), b.end());
+    }
+    return files;
+}
+
+}  // namespace
+
 // The human team's signings above 5 and 10 million (converted) earn the
 // token awards for spending, times the difficulty's multiplier, rounded up.
 TEST(TransferTokens, BigSigningsEarnTokensByDifficulty) {
-    std::map<std::string, std::string> files = MakeWorld("tiny.ini");
-    ASSERT_FALSE(files.empty());
-    const std::vector<std::uint8_t> awards =
-        testsupport::ReadFile(testsupport::SourcePath("data/demo/pack_ee/RewardStructure/TokenAwards.xml"));
-    files["RewardStructure/TokenAwards.xml"] = std::string(awards.begin(), awards.end());
-    testsupport::TestPack pack(files);
+    testsupport::TestPack pack(TinyWorldWithRewards());
     ASSERT_TRUE(pack.Mounted());
     LoadDatabase(1);
     gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
@@ -409,4 +419,37 @@ TEST(TransferTokens, BigSigningsEarnTokensByDifficulty) {
         from = short(from == 0 ? 2 : from + 1);
     }
     Menu::m_IsOutGame = false;
+}
+
+// Balances when the market is set up: with a market running everybody has
+// the currency's default; otherwise the computer teams start by rating and
+// the human team by its rewards (the one-off grant is used up).
+TEST(BankBalances, ClearedByMarketAndRewards) {
+    testsupport::TestPack pack(TinyWorldWithRewards());
+    ASSERT_TRUE(pack.Mounted());
+    LoadDatabase(1);
+    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
+    StatsDatabase& db = gStatsDatabase;
+    gSeason.m_HumanTeamIds = {1};
+    db.ClearTeamBankBalances();
+    for (short t : {0, 1, 7}) EXPECT_EQ(db.GetTeamBankBalance(t), CurrencyLogic::GetDefaultBankBalance());
+
+    TransfersMarket::m_transfersMarketState = 0;
+    db.ClearTeamBankBalances();
+    EXPECT_EQ(db.GetTeamBankBalance(0), CurrencyLogic::GetInitialBankBalance(0));
+    EXPECT_EQ(db.GetTeamBankBalance(1), CurrencyLogic::GetDefaultBankBalance());
+
+    gRewardHandler.AddTokens(1000);
+    gRewardHandler.PurchaseReward(RewardNames::TransferMoneyBoost);
+    gRewardHandler.EnableReward(RewardNames::TransferMoneyBoost);
+    ASSERT_TRUE(gRewardHandler.IsEnabled(RewardNames::TransferMoneyBoost));
+    db.ClearTeamBankBalances();
+    EXPECT_EQ(db.GetTeamBankBalance(1), CurrencyLogic::ConvertToGameCurrency(200000000, true));
+    EXPECT_FALSE(gRewardHandler.IsEnabled(RewardNames::TransferMoneyBoost));
+
+    gRewardHandler.EnableCheat(RewardNames::UnlimitedTransferMoneyInSeasonMode);
+    db.ClearTeamBankBalances();
+    EXPECT_EQ(db.GetTeamBankBalance(1), 999999999u);
+    EXPECT_EQ(db.GetTeamBankBalance(2), CurrencyLogic::GetInitialBankBalance(2));
+    gRewardHandler.DisableReward(RewardNames::UnlimitedTransferMoneyInSeasonMode);
 }
