@@ -75,4 +75,24 @@ void BM_SearchAllProfessionals(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAllProfessionals)->Unit(benchmark::kMillisecond);
 
+// The squads of every team, through the team list (the career's search).
+void BM_SearchAllSquads(benchmark::State& state) {
+    if (!MountDemoDisc()) return state.SkipWithError("no demo disc (build the disc target)");
+    LoadWorld();
+    gStatsDatabase.ResetSearchCriteria();
+    StatsDatabase::SearchCriteria& c = gStatsDatabase.GetSearchCriteria();
+    c.positionGroup = 4;
+    c.teamListMode = 0;
+    c.team = -1;
+    std::vector<short>& teams = gStatsDatabase.GetSearchTeamList();
+    teams.clear();
+    for (short t = 0; t < gStatsDatabase.GetNumTeams(); ++t) teams.push_back(t);
+    std::size_t found = 0;
+    for (auto _ : state) found = gStatsDatabase.Search(nullptr).size();
+    state.counters["listed"] = double(found);
+    state.counters["players/s"] = benchmark::Counter(double(state.iterations()) * double(found), benchmark::Counter::kIsRate);
+    teams.clear();
+}
+BENCHMARK(BM_SearchAllSquads)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,10 +1,13 @@
 // The season administration, as far as the game data reads it: the current
-// date and the state and phase words. Outside a season gpSeason points at
-// the static season gSeason, so it is never null.
+// date, the state and phase words, the human teams and the season's
+// competitions. Outside a season gpSeason points at the static season
+// gSeason, so it is never null.
 #pragma once
 
+#include "career/Competition.h"
 #include "career/Date.h"
 
+#include <cstdint>
 #include <vector>
 
 class SeasonAdmin {
@@ -20,6 +23,11 @@ public:
     bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
     // The team ids played by people; empty outside a season.
     const std::vector<short>& GetHumanTeamIds() const { return m_HumanTeamIds; }
+    // The competition with that id (255: the first); null when the season
+    // holds none.
+    const Competition* GetCompetition(unsigned id) const;
+    // The human team's main competition; null when there is none.
+    const Competition* GetHumansMainCompetition() const { return GetCompetition(m_HumansMainCompetitionId); }
     // Calendar queries of the day cycle; without a running season there is
     // no last day and no human match (2047: none).
     bool IsLastDayOfSeason() const { return false; }
@@ -39,6 +47,11 @@ public:
     // Tokens added to the award of a trophy that carries the bonus.
     int m_CustomCompetitionBonus = 0;
     std::vector<short> m_HumanTeamIds;
+    // The number of the season in the career, from 0.
+    std::uint16_t m_SeasonIndex = 0;
+    std::vector<Competition> m_Competitions;
+    // No main competition outside a season.
+    unsigned m_HumansMainCompetitionId = 0xffff;
 };
 
 extern SeasonAdmin gSeason;

@@ -1,5 +1,7 @@
 #include "career/SeasonStatistics.h"
 
+#include <algorithm>
+
 SeasonStatistics gSeasonStatistics;
 
 int SeasonStatistics::GetPlayerForm(int player) const {
@@ -29,3 +31,26 @@ bool SeasonStatistics::IsPlayerSuspended(short player, int competition) const {
 
 // The availability counts are not kept yet.
 void SeasonStatistics::ReportAvailablePlayers(short, int, int) {}
+
+const PlayerMatchStats* SeasonStatistics::GetPlayerMatchStatsPtr(unsigned player, unsigned short team) const {
+    for (const PlayerMatchStats& r : m_PlayerMatchStats)
+        if (r.GetPlayerId() == (player & 0x7fff) && (team == 0xffff || r.GetTeamId() == (team & 0x3ffu))) return &r;
+    return nullptr;
+}
+
+void SeasonStatistics::AddPlayerMatchStatsRecord(short player, short team) {
+    PlayerMatchStats record;
+    record.Clear();
+    record.SetPlayerId(unsigned(std::uint16_t(player)));
+    record.SetTeamId(unsigned(std::uint16_t(team)));
+    auto at = std::find_if(m_PlayerMatchStats.begin(), m_PlayerMatchStats.end(), [&](const PlayerMatchStats& r) {
+        return r.GetPlayerId() > record.GetPlayerId() ||
+               (r.GetPlayerId() == record.GetPlayerId() && r.GetTeamId() >= record.GetTeamId());
+    });
+    m_PlayerMatchStats.insert(at, record);
+}
+
+void SeasonStatistics::RemovePlayerMatchStatsRecords(short player) {
+    const unsigned id = unsigned(std::uint16_t(player)) & 0x7fff;
+    std::erase_if(m_PlayerMatchStats, [id](const PlayerMatchStats& r) { return r.GetPlayerId() == id; });
+}

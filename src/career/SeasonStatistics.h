@@ -1,7 +1,10 @@
 // The season's per-player records, as far as the game data reads them: the
 // player's form (-10 to +10), byte 5 of his record; the injured players and
-// the suspensions per competition.
+// the suspensions per competition; the detailed records per player and
+// team, which move with a transferred player.
 #pragma once
+
+#include "career/PlayerMatchStats.h"
 
 #include <cstdint>
 #include <utility>
@@ -19,7 +22,17 @@ public:
         m_Records.clear();
         m_InjuredPlayers.clear();
         m_Suspensions.clear();
+        m_PlayerMatchStats.clear();
     }
+
+    // The first detailed record of the player for the team (any team for
+    // 0xffff); null when none.
+    const PlayerMatchStats* GetPlayerMatchStatsPtr(unsigned player, unsigned short team) const;
+    // A new empty record for the player and team, kept in order of player
+    // id, then team id.
+    void AddPlayerMatchStatsRecord(short player, short team);
+    // Every record of the player goes.
+    void RemovePlayerMatchStatsRecords(short player);
 
     // Whether the player is in the season's injured set.
     bool IsPlayerInjured(short player) const;
@@ -34,6 +47,7 @@ public:
 
 private:
     std::vector<std::uint8_t> m_Records;  // kRecordSize bytes per player id
+    std::vector<PlayerMatchStats> m_PlayerMatchStats;
 };
 
 extern SeasonStatistics gSeasonStatistics;

@@ -1,9 +1,14 @@
 #include "gamedata/CurrencyLogic.h"
 
+#include "career/Match.h"
+#include "career/SeasonAdmin.h"
+#include "career/TransfersMarket.h"
+
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/UnicodeString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -245,4 +250,88 @@ std::uint32_t CurrencyLogic::GetInitialBankBalance(short team) {
                            : r >= 37 ? 2000000
                                      : 1000000;
     return ConvertToGameCurrency(pounds, false);
+}
+
+namespace {
+
+// The gate money per rating point, in pounds; 0 when the match earns none.
+std::uint32_t GateBase(const Competition* competition, const RoundDesc* round, unsigned competitionId) {
+    if (round && (round->m_RoundPhase == 10 || round->m_RoundPhase == 16 || round->m_RoundPhase == 18)) return 25000;
+    switch (competitionId) {
+        case 16: return 12000;
+        case 13: return 8000;
+        case 14: case 61: case 79: return 17000;
+        default: break;
+    }
+    switch (competition ? competition->GetDesc()->m_CompetitionType : -1) {
+        case 1: return 6000;
+        case 2: case 8: return 10000;
+        case 3: return 11000;
+        case 5: return 20000;
+        case 10: return 9000;
+        case 11: return 3500;
+        default: return 0;
+    }
+}
+
+void AddToTotal(std::uint32_t* total, std::uint32_t amount) {
+    if (total) *total = amount > 0xffffffffu - *total ? 0xffffffffu : *total + amount;
+}
+
+bool IsLeagueType(const Competition* competition) {
+    const int type = competition ? competition->GetDesc()->m_CompetitionType : -1;
+    return type == 1 || type == 2 || type == 8 || type == 11;
+}
+
+}  // namespace
+
+void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* total) {
+    if (!match) return;
+    const short home = short(match->GetHomeTeamId()), away = short(match->GetAwayTeamId());
+    const Competition* competition = gpSeason->GetCompetition(match->GetCompetitionId());
+    const RoundDesc* round = competition ? competition->GetDesc()->GetRound(match->GetRoundIndex()) : nullptr;
+    const std::uint32_t base = GateBase(competition, round, match->GetCompetitionId());
+    if (base == 0) return;
+
+    const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
+    const short human = humans.empty() ? short(-1) : humans.front();
+    std::int64_t income = std::int64_t(std::max(gStatsDatabase.GetTeamRating(home), 25)) * base;
+    if (home == human) {
+        if (IsLeagueType(competition)) {
+            // By both teams' places in the human team's main competition. A
+            // competition of one team has no places to compare: no change.
+            const Competition* main = gpSeason->GetHumansMainCompetition();
+            const int n = main ? int(main->GetTeamSet().size()) - 1 : 0;
+            if (n > 0) {
+                const float p = float(main->GetLeaguePosition(human)), q = float(main->GetLeaguePosition(away));
+                income += std::int64_t(float(income) * 0.4f * ((1.0f - 0.6f * p / float(n) - 0.4f * q / float(n)) * 2.0f - 1.0f));
+            }
+        } else if (round) {
+            income = std::int64_t(float(income) * (0.5f * float(round->m_Importance) + 75.0f) / 100.0f);
+        }
+    }
+    if (income < 0) return;
+    const std::uint32_t gate = ConvertToGameCurrency(std::uint32_t(std::min<std::int64_t>(income, 0xffffffff)), true);
+    gStatsDatabase.AddToTeamBankBalance(home, gate);
+    AddToTotal(total, gate);
+
+    TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
+    const std::uint32_t homeWages = ConvertToGameCurrency(market.GetTeamWageBill(home), true);
+    const std::uint32_t awayWages = ConvertToGameCurrency(market.GetTeamWageBill(away), true);
+    gStatsDatabase.SubtractFromTeamBankBalance(home, homeWages);
+    gStatsDatabase.SubtractFromTeamBankBalance(away, awayWages);
+
+    FinancialInfo& money = TransfersManager::m_financialInfo;
+    if (home == human) {
+        money.Record(FinancialInfo::MATCH_INCOME, gate, true);
+        money.Record(FinancialInfo::WAGES, homeWages, false);
+    } else if (away == human) {
+        money.AddToTotals(FinancialInfo::WAGES, awayWages, false);
+    }
+}
+
+void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) {
+    std::uint32_t fresh = 0;
+    CalculateMatchIncome(match, &fresh);
+    AddToTotal(total, fresh);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Match;
 class UnicodeString;
 
 class CurrencyLogic {
@@ -32,6 +33,14 @@ public:
     // The starting balance of a team by its rating, converted unrounded.
     static std::uint32_t GetInitialBankBalance(short team);
     static float GetExchangeRate(int currency);
+
+    // Match-day money of one season match: the gate money by the home
+    // team's rating and the competition, added to the home team's balance
+    // and to *total, then both teams' wages paid. Nothing for a competition
+    // that earns no gate money.
+    static void CalculateMatchIncome(const Match* match, std::uint32_t* total);
+    // The same, counted into *total from a fresh total.
+    static void AddMatchIncome(const Match* match, std::uint32_t* total);
 
     static int m_GameCurrency;
     // Per currency, seven {upper limit, step} pairs for bids.

@@ -1,8 +1,11 @@
 #include "gamedata/FormStats.h"
 
+#include "career/MatchAdmin.h"
+#include "career/PlayerMatchStats.h"
 #include "career/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/MatchManager.h"
 #include "gamedata/StatsDatabase.h"
 #include "platform/kernel/Kernel.h"
 
@@ -223,4 +226,44 @@ void FormStats::ApplyRandomFormChange(short team, bool removeOld) {
         AbilityStats* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(player));
         if (ability) UpdateStatsForForm(ability->Stats(), PositionGroup(ability->GetPosition()), old, form, removeOld);
     }
+}
+
+void FormStats::ReadEventCounts(const PlayerMatchStats& r, int counts[kEvents]) {
+    auto stat = [&](int type) { return int(r.GetStatByType(type)); };
+    const int sentOff = stat(PlayerMatchStats::STAT_SECOND_YELLOW_SENDINGS_OFF) + stat(PlayerMatchStats::STAT_RED_CARDS);
+    const int yellow = stat(PlayerMatchStats::STAT_YELLOW_CARDS);
+    // Event order: PASS_COMPLETE ... MISS_CROSS. Both save events read the
+    // saves; an own goal is not counted by the match records.
+    const int readers[kEvents] = {
+        stat(8),  stat(14), stat(12), stat(6),  stat(PlayerMatchStats::STAT_ASSISTS), stat(PlayerMatchStats::STAT_GOALS),
+        yellow == 0, sentOff == 0, stat(24), stat(20), stat(20), stat(21), stat(9), stat(15), stat(13), stat(7),
+        0, yellow, sentOff, stat(19), stat(11)};
+    for (int e = 0; e < kEvents; ++e) counts[e] = readers[e];
+}
+
+void FormStats::ApplyMatchPerformance(TeamManager* own, TeamManager* other, int ownGoals, int otherGoals,
+                                      bool removeOld) {
+    if (!own || !other) return;
+    const int change = MoraleFormChange(other->GetTeamRating() - own->GetTeamRating(), ownGoals, otherGoals);
+    constexpr int kMatchPlayers = 16;
+    for (int i = 0; i < kMatchPlayers; ++i) {
+        const TeamManager::SquadEntry& entry = own->GetSquadEntry(i);
+        if (entry.m_PlayerId < 0 || !entry.m_pRecord || !entry.m_pData) continue;
+        AbilityStats& ability = entry.m_pData->m_Ability;
+        const int group = PositionGroup(ability.GetPosition());
+        int counts[kEvents];
+        ReadEventCounts(*entry.m_pRecord, counts);
+        const short player = short(entry.m_PlayerId);
+        const int old = gSeasonStatistics.GetPlayerForm(player);
+        const int form = FormAfterMatch(old, change, PlayerPoints(group, counts));
+        gSeasonStatistics.SetPlayerForm(player, form);
+        UpdateStatsForForm(ability.Stats(), group, old, form, removeOld);
+    }
+}
+
+void FormStats::ApplyMatchPerformanceToTeams(bool removeOld) {
+    TeamManager& home = gMatchManager.GetTeamManager(0);
+    TeamManager& away = gMatchManager.GetTeamManager(1);
+    ApplyMatchPerformance(&home, &away, gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals, removeOld);
+    ApplyMatchPerformance(&away, &home, gMatchAdmin.m_AwayGoals, gMatchAdmin.m_HomeGoals, removeOld);
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class PlayerMatchStats;
+class TeamManager;
+
 class FormStats {
 public:
     static constexpr int kEvents = 21;
@@ -35,6 +38,17 @@ public:
     // Moves the stats of a group from the old form's boost to the new one's
     // (removeOld: take the old boost off first); each stat held within 0-100.
     static void UpdateStatsForForm(std::uint8_t* stats, int group, int oldForm, int newForm, bool removeOld);
+    // The counts of the 21 match events in a player's match record.
+    static void ReadEventCounts(const PlayerMatchStats& record, int counts[kEvents]);
+    // After a match: the own team's morale from the result against the
+    // rating difference, each of its 16 match players with a match record
+    // earning form by his events, and the stats of his squad entry moved to
+    // the new form.
+    static void ApplyMatchPerformance(TeamManager* own, TeamManager* other, int ownGoals, int otherGoals,
+                                      bool removeOld);
+    // Both teams of gMatchManager, each against the other, with the goals
+    // of the match just played.
+    static void ApplyMatchPerformanceToTeams(bool removeOld);
     // Once a day for each team of the season: each squad player's form moves
     // by -2 to +1 (staying within -10..10) and his stats follow.
     static void ApplyRandomFormChange(short team, bool removeOld);

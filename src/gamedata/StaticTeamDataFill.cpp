@@ -70,15 +70,38 @@ void StatsDatabase::FillTeamSheet(short team, StaticTeamData& sheet) {
         for (int i = 0; i < counts[third]; ++i, ++flag)
             if (i < 5) sheet.m_FormationFlags[third][i] = std::uint8_t(t->GetFormationFlag(flag));
     }
-    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot) {
-        StaticPlayerData& entry = sheet.m_Squad[slot];
-        entry = StaticPlayerData();
-        entry.m_PlayerId = t->GetSlot(slot);
-        if (entry.IsEmpty()) continue;
-        if (const AbilityStats* ability = GetPlayerAbilityStats(entry.m_PlayerId)) entry.m_Ability = *ability;
-        if (const PlayerStats* p = GetPlayerStats(entry.m_PlayerId)) entry.m_PreferredFoot = std::uint8_t(p->GetPreferredFoot());
-        entry.m_ShirtNumber = std::uint8_t(t->GetShirtNumber(slot));
-    }
+    const TeamStats record = *t;
+    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot) FillPlayerEntry(record, slot, sheet.m_Squad[slot]);
+}
+
+void StatsDatabase::FillPlayerEntry(const TeamStats& team, int slot, StaticPlayerData& entry) {
+    entry = StaticPlayerData();
+    entry.m_PlayerId = team.GetSlot(slot);
+    if (entry.IsEmpty()) return;
+    if (const AbilityStats* ability = GetPlayerAbilityStats(entry.m_PlayerId)) entry.m_Ability = *ability;
+    if (const PlayerStats* p = GetPlayerStats(entry.m_PlayerId)) entry.m_PreferredFoot = std::uint8_t(p->GetPreferredFoot());
+    entry.m_ShirtNumber = std::uint8_t(team.GetShirtNumber(slot));
+}
+
+void StatsDatabase::FillPlayerDetails(StaticPlayerData& entry) {
+    if (entry.IsEmpty()) return;
+    const PlayerStats* p = GetPlayerStats(entry.m_PlayerId);
+    if (p == nullptr) return;
+    unsigned flags = p->GetFlags();
+    entry.m_Appearance = std::uint8_t((flags >> 1) & 0x1f);
+    entry.m_AppearanceA = std::uint8_t((flags >> 6) & 3);
+    entry.m_FlagBit = std::uint8_t((flags >> 8) & 1);
+    entry.m_AppearanceB = std::uint8_t((flags >> 9) & 3);
+    entry.m_BirthDay = p->GetBirthDay();
+    if (const LikenessStats* likeness = GetPlayerLikenessStats(entry.m_PlayerId)) entry.m_Likeness = *likeness;
+    entry.m_HeadIndex = p->GetHeadIndex();
+    CopyName(entry.m_FirstName, StaticPlayerData::kNameChars, GetFirstName(short(p->GetFirstName())),
+             m_Sizes.firstNameChars);
+    CopyName(entry.m_Surname, StaticPlayerData::kNameChars, GetSurname(short(p->GetSurname())), m_Sizes.surnameChars);
+    Latin1Name(entry.m_SurnameLatin1, p->GetSurname(), m_Sizes.numSurnames, m_Sizes.surnameChars,
+               &StatsDatabase::GetSurname);
+    Latin1Name(entry.m_FirstNameLatin1, p->GetFirstName(), m_Sizes.numFirstNames, m_Sizes.firstNameChars,
+               &StatsDatabase::GetFirstName);
 }
 
 void StatsDatabase::FillTeamSheetFull(short team, StaticTeamData& sheet) {
@@ -119,26 +142,7 @@ void StatsDatabase::FillTeamSheetFull(short team, StaticTeamData& sheet) {
     for (int i = 0; i < 6; ++i) sheet.m_ManagerAppearance[i] = t->m_Bytes[kAppearanceBytes[i]];
     sheet.m_ManagerAppearance[3] = t->m_Bytes[15] != 0 ? 1 : 0;
     sheet.m_RecordOffset16 = std::uint16_t(t->U16(16));
-    for (StaticPlayerData& entry : sheet.m_Squad) {
-        if (entry.IsEmpty()) continue;
-        const PlayerStats* p = GetPlayerStats(entry.m_PlayerId);
-        if (p == nullptr) continue;
-        unsigned flags = p->GetFlags();
-        entry.m_Appearance = std::uint8_t((flags >> 1) & 0x1f);
-        entry.m_AppearanceA = std::uint8_t((flags >> 6) & 3);
-        entry.m_FlagBit = std::uint8_t((flags >> 8) & 1);
-        entry.m_AppearanceB = std::uint8_t((flags >> 9) & 3);
-        entry.m_BirthDay = p->GetBirthDay();
-        if (const LikenessStats* likeness = GetPlayerLikenessStats(entry.m_PlayerId)) entry.m_Likeness = *likeness;
-        entry.m_HeadIndex = p->GetHeadIndex();
-        CopyName(entry.m_FirstName, StaticPlayerData::kNameChars, GetFirstName(short(p->GetFirstName())),
-                 m_Sizes.firstNameChars);
-        CopyName(entry.m_Surname, StaticPlayerData::kNameChars, GetSurname(short(p->GetSurname())), m_Sizes.surnameChars);
-        Latin1Name(entry.m_SurnameLatin1, p->GetSurname(), m_Sizes.numSurnames, m_Sizes.surnameChars,
-                   &StatsDatabase::GetSurname);
-        Latin1Name(entry.m_FirstNameLatin1, p->GetFirstName(), m_Sizes.numFirstNames, m_Sizes.firstNameChars,
-                   &StatsDatabase::GetFirstName);
-    }
+    for (StaticPlayerData& entry : sheet.m_Squad) FillPlayerDetails(entry);
 }
 
 void StatsDatabase::SetKitPrintColours(StaticTeamData& sheet) {

@@ -187,23 +187,34 @@ bool StatsDatabase::DecideAppliedMode() const {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
 }
 
+void StatsDatabase::ReadRecordTables(const RecordTables& out) const {
+    char name[256];
+    const Sizes& s = m_Sizes;
+    // Teams and players: the files give the counts. At most 935 teams: the
+    // bank balances, the file names and the overlay's team flags hold no more.
+    std::snprintf(name, sizeof name, "stats/teams_%s.dat", m_DataSuffix);
+    if (LoadRecords(name, -1, out.teams) > kMaxTeams) {
+        kvoPrintf("StatsDatabase: %d teams, only %d kept\n", int(out.teams.size()), kMaxTeams);
+        out.teams.resize(kMaxTeams);
+    }
+    std::snprintf(name, sizeof name, "stats/players_%s.dat", m_DataSuffix);
+    if (LoadRecords(name, -1, out.players) > 0x7fff) out.players.resize(0x7fff);
+    LoadRecords("stats/abilities.dat", s.numAbilities, out.abilities);
+    std::snprintf(name, sizeof name, "stats/likenesses_%s.dat", m_DataSuffix);
+    LoadRecords(name, s.numLikenesses, out.likenesses);
+    LoadRecords("stats/kits.dat", s.numKits, out.kits);
+    LoadRecords("stats/flags.dat", s.numFlags, out.flags);
+    std::snprintf(name, sizeof name, "stats/team_names_full_%s.dat", m_NameSuffix);
+    LoadNames(name, s.numTeamNames, s.teamNameChars, out.teamNames);
+}
+
 void StatsDatabase::LoadTables() {
     char name[256];
     Sizes& s = m_Sizes;
 
-    // Teams and players: the files give the counts. At most 935 teams: the
-    // bank balances, the file names and the overlay's team flags hold no more.
-    std::snprintf(name, sizeof name, "stats/teams_%s.dat", m_DataSuffix);
-    m_NumTeams = LoadRecords(name, -1, m_Teams);
-    if (m_NumTeams > kMaxTeams) {
-        kvoPrintf("StatsDatabase: %d teams, only %d kept\n", m_NumTeams, kMaxTeams);
-        m_NumTeams = kMaxTeams;
-        m_Teams.resize(kMaxTeams);
-    }
-    std::snprintf(name, sizeof name, "stats/players_%s.dat", m_DataSuffix);
-    int players = LoadRecords(name, -1, m_Players);
-    players = std::min(players, 0x7fff);
-    m_Players.resize(std::size_t(players));
+    ReadRecordTables({m_Teams, m_Players, m_Abilities, m_Likenesses, m_Kits, m_Flags, m_TeamNames});
+    m_NumTeams = int(m_Teams.size());
+    const int players = int(m_Players.size());
 
     // The sizes the overlay keys its records by stay within the tables.
     s.numTeams = short(std::min<int>(s.numTeams, m_NumTeams));
@@ -217,15 +228,13 @@ void StatsDatabase::LoadTables() {
 
     CurrencyLogic::BuildValueTables();
 
-    s.numAbilities = short(LoadRecords("stats/abilities.dat", s.numAbilities, m_Abilities));
-    std::snprintf(name, sizeof name, "stats/likenesses_%s.dat", m_DataSuffix);
-    s.numLikenesses = short(LoadRecords(name, s.numLikenesses, m_Likenesses));
-    s.numKits = short(LoadRecords("stats/kits.dat", s.numKits, m_Kits));
-    s.numFlags = short(LoadRecords("stats/flags.dat", s.numFlags, m_Flags));
+    s.numAbilities = short(m_Abilities.size());
+    s.numLikenesses = short(m_Likenesses.size());
+    s.numKits = short(m_Kits.size());
+    s.numFlags = short(m_Flags.size());
     m_NumKits = s.numKits;
     m_NumFlags = s.numFlags;
-    std::snprintf(name, sizeof name, "stats/team_names_full_%s.dat", m_NameSuffix);
-    s.numTeamNames = short(LoadNames(name, s.numTeamNames, s.teamNameChars, m_TeamNames));
+    s.numTeamNames = short(s.teamNameChars > 0 ? int(m_TeamNames.size()) / s.teamNameChars : 0);
     std::snprintf(name, sizeof name, "stats/team_names_short_%s.dat", m_NameSuffix);
     s.numShortTeamNames = short(LoadNames(name, s.numShortTeamNames, s.shortTeamNameChars, m_ShortTeamNames));
     m_NumTeamNames = s.numTeamNames;
@@ -300,14 +309,7 @@ void StatsDatabase::LoadDataForOutgame() {
         BuildNationalityIndex();
         ApplyCustomisationsForQuickerSimulation();
         FormStats::Load("FormStats.xml");
-        unsigned short today = gpSeason->GetCurrentDate();
-        for (short p = 0; p < m_Sizes.numPlayers; ++p) {
-            const PlayerStats* player = GetPlayerStats(p);
-            AbilityStats* ability = const_cast<AbilityStats*>(GetAbilityStats(short(player->GetAbility())));
-            if (!ability) continue;
-            ability->AdjustStats(player->GetAge(today), player->GetHeadIndex() == -1 ? p : short(-1));
-            FormStats::ApplyFormToPlayer(p);
-        }
+        AdjustPlayersToTheirAge();
         CalculatePlayerValues();
     } else {
         m_AppliedMode = false;

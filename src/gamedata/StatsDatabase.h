@@ -17,6 +17,7 @@
 #include <vector>
 
 class StaticTeamData;
+struct StaticPlayerData;
 
 class StatsDatabase {
 public:
@@ -162,6 +163,11 @@ public:
     void LoadAwayTeamFullData(short team);
     void FillTeamSheet(short team, StaticTeamData& sheet);
     void FillTeamSheetFull(short team, StaticTeamData& sheet);
+    // One squad entry from slot of the team record: id, ability, preferred
+    // foot and shirt number; the details add names, likeness, head, birth
+    // day and the flag bits.
+    void FillPlayerEntry(const TeamStats& team, int slot, StaticPlayerData& entry);
+    void FillPlayerDetails(StaticPlayerData& entry);
     // The two print colours from the sheet's outfield home kit.
     static void SetKitPrintColours(StaticTeamData& sheet);
 
@@ -181,6 +187,12 @@ public:
     std::int64_t SubtractFromTeamBankBalance(short team, std::uint32_t amount);
     std::uint32_t GetTeamBankBalance(short team) const;
     void ClearTeamBankBalances();
+    // Moves the player from one team's squad into the first free slot of
+    // another's, with the shirt number asked for (-1: the first free one);
+    // the fee goes from the buyer's balance to the seller's. False, with
+    // nothing changed, when the buyer has no free slot or the overlay has
+    // no room for the two team records.
+    bool TransferPlayer(short player, short from, short to, std::uint32_t fee, int shirtNumber);
     static int GetStatIndex(const char* key);
     static int GetStatTextId(int stat);
 
@@ -244,9 +256,24 @@ private:
     void ReadSizes();
     void PickSuffixes();
     bool DecideAppliedMode() const;
+    // The record tables as the files hold them, with the counts of the load.
+    struct RecordTables {
+        std::vector<TeamStats>& teams;
+        std::vector<PlayerStats>& players;
+        std::vector<AbilityStats>& abilities;
+        std::vector<LikenessStats>& likenesses;
+        std::vector<SingleKitData>& kits;
+        std::vector<FlagData>& flags;
+        std::vector<unsigned short>& teamNames;
+    };
+    void ReadRecordTables(const RecordTables& out) const;
     void LoadTables();
     void LoadFileNames();
     void LoadAgeingCurves();
+    // Every base player's ability record aged to his age on the season's
+    // current day, and his form applied (the load, in applied mode).
+    void AdjustPlayersToTheirAge();
+
     void BuildCountryNames();
 
     // Overlay helpers.
@@ -269,7 +296,7 @@ private:
     int RemoveRecordAt(std::uint32_t offset);
     // Takes a record out without touching the others.
     void RemoveRaw(std::uint32_t offset);
-    bool RecordIsRedundant(std::uint32_t offset);
+    bool RecordIsRedundant(std::uint32_t offset, const RecordTables& shipped);
     std::uint32_t RecordEnd() const { return RecordStart() + m_pActive->used; }
 
     template <typename T>

@@ -70,18 +70,28 @@ void StatsDatabase::AgePlayers(bool force) {
     bool open = TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
     if (force && open) m_AppliedMode = true;
     if (!m_AppliedMode) return;
+    // The reload reads the shipped stats again and, whenever the market is
+    // closed or the season simulating, adjusts every base player to his age
+    // on today's date, applies his form and values him. Doing that a second
+    // time here would age the already aged stats again (a 33-year-old would
+    // lose his decline twice over) and add his form twice.
     UnloadData();
     LoadDataForOutgame();
-    if (TransfersMarket::m_transfersMarketState != 0 && !gpSeason->IsSimulating()) return;
-    unsigned short today = gpSeason->GetCurrentDate();
+}
+
+void StatsDatabase::AdjustPlayersToTheirAge() {
+    const unsigned short today = gpSeason->GetCurrentDate();
     for (short p = 0; p < m_Sizes.numPlayers; ++p) {
         const PlayerStats* player = GetPlayerStats(p);
-        AbilityStats* ability = player ? const_cast<AbilityStats*>(GetAbilityStats(short(player->GetAbility()))) : nullptr;
-        if (!ability) continue;
-        ability->AdjustStats(player->GetAge(today), player->GetHeadIndex() == -1 ? p : short(-1));
+        if (!player) continue;
+        // Only records of the base table, which every load reads afresh; an
+        // added ability lives in the saved customisations, and adjusting it
+        // would change the saved stats again at every load.
+        const short index = short(player->GetAbility());
+        if (index < 0 || index >= m_Sizes.numAbilities || index >= int(m_Abilities.size())) continue;
+        m_Abilities[std::size_t(index)].AdjustStats(player->GetAge(today), player->GetHeadIndex() == -1 ? p : short(-1));
         FormStats::ApplyFormToPlayer(p);
     }
-    CalculatePlayerValues();
 }
 
 void StatsDatabase::BuildNationalityIndex() {

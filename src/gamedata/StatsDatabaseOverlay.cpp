@@ -8,6 +8,7 @@
 
 #include "career/SeasonAdmin.h"
 #include "career/TransfersMarket.h"
+#include "gamedata/MatchData.h"
 #include "menuframework/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 
@@ -382,17 +383,20 @@ int StatsDatabase::InsertNewPlayerIntoTeam(short team, short player, int slot) {
     const TeamStats* t = GetTeamStats(team);
     if (!t || slot < 0 || slot >= TeamStats::kSlots || team < 0 || team >= m_NumTeams) return 0;
     TeamStats copy = *t;
+    // The source is read first: removing the slot's added player below
+    // lowers the ids of the added players after him.
+    const PlayerStats* source = GetPlayerStats(player);
+    if (!source) return 0;
+    PlayerStats added = *source;
     short old = copy.GetSlot(slot);
     if (old >= m_Sizes.numPlayers) {
         std::uint32_t o = Locate(CUST_PLAYER, old, RecordStart());
         if (o) {
             RemoveRecordAt(o);
             copy = *GetTeamStats(team);  // the removal lowered later added ids
+            if (player > old) added.SetPlayerId(unsigned(player - 1));
         }
     }
-    const PlayerStats* source = GetPlayerStats(player);
-    if (!source) return 0;
-    PlayerStats added = *source;
     if (!AddPlayerRecord(added, short(added.GetLikeness()), short(added.GetAbility()))) return 0;
     short id = short(added.GetPlayerId());
     copy.SetSlot(slot, id);
@@ -409,6 +413,13 @@ int StatsDatabase::InsertNewPlayerIntoTeam(short team, short player, int slot) {
     if (!CustomiseTeamStats(team, copy)) {
         if (std::uint32_t o = Locate(CUST_PLAYER, id, RecordStart())) RemoveRecordAt(o);
         return 0;
+    }
+    // The home sheet shows the new player in that slot; a sheet of another
+    // team is left alone.
+    StaticTeamData& home = gMatchData.m_HomeTeam;
+    if (home.m_TeamId == team) {
+        FillPlayerEntry(copy, slot, home.m_Squad[slot]);
+        FillPlayerDetails(home.m_Squad[slot]);
     }
     return 1;
 }
@@ -646,47 +657,65 @@ int StatsDatabase::CountCustomisationReferences(int type, short index) {
     return count;
 }
 
-bool StatsDatabase::RecordIsRedundant(std::uint32_t o) {
+bool StatsDatabase::RecordIsRedundant(std::uint32_t o, const RecordTables& shipped) {
     const int type = int(Word(o, 0));
     const short key = short(Word(o, 1));
     const std::uint8_t* payload = m_pActive->buffer + o + 6;
     switch (type) {
         case CUST_TEAM:
-            return key >= 0 && key < int(m_Teams.size()) &&
-                   std::memcmp(payload, m_Teams[std::size_t(key)].m_Bytes, TeamStats::kSize) == 0;
+            return key >= 0 && key < int(shipped.teams.size()) &&
+                   std::memcmp(payload, shipped.teams[std::size_t(key)].m_Bytes, TeamStats::kSize) == 0;
         case CUST_PLAYER:
             if (key >= 0 && key < m_Sizes.numPlayers)
-                return SamePlayer(*reinterpret_cast<const PlayerStats*>(payload), m_Players[std::size_t(key)]);
+                return key < int(shipped.players.size()) &&
+                       SamePlayer(*reinterpret_cast<const PlayerStats*>(payload), shipped.players[std::size_t(key)]);
             return CountCustomisationReferences(CUST_PLAYER, key) == 0;
         case CUST_TEAM_NAME: {
             int chars = m_Sizes.teamNameChars;
-            if (key < 0 || key >= m_NumTeamNames) return false;
+            if (key < 0 || key >= m_NumTeamNames || std::size_t(key + 1) * std::size_t(chars) > shipped.teamNames.size())
+                return false;
             return Normalised(reinterpret_cast<const unsigned short*>(payload), chars, false) ==
-                   Normalised(&m_TeamNames[std::size_t(key) * std::size_t(chars)], chars, false);
+                   Normalised(&shipped.teamNames[std::size_t(key) * std::size_t(chars)], chars, false);
         }
         case CUST_FIRST_NAME:
         case CUST_SURNAME:
             return CountCustomisationReferences(type, key) == 0;
         case CUST_ABILITY:
             if (key >= 0 && key < m_Sizes.numAbilities)
-                return SameStats(*reinterpret_cast<const AbilityStats*>(payload), m_Abilities[std::size_t(key)]);
+                return key < int(shipped.abilities.size()) && SameStats(*reinterpret_cast<const AbilityStats*>(payload), shipped.abilities[std::size_t(key)]);
             return CountCustomisationReferences(CUST_ABILITY, key) == 0;
         case CUST_LIKENESS:
             if (key >= 0 && key < m_Sizes.numLikenesses)
-                return *reinterpret_cast<const LikenessStats*>(payload) == m_Likenesses[std::size_t(key)];
+                return key < int(shipped.likenesses.size()) && *reinterpret_cast<const LikenessStats*>(payload) == shipped.likenesses[std::size_t(key)];
             return CountCustomisationReferences(CUST_LIKENESS, key) == 0;
         case CUST_KIT:
-            return key >= 0 && key < int(m_Kits.size()) &&
-                   std::memcmp(payload, &m_Kits[std::size_t(key)], SingleKitData::kSize) == 0;
+            return key >= 0 && key < int(shipped.kits.size()) &&
+                   std::memcmp(payload, &shipped.kits[std::size_t(key)], SingleKitData::kSize) == 0;
         case CUST_FLAG:
-            return key >= 0 && key < int(m_Flags.size()) &&
-                   std::memcmp(payload, &m_Flags[std::size_t(key)], FlagData::kSize) == 0;
+            return key >= 0 && key < int(shipped.flags.size()) &&
+                   std::memcmp(payload, &shipped.flags[std::size_t(key)], FlagData::kSize) == 0;
         default:
             return false;  // short names and generated players are kept
     }
 }
 
 bool StatsDatabase::RemoveRedundantCustomisations() {
+    // A record changes nothing when it equals the shipped record. In applied
+    // mode the tables hold the customisations themselves (and aged stats),
+    // so they would match every record and the edits would be dropped: the
+    // shipped records are read again from the files instead.
+    std::vector<TeamStats> teams;
+    std::vector<PlayerStats> players;
+    std::vector<AbilityStats> abilities;
+    std::vector<LikenessStats> likenesses;
+    std::vector<SingleKitData> kits;
+    std::vector<FlagData> flags;
+    std::vector<unsigned short> teamNames;
+    const RecordTables live{m_Teams, m_Players, m_Abilities, m_Likenesses, m_Kits, m_Flags, m_TeamNames};
+    const RecordTables reread{teams, players, abilities, likenesses, kits, flags, teamNames};
+    if (m_AppliedMode) ReadRecordTables(reread);
+    const RecordTables& shipped = m_AppliedMode ? reread : live;
+
     bool removed = false;
     std::uint32_t o = RecordStart();
     while (o + 6 <= RecordEnd()) {
@@ -700,7 +729,7 @@ bool StatsDatabase::RemoveRedundantCustomisations() {
             RemoveRaw(d);
             removed = true;
         }
-        if (RecordIsRedundant(o) && RemoveRecordAt(o)) {
+        if (RecordIsRedundant(o, shipped) && RemoveRecordAt(o)) {
             removed = true;
             continue;  // the next record has moved here
         }

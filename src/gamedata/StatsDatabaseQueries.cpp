@@ -3,12 +3,17 @@
 #include "gamedata/StatsDatabase.h"
 
 #include "career/SeasonAdmin.h"
+#include "career/SeasonStatistics.h"
 #include "career/TransfersMarket.h"
 #include "gamedata/CurrencyLogic.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
 #include "menuframework/UnicodeString.h"
+#include "platform/kernel/Kernel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +22,8 @@ namespace {
 // Rewards the balances know: unlimited money, and a one-off grant.
 constexpr RewardNames::Id kRewardUnlimitedMoney = RewardNames::UnlimitedTransferMoneyInSeasonMode;
 constexpr RewardNames::Id kRewardMoneyGrant = RewardNames::TransferMoneyBoost;
+// The transfer status of a player moved this season (he takes no more bids).
+constexpr int kTransferredThisSeason = 2;
 
 bool MarketClosedOrSimulating() {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
@@ -268,6 +275,98 @@ void StatsDatabase::ClearTeamBankBalances() {
             m_BankBalances[team] = CurrencyLogic::GetDefaultBankBalance();
         }
     }
+}
+
+bool StatsDatabase::TransferPlayer(short player, short from, short to, std::uint32_t fee, int shirtNumber) {
+    const TeamStats* buyerRecord = to >= 0 && to < m_NumTeams ? GetTeamStats(to) : nullptr;
+    if (!buyerRecord || from == to) return false;
+    const TeamStats originalBuyer = *buyerRecord;
+    int freeSlot = -1;
+    for (int s = 0; s < TeamStats::kSlots && freeSlot < 0; ++s)
+        if (originalBuyer.GetSlot(s) == -1) freeSlot = s;
+    // A full squad has no place for him: refused before anything moves.
+    if (freeSlot < 0) {
+        kvoPrintf("StatsDatabase::TransferPlayer: team %d has no free slot for player %d\n", to, player);
+        return false;
+    }
+    const bool hasSeller = from >= 0 && from < m_NumTeams;
+
+    // The player drops down the seller's squad first, so that his leaving
+    // keeps the seller's line-up whole.
+    if (hasSeller) {
+        gMatchManager.InitHomeTeamForTransfers(from, false, false);
+        gMatchManager.GetTeamManager(0).PlaceTransferredPlayer(player);
+    }
+
+    TeamStats seller = hasSeller ? *GetTeamStats(from) : TeamStats();
+    TeamStats buyer = *GetTeamStats(to);
+    if (hasSeller)
+        for (int s = 0; s < TeamStats::kSlots; ++s)
+            if (seller.GetSlot(s) == player) {
+                seller.SetSlot(s, -1);
+                seller.SetShirtNumber(s, 0);
+            }
+
+    auto numberUsed = [&](int number) {
+        for (int s = 0; s < TeamStats::kSlots; ++s)
+            if (buyer.GetSlot(s) != -1 && buyer.GetShirtNumber(s) == number) return true;
+        return false;
+    };
+    int number = shirtNumber;
+    if (number == -1 || numberUsed(number)) {
+        const AbilityStats* ability = GetPlayerAbilityStats(player);
+        number = 0;
+        for (int n = ability && ability->GetPosition() == 0 ? 1 : 2; n <= 98 && number == 0; ++n)
+            if (!numberUsed(n)) number = n;
+    }
+    buyer.SetSlot(freeSlot, player);
+    buyer.SetShirtNumber(freeSlot, number);
+
+    // The buyer's record first: when the seller's then finds no room the
+    // buyer's goes back, so the player is never in neither squad.
+    if (!CustomiseTeamStats(to, buyer)) return false;
+    if (hasSeller && !CustomiseTeamStats(from, seller)) {
+        CustomiseTeamStats(to, originalBuyer);
+        return false;
+    }
+
+    const short human = FirstHumanTeam();
+    if (hasSeller) AddToTeamBankBalance(from, fee);
+    if (!(to == human && gRewardHandler.IsEnabled(kRewardUnlimitedMoney))) SubtractFromTeamBankBalance(to, fee);
+    if (m_AppliedMode) ApplyCustomisationsForQuickerSimulation();
+    if (human >= 0) LoadHomeTeamFullData(human);
+
+    TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
+    market.SetPlayerTransferStatus(player, kTransferredThisSeason);
+    if (to == human && market.IsPlayerShortListed(player)) market.SetPlayerShortListed(player, false);
+    if (human >= 0 && (to == human || from == human)) {
+        TransferHistoryItem item;
+        item.m_Player = player;
+        item.m_OtherTeam = to == human ? from : to;
+        item.m_Season = gpSeason->m_SeasonIndex;
+        item.m_Bought = to == human ? 1 : 0;
+        item.m_Fee = fee;
+        market.AddTransferHistoryItem(item);
+        if (to == human)
+            TransfersManager::m_financialInfo.Record(FinancialInfo::TRANSFER_SPENDING, fee, false);
+        else
+            TransfersManager::m_financialInfo.Record(FinancialInfo::TRANSFER_INCOME, fee, true);
+    }
+    // Tokens for the human team's big signings.
+    if (to == human) {
+        int tokens = 0;
+        if (fee > CurrencyLogic::ConvertToGameCurrency(10000000, false))
+            tokens = gRewardHandler.GetTokenAward(TOKENS_CAREER_SPEND_10_MILLION);
+        else if (fee > CurrencyLogic::ConvertToGameCurrency(5000000, false))
+            tokens = gRewardHandler.GetTokenAward(TOKENS_CAREER_SPEND_5_MILLION);
+        const float scaled = float(tokens) * gRewardHandler.GetDifficultyBonus(gMatchData.m_Difficulty);
+        if (scaled > 0.0f) gRewardHandler.AddTokens(int(std::ceil(scaled)));
+    }
+    if (gSeasonStatistics.GetPlayerMatchStatsPtr(unsigned(std::uint16_t(player)), 0xffff)) {
+        gSeasonStatistics.RemovePlayerMatchStatsRecords(player);
+        gSeasonStatistics.AddPlayerMatchStatsRecord(player, to);
+    }
+    return true;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // that queries read the overlay in front of the tables.
 #include "WorldFixture.h"
 
+#include "career/Date.h"
+#include "menuframework/Menu.h"
 #include "menuframework/UnicodeString.h"
 
 #include <cstring>
@@ -336,4 +338,126 @@ TEST_F(TinyWorldOverlay, IdsOutOfRangeReadTheFirstRecord) {
     EXPECT_EQ(db.GetFileNameString(935), nullptr);
     EXPECT_FALSE(db.HasUniqueHead(-5));
     EXPECT_EQ(db.GetOriginalStatsRating(24310), 0u);
+}
+
+namespace {
+
+// A base player without a head of his own whose stats the load has aged.
+short AgedPlayer() {
+    StatsDatabase& db = gStatsDatabase;
+    for (short p = 0; p < db.GetSizes().numPlayers; ++p) {
+        const PlayerStats* player = db.GetPlayerStats(p);
+        if (player->GetHeadIndex() == -1 &&
+            db.GetPlayerAbilityStats(p)->GetRating() != db.GetOriginalStatsRating(player->GetAbility()))
+            return p;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// In applied mode the tables already hold the edits: compaction compares
+// with the shipped records, so it keeps the edits and still drops a record
+// that was edited back to its shipped value.
+TEST_F(TinyWorld, CompactionInAppliedModeKeepsTheEdits) {
+    StatsDatabase& db = gStatsDatabase;
+    ASSERT_TRUE(db.IsAppliedMode());
+    TeamStats team = *db.GetTeamStats(2);
+    team.SetU16(106, team.U16(106) ^ (1u << 6));  // another strategy
+    ASSERT_EQ(db.CustomiseTeamStats(2, team), 1);
+    AbilityStats ability = *db.GetPlayerAbilityStats(3);
+    ability.Stats()[5] = std::uint8_t(ability.Stats()[5] == 99 ? 98 : 99);
+    ASSERT_EQ(db.CustomiseAbilityStats(2, 3, ability), 1);
+    std::vector<unsigned short> name = U16(u"Real Ödön");
+    ASSERT_EQ(db.CustomiseFullTeamName(2, name.data()), 1);
+    const SingleKitData shipped = *db.GetTeamKit(2, TEAM_KIT_OUTFIELD_AWAY);
+    SingleKitData kit = shipped;
+    kit.m_Layers[1][0].m_Green ^= 0x40;
+    ASSERT_EQ(db.CustomiseSingleKitData(2, TEAM_KIT_OUTFIELD_AWAY, kit), 1);
+    ASSERT_EQ(db.CustomiseSingleKitData(2, TEAM_KIT_OUTFIELD_AWAY, shipped), 1);  // edited back
+
+    EXPECT_TRUE(db.RemoveRedundantCustomisations());
+    EXPECT_FALSE(db.FindCustomisation(StatsDatabase::CUST_KIT, short(team.GetKitIndex(TEAM_KIT_OUTFIELD_AWAY))));
+    EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_TEAM, 2));
+    EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_ABILITY, short(db.GetPlayerStats(3)->GetAbility())));
+    EXPECT_TRUE(db.FindCustomisation(StatsDatabase::CUST_TEAM_NAME, short(team.GetFullNameIndex())));
+    EXPECT_FALSE(db.RemoveRedundantCustomisations());
+    // What is saved still gives the edits after a reload.
+    db.UnloadData();
+    db.LoadDataForOutgame();
+    EXPECT_EQ(db.GetTeamStats(2)->GetStrategy(), team.GetStrategy());
+    EXPECT_EQ(unicmp(db.GetTeamTeamName(2), name.data(), db.GetSizes().teamNameChars, false), 0);
+}
+
+// The yearly ageing reloads the tables, which ages every player once: his
+// stats are those of a fresh load on the same day, not aged a second time.
+TEST_F(TinyWorld, YearlyAgeingAgesOnce) {
+    StatsDatabase& db = gStatsDatabase;
+    gSeason.m_CurrentDate = Date(Date::DayNumberFromYmd(2004, 7, 1));
+    gSeasonStatistics.SetPlayerForm(4, 3);
+    db.UnloadData();
+    db.LoadDataForOutgame();
+    const short p = AgedPlayer();
+    ASSERT_GE(p, 0);
+    const AbilityStats once = *db.GetPlayerAbilityStats(p);
+    const AbilityStats formed = *db.GetPlayerAbilityStats(4);
+    db.AgePlayers(false);
+    EXPECT_EQ(std::memcmp(db.GetPlayerAbilityStats(p)->m_Bytes, once.m_Bytes, AbilityStats::kSize), 0);
+    EXPECT_EQ(std::memcmp(db.GetPlayerAbilityStats(4)->m_Bytes, formed.m_Bytes, AbilityStats::kSize), 0);
+    EXPECT_TRUE(db.IsAppliedMode());
+}
+
+// An added ability lives in the saved customisations: loading the tables
+// (after every match, at every yearly ageing) leaves its saved stats as
+// they were instead of ageing them and adding the form again each time.
+TEST_F(TinyWorld, LoadsLeaveASavedAddedAbilityAsSaved) {
+    StatsDatabase& db = gStatsDatabase;
+    const short p = AgedPlayer();
+    ASSERT_GE(p, 0);
+    gSeasonStatistics.SetPlayerForm(p, 6);
+    const short added = short(db.GetSizes().numAbilities);
+    PlayerStats player = *db.GetPlayerStats(p);
+    const unsigned from = player.GetAbility();
+    player.SetAbility(unsigned(added));
+    AbilityStats ability = *db.GetAbilityStats(short(from));
+    for (int s = 0; s < AbilityStats::kStats; ++s) ability.Stats()[s] = std::uint8_t(40 + s);
+    Block b;
+    b.Record(2, unsigned(p), unsigned(p), player.m_Bytes, 16);
+    b.Record(7, unsigned(added), from, ability.m_Bytes, 30);
+    const std::vector<std::uint8_t> saved = b.Bytes();
+    ASSERT_TRUE(b.Load());
+    for (int load = 0; load < 2; ++load) {
+        db.UnloadData();
+        db.LoadDataForOutgame();
+        ASSERT_TRUE(db.IsAppliedMode());
+        EXPECT_EQ(db.GetPlayerStats(p)->GetAbility(), unsigned(added));
+        EXPECT_EQ(std::memcmp(Buffer(), saved.data(), kBuffer), 0) << "load " << load;
+    }
+}
+
+// A transfer whose team records find no room in the buffer is refused and
+// the player stays in the seller's squad (never in neither, never in both).
+TEST_F(TinyWorldOverlay, ATransferWithoutRoomLeavesThePlayerWithTheSeller) {
+    StatsDatabase& db = gStatsDatabase;
+    Menu::m_IsOutGame = true;
+    gSeason.m_HumanTeamIds = {1};
+    const short player = db.GetTeamStats(0)->GetSlot(6);
+    for (std::uint32_t free : {0u, 116u, 200u}) {
+        Block b;
+        ASSERT_TRUE(FillLeaving(b, free));
+        ASSERT_TRUE(b.Load());
+        db.SetTeamBankBalance(0, 1000);
+        db.SetTeamBankBalance(1, 1000);
+        EXPECT_FALSE(db.TransferPlayer(player, 0, 1, 10, -1)) << free << " bytes free";
+        bool withSeller = false, withBuyer = false;
+        for (int s = 0; s < TeamStats::kSlots; ++s) {
+            withSeller |= db.GetTeamStats(0)->GetSlot(s) == player;
+            withBuyer |= db.GetTeamStats(1)->GetSlot(s) == player;
+        }
+        EXPECT_TRUE(withSeller);
+        EXPECT_FALSE(withBuyer);
+        EXPECT_EQ(db.GetTeamBankBalance(0), 1000u);
+        EXPECT_EQ(db.GetTeamBankBalance(1), 1000u);
+    }
+    Menu::m_IsOutGame = false;
 }

@@ -6,6 +6,7 @@
 #include "menuframework/UnicodeString.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace worldtest;
@@ -296,4 +297,49 @@ TEST(StatsDatabaseLoad, CountsAreHeldWithinWhatTheFilesHold) {
     EXPECT_EQ(db.GetTeamName(7), db.GetTeamName(0));
     db.ResetSearchCriteria();
     EXPECT_LE(db.Search(nullptr).size(), 10u);
+}
+
+// The file suffixes follow edition and language; the file-name table's
+// flags come from the kit elements, with a badge for every national team.
+TEST(StatsDatabaseLoad, SuffixesAndFileNameFlags) {
+    const std::string stats =
+        "<STATS><NUM_TEAMS>3</NUM_TEAMS><NUM_CLUB_TEAMS>1</NUM_CLUB_TEAMS><NUM_INTERNATIONAL_TEAMS>2</NUM_INTERNATIONAL_TEAMS>"
+        "<NUM_FIRST_NAMES>1</NUM_FIRST_NAMES><FIRST_NAME_ENTRY_SIZE>8</FIRST_NAME_ENTRY_SIZE></STATS>";
+    const std::string files =
+        "<FILENAMES><TEAM><FILENAME>club</FILENAME><UNIQUE_KIT>BADGE</UNIQUE_KIT></TEAM>"
+        "<TEAM><FILENAME>nation_with_a_name_longer_than_forty_characters</FILENAME><UNIQUE_KIT>SPONSOR</UNIQUE_KIT></TEAM>"
+        "<TEAM><FILENAME>maker</FILENAME><PUMA>1</PUMA></TEAM></FILENAMES>";
+    const std::string kanji = std::string("\x0e\x5c\x00\x00\x00\x00\x00\x00", 8);
+    testsupport::TestPack pack({{"stats/stats.xml", stats},
+                                {"stats/filenames.xml", files},
+                                {"stats/teams_qev.dat", std::string(3 * 110, '\0')},
+                                {"stats/teams_jap.dat", std::string(3 * 110, '\0')},
+                                {"stats/first_names_jap.dat", kanji}});
+    ASSERT_TRUE(pack.Mounted());
+    struct Case {
+        int language, edition;
+        const char *data, *names;
+    };
+    for (const Case& c : {Case{1, 3, "qev", "fre"}, Case{0, 3, "qev", "dut"}, Case{4, 0, "ita", "ita"},
+                          Case{2, 8, "usa", "ger"}, Case{0, 9, "jap", "jap"}, Case{3, 12, "eng", "eng"}}) {
+        X5GameSettings::SetLanguageAndEdition(c.language, c.edition);
+        gStatsDatabase.Initialise();
+        EXPECT_STREQ(gStatsDatabase.GetDataSuffix(), c.data) << "edition " << c.edition;
+        EXPECT_STREQ(gStatsDatabase.GetNameSuffix(), c.names) << "edition " << c.edition;
+    }
+    X5GameSettings::SetLanguageAndEdition(0, 9);
+    gStatsDatabase.Initialise();
+    gStatsDatabase.UnloadData();
+    gStatsDatabase.LoadDataForOutgame();
+    StatsDatabase& db = gStatsDatabase;
+    ASSERT_EQ(db.GetNumTeams(), 3);
+    EXPECT_EQ(db.GetFirstName(0)[0], 0x5c0e);  // the edition's own name table
+    EXPECT_EQ(db.GetFileNameString(0)->m_Flags, 1);
+    EXPECT_EQ(db.GetFileNameString(1)->m_Flags, 3);
+    EXPECT_EQ(db.GetFileNameString(2)->m_Flags, 1 | 2 | 4);
+    EXPECT_EQ(std::strlen(db.GetFileNameString(1)->m_Name), 40u);
+    EXPECT_FALSE(db.HasUniqueKit(0));
+    EXPECT_TRUE(db.HasUniqueKit(2));
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    gStatsDatabase.UnloadData();
 }

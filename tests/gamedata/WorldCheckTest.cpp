@@ -2,6 +2,10 @@
 // database, asserting what the rest of the game relies on.
 #include "WorldFixture.h"
 
+#include "app/FrontEndManager.h"
+#include "app/StaticInitialisers.h"
+#include "sound/SoundInterface.h"
+
 #include "foundation/XmlFile.h"
 #include "menuframework/UnicodeString.h"
 
@@ -133,4 +137,32 @@ TEST(DemoWorld, LoadsFromTheDiscAndHoldsTogether) {
     EXPECT_TRUE(db.IsInternationalTeam(718));
     for (short id : {797, 729, 783, 822, 721, 756, 711, 825, 743, 770, 719, 755, 402, 538, 735, 772, 730, 912})
         EXPECT_GE(db.GetTeamStats(id)->GetSlot(17), 0) << id;
+}
+
+// The front end's own path: building the front-end process over the demo
+// disc loads the world (applied, aged, valued) and tearing it down unloads it.
+TEST(DemoWorld, TheFrontEndLoadsItFromTheDisc) {
+    RunStaticInitialisers();
+    InitSoundSystem();
+    MountedDisc disc(DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted()) << "no demo disc at " << DemoDiscDir();
+    gStatsDatabase.UnloadData();
+    gStatsDatabase.ClearCustomisations();
+    TransfersMarket::m_transfersMarketState = 0;
+    gSeason = SeasonAdmin();
+    gpSeason = &gSeason;
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gStatsDatabase.Initialise();
+
+    auto* frontEnd = new FrontEndManager;
+    StatsDatabase& db = gStatsDatabase;
+    EXPECT_TRUE(db.IsLoaded());
+    EXPECT_TRUE(db.IsAppliedMode());
+    EXPECT_EQ(db.GetNumTeams(), 935);
+    EXPECT_GT(db.GetPlayerValue(0), 0u);
+    CheckWorld(db);
+    delete frontEnd;
+    EXPECT_FALSE(db.IsLoaded());
+    EXPECT_EQ(db.GetNumTeams(), 0);
 }
