@@ -1,5 +1,9 @@
 #include "match/MatchQuery.h"
 
+#include "match/AiBehaviourBases.h"
+#include "match/AiGame.h"
+#include "match/AiTeam.h"
+#include "match/InputMapping.h"
 #include "match/MatchClock.h"
 
 namespace {
@@ -54,5 +58,18 @@ void RefreshTeamLineup(int) {}
 int GetPlayerPadIndex(short, int) { return -1; }
 
 void ReplaceSubstitutedPlayer(int, short, short, int, bool) {}
+
+void SkipCutsceneOnInput() {
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return;
+    for (const AiTeam* team : game->teams)
+        if (team != nullptr && team->HasPads()) return;
+    if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
+    // The cut-scene state's skip is the match flow's to give.
+}
+
+void RescanPads() {
+    if (InputMapping* mapping = InputMapping::Instance()) mapping->RescanPads();
+}
 
 }  // namespace MatchQuery

@@ -28,6 +28,13 @@ void RefreshTeamLineup(int side);
 // Index 0-7 of the pad that controls the player, -1 for a computer player.
 int GetPlayerPadIndex(short playerId, int side);
 
+// Cross on a pad: when neither team holds a pad input state and the current
+// game state is a cut-scene state, the state is asked to skip. (The cut-scene
+// states' skip comes with the match flow; until then nothing is skipped.)
+void SkipCutsceneOnInput();
+// The input mapping re-scans the pads (the network game's request).
+void RescanPads();
+
 // Exchanges a substituted player on the pitch: the outgoing player's model
 // leaves the presentation and the scene and is destroyed, on the serving
 // console of a network match his pad passes to a team-mate, and the
