@@ -29,6 +29,9 @@ void* TakeRecord(int inputType)
 }
 
 constexpr float kRadiansToDegrees = 57.29578f;
+// Match times are sums of frame steps: an interval of whole frames may come
+// out a hair short.
+constexpr float kTimeSlack = 1e-4f;
 
 }  // namespace
 
@@ -303,7 +306,7 @@ int StickTrigger::EvaluateRepeat(const PadInputState& pad, float now)
             repeatTime = now;
             return 1;
         }
-        if (repeatTime <= -1e20f || now - repeatTime >= kRepeatInterval) {
+        if (repeatTime <= -1e20f || now - repeatTime >= kRepeatInterval - kTimeSlack) {
             Fire(INPUT_ONREPEAT, pad);
             repeatTime = now;
             return 1;
