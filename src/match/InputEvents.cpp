@@ -573,8 +573,9 @@ InputEvent* InputEvents::ReadEvent(const XmlNode* node)
     m_Infos = info;
     info->name = name;
     ForEachWord(ChildText(node, "Exclusions"), kTagSeparators, [info](const char* tag) {
+        // An unknown tag gives the empty class record.
         const AiClassInfo* cls = AiClassRegistry::FindByName(tag);
-        if (cls == nullptr) {
+        if (cls == nullptr || cls->id == 0) {
             return false;
         }
         if (info->excludedCount >= InputEventInfo::kMaxExclusions) {
