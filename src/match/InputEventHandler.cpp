@@ -44,12 +44,7 @@ void InputEventHandler::AddBinding(PadInputState* pad)
     if (binding == nullptr) {
         return;
     }
-    binding->next = nullptr;
-    InputBinding** at = &bindings;
-    while (*at != nullptr) {
-        at = &(*at)->next;
-    }
-    *at = binding;
+    AppendInputLink(bindings, binding);
     RegisterInputEvents(binding);
 }
 

@@ -160,15 +160,7 @@ InputEvent* InputEvent::Clone() const
     return copy;
 }
 
-void InputEvent::AddTrigger(InputTrigger* trigger)
-{
-    trigger->next = nullptr;
-    InputTrigger** at = &triggers;
-    while (*at != nullptr) {
-        at = &(*at)->next;
-    }
-    *at = trigger;
-}
+void InputEvent::AddTrigger(InputTrigger* trigger) { AppendInputLink(triggers, trigger); }
 
 void InputEvent::ResetTriggers()
 {
@@ -257,15 +249,7 @@ InputEvent* InputEventSet::FindEvent(const char* eventName) const
     return nullptr;
 }
 
-void InputEventSet::AddEvent(InputEvent* event)
-{
-    event->next = nullptr;
-    InputEvent** at = &events;
-    while (*at != nullptr) {
-        at = &(*at)->next;
-    }
-    *at = event;
-}
+void InputEventSet::AddEvent(InputEvent* event) { AppendInputLink(events, event); }
 
 void InputEventSet::SortByPriority()
 {
@@ -311,14 +295,31 @@ InputEventSet* InputActivity::FindGroup(const char* groupName) const
     return nullptr;
 }
 
-void InputActivity::AddGroup(InputEventSet* group)
+void InputActivity::AddGroup(InputEventSet* group) { AppendInputLink(groups, group); }
+
+bool InputActivity::CopyGroupsFrom(const InputActivity& source)
 {
-    group->next = nullptr;
-    InputEventSet** at = &groups;
-    while (*at != nullptr) {
-        at = &(*at)->next;
+    for (const InputEventSet* g = source.groups; g != nullptr; g = g->next) {
+        InputEventSet* group = InputEventSet::Create(g->name);
+        if (group == nullptr) {
+            return false;
+        }
+        group->enabled = g->enabled;
+        AddGroup(group);
+        for (const InputEvent* e = g->events; e != nullptr; e = e->next) {
+            if (InputEvent* c = e->Clone()) {
+                group->AddEvent(c);
+            }
+        }
     }
-    *at = group;
+    return true;
+}
+
+void InputActivity::LinkGroupParents()
+{
+    for (InputEventSet* g = groups; g != nullptr; g = g->next) {
+        g->parent = InputEventSet::FindByName(parent, g->name);
+    }
 }
 
 InputEvent* InputActivity::FindEvent(const char* eventName) const
@@ -377,9 +378,7 @@ void InputConfiguration::LinkParents()
         a->parent = cls != nullptr && cls->parentId != 0 ? FindActivityFor(AiClassRegistry::Get(cls->parentId)) : nullptr;
     }
     for (InputActivity* a = activities; a != nullptr; a = a->next) {
-        for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            g->parent = InputEventSet::FindByName(a->parent, g->name);
-        }
+        a->LinkGroupParents();
     }
 }
 
@@ -400,25 +399,13 @@ InputActivity* InputConfiguration::MakeBinding(const AiClassInfo* cls, PadInputS
         copy->padState = pad;
         *link = copy;
         link = &copy->parent;
-        for (const InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            InputEventSet* group = InputEventSet::Create(g->name);
-            if (group == nullptr) {
-                DestroyBinding(head);
-                return nullptr;
-            }
-            group->enabled = g->enabled;
-            copy->AddGroup(group);
-            for (const InputEvent* e = g->events; e != nullptr; e = e->next) {
-                if (InputEvent* c = e->Clone()) {
-                    group->AddEvent(c);
-                }
-            }
+        if (!copy->CopyGroupsFrom(*a)) {
+            DestroyBinding(head);
+            return nullptr;
         }
     }
     for (InputActivity* a = head; a != nullptr; a = a->parent) {
-        for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            g->parent = InputEventSet::FindByName(a->parent, g->name);
-        }
+        a->LinkGroupParents();
     }
     return head;
 }
@@ -516,15 +503,7 @@ int InputEvents::GetConfigurationCount() const
     return n;
 }
 
-void InputEvents::AddConfiguration(InputConfiguration* config)
-{
-    config->next = nullptr;
-    InputConfiguration** at = &configurations;
-    while (*at != nullptr) {
-        at = &(*at)->next;
-    }
-    *at = config;
-}
+void InputEvents::AddConfiguration(InputConfiguration* config) { AppendInputLink(configurations, config); }
 
 void InputEvents::Load()
 {
@@ -682,19 +661,9 @@ InputConfiguration* InputEvents::CloneMaster()
         }
         *tail = copy;
         tail = &copy->next;
-        for (const InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            InputEventSet* group = InputEventSet::Create(g->name);
-            if (group == nullptr) {
-                InputConfiguration::Destroy(config);
-                return nullptr;
-            }
-            group->enabled = g->enabled;
-            copy->AddGroup(group);
-            for (const InputEvent* e = g->events; e != nullptr; e = e->next) {
-                if (InputEvent* c = e->Clone()) {
-                    group->AddEvent(c);
-                }
-            }
+        if (!copy->CopyGroupsFrom(*a)) {
+            InputConfiguration::Destroy(config);
+            return nullptr;
         }
     }
     config->LinkParents();

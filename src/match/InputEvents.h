@@ -25,6 +25,18 @@ class PadInputState;
 class XmlNode;
 struct AiClassInfo;
 
+// Appends to a singly linked list of the input records (linked by `next`).
+template <class T>
+void AppendInputLink(T*& head, T* item)
+{
+    item->next = nullptr;
+    T** at = &head;
+    while (*at != nullptr) {
+        at = &(*at)->next;
+    }
+    *at = item;
+}
+
 // The listener's function: its answer decides the poll (1 ends it).
 using InputEventFunction = int (*)(InputEventHandler* listener, const InputTrigger& trigger);
 
@@ -111,6 +123,11 @@ public:
     InputEventSet* FindGroup(const char* groupName) const;
     // Appends a group; the activity owns it.
     void AddGroup(InputEventSet* group);
+    // Copies of the source's groups and events (triggers reset, no
+    // listeners); false when memory ran out.
+    bool CopyGroupsFrom(const InputActivity& source);
+    // Each group's parent: the group of its name further up the chain.
+    void LinkGroupParents();
     // The first event of the name in any of its groups.
     InputEvent* FindEvent(const char* eventName) const;
     bool IsEmpty() const { return groups == nullptr; }

@@ -2,9 +2,11 @@
 
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
+#include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
+#include "match/PadInputState.h"
 
 namespace {
 
@@ -55,7 +57,12 @@ void ClearPlayerEnergies() { s_EnergyCount = 0; }
 
 void RefreshTeamLineup(int) {}
 
-int GetPlayerPadIndex(short, int) { return -1; }
+int GetPlayerPadIndex(short playerId, int side) {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || side < 0 || side > 1 || game->teams[side] == nullptr) return -1;
+    const AiPlayer* player = game->teams[side]->FindPlayerById(playerId, 0);
+    return player != nullptr && player->pad != nullptr ? player->pad->padIndex : -1;
+}
 
 void ReplaceSubstitutedPlayer(int, short, short, int, bool) {}
 

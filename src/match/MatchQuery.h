@@ -5,8 +5,7 @@
 // This first version serves the team data before the match world exists:
 // the clock comes from MatchClock; player energies are kept per side and
 // player id as SetPlayerEnergy gives them (a player never given one is not
-// found); with no teams on the pitch there is no line-up to refresh, no pad
-// controls a player and no player to exchange.
+// found); there is no line-up to refresh and no player to exchange yet.
 #pragma once
 
 namespace MatchQuery {

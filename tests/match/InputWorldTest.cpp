@@ -2,6 +2,7 @@
 // disc's input files.
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 
 #include "InputWorldFixture.h"
@@ -45,6 +46,8 @@ TEST_F(ScriptedPadTest, AHumanPlayerRunsSprintsAndSwitches)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pad, pad);
     EXPECT_EQ(pad->analogueInUse, 1);
+    EXPECT_EQ(MatchQuery::GetPlayerPadIndex(static_cast<short>(first->GetId()), 0), 0);
+    EXPECT_EQ(MatchQuery::GetPlayerPadIndex(static_cast<short>(first->GetId()), 1), -1);
 
     // Full right, with the camera looking across the pitch (+z): towards -x.
     Step(20);  // frame 110

@@ -173,6 +173,12 @@ TEST_F(PadInputStateTest, WithoutACameraTheDirectionsStay)
     Set(PAD_TYPE_ANALOG, 0, 0.0f, -1.0f);
     pad.Update();
     EXPECT_FLOAT_EQ(pad.leftStickZ, 1.0f);
+    // A camera looking straight down has no ground direction.
+    camera->GetCurrentCamera()->camera.LookAt(Vec4{0, 30, 0, 1}, Vec4{0, 0, 0, 1});
+    Set(PAD_TYPE_ANALOG, 0, 1.0f, 0.0f);
+    pad.Update();
+    EXPECT_FLOAT_EQ(pad.leftStickZ, 1.0f);
+    EXPECT_FLOAT_EQ(pad.leftStickX, 0.0f);
     camera->RemoveCamera(camera->GetCurrentCamera());
     Set(PAD_TYPE_ANALOG, 0, 1.0f, 0.0f);
     pad.Update();
