@@ -193,4 +193,48 @@ TEST_F(InputEventsTest, TriggersTheirDefaultsAndTheEventOrder)
     EXPECT_EQ(angles->stickMode, InputTrigger::kPhysical);
 }
 
+TEST_F(InputEventsTest, DamagedFilesLoadWhatMakesSense)
+{
+    std::string exclusions;
+    for (int i = 0; i < 40; ++i) {
+        exclusions += "PRKEEPER ";
+    }
+    const std::string master =
+        "<InputEvents>" +
+        Activity("PLAYERROLE", Event("SPRINT", "<Exclusions>" + exclusions + "</Exclusions>") + "<Event/>" +
+                                   Event("") + "<Group/>" + "<Group><Name>G</Name><Event>7</Event></Group>" +
+                                   Event(std::string(300, 'A'))) +
+        Activity("PLAYERROLE", Event("SHOT")) + "<Activity/>" + "<Activity><Name>12</Name></Activity>" +
+        "</InputEvents>";
+    const std::string config = Config(
+        "<Activity/>" + Activity("PRKEEPER", Input("SPRINT", Trigger(kButtonStart))) +
+        Activity("PLAYERROLE",
+                 "<Input/>" + Input("NOSUCHEVENT", Trigger(kButtonStart)) +
+                     Input("SPRINT", "<Trigger/>" + Trigger("<Type>5</Type><Stages>1</Stages>") +
+                                         Trigger("<Type>BUTTON</Type><Stages>|||</Stages>") +
+                                         Trigger("<Type>BUTTON</Type><Stages>ONSTART</Stages><Button>NOSUCH</Button>"
+                                                 "<StageLimit>-3</StageLimit><Modifier></Modifier>") +
+                                         Trigger("<Type>RSTICK</Type><Stages>ONCOMBO ONSTART</Stages>"
+                                                 "<Angles>1 2 3 4 5 6 7 8</Angles><Angle>x</Angle>"))));
+    Load(master, {config, config});
+    ASSERT_EQ(events->GetConfigurationCount(), 3);
+    const InputActivity* role = events->GetMaster()->FindActivity(AiClassId::PLAYERROLE);
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->next, nullptr);  // the second activity of the class is left out
+    const InputEvent* sprint = role->FindEvent("SPRINT");
+    ASSERT_NE(sprint, nullptr);
+    EXPECT_EQ(sprint->definition->excludedCount, InputEventInfo::kMaxExclusions);
+    EXPECT_EQ(role->FindEvent("SHOT"), nullptr);
+    const InputEvent* copy = events->FindSet("CONFIG_T")->FindActivity(AiClassId::PLAYERROLE)->FindEvent("SPRINT");
+    ASSERT_NE(copy, nullptr);
+    int triggers = 0;
+    for (const InputTrigger* t = copy->triggers; t != nullptr; t = t->next) {
+        ++triggers;
+    }
+    EXPECT_EQ(triggers, 2);
+    EXPECT_EQ(static_cast<const ButtonTrigger*>(copy->triggers)->buttons[0], PAD_CROSS);
+    const auto* combo = static_cast<const StickTrigger*>(copy->triggers->next);
+    EXPECT_EQ(combo->angleCount, StickTrigger::kMaxAngles);
+}
+
 }  // namespace
