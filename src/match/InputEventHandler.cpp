@@ -87,6 +87,24 @@ void InputEventHandler::Clear()
     bindTime = -1.0f;
 }
 
+void InputEventHandler::ClearBindingsFor(const PadInputState* pad)
+{
+    InputBinding** at = &bindings;
+    while (*at != nullptr) {
+        InputBinding* binding = *at;
+        if (binding->padState != pad) {
+            at = &binding->next;
+            continue;
+        }
+        UnregisterInputEvents(binding);
+        *at = binding->next;
+        InputConfiguration::DestroyBinding(binding);
+    }
+    if (bindings == nullptr) {
+        bindTime = -1.0f;
+    }
+}
+
 void InputEventHandler::Update()
 {
     if (bindings == nullptr || disabled != 0 || !(bindTime >= 0.0f && bindTime < AiNow())) {

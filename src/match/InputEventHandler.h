@@ -40,6 +40,9 @@ public:
     // enabled events of each binding's chain, group by group, until a
     // listener answers 1.
     void Update();
+    // The bindings on the pad go (each unregistered first): the pad is
+    // leaving the owner's team or being deleted.
+    void ClearBindingsFor(const PadInputState* pad);
     // Every group of every binding enabled, every trigger reset.
     void EnableInput();
     // Nothing.

@@ -186,4 +186,23 @@ TEST_F(InputMappingTest, EightPadsBindWithMoreTriggersThanThePoolsFirstHold)
     Step(20);
 }
 
+TEST_F(InputMappingTest, ATeamRoleLetsGoOfAPadThatLeaves)
+{
+    t = std::make_unique<XmlText>(Config(
+        kSprint + Activity("TEAMROLE", Input("CHANGESTRATEGY", Trigger("<Type>BUTTON</Type><Stages>ONSTART</Stages>"
+                                                                       "<Button>SELECT</Button>")))));
+    Teams(MatchData::PAD_TEAM_HOME, MatchData::PAD_TEAM_HOME, MatchData::PAD_TEAM_NONE, MatchData::PAD_TEAM_NONE);
+    Begin("multitap 0 on\npad 0 0 analog\npad 0 1 analog\nframe 80\npad 0 1 none\nhold 0 0 SELECT\n");
+    Step(75);  // normal play: a team role entered with both pads
+    AiTeamRole* role = game->teams[0]->roleChain.Newest();
+    ASSERT_NE(role, nullptr);
+    ASSERT_EQ(role->input.GetBindingCount(), 2);
+    const PadInputState* leaving = Pad(1);
+    InputMapping::Instance()->RescanPads();  // pad 1 is gone
+    EXPECT_EQ(Pad(1), nullptr);
+    ASSERT_EQ(role->input.GetBindingCount(), 1);
+    EXPECT_NE(role->input.GetFirstBinding()->padState, leaving);
+    Step(10);  // the team role polls only pad 0's binding
+}
+
 }  // namespace
