@@ -21,20 +21,13 @@
 
 namespace inputtest {
 
-class InputWorldTest : public aiworld::TeamsTest {
+class InputWorldTest : public aiworld::WorldTest {
 protected:
+    // The world is built by Start, once the pads are in.
+    void SetUp() override { aiworld::TeamsTest::SetUp(); }
     void TearDown() override
     {
-        if (game != nullptr) {
-            AiManager::Shutdown(game, 1);
-            AiManager::DestroyAll();
-            anim->Update();
-            EXPECT_EQ(AnimManager::CountPlans(), 0);
-            EXPECT_EQ(aiworld::HeapTest::UsedBlocksOf(*AiHeap::Instance()), 0);
-            delete anim;
-            AiHeap::Destroy();
-            std::free(area);
-        }
+        TearDownWorld();
         camera.reset();
         for (auto& c : controllers) {
             c.reset();
@@ -45,8 +38,7 @@ protected:
         ResetTable();
         PadHostSetSource(nullptr);
         kvoPadEnd();
-        CharacterMotionTable::Clear();
-        aiworld::TeamsTest::TearDown();
+        aiworld::WorldTest::TearDown();
     }
 
     // Pads from the script, `padFrames` frames of the controllers alone
@@ -74,14 +66,10 @@ protected:
             PadFrame();
         }
         camera = std::make_unique<CameraTask>();
-
-        area = std::aligned_alloc(128, AiHeap::GetAreaSize());
-        AiHeap::Create(area, AiHeap::GetAreaSize());
-        anim = new AnimManager;
-        AiManager::CreateAll();
-        game = gAiGame;
-        ASSERT_NE(game, nullptr);
-        AiManager::LoadAll(game);
+        BuildWorld();
+        if (game == nullptr) {
+            return;
+        }
         if (master != nullptr) {
             InputEvents::Instance()->LoadFrom(master, configs, configCount);
             InputMapping::Instance()->RescanPads();
@@ -116,9 +104,6 @@ protected:
     std::unique_ptr<LocalPadDevice> devices[8];
     std::unique_ptr<PadController> controllers[8];
     std::unique_ptr<CameraTask> camera;
-    void* area = nullptr;
-    AnimManager* anim = nullptr;
-    AiGame* game = nullptr;
 };
 
 }  // namespace inputtest
