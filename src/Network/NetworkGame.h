@@ -3,7 +3,9 @@
 // server's snapshots refresh.
 //
 // This first version runs no network game yet: no pad plays for a team
-// and there is no manager.
+// and there is no manager; the controller queries read the local pads
+// (or the network pad devices while the match data says a network match
+// runs).
 #pragma once
 
 namespace NetworkGame {
@@ -13,6 +15,21 @@ namespace NetworkGame {
 int GetPadTeam(int pad);
 int GetPadConfig(int pad);
 int GetPadOption(int pad);
+
+// The controller queries through which the match engine reads a pad: the
+// local pad of that index or, in a network match, the network pad of that
+// game slot. The handle is the address of the pad's controller number.
+const int* GetControllerHandle(int pad);
+// 0 none, 1 digital pad, 2 analogue pad, 3 analogue pad with pressure-
+// sensitive buttons; 2 for every slot in a network match.
+int GetControllerStatus(const int* handle);
+// The 16-bit button word (a set bit is a button down); 0 without a pad.
+unsigned short GetControllerButtons(const int* handle);
+// 1 when a bit of the mask is down.
+int IsControllerButtonDown(const int* handle, unsigned short mask);
+// Analogue channel: 0 and 1 the right stick, 2 and 3 the left stick, 8-14
+// the button pressures; 0 for a channel the pad does not have.
+float GetControllerAnalog(const int* handle, int channel);
 
 class Manager {
 public:

@@ -372,14 +372,14 @@ public:
     // AcceptsTeamRole; (ball AI): SuitsTeamRole)
     virtual int OnGroupAssigned(AiTeamRole* teamRole) = 0;
     // Slot 36: the "SPRINT" input event: the owner sprints; answers 0.
-    virtual int OnSprint(const InputEvent& event);
+    virtual int OnSprint(const InputTrigger& trigger);
 
     // Input listener: "SPRINT" and "SWITCHPLAYER".
     void RegisterInputEvents(InputBinding* binding) override;
 
     // The "SWITCHPLAYER" input event: the owner's pad goes to another
-    // player of his team; answers 1.
-    int OnSwitchPlayer(const InputEvent& event);
+    // player of his team, chosen with the trigger's direction; answers 1.
+    int OnSwitchPlayer(const InputTrigger& trigger);
     // AiPlayer::SetRole on the owner.
     void Start();
 

@@ -14,14 +14,14 @@ namespace {
 
 using Plan = MotionUnit::CServerSidePlan;
 
-int SprintEvent(InputEventHandler* listener, const InputEvent& event)
+int SprintEvent(InputEventHandler* listener, const InputTrigger& trigger)
 {
-    return static_cast<AiPlayerRole*>(listener)->OnSprint(event);
+    return static_cast<AiPlayerRole*>(listener)->OnSprint(trigger);
 }
 
-int SwitchPlayerEvent(InputEventHandler* listener, const InputEvent& event)
+int SwitchPlayerEvent(InputEventHandler* listener, const InputTrigger& trigger)
 {
-    return static_cast<AiPlayerRole*>(listener)->OnSwitchPlayer(event);
+    return static_cast<AiPlayerRole*>(listener)->OnSwitchPlayer(trigger);
 }
 
 }  // namespace
@@ -44,11 +44,7 @@ void AiCharacterBehaviour::UpdateBehaviour()
     Update();
 }
 
-void AiCharacterBehaviour::BindInput()
-{
-    const AiPlayer* player = GetPlayer();
-    InputEventHandler::Bind(player != nullptr ? player->pad : nullptr);
-}
+void AiCharacterBehaviour::BindInput() { InputEventHandler::Bind(); }
 
 void AiCharacterBehaviour::RebindInput()
 {
@@ -207,9 +203,9 @@ void AiPlayerRole::InheritInputState(AiPlayerRole* other)
 
 Vec4 AiPlayerRole::GetOwnerTargetPosition() { return owner->target; }
 
-int AiPlayerRole::OnSprint(const InputEvent& event)
+int AiPlayerRole::OnSprint(const InputTrigger& trigger)
 {
-    (void)event;
+    (void)trigger;
     owner->status |= AiCharacter::Sprinting | AiCharacter::SprintRequested;
     return 0;
 }
@@ -217,15 +213,15 @@ int AiPlayerRole::OnSprint(const InputEvent& event)
 void AiPlayerRole::RegisterInputEvents(InputBinding* binding)
 {
     AiCharacterBehaviour::RegisterInputEvents(binding);
-    binding->Register("SPRINT", this, SprintEvent);
-    binding->Register("SWITCHPLAYER", this, SwitchPlayerEvent);
+    Register(binding, "SPRINT", this, SprintEvent);
+    Register(binding, "SWITCHPLAYER", this, SwitchPlayerEvent);
 }
 
-int AiPlayerRole::OnSwitchPlayer(const InputEvent& event)
+int AiPlayerRole::OnSwitchPlayer(const InputTrigger& trigger)
 {
     AiPlayer* player = GetPlayer();
     if (player != nullptr && player->team != nullptr) {
-        player->team->TransferPadTo(player->pad, 1, event.direction);
+        player->team->TransferPadTo(player->pad, 1, trigger.direction);
     }
     return 1;
 }

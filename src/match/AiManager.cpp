@@ -12,6 +12,8 @@
 #include "match/AiTeamSheet.h"
 #include "match/AiTunables.h"
 #include "match/IncidentList.h"
+#include "match/InputEvents.h"
+#include "match/InputMapping.h"
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
@@ -69,8 +71,10 @@ void CreateAll()
     IncidentList::Create();
     BallUserRatingVectors::Create();
     MatchQueryCache::Create();
-    // The trajectory cache, and the input system (activity registry, record
-    // pools, input events, input mapping), are made here once they exist.
+    // The trajectory cache is made here once it exists.
+    InputTrigger::CreatePools();
+    InputEvents::Create();
+    InputMapping::Create();
 
     for (int i = 0; i < 2; ++i) {
         game->teams[i] = new AiTeam(game);
@@ -97,6 +101,12 @@ void LoadAll(AiGame* game)
     SetPieceConfig* config = SetPieceConfig::Instance();
     if (config != nullptr) {
         config->Load();
+    }
+    if (InputEvents* events = InputEvents::Instance()) {
+        events->Load();
+    }
+    if (InputMapping* mapping = InputMapping::Instance()) {
+        mapping->Load();
     }
     BallChaseTimingTable::Create();
 
@@ -144,6 +154,9 @@ void Update(AiGame* game)
     }
     if (game->gameState != nullptr) {
         game->gameState->Update();
+    }
+    if (InputMapping* mapping = InputMapping::Instance()) {
+        mapping->UpdatePads();
     }
     const MatchClock* clock = MatchClock::Instance();
     if (clock != nullptr && (clock->frames & 1) != 0) {
@@ -209,6 +222,9 @@ void Deactivate(AiGame* game)
     if (game == nullptr) {
         return;
     }
+    if (InputMapping* mapping = InputMapping::Instance()) {
+        mapping->Suspend();
+    }
     for (AiTeam* team : game->teams) {
         if (team != nullptr) {
             team->Deactivate();
@@ -221,6 +237,9 @@ void Activate(AiGame* game)
 {
     if (game == nullptr) {
         return;
+    }
+    if (InputMapping* mapping = InputMapping::Instance()) {
+        mapping->RescanPads();
     }
     for (AiTeam* team : game->teams) {
         if (team != nullptr) {
@@ -286,6 +305,9 @@ void DestroyAll()
             team = nullptr;
         }
     }
+    InputMapping::Destroy();
+    InputEvents::Destroy();
+    InputTrigger::DestroyPools();
     MatchQueryCache::Destroy();
     BallUserRatingVectors::Destroy();
     RatingTables::DestroyAll();

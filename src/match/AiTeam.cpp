@@ -656,6 +656,8 @@ void AiTeam::RemovePadState(PadInputState* padState)
     }
     for (AiTeamRole* r = roleChain.Newest(); r != nullptr; r = roleChain.FindNextAfter(r)) {
         r->input.DisableInput();
+        // The team roles' bindings on the pad would outlive it.
+        r->input.ClearBindingsFor(padState);
     }
     padState->SetTeam(nullptr);
     pads.remove(padState);

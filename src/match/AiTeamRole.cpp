@@ -11,7 +11,7 @@ void AiTeamRole::Listener::RegisterInputEvents(InputBinding* binding)
 {
     InputEventHandler::RegisterInputEvents(binding);
     // The strategy change is the concrete roles' to act on.
-    binding->Register("CHANGESTRATEGY", this, nullptr);
+    Register(binding, "CHANGESTRATEGY", this, nullptr);
 }
 
 void AiTeamRole::Listener::UnregisterInputEvents(InputBinding* binding)
@@ -28,7 +28,7 @@ void AiTeamRole::Enter()
     if (team != nullptr && team->playerSelector != nullptr) {
         team->playerSelector->Reset();
     }
-    input.Bind(team != nullptr && team->HasPads() ? team->pads[0] : nullptr);
+    input.Bind();
 }
 
 void AiTeamRole::Exit() { input.Clear(); }

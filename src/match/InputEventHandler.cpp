@@ -1,51 +1,76 @@
 #include "match/InputEventHandler.h"
 
+#include "match/AiBehaviourBases.h"
 #include "match/AiObject.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/PadInputState.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstring>
-#include <new>
 
-bool InputBinding::Register(const char* eventName, InputEventHandler* listener, InputEventCallback callback)
-{
-    if (eventCount >= kMaxEvents) {
-        kvoPrintf("InputEventHandler: no room to register \"%s\"\n", eventName);
-        return false;
-    }
-    events[eventCount++] = Registration{eventName, listener, callback};
-    return true;
-}
+namespace {
 
-const InputBinding::Registration* InputBinding::Find(const char* eventName) const
+void RetargetListeners(InputBinding* binding, InputEventHandler* from, InputEventHandler* to)
 {
-    for (int i = 0; i < eventCount; ++i) {
-        if (std::strcmp(events[i].eventName, eventName) == 0) {
-            return &events[i];
+    for (InputActivity* a = binding; a != nullptr; a = a->parent) {
+        for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
+            for (InputEvent* e = g->events; e != nullptr; e = e->next) {
+                if (e->listener == from) {
+                    e->listener = to;
+                }
+            }
         }
     }
-    return nullptr;
 }
+
+}  // namespace
 
 InputEventHandler::~InputEventHandler()
 {
-    // The bindings go without the listener's unregistration: the listener's
-    // own part is already destroyed here.
     while (bindings != nullptr) {
         InputBinding* next = bindings->next;
-        bindings->~InputBinding();
-        AiFree(bindings);
+        InputConfiguration::DestroyBinding(bindings);
         bindings = next;
     }
 }
 
-void InputEventHandler::Bind(PadInputState* pad)
+void InputEventHandler::AddBinding(PadInputState* pad)
 {
-    if (pad != nullptr && bindings == nullptr) {
-        void* block = AiAlloc(sizeof(InputBinding));
-        if (block != nullptr) {
-            bindings = new (block) InputBinding;
-            bindings->pad = pad;
-            RegisterInputEvents(bindings);
+    if (pad == nullptr || pad->configuration == nullptr || owner == nullptr) {
+        return;
+    }
+    InputBinding* binding = pad->configuration->MakeBinding(owner->GetClass(), pad);
+    if (binding == nullptr) {
+        return;
+    }
+    AppendInputLink(bindings, binding);
+    RegisterInputEvents(binding);
+}
+
+void InputEventHandler::Bind()
+{
+    if (owner != nullptr) {
+        if (IsA(owner, AiClassId::PLAYERROLE) != 0 || IsA(owner, AiClassId::PLAYERACTION) != 0) {
+            const AiCharacter* character = static_cast<AiCharacterBehaviour*>(owner)->owner;
+            PadInputState* pad = IsA(character, AiClassId::PLAYER) != 0
+                                     ? static_cast<const AiPlayer*>(character)->pad
+                                     : nullptr;
+            if (bindings == nullptr) {
+                AddBinding(pad);
+            }
+        } else if (IsA(owner, AiClassId::TEAMROLE) != 0) {
+            if (const AiTeam* team = static_cast<AiTeamRole*>(owner)->team) {
+                for (PadInputState* pad : team->pads) {
+                    bool bound = false;
+                    for (const InputBinding* b = bindings; b != nullptr; b = b->next) {
+                        bound = bound || b->padState == pad;
+                    }
+                    if (!bound) {
+                        AddBinding(pad);
+                    }
+                }
+            }
         }
     }
     bindTime = bindings != nullptr ? AiNow() : -1.0f;
@@ -57,43 +82,119 @@ void InputEventHandler::Clear()
         InputBinding* binding = bindings;
         UnregisterInputEvents(binding);
         bindings = binding->next;
-        binding->~InputBinding();
-        AiFree(binding);
+        InputConfiguration::DestroyBinding(binding);
     }
     bindTime = -1.0f;
 }
 
-void InputEventHandler::Update() {}
-
-void InputEventHandler::EnableInput()
+void InputEventHandler::ClearBindingsFor(const PadInputState* pad)
 {
-    for (InputBinding* b = bindings; b != nullptr; b = b->next) {
-        b->enabled = 1;
+    InputBinding** at = &bindings;
+    while (*at != nullptr) {
+        InputBinding* binding = *at;
+        if (binding->padState != pad) {
+            at = &binding->next;
+            continue;
+        }
+        UnregisterInputEvents(binding);
+        *at = binding->next;
+        InputConfiguration::DestroyBinding(binding);
+    }
+    if (bindings == nullptr) {
+        bindTime = -1.0f;
     }
 }
 
-void InputEventHandler::DisableInput()
+void InputEventHandler::Update()
 {
-    for (InputBinding* b = bindings; b != nullptr; b = b->next) {
-        b->enabled = 0;
+    if (bindings == nullptr || disabled != 0 || !(bindTime >= 0.0f && bindTime < AiNow())) {
+        return;
+    }
+    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
+        if (binding->holdWord != 0) {
+            continue;
+        }
+        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
+            const PadInputState* pad = a->padState;
+            if (pad == nullptr) {
+                continue;
+            }
+            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
+                if (g->enabled == 0) {
+                    continue;
+                }
+                for (InputEvent* e = g->events; e != nullptr; e = e->next) {
+                    if (e->enabled != 0 && e->Evaluate(*pad) == 1) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void InputEventHandler::EnableInput()
+{
+    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
+        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
+            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
+                g->enabled = 1;
+                for (InputEvent* e = g->events; e != nullptr; e = e->next) {
+                    e->ResetTriggers();
+                }
+            }
+        }
     }
 }
 
 void InputEventHandler::TakeBindingsFrom(InputEventHandler& other)
 {
-    disabled = other.disabled;
-    bindTime = -1.0f;
+    if (&other == this) {
+        return;
+    }
     // Bindings of this handler that the move would orphan go first.
     Clear();
+    disabled = other.disabled;
+    bindTime = -1.0f;
     bindings = other.bindings;
     other.bindings = nullptr;
+    other.bindTime = -1.0f;
     for (InputBinding* b = bindings; b != nullptr; b = b->next) {
-        for (int i = 0; i < b->eventCount; ++i) {
-            if (b->events[i].listener == &other) {
-                b->events[i].listener = this;
-            }
+        // The other handler is about to go: its events would call it after.
+        RetargetListeners(b, &other, this);
+    }
+}
+
+void InputEventHandler::Register(InputBinding* binding, const char* name, InputEventHandler* listener,
+                                 InputEventFunction function)
+{
+    if (binding == nullptr || name == nullptr) {
+        return;
+    }
+    InputEvent* event = nullptr;
+    for (InputActivity* a = binding; a != nullptr && event == nullptr; a = a->parent) {
+        event = a->FindEvent(name);
+    }
+    if (event == nullptr) {
+        return;
+    }
+    event->listener = listener;
+    event->function = function;
+    const AiClassInfo* cls = listener != nullptr && listener->owner != nullptr ? listener->owner->GetClass() : nullptr;
+    event->enabled = event->definition != nullptr && cls != nullptr && event->definition->Excludes(cls) != 0 ? 0 : 1;
+}
+
+InputBinding* InputEventHandler::FindBindingFor(const PadInputState* pad) const
+{
+    if (bindings != nullptr && bindings->next == nullptr) {
+        return bindings;
+    }
+    for (InputBinding* b = bindings; b != nullptr; b = b->next) {
+        if (b->padState == pad) {
+            return b;
         }
     }
+    return nullptr;
 }
 
 int InputEventHandler::GetBindingCount() const

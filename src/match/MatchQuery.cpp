@@ -1,6 +1,12 @@
 #include "match/MatchQuery.h"
 
+#include "match/AiBehaviourBases.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/InputMapping.h"
 #include "match/MatchClock.h"
+#include "match/PadInputState.h"
 
 namespace {
 
@@ -51,8 +57,26 @@ void ClearPlayerEnergies() { s_EnergyCount = 0; }
 
 void RefreshTeamLineup(int) {}
 
-int GetPlayerPadIndex(short, int) { return -1; }
+int GetPlayerPadIndex(short playerId, int side) {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || side < 0 || side > 1 || game->teams[side] == nullptr) return -1;
+    const AiPlayer* player = game->teams[side]->FindPlayerById(playerId, 0);
+    return player != nullptr && player->pad != nullptr ? player->pad->padIndex : -1;
+}
 
 void ReplaceSubstitutedPlayer(int, short, short, int, bool) {}
+
+void SkipCutsceneOnInput() {
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return;
+    for (const AiTeam* team : game->teams)
+        if (team != nullptr && team->HasPads()) return;
+    if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
+    // The cut-scene state's skip is the match flow's to give.
+}
+
+void RescanPads() {
+    if (InputMapping* mapping = InputMapping::Instance()) mapping->RescanPads();
+}
 
 }  // namespace MatchQuery

@@ -5,8 +5,7 @@
 // This first version serves the team data before the match world exists:
 // the clock comes from MatchClock; player energies are kept per side and
 // player id as SetPlayerEnergy gives them (a player never given one is not
-// found); with no teams on the pitch there is no line-up to refresh, no pad
-// controls a player and no player to exchange.
+// found); there is no line-up to refresh and no player to exchange yet.
 #pragma once
 
 namespace MatchQuery {
@@ -27,6 +26,13 @@ void RefreshTeamLineup(int side);
 
 // Index 0-7 of the pad that controls the player, -1 for a computer player.
 int GetPlayerPadIndex(short playerId, int side);
+
+// Cross on a pad: when neither team holds a pad input state and the current
+// game state is a cut-scene state, the state is asked to skip. (The cut-scene
+// states' skip comes with the match flow; until then nothing is skipped.)
+void SkipCutsceneOnInput();
+// The input mapping re-scans the pads (the network game's request).
+void RescanPads();
 
 // Exchanges a substituted player on the pitch: the outgoing player's model
 // leaves the presentation and the scene and is destroyed, on the serving

@@ -1,9 +1,190 @@
 #include "match/PadInputState.h"
 
+#include "Network/NetworkGame.h"
+#include "app/CameraTask.h"
+#include "foundation/PadDevice.h"
+#include "match/AiBehaviourBases.h"
 #include "match/AiObject.h"
+#include "match/AiPlayer.h"
+#include "match/MatchQuery.h"
+#include "presentation/GameCamera.h"
+
+#include <cmath>
+
+namespace {
+
+// Analogue channels of the controller queries.
+enum : int {
+    kRightX = 0,
+    kRightY = 1,
+    kLeftX = 2,
+    kLeftY = 3,
+    kFirstPressure = 8,
+};
+
+}  // namespace
+
+PadInputState::PadInputState(int index, InputConfiguration* config)
+    : controllerHandle(NetworkGame::GetControllerHandle(index)), configuration(config), padIndex(index)
+{
+}
 
 void PadInputState::AttachPlayer(AiPlayer* controlled)
 {
     player = controlled;
     attachTime = controlled != nullptr ? AiNow() : -1.0f;
+}
+
+void PadInputState::EnableInput()
+{
+    if (player != nullptr) {
+        if (AiCharacterBehaviour* active = player->GetActiveBehaviour()) {
+            active->EnableInput();
+        }
+    }
+    currentButtons = 0;
+    previousButtons = 0;
+}
+
+void PadInputState::DisableInput()
+{
+    if (player != nullptr) {
+        if (AiCharacterBehaviour* active = player->GetActiveBehaviour()) {
+            active->DisableInput();
+        }
+    }
+    Update();
+    suppressedButtons = currentButtons;
+    currentButtons = 0;
+}
+
+void PadInputState::ApplyButtons(std::uint16_t down)
+{
+    const std::uint16_t s = suppressedButtons;
+    const std::uint16_t c = previousButtons;
+    suppressedButtons = static_cast<std::uint16_t>(down & s);
+    const std::uint16_t f = static_cast<std::uint16_t>(down & ~s);
+    pressedButtons = static_cast<std::uint16_t>(f & ~c);
+    releasedButtons = static_cast<std::uint16_t>(c & ~f);
+    currentButtons = f;
+}
+
+void PadInputState::ApplyDeadZone(float& x, float& y, float limit)
+{
+    if (std::fabs(x) < limit && std::fabs(y) < limit) {
+        x = 0.0f;
+        y = 0.0f;
+    }
+}
+
+void PadInputState::ToPitchDirection(float rawX, float rawY, float fx, float fz, float* outX, float* outZ)
+{
+    float x = -rawY * fx - rawX * fz;
+    float z = -rawY * fz + rawX * fx;
+    const float squared = x * x + z * z;
+    if (squared > 1.0f) {
+        const float length = std::sqrt(squared);
+        x /= length;
+        z /= length;
+    }
+    *outX = x;
+    *outZ = z;
+}
+
+bool PadInputState::ReadDpad()
+{
+    bool found = false;
+    if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_UP) != 0) {
+        leftRawY = -1.0f;
+        found = true;
+    } else if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_DOWN) != 0) {
+        leftRawY = 1.0f;
+        found = true;
+    }
+    if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_LEFT) != 0) {
+        leftRawX = -1.0f;
+        found = true;
+    } else if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_RIGHT) != 0) {
+        leftRawX = 1.0f;
+        found = true;
+    }
+    if (found) {
+        analogueInUse = 0;
+    }
+    return found;
+}
+
+void PadInputState::UpdatePitchDirections()
+{
+    const GameCamera* camera = gCameraTask != nullptr ? gCameraTask->GetCurrentCamera() : nullptr;
+    if (camera == nullptr) {
+        return;
+    }
+    float fx = camera->camera.forward.x;
+    float fz = camera->camera.forward.z;
+    const float length = std::sqrt(fx * fx + fz * fz);
+    if (length <= 0.0f) {
+        // A camera looking straight down gives no ground direction.
+        return;
+    }
+    fx /= length;
+    fz /= length;
+    ToPitchDirection(leftRawX, leftRawY, fx, fz, &leftStickX, &leftStickZ);
+    ToPitchDirection(rightRawX, rightRawY, fx, fz, &rightStickX, &rightStickZ);
+}
+
+void PadInputState::Update()
+{
+    leftWasCentred = leftStickX == 0.0f && leftStickZ == 0.0f ? 1 : 0;
+    rightWasCentred = rightStickX == 0.0f && rightStickZ == 0.0f ? 1 : 0;
+
+    bool found = false;
+    const int status = NetworkGame::GetControllerStatus(controllerHandle);
+    std::uint16_t down = 0;
+    if (status == PAD_TYPE_DIGITAL) {
+        analogueInUse = 0;
+        previousButtons = currentButtons;
+        down = NetworkGame::GetControllerButtons(controllerHandle);
+        found = ReadDpad();
+        rightRawX = 0.0f;
+        rightRawY = 0.0f;
+        rightStickX = 0.0f;
+        rightStickZ = 0.0f;
+    } else if (status == PAD_TYPE_ANALOG || status == PAD_TYPE_PRESSURE) {
+        analogueInUse = 1;
+        previousButtons = currentButtons;
+        down = NetworkGame::GetControllerButtons(controllerHandle);
+        leftRawX = NetworkGame::GetControllerAnalog(controllerHandle, kLeftX);
+        leftRawY = NetworkGame::GetControllerAnalog(controllerHandle, kLeftY);
+        rightRawX = NetworkGame::GetControllerAnalog(controllerHandle, kRightX);
+        rightRawY = NetworkGame::GetControllerAnalog(controllerHandle, kRightY);
+        ApplyDeadZone(leftRawX, leftRawY, kLeftDeadZone);
+        ApplyDeadZone(rightRawX, rightRawY, kRightDeadZone);
+        found = leftRawX != 0.0f || leftRawY != 0.0f || rightRawX != 0.0f || rightRawY != 0.0f;
+        if (!found) {
+            found = ReadDpad();
+        }
+        if (status == PAD_TYPE_PRESSURE) {
+            for (int i = 0; i < kPressures; ++i) {
+                pressures[i] = NetworkGame::GetControllerAnalog(controllerHandle, kFirstPressure + i);
+            }
+        }
+    } else {
+        return;
+    }
+
+    ApplyButtons(down);
+
+    if (found) {
+        UpdatePitchDirections();
+    } else {
+        leftStickX = 0.0f;
+        leftStickZ = 0.0f;
+        rightStickX = 0.0f;
+        rightStickZ = 0.0f;
+    }
+
+    if ((currentButtons & PAD_CROSS) != 0) {
+        MatchQuery::SkipCutsceneOnInput();
+    }
 }

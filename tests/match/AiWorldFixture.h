@@ -120,6 +120,17 @@ protected:
     void SetUp() override
     {
         TeamsTest::SetUp();
+        BuildWorld();
+    }
+    void TearDown() override
+    {
+        TearDownWorld();
+        CharacterMotionTable::Clear();
+        TeamsTest::TearDown();
+    }
+    // The engine on its own heap, built and loaded over the teams.
+    void BuildWorld()
+    {
         area = std::aligned_alloc(128, AiHeap::GetAreaSize());
         AiHeap::Create(area, AiHeap::GetAreaSize());
         anim = new AnimManager;
@@ -128,8 +139,12 @@ protected:
         ASSERT_NE(game, nullptr);
         AiManager::LoadAll(game);
     }
-    void TearDown() override
+    // Torn down again, with nothing left behind on the heap or in the plans.
+    void TearDownWorld()
     {
+        if (area == nullptr) {
+            return;
+        }
         if (gAiGame != nullptr) {
             AiManager::Shutdown(gAiGame, 1);
         }
@@ -137,11 +152,12 @@ protected:
         anim->Update();
         EXPECT_EQ(AnimManager::CountPlans(), 0);
         delete anim;
+        anim = nullptr;
         EXPECT_EQ(HeapTest::UsedBlocksOf(*AiHeap::Instance()), 0);
         AiHeap::Destroy();
         std::free(area);
-        CharacterMotionTable::Clear();
-        TeamsTest::TearDown();
+        area = nullptr;
+        game = nullptr;
     }
     void Step(int frames = 1)
     {

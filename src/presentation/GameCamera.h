@@ -1,0 +1,33 @@
+// The match's cameras: the render camera (Camera) through which the scene is
+// drawn, and a named camera of the camera definitions (GameCamera) that
+// moves it.
+//
+// This first version holds what the camera task and the input mapping read:
+// a camera's id and the position and forward view direction of its render
+// camera. The definition files, the camera behaviours and the director come
+// with the presentation.
+#pragma once
+
+#include "foundation/MathUtil.h"
+
+class Camera {
+public:
+    // Looks from `from` towards `at`; a camera looking at its own position
+    // looks along +z.
+    void LookAt(const Vec4& from, const Vec4& at);
+
+    Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
+    // Unit forward view direction (w 0).
+    Vec4 forward{0.0f, 0.0f, 1.0f, 0.0f};
+};
+
+class GameCamera {
+public:
+    explicit GameCamera(int cameraId) : id(cameraId) {}
+
+    // The camera's frame step; nothing moves it yet.
+    void Update() {}
+
+    int id;
+    Camera camera;
+};
