@@ -25,6 +25,7 @@
 
 #include "AiWorldFixture.h"
 #include "XmlFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,26 @@ TEST(IncidentCards, RestartsAndPeriodCodes)
     EXPECT_EQ(AiGoalIncident::GoalType(0, 4, 1, 0, 1), 8);
     EXPECT_EQ(AiGoalIncident::GoalType(0, 4, 0, 1, 0), 2);
     EXPECT_EQ(AiGoalIncident::GoalType(0, 2, 1, 1, 1), 9);
+}
+
+TEST(IncidentCards, TheDemoDiscJudgementGroupsGiveEveryCurve)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::RunToolOk("mktunables",
+                                       {testsupport::SourcePath("data/demo/ai/tunables.txt"), dir.Path("out")}));
+    std::vector<std::uint8_t> text = testsupport::ReadFile(dir.Path("out/Ai/RefAssessment.xml"));
+    XmlText xml(std::string(text.begin(), text.end()));
+    ASSERT_NE(xml.Root(), nullptr);
+    DiveSuccessAssessment::Load(xml.Root()->SelectSingleNode("DiveSuccessAssessment"));
+    TackleFoulAssessment::Load(xml.Root()->SelectSingleNode("TackleFoulAssessment"));
+    for (const RatingCurve* curve : DiveSuccessAssessment::ms_Criteria) {
+        EXPECT_NE(curve, nullptr);
+    }
+    for (const RatingCurve* curve : TackleFoulAssessment::ms_Criteria) {
+        EXPECT_NE(curve, nullptr);
+    }
+    RatingTables::DestroyAll();
+    EXPECT_EQ(DiveSuccessAssessment::ms_Criteria[0], nullptr);
 }
 
 // ---- the world -----------------------------------------------------------------
@@ -635,6 +656,78 @@ TEST_F(IncidentWorld, AnOffsidePlayerReceivingTheBallIsFlagged)
     ASSERT_EQ(ReportCount(1), 1);
     EXPECT_EQ(LastReport(1)->playerId, runner->id);
     EXPECT_EQ(LastReport(1)->decision, 2);
+}
+
+TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
+{
+    for (int i = 0; i < away->players.size(); ++i) {
+        Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
+    }
+    AiPlayer* kicker = Outfield(home, 4);
+    AiPlayer* runner = Outfield(home, 9);
+    for (AiPlayer* p : home->players) {
+        Put(p, -10.0f, p->position.z);
+    }
+    Put(kicker, 0.0f, 0.0f);
+    PutBall(1.0f, 0.0f);
+    Touch(kicker, PAGROUNDPASS);
+    struct Case {
+        float runnerX;
+        bool possesses;  // else the runner is the active chaser, with no new touch
+        float after;     // seconds after the kick when judged
+        int answer;
+    };
+    const Case cases[] = {
+        {25.0f, true, 0.1f, AiIncident::kGoOn},
+        {19.1f, true, 0.1f, AiIncident::kDrop},       // level within the tolerance
+        {25.0f, false, 0.3f, AiIncident::kKeepWaiting},  // too soon to tell
+        {25.0f, false, 0.6f, AiIncident::kGoOn},
+    };
+    BallChase* chase = BallChase::Instance();
+    ASSERT_NE(chase, nullptr);
+    const float kickTime = AiNow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runnerX);
+        Put(runner, c.runnerX, 3.0f);
+        away->shape->Reset();
+        MatchClock::Instance()->matchTime = kickTime;
+        ball.possessor = nullptr;
+        ball.touchTime = kickTime;
+        chase->activeChaser = nullptr;
+        auto* offside = new AiOffsideIncident(0);
+        ASSERT_EQ(offside->CheckAdmissible(), AiIncident::kGoOn);
+        ASSERT_NE(offside->FindRecord(runner), nullptr);
+        MatchClock::Instance()->matchTime = kickTime + c.after;
+        if (c.possesses) {
+            ball.possessor = runner;
+            ball.touchTime = AiNow();
+        } else {
+            chase->activeChaser = runner;
+        }
+        EXPECT_EQ(offside->Assess(), c.answer);
+        List()->Clear();
+    }
+    chase->activeChaser = nullptr;
+    // Nobody of the away side stands offside in his own half.
+    EXPECT_EQ(AiIsAnyTeamMateOffside(1), 0);
+}
+
+TEST_F(IncidentWorld, AShotThatMissesIsShotRelated)
+{
+    AiPlayer* shooter = Outfield(home, 9);
+    struct Case {
+        int lastAction;
+        float z;
+        int related;
+    };
+    const Case cases[] = {{PASHOT, 1.0f, 1}, {PASHOT, 20.0f, 0}, {PAGROUNDPASS, 1.0f, 0}};
+    for (const Case& c : cases) {
+        shooter->lastActionId = c.lastAction;
+        PutBall(53.0f, c.z);
+        auto* out = new AiBallOutIncident(shooter);
+        EXPECT_EQ(out->IsShotRelated(), c.related) << c.lastAction << " at z " << c.z;
+    }
+    List()->Clear();
 }
 
 TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
