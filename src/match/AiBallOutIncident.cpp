@@ -94,21 +94,7 @@ void AiBallOutIncident::Execute()
     if (InNormalPlay() == 0) {
         return;
     }
-    AiGameState* restart = MakeState(restartId);
-    if (restart != nullptr && IsA(restart, AiClassId::GSSETPIECE) != 0) {
-        static_cast<GsSetPiece*>(restart)->SetTeam(restartTeam);
+    if (AiGameState* dead = MakeStoppage(AiClassId::GSDEADBALL, MakeRestart(restartId, restartTeam))) {
+        dead->MakeCurrent();
     }
-    AiGameState* dead = MakeState(AiClassId::GSDEADBALL);
-    if (dead == nullptr) {
-        if (restart != nullptr) {
-            restart->MakeCurrent();
-        }
-        return;
-    }
-    if (dead->nextState == nullptr) {
-        dead->nextState = restart;
-    } else {
-        delete restart;
-    }
-    dead->MakeCurrent();
 }

@@ -91,14 +91,11 @@ void AiGoalIncident::Execute()
             }
         }
     }
-    const AiTeam* conceding = credited != nullptr ? credited->GetOpponents() : nullptr;
+    AiTeam* conceding = credited != nullptr ? credited->GetOpponents() : nullptr;
     EaRefereeSignal::Issue(17, -1, position, conceding != nullptr ? conceding->end : 0);
 
-    AiGameState* next = nextId != 0 ? MakeState(nextId) : nullptr;
-    if (next != nullptr && IsA(next, AiClassId::GSSETPIECE) != 0) {
-        // The side that conceded kicks off.
-        static_cast<GsSetPiece*>(next)->SetTeam(const_cast<AiTeam*>(conceding));
-    }
+    // The side that conceded kicks off.
+    AiGameState* next = nextId != 0 ? MakeRestart(nextId, conceding) : nullptr;
     AiGameState* scored = MakeState(AiClassId::GSGOALSCORED);
     if (scored == nullptr) {
         if (next != nullptr) {

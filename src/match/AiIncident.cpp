@@ -218,6 +218,32 @@ AiGameState* AiIncident::MakeState(int classId)
     return static_cast<AiGameState*>(made);
 }
 
+AiGameState* AiIncident::MakeRestart(int classId, AiTeam* restartTeam)
+{
+    AiGameState* restart = MakeState(classId);
+    if (restart != nullptr && IsA(restart, AiClassId::GSSETPIECE) != 0) {
+        static_cast<GsSetPiece*>(restart)->SetTeam(restartTeam);
+    }
+    return restart;
+}
+
+AiGameState* AiIncident::MakeStoppage(int classId, AiGameState* restart)
+{
+    AiGameState* stoppage = MakeState(classId);
+    if (stoppage == nullptr) {
+        if (restart != nullptr) {
+            restart->MakeCurrent();
+        }
+        return nullptr;
+    }
+    if (stoppage->nextState == nullptr) {
+        stoppage->nextState = restart;
+    } else {
+        delete restart;
+    }
+    return stoppage;
+}
+
 float AiIncident::HorizontalDistance(const Vec4& a, const Vec4& b)
 {
     const float dx = a.x - b.x;
@@ -287,27 +313,14 @@ void AiPlayerIncident::Execute()
         restartId = AiClassId::GSENDOFMATCH;
     }
 
-    AiGameState* restart = MakeState(restartId);
-    if (restart != nullptr) {
-        if (IsA(restart, AiClassId::GSSETPIECE) != 0) {
-            static_cast<GsSetPiece*>(restart)->SetTeam(fouled);
-        } else if (restartId == AiClassId::GSENDOFMATCH) {
-            static_cast<GsEndOfMatch*>(restart)->causingTeam = offending->index;
-        }
+    AiGameState* restart = MakeRestart(restartId, fouled);
+    if (restart != nullptr && restartId == AiClassId::GSENDOFMATCH) {
+        static_cast<GsEndOfMatch*>(restart)->causingTeam = offending->index;
     }
-    AiGameState* stoppage = MakeState(stoppageId);
+    AiGameState* stoppage = MakeStoppage(stoppageId, restart);
     if (stoppage == nullptr) {
-        // Without a stoppage state the restart follows at once.
-        SpawnReactions(restartId);
-        if (restart != nullptr) {
-            restart->MakeCurrent();
-        }
+        SpawnReactions(restartId);  // the restart followed at once
         return;
-    }
-    if (stoppage->nextState == nullptr) {
-        stoppage->nextState = restart;
-    } else {
-        delete restart;
     }
     if (stoppageId == AiClassId::GSBOOKING) {
         auto* booking = static_cast<GsBooking*>(stoppage);

@@ -110,6 +110,12 @@ public:
     static int Strictness();
     // A new game state of the class, null when it cannot be made.
     static AiGameState* MakeState(int classId);
+    // A new restart state of the class; a set piece is given the team.
+    static AiGameState* MakeRestart(int classId, AiTeam* restartTeam);
+    // A new stoppage state of the class with the restart as its next state
+    // (deleted when the stoppage already has one). Without a stoppage state
+    // the restart is made current at once and the answer is null.
+    static AiGameState* MakeStoppage(int classId, AiGameState* restart);
     static float HorizontalDistance(const Vec4& a, const Vec4& b);
 
     int word0 = 0;

@@ -163,23 +163,11 @@ void AiOffsideIncident::Execute()
                                                                                    : TeamOf(teamIndex);
     const int extra = offending != nullptr ? offending->end : 0;
     EaRefereeSignal::Issue(17, -1, position, extra);
-    AiGameState* restart = MakeState(AiClassId::GSFREEKICK);
-    if (restart != nullptr && offending != nullptr) {
-        static_cast<GsSetPiece*>(restart)->SetTeam(offending->GetOpponents());
+    AiGameState* restart =
+        MakeRestart(AiClassId::GSFREEKICK, offending != nullptr ? offending->GetOpponents() : nullptr);
+    if (AiGameState* dead = MakeStoppage(AiClassId::GSDEADBALL, restart)) {
+        dead->MakeCurrent();
     }
-    AiGameState* dead = MakeState(AiClassId::GSDEADBALL);
-    if (dead == nullptr) {
-        if (restart != nullptr) {
-            restart->MakeCurrent();
-        }
-        return;
-    }
-    if (dead->nextState == nullptr) {
-        dead->nextState = restart;
-    } else {
-        delete restart;
-    }
-    dead->MakeCurrent();
 }
 
 void AiOffsideIncident::Report(int dropped)

@@ -11,7 +11,17 @@ class AiPlayer;
 class RatingCurve;
 class XmlNode;
 
-class DiveSuccessAssessment : public Assessment {
+// What both share: criteria without a parameter (their curves' "var" is 0).
+class RefereeAssessment : public Assessment {
+public:
+    float GetParameter(int criterion) override
+    {
+        (void)criterion;
+        return 0.0f;
+    }
+};
+
+class DiveSuccessAssessment : public RefereeAssessment {
 public:
     static constexpr int kCriteria = 6;
 
@@ -25,11 +35,6 @@ public:
     // (degrees), 2 the referee's distance to the diver, 3 the referee's view
     // angle, 4 whether the opponent is tackling, 5 whether the diver collided.
     float GetInput(int criterion) override;
-    float GetParameter(int criterion) override
-    {
-        (void)criterion;
-        return 0.0f;
-    }
 
     // The tunables loader of the group.
     static void Load(const XmlNode* group);
@@ -40,7 +45,7 @@ private:
     AiPlayer* m_opponent;
 };
 
-class TackleFoulAssessment : public Assessment {
+class TackleFoulAssessment : public RefereeAssessment {
 public:
     static constexpr int kCriteria = 4;
 
@@ -56,11 +61,6 @@ public:
     // 0 distance (m), 1 the angle between their facings (degrees), 2 the
     // goal-scoring chance denied, 3 the kind of tackle.
     float GetInput(int criterion) override;
-    float GetParameter(int criterion) override
-    {
-        (void)criterion;
-        return 0.0f;
-    }
 
     // The chance the victim had: 1 with nobody of the offender's team
     // covering him, 0.8 (or a random value below it, when a mate stands

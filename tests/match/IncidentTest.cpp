@@ -188,21 +188,15 @@ void OnReport(const void* event) { g_reports.push_back(*static_cast<const Incide
 void OnPeriod(const void* event) { g_periodCodes.push_back(*static_cast<const int*>(event)); }
 void OnState(const void* event) { g_states.push_back(static_cast<const GameStateChangeEvent*>(event)->newId); }
 
-// Criteria 0 and 1 rate 1 and 0 with importances 0.6 and 0.4: 0.6, a score
-// from 54 to 66.
-const char* const kHardFoulCurves =
-    R"(<A type="LowIsTrue" imp="0.6" var="0" x1="1000"/>)"
-    R"(<B type="HighIsTrue" imp="0.4" var="0" x1="1000"/>)"
-    R"(<C type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-    R"(<D type="Transparent" imp="0" var="0"/>)";
-
-const char* const kFoulCurves =
-    // Criteria 0 and 1 rate 1 and 0, 2 rates 0 and 3 is neutral: 0.5, a
-    // score from 45 to 55.
-    R"(<A type="LowIsTrue" imp="1" var="0" x1="1000"/>)"
-    R"(<B type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-    R"(<C type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-    R"(<D type="Transparent" imp="0" var="0"/>)";
+// Tackle curves that rate every tackle `rating`: criterion 0 rates 1 with
+// importance `rating`, 1 rates 0 with importance 1 - rating, 2 rates 0 and 3
+// is neutral. The foul's score is then 90 to 110 times the rating.
+std::string FoulCurves(float rating)
+{
+    return R"(<A type="LowIsTrue" var="0" x1="1000" imp=")" + std::to_string(rating) + R"("/>)" +
+           R"(<B type="HighIsTrue" var="0" x1="1000" imp=")" + std::to_string(1.0f - rating) + R"("/>)" +
+           R"(<C type="HighIsTrue" imp="1" var="0" x1="1000"/>)" + R"(<D type="Transparent" imp="0" var="0"/>)";
+}
 
 // Two computer teams in normal play, a scripted ball, and logs of the
 // reports, period events and game states.
@@ -264,10 +258,15 @@ protected:
         p->position = Vec4{x, 0.0f, z, 1.0f};
         p->target = p->position;
     }
-    static void LoadCurves(void (*load)(const XmlNode*), const char* group, const char* curves)
+    static void LoadCurves(void (*load)(const XmlNode*), const char* group, const std::string& curves)
     {
         XmlText xml(std::string("<") + group + "><RatingRanges>" + curves + "</RatingRanges></" + group + ">");
         load(xml.Root());
+    }
+    // Every tackle rates `rating`.
+    static void LoadFoulRating(float rating)
+    {
+        LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", FoulCurves(rating));
     }
     // The player's action as the newest touch of the ball.
     void Touch(AiPlayer* p, int classId)
@@ -291,6 +290,21 @@ protected:
             Step();
         }
         return game->GetGameStateId();
+    }
+    // Home attacks +x with everybody at -10 but the kicker, who passes from
+    // the centre; the away line (its second-deepest player) is at 19.
+    void LineUpForOffside(AiPlayer* kicker)
+    {
+        for (int i = 0; i < away->players.size(); ++i) {
+            Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
+        }
+        away->shape->Reset();
+        for (AiPlayer* p : home->players) {
+            Put(p, -10.0f, p->position.z);
+        }
+        Put(kicker, 0.0f, 0.0f);
+        PutBall(1.0f, 0.0f);
+        Touch(kicker, PAGROUNDPASS);
     }
     int ReportCount(int eventKind) const
     {
@@ -495,7 +509,7 @@ TEST_F(IncidentWorld, ReturningToNormalPlayClearsThePendingIncidents)
 
 TEST_F(IncidentWorld, AFoulInTheAreaIsABookingAndAPenalty)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", kFoulCurves);
+    LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     AiPlayer* defender = Outfield(home, 1);
     AiPlayer* forward = Outfield(away, 8);
     Put(defender, -45.0f, 2.0f);  // inside home's own area
@@ -529,12 +543,7 @@ TEST_F(IncidentWorld, AFoulInTheAreaIsABookingAndAPenalty)
 
 TEST_F(IncidentWorld, AFoulNotRatedAsOneIsReportedAndDropped)
 {
-    // Every criterion rates 0: no foul.
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment",
-               R"(<A type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-               R"(<B type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-               R"(<C type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-               R"(<D type="Transparent" imp="0" var="0"/>)");
+    LoadFoulRating(0.0f);  // no foul
     new AiFoulIncident(Outfield(home, 6), Outfield(away, 6), 0, 0.0f);
     Step(10);
     EXPECT_EQ(game->GetGameStateId(), GSNORMALPLAY);
@@ -577,7 +586,7 @@ TEST_F(IncidentWorld, ADiveThatFoolsTheRefereeBecomesAFoulOnTheDiver)
     gMatchData.m_Settings.m_Strictness = 2;
     const char* all = R"(<A type="LowIsTrue" imp="1" var="0" x1="1000"/>)";
     LoadCurves(DiveSuccessAssessment::Load, "DiveSuccessAssessment",
-               (std::string(all) + all + all + all + all + all).c_str());
+               std::string(all) + all + all + all + all + all);
     AiPlayer* diver = Outfield(away, 7);
     AiPlayer* opponent = Outfield(home, 3);
     Put(diver, 0.0f, 5.0f);
@@ -625,20 +634,10 @@ TEST_F(IncidentWorld, ASeenHandballIsAFreeKickAndAnUnseenOneNothing)
 
 TEST_F(IncidentWorld, AnOffsidePlayerReceivingTheBallIsFlagged)
 {
-    // Home attacks +x; the away line is its second-deepest player, at 19.
-    for (int i = 0; i < away->players.size(); ++i) {
-        Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
-    }
-    away->shape->Reset();
     AiPlayer* kicker = Outfield(home, 4);
     AiPlayer* runner = Outfield(home, 9);
-    for (AiPlayer* p : home->players) {
-        Put(p, -10.0f, p->position.z);
-    }
-    Put(kicker, 0.0f, 0.0f);
+    LineUpForOffside(kicker);
     Put(runner, 25.0f, 3.0f);  // six metres beyond the line
-    PutBall(1.0f, 0.0f);
-    Touch(kicker, PAGROUNDPASS);
     for (AiPlayer* p : home->players) {
         p->cacheFlags = 0;
     }
@@ -660,17 +659,8 @@ TEST_F(IncidentWorld, AnOffsidePlayerReceivingTheBallIsFlagged)
 
 TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
 {
-    for (int i = 0; i < away->players.size(); ++i) {
-        Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
-    }
-    AiPlayer* kicker = Outfield(home, 4);
     AiPlayer* runner = Outfield(home, 9);
-    for (AiPlayer* p : home->players) {
-        Put(p, -10.0f, p->position.z);
-    }
-    Put(kicker, 0.0f, 0.0f);
-    PutBall(1.0f, 0.0f);
-    Touch(kicker, PAGROUNDPASS);
+    LineUpForOffside(Outfield(home, 4));
     struct Case {
         float runnerX;
         bool possesses;  // else the runner is the active chaser, with no new touch
@@ -732,7 +722,7 @@ TEST_F(IncidentWorld, AShotThatMissesIsShotRelated)
 
 TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", kFoulCurves);
+    LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     AiPlayer* striker = Outfield(home, 9);
     AiPlayer* defender = Outfield(away, 1);
     Put(striker, 40.0f, 0.0f);
@@ -759,7 +749,7 @@ TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
 
 TEST_F(IncidentWorld, AGoalByTheOffendingSideDuringItsFoulIsDropped)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", kFoulCurves);
+    LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     AiPlayer* victim = Outfield(away, 6);
     AiPlayer* offender = Outfield(home, 9);
     Put(victim, 30.0f, 0.0f);
@@ -811,7 +801,7 @@ TEST_F(IncidentWorld, TimeUpEndsThePeriodThenTheMatch)
 
 TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", kHardFoulCurves);
+    LoadFoulRating(0.6f);  // 54-66: a second booking for a booked man
     // Home has lost four men and is human-controlled, so it may still be
     // carded; a hard foul by a booked player is a second booking.
     PadInputState pad(0);
@@ -837,7 +827,7 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
 
 TEST_F(IncidentWorld, AComputerTeamThatLostThreePlayersGetsNoMoreCards)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment", kFoulCurves);
+    LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     for (int i = 0; i < 3; ++i) {
         Outfield(away, i)->discipline = 3;
     }
@@ -910,12 +900,7 @@ TEST_F(IncidentWorld, AdvantageByThird)
 
 TEST_F(IncidentWorld, AdvantagePlayedLetsPlayGoOn)
 {
-    LoadCurves(TackleFoulAssessment::Load, "TackleFoulAssessment",
-               // A rating of 0.3: a free kick with no card (score 27-33).
-               R"(<A type="LowIsTrue" imp="0.3" var="0" x1="1000"/>)"
-               R"(<B type="HighIsTrue" imp="0.7" var="0" x1="1000"/>)"
-               R"(<C type="HighIsTrue" imp="1" var="0" x1="1000"/>)"
-               R"(<D type="Transparent" imp="0" var="0"/>)");
+    LoadFoulRating(0.3f);  // 27-33: a foul without a card
     AiPlayer* victim = Outfield(home, 8);
     AiPlayer* offender = Outfield(away, 2);
     Put(victim, 5.0f, 0.0f);
