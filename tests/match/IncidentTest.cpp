@@ -38,15 +38,26 @@ using namespace AiClassId;
 
 // ---- pure judgement tables ---------------------------------------------------
 
+// A score, the strictness and the offender's record, and the card they earn.
+struct CardCase {
+    float score;
+    int strictness;
+    int discipline;
+    int card;
+};
+
+template <std::size_t N>
+void CheckCards(const CardCase (&cases)[N], int (*card)(float, int, int))
+{
+    for (const CardCase& c : cases) {
+        EXPECT_EQ(card(c.score, c.strictness, c.discipline), c.card)
+            << "score " << c.score << " strictness " << c.strictness << " record " << c.discipline;
+    }
+}
+
 TEST(IncidentCards, DiveCardsByStrictnessAndRecord)
 {
-    struct Case {
-        float score;
-        int strictness;
-        int discipline;
-        int card;
-    };
-    const Case cases[] = {
+    const CardCase cases[] = {
         // Strictness 2: all three thresholds are 60.
         {59.0f, 2, -1, 1}, {59.0f, 2, 1, 2}, {60.0f, 2, -1, -1}, {69.0f, 2, 0, -1},
         // Strictness 1 (35, 31, 25): the three bands.
@@ -55,10 +66,7 @@ TEST(IncidentCards, DiveCardsByStrictnessAndRecord)
         // Strictness 0 (10, 6, 4).
         {3.0f, 0, 1, 2}, {5.0f, 0, -1, 1}, {8.0f, 0, -1, 0}, {12.0f, 0, -1, -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AiDiveIncident::CardFor(c.score, c.strictness, c.discipline), c.card)
-            << "score " << c.score << " strictness " << c.strictness << " record " << c.discipline;
-    }
+    CheckCards(cases, AiDiveIncident::CardFor);
 }
 
 TEST(IncidentCards, DiveOutcomesByStrictness)
@@ -77,23 +85,14 @@ TEST(IncidentCards, DiveOutcomesByStrictness)
 
 TEST(IncidentCards, FoulCardsByStrictnessAndRecord)
 {
-    struct Case {
-        float score;
-        int strictness;
-        int discipline;
-        int card;
-    };
-    const Case cases[] = {
+    const CardCase cases[] = {
         // Strictness 1: (25, 25, 35, 40, 50, 75).
         {80.0f, 1, -1, 3}, {75.0f, 1, 0, 3}, {60.0f, 1, -1, 1}, {60.0f, 1, 1, 2}, {45.0f, 1, -1, 1},
         {45.0f, 1, 1, -1}, {37.0f, 1, -1, 0}, {37.0f, 1, 0, 1}, {37.0f, 1, 1, -1}, {30.0f, 1, -1, -1},
         // Strictness 0 and 2 move the bands.
         {84.0f, 0, -1, 1}, {85.0f, 0, -1, 3}, {65.0f, 2, -1, 3}, {27.0f, 2, 0, 1}, {24.0f, 2, 0, -1},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(AiFoulIncident::CardForScore(c.score, c.strictness, c.discipline), c.card)
-            << "score " << c.score << " strictness " << c.strictness << " record " << c.discipline;
-    }
+    CheckCards(cases, AiFoulIncident::CardForScore);
 }
 
 TEST(IncidentCards, HandballCardsByPlaceStrictnessAndRecord)
