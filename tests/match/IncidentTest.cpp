@@ -865,6 +865,20 @@ TEST_F(IncidentWorld, FoulCardsForKeepersAndDeliberateFouls)
     EXPECT_EQ(afterKick->DecideCard(), 1);
     offender->discipline = 1;
     EXPECT_EQ(afterKick->DecideCard(), 2);
+    // A foul that earns nothing injures a man his side cannot replace: at
+    // least a booking, and decided (no advantage).
+    offender->discipline = -1;
+    AiPlayer* hurt = Outfield(home, 5);
+    hurt->status |= AiCharacter::Injured;
+    auto* injuring = new AiFoulIncident(hurt, offender, 0, 0.0f);
+    injuring->score = 10.0f;
+    gMatchData.m_SubstitutionsAllowed = 3;
+    EXPECT_EQ(injuring->DecideCard(), -1);
+    EXPECT_EQ(injuring->decided, 0);
+    gMatchData.m_SubstitutionsAllowed = 0;
+    EXPECT_EQ(injuring->DecideCard(), 1);
+    EXPECT_EQ(injuring->decided, 1);
+    hurt->status &= ~AiCharacter::Injured;
     List()->Clear();
 }
 
