@@ -280,9 +280,8 @@ void AiGame::AdvancePeriod()
 {
     const int remembered = gMatchAdmin.m_Period;
     // The match administration advances its period and answers 8 when the
-    // match is over; its first version does not advance periods yet, so
-    // the match goes on.
-    OnPeriodAdvanced(0, remembered);
+    // match is over.
+    OnPeriodAdvanced(gMatchAdmin.AdvanceMatchPeriod(), remembered);
 }
 
 void AiGame::OnPeriodAdvanced(int advanceResult, int rememberedPeriod)

@@ -98,6 +98,16 @@ public:
     // An official's touch: its ball-collision action (or null).
     void OnBallOfficialTouch(class AiExtraAction* contact);
 
+    // ---- the ball, as the incidents read it besides the queries above
+    // (defined in AiGameBallIncidentQueries.cpp)
+    // 1 while the ball is out of play (its state flag 1).
+    int IsBallOutOfPlay() const;
+    // The touch history's entry `index` (0 the newest), null past its end.
+    AiPlayerAction* GetBallTouchAt(int index) const;
+    // Where the ball's current flight ends and the seconds left until then;
+    // 0 when the ball is not in a predicted flight.
+    int GetBallFlightEnd(Vec4* where, float* secondsLeft) const;
+
     AiTeam* teams[2] = {nullptr, nullptr};
     AiGroup* officialGroup = nullptr;  // the officials' group (AiOfficialGroup)
     AiGameState* gameState = nullptr;

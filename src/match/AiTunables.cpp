@@ -3,6 +3,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "match/PlayerAbilities.h"
+#include "match/RefereeAssessments.h"
 #include "platform/kernel/Kernel.h"
 
 const char* const AiTunables::kFiles[kFileCount] = {
@@ -40,6 +41,8 @@ void RegisterTunables(const char* name, TunablesLoader loader)
 void AiTunables::RegisterServiceGroups()
 {
     RegisterTunables("AiAbilityStats", LoadAiAbilityStats);
+    RegisterTunables("DiveSuccessAssessment", DiveSuccessAssessment::Load);
+    RegisterTunables("TackleFoulAssessment", TackleFoulAssessment::Load);
 }
 
 const XmlNode* AiTunables::FindGroup(const char* name, const XmlNode* const roots[kFileCount])

@@ -20,6 +20,9 @@ public:
     HandlerList m_ProgramEvents;      // {kind, ...}; kind 14 ends a match
     HandlerList m_GameStateChangeEvents;  // {previous state id, new state id}
     HandlerList m_BallReceivedEvents;     // BallReceivedEvent (match/AiPlayer.h)
+    HandlerList m_IncidentEvents;     // IncidentReport (match/AiIncident.h): an incident judged
+    HandlerList m_PeriodEvents;       // one word: the code of a period's end or of the shoot-out
+    HandlerList m_ShotResultEvents;   // ShotResultEvent (matchai/onball/ShotResultEvent.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

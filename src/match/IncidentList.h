@@ -1,36 +1,85 @@
 // The match's list of incidents: everything that may stop play or change
 // the score waits here to be judged and executed.
 //
-// This first version is the list's life and its per-frame and game-state
-// steps, with nothing in it: the incidents that players and the clock raise
-// are dropped until the incidents and rule decisions are built on it.
+// Incidents join the pending list as they are made, in raising order. The
+// list works on every second update: a raised incident is first admitted,
+// then assessed, then waits its delay, one step per working update; at most
+// one incident is executed per update, and an executed incident moves into
+// a decided record (one per kind, the newest kept) that the match-flow
+// states read.
 #pragma once
 
+#include "match/AiVector.h"
+
+class AiIncident;
 class AiPlayer;
 
 class IncidentList {
 public:
+    struct DecidedRecord {
+        AiIncident* incident;
+        float time;
+    };
+    static constexpr int kKinds = 8;
+
     // Made on the match engine's heap with the engine; null without room.
     static IncidentList* Create();
     static void Destroy();
     static IncidentList* Instance() { return ms_pInstance; }
 
-    // The incidents of the last frame are judged and cleared.
-    void Update() {}
-    // A period restarts: every incident goes.
-    void Clear() {}
-    // The game state changed.
-    void RequestClear() { ++clearRequests; }
+    IncidentList() = default;
+    // Deletes every incident it holds.
+    ~IncidentList();
+    IncidentList(const IncidentList&) = delete;
+    IncidentList& operator=(const IncidentList&) = delete;
 
-    // A player handled the ball; a player's touch intercepted a keeper's
-    // kick; the period's time is up.
-    void FileHandball(AiPlayer* player) { (void)player; }
-    void FileKeeperKick(AiPlayer* player) { (void)player; }
-    void FileTimeUp() {}
+    // Once per frame; works on every second call.
+    void Update();
+    // A period restarts: the decided records and every incident go.
+    void Clear();
+    // The game state changed: in normal play or the shoot-out the pending
+    // incidents go (at the end of a running update).
+    void RequestClear();
 
+    // The incident joins the pending list (its constructor calls this); one
+    // that cannot be added is deleted.
+    void Add(AiIncident* incident);
+    // The first decided record of the kind (0: the first of any), null when
+    // none.
+    const DecidedRecord* Find(int kind) const;
+    // The first pending incident of the kind (0: any) that is accepted.
+    AiIncident* FindAccepted(int kind) const;
+    // Deletes the first accepted incident of the kind (during an update,
+    // once the update ends).
+    void RemoveAccepted(int kind);
+    int GetPendingCount() const;
+    int GetDecidedCount() const { return m_decidedCount; }
+
+    // Raisers: a player handled the ball; a player's touch intercepted a
+    // keeper's kick; the period's time is up (one time-up waits at a time,
+    // however often the clock raises it).
+    void FileHandball(AiPlayer* player);
+    void FileKeeperKick(AiPlayer* player);
+    void FileTimeUp();
+
+    int passCount = 0;
+    int processing = 0;
+    int clearRequested = 0;
+    // Requests heard (for the world's tests).
     int clearRequests = 0;
 
 private:
+    // Deletes the pending incidents (no report: they were not judged).
+    void DeletePending();
+    void Compact();
+    void Drop(int index);
+    void Decide(int index);
+
+    AiVector<AiIncident*> m_pending;
+    DecidedRecord m_decided[kKinds] = {};
+    int m_decidedCount = 0;
+    AiVector<AiIncident*> m_disposal;
+
     static IncidentList* ms_pInstance;
 };
 

@@ -7,3 +7,5 @@ void IncidentalActionList::Release() {}
 int IncidentalActionList::GetCount() { return 0; }
 
 void CollisionResponseRegistry::Destroy() {}
+
+void PaIncidental::SpawnForIncident(const AiIncident*, int) {}

@@ -13,6 +13,17 @@ public:
     static int GetCount();
 };
 
+class AiIncident;
+
+// The players' incidental reactions to an incident (protests, near-miss
+// reactions). This first version starts none.
+class PaIncidental {
+public:
+    // The reactions of the players to the incident, for the restart of the
+    // class; the caller uses no result.
+    static void SpawnForIncident(const AiIncident* incident, int restartClassId);
+};
+
 // The collision responses' shared set-up, made on first use.
 class CollisionResponseRegistry {
 public:

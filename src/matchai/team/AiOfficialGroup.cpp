@@ -3,6 +3,7 @@
 #include "match/AiGame.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
+#include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/TrRoles.h"
@@ -242,6 +243,12 @@ AiObject* Make(AiObject* owner)
     return new T(static_cast<Owner*>(owner));
 }
 
+template <class T>
+AiObject* MakeSignal(AiObject* owner)
+{
+    return new T(static_cast<AiExtra*>(owner), 0, 0);
+}
+
 }  // namespace
 
 void RegisterTeamAiClasses()
@@ -249,6 +256,17 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::GSNORMALPLAY, Make<GsNormalPlay, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFMATCH, Make<GsStartOfMatch, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSDEADBALL, Make<GsDeadBall, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSENDOFPERIOD, Make<GsEndOfPeriod, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSENDOFMATCH, Make<GsEndOfMatch, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSKICKOFF, Make<GsKickOff, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSPENALTY, Make<GsPenalty, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSGOALKICK, Make<GsGoalKick, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSFREEKICK, Make<GsFreeKick, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSCORNER, Make<GsCorner, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSTHROWIN, Make<GsThrowIn, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSPENALTYSHOOTOUT, Make<GsPenaltyShootout, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::TRNORMALPLAYDEF, Make<TrNormalPlayDef, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRNORMALPLAYATT, Make<TrNormalPlayAtt, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRCUTSCENE, Make<TrCutscene, AiTeam>);
@@ -257,4 +275,7 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTATT, Make<PrDefaultAtt, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::ERREFEREE, Make<ErReferee, AiExtra>);
     AiClassRegistry::InstallFactory(AiClassId::ERLINESMAN, Make<ErLinesman, AiExtra>);
+    // The signals are made by their Issue operations; by id they get kind 0.
+    AiClassRegistry::InstallFactory(AiClassId::EAREFEREESIGNAL, MakeSignal<EaRefereeSignal>);
+    AiClassRegistry::InstallFactory(AiClassId::EALINESMANSIGNAL, MakeSignal<EaLinesmanSignal>);
 }

@@ -1,8 +1,11 @@
 #include "matchai/team/GsStates.h"
 
 #include "match/AiGame.h"
+#include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/IncidentList.h"
+#include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
 #include "matchai/team/PrDefault.h"
 
@@ -43,6 +46,47 @@ void HandToNormalPlay(AiGame* game)
     play->MakeCurrent();
 }
 
+// The state's pending next state becomes current, else normal play; the
+// state is gone after the call.
+void HandOn(AiGameState* state)
+{
+    if (AiGameState* next = state->nextState) {
+        state->nextState = nullptr;  // handed on, not deleted with this state
+        next->MakeCurrent();
+        return;
+    }
+    HandToNormalPlay(state->game);
+}
+
+float HalfLength()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? 0.5f * pitch->length : 52.5f;
+}
+
+float HalfWidth()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? 0.5f * pitch->width : 34.0f;
+}
+
+float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+// Both teams in their kick-off places, the ball on the centre spot.
+void LineUpForKickOff(AiGame* game)
+{
+    const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f};
+    game->PlaceBallAt(centre);
+    for (AiTeam* team : game->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (AiPlayer* p : team->players) {
+            p->PlaceAt(PrDefault::HomePosition(p, 0), centre, 9, 0);
+        }
+    }
+}
+
 }  // namespace
 
 GsCutscene::GsCutscene(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSCUTSCENE); }
@@ -52,16 +96,7 @@ GsStartOfMatch::GsStartOfMatch(AiGame* owner) : GsCutscene(owner) { SetClass(kCl
 void GsStartOfMatch::Enter()
 {
     GsCutscene::Enter();
-    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
-    const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f};
-    for (AiTeam* team : game->teams) {
-        if (team == nullptr) {
-            continue;
-        }
-        for (AiPlayer* p : team->players) {
-            p->PlaceAt(PrDefault::HomePosition(p, 0), centre, 9, 0);
-        }
-    }
+    LineUpForKickOff(game);
 }
 
 void GsStartOfMatch::Update()
@@ -83,19 +118,134 @@ AiTeamRole* GsNormalPlay::CreateTeamRole(AiTeam* team)
 
 GsSetPiece::GsSetPiece(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSSETPIECE); }
 
+void GsSetPiece::Enter()
+{
+    AiGameState::Enter();
+    game->PlaceBallAt(GetRestartSpot());
+}
+
+void GsSetPiece::Update()
+{
+    if (GetTimeActive() >= kWaitSeconds) {
+        HandOn(this);
+    }
+}
+
+AiTeamRole* GsSetPiece::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRCUTSCENE); }
+
+Vec4 GsSetPiece::GetRestartSpot() const
+{
+    Vec4 spot = game->GetBallPosition();
+    spot.y = 0.0f;
+    if (const Pitch* pitch = Pitch::Instance()) {
+        pitch->KeepInside(spot, 1.0f);
+    }
+    return spot;
+}
+
+float GsSetPiece::AttackSign() const { return team != nullptr ? -team->GetEndSign() : 1.0f; }
+
+GsKickOff::GsKickOff(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+void GsKickOff::Enter()
+{
+    AiGameState::Enter();
+    LineUpForKickOff(game);
+}
+
+GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+Vec4 GsPenalty::GetRestartSpot() const { return Vec4{AttackSign() * (HalfLength() - 11.0f), 0.0f, 0.0f, 1.0f}; }
+
+GsGoalKick::GsGoalKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+Vec4 GsGoalKick::GetRestartSpot() const { return Vec4{-AttackSign() * (HalfLength() - 5.5f), 0.0f, 0.0f, 1.0f}; }
+
+GsFreeKick::GsFreeKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+GsCorner::GsCorner(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+Vec4 GsCorner::GetRestartSpot() const
+{
+    const float z = SignOf(game->GetBallPosition().z) * (HalfWidth() - 0.5f);
+    return Vec4{AttackSign() * (HalfLength() - 0.5f), 0.0f, z, 1.0f};
+}
+
+GsThrowIn::GsThrowIn(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+Vec4 GsThrowIn::GetRestartSpot() const
+{
+    const Vec4 ball = game->GetBallPosition();
+    const float limit = HalfLength() - 1.0f;
+    const float x = ball.x < -limit ? -limit : (ball.x > limit ? limit : ball.x);
+    return Vec4{x, 0.0f, SignOf(ball.z) * (HalfWidth() - 0.5f), 1.0f};
+}
+
+GsPenaltyShootout::GsPenaltyShootout(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+void GsPenaltyShootout::Update()
+{
+    if (filed == 0 && GetTimeActive() >= kWaitSeconds) {
+        filed = 1;
+        if (IncidentList* incidents = IncidentList::Instance()) {
+            incidents->FileTimeUp();
+        }
+    }
+}
+
+Vec4 GsPenaltyShootout::GetRestartSpot() const { return Vec4{HalfLength() - 11.0f, 0.0f, 0.0f, 1.0f}; }
+
+GsStoppage::GsStoppage(AiGame* owner, int classId, float wait) : GsCutscene(owner), waitSeconds(wait)
+{
+    SetClass(classId);
+    stateFlags |= kFlagBit1;  // the displayed clock stops
+}
+
+void GsStoppage::Update()
+{
+    if (GetTimeActive() >= waitSeconds) {
+        HandOn(this);
+    }
+}
+
+AiTeamRole* GsStoppage::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRCUTSCENE); }
+
+GsBooking::GsBooking(AiGame* owner) : GsStoppage(owner, kClassId, 1.5f) {}
+
+GsGoalScored::GsGoalScored(AiGame* owner) : GsStoppage(owner, kClassId, 2.0f) {}
+
+GsEndOfPeriod::GsEndOfPeriod(AiGame* owner) : GsStoppage(owner, kClassId, 2.0f) {}
+
+void GsEndOfPeriod::Update()
+{
+    if (GetTimeActive() < waitSeconds) {
+        return;
+    }
+    if (nextState != nullptr) {
+        HandOn(this);
+        return;
+    }
+    AiManager::RestartPeriod(game);
+    for (AiTeam* team : game->teams) {
+        if (team != nullptr) {
+            team->SwapEnds();
+            team->RefreshThirds();
+        }
+    }
+    if (AiGameState* kickOff = MakeState(game, AiClassId::GSKICKOFF)) {
+        kickOff->MakeCurrent();
+    }
+}
+
+GsEndOfMatch::GsEndOfMatch(AiGame* owner) : GsStoppage(owner, kClassId, 0.0f) {}
+
 GsDeadBall::GsDeadBall(AiGame* owner) : AiGameState(owner) { SetClass(kClassId); }
 
 void GsDeadBall::Update()
 {
-    if (GetTimeActive() < kWaitSeconds) {
-        return;
+    if (GetTimeActive() >= kWaitSeconds) {
+        HandOn(this);
     }
-    if (AiGameState* next = nextState) {
-        nextState = nullptr;  // handed on, not deleted with this state
-        next->MakeCurrent();
-        return;
-    }
-    HandToNormalPlay(game);
 }
 
 AiTeamRole* GsDeadBall::CreateTeamRole(AiTeam* team) { return MakeTeamRole(team, AiClassId::TRCUTSCENE); }
