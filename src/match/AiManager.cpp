@@ -3,6 +3,7 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"
@@ -16,6 +17,7 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/SetPieceConfig.h"
+#include "match/TrajectoryCache.h"
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -69,8 +71,9 @@ void CreateAll()
     IncidentList::Create();
     BallUserRatingVectors::Create();
     MatchQueryCache::Create();
-    // The trajectory cache, and the input system (activity registry, record
-    // pools, input events, input mapping), are made here once they exist.
+    TrajectoryCache::Create();
+    // The input system (activity registry, record pools, input events, input
+    // mapping) is made here once it exists.
 
     for (int i = 0; i < 2; ++i) {
         game->teams[i] = new AiTeam(game);
@@ -189,8 +192,9 @@ void PostUpdate(AiGame* game)
     if (game == nullptr) {
         return;
     }
-    // The ball's own post step (its flight, leaving the pitch) comes first
-    // once the ball is in.
+    if (game->ball != nullptr) {
+        game->ball->PostUpdate();
+    }
     if (MatchClock* clock = MatchClock::Instance()) {
         clock->Update();
     }
@@ -286,6 +290,7 @@ void DestroyAll()
             team = nullptr;
         }
     }
+    TrajectoryCache::Destroy();
     MatchQueryCache::Destroy();
     BallUserRatingVectors::Destroy();
     RatingTables::DestroyAll();
