@@ -545,7 +545,10 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
                 flightOwner = nullptr;
                 gained = true;
             } else {
+                // Telling the new possessor's behaviour is telling of the
+                // change: the game acts on it.
                 TellPossession(player, 1);
+                told = true;
                 if (chase != nullptr) {
                     chase->End();
                 }
@@ -773,13 +776,19 @@ void AiBall::CheckOutOfPlay()
             responsible = PlayerOf(history.At(history.GetCount() - 1));
         }
         if (lineCrossingInGoal != 0) {
+            lastIncidentKind = 6;
+            lastIncidentPlayer = lastToucher;
             AiRaiseGoalIncident(lastToucher);
         } else {
+            lastIncidentKind = 8;
+            lastIncidentPlayer = responsible;
             AiRaiseBallOutIncident(responsible);
         }
         lineCrossingPending = 0;
         lineCrossingInGoal = 0;
     } else {
+        lastIncidentKind = 8;
+        lastIncidentPlayer = nullptr;
         AiRaiseBallOutIncident(nullptr);
     }
     stateFlags |= kOutOfPlay;

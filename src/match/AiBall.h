@@ -178,6 +178,10 @@ public:
     std::int32_t throwInFlag = 0;
     float predictionStartTime = 0.0f;
     float alternativePredictionStartTime = 0.0f;
+    // What the ball raised when it last left the pitch: 6 the goal
+    // incident, 8 the ball-out incident, 0 nothing yet; and the player named.
+    std::int32_t lastIncidentKind = 0;
+    AiPlayer* lastIncidentPlayer = nullptr;
     // The ball object the holder's hands move while the ball is held.
     MatchBall model{&body};
 
