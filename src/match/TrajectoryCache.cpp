@@ -88,8 +88,10 @@ BallPrediction* TrajectoryCache::AcquireByValues(int count, const float* values,
     const float now = AiNow();
     for (Slot& slot : slots) {
         const BallPrediction* p = slot.prediction;
+        // Points and times are different things: a lookup by control values
+        // never takes a prediction made from points, nor the other way.
         if (p == nullptr || p->controlCount != n || !Same(p->a, a) || !Same(p->b, b) ||
-            (byPoints != 0 && p->byPoints == 0)) {
+            (p->byPoints != 0) != (byPoints != 0)) {
             continue;
         }
         bool equal = true;
