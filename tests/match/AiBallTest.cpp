@@ -399,4 +399,71 @@ TEST_F(BallWorldTest, TheBallRunsThroughTheFramesAndComesToRest)
     EXPECT_TRUE(Pitch::Instance()->Contains(ball->body.m_Position, 0, 0.0f));
 }
 
+// Hands that hold the ball at a point of their own.
+class Hands : public BallHolderRecord {
+public:
+    Vec4 GetBallJointPosition() const override { return at; }
+    Vec4 GetBallJointOrientation() const override { return Vec4{0.0f, 0.0f, 0.7071068f, 0.7071068f}; }
+    Vec4 at{0.0f, 1.2f, 0.0f, 1.0f};
+};
+
+TEST_F(BallWorldTest, AHeldBallFollowsTheHandsAndIsLetGoWhereTheyWere)
+{
+    AiPlayer* keeper = Player(1, 0);
+    Hands hands;
+    hands.at = Vec4{40.0f, 1.2f, 2.0f, 1.0f};
+    game->SetBallHolder(keeper);
+    ball->model.AttachTo(&hands, 3);
+    EXPECT_TRUE(ball->model.IsAttached());
+    game->SyncBallModel(0);
+    EXPECT_EQ(ball->body.m_Position.x, 40.0f);
+    EXPECT_EQ(ball->body.m_Orientation.w, 0.7071068f);
+
+    // Let go in the frame: synchronised once more, then detached.
+    hands.at = Vec4{41.0f, 1.4f, 2.5f, 1.0f};
+    ball->ReleaseHeld(0);
+    ASSERT_EQ(ball->state, AiBall::kLoose);
+    game->SyncBallModel(1);
+    EXPECT_FALSE(ball->model.IsAttached());
+    EXPECT_EQ(ball->body.m_Position.x, 41.0f);
+    EXPECT_EQ(ball->body.m_Position.y, 1.4f);
+    // A loose ball without force is the body's own.
+    hands.at = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
+    game->SyncBallModel(0);
+    EXPECT_EQ(ball->body.m_Position.x, 41.0f);
+}
+
+TEST_F(BallWorldTest, TheExitSearchRunsAgainOnlyWhenStale)
+{
+    ball->PlaceAt(Vec4{0.0f, kR, 20.0f, 1.0f});
+    LaunchBy(Player(1, 7), PAPASS, Vec4{0.0f, 3.0f, 20.0f, 0.0f});
+    ASSERT_NE(ball->stateFlags & AiBall::kExitSearched, 0u);
+    ASSERT_EQ(ball->exitKind, 2);
+    ball->exitKind = -5;
+    ball->UpdateIfStale();
+    EXPECT_EQ(ball->exitKind, -5);  // up to date: nothing done
+    ball->stateFlags &= ~AiBall::kExitSearched;
+    ball->UpdateIfStale();
+    EXPECT_EQ(ball->exitKind, 2);
+}
+
+TEST_F(BallWorldTest, ATackleKnocksTheBallAwayWithoutSpin)
+{
+    ball->PlaceAt(Vec4{-5.0f, kR, 3.0f, 1.0f});
+    ball->body.m_Spin = Vec4{0.0f, 30.0f, 0.0f, 0.0f};
+    BallLaunch knock;
+    BallPhysics::TackleFlightHelper(knock, ball->body, Vec4{6.0f, 2.5f, -2.0f, 0.0f});
+    EXPECT_EQ(knock.m_Kind, BallLaunch::kSimulate);
+    EXPECT_FALSE(knock.m_HasTarget);
+    EXPECT_EQ(knock.m_Spin.y, 0.0f);
+    auto* tackle = new TouchAction(Player(0, 3), PATACKLE);
+    ball->Launch(tackle, knock);
+    ASSERT_GT(ball->body.m_SampleCount, 10u);
+    const Vec4 later = ball->body.GetSamplePosition(10);
+    EXPECT_GT(later.x, -5.0f + 0.8f);
+    EXPECT_LT(later.z, 3.0f);
+    EXPECT_GT(later.y, kR + 0.2f);
+    EXPECT_EQ(ball->lastToucher, Player(0, 3));
+}
+
 }  // namespace
