@@ -298,9 +298,9 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
         }
         // A free-kick role's marker (kind 6) comes with the free-kick roles.
         ShotResultEvent::Report(kind, Speed(), body.m_Position);
-        if (player != nullptr && player->IsKeeper()) {
-            RaiseKeeperTouchEvent(player);
-        }
+    }
+    if (action != nullptr && player != nullptr && player->IsKeeper()) {
+        RaiseKeeperTouchEvent(player);
     }
     RefreshRolesAfterTouch();
     if (action != nullptr) {

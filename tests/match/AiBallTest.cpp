@@ -1,6 +1,9 @@
 // The ball in a headless world: possession changes, the touch history,
 // launches and deflections, leaving the pitch and the exit search.
+#include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"
+#include "match/BallGameEvent.h"
+#include "match/EventManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/BallPrediction.h"
@@ -397,6 +400,44 @@ TEST_F(BallWorldTest, TheBallRunsThroughTheFramesAndComesToRest)
     EXPECT_EQ(ball->travelDirection.x, 0.0f);
     EXPECT_EQ(ball->GetTimeBetweenPredictionPoints(), -1.0f);
     EXPECT_TRUE(Pitch::Instance()->Contains(ball->body.m_Position, 0, 0.0f));
+}
+
+// Hears the ball's game events.
+struct BallEvents {
+    BallEvents()
+    {
+        StorableHandlerMaker::ConstructHandlerImpl(handler, this, &BallEvents::On);
+        HandlerList::Add(gEventManager.m_BallEvents, handler);
+    }
+    ~BallEvents() { HandlerList::Remove(gEventManager.m_BallEvents, handler); }
+    void On(const void* e) { events.push_back(*static_cast<const BallGameEvent*>(e)); }
+
+    StorableHandler handler;
+    std::vector<BallGameEvent> events;
+};
+
+TEST_F(BallWorldTest, AKeepersTouchIsAnEventUnlessHeBlocks)
+{
+    BallEvents heard;
+    AiPlayer* keeper = Player(1, 0);
+    ball->PlaceAt(Vec4{40.0f, kR, 1.0f, 1.0f});
+    LaunchBy(Player(0, 9), PAPASS, Vec4{12.0f, 1.0f, 0.0f, 0.0f});
+    ball->OnPlayerTouch(new TouchAction(keeper, PAKEEPERSAVE), 1);
+    ASSERT_EQ(heard.events.size(), 1u);
+    const BallGameEvent& e = heard.events[0];
+    EXPECT_EQ(e.kind, BallGameEvent::kKeeperTouch);
+    EXPECT_EQ(e.playerId, keeper->GetDatabaseId());
+    EXPECT_EQ(e.team, 1);
+    EXPECT_GT(e.speed, 5.0f);
+    EXPECT_EQ(e.towardsGoalLine, 1);  // x > 0 and moving to +x
+    // A keeper whose active behaviour is a block raises none; an outfield
+    // player's touch neither.
+    auto* block = new TouchAction(keeper, PAKEEPERBLOCK);
+    keeper->StartAction(block);
+    ball->OnPlayerTouch(new TouchAction(keeper, PACONTROL), 1);
+    ball->OnPlayerTouch(new TouchAction(Player(1, 4), PACONTROL), 1);
+    EXPECT_EQ(heard.events.size(), 1u);
+    keeper->EndAction();
 }
 
 // Hands that hold the ball at a point of their own.
