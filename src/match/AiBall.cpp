@@ -364,8 +364,10 @@ void AiBall::OnWoodwork(int part)
 {
     (void)part;
     state = kLoose;
+    // The body has bounced already: the travel direction is still the one
+    // the ball came in with.
     const float px = body.m_Position.x;
-    const float vx = body.m_Velocity.x;
+    const float vx = travelDirection.x;
     const bool towardsLine = (px > 0.0f && vx > 0.0f) || (px < 0.0f && vx < 0.0f);
     if (IsA(history.Front(), AiClassId::PASHOT) != 0 && touchKind == kTouchLaunched && towardsLine) {
         ShotResultEvent::Report(ShotResultEvent::kWoodwork, Speed(), body.m_Position);
@@ -658,6 +660,12 @@ void AiBall::PostUpdate()
             }
         }
         body.AdvanceFrame();
+        if (body.m_ContactThisFrame) {
+            // A contact started a new flight: the prediction and the exit
+            // search of the old one index samples that are gone.
+            predictionFlags = 0;
+            stateFlags &= ~kExitSearched;
+        }
         UpdateTravelDirection();
     }
     CheckOutOfPlay();
@@ -831,21 +839,26 @@ void AiBall::PredictExit()
         }
         stateFlags |= kLeavesPitch;
     }
-    int exit = -1;
-    bool decided = false;
+    // Counts the stretches outside: true at the sample that starts the
+    // stretch that completes the count.
     bool crossing = false;
     int count = stretches;
-    int i = cur;
-    for (; i <= last; i += 10) {
+    const auto completes = [&](int i) {
         if (insideAt(i)) {
             crossing = false;
-            continue;
+            return false;
         }
         if (crossing) {
-            continue;
+            return false;
         }
         crossing = true;
-        if (--count > 0) {
+        return --count == 0;
+    };
+    int exit = -1;
+    bool decided = false;
+    int i = cur;
+    for (; i <= last; i += 10) {
+        if (!completes(i)) {
             continue;
         }
         decided = true;
@@ -860,20 +873,10 @@ void AiBall::PredictExit()
         }
         break;
     }
-    if (!decided) {
-        for (int k = i - 10 + 1; k <= last; ++k) {
-            if (insideAt(k)) {
-                crossing = false;
-                continue;
-            }
-            if (crossing) {
-                continue;
-            }
-            crossing = true;
-            if (--count == 0) {
-                exit = k;
-                break;
-            }
+    for (int k = i - 10 + 1; !decided && k <= last; ++k) {
+        if (completes(k)) {
+            exit = k;
+            decided = true;
         }
     }
     if (exit < 0) {

@@ -261,6 +261,7 @@ void Shutdown(AiGame* game, int releaseModels)
     }
     TackleSystem::Destroy();
     BallChase::Destroy();
+    TrajectoryCache::Destroy();
     BallChaseTimingTable::Destroy();
     if (game == nullptr) {
         return;
@@ -290,7 +291,7 @@ void DestroyAll()
             team = nullptr;
         }
     }
-    TrajectoryCache::Destroy();
+    TrajectoryCache::Destroy();  // gone already unless the engine was not shut down
     MatchQueryCache::Destroy();
     BallUserRatingVectors::Destroy();
     RatingTables::DestroyAll();

@@ -297,24 +297,28 @@ int BallInterception::StepCount(int divisor)
     return step;
 }
 
+void BallInterception::Narrow(int entry)
+{
+    const Result r = Evaluate(entry);
+    if (r.candidate != nullptr) {
+        MakeBest(r.candidate);
+        chosen = static_cast<std::int16_t>(entry);
+        if (r.code == 2) {
+            low = static_cast<std::int16_t>(entry + 1);
+        } else {
+            high = static_cast<std::int16_t>(entry - 1);
+        }
+    } else if (r.code == 1) {
+        high = static_cast<std::int16_t>(entry - 1);
+    } else {
+        low = static_cast<std::int16_t>(entry + 1);
+    }
+}
+
 void BallInterception::BinarySearch()
 {
     while (low <= high) {
-        const int mid = (low + high) / 2;
-        const Result r = Evaluate(mid);
-        if (r.candidate != nullptr) {
-            MakeBest(r.candidate);
-            chosen = static_cast<std::int16_t>(mid);
-            if (r.code == 2) {
-                low = static_cast<std::int16_t>(mid + 1);
-            } else {
-                high = static_cast<std::int16_t>(mid - 1);
-            }
-        } else if (r.code == 1) {
-            high = static_cast<std::int16_t>(mid - 1);
-        } else {
-            low = static_cast<std::int16_t>(mid + 1);
-        }
+        Narrow((low + high) / 2);
     }
 }
 
@@ -365,20 +369,7 @@ int BallInterception::Solve()
         if (guess < low) {
             guess = low + 2;
         }
-        const Result r = Evaluate(guess);
-        if (r.candidate != nullptr) {
-            MakeBest(r.candidate);
-            chosen = static_cast<std::int16_t>(guess);
-            if (r.code == 2) {
-                low = static_cast<std::int16_t>(guess + 1);
-            } else {
-                high = static_cast<std::int16_t>(guess - 1);
-            }
-        } else if (r.code == 1) {
-            high = static_cast<std::int16_t>(guess - 1);
-        } else {
-            low = static_cast<std::int16_t>(guess + 1);
-        }
+        Narrow(guess);
         if (low >= high) {
             if (p->GetEntryCount() > 0) {
                 ForwardScan(low, high);

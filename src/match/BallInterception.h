@@ -158,6 +158,10 @@ private:
     void HeightFallback(int from, int to);
     int StepCount(int divisor);
     void ForwardScan(int from, int to);
+    // Evaluates the entry and moves the bounds: past a candidate when a
+    // later entry is preferred, else before it; without one, earlier on
+    // answer 1, else later.
+    void Narrow(int entry);
     void BinarySearch();
     void EnsurePlan();
     void ReleaseCandidates();

@@ -402,6 +402,30 @@ TEST_F(BallWorldTest, TheBallRunsThroughTheFramesAndComesToRest)
     EXPECT_TRUE(Pitch::Instance()->Contains(ball->body.m_Position, 0, 0.0f));
 }
 
+TEST_F(BallWorldTest, AShotOffThePostIsPredictedAfresh)
+{
+    const Pitch* pitch = Pitch::Instance();
+    const float line = pitch->length * 0.5f;
+    const float post = pitch->goals[1].goalWidth * 0.5f;
+    ball->PlaceAt(Vec4{line - 12.0f, 1.0f, post, 1.0f});
+    LaunchBy(Player(0, 9), PASHOT, Vec4{20.0f, 3.0f, 0.0f, 0.0f});
+    ASSERT_NE(ball->GetFlightPrediction(), nullptr);
+    int frames = 0;
+    while (ball->touchKind != AiBall::kTouchWoodwork && frames < 60) {
+        Step();
+        ++frames;
+    }
+    ASSERT_EQ(ball->touchKind, AiBall::kTouchWoodwork);
+    EXPECT_EQ(ShotResultEvent::s_LastKind, ShotResultEvent::kWoodwork);
+    EXPECT_EQ(ball->predictionFlags & AiBall::kPredictionCurrent, 0u);
+    BallPrediction* p = ball->GetFlightPrediction();
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->GetEntryCount(), 1);
+    EXPECT_LE(p->GetSampleIndex(p->GetEntryCount() - 1), static_cast<int>(ball->body.m_SampleCount));
+    EXPECT_NEAR(p->GetEntryTimeFromNow(0), 0.0f, 0.07f);
+    EXPECT_LT(ball->travelDirection.x, 0.0f);  // back off the post
+}
+
 // Hears the ball's game events.
 struct BallEvents {
     BallEvents()
