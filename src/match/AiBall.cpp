@@ -637,7 +637,9 @@ void AiBall::RefreshRolesAfterTouch()
 void AiBall::PostUpdate()
 {
     if (pending.record.m_Pending != 0) {
-        if ((pending.flags & kDeflection) != 0) {
+        if (pending.action == nullptr) {
+            ClearPendingLaunch();  // a launch always names its action
+        } else if ((pending.flags & kDeflection) != 0) {
             OnDeflected();
         } else {
             OnLaunched();

@@ -237,6 +237,28 @@ TEST_F(BallWorldTest, ALaunchNamesItsPlayerAndLeavesNobodyInPossession)
     EXPECT_EQ(ball->lastToucher, kicker);
 }
 
+TEST_F(BallWorldTest, APendingLaunchIsAppliedByTheFrameStep)
+{
+    ball->PlaceAt(Vec4{-8.0f, kR, 0.0f, 1.0f});
+    // Without an action the pending mark is dropped and nothing flies.
+    ball->pending.record = Kick(Vec4{8.0f, 1.0f, 0.0f, 0.0f});
+    ball->pending.record.m_Pending = 1;
+    Step();
+    EXPECT_EQ(ball->pending.record.m_Pending, 0);
+    EXPECT_EQ(ball->body.m_State, BallPhysics::kAtRest);
+
+    auto* pass = new TouchAction(Player(0, 6), PAPASS);
+    ball->pending.record = Kick(Vec4{8.0f, 1.0f, 0.0f, 0.0f});
+    ball->pending.record.m_Pending = 1;
+    ball->pending.action = pass;
+    Step();
+    EXPECT_EQ(ball->history.Front(), pass);
+    EXPECT_EQ(ball->lastToucher, Player(0, 6));
+    EXPECT_EQ(ball->pending.record.m_Pending, 0);
+    EXPECT_EQ(ball->pending.action, nullptr);
+    EXPECT_GT(ball->body.m_Position.x, -8.0f);
+}
+
 TEST_F(BallWorldTest, ADeflectionTheActionKeepsGivesThePlayerTheBall)
 {
     AiPlayer* player = Player(1, 4);
