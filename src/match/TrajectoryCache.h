@@ -6,7 +6,9 @@
 // handed out uncached.
 //
 // A hit adds no reference for the caller: the cache keeps its own, and the
-// caller adds one when it keeps the prediction beyond the frame.
+// caller adds one when it keeps the prediction beyond the frame. A
+// prediction handed out uncached has no reference at all: the caller takes
+// one (BallInterception::SetPrediction does) and its release deletes it.
 #pragma once
 
 #include <cstddef>
