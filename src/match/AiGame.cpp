@@ -2,6 +2,7 @@
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
@@ -23,6 +24,7 @@ AiGame::AiGame()
 {
     SetClass(AiClassId::GAME);
     AiManager::gSuspended = 0;
+    ball = AiBall::Create();
 }
 
 AiGame::~AiGame()
@@ -31,6 +33,8 @@ AiGame::~AiGame()
     gameState = nullptr;
     delete distanceTable;
     distanceTable = nullptr;
+    delete ball;
+    ball = nullptr;
 }
 
 void AiGame::SetGameState(AiGame* game, AiGameState* next)
@@ -114,7 +118,7 @@ int AiGame::EnterInitialState(AiGame* game)
         state->stateFlags = (state->stateFlags & ~AiGameState::kNormalPlayOption) |
                             (option ? AiGameState::kNormalPlayOption : 0u);
         if (config != nullptr) {
-            game->ballPosition = config->ResolveSideRule();
+            game->PlaceBallAt(config->ResolveSideRule());
         }
     }
     chosen->MakeCurrent();

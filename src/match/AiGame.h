@@ -4,10 +4,10 @@
 // the match ended). It switches game states, orders the teams' updates, sets
 // their possession modes and answers whether a period may end now.
 //
-// The ball object belongs to the ball's own code; the world holds a slot for
-// it (`ball`) and reads it through the Ball* operations below. Until the
-// ball is in, the world keeps the least of it: where it lies, at rest and
-// loose, untouched.
+// The world owns the ball (`ball`, built and deleted with the game on the
+// match engine's heap) and reads it through the Ball* operations below,
+// which answer as for a ball lying untouched at the centre spot when the
+// heap had no room for it.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -97,9 +97,11 @@ public:
     void OnBallPlayerTouch(AiPlayerAction* contact, float value);
     // An official's touch: its ball-collision action (or null).
     void OnBallOfficialTouch(class AiExtraAction* contact);
+    // The ball's model follows the holder's hands while the ball is held, or
+    // once more with force (the ball was let go this frame), then detaches.
+    void SyncBallModel(int force);
 
     // ---- the ball, as the incidents read it besides the queries above
-    // (defined in AiGameBallIncidentQueries.cpp)
     // 1 while the ball is out of play (its state flag 1).
     int IsBallOutOfPlay() const;
     // The touch history's entry `index` (0 the newest), null past its end.
@@ -113,7 +115,6 @@ public:
     AiGameState* gameState = nullptr;
     int previousStateId = 0;
     AiBall* ball = nullptr;
-    Vec4 ballPosition{0.0f, 0.0f, 0.0f, 1.0f};
     int kickOffTeam = -1;
     int lastPossessionTeam = -1;
     float lastPossessionTime = 0.0f;

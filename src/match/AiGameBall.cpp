@@ -1,66 +1,141 @@
-// The world's ball until the ball object is in: it lies where it was put,
-// at rest and loose, and nobody has touched it.
+// The world's reading of its ball. Without a ball (the heap had no room for
+// it) the answers are those of a ball lying untouched at the centre spot.
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/MatchClock.h"
 
-Vec4 AiGame::GetBallPosition() const { return ballPosition; }
+Vec4 AiGame::GetBallPosition() const { return ball != nullptr ? ball->GetPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
-Vec4 AiGame::GetBallVelocity() const { return Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
+Vec4 AiGame::GetBallVelocity() const { return ball != nullptr ? ball->GetVelocity() : Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
 
-AiPlayer* AiGame::GetBallPossessor() const { return nullptr; }
+AiPlayer* AiGame::GetBallPossessor() const { return ball != nullptr ? ball->possessor : nullptr; }
 
-AiPlayer* AiGame::GetBallFlightOwner() const { return nullptr; }
+AiPlayer* AiGame::GetBallFlightOwner() const { return ball != nullptr ? ball->flightOwner : nullptr; }
 
-AiPlayer* AiGame::GetBallLastToucher() const { return nullptr; }
+AiPlayer* AiGame::GetBallLastToucher() const { return ball != nullptr ? ball->lastToucher : nullptr; }
 
-int AiGame::GetBallTouchKind() const { return -1; }
+int AiGame::GetBallTouchKind() const { return ball != nullptr ? ball->touchKind : -1; }
 
-float AiGame::GetBallTouchTime() const { return -9e20f; }
+float AiGame::GetBallTouchTime() const { return ball != nullptr ? ball->touchTime : -9e20f; }
 
-float AiGame::GetBallContactTime() const { return -9e20f; }
+float AiGame::GetBallContactTime() const { return ball != nullptr ? ball->contactTime : -9e20f; }
 
-int AiGame::GetBallBodyState() const { return 1; }
+int AiGame::GetBallBodyState() const { return ball != nullptr ? ball->body.m_State : 1; }
 
-int AiGame::GetBallState() const { return 1; }
+int AiGame::GetBallState() const { return ball != nullptr ? ball->state : 1; }
 
-int AiGame::GetBallPossessionCredit() const { return 2; }
+int AiGame::GetBallPossessionCredit() const { return ball != nullptr ? ball->possessionCredit : 2; }
 
-AiPlayerAction* AiGame::GetBallNewestTouch() const { return nullptr; }
+AiPlayerAction* AiGame::GetBallNewestTouch() const { return ball != nullptr ? ball->history.Front() : nullptr; }
 
-AiPlayerAction* AiGame::GetBallNewestTouchExcept(const AiPlayerAction*) const { return nullptr; }
+AiPlayerAction* AiGame::GetBallNewestTouchExcept(const AiPlayerAction* except) const
+{
+    if (ball == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < ball->history.GetCount(); ++i) {
+        AiPlayerAction* entry = ball->history.At(i);
+        if (entry != except) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
 
 float AiGame::GetBallTimeSinceTouched() const
 {
+    if (ball != nullptr) {
+        return ball->GetTimeSinceTouched();
+    }
     const MatchClock* clock = MatchClock::Instance();
     return clock != nullptr ? clock->clockTime : 0.0f;
 }
 
 void AiGame::PlaceBallAt(const Vec4& where)
 {
-    ballPosition = where;
-    ballPosition.w = 1.0f;
+    if (ball != nullptr) {
+        ball->PlaceAt(where);
+    }
 }
 
-void AiGame::ResetBall() {}
+void AiGame::ResetBall()
+{
+    if (ball != nullptr) {
+        ball->Reset();
+    }
+}
 
-void AiGame::ReleaseBallHeld(int) {}
+void AiGame::ReleaseBallHeld(int force)
+{
+    if (ball != nullptr) {
+        ball->ReleaseHeld(force);
+    }
+}
 
-void AiGame::SetBallHolder(AiCharacter*) {}
+void AiGame::SetBallHolder(AiCharacter* holder)
+{
+    if (ball != nullptr) {
+        ball->SetHolder(1, holder);
+    }
+}
 
-void AiGame::ClearBallHolderIf(AiCharacter*) {}
+void AiGame::ClearBallHolderIf(AiCharacter* character)
+{
+    if (ball != nullptr) {
+        ball->ClearHolderIf(character);
+    }
+}
 
 void AiGame::OnBallPlayerTouch(AiPlayerAction* contact, float)
 {
-    // Nothing keeps the contact record: it goes.
-    if (contact != nullptr && contact->GetRefCount() <= 0) {
+    if (ball != nullptr) {
+        // The history takes its reference; a record nobody keeps dies with
+        // the history's release.
+        ball->OnPlayerTouch(contact, 1);
+    } else if (contact != nullptr && contact->GetRefCount() <= 0) {
         delete contact;
     }
 }
 
 void AiGame::OnBallOfficialTouch(AiExtraAction* contact)
 {
-    if (contact != nullptr && contact->refCount <= 0) {
+    if (ball != nullptr) {
+        if (contact != nullptr) {
+            contact->AddRef();
+        }
+        ball->OnOfficialTouch(contact, 1);
+        if (contact != nullptr) {
+            contact->Release();  // the ball keeps its own reference
+        }
+    } else if (contact != nullptr && contact->refCount <= 0) {
         delete contact;
     }
+}
+
+int AiGame::IsBallOutOfPlay() const { return ball != nullptr && (ball->stateFlags & AiBall::kOutOfPlay) != 0 ? 1 : 0; }
+
+AiPlayerAction* AiGame::GetBallTouchAt(int index) const { return ball != nullptr ? ball->history.At(index) : nullptr; }
+
+int AiGame::GetBallFlightEnd(Vec4* where, float* secondsLeft) const
+{
+    Vec4 end = GetBallPosition();
+    float left = 0.0f;
+    int inFlight = 0;
+    if (ball != nullptr && ball->state != AiBall::kHeld) {
+        left = ball->GetTimeBetweenPredictionPoints();
+        if (left >= 0.0f && ball->body.m_SampleCount > 0) {
+            end = ball->body.GetSamplePosition(ball->body.m_SampleCount - 1);
+            inFlight = 1;
+        } else {
+            left = 0.0f;
+        }
+    }
+    if (where != nullptr) {
+        *where = end;
+    }
+    if (secondsLeft != nullptr) {
+        *secondsLeft = left;
+    }
+    return inFlight;
 }

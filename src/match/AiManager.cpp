@@ -3,6 +3,7 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"
@@ -18,6 +19,7 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/SetPieceConfig.h"
+#include "match/TrajectoryCache.h"
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -71,7 +73,7 @@ void CreateAll()
     IncidentList::Create();
     BallUserRatingVectors::Create();
     MatchQueryCache::Create();
-    // The trajectory cache is made here once it exists.
+    TrajectoryCache::Create();
     InputTrigger::CreatePools();
     InputEvents::Create();
     InputMapping::Create();
@@ -202,8 +204,9 @@ void PostUpdate(AiGame* game)
     if (game == nullptr) {
         return;
     }
-    // The ball's own post step (its flight, leaving the pitch) comes first
-    // once the ball is in.
+    if (game->ball != nullptr) {
+        game->ball->PostUpdate();
+    }
     if (MatchClock* clock = MatchClock::Instance()) {
         clock->Update();
     }
@@ -276,6 +279,7 @@ void Shutdown(AiGame* game, int releaseModels)
     }
     TackleSystem::Destroy();
     BallChase::Destroy();
+    TrajectoryCache::Destroy();
     BallChaseTimingTable::Destroy();
     if (game == nullptr) {
         return;
@@ -308,6 +312,7 @@ void DestroyAll()
     InputMapping::Destroy();
     InputEvents::Destroy();
     InputTrigger::DestroyPools();
+    TrajectoryCache::Destroy();  // gone already unless the engine was not shut down
     MatchQueryCache::Destroy();
     BallUserRatingVectors::Destroy();
     RatingTables::DestroyAll();

@@ -307,6 +307,17 @@ void BallPhysics::MakeLaunch(BallLaunch& launch, const Vec4& velocity) const
     launch.m_HasTarget = false;
 }
 
+void BallPhysics::TackleFlightHelper(BallLaunch& launch, const BallPhysics& body, const Vec4& velocity)
+{
+    body.MakeLaunch(launch, velocity);
+    launch.ClearRequest();
+    launch.m_Kind = BallLaunch::kSimulate;
+    launch.m_BodyState = kAirborne;
+    launch.m_Spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    launch.m_AngularMomentum = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    launch.m_Origin = body.m_Position;
+}
+
 void BallPhysics::TakeLaunchState(const BallLaunch& launch)
 {
     m_Position = Point(launch.m_Position);

@@ -104,6 +104,11 @@ public:
     // in the record; word is kept too.
     static bool PredictPassFlight(BallLaunch& launch, const Vec4& target, const Vec4& control, int word,
                                   BallTrajectory& body, float arrivalTime);
+    // The launch of a ball knocked away in a tackle: a simulated flight
+    // without a target from the body's position with the knock-away
+    // velocity, without spin (the tackler's foot decides the flight, not the
+    // ball's roll before it).
+    static void TackleFlightHelper(BallLaunch& launch, const BallPhysics& body, const Vec4& velocity);
 
     // ---- state, in order
     Vec4 m_Position{0.0f, kRadius, 0.0f, 1.0f};

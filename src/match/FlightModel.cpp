@@ -567,3 +567,36 @@ bool FlightModels::BuildLaunch(const FlightRequest& r, BallLaunch& out)
     }
     return true;
 }
+
+namespace {
+
+bool BuildTimedAirLaunch(BallLaunch& record, const Vec4& target, Vec4& aim, const BallPhysics& ball, float time)
+{
+    constexpr int kAirPassByTime = 6;
+    FlightRequest request;
+    request.origin = Point(ball.m_Position);
+    request.target = Point(target);
+    request.time = time;
+    request.category = kAirPassByTime;
+    if (!(time > 0.0f) || !FlightModels::BuildLaunch(request, record)) {
+        return false;
+    }
+    aim = record.m_Velocity;
+    return true;
+}
+
+}  // namespace
+
+bool FlightModels::BuildLaunchAtBallHeight(BallLaunch& record, const Vec4& target, Vec4& aim, float travelTime,
+                                           const BallPhysics& ball)
+{
+    Vec4 level = target;
+    level.y = ball.m_Position.y;
+    return BuildTimedAirLaunch(record, level, aim, ball, travelTime);
+}
+
+bool FlightModels::BuildLaunchToTarget(BallLaunch& record, const Vec4& target, Vec4& aim, const BallPhysics& ball,
+                                       float travelTime)
+{
+    return BuildTimedAirLaunch(record, target, aim, ball, travelTime);
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class BallLaunch;
+class BallPhysics;
 class BallTrajectory;
 class NeuralNet;
 
@@ -127,6 +128,16 @@ public:
     // model, turned towards the target, with the arrival options of its set.
     // False when the category has no usable model.
     static bool BuildLaunch(const FlightRequest& request, BallLaunch& out);
+    // The cross's two builders: a launch from the ball's position that
+    // reaches the target after the travel time, through the air pass by time
+    // (descriptor 6); aim receives the launch velocity. The first is for a
+    // target at the ball's own height (its height is taken from the ball),
+    // the second for a target at any height. False when the model cannot
+    // solve it.
+    static bool BuildLaunchAtBallHeight(BallLaunch& record, const Vec4& target, Vec4& aim, float travelTime,
+                                        const BallPhysics& ball);
+    static bool BuildLaunchToTarget(BallLaunch& record, const Vec4& target, Vec4& aim, const BallPhysics& ball,
+                                    float travelTime);
     // Speed and elevation of the category for the request (no launch).
     static bool SolveRequest(const FlightRequest& request, float& speed, float& elevation);
     // The launch velocity of a speed and elevation towards the target.

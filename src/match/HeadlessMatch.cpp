@@ -80,8 +80,12 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
         built = true;
         AiManager::LoadAll(game);
         for (int f = 0; f < frames; ++f) {
+            // As the match task does: the ball's model follows the hands
+            // that hold it, once more on the frame it is let go.
+            const int wasHeld = game->GetBallState() == 2 ? 1 : 0;
             AiManager::Update(game);
             anim->Update();
+            game->SyncBallModel(wasHeld != 0 && game->GetBallState() == 1 ? 1 : 0);
             AiManager::PostUpdate(game);
             const std::uint32_t top = TopInUse(*heap);
             if (top > result->highWaterMark) {

@@ -164,7 +164,7 @@ TEST_F(AiPlayerTest, OffsideTable)
     };
     for (const Case& c : cases) {
         opponents->shape->value = c.line * d;
-        game->ballPosition = Vec4{c.ball * d, 0.0f, 0.0f, 1.0f};
+        game->PlaceBallAt(Vec4{c.ball * d, 0.0f, 0.0f, 1.0f});
         float margin = 0.0f;
         EXPECT_EQ(player->ComputeOffsidePosition(Vec4{c.x * d, 0.0f, 0.0f, 1.0f}, &margin), c.offside) << c.x;
         if (c.offside != 0) {
@@ -173,7 +173,7 @@ TEST_F(AiPlayerTest, OffsideTable)
     }
     // Fewer than two opponents: never offside.
     opponents->shape->value = -15.0f * d;
-    game->ballPosition = Vec4{};
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     AiVector<AiPlayer*> keep;
     for (AiPlayer* p : opponents->players) {
         keep.push_back(p);

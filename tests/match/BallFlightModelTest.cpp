@@ -316,3 +316,41 @@ TEST_F(BallDiscModels, RequestsBySpeedFindTheirTime)
     ASSERT_TRUE(FlightModels::BuildLaunch(request, launch));
     EXPECT_NEAR(PositionAtStep(origin, launch.m_Velocity, 51).x, 1.5f, 0.02f);
 }
+
+TEST_F(BallDiscModels, TheCrossBuildersLandOnTheirTargetsInTheTravelTime)
+{
+    const Vec4 origin{-30.0f, 0.108f, -25.0f, 1.0f};
+    m_pBody->PlaceAtRest(origin);
+    struct Case {
+        Vec4 target;
+        float time;
+        bool atBallHeight;
+    };
+    const Case cases[] = {
+        {{-10.0f, 3.0f, -5.0f, 1.0f}, 1.4f, true},   // the height is the ball's
+        {{-12.0f, 1.6f, -2.0f, 1.0f}, 1.5f, false},  // a head-high cross
+        {{-20.0f, 0.108f, -10.0f, 1.0f}, 1.1f, false},
+    };
+    for (const Case& c : cases) {
+        BallLaunch launch;
+        Vec4 aim{0.0f, 0.0f, 0.0f, 0.0f};
+        const bool ok = c.atBallHeight ? FlightModels::BuildLaunchAtBallHeight(launch, c.target, aim, c.time, *m_pBody)
+                                       : FlightModels::BuildLaunchToTarget(launch, c.target, aim, *m_pBody, c.time);
+        ASSERT_TRUE(ok) << c.target.x;
+        EXPECT_EQ(aim.x, launch.m_Velocity.x);
+        EXPECT_EQ(aim.y, launch.m_Velocity.y);
+        EXPECT_EQ(launch.m_ArrivalStep, static_cast<int>(c.time * 50.0f) + 1);
+        m_pBody->StartFlight(launch);
+        Vec4 want = c.target;
+        if (c.atBallHeight) {
+            want.y = origin.y;
+        }
+        const Vec4 at = m_pBody->GetSamplePosition(static_cast<unsigned>(launch.m_ArrivalStep));
+        EXPECT_LT(Distance(at, want), 0.01f) << c.target.x;
+        m_pBody->PlaceAtRest(origin);
+    }
+    // No travel time, no launch.
+    BallLaunch none;
+    Vec4 aim{};
+    EXPECT_FALSE(FlightModels::BuildLaunchToTarget(none, cases[1].target, aim, *m_pBody, 0.0f));
+}

@@ -4,6 +4,7 @@
 // and the ball going out, with the stoppages, restarts and reports they give.
 #include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "match/AiBall.h"
 #include "match/AiBallOutIncident.h"
 #include "match/AiDiveIncident.h"
 #include "match/AiExtra.h"
@@ -251,6 +252,12 @@ protected:
     {
         ball.position = Vec4{x, 0.0f, z, 1.0f};
         game->PlaceBallAt(ball.position);
+        // The tests raise what the ball would: the world's own ball, put
+        // outside, is taken as out of play already so that it raises nothing
+        // of its own.
+        if (game->ball != nullptr) {
+            game->ball->stateFlags |= AiBall::kOutOfPlay;
+        }
     }
     static void Put(AiPlayer* p, float x, float z)
     {

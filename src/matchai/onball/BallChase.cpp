@@ -34,6 +34,11 @@ void BallChase::Reset()
     teamChasers[0] = nullptr;
     teamChasers[1] = nullptr;
     dueTime = 9e20f;
+    startCount = 0;
+    endCount = 0;
+    takeCount = 0;
+    lastTaker = nullptr;
+    lastTakeFirstTime = 0;
 }
 
 void BallChase::ReleaseChaser(AiPlayer* player, int)
@@ -46,6 +51,25 @@ void BallChase::ReleaseChaser(AiPlayer* player, int)
     if (activeChaser == player) {
         activeChaser = nullptr;
     }
+}
+
+void BallChase::StartOrRefresh() { ++startCount; }
+
+void BallChase::End()
+{
+    ++endCount;
+    flags &= ~kRunning;
+    activeChaser = nullptr;
+    teamChasers[0] = nullptr;
+    teamChasers[1] = nullptr;
+}
+
+void BallChase::TakeBall(AiPlayer* player, int firstTime)
+{
+    ++takeCount;
+    lastTaker = player;
+    lastTakeFirstTime = firstTime;
+    End();
 }
 
 int BallChase::IsParticipant(const AiCharacter* character)

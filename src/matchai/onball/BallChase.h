@@ -1,8 +1,9 @@
 // The chase for a loose ball: which player of each team goes for it, and
 // which one is the active chaser.
 //
-// This first version never starts a chase: its flag word stays 0, so the
-// engine's frame never runs its update, and nobody is a chaser.
+// This first version never runs a chase: its flag word stays 0, so the
+// engine's frame never runs its update, and nobody is a chaser. It counts
+// what the ball asks of it (starts, ends, players taking the ball).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,12 @@ public:
     void Reset();
     // Slot 5: the player is pushed aside and stops chasing.
     void ReleaseChaser(AiPlayer* player, int flag);
+    // Start a chase for the loose ball, or refresh the running one.
+    void StartOrRefresh();
+    // The chase ends: nobody chases.
+    void End();
+    // The player takes the ball (firstTime: nobody owned its flight).
+    void TakeBall(AiPlayer* player, int firstTime);
 
     // Whether the character takes part in either team's chase.
     static int IsParticipant(const AiCharacter* character);
@@ -37,6 +44,11 @@ public:
     AiPlayer* activeChaser = nullptr;
     AiPlayer* teamChasers[2] = {nullptr, nullptr};
     float dueTime = 9e20f;
+    int startCount = 0;
+    int endCount = 0;
+    int takeCount = 0;
+    AiPlayer* lastTaker = nullptr;
+    int lastTakeFirstTime = 0;
 
 private:
     static BallChase* ms_pInstance;
