@@ -1,5 +1,6 @@
 #include "anim/ChunkRecord.h"
 
+#include "anim/IAL0_Card.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 
@@ -212,18 +213,41 @@ const ChunkRecord* ChunkBlock::RecordOfEntry(ChunkElementCursor& cursor) const
     return ChunkRecord::At(m_pData + offset, m_Size - offset);
 }
 
+const ChunkRecord* ChunkBlock::FindKeyedGroups() const
+{
+    const ChunkRecord* tables = FindRecord(kPackTablesGroupId);
+    return tables != nullptr ? tables->FindChild(27) : nullptr;
+}
+
+bool ChunkBlock::AnimationOfEntry(ChunkElementCursor& cursor, IAL0_Animation& animation) const
+{
+    const ChunkRecord* record = RecordOfEntry(cursor);
+    return record != nullptr && animation.InitFromRecord(record);
+}
+
+const char* ChunkBlock::EntryName(const ChunkRecord* table, std::uint32_t index, std::uint32_t* length)
+{
+    if (table == nullptr || table->IsGroup() || table->ElementSize() <= 4 || index >= table->Count()) {
+        return nullptr;
+    }
+    // The name fills the rest of the element; one without its NUL ends
+    // with the element.
+    const char* name = reinterpret_cast<const char*>(table->Element(index) + 4);
+    *length = static_cast<std::uint32_t>(strnlen(name, table->ElementSize() - 4));
+    return name;
+}
+
 const ChunkRecord* ChunkBlock::FindEntryByName(const ChunkRecord* table, const char* name) const
 {
-    if (table == nullptr || name == nullptr || table->IsGroup() || table->ElementSize() <= 4) {
+    if (name == nullptr) {
         return nullptr;
     }
     const std::size_t wanted = std::strlen(name);
-    const std::uint32_t room = table->ElementSize() - 4;  // the name fills the rest of the element
     ChunkElementCursor cursor{table, 0};
     for (bool more = ChunkRecord::FirstElement(cursor); more; more = ChunkRecord::NextElement(cursor)) {
-        const char* entry = reinterpret_cast<const char*>(table->Element(static_cast<std::uint32_t>(cursor.index)) + 4);
-        const std::size_t length = strnlen(entry, room);
-        if (length == wanted && std::memcmp(entry, name, wanted) == 0) {
+        std::uint32_t length = 0;
+        const char* entry = EntryName(table, static_cast<std::uint32_t>(cursor.index), &length);
+        if (entry != nullptr && length == wanted && std::memcmp(entry, name, wanted) == 0) {
             return RecordOfEntry(cursor);
         }
     }

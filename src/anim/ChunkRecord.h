@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class ChunkRecord;
+class IAL0_Animation;
 
 // A walk over a group's children: the current child, the siblings still to
 // come and the bytes of the group left from the current child on.
@@ -101,11 +102,20 @@ public:
     // Pack tables: arrays of group 6 (null when absent).
     const ChunkRecord* FindAnimNameTable() const { return FindPackTable(kAnimNameTableId); }
     const ChunkRecord* FindSkeletonSetTable() const { return FindPackTable(kSkeletonSetTableId); }
+    const ChunkRecord* FindPackTable12() const { return FindPackTable(12); }
+    const ChunkRecord* FindPackTable13() const { return FindPackTable(13); }
+    // Record 27 of group 6 (the group pack's keyed record groups).
+    const ChunkRecord* FindKeyedGroups() const;
     const ChunkRecord* FindPackTable(std::uint32_t id) const;
     // The record named by a pack-table element: data + the element's offset;
     // null when the cursor lies outside the table (its index then becomes
     // kOutsideTable) or the offset does not name a whole record of the block.
     const ChunkRecord* RecordOfEntry(ChunkElementCursor& cursor) const;
+    // Initialises the clip from the record named by the element at the
+    // cursor; false outside the table or when the record is no clip.
+    bool AnimationOfEntry(ChunkElementCursor& cursor, IAL0_Animation& animation) const;
+    // The name of a table element, bounded by the element (null outside).
+    static const char* EntryName(const ChunkRecord* table, std::uint32_t index, std::uint32_t* length);
     // The record of the table element whose name equals `name` exactly;
     // null when none.
     const ChunkRecord* FindEntryByName(const ChunkRecord* table, const char* name) const;

@@ -75,6 +75,39 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
     return header != nullptr;
 }
 
+bool IAL0_Animation::SetFromPack(const ChunkBlock& block, IAL0_Animation& animation, const char* name)
+{
+    const ChunkRecord* table = block.FindAnimNameTable();
+    if (table == nullptr || name == nullptr) {
+        return false;
+    }
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    ChunkElementCursor cursor{table, 0};
+    for (bool more = ChunkRecord::FirstElement(cursor); more; more = ChunkRecord::NextElement(cursor)) {
+        std::uint32_t length = 0;
+        const char* entry = ChunkBlock::EntryName(table, static_cast<std::uint32_t>(cursor.index), &length);
+        if (entry == nullptr) {
+            return false;
+        }
+        int difference = 0;
+        for (std::uint32_t i = 0;; ++i) {
+            const char a = i < length ? fold(entry[i]) : '\0';
+            const char b = fold(name[i]);
+            if (a != b || a == '\0') {
+                difference = static_cast<unsigned char>(a) - static_cast<unsigned char>(b);
+                break;
+            }
+        }
+        if (difference == 0) {
+            return block.AnimationOfEntry(cursor, animation);
+        }
+        if (difference > 0) {
+            return false;  // the names sort after the wanted one from here on
+        }
+    }
+    return false;
+}
+
 float IAL0_Animation::GetDuration() const
 {
     if (frames < 1 || !(rate > 0.0f)) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class ChunkBlock;
 class ChunkRecord;
 
 // One clip of an animation pack.
@@ -36,6 +37,10 @@ public:
     // from its group record. False when the record is not a group or has no
     // header.
     bool InitFromRecord(const ChunkRecord* clipRecord);
+    // Finds the clip by name in the pack's sorted name table (letters
+    // compared without regard to case; the walk stops at the first name
+    // that sorts after it) and initialises it from its record.
+    static bool SetFromPack(const ChunkBlock& block, IAL0_Animation& animation, const char* name);
     // (frames - 1) / (rate x 0.001); 0 for a clip without frames or rate.
     float GetDuration() const;
 

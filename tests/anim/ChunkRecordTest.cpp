@@ -1,6 +1,7 @@
 // Chunk records and blocks: extents, navigation, pack tables, and records
 // that reach past what holds them.
 #include "anim/ChunkRecord.h"
+#include "anim/IAL0_Card.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,34 @@ TEST(ChunkBlockTest, TablesNameRecordsInsideTheBlockOnly)
         badBlock.Attach(bad.data(), static_cast<std::uint32_t>(bad.size()));
         EXPECT_EQ(badBlock.FindEntryByName(badBlock.FindSkeletonSetTable(), "BALL_SKEL"), nullptr) << offset;
     }
+}
+
+TEST(ChunkBlockTest, AnimationsAreFoundByNameInTheSortedTable)
+{
+    // Table 7 names "alpha", "delta" and, out of order, "beta"; all three
+    // name the one clip of 7 frames.
+    Bytes b(96, 0);
+    Header(b, 0, 6, true, 1, 64);
+    Header(b, 8, 7, false, 3, 16);
+    const char* names[] = {"alpha", "delta", "beta"};
+    for (int i = 0; i < 3; ++i) {
+        PutU32(b, 16 + 16 * i, 64);
+        std::memcpy(&b[16 + 16 * i + 4], names[i], std::strlen(names[i]) + 1);
+    }
+    Header(b, 64, 1, true, 1, 32);
+    Header(b, 72, 2, true, 1, 24);
+    Header(b, 80, 101, false, 1, 4);
+    PutU32(b, 88, 7);
+    ChunkBlock block;
+    block.Attach(b.data(), static_cast<std::uint32_t>(b.size()));
+    IAL0_Animation clip;
+    EXPECT_TRUE(IAL0_Animation::SetFromPack(block, clip, "ALPHA"));
+    EXPECT_EQ(clip.frames, 7u);
+    EXPECT_TRUE(IAL0_Animation::SetFromPack(block, clip, "Delta"));
+    // The walk stops at "delta", which sorts after "beta".
+    EXPECT_FALSE(IAL0_Animation::SetFromPack(block, clip, "beta"));
+    EXPECT_FALSE(IAL0_Animation::SetFromPack(block, clip, "zulu"));
+    EXPECT_FALSE(IAL0_Animation::SetFromPack(block, clip, "alph"));
 }
 
 TEST(ChunkBlockTest, AMissingFileLoadsNothing)
