@@ -6,15 +6,6 @@
 
 #include <cstring>
 
-namespace {
-
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- records
 
 const ChunkRecord* ChunkRecord::At(const void* p, std::uint64_t available)
@@ -30,9 +21,9 @@ const ChunkRecord* ChunkRecord::At(const void* p, std::uint64_t available)
     return record;
 }
 
-std::uint32_t ChunkRecord::Word0() const { return ReadU32(Bytes()); }
+std::uint32_t ChunkRecord::Word0() const { return ReadWord(Bytes()); }
 
-std::uint32_t ChunkRecord::SizeWord() const { return ReadU32(Bytes() + 4); }
+std::uint32_t ChunkRecord::SizeWord() const { return ReadWord(Bytes() + 4); }
 
 std::uint64_t ChunkRecord::Extent() const
 {
@@ -113,7 +104,7 @@ std::uint32_t ChunkRecord::ValueU32() const
     if (IsGroup() || Count() == 0 || ElementSize() < 4) {
         return 0;
     }
-    return ReadU32(Data());
+    return ReadWord(Data());
 }
 
 float ChunkRecord::ValueF32() const
@@ -206,7 +197,7 @@ const ChunkRecord* ChunkBlock::RecordOfEntry(ChunkElementCursor& cursor) const
     if (table->ElementSize() < 4) {
         return nullptr;
     }
-    const std::uint32_t offset = ReadU32(table->Element(static_cast<std::uint32_t>(cursor.index)));
+    const std::uint32_t offset = ChunkRecord::ReadWord(table->Element(static_cast<std::uint32_t>(cursor.index)));
     if (offset == 0 || offset >= m_Size) {
         return nullptr;
     }

@@ -41,6 +41,13 @@ public:
     // and its extent fits too; else null.
     static const ChunkRecord* At(const void* p, std::uint64_t available);
 
+    // A little-endian word of pack data.
+    static std::uint32_t ReadWord(const std::uint8_t* p)
+    {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+
     bool IsGroup() const { return (Word0() & 1u) != 0; }
     std::uint32_t Id() const { return (Word0() & 0xffffu) >> 1; }
     std::uint32_t Count() const { return Word0() >> 16; }

@@ -35,11 +35,6 @@ std::uint32_t SetBits(std::uint32_t word)
     return n;
 }
 
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
@@ -64,7 +59,7 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
                 for (std::uint32_t kind = 0; kind < 3; ++kind) {
                     std::uint32_t n = 0;
                     for (std::uint32_t w = 0; w < 3; ++w) {
-                        n += SetBits(ReadU32(channelMasks + 4 * (3 * kind + w)));
+                        n += SetBits(ChunkRecord::ReadWord(channelMasks + 4 * (3 * kind + w)));
                     }
                     counts |= (n & 0xffu) << (8 * kind);
                 }
