@@ -9,6 +9,7 @@
 #include "match/AiBall.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/PaOneTime.h"
 #include "people/PlayerModel.h"
 
 #include "AiWorldFixture.h"
@@ -212,6 +213,27 @@ TEST_F(HeldBallTest, ABallLetGoInAFrameStartsFromTheHandsLastPosition)
     game->SyncBallModel(0);
     EXPECT_NEAR(ball->body.m_Position.x, 43.2f, 1e-4f);
     ExpectEverythingGivenBack(1);
+}
+
+// A running action that will not have the ball held.
+class RefusingAction : public PaOneTime {
+public:
+    explicit RefusingAction(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PACONTROL); }
+    int ShouldHoldBall() override { return 0; }
+    void OnBallNotHeld() override { ++notHeld; }
+    int notHeld = 0;
+};
+
+TEST_F(HeldBallTest, ABehaviourThatRefusesTheCatchLeavesTheBallLoose)
+{
+    ball->PlaceAt(Vec4{30.0f, 1.0f, 4.0f, 1.0f});
+    auto* action = new RefusingAction(keeper);
+    keeper->StartAction(action);
+    Catch();
+    EXPECT_EQ(action->notHeld, 1);
+    EXPECT_EQ(ball->state, AiBall::kLoose);
+    EXPECT_FALSE(ball->model.IsAttached());
+    keeper->EndAction();
 }
 
 TEST_F(HeldBallTest, ACharacterWithoutAModelHoldsTheBallWhereItIs)
