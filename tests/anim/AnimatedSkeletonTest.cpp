@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class SkeletonTest : public ::testing::Test {
@@ -84,6 +86,21 @@ TEST_F(SkeletonTest, AFreedSlotIsTakenByTheNextSkeleton)
     delete b;
     delete c;
     delete d;
+}
+
+TEST_F(SkeletonTest, ASkeletonBeyondTheSlotTableIsRefused)
+{
+    std::vector<IAL0_AnimatedSkeleton*> all;
+    for (int i = 0; i < IAL0_AnimatedSkeleton::kSlotCount; ++i) {
+        IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
+        ASSERT_NE(s, nullptr) << i;
+        all.push_back(s);
+    }
+    EXPECT_EQ(IAL0_AnimatedSkeleton::Create(), nullptr);
+    EXPECT_EQ(IAL0_AnimatedSkeleton::CountLive(), IAL0_AnimatedSkeleton::kSlotCount);
+    for (IAL0_AnimatedSkeleton* s : all) {
+        delete s;
+    }
 }
 
 TEST_F(SkeletonTest, AnAttachedSkeletonFollowsItsParentsJoint)
