@@ -4,6 +4,7 @@
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
+#include "anim/SkeletonFileCache.h"
 #include "Network/NetworkConfig.h"
 #include "foundation/ChunkFile.h"
 #include "foundation/Clock.h"
@@ -251,9 +252,10 @@ void StartUp(int argc, char** argv) {
     StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
         {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", nullptr}, {".act", nullptr},
-        {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr}, {".fcv", nullptr},
-        {".hir", nullptr}, {"crwd", nullptr}, {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr},
-        {"mxml", nullptr}, {"mpim", nullptr}, {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
+        {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr},
+        {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
+        {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
+        {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
     };
     static bool s_ChunkHandlersRegistered = false;
     for (const auto& [tag, handler] : chunkHandlers)

@@ -2,6 +2,7 @@
 
 #include "anim/CharacterMotionTable.h"
 #include "anim/ServerSidePlan.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiManager.h"
@@ -9,6 +10,7 @@
 #include "match/InterceptRecord.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
+#include "people/PlayerModel.h"
 
 #include <cmath>
 
@@ -61,6 +63,10 @@ AiCharacter::~AiCharacter()
     // The player model is the people models' own: it is released with them
     // once the match's models exist (the engine's release-models flag).
     model = nullptr;
+    // A ball still following this character's hands lets go of them.
+    if (gAiGame != nullptr && gAiGame->ball != nullptr && gAiGame->ball->model.holder == &m_ballHold) {
+        gAiGame->ball->model.Detach();
+    }
     CharacterMotionTable::RemoveCharacter(this);
 }
 
@@ -387,9 +393,18 @@ void AiCharacter::RetimeHoldOff(float seconds)
 
 void AiCharacter::HoldBall()
 {
-    if (gAiGame != nullptr) {
-        gAiGame->SetBallHolder(this);
+    if (gAiGame == nullptr) {
+        return;
     }
+    // Without a model there is no skeleton to hold the ball with: the ball
+    // is held where it is.
+    IAL0_AnimatedSkeleton* hands = model != nullptr ? model->GetSkeleton() : nullptr;
+    if (hands != nullptr && gAiGame->ball != nullptr) {
+        m_ballHold.parent = hands;
+        m_ballHold.parentJoint = kBallHoldBone;
+        gAiGame->ball->model.AttachTo(&m_ballHold, kBallHoldBone);
+    }
+    gAiGame->SetBallHolder(this);
 }
 
 int AiCharacter::ContactCodeOf(int contactType)

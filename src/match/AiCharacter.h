@@ -6,6 +6,7 @@
 // the animation's catch, kick and release events.
 #pragma once
 
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "foundation/MathUtil.h"
 #include "match/AiObject.h"
 #include "match/MotionHistory.h"
@@ -165,7 +166,11 @@ public:
     void SetMotionPlan(MotionUnit::CServerSidePlan* plan);
     void SetHoldOffTime(float seconds);
     void RetimeHoldOff(float seconds);
+    // The ball's skeleton follows the hand of the character's skeleton (when
+    // the character has a model) and the character becomes its holder.
     void HoldBall();
+    // The hand joint a held ball is attached to.
+    static constexpr int kBallHoldBone = 12;
     // Maps the contact type through the contact table and calls slot 4.
     void DeliverBallContact(int contactType, float value);
     // The contact code of a contact type; types outside the table (12 and
@@ -223,6 +228,8 @@ protected:
     MotionUnit::CServerSidePlan* NewRequest(int kind);
 
 private:
+    // The holder record of the ball while this character holds it.
+    Attachment m_ballHold;
     float m_modelValue = 0.0f;
     float m_modelValueStamp = -1.0f;
 };

@@ -1,8 +1,12 @@
 #include "match/HeadlessMatch.h"
 
 #include "anim/AnimManager.h"
+#include "anim/ChunkRecord.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/IAL0_Card.h"
 #include "anim/CharacterMotionTable.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "match/AiBall.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "match/AiManager.h"
@@ -31,6 +35,18 @@ public:
 private:
     HeadlessMatchResult* m_result;
 };
+
+template <class T>
+int PoolUsed(const FixedPool<T>* page)
+{
+    int n = 0;
+    for (; page != nullptr; page = page->GetNext()) {
+        n += static_cast<int>(page->GetUsed());
+    }
+    return n;
+}
+
+constexpr const char* kAnimationPackFile = "animation/anim-pack.taf";
 
 int UsedBlocks(const AiHeap& heap)
 {
@@ -67,6 +83,11 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
         return false;
     }
     AiHeap* heap = AiHeap::Create(area, size);
+    IAL0_CreatePools();
+    // The match's animation pack: the ball's clips point into it, so it
+    // lives until the ball has gone.
+    ChunkBlock animationPack;
+    animationPack.LoadFromFile(kAnimationPackFile);
     AnimManager* anim = new AnimManager;
 
     SwitchRecorder recorder(result);
@@ -79,7 +100,12 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     if (AiGame* game = gAiGame) {
         built = true;
         AiManager::LoadAll(game);
+        // As the match set-up does, once per match.
+        if (game->ball != nullptr) {
+            result->ballSkeletonLoaded = game->ball->model.LoadSkeleton(&animationPack) ? 1 : 0;
+        }
         for (int f = 0; f < frames; ++f) {
+            IAL0_BeginFrame();
             // As the match task does: the ball's model follows the hands
             // that hold it, once more on the frame it is let go.
             const int wasHeld = game->GetBallState() == 2 ? 1 : 0;
@@ -87,6 +113,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
             anim->Update();
             game->SyncBallModel(wasHeld != 0 && game->GetBallState() == 1 ? 1 : 0);
             AiManager::PostUpdate(game);
+            IAL0_EndFrame();
             const std::uint32_t top = TopInUse(*heap);
             if (top > result->highWaterMark) {
                 result->highWaterMark = top;
@@ -101,6 +128,9 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     anim->Update();  // plans nobody holds any more go
     result->plansLeaked = AnimManager::CountPlans();
     delete anim;
+    result->animationObjectsLeaked = IAL0_AnimatedSkeleton::CountLive() + PoolUsed(IAL0_Animation::g_Pool) +
+                                     PoolUsed(IAL0_AnimationCard::g_Pool);
+    IAL0_DestroyPools();
 
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, handler);
     result->blocksLeaked = UsedBlocks(*heap);

@@ -15,6 +15,10 @@ struct HeadlessMatchResult {
     int blocksLeaked = 0;
     // Motion plans alive after the teardown.
     int plansLeaked = 0;
+    // Whether the ball's skeleton was loaded, and the skeletons, cards and
+    // clips still taken from their pools after the teardown.
+    int ballSkeletonLoaded = 0;
+    int animationObjectsLeaked = 0;
     // The highest byte of the heap in use at any frame.
     std::uint32_t highWaterMark = 0;
     int switchCount = 0;

@@ -1,46 +1,74 @@
 // The match ball object: the ball's body also carries the ball's animated
 // skeleton. While a character holds the ball (a keeper's catch, a throw-in)
-// the ball is not simulated: it is attached to the holder and its position
-// and orientation come from the holder's hands every frame.
-//
-// This first version has no skeleton to evaluate (the animation layer's
-// hierarchies, skeletons and cards come with the animation engine): the
-// holder record answers the ball joint's world position and orientation
-// itself. BallSceneObject is the stadium's drawn ball, which takes the
-// ball's state when the ball is placed.
+// the ball is not simulated: its skeleton is attached to a joint of the
+// holder's skeleton, and the ball joint's world transform, evaluated from
+// the skeleton every frame, gives the body its position and orientation.
+// BallSceneObject is the stadium's drawn ball, which takes the ball's state
+// when the ball is placed.
 #pragma once
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
 class AiBall;
 class AiGame;
 class BallTrajectory;
-
-// What the ball is attached to: the world transform of the ball joint in
-// the holder's hands.
-class BallHolderRecord {
-public:
-    virtual ~BallHolderRecord() = default;
-    virtual Vec4 GetBallJointPosition() const = 0;
-    // A unit quaternion (x, y, z, w).
-    virtual Vec4 GetBallJointOrientation() const = 0;
-};
+class ChunkBlock;
+class IAL0_AnimatedSkeleton;
+class IAL0_Animation;
+class IAL0_AnimationCard;
+class SkeletonHierarchy;
+struct Attachment;
 
 class MatchBall {
 public:
-    explicit MatchBall(BallTrajectory* ballBody) : body(ballBody) {}
+    static constexpr const char* kHierarchyFile = "animation/BALL_SKEL.hir";
+    static constexpr const char* kSkeletonSetName = "BALL_SKEL";
+    // The skeleton-set record's child that holds the ball's clips.
+    static constexpr std::uint32_t kAnimationsChildId = 10;
+    // The ball joint: the hierarchy's first record.
+    static constexpr int kBallJoint = 1;
 
-    void AttachTo(const BallHolderRecord* holder, int value);
+    explicit MatchBall(BallTrajectory* ballBody) : body(ballBody) {}
+    // Gives the skeleton, its card and clips back to their pools and the
+    // hierarchy back to its cache.
+    ~MatchBall();
+    MatchBall(const MatchBall&) = delete;
+    MatchBall& operator=(const MatchBall&) = delete;
+
+    // Once per match: the hierarchy "animation/BALL_SKEL.hir", a skeleton
+    // from the pool, the clips of the resource's "BALL_SKEL" skeleton set,
+    // both time stamps. False when the hierarchy or a skeleton cannot be
+    // had (the ball then keeps its body's own state while held).
+    bool LoadSkeleton(const ChunkBlock* animationResource);
+    // The skeleton follows the holder record's joint (null: attached to
+    // nothing).
+    void AttachTo(Attachment* holderRecord, int value);
+    // Not attached any more, and the skeleton has no root card.
     void Detach();
-    // The body takes the ball joint's position and orientation.
+    // Poses and evaluates the attached skeleton; the ball joint's world
+    // transform becomes the body's position and orientation. An unattached
+    // ball is left as it is: nothing places its skeleton.
     void UpdateFromSkeleton();
 
     bool IsAttached() const { return attached != 0; }
+    bool HasSkeleton() const { return skeleton != nullptr; }
 
     BallTrajectory* body;
-    const BallHolderRecord* holder = nullptr;
+    SkeletonHierarchy* hierarchy = nullptr;
+    IAL0_AnimatedSkeleton* skeleton = nullptr;
+    Attachment* holder = nullptr;
     int holderValue = 0;
     int attached = 0;
+    std::uint64_t timeStamps[2] = {0, 0};
+    IAL0_Animation* animations = nullptr;
+    std::uint32_t animationCount = 0;
+
+private:
+    void ReleaseSkeleton();
+
+    IAL0_AnimationCard* m_pCard = nullptr;
 };
 
 // The stadium's ball (null while the stadium has none).

@@ -491,40 +491,6 @@ TEST_F(BallWorldTest, AKeepersTouchIsAnEventUnlessHeBlocks)
     keeper->EndAction();
 }
 
-// Hands that hold the ball at a point of their own.
-class Hands : public BallHolderRecord {
-public:
-    Vec4 GetBallJointPosition() const override { return at; }
-    Vec4 GetBallJointOrientation() const override { return Vec4{0.0f, 0.0f, 0.7071068f, 0.7071068f}; }
-    Vec4 at{0.0f, 1.2f, 0.0f, 1.0f};
-};
-
-TEST_F(BallWorldTest, AHeldBallFollowsTheHandsAndIsLetGoWhereTheyWere)
-{
-    AiPlayer* keeper = Player(1, 0);
-    Hands hands;
-    hands.at = Vec4{40.0f, 1.2f, 2.0f, 1.0f};
-    game->SetBallHolder(keeper);
-    ball->model.AttachTo(&hands, 3);
-    EXPECT_TRUE(ball->model.IsAttached());
-    game->SyncBallModel(0);
-    EXPECT_EQ(ball->body.m_Position.x, 40.0f);
-    EXPECT_EQ(ball->body.m_Orientation.w, 0.7071068f);
-
-    // Let go in the frame: synchronised once more, then detached.
-    hands.at = Vec4{41.0f, 1.4f, 2.5f, 1.0f};
-    ball->ReleaseHeld(0);
-    ASSERT_EQ(ball->state, AiBall::kLoose);
-    game->SyncBallModel(1);
-    EXPECT_FALSE(ball->model.IsAttached());
-    EXPECT_EQ(ball->body.m_Position.x, 41.0f);
-    EXPECT_EQ(ball->body.m_Position.y, 1.4f);
-    // A loose ball without force is the body's own.
-    hands.at = Vec4{0.0f, 1.0f, 0.0f, 1.0f};
-    game->SyncBallModel(0);
-    EXPECT_EQ(ball->body.m_Position.x, 41.0f);
-}
-
 TEST_F(BallWorldTest, TheExitSearchRunsAgainOnlyWhenStale)
 {
     ball->PlaceAt(Vec4{0.0f, kR, 20.0f, 1.0f});

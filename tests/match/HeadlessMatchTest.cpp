@@ -17,6 +17,7 @@ TEST_F(HeadlessMatchTest, AMatchRunsAndLeavesNothingBehind)
     EXPECT_EQ(result.framesRun, 3000);
     EXPECT_EQ(result.blocksLeaked, 0);
     EXPECT_EQ(result.plansLeaked, 0);
+    EXPECT_EQ(result.animationObjectsLeaked, 0);
     EXPECT_GT(result.highWaterMark, 0u);
     EXPECT_LT(result.highWaterMark, AiHeap::GetAreaSize());
     // Start of the match, then normal play, heard as (previous, new).
@@ -91,6 +92,9 @@ TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
     EXPECT_EQ(result.blocksLeaked, 0);
     EXPECT_EQ(result.plansLeaked, 0);
     EXPECT_EQ(result.characters, 25);
+    // The ball's skeleton came from the disc and went back to its pool.
+    EXPECT_EQ(result.ballSkeletonLoaded, 1);
+    EXPECT_EQ(result.animationObjectsLeaked, 0);
     ASSERT_EQ(result.switchCount, 2);
     EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
     EXPECT_EQ(result.switches[1][1], AiClassId::GSNORMALPLAY);

@@ -179,4 +179,61 @@ constexpr std::uint32_t kFlagWordSize = 4;
 constexpr std::uint32_t kMinMatch = 3;
 }  // namespace RunStream
 
+// ------------------------------------------- animation chunk records (.taf)
+//
+// A record is an 8-byte header and its data. Header word 0: bit 0 group
+// flag, bits 1-15 the id, bits 16-31 the count (a group's children, an
+// array's elements); word 1: a group's total size with its header, or an
+// array's element size. An array occupies 8 + count x element size rounded
+// up to a multiple of 8. Plain values are one-element arrays of one word.
+//
+// The pack tables are arrays in the top-level group 6: each element is a
+// 32-bit offset of the record it names (from the start of the file), then
+// the NUL-terminated name filling the rest of the element.
+//
+// Our choices: the table elements are 32 bytes; a clip record is a group
+// with id 1 and a skeleton set a group with id 9 (the readers look records
+// up through the tables, never by these ids).
+namespace AnimPack {
+constexpr std::uint32_t kHeaderSize = 8;
+constexpr std::uint32_t kGroupFlag = 1;
+constexpr std::uint32_t kPackTablesId = 6;
+constexpr std::uint32_t kAnimNameTableId = 7;
+constexpr std::uint32_t kSkeletonSetTableId = 11;
+constexpr std::uint32_t kSkeletonSetAnimationsId = 10;  // a group child: one clip record per child
+constexpr std::uint32_t kTableElementSize = 32;          // our choice
+constexpr std::uint32_t kClipRecordId = 1;               // our choice
+constexpr std::uint32_t kSkeletonSetRecordId = 9;        // our choice
+// A clip record's children.
+constexpr std::uint32_t kClipHeaderId = 2;   // group: frames, looping, rate
+constexpr std::uint32_t kClipFramesId = 101;   // u32
+constexpr std::uint32_t kClipLoopingId = 102;  // u32, non-zero: loops
+constexpr std::uint32_t kClipRateId = 103;     // f32, frames per 1000 time units
+constexpr std::uint32_t kClipChannelsId = 33;  // three 96-bit joint masks, then one u16 key entry per frame
+constexpr std::uint32_t kClipMaskWords = 9;
+}  // namespace AnimPack
+
+// --------------------------------------------------- skeleton hierarchy (.hir)
+//
+// u16 scale at 0 (multiplies every joint translation), a byte not read, u8
+// joint record count N at 3, then N records of 104 bytes: parent name, joint
+// name and alias name (12 bytes each, NUL-terminated), sixteen floats of
+// the local matrix row by row (row 3 the translation), 4 bytes not read.
+// The reader adds a root joint 0; a parent name that matches no joint name
+// (or alias) makes the record a child of it. Parents come before children.
+//
+// Our choice: the bytes not read are written as zeros.
+namespace Hir {
+constexpr std::uint32_t kHeaderSize = 4;
+constexpr std::uint32_t kScaleOffset = 0;
+constexpr std::uint32_t kCountOffset = 3;
+constexpr std::uint32_t kRecordSize = 104;
+constexpr std::uint32_t kParentNameOffset = 0;
+constexpr std::uint32_t kJointNameOffset = 12;
+constexpr std::uint32_t kAliasNameOffset = 24;
+constexpr std::uint32_t kNameSize = 12;
+constexpr std::uint32_t kMatrixOffset = 36;
+constexpr std::uint32_t kMaxRecords = 126;  // with the root, a 7-bit parent link
+}  // namespace Hir
+
 }  // namespace DataFormat
