@@ -516,3 +516,18 @@ public:
     int signalCode = -1;
     float time = -9e20f;
 };
+
+// A character's current action goes: its class is remembered as the last
+// action and behaviour, it is stamped and exits, and the character lets go
+// of it (its last release deletes it). Players and officials share this.
+template <class Character, class Action>
+void RetireCurrentAction(Character& character, Action*& current, float now)
+{
+    Action* old = current;
+    character.lastActionId = old->GetClassId();
+    character.lastBehaviourId = character.lastActionId;
+    old->endTime = now;
+    old->Exit();
+    current = nullptr;
+    old->Release();
+}

@@ -95,13 +95,8 @@ void AiExtra::StartAction(AiExtraAction* next)
         return;
     }
     const float now = AiNow();
-    if (AiExtraAction* old = action) {
-        lastActionId = old->GetClassId();
-        lastBehaviourId = lastActionId;
-        old->endTime = now;
-        old->Exit();
-        action = nullptr;
-        old->Release();
+    if (action != nullptr) {
+        RetireCurrentAction(*this, action, now);
     }
     if (role != nullptr && role->active == 0) {
         role->OnActionStarted();
@@ -120,12 +115,7 @@ void AiExtra::EndAction()
     }
     AiExtraAction* follow = ending->followUp;
     ending->followUp = nullptr;
-    lastActionId = ending->GetClassId();
-    lastBehaviourId = lastActionId;
-    ending->endTime = AiNow();
-    ending->Exit();
-    action = nullptr;
-    ending->Release();
+    RetireCurrentAction(*this, action, AiNow());
     if (follow != nullptr) {
         StartAction(follow);
     } else if (pendingRole != nullptr) {

@@ -200,13 +200,8 @@ void AiPlayer::StartAction(AiPlayerAction* next)
         return;
     }
     const float now = AiNow();
-    if (AiPlayerAction* old = action) {
-        lastActionId = old->GetClassId();
-        lastBehaviourId = lastActionId;
-        old->endTime = now;
-        old->Exit();
-        action = nullptr;
-        old->Release();
+    if (action != nullptr) {
+        RetireCurrentAction(*this, action, now);
     }
     if (role != nullptr && role->holdFlag == 0) {
         role->SetHoldFlag();
@@ -225,12 +220,7 @@ void AiPlayer::EndAction()
     }
     AiPlayerAction* follow = ending->followUp;
     ending->followUp = nullptr;
-    lastActionId = ending->GetClassId();
-    lastBehaviourId = lastActionId;
-    ending->endTime = AiNow();
-    ending->Exit();
-    action = nullptr;
-    ending->Release();
+    RetireCurrentAction(*this, action, AiNow());
     if (follow != nullptr) {
         StartAction(follow);
     } else if (pendingRole != nullptr) {
