@@ -59,16 +59,16 @@ bool PitchGoal::Contains(const Vec4& p, int mode, float margin) const
            Less(ax, gx + depth - margin, mode) && Less(p.y, height - margin, mode);
 }
 
-void PitchGoalArea::Init(int e, float s)
+void PitchBox::InitBox(int e, float s, float front, float half, float fullWidth, float boxDepth)
 {
     PitchMarking::Init(e, s);
-    frontLineX = Signed(e, kGoalAreaFrontX * s);
-    halfWidth = Signed(e, kGoalAreaHalfWidth * s);
-    width = kGoalAreaWidth * s;
-    depth = kGoalAreaDepth * s;
+    frontLineX = Signed(e, front * s);
+    halfWidth = Signed(e, half * s);
+    width = fullWidth * s;
+    depth = boxDepth * s;
 }
 
-bool PitchGoalArea::Contains(const Vec4& p, int mode, float margin) const
+bool PitchBox::Contains(const Vec4& p, int mode, float margin) const
 {
     if (!OnOwnHalf(p)) {
         return false;
@@ -77,27 +77,17 @@ bool PitchGoalArea::Contains(const Vec4& p, int mode, float margin) const
     const float fx = std::fabs(frontLineX);
     return Less(std::fabs(p.z), std::fabs(halfWidth) - margin, mode) && Less(fx + margin, ax, mode) &&
            Less(ax, fx + depth - margin, mode);
+}
+
+void PitchGoalArea::Init(int e, float s)
+{
+    InitBox(e, s, kGoalAreaFrontX, kGoalAreaHalfWidth, kGoalAreaWidth, kGoalAreaDepth);
 }
 
 void PitchPenaltyArea::Init(int e, float s)
 {
-    PitchMarking::Init(e, s);
-    frontLineX = Signed(e, kPenaltyAreaFrontX * s);
-    halfWidth = Signed(e, kPenaltyAreaHalfWidth * s);
-    width = kPenaltyAreaWidth * s;
-    depth = kPenaltyAreaDepth * s;
+    InitBox(e, s, kPenaltyAreaFrontX, kPenaltyAreaHalfWidth, kPenaltyAreaWidth, kPenaltyAreaDepth);
     penaltyMarkX = Signed(e, kPenaltyMarkX * s);
-}
-
-bool PitchPenaltyArea::Contains(const Vec4& p, int mode, float margin) const
-{
-    if (!OnOwnHalf(p)) {
-        return false;
-    }
-    const float ax = std::fabs(p.x);
-    const float fx = std::fabs(frontLineX);
-    return Less(std::fabs(p.z), std::fabs(halfWidth) - margin, mode) && Less(fx + margin, ax, mode) &&
-           Less(ax, fx + depth - margin, mode);
 }
 
 void PitchGoalMouth::Init(int e, float s)

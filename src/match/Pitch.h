@@ -39,26 +39,31 @@ public:
     float negatedGoalLineX = 0.0f;
 };
 
-class PitchGoalArea : public PitchMarking {
+// A box marked out from the goal line (the goal area and the penalty area):
+// a point is inside when it lies within its half-width of the centre line and
+// between its front line and its depth, on this end's half.
+class PitchBox : public PitchMarking {
 public:
-    void Init(int end, float scale) override;
     bool Contains(const Vec4& point, int mode, float margin) const override;
 
     float frontLineX = 0.0f;  // signed
     float halfWidth = 0.0f;   // signed
     float width = 0.0f;
     float depth = 0.0f;
+
+protected:
+    void InitBox(int end, float scale, float front, float half, float fullWidth, float boxDepth);
 };
 
-class PitchPenaltyArea : public PitchMarking {
+class PitchGoalArea : public PitchBox {
 public:
     void Init(int end, float scale) override;
-    bool Contains(const Vec4& point, int mode, float margin) const override;
+};
 
-    float frontLineX = 0.0f;  // signed
-    float halfWidth = 0.0f;   // signed
-    float width = 0.0f;
-    float depth = 0.0f;
+class PitchPenaltyArea : public PitchBox {
+public:
+    void Init(int end, float scale) override;
+
     float penaltyMarkX = 0.0f;  // signed
 };
 
