@@ -1,5 +1,7 @@
 // mkcollision: writes a stadium collision volume block from a readable
 // description.
+#include "common/KeyedLines.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -76,24 +78,8 @@ void AddQuad(Mesh& mesh, const std::int16_t a[3], const std::int16_t b[3], const
 
 bool Read(const std::string& path, std::vector<Node>& nodes)
 {
-    std::ifstream in(path);
-    if (!in) {
-        return Fail("cannot read " + path);
-    }
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        const std::string where = path + ":" + std::to_string(lineNo);
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key)) {
-            continue;
-        }
+    const KeyedLinesResult read = ReadKeyedLines(path, [&](const std::string& where, const std::string& key,
+                                                           std::istringstream& words) {
         std::vector<std::int16_t> values;
         for (std::string w; words >> w;) {
             std::int16_t v = 0;
@@ -104,7 +90,7 @@ bool Read(const std::string& path, std::vector<Node>& nodes)
         }
         if (key == "node") {
             nodes.emplace_back();
-            continue;
+            return true;
         }
         if (nodes.empty()) {
             return Fail(where + ": \"node\" must come first");
@@ -127,7 +113,7 @@ bool Read(const std::string& path, std::vector<Node>& nodes)
                     return Fail(where + ": a face takes x, y, z triples");
                 }
                 mesh.faces.push_back(Face{values});
-                continue;
+                return true;
             }
             if (values.size() != 6) {
                 return Fail(where + ": box takes X0 X1 Y0 Y1 Z0 Z1");
@@ -143,8 +129,12 @@ bool Read(const std::string& path, std::vector<Node>& nodes)
         } else {
             return Fail(where + ": unknown keyword \"" + key + "\"");
         }
+        return true;
+    });
+    if (read == KeyedLinesResult::kUnreadable) {
+        return Fail("cannot read " + path);
     }
-    return true;
+    return read == KeyedLinesResult::kDone;
 }
 
 void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)

@@ -1,5 +1,7 @@
 // mknnf: writes a neural-network flight model (".nnf") from a readable
 // description, or an all-zero network of given layer sizes.
+#include "common/KeyedLines.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -130,24 +132,8 @@ bool SetClosing(Net& net, const std::vector<std::string>& words, const std::stri
 
 bool ReadDescription(const std::string& path, Net& net)
 {
-    std::ifstream in(path);
-    if (!in) {
-        return Fail("cannot read " + path);
-    }
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        const std::string where = path + ":" + std::to_string(lineNo);
-        const std::size_t hash = line.find('#');
-        if (hash != std::string::npos) {
-            line.resize(hash);
-        }
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key)) {
-            continue;
-        }
+    const KeyedLinesResult read = ReadKeyedLines(path, [&](const std::string& where, const std::string& key,
+                                                           std::istringstream& words) {
         std::vector<std::string> rest;
         for (std::string w; words >> w;) {
             rest.push_back(w);
@@ -156,13 +142,13 @@ bool ReadDescription(const std::string& path, Net& net)
             if (!SetSizes(net, rest, where)) {
                 return false;
             }
-            continue;
+            return true;
         }
         if (key == "closing") {
             if (!SetClosing(net, rest, where)) {
                 return false;
             }
-            continue;
+            return true;
         }
         if (net.sizes.empty()) {
             return Fail(where + ": \"layers\" must come first");
@@ -197,6 +183,13 @@ bool ReadDescription(const std::string& path, Net& net)
         } else {
             return Fail(where + ": unknown keyword \"" + key + "\"");
         }
+        return true;
+    });
+    if (read == KeyedLinesResult::kUnreadable) {
+        return Fail("cannot read " + path);
+    }
+    if (read == KeyedLinesResult::kStopped) {
+        return false;
     }
     if (net.sizes.empty()) {
         return Fail(path + ": no \"layers\" line");
