@@ -6,26 +6,6 @@
 #include "match/RefereeAssessments.h"
 #include "platform/kernel/Kernel.h"
 
-const char* const AiTunables::kFiles[kFileCount] = {
-    "Ai/AiAbilityStats.xml",
-    "Ai/PassingScript.xml",
-    "Ai/BallUserAssessment.xml",
-    "Ai/BallUserBrain.xml",
-    "Ai/BallUserTactics.xml",
-    "Ai/Defending.xml",
-    "Ai/Attacking.xml",
-    "Ai/Formation.xml",
-    "Ai/AttackingFreeKickPassAssessment.xml",
-    "Ai/CornerPassAssessment.xml",
-    "Ai/cornerzones.xml",
-    "Ai/FreeKickZipZones.xml",
-    "Ai/GoalKickZipZones.xml",
-    "Ai/LongRangeFreeKickPassAssessment.xml",
-    "Ai/MidRangeFreeKickPassAssessment.xml",
-    "Ai/ThrowInPassAssessment.xml",
-    "Ai/RefAssessment.xml",
-};
-
 AiTunables::Entry AiTunables::ms_Entries[kCapacity];
 int AiTunables::ms_Count = 0;
 

@@ -5,6 +5,8 @@
 // one) and handed to its loader, or null when no file holds it.
 #pragma once
 
+#include "tools/common/DataFormats.h"
+
 class XmlNode;
 
 using TunablesLoader = void (*)(const XmlNode* node);
@@ -14,7 +16,7 @@ void RegisterTunables(const char* name, TunablesLoader loader);
 
 class AiTunables {
 public:
-    static constexpr int kFileCount = 17;
+    static constexpr int kFileCount = DataFormat::Tunables::kFileCount;
     static constexpr int kCapacity = 128;
 
     struct Entry {
@@ -23,7 +25,7 @@ public:
     };
 
     // The tunable files in search order.
-    static const char* const kFiles[kFileCount];
+    static constexpr const auto& kFiles = DataFormat::Tunables::kFiles;
 
     // Opens the 17 files, calls every loader in registration order with its
     // group's node (or null), and closes the files.

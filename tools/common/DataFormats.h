@@ -236,4 +236,32 @@ constexpr std::uint32_t kMatrixOffset = 36;
 constexpr std::uint32_t kMaxRecords = 126;  // with the root, a 7-bit parent link
 }  // namespace Hir
 
+// ------------------------------------------------ match engine tunable files
+//
+// The compiled XML files that hold the match engine's tunable groups, in the
+// order they are searched for a group (a group is taken from the first file
+// that has it).
+namespace Tunables {
+constexpr int kFileCount = 17;
+constexpr const char* kFiles[kFileCount] = {
+    "Ai/AiAbilityStats.xml",
+    "Ai/PassingScript.xml",
+    "Ai/BallUserAssessment.xml",
+    "Ai/BallUserBrain.xml",
+    "Ai/BallUserTactics.xml",
+    "Ai/Defending.xml",
+    "Ai/Attacking.xml",
+    "Ai/Formation.xml",
+    "Ai/AttackingFreeKickPassAssessment.xml",
+    "Ai/CornerPassAssessment.xml",
+    "Ai/cornerzones.xml",
+    "Ai/FreeKickZipZones.xml",
+    "Ai/GoalKickZipZones.xml",
+    "Ai/LongRangeFreeKickPassAssessment.xml",
+    "Ai/MidRangeFreeKickPassAssessment.xml",
+    "Ai/ThrowInPassAssessment.xml",
+    "Ai/RefAssessment.xml",
+};
+}  // namespace Tunables
+
 }  // namespace DataFormat

@@ -1,6 +1,8 @@
 // mktunables: writes the match engine's 17 "Ai/" tunable files (XML) from one
 // readable source, and checks that the source gives every group the match
 // engine reads, complete.
+#include "common/DataFormats.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -42,25 +44,7 @@ const char kUsage[] =
     "  --check   check the source only\n"
     "  --help    print this text\n";
 
-const char* const kFiles[] = {
-    "Ai/AiAbilityStats.xml",
-    "Ai/PassingScript.xml",
-    "Ai/BallUserAssessment.xml",
-    "Ai/BallUserBrain.xml",
-    "Ai/BallUserTactics.xml",
-    "Ai/Defending.xml",
-    "Ai/Attacking.xml",
-    "Ai/Formation.xml",
-    "Ai/AttackingFreeKickPassAssessment.xml",
-    "Ai/CornerPassAssessment.xml",
-    "Ai/cornerzones.xml",
-    "Ai/FreeKickZipZones.xml",
-    "Ai/GoalKickZipZones.xml",
-    "Ai/LongRangeFreeKickPassAssessment.xml",
-    "Ai/MidRangeFreeKickPassAssessment.xml",
-    "Ai/ThrowInPassAssessment.xml",
-    "Ai/RefAssessment.xml",
-};
+const auto& kFiles = DataFormat::Tunables::kFiles;
 // Files that hold set-piece zone data rather than groups.
 const std::set<std::string> kZoneFiles = {"Ai/cornerzones.xml", "Ai/FreeKickZipZones.xml", "Ai/GoalKickZipZones.xml"};
 
