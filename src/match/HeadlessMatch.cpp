@@ -8,12 +8,16 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiHeap.h"
 #include "match/AiManager.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +39,55 @@ public:
 private:
     HeadlessMatchResult* m_result;
 };
+
+// FNV-1a over the bits of the values, in the order they are given.
+class Digest {
+public:
+    void Add(float v)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        Add(bits);
+    }
+    void Add(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) {
+            m_value = (m_value ^ ((v >> (8 * i)) & 0xffu)) * 0x100000001b3ull;
+        }
+    }
+    void Add(const Vec4& v)
+    {
+        Add(v.x);
+        Add(v.y);
+        Add(v.z);
+    }
+    std::uint64_t Value() const { return m_value; }
+
+private:
+    std::uint64_t m_value = 0xcbf29ce484222325ull;
+};
+
+std::uint64_t DigestOf(const AiGame& game)
+{
+    Digest d;
+    d.Add(static_cast<std::uint32_t>(game.GetGameStateId()));
+    d.Add(game.GetBallPosition());
+    d.Add(game.GetBallVelocity());
+    for (const AiTeam* team : game.teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (int i = 0; i < team->players.size(); ++i) {
+            d.Add(team->players[i]->position);
+        }
+    }
+    if (game.officialGroup != nullptr) {
+        for (int i = 0; i < game.officialGroup->members.size(); ++i) {
+            d.Add(game.officialGroup->members[i]->position);
+        }
+    }
+    return d.Value();
+}
 
 template <class T>
 int PoolUsed(const FixedPool<T>* page)
@@ -121,6 +174,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
             ++result->framesRun;
         }
         result->finalStateId = game->GetGameStateId();
+        result->finalDigest = DigestOf(*game);
         result->characters = CharacterMotionTable::GetCount();
         AiManager::Shutdown(game, 1);
     }

@@ -27,6 +27,10 @@ struct HeadlessMatchResult {
     int finalStateId = 0;
     // Players and officials on the pitch at the last frame.
     int characters = 0;
+    // A digest of the last frame: the ball's and every player's and
+    // official's position and the game state. Two runs of one match give
+    // the same digest.
+    std::uint64_t finalDigest = 0;
 };
 
 // Runs `frames` frames; false when the engine could not be built (no heap

@@ -101,4 +101,21 @@ TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
     std::printf("heap high-water mark: %u of %u bytes\n", result.highWaterMark, AiHeap::GetAreaSize());
 }
 
+TEST_F(DefaultTeamsMatch, TheSameMatchTwiceEndsTheSame)
+{
+    X5GameSettings::m_UserProfile.SetDefaultTeams();
+    HeadlessMatchResult runs[2];
+    for (HeadlessMatchResult& result : runs) {
+        Menu::m_IsOutGame = true;
+        gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
+                                X5GameSettings::m_UserProfile.GetDefaultTeam2());
+        Menu::m_IsOutGame = false;
+        gMatchManager.ResetTeams(true);
+        ASSERT_TRUE(RunHeadlessMatch(600, &result));
+    }
+    EXPECT_EQ(runs[0].finalStateId, runs[1].finalStateId);
+    EXPECT_EQ(runs[0].finalDigest, runs[1].finalDigest);
+    EXPECT_EQ(runs[0].switchCount, runs[1].switchCount);
+}
+
 }  // namespace
