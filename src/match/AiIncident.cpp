@@ -1,6 +1,7 @@
 #include "match/AiIncident.h"
 
 #include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -372,4 +373,14 @@ void AiPlayerIncident::Report(int dropped)
         report.flag = InOwnPenaltyArea(incidentPlayer != nullptr ? incidentPlayer->team : nullptr, position);
     }
     SendReport(report);
+    // The offender's team manager hears of a sending-off at once (it takes
+    // the man out of its plans, replaces a dismissed keeper, covers a line).
+    if (dropped == 0 && incidentPlayer != nullptr) {
+        MatchIncidentEvent event{};
+        event.m_PlayerId = report.playerId;
+        event.m_Side = report.teamIndex;
+        event.m_Field = report.flag;
+        event.m_Kind = report.decision;
+        gMatchManager.OnMatchIncident(event);
+    }
 }

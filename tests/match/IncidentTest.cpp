@@ -3,6 +3,7 @@
 // scripted matches through fouls, dives, handballs, offside, goals, time up
 // and the ball going out, with the stoppages, restarts and reports they give.
 #include "career/MatchAdmin.h"
+#include "gamedata/MatchManager.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"
 #include "match/AiBallOutIncident.h"
@@ -829,6 +830,24 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
     EXPECT_EQ(LastReport(4)->decision, 9);
     EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSENDOFMATCH);
     home->RemovePadState(&pad);
+}
+
+TEST_F(IncidentWorld, ASendingOffReachesTheOffendersTeamManager)
+{
+    LoadFoulRating(0.6f);  // a second booking for a booked man
+    AiPlayer* keeper = home->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_EQ(gMatchManager.GetTeamManager(0).GetDismissedKeeperId(), -1);
+    keeper->discipline = 1;
+    AiPlayer* victim = Outfield(away, 6);
+    Put(keeper, 0.0f, 0.0f);
+    Put(victim, 0.5f, 0.0f);
+    new AiFoulIncident(victim, keeper, 0, 0.0f);
+    EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
+    EXPECT_EQ(keeper->discipline, 2);
+    EXPECT_EQ(LastReport(4)->decision, 4);
+    EXPECT_EQ(gMatchManager.GetTeamManager(0).GetDismissedKeeperId(), keeper->id);
+    EXPECT_EQ(gMatchManager.GetTeamManager(1).GetDismissedKeeperId(), -1);
 }
 
 TEST_F(IncidentWorld, AComputerTeamThatLostThreePlayersGetsNoMoreCards)
