@@ -51,18 +51,20 @@ float RunningClock()
     return clock != nullptr ? clock->clockTime : 0.0f;
 }
 
-int StateId(const AiGameState* state) { return state != nullptr ? state->GetClassId() : 0; }
-
 bool NearlyEqual(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
 
 Vec4 Horizontal(const Vec4& v)
 {
-    const float len = std::sqrt(v.x * v.x + v.z * v.z);
+    const float len = BallVec::HorizontalLength(v);
     if (!(len > 1e-6f)) {
         return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     }
     return Vec4{v.x / len, 0.0f, v.z / len, 0.0f};
 }
+
+// Whether a ball at x moving with x velocity vx heads for the goal line of
+// its own half.
+bool HeadsForItsGoalLine(float x, float vx) { return (x > 0.0f && vx > 0.0f) || (x < 0.0f && vx < 0.0f); }
 
 }  // namespace
 
@@ -327,9 +329,7 @@ void AiBall::RaiseKeeperTouchEvent(AiPlayer* keeper)
     event.playerId = static_cast<std::int16_t>(keeper->GetDatabaseId());
     event.team = static_cast<std::uint8_t>(keeper->team != nullptr ? keeper->team->index : 0);
     event.speed = Speed();
-    const float px = body.m_Position.x;
-    const float vx = body.m_Velocity.x;
-    event.towardsGoalLine = px != 0.0f && vx != 0.0f && (px > 0.0f) == (vx > 0.0f) ? 1 : 0;
+    event.towardsGoalLine = HeadsForItsGoalLine(body.m_Position.x, body.m_Velocity.x) ? 1 : 0;
     event.position = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     BallGameEvent::Send(event);
 }
@@ -366,9 +366,7 @@ void AiBall::OnWoodwork(int part)
     state = kLoose;
     // The body has bounced already: the travel direction is still the one
     // the ball came in with.
-    const float px = body.m_Position.x;
-    const float vx = travelDirection.x;
-    const bool towardsLine = (px > 0.0f && vx > 0.0f) || (px < 0.0f && vx < 0.0f);
+    const bool towardsLine = HeadsForItsGoalLine(body.m_Position.x, travelDirection.x);
     if (IsA(history.Front(), AiClassId::PASHOT) != 0 && touchKind == kTouchLaunched && towardsLine) {
         ShotResultEvent::Report(ShotResultEvent::kWoodwork, Speed(), body.m_Position);
     }
@@ -457,11 +455,7 @@ void AiBall::ReleaseHeld(int force)
         v.x += facing.x * 12.0f;
         v.z += facing.z * 12.0f;
     }
-    Vec4 position = body.m_Position;
-    position.x += v.x * kFrame;
-    position.y += v.y * kFrame;
-    position.z += v.z * kFrame;
-    body.SetPosition(position);
+    body.SetPosition(BallVec::AddScaled(body.m_Position, v, kFrame));
     BallLaunch launch;
     body.MakeLaunch(launch, v);
     // A released ball falls from the hands.
@@ -577,8 +571,7 @@ void AiBall::NotifyTouch(AiPlayer* player)
 {
     const float now = AiNow();
     if (changeAngleTime != now) {
-        float dot = previousTravelDirection.x * travelDirection.x + previousTravelDirection.y * travelDirection.y +
-                    previousTravelDirection.z * travelDirection.z;
+        float dot = BallVec::Dot(previousTravelDirection, travelDirection);
         dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
         changeAngle = std::acos(dot);
         changeAngleTime = now;
@@ -657,7 +650,7 @@ void AiBall::PostUpdate()
                 flightOwner == nullptr && chase->activeChaser == nullptr &&
                 (chase->dueTime <= now || NearlyEqual(chase->dueTime, 9e20f, 1e-5f)) &&
                 (chase->flags & BallChase::kRunning) == 0 && (stateFlags & kOutOfPlay) == 0 &&
-                StateId(gs) == AiClassId::GSNORMALPLAY && (gs->stateFlags & AiGameState::kNormalPlayOption) != 0) {
+                GetClassIdOf(gs) == AiClassId::GSNORMALPLAY && (gs->stateFlags & AiGameState::kNormalPlayOption) != 0) {
                 BallChase::Instance()->StartOrRefresh();
             }
         }
@@ -683,7 +676,7 @@ void AiBall::PostUpdate()
 void AiBall::UpdateTravelDirection()
 {
     const Vec4& v = body.m_Velocity;
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float len = BallVec::Length(v);
     if (body.m_State == BallPhysics::kAtRest || !(len > 1e-6f)) {
         travelDirection = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         return;
@@ -709,11 +702,7 @@ void AiBall::TestOffside(AiPlayer* player)
     }
 }
 
-float AiBall::Speed() const
-{
-    const Vec4& v = body.m_Velocity;
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+float AiBall::Speed() const { return BallVec::Length(body.m_Velocity); }
 
 bool AiBall::IsInside(const Vec4& point) const
 {

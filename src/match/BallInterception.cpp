@@ -7,6 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/BallPrediction.h"
 #include "match/BallTrajectory.h"
+#include "match/BallVector.h"
 
 #include <cmath>
 
@@ -54,10 +55,9 @@ InterceptionMotionQuery::Answer StraightRunQuery::Evaluate(const BallInterceptio
         answer.code = 3;
         return answer;
     }
-    const float dx = target.x - player->position.x;
-    const float dz = target.z - player->position.z;
     const float speed = player->runSpeed * search.factor;
-    const float runTime = speed > 0.0f ? std::sqrt(dx * dx + dz * dz) / speed : 9e20f;
+    const float distance = BallVec::HorizontalLength(BallVec::Sub(target, player->position));
+    const float runTime = speed > 0.0f ? distance / speed : 9e20f;
     if (runTime <= timeFromNow) {
         answer.candidate = new InterceptionCandidate(runTime, entry);
     }

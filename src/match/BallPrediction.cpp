@@ -121,10 +121,8 @@ int BallPrediction::GuessEntry(AiPlayer* player) const
     const int first = firstFutureEntry >= 0 ? firstFutureEntry : 0;
     const float speed = player->runSpeed * factor;
     for (int i = first; i < entryCount; ++i) {
-        const Vec4 p = GetEntryPosition(i);
-        const float dx = p.x - player->position.x;
-        const float dz = p.z - player->position.z;
-        if (std::sqrt(dx * dx + dz * dz) <= speed * GetEntryTimeFromNow(i)) {
+        const float distance = BallVec::HorizontalLength(BallVec::Sub(GetEntryPosition(i), player->position));
+        if (distance <= speed * GetEntryTimeFromNow(i)) {
             return i;
         }
     }
