@@ -80,8 +80,6 @@ AiBall::AiBall()
 {
     body.m_Radius = kRadius;
     body.m_pListener = this;
-    touchTime = 0.0f;
-    contactTime = 0.0f;
     BallPrediction::SetBallBody(&body);
     prediction = new BallPrediction(1.33f, 3.0f);
     if (prediction != nullptr) {
@@ -135,10 +133,6 @@ void AiBall::Reset()
 
 void AiBall::PlaceAt(const Vec4& position)
 {
-    body.m_State = BallPhysics::kAtRest;
-    body.m_Velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    body.m_Spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    body.m_AngularMomentum = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     body.PlaceAtRest(position);
     state = kLoose;
     flightOwner = nullptr;
@@ -537,10 +531,7 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
         }
         if (player != nullptr) {
             report = true;
-            if (noPossession != 0) {
-                flightOwner = nullptr;
-                gained = true;
-            } else {
+            if (noPossession == 0) {
                 // Telling the new possessor's behaviour is telling of the
                 // change: the game acts on it.
                 TellPossession(player, 1);
@@ -548,9 +539,9 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
                 if (chase != nullptr) {
                     chase->End();
                 }
-                flightOwner = nullptr;
-                gained = true;
             }
+            flightOwner = nullptr;
+            gained = true;
         }
     }
     stateFlags &= ~kLeavesPitch;
