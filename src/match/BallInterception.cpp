@@ -216,12 +216,17 @@ void BallInterception::MakeBest(InterceptionCandidate* candidate)
     best = candidate;  // the caller's reference passes to the search
 }
 
+void BallInterception::Choose(int entry, InterceptionCandidate* candidate)
+{
+    chosen = static_cast<std::int16_t>(entry);
+    MakeBest(candidate);
+}
+
 int BallInterception::Try(int entry)
 {
     const Result r = Evaluate(entry);
     if (r.candidate != nullptr) {
-        chosen = static_cast<std::int16_t>(entry);
-        MakeBest(r.candidate);
+        Choose(entry, r.candidate);
         return 1;
     }
     return r.code == 3 ? 1 : 0;
@@ -301,8 +306,7 @@ void BallInterception::Narrow(int entry)
 {
     const Result r = Evaluate(entry);
     if (r.candidate != nullptr) {
-        MakeBest(r.candidate);
-        chosen = static_cast<std::int16_t>(entry);
+        Choose(entry, r.candidate);
         if (r.code == 2) {
             low = static_cast<std::int16_t>(entry + 1);
         } else {
@@ -395,8 +399,7 @@ int BallInterception::Solve()
             for (int e = high; e >= low; --e) {
                 const Result r = Evaluate(e);
                 if (r.candidate != nullptr) {
-                    chosen = static_cast<std::int16_t>(e);
-                    MakeBest(r.candidate);
+                    Choose(e, r.candidate);
                     break;
                 }
                 if (reportedHeight != kUnset) {
@@ -411,8 +414,7 @@ int BallInterception::Solve()
             for (int e = low; e <= high; ++e) {
                 const Result r = Evaluate(e);
                 if (r.candidate != nullptr) {
-                    chosen = static_cast<std::int16_t>(e);
-                    MakeBest(r.candidate);
+                    Choose(e, r.candidate);
                 }
                 if (r.code == 3) {
                     break;
