@@ -66,6 +66,26 @@ Vec4 Horizontal(const Vec4& v)
 // its own half.
 bool HeadsForItsGoalLine(float x, float vx) { return (x > 0.0f && vx > 0.0f) || (x < 0.0f && vx < 0.0f); }
 
+// A prediction the ball holds one reference on (null: no room for it).
+BallPrediction* HeldPrediction(float factor, float kindValue)
+{
+    BallPrediction* made = new BallPrediction(factor, kindValue);
+    if (made != nullptr) {
+        made->AddRef();
+    }
+    return made;
+}
+
+// Lets go of the reference the pointer holds, if any.
+template <class T>
+void LetGo(T*& held)
+{
+    if (held != nullptr) {
+        held->Release();
+        held = nullptr;
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ life
@@ -81,31 +101,16 @@ AiBall::AiBall()
     body.m_Radius = kRadius;
     body.m_pListener = this;
     BallPrediction::SetBallBody(&body);
-    prediction = new BallPrediction(1.33f, 3.0f);
-    if (prediction != nullptr) {
-        prediction->AddRef();
-    }
-    secondPrediction = new BallPrediction(0.9f, 1.0f);
-    if (secondPrediction != nullptr) {
-        secondPrediction->AddRef();
-    }
+    prediction = HeldPrediction(1.33f, 3.0f);
+    secondPrediction = HeldPrediction(0.9f, 1.0f);
 }
 
 AiBall::~AiBall()
 {
-    if (prediction != nullptr) {
-        prediction->Release();
-        prediction = nullptr;
-    }
-    if (secondPrediction != nullptr) {
-        secondPrediction->Release();
-        secondPrediction = nullptr;
-    }
+    LetGo(prediction);
+    LetGo(secondPrediction);
     history.Clear();
-    if (officialToucher != nullptr) {
-        officialToucher->Release();
-        officialToucher = nullptr;
-    }
+    LetGo(officialToucher);
     if (BallPrediction::GetBallBody() == &body) {
         BallPrediction::SetBallBody(nullptr);
     }
@@ -117,10 +122,7 @@ void AiBall::Reset()
     history.Clear();
     body.Reset();
     stateFlags &= ~(kExitSearched | kOutOfPlay | kLeavesPitch);
-    if (officialToucher != nullptr) {
-        officialToucher->Release();
-        officialToucher = nullptr;
-    }
+    LetGo(officialToucher);
     state = kLoose;
     contactTime = kUnset;
     touchTime = kUnset;
