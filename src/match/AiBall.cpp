@@ -51,17 +51,39 @@ float RunningClock()
     return clock != nullptr ? clock->clockTime : 0.0f;
 }
 
-int StateId(const AiGameState* state) { return state != nullptr ? state->GetClassId() : 0; }
-
 bool NearlyEqual(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
 
 Vec4 Horizontal(const Vec4& v)
 {
-    const float len = std::sqrt(v.x * v.x + v.z * v.z);
+    const float len = BallVec::HorizontalLength(v);
     if (!(len > 1e-6f)) {
         return Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     }
     return Vec4{v.x / len, 0.0f, v.z / len, 0.0f};
+}
+
+// Whether a ball at x moving with x velocity vx heads for the goal line of
+// its own half.
+bool HeadsForItsGoalLine(float x, float vx) { return (x > 0.0f && vx > 0.0f) || (x < 0.0f && vx < 0.0f); }
+
+// A prediction the ball holds one reference on (null: no room for it).
+BallPrediction* HeldPrediction(float factor, float kindValue)
+{
+    BallPrediction* made = new BallPrediction(factor, kindValue);
+    if (made != nullptr) {
+        made->AddRef();
+    }
+    return made;
+}
+
+// Lets go of the reference the pointer holds, if any.
+template <class T>
+void LetGo(T*& held)
+{
+    if (held != nullptr) {
+        held->Release();
+        held = nullptr;
+    }
 }
 
 }  // namespace
@@ -78,34 +100,17 @@ AiBall::AiBall()
 {
     body.m_Radius = kRadius;
     body.m_pListener = this;
-    touchTime = 0.0f;
-    contactTime = 0.0f;
     BallPrediction::SetBallBody(&body);
-    prediction = new BallPrediction(1.33f, 3.0f);
-    if (prediction != nullptr) {
-        prediction->AddRef();
-    }
-    secondPrediction = new BallPrediction(0.9f, 1.0f);
-    if (secondPrediction != nullptr) {
-        secondPrediction->AddRef();
-    }
+    prediction = HeldPrediction(1.33f, 3.0f);
+    secondPrediction = HeldPrediction(0.9f, 1.0f);
 }
 
 AiBall::~AiBall()
 {
-    if (prediction != nullptr) {
-        prediction->Release();
-        prediction = nullptr;
-    }
-    if (secondPrediction != nullptr) {
-        secondPrediction->Release();
-        secondPrediction = nullptr;
-    }
+    LetGo(prediction);
+    LetGo(secondPrediction);
     history.Clear();
-    if (officialToucher != nullptr) {
-        officialToucher->Release();
-        officialToucher = nullptr;
-    }
+    LetGo(officialToucher);
     if (BallPrediction::GetBallBody() == &body) {
         BallPrediction::SetBallBody(nullptr);
     }
@@ -117,10 +122,7 @@ void AiBall::Reset()
     history.Clear();
     body.Reset();
     stateFlags &= ~(kExitSearched | kOutOfPlay | kLeavesPitch);
-    if (officialToucher != nullptr) {
-        officialToucher->Release();
-        officialToucher = nullptr;
-    }
+    LetGo(officialToucher);
     state = kLoose;
     contactTime = kUnset;
     touchTime = kUnset;
@@ -133,10 +135,6 @@ void AiBall::Reset()
 
 void AiBall::PlaceAt(const Vec4& position)
 {
-    body.m_State = BallPhysics::kAtRest;
-    body.m_Velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    body.m_Spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    body.m_AngularMomentum = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     body.PlaceAtRest(position);
     state = kLoose;
     flightOwner = nullptr;
@@ -327,9 +325,7 @@ void AiBall::RaiseKeeperTouchEvent(AiPlayer* keeper)
     event.playerId = static_cast<std::int16_t>(keeper->GetDatabaseId());
     event.team = static_cast<std::uint8_t>(keeper->team != nullptr ? keeper->team->index : 0);
     event.speed = Speed();
-    const float px = body.m_Position.x;
-    const float vx = body.m_Velocity.x;
-    event.towardsGoalLine = px != 0.0f && vx != 0.0f && (px > 0.0f) == (vx > 0.0f) ? 1 : 0;
+    event.towardsGoalLine = HeadsForItsGoalLine(body.m_Position.x, body.m_Velocity.x) ? 1 : 0;
     event.position = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     BallGameEvent::Send(event);
 }
@@ -366,9 +362,7 @@ void AiBall::OnWoodwork(int part)
     state = kLoose;
     // The body has bounced already: the travel direction is still the one
     // the ball came in with.
-    const float px = body.m_Position.x;
-    const float vx = travelDirection.x;
-    const bool towardsLine = (px > 0.0f && vx > 0.0f) || (px < 0.0f && vx < 0.0f);
+    const bool towardsLine = HeadsForItsGoalLine(body.m_Position.x, travelDirection.x);
     if (IsA(history.Front(), AiClassId::PASHOT) != 0 && touchKind == kTouchLaunched && towardsLine) {
         ShotResultEvent::Report(ShotResultEvent::kWoodwork, Speed(), body.m_Position);
     }
@@ -457,11 +451,7 @@ void AiBall::ReleaseHeld(int force)
         v.x += facing.x * 12.0f;
         v.z += facing.z * 12.0f;
     }
-    Vec4 position = body.m_Position;
-    position.x += v.x * kFrame;
-    position.y += v.y * kFrame;
-    position.z += v.z * kFrame;
-    body.SetPosition(position);
+    body.SetPosition(BallVec::AddScaled(body.m_Position, v, kFrame));
     BallLaunch launch;
     body.MakeLaunch(launch, v);
     // A released ball falls from the hands.
@@ -543,10 +533,7 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
         }
         if (player != nullptr) {
             report = true;
-            if (noPossession != 0) {
-                flightOwner = nullptr;
-                gained = true;
-            } else {
+            if (noPossession == 0) {
                 // Telling the new possessor's behaviour is telling of the
                 // change: the game acts on it.
                 TellPossession(player, 1);
@@ -554,9 +541,9 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
                 if (chase != nullptr) {
                     chase->End();
                 }
-                flightOwner = nullptr;
-                gained = true;
             }
+            flightOwner = nullptr;
+            gained = true;
         }
     }
     stateFlags &= ~kLeavesPitch;
@@ -577,8 +564,7 @@ void AiBall::NotifyTouch(AiPlayer* player)
 {
     const float now = AiNow();
     if (changeAngleTime != now) {
-        float dot = previousTravelDirection.x * travelDirection.x + previousTravelDirection.y * travelDirection.y +
-                    previousTravelDirection.z * travelDirection.z;
+        float dot = BallVec::Dot(previousTravelDirection, travelDirection);
         dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
         changeAngle = std::acos(dot);
         changeAngleTime = now;
@@ -657,7 +643,7 @@ void AiBall::PostUpdate()
                 flightOwner == nullptr && chase->activeChaser == nullptr &&
                 (chase->dueTime <= now || NearlyEqual(chase->dueTime, 9e20f, 1e-5f)) &&
                 (chase->flags & BallChase::kRunning) == 0 && (stateFlags & kOutOfPlay) == 0 &&
-                StateId(gs) == AiClassId::GSNORMALPLAY && (gs->stateFlags & AiGameState::kNormalPlayOption) != 0) {
+                GetClassIdOf(gs) == AiClassId::GSNORMALPLAY && (gs->stateFlags & AiGameState::kNormalPlayOption) != 0) {
                 BallChase::Instance()->StartOrRefresh();
             }
         }
@@ -683,7 +669,7 @@ void AiBall::PostUpdate()
 void AiBall::UpdateTravelDirection()
 {
     const Vec4& v = body.m_Velocity;
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float len = BallVec::Length(v);
     if (body.m_State == BallPhysics::kAtRest || !(len > 1e-6f)) {
         travelDirection = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         return;
@@ -709,11 +695,7 @@ void AiBall::TestOffside(AiPlayer* player)
     }
 }
 
-float AiBall::Speed() const
-{
-    const Vec4& v = body.m_Velocity;
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
+float AiBall::Speed() const { return BallVec::Length(body.m_Velocity); }
 
 bool AiBall::IsInside(const Vec4& point) const
 {

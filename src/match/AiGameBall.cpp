@@ -101,13 +101,7 @@ void AiGame::OnBallPlayerTouch(AiPlayerAction* contact, float)
 void AiGame::OnBallOfficialTouch(AiExtraAction* contact)
 {
     if (ball != nullptr) {
-        if (contact != nullptr) {
-            contact->AddRef();
-        }
-        ball->OnOfficialTouch(contact, 1);
-        if (contact != nullptr) {
-            contact->Release();  // the ball keeps its own reference
-        }
+        ball->OnOfficialTouch(contact, 1);  // the ball takes its own reference
     } else if (contact != nullptr && contact->refCount <= 0) {
         delete contact;
     }

@@ -7,6 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/BallPrediction.h"
 #include "match/BallTrajectory.h"
+#include "match/BallVector.h"
 
 #include <cmath>
 
@@ -54,10 +55,9 @@ InterceptionMotionQuery::Answer StraightRunQuery::Evaluate(const BallInterceptio
         answer.code = 3;
         return answer;
     }
-    const float dx = target.x - player->position.x;
-    const float dz = target.z - player->position.z;
     const float speed = player->runSpeed * search.factor;
-    const float runTime = speed > 0.0f ? std::sqrt(dx * dx + dz * dz) / speed : 9e20f;
+    const float distance = BallVec::HorizontalLength(BallVec::Sub(target, player->position));
+    const float runTime = speed > 0.0f ? distance / speed : 9e20f;
     if (runTime <= timeFromNow) {
         answer.candidate = new InterceptionCandidate(runTime, entry);
     }
@@ -216,12 +216,17 @@ void BallInterception::MakeBest(InterceptionCandidate* candidate)
     best = candidate;  // the caller's reference passes to the search
 }
 
+void BallInterception::Choose(int entry, InterceptionCandidate* candidate)
+{
+    chosen = static_cast<std::int16_t>(entry);
+    MakeBest(candidate);
+}
+
 int BallInterception::Try(int entry)
 {
     const Result r = Evaluate(entry);
     if (r.candidate != nullptr) {
-        chosen = static_cast<std::int16_t>(entry);
-        MakeBest(r.candidate);
+        Choose(entry, r.candidate);
         return 1;
     }
     return r.code == 3 ? 1 : 0;
@@ -301,8 +306,7 @@ void BallInterception::Narrow(int entry)
 {
     const Result r = Evaluate(entry);
     if (r.candidate != nullptr) {
-        MakeBest(r.candidate);
-        chosen = static_cast<std::int16_t>(entry);
+        Choose(entry, r.candidate);
         if (r.code == 2) {
             low = static_cast<std::int16_t>(entry + 1);
         } else {
@@ -395,8 +399,7 @@ int BallInterception::Solve()
             for (int e = high; e >= low; --e) {
                 const Result r = Evaluate(e);
                 if (r.candidate != nullptr) {
-                    chosen = static_cast<std::int16_t>(e);
-                    MakeBest(r.candidate);
+                    Choose(e, r.candidate);
                     break;
                 }
                 if (reportedHeight != kUnset) {
@@ -411,8 +414,7 @@ int BallInterception::Solve()
             for (int e = low; e <= high; ++e) {
                 const Result r = Evaluate(e);
                 if (r.candidate != nullptr) {
-                    chosen = static_cast<std::int16_t>(e);
-                    MakeBest(r.candidate);
+                    Choose(e, r.candidate);
                 }
                 if (r.code == 3) {
                     break;

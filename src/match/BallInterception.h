@@ -155,6 +155,8 @@ private:
     Result Evaluate(int entry);
     int Try(int entry);
     void MakeBest(InterceptionCandidate* candidate);
+    // The candidate becomes best and its entry the chosen one.
+    void Choose(int entry, InterceptionCandidate* candidate);
     void HeightFallback(int from, int to);
     int StepCount(int divisor);
     void ForwardScan(int from, int to);

@@ -45,9 +45,14 @@ bool BallPrediction::Compute(float start, float end)
     if (controlCount == 0) {
         launchValue1 = start;
         launchValue2 = end;
-        return FillFromLaunch(start, end);
     }
-    return byPoints != 0 ? FillFromPoints() : FillFromControlValues();
+    if (ms_pBody == nullptr) {
+        return false;
+    }
+    if (controlCount == 0) {
+        return FillFromLaunch(*ms_pBody, start, end);
+    }
+    return byPoints != 0 ? FillFromPoints(*ms_pBody) : FillFromControlValues(*ms_pBody);
 }
 
 int BallPrediction::GetSampleIndex(int entry) const
@@ -121,10 +126,8 @@ int BallPrediction::GuessEntry(AiPlayer* player) const
     const int first = firstFutureEntry >= 0 ? firstFutureEntry : 0;
     const float speed = player->runSpeed * factor;
     for (int i = first; i < entryCount; ++i) {
-        const Vec4 p = GetEntryPosition(i);
-        const float dx = p.x - player->position.x;
-        const float dz = p.z - player->position.z;
-        if (std::sqrt(dx * dx + dz * dz) <= speed * GetEntryTimeFromNow(i)) {
+        const float distance = BallVec::HorizontalLength(BallVec::Sub(GetEntryPosition(i), player->position));
+        if (distance <= speed * GetEntryTimeFromNow(i)) {
             return i;
         }
     }
@@ -253,67 +256,55 @@ bool BallPrediction::StoreEntries(const std::uint16_t* indices, int count)
     return true;
 }
 
-bool BallPrediction::FillFromLaunch(float from, float to)
+bool BallPrediction::FillFromLaunch(const BallTrajectory& body, float from, float to)
 {
-    const BallTrajectory* body = ms_pBody;
-    if (body == nullptr) {
-        return false;
-    }
     std::uint16_t indices[BallTrajectory::kSampleCapacity];
     int n = 0;
-    const unsigned current = body->m_CurrentSample;
-    const unsigned last = body->m_SampleCount;
+    const unsigned current = body.m_CurrentSample;
+    const unsigned last = body.m_SampleCount;
     if (last == 0) {
         return StoreEntries(indices, 0);
     }
-    const float now = body->TimeAtSample(current);
+    const float now = body.TimeAtSample(current);
     for (unsigned i = current; i <= last && i < BallTrajectory::kSampleCapacity; ++i) {
-        const float t = body->TimeAtSample(i) - now;
+        const float t = body.TimeAtSample(i) - now;
         if (t < from) {
             continue;
         }
         if (t > to) {
             break;
         }
-        if (Keeps(*body, i)) {
+        if (Keeps(body, i)) {
             indices[n++] = static_cast<std::uint16_t>(i);
         }
     }
     return StoreEntries(indices, n);
 }
 
-bool BallPrediction::FillFromControlValues()
+bool BallPrediction::FillFromControlValues(const BallTrajectory& body)
 {
-    const BallTrajectory* body = ms_pBody;
-    if (body == nullptr) {
-        return false;
-    }
     std::uint16_t indices[kMaxControlValues];
     int n = 0;
-    const float now = body->TimeAtSample(body->m_CurrentSample);
+    const float now = body.TimeAtSample(body.m_CurrentSample);
     for (int i = 0; i < controlCount; ++i) {
-        unsigned index = body->SampleIndexAtTime(now + controlValues[i]);
-        if (index > body->m_SampleCount) {
-            index = body->m_SampleCount;
+        unsigned index = body.SampleIndexAtTime(now + controlValues[i]);
+        if (index > body.m_SampleCount) {
+            index = body.m_SampleCount;
         }
         indices[n++] = static_cast<std::uint16_t>(index);
     }
     return StoreEntries(indices, n);
 }
 
-bool BallPrediction::FillFromPoints()
+bool BallPrediction::FillFromPoints(const BallTrajectory& body)
 {
-    const BallTrajectory* body = ms_pBody;
-    if (body == nullptr) {
-        return false;
-    }
     std::uint16_t indices[kMaxControlValues / 3];
     int n = 0;
     for (int i = 0; i + 2 < controlCount; i += 3) {
         const Vec4 point{controlValues[i], controlValues[i + 1], controlValues[i + 2], 1.0f};
         int index = -1;
         float distance = 0.0f;
-        body->FindClosestSample(point, index, distance);
+        body.FindClosestSample(point, index, distance);
         if (index >= 0) {
             indices[n++] = static_cast<std::uint16_t>(index);
         }

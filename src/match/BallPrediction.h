@@ -93,9 +93,10 @@ public:
 protected:
     // Whether the fill keeps the sample (the launch fill's own test).
     virtual bool Keeps(const BallTrajectory& body, unsigned index) const;
-    bool FillFromLaunch(float from, float to);
-    bool FillFromControlValues();
-    bool FillFromPoints();
+    // The fills, over the ball's body.
+    bool FillFromLaunch(const BallTrajectory& body, float from, float to);
+    bool FillFromControlValues(const BallTrajectory& body);
+    bool FillFromPoints(const BallTrajectory& body);
     bool StoreEntries(const std::uint16_t* indices, int count);
 
     static const BallTrajectory* ms_pBody;

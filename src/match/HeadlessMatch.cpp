@@ -161,10 +161,10 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
             IAL0_BeginFrame();
             // As the match task does: the ball's model follows the hands
             // that hold it, once more on the frame it is let go.
-            const int wasHeld = game->GetBallState() == 2 ? 1 : 0;
+            const bool wasHeld = game->GetBallState() == AiBall::kHeld;
             AiManager::Update(game);
             anim->Update();
-            game->SyncBallModel(wasHeld != 0 && game->GetBallState() == 1 ? 1 : 0);
+            game->SyncBallModel(wasHeld && game->GetBallState() == AiBall::kLoose ? 1 : 0);
             AiManager::PostUpdate(game);
             IAL0_EndFrame();
             const std::uint32_t top = TopInUse(*heap);

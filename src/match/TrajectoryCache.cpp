@@ -43,30 +43,46 @@ void TrajectoryCache::Clear()
     }
 }
 
-BallPrediction* TrajectoryCache::Acquire(float kindValue, float factor, float a, float b, float launch1, float launch2)
+template <class Matches>
+BallPrediction* TrajectoryCache::FindShared(Matches matches)
 {
     const float now = AiNow();
     for (Slot& slot : slots) {
-        const BallPrediction* p = slot.prediction;
-        if (p != nullptr && p->IsLaunchPrediction() && Same(p->a, a) && Same(p->b, b) &&
-            Same(p->kindValue, kindValue) && Same(p->factor, factor) && Same(p->launchValue1, launch1) &&
-            Same(p->launchValue2, launch2)) {
+        if (slot.prediction != nullptr && matches(*slot.prediction)) {
             slot.lastUse = now;
             return slot.prediction;
         }
     }
-    BallPrediction* made = new BallPrediction(factor, kindValue);
+    return nullptr;
+}
+
+BallPrediction* TrajectoryCache::ComputeAndInsert(BallPrediction* made, float start, float end)
+{
     if (made == nullptr) {
         return nullptr;
     }
-    made->a = a;
-    made->b = b;
-    if (!made->Compute(launch1, launch2)) {
+    if (!made->Compute(start, end)) {
         made->Release();
         return nullptr;
     }
     Insert(made);
     return made;
+}
+
+BallPrediction* TrajectoryCache::Acquire(float kindValue, float factor, float a, float b, float launch1, float launch2)
+{
+    if (BallPrediction* hit = FindShared([&](const BallPrediction& p) {
+            return p.IsLaunchPrediction() && Same(p.a, a) && Same(p.b, b) && Same(p.kindValue, kindValue) &&
+                   Same(p.factor, factor) && Same(p.launchValue1, launch1) && Same(p.launchValue2, launch2);
+        })) {
+        return hit;
+    }
+    BallPrediction* made = new BallPrediction(factor, kindValue);
+    if (made != nullptr) {
+        made->a = a;
+        made->b = b;
+    }
+    return ComputeAndInsert(made, launch1, launch2);
 }
 
 BallPrediction* TrajectoryCache::AcquireByControlValues(int count, const float* values, float a, float b)
@@ -85,38 +101,30 @@ BallPrediction* TrajectoryCache::AcquireByValues(int count, const float* values,
         return nullptr;
     }
     const int n = count < BallPrediction::kMaxControlValues ? count : BallPrediction::kMaxControlValues;
-    const float now = AiNow();
-    for (Slot& slot : slots) {
-        const BallPrediction* p = slot.prediction;
-        // Points and times are different things: a lookup by control values
-        // never takes a prediction made from points, nor the other way.
-        if (p == nullptr || p->controlCount != n || !Same(p->a, a) || !Same(p->b, b) ||
-            (p->byPoints != 0) != (byPoints != 0)) {
-            continue;
-        }
-        bool equal = true;
-        for (int i = 0; i < n && equal; ++i) {
-            equal = Same(p->controlValues[i], values[i]);
-        }
-        if (equal) {
-            slot.lastUse = now;
-            return slot.prediction;
-        }
+    if (BallPrediction* hit = FindShared([&](const BallPrediction& p) {
+            // Points and times are different things: a lookup by control
+            // values never takes a prediction made from points, nor the
+            // other way.
+            if (p.controlCount != n || !Same(p.a, a) || !Same(p.b, b) || (p.byPoints != 0) != (byPoints != 0)) {
+                return false;
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!Same(p.controlValues[i], values[i])) {
+                    return false;
+                }
+            }
+            return true;
+        })) {
+        return hit;
     }
     BallPrediction* made = new BallPrediction();
-    if (made == nullptr) {
-        return nullptr;
+    if (made != nullptr) {
+        made->a = a;
+        made->b = b;
+        made->byPoints = byPoints;
+        made->SetControlValues(values, n);
     }
-    made->a = a;
-    made->b = b;
-    made->byPoints = byPoints;
-    made->SetControlValues(values, n);
-    if (!made->Compute(BallPrediction::kUnset, BallPrediction::kNever)) {
-        made->Release();
-        return nullptr;
-    }
-    Insert(made);
-    return made;
+    return ComputeAndInsert(made, BallPrediction::kUnset, BallPrediction::kNever);
 }
 
 void TrajectoryCache::Insert(BallPrediction* prediction)

@@ -52,6 +52,13 @@ public:
 
 private:
     BallPrediction* AcquireByValues(int count, const float* values, float a, float b, int byPoints);
+    // The cached prediction that matches, its slot marked used now; null
+    // when none does.
+    template <class Matches>
+    BallPrediction* FindShared(Matches matches);
+    // Fills a new prediction over [start, end] and caches it when a slot can
+    // take it; null (the prediction gone) when it could not be filled.
+    BallPrediction* ComputeAndInsert(BallPrediction* made, float start, float end);
     // Caches the prediction when a slot can take it.
     void Insert(BallPrediction* prediction);
 

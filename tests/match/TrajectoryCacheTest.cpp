@@ -116,14 +116,9 @@ TEST_F(PredictionTest, NearlyEqualParametersShareOnePrediction)
 TEST_F(PredictionTest, AFullCacheReplacesOnlySlotsUnusedForTheGuardTime)
 {
     SetTime(10.0f);
-    BallPrediction* first = nullptr;
     for (int i = 0; i < 8; ++i) {
         SetTime(10.0f + 0.01f * static_cast<float>(i));
-        BallPrediction* p = cache->AcquireDefault(0.0f, 0.0f, 0.0f, 1.0f + 0.1f * static_cast<float>(i));
-        ASSERT_NE(p, nullptr);
-        if (i == 0) {
-            first = p;
-        }
+        ASSERT_NE(cache->AcquireDefault(0.0f, 0.0f, 0.0f, 1.0f + 0.1f * static_cast<float>(i)), nullptr);
     }
     EXPECT_EQ(CachedCount(), 8);
     // The ninth within 0.2 s: handed out uncached, the caller's to keep.
@@ -137,7 +132,8 @@ TEST_F(PredictionTest, AFullCacheReplacesOnlySlotsUnusedForTheGuardTime)
     ninth->AddRef();
     ninth->Release();  // deleted
 
-    // After the guard time the least recently used slot (the first) goes.
+    // After the guard time the least recently used slot (the first) goes,
+    // its prediction released by the replacement.
     SetTime(10.25f);
     cache->AcquireDefault(0.0f, 0.0f, 0.0f, 1.1f);  // a hit keeps the second slot fresh
     BallPrediction* again = cache->AcquireDefault(0.0f, 0.0f, 0.0f, 5.0f);
@@ -145,7 +141,6 @@ TEST_F(PredictionTest, AFullCacheReplacesOnlySlotsUnusedForTheGuardTime)
     EXPECT_EQ(cache->slots[0].prediction, again);
     EXPECT_EQ(again->refCount, 1);
     EXPECT_EQ(CachedCount(), 8);
-    (void)first;  // released by the replacement
 }
 
 TEST_F(PredictionTest, RemovingATimeWindowKeepsTheEntriesAroundIt)

@@ -2,6 +2,16 @@
 
 #include "match/AiClassRegistry.h"
 
+namespace {
+
+// The action as a one-time action, null when it is none.
+const PaOneTime* AsOneTime(const AiPlayerAction* action)
+{
+    return IsA(action, AiClassId::PAONETIME) != 0 ? static_cast<const PaOneTime*>(action) : nullptr;
+}
+
+}  // namespace
+
 PaOneTime::PaOneTime(AiCharacter* owner) : AiPlayerAction(owner) { SetClass(AiClassId::PAONETIME); }
 
 int PaOneTime::KeepsBall() const
@@ -14,15 +24,18 @@ int PaOneTime::KeepsBall() const
 
 int PaOneTime::KeepsBallOf(const AiPlayerAction* action)
 {
-    return IsA(action, AiClassId::PAONETIME) != 0 ? static_cast<const PaOneTime*>(action)->KeepsBall() : 0;
+    const PaOneTime* oneTime = AsOneTime(action);
+    return oneTime != nullptr ? oneTime->KeepsBall() : 0;
 }
 
 int PaOneTime::CountsAsTouchOf(const AiPlayerAction* action)
 {
-    return IsA(action, AiClassId::PAONETIME) != 0 ? static_cast<const PaOneTime*>(action)->CountsAsTouch() : 1;
+    const PaOneTime* oneTime = AsOneTime(action);
+    return oneTime != nullptr ? oneTime->CountsAsTouch() : 1;
 }
 
 AiPlayer* PaOneTime::ReceiverOf(const AiPlayerAction* action)
 {
-    return IsA(action, AiClassId::PAONETIME) != 0 ? static_cast<const PaOneTime*>(action)->receiver : nullptr;
+    const PaOneTime* oneTime = AsOneTime(action);
+    return oneTime != nullptr ? oneTime->receiver : nullptr;
 }
