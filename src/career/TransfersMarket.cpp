@@ -1,9 +1,9 @@
 #include "career/TransfersMarket.h"
 
+#include "gamedata/CurrencyLogic.h"
 #include "gamedata/StatsDatabase.h"
 
 #include <algorithm>
-#include <limits>
 
 int TransfersMarket::m_transfersMarketState = 0;
 FinancialInfo TransfersManager::m_financialInfo;
@@ -17,11 +17,6 @@ namespace {
 
 constexpr int kDefaultStatus = 1;
 
-void AddHeld(std::uint32_t& word, std::uint32_t amount) {
-    word = amount > std::numeric_limits<std::uint32_t>::max() - word ? std::numeric_limits<std::uint32_t>::max()
-                                                                      : word + amount;
-}
-
 }  // namespace
 
 void FinancialInfo::Record(Kind kind, std::uint32_t amount, bool income) {
@@ -30,8 +25,8 @@ void FinancialInfo::Record(Kind kind, std::uint32_t amount, bool income) {
 }
 
 void FinancialInfo::AddToTotals(Kind kind, std::uint32_t amount, bool income) {
-    AddHeld(m_Words[kKinds + kind], amount);
-    AddHeld(m_Words[income ? kIncomeTotal : kSpendingTotal], amount);
+    CurrencyLogic::AddHeld(m_Words[kKinds + kind], amount);
+    CurrencyLogic::AddHeld(m_Words[income ? kIncomeTotal : kSpendingTotal], amount);
 }
 
 void FinancialInfo::ClearFinancialInfo(bool all) {

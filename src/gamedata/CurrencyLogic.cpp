@@ -274,10 +274,6 @@ std::uint32_t GateBase(const Competition* competition, const RoundDesc* round, u
     }
 }
 
-void AddToTotal(std::uint32_t* total, std::uint32_t amount) {
-    if (total) *total = amount > 0xffffffffu - *total ? 0xffffffffu : *total + amount;
-}
-
 bool IsLeagueType(const Competition* competition) {
     const int type = competition ? competition->GetDesc()->m_CompetitionType : -1;
     return type == 1 || type == 2 || type == 8 || type == 11;
@@ -313,7 +309,7 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     if (income < 0) return;
     const std::uint32_t gate = ConvertToGameCurrency(std::uint32_t(std::min<std::int64_t>(income, 0xffffffff)), true);
     gStatsDatabase.AddToTeamBankBalance(home, gate);
-    AddToTotal(total, gate);
+    if (total) CurrencyLogic::AddHeld(*total, gate);
 
     TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
     const std::uint32_t homeWages = ConvertToGameCurrency(market.GetTeamWageBill(home), true);
@@ -333,5 +329,5 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
 void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) {
     std::uint32_t fresh = 0;
     CalculateMatchIncome(match, &fresh);
-    AddToTotal(total, fresh);
+    if (total) AddHeld(*total, fresh);
 }

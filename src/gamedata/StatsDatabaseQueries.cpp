@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -241,8 +240,7 @@ void StatsDatabase::SetTeamBankBalance(short team, std::uint32_t amount) {
 
 void StatsDatabase::AddToTeamBankBalance(short team, std::uint32_t amount) {
     if (team < 0 || team >= kMaxTeams) return;
-    std::uint32_t& b = m_BankBalances[team];
-    b = amount > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : b + amount;
+    CurrencyLogic::AddHeld(m_BankBalances[team], amount);
 }
 
 std::int64_t StatsDatabase::SubtractFromTeamBankBalance(short team, std::uint32_t amount) {
