@@ -289,8 +289,7 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     const std::uint32_t base = GateBase(competition, round, match->GetCompetitionId());
     if (base == 0) return;
 
-    const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
-    const short human = humans.empty() ? short(-1) : humans.front();
+    const short human = gpSeason->GetFirstHumanTeamId();
     std::int64_t income = std::int64_t(std::max(gStatsDatabase.GetTeamRating(home), 25)) * base;
     if (home == human) {
         if (IsLeagueType(competition)) {

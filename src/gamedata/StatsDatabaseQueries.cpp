@@ -28,11 +28,6 @@ bool MarketClosedOrSimulating() {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
 }
 
-short FirstHumanTeam() {
-    const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
-    return humans.empty() ? short(-1) : humans.front();
-}
-
 }  // namespace
 
 short StatsDatabase::GetPlayersTeam(short player) {
@@ -46,7 +41,7 @@ short StatsDatabase::GetPlayersTeam(short player) {
     for (short team : m_SearchTeams)
         if (team >= 0 && team < m_NumTeams && holds(team)) return team;
     if (MarketClosedOrSimulating()) {
-        short human = FirstHumanTeam();
+        short human = gpSeason->GetFirstHumanTeamId();
         if (human >= 0 && human < m_NumTeams && holds(human)) return human;
     }
     for (short team = 0; team < m_NumTeams; ++team)
@@ -260,7 +255,7 @@ void StatsDatabase::ClearTeamBankBalances() {
         for (std::uint32_t& b : m_BankBalances) b = CurrencyLogic::GetDefaultBankBalance();
         return;
     }
-    short human = FirstHumanTeam();
+    short human = gpSeason->GetFirstHumanTeamId();
     for (short team = 0; team < kMaxTeams; ++team) {
         if (team != human) {
             m_BankBalances[team] = CurrencyLogic::GetInitialBankBalance(team);
@@ -328,7 +323,7 @@ bool StatsDatabase::TransferPlayer(short player, short from, short to, std::uint
         return false;
     }
 
-    const short human = FirstHumanTeam();
+    const short human = gpSeason->GetFirstHumanTeamId();
     if (hasSeller) AddToTeamBankBalance(from, fee);
     if (!(to == human && gRewardHandler.IsEnabled(kRewardUnlimitedMoney))) SubtractFromTeamBankBalance(to, fee);
     if (m_AppliedMode) ApplyCustomisationsForQuickerSimulation();
