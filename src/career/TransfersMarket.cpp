@@ -13,12 +13,6 @@ TransfersMarket* TransfersMarket::GetInstance() {
     return &s_Market;
 }
 
-namespace {
-
-constexpr int kDefaultStatus = 1;
-
-}  // namespace
-
 void FinancialInfo::Record(Kind kind, std::uint32_t amount, bool income) {
     m_Words[kind] = amount;
     AddToTotals(kind, amount, income);
@@ -35,11 +29,11 @@ void FinancialInfo::ClearFinancialInfo(bool all) {
 
 int TransfersManager::GetPlayerTransferStatus(short player) const {
     auto it = m_Status.find(player);
-    return it == m_Status.end() ? kDefaultStatus : it->second;
+    return it == m_Status.end() ? int(STATUS_NOT_LISTED) : it->second;
 }
 
 void TransfersManager::SetPlayerTransferStatus(short player, int status) {
-    if (status == kDefaultStatus)
+    if (status == STATUS_NOT_LISTED)
         m_Status.erase(player);
     else
         m_Status[player] = std::uint8_t(status);

@@ -21,8 +21,6 @@ namespace {
 // Rewards the balances know: unlimited money, and a one-off grant.
 constexpr RewardNames::Id kRewardUnlimitedMoney = RewardNames::UnlimitedTransferMoneyInSeasonMode;
 constexpr RewardNames::Id kRewardMoneyGrant = RewardNames::TransferMoneyBoost;
-// The transfer status of a player moved this season (he takes no more bids).
-constexpr int kTransferredThisSeason = 2;
 
 bool MarketClosedOrSimulating() {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
@@ -330,7 +328,7 @@ bool StatsDatabase::TransferPlayer(short player, short from, short to, std::uint
     if (human >= 0) LoadHomeTeamFullData(human);
 
     TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
-    market.SetPlayerTransferStatus(player, kTransferredThisSeason);
+    market.SetPlayerTransferStatus(player, TransfersManager::STATUS_TRANSFERRED_THIS_SEASON);
     if (to == human && market.IsPlayerShortListed(player)) market.SetPlayerShortListed(player, false);
     if (human >= 0 && (to == human || from == human)) {
         TransferHistoryItem item;
