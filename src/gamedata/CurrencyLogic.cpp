@@ -325,8 +325,6 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     }
 }
 
-void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) {
-    std::uint32_t fresh = 0;
-    CalculateMatchIncome(match, &fresh);
-    if (total) AddHeld(*total, fresh);
-}
+// Counting the gate money into a fresh total first and that total into
+// *total adds the same held sum as counting it into *total directly.
+void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) { CalculateMatchIncome(match, total); }
