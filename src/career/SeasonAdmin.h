@@ -23,6 +23,8 @@ public:
     bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
     // The team ids played by people; empty outside a season.
     const std::vector<short>& GetHumanTeamIds() const { return m_HumanTeamIds; }
+    // The first of them; -1 outside a season.
+    short GetFirstHumanTeamId() const { return m_HumanTeamIds.empty() ? short(-1) : m_HumanTeamIds.front(); }
     // The competition with that id (255: the first); null when the season
     // holds none.
     const Competition* GetCompetition(unsigned id) const;

@@ -1,9 +1,9 @@
 #include "career/TransfersMarket.h"
 
+#include "gamedata/CurrencyLogic.h"
 #include "gamedata/StatsDatabase.h"
 
 #include <algorithm>
-#include <limits>
 
 int TransfersMarket::m_transfersMarketState = 0;
 FinancialInfo TransfersManager::m_financialInfo;
@@ -13,25 +13,14 @@ TransfersMarket* TransfersMarket::GetInstance() {
     return &s_Market;
 }
 
-namespace {
-
-constexpr int kDefaultStatus = 1;
-
-void AddHeld(std::uint32_t& word, std::uint32_t amount) {
-    word = amount > std::numeric_limits<std::uint32_t>::max() - word ? std::numeric_limits<std::uint32_t>::max()
-                                                                      : word + amount;
-}
-
-}  // namespace
-
 void FinancialInfo::Record(Kind kind, std::uint32_t amount, bool income) {
     m_Words[kind] = amount;
     AddToTotals(kind, amount, income);
 }
 
 void FinancialInfo::AddToTotals(Kind kind, std::uint32_t amount, bool income) {
-    AddHeld(m_Words[kKinds + kind], amount);
-    AddHeld(m_Words[income ? kIncomeTotal : kSpendingTotal], amount);
+    CurrencyLogic::AddHeld(m_Words[kKinds + kind], amount);
+    CurrencyLogic::AddHeld(m_Words[income ? kIncomeTotal : kSpendingTotal], amount);
 }
 
 void FinancialInfo::ClearFinancialInfo(bool all) {
@@ -40,11 +29,11 @@ void FinancialInfo::ClearFinancialInfo(bool all) {
 
 int TransfersManager::GetPlayerTransferStatus(short player) const {
     auto it = m_Status.find(player);
-    return it == m_Status.end() ? kDefaultStatus : it->second;
+    return it == m_Status.end() ? int(STATUS_NOT_LISTED) : it->second;
 }
 
 void TransfersManager::SetPlayerTransferStatus(short player, int status) {
-    if (status == kDefaultStatus)
+    if (status == STATUS_NOT_LISTED)
         m_Status.erase(player);
     else
         m_Status[player] = std::uint8_t(status);

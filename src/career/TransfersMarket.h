@@ -52,8 +52,13 @@ struct FinancialInfo {
 
 class TransfersManager {
 public:
-    // 0 on the transfer list, 1 the default (not listed), 2 transferred
-    // this season; the player search asks for 0, 1 or 2.
+    // A player's transfer status; the player search asks for any of them.
+    enum TransferStatus : int {
+        STATUS_LISTED = 0,                   // on the transfer list
+        STATUS_NOT_LISTED = 1,               // the default
+        STATUS_TRANSFERRED_THIS_SEASON = 2,  // he takes no more bids
+    };
+
     int GetPlayerTransferStatus(short player) const;
     void SetPlayerTransferStatus(short player, int status);
     bool IsPlayerShortListed(short player) const;

@@ -255,7 +255,7 @@ std::uint32_t CurrencyLogic::GetInitialBankBalance(short team) {
 namespace {
 
 // The gate money per rating point, in pounds; 0 when the match earns none.
-std::uint32_t GateBase(const Competition* competition, const RoundDesc* round, unsigned competitionId) {
+std::uint32_t GateBase(int competitionType, const RoundDesc* round, unsigned competitionId) {
     if (round && (round->m_RoundPhase == 10 || round->m_RoundPhase == 16 || round->m_RoundPhase == 18)) return 25000;
     switch (competitionId) {
         case 16: return 12000;
@@ -263,7 +263,7 @@ std::uint32_t GateBase(const Competition* competition, const RoundDesc* round, u
         case 14: case 61: case 79: return 17000;
         default: break;
     }
-    switch (competition ? competition->GetDesc()->m_CompetitionType : -1) {
+    switch (competitionType) {
         case 1: return 6000;
         case 2: case 8: return 10000;
         case 3: return 11000;
@@ -274,12 +274,7 @@ std::uint32_t GateBase(const Competition* competition, const RoundDesc* round, u
     }
 }
 
-void AddToTotal(std::uint32_t* total, std::uint32_t amount) {
-    if (total) *total = amount > 0xffffffffu - *total ? 0xffffffffu : *total + amount;
-}
-
-bool IsLeagueType(const Competition* competition) {
-    const int type = competition ? competition->GetDesc()->m_CompetitionType : -1;
+bool IsLeagueType(int type) {
     return type == 1 || type == 2 || type == 8 || type == 11;
 }
 
@@ -289,15 +284,16 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     if (!match) return;
     const short home = short(match->GetHomeTeamId()), away = short(match->GetAwayTeamId());
     const Competition* competition = gpSeason->GetCompetition(match->GetCompetitionId());
-    const RoundDesc* round = competition ? competition->GetDesc()->GetRound(match->GetRoundIndex()) : nullptr;
-    const std::uint32_t base = GateBase(competition, round, match->GetCompetitionId());
+    const CompDesc* desc = competition ? competition->GetDesc() : nullptr;
+    const int type = desc ? desc->m_CompetitionType : -1;  // -1: no competition
+    const RoundDesc* round = desc ? desc->GetRound(match->GetRoundIndex()) : nullptr;
+    const std::uint32_t base = GateBase(type, round, match->GetCompetitionId());
     if (base == 0) return;
 
-    const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
-    const short human = humans.empty() ? short(-1) : humans.front();
+    const short human = gpSeason->GetFirstHumanTeamId();
     std::int64_t income = std::int64_t(std::max(gStatsDatabase.GetTeamRating(home), 25)) * base;
     if (home == human) {
-        if (IsLeagueType(competition)) {
+        if (IsLeagueType(type)) {
             // By both teams' places in the human team's main competition. A
             // competition of one team has no places to compare: no change.
             const Competition* main = gpSeason->GetHumansMainCompetition();
@@ -313,7 +309,7 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     if (income < 0) return;
     const std::uint32_t gate = ConvertToGameCurrency(std::uint32_t(std::min<std::int64_t>(income, 0xffffffff)), true);
     gStatsDatabase.AddToTeamBankBalance(home, gate);
-    AddToTotal(total, gate);
+    if (total) AddHeld(*total, gate);
 
     TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
     const std::uint32_t homeWages = ConvertToGameCurrency(market.GetTeamWageBill(home), true);
@@ -330,8 +326,6 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
     }
 }
 
-void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) {
-    std::uint32_t fresh = 0;
-    CalculateMatchIncome(match, &fresh);
-    AddToTotal(total, fresh);
-}
+// Counting the gate money into a fresh total first and that total into
+// *total adds the same held sum as counting it into *total directly.
+void CurrencyLogic::AddMatchIncome(const Match* match, std::uint32_t* total) { CalculateMatchIncome(match, total); }

@@ -33,6 +33,10 @@ public:
     // The starting balance of a team by its rating, converted unrounded.
     static std::uint32_t GetInitialBankBalance(short team);
     static float GetExchangeRate(int currency);
+    // Adds amount to a sum of money, held at 2^32 - 1 (balances and totals).
+    static void AddHeld(std::uint32_t& sum, std::uint32_t amount) {
+        sum = amount > UINT32_MAX - sum ? UINT32_MAX : sum + amount;
+    }
 
     // Match-day money of one season match: the gate money by the home
     // team's rating and the competition, added to the home team's balance

@@ -70,8 +70,7 @@ void StatsDatabase::FillTeamSheet(short team, StaticTeamData& sheet) {
         for (int i = 0; i < counts[third]; ++i, ++flag)
             if (i < 5) sheet.m_FormationFlags[third][i] = std::uint8_t(t->GetFormationFlag(flag));
     }
-    const TeamStats record = *t;
-    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot) FillPlayerEntry(record, slot, sheet.m_Squad[slot]);
+    for (int slot = 0; slot < StaticTeamData::kSquadSize; ++slot) FillPlayerEntry(*t, slot, sheet.m_Squad[slot]);
 }
 
 void StatsDatabase::FillPlayerEntry(const TeamStats& team, int slot, StaticPlayerData& entry) {

@@ -15,23 +15,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
 // Rewards the balances know: unlimited money, and a one-off grant.
 constexpr RewardNames::Id kRewardUnlimitedMoney = RewardNames::UnlimitedTransferMoneyInSeasonMode;
 constexpr RewardNames::Id kRewardMoneyGrant = RewardNames::TransferMoneyBoost;
-// The transfer status of a player moved this season (he takes no more bids).
-constexpr int kTransferredThisSeason = 2;
 
 bool MarketClosedOrSimulating() {
     return TransfersMarket::m_transfersMarketState == 0 || gpSeason->IsSimulating();
-}
-
-short FirstHumanTeam() {
-    const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
-    return humans.empty() ? short(-1) : humans.front();
 }
 
 }  // namespace
@@ -47,7 +39,7 @@ short StatsDatabase::GetPlayersTeam(short player) {
     for (short team : m_SearchTeams)
         if (team >= 0 && team < m_NumTeams && holds(team)) return team;
     if (MarketClosedOrSimulating()) {
-        short human = FirstHumanTeam();
+        short human = gpSeason->GetFirstHumanTeamId();
         if (human >= 0 && human < m_NumTeams && holds(human)) return human;
     }
     for (short team = 0; team < m_NumTeams; ++team)
@@ -241,8 +233,7 @@ void StatsDatabase::SetTeamBankBalance(short team, std::uint32_t amount) {
 
 void StatsDatabase::AddToTeamBankBalance(short team, std::uint32_t amount) {
     if (team < 0 || team >= kMaxTeams) return;
-    std::uint32_t& b = m_BankBalances[team];
-    b = amount > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : b + amount;
+    CurrencyLogic::AddHeld(m_BankBalances[team], amount);
 }
 
 std::int64_t StatsDatabase::SubtractFromTeamBankBalance(short team, std::uint32_t amount) {
@@ -262,7 +253,7 @@ void StatsDatabase::ClearTeamBankBalances() {
         for (std::uint32_t& b : m_BankBalances) b = CurrencyLogic::GetDefaultBankBalance();
         return;
     }
-    short human = FirstHumanTeam();
+    short human = gpSeason->GetFirstHumanTeamId();
     for (short team = 0; team < kMaxTeams; ++team) {
         if (team != human) {
             m_BankBalances[team] = CurrencyLogic::GetInitialBankBalance(team);
@@ -330,14 +321,14 @@ bool StatsDatabase::TransferPlayer(short player, short from, short to, std::uint
         return false;
     }
 
-    const short human = FirstHumanTeam();
+    const short human = gpSeason->GetFirstHumanTeamId();
     if (hasSeller) AddToTeamBankBalance(from, fee);
     if (!(to == human && gRewardHandler.IsEnabled(kRewardUnlimitedMoney))) SubtractFromTeamBankBalance(to, fee);
     if (m_AppliedMode) ApplyCustomisationsForQuickerSimulation();
     if (human >= 0) LoadHomeTeamFullData(human);
 
     TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
-    market.SetPlayerTransferStatus(player, kTransferredThisSeason);
+    market.SetPlayerTransferStatus(player, TransfersManager::STATUS_TRANSFERRED_THIS_SEASON);
     if (to == human && market.IsPlayerShortListed(player)) market.SetPlayerShortListed(player, false);
     if (human >= 0 && (to == human || from == human)) {
         TransferHistoryItem item;
