@@ -208,15 +208,7 @@ int AiIncident::Strictness()
 
 AiGameState* AiIncident::MakeState(int classId)
 {
-    if (gAiGame == nullptr) {
-        return nullptr;
-    }
-    AiObject* made = AiClassRegistry::Create(classId, gAiGame);
-    if (made != nullptr && IsA(made, AiClassId::GAMESTATE) == 0) {
-        delete static_cast<AiBehaviour*>(made);
-        return nullptr;
-    }
-    return static_cast<AiGameState*>(made);
+    return gAiGame != nullptr ? MakeGameState(gAiGame, classId) : nullptr;
 }
 
 AiGameState* AiIncident::MakeRestart(int classId, AiTeam* restartTeam)
