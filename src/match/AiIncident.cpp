@@ -172,6 +172,17 @@ int AiIncident::InNormalPlay()
     return gAiGame != nullptr && IsA(gAiGame->GetGameStateClass(), AiClassId::GSNORMALPLAY) != 0 ? 1 : 0;
 }
 
+AiTeam* AiIncident::TeamOf(int index)
+{
+    return gAiGame != nullptr && (index == 0 || index == 1) ? gAiGame->teams[index] : nullptr;
+}
+
+AiPlayer* AiIncident::LastPossessor()
+{
+    const AiTeam* team = gAiGame != nullptr ? TeamOf(gAiGame->lastPossessionTeam) : nullptr;
+    return team != nullptr ? team->lastPossessor : nullptr;
+}
+
 int AiIncident::PlayersOnPitch(const AiTeam* team)
 {
     if (team == nullptr) {

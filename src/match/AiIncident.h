@@ -102,6 +102,11 @@ public:
     // Whether cards may be given to the team: it has a pad, or it has lost
     // fewer than 3 of its starting players.
     static int MayCard(const AiTeam* team);
+    // The match's team of the index (0 or 1), null without a world or for
+    // another index.
+    static AiTeam* TeamOf(int index);
+    // The last possessor of the team that last had the ball, null when none.
+    static AiPlayer* LastPossessor();
     // The team's players on the pitch (those not sent off).
     static int PlayersOnPitch(const AiTeam* team);
     // Whether the point lies in the penalty area of the end the team defends.
