@@ -125,6 +125,15 @@ void IncidentList::DeletePending()
     m_pending.clear();
 }
 
+void IncidentList::DeleteDisposed()
+{
+    for (AiIncident*& incident : m_disposal) {
+        delete incident;
+        incident = nullptr;
+    }
+    m_disposal.clear();
+}
+
 void IncidentList::Drop(int index)
 {
     AiIncident* incident = m_pending[index];
@@ -204,17 +213,13 @@ void IncidentList::Update()
         DeletePending();
     }
     Compact();
-    for (AiIncident*& incident : m_disposal) {
-        delete incident;
-        incident = nullptr;
-    }
-    m_disposal.clear();
+    DeleteDisposed();
 }
 
 void IncidentList::RequestClear()
 {
     ++clearRequests;
-    const int id = gAiGame != nullptr ? gAiGame->GetGameStateId() : 0;
+    const int id = AiIncident::CurrentStateId();
     if (id != AiClassId::GSNORMALPLAY && id != AiClassId::GSPENALTYSHOOTOUT) {
         return;
     }
@@ -246,29 +251,19 @@ void IncidentList::Clear()
     }
     m_decidedCount = 0;
     DeletePending();
-    for (AiIncident*& incident : m_disposal) {
-        delete incident;
-        incident = nullptr;
-    }
-    m_disposal.clear();
+    DeleteDisposed();
 }
 
-namespace {
-
-// A raised incident the list could not take is deleted at once.
-template <class T>
-void Keep(T* incident)
+void IncidentList::DeleteIfRefused(AiIncident* incident)
 {
     if (incident != nullptr && incident->timeStamp == -2.0f) {
         delete incident;
     }
 }
 
-}  // namespace
+void IncidentList::FileHandball(AiPlayer* player) { DeleteIfRefused(new AiHandballIncident(nullptr, player)); }
 
-void IncidentList::FileHandball(AiPlayer* player) { Keep(new AiHandballIncident(nullptr, player)); }
-
-void IncidentList::FileKeeperKick(AiPlayer* player) { Keep(new AiKeeperKickIncident(nullptr, player)); }
+void IncidentList::FileKeeperKick(AiPlayer* player) { DeleteIfRefused(new AiKeeperKickIncident(nullptr, player)); }
 
 void IncidentList::FileTimeUp()
 {
@@ -277,27 +272,27 @@ void IncidentList::FileTimeUp()
             return;
         }
     }
-    Keep(new AiTimeUpIncident);
+    DeleteIfRefused(new AiTimeUpIncident);
 }
 
 void AiRaiseGoalIncident(AiPlayer* scorer)
 {
     if (IncidentList::Instance() != nullptr) {
-        Keep(new AiGoalIncident(scorer));
+        IncidentList::DeleteIfRefused(new AiGoalIncident(scorer));
     }
 }
 
 void AiRaiseBallOutIncident(AiPlayer* responsible)
 {
     if (IncidentList::Instance() != nullptr) {
-        Keep(new AiBallOutIncident(responsible));
+        IncidentList::DeleteIfRefused(new AiBallOutIncident(responsible));
     }
 }
 
 void AiRaiseOffsideIncident(int teamIndex)
 {
     if (IncidentList::Instance() != nullptr && (teamIndex == 0 || teamIndex == 1)) {
-        Keep(new AiOffsideIncident(teamIndex));
+        IncidentList::DeleteIfRefused(new AiOffsideIncident(teamIndex));
     }
 }
 
