@@ -304,6 +304,7 @@ void AiPlayerIncident::Execute()
         fouled = offending->GetOpponents();
     }
     const int extra = offending != nullptr ? offending->end : 0;
+    int restartId;
     if (InOwnPenaltyArea(offending, position) != 0) {
         EaRefereeSignal::Issue(17, 14, position, extra);
         restartId = AiClassId::GSPENALTY;
@@ -321,12 +322,9 @@ void AiPlayerIncident::Execute()
     if (restart != nullptr && restartId == AiClassId::GSENDOFMATCH) {
         static_cast<GsEndOfMatch*>(restart)->causingTeam = offending->index;
     }
+    // Without a stoppage the restart followed at once.
     AiGameState* stoppage = MakeStoppage(stoppageId, restart);
-    if (stoppage == nullptr) {
-        SpawnReactions(restartId);  // the restart followed at once
-        return;
-    }
-    if (stoppageId == AiClassId::GSBOOKING) {
+    if (stoppage != nullptr && stoppageId == AiClassId::GSBOOKING) {
         auto* booking = static_cast<GsBooking*>(stoppage);
         booking->offender = incidentPlayer;
         booking->victim = otherPlayer;
@@ -334,7 +332,9 @@ void AiPlayerIncident::Execute()
         booking->fromDive = GetEventKind() == 2 ? 1 : 0;
     }
     SpawnReactions(restartId);
-    stoppage->MakeCurrent();
+    if (stoppage != nullptr) {
+        stoppage->MakeCurrent();
+    }
 }
 
 int AiPlayerIncident::ExecutedDecision() const

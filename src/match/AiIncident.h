@@ -172,6 +172,4 @@ public:
     int decided = 0;
     int abandon = 0;
     float score = 0.0f;
-    // Execution's outcome, for the report: the restart's class id.
-    int restartId = 0;
 };
