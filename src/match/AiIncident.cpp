@@ -183,6 +183,12 @@ AiPlayer* AiIncident::LastPossessor()
     return team != nullptr ? team->lastPossessor : nullptr;
 }
 
+int AiIncident::IsPlayOrShootout()
+{
+    const int id = CurrentStateId();
+    return id == AiClassId::GSNORMALPLAY || id == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
+}
+
 int AiIncident::PlayersOnPitch(const AiTeam* team)
 {
     if (team == nullptr) {

@@ -99,6 +99,8 @@ public:
     static int CurrentStateId();
     // Whether the current game state is normal play or derived from it.
     static int InNormalPlay();
+    // Whether the current game state is normal play itself or the shoot-out.
+    static int IsPlayOrShootout();
     // Whether cards may be given to the team: it has a pad, or it has lost
     // fewer than 3 of its starting players.
     static int MayCard(const AiTeam* team);

@@ -219,8 +219,7 @@ void IncidentList::Update()
 void IncidentList::RequestClear()
 {
     ++clearRequests;
-    const int id = AiIncident::CurrentStateId();
-    if (id != AiClassId::GSNORMALPLAY && id != AiClassId::GSPENALTYSHOOTOUT) {
+    if (AiIncident::IsPlayOrShootout() == 0) {
         return;
     }
     if (processing != 0) {
