@@ -72,34 +72,40 @@ const IncidentList::DecidedRecord* IncidentList::Find(int kind) const
     return nullptr;
 }
 
-AiIncident* IncidentList::FindAccepted(int kind) const
+int IncidentList::IndexOfAccepted(int kind) const
 {
-    for (AiIncident* incident : m_pending) {
+    for (int i = 0; i < m_pending.size(); ++i) {
+        const AiIncident* incident = m_pending[i];
         if (incident != nullptr && incident->IsAccepted() && (kind == 0 || incident->GetKind() == kind)) {
-            return incident;
+            return i;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+AiIncident* IncidentList::FindAccepted(int kind) const
+{
+    const int i = IndexOfAccepted(kind);
+    return i >= 0 ? m_pending[i] : nullptr;
 }
 
 void IncidentList::RemoveAccepted(int kind)
 {
-    for (int i = 0; i < m_pending.size(); ++i) {
-        AiIncident* incident = m_pending[i];
-        if (incident != nullptr && incident->IsAccepted() && (kind == 0 || incident->GetKind() == kind)) {
-            m_pending[i] = nullptr;
-            if (processing != 0) {
-                // The walk may still hold it: it goes when the update ends.
-                if (!m_disposal.push_back(incident)) {
-                    kvoPrintf("IncidentList::RemoveAccepted: disposal list full; the incident is kept\n");
-                    m_pending[i] = incident;
-                }
-            } else {
-                delete incident;
-                Compact();
-            }
-            return;
+    const int i = IndexOfAccepted(kind);
+    if (i < 0) {
+        return;
+    }
+    AiIncident* incident = m_pending[i];
+    m_pending[i] = nullptr;
+    if (processing != 0) {
+        // The walk may still hold it: it goes when the update ends.
+        if (!m_disposal.push_back(incident)) {
+            kvoPrintf("IncidentList::RemoveAccepted: disposal list full; the incident is kept\n");
+            m_pending[i] = incident;
         }
+    } else {
+        delete incident;
+        Compact();
     }
 }
 

@@ -72,6 +72,9 @@ public:
     int clearRequests = 0;
 
 private:
+    // The index in the pending list of the first accepted incident of the
+    // kind (0: any), -1 when none.
+    int IndexOfAccepted(int kind) const;
     // Deletes the pending incidents (no report: they were not judged).
     void DeletePending();
     // Deletes the incidents whose deletion an update deferred.
