@@ -41,10 +41,8 @@ int AiBallOutIncident::CheckAdmissible()
     if (ResolvePrecedence() == kDrop) {
         return kDrop;
     }
-    const int id = CurrentStateId();
-    const IncidentBall& ball = IncidentBall::Get();
-    const AiPlayerAction* newest = ball.GetTouchAt(0);
-    if ((id != AiClassId::GSNORMALPLAY && id != AiClassId::GSPENALTYSHOOTOUT) || newest == nullptr) {
+    const AiPlayerAction* newest = IncidentBall::Get().GetTouchAt(0);
+    if (IsPlayOrShootout() == 0 || newest == nullptr) {
         return kDrop;
     }
     if (lastToucher == nullptr) {

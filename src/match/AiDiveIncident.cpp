@@ -5,6 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/IncidentList.h"
 #include "match/RefereeAssessments.h"
 
 AiDiveIncident::AiDiveIncident(AiPlayer* diver, AiPlayer* nearestOpponent)
@@ -46,11 +47,7 @@ int AiDiveIncident::Assess()
     switch (OutcomeFor(score, Strictness(), InOwnPenaltyArea(diver->team, position))) {
     case 2:
         // The referee was fooled: the nearest opponent fouled the diver.
-        if (auto* foul = new AiFoulIncident(diver, opponent, 1, 0.0f)) {
-            if (foul->timeStamp == -2.0f) {
-                delete foul;  // the list had no room
-            }
-        }
+        IncidentList::DeleteIfRefused(new AiFoulIncident(diver, opponent, 1, 0.0f));
         return kDrop;
     case 1:
         wavedAway = 1;

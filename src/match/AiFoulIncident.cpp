@@ -4,7 +4,6 @@
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
 #include "match/AiBehaviourBases.h"
-#include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
@@ -181,12 +180,8 @@ int AiFoulIncident::PlayAdvantage()
     if (controller == nullptr) {
         controller = ball.GetPossessor();
     }
-    if (controller == nullptr && gAiGame != nullptr) {
-        const int last = gAiGame->lastPossessionTeam;
-        if (last == 0 || last == 1) {
-            const AiTeam* team = gAiGame->teams[last];
-            controller = team != nullptr ? team->lastPossessor : nullptr;
-        }
+    if (controller == nullptr) {
+        controller = LastPossessor();
     }
     const AiTeam* offending = incidentPlayer != nullptr ? incidentPlayer->team : nullptr;
     return AdvantageByThird(controller, otherPlayer->team, offending, position);

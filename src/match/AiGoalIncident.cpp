@@ -20,12 +20,6 @@ AiGoalIncident::AiGoalIncident(AiPlayer* scorerPlayer) : AiIncident(kGoal), scor
     ballPosition = position;
 }
 
-int AiGoalIncident::CheckAdmissible()
-{
-    const int answer = ResolvePrecedence();
-    return answer == kKeepWaiting || answer == kDrop ? answer : kGoOn;
-}
-
 int AiGoalIncident::GoalType(int own, int period, int silver, int golden, int scoresLevel)
 {
     if (own != 0) {

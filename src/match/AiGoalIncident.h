@@ -10,8 +10,7 @@ public:
     // The scorer is the ball's last toucher (may be null).
     explicit AiGoalIncident(AiPlayer* scorerPlayer);
 
-    // The precedence rule decides alone.
-    int CheckAdmissible() override;
+    // Admitted by the precedence rule alone (the base's CheckAdmissible).
     float GetDelay() const override { return kDelay; }
     // Records the goal, then the goal-scored state with the kick-off (or
     // the end of a period or of the match) behind it.

@@ -172,6 +172,23 @@ int AiIncident::InNormalPlay()
     return gAiGame != nullptr && IsA(gAiGame->GetGameStateClass(), AiClassId::GSNORMALPLAY) != 0 ? 1 : 0;
 }
 
+AiTeam* AiIncident::TeamOf(int index)
+{
+    return gAiGame != nullptr && (index == 0 || index == 1) ? gAiGame->teams[index] : nullptr;
+}
+
+AiPlayer* AiIncident::LastPossessor()
+{
+    const AiTeam* team = gAiGame != nullptr ? TeamOf(gAiGame->lastPossessionTeam) : nullptr;
+    return team != nullptr ? team->lastPossessor : nullptr;
+}
+
+int AiIncident::IsPlayOrShootout()
+{
+    const int id = CurrentStateId();
+    return id == AiClassId::GSNORMALPLAY || id == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
+}
+
 int AiIncident::PlayersOnPitch(const AiTeam* team)
 {
     if (team == nullptr) {
@@ -208,15 +225,7 @@ int AiIncident::Strictness()
 
 AiGameState* AiIncident::MakeState(int classId)
 {
-    if (gAiGame == nullptr) {
-        return nullptr;
-    }
-    AiObject* made = AiClassRegistry::Create(classId, gAiGame);
-    if (made != nullptr && IsA(made, AiClassId::GAMESTATE) == 0) {
-        delete static_cast<AiBehaviour*>(made);
-        return nullptr;
-    }
-    return static_cast<AiGameState*>(made);
+    return gAiGame != nullptr ? MakeGameState(gAiGame, classId) : nullptr;
 }
 
 AiGameState* AiIncident::MakeRestart(int classId, AiTeam* restartTeam)
@@ -301,6 +310,7 @@ void AiPlayerIncident::Execute()
         fouled = offending->GetOpponents();
     }
     const int extra = offending != nullptr ? offending->end : 0;
+    int restartId;
     if (InOwnPenaltyArea(offending, position) != 0) {
         EaRefereeSignal::Issue(17, 14, position, extra);
         restartId = AiClassId::GSPENALTY;
@@ -318,12 +328,9 @@ void AiPlayerIncident::Execute()
     if (restart != nullptr && restartId == AiClassId::GSENDOFMATCH) {
         static_cast<GsEndOfMatch*>(restart)->causingTeam = offending->index;
     }
+    // Without a stoppage the restart followed at once.
     AiGameState* stoppage = MakeStoppage(stoppageId, restart);
-    if (stoppage == nullptr) {
-        SpawnReactions(restartId);  // the restart followed at once
-        return;
-    }
-    if (stoppageId == AiClassId::GSBOOKING) {
+    if (stoppage != nullptr && stoppageId == AiClassId::GSBOOKING) {
         auto* booking = static_cast<GsBooking*>(stoppage);
         booking->offender = incidentPlayer;
         booking->victim = otherPlayer;
@@ -331,7 +338,9 @@ void AiPlayerIncident::Execute()
         booking->fromDive = GetEventKind() == 2 ? 1 : 0;
     }
     SpawnReactions(restartId);
-    stoppage->MakeCurrent();
+    if (stoppage != nullptr) {
+        stoppage->MakeCurrent();
+    }
 }
 
 int AiPlayerIncident::ExecutedDecision() const

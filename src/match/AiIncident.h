@@ -99,9 +99,16 @@ public:
     static int CurrentStateId();
     // Whether the current game state is normal play or derived from it.
     static int InNormalPlay();
+    // Whether the current game state is normal play itself or the shoot-out.
+    static int IsPlayOrShootout();
     // Whether cards may be given to the team: it has a pad, or it has lost
     // fewer than 3 of its starting players.
     static int MayCard(const AiTeam* team);
+    // The match's team of the index (0 or 1), null without a world or for
+    // another index.
+    static AiTeam* TeamOf(int index);
+    // The last possessor of the team that last had the ball, null when none.
+    static AiPlayer* LastPossessor();
     // The team's players on the pitch (those not sent off).
     static int PlayersOnPitch(const AiTeam* team);
     // Whether the point lies in the penalty area of the end the team defends.
@@ -167,6 +174,4 @@ public:
     int decided = 0;
     int abandon = 0;
     float score = 0.0f;
-    // Execution's outcome, for the report: the restart's class id.
-    int restartId = 0;
 };

@@ -3,7 +3,6 @@
 #include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiExtra.h"
-#include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
@@ -15,12 +14,6 @@
 #include "matchai/team/TeamComponents.h"
 
 #include <cmath>
-
-namespace {
-
-AiTeam* TeamOf(int index) { return gAiGame != nullptr && (index == 0 || index == 1) ? gAiGame->teams[index] : nullptr; }
-
-}  // namespace
 
 AiOffsideIncident::AiOffsideIncident(int kickingTeam) : AiIncident(kOffside), teamIndex(kickingTeam)
 {
@@ -107,11 +100,7 @@ int AiOffsideIncident::Assess()
             return kDrop;
         }
     } else {
-        const AiPlayer* lastPossessor = nullptr;
-        if (gAiGame != nullptr && (gAiGame->lastPossessionTeam == 0 || gAiGame->lastPossessionTeam == 1)) {
-            const AiTeam* team = gAiGame->teams[gAiGame->lastPossessionTeam];
-            lastPossessor = team != nullptr ? team->lastPossessor : nullptr;
-        }
+        const AiPlayer* lastPossessor = LastPossessor();
         if (lastPossessor != nullptr && lastPossessor == keeper &&
             IsA(lastPossessor->role, AiClassId::PRKEEPERPOSSESSOR) != 0) {
             return kDrop;

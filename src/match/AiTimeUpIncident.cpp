@@ -11,8 +11,7 @@ int AiTimeUpIncident::CheckAdmissible()
     if (ResolvePrecedence() == kDrop) {
         return kDrop;
     }
-    const int id = CurrentStateId();
-    return id == AiClassId::GSNORMALPLAY || id == AiClassId::GSPENALTYSHOOTOUT ? kGoOn : kDrop;
+    return IsPlayOrShootout() != 0 ? kGoOn : kDrop;
 }
 
 void AiTimeUpIncident::Execute()

@@ -72,34 +72,40 @@ const IncidentList::DecidedRecord* IncidentList::Find(int kind) const
     return nullptr;
 }
 
-AiIncident* IncidentList::FindAccepted(int kind) const
+int IncidentList::IndexOfAccepted(int kind) const
 {
-    for (AiIncident* incident : m_pending) {
+    for (int i = 0; i < m_pending.size(); ++i) {
+        const AiIncident* incident = m_pending[i];
         if (incident != nullptr && incident->IsAccepted() && (kind == 0 || incident->GetKind() == kind)) {
-            return incident;
+            return i;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+AiIncident* IncidentList::FindAccepted(int kind) const
+{
+    const int i = IndexOfAccepted(kind);
+    return i >= 0 ? m_pending[i] : nullptr;
 }
 
 void IncidentList::RemoveAccepted(int kind)
 {
-    for (int i = 0; i < m_pending.size(); ++i) {
-        AiIncident* incident = m_pending[i];
-        if (incident != nullptr && incident->IsAccepted() && (kind == 0 || incident->GetKind() == kind)) {
-            m_pending[i] = nullptr;
-            if (processing != 0) {
-                // The walk may still hold it: it goes when the update ends.
-                if (!m_disposal.push_back(incident)) {
-                    kvoPrintf("IncidentList::RemoveAccepted: disposal list full; the incident is kept\n");
-                    m_pending[i] = incident;
-                }
-            } else {
-                delete incident;
-                Compact();
-            }
-            return;
+    const int i = IndexOfAccepted(kind);
+    if (i < 0) {
+        return;
+    }
+    AiIncident* incident = m_pending[i];
+    m_pending[i] = nullptr;
+    if (processing != 0) {
+        // The walk may still hold it: it goes when the update ends.
+        if (!m_disposal.push_back(incident)) {
+            kvoPrintf("IncidentList::RemoveAccepted: disposal list full; the incident is kept\n");
+            m_pending[i] = incident;
         }
+    } else {
+        delete incident;
+        Compact();
     }
 }
 
@@ -123,6 +129,15 @@ void IncidentList::DeletePending()
         incident = nullptr;
     }
     m_pending.clear();
+}
+
+void IncidentList::DeleteDisposed()
+{
+    for (AiIncident*& incident : m_disposal) {
+        delete incident;
+        incident = nullptr;
+    }
+    m_disposal.clear();
 }
 
 void IncidentList::Drop(int index)
@@ -204,18 +219,13 @@ void IncidentList::Update()
         DeletePending();
     }
     Compact();
-    for (AiIncident*& incident : m_disposal) {
-        delete incident;
-        incident = nullptr;
-    }
-    m_disposal.clear();
+    DeleteDisposed();
 }
 
 void IncidentList::RequestClear()
 {
     ++clearRequests;
-    const int id = gAiGame != nullptr ? gAiGame->GetGameStateId() : 0;
-    if (id != AiClassId::GSNORMALPLAY && id != AiClassId::GSPENALTYSHOOTOUT) {
+    if (AiIncident::IsPlayOrShootout() == 0) {
         return;
     }
     if (processing != 0) {
@@ -246,29 +256,19 @@ void IncidentList::Clear()
     }
     m_decidedCount = 0;
     DeletePending();
-    for (AiIncident*& incident : m_disposal) {
-        delete incident;
-        incident = nullptr;
-    }
-    m_disposal.clear();
+    DeleteDisposed();
 }
 
-namespace {
-
-// A raised incident the list could not take is deleted at once.
-template <class T>
-void Keep(T* incident)
+void IncidentList::DeleteIfRefused(AiIncident* incident)
 {
     if (incident != nullptr && incident->timeStamp == -2.0f) {
         delete incident;
     }
 }
 
-}  // namespace
+void IncidentList::FileHandball(AiPlayer* player) { DeleteIfRefused(new AiHandballIncident(nullptr, player)); }
 
-void IncidentList::FileHandball(AiPlayer* player) { Keep(new AiHandballIncident(nullptr, player)); }
-
-void IncidentList::FileKeeperKick(AiPlayer* player) { Keep(new AiKeeperKickIncident(nullptr, player)); }
+void IncidentList::FileKeeperKick(AiPlayer* player) { DeleteIfRefused(new AiKeeperKickIncident(nullptr, player)); }
 
 void IncidentList::FileTimeUp()
 {
@@ -277,27 +277,27 @@ void IncidentList::FileTimeUp()
             return;
         }
     }
-    Keep(new AiTimeUpIncident);
+    DeleteIfRefused(new AiTimeUpIncident);
 }
 
 void AiRaiseGoalIncident(AiPlayer* scorer)
 {
     if (IncidentList::Instance() != nullptr) {
-        Keep(new AiGoalIncident(scorer));
+        IncidentList::DeleteIfRefused(new AiGoalIncident(scorer));
     }
 }
 
 void AiRaiseBallOutIncident(AiPlayer* responsible)
 {
     if (IncidentList::Instance() != nullptr) {
-        Keep(new AiBallOutIncident(responsible));
+        IncidentList::DeleteIfRefused(new AiBallOutIncident(responsible));
     }
 }
 
 void AiRaiseOffsideIncident(int teamIndex)
 {
     if (IncidentList::Instance() != nullptr && (teamIndex == 0 || teamIndex == 1)) {
-        Keep(new AiOffsideIncident(teamIndex));
+        IncidentList::DeleteIfRefused(new AiOffsideIncident(teamIndex));
     }
 }
 

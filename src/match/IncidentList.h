@@ -42,8 +42,11 @@ public:
     void RequestClear();
 
     // The incident joins the pending list (its constructor calls this); one
-    // that cannot be added is deleted.
+    // that cannot be added is marked for its raiser to delete.
     void Add(AiIncident* incident);
+    // What a raiser does with the incident it made: one the list refused is
+    // deleted at once.
+    static void DeleteIfRefused(AiIncident* incident);
     // The first decided record of the kind (0: the first of any), null when
     // none.
     const DecidedRecord* Find(int kind) const;
@@ -69,8 +72,13 @@ public:
     int clearRequests = 0;
 
 private:
+    // The index in the pending list of the first accepted incident of the
+    // kind (0: any), -1 when none.
+    int IndexOfAccepted(int kind) const;
     // Deletes the pending incidents (no report: they were not judged).
     void DeletePending();
+    // Deletes the incidents whose deletion an update deferred.
+    void DeleteDisposed();
     void Compact();
     void Drop(int index);
     void Decide(int index);

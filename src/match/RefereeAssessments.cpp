@@ -1,16 +1,15 @@
 #include "match/RefereeAssessments.h"
 
 #include "foundation/XmlNode.h"
-#include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
-#include "match/AiGame.h"
-#include "match/AiGroup.h"
+#include "match/AiExtra.h"
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "match/RatingCurve.h"
+#include "matchai/team/EaOfficialAction.h"
 
 #include <cmath>
 
@@ -33,15 +32,8 @@ float AngleBetween(float ax, float az, float bx, float bz)
     return std::atan2(std::fabs(cross), dot);
 }
 
-// The referee (the officials' group's first member), null without officials.
-const AiCharacter* Referee()
-{
-    if (gMatchData.m_OfficialsFlag == 0 || gAiGame == nullptr || gAiGame->officialGroup == nullptr ||
-        gAiGame->officialGroup->members.empty()) {
-        return nullptr;
-    }
-    return gAiGame->officialGroup->members[0];
-}
+// The referee, null without officials.
+const AiCharacter* Referee() { return EaOfficialAction::GetOfficial(0); }
 
 const XmlNode* RangesOf(const XmlNode* group)
 {

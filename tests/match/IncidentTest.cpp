@@ -270,6 +270,14 @@ protected:
         XmlText xml(std::string("<") + group + "><RatingRanges>" + curves + "</RatingRanges></" + group + ">");
         load(xml.Root());
     }
+    // A tackle by the offender on the victim, each put at his x on the
+    // pitch's long axis (z = 0): a foul is raised.
+    static void RaiseTackleFoul(AiPlayer* victim, float victimX, AiPlayer* offender, float offenderX)
+    {
+        Put(victim, victimX, 0.0f);
+        Put(offender, offenderX, 0.0f);
+        new AiFoulIncident(victim, offender, 0, 0.0f);
+    }
     // Every tackle rates `rating`.
     static void LoadFoulRating(float rating)
     {
@@ -732,11 +740,9 @@ TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
     LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     AiPlayer* striker = Outfield(home, 9);
     AiPlayer* defender = Outfield(away, 1);
-    Put(striker, 40.0f, 0.0f);
-    Put(defender, 40.5f, 0.0f);
     PutBall(40.0f, 0.0f);
     // Away fouls the striker; he scores on before the whistle: the goal stands.
-    new AiFoulIncident(striker, defender, 0, 0.0f);
+    RaiseTackleFoul(striker, 40.0f, defender, 40.5f);
     Step(4);
     ASSERT_NE(List()->FindAccepted(AiIncident::kFoul), nullptr);
     PutBall(53.0f, 0.0f);
@@ -759,9 +765,7 @@ TEST_F(IncidentWorld, AGoalByTheOffendingSideDuringItsFoulIsDropped)
     LoadFoulRating(0.5f);  // a booking at strictness 1 (45-55)
     AiPlayer* victim = Outfield(away, 6);
     AiPlayer* offender = Outfield(home, 9);
-    Put(victim, 30.0f, 0.0f);
-    Put(offender, 30.5f, 0.0f);
-    new AiFoulIncident(victim, offender, 0, 0.0f);
+    RaiseTackleFoul(victim, 30.0f, offender, 30.5f);
     Step(4);
     PutBall(53.0f, 0.0f);
     AiRaiseGoalIncident(offender);
@@ -819,10 +823,7 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
     ASSERT_EQ(AiIncident::PlayersOnPitch(home), 7);
     AiPlayer* offender = Outfield(home, 6);
     offender->discipline = 1;
-    AiPlayer* victim = Outfield(away, 6);
-    Put(offender, 0.0f, 0.0f);
-    Put(victim, 0.5f, 0.0f);
-    new AiFoulIncident(victim, offender, 0, 0.0f);
+    RaiseTackleFoul(Outfield(away, 6), 0.5f, offender, 0.0f);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(offender->discipline, 2);
     EXPECT_EQ(game->gameState->GetNextStateId(), GSENDOFMATCH);
@@ -839,10 +840,7 @@ TEST_F(IncidentWorld, ASendingOffReachesTheOffendersTeamManager)
     ASSERT_NE(keeper, nullptr);
     ASSERT_EQ(gMatchManager.GetTeamManager(0).GetDismissedKeeperId(), -1);
     keeper->discipline = 1;
-    AiPlayer* victim = Outfield(away, 6);
-    Put(keeper, 0.0f, 0.0f);
-    Put(victim, 0.5f, 0.0f);
-    new AiFoulIncident(victim, keeper, 0, 0.0f);
+    RaiseTackleFoul(Outfield(away, 6), 0.5f, keeper, 0.0f);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(keeper->discipline, 2);
     EXPECT_EQ(LastReport(4)->decision, 4);
@@ -857,9 +855,7 @@ TEST_F(IncidentWorld, AComputerTeamThatLostThreePlayersGetsNoMoreCards)
         Outfield(away, i)->discipline = 3;
     }
     AiPlayer* offender = Outfield(away, 6);
-    Put(offender, 0.0f, 0.0f);
-    Put(Outfield(home, 6), 0.5f, 0.0f);
-    new AiFoulIncident(Outfield(home, 6), offender, 0, 0.0f);
+    RaiseTackleFoul(Outfield(home, 6), 0.5f, offender, 0.0f);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSDEADBALL);
     EXPECT_EQ(offender->discipline, -1);
     EXPECT_EQ(LastReport(4)->decision, 2);
@@ -940,15 +936,11 @@ TEST_F(IncidentWorld, AdvantageByThird)
 TEST_F(IncidentWorld, AdvantagePlayedLetsPlayGoOn)
 {
     LoadFoulRating(0.3f);  // 27-33: a foul without a card
-    AiPlayer* victim = Outfield(home, 8);
-    AiPlayer* offender = Outfield(away, 2);
-    Put(victim, 5.0f, 0.0f);
-    Put(offender, 5.5f, 0.0f);
     // The ball runs on with a home player in the middle third.
     AiPlayer* mate = Outfield(home, 9);
     Put(mate, 8.0f, 0.0f);
     ball.possessor = mate;
-    new AiFoulIncident(victim, offender, 0, 0.0f);
+    RaiseTackleFoul(Outfield(home, 8), 5.0f, Outfield(away, 2), 5.5f);
     for (int i = 0; i < 100 && ReportCount(4) == 0; ++i) {
         Step();
     }

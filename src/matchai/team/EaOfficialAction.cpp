@@ -5,10 +5,7 @@
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 
-namespace {
-
-// The officials' group member, null without officials.
-AiExtra* Official(int index)
+AiExtra* EaOfficialAction::GetOfficial(int index)
 {
     if (gMatchData.m_OfficialsFlag == 0 || gAiGame == nullptr || gAiGame->officialGroup == nullptr) {
         return nullptr;
@@ -19,8 +16,6 @@ AiExtra* Official(int index)
     }
     return static_cast<AiExtra*>(members[index]);
 }
-
-}  // namespace
 
 EaOfficialAction::EaOfficialAction(AiExtra* official, int signalKind, int signalExtra)
     : AiExtraAction(official), kind(signalKind), extra(signalExtra)
@@ -52,7 +47,7 @@ EaRefereeSignal::EaRefereeSignal(AiExtra* official, int signalKind, int signalEx
 
 void EaRefereeSignal::Issue(int signalKind, int followUpKind, const Vec4& where, int signalExtra)
 {
-    AiExtra* referee = Official(0);
+    AiExtra* referee = GetOfficial(0);
     if (referee == nullptr) {
         return;
     }
@@ -79,7 +74,7 @@ EaLinesmanSignal::EaLinesmanSignal(AiExtra* official, int signalKind, int signal
 AiExtra* EaLinesmanSignal::ChooseLinesman(int signalKind, const Vec4& where)
 {
     const bool first = signalKind == 3 ? where.z > 0.0f : where.x > 0.0f;
-    return Official(first ? 1 : 2);
+    return GetOfficial(first ? 1 : 2);
 }
 
 void EaLinesmanSignal::Issue(int signalKind, const Vec4& where, int signalExtra)

@@ -18,6 +18,10 @@ public:
     // Ends the action once it has run for kSignalSeconds.
     void Update() override;
 
+    // The officials' group member of the index (0 the referee, 1 and 2 the
+    // linesmen), null without officials.
+    static AiExtra* GetOfficial(int index);
+
     int kind;
     // For the direction signals: 1 towards +x, 0 towards -x.
     int extra;

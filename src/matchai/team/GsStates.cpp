@@ -9,10 +9,7 @@
 #include "match/SetPieceConfig.h"
 #include "matchai/team/PrDefault.h"
 
-namespace {
-
-// A new state of the class for the game; null when it cannot be made.
-AiGameState* MakeState(AiGame* game, int classId)
+AiGameState* MakeGameState(AiGame* game, int classId)
 {
     AiObject* made = AiClassRegistry::Create(classId, game);
     if (made != nullptr && IsA(made, AiClassId::GAMESTATE) == 0) {
@@ -21,6 +18,8 @@ AiGameState* MakeState(AiGame* game, int classId)
     }
     return static_cast<AiGameState*>(made);
 }
+
+namespace {
 
 AiTeamRole* MakeTeamRole(AiTeam* team, int classId)
 {
@@ -35,7 +34,7 @@ AiTeamRole* MakeTeamRole(AiTeam* team, int classId)
 // Normal play made by a state: it takes the match-start settings' option.
 void HandToNormalPlay(AiGame* game)
 {
-    AiGameState* play = MakeState(game, AiClassId::GSNORMALPLAY);
+    AiGameState* play = MakeGameState(game, AiClassId::GSNORMALPLAY);
     if (play == nullptr) {
         return;
     }
@@ -232,7 +231,7 @@ void GsEndOfPeriod::Update()
             team->RefreshThirds();
         }
     }
-    if (AiGameState* kickOff = MakeState(game, AiClassId::GSKICKOFF)) {
+    if (AiGameState* kickOff = MakeGameState(game, AiClassId::GSKICKOFF)) {
         kickOff->MakeCurrent();
     }
 }

@@ -17,6 +17,10 @@
 
 #include "match/AiBehaviourBases.h"
 
+// A new game state of the class for the game (by class id), null when it
+// cannot be made or the class is no game state.
+AiGameState* MakeGameState(AiGame* game, int classId);
+
 class GsCutscene : public AiGameState {
 public:
     explicit GsCutscene(AiGame* owner);
