@@ -39,19 +39,11 @@ void HeapDelete(T* object)
 
 bool Is(const XmlNode* node, const char* name) { return std::strcmp(node->NodeName(), name) == 0; }
 
-const XmlNode* Child(const XmlNode* node, const char* name)
-{
-    for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
-        if (Is(c, name)) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
+// The text of the first child element of that name (the names asked for
+// hold no pattern characters, so the match is exact).
 const char* ChildText(const XmlNode* node, const char* name)
 {
-    const XmlNode* c = Child(node, name);
+    const XmlNode* c = node->SelectSingleNode(name);
     return c != nullptr ? c->NodeStringValue() : nullptr;
 }
 
@@ -695,7 +687,7 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
         return nullptr;
     }
     const bool timed = (stages & (INPUT_ONTAP | INPUT_ONHOLD)) != 0;
-    const XmlNode* limit = Child(node, "StageLimit");
+    const XmlNode* limit = node->SelectSingleNode("StageLimit");
     const char* stickMode = ChildText(node, "StickMode");
     const char* modifier = ChildText(node, "Modifier");
 
@@ -756,7 +748,7 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
             }
             s->angleCount = static_cast<std::uint8_t>(count);
             stickMode = nullptr;  // combos read the physical stick
-        } else if (const XmlNode* angle = Child(node, "Angle")) {
+        } else if (const XmlNode* angle = node->SelectSingleNode("Angle")) {
             s->angle = angle->NodeFloatValue();
         }
         trigger = s;
