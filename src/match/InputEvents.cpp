@@ -77,6 +77,17 @@ void ForEachWord(const char* text, const char* separators, Visit visit)
     }
 }
 
+// The activity's group of that name, added when it has none; null when
+// memory ran out.
+InputEventSet* GroupOf(InputActivity* activity, const char* name)
+{
+    InputEventSet* group = activity->FindGroup(name);
+    if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
+        activity->AddGroup(group);
+    }
+    return group;
+}
+
 constexpr const char* kStageSeparators = " |\t\r\n";
 constexpr const char* kTagSeparators = " ,\t\r\n";
 constexpr const char* kWordSeparators = " \t\r\n";
@@ -307,6 +318,16 @@ bool InputActivity::CopyGroupsFrom(const InputActivity& source)
     return true;
 }
 
+InputActivity* InputActivity::Clone() const
+{
+    InputActivity* copy = Create(classId);
+    if (copy != nullptr && !copy->CopyGroupsFrom(*this)) {
+        Destroy(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 void InputActivity::LinkGroupParents()
 {
     for (InputEventSet* g = groups; g != nullptr; g = g->next) {
@@ -383,7 +404,7 @@ InputActivity* InputConfiguration::MakeBinding(const AiClassInfo* cls, PadInputS
     InputActivity* head = nullptr;
     InputActivity** link = &head;
     for (const InputActivity* a = source; a != nullptr; a = a->parent) {
-        InputActivity* copy = InputActivity::Create(a->classId);
+        InputActivity* copy = a->Clone();
         if (copy == nullptr) {
             DestroyBinding(head);
             return nullptr;
@@ -391,10 +412,6 @@ InputActivity* InputConfiguration::MakeBinding(const AiClassInfo* cls, PadInputS
         copy->padState = pad;
         *link = copy;
         link = &copy->parent;
-        if (!copy->CopyGroupsFrom(*a)) {
-            DestroyBinding(head);
-            return nullptr;
-        }
     }
     for (InputActivity* a = head; a != nullptr; a = a->parent) {
         a->LinkGroupParents();
@@ -530,15 +547,18 @@ void InputEvents::LoadFrom(const XmlNode* master, const XmlNode* const* configs,
     }
 }
 
-InputEvent* InputEvents::ReadEvent(const XmlNode* node)
+void InputEvents::ReadEvent(const XmlNode* node, InputEventSet* group)
 {
+    if (group == nullptr) {
+        return;
+    }
     const char* name = Intern(ChildText(node, "Name"));
     if (name == nullptr || *name == '\0') {
-        return nullptr;
+        return;
     }
     InputEventInfo* info = HeapNew<InputEventInfo>();
     if (info == nullptr) {
-        return nullptr;
+        return;
     }
     info->next = m_Infos;
     m_Infos = info;
@@ -561,7 +581,9 @@ InputEvent* InputEvents::ReadEvent(const XmlNode* node)
     if (arbitration != nullptr && std::strcmp(arbitration, "FIRSTSERVED") == 0) {
         info->arbitration = InputEventInfo::kFirstServed;
     }
-    return InputEvent::Create(info);
+    if (InputEvent* event = InputEvent::Create(info)) {
+        group->AddEvent(event);
+    }
 }
 
 bool InputEvents::ReadMaster(const XmlNode* root)
@@ -589,35 +611,17 @@ bool InputEvents::ReadMaster(const XmlNode* root)
             break;
         }
         for (const XmlNode* c = a->FirstChild(); c != nullptr; c = c->NextSibling()) {
-            InputEventSet* group = nullptr;
             if (Is(c, "Event")) {
-                const char* name = Intern("DEFAULT");
-                group = activity->FindGroup(name);
-                if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
-                    activity->AddGroup(group);
-                }
-                if (group != nullptr) {
-                    if (InputEvent* e = ReadEvent(c)) {
-                        group->AddEvent(e);
-                    }
-                }
+                ReadEvent(c, GroupOf(activity, Intern("DEFAULT")));
             } else if (Is(c, "Group")) {
                 const char* name = Intern(ChildText(c, "Name"));
                 if (name == nullptr || *name == '\0') {
                     continue;
                 }
-                group = activity->FindGroup(name);
-                if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
-                    activity->AddGroup(group);
-                }
-                if (group == nullptr) {
-                    continue;
-                }
+                InputEventSet* group = GroupOf(activity, name);
                 for (const XmlNode* e = c->FirstChild(); e != nullptr; e = e->NextSibling()) {
                     if (Is(e, "Event")) {
-                        if (InputEvent* event = ReadEvent(e)) {
-                            group->AddEvent(event);
-                        }
+                        ReadEvent(e, group);
                     }
                 }
             }
@@ -646,17 +650,13 @@ InputConfiguration* InputEvents::CloneMaster()
     config->name = Intern("CLONED");
     InputActivity** tail = &config->activities;
     for (const InputActivity* a = master->activities; a != nullptr; a = a->next) {
-        InputActivity* copy = InputActivity::Create(a->classId);
+        InputActivity* copy = a->Clone();
         if (copy == nullptr) {
             InputConfiguration::Destroy(config);
             return nullptr;
         }
         *tail = copy;
         tail = &copy->next;
-        if (!copy->CopyGroupsFrom(*a)) {
-            InputConfiguration::Destroy(config);
-            return nullptr;
-        }
     }
     config->LinkParents();
     return config;
@@ -686,8 +686,9 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
     if (stages == 0) {
         return nullptr;
     }
-    const bool timed = (stages & (INPUT_ONTAP | INPUT_ONHOLD)) != 0;
-    const XmlNode* limit = node->SelectSingleNode("StageLimit");
+    // A stage limit counts for taps and holds only.
+    const XmlNode* limit =
+        (stages & (INPUT_ONTAP | INPUT_ONHOLD)) != 0 ? node->SelectSingleNode("StageLimit") : nullptr;
     const char* stickMode = ChildText(node, "StickMode");
     const char* modifier = ChildText(node, "Modifier");
 
@@ -700,8 +701,11 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
         const char* mode = ChildText(node, "Mode");
         if (mode != nullptr && std::strcmp(mode, "PRESSURE") == 0) {
             b->mode = ButtonTrigger::kPressure;
+            b->stageLimit = ButtonTrigger::kPressureLimit;
         }
-        b->stageLimit = b->mode == ButtonTrigger::kPressure ? ButtonTrigger::kPressureLimit : ButtonTrigger::kTimingLimit;
+        if (limit != nullptr) {
+            b->stageLimit = limit->NodeFloatValue();
+        }
         if ((stages & INPUT_ONCOMBO) != 0) {
             int count = 0;
             ForEachWord(ChildText(node, "Buttons"), kWordSeparators, [b, &count](const char* name) {
@@ -728,6 +732,9 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
             return nullptr;
         }
         s->stickMode = InputTrigger::kPhysical;
+        if (limit != nullptr) {
+            s->stageLimit = limit->NodeFloatValue();
+        }
         const char* independent = ChildText(node, "ButtonIndependent");
         if (independent != nullptr && (independent[0] == 'Y' || independent[0] == 'y')) {
             s->buttonIndependent = 1;
@@ -763,14 +770,6 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
     }
     if (modifier != nullptr && *modifier != '\0') {
         trigger->modifier = GetPadButtonFromName(modifier);
-    }
-    if (timed && limit != nullptr) {
-        const float seconds = limit->NodeFloatValue();
-        if (inputType == InputTrigger::kButton) {
-            static_cast<ButtonTrigger*>(trigger)->stageLimit = seconds;
-        } else {
-            static_cast<StickTrigger*>(trigger)->stageLimit = seconds;
-        }
     }
     return trigger;
 }
