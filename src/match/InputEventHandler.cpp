@@ -5,9 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/PadInputState.h"
-#include "platform/kernel/Kernel.h"
 
-#include <cstring>
 
 namespace {
 

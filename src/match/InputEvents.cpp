@@ -6,7 +6,6 @@
 #include "foundation/XmlNode.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiObject.h"
-#include "match/InputEventHandler.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstddef>
