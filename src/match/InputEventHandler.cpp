@@ -22,6 +22,16 @@ void RetargetListeners(InputBinding* binding, InputEventHandler* from, InputEven
     }
 }
 
+bool IsBoundTo(const InputBinding* bindings, const PadInputState* pad)
+{
+    for (const InputBinding* b = bindings; b != nullptr; b = b->next) {
+        if (b->padState == pad) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 InputEventHandler::~InputEventHandler()
@@ -48,25 +58,17 @@ void InputEventHandler::AddBinding(PadInputState* pad)
 
 void InputEventHandler::Bind()
 {
-    if (owner != nullptr) {
-        if (IsA(owner, AiClassId::PLAYERROLE) != 0 || IsA(owner, AiClassId::PLAYERACTION) != 0) {
-            const AiCharacter* character = static_cast<AiCharacterBehaviour*>(owner)->owner;
-            PadInputState* pad = IsA(character, AiClassId::PLAYER) != 0
-                                     ? static_cast<const AiPlayer*>(character)->pad
-                                     : nullptr;
-            if (bindings == nullptr) {
-                AddBinding(pad);
-            }
-        } else if (IsA(owner, AiClassId::TEAMROLE) != 0) {
-            if (const AiTeam* team = static_cast<AiTeamRole*>(owner)->team) {
-                for (PadInputState* pad : team->pads) {
-                    bool bound = false;
-                    for (const InputBinding* b = bindings; b != nullptr; b = b->next) {
-                        bound = bound || b->padState == pad;
-                    }
-                    if (!bound) {
-                        AddBinding(pad);
-                    }
+    // IsA answers 0 for a handler without an owner.
+    if (IsA(owner, AiClassId::PLAYERROLE) != 0 || IsA(owner, AiClassId::PLAYERACTION) != 0) {
+        const AiCharacter* character = static_cast<AiCharacterBehaviour*>(owner)->owner;
+        if (bindings == nullptr && IsA(character, AiClassId::PLAYER) != 0) {
+            AddBinding(static_cast<const AiPlayer*>(character)->pad);
+        }
+    } else if (IsA(owner, AiClassId::TEAMROLE) != 0) {
+        if (const AiTeam* team = static_cast<AiTeamRole*>(owner)->team) {
+            for (PadInputState* pad : team->pads) {
+                if (!IsBoundTo(bindings, pad)) {
+                    AddBinding(pad);
                 }
             }
         }
