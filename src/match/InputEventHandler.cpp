@@ -34,14 +34,7 @@ bool IsBoundTo(const InputBinding* bindings, const PadInputState* pad)
 
 }  // namespace
 
-InputEventHandler::~InputEventHandler()
-{
-    while (bindings != nullptr) {
-        InputBinding* next = bindings->next;
-        InputConfiguration::DestroyBinding(bindings);
-        bindings = next;
-    }
-}
+InputEventHandler::~InputEventHandler() { DestroyInputList(bindings, InputConfiguration::DestroyBinding); }
 
 void InputEventHandler::AddBinding(PadInputState* pad)
 {

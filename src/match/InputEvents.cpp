@@ -138,11 +138,7 @@ void InputEvent::Destroy(InputEvent* event)
     if (event == nullptr) {
         return;
     }
-    while (event->triggers != nullptr) {
-        InputTrigger* t = event->triggers;
-        event->triggers = t->next;
-        InputTrigger::Destroy(t);
-    }
+    DestroyInputList(event->triggers, InputTrigger::Destroy);
     event->~InputEvent();
     SmallBlockAllocator::OutlineFree(event, sizeof(InputEvent));
 }
@@ -216,11 +212,7 @@ void InputEventSet::Destroy(InputEventSet* set)
     if (set == nullptr) {
         return;
     }
-    while (set->events != nullptr) {
-        InputEvent* e = set->events;
-        set->events = e->next;
-        InputEvent::Destroy(e);
-    }
+    DestroyInputList(set->events, InputEvent::Destroy);
     HeapDelete(set);
 }
 
@@ -279,11 +271,7 @@ void InputActivity::Destroy(InputActivity* activity)
     if (activity == nullptr) {
         return;
     }
-    while (activity->groups != nullptr) {
-        InputEventSet* g = activity->groups;
-        activity->groups = g->next;
-        InputEventSet::Destroy(g);
-    }
+    DestroyInputList(activity->groups, InputEventSet::Destroy);
     HeapDelete(activity);
 }
 
@@ -353,11 +341,7 @@ void InputConfiguration::Destroy(InputConfiguration* config)
     if (config == nullptr) {
         return;
     }
-    while (config->activities != nullptr) {
-        InputActivity* a = config->activities;
-        config->activities = a->next;
-        InputActivity::Destroy(a);
-    }
+    DestroyInputList(config->activities, InputActivity::Destroy);
     HeapDelete(config);
 }
 
@@ -451,21 +435,9 @@ InputEvents::~InputEvents() { Clear(); }
 
 void InputEvents::Clear()
 {
-    while (configurations != nullptr) {
-        InputConfiguration* c = configurations;
-        configurations = c->next;
-        InputConfiguration::Destroy(c);
-    }
-    while (m_Infos != nullptr) {
-        InputEventInfo* i = m_Infos;
-        m_Infos = i->next;
-        HeapDelete(i);
-    }
-    while (m_Names != nullptr) {
-        Name* n = m_Names;
-        m_Names = n->next;
-        AiFree(n);
-    }
+    DestroyInputList(configurations, InputConfiguration::Destroy);
+    DestroyInputList(m_Infos, HeapDelete<InputEventInfo>);
+    DestroyInputList(m_Names, AiFree);
 }
 
 const char* InputEvents::Intern(const char* text)

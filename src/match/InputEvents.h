@@ -37,6 +37,17 @@ void AppendInputLink(T*& head, T* item)
     *at = item;
 }
 
+// Destroys every record of such a list, first to last; the head is left null.
+template <class T, class Destroy>
+void DestroyInputList(T*& head, Destroy destroy)
+{
+    while (head != nullptr) {
+        T* item = head;
+        head = item->next;
+        destroy(item);
+    }
+}
+
 // The listener's function: its answer decides the poll (1 ends it).
 using InputEventFunction = int (*)(InputEventHandler* listener, const InputTrigger& trigger);
 
