@@ -9,14 +9,14 @@
 
 namespace {
 
-void RetargetListeners(InputBinding* binding, InputEventHandler* from, InputEventHandler* to)
+// Every group of each binding of the list and of its parent activities.
+template <class Visit>
+void ForEachGroup(InputBinding* bindings, Visit visit)
 {
-    for (InputActivity* a = binding; a != nullptr; a = a->parent) {
-        for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            for (InputEvent* e = g->events; e != nullptr; e = e->next) {
-                if (e->listener == from) {
-                    e->listener = to;
-                }
+    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
+        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
+            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
+                visit(*g);
             }
         }
     }
@@ -128,16 +128,12 @@ void InputEventHandler::Update()
 
 void InputEventHandler::EnableInput()
 {
-    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
-        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
-            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-                g->enabled = 1;
-                for (InputEvent* e = g->events; e != nullptr; e = e->next) {
-                    e->ResetTriggers();
-                }
-            }
+    ForEachGroup(bindings, [](InputEventSet& group) {
+        group.enabled = 1;
+        for (InputEvent* e = group.events; e != nullptr; e = e->next) {
+            e->ResetTriggers();
         }
-    }
+    });
 }
 
 void InputEventHandler::TakeBindingsFrom(InputEventHandler& other)
@@ -152,10 +148,14 @@ void InputEventHandler::TakeBindingsFrom(InputEventHandler& other)
     bindings = other.bindings;
     other.bindings = nullptr;
     other.bindTime = -1.0f;
-    for (InputBinding* b = bindings; b != nullptr; b = b->next) {
-        // The other handler is about to go: its events would call it after.
-        RetargetListeners(b, &other, this);
-    }
+    // The other handler is about to go: its events would call it after.
+    ForEachGroup(bindings, [&other, this](InputEventSet& group) {
+        for (InputEvent* e = group.events; e != nullptr; e = e->next) {
+            if (e->listener == &other) {
+                e->listener = this;
+            }
+        }
+    });
 }
 
 void InputEventHandler::Register(InputBinding* binding, const char* name, InputEventHandler* listener,
