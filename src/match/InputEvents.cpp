@@ -76,6 +76,14 @@ void ForEachWord(const char* text, const char* separators, Visit visit)
     }
 }
 
+// The class a tag names; null for none (the registry answers an unknown or
+// missing tag with the empty class record).
+const AiClassInfo* ClassOfTag(const char* tag)
+{
+    const AiClassInfo* cls = AiClassRegistry::FindByName(tag);
+    return cls != nullptr && cls->id != 0 ? cls : nullptr;
+}
+
 // The activity's group of that name, added when it has none; null when
 // memory ran out.
 InputEventSet* GroupOf(InputActivity* activity, const char* name)
@@ -535,9 +543,8 @@ void InputEvents::ReadEvent(const XmlNode* node, InputEventSet* group)
     m_Infos = info;
     info->name = name;
     ForEachWord(ChildText(node, "Exclusions"), kTagSeparators, [info](const char* tag) {
-        // An unknown tag gives the empty class record.
-        const AiClassInfo* cls = AiClassRegistry::FindByName(tag);
-        if (cls == nullptr || cls->id == 0) {
+        const AiClassInfo* cls = ClassOfTag(tag);
+        if (cls == nullptr) {
             return false;
         }
         if (info->excludedCount >= InputEventInfo::kMaxExclusions) {
@@ -572,9 +579,8 @@ bool InputEvents::ReadMaster(const XmlNode* root)
         if (!Is(a, "Activity")) {
             continue;
         }
-        const char* tag = ChildText(a, "Name");
-        const AiClassInfo* cls = tag != nullptr ? AiClassRegistry::FindByName(tag) : nullptr;
-        if (cls == nullptr || cls->id == 0 || config->FindActivity(cls->id) != nullptr) {
+        const AiClassInfo* cls = ClassOfTag(ChildText(a, "Name"));
+        if (cls == nullptr || config->FindActivity(cls->id) != nullptr) {
             continue;
         }
         InputActivity* activity = InputActivity::Create(cls->id);
@@ -758,8 +764,7 @@ bool InputEvents::ApplyConfiguration(InputConfiguration* config, const XmlNode* 
         if (!Is(a, "Activity")) {
             continue;
         }
-        const char* tag = ChildText(a, "Name");
-        const AiClassInfo* cls = tag != nullptr ? AiClassRegistry::FindByName(tag) : nullptr;
+        const AiClassInfo* cls = ClassOfTag(ChildText(a, "Name"));
         InputActivity* activity = cls != nullptr ? config->FindActivity(cls->id) : nullptr;
         if (activity == nullptr) {
             continue;
