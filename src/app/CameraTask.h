@@ -40,7 +40,6 @@ public:
     // Clears the current and last selected camera when they are this one,
     // and destroys it.
     void RemoveCamera(GameCamera* camera);
-    int GetCameraCount() const { return m_CameraCount; }
 
 private:
     GameCamera* m_pCurrentCamera = nullptr;

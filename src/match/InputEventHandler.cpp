@@ -5,35 +5,36 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/PadInputState.h"
-#include "platform/kernel/Kernel.h"
 
-#include <cstring>
 
 namespace {
 
-void RetargetListeners(InputBinding* binding, InputEventHandler* from, InputEventHandler* to)
+// Every group of each binding of the list and of its parent activities.
+template <class Visit>
+void ForEachGroup(InputBinding* bindings, Visit visit)
 {
-    for (InputActivity* a = binding; a != nullptr; a = a->parent) {
-        for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-            for (InputEvent* e = g->events; e != nullptr; e = e->next) {
-                if (e->listener == from) {
-                    e->listener = to;
-                }
+    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
+        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
+            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
+                visit(*g);
             }
         }
     }
 }
 
+bool IsBoundTo(const InputBinding* bindings, const PadInputState* pad)
+{
+    for (const InputBinding* b = bindings; b != nullptr; b = b->next) {
+        if (b->padState == pad) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-InputEventHandler::~InputEventHandler()
-{
-    while (bindings != nullptr) {
-        InputBinding* next = bindings->next;
-        InputConfiguration::DestroyBinding(bindings);
-        bindings = next;
-    }
-}
+InputEventHandler::~InputEventHandler() { DestroyInputList(bindings, InputConfiguration::DestroyBinding); }
 
 void InputEventHandler::AddBinding(PadInputState* pad)
 {
@@ -50,25 +51,17 @@ void InputEventHandler::AddBinding(PadInputState* pad)
 
 void InputEventHandler::Bind()
 {
-    if (owner != nullptr) {
-        if (IsA(owner, AiClassId::PLAYERROLE) != 0 || IsA(owner, AiClassId::PLAYERACTION) != 0) {
-            const AiCharacter* character = static_cast<AiCharacterBehaviour*>(owner)->owner;
-            PadInputState* pad = IsA(character, AiClassId::PLAYER) != 0
-                                     ? static_cast<const AiPlayer*>(character)->pad
-                                     : nullptr;
-            if (bindings == nullptr) {
-                AddBinding(pad);
-            }
-        } else if (IsA(owner, AiClassId::TEAMROLE) != 0) {
-            if (const AiTeam* team = static_cast<AiTeamRole*>(owner)->team) {
-                for (PadInputState* pad : team->pads) {
-                    bool bound = false;
-                    for (const InputBinding* b = bindings; b != nullptr; b = b->next) {
-                        bound = bound || b->padState == pad;
-                    }
-                    if (!bound) {
-                        AddBinding(pad);
-                    }
+    // IsA answers 0 for a handler without an owner.
+    if (IsA(owner, AiClassId::PLAYERROLE) != 0 || IsA(owner, AiClassId::PLAYERACTION) != 0) {
+        const AiCharacter* character = static_cast<AiCharacterBehaviour*>(owner)->owner;
+        if (bindings == nullptr && IsA(character, AiClassId::PLAYER) != 0) {
+            AddBinding(static_cast<const AiPlayer*>(character)->pad);
+        }
+    } else if (IsA(owner, AiClassId::TEAMROLE) != 0) {
+        if (const AiTeam* team = static_cast<AiTeamRole*>(owner)->team) {
+            for (PadInputState* pad : team->pads) {
+                if (!IsBoundTo(bindings, pad)) {
+                    AddBinding(pad);
                 }
             }
         }
@@ -135,16 +128,12 @@ void InputEventHandler::Update()
 
 void InputEventHandler::EnableInput()
 {
-    for (InputBinding* binding = bindings; binding != nullptr; binding = binding->next) {
-        for (InputActivity* a = binding; a != nullptr; a = a->parent) {
-            for (InputEventSet* g = a->groups; g != nullptr; g = g->next) {
-                g->enabled = 1;
-                for (InputEvent* e = g->events; e != nullptr; e = e->next) {
-                    e->ResetTriggers();
-                }
-            }
+    ForEachGroup(bindings, [](InputEventSet& group) {
+        group.enabled = 1;
+        for (InputEvent* e = group.events; e != nullptr; e = e->next) {
+            e->ResetTriggers();
         }
-    }
+    });
 }
 
 void InputEventHandler::TakeBindingsFrom(InputEventHandler& other)
@@ -159,10 +148,14 @@ void InputEventHandler::TakeBindingsFrom(InputEventHandler& other)
     bindings = other.bindings;
     other.bindings = nullptr;
     other.bindTime = -1.0f;
-    for (InputBinding* b = bindings; b != nullptr; b = b->next) {
-        // The other handler is about to go: its events would call it after.
-        RetargetListeners(b, &other, this);
-    }
+    // The other handler is about to go: its events would call it after.
+    ForEachGroup(bindings, [&other, this](InputEventSet& group) {
+        for (InputEvent* e = group.events; e != nullptr; e = e->next) {
+            if (e->listener == &other) {
+                e->listener = this;
+            }
+        }
+    });
 }
 
 void InputEventHandler::Register(InputBinding* binding, const char* name, InputEventHandler* listener,

@@ -6,7 +6,6 @@
 #include "foundation/XmlNode.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiObject.h"
-#include "match/InputEventHandler.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstddef>
@@ -39,19 +38,11 @@ void HeapDelete(T* object)
 
 bool Is(const XmlNode* node, const char* name) { return std::strcmp(node->NodeName(), name) == 0; }
 
-const XmlNode* Child(const XmlNode* node, const char* name)
-{
-    for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
-        if (Is(c, name)) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
+// The text of the first child element of that name (the names asked for
+// hold no pattern characters, so the match is exact).
 const char* ChildText(const XmlNode* node, const char* name)
 {
-    const XmlNode* c = Child(node, name);
+    const XmlNode* c = node->SelectSingleNode(name);
     return c != nullptr ? c->NodeStringValue() : nullptr;
 }
 
@@ -83,6 +74,25 @@ void ForEachWord(const char* text, const char* separators, Visit visit)
             return;
         }
     }
+}
+
+// The class a tag names; null for none (the registry answers an unknown or
+// missing tag with the empty class record).
+const AiClassInfo* ClassOfTag(const char* tag)
+{
+    const AiClassInfo* cls = AiClassRegistry::FindByName(tag);
+    return cls != nullptr && cls->id != 0 ? cls : nullptr;
+}
+
+// The activity's group of that name, added when it has none; null when
+// memory ran out.
+InputEventSet* GroupOf(InputActivity* activity, const char* name)
+{
+    InputEventSet* group = activity->FindGroup(name);
+    if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
+        activity->AddGroup(group);
+    }
+    return group;
 }
 
 constexpr const char* kStageSeparators = " |\t\r\n";
@@ -136,11 +146,7 @@ void InputEvent::Destroy(InputEvent* event)
     if (event == nullptr) {
         return;
     }
-    while (event->triggers != nullptr) {
-        InputTrigger* t = event->triggers;
-        event->triggers = t->next;
-        InputTrigger::Destroy(t);
-    }
+    DestroyInputList(event->triggers, InputTrigger::Destroy);
     event->~InputEvent();
     SmallBlockAllocator::OutlineFree(event, sizeof(InputEvent));
 }
@@ -214,11 +220,7 @@ void InputEventSet::Destroy(InputEventSet* set)
     if (set == nullptr) {
         return;
     }
-    while (set->events != nullptr) {
-        InputEvent* e = set->events;
-        set->events = e->next;
-        InputEvent::Destroy(e);
-    }
+    DestroyInputList(set->events, InputEvent::Destroy);
     HeapDelete(set);
 }
 
@@ -277,11 +279,7 @@ void InputActivity::Destroy(InputActivity* activity)
     if (activity == nullptr) {
         return;
     }
-    while (activity->groups != nullptr) {
-        InputEventSet* g = activity->groups;
-        activity->groups = g->next;
-        InputEventSet::Destroy(g);
-    }
+    DestroyInputList(activity->groups, InputEventSet::Destroy);
     HeapDelete(activity);
 }
 
@@ -315,6 +313,16 @@ bool InputActivity::CopyGroupsFrom(const InputActivity& source)
     return true;
 }
 
+InputActivity* InputActivity::Clone() const
+{
+    InputActivity* copy = Create(classId);
+    if (copy != nullptr && !copy->CopyGroupsFrom(*this)) {
+        Destroy(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 void InputActivity::LinkGroupParents()
 {
     for (InputEventSet* g = groups; g != nullptr; g = g->next) {
@@ -341,11 +349,7 @@ void InputConfiguration::Destroy(InputConfiguration* config)
     if (config == nullptr) {
         return;
     }
-    while (config->activities != nullptr) {
-        InputActivity* a = config->activities;
-        config->activities = a->next;
-        InputActivity::Destroy(a);
-    }
+    DestroyInputList(config->activities, InputActivity::Destroy);
     HeapDelete(config);
 }
 
@@ -391,7 +395,7 @@ InputActivity* InputConfiguration::MakeBinding(const AiClassInfo* cls, PadInputS
     InputActivity* head = nullptr;
     InputActivity** link = &head;
     for (const InputActivity* a = source; a != nullptr; a = a->parent) {
-        InputActivity* copy = InputActivity::Create(a->classId);
+        InputActivity* copy = a->Clone();
         if (copy == nullptr) {
             DestroyBinding(head);
             return nullptr;
@@ -399,10 +403,6 @@ InputActivity* InputConfiguration::MakeBinding(const AiClassInfo* cls, PadInputS
         copy->padState = pad;
         *link = copy;
         link = &copy->parent;
-        if (!copy->CopyGroupsFrom(*a)) {
-            DestroyBinding(head);
-            return nullptr;
-        }
     }
     for (InputActivity* a = head; a != nullptr; a = a->parent) {
         a->LinkGroupParents();
@@ -443,21 +443,9 @@ InputEvents::~InputEvents() { Clear(); }
 
 void InputEvents::Clear()
 {
-    while (configurations != nullptr) {
-        InputConfiguration* c = configurations;
-        configurations = c->next;
-        InputConfiguration::Destroy(c);
-    }
-    while (m_Infos != nullptr) {
-        InputEventInfo* i = m_Infos;
-        m_Infos = i->next;
-        HeapDelete(i);
-    }
-    while (m_Names != nullptr) {
-        Name* n = m_Names;
-        m_Names = n->next;
-        AiFree(n);
-    }
+    DestroyInputList(configurations, InputConfiguration::Destroy);
+    DestroyInputList(m_Infos, HeapDelete<InputEventInfo>);
+    DestroyInputList(m_Names, AiFree);
 }
 
 const char* InputEvents::Intern(const char* text)
@@ -538,23 +526,25 @@ void InputEvents::LoadFrom(const XmlNode* master, const XmlNode* const* configs,
     }
 }
 
-InputEvent* InputEvents::ReadEvent(const XmlNode* node)
+void InputEvents::ReadEvent(const XmlNode* node, InputEventSet* group)
 {
+    if (group == nullptr) {
+        return;
+    }
     const char* name = Intern(ChildText(node, "Name"));
     if (name == nullptr || *name == '\0') {
-        return nullptr;
+        return;
     }
     InputEventInfo* info = HeapNew<InputEventInfo>();
     if (info == nullptr) {
-        return nullptr;
+        return;
     }
     info->next = m_Infos;
     m_Infos = info;
     info->name = name;
     ForEachWord(ChildText(node, "Exclusions"), kTagSeparators, [info](const char* tag) {
-        // An unknown tag gives the empty class record.
-        const AiClassInfo* cls = AiClassRegistry::FindByName(tag);
-        if (cls == nullptr || cls->id == 0) {
+        const AiClassInfo* cls = ClassOfTag(tag);
+        if (cls == nullptr) {
             return false;
         }
         if (info->excludedCount >= InputEventInfo::kMaxExclusions) {
@@ -569,7 +559,9 @@ InputEvent* InputEvents::ReadEvent(const XmlNode* node)
     if (arbitration != nullptr && std::strcmp(arbitration, "FIRSTSERVED") == 0) {
         info->arbitration = InputEventInfo::kFirstServed;
     }
-    return InputEvent::Create(info);
+    if (InputEvent* event = InputEvent::Create(info)) {
+        group->AddEvent(event);
+    }
 }
 
 bool InputEvents::ReadMaster(const XmlNode* root)
@@ -587,9 +579,8 @@ bool InputEvents::ReadMaster(const XmlNode* root)
         if (!Is(a, "Activity")) {
             continue;
         }
-        const char* tag = ChildText(a, "Name");
-        const AiClassInfo* cls = tag != nullptr ? AiClassRegistry::FindByName(tag) : nullptr;
-        if (cls == nullptr || cls->id == 0 || config->FindActivity(cls->id) != nullptr) {
+        const AiClassInfo* cls = ClassOfTag(ChildText(a, "Name"));
+        if (cls == nullptr || config->FindActivity(cls->id) != nullptr) {
             continue;
         }
         InputActivity* activity = InputActivity::Create(cls->id);
@@ -597,35 +588,17 @@ bool InputEvents::ReadMaster(const XmlNode* root)
             break;
         }
         for (const XmlNode* c = a->FirstChild(); c != nullptr; c = c->NextSibling()) {
-            InputEventSet* group = nullptr;
             if (Is(c, "Event")) {
-                const char* name = Intern("DEFAULT");
-                group = activity->FindGroup(name);
-                if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
-                    activity->AddGroup(group);
-                }
-                if (group != nullptr) {
-                    if (InputEvent* e = ReadEvent(c)) {
-                        group->AddEvent(e);
-                    }
-                }
+                ReadEvent(c, GroupOf(activity, Intern("DEFAULT")));
             } else if (Is(c, "Group")) {
                 const char* name = Intern(ChildText(c, "Name"));
                 if (name == nullptr || *name == '\0') {
                     continue;
                 }
-                group = activity->FindGroup(name);
-                if (group == nullptr && (group = InputEventSet::Create(name)) != nullptr) {
-                    activity->AddGroup(group);
-                }
-                if (group == nullptr) {
-                    continue;
-                }
+                InputEventSet* group = GroupOf(activity, name);
                 for (const XmlNode* e = c->FirstChild(); e != nullptr; e = e->NextSibling()) {
                     if (Is(e, "Event")) {
-                        if (InputEvent* event = ReadEvent(e)) {
-                            group->AddEvent(event);
-                        }
+                        ReadEvent(e, group);
                     }
                 }
             }
@@ -654,17 +627,13 @@ InputConfiguration* InputEvents::CloneMaster()
     config->name = Intern("CLONED");
     InputActivity** tail = &config->activities;
     for (const InputActivity* a = master->activities; a != nullptr; a = a->next) {
-        InputActivity* copy = InputActivity::Create(a->classId);
+        InputActivity* copy = a->Clone();
         if (copy == nullptr) {
             InputConfiguration::Destroy(config);
             return nullptr;
         }
         *tail = copy;
         tail = &copy->next;
-        if (!copy->CopyGroupsFrom(*a)) {
-            InputConfiguration::Destroy(config);
-            return nullptr;
-        }
     }
     config->LinkParents();
     return config;
@@ -694,8 +663,9 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
     if (stages == 0) {
         return nullptr;
     }
-    const bool timed = (stages & (INPUT_ONTAP | INPUT_ONHOLD)) != 0;
-    const XmlNode* limit = Child(node, "StageLimit");
+    // A stage limit counts for taps and holds only.
+    const XmlNode* limit =
+        (stages & (INPUT_ONTAP | INPUT_ONHOLD)) != 0 ? node->SelectSingleNode("StageLimit") : nullptr;
     const char* stickMode = ChildText(node, "StickMode");
     const char* modifier = ChildText(node, "Modifier");
 
@@ -708,8 +678,11 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
         const char* mode = ChildText(node, "Mode");
         if (mode != nullptr && std::strcmp(mode, "PRESSURE") == 0) {
             b->mode = ButtonTrigger::kPressure;
+            b->stageLimit = ButtonTrigger::kPressureLimit;
         }
-        b->stageLimit = b->mode == ButtonTrigger::kPressure ? ButtonTrigger::kPressureLimit : ButtonTrigger::kTimingLimit;
+        if (limit != nullptr) {
+            b->stageLimit = limit->NodeFloatValue();
+        }
         if ((stages & INPUT_ONCOMBO) != 0) {
             int count = 0;
             ForEachWord(ChildText(node, "Buttons"), kWordSeparators, [b, &count](const char* name) {
@@ -736,6 +709,9 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
             return nullptr;
         }
         s->stickMode = InputTrigger::kPhysical;
+        if (limit != nullptr) {
+            s->stageLimit = limit->NodeFloatValue();
+        }
         const char* independent = ChildText(node, "ButtonIndependent");
         if (independent != nullptr && (independent[0] == 'Y' || independent[0] == 'y')) {
             s->buttonIndependent = 1;
@@ -756,7 +732,7 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
             }
             s->angleCount = static_cast<std::uint8_t>(count);
             stickMode = nullptr;  // combos read the physical stick
-        } else if (const XmlNode* angle = Child(node, "Angle")) {
+        } else if (const XmlNode* angle = node->SelectSingleNode("Angle")) {
             s->angle = angle->NodeFloatValue();
         }
         trigger = s;
@@ -771,14 +747,6 @@ InputTrigger* InputEvents::ReadTrigger(const XmlNode* node)
     }
     if (modifier != nullptr && *modifier != '\0') {
         trigger->modifier = GetPadButtonFromName(modifier);
-    }
-    if (timed && limit != nullptr) {
-        const float seconds = limit->NodeFloatValue();
-        if (inputType == InputTrigger::kButton) {
-            static_cast<ButtonTrigger*>(trigger)->stageLimit = seconds;
-        } else {
-            static_cast<StickTrigger*>(trigger)->stageLimit = seconds;
-        }
     }
     return trigger;
 }
@@ -796,8 +764,7 @@ bool InputEvents::ApplyConfiguration(InputConfiguration* config, const XmlNode* 
         if (!Is(a, "Activity")) {
             continue;
         }
-        const char* tag = ChildText(a, "Name");
-        const AiClassInfo* cls = tag != nullptr ? AiClassRegistry::FindByName(tag) : nullptr;
+        const AiClassInfo* cls = ClassOfTag(ChildText(a, "Name"));
         InputActivity* activity = cls != nullptr ? config->FindActivity(cls->id) : nullptr;
         if (activity == nullptr) {
             continue;

@@ -37,6 +37,17 @@ void AppendInputLink(T*& head, T* item)
     *at = item;
 }
 
+// Destroys every record of such a list, first to last; the head is left null.
+template <class T, class Destroy>
+void DestroyInputList(T*& head, Destroy destroy)
+{
+    while (head != nullptr) {
+        T* item = head;
+        head = item->next;
+        destroy(item);
+    }
+}
+
 // The listener's function: its answer decides the poll (1 ends it).
 using InputEventFunction = int (*)(InputEventHandler* listener, const InputTrigger& trigger);
 
@@ -123,9 +134,10 @@ public:
     InputEventSet* FindGroup(const char* groupName) const;
     // Appends a group; the activity owns it.
     void AddGroup(InputEventSet* group);
-    // Copies of the source's groups and events (triggers reset, no
-    // listeners); false when memory ran out.
-    bool CopyGroupsFrom(const InputActivity& source);
+    // An activity of the class with copies of the groups and events
+    // (triggers reset, no listeners), linked to no parent and no pad; null
+    // when memory ran out.
+    InputActivity* Clone() const;
     // Each group's parent: the group of its name further up the chain.
     void LinkGroupParents();
     // The first event of the name in any of its groups.
@@ -138,6 +150,11 @@ public:
     int holdWord = 0;
     InputEventSet* groups = nullptr;
     InputActivity* next = nullptr;  // the configuration's list, or a handler's bindings
+
+private:
+    // Copies of the source's groups and events (triggers reset, no
+    // listeners); false when memory ran out.
+    bool CopyGroupsFrom(const InputActivity& source);
 };
 
 // One configuration: the master, or a copy with one file applied.
@@ -196,7 +213,9 @@ private:
     bool ReadMaster(const XmlNode* root);
     InputConfiguration* CloneMaster();
     bool ApplyConfiguration(InputConfiguration* config, const XmlNode* root);
-    InputEvent* ReadEvent(const XmlNode* node);
+    // Appends the event an "Event" element gives to the group (nothing
+    // without a group).
+    void ReadEvent(const XmlNode* node, InputEventSet* group);
     InputTrigger* ReadTrigger(const XmlNode* node);
     void AddConfiguration(InputConfiguration* config);
     void Clear();

@@ -134,26 +134,30 @@ int InputMapping::PadConfigChanged(int pad) const
     return state->configuration->name == nullptr || std::strcmp(state->configuration->name, wanted) != 0 ? 1 : 0;
 }
 
+void InputMapping::AddConnectedPad(int pad)
+{
+    if (noTeam != 0) {
+        CreatePadState(pad);
+        return;
+    }
+    const int setting = gMatchData.GetPadTeam(pad);
+    if (setting == MatchData::PAD_TEAM_NONE) {
+        return;
+    }
+    PadInputState* state = CreatePadState(pad);
+    AiTeam* team = TeamFor(setting);
+    if (state != nullptr && team != nullptr) {
+        team->AddPadState(state);
+    }
+}
+
 void InputMapping::Load()
 {
     suspended = 0;
     noTeam = ComputeNoTeam();
     for (int pad = 0; pad < kPads; ++pad) {
-        if (!IsConnected(pad)) {
-            continue;
-        }
-        if (noTeam != 0) {
-            CreatePadState(pad);
-            continue;
-        }
-        const int setting = gMatchData.GetPadTeam(pad);
-        if (setting == MatchData::PAD_TEAM_NONE) {
-            continue;
-        }
-        PadInputState* state = CreatePadState(pad);
-        AiTeam* team = TeamFor(setting);
-        if (state != nullptr && team != nullptr) {
-            team->AddPadState(state);
+        if (IsConnected(pad)) {
+            AddConnectedPad(pad);
         }
     }
 }
@@ -222,15 +226,7 @@ void InputMapping::RescanPads()
         } else if (state != nullptr) {
             DeletePadState(pad, 1);
         } else if (connected) {
-            if (noTeam != 0) {
-                CreatePadState(pad);
-            } else if (setting != MatchData::PAD_TEAM_NONE) {
-                PadInputState* created = CreatePadState(pad);
-                AiTeam* team = TeamFor(setting);
-                if (created != nullptr && team != nullptr) {
-                    team->AddPadState(created);
-                }
-            }
+            AddConnectedPad(pad);
         }
     }
     for (PadInputState* s : padStates) {

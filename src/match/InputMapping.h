@@ -63,6 +63,9 @@ public:
 private:
     InputMapping() = default;
     ~InputMapping();
+    // A connected pad without a state: under the no-team flag a state of no
+    // team; else, unless its setting is no team, a state given to its team.
+    void AddConnectedPad(int pad);
     static InputConfiguration* ConfigFor(int pad);
     static int ComputeNoTeam();
     static bool IsConnected(int pad);

@@ -138,22 +138,21 @@ void PadInputState::Update()
     leftWasCentred = leftStickX == 0.0f && leftStickZ == 0.0f ? 1 : 0;
     rightWasCentred = rightStickX == 0.0f && rightStickZ == 0.0f ? 1 : 0;
 
-    bool found = false;
     const int status = NetworkGame::GetControllerStatus(controllerHandle);
-    std::uint16_t down = 0;
+    if (status != PAD_TYPE_DIGITAL && status != PAD_TYPE_ANALOG && status != PAD_TYPE_PRESSURE) {
+        return;
+    }
+    analogueInUse = status == PAD_TYPE_DIGITAL ? 0 : 1;
+    previousButtons = currentButtons;
+    const std::uint16_t down = NetworkGame::GetControllerButtons(controllerHandle);
+    bool found = false;
     if (status == PAD_TYPE_DIGITAL) {
-        analogueInUse = 0;
-        previousButtons = currentButtons;
-        down = NetworkGame::GetControllerButtons(controllerHandle);
         found = ReadDpad();
         rightRawX = 0.0f;
         rightRawY = 0.0f;
         rightStickX = 0.0f;
         rightStickZ = 0.0f;
-    } else if (status == PAD_TYPE_ANALOG || status == PAD_TYPE_PRESSURE) {
-        analogueInUse = 1;
-        previousButtons = currentButtons;
-        down = NetworkGame::GetControllerButtons(controllerHandle);
+    } else {
         leftRawX = NetworkGame::GetControllerAnalog(controllerHandle, kLeftX);
         leftRawY = NetworkGame::GetControllerAnalog(controllerHandle, kLeftY);
         rightRawX = NetworkGame::GetControllerAnalog(controllerHandle, kRightX);
@@ -169,8 +168,6 @@ void PadInputState::Update()
                 pressures[i] = NetworkGame::GetControllerAnalog(controllerHandle, kFirstPressure + i);
             }
         }
-    } else {
-        return;
     }
 
     ApplyButtons(down);

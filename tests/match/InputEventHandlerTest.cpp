@@ -86,8 +86,7 @@ protected:
     void Poll(AiPlayerRole* role, std::uint16_t buttons)
     {
         MatchClock::Instance()->matchTime += 0.02f;
-        pad->previousButtons = pad->currentButtons;
-        pad->ApplyButtons(buttons);
+        FeedButtons(*pad, buttons);
         role->InputEventHandler::Update();
     }
 

@@ -15,6 +15,13 @@
 
 namespace inputtest {
 
+// The pad takes a frame's button word as Update would.
+inline void FeedButtons(PadInputState& pad, std::uint16_t buttons)
+{
+    pad.previousButtons = pad.currentButtons;
+    pad.ApplyButtons(buttons);
+}
+
 // The heap, class table and clock, and the trigger pools.
 class InputTest : public aiworld::HeapTest {
 protected:
@@ -34,10 +41,20 @@ protected:
     void Frame(std::uint16_t buttons, float stickX = 0.0f, float stickZ = 0.0f)
     {
         clock->matchTime += 0.02f;
-        pad.previousButtons = pad.currentButtons;
-        pad.ApplyButtons(buttons);
+        FeedButtons(pad, buttons);
         pad.leftStickX = stickX;
         pad.leftStickZ = stickZ;
+    }
+
+    // The trigger evaluated on the pad: the stage it fired, 0 for none; a
+    // trigger answering neither 0 nor 1 is reset as the poll does.
+    std::uint32_t FiredStage(InputTrigger* trigger)
+    {
+        const int r = trigger->Evaluate(pad);
+        if (r != 0 && r != 1) {
+            trigger->Reset();
+        }
+        return r == 1 ? trigger->stage : 0;
     }
 
     PadInputState pad{7};

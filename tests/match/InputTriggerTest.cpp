@@ -84,18 +84,13 @@ protected:
         trigger->stickMode = InputTrigger::kAdjusted;
         return trigger;
     }
-    // Runs the frames (button words); the stage fired in each frame, 0 for
-    // none; a trigger answering neither 0 nor 1 is reset as the poll does.
+    // Runs the frames (button words); the stage fired in each frame.
     std::vector<std::uint32_t> Run(const std::vector<std::uint16_t>& frames)
     {
         std::vector<std::uint32_t> stages;
         for (std::uint16_t b : frames) {
             Frame(b);
-            const int r = trigger->Evaluate(pad);
-            stages.push_back(r == 1 ? trigger->stage : 0);
-            if (r != 0 && r != 1) {
-                trigger->Reset();
-            }
+            stages.push_back(FiredStage(trigger));
         }
         return stages;
     }
@@ -251,11 +246,7 @@ protected:
         std::vector<std::uint32_t> stages;
         for (float d : deflections) {
             Frame(buttons, d, 0.0f);
-            const int r = trigger->Evaluate(pad);
-            stages.push_back(r == 1 ? trigger->stage : 0);
-            if (r != 0 && r != 1) {
-                trigger->Reset();
-            }
+            stages.push_back(FiredStage(trigger));
         }
         return stages;
     }
