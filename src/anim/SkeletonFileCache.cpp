@@ -108,6 +108,8 @@ void JointArray::Release()
 
 namespace {
 
+namespace Hir = DataFormat::Hir;
+
 std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 float ReadF32(const std::uint8_t* p)
@@ -121,19 +123,14 @@ float ReadF32(const std::uint8_t* p)
 
 const std::uint8_t* Record(const std::uint8_t* bytes, std::uint32_t i)
 {
-    return bytes + SkeletonHierarchy::kHeaderSize + std::size_t{i} * SkeletonHierarchy::kRecordSize;
+    return bytes + Hir::kHeaderSize + std::size_t{i} * Hir::kRecordSize;
 }
 
 // Names are compared exactly within their 12 bytes.
 bool SameName(const std::uint8_t* a, const std::uint8_t* b)
 {
-    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
-                        SkeletonHierarchy::kNameSize) == 0;
+    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), Hir::kNameSize) == 0;
 }
-
-constexpr std::uint32_t kParentName = 0;
-constexpr std::uint32_t kJointName = 12;
-constexpr std::uint32_t kAliasName = 24;
 
 // The record that is record j's parent: a joint name equal to the wanted
 // name, or an alias, which makes the aliased record's own parent the wanted
@@ -141,18 +138,18 @@ constexpr std::uint32_t kAliasName = 24;
 // never end); -1 when nothing matches.
 int FindParentRecord(const std::uint8_t* bytes, std::uint32_t n, std::uint32_t j)
 {
-    const std::uint8_t* wanted = Record(bytes, j) + kParentName;
+    const std::uint8_t* wanted = Record(bytes, j) + Hir::kParentNameOffset;
     std::uint32_t restarts = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint8_t* r = Record(bytes, i);
-        if (SameName(r + kJointName, wanted)) {
+        if (SameName(r + Hir::kJointNameOffset, wanted)) {
             return static_cast<int>(i);
         }
-        if (SameName(r + kAliasName, wanted)) {
+        if (SameName(r + Hir::kAliasNameOffset, wanted)) {
             if (++restarts > n) {
                 return -1;
             }
-            wanted = r + kParentName;
+            wanted = r + Hir::kParentNameOffset;
             i = static_cast<std::uint32_t>(-1);  // the scan starts again at 0
         }
     }
@@ -184,7 +181,7 @@ bool SkeletonHierarchy::Allocate(std::uint32_t count)
     }
     restPoses = static_cast<JointPose*>(Malloc(std::size_t{count} * sizeof(JointPose)));
     inverseBind = static_cast<Matrix44*>(MemAlign(128, std::size_t{count} * sizeof(Matrix44)));
-    m_pNames = new (std::nothrow) char[count][kNameSize + 1]();
+    m_pNames = new (std::nothrow) char[count][Hir::kNameSize + 1]();
     if (restPoses == nullptr || inverseBind == nullptr || m_pNames == nullptr) {
         Release();
         return false;
@@ -212,11 +209,11 @@ bool SkeletonHierarchy::Parse(const char* fileName, const void* buffer, std::uin
 bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
 {
     Release();
-    if (bytes == nullptr || size < kHeaderSize) {
+    if (bytes == nullptr || size < Hir::kHeaderSize) {
         return false;
     }
-    const std::uint32_t n = bytes[3];
-    if (n + 1 > kMaxJoints || std::uint64_t{kHeaderSize} + std::uint64_t{n} * kRecordSize > size) {
+    const std::uint32_t n = bytes[Hir::kCountOffset];
+    if (n + 1 > kMaxJoints || std::uint64_t{Hir::kHeaderSize} + std::uint64_t{n} * Hir::kRecordSize > size) {
         return false;
     }
     // Parents first: every record's parent must come before it.
@@ -232,19 +229,19 @@ bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
     if (!Allocate(count)) {
         return false;
     }
-    scale = static_cast<float>(ReadU16(bytes));
+    scale = static_cast<float>(ReadU16(bytes + Hir::kScaleOffset));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint8_t* r = Record(bytes, i);
         Matrix44& local = joints.matrices[i + 1];
         for (int row = 0; row < 4; ++row) {
             for (int col = 0; col < 4; ++col) {
-                local.m[row][col] = ReadF32(r + kMatrixOffset + 4 * (4 * row + col));
+                local.m[row][col] = ReadF32(r + Hir::kMatrixOffset + 4 * (4 * row + col));
             }
         }
         for (int col = 0; col < 3; ++col) {
             local.m[3][col] *= scale;
         }
-        std::memcpy(m_pNames[i + 1], r + kJointName, kNameSize);
+        std::memcpy(m_pNames[i + 1], r + Hir::kJointNameOffset, Hir::kNameSize);
         const std::uint16_t parent = i == 0 ? 0 : static_cast<std::uint16_t>(parents[i]);
         joints.states[i + 1] = static_cast<std::uint16_t>((joints.states[i + 1] & ~JointArray::kParentMask) | parent);
     }

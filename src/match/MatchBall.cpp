@@ -55,7 +55,9 @@ bool MatchBall::LoadSkeleton(const ChunkBlock* animationResource)
     if (animationResource != nullptr) {
         set = animationResource->FindEntryByName(animationResource->FindSkeletonSetTable(), kSkeletonSetName);
     }
-    const ChunkRecord* clips = set != nullptr && set->IsGroup() ? set->FindChild(kAnimationsChildId) : nullptr;
+    const ChunkRecord* clips = set != nullptr && set->IsGroup()
+                                   ? set->FindChild(DataFormat::AnimPack::kSkeletonSetAnimationsId)
+                                   : nullptr;
     if (clips != nullptr && clips->IsGroup()) {
         // Only the children that are really there count.
         std::uint32_t count = 0;

@@ -25,8 +25,6 @@ class MatchBall {
 public:
     static constexpr const char* kHierarchyFile = "animation/BALL_SKEL.hir";
     static constexpr const char* kSkeletonSetName = "BALL_SKEL";
-    // The skeleton-set record's child that holds the ball's clips.
-    static constexpr std::uint32_t kAnimationsChildId = 10;
     // The ball joint: the hierarchy's first record.
     static constexpr int kBallJoint = 1;
 
