@@ -106,7 +106,6 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
 void IAL0_AnimatedSkeleton::SetAttachment(Attachment* record)
 {
     attachment = record;
-    attached = record != nullptr ? 1u : 0u;
 }
 
 void IAL0_AnimatedSkeleton::GetWorldMatrix(int joint, Matrix44& out) const
@@ -174,7 +173,7 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, int depth)
         done |= kStepPose;
     }
     if ((todo & kStepPlacement) != 0) {
-        if (attached != 0 && attachment != nullptr && attachment->parent != nullptr &&
+        if (attachment != nullptr && attachment->parent != nullptr &&
             attachment->parent != this && depth < kMaxAttachmentDepth) {
             IAL0_AnimatedSkeleton* parent = attachment->parent;
             parent->Evaluate(kAllSteps, depth + 1);
