@@ -135,21 +135,17 @@ void IAL0_AnimatedSkeleton::EvaluatePose()
     }
     for (std::uint32_t j = 1; j < joints.count; ++j) {
         std::uint16_t& state = joints.states[j];
-        const bool byHand = (state & kSetByHand) != 0;
-        if (rootCard != nullptr) {
+        if ((state & kSetByHand) == 0) {
+            // Without a card, or from a broken tree, the rest pose.
             JointPose pose;
-            if (!byHand) {
-                if (program.Run(h, j, pose)) {
-                    pose.translation.x *= scale;
-                    pose.translation.y *= scale;
-                    pose.translation.z *= scale;
-                    pose.ToMatrix(joints.matrices[j]);
-                } else {
-                    joints.matrices[j] = h.joints.matrices[j];  // a broken tree shows the rest pose
-                }
+            if (rootCard != nullptr && program.Run(h, j, pose)) {
+                pose.translation.x *= scale;
+                pose.translation.y *= scale;
+                pose.translation.z *= scale;
+                pose.ToMatrix(joints.matrices[j]);
+            } else {
+                joints.matrices[j] = h.joints.matrices[j];
             }
-        } else if (!byHand) {
-            joints.matrices[j] = h.joints.matrices[j];
         }
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
     }

@@ -140,7 +140,7 @@ bool IAL0_PoseProgram::Run(const SkeletonHierarchy& hierarchy, std::uint32_t joi
     const JointPose rest =
         joint < hierarchy.restPoseCount && joint > 0
             ? hierarchy.restPoses[joint]
-            : JointPose{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0xd};
+            : JointPose{.flags = JointPose::kRotation | JointPose::kTranslation | JointPose::kScale};
     for (std::uint32_t i = 0; i < count && !overflowed; ++i) {
         switch (words[i]) {
         case kEnd:

@@ -216,7 +216,8 @@ bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
     if (n + 1 > kMaxJoints || std::uint64_t{Hir::kHeaderSize} + std::uint64_t{n} * Hir::kRecordSize > size) {
         return false;
     }
-    // Parents first: every record's parent must come before it.
+    // Parents first: every record's parent must come before it. Record 0's
+    // parent is joint 0.
     int parents[kMaxJoints] = {};
     for (std::uint32_t j = 1; j < n; ++j) {
         const int found = FindParentRecord(bytes, n, j);
@@ -242,11 +243,10 @@ bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
             local.m[3][col] *= scale;
         }
         std::memcpy(m_pNames[i + 1], r + Hir::kJointNameOffset, Hir::kNameSize);
-        const std::uint16_t parent = i == 0 ? 0 : static_cast<std::uint16_t>(parents[i]);
-        joints.states[i + 1] = static_cast<std::uint16_t>((joints.states[i + 1] & ~JointArray::kParentMask) | parent);
+        joints.states[i + 1] =
+            static_cast<std::uint16_t>((joints.states[i + 1] & ~JointArray::kParentMask) | parents[i]);
     }
     joints.states[0] = static_cast<std::uint16_t>(joints.states[0] | JointArray::kNoParent);
-    JointMath::Identity(joints.matrices[0]);
 
     // Bind pose (world matrices), then its rigid inverse.
     Matrix44* world = static_cast<Matrix44*>(MemAlign(128, std::size_t{count} * sizeof(Matrix44)));
@@ -297,7 +297,6 @@ bool SkeletonHierarchy::InitSingleJoint()
     }
     scale = 100.0f;
     joints.states[0] = static_cast<std::uint16_t>(joints.states[0] | JointArray::kNoParent);
-    JointMath::Identity(joints.matrices[0]);
     DecomposeRestPoses();
     return true;
 }
