@@ -224,7 +224,9 @@ void IAL0_AnimationCard::WrapOrClamp()
             return;
         }
         if (time < 0.0f || time > duration) {
-            // One step of the clip's length at a time, as often as needed.
+            // The remainder after whole lengths of the clip, however far
+            // ahead (a time on an exact multiple beyond the first lands on 0,
+            // not on the end).
             time = std::fmod(time, duration);
             if (time < 0.0f) {
                 time += duration;
