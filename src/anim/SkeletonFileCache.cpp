@@ -397,14 +397,14 @@ public:
         return e;
     }
 
-    // One more holder; false when the count is full.
-    static bool AddReference(Entry* e)
+    // The entry's payload for one more holder; null when the count is full.
+    static Payload Hold(Entry* e)
     {
         if (e->references >= SkeletonFileCache::kMaxReferences) {
-            return false;
+            return nullptr;
         }
         ++e->references;
-        return true;
+        return e->payload;
     }
 
     static void Release(const char* fileName)
@@ -461,10 +461,13 @@ void DestroyCurves(CacheEntry<const void*>& e)
 using Skeletons = FileCacheList<SkeletonHierarchy*, DestroyHierarchy>;
 using Curves = FileCacheList<const void*, DestroyCurves>;
 
-SkeletonHierarchy* ParseNew(const char* fileName, const void* buffer, std::uint32_t size)
+// Parses the file (or the buffer, when given) into a new entry with that
+// many references; null when malformed.
+SkeletonHierarchy* Enter(const char* fileName, const void* buffer, std::uint32_t size, int references)
 {
     SkeletonHierarchy* h = new (std::nothrow) SkeletonHierarchy;
-    if (h != nullptr && !h->Parse(fileName, buffer, size)) {
+    if (h != nullptr &&
+        (!h->Parse(fileName, buffer, size) || Skeletons::Add(fileName, h, true, references) == nullptr)) {
         delete h;
         h = nullptr;
     }
@@ -476,30 +479,18 @@ SkeletonHierarchy* ParseNew(const char* fileName, const void* buffer, std::uint3
 SkeletonHierarchy* SkeletonFileCache::Acquire(const char* fileName)
 {
     if (Skeletons::Entry* e = Skeletons::Find(fileName)) {
-        return Skeletons::AddReference(e) ? e->payload : nullptr;
+        return Skeletons::Hold(e);
     }
-    SkeletonHierarchy* h = ParseNew(fileName, nullptr, 0);
-    if (h == nullptr) {
-        return nullptr;
-    }
-    if (Skeletons::Add(fileName, h, true, 1) == nullptr) {
-        delete h;
-        return nullptr;
-    }
-    return h;
+    return Enter(fileName, nullptr, 0, 1);
 }
 
 SkeletonHierarchy* SkeletonFileCache::Adopt(void* buffer, std::uint32_t size, const char* fileName, bool owned)
 {
     SkeletonHierarchy* h = nullptr;
     if (Skeletons::Entry* e = Skeletons::Find(fileName)) {
-        h = Skeletons::AddReference(e) ? e->payload : nullptr;
+        h = Skeletons::Hold(e);
     } else if (buffer != nullptr) {
-        h = ParseNew(fileName, buffer, size);
-        if (h != nullptr && Skeletons::Add(fileName, h, true, 0) == nullptr) {
-            delete h;
-            h = nullptr;
-        }
+        h = Enter(fileName, buffer, size, 0);
     }
     if (owned) {
         Free(buffer);
@@ -523,15 +514,11 @@ void SkeletonFileCache::OnTagLoaded(const void* data, const ChunkEntry& entry, s
 const void* FcvFileCache::Acquire(const char* fileName)
 {
     if (Curves::Entry* e = Curves::Find(fileName)) {
-        return Curves::AddReference(e) ? e->payload : nullptr;
+        return Curves::Hold(e);
     }
     std::uint32_t size = 0;
     void* image = fileName != nullptr ? LoadFile_func(nullptr, fileName, &size) : nullptr;
-    if (image == nullptr || size == 0) {
-        Free(image);
-        return nullptr;
-    }
-    if (Curves::Add(fileName, image, true, 1) == nullptr) {
+    if (image == nullptr || size == 0 || Curves::Add(fileName, image, true, 1) == nullptr) {
         Free(image);
         return nullptr;
     }
@@ -544,7 +531,7 @@ const void* FcvFileCache::Adopt(void* buffer, std::uint32_t, const char* fileNam
         if (owned && buffer != e->payload) {
             Free(buffer);  // the cached copy serves; this one would be lost
         }
-        return Curves::AddReference(e) ? e->payload : nullptr;
+        return Curves::Hold(e);
     }
     if (buffer == nullptr) {
         return nullptr;
