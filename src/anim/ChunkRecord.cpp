@@ -178,7 +178,7 @@ const ChunkRecord* ChunkBlock::FindRecord(std::uint32_t id) const
 
 const ChunkRecord* ChunkBlock::FindPackTable(std::uint32_t id) const
 {
-    const ChunkRecord* tables = FindRecord(kPackTablesGroupId);
+    const ChunkRecord* tables = FindRecord(DataFormat::AnimPack::kPackTablesId);
     if (tables == nullptr || !tables->IsGroup()) {
         return nullptr;
     }
@@ -206,7 +206,7 @@ const ChunkRecord* ChunkBlock::RecordOfEntry(ChunkElementCursor& cursor) const
 
 const ChunkRecord* ChunkBlock::FindKeyedGroups() const
 {
-    const ChunkRecord* tables = FindRecord(kPackTablesGroupId);
+    const ChunkRecord* tables = FindRecord(DataFormat::AnimPack::kPackTablesId);
     return tables != nullptr ? tables->FindChild(27) : nullptr;
 }
 

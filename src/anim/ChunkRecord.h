@@ -13,6 +13,8 @@
 // or a top-level record past its block, ends the walk.
 #pragma once
 
+#include "tools/common/DataFormats.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -35,7 +37,7 @@ struct ChunkElementCursor {
 
 class ChunkRecord {
 public:
-    static constexpr std::uint32_t kHeaderSize = 8;
+    static constexpr std::uint32_t kHeaderSize = DataFormat::AnimPack::kHeaderSize;
 
     // The record at p, when at least a header fits in the bytes available
     // and its extent fits too; else null.
@@ -48,7 +50,7 @@ public:
                std::uint32_t(p[3]) << 24;
     }
 
-    bool IsGroup() const { return (Word0() & 1u) != 0; }
+    bool IsGroup() const { return (Word0() & DataFormat::AnimPack::kGroupFlag) != 0; }
     std::uint32_t Id() const { return (Word0() & 0xffffu) >> 1; }
     std::uint32_t Count() const { return Word0() >> 16; }
     // A group's total size, or an array's element size.
@@ -107,8 +109,14 @@ public:
     const ChunkRecord* FindRecord(std::uint32_t id) const;
 
     // Pack tables: arrays of group 6 (null when absent).
-    const ChunkRecord* FindAnimNameTable() const { return FindPackTable(kAnimNameTableId); }
-    const ChunkRecord* FindSkeletonSetTable() const { return FindPackTable(kSkeletonSetTableId); }
+    const ChunkRecord* FindAnimNameTable() const
+    {
+        return FindPackTable(DataFormat::AnimPack::kAnimNameTableId);
+    }
+    const ChunkRecord* FindSkeletonSetTable() const
+    {
+        return FindPackTable(DataFormat::AnimPack::kSkeletonSetTableId);
+    }
     const ChunkRecord* FindPackTable12() const { return FindPackTable(12); }
     const ChunkRecord* FindPackTable13() const { return FindPackTable(13); }
     // Record 27 of group 6 (the group pack's keyed record groups).
@@ -130,10 +138,6 @@ public:
     const std::uint8_t* GetData() const { return m_pData; }
     std::uint32_t GetSize() const { return m_Size; }
     bool IsOwned() const { return m_Owned; }
-
-    static constexpr std::uint32_t kPackTablesGroupId = 6;
-    static constexpr std::uint32_t kAnimNameTableId = 7;
-    static constexpr std::uint32_t kSkeletonSetTableId = 11;
 
 private:
     void Reset();

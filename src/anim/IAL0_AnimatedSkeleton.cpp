@@ -106,7 +106,6 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
 void IAL0_AnimatedSkeleton::SetAttachment(Attachment* record)
 {
     attachment = record;
-    attached = record != nullptr ? 1u : 0u;
 }
 
 void IAL0_AnimatedSkeleton::GetWorldMatrix(int joint, Matrix44& out) const
@@ -136,21 +135,17 @@ void IAL0_AnimatedSkeleton::EvaluatePose()
     }
     for (std::uint32_t j = 1; j < joints.count; ++j) {
         std::uint16_t& state = joints.states[j];
-        const bool byHand = (state & kSetByHand) != 0;
-        if (rootCard != nullptr) {
+        if ((state & kSetByHand) == 0) {
+            // Without a card, or from a broken tree, the rest pose.
             JointPose pose;
-            if (!byHand) {
-                if (program.Run(h, j, pose)) {
-                    pose.translation.x *= scale;
-                    pose.translation.y *= scale;
-                    pose.translation.z *= scale;
-                    pose.ToMatrix(joints.matrices[j]);
-                } else {
-                    joints.matrices[j] = h.joints.matrices[j];  // a broken tree shows the rest pose
-                }
+            if (rootCard != nullptr && program.Run(h, j, pose)) {
+                pose.translation.x *= scale;
+                pose.translation.y *= scale;
+                pose.translation.z *= scale;
+                pose.ToMatrix(joints.matrices[j]);
+            } else {
+                joints.matrices[j] = h.joints.matrices[j];
             }
-        } else if (!byHand) {
-            joints.matrices[j] = h.joints.matrices[j];
         }
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
     }
@@ -174,7 +169,7 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, int depth)
         done |= kStepPose;
     }
     if ((todo & kStepPlacement) != 0) {
-        if (attached != 0 && attachment != nullptr && attachment->parent != nullptr &&
+        if (attachment != nullptr && attachment->parent != nullptr &&
             attachment->parent != this && depth < kMaxAttachmentDepth) {
             IAL0_AnimatedSkeleton* parent = attachment->parent;
             parent->Evaluate(kAllSteps, depth + 1);

@@ -70,8 +70,7 @@ public:
     JointArray joints;
     IAL0_Card* rootCard = nullptr;
     Matrix44 root{};
-    Attachment* attachment = nullptr;
-    std::uint32_t attached = 0;
+    Attachment* attachment = nullptr;  // the placement follows it when set
     std::uint32_t done = 0;
     float scale = 1.0f;
 

@@ -26,6 +26,8 @@ IAL0_Animation* IAL0_Animation::NewArray(std::uint32_t count)
 
 namespace {
 
+namespace AP = DataFormat::AnimPack;
+
 std::uint32_t SetBits(std::uint32_t word)
 {
     std::uint32_t n = 0;
@@ -46,14 +48,14 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
     record = clipRecord;
     ChunkChildCursor cursor;
     for (const ChunkRecord* c = clipRecord->FirstChild(cursor); c != nullptr; c = ChunkRecord::NextChild(cursor)) {
-        if (c->Id() == kHeaderId && c->IsGroup() && header == nullptr) {
+        if (c->Id() == AP::kClipHeaderId && c->IsGroup() && header == nullptr) {
             header = c;
-            if (const ChunkRecord* v = c->FindChild(kFramesId)) frames = v->ValueU32();
-            if (const ChunkRecord* v = c->FindChild(kLoopingId)) looping = v->ValueU32();
-            if (const ChunkRecord* v = c->FindChild(kRateId)) rate = v->ValueF32();
-        } else if (c->Id() == kChannelsId && !c->IsGroup() && channelMasks == nullptr) {
+            if (const ChunkRecord* v = c->FindChild(AP::kClipFramesId)) frames = v->ValueU32();
+            if (const ChunkRecord* v = c->FindChild(AP::kClipLoopingId)) looping = v->ValueU32();
+            if (const ChunkRecord* v = c->FindChild(AP::kClipRateId)) rate = v->ValueF32();
+        } else if (c->Id() == AP::kClipChannelsId && !c->IsGroup() && channelMasks == nullptr) {
             // The three masks must be there whole to count their joints.
-            if (std::uint64_t{c->ElementSize()} * c->Count() >= kMaskWords * 4) {
+            if (std::uint64_t{c->ElementSize()} * c->Count() >= AP::kClipMaskWords * 4) {
                 channelMasks = c->Data();
                 std::uint32_t counts = 0;
                 for (std::uint32_t kind = 0; kind < 3; ++kind) {
@@ -138,7 +140,7 @@ bool IAL0_PoseProgram::Run(const SkeletonHierarchy& hierarchy, std::uint32_t joi
     const JointPose rest =
         joint < hierarchy.restPoseCount && joint > 0
             ? hierarchy.restPoses[joint]
-            : JointPose{{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0xd};
+            : JointPose{.flags = JointPose::kRotation | JointPose::kTranslation | JointPose::kScale};
     for (std::uint32_t i = 0; i < count && !overflowed; ++i) {
         switch (words[i]) {
         case kEnd:
@@ -222,7 +224,9 @@ void IAL0_AnimationCard::WrapOrClamp()
             return;
         }
         if (time < 0.0f || time > duration) {
-            // One step of the clip's length at a time, as often as needed.
+            // The remainder after whole lengths of the clip, however far
+            // ahead (a time on an exact multiple beyond the first lands on 0,
+            // not on the end).
             time = std::fmod(time, duration);
             if (time < 0.0f) {
                 time += duration;

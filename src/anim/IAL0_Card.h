@@ -21,12 +21,6 @@ class ChunkRecord;
 class IAL0_Animation : public FixedPooled<IAL0_Animation> {
 public:
     static constexpr int kPoolCount = 150;
-    static constexpr std::uint32_t kHeaderId = 2;
-    static constexpr std::uint32_t kFramesId = 101;
-    static constexpr std::uint32_t kLoopingId = 102;
-    static constexpr std::uint32_t kRateId = 103;
-    static constexpr std::uint32_t kChannelsId = 33;
-    static constexpr std::uint32_t kMaskWords = 9;  // three 96-bit joint masks
 
     // count cleared clips in one run of the pool; null without a pool, for
     // a count of 0 or when the pool cannot serve it. Deleting the first

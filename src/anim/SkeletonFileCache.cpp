@@ -108,6 +108,8 @@ void JointArray::Release()
 
 namespace {
 
+namespace Hir = DataFormat::Hir;
+
 std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 float ReadF32(const std::uint8_t* p)
@@ -121,19 +123,14 @@ float ReadF32(const std::uint8_t* p)
 
 const std::uint8_t* Record(const std::uint8_t* bytes, std::uint32_t i)
 {
-    return bytes + SkeletonHierarchy::kHeaderSize + std::size_t{i} * SkeletonHierarchy::kRecordSize;
+    return bytes + Hir::kHeaderSize + std::size_t{i} * Hir::kRecordSize;
 }
 
 // Names are compared exactly within their 12 bytes.
 bool SameName(const std::uint8_t* a, const std::uint8_t* b)
 {
-    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
-                        SkeletonHierarchy::kNameSize) == 0;
+    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), Hir::kNameSize) == 0;
 }
-
-constexpr std::uint32_t kParentName = 0;
-constexpr std::uint32_t kJointName = 12;
-constexpr std::uint32_t kAliasName = 24;
 
 // The record that is record j's parent: a joint name equal to the wanted
 // name, or an alias, which makes the aliased record's own parent the wanted
@@ -141,18 +138,18 @@ constexpr std::uint32_t kAliasName = 24;
 // never end); -1 when nothing matches.
 int FindParentRecord(const std::uint8_t* bytes, std::uint32_t n, std::uint32_t j)
 {
-    const std::uint8_t* wanted = Record(bytes, j) + kParentName;
+    const std::uint8_t* wanted = Record(bytes, j) + Hir::kParentNameOffset;
     std::uint32_t restarts = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint8_t* r = Record(bytes, i);
-        if (SameName(r + kJointName, wanted)) {
+        if (SameName(r + Hir::kJointNameOffset, wanted)) {
             return static_cast<int>(i);
         }
-        if (SameName(r + kAliasName, wanted)) {
+        if (SameName(r + Hir::kAliasNameOffset, wanted)) {
             if (++restarts > n) {
                 return -1;
             }
-            wanted = r + kParentName;
+            wanted = r + Hir::kParentNameOffset;
             i = static_cast<std::uint32_t>(-1);  // the scan starts again at 0
         }
     }
@@ -184,7 +181,7 @@ bool SkeletonHierarchy::Allocate(std::uint32_t count)
     }
     restPoses = static_cast<JointPose*>(Malloc(std::size_t{count} * sizeof(JointPose)));
     inverseBind = static_cast<Matrix44*>(MemAlign(128, std::size_t{count} * sizeof(Matrix44)));
-    m_pNames = new (std::nothrow) char[count][kNameSize + 1]();
+    m_pNames = new (std::nothrow) char[count][Hir::kNameSize + 1]();
     if (restPoses == nullptr || inverseBind == nullptr || m_pNames == nullptr) {
         Release();
         return false;
@@ -212,14 +209,15 @@ bool SkeletonHierarchy::Parse(const char* fileName, const void* buffer, std::uin
 bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
 {
     Release();
-    if (bytes == nullptr || size < kHeaderSize) {
+    if (bytes == nullptr || size < Hir::kHeaderSize) {
         return false;
     }
-    const std::uint32_t n = bytes[3];
-    if (n + 1 > kMaxJoints || std::uint64_t{kHeaderSize} + std::uint64_t{n} * kRecordSize > size) {
+    const std::uint32_t n = bytes[Hir::kCountOffset];
+    if (n + 1 > kMaxJoints || std::uint64_t{Hir::kHeaderSize} + std::uint64_t{n} * Hir::kRecordSize > size) {
         return false;
     }
-    // Parents first: every record's parent must come before it.
+    // Parents first: every record's parent must come before it. Record 0's
+    // parent is joint 0.
     int parents[kMaxJoints] = {};
     for (std::uint32_t j = 1; j < n; ++j) {
         const int found = FindParentRecord(bytes, n, j);
@@ -232,24 +230,23 @@ bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
     if (!Allocate(count)) {
         return false;
     }
-    scale = static_cast<float>(ReadU16(bytes));
+    scale = static_cast<float>(ReadU16(bytes + Hir::kScaleOffset));
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint8_t* r = Record(bytes, i);
         Matrix44& local = joints.matrices[i + 1];
         for (int row = 0; row < 4; ++row) {
             for (int col = 0; col < 4; ++col) {
-                local.m[row][col] = ReadF32(r + kMatrixOffset + 4 * (4 * row + col));
+                local.m[row][col] = ReadF32(r + Hir::kMatrixOffset + 4 * (4 * row + col));
             }
         }
         for (int col = 0; col < 3; ++col) {
             local.m[3][col] *= scale;
         }
-        std::memcpy(m_pNames[i + 1], r + kJointName, kNameSize);
-        const std::uint16_t parent = i == 0 ? 0 : static_cast<std::uint16_t>(parents[i]);
-        joints.states[i + 1] = static_cast<std::uint16_t>((joints.states[i + 1] & ~JointArray::kParentMask) | parent);
+        std::memcpy(m_pNames[i + 1], r + Hir::kJointNameOffset, Hir::kNameSize);
+        joints.states[i + 1] =
+            static_cast<std::uint16_t>((joints.states[i + 1] & ~JointArray::kParentMask) | parents[i]);
     }
     joints.states[0] = static_cast<std::uint16_t>(joints.states[0] | JointArray::kNoParent);
-    JointMath::Identity(joints.matrices[0]);
 
     // Bind pose (world matrices), then its rigid inverse.
     Matrix44* world = static_cast<Matrix44*>(MemAlign(128, std::size_t{count} * sizeof(Matrix44)));
@@ -300,7 +297,6 @@ bool SkeletonHierarchy::InitSingleJoint()
     }
     scale = 100.0f;
     joints.states[0] = static_cast<std::uint16_t>(joints.states[0] | JointArray::kNoParent);
-    JointMath::Identity(joints.matrices[0]);
     DecomposeRestPoses();
     return true;
 }
@@ -401,14 +397,14 @@ public:
         return e;
     }
 
-    // One more holder; false when the count is full.
-    static bool AddReference(Entry* e)
+    // The entry's payload for one more holder; null when the count is full.
+    static Payload Hold(Entry* e)
     {
         if (e->references >= SkeletonFileCache::kMaxReferences) {
-            return false;
+            return nullptr;
         }
         ++e->references;
-        return true;
+        return e->payload;
     }
 
     static void Release(const char* fileName)
@@ -465,10 +461,13 @@ void DestroyCurves(CacheEntry<const void*>& e)
 using Skeletons = FileCacheList<SkeletonHierarchy*, DestroyHierarchy>;
 using Curves = FileCacheList<const void*, DestroyCurves>;
 
-SkeletonHierarchy* ParseNew(const char* fileName, const void* buffer, std::uint32_t size)
+// Parses the file (or the buffer, when given) into a new entry with that
+// many references; null when malformed.
+SkeletonHierarchy* Enter(const char* fileName, const void* buffer, std::uint32_t size, int references)
 {
     SkeletonHierarchy* h = new (std::nothrow) SkeletonHierarchy;
-    if (h != nullptr && !h->Parse(fileName, buffer, size)) {
+    if (h != nullptr &&
+        (!h->Parse(fileName, buffer, size) || Skeletons::Add(fileName, h, true, references) == nullptr)) {
         delete h;
         h = nullptr;
     }
@@ -480,30 +479,18 @@ SkeletonHierarchy* ParseNew(const char* fileName, const void* buffer, std::uint3
 SkeletonHierarchy* SkeletonFileCache::Acquire(const char* fileName)
 {
     if (Skeletons::Entry* e = Skeletons::Find(fileName)) {
-        return Skeletons::AddReference(e) ? e->payload : nullptr;
+        return Skeletons::Hold(e);
     }
-    SkeletonHierarchy* h = ParseNew(fileName, nullptr, 0);
-    if (h == nullptr) {
-        return nullptr;
-    }
-    if (Skeletons::Add(fileName, h, true, 1) == nullptr) {
-        delete h;
-        return nullptr;
-    }
-    return h;
+    return Enter(fileName, nullptr, 0, 1);
 }
 
 SkeletonHierarchy* SkeletonFileCache::Adopt(void* buffer, std::uint32_t size, const char* fileName, bool owned)
 {
     SkeletonHierarchy* h = nullptr;
     if (Skeletons::Entry* e = Skeletons::Find(fileName)) {
-        h = Skeletons::AddReference(e) ? e->payload : nullptr;
+        h = Skeletons::Hold(e);
     } else if (buffer != nullptr) {
-        h = ParseNew(fileName, buffer, size);
-        if (h != nullptr && Skeletons::Add(fileName, h, true, 0) == nullptr) {
-            delete h;
-            h = nullptr;
-        }
+        h = Enter(fileName, buffer, size, 0);
     }
     if (owned) {
         Free(buffer);
@@ -527,15 +514,11 @@ void SkeletonFileCache::OnTagLoaded(const void* data, const ChunkEntry& entry, s
 const void* FcvFileCache::Acquire(const char* fileName)
 {
     if (Curves::Entry* e = Curves::Find(fileName)) {
-        return Curves::AddReference(e) ? e->payload : nullptr;
+        return Curves::Hold(e);
     }
     std::uint32_t size = 0;
     void* image = fileName != nullptr ? LoadFile_func(nullptr, fileName, &size) : nullptr;
-    if (image == nullptr || size == 0) {
-        Free(image);
-        return nullptr;
-    }
-    if (Curves::Add(fileName, image, true, 1) == nullptr) {
+    if (image == nullptr || size == 0 || Curves::Add(fileName, image, true, 1) == nullptr) {
         Free(image);
         return nullptr;
     }
@@ -548,7 +531,7 @@ const void* FcvFileCache::Adopt(void* buffer, std::uint32_t, const char* fileNam
         if (owned && buffer != e->payload) {
             Free(buffer);  // the cached copy serves; this one would be lost
         }
-        return Curves::AddReference(e) ? e->payload : nullptr;
+        return Curves::Hold(e);
     }
     if (buffer == nullptr) {
         return nullptr;

@@ -6,15 +6,14 @@
 // root joint 0. A ".fcv" stays raw bytes for the people models. Files reach
 // a cache either loaded by name or handed over by the chunk-file loader.
 //
-// ".hir" layout (little-endian): u16 scale at 0, a byte not read, u8 N at 3,
-// then N joint records of 104 bytes: parent name, joint name and alias name
-// (12 bytes each, NUL-terminated), a 4 x 4 float local matrix (translation
-// in row 3), 4 bytes not read. A file that is shorter than its records say,
-// has more joints than a parent link can name, or names a parent that comes
-// after its child, is refused: the cache answers null for it.
+// The ".hir" layout is DataFormat::Hir (tools/common/DataFormats.h). A file
+// that is shorter than its records say, has more joints than a parent link
+// can name, or names a parent that comes after its child, is refused: the
+// cache answers null for it.
 #pragma once
 
 #include "foundation/MathUtil.h"
+#include "tools/common/DataFormats.h"
 
 #include <cstdint>
 
@@ -70,12 +69,9 @@ void InverseRigid(Matrix44& out, const Matrix44& m);
 
 class SkeletonHierarchy {
 public:
-    static constexpr std::uint32_t kHeaderSize = 4;
-    static constexpr std::uint32_t kRecordSize = 104;
-    static constexpr std::uint32_t kNameSize = 12;
-    static constexpr std::uint32_t kMatrixOffset = 36;
     // Joint 0 is added; a parent link has seven bits and 0x7f means none.
     static constexpr std::uint32_t kMaxJoints = JointArray::kNoParent;
+    static_assert(DataFormat::Hir::kMaxRecords + 1 == kMaxJoints);
 
     SkeletonHierarchy() = default;
     ~SkeletonHierarchy();
@@ -106,7 +102,7 @@ private:
     void DecomposeRestPoses();
     void Release();
 
-    char (*m_pNames)[kNameSize + 1] = nullptr;
+    char (*m_pNames)[DataFormat::Hir::kNameSize + 1] = nullptr;
 };
 
 // The ".hir" cache.

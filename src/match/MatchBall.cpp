@@ -55,7 +55,9 @@ bool MatchBall::LoadSkeleton(const ChunkBlock* animationResource)
     if (animationResource != nullptr) {
         set = animationResource->FindEntryByName(animationResource->FindSkeletonSetTable(), kSkeletonSetName);
     }
-    const ChunkRecord* clips = set != nullptr && set->IsGroup() ? set->FindChild(kAnimationsChildId) : nullptr;
+    const ChunkRecord* clips = set != nullptr && set->IsGroup()
+                                   ? set->FindChild(DataFormat::AnimPack::kSkeletonSetAnimationsId)
+                                   : nullptr;
     if (clips != nullptr && clips->IsGroup()) {
         // Only the children that are really there count.
         std::uint32_t count = 0;
@@ -87,11 +89,9 @@ bool MatchBall::LoadSkeleton(const ChunkBlock* animationResource)
     return true;
 }
 
-void MatchBall::AttachTo(Attachment* record, int value)
+void MatchBall::AttachTo(Attachment* record, int)
 {
     holder = record;
-    holderValue = record != nullptr ? value : 0;
-    attached = record != nullptr ? 1 : 0;
     if (skeleton != nullptr) {
         skeleton->SetAttachment(record);
     }
@@ -100,8 +100,6 @@ void MatchBall::AttachTo(Attachment* record, int value)
 void MatchBall::Detach()
 {
     holder = nullptr;
-    holderValue = 0;
-    attached = 0;
     if (skeleton != nullptr) {
         skeleton->SetAttachment(nullptr);
         skeleton->SetRootCard(nullptr);
@@ -112,7 +110,7 @@ void MatchBall::Detach()
 
 void MatchBall::UpdateFromSkeleton()
 {
-    if (body == nullptr || skeleton == nullptr || attached == 0 || holder == nullptr) {
+    if (body == nullptr || skeleton == nullptr || holder == nullptr) {
         return;
     }
     // The ball's pose tree: its first clip (a still pose).

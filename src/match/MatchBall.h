@@ -25,8 +25,6 @@ class MatchBall {
 public:
     static constexpr const char* kHierarchyFile = "animation/BALL_SKEL.hir";
     static constexpr const char* kSkeletonSetName = "BALL_SKEL";
-    // The skeleton-set record's child that holds the ball's clips.
-    static constexpr std::uint32_t kAnimationsChildId = 10;
     // The ball joint: the hierarchy's first record.
     static constexpr int kBallJoint = 1;
 
@@ -43,8 +41,8 @@ public:
     // had (the ball then keeps its body's own state while held).
     bool LoadSkeleton(const ChunkBlock* animationResource);
     // The skeleton follows the holder record's joint (null: attached to
-    // nothing).
-    void AttachTo(Attachment* holderRecord, int value);
+    // nothing). The joint argument is not read: the record names the joint.
+    void AttachTo(Attachment* holderRecord, int joint);
     // Not attached any more, and the skeleton has no root card.
     void Detach();
     // Poses and evaluates the attached skeleton; the ball joint's world
@@ -52,15 +50,13 @@ public:
     // ball is left as it is: nothing places its skeleton.
     void UpdateFromSkeleton();
 
-    bool IsAttached() const { return attached != 0; }
+    bool IsAttached() const { return holder != nullptr; }
     bool HasSkeleton() const { return skeleton != nullptr; }
 
     BallTrajectory* body;
     SkeletonHierarchy* hierarchy = nullptr;
     IAL0_AnimatedSkeleton* skeleton = nullptr;
     Attachment* holder = nullptr;
-    int holderValue = 0;
-    int attached = 0;
     std::uint64_t timeStamps[2] = {0, 0};
     IAL0_Animation* animations = nullptr;
     std::uint32_t animationCount = 0;

@@ -4,6 +4,7 @@
 #include "anim/ChunkRecord.h"
 #include "anim/IAL0_Card.h"
 #include "anim/SkeletonFileCache.h"
+#include "match/MatchBall.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ChunkRecord* r = block.FirstRecord(cursor); r != nullptr; r = ChunkRecord::NextChild(cursor)) {
         Walk(r, 0);
     }
-    const ChunkRecord* set = block.FindEntryByName(block.FindSkeletonSetTable(), "BALL_SKEL");
-    const ChunkRecord* clips = set != nullptr ? set->FindChild(10) : nullptr;
+    const ChunkRecord* set = block.FindEntryByName(block.FindSkeletonSetTable(), MatchBall::kSkeletonSetName);
+    const ChunkRecord* clips =
+        set != nullptr ? set->FindChild(DataFormat::AnimPack::kSkeletonSetAnimationsId) : nullptr;
     ChunkChildCursor clipCursor;
     for (const ChunkRecord* c = clips != nullptr ? clips->FirstChild(clipCursor) : nullptr; c != nullptr;
          c = ChunkRecord::NextChild(clipCursor)) {
