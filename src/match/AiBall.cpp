@@ -45,12 +45,6 @@ void TellPossession(AiPlayer* player, int gained)
     }
 }
 
-float RunningClock()
-{
-    const MatchClock* clock = MatchClock::Instance();
-    return clock != nullptr ? clock->clockTime : 0.0f;
-}
-
 bool NearlyEqual(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
 
 Vec4 Horizontal(const Vec4& v)
@@ -660,7 +654,7 @@ void AiBall::PostUpdate()
     history.Update();
     if (lastToucher != previousLastToucher) {
         previousLastToucher = lastToucher;
-        touchChangeTime = RunningClock();
+        touchChangeTime = MatchClock::GetClockTime();
     }
     timeAtRest = body.m_State == BallPhysics::kAtRest ? timeAtRest + kFrame : 0.0f;
     contactThisFrame = 0;
@@ -931,7 +925,7 @@ float AiBall::GetTimeBetweenPredictionPoints() const
     return body.TimeAtSample(body.m_SampleCount) - body.TimeAtSample(body.m_CurrentSample);
 }
 
-float AiBall::GetTimeSinceTouched() const { return RunningClock() - touchChangeTime; }
+float AiBall::GetTimeSinceTouched() const { return MatchClock::GetClockTime() - touchChangeTime; }
 
 int AiBall::IsPossessorChallengeable() const
 {

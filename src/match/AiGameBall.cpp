@@ -45,11 +45,7 @@ AiPlayerAction* AiGame::GetBallNewestTouchExcept(const AiPlayerAction* except) c
 
 float AiGame::GetBallTimeSinceTouched() const
 {
-    if (ball != nullptr) {
-        return ball->GetTimeSinceTouched();
-    }
-    const MatchClock* clock = MatchClock::Instance();
-    return clock != nullptr ? clock->clockTime : 0.0f;
+    return ball != nullptr ? ball->GetTimeSinceTouched() : MatchClock::GetClockTime();
 }
 
 void AiGame::PlaceBallAt(const Vec4& where)
@@ -132,4 +128,17 @@ int AiGame::GetBallFlightEnd(Vec4* where, float* secondsLeft) const
         *secondsLeft = left;
     }
     return inFlight;
+}
+
+void AiGame::SyncBallModel(int force)
+{
+    if (ball == nullptr) {
+        return;
+    }
+    if (ball->state == AiBall::kHeld || force != 0) {
+        ball->model.UpdateFromSkeleton();
+    }
+    if (force != 0) {
+        ball->model.Detach();
+    }
 }

@@ -136,16 +136,3 @@ void MatchBall::UpdateFromSkeleton()
     body->m_Orientation = Matrix44Vu0::ToQuaternion(rotation);
     body->m_TimeStep = BallPhysics::kSampleInterval;
 }
-
-void AiGame::SyncBallModel(int force)
-{
-    if (ball == nullptr) {
-        return;
-    }
-    if (ball->state == AiBall::kHeld || force != 0) {
-        ball->model.UpdateFromSkeleton();
-    }
-    if (force != 0) {
-        ball->model.Detach();
-    }
-}

@@ -36,6 +36,8 @@ public:
     static MatchClock* Instance() { return ms_pInstance; }
     // The instance's match time, 0 without a clock.
     static float GetMatchTime() { return ms_pInstance != nullptr ? ms_pInstance->matchTime : 0.0f; }
+    // The displayed clock in real seconds (it stops with play); 0 without a clock.
+    static float GetClockTime() { return ms_pInstance != nullptr ? ms_pInstance->clockTime : 0.0f; }
 
     // Start of a period: the displayed clock goes to the period's start minute.
     void Reset();
