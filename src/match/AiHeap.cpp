@@ -1,5 +1,7 @@
 #include "match/AiHeap.h"
 
+#include "foundation/MemPool.h"
+
 #include "platform/kernel/Kernel.h"
 
 #include <cstring>
@@ -281,24 +283,74 @@ void AiHeap::Reset()
     }
 }
 
-void SlotPool::Init(int capacity, int stride, void* first)
+namespace {
+
+// A block a pool added: the link, then the slots on a 16-byte boundary.
+constexpr std::size_t kSlotBlockHeader = 16;
+
+}  // namespace
+
+bool SlotPool::Init(int capacity, int stride, void* first, int growBy)
 {
     Release();
-    if (capacity <= 0) {
-        return;
+    if (capacity <= 0 || stride <= 0) {
+        return false;
     }
-    m_slots = new void*[capacity];
+    m_growBy = growBy > 0 ? growBy : 0;
+    m_growStride = (static_cast<std::size_t>(stride) + 15u) & ~static_cast<std::size_t>(15u);
+    if (first == nullptr) {
+        m_growBy = capacity;
+        return Grow();
+    }
+    m_slots = static_cast<void**>(Malloc(sizeof(void*) * static_cast<std::size_t>(capacity)));
+    if (m_slots == nullptr) {
+        return false;
+    }
     m_capacity = capacity;
-    m_count = capacity;
-    std::uint8_t* base = static_cast<std::uint8_t*>(first);
-    for (int i = 0; i < capacity; ++i) {
-        m_slots[i] = base + static_cast<std::ptrdiff_t>(stride) * (capacity - 1 - i);
+    StackSlots(static_cast<std::uint8_t*>(first), capacity, static_cast<std::size_t>(stride));
+    return true;
+}
+
+void SlotPool::StackSlots(std::uint8_t* first, int count, std::size_t stride)
+{
+    // The slots come off in storage order.
+    for (int i = count; i-- > 0;) {
+        m_slots[m_count++] = first + static_cast<std::size_t>(i) * stride;
     }
+}
+
+bool SlotPool::Grow()
+{
+    if (m_growBy <= 0) {
+        return false;
+    }
+    const int capacity = m_capacity + m_growBy;
+    void** slots = static_cast<void**>(Malloc(sizeof(void*) * static_cast<std::size_t>(capacity)));
+    std::uint8_t* block =
+        static_cast<std::uint8_t*>(Malloc(kSlotBlockHeader + m_growStride * static_cast<std::size_t>(m_growBy)));
+    if (slots == nullptr || block == nullptr) {
+        Free(slots);
+        Free(block);
+        return false;
+    }
+    if (m_slots != nullptr) {
+        std::memcpy(slots, m_slots, sizeof(void*) * static_cast<std::size_t>(m_count));
+        Free(m_slots);
+    }
+    m_slots = slots;
+    m_capacity = capacity;
+    std::memcpy(block, &m_ownedBlocks, sizeof(void*));
+    m_ownedBlocks = block;
+    StackSlots(block + kSlotBlockHeader, m_growBy, m_growStride);
+    return true;
 }
 
 void* SlotPool::Take()
 {
-    if (m_count <= 0) {
+    if (m_count <= 0 && !Grow()) {
+        if (m_growBy > 0) {
+            kvoPrintf("SlotPool: no slot left and no room to add %d more\n", m_growBy);
+        }
         return nullptr;  // exhausted
     }
     --m_count;
@@ -307,6 +359,9 @@ void* SlotPool::Take()
 
 int SlotPool::Give(void* slot)
 {
+    if (slot == nullptr) {
+        return m_count;
+    }
     if (m_count >= m_capacity) {
         kvoPrintf("SlotPool: slot given back to a full pool\n");
         return m_count;
@@ -318,8 +373,16 @@ int SlotPool::Give(void* slot)
 
 void SlotPool::Release()
 {
+    Free(m_slots);
+    m_slots = nullptr;
+    while (m_ownedBlocks != nullptr) {
+        void* next = nullptr;
+        std::memcpy(&next, m_ownedBlocks, sizeof(void*));
+        Free(m_ownedBlocks);
+        m_ownedBlocks = next;
+    }
     m_capacity = 0;
     m_count = 0;
-    delete[] m_slots;
-    m_slots = nullptr;
+    m_growBy = 0;
+    m_growStride = 0;
 }

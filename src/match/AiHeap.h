@@ -11,6 +11,7 @@
 // null; the heap is left unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class AiHeap {
@@ -98,20 +99,43 @@ private:
     static AiHeap* ms_pInstance;
 };
 
-// A stack of pointers to fixed-size slots (the input mapping's record pools).
-// An empty pool answers Take with null.
+// A stack of pointers to fixed-size slots (the input mapping's record pools):
+// Take pops the slot given back last, Give pushes one back.
+//
+// A pool made with a growth step adds another block of that many slots (from
+// the program's heap) when Take finds it empty; without one, or when no block
+// can be had, an empty pool answers Take with null. Blocks the pool added are
+// freed by Release; the slots given to Init stay the caller's.
 class SlotPool {
 public:
-    void Init(int capacity, int stride, void* first);
+    SlotPool() = default;
+    ~SlotPool() { Release(); }
+    SlotPool(const SlotPool&) = delete;
+    SlotPool& operator=(const SlotPool&) = delete;
+
+    // `capacity` slots of `stride` bytes from `first` (null: a block from the
+    // heap, which needs a growth step); `growBy` slots more whenever the pool
+    // runs empty (0: never). False when nothing could be stacked.
+    bool Init(int capacity, int stride, void* first, int growBy = 0);
     void* Take();
+    // Answers the count after; null, and a slot given back to a full pool,
+    // are refused.
     int Give(void* slot);
     void Release();
 
+    bool IsInitialised() const { return m_slots != nullptr; }
     int GetCapacity() const { return m_capacity; }
     int GetCount() const { return m_count; }
 
 private:
+    bool Grow();
+    void StackSlots(std::uint8_t* first, int count, std::size_t stride);
+
     int m_capacity = 0;
     int m_count = 0;
     void** m_slots = nullptr;
+    int m_growBy = 0;
+    std::size_t m_growStride = 0;
+    // Blocks the pool added, linked through their first word.
+    void* m_ownedBlocks = nullptr;
 };

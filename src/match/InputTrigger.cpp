@@ -1,8 +1,8 @@
 #include "match/InputTrigger.h"
 
+#include "match/AiHeap.h"
 #include "match/AiObject.h"
 #include "match/PadInputState.h"
-#include "match/RecordStack.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cmath>
@@ -10,10 +10,10 @@
 
 namespace {
 
-RecordStack s_ButtonRecords;
-RecordStack s_StickRecords;
+SlotPool s_ButtonRecords;
+SlotPool s_StickRecords;
 
-RecordStack& StackFor(int inputType) { return inputType == InputTrigger::kButton ? s_ButtonRecords : s_StickRecords; }
+SlotPool& StackFor(int inputType) { return inputType == InputTrigger::kButton ? s_ButtonRecords : s_StickRecords; }
 
 void* TakeRecord(int inputType)
 {
@@ -41,10 +41,10 @@ bool InputTrigger::CreatePools()
 {
     bool ok = true;
     if (!s_ButtonRecords.IsInitialised()) {
-        ok = s_ButtonRecords.Init(kPoolRecords, sizeof(ButtonTrigger), nullptr) && ok;
+        ok = s_ButtonRecords.Init(kPoolRecords, static_cast<int>(sizeof(ButtonTrigger)), nullptr, kPoolRecords) && ok;
     }
     if (!s_StickRecords.IsInitialised()) {
-        ok = s_StickRecords.Init(kPoolRecords, sizeof(StickTrigger), nullptr) && ok;
+        ok = s_StickRecords.Init(kPoolRecords, static_cast<int>(sizeof(StickTrigger)), nullptr, kPoolRecords) && ok;
     }
     return ok;
 }
@@ -55,9 +55,9 @@ void InputTrigger::DestroyPools()
     s_StickRecords.Release();
 }
 
-int InputTrigger::AvailableRecords(int inputType) { return StackFor(inputType).Available(); }
+int InputTrigger::AvailableRecords(int inputType) { return StackFor(inputType).GetCount(); }
 
-int InputTrigger::PoolCapacity(int inputType) { return StackFor(inputType).Capacity(); }
+int InputTrigger::PoolCapacity(int inputType) { return StackFor(inputType).GetCapacity(); }
 
 void InputTrigger::Destroy(InputTrigger* trigger)
 {

@@ -1,5 +1,5 @@
 #include "match/InputTrigger.h"
-#include "match/RecordStack.h"
+#include "match/AiHeap.h"
 
 #include "InputTestSupport.h"
 
@@ -12,33 +12,33 @@ using inputtest::InputTest;
 
 // ---- the record stacks ------------------------------------------------------
 
-TEST(RecordStack, TakesRecordsInOrderAndGrowsWhenEmpty)
+TEST(SlotPool, AGrowingPoolTakesSlotsInOrderAndGrowsWhenEmpty)
 {
     alignas(16) unsigned char storage[4][32];
-    RecordStack stack;
-    ASSERT_TRUE(stack.Init(4, 32, storage));
+    SlotPool stack;
+    ASSERT_TRUE(stack.Init(4, 32, storage, 4));
     std::vector<void*> taken;
     for (int i = 0; i < 4; ++i) {
         taken.push_back(stack.Take());
         EXPECT_EQ(taken.back(), storage[i]);
     }
-    EXPECT_EQ(stack.Available(), 0);
+    EXPECT_EQ(stack.GetCount(), 0);
     // Empty: a fifth record comes from a new block, not from below the stack.
     void* fifth = stack.Take();
     ASSERT_NE(fifth, nullptr);
-    EXPECT_EQ(stack.Capacity(), 8);
+    EXPECT_EQ(stack.GetCapacity(), 8);
     taken.push_back(fifth);
     EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
     for (void* r : taken) {
         stack.Give(r);
     }
-    EXPECT_EQ(stack.Available(), 8);
+    EXPECT_EQ(stack.GetCount(), 8);
     // The last given comes back first.
     EXPECT_EQ(stack.Take(), fifth);
     // More records given back than the stack holds are refused.
     stack.Give(fifth);
     stack.Give(storage[0]);
-    EXPECT_EQ(stack.Available(), 8);
+    EXPECT_EQ(stack.GetCount(), 8);
     stack.Release();
     EXPECT_FALSE(stack.IsInitialised());
     EXPECT_EQ(stack.Take(), nullptr);
