@@ -225,6 +225,7 @@ const std::string& kvoDmaLastError(int channel) {
 void kvoDmaResetAll() {
     std::lock_guard<std::recursive_mutex> gs(GsMutex());
     for (Channel& c : s_Channels) c = Channel{};
+    Gs::Instance().ResetGifPaths();
     kvoVifReset(0);
     kvoVifReset(1);
 }

@@ -195,6 +195,28 @@ void Gs::WriteRegister(int address, std::uint64_t value) {
 }
 
 // ------------------------------------------------------------------ GIF
+namespace {
+std::atomic<std::uint32_t> s_GifMode{0};
+}  // namespace
+
+void kvoGifWrite(int reg, std::uint32_t value) {
+    if (reg == KVO_GIF_CTRL && (value & 1)) {
+        std::lock_guard<std::recursive_mutex> lock(GsMutex());
+        Gs::Instance().ResetGifPaths();
+    } else if (reg == KVO_GIF_MODE) {
+        s_GifMode.store(value & 5);
+    }
+}
+
+std::uint32_t kvoGifRead(int reg) {
+    if (reg == KVO_GIF_MODE || reg == KVO_GIF_STAT) return s_GifMode.load();
+    return 0;
+}
+
+void Gs::ResetGifPaths() {
+    for (GifPath& p : m_Paths) p = GifPath{};
+}
+
 bool Gs::GifPathIdle(int path) const { return path < 1 || path > 3 || !m_Paths[path].inTag; }
 
 void Gs::PackedWrite(int descriptor, const std::uint8_t* qw) {

@@ -66,6 +66,13 @@ void kvoGsPrivWriteCsrField(bool odd);
 // GIF paths.
 enum : int { KVO_GIF_PATH1 = 1, KVO_GIF_PATH2 = 2, KVO_GIF_PATH3 = 3 };
 
+// GIF registers. CTRL bit 0 resets the paths; MODE is kept (PATH3 masking
+// and intermittent mode change nothing in a synchronous model); STAT reads
+// idle, with MODE's M3R and IMT bits mirrored.
+enum : int { KVO_GIF_CTRL, KVO_GIF_MODE, KVO_GIF_STAT };
+void kvoGifWrite(int reg, std::uint32_t value);
+std::uint32_t kvoGifRead(int reg);
+
 class Gs {
 public:
     static Gs& Instance();
@@ -83,6 +90,7 @@ public:
     bool GifFeed(int path, const std::uint8_t* data, std::size_t qwc);
     // True when the path stands between packets (no tag in progress).
     bool GifPathIdle(int path) const;
+    void ResetGifPaths();
     const char* LastError() const { return m_Error; }
 
     // Local-to-host data a TRXDIR 1 transfer produced, taken in order by

@@ -94,6 +94,16 @@ TEST(GsTransfer, GifModesAndTagRules) {
     EXPECT_EQ(gs.ReadRegister(KVO_GS_PRIM), 0x006u);  // REGLIST's PRE ignored, PACKED's taken
     EXPECT_EQ(gs.ReadRegister(KVO_GS_FRAME_1), 0x1234u);
     EXPECT_TRUE(gs.GifPathIdle(KVO_GIF_PATH3));
+    // A packet cut short leaves the path inside it until the GIF is reset.
+    arena.used = 0;
+    arena.GifTag(4, true, 0, 1, 0xE);
+    gs.GifFeed(KVO_GIF_PATH2, arena.base, 1);
+    EXPECT_FALSE(gs.GifPathIdle(KVO_GIF_PATH2));
+    kvoGifWrite(KVO_GIF_CTRL, 1);
+    EXPECT_TRUE(gs.GifPathIdle(KVO_GIF_PATH2));
+    kvoGifWrite(KVO_GIF_MODE, 1);
+    EXPECT_EQ(kvoGifRead(KVO_GIF_STAT), 1u);
+    kvoGifWrite(KVO_GIF_MODE, 0);
 }
 
 // PACKED Q comes from ST and starts at 1.0 at each tag.
