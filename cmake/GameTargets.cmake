@@ -1,7 +1,7 @@
 # One library per subsystem folder. Sources are picked up by glob so that a
 # new class pair needs no build edit; a folder without sources yet becomes an
 # interface library that still carries its include path and dependencies.
-# EXCLUDE names subfolders (of a RECURSE glob) that are a library of their own.
+# EXCLUDE names files or subfolders of DIR that are a library of their own.
 set(GAME_INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 
 function(game_library target)
@@ -13,7 +13,7 @@ function(game_library target)
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   endif()
   foreach(sub ${GL_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}(/|$)")
   endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
