@@ -1,33 +1,50 @@
-// The host's window: a small SDL2 window, opened only when the game is not
-// headless and a display is available. The pads read the host's keyboard
-// and game controllers through its events; it shows the display's picture.
+// The host's window: opened only when the game is not headless, a display is
+// available and the program links the window library (platform/window/),
+// which installs itself as the window's backend. Programs without it (tests,
+// tools) never load the window system's libraries. The pads read the host's
+// keyboard and game controllers through it; it shows the display's picture.
 // Main thread only.
 #pragma once
 
-struct SDL_Window;
-union SDL_Event;
+#include <cstdint>
+#include <memory>
+
+class PadSource;
+
+// What the window library gives: the calls into the window system.
+class HostWindowBackend {
+public:
+    virtual ~HostWindowBackend() = default;
+    // Opens a window of the given size; false (having said why) when there
+    // is no display or it cannot be made.
+    virtual bool Open(int width, int height) = 0;
+    virtual void Close() = 0;
+    // Drains the window system's events; closing the window ends the program.
+    virtual void PumpEvents() = 0;
+    // The source of the window's game controllers and keyboard.
+    virtual std::unique_ptr<PadSource> MakePadSource() = 0;
+    // Shows a picture of width x height RGBA bytes, 4:3 letterboxed in the
+    // window, without waiting for the monitor.
+    virtual void Present(const std::uint8_t* rgba, int width, int height) = 0;
+};
 
 class HostWindow {
 public:
     static constexpr int kWidth = 640;
-    static constexpr int kHeight = 480;
+    static constexpr int kHeight = 512;
 
-    // Opens the window (once); false when headless, when no display is
-    // available, or when it cannot be made.
+    // The backend the window opens through (null: none, Open fails). The
+    // window library's installer sets it before the program starts.
+    static void SetBackend(HostWindowBackend* backend);
+
+    // Opens the window (tries once); false when headless, without a
+    // backend, when no display is available, or when it cannot be made.
     static bool Open();
     static bool IsOpen();
-    static SDL_Window* GetWindow();  // null while closed
     static void Close();
-
-    // Drains the host's event queue, handing each event to the listener.
-    // Closing the window ends the program.
+    // Drains the window's events and shows the display's newest picture
+    // when it changed. Also run where the window's thread waits for a
+    // vertical blank, so the picture keeps up at the 50 Hz pace.
     static void PumpEvents();
-    using Listener = void (*)(const SDL_Event& event, void* user);
-    static void SetListener(Listener listener, void* user);
-
-    // Shows the display's newest picture, 4:3 letterboxed in the window,
-    // when it changed since the last call. Called where the main thread
-    // waits for a vertical blank or pumps events; it never waits for the
-    // monitor.
     static void PresentCanvas();
 };
