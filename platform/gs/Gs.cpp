@@ -85,6 +85,7 @@ std::recursive_mutex& GsMutex() {
 
 void kvoGsPrivWrite(int reg, std::uint64_t value) {
     if (reg < 0 || reg >= KVO_GS_PRIV_COUNT) return;
+    Gs::Instance();  // its power-on defaults first, never over this write
     if (reg == KVO_GS_CSR) {
         // Writing 1 to an event bit clears it; FIELD and the rest are the GS's.
         std::uint64_t old = s_Priv[reg].load();
@@ -101,6 +102,7 @@ void kvoGsPrivWriteCsrField(bool odd) {
 
 std::uint64_t kvoGsPrivRead(int reg) {
     if (reg < 0 || reg >= KVO_GS_PRIV_COUNT) return 0;
+    Gs::Instance();
     return s_Priv[reg].load();
 }
 
@@ -337,7 +339,11 @@ void Gs::StartTransfer(int dir) {
         // Local to host: the whole rectangle goes to the read-back queue,
         // packed as a host-to-local transfer of the format would be.
         const int psm = static_cast<int>(GsBits(blt, 24, 6));
-        if (!GsIsValidPsm(psm)) return;
+        // Wider or taller than the 2048 x 2048 address space only repeats.
+        if (!GsIsValidPsm(psm) || w > 2048 || h > 2048) {
+            kvoPrintf("GS: local-to-host transfer of %ux%u in format %d refused\n", w, h, psm);
+            return;
+        }
         const std::uint32_t bp = static_cast<std::uint32_t>(GsBits(blt, 0, 14));
         const std::uint32_t bw = static_cast<std::uint32_t>(GsBits(blt, 16, 6));
         const std::uint32_t sx = static_cast<std::uint32_t>(GsBits(pos, 0, 11));

@@ -152,6 +152,8 @@ GsMemory::GsMemory() {
     Clear();
 }
 
+GsMemory::~GsMemory() { std::free(m_pData); }
+
 GsMemory& GsMemory::Instance() {
     static GsMemory* s_memory = new GsMemory();
     return *s_memory;

@@ -63,6 +63,9 @@ std::uint32_t kvoGsBlockOffset(int psm, int blockColumn, int blockRow);
 class GsMemory {
 public:
     GsMemory();
+    ~GsMemory();
+    GsMemory(const GsMemory&) = delete;
+    GsMemory& operator=(const GsMemory&) = delete;
     // The memory the program's GS uses.
     static GsMemory& Instance();
 

@@ -305,6 +305,9 @@ int kvoVifDataWords(int unit, std::uint32_t code, std::uint32_t cycle) {
 }
 
 bool kvoVifFeed(int unit, const std::uint32_t* words, std::size_t count, std::string* error, int firstWord) {
+    // The interrupt lock before the GS lock, as a DMA kick takes them: an
+    // interrupt bit runs its handlers in place under the first.
+    KvoInterruptLock interrupts;
     std::lock_guard<std::recursive_mutex> lock(GsMutex());
     Unit& u = U(unit);
     u.position = (u.position & ~std::uint64_t{3}) | static_cast<std::uint64_t>(firstWord & 3);

@@ -180,3 +180,45 @@ TEST(Dma, ChainPrinterNamesTagsCodesAndRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chains of random tags over random data, on every modelled channel, end
+// with a message or at their end: never a crash, and the channel is idle.
+TEST(Dma, RandomChainsStopCleanly) {
+    for (std::uint32_t round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        GsTestArena arena;
+        std::uint32_t seed = 12345 + round;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed;
+        };
+        for (std::size_t i = 0; i < 64 * 1024; i += 4) {
+            const std::uint32_t r = next();
+            std::memcpy(arena.base + i, &r, 4);
+        }
+        // Tags every 256 bytes with addresses inside the arena.
+        for (std::uint32_t at = 0; at < 64 * 1024; at += 256) {
+            arena.used = at;
+            arena.Tag(static_cast<int>(next() & 7), next() & 7, next() & 0xFFF0, next());
+        }
+        DebugCapture capture;  // the messages are expected
+        for (int channel : {KVO_DMA_VIF0, KVO_DMA_VIF1, KVO_DMA_GIF, KVO_DMA_TO_SPR}) {
+            for (std::uint32_t start = 0; start < 64 * 1024; start += 4096) {
+                kvoDmaSendChain(channel, start, (start / 4096) & 1);
+                EXPECT_EQ(kvoDmaRead(channel, KVO_DMA_CHCR) & KVO_DMA_CHCR_STR, 0u);
+            }
+        }
+        // And the units take a good chain afterwards.
+        kvoDmaResetAll();
+        arena.used = 128 * 1024;
+        const std::uint32_t good = arena.Tag(KVO_DMA_END, 1);
+        arena.W(0x07000009u, 0, 0, 0);
+        kvoDmaSendChain(KVO_DMA_VIF1, good, false);
+        EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+        EXPECT_EQ(kvoVifRead(1, KVO_VIF_MARK), 9u);
+    }
+}
+
+}  // namespace
