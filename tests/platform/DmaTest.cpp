@@ -3,6 +3,7 @@
 #include "GsTestArena.h"
 
 #include "platform/dma/DmaChainPrinter.h"
+#include "support/DebugCapture.h"
 #include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,7 @@
 
 namespace {
 
-struct DebugCapture {
-    std::string text;
-    KvoDebugSink previous;
-    DebugCapture() { previous = kvoSetDebugSink(&DebugCapture::Sink, this); }
-    ~DebugCapture() { kvoSetDebugSink(previous, nullptr); }
-    static void Sink(const char* t, std::size_t n, void* user) { static_cast<DebugCapture*>(user)->text.append(t, n); }
-};
+using testsupport::DebugCapture;
 
 TEST(Dma, AddressesOfArenaAndScratchpad) {
     GsTestArena arena;
