@@ -227,6 +227,10 @@ TEST(Vif, BadCodesStopTheUnit) {
         EXPECT_TRUE(kvoVifIdle(unit));
         EXPECT_TRUE(Feed(unit, {0x07000003u}));  // takes codes again
     }
+    // The draw lists' "MSKPATH3" word 0x05000000 is STMOD 0: harmless.
+    kvoVifWrite(1, KVO_VIF_MODE, 2);
+    EXPECT_TRUE(Feed(1, {0x05000000u}));
+    EXPECT_EQ(kvoVifRead(1, KVO_VIF_MODE), 0u);
 }
 
 }  // namespace
