@@ -3,6 +3,8 @@
 #include "foundation/Clock.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
+#include "support/PackDamage.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,24 @@ TEST(HeadlessBoot, HelpAndUnknownOptionsEndAtOnce) {
     char* bogusArgv[] = {name, bogus, nullptr};
     EXPECT_EQ(GameMain(2, helpArgv), 0);
     EXPECT_EQ(GameMain(2, bogusArgv), 2);
+}
+
+// A disc whose pack index is damaged: the game names the bad entry and ends
+// with status 1 (the program itself, run as a player runs it).
+TEST(HeadlessBoot, ADamagedPackIndexEndsWithStatusOne) {
+    testsupport::TempDir dir;
+    for (const auto& [name, data] : testsupport::DamagePackFiles()) dir.Write("src/" + name, data);
+    ASSERT_TRUE(testsupport::RunToolOk("mkpak", {dir.Path("src"), dir.Path("disc/KOBROOT/pack_ee.pak")}));
+    dir.Write("disc/SKU.TXT", testsupport::ReadFile(testsupport::DiscDir() + "/SKU.TXT"));
+    dir.MakeDir("disc/KOBROOT/MODULES");
+    std::vector<std::uint8_t> pak = dir.Read("disc/KOBROOT/pack_ee.pak");
+    const testsupport::PackIndexDamage damage = testsupport::PackIndexDamages()[0];  // keys out of order
+    damage.apply(pak, testsupport::PackIndexOf(pak));
+    dir.Write("disc/KOBROOT/pack_ee.pak", pak);
+    testsupport::ToolResult r = testsupport::RunTool("../game", {"--headless", "--disc", dir.Path("disc"), "--frames", "5"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(damage.said), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot be read"), std::string::npos) << r.output;
 }
 
 }  // namespace
