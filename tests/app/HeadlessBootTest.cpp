@@ -1,7 +1,9 @@
 #include "app/Main.h"
 #include "app/StaticInitialisers.h"
 #include "foundation/Clock.h"
+#include "match/EventManager.h"
 #include "platform/host/HostConfig.h"
+#include "render/ResourceTypes.h"
 #include "platform/kernel/Kernel.h"
 #include "support/PackDamage.h"
 #include "support/TestFiles.h"
@@ -70,6 +72,26 @@ TEST(HeadlessBoot, RunsFramesThenQuitsThroughTheLauncher) {
     EXPECT_EQ(s_Relaunch.path, "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1");
     EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "1", "2", "0", "30", "5"}));
     EXPECT_NE(debug.find("Exception Handler not enabled\n"), std::string::npos);
+    // Every start-up step is named, in order.
+    std::size_t at = 0;
+    for (int step = 1; step <= 33; ++step) {
+        const std::string line = "main: start-up step " + std::to_string(step) + ": ";
+        std::size_t found = debug.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_NE(debug.find("main: start-up step 3: resource registries\n"), std::string::npos);
+    // Step 3's registries exist, empty; step 17's handlers hear the match.
+    ASSERT_NE(BmpResourceType::m_pInstance, nullptr);
+    ASSERT_NE(ActResourceType::m_pInstance, nullptr);
+    ASSERT_NE(RunStreamFileManager::m_pInstance, nullptr);
+    EXPECT_EQ(BmpResourceType::m_pInstance->Count() + ActResourceType::m_pInstance->Count() +
+                  RunStreamFileManager::m_pInstance->Count(),
+              0);
+    for (const HandlerList* list : {&gEventManager.m_BallControlEvents, &gEventManager.m_KickEvents,
+                                    &gEventManager.m_TackleEvents, &gEventManager.m_PlayerStateEvents,
+                                    &gEventManager.m_SideEvents, &gEventManager.m_StopEvents})
+        EXPECT_EQ(list->GetCount(), 1);
 }
 
 TEST(HeadlessBoot, ModeOneEndsRightAfterTheIntro) {
