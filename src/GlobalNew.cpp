@@ -1,6 +1,6 @@
 // The program's global operators new and delete: every C++ allocation of
-// the game comes from the global heap. Linked into the game binary only;
-// the test programs keep the host's operators.
+// the game comes from the global heap. Linked into the game binary and the
+// match runner only; the test programs keep the host's operators.
 //
 // Static objects of the host libraries allocate before the start-up builds
 // the heap; those requests go to the host's allocator, and a release finds

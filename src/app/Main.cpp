@@ -225,12 +225,7 @@ void StartUp(int argc, char** argv) {
     X5GameSettings::m_UserProfile.SetDefaults();
     // 19.
     StartUpStep(19);
-    gFormationCatalogue.LoadFormations();
-    gFormationCatalogue.LoadSubFormations();
-    LoadStatsWeightings("stats\\StatsWeightings.xml");
-    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
-    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
-    gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
+    LoadFormationsWeightingsRewardsAndCheats();
     // 20. The boot screens' offset; the menus' display position and the
     //     user profile's copy come with them.
     StartUpStep(20);
@@ -316,6 +311,15 @@ void StartUp(int argc, char** argv) {
 }
 
 }  // namespace
+
+void LoadFormationsWeightingsRewardsAndCheats() {
+    gFormationCatalogue.LoadFormations();
+    gFormationCatalogue.LoadSubFormations();
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
+    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
+    gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
+}
 
 std::uint16_t ParseLauncherParameter(const char* text) {
     std::uint16_t value = 0;

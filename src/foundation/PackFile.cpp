@@ -87,6 +87,12 @@ struct PackState {
     KvoSifServer* eeServer = nullptr;
     int callbackThread = -1;
     std::atomic<bool> serverReady{false};
+
+    // PackWaitAll's waiters sleep on this semaphore (at most 1), which the
+    // IOP module signals as each read ends; a woken waiter passes the wake-up
+    // on while others still wait.
+    int readsDone = -1;
+    int waiters = 0;
 };
 
 PackState& P() {
@@ -382,6 +388,7 @@ int InitPackFileSystem(int iopMedium, int eeMedium, const char* replacementImage
             }
             s.slots = new (slots) Slot[kSlotCount];
             s.statuses = new (statuses) PackfsStatus[kSlotCount];
+            s.readsDone = kvoCreateSema(0, 1);
         }
     }
     kvoSifInitRpc(0);
@@ -471,6 +478,7 @@ int InitPackFileSystem(int iopMedium, int eeMedium, const char* replacementImage
         s.slots[i] = Slot{};
         s.slots[i].request.status = &s.statuses[i];
         s.statuses[i].status.store(PACKFS_STATUS_FREE);
+        s.statuses[i].wakeSema.store(s.readsDone);
     }
     s.currentName[0] = 0;
     s.counter = kFirstCounter;
@@ -801,6 +809,7 @@ int PackPollRead(int handle, std::uint32_t* result) {
 int PackWaitAll(int peek) {
     PackState& s = P();
     for (;;) {
+        bool sleep = false;
         {
             std::lock_guard<std::recursive_mutex> lock(s.lock);
             if (s.mounted != 16 || !s.slots) return 1;
@@ -809,8 +818,18 @@ int PackWaitAll(int peek) {
             for (int i = 0; i < kSlotCount && !pending; ++i) pending = s.slots[i].state == kQueued;
             if (peek) return pending ? 1 : 0;
             if (!pending) return 0;
+            // A pending read signals the semaphore when it ends: sleep until
+            // one does (one that ended already left it signalled).
+            sleep = s.readsDone >= 0;
+            if (sleep) ++s.waiters;
         }
-        Pause();
+        if (!sleep) {
+            Pause();
+            continue;
+        }
+        kvoWaitSema(s.readsDone);
+        std::lock_guard<std::recursive_mutex> lock(s.lock);
+        if (--s.waiters > 0) kvoSignalSema(s.readsDone);
     }
 }
 

@@ -220,6 +220,30 @@ TEST_F(Pack, QueueRefusals) {
     EXPECT_EQ(PackPollRead(handles.back() + 64, nullptr), PACK_BAD_HANDLE);
 }
 
+TEST_F(Pack, EveryWaiterWakesWhenTheHeldReadsEnd) {
+    TestPack pack({{"a.bin", Bytes(4096, 2)}});
+    ASSERT_TRUE(pack.Mounted());
+    alignas(64) static std::uint8_t buffer[8][4096];
+    std::uint32_t pos = PackFindFile("a.bin");
+    IopPackHoldReads(true);
+    std::vector<int> handles;
+    for (auto& b : buffer) handles.push_back(PackQueueRead(int(pos), 4096, b, "a.bin", 255, nullptr, nullptr, 0));
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (PackWaitAll(0) == 0) ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken, 0);  // still held
+    IopPackHoldReads(false);
+    EXPECT_EQ(PackWaitAll(0), 0);
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(woken, 3);
+    for (int h : handles) EXPECT_EQ(PackPollRead(h, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer[7]), 4096), Bytes(4096, 2));
+}
+
 TEST_F(Pack, PositionsBeyondTheMediumAreReadByName) {
     TestPack pack({{"a.bin", Bytes(300, 4)}});
     ASSERT_TRUE(pack.Mounted());
@@ -422,6 +446,7 @@ TEST_F(Pack, DiscEventsReachTheErrorFunction) {
     EXPECT_EQ(last.load(), 4);
 
     static std::string printed;
+    printed.clear();
     KvoDebugSink old = kvoSetDebugSink([](const char* text, std::size_t n, void*) { printed.append(text, n); },
                                        nullptr);
     PackErrorCallback(2);

@@ -301,7 +301,12 @@ void ReaderMain(void*) {
         }
         std::int32_t status = Serve(req);
         ++m.reads;
-        if (req.status) req.status->status.store(status, std::memory_order_release);
+        if (req.status) {
+            req.status->status.store(status, std::memory_order_release);
+            // At its maximum already when a wake-up is still unclaimed.
+            int sema = req.status->wakeSema.load(std::memory_order_relaxed);
+            if (sema >= 0) kvoSignalSema(sema);
+        }
         NotifyEe(PACKFS_EE_READS_FINISHED);
     }
 }
