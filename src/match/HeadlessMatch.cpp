@@ -5,8 +5,11 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "anim/CharacterMotionTable.h"
+#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchData.h"
 #include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 #include "match/AiHeap.h"
@@ -14,6 +17,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
+#include "match/MatchClock.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstdlib>
@@ -28,7 +32,14 @@ public:
     void OnSwitch(const void* event)
     {
         const GameStateChangeEvent* e = static_cast<const GameStateChangeEvent*>(event);
-        if (e == nullptr || m_result->switchCount >= HeadlessMatchResult::kMaxSwitches) {
+        if (e == nullptr) {
+            return;
+        }
+        if ((e->newId == AiClassId::GSKICKOFF || e->newId == AiClassId::GSPENALTYSHOOTOUT) &&
+            gMatchAdmin.m_Period != m_period) {
+            RecordPeriodStart();
+        }
+        if (m_result->switchCount >= HeadlessMatchResult::kMaxSwitches) {
             return;
         }
         m_result->switches[m_result->switchCount][0] = e->previousId;
@@ -37,7 +48,18 @@ public:
     }
 
 private:
+    void RecordPeriodStart()
+    {
+        m_period = gMatchAdmin.m_Period;
+        const MatchClock* clock = MatchClock::Instance();
+        if (clock == nullptr || m_result->periodStartCount >= HeadlessMatchResult::kMaxPeriodStarts) {
+            return;
+        }
+        m_result->periodStarts[m_result->periodStartCount++] = {m_period, clock->minutes, clock->seconds};
+    }
+
     HeadlessMatchResult* m_result;
+    int m_period = gMatchAdmin.m_Period;
 };
 
 // FNV-1a over the bits of the values, in the order they are given.
@@ -124,12 +146,18 @@ std::uint32_t TopInUse(const AiHeap& heap)
 
 }  // namespace
 
-bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
+bool RunHeadlessMatch(int frames, HeadlessMatchResult* result, int gameEndRule)
 {
     if (result == nullptr) {
         return false;
     }
     *result = HeadlessMatchResult{};
+    if (gameEndRule >= 1 && gameEndRule <= 11) {
+        // The match is set up already: its administration takes the rule as
+        // the match set-up's setter gives it, the settings for a restart.
+        gMatchData.m_GameEndRule = gameEndRule;
+        gMatchAdmin.SetGameEndRule(gameEndRule);
+    }
     const std::uint32_t size = AiHeap::GetAreaSize();
     void* area = std::aligned_alloc(128, size);
     if (area == nullptr) {
@@ -174,6 +202,12 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
             ++result->framesRun;
         }
         result->finalStateId = game->GetGameStateId();
+        result->finalPeriod = gMatchAdmin.m_Period;
+        if (const MatchClock* clock = MatchClock::Instance()) {
+            result->finalMinutes = clock->minutes;
+            result->finalSeconds = clock->seconds;
+        }
+        result->resultKind = game->resultKind;
         result->finalDigest = DigestOf(*game);
         result->characters = CharacterMotionTable::GetCount();
         AiManager::Shutdown(game, 1);

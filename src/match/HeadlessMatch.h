@@ -31,8 +31,28 @@ struct HeadlessMatchResult {
     // official's position and the game state. Two runs of one match give
     // the same digest.
     std::uint64_t finalDigest = 0;
+
+    // The periods begun after the first, as their kick-off (or the
+    // shoot-out) found them: the match administration's period code and the
+    // displayed clock.
+    struct PeriodStart {
+        int period;
+        int minutes;
+        int seconds;
+    };
+    static constexpr int kMaxPeriodStarts = 8;
+    int periodStartCount = 0;
+    PeriodStart periodStarts[kMaxPeriodStarts] = {};
+    // At the last frame: the administration's period, the displayed clock
+    // and the world's result kind (-1 while the match goes on).
+    int finalPeriod = 0;
+    int finalMinutes = 0;
+    int finalSeconds = 0;
+    int resultKind = -1;
 };
 
 // Runs `frames` frames; false when the engine could not be built (no heap
-// area or no world). Prints the heap's high-water mark.
-bool RunHeadlessMatch(int frames, HeadlessMatchResult* result);
+// area or no world). Prints the heap's high-water mark. A game-end rule of
+// 1-11 decides what follows a draw after 90 minutes in this match (and in
+// the match settings); 0, or a rule out of range, keeps the set-up's.
+bool RunHeadlessMatch(int frames, HeadlessMatchResult* result, int gameEndRule = 0);
