@@ -213,7 +213,6 @@ protected:
         gMatchData.m_Settings.m_Offside = 1;
         gMatchData.m_Settings.m_Strictness = 1;
         gMatchAdmin = MatchAdmin();
-        gMatchAdmin.m_Period = 1;  // the first half, as the kick-off leaves it
         Step(60);
         ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
         previousBall = IncidentBall::Install(&ball);
