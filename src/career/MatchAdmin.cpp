@@ -19,9 +19,6 @@ MatchAdmin gMatchAdmin;
 
 namespace {
 
-// A season is running (its state words 0 and 6 are outside one).
-bool InSeason() { return gpSeason != nullptr && gpSeason->m_State != 0 && gpSeason->m_State != 6; }
-
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -283,7 +280,7 @@ void MatchAdmin::AwardForfeitGoals(int side) {
         const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
         auto isHuman = [&humans](short team) { return std::find(humans.begin(), humans.end(), team) != humans.end(); };
         const bool bothHuman =
-            InSeason() && isHuman(gMatchData.m_HomeTeam.m_TeamId) && isHuman(gMatchData.m_AwayTeam.m_TeamId);
+            gpSeason->IsInProgress() && isHuman(gMatchData.m_HomeTeam.m_TeamId) && isHuman(gMatchData.m_AwayTeam.m_TeamId);
         const int goals = bothHuman ? 3 : 10;
         for (int i = 0; i < goals; ++i) AwardOneForfeitGoal(beneficiary);
     }
