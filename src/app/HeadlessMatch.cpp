@@ -9,7 +9,6 @@
 #include "anim/CharacterMotionTable.h"
 #include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
-#include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -87,18 +86,12 @@ std::uint32_t TopInUse(const AiHeap& heap)
 
 }  // namespace
 
-bool RunHeadlessMatch(int frames, HeadlessMatchResult* result, int gameEndRule)
+bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
 {
     if (result == nullptr) {
         return false;
     }
     *result = HeadlessMatchResult{};
-    if (gameEndRule >= 1 && gameEndRule <= 11) {
-        // The match is set up already: its administration takes the rule as
-        // the match set-up's setter gives it, the settings for a restart.
-        gMatchData.m_GameEndRule = gameEndRule;
-        gMatchAdmin.SetGameEndRule(gameEndRule);
-    }
     const std::uint32_t size = AiHeap::GetAreaSize();
     void* area = std::aligned_alloc(128, size);
     if (area == nullptr) {

@@ -52,7 +52,5 @@ struct HeadlessMatchResult {
 };
 
 // Runs `frames` frames; false when the engine could not be built (no heap
-// area or no world). Prints the heap's high-water mark. A game-end rule of
-// 1-11 decides what follows a draw after 90 minutes in this match (and in
-// the match settings); 0, or a rule out of range, keeps the set-up's.
-bool RunHeadlessMatch(int frames, HeadlessMatchResult* result, int gameEndRule = 0);
+// area or no world). Prints the heap's high-water mark.
+bool RunHeadlessMatch(int frames, HeadlessMatchResult* result);

@@ -72,18 +72,21 @@ protected:
     }
     void TearDown() override { Menu::m_IsOutGame = false; }
 
-    // The profile's default teams set up as the front end does, then played
-    // for `frames` under the game-end rule (0: the set-up's); prints the
-    // periods and how the match stands at the end.
+    // The profile's default teams set up as the front end does, under the
+    // game-end rule (0: the match data's own), then played for `frames`;
+    // prints the periods and how the match stands at the end.
     static void PlayDefaultTeams(int frames, int gameEndRule, HeadlessMatchResult* result)
     {
+        if (gameEndRule != 0) {
+            gMatchData.m_GameEndRule = gameEndRule;
+        }
         X5GameSettings::m_UserProfile.SetDefaultTeams();
         Menu::m_IsOutGame = true;
         gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
                                 X5GameSettings::m_UserProfile.GetDefaultTeam2());
         Menu::m_IsOutGame = false;
         gMatchManager.ResetTeams(true);
-        ASSERT_TRUE(RunHeadlessMatch(frames, result, gameEndRule));
+        ASSERT_TRUE(RunHeadlessMatch(frames, result));
         for (int i = 0; i < result->periodStartCount; ++i) {
             const HeadlessMatchResult::PeriodStart& start = result->periodStarts[i];
             std::printf("period %d begins at %d:%02d\n", start.period, start.minutes, start.seconds);
