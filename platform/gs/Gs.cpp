@@ -587,8 +587,9 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b) {
     if (ztst == 0) return;
     const std::uint32_t flat = b.rgba;
 
-    // Clears and flat fills of a 32-bit frame: one store per pixel.
-    if (!tme && fpsm == KVO_GS_PSMCT32 && fbmsk == 0 && (ztst == 1) &&
+    // Clears and flat fills of a 32-bit frame: one store per pixel (a
+    // frame mask keeps its bits of the old pixel).
+    if (!tme && fpsm == KVO_GS_PSMCT32 && (ztst == 1) &&
         (!useZ || zpsm == KVO_GS_PSMZ32)) {
         std::uint8_t* mem = m_Memory.Data();
         const std::uint32_t* ft = GsMemory::PageTable(KVO_GS_PSMCT32);
@@ -609,7 +610,12 @@ void Gs::DrawSprite(const Vertex& a, const Vertex& b) {
                 std::uint8_t* fp = mem + ((fRow + page) & (KVO_GS_MEMORY_BYTES - 1));
                 std::uint8_t* zp = mem + ((zRow + page) & (KVO_GS_MEMORY_BYTES - 1));
                 for (std::uint32_t i = xx & 63; x <= spanEnd; ++x, ++i) {
-                    std::memcpy(fp + fr[i], &flat, 4);
+                    std::uint32_t v = flat;
+                    if (fbmsk) {
+                        std::memcpy(&v, fp + fr[i], 4);
+                        v = (v & fbmsk) | (flat & ~fbmsk);
+                    }
+                    std::memcpy(fp + fr[i], &v, 4);
                     if (useZ) std::memcpy(zp + zr[i], &z, 4);
                 }
             }

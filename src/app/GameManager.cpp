@@ -24,6 +24,8 @@
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "render/IPUManager.h"
+#include "render/frame/RenderLayer.h"
+#include "render/frame/View.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -124,6 +126,9 @@ void GameManager::ConstructionStep(int step) {
         m_ClearColour[1] = rain ? 0 : 104;
         m_ClearColour[2] = rain ? 0 : 16;
         m_ClearColour[3] = 128;
+        m_pRenderLayer = new RenderLayer(View::m_instance, 0, 0, 512, 512);
+        m_pRenderLayer->SetClearColour(m_ClearColour[0], m_ClearColour[1], m_ClearColour[2], m_ClearColour[3]);
+        View::m_instance.AddRenderLayer(m_pRenderLayer);
         break;
     }
     case 6:
@@ -211,6 +216,11 @@ GameManager::~GameManager() {
 
     m_State = 0;
     DeleteAll();
+    if (m_pRenderLayer) {
+        View::m_instance.RemoveRenderLayer(m_pRenderLayer);
+        delete m_pRenderLayer;
+        m_pRenderLayer = nullptr;
+    }
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;

@@ -8,7 +8,7 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sif/Sif.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 #include <gtest/gtest.h>
 
