@@ -28,6 +28,8 @@
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 #include "platform/kernel/Kernel.h"
 
 namespace AiManager {
@@ -57,9 +59,11 @@ void CreateAll()
         kvoPrintf("AiManager: no room for the match world\n");
         return;
     }
+    // Both words of each generator start again from the frame clock, so
+    // that what one match drew cannot change the next one.
     const std::uint32_t frame = Clock::m_Instance.GetFrameCount();
-    AiRandom::gIntegers.SetCurrent(frame);
-    AiRandom::gFloats.SetCurrent(frame);
+    AiRandom::gIntegers.Seed(frame);
+    AiRandom::gFloats.Seed(frame);
 
     SetPieceConfig::Create();
     AiMatchStats::Create();
@@ -164,11 +168,11 @@ void Update(AiGame* game)
     if (clock != nullptr && (clock->frames & 1) != 0) {
         for (AiTeam* team : game->teams) {
             if (team != nullptr && team->shape != nullptr) {
-                team->shape->computed = 0;
+                team->shape->Invalidate();
             }
         }
         if (game->distanceTable != nullptr) {
-            game->distanceTable->computed = 0;
+            game->distanceTable->Invalidate();
         }
     }
     if (TackleSystem* tackles = TackleSystem::Instance()) {

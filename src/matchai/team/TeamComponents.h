@@ -1,11 +1,9 @@
-// The team AI's components that the match engine's teams and players own:
-// the match-wide player distance table, a team's shape record, its
-// formation lines and attack component, and a player's defensive-line
-// record, marking assignment, attacking movement and keeper state.
+// The team AI's components that the match engine's teams and players own
+// besides the open-play shape (openplay/): a team's attacking movement, and
+// a player's marking assignment, attacking movement and keeper state.
 //
 // These are first versions with the fields and operations the engine calls;
-// the team shape orders a team's players by depth and keeps its offside line
-// (the second deepest player's x); the others decide nothing yet.
+// they decide nothing yet.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -23,57 +21,16 @@ struct AiHeapObject {
     static void operator delete(void* block) noexcept;
 };
 
-class PlayerDistanceTable : public AiHeapObject {
+// The team's attacking movement (piece-one name: TeamAttackComponent); its
+// body comes with the runs of open play.
+class TeamAttackingMovement : public AiHeapObject {
 public:
-    explicit PlayerDistanceTable(AiGame* owner) : game(owner) {}
-    void Reset() { computed = 0; }
-
-    AiGame* game;
-    int computed = 0;
-};
-
-class TeamShape : public AiHeapObject {
-public:
-    explicit TeamShape(AiTeam* owner) : team(owner) {}
-    virtual ~TeamShape() = default;
-
-    // Rebuilds the ordered list of the team's players (deepest first, from
-    // the end the team defends) and the stored value, the offside line: the
-    // x of the second deepest player (the deepest when only one plays).
-    virtual void Rebuild();
-    void Reset() { computed = 0; }
-    // Rebuilds when not computed, then the list.
-    const AiVector<AiPlayer*>& GetOrderedPlayers();
-    // With key 0, the stored value (the offside line).
-    float GetPlayerValue(int key);
-
-    AiTeam* team;
-    int computed = 0;
-    AiVector<AiPlayer*> ordered;
-    float value = 0.0f;
-};
-
-class FormationLines : public AiHeapObject {
-public:
+    explicit TeamAttackingMovement(AiTeam* owner) : team(owner) {}
     void Reset() {}
-    void Refresh() {}
     void Update() {}
-    // The ball's new possessor (null, or of either team).
-    void OnPossessorChanged(AiPlayer* possessor) { (void)possessor; }
+    void Exit() {}
 
-    int active = 0;
-};
-
-class TeamAttackComponent : public AiHeapObject {
-public:
-    explicit TeamAttackComponent(AiTeam* owner) : team(owner) {}
     AiTeam* team;
-};
-
-class DefensiveLineRecord : public AiHeapObject {
-public:
-    explicit DefensiveLineRecord(AiPlayer* owner) : player(owner) {}
-    AiPlayer* player;
 };
 
 class MarkingAssignment : public AiHeapObject {
@@ -107,6 +64,7 @@ public:
 class AttackingMovement : public AiHeapObject {
 public:
     explicit AttackingMovement(AiPlayer* owner) : player(owner) {}
+    void Reset() {}
     void Update() {}
 
     AiPlayer* player;
@@ -116,8 +74,15 @@ public:
 class KeeperState {
 public:
     explicit KeeperState(AiPlayer* owner) : player(owner) {}
-    void Init() { markTargets[0] = markTargets[1] = -1; }
+    void Init()
+    {
+        markTargets[0] = markTargets[1] = -1;
+        rush = false;
+    }
+    // The keeper is told to rush out (or not).
+    void SetRush(bool on) { rush = on; }
 
     AiPlayer* player;
     int markTargets[2] = {-1, -1};
+    bool rush = false;
 };
