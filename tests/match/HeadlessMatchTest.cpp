@@ -41,38 +41,12 @@ TEST_F(HeadlessMatchTest, WithoutOfficialsNoGroupIsBuilt)
 
 }  // namespace
 
-#include "gamedata/WorldFixture.h"
-#include "gamedata/X5GameSettings.h"
+#include "DemoTeamsFixture.h"
 
 namespace {
 
 // The demo disc's world with the profile's two default teams.
-class DefaultTeamsMatch : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir());
-        if (!s_Disc->Mounted()) {
-            return;
-        }
-        worldtest::LoadDatabase();
-        gFormationCatalogue = FormationCatalogue();
-        gFormationCatalogue.LoadFormations();
-        gFormationCatalogue.LoadSubFormations();
-    }
-    static void TearDownTestSuite() { s_Disc.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
-        aiworld::RegisterClasses();
-        gMatchData = MatchData();
-        gMatchAdmin = MatchAdmin();
-        MatchQuery::ClearPlayerEnergies();
-    }
-    void TearDown() override { Menu::m_IsOutGame = false; }
-
-    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
-};
+using DefaultTeamsMatch = aiworld::DemoTeamsTest;
 
 TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
 {
