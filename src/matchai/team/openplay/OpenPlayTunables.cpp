@@ -5,12 +5,14 @@
 #include "matchai/team/openplay/DefensiveLineUtil.h"
 #include "matchai/team/openplay/FormationNoise.h"
 #include "matchai/team/openplay/FormationThird.h"
+#include "matchai/team/openplay/MentalMap.h"
 
 void RegisterOpenPlayTunables()
 {
     RegisterTunables("DefensiveLineUtil", DefensiveLineUtil::Load);
     RegisterTunables("FormationThird", FormationThird::Load);
     RegisterTunables("FormationNoise", FormationNoise::Load);
+    RegisterTunables("MentalMap", MentalMap::Load);
     RegisterTunables("AttackingAttackingnessAssessment", AttackingAttackingnessAssessment::Load);
     RegisterTunables("DefensiveAttackingnessAssessment", DefensiveAttackingnessAssessment::Load);
 }
