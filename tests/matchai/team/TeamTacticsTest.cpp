@@ -5,7 +5,10 @@
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
 #include "match/XmlFixture.h"
+#include "matchai/onball/TeamMarking.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/TeamComponents.h"
+#include "matchai/team/TrRoles.h"
 #include "matchai/team/openplay/DefensiveLineUtil.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -484,4 +487,34 @@ TEST_F(TeamTacticsTest, ThePassingLaneWaitsForTheBallToMove)
     EXPECT_NE(lane.side, 0);
     EXPECT_NE(later.z, target.z);
     game->ball->possessor = nullptr;
+}
+
+
+TEST_F(TeamTacticsTest, DefendingInputsAskForHelpAndSendTheKeeper)
+{
+    State(AiClassId::GSNORMALPLAY);
+    TrNormalPlayDef role(team);
+    // Press asks a team-mate to help, release lets him go; other kinds
+    // are not the role's.
+    EXPECT_EQ(role.OnDefensiveAssist(8), 1);
+    EXPECT_TRUE(team->marking->defensiveAssist);
+    EXPECT_EQ(role.OnDefensiveAssist(2), 0);
+    EXPECT_TRUE(team->marking->defensiveAssist);
+    EXPECT_EQ(role.OnDefensiveAssist(16), 1);
+    EXPECT_FALSE(team->marking->defensiveAssist);
+
+    AiPlayer* keeper = team->players[0];
+    ASSERT_TRUE(keeper->IsKeeper());
+    ASSERT_EQ(keeper->GetActiveBehaviourId(), AiClassId::PRKEEPER);
+    EXPECT_EQ(role.OnKeeperPanic(8), 1);
+    EXPECT_TRUE(keeper->keeperState->rush);
+    EXPECT_EQ(role.OnKeeperPanic(4), 1);  // held
+    EXPECT_TRUE(keeper->keeperState->rush);
+    EXPECT_EQ(role.OnKeeperPanic(16), 1);
+    EXPECT_FALSE(keeper->keeperState->rush);
+    // In a set-piece keeper's behaviour the button does nothing.
+    (new aiworld::CountedAction(keeper, nullptr, AiClassId::PRSETPEICEKEEPER))->Start();
+    EXPECT_EQ(role.OnKeeperPanic(8), 0);
+    EXPECT_FALSE(keeper->keeperState->rush);
+    keeper->EndAction();
 }
