@@ -59,11 +59,9 @@ void CreateAll()
         kvoPrintf("AiManager: no room for the match world\n");
         return;
     }
-    // Both words of each generator start again from the frame clock, so
-    // that what one match drew cannot change the next one.
-    const std::uint32_t frame = Clock::m_Instance.GetFrameCount();
-    AiRandom::gIntegers.Seed(frame);
-    AiRandom::gFloats.Seed(frame);
+    // The match's seed is the frame clock; both words of the generators are
+    // set, so nothing an earlier match drew reaches this one.
+    AiRandom::SeedGlobals(Clock::m_Instance.GetFrameCount());
 
     SetPieceConfig::Create();
     AiMatchStats::Create();
