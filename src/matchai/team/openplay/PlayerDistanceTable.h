@@ -5,7 +5,7 @@
 #pragma once
 
 #include "match/AiVector.h"
-#include "matchai/team/TeamComponents.h"
+#include "matchai/team/AiHeapObject.h"
 
 class AiGame;
 class AiPlayer;

@@ -1,4 +1,4 @@
-// A player's place in his team's shape (piece-one name: DefensiveLineRecord):
+// A player's place in his team's shape (also known as the defensive-line record):
 // his team-sheet and current slot codes (third x 16 + slot, -1 none) and
 // bands (0 ahead of the line, 1 on it, 2 behind it), the shape he plays in,
 // and the target position worked out from them, the line depths, the ball,
@@ -6,7 +6,7 @@
 #pragma once
 
 #include "foundation/MathUtil.h"
-#include "matchai/team/TeamComponents.h"
+#include "matchai/team/AiHeapObject.h"
 #include "matchai/team/openplay/FormationNoise.h"
 #include "matchai/team/openplay/PassingLane.h"
 

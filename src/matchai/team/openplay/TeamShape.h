@@ -5,7 +5,7 @@
 #pragma once
 
 #include "match/AiVector.h"
-#include "matchai/team/TeamComponents.h"
+#include "matchai/team/AiHeapObject.h"
 #include "matchai/team/openplay/AttackingnessAssessment.h"
 
 class AiPlayer;

@@ -1,4 +1,4 @@
-// A team's live shape in open play (piece-one name: FormationLines): the
+// A team's live shape in open play (also known as the formation lines): the
 // team sheet and the strategy turned, once a frame, into three thirds of
 // nine slots each, a tactical mode, the depths of the lines in the
 // attacking and the defending shape, and the moves of players between
@@ -6,7 +6,7 @@
 #pragma once
 
 #include "match/AiTeam.h"
-#include "matchai/team/TeamComponents.h"
+#include "matchai/team/AiHeapObject.h"
 #include "matchai/team/openplay/FormationThird.h"
 #include "matchai/team/openplay/LineDepths.h"
 #include "matchai/team/openplay/SlotSwapper.h"
