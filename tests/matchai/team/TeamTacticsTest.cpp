@@ -518,3 +518,54 @@ TEST_F(TeamTacticsTest, DefendingInputsAskForHelpAndSendTheKeeper)
     EXPECT_FALSE(keeper->keeperState->rush);
     keeper->EndAction();
 }
+
+TEST_F(TeamTacticsTest, AfterAChangeThePlayersWhoMayReturnToTheSheet)
+{
+    Step(80);  // normal play, everyone in his default role
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
+    FormationThird& defence = tactics->thirds[0];
+    AiPlayer* a = defence.slots[1].player;
+    AiPlayer* b = defence.slots[3].player;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(a->formation->IsFree(false));
+    ASSERT_TRUE(b->formation->IsFree(false));
+    const int sheetA = a->formation->sheetCode;
+    const int sheetB = b->formation->sheetCode;
+    // Two free players swapped: both go back.
+    tactics->swapper.Swap(*tactics, a, b);
+    EXPECT_EQ(a->formation->currentCode, sheetB);
+    tactics->swapper.changed = true;
+    tactics->swapper.RestoreSheet(*tactics);
+    EXPECT_EQ(a->formation->currentCode, sheetA);
+    EXPECT_EQ(b->formation->currentCode, sheetB);
+    EXPECT_FALSE(tactics->swapper.changed);
+    // One of them busy (his target held): he keeps his slot, and so does
+    // the sheet owner of that slot.
+    tactics->swapper.Swap(*tactics, a, b);
+    a->formation->FreezeTarget(a->position, MatchClock::GetClockTime() + 100.0f);
+    EXPECT_FALSE(a->formation->IsFree(false));
+    tactics->swapper.changed = true;
+    tactics->swapper.RestoreSheet(*tactics);
+    EXPECT_EQ(a->formation->currentCode, sheetB);
+    EXPECT_EQ(b->formation->currentCode, sheetA);
+    EXPECT_EQ(defence.GetCount(), 4);
+}
+
+TEST_F(TeamTacticsTest, NeighboursAlongAndAcrossTheThirds)
+{
+    const FormationThird& defence = tactics->thirds[0];
+    const FormationThird& midfield = tactics->thirds[1];
+    ASSERT_EQ(defence.GetCount(), 4);
+    ASSERT_EQ(midfield.GetCount(), 4);
+    AiPlayer* left = defence.slots[1].player;
+    EXPECT_EQ(tactics->GetNeighbour(left, 1, 1), defence.slots[3].player);
+    EXPECT_EQ(tactics->GetNeighbour(left, 1, 3), defence.slots[7].player);
+    EXPECT_EQ(tactics->GetNeighbour(left, 1, 4), nullptr);
+    EXPECT_EQ(tactics->GetNeighbour(left, -1, 1), nullptr);
+    // Up the pitch into a third of the same size: the same slot.
+    EXPECT_EQ(tactics->GetNeighbour(left, 2, 1), midfield.slots[1].player);
+    EXPECT_EQ(tactics->GetNeighbour(left, 0, 1), nullptr);
+    EXPECT_EQ(tactics->GetPlayerAt(-1), nullptr);
+    EXPECT_EQ(tactics->GetPlayerAt(0x13), midfield.slots[3].player);
+}
