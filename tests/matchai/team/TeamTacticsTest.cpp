@@ -569,3 +569,27 @@ TEST_F(TeamTacticsTest, NeighboursAlongAndAcrossTheThirds)
     EXPECT_EQ(tactics->GetPlayerAt(-1), nullptr);
     EXPECT_EQ(tactics->GetPlayerAt(0x13), midfield.slots[3].player);
 }
+
+TEST_F(TeamTacticsTest, AttackingnessInputsReadTheMatch)
+{
+    AttackingAttackingnessAssessment home(team);
+    AttackingAttackingnessAssessment away(other);
+    gMatchAdmin.m_HomeGoals = 2;
+    gMatchAdmin.m_AwayGoals = 0;
+    const int side = team->index;
+    EXPECT_EQ(home.GetInput(1), side == 0 ? 2.0f : -2.0f);
+    EXPECT_EQ(away.GetInput(1), -home.GetInput(1));
+    EXPECT_FLOAT_EQ(home.GetInput(0), team->rating - other->rating);
+    gMatchData.m_Difficulty = 3;
+    EXPECT_FLOAT_EQ(home.GetInput(3), 1.0f);
+    EXPECT_EQ(home.GetInput(4), 0.0f);  // eleven a side
+    EXPECT_EQ(home.GetInput(7), 0.0f);
+    // A goal makes the shape evaluate its ratings again.
+    team->shape->Refresh();
+    const int goals = team->shape->ratingGoals;
+    gMatchAdmin.m_AwayGoals = 1;
+    team->shape->Invalidate();
+    team->shape->Refresh();
+    EXPECT_EQ(team->shape->ratingGoals, goals + 1);
+    gMatchAdmin.m_HomeGoals = gMatchAdmin.m_AwayGoals = 0;
+}

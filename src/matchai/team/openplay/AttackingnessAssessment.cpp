@@ -1,5 +1,6 @@
 #include "matchai/team/openplay/AttackingnessAssessment.h"
 
+#include "career/MatchAdmin.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/MatchData.h"
 #include "match/AiTeam.h"
@@ -31,9 +32,13 @@ float AttackingnessInputs::GetInput(int criterion)
     switch (criterion) {
     case 0:
         return (team != nullptr ? team->rating : 0.0f) - (opponents != nullptr ? opponents->rating : 0.0f);
-    case 1:
-        // The match engine keeps no score yet: level.
-        return 0.0f;
+    case 1: {
+        int aggregate[2] = {0, 0};
+        int awayGoals[2] = {0, 0};
+        gMatchAdmin.GetAggregateScores(aggregate[0], aggregate[1], awayGoals[0], awayGoals[1]);
+        const int side = team != nullptr ? (team->index & 1) : 0;
+        return static_cast<float>(aggregate[side] - aggregate[1 - side]);
+    }
     case 2: {
         const MatchClock* clock = MatchClock::Instance();
         const float length = 2.0f * static_cast<float>(std::max<int>(1, gMatchData.m_MinutesPerHalf));

@@ -1,5 +1,6 @@
 #include "matchai/team/openplay/TeamShape.h"
 
+#include "career/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -101,7 +102,7 @@ void TeamShape::Update()
     }
     const MatchClock* clock = MatchClock::Instance();
     const float minutes = clock != nullptr ? static_cast<float>(clock->minutes) : 0.0f;
-    const int goals = 0;  // the engine keeps no score yet
+    const int goals = gMatchAdmin.m_HomeGoals + gMatchAdmin.m_AwayGoals;
     const int missing = MissingPlayers();
     if (minutes - ratingMinutes > 1.0f || goals > ratingGoals || missing > ratingMissing) {
         attackingAttackingness = attackingAssessment.Evaluate();
