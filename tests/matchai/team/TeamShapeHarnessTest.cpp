@@ -1,5 +1,5 @@
 // A scripted ball carried from one goal to the other and back, each team
-// owning it one way: every second the shape of both teams is printed, so a
+// owning it one way (its central midfielder on the ball): every second the shape of both teams is printed, so a
 // person sees the lines follow the ball and the shape change with
 // possession.
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -76,6 +76,10 @@ TEST_F(TeamShapeHarness, TheShapeFollowsAScriptedBall)
         for (int f = 0; f <= frames; ++f) {
             const float x = from - 2.0f * from * static_cast<float>(f) / static_cast<float>(frames);
             PutBall(x, 8.0f * static_cast<float>(leg == 0 ? 1 : -1));
+            // Carried by the owner's central midfielder.
+            AiPlayer* carrier = owner->players[6];
+            carrier->position = Vec4{x, 0.0f, game->GetBallPosition().z, 1.0f};
+            game->ball->possessor = carrier;
             Step();
             if (f % 50 == 0) {
                 std::printf("t=%2ds ball (%.1f, %.1f)\n", (leg * frames + f) / 50, x, game->GetBallPosition().z);
