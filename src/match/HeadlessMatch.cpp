@@ -137,6 +137,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     }
     AiHeap* heap = AiHeap::Create(area, size);
     IAL0_CreatePools();
+    IAL0_InitAngleLimits();
     // The match's animation pack: the ball's clips point into it, so it
     // lives until the ball has gone.
     ChunkBlock animationPack;
