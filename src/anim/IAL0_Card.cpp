@@ -172,7 +172,7 @@ float IAL0_Animation::GetDuration() const
     if (frames < 1 || !(rate > 0.0f)) {
         return 0.0f;
     }
-    return static_cast<float>(frames - 1) / (rate * 0.001f);
+    return static_cast<float>(frames - 1) * 1000.0f / rate;
 }
 
 const ChunkRecord* IAL0_Animation::FindEvents(std::uint32_t id) const
@@ -619,7 +619,7 @@ void IAL0_AnimationCard::WantEvent(std::uint32_t id)
     }
     EventCursor cursor;
     cursor.record = events;
-    cursor.rate = animation->rate * 0.001f;
+    cursor.rate = animation->rate;
     cursor.duration = GetDuration();
     cursor.looping = animation->looping;
     cursor.id = id;

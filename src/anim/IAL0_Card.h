@@ -38,7 +38,8 @@ public:
     // compared without regard to case; the walk stops at the first name
     // that sorts after it) and initialises it from its record.
     static bool SetFromPack(const ChunkBlock& block, IAL0_Animation& animation, const char* name);
-    // (frames - 1) / (rate x 0.001); 0 for a clip without frames or rate.
+    // (frames - 1) / (rate x 0.001), worked as (frames - 1) x 1000 / rate so
+    // that whole values come out whole; 0 for a clip without frames or rate.
     float GetDuration() const;
     // The clip's event record of that id (an array child of the header).
     const ChunkRecord* FindEvents(std::uint32_t id) const;

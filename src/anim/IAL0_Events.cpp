@@ -102,7 +102,7 @@ float EventCursor::EventTime(std::int32_t index) const
 {
     const std::uint8_t* element = record->Element(static_cast<std::uint32_t>(index));
     const std::uint32_t stamp = element != nullptr ? ChunkRecord::ReadWord(element) : 0;
-    return rate > 0.0f ? static_cast<float>(stamp) / rate : 0.0f;
+    return rate > 0.0f ? static_cast<float>(stamp) * 1000.0f / rate : 0.0f;
 }
 
 void EventCursor::Queue(std::int32_t index, IAL0_EventList& queue) const

@@ -77,7 +77,7 @@ struct IAL0_EventTarget {
 // Watches one event id of a clip for an animation card.
 struct EventCursor {
     const ChunkRecord* record = nullptr;  // the clip's array record with the id
-    float rate = 0.0f;                    // the clip's rate x 0.001
+    float rate = 0.0f;                    // the clip's rate (frames per 1000 time units)
     float duration = 0.0f;
     std::uint32_t looping = 0;
     float time = 0.0f;
