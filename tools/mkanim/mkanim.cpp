@@ -412,9 +412,11 @@ void GaitPose(const Body& b, const Params& p, double s, double amount, Frame& f)
         f.rotation[b.upperArm[k]] = Then(AxisAngle(0, 0, 1, k == 0 ? 0.08 : -0.08), AxisAngle(1, 0, 0, armSwing));
         f.rotation[b.forearm[k]] = AxisAngle(1, 0, 0, -(0.2 + 1.1 * arm));
     }
-    // The pelvis sinks so that the lower foot stays on the ground, and turns
-    // a little with the stride; the spine leans into the run and turns back.
-    const double sink = std::min(legs[0].Lift(b), legs[1].Lift(b));
+    // The pelvis sinks so that the lower foot stays on the ground (at most
+    // 7 cm: a run's deeper knee bends leave both feet off the ground), and
+    // turns a little with the stride; the spine leans into the run and
+    // turns back.
+    const double sink = std::min(0.07, std::min(legs[0].Lift(b), legs[1].Lift(b)));
     f.pelvis[1] -= sink * 100.0;
     const double twist = 0.6 * hipAmplitude * std::sin(2 * kPi * s);
     f.rotation[b.pelvis] = AxisAngle(0, 1, 0, -0.3 * twist);
@@ -458,7 +460,6 @@ bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p, Clip&
                 f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * (0.1 + 0.3 * breath * std::sin(phase)));
                 f.rotation[b.forearm[k]] = AxisAngle(1, 0, 0, -0.15);
             }
-            f.pelvis[1] -= 0.3 * (1 - std::cos(phase));
             clip.frames.push_back(f);
         }
         return true;
