@@ -522,6 +522,9 @@ float IAL0_AnimationCard::GetDuration() const { return animation != nullptr ? an
 void IAL0_AnimationCard::WrapOrClamp()
 {
     flags = static_cast<std::uint8_t>(flags & ~0x1fu);
+    if (!std::isfinite(time)) {
+        time = 0.0f;  // a step that was not a number
+    }
     const float duration = GetDuration();
     if (animation != nullptr && animation->looping != 0) {
         if (!(duration > 0.0f)) {
@@ -529,23 +532,7 @@ void IAL0_AnimationCard::WrapOrClamp()
             return;
         }
         if (time < 0.0f || time > duration) {
-            // Far outside (many lengths in one step) the remainder is taken
-            // at once; otherwise whole lengths are added or subtracted, so
-            // a time on the clip's end stays there.
-            const float lengths = std::floor(time / duration);
-            if (std::fabs(lengths) > 4.0f) {
-                const float whole = time > duration ? lengths - 1.0f : lengths;
-                time -= whole * duration;
-                m_Wraps += static_cast<int>(whole);
-            }
-            while (time < 0.0f) {
-                time += duration;
-                --m_Wraps;
-            }
-            while (time > duration) {
-                time -= duration;
-                ++m_Wraps;
-            }
+            time = IAL0_WrapTime(time, duration, &m_Wraps);
             flags |= kWrapped;
         }
         return;

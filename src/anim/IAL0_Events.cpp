@@ -2,8 +2,38 @@
 
 #include "anim/ChunkRecord.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
+
+float IAL0_WrapTime(float t, float duration, int* lengths)
+{
+    if (!(duration > 0.0f) || !std::isfinite(t)) {
+        return 0.0f;
+    }
+    int moved = 0;
+    if (t < 0.0f || t > duration) {
+        const float whole = std::floor(t / duration);
+        if (!(std::fabs(whole) <= 4.0f)) {
+            const float r = std::fmod(t, duration);
+            const float limited = whole > 1e6f ? 1e6f : (whole < -1e6f ? -1e6f : whole);
+            moved = static_cast<int>(limited);
+            t = r < 0.0f ? r + duration : (r == 0.0f && t > 0.0f ? duration : r);
+        }
+        while (t < 0.0f) {
+            t += duration;
+            --moved;
+        }
+        while (t > duration) {
+            t -= duration;
+            ++moved;
+        }
+    }
+    if (lengths != nullptr) {
+        *lengths += moved;
+    }
+    return t;
+}
 
 IAL0_EventStruct* IAL0_EventStruct::Create(std::uint32_t id, float time, const std::uint8_t* payload,
                                            std::uint32_t size)
@@ -120,8 +150,7 @@ void EventCursor::Queue(std::int32_t index, IAL0_EventList& queue) const
 void EventCursor::Position(float t, IAL0_EventList& queue)
 {
     if (looping != 0 && duration > 0.0f) {
-        while (t < 0.0f) t += duration;
-        while (t > duration) t -= duration;
+        t = IAL0_WrapTime(t, duration, nullptr);
     } else {
         t = t < 0.0f ? 0.0f : (t > duration ? duration : t);
     }
@@ -163,7 +192,7 @@ void EventCursor::Advance(float d, IAL0_EventList& queue)
                 break;
             }
             if (time <= duration || loopsLeft-- == 0) {
-                while (time > duration) time -= duration;
+                time = IAL0_WrapTime(time, duration, nullptr);
                 break;
             }
             time -= duration;
@@ -182,7 +211,7 @@ void EventCursor::Advance(float d, IAL0_EventList& queue)
                 break;
             }
             if (time >= 0.0f || loopsLeft-- == 0) {
-                while (time < 0.0f) time += duration;
+                time = IAL0_WrapTime(time, duration, nullptr);
                 break;
             }
             time += duration;

@@ -74,6 +74,14 @@ struct IAL0_EventTarget {
     void Deliver(IAL0_EventStruct* event) const;
 };
 
+// t brought into [0, duration] by whole lengths of a looping clip: added
+// while below 0, subtracted while above the duration (so a time on an exact
+// multiple stays at the end); more than a few lengths away the remainder is
+// taken at once. lengths (when given) gains the lengths subtracted, less
+// those added. A duration that is not above 0, or a time that is not a
+// number, gives 0.
+float IAL0_WrapTime(float t, float duration, int* lengths);
+
 // Watches one event id of a clip for an animation card.
 struct EventCursor {
     const ChunkRecord* record = nullptr;  // the clip's array record with the id

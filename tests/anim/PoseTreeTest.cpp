@@ -285,6 +285,22 @@ TEST_F(PoseTreeTest, ALoopingClockSubtractsWholeLengthsSoTheEndStaysTheEnd)
         EXPECT_EQ((card->flags & IAL0_AnimationCard::kWrapped) != 0, c.wrapped) << c.from << " + " << c.step;
     }
     delete card;
+
+    // A clip of almost no length with an event, far ahead or by a step that
+    // is not a number: the clock and the cursor stay inside it at once.
+    cliptest::Clip tiny;
+    tiny.rate = 1e30f;
+    tiny.events = {{128, {{1, 0}}}};
+    IAL0_AnimationCard* fast = IAL0_AnimationCard::Create(&Clip(tiny), 0.0f);
+    fast->WantEvent(128);
+    for (const float step : {1e6f, -3e7f, std::nanf("")}) {
+        fast->Advance(step);
+        EXPECT_GE(fast->GetTime(), 0.0f);
+        EXPECT_LE(fast->GetTime(), fast->GetDuration());
+        ASSERT_EQ(fast->eventCursors.size(), 1u);
+        EXPECT_LE(fast->eventCursors[0].time, fast->GetDuration());
+    }
+    delete fast;
 }
 
 // Events ------------------------------------------------------------------
