@@ -194,6 +194,14 @@ constexpr std::uint32_t kMinMatch = 3;
 // Our choices: the table elements are 32 bytes; a clip record is a group
 // with id 1 and a skeleton set a group with id 9 (the readers look records
 // up through the tables, never by these ids).
+//
+// Conventions of the skeletons and clips: skeleton space is centimetres
+// (the player's hierarchy has scale 100 over offsets in metres; the match
+// engine reads bones x 0.01), y is up; a clip faces +z with the body's left
+// along +x, so that mirroring is the plane x = 0; a clip's root motion is
+// joint 0's channel; card clocks count milliseconds (a clip's rate is its
+// frames per 1000 units). The demo's clips are keyed every frame at 50 frames
+// per second, so the key used moves on one key per logic frame.
 namespace AnimPack {
 constexpr std::uint32_t kHeaderSize = 8;
 constexpr std::uint32_t kGroupFlag = 1;
