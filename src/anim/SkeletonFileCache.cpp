@@ -261,7 +261,8 @@ void SkeletonHierarchy::BuildMirrorTable()
         std::memcpy(other, name, sizeof other);
         other[0] = 'R';
         const int partner = FindJoint(other);
-        if (partner > 0) {
+        // A joint pairs once: a second joint of the same name stays its own.
+        if (partner > 0 && m_pMirror[j] == j && m_pMirror[partner] == partner) {
             m_pMirror[j] = static_cast<std::uint8_t>(partner);
             m_pMirror[partner] = static_cast<std::uint8_t>(j);
         }

@@ -241,6 +241,13 @@ TEST_F(PoseTreeTest, MirroredPlayPosesTheOtherSideReflected)
     EXPECT_EQ(body.MirrorOf(2), 3u);
     EXPECT_EQ(body.MirrorOf(5), 4u);
     EXPECT_EQ(body.MirrorOf(1), 1u);
+    // A second joint of a paired name stays its own mirror.
+    const auto twice = hirtest::Image(1, {{"ROOT", "L_A", ""}, {"ROOT", "R_A", ""}, {"ROOT", "L_A", ""}});
+    SkeletonHierarchy repeated;
+    ASSERT_TRUE(repeated.Parse(nullptr, twice.data(), static_cast<std::uint32_t>(twice.size())));
+    EXPECT_EQ(repeated.MirrorOf(1), 2u);
+    EXPECT_EQ(repeated.MirrorOf(2), 1u);
+    EXPECT_EQ(repeated.MirrorOf(3), 3u);
     // The left arm turns up a quarter about z: the left hand rises.
     cliptest::Clip spec;
     spec.rotationMask = 0x4;

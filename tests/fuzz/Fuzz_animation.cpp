@@ -8,6 +8,7 @@
 #include "anim/IAL0_Card.h"
 #include "anim/SkeletonFileCache.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tracks.Bind(bytes.data(), n)) {
         float out[16];
         for (int i = 0; i < 60; ++i) tracks.Step(out);
-        g_Sink = g_Sink + static_cast<std::uint32_t>(out[1]);
+        g_Sink = g_Sink + std::bit_cast<std::uint32_t>(out[1]);
     }
     delete skeleton;
     return 0;
