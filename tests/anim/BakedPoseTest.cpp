@@ -15,13 +15,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct CurveSpec {
+struct CurveDesc {
     std::uint8_t flags, group;
     std::uint16_t target;
     std::vector<std::array<int, 3>> keys;  // mantissa, exponent, time byte
 };
 
-Bytes Fcv(const std::vector<CurveSpec>& curves)
+Bytes Fcv(const std::vector<CurveDesc>& curves)
 {
     Bytes b(12 + 8 * curves.size(), 0);
     std::memcpy(b.data(), "FC3", 3);
@@ -36,7 +36,7 @@ Bytes Fcv(const std::vector<CurveSpec>& curves)
         c[6] = static_cast<std::uint8_t>(first);
         first = static_cast<std::uint16_t>(first + curves[i].keys.size());
     }
-    for (const CurveSpec& c : curves) {
+    for (const CurveDesc& c : curves) {
         for (const auto& k : c.keys) {
             const auto m = static_cast<std::uint16_t>(static_cast<std::int16_t>(k[0]));
             b.push_back(static_cast<std::uint8_t>(m));

@@ -60,10 +60,10 @@ protected:
         EXPECT_EQ(IAL0_EventStruct::g_Pool->GetUsed(), 0u);
     }
 
-    // The clip built from spec, kept alive in the fixture.
-    IAL0_Animation& Clip(const cliptest::Clip& spec)
+    // The clip described, kept alive in the fixture.
+    IAL0_Animation& Clip(const cliptest::Clip& desc)
     {
-        records.push_back(cliptest::Build(spec));
+        records.push_back(cliptest::Build(desc));
         const auto& bytes = records.back();
         const ChunkRecord* record = ChunkRecord::At(bytes.data(), bytes.size());
         clips.emplace_back();
@@ -249,10 +249,10 @@ TEST_F(PoseTreeTest, MirroredPlayPosesTheOtherSideReflected)
     EXPECT_EQ(repeated.MirrorOf(2), 1u);
     EXPECT_EQ(repeated.MirrorOf(3), 3u);
     // The left arm turns up a quarter about z: the left hand rises.
-    cliptest::Clip spec;
-    spec.rotationMask = 0x4;
-    spec.keys = {{{AxisAngle(0, 0, 1, kHalfPi)}, {}}, {{AxisAngle(0, 0, 1, kHalfPi)}, {}}};
-    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(spec), 0.0f);
+    cliptest::Clip desc;
+    desc.rotationMask = 0x4;
+    desc.keys = {{{AxisAngle(0, 0, 1, kHalfPi)}, {}}, {{AxisAngle(0, 0, 1, kHalfPi)}, {}}};
+    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(desc), 0.0f);
     IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
     ASSERT_TRUE(card && s && s->SetHierarchy(&body));
     s->SetRootCard(card);
@@ -274,10 +274,10 @@ TEST_F(PoseTreeTest, MirroredPlayPosesTheOtherSideReflected)
 
 TEST_F(PoseTreeTest, ALoopingClockSubtractsWholeLengthsSoTheEndStaysTheEnd)
 {
-    cliptest::Clip spec;
-    spec.frames = 31;
-    spec.rate = 30.0f;
-    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(spec), 0.0f);
+    cliptest::Clip desc;
+    desc.frames = 31;
+    desc.rate = 30.0f;
+    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(desc), 0.0f);
     ASSERT_NE(card, nullptr);
     EXPECT_FLOAT_EQ(card->GetDuration(), 1000.0f);
     struct Case {
@@ -536,11 +536,11 @@ TEST_F(PoseTreeTest, RootMotionPlacesTheSkeletonOrAccumulatesIntoIt)
 {
     // Joint 0 travels 10 units along z per frame; the clip loops over 2
     // frames of travel (40 ms).
-    cliptest::Clip spec;
-    spec.translationMask = 0x1;
-    spec.everyFrame = true;
-    spec.keys = {{{}, {{0, 0, 0}}}, {{}, {{0, 0, 10}}}, {{}, {{0, 0, 20}}}};
-    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(spec), 0.0f);
+    cliptest::Clip desc;
+    desc.translationMask = 0x1;
+    desc.everyFrame = true;
+    desc.keys = {{{}, {{0, 0, 0}}}, {{}, {{0, 0, 10}}}, {{}, {{0, 0, 20}}}};
+    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&Clip(desc), 0.0f);
     IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
     ASSERT_TRUE(card && s && s->SetHierarchy(&chain));
     s->SetRootCard(card);
@@ -569,8 +569,8 @@ TEST_F(PoseTreeTest, AClipWhoseKeysOrMasksReachPastItsRecordPosesAtRest)
     pastEntry.entryPastRecord = true;
     cliptest::Clip shortMasks = Turning(kHalfPi);
     shortMasks.shortMasks = true;
-    for (const cliptest::Clip& spec : {pastEntry, shortMasks}) {
-        IAL0_Animation& clip = Clip(spec);
+    for (const cliptest::Clip& desc : {pastEntry, shortMasks}) {
+        IAL0_Animation& clip = Clip(desc);
         EXPECT_FALSE(clip.HasKeys());
         IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&clip, 0.0f);
         IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
