@@ -5,6 +5,7 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "foundation/FrameScratch.h"
+#include "gamedata/WorldFixture.h"
 
 #include "anim/ClipBuilder.h"
 #include "anim/HirBuilder.h"
@@ -585,6 +586,73 @@ TEST_F(PoseTreeTest, AClipWhoseKeysOrMasksReachPastItsRecordPosesAtRest)
         delete s;
         delete card;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo disc's gait clips on the player: the feet lift in turn while the
+// root travels at the clip's pace (a walk keeps a foot on the ground, a run
+// may leave it); mirrored, the feet swap.
+TEST(DemoClipTest, TheGaitsLiftTheFeetInTurnAndTravelAtTheirPace)
+{
+    worldtest::MountedDisc disc(worldtest::DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted());
+    IAL0_CreatePools();
+    SkeletonHierarchy* player = SkeletonFileCache::Acquire("animation/PLAYER01_SKEL.hir");
+    ASSERT_NE(player, nullptr);
+    ChunkBlock pack;
+    ASSERT_TRUE(pack.LoadFromFile("animation/anim-pack.taf"));
+    struct Gait {
+        const char* name;
+        float speed;  // metres per second
+    };
+    for (const Gait& g : {Gait{"walk", 1.5f}, Gait{"jog", 3.6f}, Gait{"sprint", 7.2f}}) {
+        IAL0_Animation clip;
+        ASSERT_TRUE(IAL0_Animation::SetFromPack(pack, clip, g.name)) << g.name;
+        ASSERT_TRUE(clip.HasKeys());
+        for (const std::uint32_t mirrored : {0u, 1u}) {
+            IAL0_AnimationCard card;
+            card.SetAnimation(&clip, 0.0f);
+            card.mirrored = mirrored;
+            IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
+            ASSERT_TRUE(s && s->SetHierarchy(player));
+            s->SetRootCard(&card);
+            // The highest lift of each foot, and when the left one is highest.
+            float highest[2] = {0.0f, 0.0f};
+            float leftHighestAt = 0.0f;
+            const int frames = static_cast<int>(card.GetDuration() / 20.0f);
+            for (int f = 0; f <= frames; ++f) {
+                IAL0_BeginFrame();
+                if (f > 0) s->AdvanceRootCard(20.0f);
+                IAL0_UpdateHierarchy(s, IAL0_AnimatedSkeleton::kAllSteps);
+                Matrix44 foot[2];
+                s->GetWorldMatrix(22, foot[0]);
+                s->GetWorldMatrix(26, foot[1]);
+                const float y[2] = {foot[0].m[3][1] * 0.01f, foot[1].m[3][1] * 0.01f};
+                EXPECT_LT(std::fmin(y[0], y[1]), g.speed < 3.0f ? 0.03f : 0.2f) << g.name << " frame " << f;
+                if (y[0] > highest[0]) {
+                    highest[0] = y[0];
+                    leftHighestAt = static_cast<float>(f) / frames;
+                }
+                highest[1] = std::fmax(highest[1], y[1]);
+                IAL0_EndFrame();
+            }
+            EXPECT_GT(highest[0], 0.1f) << g.name;
+            EXPECT_GT(highest[1], 0.1f) << g.name;
+            // Unmirrored the left foot swings through at the cycle's start
+            // and end; mirrored it is the right one, so the left's highest
+            // point comes half a cycle later.
+            const bool nearEnds = leftHighestAt < 0.2f || leftHighestAt > 0.8f;
+            EXPECT_EQ(nearEnds, mirrored == 0) << g.name << " at " << leftHighestAt;
+            const float seconds = static_cast<float>(frames) * 0.02f;
+            EXPECT_NEAR(s->root.m[3][2] * 0.01f / seconds, g.speed, 0.05f * g.speed) << g.name;
+            s->SetRootCard(nullptr);
+            delete s;
+        }
+    }
+    SkeletonFileCache::Release("animation/PLAYER01_SKEL.hir");
 }
 
 }  // namespace
