@@ -54,6 +54,8 @@ function(game_tests name dir)
             "-DENVIRONMENT=GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools|GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}|GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc"
             -P ${PROJECT_SOURCE_DIR}/cmake/TestEntries.cmake
     VERBATIM)
+  # A change of the script links the program again, so its entries are remade.
+  set_property(TARGET ${name}_tests APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/TestEntries.cmake)
   # Until the program is built, one entry says so.
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_include.cmake)
   file(WRITE ${include} "if(EXISTS [==[${entries}]==])\n  include([==[${entries}]==])\nelse()\n  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)\nendif()\n")

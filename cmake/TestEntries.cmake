@@ -3,7 +3,7 @@
 #   -DPROGRAM=<test program>  -DPREFIX=<subsystem>  -DVERDICT=<testverdict>
 #   -DRESULTS=<folder of the verdict files>  -DWORKDIR=<folder the tests run in>
 #   -DENVIRONMENT=<NAME=VALUE|NAME=VALUE...>  -DOUT=<file CTest includes>
-# The program runs once, in shards of about 25 tests ("<prefix>.run:<k>of<n>"),
+# The program runs once, in shards of about 12 tests ("<prefix>.run:<k>of<n>"),
 # each writing its tests' verdicts; every test then has an entry of its own,
 # "<prefix>.<Suite>.<Case>", that only reads its verdict back.
 cmake_minimum_required(VERSION 3.25)
@@ -30,11 +30,11 @@ foreach(line IN LISTS lines)
 endforeach()
 
 list(LENGTH tests count)
-math(EXPR shards "(${count} + 24) / 25")
+math(EXPR shards "(${count} + 11) / 12")
 if(shards LESS 1)
   set(shards 1)
-elseif(shards GREATER 12)
-  set(shards 12)
+elseif(shards GREATER 16)
+  set(shards 16)
 endif()
 
 string(REPLACE "|" ";" environment "${ENVIRONMENT}")
