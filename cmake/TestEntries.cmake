@@ -5,7 +5,9 @@
 #   -DENVIRONMENT=<NAME=VALUE|NAME=VALUE...>  -DOUT=<file CTest includes>
 # The program runs once, in shards of about 12 tests ("<prefix>.run:<k>of<n>"),
 # each writing its tests' verdicts; every test then has an entry of its own,
-# "<prefix>.<Suite>.<Case>", that only reads its verdict back.
+# "<prefix>.<Suite>.<Case>", that only reads its verdict back. The program
+# puts its i-th test in shard i mod n, so a test's entry needs its own shard
+# only: a crash there leaves the other shards' verdicts standing.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
@@ -39,23 +41,24 @@ endif()
 
 string(REPLACE "|" ";" environment "${ENVIRONMENT}")
 set(text "")
-set(files)
 math(EXPR last "${shards} - 1")
 foreach(k RANGE ${last})
   math(EXPR shown "${k} + 1")
   set(entry "${PREFIX}.run:${shown}of${shards}")
-  set(file "${RESULTS}/${PREFIX}.${shown}.txt")
-  list(APPEND files "${file}")
-  string(APPEND text "add_test([=[${entry}]=] [==[${VERDICT}]==] --run [==[${file}]==] [==[${PROGRAM}]==])\n")
+  string(APPEND text "add_test([=[${entry}]=] [==[${VERDICT}]==] --run [==[${RESULTS}/${PREFIX}.${shown}.txt]==] "
+                     "[==[${PROGRAM}]==])\n")
   string(APPEND text "set_tests_properties([=[${entry}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-                     "FIXTURES_SETUP [=[${PREFIX}_verdicts]=] TIMEOUT 600 "
+                     "FIXTURES_SETUP [=[${PREFIX}_shard${shown}]=] TIMEOUT 600 "
                      "ENVIRONMENT [==[${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${k}]==])\n")
 endforeach()
-string(REPLACE ";" "]==] [==[" quoted_files "${files}")
+set(i 0)
 foreach(name IN LISTS tests)
-  string(APPEND text "add_test([==[${PREFIX}.${name}]==] [==[${VERDICT}]==] [==[${name}]==] [==[${quoted_files}]==])\n")
+  math(EXPR shown "${i} % ${shards} + 1")
+  math(EXPR i "${i} + 1")
+  string(APPEND text "add_test([==[${PREFIX}.${name}]==] [==[${VERDICT}]==] [==[${name}]==] "
+                     "[==[${RESULTS}/${PREFIX}.${shown}.txt]==])\n")
   string(APPEND text "set_tests_properties([==[${PREFIX}.${name}]==] PROPERTIES "
-                     "FIXTURES_REQUIRED [=[${PREFIX}_verdicts]=] SKIP_RETURN_CODE 77 TIMEOUT 60)\n")
+                     "FIXTURES_REQUIRED [=[${PREFIX}_shard${shown}]=] SKIP_RETURN_CODE 77 TIMEOUT 60)\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")
 file(MAKE_DIRECTORY "${RESULTS}")

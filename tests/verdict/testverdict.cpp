@@ -3,7 +3,9 @@
 //   testverdict --run RESULTS PROGRAM ARGS...
 //       runs the program with GAME_TEST_RESULTS=RESULTS (the verdicts the
 //       program writes as each test ends), then adds how it ended. Exits 0
-//       when it ended at all, so the tests' own entries report the verdicts.
+//       when the program ended by itself (all passed, or some failed: the
+//       tests' own entries report those); a crash, a sanitizer's report or
+//       any other end fails the run, whose output then shows it.
 //   testverdict NAME RESULTS...
 //       the verdict of test NAME (Suite.Case) in the files: prints its
 //       failures; exits 0 when it passed, 77 when skipped, else 1.
@@ -46,8 +48,9 @@ int Run(const char* results, char** program) {
     std::fclose(f);
     // 0: all passed, 1: some failed; either way the verdicts are there.
     bool ended = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
-    if (!ended) std::fprintf(stderr, "testverdict: %s ended with %s\n", program[0], how.c_str());
-    return 0;
+    if (ended) return 0;
+    std::fprintf(stderr, "testverdict: %s ended with %s\n", program[0], how.c_str());
+    return 1;
 }
 
 int Verdict(const std::string& name, int count, char** files) {
