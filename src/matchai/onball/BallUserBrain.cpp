@@ -39,6 +39,13 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
     return brain;
 }
 
+void BallUserBrain::TurnSetup()
+{
+    mentalMap.UpdateFocus();
+    view.Refresh();
+    view.UpdateMentalMap(mentalMap);
+}
+
 void BallUserBrain::UpdateGeometry()
 {
     if (player == nullptr) {
