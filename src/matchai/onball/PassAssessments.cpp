@@ -183,6 +183,13 @@ float PassOption::LaneWidth() const
     return DifficultyLevel() == 0 ? std::clamp(w, 0.0f, 12.0f) : w;
 }
 
+float PassOption::GoalwardRiskInput(const Vec4& point) const
+{
+    const float g = GoalwardDistance(point);
+    const float dx = point.x - OwnGoalX();
+    return std::sqrt(dx * dx + point.z * point.z) <= 20.0f ? g : 40.0f - g;
+}
+
 float PassOption::NearestOpponentInput()
 {
     if (memory == nullptr) {
@@ -230,7 +237,7 @@ float PassOption::GetInput(int criterion)
         return std::sqrt(dx * dx + pass.targetPoint.z * pass.targetPoint.z) - 10.0f;
     }
     case 9:
-        return GoalwardDistance(pass.targetPoint);
+        return GoalwardRiskInput(pass.targetPoint);
     case 10:
         return kind == BallUserOptionKind::kAirPassToHead ? HeadingDuel() : NearestOpponentInput();
     case 11:

@@ -13,7 +13,10 @@
 //   game states 26 and 27, where nothing is computed;
 // - distance from the own goal (detailed 8): metres from the centre of the
 //   own goal line to the target point, less 10;
-// - goalward input (detailed 9): GoalwardDistance of the target point;
+// - goalward input (detailed 9): within 20 m of the own goal its distance
+//   (GoalwardDistance); farther, 20 plus twice how far the point lies in
+//   front of the defensive line (40 less GoalwardDistance), so a pass
+//   behind the team's own line is the risky one;
 // - nearest opponent (detailed 10, not to the head): metres from the target
 //   point to the nearest opponent the memory knows within 15 m (9e20 with
 //   none); below difficulty 3 a random handicap of up to 5 m x (3 - level) / 3
@@ -88,6 +91,7 @@ public:
     // team-mate (there is none yet).
     float HeadingDuel() const { return 9e20f; }
     float NearestOpponentInput();
+    float GoalwardRiskInput(const Vec4& point) const;
 
     // (d - min) / (max - min); for min = max, 0 below min else 1.
     static float Fraction(float d, float lo, float hi);
