@@ -45,6 +45,7 @@ void InitMatchEngineUnit() {
     RegisterOnBallTunablesFirst();
     RegisterOpenPlayTunables();
     RegisterOnBallTunablesAfterTeam();
+    RegisterOnBallTunablesLast();
 }
 
 using StaticInitialiser = void (*)();

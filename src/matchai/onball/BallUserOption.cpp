@@ -32,6 +32,12 @@ float ReadValChild(const XmlNode* group, const char* child, float fallback)
     return val != nullptr ? val->AttributeFloatValue() : fallback;
 }
 
+float ReadTextChild(const XmlNode* group, const char* child, float fallback)
+{
+    const XmlNode* node = group != nullptr ? group->SelectSingleNode(child) : nullptr;
+    return node != nullptr ? node->NodeFloatValue() : fallback;
+}
+
 void ReadRatingsAndImportance(const XmlNode* group, RatingCurve** table, int count, float* importance)
 {
     RatingRanges::Read(group != nullptr ? group->SelectSingleNode("RatingRanges") : nullptr, table, count);

@@ -129,6 +129,8 @@ public:
 
 // A "val" attribute of a group's child (fallback when either is missing).
 float ReadValChild(const XmlNode* group, const char* child, float fallback);
+// The text value of a group's child (fallback when it is missing).
+float ReadTextChild(const XmlNode* group, const char* child, float fallback);
 // The group's "RatingRanges" into the table, and its "Importance" when
 // importance is given.
 void ReadRatingsAndImportance(const XmlNode* group, RatingCurve** table, int count, float* importance);

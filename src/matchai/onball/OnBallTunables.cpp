@@ -7,6 +7,7 @@
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
 #include "matchai/onball/TeamMarking.h"
+#include "matchai/onball/TeamMateAvoid.h"
 
 void RegisterOnBallTunablesFirst()
 {
@@ -26,4 +27,9 @@ void RegisterOnBallTunablesAfterTeam()
     RegisterTunables("AirPassToHeadAssessment", PassOption::LoadAirToHead);
     RegisterTunables("AirPassToFeetAssessment", PassOption::LoadAirToFeet);
     RegisterTunables("PlayerView", PlayerView::LoadTunables);
+}
+
+void RegisterOnBallTunablesLast()
+{
+    RegisterTunables("TeamMateAvoid", TeamMateAvoid::Load);
 }

@@ -10,6 +10,7 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallUserOption.h"
 #include "matchai/team/MarkingAssignment.h"
 
 #include <algorithm>
@@ -25,12 +26,6 @@ void TeamPassTracker::operator delete(void* block) noexcept { AiFree(block); }
 namespace {
 
 constexpr float kMarkingDistances[5][2] = {{2.0f, 4.0f}, {4.5f, 7.5f}, {5.0f, 9.0f}, {1.0f, 2.0f}, {1.0f, 2.0f}};
-
-float ReadText(const XmlNode* group, const char* key, float fallback)
-{
-    const XmlNode* n = group != nullptr ? group->SelectSingleNode(key) : nullptr;
-    return n != nullptr ? n->NodeFloatValue() : fallback;
-}
 
 float Inverse(float lo, float hi) { return hi != lo ? 1.0f / (hi - lo) : 0.0f; }
 
@@ -56,10 +51,10 @@ float Ground(const Vec4& a, const Vec4& b)
 void TeamMarking::LoadThreatScore(const XmlNode* group)
 {
     ThreatTunables& t = ms_Threat;
-    t.ballMin = ReadText(group, "BallMinDist", t.ballMin);
-    t.ballMax = ReadText(group, "BallMaxDist", t.ballMax);
-    t.goalMin = ReadText(group, "GoalMinDist", t.goalMin);
-    t.goalMax = ReadText(group, "GoalMaxDist", t.goalMax);
+    t.ballMin = ReadTextChild(group, "BallMinDist", t.ballMin);
+    t.ballMax = ReadTextChild(group, "BallMaxDist", t.ballMax);
+    t.goalMin = ReadTextChild(group, "GoalMinDist", t.goalMin);
+    t.goalMax = ReadTextChild(group, "GoalMaxDist", t.goalMax);
     t.ballInv = Inverse(t.ballMin, t.ballMax);
     t.goalInv = Inverse(t.goalMin, t.goalMax);
 }

@@ -23,6 +23,7 @@ protected:
         RegisterOnBallTunablesFirst();
         RegisterOpenPlayTunables();
         RegisterOnBallTunablesAfterTeam();
+        RegisterOnBallTunablesLast();
         InitDefaultTeams();
         CharacterMotionTable::Clear();
         BuildWorld();
