@@ -28,6 +28,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
@@ -125,6 +126,14 @@ const char* KindName(int kind)
         return "groundpass";
     case BallUserOptionKind::kClearance:
         return "clearance";
+    case BallUserOptionKind::kKeepBall:
+        return "keepball";
+    case BallUserOptionKind::kBeatPlayer:
+        return "beatplayer";
+    case BallUserOptionKind::kDribbleTowardsGoal:
+        return "dribbletogoal";
+    case BallUserOptionKind::kDive:
+        return "dive";
     default:
         return "other";
     }
@@ -211,6 +220,22 @@ void Rate(const Scene& scene)
     ClearanceAssessment* clearance = new ClearanceAssessment(brain);
     PrintOption(*clearance);
     delete clearance;
+    // The dribbles: keep the ball, run at goal, and take on the opponent
+    // ahead (aimed 5 m past the ball user along his facing).
+    DribbleOption* dribbles[3] = {
+        new KeepBallOption(brain), new DribbleTowardsGoalOption(brain),
+        new BeatPlayerOption(brain, Vec4{user->position.x + 5.0f * user->facing.x, 0.0f,
+                                         user->position.z + 5.0f * user->facing.z, 1.0f})};
+    static const char* const kMoves[4] = {"stand", "dribble", "sprint", "skillmove"};
+    for (DribbleOption* d : dribbles) {
+        PrintOption(*d);
+        std::printf("  move %s speed %.2f skill %d to %.1f %.1f\n", d->moveKind >= 0 && d->moveKind < 4 ? kMoves[d->moveKind] : "-",
+                    d->speed, d->skillMoveClass, d->target.x * s, d->target.z * s);
+        delete d;
+    }
+    DiveOption* dive = new DiveOption(brain);
+    PrintOption(*dive);
+    delete dive;
     for (int i = 0; i < own->players.size(); ++i) {
         if (i == scene.userSlot) {
             continue;

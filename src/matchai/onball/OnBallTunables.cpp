@@ -3,6 +3,7 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -16,6 +17,12 @@ void RegisterOnBallTunablesFirst()
     RegisterTunables("BallUserAssessment", BallUserOption::Load);
     RegisterTunables("ClearanceAssessment", ClearanceAssessment::Load);
     RegisterTunables("BallUserTactics", BallUserTactics::Load);
+    RegisterTunables("CoverAssessment", CoverAssessment::Load);
+    RegisterTunables("DiveAssessment", DiveOption::Load);
+    RegisterTunables("DribbleAssessment", DribbleOption::Load);
+    RegisterTunables("KeepBallAssessment", DribbleOption::LoadKeepBall);
+    RegisterTunables("BeatPlayerAssessment", DribbleOption::LoadBeatPlayer);
+    RegisterTunables("DribbleTowardsGoalAssessment", DribbleOption::LoadDribbleTowardsGoal);
 }
 
 void RegisterOnBallTunablesAfterTeam()

@@ -4,6 +4,7 @@
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -432,4 +433,80 @@ TEST_F(BallUserRatingsTest, ThreatScoresThresholdsAndMarkingDistances)
     EXPECT_EQ(marking->entries[0].threat, -1.0f);
     EXPECT_EQ(marking->CountMarkers(us->players[0]), 0);
     TeamMarking::ms_Threat = saved;
+}
+
+TEST_F(BallUserRatingsTest, DribbleSearchThresholdsForSkillMovesAndTheKeepersTouches)
+{
+    // Only the knock-ahead's first interval (0..40 degrees) and a 2-6 m
+    // approach window.
+    float saved[DribbleOption::kSkillMoves][2][2];
+    std::copy(&DribbleOption::ms_Approach[0][0][0], &DribbleOption::ms_Approach[0][0][0] + 20, &saved[0][0][0]);
+    for (auto& move : DribbleOption::ms_Approach) {
+        for (auto& iv : move) {
+            iv[0] = iv[1] = 0.0f;
+        }
+    }
+    DribbleOption::ms_Approach[0][0][1] = 40.0f * kPi / 180.0f;
+    const float savedMin = DribbleOption::ms_ApproachMin, savedMax = DribbleOption::ms_ApproachMax;
+    DribbleOption::ms_ApproachMin = 2.0f;
+    DribbleOption::ms_ApproachMax = 6.0f;
+    const float sign = -us->GetEndSign();  // towards the attacked goal
+    AiPlayer* opponent = them->players[6];
+
+    struct Row {
+        const char* what;
+        float x, run, facingDeg, turnSince;
+        int flag, moveKind;
+    };
+    const Row rows[] = {
+        {"open pitch ahead", 0.0f, 3.0f, 0.0f, 100.0f, 1, 3},
+        {"difficulty flag clear", 0.0f, 3.0f, 0.0f, 100.0f, 0, -3},
+        {"off the pitch within 9 s", 0.0f, 6.7f, 0.0f, 100.0f, 1, -3},
+        {"off the pitch within 4.5 s", 41.0f, 3.0f, 0.0f, 100.0f, 1, 1},
+        {"facing 135 degrees away", 0.0f, 3.0f, 135.0f, 100.0f, 1, -3},
+        {"turning 25 degrees within 8 s", 0.0f, 3.0f, 25.0f, 1.0f, 1, -3},
+        {"turning 15 degrees within 8 s", 0.0f, 3.0f, 15.0f, 1.0f, 1, 3},
+        {"turning 25 degrees after 8 s", 0.0f, 3.0f, 25.0f, 9.0f, 1, 3},
+    };
+    for (const Row& r : rows) {
+        Put(me, r.x * sign, 0.0f);
+        me->runSpeed = r.run;
+        const float f = r.facingDeg * kPi / 180.0f;
+        me->facing = Vec4{std::cos(f) * sign, 0.0f, std::sin(f), 1.0f};
+        brain->difficultyFlag = r.flag;
+        brain->turnTime = AiNow() - r.turnSince;
+        Put(opponent, (r.x + 4.0f) * sign, 0.0f);
+        brain->mentalMap.Remember(6, them->index, opponent->position, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, 4.0f, 0.0f);
+        BeatPlayerOption o(brain, Vec4{(r.x + 5.0f) * sign, 0.0f, 0.0f, 1.0f});
+        o.Evaluate();
+        if (r.moveKind >= 0) {
+            EXPECT_EQ(o.moveKind, r.moveKind) << r.what;
+        } else {
+            EXPECT_NE(o.moveKind, -r.moveKind) << r.what;
+        }
+        EXPECT_EQ(o.skillMoveClass, o.moveKind == 3 ? 103 : 0) << r.what;
+        if (r.moveKind == 1) {
+            EXPECT_EQ(o.speed, 1.0f) << r.what;
+        }
+    }
+
+    // A keeper with four touches gets no reward; a target off the pitch
+    // none either.
+    BallUserBrain* keeperBrain = BallUserBrain::CreateFor(us->players[0]);
+    KeepBallOption keep(keeperBrain);
+    keep.target = us->players[0]->position;
+    if (us->players[0]->GetRoleId() == AiClassId::PRKEEPER) {
+        keeperBrain->touchCount = 4;
+        keep.ComputeReward();
+        EXPECT_EQ(keep.reward, 0.0f);
+    }
+    delete keeperBrain;
+    KeepBallOption off(brain);
+    off.target = Vec4{0.0f, 0.0f, 200.0f, 1.0f};
+    off.ComputeReward();
+    EXPECT_EQ(off.reward, 0.0f);
+
+    std::copy(&saved[0][0][0], &saved[0][0][0] + 20, &DribbleOption::ms_Approach[0][0][0]);
+    DribbleOption::ms_ApproachMin = savedMin;
+    DribbleOption::ms_ApproachMax = savedMax;
 }
