@@ -191,6 +191,9 @@ TEST_F(BallUserRatingsTest, TacticsLookupsSkipAnUnknownAreaAndKeepTheTypeRule)
         total += static_cast<int>(BallUserTactics::List(a).size());
     }
     EXPECT_EQ(total, 9);  // the unknown areas' actions went nowhere
+    // The next match reads the group again: the table does not grow.
+    BallUserTactics::Load(xml.Root());
+    EXPECT_EQ(BallUserTactics::List(BallUserTactics::kCM).size(), 9u);
     const auto& cm = BallUserTactics::List(BallUserTactics::kCM);
     EXPECT_EQ(cm[0].type, BallUserTactics::kPass);  // a first unknown type is a pass
     EXPECT_EQ(cm[0].targetArea, BallUserTactics::kWA);
