@@ -18,7 +18,10 @@
 #include "match/InputMapping.h"
 #include "match/MatchDigest.h"
 #include "match/MatchQuery.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
 #include "online/QandrimexClients.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/ReplayBuffer.h"
@@ -58,6 +61,13 @@ bool FindPadWithButtonPressed(std::uint16_t mask, int* out) {
         }
     }
     return false;
+}
+
+// A substitution: the outgoing player's model leaves, the incoming player's
+// (a goalkeeper's when asked) is made in its place.
+void ExchangePlayerModels(int side, short offId, short onId, bool goalkeeper) {
+    if (PlayerModel* off = FindPlayerModel(side, offId)) ReleasePlayerModel(off);
+    CreatePlayerModel(side, onId, goalkeeper);
 }
 
 }  // namespace
@@ -147,11 +157,23 @@ void GameManager::ConstructionStep(int step) {
         }
         break;
     case 10:
+        // The managers' faces and the head textures come with the people;
+        // a model for every player of both teams.
+        if (AiGame* game = gAiGame)
+            for (int side = 0; side < 2; ++side)
+                if (const AiTeam* team = game->teams[side])
+                    for (int i = 0; i < team->players.size(); ++i)
+                        CreatePlayerModel(side, short(team->players[i]->id), team->players[i]->IsKeeper() != 0);
+        MatchQuery::SetModelExchange(&ExchangePlayerModels);
         break;
     case 11:
         ChooseOfficialAppearances(gMatchData.m_Settings.m_Strictness, m_OfficialLooks);
         break;
     case 12:
+        // The people, cut-scene and stadium objects come with their
+        // subsystems; the goal nets are the ball's.
+        m_GoalNets.Build();
+        m_GoalNets.GiveToBall();
         break;
     case 13: {
         Append(new InGameMenuTask(this, m_State));
@@ -210,6 +232,9 @@ GameManager::~GameManager() {
     const int period = gMatchAdmin.m_Period;
 
     m_State = 0;
+    m_GoalNets.Clear();
+    MatchQuery::SetModelExchange(nullptr);
+    ReleaseAllPlayerModels();
     DeleteAll();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);

@@ -9,6 +9,7 @@
 
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
+#include "stadium/GoalNetCloth.h"
 
 #include <cstdint>
 
@@ -53,6 +54,7 @@ public:
     AiTask* GetAiTask() const { return m_pAiTask; }
     CameraTask* GetCameraTask() const { return m_pCameraTask; }
     MatchLog& GetLog() { return m_Log; }
+    const GoalNetList& GetGoalNets() const { return m_GoalNets; }
 
     // The seed of a network match that every console computes alike: from
     // the teams' full-name indices, the resolved weather, the referee's
@@ -80,6 +82,7 @@ private:
     AiTask* m_pAiTask = nullptr;
     CameraTask* m_pCameraTask = nullptr;
     MatchLog m_Log;
+    GoalNetList m_GoalNets;
 
     static GameManager* ms_pCurrent;
 };

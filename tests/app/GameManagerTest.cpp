@@ -9,7 +9,12 @@
 #include "foundation/MathUtil.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "match/AiGame.h"
 #include "match/AiHeap.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/MatchQuery.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/ReplayBuffer.h"
 #include "sound/SoundInterface.h"
@@ -107,6 +112,24 @@ TEST_F(MatchProcess, NineteenStepsBuildTheTasksInListOrderAndTheTeardownLeavesNo
     EXPECT_EQ(gCameraTask, nullptr);
     EXPECT_NE(m_Debug.find("Match summary: frames 50 period "), std::string::npos) << m_Debug;
     EXPECT_NE(m_Debug.find(" blocks 0 state "), std::string::npos);
+}
+
+TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
+    const AiGame* game = gAiGame;
+    ASSERT_NE(game, nullptr);
+    const int players = game->teams[0]->players.size() + game->teams[1]->players.size();
+    ASSERT_GT(players, 0);
+    EXPECT_EQ(CountPlayerModels(), players);
+    // (The test's squads have no ids of their own: one is given here.)
+    const short off = 500;
+    CreatePlayerModel(1, off, false);
+    MatchQuery::ReplaceSubstitutedPlayer(1, off, 7777, 1, true);
+    EXPECT_EQ(FindPlayerModel(1, off), nullptr);
+    ASSERT_NE(FindPlayerModel(1, 7777), nullptr);
+    EXPECT_TRUE(IsGoalkeeperModel(FindPlayerModel(1, 7777)));
+    EXPECT_EQ(CountPlayerModels(), players + 1);
+    EXPECT_TRUE(DeleteMatch());
+    EXPECT_EQ(CountPlayerModels(), 0);
 }
 
 TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundPausedOnce) {
