@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/BootScreens.h"
+#include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
@@ -37,6 +38,7 @@
 #include "platform/sif/Sif.h"
 #include "render/IPUManager.h"
 #include "render/PacketMemory.h"
+#include "render/ResourceTypes.h"
 #include "render/TexManager.h"
 #include "render/View.h"
 #include "render/VuMicrocodeManager.h"
@@ -144,8 +146,10 @@ void StartUp(int argc, char** argv) {
     // 2. The menus module's edition suffix := "".
     StartUpStep(2);
     DllManager::ClearModuleSuffix();
-    // 3. resource registries: the bitmap store, the colour-table store and
-    //    RunStreamFileManager, each empty.
+    // 3. The bitmap store, the colour-table store and RunStreamFileManager,
+    //    each empty.
+    StartUpStep(3);
+    CreateResourceRegistries();
     // 4.
     StartUpStep(4);
     ReadLauncherParameters(argc, argv);
@@ -184,7 +188,9 @@ void StartUp(int argc, char** argv) {
     // 11.
     StartUpStep(11);
     X5GameSettings::m_UserProfile.SetDefaults();
-    // 12. rendering: the DMA channels and the graphics interfaces reset.
+    // 12. The DMA channels and the graphics interfaces reset: the host's
+    //     display has no DMA channels or graphics interfaces to reset.
+    StartUpStep(12);
     // 13.
     StartUpStep(13);
     InitDisplay();
@@ -210,7 +216,9 @@ void StartUp(int argc, char** argv) {
         RegisterController(&s_UsbKeyboard);
     }
     s_ControllersBuilt = true;
-    // 17. game-event vibration: the seven handlers registered.
+    // 17.
+    StartUpStep(17);
+    RegisterGameEventVibration();
     // 18.
     StartUpStep(18);
     X5GameSettings::SetLanguageAndEdition(gLauncherLanguage, 0);

@@ -41,7 +41,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     // In order: the start, the goal and its kick-off, the ball out and its
     // throw-in, half time and the second half's kick-off, full time.
     const char* const lines[] = {
-        " 0 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
+        " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
         "STATE GSGOALSCORED -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
         "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };

@@ -1,6 +1,7 @@
 // mkcollision: writes a stadium collision volume block from a readable
 // description.
 #include "common/KeyedLines.h"
+#include "common/OutputFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -220,9 +221,7 @@ int main(int argc, char** argv)
         const std::filesystem::path path(argv[i]);
         std::error_code ignored;
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-        std::ofstream out(path, std::ios::binary);
-        if (!out ||
-            !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        if (!WriteOutputFile(argv[i], bytes.data(), bytes.size())) {
             std::fprintf(stderr, "mkcollision: cannot write %s\n", argv[i]);
             return 1;
         }
