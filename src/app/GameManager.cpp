@@ -9,6 +9,8 @@
 #include "foundation/Controller.h"
 #include "foundation/MathUtil.h"
 #include "foundation/References.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"
@@ -30,6 +32,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
 
 int gInGameMenuOpen = 0;
 std::uint8_t gPausingPad = 0;
@@ -75,6 +79,36 @@ void ExchangePlayerModels(int side, short offId, short onId, bool goalkeeper) {
 std::uint32_t GameManager::NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
                                        std::uint32_t strictness, std::uint32_t substitutions) {
     return home * (away * 2u) * ((weather + 1u) * 4u) * ((strictness + 1u) * 8u) * ((substitutions + 1u) * 16u);
+}
+
+bool GameManager::LoadWeatherTint(TexManager::WeatherTint& tint, const char* file, int weather) {
+    static const char* const kElements[4] = {"HLS_CLEAR", "HLS_OVERCAST", "HLS_RAIN", "HLS_SNOW"};
+    if (weather < 0 || weather > 3) return true;
+    char path[128];
+    std::snprintf(path, sizeof path, "resources/%s", file);
+    XmlFile xml(path);
+    const XmlNode* root = xml.RootNode();
+    const XmlNode* element = root ? root->SelectSingleNode(kElements[weather]) : nullptr;
+    const XmlNode* activate = element ? element->SelectSingleNode("ACTIVATE") : nullptr;
+    if (activate == nullptr || strcasecmp(activate->NodeValue(), "ON") != 0) return true;
+    const int remembered = tint.m_Active;
+    tint.m_Active = 1;
+    std::uint16_t* values[3] = {&tint.m_Lightness, &tint.m_Saturation, &tint.m_Whiteness};
+    const char* const names[3] = {"LIGHTNESS", "SATURATION", "WHITENESS"};
+    for (int i = 0; i < 3; ++i) {
+        const XmlNode* node = element->SelectSingleNode(names[i]);
+        const char* text = node ? node->NodeValue() : nullptr;
+        char* end = nullptr;
+        const long value = text ? std::strtol(text, &end, 10) : 0;
+        if (text == nullptr || end == text || *end != '\0' || value < -32768 || value > 65535) {
+            tint.m_Active = 0;
+            return false;
+        }
+        *values[i] = std::uint16_t(value);
+    }
+    TexManager::ApplyWeatherTint(1);
+    tint.m_Active = remembered;
+    return true;
 }
 
 void GameManager::ChooseOfficialAppearances(int strictness, int (&looks)[3]) {
@@ -190,6 +224,8 @@ void GameManager::ConstructionStep(int step) {
     }
     case 14:
         // Objects the front end left under reference type 2 go.
+        gMatchData.m_Settings.m_Weather.ResolveWeather();
+        LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
         // (No front-end object is filed under it yet, so only the entries go.)
         while (References::GetFirstOfType(2) != nullptr) References::RemoveFirstOfType(2);
         break;

@@ -9,6 +9,7 @@
 
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
+#include "render/TexManager.h"
 #include "stadium/GoalNetCloth.h"
 
 #include <cstdint>
@@ -61,6 +62,11 @@ public:
     // strictness and the substitutions allowed, each product modulo 2^32.
     static std::uint32_t NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
                                      std::uint32_t strictness, std::uint32_t substitutions);
+    // Reads the weather's tint ("HLS_CLEAR", "HLS_OVERCAST", "HLS_RAIN" or
+    // "HLS_SNOW" for weather 0-3) from "resources/" + file into the tint and
+    // applies it once when its "ACTIVATE" reads "ON"; the tint's active flag
+    // is kept. A value that does not read leaves the tint inactive: false.
+    static bool LoadWeatherTint(TexManager::WeatherTint& tint, const char* file, int weather);
     // The three officials' appearances (referee, linesmen): 50000 and more,
     // pairwise different, drawn from MathUtil's generator.
     static void ChooseOfficialAppearances(int strictness, int (&looks)[3]);

@@ -18,7 +18,12 @@ NamedTexture s_Textures[kNamedTextures] = {};
 
 }  // namespace
 
-void TexManager::ApplyWeatherTint(int) {}
+TexManager::WeatherTint TexManager::m_WeatherTint;
+int TexManager::m_TintApplications = 0;
+
+void TexManager::ApplyWeatherTint(int tint) {
+    if (tint == 1 && m_WeatherTint.m_Active) ++m_TintApplications;
+}
 
 void TexManager::SetVramLayout(int) {
     for (VramRegion& region : m_Regions) region.m_Current = region.m_ResidentMark;

@@ -16,7 +16,19 @@ public:
     };
     static constexpr int kRegions = 2;
 
+    // The stadium's weather tint of the textures: while active, lightness,
+    // saturation and whiteness shift the textures' colours.
+    struct WeatherTint {
+        int m_Active = 0;
+        std::uint16_t m_Lightness = 0;
+        std::uint16_t m_Saturation = 0;
+        std::uint16_t m_Whiteness = 0;
+    };
+    static WeatherTint m_WeatherTint;
+    // With 1 the tint is applied to the loaded textures now (counted: no
+    // texture is recoloured yet); the main loop's call with 0 does nothing.
     static void ApplyWeatherTint(int tint);
+    static int m_TintApplications;
 
     // Lays the texture video memory out for layout 0 (the front end) or 1 (a
     // match): each region starts again at its resident mark.

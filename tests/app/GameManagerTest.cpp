@@ -19,6 +19,9 @@
 #include "presentation/ReplayBuffer.h"
 #include "sound/SoundInterface.h"
 
+#include "support/TestFiles.h"
+#include "support/TestPack.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -288,6 +291,45 @@ TEST(MatchSeeds, TheOfficialsAreAlwaysPairwiseDifferent) {
         EXPECT_LT(looks[0], 50000 + int(seed % 3) * 6 + 6);
         EXPECT_LT(looks[1], 50019);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeatherTint, TheWeathersElementTintsTheTexturesOnceWhenItIsOn) {
+    const std::vector<std::uint8_t> image = testsupport::CompileXml(
+        "<HLS><HLS_CLEAR><ACTIVATE>off</ACTIVATE><LIGHTNESS>1</LIGHTNESS><SATURATION>2</SATURATION>"
+        "<WHITENESS>3</WHITENESS></HLS_CLEAR>"
+        "<HLS_OVERCAST><ACTIVATE>On</ACTIVATE><LIGHTNESS>90</LIGHTNESS><SATURATION>85</SATURATION>"
+        "<WHITENESS>10</WHITENESS></HLS_OVERCAST>"
+        "<HLS_RAIN><ACTIVATE>ON</ACTIVATE><LIGHTNESS>8x</LIGHTNESS><SATURATION>1</SATURATION>"
+        "<WHITENESS>1</WHITENESS></HLS_RAIN></HLS>");
+    testsupport::TestPack pack({{"resources/Tint.cml", std::string(image.begin(), image.end())}});
+    ASSERT_TRUE(pack.Mounted());
+    TexManager::WeatherTint& tint = TexManager::m_WeatherTint;
+    struct Row {
+        int weather;
+        bool ok;
+        std::uint16_t lightness;
+        int applications;
+    };
+    for (const Row& row : {Row{0, true, 0, 0}, Row{1, true, 90, 1}, Row{2, false, 90, 0}, Row{3, true, 0, 0}}) {
+        tint = TexManager::WeatherTint{};
+        const int before = TexManager::m_TintApplications;
+        EXPECT_EQ(GameManager::LoadWeatherTint(tint, "Tint.xml", row.weather), row.ok) << row.weather;
+        EXPECT_EQ(TexManager::m_TintApplications - before, row.applications) << row.weather;
+        EXPECT_EQ(tint.m_Active, 0) << row.weather;  // kept as it was, or off after a failure
+        if (row.applications) {
+            EXPECT_EQ(tint.m_Lightness, row.lightness);
+            EXPECT_EQ(tint.m_Saturation, 85);
+            EXPECT_EQ(tint.m_Whiteness, 10);
+        }
+    }
+    // Without the file nothing changes.
+    tint = TexManager::WeatherTint{};
+    EXPECT_TRUE(GameManager::LoadWeatherTint(tint, "None.xml", 1));
+    EXPECT_EQ(tint.m_Lightness, 0);
 }
 
 }  // namespace
