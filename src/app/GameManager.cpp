@@ -157,7 +157,7 @@ void GameManager::ConstructionStep(int step) {
         // with the renderer.
         break;
     case 4:
-        // The kits come with the kit choice.
+        m_KitChoice.ChooseKits();
         IAL0_CreatePools();
         ReplayBuffer::Reset();
         break;

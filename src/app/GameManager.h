@@ -7,6 +7,7 @@
 // Its deletion prints the match's summary line.
 #pragma once
 
+#include "app/KitChoice.h"
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
 #include "render/TexManager.h"
@@ -89,6 +90,7 @@ private:
     CameraTask* m_pCameraTask = nullptr;
     MatchLog m_Log;
     GoalNetList m_GoalNets;
+    KitChoice m_KitChoice;
 
     static GameManager* ms_pCurrent;
 };
