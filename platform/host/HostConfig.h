@@ -5,7 +5,8 @@
 //   --headless        no window; the vertical blank is stepped by the main loop
 //   --frames N        stop after N frames
 //   --pads FILE       scripted controller input
-//   --dump-frames DIR PNG of frames
+//   --dump-frames DIR PNG of each displayed frame
+//   --dump-every N    only every Nth frame
 //   --launcher CMD    host command that stands for the demo-disc launcher
 //   --debug-match N   debug hook: a match starts after N front-end frames and
 //                     is left after N frames of play
@@ -24,6 +25,7 @@ struct HostConfig {
     long frames = -1;  // -1: run until the program ends itself
     std::string padsFile;
     std::string dumpFramesDir;
+    long dumpEvery = 1;
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
     // The program's argv as the launcher would pass it: argv[0] first.

@@ -2,10 +2,11 @@
 // available and the program links the window library (platform/window/),
 // which installs itself as the window's backend. Programs without it (tests,
 // tools) never load the window system's libraries. The pads read the host's
-// keyboard and game controllers through it; the renderer will draw into it.
+// keyboard and game controllers through it; it shows the display's picture.
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class PadSource;
@@ -22,6 +23,9 @@ public:
     virtual void PumpEvents() = 0;
     // The source of the window's game controllers and keyboard.
     virtual std::unique_ptr<PadSource> MakePadSource() = 0;
+    // Shows a picture of width x height RGBA bytes, 4:3 letterboxed in the
+    // window, without waiting for the monitor.
+    virtual void Present(const std::uint8_t* rgba, int width, int height) = 0;
 };
 
 class HostWindow {
@@ -38,5 +42,9 @@ public:
     static bool Open();
     static bool IsOpen();
     static void Close();
+    // Drains the window's events and shows the display's newest picture
+    // when it changed. Also run where the window's thread waits for a
+    // vertical blank, so the picture keeps up at the 50 Hz pace.
     static void PumpEvents();
+    static void PresentCanvas();
 };

@@ -29,6 +29,7 @@
 #include "menuframework/Menu.h"
 #include "menuframework/TextSystem.h"
 #include "people/LodModelLimits.h"
+#include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -435,6 +436,10 @@ int GameMain(int argc, char** argv) {
     HostConfig& config = GetHostConfig();
     if (!config.headless && !DisplayAvailable()) config.headless = true;
     kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
+    // The display scans out at every vertical blank, to the window and the
+    // frame dump.
+    kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));
+    kvoGsStartDisplay();
     s_FramesRun = 0;
     KeepProgramArgs(config.programArgs);
 
