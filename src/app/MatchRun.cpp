@@ -126,6 +126,7 @@ bool StartUpData(const MatchRunOptions& options) {
     host.hostDir = host.discDir;
     host.headless = true;
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoSetVBlankStepHook(&PackFinishPendingReads);
     InitMemory();
     IopPackModuleRegister();
     IopStreamModuleRegister();
