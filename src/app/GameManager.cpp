@@ -2,6 +2,7 @@
 
 #include "app/CameraTask.h"
 #include "app/Main.h"
+#include "app/MatchScenery.h"
 #include "app/MatchTasks.h"
 #include "app/ProgramManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
@@ -29,6 +30,7 @@
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "render/IPUManager.h"
+#include "stadium/CrowdSeats.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -175,6 +177,9 @@ void GameManager::ConstructionStep(int step) {
         IPUManager::Reset();
         break;
     case 7:
+        // The animated textures, the stadium, the crowd and the pitch
+        // resources come with their subsystems; the scenery's named textures:
+        LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
         break;
     case 8: {
         char name[sizeof m_StadiumPath + 16];
@@ -272,6 +277,7 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     DeleteAll();
+    FreeMatchSceneryTextures();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;

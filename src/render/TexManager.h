@@ -42,4 +42,10 @@ public:
     static int GetNamedTexture(const char* name);
     // Frees a texture and its picture (nothing for -1).
     static void FreeNamedTexture(int index);
+    // A second name for a texture: looking the alias up finds the texture
+    // its name has (now or later). False when the alias table is full.
+    static bool SetTextureAlias(const char* alias, const char* name);
+    // The texture's name an alias stands for; the name itself otherwise.
+    static const char* ResolveAlias(const char* name);
+    static void ClearAliases();
 };
