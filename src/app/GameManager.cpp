@@ -161,6 +161,7 @@ void GameManager::ConstructionStep(int step) {
     case 4:
         m_KitChoice.ChooseKits();
         IAL0_CreatePools();
+        IAL0_InitAngleLimits();
         ReplayBuffer::Reset();
         break;
     case 5: {
