@@ -17,6 +17,7 @@
 class AiCharacter;
 class AiPlayer;
 class AiTeam;
+class PassPlayPlan;
 
 class BallUserBrain : public MentalMapOwner {
 public:
@@ -45,6 +46,13 @@ public:
     Vec4 referenceDirection{1.0f, 0.0f, 0.0f, 0.0f};
     float referenceAngle = 0.0f;  // [0, 2 pi)
     int planStep = -1;
+    // The running pass plan and the walk over its proposals: the phase (0
+    // the reach list, 1 the lead list), the index in it (-1 none) and the
+    // plan state (1 reach only, 2 lead only, 4 the step is finished).
+    PassPlayPlan* runningPlan = nullptr;
+    std::int16_t planPhase = 0;
+    std::int16_t planSubStep = -1;
+    std::int16_t planState = 0;
     // The ground passes' cached reward part of the current plan step.
     float planStepTime = -9e20f;
     int canAct = 1;
