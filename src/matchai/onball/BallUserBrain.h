@@ -18,6 +18,7 @@ class AiCharacter;
 class AiPlayer;
 class AiTeam;
 class PassPlayPlan;
+struct PlanProposal;
 
 class BallUserBrain : public MentalMapOwner {
 public:
@@ -26,6 +27,22 @@ public:
 
     // A new brain for the player, on the match engine's heap.
     static BallUserBrain* CreateFor(AiPlayer* player);
+    // Destroys the running plan.
+    ~BallUserBrain();
+    BallUserBrain() = default;
+    BallUserBrain(const BallUserBrain&) = delete;
+    BallUserBrain& operator=(const BallUserBrain&) = delete;
+
+    // A new pass plan for the team-mate at planStep becomes the running
+    // plan, shaped by planState (1 reach only, 2 lead only, 4 the chance
+    // decides whether a lead pass may go forward) and built; a failed
+    // allocation leaves no plan.
+    void StartPlan(int chance);
+    // The running plan's next proposal: the reach list, then the lead
+    // list; null (and back to the first phase) after both.
+    PlanProposal* AdvancePlan();
+    bool HasNextProposal() const;
+    void DestroyPlan();
 
     // The per-frame step and the world update (a character touched the ball).
     void Update() {}
