@@ -31,7 +31,9 @@ void RunPlayPlan::StartRun(AiPlayer* reference, AiPlayer* runner, int flag)
     reach.radius = runRadius;
     if (runner != nullptr) {
         reach.centre = runner->position;
+        reach.centre.y = 0.0f;
     }
+    launchPoint = reach.centre;
 }
 
 bool RunPlayPlan::ShrinkReach()
@@ -50,6 +52,8 @@ bool RunPlayPlan::ShrinkReach()
     }
     reach.radius = runRadius;
     reach.centre = subject->position;
+    reach.centre.y = 0.0f;
+    launchPoint = reach.centre;
     return true;
 }
 
