@@ -580,3 +580,39 @@ TEST(PlayPlanTimes, LongPassAndIntercepts)
     EXPECT_GT(d, 0.0f);
     EXPECT_LT(d, 10.0f);
 }
+
+TEST_F(PlayPlanTest, TheMentalMapIsTheOpenAngleView)
+{
+    PutAhead(me, 0.0f, 0.0f);
+    BallUserBrain* brain = BallUserBrain::CreateFor(me);
+    ASSERT_NE(brain, nullptr);
+    brain->mentalMap.UpdateFocus();
+    const MentalMap& map = brain->mentalMap;
+    const int them = away->index & 1;
+    EXPECT_EQ(map.GetOpponentTeamIndex(), them);
+    EXPECT_EQ(map.GetTeamIndex(), home->index & 1);
+    // Unseen opponents have no record; a sighted one is seen from the focus.
+    AiPlayer* opponent = away->players[4];
+    PutAhead(opponent, 10.0f, 0.0f);
+    float distance = 0.0f;
+    float bearing = 0.0f;
+    EXPECT_FALSE(map.GetOpponentRecord(4, &distance, &bearing));
+    brain->mentalMap.FromFocus(opponent->position, &distance, &bearing);
+    brain->mentalMap.Remember(4, them, opponent->position, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, distance, bearing);
+    float d = 0.0f;
+    float b = 0.0f;
+    ASSERT_TRUE(map.GetOpponentRecord(4, &d, &b));
+    EXPECT_NEAR(d, 10.0f, 1e-4f);
+    EXPECT_EQ(map.GetBaseTopSpeed(4), 6.0f);
+    EXPECT_EQ(map.GetMotionLimitNegative(4), -4.0f);
+
+    // Through the map, he blocks the pass straight at him.
+    OpenAngleSet set;
+    const float ahead = sign > 0.0f ? 0.0f : kAiPi;
+    set.Setup(&map, AngleInterval(AngleAdd(ahead, -0.5f), AngleAdd(ahead, 0.5f)), OpenAngleSet::Window{0.0f, 0.0f}, -1,
+              30.0f, 20.0f);
+    set.Compute();
+    EXPECT_EQ(set.GetCandidateCount(), 1);
+    EXPECT_TRUE(Blocks(set.GetBlocked(), ahead));
+    delete brain;
+}
