@@ -616,3 +616,36 @@ TEST_F(PlayPlanTest, TheMentalMapIsTheOpenAngleView)
     EXPECT_TRUE(Blocks(set.GetBlocked(), ahead));
     delete brain;
 }
+
+TEST_F(PlayPlanTest, RaysOfAWindowCutTheReach)
+{
+    struct Case {
+        float px;  // the rays start at (px, 0, 0); the circle is 3 m around (10, 0, 0)
+        float startDeg;
+        float endDeg;
+        int arcs;  // -1 every direction
+        float cutStartDeg;
+        float cutEndDeg;
+    } cases[] = {
+        {0.0f, -45.0f, 45.0f, 0, 0.0f, 0.0f},     // the circle lies inside the window
+        {0.0f, 90.0f, 180.0f, -1, 0.0f, 0.0f},    // wholly outside it
+        {0.0f, 0.0f, 360.0f, 0, 0.0f, 0.0f},      // no limit cuts nothing
+        {10.0f, 0.0f, 90.0f, 1, 90.0f, 0.0f},     // from inside: the rest of the circle
+    };
+    for (const Case& c : cases) {
+        PassPlayPlan plan;
+        plan.reach = ReachCircle{Vec4{10.0f, 0.0f, 0.0f, 1.0f}, 3.0f};
+        const AngleInterval window = c.endDeg - c.startDeg >= 360.0f
+                                         ? AngleInterval::Full()
+                                         : AngleInterval(Wrap(c.startDeg * kDeg), Wrap(c.endDeg * kDeg));
+        plan.CutByRays(plan.blocked, Vec4{c.px, 0.0f, 0.0f, 1.0f}, window);
+        if (c.arcs == -1) {
+            EXPECT_TRUE(BlocksAll(plan.blocked)) << c.startDeg;
+        } else {
+            ASSERT_EQ(plan.blocked.Count(), c.arcs) << c.startDeg;
+            if (c.arcs == 1) {
+                ExpectArc(plan.blocked.First()->interval, c.cutStartDeg, c.cutEndDeg, "ray cut");
+            }
+        }
+    }
+}
