@@ -104,6 +104,19 @@ bool BlocksAll(const AngleIntervalSet& set)
     return set.Count() == 1 && set.First()->interval.IsFull();
 }
 
+// The set holds every direction (arcs -1), nothing (0) or the one arc.
+void ExpectCut(const AngleIntervalSet& set, int arcs, float startDeg, float endDeg, const char* what)
+{
+    if (arcs == -1) {
+        EXPECT_TRUE(BlocksAll(set)) << what;
+        return;
+    }
+    ASSERT_EQ(set.Count(), arcs) << what;
+    if (arcs == 1) {
+        ExpectArc(set.First()->interval, startDeg, endDeg, what);
+    }
+}
+
 class TestPassPlan : public PassPlayPlan {
 public:
     using PassPlayPlan::PassPlayPlan;
@@ -221,14 +234,7 @@ TEST_F(PlayPlanTest, PitchLinesCutTheReach)
         PassPlayPlan plan;
         plan.reach = ReachCircle{Vec4{c.cx, 0.0f, c.cz, 1.0f}, 2.0f};
         plan.CutBeyondLine(c.alongX, c.line);
-        if (c.arcs == -1) {
-            EXPECT_TRUE(BlocksAll(plan.blocked)) << c.line;
-        } else {
-            ASSERT_EQ(plan.blocked.Count(), c.arcs) << c.line;
-            if (c.arcs == 1) {
-                ExpectArc(plan.blocked.First()->interval, c.startDeg, c.endDeg, "line cut");
-            }
-        }
+        ExpectCut(plan.blocked, c.arcs, c.startDeg, c.endDeg, "line cut");
     }
 
     // An origin already beyond the side limit keeps the line 0.5 m beyond
@@ -239,12 +245,7 @@ TEST_F(PlayPlanTest, PitchLinesCutTheReach)
         plan.origin = Vec4{0.0f, 0.0f, side - 1.0f, 1.0f};
         plan.reach = ReachCircle{plan.origin, 1.0f};
         plan.LimitToPitch(flag);
-        if (flag) {
-            ASSERT_EQ(plan.blocked.Count(), 1);
-            ExpectArc(plan.blocked.First()->interval, 330.0f, 210.0f, "side with the flag");
-        } else {
-            EXPECT_TRUE(BlocksAll(plan.blocked));
-        }
+        ExpectCut(plan.blocked, flag ? 1 : -1, 330.0f, 210.0f, "side limit");
     }
 }
 
@@ -639,13 +640,6 @@ TEST_F(PlayPlanTest, RaysOfAWindowCutTheReach)
                                          ? AngleInterval::Full()
                                          : AngleInterval(Wrap(c.startDeg * kDeg), Wrap(c.endDeg * kDeg));
         plan.CutByRays(plan.blocked, Vec4{c.px, 0.0f, 0.0f, 1.0f}, window);
-        if (c.arcs == -1) {
-            EXPECT_TRUE(BlocksAll(plan.blocked)) << c.startDeg;
-        } else {
-            ASSERT_EQ(plan.blocked.Count(), c.arcs) << c.startDeg;
-            if (c.arcs == 1) {
-                ExpectArc(plan.blocked.First()->interval, c.cutStartDeg, c.cutEndDeg, "ray cut");
-            }
-        }
+        ExpectCut(plan.blocked, c.arcs, c.cutStartDeg, c.cutEndDeg, "ray cut");
     }
 }
