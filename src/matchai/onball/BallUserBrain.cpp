@@ -102,6 +102,13 @@ bool BallUserBrain::HasNextProposal() const
     return planPhase == 0 && runningPlan->GetProposal(1, 0) != nullptr;
 }
 
+void BallUserBrain::TurnSetup()
+{
+    mentalMap.UpdateFocus();
+    view.Refresh();
+    view.UpdateMentalMap(mentalMap);
+}
+
 void BallUserBrain::UpdateGeometry()
 {
     if (player == nullptr) {

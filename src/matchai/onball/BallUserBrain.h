@@ -44,12 +44,20 @@ public:
     bool HasNextProposal() const;
     void DestroyPlan();
 
-    // The per-frame step and the world update (a character touched the ball).
-    void Update() {}
+    // The per-frame step (until the brains take turns, every frame sets up
+    // a turn) and the world update (a character touched the ball).
+    void Update()
+    {
+        TurnSetup();
+        UpdateGeometry();
+    }
     void UpdateWorld(AiCharacter* other) { (void)other; }
     // Takes over the decision state of the brain it replaces.
     void CopyStateFrom(const BallUserBrain& other) { decisionState = other.decisionState; }
 
+    // The memory's focus, the view for the player's skill, and what he sees
+    // into the memory.
+    void TurnSetup();
     // Facing and the heading of the motion target, from the player.
     void UpdateGeometry();
 
