@@ -2,6 +2,7 @@
 #include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/PassPlayPlan.h"
 #include "matchai/onball/PlayPlan.h"
 #include "matchai/onball/RunPlayPlan.h"
@@ -13,6 +14,7 @@
 #include "match/AiTeam.h"
 #include "match/AiWorldFixture.h"
 #include "match/Pitch.h"
+#include "match/PlayerAbilities.h"
 
 #include <gtest/gtest.h>
 
@@ -642,4 +644,27 @@ TEST_F(PlayPlanTest, RaysOfAWindowCutTheReach)
         plan.CutByRays(plan.blocked, Vec4{c.px, 0.0f, 0.0f, 1.0f}, window);
         ExpectCut(plan.blocked, c.arcs, c.cutStartDeg, c.cutEndDeg, "ray cut");
     }
+}
+
+TEST_F(PlayPlanTest, TheHeadingDuelReadsTheRunningPlan)
+{
+    BallUserBrain* brain = BallUserBrain::CreateFor(me);
+    ASSERT_NE(brain, nullptr);
+    AiPlayer* opponent = away->players[4];
+    PassProposal at;
+    at.targetPoint = Ahead(20.0f, 0.0f);
+    PassOption header(brain, 9, BallUserOptionKind::kAirPassToHead, at);
+    EXPECT_EQ(header.HeadingDuel(), 9e20f);  // no plan
+    PassPlayPlan* plan = new PassPlayPlan(brain);
+    brain->runningPlan = plan;
+    plan->subject = home->players[8];
+    plan->playerCount = 1;
+    plan->players[0].player = opponent;
+    plan->players[0].reach = ReachCircle{Ahead(21.0f, 0.0f), 2.0f};
+    EXPECT_EQ(header.HeadingDuel(), 9e20f);  // a plan for another team-mate
+    plan->subject = mate;
+    EXPECT_NEAR(header.HeadingDuel(), mate->abilities->Get(12) - opponent->abilities->Get(12), 1e-6f);
+    plan->players[0].reach.radius = 0.5f;  // he cannot get to the target
+    EXPECT_EQ(header.HeadingDuel(), 9e20f);
+    delete brain;
 }
