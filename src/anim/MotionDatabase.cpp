@@ -287,6 +287,7 @@ void MotionDatabaseBuilder::Count()
             need(Children(clip->FindChild(GP::kLinksId)), sizeof(const char*), alignof(void*));
             need(Children(clip->FindChild(GP::kLinksId)), sizeof(MotionEntry*), alignof(void*));
             need(Children(clip->FindChild(GP::kClipPartsId)), kPartBytes, 16);
+            need(Children(clip->FindChild(GP::kClipPartsId)), 2 * sizeof(float), alignof(float));
         }
     });
 }
@@ -609,6 +610,8 @@ SpeedTableClip* MotionDatabaseBuilder::ReadDynamic(const ActionDesc& row, const 
         for (std::size_t i = 0; i < found.size(); ++i) {
             table->SetElement(static_cast<int>(i), found[i].clip, found[i].word, found[i].distance);
         }
+        table->segments = found.size() > 1 ? New<float>(2 * (found.size() - 1)) : nullptr;
+        table->BuildSegments();
         m_Db.m_DynamicLowest = std::min(m_Db.m_DynamicLowest, table->elements[0].speed);
         m_Db.m_DynamicHighest = std::max(m_Db.m_DynamicHighest, table->elements[table->count - 1].speed);
     }

@@ -78,9 +78,19 @@ public:
     int Kind() const override { return kSpeedTable; }
     // Stores element i; its speed is distance / duration.
     void SetElement(int i, const MotionClip* clip, std::uint32_t value, float distance);
+    // The line through (speed, distance) of each pair of neighbours, into
+    // `segments` (two coefficients per pair, count - 1 pairs).
+    void BuildSegments();
+    // -1 when distance / time is at or below the slowest speed; else the
+    // pair i with speed_i <= r < speed_i+1 (the last pair when none).
+    int FindSegment(float distance, float time) const;
+    // The weight that makes the blend of elements i and i + 1 run at r;
+    // 0 (the first element) for neighbours of equal speed.
+    float SegmentWeight(int i, float r) const;
 
     Element* elements = nullptr;
     std::int32_t count = 0;
+    float* segments = nullptr;
 };
 
 // Parts of several speed tables, ordered by their characteristic value.
@@ -137,6 +147,9 @@ public:
 class TrajectoryMotionEntry : public MotionEntry {
 public:
     bool IsTrajectory() const override { return true; }
+    // The ball-flight height ratios at height h; false without a ball
+    // flight (or when its value equals a time, which divides by zero).
+    bool HeightRatios(float h, float* r1, float* r2) const;
 
     PolarVec2 contactOffset;
     Vec4 contactPoint{0.0f, 0.0f, 0.0f, 1.0f};

@@ -303,3 +303,62 @@ TEST(MotionDatabaseTest, HostileGroupPacksNeverReadOutside)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MotionDatabaseTest, SpeedTableSegments)
+{
+    // Speeds 1, 3, 5 m/s from cycles of different lengths.
+    MotionClip clips[4];
+    const float durations[] = {1.0f, 0.5f, 0.8f, 0.8f};
+    for (int i = 0; i < 4; ++i) clips[i].duration = durations[i];
+    SpeedTableClip::Element elements[4];
+    float segments[6] = {};
+    SpeedTableClip table;
+    table.elements = elements;
+    table.segments = segments;
+    table.count = 3;
+    table.SetElement(0, &clips[0], 0, 1.0f);
+    table.SetElement(1, &clips[1], 0, 1.5f);
+    table.SetElement(2, &clips[2], 0, 4.0f);
+    table.BuildSegments();
+    // 4 m/s blends elements 2 and 3 so that the blend runs at exactly 4 m/s.
+    const int i = table.FindSegment(4.0f, 1.0f);
+    ASSERT_EQ(i, 1);
+    const float w = table.SegmentWeight(i, 4.0f);
+    const float distance = elements[1].distance + w * (elements[2].distance - elements[1].distance);
+    const float time = elements[1].duration + w * (elements[2].duration - elements[1].duration);
+    EXPECT_NEAR(distance / time, 4.0f, 1e-5f);
+    // Below the slowest speed: segment 0 by the -1 answer; above the
+    // fastest: the last segment.
+    EXPECT_EQ(table.FindSegment(0.5f, 1.0f), -1);
+    EXPECT_EQ(table.FindSegment(9.0f, 1.0f), 1);
+
+    // Neighbours of equal speed blend with weight 0 and build finite lines.
+    table.count = 4;
+    table.SetElement(3, &clips[3], 0, 4.0f);
+    table.BuildSegments();
+    EXPECT_EQ(table.SegmentWeight(2, 5.0f), 0.0f);
+    EXPECT_EQ(segments[4], 0.0f);
+    EXPECT_EQ(segments[5], 0.0f);
+}
+
+TEST(MotionDatabaseTest, HeightRatios)
+{
+    TrajectoryMotionEntry e;
+    float r1 = 0.0f, r2 = 0.0f;
+    EXPECT_FALSE(e.HeightRatios(1.0f, &r1, &r2));
+    BallFlightRecord b;
+    b.value = 2.0f;
+    b.firstTime = 1.0f;
+    b.secondTime = 1.5f;
+    e.ballFlight = &b;
+    e.contactPoint.y = 0.5f;
+    ASSERT_TRUE(e.HeightRatios(1.0f, &r1, &r2));
+    EXPECT_FLOAT_EQ(r1, 1.5f);
+    EXPECT_FLOAT_EQ(r2, 2.0f);
+    b.secondTime = 2.0f;
+    EXPECT_FALSE(e.HeightRatios(1.0f, &r1, &r2));
+}
+
+}  // namespace
