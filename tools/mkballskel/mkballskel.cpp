@@ -215,7 +215,12 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::printf("usage: mkballskel OUT_DIR\n");
+        return 0;
+    }
+    // An option is never taken for the folder to write.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: mkballskel OUT_DIR\n");
         return 2;
     }
