@@ -6,17 +6,19 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
+# make run builds only the game and the demo disc (with the tools the disc
+# needs); make test builds everything, tests and benchmarks too.
 define prepare
 	scripts/setup
 	cmake --preset $(PRESET) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	cmake --build --preset $(PRESET) -j $(JOBS) $(1)
 endef
 
 .PHONY: run test
 run:
-	$(prepare)
+	$(call prepare,--target game disc)
 	$(BUILD)/game --disc $(BUILD)/disc $(ARGS)
 
 test:
-	$(prepare)
+	$(call prepare,)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure

@@ -60,6 +60,11 @@ void BM_StatsDatabaseLoad(benchmark::State& state) {
     state.counters["teams"] = double(gStatsDatabase.GetNumTeams());
 }
 BENCHMARK(BM_StatsDatabaseLoad)->Unit(benchmark::kMillisecond);
+// The same load timed by the wall clock against the CPU time of every thread
+// (the pack module's reader does the reads): the time spent waiting for the
+// reads to be noticed is the gap between the two.
+BENCHMARK(BM_StatsDatabaseLoad)->Name("BM_StatsDatabaseLoad/WallAgainstCpu")->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SearchAllProfessionals(benchmark::State& state) {
     if (!MountDemoDisc()) return state.SkipWithError("no demo disc (build the disc target)");

@@ -1,16 +1,20 @@
 # One library per subsystem folder. Sources are picked up by glob so that a
 # new class pair needs no build edit; a folder without sources yet becomes an
 # interface library that still carries its include path and dependencies.
+# EXCLUDE names files or subfolders of DIR that are a library of their own.
 set(GAME_INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 
 function(game_library target)
-  cmake_parse_arguments(GL "RECURSE" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(GL "RECURSE" "DIR" "DEPS;EXCLUDE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${GL_DIR})
   if(GL_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   endif()
+  foreach(sub ${GL_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}(/|$)")
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${GAME_INCLUDE_DIRS})

@@ -1,5 +1,11 @@
 // The game's entry point. The console's start-up and main loop live in
-// app/Main.cpp; this only hands the host command line to it.
+// app/Main.cpp; this installs the host window (the game is the one program
+// that links the window library) and hands the host command line over.
+#include "platform/window/SdlWindow.h"
+
 int GameMain(int argc, char** argv);
 
-int main(int argc, char** argv) { return GameMain(argc, argv); }
+int main(int argc, char** argv) {
+    InstallSdlHostWindow();
+    return GameMain(argc, argv);
+}

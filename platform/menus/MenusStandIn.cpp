@@ -16,8 +16,10 @@ namespace {
 
 // The program's exports the module uses, bound by the initialiser.
 using PrintfFunction = int (*)(const char* format, ...);
+using SetUpFunction = void (*)();
 ProgramManager* s_pProgramManager = nullptr;
 PrintfFunction s_Printf = nullptr;
+SetUpFunction s_SetUpMatch = nullptr;
 bool s_Initialised = false;
 
 struct Import {
@@ -27,10 +29,12 @@ struct Import {
 
 const void* s_ProgramManagerAddress = nullptr;
 const void* s_PrintfAddress = nullptr;
+const void* s_SetUpMatchAddress = nullptr;
 
 const Import s_Imports[] = {
     {"gProgramManager", &s_ProgramManagerAddress},
     {"kvoPrintf", &s_PrintfAddress},
+    {"SetUpMatchFromProfile", &s_SetUpMatchAddress},
 };
 
 // The front end's root menu. It reads no keys; with the debug hook it asks
@@ -46,6 +50,8 @@ public:
         if (++m_Frames < hook) return;
         m_MatchAsked = true;
         s_Printf("MainMenu: debug hook: a match after %ld frames\n", hook);
+        // The team screens' choices: the profile's default teams.
+        s_SetUpMatch();
         s_pProgramManager->m_Request = PROGRAM_MATCH;
     }
 
@@ -105,6 +111,7 @@ bool BindImport(const char* name, const void* address) {
 bool Initialise() {
     s_Printf = reinterpret_cast<PrintfFunction>(const_cast<void*>(s_PrintfAddress));
     s_pProgramManager = static_cast<ProgramManager*>(const_cast<void*>(s_ProgramManagerAddress));
+    s_SetUpMatch = reinterpret_cast<SetUpFunction>(const_cast<void*>(s_SetUpMatchAddress));
     s_Initialised = true;
     for (const Import& import : s_Imports) {
         if (*import.m_ppAddress != nullptr) continue;
@@ -119,6 +126,7 @@ void Finalise() {
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;
     s_pProgramManager = nullptr;
+    s_SetUpMatch = nullptr;
 }
 
 bool IsInitialised() { return s_Initialised; }

@@ -87,3 +87,8 @@ void CameraTask::RemoveCamera(GameCamera* camera)
         return;
     }
 }
+
+void CameraTask::ResetCameras(bool) { ++m_Resets; }
+
+// The replay cameras come with the camera definition files.
+void CameraTask::SwitchReplayCamera() {}

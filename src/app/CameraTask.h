@@ -34,6 +34,11 @@ public:
     // and last selected camera.
     void SetCurrentCamera(GameCamera* camera);
     GameCamera* GetCurrentCamera() const { return m_pCurrentCamera; }
+    // Puts the cameras back to their starting views (all of them when full).
+    void ResetCameras(bool full);
+    // The next replay camera of the cycle.
+    void SwitchReplayCamera();
+    int GetResetCount() const { return m_Resets; }
 
     // Appends a camera of the id; null when the list is full.
     GameCamera* AddCamera(int id);
@@ -46,6 +51,7 @@ private:
     GameCamera* m_pLastSelected = nullptr;
     GameCamera* m_Cameras[kMaxCameras] = {};
     int m_CameraCount = 0;
+    int m_Resets = 0;
 };
 
 // The camera task of the running match; null outside one.

@@ -1,5 +1,6 @@
 #include "app/FrontEndManager.h"
 
+#include "app/MatchSetUp.h"
 #include "career/MatchAdmin.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
@@ -143,6 +144,13 @@ void FrontEndRenderTask::Update() {
 // ----------------------------------------------------------- the process
 
 FrontEndManager::FrontEndManager() {
+    // The memory card's profile and customisations, when the front end
+    // first runs.
+    static bool s_ProfileLoaded = false;
+    if (!s_ProfileLoaded) {
+        s_ProfileLoaded = true;
+        LoadProfileAndCustomisation();
+    }
     Step("residency caches");
     VuMicrocodeManager::CreateResidencyCaches();
     TexManager::SetVramLayout(0);

@@ -1,35 +1,353 @@
 #include "app/GameManager.h"
 
+#include "app/CameraTask.h"
 #include "app/Main.h"
+#include "app/MatchTasks.h"
+#include "app/ProgramManager.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "career/MatchAdmin.h"
+#include "foundation/Controller.h"
+#include "foundation/MathUtil.h"
+#include "foundation/References.h"
+#include "frontend/InGameMenuState.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/Stadiums.h"
+#include "match/AiGame.h"
+#include "match/AiHeap.h"
+#include "match/CollisionVolume.h"
+#include "match/InputMapping.h"
+#include "match/MatchDigest.h"
+#include "match/MatchQuery.h"
 #include "online/QandrimexClients.h"
+#include "platform/kernel/Kernel.h"
+#include "presentation/CutsceneManager.h"
+#include "presentation/ReplayBuffer.h"
+#include "presentation/ScreenWipes.h"
 #include "render/IPUManager.h"
 
-GameManager::GameManager()
-    : m_State(GAMESTATE_PLAY), m_PreviousState(0), m_ChangePending(0), m_RequestedState(0), m_Restart(0) {
-    gMatchPlayTime = 0;
+#include <cinttypes>
+#include <cstdio>
+
+int gInGameMenuOpen = 0;
+std::uint8_t gPausingPad = 0;
+
+GameManager* GameManager::ms_pCurrent = nullptr;
+
+namespace {
+
+// Game state 14: the kick-off cut-scene.
+constexpr int kKickOffCutsceneState = 14;
+
+// The newly pressed buttons of all eight controllers forgotten, so that the
+// input that caused a change is not seen again.
+void ClearControllerPresses() {
+    for (int i = 0; i < ControllerTable::kDevices; ++i)
+        if (LocalPadDevice* pad = gController[i]) {
+            pad->m_Pressed = 0;
+            pad->m_PrevButtons = pad->m_Buttons;
+        }
+}
+
+// The first controller whose newly pressed buttons meet the mask.
+bool FindPadWithButtonPressed(std::uint16_t mask, int* out) {
+    for (int i = 0; i < ControllerTable::kDevices; ++i) {
+        const PadDevice* pad = gController[i];
+        if (pad && (pad->m_Pressed & mask) != 0) {
+            *out = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t GameManager::NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
+                                       std::uint32_t strictness, std::uint32_t substitutions) {
+    return home * (away * 2u) * ((weather + 1u) * 4u) * ((strictness + 1u) * 8u) * ((substitutions + 1u) * 16u);
+}
+
+void GameManager::ChooseOfficialAppearances(int strictness, int (&looks)[3]) {
+    looks[0] = 50000 + (strictness == 1 ? 6 : strictness == 2 ? 12 : 0) + int(MathUtil::IntFastRand(6));
+    looks[1] = 50000 + int(MathUtil::IntFastRand(19));
+    while (looks[1] == looks[0]) looks[1] = 50000 + int(MathUtil::IntFastRand(19));
+    looks[2] = 50000 + int(MathUtil::IntFastRand(19));
+    while (looks[2] == looks[0] || looks[2] == looks[1]) looks[2] = 50000 + int(MathUtil::IntFastRand(19));
+}
+
+GameManager::GameManager(ProgramServices* services)
+    : m_State(GAMESTATE_PLAY),
+      m_PreviousState(0),
+      m_ChangePending(0),
+      m_RequestedState(0),
+      m_Restart(0),
+      m_PadCheckArmed(1),
+      m_pServices(services ? services : &ProgramServices::Program()) {
+    ms_pCurrent = this;
+    for (int step = 1; step <= kConstructionSteps; ++step) m_pServices->BuildMatchStep(*this, step);
+}
+
+void GameManager::ConstructionStep(int step) {
+    const bool network = gMatchData.m_NetworkGame != 0;
+    switch (step) {
+    case 1:
+        gMatchPlayTime = 0;
+        gInGameMenuOpen = 0;
+        kvoPrintf("Game Manager START - IOP Free Memory %d\n", 0);
+        break;
+    case 2:
+        // Every console of a network match shares the sequence.
+        if (!network) {
+            MathUtil::SeedIntFastRandFromClock();
+        } else {
+            gMatchData.m_Settings.m_Weather.ResolveWeather();
+            MathUtil::SetSeed(NetworkSeed(std::uint16_t(gMatchData.m_HomeTeam.m_FullNameIndex),
+                                          std::uint16_t(gMatchData.m_AwayTeam.m_FullNameIndex),
+                                          std::uint32_t(gMatchData.m_Settings.m_Weather.m_Resolved),
+                                          std::uint32_t(gMatchData.m_Settings.m_Strictness),
+                                          gMatchData.m_SubstitutionsAllowed));
+        }
+        break;
+    case 3:
+        // The replayables' registry, the shaders and the global textures come
+        // with the renderer.
+        break;
+    case 4:
+        // The kits come with the kit choice.
+        IAL0_CreatePools();
+        ReplayBuffer::Reset();
+        break;
+    case 5: {
+        gMatchData.m_Settings.m_Weather.ResolveWeather();
+        const bool rain = gMatchData.m_Settings.m_Weather.m_Resolved == 2;
+        m_ClearColour[0] = rain ? 0 : 88;
+        m_ClearColour[1] = rain ? 0 : 104;
+        m_ClearColour[2] = rain ? 0 : 16;
+        m_ClearColour[3] = 128;
+        break;
+    }
+    case 6:
+        std::snprintf(m_StadiumPath, sizeof m_StadiumPath, "resources\\%s\\", Stadiums::m_PickedStadium.m_Path);
+        IPUManager::Reset();
+        break;
+    case 7:
+        break;
+    case 8: {
+        char name[sizeof m_StadiumPath + 16];
+        std::snprintf(name, sizeof name, "%scollisions.bin", m_StadiumPath);
+        if (CollisionVolume::Load(name) == nullptr)
+            kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
+        break;
+    }
+    case 9:
+        m_pAiTask = new AiTask(this, m_State);
+        if (!Append(m_pAiTask)) {
+            delete m_pAiTask;
+            m_pAiTask = nullptr;
+        }
+        break;
+    case 10:
+        break;
+    case 11:
+        ChooseOfficialAppearances(gMatchData.m_Settings.m_Strictness, m_OfficialLooks);
+        break;
+    case 12:
+        break;
+    case 13: {
+        Append(new InGameMenuTask(this, m_State));
+        Append(new InstantReplayTask(m_State));
+        Append(new AutoReplayTask(m_State));
+        m_pCameraTask = new CameraTask(m_State);
+        Append(m_pCameraTask);
+        if (m_pAiTask) m_pAiTask->LoadBallSkeleton();
+        Append(new ReplayRecordTask(m_State));
+        Append(new MatchSceneTask(m_State));
+        Append(new PausedSceneTask(m_State));
+        Append(new OsdTask(m_pCameraTask, m_State));
+        break;
+    }
+    case 14:
+        // Objects the front end left under reference type 2 go.
+        // (No front-end object is filed under it yet, so only the entries go.)
+        while (References::GetFirstOfType(2) != nullptr) References::RemoveFirstOfType(2);
+        break;
+    case 15:
+        if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState && !network)
+            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->Queue(kKickOffCutsceneState);
+        break;
+    case 16:
+        Append(new SoundStateTask(m_State));
+        break;
+    case 17:
+        // Network sessions are joined by the network game, which this
+        // program does not play yet: a network match waits.
+        if (network) RequestState(GAMESTATE_NETWORK_WAIT);
+        break;
+    case 18:
+        gImmediateLoads = 0;
+        if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState)
+            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
+                if (!network)
+                    cutscenes->Start();
+                else
+                    cutscenes->Abort();
+            }
+        break;
+    case 19:
+        // The set-piece zone files come with the set pieces.
+        break;
+    default:
+        break;
+    }
 }
 
 GameManager::~GameManager() {
+    // What the match ended with, before the engine goes.
+    int minutes = 0, seconds = 0;
+    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    const int stateId = gAiGame ? gAiGame->GetGameStateId() : 0;
+    const std::uint64_t digest = MatchDigest::Of(gAiGame);
+    const int period = gMatchAdmin.m_Period;
+
     m_State = 0;
     DeleteAll();
+    IAL0_DestroyPools();
+    if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+    gMatchData.m_NetworkGame = 0;
     QandrimexClients::DiscardAllClients();
+    if (gInGameMenuOpen) LeaveInGameMenu();
+
+    kvoPrintf("Match summary: frames %ld period %d clock %02d:%02d score %d-%d goals %d outs %d restarts %d "
+              "blocks %d state %s digest %016" PRIx64 "\n",
+              m_Log.m_Frame, period, minutes, seconds, int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals),
+              m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
+    if (ms_pCurrent == this) ms_pCurrent = nullptr;
 }
 
 void GameManager::RequestState(std::uint32_t bits) {
     IPUManager::Reset();
-    // replays: a request for 2 with fewer than 2 recorded frames does nothing.
+    if (bits == GAMESTATE_INSTANT_REPLAY && ReplayBuffer::GetRecordedFrames() < 2) return;
     if (bits != m_State) {
         m_PreviousState = m_State;
         m_RequestedState = bits;
         m_ChangePending = 1;
     }
-    // controllers: the newly pressed and released words of all eight
-    // cleared, so that the input that caused the change is not seen again.
+    ClearControllerPresses();
+}
+
+void GameManager::RequestInstantReplay() {
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (cutscenes && cutscenes->HasFlag(CutsceneManager::kInstantReplaysBlocked)) return;
+    RequestState(GAMESTATE_INSTANT_REPLAY);
+}
+
+void GameManager::EnterInGameMenu() {
+    const bool network = gMatchData.m_NetworkGame != 0;
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance())
+        cutscenes->SetFlag(network ? CutsceneManager::kPausedNetwork : CutsceneManager::kPausedOffline, true);
+    InGameMenuState& menu = InGameMenuState::Instance();
+    menu.Open(gPausingPad);
+    menu.ClaimActiveController(gPausingPad);
+    ClearControllerPresses();
+    gInGameMenuOpen = 1;
+}
+
+void GameManager::LeaveInGameMenu() {
+    const bool network = gMatchData.m_NetworkGame != 0;
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance())
+        cutscenes->SetFlag(network ? CutsceneManager::kPausedNetwork : CutsceneManager::kPausedOffline, false);
+    InGameMenuState::Instance().Close();
+    ClearControllerPresses();
+    gInGameMenuOpen = 0;
+}
+
+void GameManager::CheckForPause() {
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if ((cutscenes && cutscenes->GetState() == 5) || gInGameMenuOpen) return;
+    const bool network = gMatchData.m_NetworkGame != 0;
+    InGameMenuState& menu = InGameMenuState::Instance();
+    InputMapping* mapping = InputMapping::Instance();
+    int removed = 0;
+    if (mapping) {
+        mapping->RescanPads();
+        removed = mapping->CheckPadConnections() & InputMapping::kRemovedInUse;
+    }
+    // The first armed call only disarms the check.
+    auto fire = [this]() {
+        if (m_PadCheckArmed == 1) {
+            m_PadCheckArmed = 2;
+            return false;
+        }
+        return m_PadCheckArmed != 0;
+    };
+    if (removed) {
+        if (!fire()) return;
+        if (!network) RequestState(GAMESTATE_PAUSED);
+        menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
+        EnterInGameMenu();
+        m_PadCheckArmed = 1;
+        return;
+    }
+    if (!fire()) return;
+    for (int i = 0; i < ControllerTable::kDevices; ++i) {
+        if (!MatchQuery::IsPadInPlay(i)) continue;
+        const PadDevice* pad = gController[i];
+        if (pad && pad->m_pOwner != nullptr) continue;
+        menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
+        EnterInGameMenu();
+        return;
+    }
 }
 
 void GameManager::Update() {
-    // 1.-3. The crowd's event inputs, the restart and the pause and replay
-    //       inputs come with the match.
+    // 1. The crowd's per-frame event inputs come with the crowd.
+    // 2. The restart of the match (the challenge result screen's) comes
+    //    with that screen.
+    if (m_Restart) {
+        m_Restart = 0;
+    } else {
+        // 3.
+        CheckForPause();
+        const bool network = gMatchData.m_NetworkGame != 0;
+        InGameMenuState& menu = InGameMenuState::Instance();
+        int pad = 0;
+        if (FindPadWithButtonPressed(PAD_START, &pad)) {
+            if (m_State == GAMESTATE_PLAY || m_State == GAMESTATE_NETWORK_CLIENT) {
+                const bool blocked = gAiGame && gAiGame->IsPauseBlocked();
+                if (!blocked && !gInGameMenuOpen) {
+                    gPausingPad = std::uint8_t(pad);
+                    if (!network) {
+                        menu.SetType(InGameMenuState::kPause);
+                        RequestState(GAMESTATE_PAUSED);
+                    } else {
+                        menu.SetType(InGameMenuState::kNetworkPause);
+                    }
+                    EnterInGameMenu();
+                }
+            } else if (m_State == GAMESTATE_INSTANT_REPLAY) {
+                if (pad == gPausingPad) {
+                    menu.SetType(InGameMenuState::kPause);
+                    RequestState(GAMESTATE_PAUSED);
+                    EnterInGameMenu();
+                }
+            } else if (m_State == GAMESTATE_PAUSED) {
+                if (gInstantReplayEnabled && gInstantReplayFromUser && m_PreviousState == GAMESTATE_INSTANT_REPLAY) {
+                    RequestState(GAMESTATE_INSTANT_REPLAY);
+                    LeaveInGameMenu();
+                }
+            }
+        } else if (!network && FindPadWithButtonPressed(PAD_SELECT, &pad)) {
+            gPausingPad = std::uint8_t(pad);
+            if (m_State == GAMESTATE_PLAY && gInstantReplayEnabled && pad == 0) {
+                RequestInstantReplay();
+                gInstantReplayFromUser = 1;
+            } else if (m_State == GAMESTATE_INSTANT_REPLAY && gInstantReplayEnabled && pad == 0) {
+                RequestState(GAMESTATE_PLAY);
+                gInstantReplayFromUser = 0;
+            }
+        }
+    }
     // 4.
     if (m_ChangePending) {
         std::uint32_t old = m_State;
@@ -38,9 +356,11 @@ void GameManager::Update() {
         // Only Tasks are appended to a match process.
         ForEachTask([&](TaskBase* task) { static_cast<Task*>(task)->OnGameStateChange(m_State, old); });
     }
-    // 5. (The render graphs, skinned models and animation frame come with
-    //    the match.)
+    // 5. (The render graphs and skinned models come with the renderer.)
+    IAL0_BeginFrame();
     UpdateAll();
+    IAL0_EndFrame();
+    ++m_Log.m_Frame;
     // 6. The frame's draw list comes with the renderer.
 }
 

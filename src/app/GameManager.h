@@ -1,19 +1,35 @@
-// The match process: holds the game-state bits and carries out requested
-// changes at the start of its update, so that every task hears of a change
-// in list order and already runs under the new bits in that frame.
-//
-// This is the frame of the match process only: loading the match and
-// building its tasks come with the match itself.
+// The match process: its construction loads what a match needs and builds
+// the match tasks (nineteen steps, each through the program's services, so
+// that a test can follow them); it holds the game-state bits and carries
+// out requested changes at the start of its update, so that every task hears
+// of a change in list order and already runs under the new bits in that
+// frame; its update handles the pause, replay and restart inputs first.
+// Its deletion prints the match's summary line.
 #pragma once
 
+#include "app/MatchLog.h"
 #include "app/TaskProcess.h"
 
 #include <cstdint>
 
+class AiTask;
+class CameraTask;
+class ProgramServices;
+
 class GameManager : public TaskProcess {
 public:
-    GameManager();
+    static constexpr int kConstructionSteps = 19;
+
+    // Builds the match through the services' steps (the program's when
+    // none are given).
+    explicit GameManager(ProgramServices* services = nullptr);
     ~GameManager() override;
+
+    // The match process that exists (null outside a match).
+    static GameManager* Current() { return ms_pCurrent; }
+
+    // One step of the construction (1-19); the services call it.
+    void ConstructionStep(int step);
 
     void Update() override;
 
@@ -21,17 +37,54 @@ public:
     bool Append(Task* task) { return TaskProcess::Append(task); }
 
     // Asks for a change of game state, carried out at the next update; a
-    // request for the current state changes nothing.
+    // request for the current state changes nothing. A request for the
+    // instant replay with fewer than two recorded frames is ignored.
     void RequestState(std::uint32_t bits);
+    void RequestInstantReplay();
 
     // The main loop's hook after the clock tick.
     void PostFrame();
 
+    void CheckForPause();
+    void EnterInGameMenu();
+    void LeaveInGameMenu();
+
     std::uint32_t GetState() const { return m_State; }
+    AiTask* GetAiTask() const { return m_pAiTask; }
+    CameraTask* GetCameraTask() const { return m_pCameraTask; }
+    MatchLog& GetLog() { return m_Log; }
+
+    // The seed of a network match that every console computes alike: from
+    // the teams' full-name indices, the resolved weather, the referee's
+    // strictness and the substitutions allowed, each product modulo 2^32.
+    static std::uint32_t NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
+                                     std::uint32_t strictness, std::uint32_t substitutions);
+    // The three officials' appearances (referee, linesmen): 50000 and more,
+    // pairwise different, drawn from MathUtil's generator.
+    static void ChooseOfficialAppearances(int strictness, int (&looks)[3]);
 
     std::uint32_t m_State;          // game-state bits, 1 after construction
     std::uint32_t m_PreviousState;  // the state when the last change was requested
     int m_ChangePending;
     std::uint32_t m_RequestedState;
     int m_Restart;  // set by the challenge result screen to play the match again
+    int m_PadCheckArmed;
+    // The match layer's clear colour (red, green, blue, alpha).
+    std::uint8_t m_ClearColour[4] = {};
+    // "resources\<stadium>\".
+    char m_StadiumPath[96] = {};
+    int m_OfficialLooks[3] = {};
+
+private:
+    ProgramServices* m_pServices;
+    AiTask* m_pAiTask = nullptr;
+    CameraTask* m_pCameraTask = nullptr;
+    MatchLog m_Log;
+
+    static GameManager* ms_pCurrent;
 };
+
+// 1 while the in-game menu is open.
+extern int gInGameMenuOpen;
+// The controller that paused or asked for the replay.
+extern std::uint8_t gPausingPad;

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/BootScreens.h"
+#include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
@@ -38,6 +39,7 @@
 #include "platform/sif/Sif.h"
 #include "render/IPUManager.h"
 #include "render/PacketMemory.h"
+#include "render/ResourceTypes.h"
 #include "render/TexManager.h"
 #include "render/View.h"
 #include "render/VuMicrocodeManager.h"
@@ -145,8 +147,10 @@ void StartUp(int argc, char** argv) {
     // 2. The menus module's edition suffix := "".
     StartUpStep(2);
     DllManager::ClearModuleSuffix();
-    // 3. resource registries: the bitmap store, the colour-table store and
-    //    RunStreamFileManager, each empty.
+    // 3. The bitmap store, the colour-table store and RunStreamFileManager,
+    //    each empty.
+    StartUpStep(3);
+    CreateResourceRegistries();
     // 4.
     StartUpStep(4);
     ReadLauncherParameters(argc, argv);
@@ -185,7 +189,9 @@ void StartUp(int argc, char** argv) {
     // 11.
     StartUpStep(11);
     X5GameSettings::m_UserProfile.SetDefaults();
-    // 12. rendering: the DMA channels and the graphics interfaces reset.
+    // 12. The DMA channels and the graphics interfaces reset: the host's
+    //     display has no DMA channels or graphics interfaces to reset.
+    StartUpStep(12);
     // 13.
     StartUpStep(13);
     InitDisplay();
@@ -211,19 +217,16 @@ void StartUp(int argc, char** argv) {
         RegisterController(&s_UsbKeyboard);
     }
     s_ControllersBuilt = true;
-    // 17. game-event vibration: the seven handlers registered.
+    // 17.
+    StartUpStep(17);
+    RegisterGameEventVibration();
     // 18.
     StartUpStep(18);
     X5GameSettings::SetLanguageAndEdition(gLauncherLanguage, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
     // 19.
     StartUpStep(19);
-    gFormationCatalogue.LoadFormations();
-    gFormationCatalogue.LoadSubFormations();
-    LoadStatsWeightings("stats\\StatsWeightings.xml");
-    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
-    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
-    gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
+    LoadFormationsWeightingsRewardsAndCheats();
     // 20. The boot screens' offset; the menus' display position and the
     //     user profile's copy come with them.
     StartUpStep(20);
@@ -311,6 +314,15 @@ void StartUp(int argc, char** argv) {
 }
 
 }  // namespace
+
+void LoadFormationsWeightingsRewardsAndCheats() {
+    gFormationCatalogue.LoadFormations();
+    gFormationCatalogue.LoadSubFormations();
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gRewardHandler.LoadRewards("RewardStructure/Rewards.xml");
+    gRewardHandler.LoadTokenAwards("RewardStructure/TokenAwards.xml");
+    gCheatHandler.LoadCheats("RewardStructure/Cheats.xml");
+}
 
 std::uint16_t ParseLauncherParameter(const char* text) {
     std::uint16_t value = 0;

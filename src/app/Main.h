@@ -18,6 +18,10 @@ int GameMain(int argc, char** argv);
 // One iteration of the main loop.
 void RunMainLoopFrame();
 
+// The start-up's rule files: the formations, the statistics weightings, the
+// rewards, the token awards and the cheats.
+void LoadFormationsWeightingsRewardsAndCheats();
+
 // Start-up step 4: the five launcher parameters from argv[1] to argv[5]
 // when argc is at least 6 (all 0 otherwise), argc and argv kept for the
 // relaunch, and the inactivity limit turned from seconds into frames (a

@@ -1,5 +1,6 @@
 #include "app/ProgramExports.h"
 
+#include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
 #include "foundation/ExportTable.h"
 #include "menuframework/MenusModuleImports.h"
@@ -11,6 +12,7 @@ namespace {
 const ExportEntry s_Exports[] = {
     {"gProgramManager", &gProgramManager},
     {"kvoPrintf", reinterpret_cast<const void*>(&kvoPrintf)},
+    {"SetUpMatchFromProfile", reinterpret_cast<const void*>(&SetUpMatchFromProfile)},
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 

@@ -3,9 +3,11 @@
 #include "app/BootScreens.h"
 #include "app/FrontEndManager.h"
 #include "app/GameManager.h"
+#include "app/MatchSetUp.h"
 #include "app/Main.h"
 #include "app/ProgramExports.h"
 #include "app/SoundTask.h"
+#include "foundation/Clock.h"
 #include "foundation/ControllerVibration.h"
 #include "foundation/DllManager.h"
 #include "foundation/MemPool.h"
@@ -46,23 +48,26 @@ void* s_pMatchHeapArea = nullptr;
 // The loading icon's texture while it is shown.
 int s_LoadingIcon = -1;
 
-// The host's debug hook in a match: leaves the match after its number of
-// frames, as the in-game menu's quit does.
+// The host's debug hook in a match: leaves the match two seconds after it
+// has ended, as the in-game menu's quit does, saving the profile and the
+// customisations first.
 class DebugLeaveMatchTask : public Task {
 public:
-    DebugLeaveMatchTask(ProgramManager& manager, std::uint32_t state, long frames)
-        : Task(state, TASK_ALL_STATES), m_Manager(manager), m_Frames(frames) {}
+    DebugLeaveMatchTask(ProgramManager& manager, GameManager* match)
+        : Task(match->GetState(), TASK_ALL_STATES), m_Manager(manager), m_pMatch(match) {}
     void Update() override {
-        if (m_Left || ++m_Seen < m_Frames) return;
+        if (m_Left) return;
+        const long ended = m_pMatch->GetLog().m_EndOfMatchFrame;
+        if (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond) return;
         m_Left = true;
-        kvoPrintf("GameManager: debug hook: leaving the match after %ld frames\n", m_Frames);
+        kvoPrintf("GameManager: debug hook: leaving the match 2 s after its end\n");
+        SaveProfileAndCustomisation();
         m_Manager.RequestMenus();
     }
 
 private:
     ProgramManager& m_Manager;
-    long m_Frames;
-    long m_Seen = 0;
+    GameManager* m_pMatch;
     bool m_Left = false;
 };
 
@@ -200,14 +205,15 @@ FrontEndManager* ProgramServices::NewFrontEnd() { return new FrontEndManager; }
 void ProgramServices::DeleteFrontEnd(FrontEndManager* frontEnd) { delete frontEnd; }
 
 GameManager* ProgramServices::NewMatch() {
-    GameManager* match = new GameManager;
-    const long hook = GetHostConfig().debugMatchFrames;
-    if (hook >= 0) {
-        auto* task = new DebugLeaveMatchTask(gProgramManager, match->GetState(), hook);
+    GameManager* match = new GameManager(this);
+    if (GetHostConfig().debugMatchFrames >= 0) {
+        auto* task = new DebugLeaveMatchTask(gProgramManager, match);
         if (!match->Append(task)) delete task;
     }
     return match;
 }
+
+void ProgramServices::BuildMatchStep(GameManager& match, int step) { match.ConstructionStep(step); }
 
 void ProgramServices::DeleteMatch(GameManager* match) { delete match; }
 

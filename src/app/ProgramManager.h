@@ -84,6 +84,8 @@ public:
     virtual FrontEndManager* NewFrontEnd();
     virtual void DeleteFrontEnd(FrontEndManager* frontEnd);
     virtual GameManager* NewMatch();
+    // One of the match process's construction steps (1-19, in order).
+    virtual void BuildMatchStep(GameManager& match, int step);
     virtual void DeleteMatch(GameManager* match);
 
     // The end of the program: Quit (the features screen and the relaunch),

@@ -34,3 +34,8 @@ void PlayerMatchStats::SetStatByType(int type, unsigned value) {
     const Field& f = kFields[type];
     m_Words[f.word] = (m_Words[f.word] & ~Mask(f)) | ((value << f.shift) & Mask(f));
 }
+
+void PlayerMatchStats::SetMinutesPlayedUntil(int minute) {
+    const unsigned played = (unsigned(minute) - GetStatByType(STAT_MINUTES)) & 0x3fff;
+    SetStatByType(STAT_MINUTES, played == 0 ? 1 : played);
+}

@@ -17,7 +17,21 @@ public:
         STAT_SECOND_YELLOW_SENDINGS_OFF = 3,
         STAT_RED_CARDS = 4,
         STAT_YELLOW_CARDS = 5,
+        STAT_SHOTS_ON_TARGET = 6,
+        STAT_SHOTS_OFF_TARGET = 7,
+        STAT_GOOD_PASSES = 8,
+        STAT_BAD_PASSES = 9,
+        STAT_GOOD_CROSSES = 10,
+        STAT_BAD_CROSSES = 11,
+        STAT_GOOD_DRIBBLES = 12,
+        STAT_BAD_DRIBBLES = 13,
+        STAT_TACKLES_WON = 14,
+        STAT_TACKLES_LOST = 15,
+        STAT_FOULS = 16,
+        STAT_OFFSIDES = 17,
         STAT_INJURY = 18,
+        STAT_GOALS_CONCEDED = 19,
+        STAT_CLEAN_SHEETS = 24,
     };
 
     // Every counter 0, player id none (32767), team id 0; the spare bits kept.
@@ -27,6 +41,12 @@ public:
     unsigned GetStatByType(int type) const;
     // Stores the value cut to the counter's width; other types do nothing.
     void SetStatByType(int type, unsigned value);
+
+    // While the match runs the minutes counter holds the minute at which the
+    // player came on; when he leaves (or the match ends) it becomes the
+    // minutes played: minute - start, cut to 14 bits, and 1 for 0.
+    void SetStartMinute(int minute) { SetStatByType(STAT_MINUTES, unsigned(minute)); }
+    void SetMinutesPlayedUntil(int minute);
 
     unsigned GetPlayerId() const { return m_Words[5] & 0x7fff; }
     void SetPlayerId(unsigned id) { m_Words[5] = (m_Words[5] & ~0x7fffu) | (id & 0x7fff); }

@@ -35,6 +35,9 @@ public:
     bool IsLastDayOfSeason() const { return false; }
     bool HasUnplayedHumanMatchToday() const { return false; }
     unsigned GetNextHumanMatchId() const { return 2047; }
+    // The importance of the round of the next human match, raised with the
+    // progress of the season; without a season the default importance.
+    int GetNextHumanMatchImportance() const { return 50; }
 
     // The front end's share of the season: the day's simulated-team counts
     // that the match process packed are unpacked when the front end is

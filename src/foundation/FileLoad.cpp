@@ -54,6 +54,18 @@ void* NewBlock(std::uint32_t size) {
     return block;
 }
 
+// The pack size of the name; 0 (with a debug line) when the directory
+// claims more than the pack can hold, so that nothing is allocated for it.
+std::uint32_t CheckedFileSize(const char* name) {
+    if (!name) return 0;
+    std::uint32_t bytes = PackGetFileSize(name, 1);
+    if (bytes > PackLargestFileSize()) {
+        kvoPrintf("LoadFile: %s claims %u bytes, more than the pack holds\n", name, bytes);
+        return 0;
+    }
+    return bytes;
+}
+
 // Queues the whole file, again while the queue is full.
 int QueueWholeFile(const char* name, void* destination) {
     int handle = PACK_QUEUE_FULL;
@@ -91,9 +103,14 @@ void* LoadFile_func(const char*, const char* name, std::uint32_t* size) {
         if (size) *size = f->size;
         return f->data;
     }
-    std::uint32_t bytes = name ? PackGetFileSize(name, 1) : 0;
+    std::uint32_t bytes = CheckedFileSize(name);
     void* block = NewBlock(bytes);
-    if (!block || bytes == 0) return block;
+    if (!block) {
+        // Never null: the callers test the size, not the block.
+        kvoPrintf("LoadFile: no memory for the %u bytes of %s\n", bytes, name);
+        return NewBlock(0);
+    }
+    if (bytes == 0) return block;
     if (!ReadWholeFile(name, block)) {
         // Never hand out a block of unread bytes: an empty one instead.
         Free(block);
@@ -104,22 +121,25 @@ void* LoadFile_func(const char*, const char* name, std::uint32_t* size) {
 }
 
 std::uint32_t LoadFile_func(const char*, const char* name, void* buffer) {
-    std::uint32_t bytes = name ? PackGetFileSize(name, 1) : 0;
+    std::uint32_t bytes = CheckedFileSize(name);
     if (bytes == 0 || !buffer) return 0;
     return ReadWholeFile(name, buffer) ? bytes : 0;
 }
 
 int LoadFileAsyncStart(const char*, const char* name, std::uint32_t* size, void** buffer, bool allocate) {
-    std::uint32_t bytes = name ? PackGetFileSize(name, 1) : 0;
+    const bool found = name && PackFindFile(name);
+    const std::uint32_t claimed = found ? PackGetFileSize(name, 1) : 0;
+    const std::uint32_t bytes = found ? CheckedFileSize(name) : 0;
     if (size) *size = RoundUp64(bytes);
-    if (!name || !PackFindFile(name)) {
+    if (!found || bytes != claimed) {
         if (allocate && buffer) *buffer = NewBlock(0);
-        return PACK_NOT_FOUND;
+        return found ? PACK_BAD_SIZE : PACK_NOT_FOUND;
     }
     void* destination = buffer ? *buffer : nullptr;
     if (allocate) {
         destination = NewBlock(bytes);
         if (buffer) *buffer = destination;
+        if (!destination) return LOAD_NO_MEMORY;
     }
     int handle = destination ? QueueWholeFile(name, destination) : PACK_BAD_ALIGNMENT;
     if (handle < 0 && allocate) {

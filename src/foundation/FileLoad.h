@@ -10,7 +10,9 @@
 #include <cstdint>
 
 // Loads the whole file into a new block (the tag is not read; callers pass
-// null). The size form stores the file's size (before rounding); a file of
+// null). A size the directory claims beyond the pack's length is refused
+// (debug line, empty block); when the heap cannot make the block the
+// answer is still an empty block, never null unless even that fails. The size form stores the file's size (before rounding); a file of
 // the override list is returned as stored, not copied.
 void* LoadFile_func(const char* tag, const char* name);
 void* LoadFile_func(const char* tag, const char* name, std::uint32_t* size);
@@ -20,9 +22,13 @@ std::uint32_t LoadFile_func(const char* tag, const char* name, void* buffer);
 
 // Starts a load: stores the file size rounded up to 64 through size; with
 // allocate set, makes a block of that size and stores it through buffer;
-// queues the read and returns its handle. -8 when the file is not in the
-// pack (with allocate, *buffer is then an empty block); another negative
-// code when the read cannot be queued (with allocate, *buffer is then null).
+// queues the read and returns its handle. -8 (PACK_NOT_FOUND) when the file
+// is not in the pack, PACK_BAD_SIZE when the directory gives it more bytes
+// than the pack holds (size 0; with allocate, *buffer is then an empty block
+// in both cases); LOAD_NO_MEMORY when the block cannot be made, another
+// negative code when the read cannot be queued (with allocate, *buffer is
+// then null). A caller's buffer of null counts as misaligned (-5).
+constexpr int LOAD_NO_MEMORY = -9;
 int LoadFileAsyncStart(const char* tag, const char* name, std::uint32_t* size, void** buffer, bool allocate);
 // 1 when the read has finished, 0 while it runs, -1 when it failed; stores
 // the bytes arrived so far through result when given.

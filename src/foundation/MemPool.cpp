@@ -1,5 +1,6 @@
 #include "foundation/MemPool.h"
 
+#include "foundation/CrashScreen.h"
 #include "foundation/HeapPoison.h"
 #include "foundation/SmallBlockAllocator.h"
 #include "platform/kernel/Kernel.h"
@@ -591,6 +592,12 @@ void* HeapOperatorNew(std::size_t size, std::size_t alignment) {
         return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1));
     }
     return alignment <= 16 ? Malloc(size) : MemAlign(alignment, size);
+}
+
+void* HeapOperatorNewOrStop(std::size_t size, std::size_t alignment) {
+    void* p = HeapOperatorNew(size, alignment);
+    if (!p) ReportOutOfMemory(size, alignment);
+    return p;
 }
 
 void HeapOperatorDelete(void* p) {

@@ -229,3 +229,8 @@ void* NewArrayAligned(std::size_t size, std::size_t alignment);
 // host's allocator; a release finds by address where the block came from.
 void* HeapOperatorNew(std::size_t size, std::size_t alignment);
 void HeapOperatorDelete(void* p);
+// What the throwing forms of operator new call: their callers never test
+// for null, so a request the heap cannot serve stops the program with the
+// crash screen's out-of-memory report (ReportOutOfMemory). The nothrow forms
+// and Malloc keep returning null.
+void* HeapOperatorNewOrStop(std::size_t size, std::size_t alignment);

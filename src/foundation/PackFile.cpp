@@ -1,8 +1,10 @@
 #include "foundation/PackFile.h"
 
 #include "foundation/MemPool.h"
+#include "foundation/PackDirectoryCheck.h"
 #include "platform/cdvd/CdLib.h"
 #include "platform/iop/IopFile.h"
+#include "platform/iop/pack/PackName.h"
 #include "platform/iop/pack/PackfsProtocol.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sif/Sif.h"
@@ -58,6 +60,7 @@ struct PackState {
     std::uint32_t tablesSize = 0;
     const std::uint8_t* index = nullptr;
     std::uint32_t indexSize = 0;
+    std::uint32_t packLength = 0;  // bytes of the main pack, 0 when unknown
     std::uint32_t entryLength = F::kEntryFixedPlain;
     bool checksums = false;
     bool positions = false;
@@ -84,6 +87,12 @@ struct PackState {
     KvoSifServer* eeServer = nullptr;
     int callbackThread = -1;
     std::atomic<bool> serverReady{false};
+
+    // PackWaitAll's waiters sleep on this semaphore (at most 1), which the
+    // IOP module signals as each read ends; a woken waiter passes the wake-up
+    // on while others still wait.
+    int readsDone = -1;
+    int waiters = 0;
 };
 
 PackState& P() {
@@ -150,29 +159,11 @@ void FreeSlot(int i) {
 
 // ---------------------------------------------------------------- lookups
 
-// The name as the directory writes it; false when too long.
+// The name as the directory writes it (the form the IOP's module uses too);
+// false when too long.
 bool Normalise(const char* name, char* out, std::size_t& length) {
     PackState& s = P();
-    std::string n;
-    for (const char* c = name; *c; ++c) n += *c == '/' ? '\\' : Lower(*c);
-    for (std::size_t at; (at = n.find("\\\\")) != std::string::npos;) n.erase(at, 1);
-    for (const char* device : {"host0:", "cdrom0:", "host:", "cdrom:"})
-        if (StartsWith(n, device)) n.erase(0, std::strlen(device));
-    std::size_t b = n.find_first_not_of('\\');
-    n = b == std::string::npos ? std::string() : n.substr(b);
-    while (!n.empty() && n.back() == '\\') n.pop_back();
-    // A root prefix is a folder: stripped when the name lies inside it, or
-    // is the folder itself.
-    for (const char* prefix : s.prefixes) {
-        std::size_t len = std::strlen(prefix);
-        if (!len) continue;
-        std::size_t bare = prefix[len - 1] == '\\' ? len - 1 : len;
-        if (n.size() == bare && n.compare(0, bare, prefix, bare) == 0) {
-            n.clear();
-        } else if (n.size() > bare && n.compare(0, bare, prefix, bare) == 0 && n[bare] == '\\') {
-            n.erase(0, bare + 1);
-        }
-    }
+    std::string n = PackNormaliseName(name, s.prefixes[0], s.prefixes[1]);
     if (n.size() > kMaxNormalisedName) return false;
     std::memcpy(out, n.c_str(), n.size() + 1);
     length = n.size();
@@ -307,12 +298,13 @@ void DropDirectory() {
     Free(s.directory);
     s.directory = nullptr;
     s.groups = s.tables = s.index = nullptr;
-    s.groupCount = s.tablesSize = s.indexSize = 0;
+    s.groupCount = s.tablesSize = s.indexSize = s.packLength = 0;
     for (std::int32_t& c : s.classOffsets) c = -1;
     s.prefixes[0][0] = s.prefixes[1][0] = 0;
 }
 
-bool TakeDirectory(std::uint8_t* d, std::uint64_t size) {
+// Takes a directory that PackCheckDirectory found whole.
+void TakeDirectory(std::uint8_t* d) {
     PackState& s = P();
     s.positions = d[F::kPositionsFlagOffset] == F::kPositionsFlag;
     s.checksums = d[F::kChecksumFlagOffset] == F::kChecksumFlag;
@@ -323,23 +315,14 @@ bool TakeDirectory(std::uint8_t* d, std::uint64_t size) {
     s.groups = d + F::kHeaderSize;
     s.tables = s.groups + std::size_t(s.groupCount) * F::kGroupRecordSize;
     s.index = s.tables + s.tablesSize;
-    std::uint32_t recordSize = s.checksums ? F::kRecordSizeWithChecksums : F::kRecordSizePlain;
-    for (std::uint32_t g = 0; g < s.groupCount; ++g) {
-        const std::uint8_t* rec = s.groups + g * F::kGroupRecordSize;
-        std::uint64_t first = Get32(rec + F::kGroupFirstOffset), last = Get32(rec + F::kGroupLastOffset);
-        std::uint64_t table = Get32(rec + F::kGroupTableOffset);
-        if (last < first || table + (last - first + 1) * recordSize > s.tablesSize) return false;
-    }
     for (std::uint32_t c = 0; c < F::kClassCount; ++c) {
         std::int32_t off = std::int32_t(Get32(d + F::kClassOffsetsOffset + 4 * c));
-        if (off >= 0 && std::uint64_t(off) + s.entryLength > s.indexSize) return false;
         s.classOffsets[c] = off < 0 ? -1 : off;
     }
     for (int i = 0; i < 2; ++i) {
         const char* p = reinterpret_cast<const char*>(d + F::kPrefixOffset[i]);
-        std::size_t n = strnlen(p, F::kPrefixSize);
-        for (std::size_t k = 0; k < n; ++k) s.prefixes[i][k] = p[k] == '/' ? '\\' : Lower(p[k]);
-        s.prefixes[i][n] = 0;
+        std::string prefix = PackNormalisePrefix(std::string_view(p, strnlen(p, F::kPrefixSize)));
+        std::memcpy(s.prefixes[i], prefix.c_str(), prefix.size() + 1);
     }
     for (std::uint32_t k = 0; k < F::kExtensionCount; ++k) {
         const char* e = reinterpret_cast<const char*>(d + F::kExtensionTableOffset + F::kExtensionSize * k);
@@ -347,8 +330,6 @@ bool TakeDirectory(std::uint8_t* d, std::uint64_t size) {
         std::memcpy(s.extensions[k], e, n);
         s.extensions[k][n] = 0;
     }
-    (void)size;
-    return true;
 }
 
 // ----------------------------------------------------------- call-backs
@@ -407,6 +388,7 @@ int InitPackFileSystem(int iopMedium, int eeMedium, const char* replacementImage
             }
             s.slots = new (slots) Slot[kSlotCount];
             s.statuses = new (statuses) PackfsStatus[kSlotCount];
+            s.readsDone = kvoCreateSema(0, 1);
         }
     }
     kvoSifInitRpc(0);
@@ -496,6 +478,7 @@ int InitPackFileSystem(int iopMedium, int eeMedium, const char* replacementImage
         s.slots[i] = Slot{};
         s.slots[i].request.status = &s.statuses[i];
         s.statuses[i].status.store(PACKFS_STATUS_FREE);
+        s.statuses[i].wakeSema.store(s.readsDone);
     }
     s.currentName[0] = 0;
     s.counter = kFirstCounter;
@@ -545,11 +528,34 @@ int OpenPackFile(const char* path) {
     {
         std::lock_guard<std::recursive_mutex> lock(s.lock);
         s.directory = d;
-        if (std::memcmp(d, header, F::kHeaderSize) != 0 || !TakeDirectory(d, size))
-            return fail("its directory does not hold together");
+        if (std::memcmp(d, header, F::kHeaderSize) != 0) return fail("its header changed while it was read");
+        // Every rule the lookups rely on, once, before anything is taken.
+        std::string fault = PackCheckDirectory(d, size);
+        if (!fault.empty()) return fail(fault.c_str());
+        TakeDirectory(d);
+    }
+    // The pack's length bounds every file in it: a size beyond it is a
+    // damaged entry, refused before anything is allocated for it.
+    std::uint32_t length = 0;
+    int fd = kvoOpen(PackResolvePath(path, s.mainOnDisc).c_str(), KVO_O_RDONLY);
+    if (fd >= 0) {
+        int end = kvoLseek(fd, 0, KVO_SEEK_END);
+        length = end > 0 ? std::uint32_t(end) : 0;
+        kvoClose(fd);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(s.lock);
+        s.packLength = length;
     }
     PackWaitAll(0);
     return 0;
+}
+
+std::uint32_t PackLargestFileSize() {
+    PackState& s = P();
+    std::lock_guard<std::recursive_mutex> lock(s.lock);
+    if (s.mounted != 16 || !s.directory) return 0;
+    return s.packLength && s.packLength < F::kMaxReadSize ? s.packLength : F::kMaxReadSize;
 }
 
 int SetIopPackFile(const char* path) {
@@ -803,6 +809,7 @@ int PackPollRead(int handle, std::uint32_t* result) {
 int PackWaitAll(int peek) {
     PackState& s = P();
     for (;;) {
+        bool sleep = false;
         {
             std::lock_guard<std::recursive_mutex> lock(s.lock);
             if (s.mounted != 16 || !s.slots) return 1;
@@ -811,8 +818,18 @@ int PackWaitAll(int peek) {
             for (int i = 0; i < kSlotCount && !pending; ++i) pending = s.slots[i].state == kQueued;
             if (peek) return pending ? 1 : 0;
             if (!pending) return 0;
+            // A pending read signals the semaphore when it ends: sleep until
+            // one does (one that ended already left it signalled).
+            sleep = s.readsDone >= 0;
+            if (sleep) ++s.waiters;
         }
-        Pause();
+        if (!sleep) {
+            Pause();
+            continue;
+        }
+        kvoWaitSema(s.readsDone);
+        std::lock_guard<std::recursive_mutex> lock(s.lock);
+        if (--s.waiters > 0) kvoSignalSema(s.readsDone);
     }
 }
 

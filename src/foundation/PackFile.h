@@ -49,6 +49,9 @@ int OpenPackFile(const char* path);
 int SetIopPackFile(const char* path);
 // True once OpenPackFile succeeded.
 bool PackIsMounted();
+// The largest size a file of the open pack can have: the pack's own length
+// (as far as one read reaches); 0 when no pack is open.
+std::uint32_t PackLargestFileSize();
 
 // Looks a name up: mode PACK_FIND fills the current lookup and returns the
 // position (0 when missing), PACK_SIZE the size rounded up to granularity

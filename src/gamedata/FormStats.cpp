@@ -168,12 +168,10 @@ int FormStats::PositionGroup(int position) {
 
 void FormStats::ApplyFormToPlayer(short player) {
     AbilityStats* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(player));
-    if (!ability) return;
-    int form = gSeasonStatistics.GetPlayerForm(player);
-    for (const Weight& w : s_Rules.weights[PositionGroup(ability->GetPosition())]) {
-        int v = int(ability->Stats()[w.stat]) + Truncate(w.weight * float(form));
-        ability->Stats()[w.stat] = std::uint8_t(std::clamp(v, 0, 100));
-    }
+    FormBoost* boost = gStatsDatabase.GetPlayerFormBoost(player);
+    if (!ability || !boost) return;
+    UpdateStatsForForm(ability->Stats(), *boost, PositionGroup(ability->GetPosition()),
+                       gSeasonStatistics.GetPlayerForm(player), false);
 }
 
 int FormStats::MoraleFormChange(int ratingDifference, int ownGoals, int otherGoals) {
@@ -204,11 +202,17 @@ int FormStats::FormAfterMatch(int oldForm, int moraleChange, int points) {
     return form;
 }
 
-void FormStats::UpdateStatsForForm(std::uint8_t* stats, int group, int oldForm, int newForm, bool removeOld) {
+void FormStats::UpdateStatsForForm(std::uint8_t* stats, FormBoost& boost, int group, int newForm, bool removeOld) {
+    if (removeOld)
+        for (int i = 0; i < FormBoost::kStats; ++i) {
+            stats[i] = std::uint8_t(std::clamp(int(stats[i]) - boost.applied[i], 0, 100));
+            boost.applied[i] = 0;
+        }
     for (const Weight& w : s_Rules.weights[group & 3]) {
-        int v = stats[w.stat];
-        if (removeOld) v = std::clamp(v - Truncate(w.weight * float(oldForm)), 0, 100);
-        stats[w.stat] = std::uint8_t(std::clamp(v + Truncate(w.weight * float(newForm)), 0, 100));
+        const int before = stats[w.stat];
+        const int after = std::clamp(before + Truncate(w.weight * float(newForm)), 0, 100);
+        stats[w.stat] = std::uint8_t(after);
+        boost.applied[w.stat] = std::int8_t(std::clamp(boost.applied[w.stat] + after - before, -100, 100));
     }
 }
 
@@ -224,7 +228,9 @@ void FormStats::ApplyRandomFormChange(short team, bool removeOld) {
         if (form < -10 || form > 10) form = old;
         gSeasonStatistics.SetPlayerForm(player, form);
         AbilityStats* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(player));
-        if (ability) UpdateStatsForForm(ability->Stats(), PositionGroup(ability->GetPosition()), old, form, removeOld);
+        FormBoost* boost = gStatsDatabase.GetPlayerFormBoost(player);
+        if (ability && boost)
+            UpdateStatsForForm(ability->Stats(), *boost, PositionGroup(ability->GetPosition()), form, removeOld);
     }
 }
 
@@ -257,7 +263,7 @@ void FormStats::ApplyMatchPerformance(TeamManager* own, TeamManager* other, int 
         const int old = gSeasonStatistics.GetPlayerForm(player);
         const int form = FormAfterMatch(old, change, PlayerPoints(group, counts));
         gSeasonStatistics.SetPlayerForm(player, form);
-        UpdateStatsForForm(ability.Stats(), group, old, form, removeOld);
+        UpdateStatsForForm(ability.Stats(), entry.m_pData->m_FormBoost, group, form, removeOld);
     }
 }
 

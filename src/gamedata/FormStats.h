@@ -8,6 +8,14 @@
 class PlayerMatchStats;
 class TeamManager;
 
+// What a form boost added to each of a record's 26 stats (after the 0-100
+// clamp), kept beside the stats so that the next form change takes off
+// exactly that: a clamped boost comes back whole, and stats never drift.
+struct FormBoost {
+    static constexpr int kStats = 26;
+    std::int8_t applied[kStats] = {};
+};
+
 class FormStats {
 public:
     static constexpr int kEvents = 21;
@@ -23,8 +31,9 @@ public:
     // 2 midfielder (3, 4), 3 striker (any other).
     static int PositionGroup(int position);
 
-    // Boosts the player's stats of his group by his form: weight x form,
-    // taken with its sign, each stat held within 0-100.
+    // Boosts the player's stats of his group (in the database) by his form:
+    // weight x form, taken with its sign, each stat held within 0-100; the
+    // boost added is kept in his ability record's FormBoost.
     static void ApplyFormToPlayer(short player);
 
     // The team-wide form change of a result against the rating difference
@@ -35,9 +44,11 @@ public:
     // The form after a match: the morale change, then every bonus whose
     // point range holds the points, each only while the form stays in -10..10.
     static int FormAfterMatch(int oldForm, int moraleChange, int points);
-    // Moves the stats of a group from the old form's boost to the new one's
-    // (removeOld: take the old boost off first); each stat held within 0-100.
-    static void UpdateStatsForForm(std::uint8_t* stats, int group, int oldForm, int newForm, bool removeOld);
+    // Moves the stats of a group to the new form's boost: with removeOld,
+    // first takes off exactly the boost the record carries; then adds
+    // weight x newForm, each stat held within 0-100, and keeps what was
+    // added in boost.
+    static void UpdateStatsForForm(std::uint8_t* stats, FormBoost& boost, int group, int newForm, bool removeOld);
     // The counts of the 21 match events in a player's match record.
     static void ReadEventCounts(const PlayerMatchStats& record, int counts[kEvents]);
     // After a match: the own team's morale from the result against the

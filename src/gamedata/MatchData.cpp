@@ -88,6 +88,9 @@ MatchData::MatchData() {
     m_OptionValue = 0;
     m_OptionBytes[0] = m_OptionBytes[1] = 0;
     for (auto& pair : m_OptionPairs) pair[0] = pair[1] = 8;
+    m_GameEndRule = 1;
+    m_FlaresFlag = 0;
+    m_TickerTapeFlag = 0;
     std::memset(m_NetworkText1, 0, sizeof m_NetworkText1);
     std::memset(m_NetworkText2, 0, sizeof m_NetworkText2);
     ResetValues();

@@ -121,6 +121,13 @@ public:
     std::uint16_t m_OptionValue;
     std::uint8_t m_OptionBytes[2];
     std::uint8_t m_OptionPairs[4][2];
+    // What follows a draw after 90 minutes in a match outside a season (the
+    // match administration's game-end rules; 1: the draw stands). The match
+    // administration reads it when it sets such a match up.
+    std::int32_t m_GameEndRule;
+    // Flares and ticker tape in the stands; a match outside a season has both.
+    std::int32_t m_FlaresFlag;
+    std::int32_t m_TickerTapeFlag;
 
 private:
     void SetCombination(int pair, KitCombo combo);

@@ -73,13 +73,17 @@ void MatchManager::InitTeamsFromMatchData() {
 
 void MatchManager::ResetTeams(bool startMatch) {
     if (startMatch) {
-        // The record of the match being set up; outside a season there is
-        // none, and the whole match record starts afresh.
-        const Match* match = InSeason() ? gAllMatches.Get(gMatchAdmin.m_MatchId) : nullptr;
-        if (match != nullptr && match->IsPlayed())
-            gMatchAdmin.ResetPeriodState();
-        else
-            gMatchAdmin.ResetMatchRecord();
+        if (!InSeason() || gMatchAdmin.m_MatchId == Match::kNoMatch) {
+            // A match outside a season: its rules from the match data, and a
+            // fresh match record.
+            gMatchAdmin.InitialiseForMatch(Match::kNoMatch);
+        } else {
+            const Match* match = gAllMatches.Get(gMatchAdmin.m_MatchId);
+            if (match != nullptr && match->IsPlayed())
+                gMatchAdmin.ResetPeriodState();
+            else
+                gMatchAdmin.ResetMatchRecord();
+        }
     }
     m_TeamManagers[0].Reset(startMatch);
     m_TeamManagers[1].Reset(startMatch);

@@ -38,9 +38,11 @@ public:
     void InitTeamsForSimulation(int homeId, int awayId);
     // Both from the match data's current sheets, fixing line-ups allowed.
     void InitTeamsFromMatchData();
-    // With startMatch the match administration is reset first (its period
-    // state alone when the season's record of this match is played); then
-    // both team managers are reset (rebuilt with startMatch).
+    // With startMatch the match administration is set up first: a match
+    // outside a season as a match without a record (its rules from the
+    // match data), a season match reset (its period state alone when its
+    // record is played); then both team managers are reset (rebuilt with
+    // startMatch).
     void ResetTeams(bool startMatch);
 
     // ---- Queries of the match engine (away: the away team manager)

@@ -6,6 +6,7 @@
 // team records (StatsDatabase::LoadHomeTeamData and the others).
 #pragma once
 
+#include "gamedata/FormStats.h"
 #include "gamedata/StatsRecords.h"
 #include "menuframework/UnicodeString.h"
 
@@ -49,6 +50,7 @@ struct StaticPlayerData {
     std::uint8_t m_FlagBit = 0;
     std::uint8_t m_AppearanceB = 0;
     AbilityStats m_Ability = {};
+    FormBoost m_FormBoost;  // the form boost m_Ability's stats carry
 
     bool IsEmpty() const { return m_PlayerId == -1; }
     // The ability position: 0 goalkeeper, 1 central and 2 wide defender,

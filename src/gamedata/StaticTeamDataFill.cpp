@@ -78,6 +78,7 @@ void StatsDatabase::FillPlayerEntry(const TeamStats& team, int slot, StaticPlaye
     entry.m_PlayerId = team.GetSlot(slot);
     if (entry.IsEmpty()) return;
     if (const AbilityStats* ability = GetPlayerAbilityStats(entry.m_PlayerId)) entry.m_Ability = *ability;
+    if (const FormBoost* boost = GetPlayerFormBoost(entry.m_PlayerId)) entry.m_FormBoost = *boost;
     if (const PlayerStats* p = GetPlayerStats(entry.m_PlayerId)) entry.m_PreferredFoot = std::uint8_t(p->GetPreferredFoot());
     entry.m_ShirtNumber = std::uint8_t(team.GetShirtNumber(slot));
 }

@@ -341,10 +341,13 @@ void StatsDatabase::LoadDataForOutgame() {
     m_PlayerValues.assign(std::size_t(m_pActive->numPlayers), 0);
     m_TeamRatings.assign(std::size_t(m_NumTeams), 0);
 
+    // The tables were read afresh: no stat carries a form boost.
+    m_FormBoosts.assign(m_Abilities.size(), FormBoost());
     if (DecideAppliedMode()) {
         m_AppliedMode = true;
         BuildNationalityIndex();
-        ApplyCustomisationsForQuickerSimulation();
+        std::vector<bool> copied;
+        CopyCustomisationsIntoTables(copied);
         FormStats::Load("FormStats.xml");
         AdjustPlayersToTheirAge();
         CalculatePlayerValues();
@@ -362,6 +365,7 @@ void StatsDatabase::UnloadData() {
     m_FirstNames.clear();
     m_Surnames.clear();
     m_Abilities.clear();
+    m_FormBoosts.clear();
     m_Likenesses.clear();
     m_Kits.clear();
     m_Flags.clear();
@@ -489,6 +493,18 @@ const unsigned short* StatsDatabase::GetSurname(short index) {
 const AbilityStats* StatsDatabase::GetPlayerAbilityStats(short player) {
     const PlayerStats* p = GetPlayerStats(player);
     return p ? GetAbilityStats(short(p->GetAbility())) : nullptr;
+}
+
+FormBoost* StatsDatabase::GetAbilityFormBoost(short index) {
+    if (index < 0) return nullptr;
+    // Added abilities (beyond the base table) get their record on first use.
+    if (std::size_t(index) >= m_FormBoosts.size()) m_FormBoosts.resize(std::size_t(index) + 1);
+    return &m_FormBoosts[std::size_t(index)];
+}
+
+FormBoost* StatsDatabase::GetPlayerFormBoost(short player) {
+    const PlayerStats* p = GetPlayerStats(player);
+    return p ? GetAbilityFormBoost(short(p->GetAbility())) : nullptr;
 }
 
 const LikenessStats* StatsDatabase::GetPlayerLikenessStats(short player) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "career/SeasonAdmin.h"
+#include "gamedata/FormStats.h"
 #include "gamedata/StatsRecords.h"
 
 #include <cstdint>
@@ -124,6 +125,11 @@ public:
     const unsigned short* GetFirstName(short index);
     const unsigned short* GetSurname(short index);
     const AbilityStats* GetPlayerAbilityStats(short player);
+    // The form boost an ability record's stats carry (by ability index, or
+    // the player's ability); null for an index below 0. Empty after a load
+    // and wherever the overlay copies a record in.
+    FormBoost* GetAbilityFormBoost(short index);
+    FormBoost* GetPlayerFormBoost(short player);
     const LikenessStats* GetPlayerLikenessStats(short player);
     const unsigned short* GetPlayerFirstName(short player);
     const unsigned short* GetPlayerSurname(short player);
@@ -222,6 +228,9 @@ public:
     int CountCustomisationReferences(int type, short index);
     void ClearCustomisations();
     void DeleteCustomisedTeam(short team);
+    // Copies the overlay's records into the base tables (applied mode); an
+    // ability record copied in is aged and given its form as the load does,
+    // so that what the load's ageing gave stays.
     void ApplyCustomisationsForQuickerSimulation();
     // Team ids whose flag byte is 1, ascending (the caller owns the list).
     std::vector<short>* GetCustomisedTeamsList() const;
@@ -271,8 +280,12 @@ private:
     void LoadFileNames();
     void LoadAgeingCurves();
     // Every base player's ability record aged to his age on the season's
-    // current day, and his form applied (the load, in applied mode).
-    void AdjustPlayersToTheirAge();
+    // current day, and his form applied (the load, in applied mode); with
+    // only, just the ability records it marks.
+    void AdjustPlayersToTheirAge(const std::vector<bool>* only = nullptr);
+    // The overlay's records copied into the base tables; marks in copied the
+    // base ability records it wrote.
+    void CopyCustomisationsIntoTables(std::vector<bool>& copied);
 
     void BuildCountryNames();
 
@@ -315,6 +328,7 @@ private:
     std::vector<PlayerStats> m_Players;
     std::vector<unsigned short> m_TeamNames, m_ShortTeamNames, m_FirstNames, m_Surnames;
     std::vector<AbilityStats> m_Abilities;
+    std::vector<FormBoost> m_FormBoosts;  // by ability index
     std::vector<LikenessStats> m_Likenesses;
     std::vector<SingleKitData> m_Kits;
     std::vector<FlagData> m_Flags;

@@ -79,7 +79,7 @@ void StatsDatabase::AgePlayers(bool force) {
     LoadDataForOutgame();
 }
 
-void StatsDatabase::AdjustPlayersToTheirAge() {
+void StatsDatabase::AdjustPlayersToTheirAge(const std::vector<bool>* only) {
     const unsigned short today = gpSeason->GetCurrentDate();
     for (short p = 0; p < m_Sizes.numPlayers; ++p) {
         const PlayerStats* player = GetPlayerStats(p);
@@ -89,6 +89,7 @@ void StatsDatabase::AdjustPlayersToTheirAge() {
         // would change the saved stats again at every load.
         const short index = short(player->GetAbility());
         if (index < 0 || index >= m_Sizes.numAbilities || index >= int(m_Abilities.size())) continue;
+        if (only && (std::size_t(index) >= only->size() || !(*only)[std::size_t(index)])) continue;
         m_Abilities[std::size_t(index)].AdjustStats(player->GetAge(today), player->GetHeadIndex() == -1 ? p : short(-1));
         FormStats::ApplyFormToPlayer(p);
     }

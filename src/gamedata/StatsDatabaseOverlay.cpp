@@ -777,6 +777,16 @@ void StatsDatabase::DeleteCustomisedTeam(short team) {
 
 void StatsDatabase::ApplyCustomisationsForQuickerSimulation() {
     if (!m_AppliedMode || m_pActive->used == 0) return;
+    // The load ages the ability records after copying them in; a copy made
+    // later would otherwise put the unaged saved stats back over the aged.
+    std::vector<bool> copied;
+    CopyCustomisationsIntoTables(copied);
+    AdjustPlayersToTheirAge(&copied);
+}
+
+void StatsDatabase::CopyCustomisationsIntoTables(std::vector<bool>& copied) {
+    copied.assign(m_Abilities.size(), false);
+    if (!m_AppliedMode || m_pActive->used == 0) return;
     for (std::uint32_t o = RecordStart(); o + 6 <= RecordEnd();) {
         const int type = int(Word(o, 0));
         const std::uint32_t size = RecordSize(type);
@@ -799,7 +809,11 @@ void StatsDatabase::ApplyCustomisationsForQuickerSimulation() {
                     std::memcpy(&m_TeamNames[std::size_t(key) * std::size_t(m_Sizes.teamNameChars)], payload, PayloadSize(type));
                 break;
             case CUST_ABILITY:
-                if (key < m_Sizes.numAbilities) std::memcpy(&m_Abilities[std::size_t(key)], payload, AbilityStats::kSize);
+                if (key < m_Sizes.numAbilities && key < int(m_Abilities.size())) {
+                    std::memcpy(&m_Abilities[std::size_t(key)], payload, AbilityStats::kSize);
+                    *GetAbilityFormBoost(key) = FormBoost();  // the saved stats carry no boost
+                    copied[std::size_t(key)] = true;
+                }
                 break;
             case CUST_LIKENESS:
                 if (key < m_Sizes.numLikenesses) std::memcpy(&m_Likenesses[std::size_t(key)], payload, LikenessStats::kSize);

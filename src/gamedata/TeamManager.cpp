@@ -586,7 +586,7 @@ void TeamManager::ChooseStrategyFromFormation() {
 }
 
 bool TeamManager::IsComputerControlled() const {
-    if (Menu::m_IsOutGame && gMatchAdmin.m_SeasonMatch != 0 && gMatchData.m_GameMode != 1) {
+    if (Menu::m_IsOutGame && gMatchAdmin.IsSeasonMatch() && gMatchData.m_GameMode != 1) {
         short team = m_pTeamData != nullptr ? m_pTeamData->m_TeamId : -1;
         const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
         return std::find(humans.begin(), humans.end(), team) == humans.end();

@@ -236,8 +236,7 @@ void AiClassRegistry::RegisterCoreClasses()
     }
     // The engine's two generators start from seed 1; each match re-seeds
     // them from the frame clock.
-    AiRandom::gIntegers.Seed(1);
-    AiRandom::gFloats.Seed(1);
+    AiRandom::SeedGlobals(1);
     // A player's motion limits, by ability 3.
     AiPlayer::ms_MotionLimitPositive.Set(3, 14.5f, 18.0f, 0.0f, 1.0f);
     AiPlayer::ms_MotionLimitNegative.Set(3, -14.5f, -18.0f, 0.0f, 1.0f);

@@ -293,7 +293,10 @@ void AiGame::OnPeriodAdvanced(int advanceResult, int rememberedPeriod)
     if (advanceResult != 8) {
         return;
     }
-    // The first version of the administration knows no two-leg ties and no
-    // shoot-out: the goals of this match decide.
-    resultKind = ComputeResultKind(rememberedPeriod, 0, 0, 0, gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
+    // The two-leg rule applies to the later leg of a tie not yet decided.
+    const MatchAdmin& admin = gMatchAdmin;
+    const int twoLegRule = admin.m_LegFlag != 0 && admin.m_LaterLegFlag != 0 && admin.m_TieDecided == 0 ? 1 : 0;
+    const int winnerIsHome = admin.GetWinningTeamId() == admin.m_HomeTeamId ? 1 : 0;
+    resultKind = ComputeResultKind(rememberedPeriod, twoLegRule, winnerIsHome, admin.GetPenaltyShootoutWinner(),
+                                   admin.m_HomeGoals, admin.m_AwayGoals);
 }

@@ -7,49 +7,21 @@
 #include "match/AiGame.h"
 #include "match/IncidentList.h"
 
-void AiGameEnvironment::PeriodMinutes(int code, int* start, int* end)
-{
-    switch (code) {
-    case 2:
-        *start = 45;
-        *end = 90;
-        break;
-    case 3:
-        *start = 90;
-        *end = 105;
-        break;
-    case 4:
-        *start = 105;
-        *end = 120;
-        break;
-    default:
-        *start = 0;
-        *end = 45;
-        break;
-    }
-}
-
 int AiGameEnvironment::GetMatchLengthSetting() const { return gMatchData.m_MinutesPerHalf; }
 
-int AiGameEnvironment::GetPeriodStartMinute() const
-{
-    int start = 0;
-    int end = 45;
-    PeriodMinutes(gMatchAdmin.m_Period, &start, &end);
-    return start;
-}
+// The period minutes are the match administration's: the start minute of
+// the current period and the end of its regular time.
+int AiGameEnvironment::GetPeriodStartMinute() const { return gMatchAdmin.m_PeriodStartMinute; }
 
-int AiGameEnvironment::GetPeriodEndMinute() const
-{
-    int start = 0;
-    int end = 45;
-    PeriodMinutes(gMatchAdmin.m_Period, &start, &end);
-    return end;
-}
+int AiGameEnvironment::GetPeriodEndMinute() const { return gMatchAdmin.GetPeriodEndMinute(); }
 
 int AiGameEnvironment::GetPeriodCode() const { return gMatchAdmin.m_Period; }
 
-int AiGameEnvironment::GetExtraMinutes(int) const { return 0; }
+// The half lengths of extra time (0) and of a final leg's extra time (1).
+int AiGameEnvironment::GetExtraMinutes(int index) const
+{
+    return index == 0 ? gMatchAdmin.m_ExtraTimeHalfLength : gMatchAdmin.m_FinalLegExtraTimeHalfLength;
+}
 
 float AiGameEnvironment::GetFrameDuration() const
 {

@@ -25,9 +25,4 @@ public:
     void RaiseTimeUpIncident() override;
     void SendHoldTimerEvent(int, int, const AiCharacter*) override {}
     bool GetNetworkHeldTime(const AiTimer*, float*) const override { return false; }
-
-    // The start and end minute of a period code: 0-45 for the first half
-    // (codes 0 and 1), 45-90 for the second, 90-105 and 105-120 for the
-    // halves of extra time (3 and 4), 0-45 for any other code.
-    static void PeriodMinutes(int code, int* start, int* end);
 };

@@ -80,7 +80,9 @@ void AiGoalIncident::Execute()
             gMatchManager.GetTeamManager(1).ClearPendingSubstitutions();
             if (game->resultKind != -1) {
                 nextId = AiClassId::GSENDOFMATCH;
-            } else if (period == 6 && (gMatchAdmin.m_PeriodKind == 3 || gMatchAdmin.m_PeriodKind == 5)) {
+            } else if (period == 6 && (gMatchAdmin.m_MultiLegDrawRule == 3 || gMatchAdmin.m_MultiLegDrawRule == 5)) {
+                // A final leg's extra time under a draw rule that goes on to
+                // penalties: the golden goal ends its first half.
                 nextId = AiClassId::GSENDOFPERIOD;
             }
         }

@@ -398,3 +398,14 @@ void SlotPool::Release()
     m_growBy = 0;
     m_growStride = 0;
 }
+
+int AiHeap::CountUsedBlocks() const
+{
+    int n = 0;
+    for (std::uint16_t i = GetHead(); i != kNone; i = GetRecord(i).next) {
+        if (GetRecord(i).IsUsed()) {
+            ++n;
+        }
+    }
+    return n;
+}

@@ -58,6 +58,8 @@ public:
 
     void* Alloc(std::uint32_t bytes);
     void Free(void* pointer);
+    // Blocks in use.
+    int CountUsedBlocks() const;
     // Returns every record to the free stack and forgets the area.
     void Reset();
 

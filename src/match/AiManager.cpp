@@ -57,9 +57,9 @@ void CreateAll()
         kvoPrintf("AiManager: no room for the match world\n");
         return;
     }
-    const std::uint32_t frame = Clock::m_Instance.GetFrameCount();
-    AiRandom::gIntegers.SetCurrent(frame);
-    AiRandom::gFloats.SetCurrent(frame);
+    // The match's seed is the frame clock; both words of the generators are
+    // set, so nothing an earlier match drew reaches this one.
+    AiRandom::SeedGlobals(Clock::m_Instance.GetFrameCount());
 
     SetPieceConfig::Create();
     AiMatchStats::Create();

@@ -19,8 +19,6 @@ public:
         m_current = value;
         m_previous = kPreviousSeed;
     }
-    // Sets only the current word (the per-match re-seed from the clock).
-    void SetCurrent(std::uint32_t value) { m_current = value; }
 
     // An integer in [0, 2^31).
     int Next();
@@ -36,6 +34,13 @@ public:
     // The integer generator (Next, Range) and the float generator (Scaled).
     static AiRandom gIntegers;
     static AiRandom gFloats;
+    // Seeds both from their first state, whatever was drawn before: a match
+    // is a function of its seed, not of the matches before it.
+    static void SeedGlobals(std::uint32_t value)
+    {
+        gIntegers.Seed(value);
+        gFloats.Seed(value);
+    }
 
 private:
     std::uint32_t Step();

@@ -1,6 +1,8 @@
 #include "match/MatchQuery.h"
 
+#include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -73,6 +75,25 @@ void SkipCutsceneOnInput() {
         if (team != nullptr && team->HasPads()) return;
     if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
     // The cut-scene state's skip is the match flow's to give.
+}
+
+bool IsRecordablePhase() {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->gameState == nullptr) return false;
+    return IsA(game->gameState, AiClassId::GSNORMALPLAY) != 0 || IsA(game->gameState, AiClassId::GSSETPIECE) != 0;
+}
+
+bool IsAboutToRestart() {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->gameState == nullptr) return false;
+    // The set piece has run one frame at most (the engine's step comes first
+    // in the frame).
+    return IsA(game->gameState, AiClassId::GSSETPIECE) != 0 && game->gameState->GetTimeActive() <= 0.021f;
+}
+
+bool IsPadInPlay(int pad) {
+    const std::int32_t team = gMatchData.GetPadTeam(pad);
+    return team == MatchData::PAD_TEAM_HOME || team == MatchData::PAD_TEAM_AWAY;
 }
 
 void RescanPads() {

@@ -41,4 +41,13 @@ void RescanPads();
 // place. runningIndex counts the exchanges of the side in this match.
 void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper);
 
+// Whether the current phase of play is recorded for the replays: normal
+// play or a set piece.
+bool IsRecordablePhase();
+// Whether play is about to restart: the first frame of a set piece.
+bool IsAboutToRestart();
+// Whether the pad 0-7 plays in the match: its team is the home or the away
+// team.
+bool IsPadInPlay(int pad);
+
 }  // namespace MatchQuery

@@ -23,11 +23,20 @@ public:
     void MusicPlay() { m_MusicPlaying = true; }
     void MusicStop() { m_MusicPlaying = false; }
     bool IsMusicPlaying() const { return m_MusicPlaying; }
+    // The match's sounds: started and ended with the match, paused and
+    // resumed with it.
+    void MatchStart() { m_InMatch = true; }
+    void MatchEnd() { m_InMatch = false; }
+    void Pause() { ++m_Pauses; }
+    void Resume() { ++m_Resumes; }
 
     unsigned m_Updates = 0;
     float m_Faders[kFaders] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     int m_OutputMode = 0;
     bool m_MusicPlaying = false;
+    bool m_InMatch = false;
+    unsigned m_Pauses = 0;
+    unsigned m_Resumes = 0;
 };
 
 }  // namespace Sound

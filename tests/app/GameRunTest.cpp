@@ -106,10 +106,17 @@ TEST(GameRun, TheDebugHookPlaysAMatchAndLeavingItEndsTheProgram) {
     std::uint32_t frames = 0;
     const std::string debug = RunGame({"game", "--debug-match", "10"}, &frames);
     ExpectInOrder(debug, {"ProgramManager: front end\n", "MainMenu: debug hook: a match after 10 frames\n",
-                          "ProgramManager: match\n", "GameManager: debug hook: leaving the match after 10 frames\n",
-                          "ProgramManager: leaving the match\n"});
-    // Ten front-end frames, ten match frames; the eleventh ends the program.
-    EXPECT_EQ(frames, 20u);
+                          "Match set-up: home ", "ProgramManager: match\n", "AiTask::AiTask\n",
+                          "GameManager: debug hook: leaving the match 2 s after its end\n", "Profile: save: ",
+                          "ProgramManager: leaving the match\n", "Match summary: frames ",
+                          " blocks 0 state GSENDOFMATCH digest "});
+    // Ten front-end frames, the match to two seconds after its end; the
+    // next frame ends the program.
+    const std::size_t at = debug.find("Match summary: frames ");
+    ASSERT_NE(at, std::string::npos);
+    const unsigned long matchFrames = std::stoul(debug.substr(at + 22));
+    EXPECT_GT(matchFrames, 100u);
+    EXPECT_EQ(frames, 10u + matchFrames);
     EXPECT_EQ(debug.find("frames without input"), std::string::npos);
     EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));
 }

@@ -1,8 +1,12 @@
 #include "app/Main.h"
 #include "app/StaticInitialisers.h"
 #include "foundation/Clock.h"
+#include "match/EventManager.h"
 #include "platform/host/HostConfig.h"
+#include "render/ResourceTypes.h"
 #include "platform/kernel/Kernel.h"
+#include "support/PackDamage.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,26 @@ TEST(HeadlessBoot, RunsFramesThenQuitsThroughTheLauncher) {
     EXPECT_EQ(s_Relaunch.path, "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1");
     EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "1", "2", "0", "30", "5"}));
     EXPECT_NE(debug.find("Exception Handler not enabled\n"), std::string::npos);
+    // Every start-up step is named, in order.
+    std::size_t at = 0;
+    for (int step = 1; step <= 33; ++step) {
+        const std::string line = "main: start-up step " + std::to_string(step) + ": ";
+        std::size_t found = debug.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_NE(debug.find("main: start-up step 3: resource registries\n"), std::string::npos);
+    // Step 3's registries exist, empty; step 17's handlers hear the match.
+    ASSERT_NE(BmpResourceType::m_pInstance, nullptr);
+    ASSERT_NE(ActResourceType::m_pInstance, nullptr);
+    ASSERT_NE(RunStreamFileManager::m_pInstance, nullptr);
+    EXPECT_EQ(BmpResourceType::m_pInstance->Count() + ActResourceType::m_pInstance->Count() +
+                  RunStreamFileManager::m_pInstance->Count(),
+              0);
+    for (const HandlerList* list : {&gEventManager.m_BallControlEvents, &gEventManager.m_KickEvents,
+                                    &gEventManager.m_TackleEvents, &gEventManager.m_PlayerStateEvents,
+                                    &gEventManager.m_SideEvents, &gEventManager.m_StopEvents})
+        EXPECT_EQ(list->GetCount(), 1);
 }
 
 TEST(HeadlessBoot, ModeOneEndsRightAfterTheIntro) {
@@ -86,6 +110,24 @@ TEST(HeadlessBoot, HelpAndUnknownOptionsEndAtOnce) {
     char* bogusArgv[] = {name, bogus, nullptr};
     EXPECT_EQ(GameMain(2, helpArgv), 0);
     EXPECT_EQ(GameMain(2, bogusArgv), 2);
+}
+
+// A disc whose pack index is damaged: the game names the bad entry and ends
+// with status 1 (the program itself, run as a player runs it).
+TEST(HeadlessBoot, ADamagedPackIndexEndsWithStatusOne) {
+    testsupport::TempDir dir;
+    for (const auto& [name, data] : testsupport::DamagePackFiles()) dir.Write("src/" + name, data);
+    ASSERT_TRUE(testsupport::RunToolOk("mkpak", {dir.Path("src"), dir.Path("disc/KOBROOT/pack_ee.pak")}));
+    dir.Write("disc/SKU.TXT", testsupport::ReadFile(testsupport::DiscDir() + "/SKU.TXT"));
+    dir.MakeDir("disc/KOBROOT/MODULES");
+    std::vector<std::uint8_t> pak = dir.Read("disc/KOBROOT/pack_ee.pak");
+    const testsupport::PackIndexDamage damage = testsupport::PackIndexDamages()[0];  // keys out of order
+    damage.apply(pak, testsupport::PackIndexOf(pak));
+    dir.Write("disc/KOBROOT/pack_ee.pak", pak);
+    testsupport::ToolResult r = testsupport::RunTool("../game", {"--headless", "--disc", dir.Path("disc"), "--frames", "5"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(damage.said), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot be read"), std::string::npos) << r.output;
 }
 
 }  // namespace

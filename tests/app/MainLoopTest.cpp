@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "presentation/ReplayBuffer.h"
 #include "app/Main.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
@@ -71,6 +72,9 @@ TEST_F(MainLoop, MatchPlayTimeStandsStillWhenPausedOrInInstantReplay) {
         {GAMESTATE_NETWORK_WAIT, 0x1000},
         {GAMESTATE_PAUSED, 0},
     };
+    // An instant replay needs two recorded frames.
+    ReplayBuffer::RecordFrame();
+    ReplayBuffer::RecordFrame();
     for (const Step& step : steps) {
         match->RequestState(step.state);
         std::uint32_t before = gMatchPlayTime;

@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/ProgramManager.h"
 #include "app/Task.h"
 #include "app/TaskProcess.h"
 
@@ -98,11 +99,17 @@ TEST(TaskProcess, RemoveTakesATaskOutWithoutDeletingIt) {
     delete a;
 }
 
+// Builds a match process with none of its own tasks.
+class NoMatchSteps : public ProgramServices {
+public:
+    void BuildMatchStep(GameManager&, int) override {}
+};
+
 // A match process whose tasks log their state changes and updates.
 class GameStateChange : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_pManager = new GameManager;
+        m_pManager = new GameManager(&m_Services);
         m_pManager->Append(new LoggingTask(&m_Log, "play1", GAMESTATE_PLAY, GAMESTATE_PLAY));
         m_pManager->Append(new LoggingTask(&m_Log, "pause1", GAMESTATE_PLAY, GAMESTATE_PAUSED));
         m_pManager->Append(new LoggingTask(&m_Log, "always", GAMESTATE_PLAY, TASK_ALL_STATES));
@@ -111,6 +118,7 @@ protected:
     }
     void TearDown() override { delete m_pManager; }
 
+    NoMatchSteps m_Services;
     GameManager* m_pManager = nullptr;
     Log m_Log;
 };

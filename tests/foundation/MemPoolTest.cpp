@@ -364,6 +364,23 @@ TEST(MemPoolGlobal, OperatorNewEntryPointsFindTheirBlocks) {
     EXPECT_TRUE(CMemPoolGlobal::globalHeap.CheckHeap());
 }
 
+// A request the heap cannot serve: Malloc and the nothrow path answer null,
+// the throwing operator new stops with the out-of-memory report instead of
+// handing null to a constructor.
+TEST(MemPoolGlobalDeathTest, OperatorNewStopsWhenTheHeapIsExhausted) {
+    ASSERT_TRUE(InitMemory(CMemPool::kFirstUseHeapBytes));
+    const std::size_t huge = std::size_t(CMemPool::kFirstUseHeapBytes) * 4;
+    {
+        DebugCapture quiet;
+        EXPECT_EQ(Malloc(huge), nullptr);
+        EXPECT_EQ(HeapOperatorNew(huge, 16), nullptr);
+    }
+    void* small = HeapOperatorNewOrStop(64, 16);
+    EXPECT_NE(small, nullptr);
+    HeapOperatorDelete(small);
+    EXPECT_DEATH(HeapOperatorNewOrStop(huge, 16), "OUT OF MEMORY: [0-9]+ bytes \\(alignment 16\\)");
+}
+
 // Two threads allocate with different alignments at once: each must get
 // its own alignment and the heap must stay whole.
 TEST(MemPool, TwoThreadsWithDifferentAlignments) {

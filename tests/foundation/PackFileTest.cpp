@@ -1,10 +1,13 @@
 // The pack file system over packs made by mkpak and the in-process IOP.
+#include "MemTestHelpers.h"
+
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
 #include "foundation/XmlFile.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/kernel/Kernel.h"
+#include "support/PackDamage.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
 #include "tools/common/DataFormats.h"
@@ -217,6 +220,30 @@ TEST_F(Pack, QueueRefusals) {
     EXPECT_EQ(PackPollRead(handles.back() + 64, nullptr), PACK_BAD_HANDLE);
 }
 
+TEST_F(Pack, EveryWaiterWakesWhenTheHeldReadsEnd) {
+    TestPack pack({{"a.bin", Bytes(4096, 2)}});
+    ASSERT_TRUE(pack.Mounted());
+    alignas(64) static std::uint8_t buffer[8][4096];
+    std::uint32_t pos = PackFindFile("a.bin");
+    IopPackHoldReads(true);
+    std::vector<int> handles;
+    for (auto& b : buffer) handles.push_back(PackQueueRead(int(pos), 4096, b, "a.bin", 255, nullptr, nullptr, 0));
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (PackWaitAll(0) == 0) ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken, 0);  // still held
+    IopPackHoldReads(false);
+    EXPECT_EQ(PackWaitAll(0), 0);
+    for (std::thread& t : waiters) t.join();
+    EXPECT_EQ(woken, 3);
+    for (int h : handles) EXPECT_EQ(PackPollRead(h, nullptr), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer[7]), 4096), Bytes(4096, 2));
+}
+
 TEST_F(Pack, PositionsBeyondTheMediumAreReadByName) {
     TestPack pack({{"a.bin", Bytes(300, 4)}});
     ASSERT_TRUE(pack.Mounted());
@@ -419,6 +446,7 @@ TEST_F(Pack, DiscEventsReachTheErrorFunction) {
     EXPECT_EQ(last.load(), 4);
 
     static std::string printed;
+    printed.clear();
     KvoDebugSink old = kvoSetDebugSink([](const char* text, std::size_t n, void*) { printed.append(text, n); },
                                        nullptr);
     PackErrorCallback(2);
@@ -452,6 +480,102 @@ TEST_F(Pack, BrokenPacksAreRefused) {
     ASSERT_TRUE(testsupport::WriteFile(pack.PackPath(), good));
     EXPECT_TRUE(pack.Remount());
     EXPECT_EQ(Loaded("a.bin"), "a");
+}
+
+// A name index that breaks its own rules is refused at open with a debug
+// line naming the first bad entry; the mended pack opens again.
+TEST_F(Pack, DamagedNameIndexIsRefusedAtOpen) {
+    TestPack pack(testsupport::DamagePackFiles());
+    ASSERT_TRUE(pack.Mounted());
+    EXPECT_EQ(Loaded("kits/hoop.pim"), "hoop");
+    const std::vector<std::uint8_t> good = testsupport::ReadFile(pack.PackPath());
+    const testsupport::PackIndexLayout layout = testsupport::PackIndexOf(good);
+    ASSERT_EQ(layout.entries.size(), 4u);
+    for (const testsupport::PackIndexDamage& damage : testsupport::PackIndexDamages()) {
+        std::vector<std::uint8_t> bad = good;
+        damage.apply(bad, layout);
+        ASSERT_TRUE(testsupport::WriteFile(pack.PackPath(), bad));
+        static std::string printed;
+        printed.clear();
+        KvoDebugSink old =
+            kvoSetDebugSink([](const char* text, std::size_t n, void*) { printed.append(text, n); }, nullptr);
+        EXPECT_FALSE(pack.Remount()) << damage.what;
+        kvoSetDebugSink(old, nullptr);
+        EXPECT_NE(printed.find(": " + damage.said + "\n"), std::string::npos) << damage.what << ": " << printed;
+        EXPECT_FALSE(PackIsMounted()) << damage.what;
+        EXPECT_EQ(PackFindFile("t.bin"), 0u) << damage.what;
+    }
+    ASSERT_TRUE(testsupport::WriteFile(pack.PackPath(), good));
+    EXPECT_TRUE(pack.Remount());
+    EXPECT_EQ(Loaded("kits/hoop.pim"), "hoop");
+}
+
+// Doubled separators name the same file for the lookup and for the read,
+// also where the IOP's module reads by name (a pack without positions).
+TEST_F(Pack, DoubledSeparatorsAreReadWhereTheyAreFound) {
+    const std::string home = Bytes(300, 3);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--no-positions"}}) {
+        TestPack pack({{"textures/kits/home.pim", home}}, options);
+        ASSERT_TRUE(pack.Mounted());
+        for (const char* name : {"host0:\\\\Textures\\\\Kits\\\\Home.PIM", "Textures//Kits//Home.PIM",
+                                 "cdrom0:\\\\textures\\kits//\\home.pim"}) {
+            EXPECT_NE(PackFindFile(name), 0u) << name;
+            EXPECT_EQ(Loaded(name), home) << name << (options.empty() ? "" : " without positions");
+        }
+    }
+}
+
+// A size beyond the pack's own length is refused before anything is
+// allocated for it: an empty block, size 0, nothing read; an async load
+// says so with its own code, and a heap that cannot make a block with
+// another.
+TEST_F(Pack, ImpossibleSizesAndFullHeapsAreRefused) {
+    TestPack pack({{"big.bin", Bytes(100, 1)}, {"mid.bin", Bytes(70000, 2)}});
+    ASSERT_TRUE(pack.Mounted());
+    EXPECT_EQ(PackLargestFileSize(), std::uint32_t(testsupport::ReadFile(pack.PackPath()).size()));
+    std::vector<std::uint8_t> pak = testsupport::ReadFile(pack.PackPath());
+    const testsupport::PackIndexLayout layout = testsupport::PackIndexOf(pak);
+    ASSERT_EQ(layout.entries.size(), 2u);
+    Put32(pak, layout.entries[0] + F::kEntrySizeOffset, 0x80000000u);  // big.bin claims 2 GiB
+    ASSERT_TRUE(testsupport::WriteFile(pack.PackPath(), pak));
+    ASSERT_TRUE(pack.Remount());
+    {
+        memtest::DebugCapture debug;
+        std::uint32_t size = 99;
+        void* block = LoadFile_func(nullptr, "big.bin", &size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(size, 0u);
+        Free(block);
+        alignas(64) static std::uint8_t buffer[128];
+        EXPECT_EQ(LoadFile_func(nullptr, "big.bin", static_cast<void*>(buffer)), 0u);
+        void* async = nullptr;
+        EXPECT_EQ(LoadFileAsyncStart(nullptr, "big.bin", &size, &async, true), PACK_BAD_SIZE);
+        EXPECT_EQ(size, 0u);
+        ASSERT_NE(async, nullptr);
+        Free(async);
+        EXPECT_NE(debug.Text().find("big.bin claims 2147483648 bytes, more than the pack holds"), std::string::npos)
+            << debug.Text();
+    }
+    // The heap taken but for a little: the 70,000-byte block cannot be made.
+    std::vector<void*> taken;
+    {
+        memtest::DebugCapture quiet;
+        for (std::size_t chunk = 1u << 20; chunk >= 1024; chunk /= 2)
+            while (void* p = Malloc(chunk)) taken.push_back(p);
+        ASSERT_FALSE(taken.empty());
+        Free(taken.back());  // the smallest: room for empty blocks only
+        taken.pop_back();
+        std::uint32_t size = 0;
+        void* async = reinterpret_cast<void*>(1);
+        EXPECT_EQ(LoadFileAsyncStart(nullptr, "mid.bin", &size, &async, true), LOAD_NO_MEMORY);
+        EXPECT_EQ(async, nullptr);
+        void* block = LoadFile_func(nullptr, "mid.bin", &size);
+        EXPECT_NE(block, nullptr);  // an empty block, not null
+        EXPECT_EQ(size, 0u);
+        Free(block);
+    }
+    for (void* p : taken) Free(p);
+    EXPECT_EQ(Loaded("mid.bin"), Bytes(70000, 2));
 }
 
 TEST_F(Pack, MissingPackIsRefused) {

@@ -3,6 +3,7 @@
 // uses, and leave it empty.
 #include "MemTestHelpers.h"
 
+#include "foundation/ByteBuffer.h"
 #include "foundation/MemPool.h"
 #include "foundation/SmallBlockAllocator.h"
 
@@ -84,6 +85,39 @@ TEST_F(SmallBlock, CurrentAllocatedFollowsTheRoundedSizes) {
     EXPECT_GE(SBA::ms_PeakAllocated, current + 24);
     SBA::OutlineFree(a, 20);
     EXPECT_EQ(SBA::ms_CurrentAllocated, current);
+}
+
+// A byte buffer takes its data from the lists once, keeps it through a
+// second Init (whose capacity cannot outgrow it) and gives back exactly
+// what it took, also from its destructor.
+TEST_F(SmallBlock, ByteBufferTakesAndGivesBackItsData) {
+    const std::size_t current = SBA::ms_CurrentAllocated;
+    {
+        ByteBuffer buffer;
+        EXPECT_EQ(buffer.GetData(), nullptr);
+        ASSERT_TRUE(buffer.Init(100));
+        std::uint8_t* data = buffer.GetData();
+        EXPECT_EQ(buffer.GetCapacity(), 100);
+        EXPECT_EQ(buffer.GetPosition(), -1);
+        EXPECT_EQ(SBA::ms_CurrentAllocated, current + 104);
+        buffer.SetPosition(7);
+        ASSERT_TRUE(buffer.Init(120));  // keeps its data: capacity stays within it
+        EXPECT_EQ(buffer.GetData(), data);
+        EXPECT_EQ(buffer.GetCapacity(), 100);
+        EXPECT_EQ(buffer.GetPosition(), -1);
+        ASSERT_TRUE(buffer.Init(50));
+        EXPECT_EQ(buffer.GetCapacity(), 50);
+        EXPECT_EQ(SBA::ms_CurrentAllocated, current + 104);
+        buffer.Release();
+        EXPECT_EQ(buffer.GetData(), nullptr);
+        EXPECT_EQ(SBA::ms_CurrentAllocated, current);
+        ASSERT_TRUE(buffer.Init(1300));  // above the lists: from the heap
+        EXPECT_TRUE(CMemPoolGlobal::globalHeap.Contains(buffer.GetData()));
+        ASSERT_TRUE(buffer.Init(16));
+        EXPECT_EQ(SBA::ms_CurrentAllocated, current);
+    }
+    EXPECT_EQ(SBA::ms_CurrentAllocated, current);
+    EXPECT_EQ(SBA::CountFreeBlocks(104), 1);
 }
 
 TEST_F(SmallBlock, FreshPageAlignsAndFilesTheGap) {

@@ -206,7 +206,8 @@ TEST_F(Transfers, FormAfterAMatchFollowsResultAndEvents) {
     EXPECT_EQ(gSeasonStatistics.GetPlayerForm(striker), expected);
     std::uint8_t stats[AbilityStats::kStats];
     std::memcpy(stats, strikerBefore.Stats(), sizeof stats);
-    FormStats::UpdateStatsForForm(stats, group, 0, expected, false);
+    FormBoost boost;
+    FormStats::UpdateStatsForForm(stats, boost, group, expected, false);
     EXPECT_EQ(std::memcmp(home.GetSquadEntry(9).m_pData->m_Ability.Stats(), stats, sizeof stats), 0);
     // A loss by three cannot take a player below -10.
     EXPECT_GE(gSeasonStatistics.GetPlayerForm(loser), -10);

@@ -158,35 +158,44 @@ TEST_F(TinyWorld, AdjustingStatsFollowsTheAgeingCurves) {
 }
 
 // A negative form lowers the boosted stats, and taking a form back off
-// returns the stats to where they were: no drift.
-TEST_F(TinyWorld, FormBoostsTakeTheirSign) {
+// returns every stat to where it was, also where the boost was clamped at
+// 0 or 100: no drift towards the middle.
+TEST_F(TinyWorld, FormBoostsTakeTheirSignAndComeOffWhole) {
     StatsDatabase& db = gStatsDatabase;
     const short keeper = db.GetTeamStats(0)->GetSlot(0);
     AbilityStats* a = const_cast<AbilityStats*>(db.GetPlayerAbilityStats(keeper));
+    FormBoost* boost = db.GetPlayerFormBoost(keeper);
+    ASSERT_NE(boost, nullptr);
+    FormStats::UpdateStatsForForm(a->Stats(), *boost, 0, 0, true);  // whatever the load gave, off
     a->Stats()[22] = 50;  // shot stopping, weight 0.5 for keepers
     gSeasonStatistics.SetPlayerForm(keeper, 4);
     FormStats::ApplyFormToPlayer(keeper);
     EXPECT_EQ(a->Stats()[22], 52);
-    gSeasonStatistics.SetPlayerForm(keeper, -4);
-    FormStats::ApplyFormToPlayer(keeper);
+    FormStats::UpdateStatsForForm(a->Stats(), *boost, 0, -4, true);
+    EXPECT_EQ(a->Stats()[22], 48);
+    FormStats::UpdateStatsForForm(a->Stats(), *boost, 0, 0, true);
     EXPECT_EQ(a->Stats()[22], 50);
 
-    std::uint8_t stats[26];
-    std::memcpy(stats, a->Stats(), 26);
-    stats[22] = 1;
-    std::uint8_t before[26];
-    std::memcpy(before, stats, 26);
-    FormStats::UpdateStatsForForm(stats, 0, 0, -6, true);
-    EXPECT_EQ(stats[22], 0);  // held at 0
-    FormStats::UpdateStatsForForm(stats, 0, -6, 0, true);
-    EXPECT_EQ(stats[22], 3);  // the clamp cost is not given back, but nothing drifts up further
-    std::memcpy(stats, before, 26);
-    stats[22] = 60;
-    for (int round = 0; round < 5; ++round) {
-        FormStats::UpdateStatsForForm(stats, 0, 0, -4, true);
-        FormStats::UpdateStatsForForm(stats, 0, -4, 0, true);
+    // Cycles 0 -> +10 -> 0 and 0 -> -10 -> 0 with every stat at each bound
+    // and next to it: each comes back.
+    for (int value : {0, 1, 3, 97, 99, 100}) {
+        for (int form : {10, -10, 7, -7}) {
+            std::uint8_t stats[26];
+            std::memset(stats, value, sizeof stats);
+            FormBoost cycle;
+            FormStats::UpdateStatsForForm(stats, cycle, 0, form, true);
+            FormStats::UpdateStatsForForm(stats, cycle, 0, 0, true);
+            for (int s = 0; s < 26; ++s) EXPECT_EQ(stats[s], value) << "stat " << s << " form " << form;
+        }
     }
-    EXPECT_EQ(stats[22], 60);
+    // A run of form changes ending at 0 leaves nothing behind.
+    std::uint8_t stats[26];
+    std::memset(stats, 98, sizeof stats);
+    stats[22] = 2;
+    FormBoost run;
+    for (int form : {3, 10, -10, -2, 6, 0}) FormStats::UpdateStatsForForm(stats, run, 0, form, true);
+    EXPECT_EQ(stats[22], 2);
+    for (int s = 0; s < 26; ++s) EXPECT_EQ(stats[s], s == 22 ? 2 : 98) << "stat " << s;
 }
 
 TEST_F(TinyWorld, MatchResultsMoveForm) {

@@ -360,7 +360,7 @@ TEST_F(TeamManagerTest, MatchManagerSetUpFlagsAndSides) {
     gMatchManager.InitTeamsFromMatchData();
     Menu::m_IsOutGame = false;
     gMatchManager.ResetTeams(true);
-    EXPECT_EQ(gMatchAdmin.m_RecordCount[0], 18);
+    EXPECT_EQ(gMatchAdmin.GetRecordCount(0), 18);
     EXPECT_EQ(Lineup(Home())[10], 110);
     ASSERT_NE(gMatchManager.GetSquadSlot(true, 3), nullptr);
     EXPECT_EQ(*gMatchManager.GetSquadSlot(true, 3), 203);
@@ -372,26 +372,31 @@ TEST_F(TeamManagerTest, MatchManagerSetUpFlagsAndSides) {
 }
 
 TEST_F(TeamManagerTest, ResetTeamsReadsTheRecordOfTheMatchBeingSetUp) {
+    // The earlier legs' goals survive a reset of the period state alone.
     StartMatch(false);
-    gMatchAdmin.m_HomeGoals = 1;
-    // Outside a season the table is not read: the whole record starts afresh.
+    gMatchAdmin.m_EarlierLegGoals[0] = 1;
+    // Outside a season the table is not read: the match is set up afresh
+    // as one without a record.
     gAllMatches.m_Records[0].SetPlayed(true);
     gAllMatches.m_pNextFree = gAllMatches.m_Records + 3;
     gMatchManager.ResetTeams(true);
-    EXPECT_EQ(gMatchAdmin.m_HomeGoals, 0);
+    EXPECT_EQ(gMatchAdmin.m_EarlierLegGoals[0], 0);
     // In a season the record of this match decides, not the table's first.
     gSeason.m_State = 2;
     gMatchAdmin.m_MatchId = 2;
-    gMatchAdmin.m_HomeGoals = 1;
+    gMatchAdmin.m_EarlierLegGoals[0] = 1;
     gMatchManager.ResetTeams(true);
-    EXPECT_EQ(gMatchAdmin.m_HomeGoals, 0);
+    EXPECT_EQ(gMatchAdmin.m_EarlierLegGoals[0], 0);
     gAllMatches.m_Records[2].SetPlayed(true);
+    gMatchAdmin.m_EarlierLegGoals[0] = 1;
     gMatchAdmin.m_HomeGoals = 1;
     gMatchManager.ResetTeams(true);
-    EXPECT_EQ(gMatchAdmin.m_HomeGoals, 1);  // only the period state
+    EXPECT_EQ(gMatchAdmin.m_EarlierLegGoals[0], 1);  // only the period state
+    EXPECT_EQ(gMatchAdmin.m_HomeGoals, 0);
+    EXPECT_EQ(gMatchAdmin.m_MatchId, 2);
     gMatchAdmin.m_MatchId = 2047;
     gMatchManager.ResetTeams(true);
-    EXPECT_EQ(gMatchAdmin.m_HomeGoals, 0);
+    EXPECT_EQ(gMatchAdmin.m_EarlierLegGoals[0], 0);
     gAllMatches = MatchTable();
 }
 

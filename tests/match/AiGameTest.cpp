@@ -1,5 +1,8 @@
+#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchData.h"
 #include "match/AiGame.h"
+#include "match/AiGameEnvironment.h"
 #include "match/AiGroup.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -214,6 +218,117 @@ TEST_F(AiGameTest, ResultKindsAndOutcomes)
     game->OnPeriodAdvanced(8, 2);
     EXPECT_EQ(game->resultKind, 1);
     EXPECT_EQ(game->GetEndOfMatchRule(), 0);
+    gMatchAdmin = MatchAdmin();
+}
+
+TEST_F(AiGameTest, TheResultKindReadsTheAdministration)
+{
+    struct Case {
+        const char* name;
+        int remembered, legFlag, laterLeg, tieDecided;
+        unsigned tieWinner;
+        int home, away, shootHome, shootAway;
+        int kind;
+    };
+    const unsigned homeTeam = 10, awayTeam = 20;
+    const Case cases[] = {
+        {"a single match", 2, 0, 0, 0, 65535, 2, 1, 0, 0, 1},
+        {"a shoot-out won by the away team", 9, 0, 0, 0, 65535, 1, 1, 3, 5, 4},
+        {"a shoot-out won by the home team", 9, 0, 0, 0, 65535, 1, 1, 4, 2, 3},
+        {"a later leg, the tie undecided, the home team ahead", 2, 1, 1, 0, homeTeam, 0, 1, 0, 0, 6},
+        {"a later leg, the tie undecided", 2, 1, 1, 0, awayTeam, 1, 0, 0, 0, 7},
+        {"a later leg, undecided after a shoot-out", 9, 1, 1, 0, homeTeam, 1, 1, 4, 3, 5},
+        {"a later leg, the tie decided", 2, 1, 1, 1, awayTeam, 1, 0, 0, 0, 1},
+        {"a first leg", 2, 1, 0, 0, awayTeam, 1, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gMatchAdmin = MatchAdmin();
+        gMatchAdmin.m_HomeTeamId = homeTeam;
+        gMatchAdmin.m_AwayTeamId = awayTeam;
+        gMatchAdmin.m_LegFlag = std::uint8_t(c.legFlag);
+        gMatchAdmin.m_LaterLegFlag = std::uint8_t(c.laterLeg);
+        gMatchAdmin.m_TieDecided = std::uint8_t(c.tieDecided);
+        gMatchAdmin.m_TieWinner = c.tieWinner;
+        gMatchAdmin.m_HomeGoals = std::uint8_t(c.home);
+        gMatchAdmin.m_AwayGoals = std::uint8_t(c.away);
+        gMatchAdmin.m_ShootoutGoals[0] = std::uint16_t(c.shootHome);
+        gMatchAdmin.m_ShootoutGoals[1] = std::uint16_t(c.shootAway);
+        gMatchAdmin.m_KickRound = 4;  // five kicks each taken
+        gMatchAdmin.m_LastKicker = 1;
+        game->resultKind = -1;
+        game->OnPeriodAdvanced(8, c.remembered);
+        EXPECT_EQ(game->resultKind, c.kind);
+    }
+    gMatchAdmin = MatchAdmin();
+}
+
+// The displayed clock of each period, from the administration's start
+// minute to the end of its regular time, with the result the match ends in.
+TEST_F(AiGameTest, TheClockRunsEachPeriodToTheAdministrationsEndMinute)
+{
+    struct Score {
+        int home, away;
+    };
+    struct Case {
+        const char* name;
+        int rule;
+        std::vector<Score> scores;  // at the end of each period played
+        Score shootout;
+        std::vector<std::string> periods;  // period: start-end of the displayed clock
+        int kind;
+    };
+    const Score level{1, 1};
+    const Case cases[] = {
+        {"rule 1", 1, {{0, 0}, level}, {}, {"1: 0:00-45:00", "2: 45:00-90:00"}, 0},
+        {"rule 4, a goal in extra time", 4, {{0, 0}, level, level, {2, 1}}, {},
+         {"1: 0:00-45:00", "2: 45:00-90:00", "4: 90:00-105:00", "5: 105:00-120:00"}, 1},
+        {"rule 4, penalties", 4, {{0, 0}, level, level, level, level}, {3, 5},
+         {"1: 0:00-45:00", "2: 45:00-90:00", "4: 90:00-105:00", "5: 105:00-120:00", "9"}, 4},
+        {"rule 9", 9, {{0, 0}, level, {1, 2}}, {}, {"1: 0:00-45:00", "2: 45:00-90:00", "3: 90:00-105:00"}, 2},
+    };
+    AiGameEnvironment environment;
+    MatchEnvironment* previous = MatchEnvironment::Install(&environment);
+    const std::uint8_t minutesPerHalf = gMatchData.m_MinutesPerHalf;
+    gMatchData.m_MinutesPerHalf = 1;
+    AiGame::SetGameState(game, new RecordingState(game, "play", GSNORMALPLAY));
+    auto shown = [this] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d:%02d", clock->minutes, clock->seconds);
+        return std::string(text);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gMatchAdmin = MatchAdmin();
+        gMatchAdmin.SetGameEndRule(c.rule);
+        game->resultKind = -1;
+        std::vector<std::string> periods;
+        for (std::size_t i = 0; game->resultKind == -1 && i < c.scores.size() + 1; ++i) {
+            clock->Reset();
+            std::string period = std::to_string(gMatchAdmin.m_Period);
+            if (gMatchAdmin.m_Period == 9) {
+                gMatchAdmin.m_ShootoutGoals[0] = std::uint16_t(c.shootout.home);
+                gMatchAdmin.m_ShootoutGoals[1] = std::uint16_t(c.shootout.away);
+                gMatchAdmin.m_KickRound = 4;
+            } else {
+                period += ": " + shown();
+                for (int frame = 0; frame < 20000 && clock->timeUp == 0; ++frame) {
+                    clock->Update();
+                }
+                period += "-" + shown();
+                const Score score = c.scores[std::min(i, c.scores.size() - 1)];
+                gMatchAdmin.m_HomeGoals = std::uint8_t(score.home);
+                gMatchAdmin.m_AwayGoals = std::uint8_t(score.away);
+            }
+            periods.push_back(period);
+            game->AdvancePeriod();
+        }
+        EXPECT_EQ(periods, c.periods);
+        EXPECT_EQ(gMatchAdmin.m_Period, 8);
+        EXPECT_EQ(game->resultKind, c.kind);
+    }
+    gMatchData.m_MinutesPerHalf = minutesPerHalf;
+    MatchEnvironment::Install(previous);
     gMatchAdmin = MatchAdmin();
 }
 

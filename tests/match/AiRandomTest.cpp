@@ -48,10 +48,17 @@ TEST(AiRandom, UnitDrawStaysBelowOne)
     EXPECT_LT(g.NextUnit(), 1.0f);
 }
 
-TEST(AiRandom, GlobalsStartSeededWithOne)
+TEST(AiRandom, SeedingTheGlobalsForgetsEarlierDraws)
 {
-    AiRandom fresh(1);
-    EXPECT_EQ(AiRandom::gFloats.GetPrevious(), fresh.GetPrevious());
+    AiRandom::gIntegers.Next();
+    AiRandom::gFloats.NextUnit();
+    AiRandom::gFloats.NextUnit();
+    AiRandom::SeedGlobals(1);
+    for (const AiRandom* g : {&AiRandom::gIntegers, &AiRandom::gFloats}) {
+        AiRandom fresh(1);
+        EXPECT_EQ(g->GetPrevious(), fresh.GetPrevious());
+        EXPECT_EQ(g->GetCurrent(), fresh.GetCurrent());
+    }
 }
 
 TEST(AngleHelpers, Table)

@@ -1,5 +1,6 @@
 #include "anim/ServerSidePlan.h"
 #include "match/AiExtra.h"
+#include "match/AiRandom.h"
 #include "match/IncidentList.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
@@ -58,6 +59,24 @@ TEST_F(WorldTest, TheMatchStartsThenHandsOverToNormalPlay)
     }
     EXPECT_EQ(attacking->players[5]->GetRoleId(), PRDEFAULTATT);
     EXPECT_EQ(defending->players[5]->GetRoleId(), PRDEFAULTDEF);
+}
+
+TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
+{
+    Step(200);
+    const AiRandom integers = AiRandom::gIntegers;
+    const AiRandom floats = AiRandom::gFloats;
+    TearDownWorld();
+    // What an earlier match would have left in the generators.
+    AiRandom::gIntegers.Next();
+    AiRandom::gFloats.NextUnit();
+    AiRandom::gFloats.NextUnit();
+    BuildWorld();
+    Step(200);
+    EXPECT_EQ(AiRandom::gIntegers.GetCurrent(), integers.GetCurrent());
+    EXPECT_EQ(AiRandom::gIntegers.GetPrevious(), integers.GetPrevious());
+    EXPECT_EQ(AiRandom::gFloats.GetCurrent(), floats.GetCurrent());
+    EXPECT_EQ(AiRandom::gFloats.GetPrevious(), floats.GetPrevious());
 }
 
 TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)

@@ -1,6 +1,7 @@
-#include "match/HeadlessMatch.h"
+#include "app/HeadlessMatch.h"
 
 #include "match/AiClassRegistry.h"
+#include "match/AiRandom.h"
 
 #include "AiWorldFixture.h"
 
@@ -111,6 +112,10 @@ TEST_F(DefaultTeamsMatch, TheSameMatchTwiceEndsTheSame)
                                 X5GameSettings::m_UserProfile.GetDefaultTeam2());
         Menu::m_IsOutGame = false;
         gMatchManager.ResetTeams(true);
+        // The same seeds for both runs.
+        AiRandom::gIntegers.Seed(1);
+        AiRandom::gFloats.Seed(1);
+        MathUtil::SetSeed(7);
         ASSERT_TRUE(RunHeadlessMatch(600, &result));
     }
     EXPECT_EQ(runs[0].finalStateId, runs[1].finalStateId);

@@ -749,7 +749,7 @@ TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
     AiRaiseGoalIncident(striker);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
     EXPECT_EQ(gMatchAdmin.m_HomeGoals, 1);
-    EXPECT_EQ(gMatchAdmin.m_Goals[0][0].scorerId, striker->id);
+    EXPECT_EQ(MatchAdmin::GoalScorer(gMatchAdmin.m_GoalLists[0][0]), striker->id);
     EXPECT_EQ(defender->discipline, -1);
     EXPECT_EQ(game->gameState->GetNextStateId(), GSKICKOFF);
     ASSERT_EQ(ReportCount(7), 1);
@@ -782,7 +782,7 @@ TEST_F(IncidentWorld, AnOwnGoalCountsForTheOpponents)
     AiRaiseGoalIncident(defender);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
     EXPECT_EQ(gMatchAdmin.m_AwayGoals, 1);
-    EXPECT_EQ(gMatchAdmin.m_Goals[1][0].ownGoal, 1);
+    EXPECT_TRUE(MatchAdmin::IsOwnGoal(gMatchAdmin.m_GoalLists[1][0]));
     EXPECT_EQ(static_cast<GsGoalScored*>(game->gameState)->ownGoal, 1);
     EXPECT_EQ(LastReport(7)->teamIndex, 1);
 }

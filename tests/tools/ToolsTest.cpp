@@ -1,5 +1,6 @@
 // The data tools as a user calls them: help texts, listings and refusals.
 // What the game reads from their output is tested with the readers.
+#include "support/PackDamage.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,25 @@ TEST(Mkpak, ListPrintsEveryNameWithItsSize) {
               "3\tgone.bin (absent)\n"
               "5\treadme\n"
               "100\tstats\\teams.cml\n");
+}
+
+// The listing refuses the packs the game refuses, in the same words, and
+// prints nothing of them.
+TEST(Mkpak, ListRefusesADamagedNameIndex) {
+    TempDir dir;
+    for (const auto& [name, data] : testsupport::DamagePackFiles()) dir.Write("src/" + name, data);
+    ASSERT_TRUE(RunToolOk("mkpak", {dir.Path("src"), dir.Path("p.pak")}));
+    const std::vector<std::uint8_t> good = dir.Read("p.pak");
+    const testsupport::PackIndexLayout layout = testsupport::PackIndexOf(good);
+    ASSERT_EQ(layout.entries.size(), 4u);
+    for (const testsupport::PackIndexDamage& damage : testsupport::PackIndexDamages()) {
+        std::vector<std::uint8_t> bad = good;
+        damage.apply(bad, layout);
+        dir.Write("bad.pak", bad);
+        testsupport::ToolResult r = RunTool("mkpak", {"--list", dir.Path("bad.pak")});
+        EXPECT_EQ(r.exitCode, 1) << damage.what;
+        EXPECT_EQ(r.output, "mkpak: " + dir.Path("bad.pak") + ": " + damage.said + "\n") << damage.what;
+    }
 }
 
 TEST(Mkpak, RefusesPacksTheGameCouldNotRead) {
@@ -110,6 +130,16 @@ TEST(Mkchunk, RefusesBadEntries) {
     EXPECT_EQ(RunTool("mkchunk", {dir.Path("out"), dir.Path("missing.pim")}).exitCode, 1);
     dir.Write("list.txt", "mxml menu a.pim extra\n");
     EXPECT_EQ(RunTool("mkchunk", {dir.Path("out"), "@" + dir.Path("list.txt")}).exitCode, 1);
+}
+
+// A table with no entries is its end entry alone, with an empty data file.
+TEST(Mkchunk, NoEntriesWriteTheEndEntryOnly) {
+    TempDir dir;
+    testsupport::ToolResult r = RunTool("mkchunk", {dir.Path("out")});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(dir.Read("out.cft"), std::vector<std::uint8_t>(104, 0));
+    EXPECT_TRUE(dir.Exists("out.cnk"));
+    EXPECT_TRUE(dir.Read("out.cnk").empty());
 }
 
 TEST(Rscomp, RefusesMoreThanTheSizeFieldHolds) {

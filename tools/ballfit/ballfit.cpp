@@ -7,6 +7,7 @@
 // by Levenberg-Marquardt from a fixed seed: the same files on every run.
 // FlightModelScaling.h fixes what the inputs and outputs mean and how they
 // are scaled; the file layout is written here from the format itself.
+#include "common/OutputFile.h"
 #include "foundation/MathUtil.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
@@ -726,8 +727,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(outDir + "/ball", error);
     for (const Job& job : jobs) {
         const std::string path = outDir + "/" + job.file;
-        std::ofstream out(path, std::ios::binary);
-        if (!out || !out.write(reinterpret_cast<const char*>(job.image.data()), static_cast<std::streamsize>(job.image.size()))) {
+        if (!WriteOutputFile(path, job.image.data(), job.image.size())) {
             std::fprintf(stderr, "ballfit: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -1,5 +1,5 @@
-# The fitter samples the match engine's own ball simulation.
-target_link_libraries(${name} PRIVATE match app)
+# The fitter samples the ball simulation, and nothing else of the engine.
+target_link_libraries(${name} PRIVATE matchball)
 # Its own arithmetic (the fit) runs for minutes under the sanitizers, which
 # the disc build cannot wait for; the library code it calls keeps them.
 if(GAME_SANITIZE)

@@ -1,2 +1,2 @@
-# The ball program runs the match engine's ball.
-target_link_libraries(${name} PRIVATE match app)
+# The ball program runs the ball simulation.
+target_link_libraries(${name} PRIVATE matchball)

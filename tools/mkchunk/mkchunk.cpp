@@ -94,7 +94,10 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
     std::string tmp = path + ".tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
+    // An empty vector's data() may be null, which fwrite must not be given.
+    bool written = f && (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size());
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
         std::remove(tmp.c_str());
         return Fail("cannot write " + path);
     }

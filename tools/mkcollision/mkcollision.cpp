@@ -1,6 +1,7 @@
 // mkcollision: writes a stadium collision volume block from a readable
 // description.
 #include "common/KeyedLines.h"
+#include "common/OutputFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -214,8 +215,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<std::uint8_t> bytes = Encode(nodes);
-    std::ofstream out(argv[2], std::ios::binary);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (!WriteOutputFile(argv[2], bytes.data(), bytes.size())) {
         std::fprintf(stderr, "mkcollision: cannot write %s\n", argv[2]);
         return 1;
     }

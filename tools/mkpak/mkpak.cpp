@@ -1,5 +1,6 @@
 // mkpak: builds a pack file from a folder tree, and lists a pack's files.
 #include "common/DataFormats.h"
+#include "foundation/PackDirectoryCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -428,6 +429,9 @@ int List(const char* path) {
         return 1;
     };
     if (pak.size() < F::kHeaderSize) return bad();
+    // The packs the game refuses to open are refused here, in its words.
+    std::string fault = PackCheckDirectory(pak.data(), pak.size());
+    if (!fault.empty()) return Fail(std::string(path) + ": " + fault), 1;
     bool checksums = pak[F::kChecksumFlagOffset] == F::kChecksumFlag;
     std::size_t recordSize = checksums ? F::kRecordSizeWithChecksums : F::kRecordSizePlain;
     std::size_t fixed = checksums ? F::kEntryFixedWithChecksums : F::kEntryFixedPlain;

@@ -2,6 +2,7 @@
 #include "platform/iop/pack/IopPackModule.h"
 
 #include "platform/iop/IopFile.h"
+#include "platform/iop/pack/PackName.h"
 #include "platform/iop/pack/PackfsProtocol.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sif/Sif.h"
@@ -57,7 +58,7 @@ public:
         if (pread(fd, dir.data(), size, 0) != long(size)) return false;
         for (int i = 0; i < 2; ++i) {
             const char* p = reinterpret_cast<const char*>(&dir[F::kPrefixOffset[i]]);
-            m_Prefixes[i] = Lower(std::string(p, strnlen(p, F::kPrefixSize)));
+            m_Prefixes[i] = PackNormalisePrefix(std::string_view(p, strnlen(p, F::kPrefixSize)));
         }
         for (std::uint32_t k = 0; k < F::kExtensionCount; ++k) {
             const char* e = reinterpret_cast<const char*>(&dir[F::kExtensionTableOffset + F::kExtensionSize * k]);
@@ -103,18 +104,7 @@ public:
     }
 
     bool Find(const char* rawName, Place& place) const {
-        std::string name = Lower(rawName ? rawName : "");
-        std::replace(name.begin(), name.end(), '/', '\\');
-        for (const char* device : {"host0:", "cdrom0:", "host:", "cdrom:"})
-            if (name.compare(0, std::strlen(device), device) == 0) name.erase(0, std::strlen(device));
-        while (!name.empty() && name.front() == '\\') name.erase(name.begin());
-        while (!name.empty() && name.back() == '\\') name.pop_back();
-        for (const std::string& prefix : m_Prefixes) {
-            if (prefix.empty()) continue;
-            std::string folder = prefix.back() == '\\' ? prefix : prefix + "\\";
-            if (name.compare(0, folder.size(), folder) == 0) name.erase(0, folder.size());
-            else if (name + "\\" == folder) name.clear();
-        }
+        std::string name = PackNormaliseName(rawName ? rawName : "", m_Prefixes[0], m_Prefixes[1]);
         if (name.empty()) return false;
         std::size_t slash = name.rfind('\\');
         std::string folder = slash == std::string::npos ? "" : name.substr(0, slash);
@@ -311,7 +301,12 @@ void ReaderMain(void*) {
         }
         std::int32_t status = Serve(req);
         ++m.reads;
-        if (req.status) req.status->status.store(status, std::memory_order_release);
+        if (req.status) {
+            req.status->status.store(status, std::memory_order_release);
+            // At its maximum already when a wake-up is still unclaimed.
+            int sema = req.status->wakeSema.load(std::memory_order_relaxed);
+            if (sema >= 0) kvoSignalSema(sema);
+        }
         NotifyEe(PACKFS_EE_READS_FINISHED);
     }
 }

@@ -56,12 +56,15 @@ enum : std::int32_t {
 // bytes here instead of into the destination; the result word counts the
 // bytes that have reached the destination while the read runs, and is the
 // whole size once the status is 0. The status is written last (release), so
-// a reader that sees it (acquire) also sees the data.
+// a reader that sees it (acquire) also sees the data. Once it is written the
+// module signals the record's wake semaphore (a kernel semaphore the main
+// processor's side waits on; -1 for none).
 struct PackfsStatus {
     std::uint8_t tail[kPackfsTailSize];
     std::atomic<std::uint32_t> tailLength{0};
     std::atomic<std::int32_t> status{PACKFS_STATUS_FREE};
     std::atomic<std::uint32_t> result{0};
+    std::atomic<int> wakeSema{-1};
 };
 
 // A read request: the part of a request slot that is sent to the module.

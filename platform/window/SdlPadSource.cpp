@@ -5,6 +5,8 @@
 // Keyboard: arrows the direction buttons, Z CROSS, X CIRCLE, A SQUARE,
 // S TRIANGLE, Q L1, W R1, 1 L2, 2 R2, C L3, V R3, Return START, right Shift
 // SELECT. Every key press also goes to the USB keyboard's queue.
+#include "platform/window/SdlWindow.h"
+
 #include "platform/host/HostWindow.h"
 #include "platform/pad/PadHost.h"
 #include "platform/usb/UsbKb.h"
@@ -73,9 +75,9 @@ std::uint16_t HidLeds(SDL_Keymod mod) {
 
 class WindowPadSource final : public PadSource {
 public:
-    WindowPadSource() { HostWindow::SetListener(&WindowPadSource::OnEvent, this); }
+    WindowPadSource() { SdlWindow::SetListener(&WindowPadSource::OnEvent, this); }
     ~WindowPadSource() override {
-        HostWindow::SetListener(nullptr, nullptr);
+        SdlWindow::SetListener(nullptr, nullptr);
         for (SDL_GameController*& c : m_Controllers) {
             if (c) SDL_GameControllerClose(c);
             c = nullptr;
@@ -176,7 +178,4 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PadSource> MakeWindowPadSource() {
-    if (!HostWindow::IsOpen()) return nullptr;
-    return std::make_unique<WindowPadSource>();
-}
+std::unique_ptr<PadSource> SdlWindow::MakePadSource() { return std::make_unique<WindowPadSource>(); }

@@ -1,7 +1,7 @@
-// A match engine run without pictures: the engine is built on its own heap
-// for the two teams the match manager holds, runs frame after frame (the
-// engine's update, the animation manager, the engine's post-update) and is
-// torn down again. It reports what the heap saw and the game-state switches
+// A match engine run without pictures: the match task builds the engine on
+// its own heap for the two teams the match manager holds, runs it frame
+// after frame as in a match (the engine's update, the animation manager,
+// the engine's post-update) and tears it down again. It reports what the heap saw and the game-state switches
 // (previous id, new id) that the game-state-change list heard.
 #pragma once
 

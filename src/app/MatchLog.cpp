@@ -1,0 +1,62 @@
+#include "app/MatchLog.h"
+
+#include "career/MatchAdmin.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiIncident.h"
+#include "match/EventManager.h"
+#include "match/MatchQuery.h"
+
+#include <cstdarg>
+
+std::FILE* MatchLog::ms_pOutput = nullptr;
+
+MatchLog::MatchLog() {
+    StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &MatchLog::OnStateChange);
+    StorableHandlerMaker::ConstructHandlerImpl(m_IncidentHandler, this, &MatchLog::OnIncident);
+    HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    HandlerList::Add(gEventManager.m_IncidentEvents, m_IncidentHandler);
+}
+
+MatchLog::~MatchLog() {
+    HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
+}
+
+const char* MatchLog::TagOf(int classId) {
+    const AiClassInfo* info = classId != 0 ? AiClassRegistry::GetSlot(classId) : nullptr;
+    return info != nullptr && info->tag != nullptr ? info->tag : "-";
+}
+
+void MatchLog::Write(const char* word, const char* format, ...) {
+    if (ms_pOutput == nullptr) return;
+    int minutes = 0, seconds = 0;
+    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    std::fprintf(ms_pOutput, "%ld %d %02d:%02d %s ", m_Frame, int(gMatchAdmin.m_Period), minutes, seconds, word);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(ms_pOutput, format, args);
+    va_end(args);
+    std::fputc('\n', ms_pOutput);
+}
+
+void MatchLog::OnStateChange(const void* event) {
+    const auto* e = static_cast<const GameStateChangeEvent*>(event);
+    if (e == nullptr) return;
+    const AiClassInfo* info = AiClassRegistry::GetSlot(e->newId);
+    if (info != nullptr && IsA(info, AiClassId::GSSETPIECE) != 0) ++m_Restarts;
+    if (e->newId == AiClassId::GSENDOFMATCH && m_EndOfMatchFrame < 0) m_EndOfMatchFrame = m_Frame;
+    Write("STATE", "%s -> %s", TagOf(e->previousId), TagOf(e->newId));
+}
+
+void MatchLog::OnIncident(const void* event) {
+    const auto* report = static_cast<const IncidentReport*>(event);
+    if (report == nullptr) return;
+    if (report->eventKind == 7) {
+        ++m_Goals;
+        Write("GOAL", "%d %d", int(report->teamIndex), int(report->playerId));
+    } else if (report->eventKind == 0) {
+        ++m_Outs;
+    }
+}

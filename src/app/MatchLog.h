@@ -1,0 +1,51 @@
+// What the match process hears of the match engine while it runs: the game
+// state switches and the judged incidents. It keeps the match's tally (goals,
+// balls out, restarts) for the end-of-match summary and, when a log is
+// given, writes one line per event:
+//
+//   FRAME PERIOD MM:SS WORD fields
+//
+// with WORD in capitals: STATE (previous and new state's registry tags,
+// "GSNORMALPLAY -> GSENDOFPERIOD") and GOAL (side and scorer's player id).
+// New words keep this form.
+#pragma once
+
+#include "menuframework/StorableHandler.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class MatchLog {
+public:
+    MatchLog();
+    ~MatchLog();
+    MatchLog(const MatchLog&) = delete;
+    MatchLog& operator=(const MatchLog&) = delete;
+
+    // The file the lines go to (null: none). Set before the match is built;
+    // every match process writes to it.
+    static void SetOutput(std::FILE* file) { ms_pOutput = file; }
+    static std::FILE* GetOutput() { return ms_pOutput; }
+
+    // Writes one line of the word and its fields (printf form).
+    void Write(const char* word, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The registry tag of a game-state class id ("-" for none).
+    static const char* TagOf(int classId);
+
+    // Frames of the match process so far (the game manager counts them).
+    long m_Frame = 0;
+    int m_Goals = 0;
+    int m_Outs = 0;
+    int m_Restarts = 0;
+    // The frame the match reached its end (-1 before).
+    long m_EndOfMatchFrame = -1;
+
+private:
+    void OnStateChange(const void* event);
+    void OnIncident(const void* event);
+
+    StorableHandler m_StateHandler;
+    StorableHandler m_IncidentHandler;
+    static std::FILE* ms_pOutput;
+};

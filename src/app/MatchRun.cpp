@@ -1,0 +1,254 @@
+#include "app/MatchRun.h"
+
+#include "app/GameManager.h"
+#include "app/Main.h"
+#include "app/MatchSetUp.h"
+#include "app/ProgramManager.h"
+#include "app/StaticInitialisers.h"
+#include "foundation/Clock.h"
+#include "foundation/MathUtil.h"
+#include "foundation/MemPool.h"
+#include "foundation/PackFile.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/MatchDigest.h"
+#include "matchai/onball/PaOneTime.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
+#include "platform/kernel/Kernel.h"
+#include "sound/SoundInterface.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char kUsage[] =
+    "usage: matchrun [options]\n"
+    "  --disc DIR              the disc's folder (default: the demo disc in the build tree)\n"
+    "  --seed N                the word that seeds the match (default 0)\n"
+    "  --minutes-per-half N    the match length (default: the match data's)\n"
+    "  --frames N              stop after N frames (default: 2 s after the end of the match)\n"
+    "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball\n"
+    "  --hash FILE             \"frame digest\" every 50 frames of play\n"
+    "  --log FILE              the match's log (- for the standard output)\n"
+    "  --help                  this text\n";
+
+bool ParseWhole(const char* text, long* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) return false;
+    *out = value;
+    return true;
+}
+
+// The runner's options, each taking one value; new options join this table.
+struct Option {
+    const char* name;
+    bool (*apply)(MatchRunOptions& o, const char* value);
+};
+
+const Option kOptions[] = {
+    {"--disc", [](MatchRunOptions& o, const char* v) { o.disc = v; return true; }},
+    {"--seed",
+     [](MatchRunOptions& o, const char* v) {
+         long n = 0;
+         if (!ParseWhole(v, &n) || n > 0xffffffffL) return false;
+         o.seed = std::uint32_t(n);
+         return true;
+     }},
+    {"--minutes-per-half",
+     [](MatchRunOptions& o, const char* v) {
+         long n = 0;
+         if (!ParseWhole(v, &n) || n < 1 || n > 45) return false;
+         o.minutesPerHalf = int(n);
+         return true;
+     }},
+    {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
+    {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
+    {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
+    {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
+};
+
+// The scripted kick: a shot's one-time action of the player.
+class ScriptedKick : public PaOneTime {
+public:
+    explicit ScriptedKick(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
+};
+
+// The player kicks the ball from where it lies.
+void Kick(const MatchRunKick& k) {
+    AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr || k.side < 0 || k.side > 1 || game->teams[k.side] == nullptr) return;
+    AiTeam* team = game->teams[k.side];
+    if (k.slot < 0 || k.slot >= team->players.size()) {
+        kvoPrintf("matchrun: frame %ld: side %d has no player %d\n", k.frame, k.side, k.slot);
+        return;
+    }
+    AiPlayer* player = team->players[k.slot];
+    // The team attacks away from the end it defends.
+    const float attack = -team->GetEndSign();
+    BallLaunch launch;
+    game->ball->body.MakeLaunch(launch, Vec4{k.vx * attack, k.vy, k.vz * attack, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    PaOneTime* action = new ScriptedKick(player);
+    action->AddRef();
+    game->ball->Launch(action, launch);
+    action->Release();
+}
+
+bool StartUpData(const MatchRunOptions& options) {
+    RunStaticInitialisers();
+    HostConfig& host = GetHostConfig();
+    // The runner lives in the build's tools folder, beside the disc's.
+    if (!options.disc.empty())
+        host.discDir = options.disc;
+    else if (const auto beside = std::filesystem::path(host.discDir).parent_path().parent_path() / "disc";
+             !std::filesystem::exists(host.discDir) && std::filesystem::exists(beside))
+        host.discDir = beside.string();
+    host.hostDir = host.discDir;
+    host.headless = true;
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    InitMemory();
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
+                           LoadBaseIopModules, LoadStreamIopModules) < 0 ||
+        OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
+        std::fprintf(stderr, "matchrun: the disc %s cannot be read\n", host.discDir.c_str());
+        return false;
+    }
+    SetIopPackFile("\\KOBROOT\\pack_iop.pak");
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    X5GameSettings::m_UserProfile.SetDefaults();
+    LoadFormationsWeightingsRewardsAndCheats();
+    InitSoundSystem();
+    gStatsDatabase.Initialise();
+    gStatsDatabase.LoadDataForOutgame();
+    return true;
+}
+
+}  // namespace
+
+const char* MatchRunUsage() { return kUsage; }
+
+bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* name = argv[i];
+        if (std::strcmp(name, "--help") == 0) {
+            *error = "";
+            return false;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : kOptions)
+            if (std::strcmp(o.name, name) == 0) option = &o;
+        if (option == nullptr) {
+            *error = std::string("unknown option \"") + name + "\"";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            *error = std::string("option ") + name + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (!option->apply(*options, value)) {
+            *error = std::string("option ") + name + " cannot take \"" + value + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream fields(line);
+        MatchRunKick k{};
+        std::string rest;
+        if (!(fields >> k.frame >> k.side >> k.slot >> k.vx >> k.vy >> k.vz) || (fields >> rest) || k.frame < 0 ||
+            k.side < 0 || k.side > 1 || k.slot < 0) {
+            *error = "line " + std::to_string(number) + " is not \"frame side slot vx vy vz\"";
+            return false;
+        }
+        kicks->push_back(k);
+    }
+    return true;
+}
+
+int RunMatch(const MatchRunOptions& options) {
+    std::vector<MatchRunKick> kicks;
+    if (!options.kicksFile.empty()) {
+        std::ifstream file(options.kicksFile);
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        if (!file || !ReadMatchRunKicks(text.str(), &kicks, &error)) {
+            std::fprintf(stderr, "matchrun: %s: %s\n", options.kicksFile.c_str(),
+                         file ? error.c_str() : "cannot be read");
+            return 2;
+        }
+    }
+    std::FILE* hash = nullptr;
+    if (!options.hashFile.empty() && (hash = std::fopen(options.hashFile.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "matchrun: %s cannot be written\n", options.hashFile.c_str());
+        return 2;
+    }
+    std::FILE* log = nullptr;
+    if (options.logFile == "-") {
+        log = stdout;
+    } else if (!options.logFile.empty() && (log = std::fopen(options.logFile.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "matchrun: %s cannot be written\n", options.logFile.c_str());
+        if (hash) std::fclose(hash);
+        return 2;
+    }
+    if (!StartUpData(options)) return 1;
+
+    // The team screens' set-up: the profile's default teams, no pad.
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
+    if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
+    // The match is seeded from the frame clock at its set-up.
+    Clock::m_Instance.m_FrameCount = options.seed;
+
+    ProgramServices& services = ProgramServices::Program();
+    services.ReserveMatchHeap();
+    MatchLog::SetOutput(log);
+    GameManager* match = new GameManager(&services);
+    const MatchLog& tally = match->GetLog();
+    std::size_t nextKick = 0;
+    for (;;) {
+        const long frame = tally.m_Frame;
+        if (options.frames >= 0 && frame >= options.frames) break;
+        if (options.frames < 0 && tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 2 * FramesPerSecond)
+            break;
+        while (nextKick < kicks.size() && kicks[nextKick].frame <= frame) Kick(kicks[nextKick++]);
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+        if (hash && tally.m_Frame % 50 == 0)
+            std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
+    }
+    delete match;
+    MatchLog::SetOutput(nullptr);
+    services.ReleaseMatchHeap();
+    if (hash) std::fclose(hash);
+    if (log && log != stdout) std::fclose(log);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "app/MatchSetUp.h"
+
+#include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/ProfileSaveDriver.h"
+#include "gamedata/Stadiums.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/X5GameSettings.h"
+#include "menuframework/Menu.h"
+#include "platform/host/HostConfig.h"
+#include "platform/kernel/Kernel.h"
+
+namespace {
+
+const char* ResultText(ProfileSaveDriver::Result result) {
+    switch (result) {
+    case ProfileSaveDriver::RESULT_OK:
+        return "done";
+    case ProfileSaveDriver::RESULT_NO_CARD:
+        return "no memory card";
+    case ProfileSaveDriver::RESULT_NO_SAVE:
+        return "nothing saved";
+    case ProfileSaveDriver::RESULT_DAMAGED:
+        return "the saved block is refused; the defaults stay";
+    case ProfileSaveDriver::RESULT_WRITE_FAILED:
+        return "the memory card could not be written";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void SetUpMatch(short homeTeam, short awayTeam, bool homePad) {
+    // The team screens load with the front end's database view.
+    const bool wasOutGame = Menu::m_IsOutGame;
+    Menu::m_IsOutGame = true;
+    gStatsDatabase.LoadHomeTeamFullData(homeTeam);
+    gStatsDatabase.LoadAwayTeamFullData(awayTeam);
+    gMatchManager.InitTeamsFromMatchData();
+    Menu::m_IsOutGame = wasOutGame;
+    gMatchManager.ResetTeams(true);
+
+    if (Stadiums::GetInstance() == nullptr) new Stadiums;
+    Stadiums* stadiums = Stadiums::GetInstance();
+    stadiums->SavePickedStadium(static_cast<unsigned char>(stadiums->GetTeamsStadium(homeTeam)));
+
+    for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, MatchData::PAD_TEAM_NONE);
+    if (homePad) gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
+}
+
+void SetUpMatchFromProfile() {
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), !GetHostConfig().padsFile.empty());
+    kvoPrintf("Match set-up: home %d away %d, stadium \"%s\"\n", int(gMatchData.m_HomeTeam.m_TeamId),
+              int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
+}
+
+void LoadProfileAndCustomisation() {
+    kvoPrintf("Profile: load: %s\n", ResultText(ProfileSaveDriver::LoadProfile()));
+    kvoPrintf("Customisation: load: %s\n", ResultText(ProfileSaveDriver::LoadCustomisation()));
+}
+
+void SaveProfileAndCustomisation() {
+    kvoPrintf("Profile: save: %s\n", ResultText(ProfileSaveDriver::SaveProfile()));
+    kvoPrintf("Customisation: save: %s\n", ResultText(ProfileSaveDriver::SaveCustomisation()));
+}

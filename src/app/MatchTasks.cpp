@@ -1,0 +1,344 @@
+#include "app/MatchTasks.h"
+
+#include "app/CameraTask.h"
+#include "app/GameManager.h"
+#include "anim/AnimManager.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "foundation/Controller.h"
+#include "foundation/MathUtil.h"
+#include "frontend/InGameMenuState.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/RewardHandler.h"
+#include "match/AiBall.h"
+#include "match/AiGame.h"
+#include "match/AiHeap.h"
+#include "match/AiManager.h"
+#include "match/MatchQuery.h"
+#include "platform/kernel/Kernel.h"
+#include "presentation/CutsceneManager.h"
+#include "presentation/ReplayBuffer.h"
+#include "presentation/ScreenWipes.h"
+#include "sound/SoundInterface.h"
+
+#include <cmath>
+
+int gInstantReplayEnabled = 0;
+int gInstantReplayFromUser = 0;
+
+namespace {
+
+constexpr const char* kAnimationPackFile = "animation/anim-pack.taf";
+
+InGameMenuTask* s_pInGameMenuTask = nullptr;
+InstantReplayTask* s_pInstantReplayTask = nullptr;
+AutoReplayTask* s_pAutoReplayTask = nullptr;
+
+}  // namespace
+
+// ------------------------------------------------------------------ AiTask
+
+AiTask::AiTask(GameManager* match, std::uint32_t currentBits) : Task(currentBits, kMask), m_pMatch(match) {
+    kvoPrintf("AiTask::AiTask\n");
+    // The animation data: the match's pack with the ball's set.
+    m_AnimationPack.LoadFromFile(kAnimationPackFile);
+    m_pAnim = new AnimManager;
+    AiManager::CreateAll();
+    CutsceneManager::Create();
+    if (AiGame* game = gAiGame) {
+        m_Built = true;
+        AiManager::LoadAll(game);
+    }
+    m_pAnim->Update();
+}
+
+AiTask::~AiTask() {
+    if (AiGame* game = gAiGame) AiManager::Shutdown(game, 1);
+    AiManager::DestroyAll();
+    CutsceneManager::Destroy();
+    m_pAnim->Update();  // plans nobody holds any more go
+    delete m_pAnim;
+}
+
+bool AiTask::IsClient() const { return m_pMatch != nullptr && m_pMatch->GetState() == GAMESTATE_NETWORK_CLIENT; }
+
+bool AiTask::LoadBallSkeleton() {
+    AiGame* game = gAiGame;
+    return game != nullptr && game->ball != nullptr && game->ball->model.LoadSkeleton(&m_AnimationPack);
+}
+
+void AiTask::Update() {
+    AiGame* game = gAiGame;
+    CutsceneManager* cutscenes = CutsceneManager::Instance();
+    const bool client = IsClient();
+    const bool wasHeld = game != nullptr && game->GetBallState() == AiBall::kHeld;
+    if (!client && game != nullptr) {
+        AiManager::Update(game);
+        if (cutscenes) cutscenes->Update();
+        const int state = cutscenes ? cutscenes->GetState() : 0;
+        if (state != 5 && state != 6) {
+            m_pAnim->Update();
+            AiHeap::FrameCheck();
+        }
+    } else if (cutscenes) {
+        cutscenes->Update();
+    }
+    // The scene's nodes, the stadium, the weather and the crowd come with
+    // their subsystems.
+    if (!client && game != nullptr) {
+        // The ball's model follows the hands that hold it, once more on the
+        // frame it is let go.
+        game->SyncBallModel(wasHeld && game->GetBallState() == AiBall::kLoose ? 1 : 0);
+        AiManager::PostUpdate(game);
+    }
+}
+
+void AiTask::Activate() {
+    if (AiGame* game = gAiGame) AiManager::Activate(game);
+    m_Active = 1;
+}
+
+void AiTask::Deactivate() {
+    if (AiGame* game = gAiGame) AiManager::Deactivate(game);
+    m_Active = 0;
+}
+
+void AiTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
+    Task::OnGameStateChange(newBits, oldBits);
+    // After an instant replay the ball's scene object is put back to the
+    // live match (the scene object comes with the stadium).
+}
+
+// ---------------------------------------------------------- InGameMenuTask
+
+InGameMenuTask::InGameMenuTask(GameManager* match, std::uint32_t currentBits)
+    : Task(currentBits, TASK_ALL_STATES), m_pMatch(match) {
+    s_pInGameMenuTask = this;
+    m_Active = 1;
+}
+
+InGameMenuTask::~InGameMenuTask() {
+    if (s_pInGameMenuTask == this) s_pInGameMenuTask = nullptr;
+}
+
+void InGameMenuTask::Update() {
+    if (!gInGameMenuOpen || m_pMatch == nullptr) return;
+    InGameMenuState& menu = InGameMenuState::Instance();
+    const PadDevice* pad = gController[menu.GetActiveController()];
+    if (menu.Update(pad ? pad->m_Pressed : 0) == InGameMenuState::kResume) {
+        m_pMatch->RequestState(GAMESTATE_PLAY);
+        m_pMatch->LeaveInGameMenu();
+    }
+}
+
+// ------------------------------------------------------- InstantReplayTask
+
+InstantReplayTask::InstantReplayTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_INSTANT_REPLAY) {
+    s_pInstantReplayTask = this;
+    gInstantReplayEnabled = 0;
+    gInstantReplayFromUser = 0;
+}
+
+InstantReplayTask::~InstantReplayTask() {
+    if (s_pInstantReplayTask == this) s_pInstantReplayTask = nullptr;
+}
+
+void InstantReplayTask::SetMode(int mode, float analogueSpeed) {
+    static const float kSpeeds[] = {0.0f, 2.0f, -2.0f, 1.0f, 0.2f, -0.2f};
+    m_Mode = mode;
+    if (mode >= kPause && mode <= kSlowRewind)
+        m_Speed = kSpeeds[mode];
+    else if (mode == kAnalogue)
+        m_Speed = analogueSpeed;
+}
+
+float InstantReplayTask::AxisSpeed(float axis, bool fromUser) {
+    float speed = 0.0f;
+    if (axis > 0.15f) speed = axis - 0.15f;
+    if (axis < -0.15f) speed = axis + 0.15f;
+    return fromUser ? speed : speed * 2.0f;
+}
+
+void InstantReplayTask::Update() {
+    const LocalPadDevice* pad = gController[InGameMenuState::Instance().GetActiveController()];
+    const float axis = pad && pad->m_ChannelCount > 2 ? pad->m_pChannels[2] : 0.0f;
+    const float speed = AxisSpeed(axis, gInstantReplayFromUser != 0);
+    if (std::fabs(speed) > 0.001f)
+        SetMode(kAnalogue, speed);
+    else if (m_Mode == kAnalogue)
+        SetMode(kPause);
+    const std::uint16_t pressed = pad ? pad->m_Pressed : 0;
+    if (gInstantReplayFromUser) {
+        if ((pad ? pad->m_Buttons : 0) & PAD_L1)
+            SetMode(kPlay);
+        else if (m_Mode == kPlay)
+            SetMode(kPause);
+    } else {
+        if (pressed & PAD_CIRCLE) SetMode(m_Mode == kPlay ? kPause : kPlay);
+        if (pressed & PAD_R3) m_PadHidden = !m_PadHidden;
+        if ((pressed & PAD_SELECT) && gCameraTask) gCameraTask->SwitchReplayCamera();
+    }
+    // The replay's playback by the speed and the on-screen pad come with
+    // the replay buffer's frames.
+}
+
+void InstantReplayTask::Activate() {
+    m_Running = true;
+    m_Active = 1;
+    SetMode(kPause);
+}
+
+void InstantReplayTask::Deactivate() {
+    m_Active = 0;
+    m_Running = false;
+}
+
+// ---------------------------------------------------------- AutoReplayTask
+
+AutoReplayTask::AutoReplayTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_AUTO_REPLAY) {
+    s_pAutoReplayTask = this;
+}
+
+AutoReplayTask::~AutoReplayTask() {
+    if (s_pAutoReplayTask == this) s_pAutoReplayTask = nullptr;
+}
+
+std::int32_t AutoReplayTask::RewindFrames(int replayKind, std::int32_t recordedFrames) {
+    const std::int32_t limit = replayKind == 2 ? 180 : 300;
+    return recordedFrames < limit ? recordedFrames : limit;
+}
+
+void AutoReplayTask::StartReplay() {
+    m_Position = RewindFrames(m_ReplayKind, ReplayBuffer::GetRecordedFrames()) * 0x1000;
+    if (gCameraTask) gCameraTask->ResetCameras(true);
+    m_FirstReplay = false;
+}
+
+void AutoReplayTask::Activate() {
+    m_Active = 1;
+    m_PlayCount = gMatchData.m_NetworkGame ? kShowings - 1 : 0;
+    m_FirstReplay = true;
+    StartReplay();
+    m_Running = true;
+}
+
+void AutoReplayTask::Update() {
+    GameManager* match = GameManager::Current();
+    // Cross on a pad that plays in the match skips the replay.
+    for (int i = 0; i < ControllerTable::kDevices; ++i) {
+        const PadDevice* pad = gController[i];
+        if (pad && (pad->m_Pressed & PAD_CROSS) && MatchQuery::IsPadInPlay(i)) {
+            ScreenWipes::Start(0);
+            if (match) match->RequestState(GAMESTATE_PLAY);
+        }
+    }
+    // Playback at the director's speed of one frame per frame.
+    m_Position -= 0x1000;
+    if (m_Position == 2 * 0x1000) {
+        ScreenWipes::Start(m_PlayCount + 1 < kShowings ? 3 : 0);
+        if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_Pending = false;
+    }
+    if (m_Position <= 0) {
+        if (++m_PlayCount < kShowings) {
+            StartReplay();
+        } else if (match) {
+            match->RequestState(GAMESTATE_PLAY);
+        }
+    }
+}
+
+void AutoReplayTask::Deactivate() {
+    if (gCameraTask) gCameraTask->ResetCameras(true);
+    m_Running = false;
+    m_Active = 0;
+}
+
+// -------------------------------------------------------- ReplayRecordTask
+
+ReplayRecordTask::ReplayRecordTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_PLAY) {}
+
+void ReplayRecordTask::Update() {
+    if (!MatchQuery::IsRecordablePhase()) return;
+    if (MatchQuery::IsAboutToRestart()) ReplayBuffer::RestartRecord();
+    ReplayBuffer::RecordFrame();
+}
+
+// ------------------------------------------------------------ scene tasks
+
+const char* const MatchSceneTask::kPropNames[kProps] = {
+    "REDCARDPRIM", "YELLOWCARDPRIM", "SUB_BOARD", "", "BOTTLE", "", "", "",
+    "PODIUM",      "BALL",           "STRETCHER", "PHYSIO_BAG", "POST_high",
+};
+
+MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31) {}
+
+PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_PAUSED) {}
+
+// ---------------------------------------------------------------- OsdTask
+
+OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31) {
+    const bool random = gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
+    const WipeChoice choice = ChooseWipes(random);
+    if (ScreenWipes* wipes = ScreenWipes::Instance())
+        for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
+}
+
+OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
+    static const char* const kFirst[7] = {
+        "wipes\\cardsCon.xml",   "wipes\\spiralAlphaCon.xml",    "wipes\\spiralTilesCon.xml",
+        "wipes\\tiles_1Con.xml", "wipes\\tiles_alpha_1Con.xml", "wipes\\tiles_alpha_2Con.xml",
+        "wipes\\xplodeCon.xml",
+    };
+    static const char* const kSecond[7] = {
+        "wipes\\columnsCon.xml",   "wipes\\flashKobrootCon.xml",   "wipes\\right_wipeCon.xml",
+        "wipes\\rowsCon.xml",      "wipes\\top_wipeCon.xml",       "wipes\\triangles_1Con.xml",
+        "wipes\\triangles_2Con.xml",
+    };
+    WipeChoice c{{"wipes\\bottom_wipeCon.xml", "wipes\\upright_wipeCon.xml", "wipes\\left_wipeCon.xml",
+                  "wipes\\fadeCon.xml"},
+                 {11, 13, 12, 20}};
+    if (random) {
+        // The wipes draw from the cycle counter; the match's own sequence,
+        // seeded for the match before the tasks are built, goes on
+        // afterwards as if the draw had not been made.
+        const std::uint32_t kept = MathUtil::gLastSeed;
+        MathUtil::SetSeed(kvoGetCycleCount());
+        const int slot = int(MathUtil::IntFastRand(3));
+        const int first = int(MathUtil::IntFastRand(7));
+        const int a = int(MathUtil::IntFastRand(7));
+        int b = int(MathUtil::IntFastRand(7));
+        if (b == a) b = (b + 1) % 7;
+        int other = 0;
+        for (int s = 0; s < 3; ++s) {
+            c.kind[s] = 11;
+            if (s == slot) {
+                c.file[s] = kFirst[first];
+            } else {
+                c.file[s] = kSecond[other++ == 0 ? a : b];
+            }
+        }
+        MathUtil::gLastSeed = kept;
+    }
+    return c;
+}
+
+// --------------------------------------------------------- SoundStateTask
+
+SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MatchStart();
+}
+
+SoundStateTask::~SoundStateTask() {
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MatchEnd();
+}
+
+void SoundStateTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
+    const std::uint32_t playing = GAMESTATE_PLAY | GAMESTATE_NETWORK_CLIENT | GAMESTATE_NETWORK_WAIT;
+    Sound::Interface* sound = Sound::Interface::Instance();
+    if ((newBits & playing) && oldBits == GAMESTATE_PAUSED) {
+        ++m_Resumes;
+        if (sound) sound->Resume();
+    } else if (newBits == GAMESTATE_PAUSED && (oldBits & playing)) {
+        ++m_Pauses;
+        if (sound) sound->Pause();
+    }
+}

@@ -1,0 +1,168 @@
+// The tasks of the match process, built by the game manager in its list
+// order. Each is a Task over the game-state bits of its mask:
+//
+//   AiTask              9  builds, steps and tears down the match engine
+//   InGameMenuTask     -1  the in-game menus while one is open
+//   InstantReplayTask   2  the user's replay
+//   AutoReplayTask      4  the automatic replays
+//   ReplayRecordTask    1  records the frames of play
+//   MatchSceneTask     31  draws the scene
+//   PausedSceneTask    64  draws the scene while paused
+//   OsdTask            31  on-screen display and the screen wipes
+//   SoundStateTask     -1  pauses and resumes the sound
+#pragma once
+
+#include "app/Task.h"
+#include "anim/ChunkRecord.h"
+
+#include <cstdint>
+
+class AnimManager;
+class CameraTask;
+class GameManager;
+
+// The match engine's task: its construction builds and loads the engine
+// (the animation manager, the engine's objects, the cut-scene manager); its
+// update runs one frame of it; its destruction shuts the engine down and
+// gives everything back.
+class AiTask : public Task {
+public:
+    static constexpr std::uint32_t kMask = GAMESTATE_PLAY | GAMESTATE_NETWORK_CLIENT;
+
+    // The game manager's state decides the client rule of the update.
+    AiTask(GameManager* match, std::uint32_t currentBits);
+    ~AiTask() override;
+
+    void Update() override;
+    void Activate() override;
+    void Deactivate() override;
+    void OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) override;
+
+    // Whether the engine's world was built (no heap or no world: false).
+    bool IsBuilt() const { return m_Built; }
+    // Loads the ball's skeleton from the match's animation pack.
+    bool LoadBallSkeleton();
+
+private:
+    bool IsClient() const;
+
+    GameManager* m_pMatch;
+    AnimManager* m_pAnim = nullptr;
+    // The match's animation pack: the ball's clips point into it, so it
+    // lives until the engine has gone.
+    ChunkBlock m_AnimationPack;
+    bool m_Built = false;
+};
+
+class InGameMenuTask : public Task {
+public:
+    explicit InGameMenuTask(GameManager* match, std::uint32_t currentBits);
+    ~InGameMenuTask() override;
+    void Update() override;
+
+private:
+    GameManager* m_pMatch;
+};
+
+// The play modes of the user's replay and their speeds.
+class InstantReplayTask : public Task {
+public:
+    enum Mode : int { kPause, kFastForward, kFastRewind, kPlay, kSlowForward, kSlowRewind, kAnalogue };
+
+    explicit InstantReplayTask(std::uint32_t currentBits);
+    ~InstantReplayTask() override;
+    void Update() override;
+    void Activate() override;
+    void Deactivate() override;
+
+    // Modes 0-5 take their speed; 6 takes the speed given; any other mode is
+    // stored and leaves the speed.
+    void SetMode(int mode, float analogueSpeed = 0.0f);
+    // The stick's horizontal axis as a replay speed: 0 inside +-0.15,
+    // otherwise moved 0.15 towards 0, doubled when the replay is not the
+    // user's.
+    static float AxisSpeed(float axis, bool fromUser);
+
+    int m_Mode = kPause;
+    float m_Speed = 0.0f;
+    bool m_Running = false;
+    bool m_PadHidden = false;
+};
+
+class AutoReplayTask : public Task {
+public:
+    // Showings of one replay offline; an online match shows it once.
+    static constexpr int kShowings = 3;
+
+    explicit AutoReplayTask(std::uint32_t currentBits);
+    ~AutoReplayTask() override;
+    void Update() override;
+    void Activate() override;
+    void Deactivate() override;
+
+    // Frames (0x1000 each) the buffer is rewound by for a replay of the
+    // kind over the frames recorded.
+    static std::int32_t RewindFrames(int replayKind, std::int32_t recordedFrames);
+
+    int m_PlayCount = 0;
+    bool m_FirstReplay = false;
+    bool m_Running = false;
+    int m_ReplayKind = 0;
+    // Playback position in the buffer's fixed point, counting down from the
+    // rewind; a replay has been shown when it reaches the newest frame.
+    std::int32_t m_Position = 0;
+
+private:
+    void StartReplay();
+};
+
+class ReplayRecordTask : public Task {
+public:
+    explicit ReplayRecordTask(std::uint32_t currentBits);
+    void Update() override;
+};
+
+class MatchSceneTask : public Task {
+public:
+    // The match's prop entities, by index.
+    static constexpr int kProps = 13;
+    static const char* const kPropNames[kProps];
+
+    explicit MatchSceneTask(std::uint32_t currentBits);
+};
+
+class PausedSceneTask : public Task {
+public:
+    explicit PausedSceneTask(std::uint32_t currentBits);
+};
+
+// The on-screen display. Its construction fills the wipe slots.
+class OsdTask : public Task {
+public:
+    static constexpr int kRandomWipesReward = 49;
+    // The fixed slots, and slot 3's fade.
+    struct WipeChoice {
+        const char* file[4];
+        int kind[4];
+    };
+
+    OsdTask(CameraTask* camera, std::uint32_t currentBits);
+
+    // The wipe slots: drawn at random from MathUtil's generator when
+    // random is asked, which leaves the generator's state as it was.
+    static WipeChoice ChooseWipes(bool random);
+};
+
+class SoundStateTask : public Task {
+public:
+    explicit SoundStateTask(std::uint32_t currentBits);
+    ~SoundStateTask() override;
+    void OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) override;
+
+    int m_Pauses = 0;
+    int m_Resumes = 0;
+};
+
+// The program-wide replay values.
+extern int gInstantReplayEnabled;
+extern int gInstantReplayFromUser;

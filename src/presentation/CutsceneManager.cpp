@@ -1,0 +1,34 @@
+#include "presentation/CutsceneManager.h"
+
+CutsceneManager* CutsceneManager::ms_pInstance = nullptr;
+
+CutsceneManager* CutsceneManager::Create() {
+    Destroy();
+    ms_pInstance = new CutsceneManager;
+    return ms_pInstance;
+}
+
+void CutsceneManager::Destroy() {
+    delete ms_pInstance;
+    ms_pInstance = nullptr;
+}
+
+void CutsceneManager::Record(int id, bool queued) {
+    if (m_RequestCount >= kMaxRecorded) return;
+    m_Requests[m_RequestCount] = id;
+    m_WasQueued[m_RequestCount] = queued;
+    ++m_RequestCount;
+}
+
+void CutsceneManager::Request(int id) { Record(id, false); }
+
+void CutsceneManager::Queue(int id) {
+    Record(id, true);
+    ++m_Queued;
+}
+
+int CutsceneManager::GetRequest(int i, bool* queued) const {
+    if (i < 0 || i >= m_RequestCount) return -1;
+    if (queued) *queued = m_WasQueued[i];
+    return m_Requests[i];
+}

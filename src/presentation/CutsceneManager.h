@@ -1,0 +1,58 @@
+// The match's cut-scene manager: cut-scenes are asked for (Request) or
+// queued behind the current one (Queue) by id, and the manager's state word
+// says what it plays. It also holds the presentation's flags that other
+// parts of the match read (paused, instant replays blocked).
+//
+// This first version plays no cut-scene: it records what it is asked for
+// and stays idle in state 0, so every cut-scene ends at once.
+#pragma once
+
+#include <cstdint>
+
+class CutsceneManager {
+public:
+    static constexpr int kMaxRecorded = 32;
+
+    // Presentation flags.
+    enum Flag : std::uint32_t {
+        kPausedOffline = 1u << 0,
+        kPausedNetwork = 1u << 1,
+        kInstantReplaysBlocked = 1u << 2,
+    };
+
+    // The match's manager: made by the match task, null outside a match.
+    static CutsceneManager* Create();
+    static void Destroy();
+    static CutsceneManager* Instance() { return ms_pInstance; }
+
+    void Request(int id);
+    void Queue(int id);
+    void Start() { ++m_Starts; }
+    void Abort() { m_Queued = 0; }
+    void Update() { ++m_Updates; }
+    // 0 idle; the states 5 and 6 (a cut-scene holding the match) never come.
+    int GetState() const { return m_State; }
+
+    void SetFlag(Flag flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~std::uint32_t(flag)); }
+    bool HasFlag(Flag flag) const { return (m_Flags & flag) != 0; }
+
+    int GetRequestCount() const { return m_RequestCount; }
+    // The id of the i-th request or queued cut-scene, in call order, with
+    // whether it was queued; -1 past the end.
+    int GetRequest(int i, bool* queued = nullptr) const;
+    int GetStarts() const { return m_Starts; }
+
+private:
+    void Record(int id, bool queued);
+
+    int m_State = 0;
+    std::uint32_t m_Flags = 0;
+    int m_Requests[kMaxRecorded] = {};
+    bool m_WasQueued[kMaxRecorded] = {};
+    int m_RequestCount = 0;
+    int m_Queued = 0;
+    int m_Starts = 0;
+    int m_Updates = 0;
+
+    static CutsceneManager* ms_pInstance;
+};

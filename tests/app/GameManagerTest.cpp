@@ -1,0 +1,270 @@
+// The match process: its construction steps and tasks in order, the pause,
+// replay and menu inputs of its update, the match tasks' own rules, and a
+// teardown that leaves nothing on the match heap.
+#include "app/CameraTask.h"
+#include "app/GameManager.h"
+#include "app/MatchTasks.h"
+#include "app/ProgramManager.h"
+#include "foundation/Controller.h"
+#include "foundation/MathUtil.h"
+#include "frontend/InGameMenuState.h"
+#include "gamedata/MatchData.h"
+#include "match/AiHeap.h"
+#include "platform/kernel/Kernel.h"
+#include "presentation/ReplayBuffer.h"
+#include "sound/SoundInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+class StepRecorder : public ProgramServices {
+public:
+    void BuildMatchStep(GameManager& match, int step) override {
+        steps.push_back(step);
+        ProgramServices::BuildMatchStep(match, step);
+    }
+    std::vector<int> steps;
+};
+
+void Capture(const char* text, std::size_t length, void* user) {
+    static_cast<std::string*>(user)->append(text, length);
+}
+
+// A built match over the program's match heap, with eight pads and no pad
+// playing (so the controller check opens no menu).
+class MatchProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        while (gController.m_Count < ControllerTable::kDevices) new LocalPadDevice;
+        for (int i = 0; i < ControllerTable::kDevices; ++i) gController[i]->Clear();
+        gMatchData = MatchData();
+        for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, MatchData::PAD_TEAM_NONE);
+        InitSoundSystem();
+        ReplayBuffer::Reset();
+        m_Services.ReserveMatchHeap();
+        kvoSetDebugSink(&Capture, &m_Debug);
+        m_pMatch = new GameManager(&m_Services);
+    }
+    void TearDown() override {
+        delete m_pMatch;
+        kvoSetDebugSink(nullptr, nullptr);
+        m_Services.ReleaseMatchHeap();
+        gInstantReplayEnabled = 0;
+    }
+    void Press(int pad, std::uint16_t buttons) {
+        gController[pad]->m_Pressed = buttons;
+        m_pMatch->Update();
+    }
+    // Frees the match and the heap as the program does; true when the
+    // heap was left empty.
+    bool DeleteMatch() {
+        delete m_pMatch;
+        m_pMatch = nullptr;
+        return AiHeap::Instance()->CountUsedBlocks() == 0;
+    }
+
+    StepRecorder m_Services;
+    GameManager* m_pMatch = nullptr;
+    std::string m_Debug;
+};
+
+TEST_F(MatchProcess, NineteenStepsBuildTheTasksInListOrderAndTheTeardownLeavesNothing) {
+    std::vector<int> expected;
+    for (int step = 1; step <= GameManager::kConstructionSteps; ++step) expected.push_back(step);
+    EXPECT_EQ(m_Services.steps, expected);
+
+    struct Row {
+        const std::type_info* type;
+        std::uint32_t mask;
+    };
+    const std::vector<Row> rows = {
+        {&typeid(AiTask), 9},           {&typeid(InGameMenuTask), TASK_ALL_STATES},
+        {&typeid(InstantReplayTask), 2}, {&typeid(AutoReplayTask), 4},
+        {&typeid(CameraTask), 63},      {&typeid(ReplayRecordTask), 1},
+        {&typeid(MatchSceneTask), 31},  {&typeid(PausedSceneTask), 64},
+        {&typeid(OsdTask), 31},         {&typeid(SoundStateTask), TASK_ALL_STATES},
+    };
+    std::vector<Row> found;
+    m_pMatch->ForEachTask([&](TaskBase* task) {
+        found.push_back({&typeid(*task), static_cast<Task*>(task)->m_Mask});
+    });
+    ASSERT_EQ(found.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(*found[i].type, *rows[i].type) << "task " << i;
+        EXPECT_EQ(found[i].mask, rows[i].mask) << "task " << i;
+    }
+    EXPECT_EQ(gCameraTask, m_pMatch->GetCameraTask());
+    EXPECT_NE(m_Debug.find("Game Manager START"), std::string::npos);
+
+    for (int f = 0; f < 50; ++f) m_pMatch->Update();
+    EXPECT_TRUE(DeleteMatch());
+    EXPECT_EQ(gCameraTask, nullptr);
+    EXPECT_NE(m_Debug.find("Match summary: frames 50 period "), std::string::npos) << m_Debug;
+    EXPECT_NE(m_Debug.find(" blocks 0 state "), std::string::npos);
+}
+
+TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundPausedOnce) {
+    Sound::Interface* sound = Sound::Interface::Instance();
+    ASSERT_NE(sound, nullptr);
+    const unsigned pauses = sound->m_Pauses, resumes = sound->m_Resumes;
+    Press(2, PAD_START);  // asked for now, carried out in this update
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
+    EXPECT_EQ(gInGameMenuOpen, 1);
+    EXPECT_EQ(gPausingPad, 2);
+    EXPECT_EQ(InGameMenuState::Instance().GetType(), InGameMenuState::kPause);
+    EXPECT_EQ(gController[2]->m_Pressed, 0);  // the press was used up
+    EXPECT_EQ(sound->m_Pauses, pauses + 1);
+
+    Press(1, PAD_START);  // another controller's Start does not close the menu
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
+    Press(2, PAD_START);  // the menu resumes the match
+    m_pMatch->Update();
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY);
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    EXPECT_EQ(sound->m_Pauses, pauses + 1);
+    EXPECT_EQ(sound->m_Resumes, resumes + 1);
+}
+
+TEST_F(MatchProcess, SelectStartsTheUserReplayOnlyFromTheFirstControllerWithFramesRecorded) {
+    gInstantReplayEnabled = 1;
+    ReplayBuffer::RecordFrame();
+    // One recorded frame: the request is ignored and the press kept.
+    m_pMatch->RequestState(GAMESTATE_INSTANT_REPLAY);
+    EXPECT_EQ(m_pMatch->m_ChangePending, 0);
+    ReplayBuffer::RecordFrame();
+    for (int pad = 1; pad < ControllerTable::kDevices; ++pad) {
+        Press(pad, PAD_SELECT);
+        EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY) << "pad " << pad;
+    }
+    Press(0, PAD_SELECT);
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_INSTANT_REPLAY);
+    EXPECT_EQ(gInstantReplayFromUser, 1);
+    // Start from another controller does nothing; from the one that asked
+    // for the replay it pauses into the pause menu.
+    Press(3, PAD_START);
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_INSTANT_REPLAY);
+    Press(0, PAD_START);
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
+    EXPECT_EQ(InGameMenuState::Instance().GetType(), InGameMenuState::kPause);
+    // A change from the replay to the pause leaves the sound alone.
+    bool soundTaskSeen = false;
+    m_pMatch->ForEachTask([&](TaskBase* task) {
+        if (auto* s = dynamic_cast<SoundStateTask*>(task)) {
+            soundTaskSeen = true;
+            EXPECT_EQ(s->m_Pauses, 0);
+        }
+    });
+    EXPECT_TRUE(soundTaskSeen);
+}
+
+TEST(MatchTasks, AutomaticReplaysRewindAtMostTheirLengthAndShowThreeTimes) {
+    struct Row {
+        int kind;
+        std::int32_t recorded, rewind;
+    };
+    for (const Row& r : {Row{0, 1000, 300}, Row{0, 120, 120}, Row{2, 1000, 180}, Row{2, 90, 90}, Row{1, 0, 0}})
+        EXPECT_EQ(AutoReplayTask::RewindFrames(r.kind, r.recorded), r.rewind) << r.kind << " " << r.recorded;
+
+    ReplayBuffer::Reset();
+    for (int i = 0; i < 10; ++i) ReplayBuffer::RecordFrame();
+    for (int network = 0; network < 2; ++network) {
+        gMatchData.m_NetworkGame = network;
+        AutoReplayTask task(GAMESTATE_PLAY);
+        task.Activate();
+        int starts = 1;
+        int frames = 0;
+        while (task.m_PlayCount < AutoReplayTask::kShowings && frames < 1000) {
+            const int before = task.m_PlayCount;
+            task.Update();
+            ++frames;
+            if (task.m_PlayCount != before && task.m_PlayCount < AutoReplayTask::kShowings) ++starts;
+        }
+        EXPECT_EQ(starts, network ? 1 : 3) << "network " << network;
+        EXPECT_EQ(frames, starts * 10);
+    }
+    gMatchData.m_NetworkGame = 0;
+}
+
+TEST(MatchTasks, InstantReplayModesAndTheStick) {
+    InstantReplayTask task(GAMESTATE_PLAY);
+    const float speeds[] = {0.0f, 2.0f, -2.0f, 1.0f, 0.2f, -0.2f};
+    for (int mode = 0; mode < 6; ++mode) {
+        task.SetMode(mode);
+        EXPECT_FLOAT_EQ(task.m_Speed, speeds[mode]);
+    }
+    task.SetMode(InstantReplayTask::kAnalogue, 0.5f);
+    EXPECT_FLOAT_EQ(task.m_Speed, 0.5f);
+    task.SetMode(9);  // stored, the speed stays
+    EXPECT_EQ(task.m_Mode, 9);
+    EXPECT_FLOAT_EQ(task.m_Speed, 0.5f);
+
+    EXPECT_FLOAT_EQ(InstantReplayTask::AxisSpeed(0.15f, true), 0.0f);
+    EXPECT_FLOAT_EQ(InstantReplayTask::AxisSpeed(-0.15f, false), 0.0f);
+    EXPECT_FLOAT_EQ(InstantReplayTask::AxisSpeed(1.0f, true), 0.85f);
+    EXPECT_FLOAT_EQ(InstantReplayTask::AxisSpeed(1.0f, false), 1.7f);
+    EXPECT_FLOAT_EQ(InstantReplayTask::AxisSpeed(-1.0f, true), -0.85f);
+}
+
+TEST(MatchTasks, SoundPausesAndResumesOnlyBetweenPlayAndThePause) {
+    SoundStateTask task(GAMESTATE_PLAY);
+    task.OnGameStateChange(GAMESTATE_PAUSED, GAMESTATE_PLAY);
+    task.OnGameStateChange(GAMESTATE_PLAY, GAMESTATE_PAUSED);
+    task.OnGameStateChange(GAMESTATE_PAUSED, GAMESTATE_INSTANT_REPLAY);
+    task.OnGameStateChange(GAMESTATE_AUTO_REPLAY, GAMESTATE_PLAY);
+    task.OnGameStateChange(GAMESTATE_NETWORK_WAIT, GAMESTATE_PAUSED);
+    EXPECT_EQ(task.m_Pauses, 1);
+    EXPECT_EQ(task.m_Resumes, 2);
+}
+
+TEST(MatchTasks, RandomWipesDrawOnTheirOwnAndLeaveTheMatchSeed) {
+    const OsdTask::WipeChoice fixed = OsdTask::ChooseWipes(false);
+    EXPECT_STREQ(fixed.file[0], "wipes\\bottom_wipeCon.xml");
+    EXPECT_STREQ(fixed.file[1], "wipes\\upright_wipeCon.xml");
+    EXPECT_STREQ(fixed.file[2], "wipes\\left_wipeCon.xml");
+    EXPECT_EQ(fixed.kind[1], 13);
+    for (std::uint32_t cycles : {0u, 1u, 12345u, 0xffffffffu}) {
+        kvoSetCycleCountOverride(true, cycles);
+        MathUtil::SetSeed(0x1234);
+        const OsdTask::WipeChoice c = OsdTask::ChooseWipes(true);
+        EXPECT_EQ(MathUtil::gLastSeed, 0x1234u);
+        EXPECT_STREQ(c.file[3], "wipes\\fadeCon.xml");
+        EXPECT_EQ(c.kind[3], 20);
+        std::set<std::string> three(c.file, c.file + 3);
+        EXPECT_EQ(three.size(), 3u);
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(c.kind[s], 11);
+    }
+    kvoSetCycleCountOverride(false, 0);
+}
+
+TEST(MatchSeeds, NetworkSeedsAgreeAndWrap) {
+    EXPECT_EQ(GameManager::NetworkSeed(3, 5, 0, 1, 3), GameManager::NetworkSeed(3, 5, 0, 1, 3));
+    EXPECT_EQ(GameManager::NetworkSeed(3, 5, 0, 1, 3), 3u * 10u * 4u * 16u * 64u);
+    EXPECT_NE(GameManager::NetworkSeed(3, 5, 1, 1, 3), GameManager::NetworkSeed(3, 5, 0, 1, 3));
+    // 0x8000 * 0x10000 * 4 * 8 * 16 reaches 2^32 many times over: it wraps
+    // to 0 as the console's 32-bit products do.
+    EXPECT_EQ(GameManager::NetworkSeed(0x8000, 0x8000, 0, 0, 0), 0u);
+    const std::uint64_t wide = std::uint64_t(1000) * 2000 * 3 * 4 * 8 * 16;
+    EXPECT_EQ(GameManager::NetworkSeed(1000, 1000, 2, 0, 0), std::uint32_t(wide));
+}
+
+TEST(MatchSeeds, TheOfficialsAreAlwaysPairwiseDifferent) {
+    for (std::uint32_t seed = 0; seed < 300; ++seed) {
+        MathUtil::SetSeed(seed);
+        int looks[3];
+        GameManager::ChooseOfficialAppearances(int(seed % 3), looks);
+        EXPECT_NE(looks[0], looks[1]);
+        EXPECT_NE(looks[0], looks[2]);
+        EXPECT_NE(looks[1], looks[2]);
+        EXPECT_GE(looks[0], 50000 + int(seed % 3) * 6);
+        EXPECT_LT(looks[0], 50000 + int(seed % 3) * 6 + 6);
+        EXPECT_LT(looks[1], 50019);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The headless match runner and the game, run as programs on the demo disc:
+// what they log and print, and that a match is a function of its seed and
+// input.
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::RunTool;
+using testsupport::SourcePath;
+using testsupport::TempDir;
+
+std::string ReadText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testsupport::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Summary(const std::string& output) {
+    const std::size_t at = output.find("Match summary: ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+const std::vector<std::string> kDisc = {"--disc", testsupport::DiscDir()};
+
+std::vector<std::string> With(std::vector<std::string> args) {
+    args.insert(args.end(), kDisc.begin(), kDisc.end());
+    return args;
+}
+
+TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
+    TempDir dir;
+    const auto result = RunTool("matchrun", With({"--kicks", SourcePath("tests/fixtures/match/kicks.txt"), "--log",
+                                                  dir.Path("log.txt")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = ReadText(dir.Path("log.txt"));
+    // In order: the start, the goal and its kick-off, the ball out and its
+    // throw-in, half time and the second half's kick-off, full time.
+    const char* const lines[] = {
+        " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
+        "STATE GSGOALSCORED -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
+        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+    };
+    std::size_t at = 0;
+    for (const char* line : lines) {
+        const std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing in:\n" << log;
+        at = found;
+    }
+    const std::string summary = Summary(result.output);
+    EXPECT_NE(summary.find(" score 1-0 goals 1 outs 1 "), std::string::npos) << summary;
+    EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
+}
+
+TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
+    const auto result = RunTool("matchrun", With({"--log", "-", "--minutes-per-half", "1"}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("STATE GSNORMALPLAY -> GSENDOFMATCH\n"), std::string::npos);
+    const std::string summary = Summary(result.output);
+    EXPECT_NE(summary.find(" score 0-0 goals 0 "), std::string::npos) << summary;
+    EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << summary;
+}
+
+TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {
+    TempDir dir;
+    const std::string kicks = SourcePath("tests/fixtures/match/kicks.txt");
+    for (const char* run : {"a", "b"})
+        ASSERT_EQ(RunTool("matchrun", With({"--seed", "5", "--kicks", kicks, "--frames", "2000", "--hash",
+                                            dir.Path(std::string(run) + ".txt")}))
+                      .exitCode,
+                  0);
+    ASSERT_EQ(RunTool("matchrun", With({"--seed", "6", "--kicks", kicks, "--frames", "2000", "--hash", dir.Path("c.txt")}))
+                  .exitCode,
+              0);
+    const std::string a = ReadText(dir.Path("a.txt"));
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 40);
+    EXPECT_EQ(a.substr(0, 3), "50 ");
+    EXPECT_EQ(a, ReadText(dir.Path("b.txt")));
+    EXPECT_NE(a, ReadText(dir.Path("c.txt")));
+}
+
+TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
+    TempDir dir;
+    const std::string bad = dir.Write("kicks.txt", "100 0 9 32 4 0\n200 2 1 0 0 0\n");
+    struct Row {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--seed", "x"}, "option --seed cannot take \"x\""},
+        {{"--minutes-per-half", "0"}, "option --minutes-per-half cannot take \"0\""},
+        {{"--frames"}, "option --frames needs a value"},
+        {{"--cupp", "1"}, "unknown option \"--cupp\""},
+        {{"--kicks", bad}, "line 2 is not \"frame side slot vx vy vz\""},
+        {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
+    };
+    for (const Row& row : rows) {
+        const auto result = RunTool("matchrun", row.args);
+        EXPECT_EQ(result.exitCode, 2) << row.message;
+        EXPECT_NE(result.output.find(row.message), std::string::npos) << result.output;
+    }
+}
+
+TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+    TempDir card;
+    std::vector<std::string> args = With({"--headless", "--memcard", card.Path(), "--debug-match", "5"});
+    const auto first = RunTool("../game", args);
+    EXPECT_NE(first.output.find("Profile: load: nothing saved"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Profile: save: done"), std::string::npos);
+    EXPECT_NE(Summary(first.output).find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("LoadExecDQX "), std::string::npos);
+    const auto second = RunTool("../game", args);
+    EXPECT_NE(second.output.find("Profile: load: done"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("Customisation: load: done"), std::string::npos);
+}
+
+}  // namespace
