@@ -40,7 +40,8 @@ AutoReplayTask* s_pAutoReplayTask = nullptr;
 AiTask::AiTask(GameManager* match, std::uint32_t currentBits) : Task(currentBits, kMask), m_pMatch(match) {
     kvoPrintf("AiTask::AiTask\n");
     // The animation data: the match's pack with the ball's set.
-    m_AnimationPack.LoadFromFile(kAnimationPackFile);
+    if (!m_AnimationPack.LoadFromFile(kAnimationPackFile))
+        kvoPrintf("AiTask: %s is missing or empty\n", kAnimationPackFile);
     m_pAnim = new AnimManager;
     AiManager::CreateAll();
     CutsceneManager::Create();
