@@ -22,7 +22,8 @@ const char s_usage[] =
     "  --pads FILE       scripted controller input\n"
     "  --seed N          with --headless and --pads: the disc drive's clock reads as\n"
     "                    the time whose seed word is N (default 1), not the host's time\n"
-    "  --dump-frames DIR PNG of frames\n"
+    "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
+    "  --dump-every N    with --dump-frames, only every Nth frame (N >= 1)\n"
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
     "                    with the game's arguments; default: print the relaunch and end)\n"
     "  --debug-match N   debug hook: the main menu starts a match after N frames,\n"
@@ -139,6 +140,9 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
             if (takeValue()) config.padsFile = value;
         } else if (name == "--dump-frames") {
             if (takeValue()) config.dumpFramesDir = value;
+        } else if (name == "--dump-every") {
+            if (takeValue() && (!ParseFrames(value.c_str(), &config.dumpEvery) || config.dumpEvery < 1))
+                error = "option --dump-every needs a whole number of at least 1, not \"" + value + "\"";
         } else if (name == "--launcher") {
             if (takeValue()) config.launcherCommand = value;
         } else if (name == "--debug-match") {

@@ -6,7 +6,8 @@
 //   --frames N        stop after N frames
 //   --pads FILE       scripted controller input
 //   --seed N          with --headless and --pads: the disc clock's seed word
-//   --dump-frames DIR PNG of frames
+//   --dump-frames DIR PNG of each displayed frame
+//   --dump-every N    only every Nth frame
 //   --launcher CMD    host command that stands for the demo-disc launcher
 //   --debug-match N   debug hook: a match starts after N front-end frames and
 //                     is left after N frames of play
@@ -28,6 +29,7 @@ struct HostConfig {
     // pads script (a scripted run replays); other runs read the host's time.
     long seed = 1;
     std::string dumpFramesDir;
+    long dumpEvery = 1;
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
     // The program's argv as the launcher would pass it: argv[0] first.

@@ -221,9 +221,16 @@ int SetEnabled(bool dmac, int number, bool on) {
 // Runs one raised cause's chain under the interrupt lock. A handler may
 // change the chain; the entries are run from a copy, skipping any that a
 // handler before them removed.
+void DispatchHeld(bool dmac, int number);
+
 void Dispatch(bool dmac, int number) {
     KernelState& k = K();
     std::lock_guard<std::mutex> lock(k.interruptLock);
+    DispatchHeld(dmac, number);
+}
+
+// The same with the interrupt lock already held by this thread.
+void DispatchHeld(bool dmac, int number) {
     std::atomic<bool>* enabled = Enabled(dmac, number);
     if (!enabled || !enabled->load()) return;
     std::vector<HandlerEntry>* chain = Chain(dmac, number);
@@ -259,8 +266,9 @@ void InterruptThreadMain() {
 
 void Raise(bool dmac, int number, bool sync) {
     if (sync && t_inInterrupt) {
-        // Already on the interrupt thread: run the chain in place.
-        Dispatch(dmac, number);
+        // Already on the interrupt thread (or in a chain run in place), with
+        // the lock held: run the chain in place.
+        DispatchHeld(dmac, number);
         return;
     }
     if (sync && t_diDepth > 0) {
@@ -282,8 +290,12 @@ void Raise(bool dmac, int number, bool sync) {
 }
 
 // ------------------------------------------------------------ vertical blank
+std::atomic<KvoVBlankHook> s_VBlankStartHook{nullptr};
+std::atomic<KvoVBlankHook> s_VBlankWaitHook{nullptr};
+
 void RaiseOneVBlank() {
     KernelState& k = K();
+    if (KvoVBlankHook hook = s_VBlankStartHook.load()) hook();
     Raise(false, KVO_INTC_VBLANK_START, true);
     Raise(false, KVO_INTC_VBLANK_END, true);
     {
@@ -524,6 +536,20 @@ void kvoRaiseIntcSync(int cause) { Raise(false, cause, true); }
 void kvoRaiseDmac(int channel) { Raise(true, channel, false); }
 void kvoRaiseDmacSync(int channel) { Raise(true, channel, true); }
 
+void kvoRunIntcInPlace(int cause) {
+    if (t_inInterrupt) {
+        DispatchHeld(false, cause);
+        return;
+    }
+    KernelState& k = K();
+    const bool held = t_diDepth > 0;
+    if (!held) k.interruptLock.lock();
+    t_inInterrupt = true;
+    DispatchHeld(false, cause);
+    t_inInterrupt = false;
+    if (!held) k.interruptLock.unlock();
+}
+
 // ------------------------------------------------------------- vertical blank
 void kvoSetVBlankMode(KvoVBlankMode mode) {
     KernelState& k = K();
@@ -556,6 +582,9 @@ void kvoVBlankStep(int count) {
     for (int i = 0; i < count; ++i) RaiseOneVBlank();
 }
 
+void kvoSetVBlankStartHook(KvoVBlankHook hook) { s_VBlankStartHook.store(hook); }
+void kvoSetVBlankWaitHook(KvoVBlankHook hook) { s_VBlankWaitHook.store(hook); }
+
 std::uint64_t kvoVBlankCount() { return K().vblankCount.load(); }
 
 void kvoWaitVBlank() {
@@ -563,6 +592,7 @@ void kvoWaitVBlank() {
         kvoVBlankStep(1);
         return;
     }
+    if (KvoVBlankHook hook = s_VBlankWaitHook.load()) hook();
     KernelState& k = K();
     WaitingScope waiting(Self());
     std::unique_lock<std::mutex> lock(k.vblankMutex);

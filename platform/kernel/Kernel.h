@@ -121,6 +121,12 @@ void kvoRaiseIntc(int cause);
 void kvoRaiseIntcSync(int cause);
 void kvoRaiseDmac(int channel);
 void kvoRaiseDmacSync(int channel);
+// Runs a cause's enabled handler chain at once on the calling thread, as an
+// interrupt that arrives at this point would: under the interrupt lock,
+// with kvoInInterrupt() true for the handlers, then returns to the caller.
+// For hardware models that stop at a point of a transfer to interrupt
+// (a VIF code's interrupt bit). Safe with the lock held and in a handler.
+void kvoRunIntcInPlace(int cause);
 
 // ---------------------------------------------------------- vertical blank
 // In timer mode a host thread raises the start and then the end of the
@@ -138,6 +144,14 @@ std::uint64_t kvoVBlankCount();
 // (in stepped mode the wait itself steps one blank, so a spinning wait on a
 // flag set by a vertical-blank call-back always makes progress).
 void kvoWaitVBlank();
+// Called at each vertical-blank start before the cause-2 handlers run, on
+// the thread that raises the blank, without the interrupt lock (the
+// display scan-out). One hook; nullptr removes it.
+using KvoVBlankHook = void (*)();
+void kvoSetVBlankStartHook(KvoVBlankHook hook);
+// Called by kvoWaitVBlank in timer mode before it blocks, on the waiting
+// thread (the window presents its newest picture there). One hook.
+void kvoSetVBlankWaitHook(KvoVBlankHook hook);
 
 // ------------------------------------------------------------------ caches
 void kvoFlushCache(int which);  // data-cache write-back: nothing to do here

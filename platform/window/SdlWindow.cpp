@@ -9,6 +9,8 @@
 namespace {
 
 SDL_Window* s_Window = nullptr;
+SDL_Renderer* s_Renderer = nullptr;
+SDL_Texture* s_Texture = nullptr;
 SdlWindow::Listener s_Listener = nullptr;
 void* s_ListenerUser = nullptr;
 
@@ -19,17 +21,26 @@ public:
             kvoPrintf("HostWindow: no display (%s)\n", SDL_GetError());
             return false;
         }
-        s_Window = SDL_CreateWindow("game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+        s_Window = SDL_CreateWindow("game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_RESIZABLE);
         if (s_Window == nullptr) {
             kvoPrintf("HostWindow: no window (%s)\n", SDL_GetError());
             SDL_Quit();
             return false;
         }
+        // No vsync: the 50 Hz vertical-blank timer keeps the pace at any
+        // monitor refresh rate.
+        s_Renderer = SDL_CreateRenderer(s_Window, -1, 0);
+        if (s_Renderer == nullptr) kvoPrintf("HostWindow: no renderer (%s)\n", SDL_GetError());
         return true;
     }
 
     void Close() override {
         if (s_Window == nullptr) return;
+        if (s_Texture) SDL_DestroyTexture(s_Texture);
+        if (s_Renderer) SDL_DestroyRenderer(s_Renderer);
+        s_Texture = nullptr;
+        s_Renderer = nullptr;
         SDL_DestroyWindow(s_Window);
         s_Window = nullptr;
         SDL_Quit();
@@ -45,13 +56,39 @@ public:
     }
 
     std::unique_ptr<PadSource> MakePadSource() override { return SdlWindow::MakePadSource(); }
+
+    void Present(const std::uint8_t* rgba, int width, int height) override {
+        if (s_Renderer == nullptr) return;
+        if (s_Texture == nullptr) {
+            // Bytes R, G, B, A in memory.
+            s_Texture = SDL_CreateTexture(s_Renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (s_Texture == nullptr) return;
+        }
+        SDL_UpdateTexture(s_Texture, nullptr, rgba, width * 4);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(s_Renderer, &w, &h);
+        // A television shows the picture at 4:3: the largest 4:3 box, centred.
+        SDL_Rect box{0, 0, w, h};
+        if (w * 3 > h * 4) {
+            box.w = h * 4 / 3;
+            box.x = (w - box.w) / 2;
+        } else {
+            box.h = w * 3 / 4;
+            box.y = (h - box.h) / 2;
+        }
+        SDL_SetRenderDrawColor(s_Renderer, 0, 0, 0, 255);
+        SDL_RenderClear(s_Renderer);
+        SDL_RenderCopy(s_Renderer, s_Texture, nullptr, &box);
+        SDL_RenderPresent(s_Renderer);
+    }
 };
 
 }  // namespace
 
-void InstallSdlHostWindow() {
+// The module's entry (HostWindow::kWindowModuleEntry).
+extern "C" __attribute__((visibility("default"))) HostWindowBackend* GameHostWindowBackend() {
     static SdlBackend backend;
-    HostWindow::SetBackend(&backend);
+    return &backend;
 }
 
 SDL_Window* SdlWindow::Get() { return s_Window; }

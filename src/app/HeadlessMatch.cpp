@@ -7,8 +7,10 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "anim/CharacterMotionTable.h"
+#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 #include "match/AiHeap.h"
@@ -16,6 +18,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
+#include "match/MatchClock.h"
 #include "match/MatchDigest.h"
 #include "platform/kernel/Kernel.h"
 
@@ -31,7 +34,14 @@ public:
     void OnSwitch(const void* event)
     {
         const GameStateChangeEvent* e = static_cast<const GameStateChangeEvent*>(event);
-        if (e == nullptr || m_result->switchCount >= HeadlessMatchResult::kMaxSwitches) {
+        if (e == nullptr) {
+            return;
+        }
+        if ((e->newId == AiClassId::GSKICKOFF || e->newId == AiClassId::GSPENALTYSHOOTOUT) &&
+            gMatchAdmin.m_Period != m_period) {
+            RecordPeriodStart();
+        }
+        if (m_result->switchCount >= HeadlessMatchResult::kMaxSwitches) {
             return;
         }
         m_result->switches[m_result->switchCount][0] = e->previousId;
@@ -40,7 +50,18 @@ public:
     }
 
 private:
+    void RecordPeriodStart()
+    {
+        m_period = gMatchAdmin.m_Period;
+        const MatchClock* clock = MatchClock::Instance();
+        if (clock == nullptr || m_result->periodStartCount >= HeadlessMatchResult::kMaxPeriodStarts) {
+            return;
+        }
+        m_result->periodStarts[m_result->periodStartCount++] = {m_period, clock->minutes, clock->seconds};
+    }
+
     HeadlessMatchResult* m_result;
+    int m_period = gMatchAdmin.m_Period;
 };
 
 template <class T>
@@ -84,6 +105,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, handler);
 
     IAL0_CreatePools();
+    IAL0_InitAngleLimits();
     AiTask* task = new AiTask(nullptr, GAMESTATE_PLAY);
     const bool built = task->IsBuilt();
     if (AiGame* game = gAiGame) {
@@ -100,6 +122,12 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
             ++result->framesRun;
         }
         result->finalStateId = game->GetGameStateId();
+        result->finalPeriod = gMatchAdmin.m_Period;
+        if (const MatchClock* clock = MatchClock::Instance()) {
+            result->finalMinutes = clock->minutes;
+            result->finalSeconds = clock->seconds;
+        }
+        result->resultKind = game->resultKind;
         result->finalDigest = MatchDigest::Of(game);
         result->characters = CharacterMotionTable::GetCount();
     }

@@ -31,6 +31,24 @@ struct HeadlessMatchResult {
     // official's position and the game state. Two runs of one match give
     // the same digest.
     std::uint64_t finalDigest = 0;
+
+    // The periods begun after the first, as their kick-off (or the
+    // shoot-out) found them: the match administration's period code and the
+    // displayed clock.
+    struct PeriodStart {
+        int period;
+        int minutes;
+        int seconds;
+    };
+    static constexpr int kMaxPeriodStarts = 8;
+    int periodStartCount = 0;
+    PeriodStart periodStarts[kMaxPeriodStarts] = {};
+    // At the last frame: the administration's period, the displayed clock
+    // and the world's result kind (-1 while the match goes on).
+    int finalPeriod = 0;
+    int finalMinutes = 0;
+    int finalSeconds = 0;
+    int resultKind = -1;
 };
 
 // Runs `frames` frames; false when the engine could not be built (no heap

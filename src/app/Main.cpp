@@ -30,6 +30,7 @@
 #include "menuframework/TextSystem.h"
 #include "people/LodModelLimits.h"
 #include "platform/cdvd/CdLib.h"
+#include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -446,6 +447,10 @@ int GameMain(int argc, char** argv) {
         kvoCdSetClockOverride(&clock);
         kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
     }
+    // The display scans out at every vertical blank, to the window and the
+    // frame dump.
+    kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));
+    kvoGsStartDisplay();
     s_FramesRun = 0;
     KeepProgramArgs(config.programArgs);
 

@@ -40,6 +40,8 @@ const char kUsage[] =
     "  --disc DIR              the disc's folder (default: the demo disc in the build tree)\n"
     "  --seed N                the word that seeds the match (default 0)\n"
     "  --minutes-per-half N    the match length (default: the match data's)\n"
+    "  --cup RULE              what follows a draw after 90 minutes, 1-11 (default 1: the draw stands;\n"
+    "                          2 penalties, 4 extra time with golden goal then penalties, 9 one period)\n"
     "  --frames N              stop after N frames (default: 2 s after the end of the match)\n"
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
@@ -51,6 +53,14 @@ bool ParseWhole(const char* text, long* out) {
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || value < 0) return false;
     *out = value;
+    return true;
+}
+
+// A whole number from lowest to highest.
+bool ParseInRange(const char* text, long lowest, long highest, int* out) {
+    long value = 0;
+    if (!ParseWhole(text, &value) || value < lowest || value > highest) return false;
+    *out = int(value);
     return true;
 }
 
@@ -69,13 +79,8 @@ const Option kOptions[] = {
          o.seed = std::uint32_t(n);
          return true;
      }},
-    {"--minutes-per-half",
-     [](MatchRunOptions& o, const char* v) {
-         long n = 0;
-         if (!ParseWhole(v, &n) || n < 1 || n > 45) return false;
-         o.minutesPerHalf = int(n);
-         return true;
-     }},
+    {"--minutes-per-half", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 45, &o.minutesPerHalf); }},
+    {"--cup", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 11, &o.gameEndRule); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
@@ -220,7 +225,9 @@ int RunMatch(const MatchRunOptions& options) {
     }
     if (!StartUpData(options)) return 1;
 
-    // The team screens' set-up: the profile's default teams, no pad.
+    // The team screens' set-up: the profile's default teams, no pad; the
+    // match administration takes the game-end rule from the match data.
+    if (options.gameEndRule > 0) gMatchData.m_GameEndRule = options.gameEndRule;
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);

@@ -21,6 +21,9 @@ struct MatchRunOptions {
     std::string disc;
     std::uint32_t seed = 0;
     int minutesPerHalf = -1;  // -1: the match data's own
+    // What follows a draw after 90 minutes (the match administration's
+    // game-end rules 1-11); 0: the match data's own (1, the draw stands).
+    int gameEndRule = 0;
     long frames = -1;         // -1: until two seconds after the end of the match
     std::string kicksFile;
     std::string hashFile;

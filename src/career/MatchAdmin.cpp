@@ -19,9 +19,6 @@ MatchAdmin gMatchAdmin;
 
 namespace {
 
-// A season is running (its state words 0 and 6 are outside one).
-bool InSeason() { return gpSeason != nullptr && gpSeason->m_State != 0 && gpSeason->m_State != 6; }
-
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -282,8 +279,8 @@ void MatchAdmin::AwardForfeitGoals(int side) {
     } else {
         const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
         auto isHuman = [&humans](short team) { return std::find(humans.begin(), humans.end(), team) != humans.end(); };
-        const bool bothHuman =
-            InSeason() && isHuman(gMatchData.m_HomeTeam.m_TeamId) && isHuman(gMatchData.m_AwayTeam.m_TeamId);
+        const bool bothHuman = gpSeason->IsInProgress() && isHuman(gMatchData.m_HomeTeam.m_TeamId) &&
+                               isHuman(gMatchData.m_AwayTeam.m_TeamId);
         const int goals = bothHuman ? 3 : 10;
         for (int i = 0; i < goals; ++i) AwardOneForfeitGoal(beneficiary);
     }
@@ -448,14 +445,24 @@ std::uint16_t MatchAdmin::Percentage(int side, int goodType, int badType) const 
     return good + bad == 0 ? 0 : std::uint16_t(good * 100 / (good + bad));
 }
 
-std::uint16_t MatchAdmin::GetTeamShotsOnTarget(int side) const { return SumStat(side, PlayerMatchStats::STAT_SHOTS_ON_TARGET); }
-std::uint16_t MatchAdmin::GetTeamShotsOffTarget(int side) const { return SumStat(side, PlayerMatchStats::STAT_SHOTS_OFF_TARGET); }
+std::uint16_t MatchAdmin::GetTeamShotsOnTarget(int side) const {
+    return SumStat(side, PlayerMatchStats::STAT_SHOTS_ON_TARGET);
+}
+std::uint16_t MatchAdmin::GetTeamShotsOffTarget(int side) const {
+    return SumStat(side, PlayerMatchStats::STAT_SHOTS_OFF_TARGET);
+}
 std::uint16_t MatchAdmin::GetTeamOffsides(int side) const { return SumStat(side, PlayerMatchStats::STAT_OFFSIDES); }
 std::uint16_t MatchAdmin::GetTeamFouls(int side) const { return SumStat(side, PlayerMatchStats::STAT_FOULS); }
-std::uint16_t MatchAdmin::GetTeamTacklesWon(int side) const { return SumStat(side, PlayerMatchStats::STAT_TACKLES_WON); }
-std::uint16_t MatchAdmin::GetTeamGoodCrosses(int side) const { return SumStat(side, PlayerMatchStats::STAT_GOOD_CROSSES); }
+std::uint16_t MatchAdmin::GetTeamTacklesWon(int side) const {
+    return SumStat(side, PlayerMatchStats::STAT_TACKLES_WON);
+}
+std::uint16_t MatchAdmin::GetTeamGoodCrosses(int side) const {
+    return SumStat(side, PlayerMatchStats::STAT_GOOD_CROSSES);
+}
 std::uint16_t MatchAdmin::GetTeamAssists(int side) const { return SumStat(side, PlayerMatchStats::STAT_ASSISTS); }
-std::uint16_t MatchAdmin::GetTeamYellowCards(int side) const { return SumStat(side, PlayerMatchStats::STAT_YELLOW_CARDS); }
+std::uint16_t MatchAdmin::GetTeamYellowCards(int side) const {
+    return SumStat(side, PlayerMatchStats::STAT_YELLOW_CARDS);
+}
 
 std::uint16_t MatchAdmin::GetTeamSendingsOff(int side) const {
     return std::uint16_t(SumStat(side, PlayerMatchStats::STAT_SECOND_YELLOW_SENDINGS_OFF) +

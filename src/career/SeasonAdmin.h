@@ -19,6 +19,8 @@ public:
     };
 
     const Date& GetCurrentDate() const { return m_CurrentDate; }
+    // A season is running: the state words 0 and 6 are outside one.
+    bool IsInProgress() const { return m_State != 0 && m_State != 6; }
     // Phases 3 and 4 are the simulation of the season.
     bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
     // The team ids played by people; empty outside a season.

@@ -1,6 +1,7 @@
 #include "foundation/InterruptServices.h"
 
-Vif1InterruptRegisters gVif1InterruptRegisters;
+#include "platform/dma/Dma.h"
+#include "platform/vu/Vif.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ int GetInterruptUseCount(int cause) {
     return s_aUseCount[cause];
 }
 
-int Vif1InterruptHandler(int, void* arg) {
-    Vif1InterruptRegisters& regs = arg ? *static_cast<Vif1InterruptRegisters*>(arg) : gVif1InterruptRegisters;
-    if (regs.vif1Stat & kVifStatErrors) kvoPrintf("Error interrupt\n");
-    if (!(regs.vif1Stat & kVifStatInterrupt)) kvoPrintf("i-bit not detected on interrupt callback\n");
+int Vif1InterruptHandler(int, void*) {
+    const std::uint32_t stat = kvoVifRead(1, KVO_VIF_STAT);
+    if (stat & kVifStatErrors) kvoPrintf("Error interrupt\n");
+    if (!(stat & KVO_VIF_STAT_INT)) kvoPrintf("i-bit not detected on interrupt callback\n");
 
-    const std::uint32_t code = regs.vif1Code;
+    const std::uint32_t code = kvoVifRead(1, KVO_VIF_CODE);
     const std::uint32_t command = code >> 24;
     const std::uint32_t count = (code >> 16) & 0xFF;
     const std::uint32_t immediate = code & 0xFFFF;
@@ -48,15 +49,15 @@ int Vif1InterruptHandler(int, void* arg) {
         // The marker: nothing to do.
     } else if (command == 0x93) {
         // Flush all, then the GIF chain at mark << 16 + immediate.
-        regs.gifQwc = 0;
-        regs.gifTadr = (regs.vif1Mark << 16) + immediate;
-        regs.gifChcr = kGifChcrChainStart;
+        kvoDmaWrite(KVO_DMA_GIF, KVO_DMA_QWC, 0);
+        kvoDmaWrite(KVO_DMA_GIF, KVO_DMA_TADR, (kvoVifRead(1, KVO_VIF_MARK) << 16) + immediate);
+        kvoDmaWrite(KVO_DMA_GIF, KVO_DMA_CHCR, KVO_DMA_CHCR_DIR | KVO_DMA_CHCR_CHAIN | KVO_DMA_CHCR_STR);
     } else {
         kvoPrintf("Interrupt on invalid instruction\n");
     }
     // Let VIF1 go on. Interrupts come back on when the kernel's handler chain
     // ends.
-    regs.vif1Fbrst = kVifFbrstStallCancel;
+    kvoVifWrite(1, KVO_VIF_FBRST, KVO_VIF_FBRST_STC);
     kvoSyncMemory();
     return 0;
 }

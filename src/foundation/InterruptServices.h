@@ -19,34 +19,10 @@ void DisableInterruptCounted(int cause);
 // The cause's use count (0 for a cause the controller does not have).
 int GetInterruptUseCount(int cause);
 
-// The VIF1 and GIF DMA channel registers that the VIF1 interrupt handler
-// reads and writes. The DMA model of the renderer fills the VIF1 side when a
-// VIF code with the interrupt bit stops a transfer, and starts the GIF chain
-// the handler sets up.
-struct Vif1InterruptRegisters {
-    // VIF1 status: bit 11 interrupt, bits 12 and 13 the two error bits.
-    std::uint32_t vif1Stat = 0;
-    // The VIF code that raised the interrupt: immediate in bits 0-15, count
-    // in bits 16-23, command in bits 24-31.
-    std::uint32_t vif1Code = 0;
-    std::uint32_t vif1Mark = 0;
-    // Last value written to the reset register (8 cancels the stall).
-    std::uint32_t vif1Fbrst = 0;
-    // GIF DMA channel: control (bit 0 direction, bits 2-3 mode, bit 8 start),
-    // transfer count and tag address.
-    std::uint32_t gifChcr = 0;
-    std::uint32_t gifQwc = 0;
-    std::uint32_t gifTadr = 0;
-};
-
-// The registers of the program's one VIF1 unit and GIF channel.
-extern Vif1InterruptRegisters gVif1InterruptRegisters;
-
-constexpr std::uint32_t kVifStatInterrupt = 1u << 11;
+// VIF1 status: the two error bits.
 constexpr std::uint32_t kVifStatErrors = (1u << 12) | (1u << 13);
-constexpr std::uint32_t kVifFbrstStallCancel = 8;
-constexpr std::uint32_t kGifChcrChainStart = 1u | (1u << 2) | (1u << 8);
 
-// The VIF1 interrupt (cause 5). arg: the registers to use, null for
-// gVif1InterruptRegisters. Returns 0.
+// The VIF1 interrupt (cause 5): reads VIF1's STAT, CODE and MARK and writes
+// the GIF channel and VIF1's FBRST through the platform's registers, so a
+// GIF chain it starts runs before the VIF goes on. Returns 0.
 int Vif1InterruptHandler(int cause, void* arg);

@@ -3,6 +3,7 @@
 #include "foundation/CrashScreen.h"
 #include "foundation/HeapPoison.h"
 #include "foundation/SmallBlockAllocator.h"
+#include "platform/dma/DmaAddress.h"
 #include "platform/kernel/Kernel.h"
 #include "render/FrameNum.h"
 
@@ -65,7 +66,11 @@ std::once_flag s_GlobalHeapOnce;
 
 void BuildGlobalHeap(std::size_t regionBytes) {
     std::call_once(s_GlobalHeapOnce, [regionBytes] {
-        CMemPoolGlobal::globalHeap.Init(regionBytes, "Global Heap");
+        CMemPool& heap = CMemPoolGlobal::globalHeap;
+        // Everything the graphics chain hands to DMA lives in the heap: its
+        // region is the DMA arena.
+        if (heap.Init(regionBytes, "Global Heap"))
+            kvoDmaSetArena(const_cast<std::uint8_t*>(heap.GetRegionBase()), heap.GetStatistics().regionBytes);
     });
 }
 

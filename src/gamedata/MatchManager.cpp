@@ -19,8 +19,7 @@ void OnInjuryEvent(const void* event) {
     gMatchManager.m_TeamManagers[e->m_Side].OnPlayerInjured(e->m_PlayerId);
 }
 
-// A season is running (its state words 0 and 6 are outside one).
-bool InSeason() { return gpSeason != nullptr && gpSeason->m_State != 0 && gpSeason->m_State != 6; }
+bool InSeason() { return gpSeason != nullptr && gpSeason->IsInProgress(); }
 
 }  // namespace
 

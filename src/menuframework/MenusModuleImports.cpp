@@ -3,7 +3,7 @@
 #include "foundation/ExportTable.h"
 #include "foundation/RelocatableModule.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/menus/MenusStandIn.h"
+#include "modules/menus/MenusStandIn.h"
 
 #include <cstring>
 

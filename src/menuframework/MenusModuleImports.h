@@ -4,7 +4,7 @@
 // calls.
 //
 // Module code cannot run on this host: the menus module's code is linked
-// into the game (platform/menus) and its file carries only its symbol table.
+// into the game (modules/menus) and its file carries only its symbol table.
 // The host binding stands between the module loader and that code: when the
 // loader calls the module's initialiser, each name the module imports is
 // handed the host address behind the program's export, and each name the

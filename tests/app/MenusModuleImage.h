@@ -4,7 +4,7 @@
 // initialiser and a finaliser. Options leave parts out to make broken files.
 #pragma once
 
-#include "platform/menus/MenusStandIn.h"
+#include "modules/menus/MenusStandIn.h"
 
 #include "support/Snr1ImageBuilder.h"
 

@@ -13,7 +13,7 @@
 #include "menuframework/MenusModuleImports.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/menus/MenusStandIn.h"
+#include "modules/menus/MenusStandIn.h"
 
 #include "support/TestFiles.h"
 #include "support/TestPack.h"

@@ -201,6 +201,20 @@ TEST_F(MatchAdminTest, TeamSumsAndPercentages) {
     EXPECT_EQ(admin.GetTeamFoulsAllSlots(0), 3);
 }
 
+TEST_F(MatchAdminTest, MinutesPlayedCountFromTheMinuteAPlayerCameOn) {
+    const struct {
+        int on, off;
+        unsigned played;
+    } cases[] = {{0, 90, 90}, {60, 90, 30}, {45, 45, 1}, {0, 120, 120}};
+    for (const auto& c : cases) {
+        PlayerMatchStats record;
+        record.Clear();
+        record.SetStartMinute(c.on);
+        record.SetMinutesPlayedUntil(c.off);
+        EXPECT_EQ(record.GetStatByType(PlayerMatchStats::STAT_MINUTES), c.played) << c.on << " to " << c.off;
+    }
+}
+
 TEST_F(MatchAdminTest, TheWinningTeam) {
     SetScore({1, 1});
     EXPECT_EQ(admin.GetWinningTeamId(), kAway);  // a draw yields the away team

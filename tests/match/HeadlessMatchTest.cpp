@@ -42,37 +42,31 @@ TEST_F(HeadlessMatchTest, WithoutOfficialsNoGroupIsBuilt)
 
 }  // namespace
 
-#include "gamedata/WorldFixture.h"
-#include "gamedata/X5GameSettings.h"
+#include "DemoTeamsFixture.h"
 
 namespace {
 
 // The demo disc's world with the profile's two default teams.
-class DefaultTeamsMatch : public ::testing::Test {
+class DefaultTeamsMatch : public aiworld::DemoTeamsTest {
 protected:
-    static void SetUpTestSuite()
+    // The profile's default teams set up as the front end does, under the
+    // game-end rule (0: the match data's own), then played for `frames`;
+    // prints the periods and how the match stands at the end.
+    static void PlayDefaultTeams(int frames, int gameEndRule, HeadlessMatchResult* result)
     {
-        s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir());
-        if (!s_Disc->Mounted()) {
-            return;
+        if (gameEndRule != 0) {
+            gMatchData.m_GameEndRule = gameEndRule;
         }
-        worldtest::LoadDatabase();
-        gFormationCatalogue = FormationCatalogue();
-        gFormationCatalogue.LoadFormations();
-        gFormationCatalogue.LoadSubFormations();
+        InitDefaultTeams();
+        ASSERT_TRUE(RunHeadlessMatch(frames, result));
+        for (int i = 0; i < result->periodStartCount; ++i) {
+            const HeadlessMatchResult::PeriodStart& start = result->periodStarts[i];
+            std::printf("period %d begins at %d:%02d\n", start.period, start.minutes, start.seconds);
+        }
+        std::printf("after %d frames: period %d at %d:%02d, %d-%d, result kind %d\n", result->framesRun,
+                    result->finalPeriod, result->finalMinutes, result->finalSeconds, gMatchAdmin.m_HomeGoals,
+                    gMatchAdmin.m_AwayGoals, result->resultKind);
     }
-    static void TearDownTestSuite() { s_Disc.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
-        aiworld::RegisterClasses();
-        gMatchData = MatchData();
-        gMatchAdmin = MatchAdmin();
-        MatchQuery::ClearPlayerEnergies();
-    }
-    void TearDown() override { Menu::m_IsOutGame = false; }
-
-    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
 };
 
 TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
@@ -100,6 +94,44 @@ TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
     EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
     EXPECT_EQ(result.switches[1][1], AiClassId::GSNORMALPLAY);
     std::printf("heap high-water mark: %u of %u bytes\n", result.highWaterMark, AiHeap::GetAreaSize());
+}
+
+// The demo's halves (3 minutes each) played to the end: the second half
+// kicks off at 45:00 and the match ends after 90:00 (the draw stands).
+TEST_F(DefaultTeamsMatch, AWholeMatchPlaysBothHalvesAndEnds)
+{
+    HeadlessMatchResult result;
+    PlayDefaultTeams(20000, 0, &result);
+    ASSERT_EQ(gMatchAdmin.m_GameEndRule, 1);
+    ASSERT_GE(result.periodStartCount, 1);
+    EXPECT_EQ(result.periodStarts[0].period, 2);
+    EXPECT_EQ(result.periodStarts[0].minutes, 45);
+    EXPECT_EQ(result.periodStarts[0].seconds, 0);
+    EXPECT_EQ(result.periodStartCount, 1);
+    EXPECT_EQ(result.finalPeriod, 8);
+    EXPECT_GE(result.finalMinutes, 90);
+    EXPECT_EQ(result.finalStateId, AiClassId::GSENDOFMATCH);
+    EXPECT_NE(result.resultKind, -1);
+    EXPECT_EQ(result.blocksLeaked, 0);
+}
+
+// Under rule 4 a draw goes to extra time: its halves begin at 90:00 and
+// 105:00.
+TEST_F(DefaultTeamsMatch, ADrawnMatchGoesToExtraTimeUnderItsRule)
+{
+    HeadlessMatchResult result;
+    PlayDefaultTeams(30000, 4, &result);
+    EXPECT_EQ(gMatchAdmin.m_GameEndRule, 4);
+    if (gMatchAdmin.m_HomeGoals != gMatchAdmin.m_AwayGoals) {
+        GTEST_SKIP() << "the match was not drawn";
+    }
+    ASSERT_GE(result.periodStartCount, 3);
+    const int expected[3][2] = {{2, 45}, {4, 90}, {5, 105}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.periodStarts[i].period, expected[i][0]);
+        EXPECT_EQ(result.periodStarts[i].minutes, expected[i][1]);
+        EXPECT_EQ(result.periodStarts[i].seconds, 0);
+    }
 }
 
 TEST_F(DefaultTeamsMatch, TheSameMatchTwiceEndsTheSame)

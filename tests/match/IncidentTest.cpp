@@ -24,12 +24,15 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include "AiWorldFixture.h"
 #include "XmlFixture.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -211,7 +214,6 @@ protected:
         gMatchData.m_Settings.m_Offside = 1;
         gMatchData.m_Settings.m_Strictness = 1;
         gMatchAdmin = MatchAdmin();
-        gMatchAdmin.m_Period = 1;  // the first half, as the kick-off leaves it
         Step(60);
         ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
         previousBall = IncidentBall::Install(&ball);
@@ -307,11 +309,12 @@ protected:
         return game->GetGameStateId();
     }
     // Home attacks +x with everybody at -10 but the kicker, who passes from
-    // the centre; the away line (its second-deepest player) is at 19.
+    // the centre; the away keeper stands deepest, at 20, and the away line
+    // (its second-deepest player) is at 19.
     void LineUpForOffside(AiPlayer* kicker)
     {
         for (int i = 0; i < away->players.size(); ++i) {
-            Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
+            Put(away->players[i], i == 0 ? 20.0f : 9.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
         }
         away->shape->Reset();
         for (AiPlayer* p : home->players) {
@@ -786,6 +789,47 @@ TEST_F(IncidentWorld, AnOwnGoalCountsForTheOpponents)
     EXPECT_EQ(static_cast<GsGoalScored*>(game->gameState)->ownGoal, 1);
     EXPECT_EQ(LastReport(7)->teamIndex, 1);
 }
+
+struct GoldenGoalCase {
+    const char* name;
+    int gameEndRule, drawRule;
+    int period, nextStep;
+    int nextState, periodAfter;
+};
+
+void PrintTo(const GoldenGoalCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenGoalWorld : public IncidentWorld, public ::testing::WithParamInterface<GoldenGoalCase> {};
+
+TEST_P(GoldenGoalWorld, AGoalInExtraTimeEndsWhatItsRulesEnd)
+{
+    const GoldenGoalCase& c = GetParam();
+    gMatchAdmin.m_GameEndRule = c.gameEndRule;
+    gMatchAdmin.m_MultiLegDrawRule = c.drawRule;
+    gMatchAdmin.m_LegFlag = gMatchAdmin.m_LaterLegFlag = std::uint8_t(c.drawRule != 0 ? 1 : 0);
+    gMatchAdmin.m_RoundType = 2;
+    gMatchAdmin.m_Period = c.period;
+    gMatchAdmin.m_NextStep = c.nextStep;
+    gMatchAdmin.m_HomeGoals = gMatchAdmin.m_AwayGoals = 1;
+    PutBall(53.0f, 0.0f);
+    AiRaiseGoalIncident(Outfield(home, 9));
+    ASSERT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
+    EXPECT_EQ(game->gameState->GetNextStateId(), c.nextState);
+    EXPECT_EQ(gMatchAdmin.m_Period, c.periodAfter);
+    EXPECT_EQ(game->resultKind, c.periodAfter == 8 ? 1 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, GoldenGoalWorld,
+    ::testing::Values(
+        // Rule 3 is golden goal: the match is over.
+        GoldenGoalCase{"Rule3", 3, 0, 4, 7, GSENDOFMATCH, 8},
+        // Rule 5 plays its extra time out: play restarts.
+        GoldenGoalCase{"Rule5", 5, 0, 4, 7, GSKICKOFF, 4},
+        // A final leg's extra time under a draw rule that goes on to
+        // penalties, golden goal by the game-end rule: the half ends.
+        GoldenGoalCase{"FinalLegDrawRule3", 3, 3, 6, 12, GSENDOFPERIOD, 7}),
+    [](const ::testing::TestParamInfo<GoldenGoalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IncidentWorld, TimeUpEndsThePeriodThenTheMatch)
 {

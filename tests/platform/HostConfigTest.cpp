@@ -36,7 +36,7 @@ TEST(HostConfig, CommandLineTable) {
     EXPECT_EQ(c.hostDir, c.discDir);
 
     ASSERT_EQ(Parse({"game", "--headless", "--disc", "/d", "--frames", "200", "--pads=p.txt",
-                     "--memcard", "/m", "--dump-frames", "/f", "--launcher", "/bin/launch"}),
+                     "--memcard", "/m", "--dump-frames", "/f", "--dump-every", "5", "--launcher", "/bin/launch"}),
               HostParseResult::Run);
     EXPECT_TRUE(c.headless);
     EXPECT_EQ(c.discDir, "/d");
@@ -45,6 +45,7 @@ TEST(HostConfig, CommandLineTable) {
     EXPECT_EQ(c.padsFile, "p.txt");
     EXPECT_EQ(c.memcardDir, "/m");
     EXPECT_EQ(c.dumpFramesDir, "/f");
+    EXPECT_EQ(c.dumpEvery, 5);
     EXPECT_EQ(c.launcherCommand, "/bin/launch");
     EXPECT_EQ(c.programArgs, launcherDefaults);
     EXPECT_EQ(c.seed, 1);
@@ -67,13 +68,13 @@ TEST(HostConfig, CommandLineTable) {
     std::string usage = testing::internal::GetCapturedStdout();
     EXPECT_EQ(usage, HostUsage());
     for (const char* option : {"--disc", "--memcard", "--host", "--headless", "--frames", "--pads",
-                               "--dump-frames", "--launcher", "--seed", "--help"})
+                               "--dump-frames", "--dump-every", "--launcher", "--seed", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     const V errors[] = {
         {"game", "--bogus"},   {"game", "stray"},       {"game", "--frames", "x"},
         {"game", "--frames", "-2"}, {"game", "--disc"}, {"game", "--headless=1"},
-        {"game", "--seed", "-1"},   {"game", "--seed", std::to_string(kMaxClockSeed + 1)},
+        {"game", "--dump-every", "0"}, {"game", "--seed", "-1"}, {"game", "--seed", std::to_string(kMaxClockSeed + 1)},
     };
     for (const V& args : errors) {
         SCOPED_TRACE(args[1]);

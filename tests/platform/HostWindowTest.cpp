@@ -1,3 +1,5 @@
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsDisplay.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/HostWindow.h"
 #include "platform/kernel/Kernel.h"
@@ -5,6 +7,8 @@
 #include "platform/pad/PadHost.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -31,8 +35,14 @@ public:
         return std::make_unique<Source>();
     }
 
+    void Present(const std::uint8_t* rgba, int width, int height) override {
+        ++presents;
+        presentedSize = width * 10000 + height;
+        firstByte = rgba[0];
+    }
+
     bool opensFine = true;
-    int opens = 0, closes = 0, pumps = 0, size = 0;
+    int opens = 0, closes = 0, pumps = 0, size = 0, presents = 0, presentedSize = 0, firstByte = -1;
 };
 
 class HostWindowTest : public ::testing::Test {
@@ -46,8 +56,22 @@ protected:
 };
 
 TEST_F(HostWindowTest, OpensThroughTheInstalledBackendOnceAndNeverWhenHeadless) {
-    EXPECT_FALSE(HostWindow::Open());  // no window library
+    GetHostConfig().headless = false;
+    EXPECT_FALSE(HostWindow::Open());  // no backend, no module named
     EXPECT_EQ(MakeWindowPadSource(), nullptr);
+
+    // A window module that is not there: no window, and the reason said.
+    static std::string printed;
+    printed.clear();
+    KvoDebugSink old = kvoSetDebugSink([](const char* text, std::size_t n, void*) { printed.append(text, n); },
+                                       nullptr);
+    HostWindow::SetBackend(nullptr);
+    HostWindow::SetBackendModule("no-such-window-module.so");
+    EXPECT_FALSE(HostWindow::Open());
+    HostWindow::SetBackendModule("");
+    kvoSetDebugSink(old, nullptr);
+    EXPECT_NE(printed.find("HostWindow: no window module ("), std::string::npos) << printed;
+    EXPECT_NE(printed.find("no-such-window-module.so"), std::string::npos) << printed;
 
     FakeBackend backend;
     GetHostConfig().headless = true;
@@ -73,6 +97,28 @@ TEST_F(HostWindowTest, OpensThroughTheInstalledBackendOnceAndNeverWhenHeadless) 
     HostWindow::Close();
     EXPECT_FALSE(HostWindow::IsOpen());
     EXPECT_EQ(backend.closes, 1);
+}
+
+// The window shows each new scan-out once, from the pump and from the
+// window thread's wait for a vertical blank.
+TEST_F(HostWindowTest, PresentsEachNewCanvasOnce) {
+    FakeBackend backend;
+    GetHostConfig().headless = false;
+    HostWindow::SetBackend(&backend);
+    ASSERT_TRUE(HostWindow::Open());
+    Gs::Instance().Reset(true);
+    kvoGsScanOut();
+    HostWindow::PumpEvents();
+    HostWindow::PumpEvents();
+    EXPECT_EQ(backend.presents, 1);
+    EXPECT_EQ(backend.presentedSize, KVO_CANVAS_WIDTH * 10000 + KVO_CANVAS_HEIGHT);
+    EXPECT_EQ(backend.firstByte, 0);  // nothing drawn: black
+    kvoGsScanOut();
+    kvoSetVBlankMode(KvoVBlankMode::Timer);
+    kvoWaitVBlank();
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    EXPECT_GE(backend.presents, 2);
+    HostWindow::Close();
 }
 
 TEST_F(HostWindowTest, PadsReadTheWindowsControllersWhenNoScriptIsGiven) {

@@ -184,6 +184,38 @@ TEST(Kernel, InterruptLockKeepsHandlersOut) {
     kvoRemoveIntcHandler(KVO_INTC_IPU, id);
 }
 
+// A chain run in place (a hardware model's interrupt at a point of a
+// transfer) runs on the calling thread under the lock, with or without the
+// lock already held; a handler's own synchronous raise runs in place too
+// instead of waiting on itself.
+TEST(Kernel, ChainsRunInPlace) {
+    static std::atomic<bool> inInterrupt{false};
+    g_trace.clear();
+    const int inner = kvoAddIntcHandler(KVO_INTC_IPU, TraceB, -1);
+    const int outer = kvoAddIntcHandler(KVO_INTC_VIF1, [](int cause, void*) {
+        inInterrupt = kvoInInterrupt();
+        g_trace += "a" + std::to_string(cause) + " ";
+        kvoRaiseIntcSync(KVO_INTC_IPU);
+        return 0;
+    }, -1);
+    kvoEnableIntc(KVO_INTC_VIF1);
+    kvoEnableIntc(KVO_INTC_IPU);
+    kvoRunIntcInPlace(KVO_INTC_VIF1);
+    EXPECT_EQ(g_trace, "a5 b8 ");
+    EXPECT_TRUE(inInterrupt);
+    EXPECT_FALSE(kvoInInterrupt());
+    {
+        KvoInterruptLock held;
+        kvoRunIntcInPlace(KVO_INTC_VIF1);
+    }
+    kvoRaiseIntcSync(KVO_INTC_VIF1);  // on the interrupt thread
+    EXPECT_EQ(g_trace, "a5 b8 a5 b8 a5 b8 ");
+    kvoDisableIntc(KVO_INTC_VIF1);
+    kvoDisableIntc(KVO_INTC_IPU);
+    kvoRemoveIntcHandler(KVO_INTC_VIF1, outer);
+    kvoRemoveIntcHandler(KVO_INTC_IPU, inner);
+}
+
 TEST(Kernel, SteppedVerticalBlankRaisesStartThenEnd) {
     ASSERT_EQ(kvoGetVBlankMode(), KvoVBlankMode::Stepped);
     g_trace.clear();
@@ -209,6 +241,15 @@ TEST(Kernel, SteppedVerticalBlankRaisesStartThenEnd) {
     std::uint64_t stopped = kvoVBlankCount();
     kvoDelayThread(50000);
     EXPECT_EQ(kvoVBlankCount(), stopped);
+
+    // The start hook (the display's scan-out) runs before the cause-2
+    // handlers of each blank.
+    g_trace.clear();
+    kvoSetVBlankStartHook([] { g_trace += "hook "; });
+    kvoVBlankStep(1);
+    kvoSetVBlankStartHook(nullptr);
+    kvoVBlankStep(1);
+    EXPECT_EQ(g_trace, "hook a2 b3 a2 b3 ");
 
     kvoDisableIntc(KVO_INTC_VBLANK_START);
     kvoDisableIntc(KVO_INTC_VBLANK_END);

@@ -65,6 +65,40 @@ TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput)
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << summary;
 }
 
+// A goalless draw under each cup rule: the periods that follow 90 minutes,
+// each kicking off at its start minute, and the clock at the end.
+TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
+    struct Row {
+        const char* rule;
+        std::vector<std::string> lines;
+        const char* end;
+    };
+    const Row rows[] = {
+        {"1", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
+        {"2", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+         " period 8 clock 90:"},
+        {"4",
+         {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n",
+          " 5 105:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+         " period 8 clock 120:"},
+        {"9", {" 3 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("--cup ") + row.rule);
+        const auto result = RunTool("matchrun", With({"--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::size_t at = 0;
+        for (const std::string& line : row.lines) {
+            const std::size_t found = result.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing in:\n" << result.output;
+            at = found;
+        }
+        const std::string summary = Summary(result.output);
+        EXPECT_NE(summary.find(row.end), std::string::npos) << summary;
+        EXPECT_NE(summary.find(" state GSENDOFMATCH "), std::string::npos) << summary;
+    }
+}
+
 TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {
     TempDir dir;
     const std::string kicks = SourcePath("tests/fixtures/match/kicks.txt");
@@ -95,6 +129,8 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
         {{"--minutes-per-half", "0"}, "option --minutes-per-half cannot take \"0\""},
         {{"--frames"}, "option --frames needs a value"},
         {{"--cupp", "1"}, "unknown option \"--cupp\""},
+        {{"--cup", "12"}, "option --cup cannot take \"12\""},
+        {{"--cup", "0"}, "option --cup cannot take \"0\""},
         {{"--kicks", bad}, "line 2 is not \"frame side slot vx vy vz\""},
         {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
     };

@@ -1,4 +1,4 @@
-#include "platform/menus/MenusStandIn.h"
+#include "modules/menus/MenusStandIn.h"
 
 #include "app/ProgramManager.h"
 #include "menuframework/Menu.h"

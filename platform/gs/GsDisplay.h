@@ -1,0 +1,31 @@
+// The display scan-out: at each vertical-blank start, before the cause-2
+// handlers, the two read circuits (DISPFB, DISPLAY) and PMODE compose a
+// 512 x 512 RGBA canvas of what a television would show. The window
+// presents the newest canvas; --dump-frames writes canvases as PNG files.
+// No SDL here: the window asks for the canvas through kvoGsCopyCanvas.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int KVO_CANVAS_WIDTH = 512;
+constexpr int KVO_CANVAS_HEIGHT = 512;
+
+// Composes the canvas now from local memory and the privileged registers,
+// toggles CSR FIELD, and writes the frame file when dumping is on and the
+// count is due. Takes GsMutex().
+void kvoGsScanOut();
+
+// Installs the scan-out on the kernel's vertical-blank start (once).
+void kvoGsStartDisplay();
+
+// Frame dumping: DIR/frame_NNNNNN.png (N = vertical-blank count) every
+// `every`th scan-out; an empty dir turns it off.
+void kvoGsSetFrameDump(const std::string& dir, int every);
+
+// Copies the newest canvas (R, G, B, A bytes, 512 x 512) when its serial is
+// not *serial; returns true and updates *serial when it copied.
+bool kvoGsCopyCanvas(std::uint8_t* rgba, std::uint64_t* serial);
+
+// The canvas the last scan-out made (tests and tools), rows of RGBA bytes.
+const std::uint8_t* kvoGsCanvas();
