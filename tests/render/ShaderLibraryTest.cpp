@@ -1,0 +1,224 @@
+// The shader library: which elements a file load reads, aliases and their
+// table, template instances, stages, shader references and the draw order.
+#include "foundation/XmlFile.h"
+#include "render/shaders/ShaderLibrary.h"
+#include "render/shaders/ShaderPass.h"
+#include "support/TestPack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char kShaders[] = R"(<SHADERS>
+  <SHADER><PLABEL>Plain</PLABEL><RENDER_PASS><FBA>On</FBA></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>InGameOnly</PLABEL><FILTER_LOAD><FILTER>InGame</FILTER></FILTER_LOAD><RENDER_PASS/></SHADER>
+  <SHADER><PLABEL>OutGameOnly</PLABEL><FILTER_LOAD><FILTER>OutGame</FILTER></FILTER_LOAD><RENDER_PASS/></SHADER>
+  <SHADER><PLABEL>Always</PLABEL><FILTER_LOAD><FILTER>OutGame</FILTER><FILTER>AlwaysLoad</FILTER></FILTER_LOAD>
+    <RENDER_PASS/></SHADER>
+  <SHADER><PLABEL>Shirt</PLABEL><ALIAS_SHADER>Kit</ALIAS_SHADER></SHADER>
+  <SHADER><PLABEL>Ghost</PLABEL><ALIAS_SHADER>Nobody</ALIAS_SHADER></SHADER>
+  <SHADER><PLABEL>Kit</PLABEL><GFX_RESOURCE>Lit_Tex_2Pass_Rsm</GFX_RESOURCE>
+    <RENDER_STAGE>
+      <RENDER_PASS><TEXTURE><SYMBOLIC_FILE>Body</SYMBOLIC_FILE></TEXTURE></RENDER_PASS>
+      <RENDER_PASS><TEXTURE><SYMBOLIC_FILE>Trim</SYMBOLIC_FILE></TEXTURE><FBA>On</FBA></RENDER_PASS>
+    </RENDER_STAGE>
+    <RENDER_STAGE/>
+    <RENDER_STAGE>
+      <RENDER_PASS><TEXTURE><SYMBOLIC_FILE>Number</SYMBOLIC_FILE></TEXTURE>
+        <TRANSLUCENCY><TYPE>FullyTrans</TYPE></TRANSLUCENCY></RENDER_PASS>
+    </RENDER_STAGE>
+  </SHADER>
+  <SHADER><PLABEL>Badge</PLABEL><GROUP>2</GROUP>
+    <RENDER_PASS><TEXTURE><SYMBOLIC_FILE>Crest</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>Plain</PLABEL><ALIAS_SHADER>Always</ALIAS_SHADER></SHADER>
+</SHADERS>)";
+
+class ShaderLibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders}});
+    }
+    static void TearDownTestSuite() {
+        delete s_Pack;
+        s_Pack = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_Pack->Mounted()); }
+    void TearDown() override {
+        ShaderLibrary::DeleteAllShaders();
+        ShaderLibrary::ReleaseShaderFiles();
+    }
+    static const char* Name(const Shader* s) { return s ? s->GetName() : "(none)"; }
+    static testsupport::TestPack* s_Pack;
+};
+testsupport::TestPack* ShaderLibraryTest::s_Pack = nullptr;
+
+TEST_F(ShaderLibraryTest, AFileLoadReadsWhatPassesTheFilter) {
+    const std::uint16_t counter = ShaderLibrary::ms_ShaderCounter;
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", "InGame"));
+    std::vector<std::string> names;
+    for (const Shader* s : ShaderLibrary::ms_Shaders) names.push_back(s->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Plain", "InGameOnly", "Always"}));
+    ASSERT_EQ(ShaderLibrary::ms_Templates.size(), 2u);
+    EXPECT_STREQ(ShaderLibrary::ms_Templates[0]->m_Name, "Kit");
+    // Shaders and templates count, skipped elements and aliases do not.
+    EXPECT_EQ(ShaderLibrary::ms_Shaders[2]->m_Ordinal, static_cast<std::int16_t>(counter + 2));
+    EXPECT_EQ(ShaderLibrary::ms_Templates[1]->m_Ordinal, static_cast<std::int16_t>(counter + 4));
+    EXPECT_EQ(ShaderLibrary::ms_ShaderCounter, counter + 5);
+
+    // The file stays loaded; a missing one loads nothing.
+    EXPECT_EQ(ShaderLibrary::ms_Files.size(), 1u);
+    EXPECT_FALSE(ShaderLibrary::LoadShaderFile("missing.xml", "resources\\", "InGame"));
+    EXPECT_EQ(ShaderLibrary::ms_Shaders.size(), 3u);
+    EXPECT_EQ(ShaderLibrary::ms_Files.size(), 1u);
+
+    // Without a filter name every element is read.
+    ShaderLibrary::DeleteAllShaders();
+    ShaderLibrary::ReleaseShaderFiles();
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", nullptr));
+    EXPECT_EQ(ShaderLibrary::ms_Shaders.size(), 4u);
+}
+
+TEST_F(ShaderLibraryTest, AliasesAreResolvedBeforeEveryLookup) {
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", "OutGame"));
+    // An alias named like a real shader hides it; lookups are exact.
+    EXPECT_STREQ(Name(ShaderLibrary::FindShader("Plain")), "Always");
+    EXPECT_EQ(ShaderLibrary::FindShader("always"), nullptr);
+    EXPECT_EQ(ShaderLibrary::FindShader("Ghost"), nullptr);
+    EXPECT_STREQ(Name(ShaderLibrary::FindShader("OutGameOnly")), "OutGameOnly");
+    EXPECT_STREQ(Name(ShaderLibrary::GetShader("Shirt", "d", {"Red"}, 0)), "Ti1_Kit");
+    EXPECT_EQ(ShaderLibrary::GetShaderNodeClass("Shirt"), 8);
+    EXPECT_EQ(ShaderLibrary::GetShaderNodeClass("Plain"), 0);
+    // Releasing the files empties the table.
+    ShaderLibrary::ReleaseShaderFiles();
+    EXPECT_STREQ(ShaderLibrary::ResolveAlias("Plain"), "Plain");
+}
+
+TEST_F(ShaderLibraryTest, TheAliasTableRefusesWhatDoesNotFit) {
+    const std::string max(23, 'a'), over(24, 'b');
+    EXPECT_EQ(ShaderLibrary::AddAlias(over.c_str(), "Plain"), -1);
+    EXPECT_EQ(ShaderLibrary::AddAlias("Long", over.c_str()), -1);
+    for (int i = 0; i < ShaderLibrary::kAliases; ++i) {
+        const std::string alias = "A" + std::to_string(i);
+        ASSERT_EQ(ShaderLibrary::AddAlias(alias.c_str(), i == 15 ? max.c_str() : "T"), i);
+    }
+    EXPECT_EQ(ShaderLibrary::AddAlias("A16", "T"), -1);
+    EXPECT_EQ(ShaderLibrary::ms_AliasCount, ShaderLibrary::kAliases);
+    EXPECT_EQ(ShaderLibrary::ResolveAlias("A15"), max);
+    EXPECT_STREQ(ShaderLibrary::ResolveAlias("A16"), "A16");
+}
+
+TEST_F(ShaderLibraryTest, TemplatesMakeOneInstancePerTexturesAndGroup) {
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", "InGame"));
+    const std::int16_t ordinal = ShaderLibrary::ms_Templates[0]->m_Ordinal;
+    Shader* red = ShaderLibrary::GetShader("Kit", "kits", {"Red", "Stripe", "Seven"}, 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_STREQ(red->GetName(), "Ti1_Kit");
+    EXPECT_EQ(red->m_NameLength, 7);
+    EXPECT_EQ(red->m_Ordinal, ordinal);
+    EXPECT_EQ(red->m_Group, 0);
+    EXPECT_EQ(ShaderLibrary::GetShader("Kit", "kits", {"Red", "Stripe", "Seven"}, 0), red);
+    EXPECT_EQ(ShaderLibrary::GetShader("Kit", "kits", {nullptr, "Stripe", nullptr}, 0), red);  // null matches any
+    Shader* other = ShaderLibrary::GetShader("Kit", "kits", {"Red", "Stripe", "Seven"}, 4);
+    EXPECT_STREQ(Name(other), "Ti2_Kit");
+    EXPECT_EQ(other->m_Group, 4);  // no GROUP: the caller's
+    EXPECT_STREQ(Name(ShaderLibrary::GetShader("Kit", "kits", {"Blue"}, 0)), "Ti3_Kit");
+    // GROUP given: it wins over the caller's.
+    EXPECT_EQ(ShaderLibrary::GetShader("Badge", "kits", {"Lion"}, 7)->m_Group, 2);
+    EXPECT_EQ(ShaderLibrary::GetShader("Nothing", "kits", {"Red"}, 0), nullptr);
+    EXPECT_EQ(ShaderLibrary::FindShader("Ti1_Kit"), red);
+    EXPECT_EQ(red->m_Index, 0);
+
+    // Texture names run on over the stages; a stage without passes adds nothing.
+    ASSERT_EQ(red->m_Stages.size(), 2u);
+    ASSERT_EQ(red->m_Stages[0]->m_Passes.size(), 2u);
+    EXPECT_EQ(red->m_Stages[0]->m_Passes[0]->m_TextureName, "Red");
+    EXPECT_EQ(red->m_Stages[0]->m_Passes[0]->m_TexturePath, "kits/Red");
+    EXPECT_EQ(red->m_Stages[0]->m_Passes[1]->m_TextureName, "Stripe");
+    EXPECT_EQ(red->m_Stages[1]->m_Passes[0]->m_TextureName, "Seven");
+    // The last stage decides the translucency.
+    EXPECT_EQ(red->m_TranslucencyFlags, Shader::kFullyTrans);
+    // Stage 1's FBA is undone after the stage; stage 2 changes nothing.
+    EXPECT_NE(red->m_Stages[0]->m_pRestorePass, nullptr);
+    EXPECT_EQ(red->m_Stages[1]->m_pRestorePass, nullptr);
+    Shader* blue = ShaderLibrary::FindShader("Ti3_Kit");
+    EXPECT_TRUE(blue->m_Stages[1]->m_Passes[0]->m_TextureName.empty());  // no name supplied: no texture
+
+    // Releasing the files drops the templates; the instances stay.
+    ShaderLibrary::ReleaseShaderFiles();
+    EXPECT_EQ(ShaderLibrary::FindShader("Ti1_Kit"), red);
+    EXPECT_EQ(ShaderLibrary::GetShader("Kit", "kits", {"Red"}, 0), nullptr);
+}
+
+TEST_F(ShaderLibraryTest, SortingOrdersByGroupThenTranslucency) {
+    const std::string xml = R"(<MESH>
+      <SHADER><PLABEL>Semi1</PLABEL><GROUP>1</GROUP><RENDER_PASS><TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY>
+        </RENDER_PASS></SHADER>
+      <SHADER><PLABEL>Opaque1</PLABEL><GROUP>1</GROUP><RENDER_PASS/></SHADER>
+      <SHADER><PLABEL>Semi0</PLABEL><RENDER_PASS><TRANSLUCENCY><TYPE>SemiTrans</TYPE><TYPE>FullyTrans</TYPE>
+        </TRANSLUCENCY></RENDER_PASS></SHADER>
+      <SHADER><PLABEL>Fully0</PLABEL><RENDER_PASS><TRANSLUCENCY><TYPE>FullyTrans</TYPE></TRANSLUCENCY></RENDER_PASS>
+        </SHADER>
+      <SHADER><PLABEL>Opaque0</PLABEL><RENDER_PASS><TEXTURE><SYMBOLIC_FILE>X</SYMBOLIC_FILE></TEXTURE></RENDER_PASS>
+        </SHADER>
+      <SHADER><PLABEL>Low</PLABEL><GROUP>-1</GROUP><RENDER_PASS/></SHADER>
+    </MESH>)";
+    std::vector<std::uint8_t> image = testsupport::CompileXml(xml);
+    XmlFile file;
+    ASSERT_TRUE(file.Attach(image.data(), image.size()));
+    // A mesh description's shaders go to the front, templates or not.
+    ShaderLibrary::LoadShadersForMesh(file.RootNode(), "meshes", "InGame");
+    ASSERT_EQ(ShaderLibrary::ms_Shaders.size(), 6u);
+    EXPECT_STREQ(ShaderLibrary::ms_Shaders[0]->GetName(), "Low");
+    EXPECT_TRUE(ShaderLibrary::ms_Templates.empty());
+
+    ShaderLibrary::SortAndIndexShaders();
+    std::vector<std::string> order;
+    for (const Shader* s : ShaderLibrary::ms_Shaders) order.push_back(s->GetName());
+    EXPECT_EQ(order, (std::vector<std::string>{"Low", "Opaque0", "Fully0", "Semi0", "Opaque1", "Semi1"}));
+    for (std::size_t i = 0; i < ShaderLibrary::ms_Shaders.size(); ++i)
+        EXPECT_EQ(ShaderLibrary::ms_Shaders[i]->m_Index, i);
+    EXPECT_EQ(ShaderLibrary::ms_SortedCount, 6u);
+}
+
+TEST_F(ShaderLibraryTest, ShaderReferencesListTheirTextures) {
+    const std::string xml = R"(<SCENE>
+      <SHADER_REF><SHADER_NAME>Kit</SHADER_NAME><SHADER_GROUP>3</SHADER_GROUP>
+        <RENDER_STAGE><TEX_REF><FILENAME>Default</FILENAME></TEX_REF><TEX_REF><FILENAME>None</FILENAME></TEX_REF>
+        </RENDER_STAGE>
+        <RENDER_STAGE><TEX_REF><FILENAME>Number7</FILENAME></TEX_REF></RENDER_STAGE>
+      </SHADER_REF>
+      <SHADER_REF><SHADER_NAME>Plain</SHADER_NAME><RENDER_STAGE><TEX_REF><FILENAME>A</FILENAME></TEX_REF>
+        </RENDER_STAGE><RENDER_STAGE/></SHADER_REF>
+      <SHADER_REF><SHADER_NAME>Flat</SHADER_NAME><TEX_REF><FILENAME>B</FILENAME></TEX_REF></SHADER_REF>
+    </SCENE>)";
+    std::vector<std::uint8_t> image = testsupport::CompileXml(xml);
+    XmlFile file;
+    ASSERT_TRUE(file.Attach(image.data(), image.size()));
+    const XmlNode* ref = file.RootNode()->FirstChild();
+    const char* name = nullptr;
+    int group = -1;
+    ShaderTextureNames names{"stale"};
+    EXPECT_TRUE(ReadShaderRef(ref, "Home", &name, names, &group));
+    EXPECT_STREQ(name, "Kit");
+    EXPECT_EQ(group, 3);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_STREQ(names[0], "Home");
+    EXPECT_EQ(names[1], nullptr);
+    EXPECT_STREQ(names[2], "Number7");
+
+    ref = ref->NextSibling();
+    EXPECT_FALSE(ReadShaderRef(ref, "Home", &name, names, &group));  // the last stage has none
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_TRUE(ReadShaderRef(ref->NextSibling(), "Home", &name, names, nullptr));
+    EXPECT_STREQ(names.at(0), "B");
+
+    EXPECT_TRUE(IsTwoRgbaShaderName("Crowd_2RGBA_Lit"));
+    EXPECT_FALSE(IsTwoRgbaShaderName("Crowd_2rgba"));
+}
+
+}  // namespace
