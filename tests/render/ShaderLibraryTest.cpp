@@ -1,8 +1,11 @@
 // The shader library: which elements a file load reads, aliases and their
 // table, template instances, stages, shader references and the draw order.
+#include "RenderFixture.h"
+
 #include "foundation/XmlFile.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "render/shaders/ShaderPass.h"
+#include "render/shaders/GsStateTracker.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +222,82 @@ TEST_F(ShaderLibraryTest, ShaderReferencesListTheirTextures) {
 
     EXPECT_TRUE(IsTwoRgbaShaderName("Crowd_2RGBA_Lit"));
     EXPECT_FALSE(IsTwoRgbaShaderName("Crowd_2rgba"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint64_t kAlphaDefault = GsStateTracker::kDefaultAlpha;
+
+// The demo disc's test-card shader file.
+class TestCardShaders : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ShaderLibrary::DeleteAllShaders();
+        ShaderLibrary::ReleaseShaderFiles();
+    }
+};
+
+std::vector<RegWrite> Writes(const ShaderPass* pass) {
+    std::vector<RegWrite> out;
+    if (pass == nullptr || pass->m_pPacket == nullptr) return out;
+    for (int i = 2; i < pass->m_PacketSize; ++i) {
+        std::uint64_t value, reg;
+        std::memcpy(&value, pass->m_pPacket + i * 16, 8);
+        std::memcpy(&reg, pass->m_pPacket + i * 16 + 8, 8);
+        out.push_back({static_cast<int>(reg), value});
+    }
+    return out;
+}
+
+TEST_F(TestCardShaders, TheCardsShadersLoadAsDrawn) {
+    const std::vector<std::uint8_t> xml =
+        testsupport::ReadFile(testsupport::SourcePath("data/demo/pack_ee/resources/testcard.xml"));
+    ASSERT_FALSE(xml.empty());
+    testsupport::TestPack pack({{"resources/testcard.xml", std::string(xml.begin(), xml.end())}});
+    ASSERT_TRUE(pack.Mounted());
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("testcard.xml", "resources\\", "InGame"));
+    EXPECT_EQ(ShaderLibrary::ms_Shaders.size(), 11u);
+    ASSERT_EQ(ShaderLibrary::ms_Templates.size(), 1u);
+
+    // The first row: nearest, decal, unblended, unfogged sprites, streamed.
+    for (const char* name : {"Card_Stripes_CT32", "Card_Stripes_CT24", "Card_Stripes_CT16", "Card_Stripes_T8",
+                             "Card_Stripes_T4"}) {
+        const Shader* s = ShaderLibrary::FindShader(name);
+        ASSERT_NE(s, nullptr) << name;
+        const ShaderPass& p = *s->m_Stages.at(0)->m_Passes.at(0);
+        EXPECT_EQ(p.m_Tex1Bits, 0xF5000000000ull) << name;
+        EXPECT_EQ(p.m_Tex0Bits, 1ull << 34 | 1ull << 35) << name;
+        EXPECT_EQ(p.m_PrimBits, 6 | 1 << 3 | 1 << 4 | 1 << 8) << name;
+        EXPECT_EQ(p.m_StreamingMode, 1) << name;
+        EXPECT_EQ(p.m_TexturePath.rfind("resources\\/testcard/stripes_", 0), 0u) << p.m_TexturePath;
+        EXPECT_EQ(s->m_TranslucencyFlags, Shader::kOpaque) << name;
+    }
+    EXPECT_EQ(ShaderLibrary::FindShader("Card_Default"), ShaderLibrary::FindShader("Card_Stripes_CT32"));
+
+    const ShaderPass& net = *ShaderLibrary::FindShader("Card_Net_T4")->m_Stages[0]->m_Passes[0];
+    EXPECT_EQ(net.m_TestBits & 0xFFF, 1u | 5 << 1 | 64 << 4);
+    EXPECT_EQ(net.m_ZbufBits, 1ull << 32);
+    EXPECT_EQ(Writes(ShaderLibrary::FindShader("Card_Region_CT32")->m_Stages[0]->m_Passes[0]),
+              (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 2 | 1 << 2 | 16 << 4 | 47 << 14}}));
+
+    // The three passes: pass 1 puts back what pass 3 leaves, the restore
+    // pass the same after the stage.
+    const RenderStage& three = *ShaderLibrary::FindShader("Card_ThreePass")->m_Stages.at(0);
+    ASSERT_EQ(three.m_Passes.size(), 3u);
+    const std::uint64_t fixHalf = 1 << 2 | 2 << 4 | 1 << 6 | 64ull << 32;
+    EXPECT_EQ(Writes(three.m_Passes[0]),
+              (std::vector<RegWrite>{{KVO_GS_FBA_1, 1}, {KVO_GS_CLAMP_1, 0}, {KVO_GS_ALPHA_1, kAlphaDefault}}));
+    EXPECT_EQ(Writes(three.m_Passes[2]),
+              (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 3 | 15 << 4}, {KVO_GS_ALPHA_1, fixHalf}}));
+    EXPECT_EQ(Writes(three.m_pRestorePass),
+              (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 0}, {KVO_GS_ALPHA_1, kAlphaDefault}}));
+
+    Shader* tinted = ShaderLibrary::GetShader("Card_Tinted", "resources\\testcard", {"cluts_t8.pim"}, 0);
+    ASSERT_NE(tinted, nullptr);
+    EXPECT_STREQ(tinted->GetName(), "Ti1_Card_Tinted");
+    EXPECT_EQ(tinted->m_Stages[0]->m_Passes[0]->m_TexturePath, "resources\\testcard/cluts_t8.pim");
 }
 
 }  // namespace
