@@ -35,7 +35,7 @@
 
 #include <cstdio>
 
-TexManager::VramRegion FrontEndManager::ms_MenuVramRegions[TexManager::kRegions] = {};
+VramArena FrontEndManager::ms_MenuVramArenas[2] = {};
 TransferStateSnapshot FrontEndManager::ms_TransferStateSnapshot;
 
 char gTrophyModelName[64] = {};
@@ -195,10 +195,11 @@ FrontEndManager::FrontEndManager() {
     append(new FrontEndRenderTask);
 
     Step("menu video memory");
-    for (int i = 0; i < TexManager::kRegions; ++i) ms_MenuVramRegions[i] = TexManager::m_Regions[i];
+    ms_MenuVramArenas[0] = gTextureArena;
+    ms_MenuVramArenas[1] = gClutArena;
     IPUManager::Reset();
     // menu framework: the graphics are given FontManager::m_fm.
-    for (TexManager::VramRegion& region : ms_MenuVramRegions) region.m_ResidentMark = region.m_Current;
+    for (VramArena& arena : ms_MenuVramArenas) arena.m_Mark = arena.m_Next;
 
     // The ageing tables are read once, when first used.
     Step("statistics database");
@@ -282,8 +283,8 @@ FrontEndManager::~FrontEndManager() {
     MenuKits::ResetMenuPlayerTextures();
 
     Step("menu video memory");
-    for (int i = 0; i < TexManager::kRegions; ++i)
-        TexManager::m_Regions[i].m_ResidentMark = ms_MenuVramRegions[i].m_ResidentMark;
+    gTextureArena.m_Mark = ms_MenuVramArenas[0].m_Mark;
+    gClutArena.m_Mark = ms_MenuVramArenas[1].m_Mark;
     TexManager::SetVramLayout(0);
 
     Step("stadiums");
