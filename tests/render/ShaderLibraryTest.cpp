@@ -5,6 +5,9 @@
 #include "foundation/XmlFile.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "render/shaders/ShaderPass.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+#include "render/images/Texture.h"
 #include "render/shaders/GsStateTracker.h"
 #include "support/TestPack.h"
 
@@ -53,6 +56,7 @@ protected:
     void TearDown() override {
         ShaderLibrary::DeleteAllShaders();
         ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();  // the passes' textures, loaded or not
     }
     static const char* Name(const Shader* s) { return s ? s->GetName() : "(none)"; }
     static testsupport::TestPack* s_Pack;
@@ -187,6 +191,36 @@ TEST_F(ShaderLibraryTest, SortingOrdersByGroupThenTranslucency) {
     EXPECT_EQ(ShaderLibrary::ms_SortedCount, 6u);
 }
 
+TEST_F(ShaderLibraryTest, TexturesDecideInstanceMatchesAndTheUntexturedGoFirst) {
+    auto* image = new BitMap;
+    image->m_Width = image->m_Height = 8;
+    image->AllocateTextureData();
+    const int red = TexManager::AddTex(image, "Red", Texture::kStreamed, Texture::kStreamed, nullptr, false);
+    ASSERT_GE(red, 0);
+    ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", "InGame"));
+    Shader* kit = ShaderLibrary::GetShader("Kit", "kits", {"Red", "S", "N"}, 0);
+    // Another spelling of the same texture is the same instance.
+    EXPECT_EQ(ShaderLibrary::GetShader("Kit", "kits", {"RED", "S", "N"}, 0), kit);
+    EXPECT_NE(ShaderLibrary::GetShader("Kit", "kits", {"Blue", "S", "N"}, 0), kit);
+    EXPECT_EQ(kit->m_Stages[0]->m_Passes[0]->m_pTexture, TexManager::GetTexture(red));
+
+    const std::string xml = R"(<MESH>
+      <SHADER><PLABEL>Textured</PLABEL><RENDER_PASS><TEXTURE><LOAD_FILE>Red</LOAD_FILE></TEXTURE>
+        <TRANSLUCENCY><TYPE>Opaque</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER>
+      <SHADER><PLABEL>Bare</PLABEL><RENDER_PASS><TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY></RENDER_PASS>
+        </SHADER>
+    </MESH>)";
+    std::vector<std::uint8_t> image2 = testsupport::CompileXml(xml);
+    XmlFile file;
+    ASSERT_TRUE(file.Attach(image2.data(), image2.size()));
+    ShaderLibrary::LoadShadersForMesh(file.RootNode(), "meshes", nullptr);
+    ShaderLibrary::SortAndIndexShaders();
+    std::vector<std::string> order;
+    for (const Shader* s : ShaderLibrary::ms_Shaders) order.push_back(s->GetName());
+    // Group 0: the untextured (opaque, then semi-transparent), then the textured.
+    EXPECT_EQ(order, (std::vector<std::string>{"Plain", "InGameOnly", "Always", "Bare", "Textured", "Ti1_Kit", "Ti2_Kit"}));
+}
+
 TEST_F(ShaderLibraryTest, ShaderReferencesListTheirTextures) {
     const std::string xml = R"(<SCENE>
       <SHADER_REF><SHADER_NAME>Kit</SHADER_NAME><SHADER_GROUP>3</SHADER_GROUP>
@@ -236,6 +270,7 @@ protected:
     void TearDown() override {
         ShaderLibrary::DeleteAllShaders();
         ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();  // the passes' textures, loaded or not
     }
 };
 

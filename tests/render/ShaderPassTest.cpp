@@ -5,6 +5,9 @@
 
 #include "foundation/XmlFile.h"
 #include "render/frame/DrawList.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+#include "render/images/Texture.h"
 #include "render/scene/FogSettings.h"
 #include "render/shaders/GsStateTracker.h"
 #include "render/shaders/Shader.h"
@@ -356,6 +359,61 @@ TEST_F(ShaderEmitters, Vu1VariantsUnpackTheRegisterBlocks) {
     EXPECT_EQ(cnt[2], kVifStcycl11);
     EXPECT_EQ(cnt[3], VifUnpackV4_32(4, 102));
     EXPECT_EQ(pass.AddGsStateWithTestAndZBufferToVu1(m_List, 200, 0), 3 * 16);
+}
+
+// Passes bind the texture manager's textures: the registered texture or a
+// variant of it with the pass's settings, or, for a file that cannot be
+// read, the placeholder.
+class ShaderTextures : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        TexManager::Init(0x200000, 0x300000, 0x100000);
+        auto* image = new BitMap;
+        image->m_Width = image->m_Height = 8;
+        image->m_PixelFormat = KVO_GS_PSMCT32;
+        image->m_TransparencyKind = Shader::kSemiTrans;
+        image->AllocateTextureData();
+        m_Ball = TexManager::AddTex(image, "Ball", Texture::kStreamed, Texture::kStreamed, nullptr, false);
+    }
+    void TearDown() override {
+        TexManager::RemoveAllTextures();
+        RenderTest::TearDown();
+    }
+    int m_Ball = -1;
+};
+
+TEST_F(ShaderTextures, PassesTakeTheTextureOrAVariantWithTheirSettings) {
+    const std::string nearest = "<FILTER><MAG_FILTER>Nearest</MAG_FILTER></FILTER>";
+    BuiltShader own(OnePass("<TEXTURE><LOAD_FILE>balls\\Ball</LOAD_FILE></TEXTURE>"));
+    BuiltShader sharp(OnePass("<TEXTURE><LOAD_FILE>balls/BALL</LOAD_FILE>" + nearest +
+                              "<STREAMING_CONTEXT>CONTEXT2</STREAMING_CONTEXT></TEXTURE>"));
+    BuiltShader again(OnePass("<TEXTURE><LOAD_FILE>ball</LOAD_FILE>" + nearest + "</TEXTURE>"));
+    Texture* first = TexManager::GetTexture(m_Ball);
+    // The default settings are the texture's own.
+    EXPECT_EQ(own.Pass(0, 0).m_pTexture, first);
+    EXPECT_EQ(own.Pass(0, 0).m_TextureName, "Ball");
+    EXPECT_EQ(own.Pass(0, 0).m_TexturePath, "dir/balls\\Ball");
+    // Other settings make one variant, shared by the next pass that asks.
+    Texture* variant = sharp.Pass(0, 0).m_pTexture;
+    ASSERT_NE(variant, nullptr);
+    EXPECT_NE(variant, first);
+    EXPECT_EQ(again.Pass(0, 0).m_pTexture, variant);
+    ShaderTexEnvAttribs env;
+    env.m_Tex1 = sharp.Pass(0, 0).m_Tex1Bits;
+    env.m_Tex0 = sharp.Pass(0, 0).m_Tex0Bits;
+    EXPECT_EQ(TexManager::FindTexVariant(m_Ball, &env), variant);
+    // The second context is kept once given.
+    EXPECT_EQ(variant->m_StreamingArea, 1);
+    EXPECT_EQ(first->m_StreamingArea, 0);
+    // Without TRANSLUCENCY the shader takes the picture's.
+    EXPECT_EQ(own->m_TranslucencyFlags, Shader::kSemiTrans);
+
+    // A picture that cannot be read draws as the placeholder.
+    BuiltShader missing(OnePass("<TEXTURE><LOAD_FILE>nowhere/none.pim</LOAD_FILE></TEXTURE>"));
+    const Texture* none = missing.Pass(0, 0).m_pTexture;
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none == TexManager::GetPlaceholder() || !none->HasPicture());
 }
 
 }  // namespace

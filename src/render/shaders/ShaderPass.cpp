@@ -5,6 +5,8 @@
 #include "platform/gs/Gs.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/View.h"
+#include "render/images/TexManager.h"
+#include "render/images/Texture.h"
 #include "render/scene/FogSettings.h"
 #include "render/shaders/GsStateTracker.h"
 #include "render/shaders/Shader.h"
@@ -282,11 +284,32 @@ void ShaderPass::ReadTexture(const XmlNode* t, const char* directory, const char
     BindTexture();
 }
 
-void ShaderPass::BindTexture() {}
+void ShaderPass::BindTexture() {
+    ShaderTexEnvAttribs env;
+    env.m_Tex1 = m_Tex1Bits;
+    env.m_Tex0 = m_Tex0Bits;
+    const char* name = m_TextureName.c_str();
+    const int id = TexManager::GetTexId(name);
+    if (id == -1) {
+        const auto mode = static_cast<Texture::StreamingClassification>(m_StreamingMode);
+        m_pTexture = TexManager::GetTexture(TexManager::LoadNamedTexture(m_TexturePath.c_str(), name, mode, mode, &env, 0));
+    } else {
+        m_pTexture = TexManager::FindTexVariant(id, &env);
+        if (m_pTexture == nullptr) m_pTexture = TexManager::AddTexVariant(id, &env);
+    }
+    if (m_pTexture == nullptr) {
+        // A picture that could not be read draws as the placeholder.
+        m_pTexture = TexManager::GetNamedTexture(name);
+        return;
+    }
+    if (m_pTexture->m_StreamingArea != 1) m_pTexture->m_StreamingArea = m_StreamingContext;
+}
 
-std::uint8_t ShaderPass::TextureTransparencyKind() const { return 0; }
+std::uint8_t ShaderPass::TextureTransparencyKind() const {
+    return m_pTexture && m_pTexture->m_pImage ? m_pTexture->m_pImage->m_TransparencyKind : 0;
+}
 
-int ShaderPass::TextureIdOf(const char*) { return -1; }
+int ShaderPass::TextureIdOf(const char* name) { return TexManager::GetTexId(name); }
 
 void ShaderPass::Finish(GsStateTracker& tracker, int passNumber, Builder& out) {
     std::uint64_t reg, value;
