@@ -83,6 +83,10 @@ TEST(ShaderPassTest, KeysBecomeRegisterWritesInPacketOrder) {
         {"<CLAMP><WMT>Region_Repeat</WMT><MIN_V>3</MIN_V><MAX_V>9</MAX_V></CLAMP>",
          {{KVO_GS_CLAMP_1, 3 << 2 | 3ull << 24 | 9ull << 34}}},
         {"<DEPTH_CUE><FAR_COLOUR>1.0, 0.5, 0.0</FAR_COLOUR></DEPTH_CUE>", {{KVO_GS_FOGCOL, 0xFF | 127 << 8}}},
+        {"<ALPHA_BLEND><FORMULA>C = (( Cs - Cd ) * Fix ) + Cd</FORMULA><FIX>1e30</FIX></ALPHA_BLEND>",
+         {{KVO_GS_ALPHA_1, 0x64 | 255ull << 32}}},
+        {"<CLAMP><WMS>Region_Repeat</WMS><MIN_U>-1</MIN_U><MAX_U>99999999999999999999999</MAX_U></CLAMP>",
+         {{KVO_GS_CLAMP_1, 3 | 0x3FF << 4 | 0x3FFull << 14}}},
         {"<FBA>On</FBA>", {{KVO_GS_FBA_1, 1}}},
         {"<FBA>Yes</FBA>", {{KVO_GS_FBA_1, 0}}},
         {"<fba>On</fba><clamp><wms>Clamp</wms></clamp>", {{KVO_GS_CLAMP_1, 1}, {KVO_GS_FBA_1, 1}}},
@@ -105,6 +109,7 @@ TEST(ShaderPassTest, TestsSetTheirBitsAndPresence) {
         {"<ALPHA_TEST><STATE>On</STATE><ATST>Sometimes</ATST><AREF>2.0</AREF></ALPHA_TEST>", 1 | 255 << 4, 0, true,
          false, false},
         {"<ALPHA_TEST><STATE>Off</STATE><AREF>0.5</AREF></ALPHA_TEST>", 0, 0, true, false, false},
+        {"<ALPHA_TEST><STATE>On</STATE><AREF>-3</AREF></ALPHA_TEST>", 1, 0, true, false, false},
         {"<DEST_ALPHA_TEST><STATE>On</STATE><MODE>Pass1</MODE></DEST_ALPHA_TEST>", 0xC000, 0, false, true, false},
         {"<DEST_ALPHA_TEST><STATE>Off</STATE><MODE>Pass1</MODE></DEST_ALPHA_TEST>", 0, 0, false, false, false},
         {"<DEPTH_TEST>Off</DEPTH_TEST>", 1 << 16 | 1 << 17, 1ull << 32, false, false, true},
@@ -138,6 +143,7 @@ TEST(ShaderPassTest, TextureFilterAndFunctionBits) {
         {"<FILTER><MIN_FILTER>Nearest_Mipmap_Linear</MIN_FILTER><K>-1</K></FILTER><TCC>Rgb</TCC><TFX>Decal</TFX>",
          3 << 6 | 0xFF0ull << 32, 1ull << 35},
         {"<TCC>Rgba</TCC><TFX>Highlight2</TFX>", 0xF5000000120ull, 1ull << 34 | 3ull << 35},
+        {"<FILTER><K>1e30</K><L>99999999999999999999</L></FILTER>", 3 << 19, 1ull << 34},
         {"<TCC>rgba</TCC><TFX>Glow</TFX>", 0xF5000000120ull, 0},
     };
     for (const auto& c : cases) {
@@ -168,8 +174,8 @@ TEST(ShaderPassTest, PrimFlagsFlatColourAndFrameMask) {
         EXPECT_EQ(s.Pass(0, 1).m_PrimBits, c.prim2) << c.second;
     }
 
-    BuiltShader flat(OnePass("<FLAT_COLOUR>10, 20, 300</FLAT_COLOUR><FRAME_BUFFER_MASK>ff, 0, 0, 80</FRAME_BUFFER_MASK>") +
-                     OnePass("<FLAT_COLOUR>1, 2, 3, 4</FLAT_COLOUR>") + OnePass(""));
+    BuiltShader flat(OnePass("<FLAT_COLOUR>10, 20,300</FLAT_COLOUR><FRAME_BUFFER_MASK>ff, 0, 0, 80</FRAME_BUFFER_MASK>") +
+                     OnePass("<FLAT_COLOUR>1, 2, 3, 4</FLAT_COLOUR>") + OnePass("<FLAT_COLOUR>1, 2</FLAT_COLOUR>"));
     const std::uint8_t three[4] = {10, 20, 300 & 0xFF, 0x80}, four[4] = {1, 2, 3, 4}, none[4] = {0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(flat.Pass(0, 0).m_FlatColour, three, 4), 0);
     EXPECT_EQ(std::memcmp(flat.Pass(0, 1).m_FlatColour, four, 4), 0);

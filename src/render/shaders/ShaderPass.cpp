@@ -13,6 +13,7 @@
 #include "render/shaders/ShaderXml.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using ShaderXml::Child;
@@ -42,7 +43,37 @@ std::uint64_t ColourByte(float value) {
     return scaled >= 255.0f ? 255 : static_cast<std::uint64_t>(scaled);
 }
 
-int TextInt(const char* text) { return text ? std::atoi(text) : 0; }
+// Integers of the file, read without overflow (out-of-range text saturates).
+long TextInt(const char* text) { return text ? std::strtol(text, nullptr, 10) : 0; }
+
+// Up to n comma-separated numbers of a value such as "1, 2, 3"; the count
+// read. Read with strtol/strtof, so that text out of range saturates.
+template <typename T, typename Parse>
+int ReadList(const char* text, T* out, int n, Parse parse) {
+    int count = 0;
+    while (text && count < n) {
+        char* end = nullptr;
+        const T v = parse(text, &end);
+        if (end == text) break;
+        out[count++] = v;
+        text = end;
+        while (*text == ' ' || *text == '\t') ++text;
+        if (*text != ',') break;
+        ++text;
+    }
+    return count;
+}
+int ReadInts(const char* text, long* out, int n, int base = 10) {
+    return ReadList(text, out, n, [base](const char* t, char** e) { return std::strtol(t, e, base); });
+}
+int ReadFloats(const char* text, float* out, int n) { return ReadList(text, out, n, [](const char* t, char** e) { return std::strtof(t, e); }); }
+
+// K: the integer part of value x 16, in the 12 bits of TEX1's K field.
+std::uint64_t LodK(float value) {
+    const float scaled = value * 16.0f;
+    if (!(scaled > -1.0e9f && scaled < 1.0e9f)) return 0;  // NaN or far out of range
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)) & 0xFFF;
+}
 
 std::uint64_t ViewFrameValue() { return View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()); }
 
@@ -145,7 +176,7 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
     if (const XmlNode* d = Child(e, "DEPTH_CUE")) {
         if (const char* far = ChildText(d, "FAR_COLOUR")) {
             float c[4] = {0, 0, 0, 1.0f};
-            if (std::sscanf(far, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) >= 3) {
+            if (ReadFloats(far, c, 4) >= 3) {
                 out.Add(KVO_GS_FOGCOL, ColourByte(c[0]) | ColourByte(c[1]) << 8 | ColourByte(c[2]) << 16);
                 m_OwnFogColour = true;
             }
@@ -159,8 +190,8 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
     }
 
     if (const char* flat = ChildText(e, "FLAT_COLOUR")) {
-        int c[4] = {0, 0, 0, 0x80};
-        if (std::sscanf(flat, "%d, %d, %d, %d", &c[0], &c[1], &c[2], &c[3]) >= 3)
+        long c[4] = {0, 0, 0, 0x80};
+        if (ReadInts(flat, c, 4) >= 3)
             for (int i = 0; i < 4; ++i) m_FlatColour[i] = static_cast<std::uint8_t>(c[i]);
     }
 
@@ -205,9 +236,9 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
     }
 
     if (const char* mask = ChildText(e, "FRAME_BUFFER_MASK")) {
-        unsigned b[4] = {0, 0, 0, 0};
-        std::sscanf(mask, "%x, %x, %x, %x", &b[0], &b[1], &b[2], &b[3]);
-        m_FrameMask = (b[3] & 0xFF) << 24 | (b[2] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[0] & 0xFF);
+        long b[4] = {0, 0, 0, 0};
+        ReadInts(mask, b, 4, 16);
+        m_FrameMask = static_cast<std::uint32_t>((b[3] & 0xFF) << 24 | (b[2] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[0] & 0xFF));
         m_FrameMaskGiven = true;
     }
 
@@ -247,8 +278,7 @@ void ShaderPass::ReadTexture(const XmlNode* t, const char* directory, const char
                           static_cast<std::uint64_t>(Lookup(ChildText(f, "MIN_FILTER"), kMin, 0)) << 6;
         v |= static_cast<std::uint64_t>(TextInt(ChildText(f, "L")) & 3) << 19;
         const XmlNode* k = Child(f, "K");
-        const std::uint64_t kBits = k ? static_cast<std::uint64_t>(static_cast<int>(k->NodeFloatValue() * 16.0f)) & 0xFFF
-                                      : 0xF50;
+        const std::uint64_t kBits = k ? LodK(k->NodeFloatValue()) : 0xF50;
         m_Tex1Bits = v | kBits << 32;
     }
     {
