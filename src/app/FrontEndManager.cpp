@@ -30,6 +30,7 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/shaders/ShaderLibrary.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdio>
@@ -107,8 +108,8 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
             References::AddReference(m_pLightSets[i]->GetLabel(), kLightSetReference, m_pLightSets[i]);
         }
     }
-    // rendering: "globalshaders.xml" from "resources\" into the shader
-    // library.
+    Step("render: globalshaders.xml");
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "OutGame");
     Step("render: menu textures");
     for (const char* texture : s_MenuTextures) TexManager::GetNamedTexture(texture);
     // rendering: the mesh descriptions of "resource.xml"; people models: the
@@ -116,8 +117,13 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
     // and angle limits.
     Step("render: playertextures");
     m_pPlayerTextures = ChunkFile::Load("playertextures");
-    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/";
-    // rendering: "menushaders.xml", then the shaders sorted and indexed.
+    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/".
+    // The meshes have made their instances: the templates go before the
+    // menu shaders are read.
+    Step("render: menushaders.xml");
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::LoadShaderFile("menushaders.xml", "resources\\", "OutGame");
+    ShaderLibrary::SortAndIndexShaders();
 }
 
 FrontEndRenderTask::~FrontEndRenderTask() {
@@ -134,8 +140,11 @@ FrontEndRenderTask::~FrontEndRenderTask() {
         delete set;
         set = nullptr;
     }
-    // rendering: the mesh descriptions and the shaders released; animation:
-    // the pools released.
+    // rendering: the mesh descriptions released; animation: the pools
+    // released.
+    Step("render: shaders deleted");
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::DeleteAllShaders();
 }
 
 void FrontEndRenderTask::Update() {

@@ -32,6 +32,7 @@
 #include "render/IPUManager.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
+#include "render/shaders/ShaderLibrary.h"
 #include "stadium/CrowdSeats.h"
 
 #include <cinttypes>
@@ -157,8 +158,9 @@ void GameManager::ConstructionStep(int step) {
         }
         break;
     case 3:
-        // The replayables' registry, the shaders and the global textures come
-        // with the renderer.
+        // The replayables' registry and the global textures come with the
+        // renderer.
+        ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
         break;
     case 4:
         m_KitChoice.ChooseKits();
@@ -235,6 +237,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     }
     case 14:
+        ShaderLibrary::SortAndIndexShaders();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
         LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
@@ -290,6 +293,8 @@ GameManager::~GameManager() {
         m_pRenderLayer = nullptr;
     }
     FreeMatchSceneryTextures();
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::DeleteAllShaders();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
