@@ -18,6 +18,7 @@
 #include "match/InputMapping.h"
 #include "match/MatchDigest.h"
 #include "match/MatchQuery.h"
+#include "match/SetPieceConfig.h"
 #include "online/QandrimexClients.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
@@ -194,7 +195,7 @@ void GameManager::ConstructionStep(int step) {
             }
         break;
     case 19:
-        // The set-piece zone files come with the set pieces.
+        LoadZipZoneFiles();
         break;
     default:
         break;
