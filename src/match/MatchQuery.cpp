@@ -12,20 +12,12 @@
 
 namespace {
 
-struct EnergyEntry {
-    int side;
-    short playerId;
-    float energy;
-};
-
-// Two sides of 26 squad players.
-constexpr int kMaxEnergies = 52;
-EnergyEntry s_Energies[kMaxEnergies];
-int s_EnergyCount = 0;
-
-EnergyEntry* FindEnergy(int side, short playerId) {
-    for (int i = 0; i < s_EnergyCount; ++i)
-        if (s_Energies[i].side == side && s_Energies[i].playerId == playerId) return &s_Energies[i];
+AiPlayer* FindPlayer(int side, short playerId)
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || side < 0 || side > 1) return nullptr;
+    for (const AiTeam* team : game->teams)
+        if (team != nullptr && team->index == side) return team->FindPlayerById(playerId, 1);
     return nullptr;
 }
 
@@ -40,24 +32,20 @@ void GetClockMinutesSeconds(int& minutes, int& seconds) {
 }
 
 float GetPlayerEnergy(int side, short playerId) {
-    const EnergyEntry* entry = FindEnergy(side, playerId);
-    return entry != nullptr ? entry->energy : 0.0f;
+    const AiPlayer* player = FindPlayer(side, playerId);
+    return player != nullptr ? 1.0f - player->fatigue : 0.0f;
 }
 
 void SetPlayerEnergy(int side, short playerId, float energy) {
-    EnergyEntry* entry = FindEnergy(side, playerId);
-    if (entry == nullptr) {
-        if (s_EnergyCount >= kMaxEnergies) return;
-        entry = &s_Energies[s_EnergyCount++];
-        entry->side = side;
-        entry->playerId = playerId;
-    }
-    entry->energy = energy;
+    if (AiPlayer* player = FindPlayer(side, playerId)) player->fatigue = 1.0f - energy;
 }
 
-void ClearPlayerEnergies() { s_EnergyCount = 0; }
-
-void RefreshTeamLineup(int) {}
+void RefreshTeamLineup(int side) {
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return;
+    for (AiTeam* team : game->teams)
+        if (team != nullptr && team->index == side) team->RefreshLineup();
+}
 
 int GetPlayerPadIndex(short playerId, int side) {
     const AiGame* game = gAiGame;

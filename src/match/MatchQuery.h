@@ -2,10 +2,8 @@
 // running match, and the few requests the team data makes of the match
 // engine's teams.
 //
-// This first version serves the team data before the match world exists:
-// the clock comes from MatchClock; player energies are kept per side and
-// player id as SetPlayerEnergy gives them (a player never given one is not
-// found); there is no line-up to refresh and no player to exchange yet.
+// Team arguments are the team indices 0 and 1; player arguments are the
+// database ids the teams know their players by.
 #pragma once
 
 namespace MatchQuery {
@@ -15,10 +13,8 @@ void GetClockMinutesSeconds(int& minutes, int& seconds);
 
 // 1 - the player's fatigue (0 to 1); 0 when the player is not found.
 float GetPlayerEnergy(int side, short playerId);
-// The player's fatigue becomes 1 - energy.
+// The player's fatigue becomes 1 - energy (the network game's copy).
 void SetPlayerEnergy(int side, short playerId, float energy);
-// Forgets every energy (the first version's store).
-void ClearPlayerEnergies();
 
 // The match engine's team of the side rebuilds its line-up from its team
 // manager (after substitutions).

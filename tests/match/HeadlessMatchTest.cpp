@@ -68,7 +68,6 @@ protected:
         aiworld::RegisterClasses();
         gMatchData = MatchData();
         gMatchAdmin = MatchAdmin();
-        MatchQuery::ClearPlayerEnergies();
     }
     void TearDown() override { Menu::m_IsOutGame = false; }
 
