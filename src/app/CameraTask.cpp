@@ -1,5 +1,6 @@
 #include "app/CameraTask.h"
 
+#include "match/MatchQueryCache.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/GameCamera.h"
 
@@ -28,6 +29,11 @@ void CameraTask::Update()
 {
     if (m_pCurrentCamera != nullptr) {
         m_pCurrentCamera->Update();
+        // In a match the camera looks at the point the focus tracking gives.
+        if (MatchQueryCache* cache = MatchQueryCache::Instance()) {
+            Camera& camera = m_pCurrentCamera->camera;
+            camera.LookAt(camera.position, cache->UpdateFocus(0));
+        }
     }
 }
 

@@ -19,6 +19,17 @@ public:
     static void Destroy();
     static MatchQueryCache* Instance() { return ms_pInstance; }
 
+    // Once per frame, by the camera: the featured player (the one holding or
+    // possessing the ball) and the ball's flight gain or lose weight, then
+    // the point the camera centres on (ComputeFocusPoint). Mode 4 keeps the
+    // ball's height.
+    Vec4 UpdateFocus(int mode);
+    // The weighted mean of the ball, the flight points and the tracked
+    // players; slots whose player has gone are emptied.
+    Vec4 ComputeFocusPoint(int mode);
+    // The ball weight and the slot weights held within [0, 1].
+    void ClampWeights();
+
     std::int32_t focusTeams[kFocusSlots] = {-1, -1, -1};
     std::int16_t focusIds[kFocusSlots] = {-1, -1, -1};
     float focusWeights[kFocusSlots] = {0.0f, 0.0f, 0.0f};
