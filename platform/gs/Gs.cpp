@@ -699,7 +699,7 @@ void Gs::Draw(int type) {
 
 void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
     ++m_SpritesDrawn;
-    const gsraster::DrawState& s = m_State;
+    gsraster::DrawState& s = m_State;
     const bool plainFill = !s.tme && !s.abe && !s.fge && (!s.ate || s.atst == 1) && !s.date && s.ztst == 1 &&
                            s.fpsm == KVO_GS_PSMCT32 && s.fbmsk == 0 && (!s.zWrite || s.zpsm == KVO_GS_PSMZ32);
     if (!plainFill || m_Raster.Reference()) {

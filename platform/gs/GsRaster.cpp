@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace gsraster {
@@ -20,16 +22,37 @@ std::uint32_t Pack16(std::uint32_t c) {
 int Ch(std::uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// A float to an integer without undefined behaviour on NaN or overflow.
-std::int32_t FloorToInt(float v) {
-    if (!(v == v)) return 0;
+// floor() of a float as an integer, without undefined behaviour on NaN or
+// overflow.
+[[gnu::always_inline]] inline std::int32_t FloorToInt(float v) {
+    if (!(v > -1073741824.0f)) return v == v ? -1073741824 : 0;
     if (v >= 1073741824.0f) return 1073741824;
-    if (v <= -1073741824.0f) return -1073741824;
-    return static_cast<std::int32_t>(std::floor(v));
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+// The four channels of a colour in 16-bit lanes, and back.
+[[gnu::always_inline]] inline std::uint64_t Spread(std::uint32_t c) {
+    std::uint64_t v = c;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    return (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+}
+[[gnu::always_inline]] inline std::uint32_t Gather(std::uint64_t v) {
+    v &= 0x00FF00FF00FF00FFull;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>(v | (v >> 16));
+}
+// Bilinear weights in 1/16: (top * (16 - fy) + bottom * fy) >> 8, every
+// lane at once (no lane exceeds 16 bits).
+[[gnu::always_inline]] inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, int fx, int fy) {
+    const std::uint64_t wx = static_cast<std::uint64_t>(16 - fx), vx = static_cast<std::uint64_t>(fx);
+    const std::uint64_t top = Spread(t00) * wx + Spread(t10) * vx;
+    const std::uint64_t bot = Spread(t01) * wx + Spread(t11) * vx;
+    return Gather((top * static_cast<std::uint64_t>(16 - fy) + bot * static_cast<std::uint64_t>(fy)) >> 8);
 }
 
 // log2 of |q| in 1/16 steps from the float's exponent and top mantissa bits.
-int Log2Fixed(float q) {
+[[gnu::always_inline]] inline int Log2Fixed(float q) {
     std::uint32_t bits;
     std::memcpy(&bits, &q, 4);
     const int exp = static_cast<int>((bits >> 23) & 0xFF);
@@ -38,7 +61,7 @@ int Log2Fixed(float q) {
     return (exp - 127) * 16 + static_cast<int>((bits >> 19) & 15);
 }
 
-int Wrap(int c, int size, int mode, int mn, int mx) {
+[[gnu::always_inline]] inline int Wrap(int c, int size, int mode, int mn, int mx) {
     switch (mode) {
     case 0: return c & (size - 1);
     case 1: return std::clamp(c, 0, size - 1);
@@ -60,13 +83,20 @@ std::int64_t ClampGrad(__int128 v) {
     return static_cast<std::int64_t>(v);
 }
 
+// num / den truncated toward zero, clamped to the gradient limit; 64-bit
+// division where the numerator fits (the same quotient, far cheaper).
+std::int64_t Divide(__int128 num, std::int64_t den) {
+    if (num >= INT64_MIN && num <= INT64_MAX) return ClampGrad(static_cast<std::int64_t>(num) / den);
+    return ClampGrad(num / den);
+}
+
 Plane MakePlane(const Vertex* v, std::int64_t area2, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
     const std::int64_t dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const __int128 da1 = a1 - a0, da2 = a2 - a0;
     Plane p;
-    p.gx = ClampGrad((da1 * dy2 - da2 * dy1) * (16 << kFrac) / area2);
-    p.gy = ClampGrad((da2 * dx1 - da1 * dx2) * (16 << kFrac) / area2);
+    p.gx = Divide((da1 * dy2 - da2 * dy1) * (16 << kFrac), area2);
+    p.gy = Divide((da2 * dx1 - da1 * dx2) * (16 << kFrac), area2);
     // Half a unit of bias keeps the vertices' own values whole.
     const __int128 at0 = (static_cast<__int128>(a0) << kFrac) + (1 << (kFrac - 1)) -
                          ((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
@@ -123,21 +153,25 @@ struct Sampler {
         int minu = s.minu, maxu = s.maxu, minv = s.minv, maxv = s.maxv;
         if (s.wms == 2) { minu >>= level; maxu >>= level; }
         if (s.wmt == 2) { minv >>= level; maxv >>= level; }
+        if (Fast && l.decoded && s.wms < 2 && s.wmt < 2) {
+            // Repeat and clamp stay inside the decoded level.
+            auto wx = [&](int c) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
+            auto wy = [&](int c) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
+            if (!bilinear) return l.decoded[(wy(v16 >> 4) << l.wLog) + wx(u16 >> 4)];
+            u16 -= 8;
+            v16 -= 8;
+            const int x0 = wx(u16 >> 4), x1 = wx((u16 >> 4) + 1);
+            const std::uint32_t* r0 = l.decoded + (wy(v16 >> 4) << l.wLog);
+            const std::uint32_t* r1 = l.decoded + (wy((v16 >> 4) + 1) << l.wLog);
+            return Bilinear(r0[x0], r0[x1], r1[x0], r1[x1], u16 & 15, v16 & 15);
+        }
         if (!bilinear) return Texel(l, u16 >> 4, v16 >> 4, minu, maxu, minv, maxv);
         u16 -= 8;
         v16 -= 8;
-        const int x0 = u16 >> 4, y0 = v16 >> 4, fx = u16 & 15, fy = v16 & 15;
-        const std::uint32_t t00 = Texel(l, x0, y0, minu, maxu, minv, maxv);
-        const std::uint32_t t10 = Texel(l, x0 + 1, y0, minu, maxu, minv, maxv);
-        const std::uint32_t t01 = Texel(l, x0, y0 + 1, minu, maxu, minv, maxv);
-        const std::uint32_t t11 = Texel(l, x0 + 1, y0 + 1, minu, maxu, minv, maxv);
-        std::uint32_t out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int top = Ch(t00, i) * (16 - fx) + Ch(t10, i) * fx;
-            const int bot = Ch(t01, i) * (16 - fx) + Ch(t11, i) * fx;
-            out |= static_cast<std::uint32_t>((top * (16 - fy) + bot * fy) >> 8) << (8 * i);
-        }
-        return out;
+        const int x0 = u16 >> 4, y0 = v16 >> 4;
+        return Bilinear(Texel(l, x0, y0, minu, maxu, minv, maxv), Texel(l, x0 + 1, y0, minu, maxu, minv, maxv),
+                        Texel(l, x0, y0 + 1, minu, maxu, minv, maxv), Texel(l, x0 + 1, y0 + 1, minu, maxu, minv, maxv),
+                        u16 & 15, v16 & 15);
     }
 
     std::uint32_t Sample(std::int32_t u16, std::int32_t v16, int lod16) const {
@@ -169,7 +203,7 @@ struct Sampler {
 };
 
 // ---------------------------------------------------------------- pixels
-std::uint32_t ReadWord(const std::uint8_t* mem, std::uint32_t a, int bits) {
+[[gnu::always_inline]] inline std::uint32_t ReadWord(const std::uint8_t* mem, std::uint32_t a, int bits) {
     if (bits == 16) {
         std::uint16_t h;
         std::memcpy(&h, mem + a, 2);
@@ -182,11 +216,11 @@ std::uint32_t ReadWord(const std::uint8_t* mem, std::uint32_t a, int bits) {
 
 // The pipeline after coverage: texture, fog, alpha test, destination alpha
 // test, Z test, blend, masks, writes. fa and za are byte addresses.
-template <bool Fast>
-void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr, std::uint32_t fa,
-           std::uint32_t za) {
+template <bool Fast, bool Tme, bool Fge, bool Abe>
+[[gnu::always_inline]] inline void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr,
+                                         std::uint32_t fa, std::uint32_t za) {
     int r = fr.r, g = fr.g, b = fr.b, a = fr.a;
-    if (s.tme) {
+    if (Tme) {
         const Sampler<Fast> sampler{memory, s};
         const std::uint32_t t = sampler.Sample(fr.u16, fr.v16, fr.lod16);
         const int tr = Ch(t, 0), tg = Ch(t, 1), tb = Ch(t, 2), ta = Ch(t, 3);
@@ -201,7 +235,7 @@ void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const 
             if (s.tcc) a = s.tfx == 0 ? std::min(255, (ta * a) >> 7) : s.tfx == 2 ? std::min(255, ta + a) : ta;
         }
     }
-    if (s.fge) {
+    if (Fge) {
         const int f = fr.f, nf = 255 - f;
         r = (f * r + nf * Ch(s.fogcol, 0)) >> 8;
         g = (f * g + nf * Ch(s.fogcol, 1)) >> 8;
@@ -233,7 +267,7 @@ void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const 
             }
         }
     }
-    const std::uint32_t dst = (s.date || s.abe || keepMask) && writeFrame ? ReadWord(mem, fa, s.fbits) : 0;
+    const std::uint32_t dst = (s.date || Abe || keepMask) && writeFrame ? ReadWord(mem, fa, s.fbits) : 0;
     if (s.date && s.fbits != 24) {
         const std::uint32_t d = s.date && !writeFrame ? ReadWord(mem, fa, s.fbits) : dst;
         const bool bit = s.fbits == 16 ? (d & 0x8000) != 0 : (d & 0x80000000u) != 0;
@@ -259,7 +293,7 @@ void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const 
     }
     if (!writeFrame || keepMask == 0xFFFFFFFFu) return;
     const std::uint32_t d32 = s.fbits == 16 ? Expand16(dst) : s.fbits == 24 ? (dst & 0xFFFFFFu) | 0x80000000u : dst;
-    if (s.abe) {
+    if (Abe) {
         const int cs[3] = {r, g, b}, cd[3] = {Ch(d32, 0), Ch(d32, 1), Ch(d32, 2)};
         const int c = s.blendC == 0 ? a : s.blendC == 1 ? Ch(d32, 3) : s.fix;
         int out[3];
@@ -284,6 +318,22 @@ void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const 
         std::memcpy(mem + fa, &w, 4);
     } else {
         std::memcpy(mem + fa, &merged, 4);
+    }
+}
+
+// Shade with the texture, fog and blend switches taken from the state.
+template <bool Fast>
+void ShadeAny(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr, std::uint32_t fa,
+              std::uint32_t za) {
+    switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0)) {
+    case 0: Shade<Fast, false, false, false>(s, memory, mem, fr, fa, za); break;
+    case 1: Shade<Fast, true, false, false>(s, memory, mem, fr, fa, za); break;
+    case 2: Shade<Fast, false, true, false>(s, memory, mem, fr, fa, za); break;
+    case 3: Shade<Fast, true, true, false>(s, memory, mem, fr, fa, za); break;
+    case 4: Shade<Fast, false, false, true>(s, memory, mem, fr, fa, za); break;
+    case 5: Shade<Fast, true, false, true>(s, memory, mem, fr, fa, za); break;
+    case 6: Shade<Fast, false, true, true>(s, memory, mem, fr, fa, za); break;
+    default: Shade<Fast, true, true, true>(s, memory, mem, fr, fa, za); break;
     }
 }
 
@@ -378,11 +428,17 @@ void TextureCache::Clear() {
     ++m_Epoch;
 }
 
-const std::uint32_t* TextureCache::Level(const DrawState& s, int level) {
+std::uint64_t TextureCache::LevelStamp(const DrawState& s, int level) const {
+    const TexLevel& l = s.levels[level];
+    return Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
+}
+
+const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uint64_t* stampOut) {
     const TexLevel& l = s.levels[level];
     const bool indexed = GsTransferBits(s.psm) <= 8;
     const bool usesTexa = !indexed && GsTransferBits(s.psm) < 32;
     const std::uint64_t stamp = Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
+    *stampOut = stamp;
     ++m_Use;
     Entry* found = nullptr;
     for (auto& e : m_Entries) {
@@ -398,6 +454,7 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level) {
             auto oldest = std::min_element(m_Entries.begin(), m_Entries.end(),
                                            [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
             m_Entries.erase(oldest);
+            ++m_Evictions;
         }
         m_Entries.push_back(std::make_unique<Entry>());
         found = m_Entries.back().get();
@@ -428,10 +485,24 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level) {
 Rasterizer::Rasterizer(GsMemory& memory) : m_Memory(memory), m_Cache(memory) {}
 
 void Rasterizer::PrepareTexture(DrawState& s) {
-    for (TexLevel& l : s.levels) l.decoded = nullptr;
-    if (!s.tme || m_Reference) return;
+    if (!s.tme || m_Reference) {
+        for (TexLevel& l : s.levels) l.decoded = nullptr;
+        return;
+    }
     const int last = s.mmin >= 2 && s.mmin <= 5 ? s.mxl : 0;
-    for (int i = 0; i <= last; ++i) s.levels[i].decoded = m_Cache.Level(s, i);
+    // A lookup may evict a copy an earlier level of this state holds; the
+    // second pass then finds every level resident.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::uint64_t generation = m_Cache.Generation();
+        for (int i = 0; i <= last; ++i) {
+            TexLevel& l = s.levels[i];
+            if (!l.decoded || s.cacheGeneration != generation || m_Cache.LevelStamp(s, i) != l.stamp)
+                l.decoded = m_Cache.Level(s, i, &l.stamp);
+        }
+        if (m_Cache.Generation() == generation) break;
+        for (TexLevel& l : s.levels) l.decoded = nullptr;
+    }
+    s.cacheGeneration = m_Cache.Generation();
 }
 
 void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
@@ -439,12 +510,12 @@ void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
     if (s.zWrite) m_Cache.MarkRect(s.zpsm, s.zbp, s.fbw, x0, y0, x1, y1);
 }
 
-void Rasterizer::Point(const DrawState& s, const Vertex& a) {
+void Rasterizer::Point(DrawState& s, const Vertex& a) {
     const int px = (a.x + 8) >> 4, py = (a.y + 8) >> 4;
     if (px < s.sx0 || px > s.sx1 || py < s.sy0 || py > s.sy1) return;
     Frag fr{a.z, Ch(a.rgba, 0), Ch(a.rgba, 1), Ch(a.rgba, 2), Ch(a.rgba, 3), a.f, 0, 0, s.lodK};
-    DrawState st = s;
-    PrepareTexture(st);
+    PrepareTexture(s);
+    const DrawState& st = s;
     if (s.tme) {
         if (s.fst) {
             fr.u16 = a.u;
@@ -458,17 +529,17 @@ void Rasterizer::Point(const DrawState& s, const Vertex& a) {
     MarkDrawn(s, px, py, px, py);
     const std::uint32_t fa = GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
     const std::uint32_t za = GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
-    if (m_Reference) Shade<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
-    else Shade<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+    if (m_Reference) ShadeAny<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+    else ShadeAny<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
 }
 
 // Lines: one pixel per step of the major axis, from the first vertex up to
 // but not including the second, so that strips draw each joint once.
-void Rasterizer::Line(const DrawState& s, const Vertex& a, const Vertex& b) {
+void Rasterizer::Line(DrawState& s, const Vertex& a, const Vertex& b) {
     const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
     if (dx == 0 && dy == 0) return;
-    DrawState st = s;
-    PrepareTexture(st);
+    PrepareTexture(s);
+    const DrawState& st = s;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
     const std::int64_t major0 = xMajor ? a.x : a.y, major1 = xMajor ? b.x : b.y;
     const std::int64_t dMajor = major1 - major0, dMinor = xMajor ? dy : dx;
@@ -528,12 +599,12 @@ void Rasterizer::Line(const DrawState& s, const Vertex& a, const Vertex& b) {
         const std::uint32_t ux = static_cast<std::uint32_t>(px), uy = static_cast<std::uint32_t>(py);
         const std::uint32_t fa = GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy);
         const std::uint32_t za = GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy);
-        if (m_Reference) Shade<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
-        else Shade<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+        if (m_Reference) ShadeAny<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+        else ShadeAny<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
     }
 }
 
-void Rasterizer::Sprite(const DrawState& s, const Vertex& a, const Vertex& b) {
+void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
     std::int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
     float s0 = a.s, s1 = b.s, t0 = a.t, t1 = b.t, q0 = a.q, q1 = b.q;
     std::int32_t u0 = a.u, u1 = b.u, v0 = a.v, v1 = b.v;
@@ -552,8 +623,8 @@ void Rasterizer::Sprite(const DrawState& s, const Vertex& a, const Vertex& b) {
     const int px0 = std::max((x0 + 15) >> 4, s.sx0), px1 = std::min(((x1 + 15) >> 4) - 1, s.sx1);
     const int py0 = std::max((y0 + 15) >> 4, s.sy0), py1 = std::min(((y1 + 15) >> 4) - 1, s.sy1);
     if (px0 > px1 || py0 > py1) return;
-    DrawState st = s;
-    PrepareTexture(st);
+    PrepareTexture(s);
+    const DrawState& st = s;
     MarkDrawn(s, px0, py0, px1, py1);
     const std::int64_t dxs = std::max(1, x1 - x0), dys = std::max(1, y1 - y0);
     const double tw16 = 16.0 * s.levels[0].w, th16 = 16.0 * s.levels[0].h;
@@ -583,16 +654,16 @@ void Rasterizer::Sprite(const DrawState& s, const Vertex& a, const Vertex& b) {
             }
             if (m_Reference) {
                 const std::uint32_t ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-                Shade<false>(st, m_Memory, mem, fr, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
+                ShadeAny<false>(st, m_Memory, mem, fr, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
                              GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
             } else {
-                Shade<true>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
+                ShadeAny<true>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
             }
         }
     }
 }
 
-void Rasterizer::Triangle(const DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c) {
+void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c) {
     const Vertex v[3] = {a, b, c};
     const std::int64_t area2 = static_cast<std::int64_t>(b.x - a.x) * (c.y - a.y) - static_cast<std::int64_t>(c.x - a.x) * (b.y - a.y);
     if (area2 == 0) return;
@@ -602,14 +673,23 @@ void Rasterizer::Triangle(const DrawState& s, const Vertex& a, const Vertex& b, 
     const int y0 = std::max((miny + 15) >> 4, s.sy0), y1 = std::min(maxy >> 4, s.sy1);
     if (x0 > x1 || y0 > y1) return;
     MarkDrawn(s, x0, y0, x1, y1);
-    if (m_Reference) TriangleWalk<false>(s, v, x0, y0, x1, y1);
-    else TriangleWalk<true>(s, v, x0, y0, x1, y1);
+    PrepareTexture(s);
+    using Walk = void (Rasterizer::*)(const DrawState&, const Vertex*, int, int, int, int);
+    // Walks specialised on the reference flag, texture, Gouraud, fog and blend.
+    static constexpr Walk kWalks[32] = {
+#define KVO_WALK(k) &Rasterizer::TriangleWalk<(k & 16) == 0, (k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>
+        KVO_WALK(0),  KVO_WALK(1),  KVO_WALK(2),  KVO_WALK(3),  KVO_WALK(4),  KVO_WALK(5),  KVO_WALK(6),  KVO_WALK(7),
+        KVO_WALK(8),  KVO_WALK(9),  KVO_WALK(10), KVO_WALK(11), KVO_WALK(12), KVO_WALK(13), KVO_WALK(14), KVO_WALK(15),
+        KVO_WALK(16), KVO_WALK(17), KVO_WALK(18), KVO_WALK(19), KVO_WALK(20), KVO_WALK(21), KVO_WALK(22), KVO_WALK(23),
+        KVO_WALK(24), KVO_WALK(25), KVO_WALK(26), KVO_WALK(27), KVO_WALK(28), KVO_WALK(29), KVO_WALK(30), KVO_WALK(31),
+#undef KVO_WALK
+    };
+    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0);
+    (this->*kWalks[key])(s, v, x0, y0, x1, y1);
 }
 
-template <bool Fast>
-void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int y0, int x1, int y1) {
-    DrawState s = sIn;
-    PrepareTexture(s);
+template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe>
+void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1) {
     const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
                                static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
     const std::int64_t sign = area2 > 0 ? 1 : -1;
@@ -632,7 +712,7 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
         if (!topLeft) e[i].c -= 1;
     }
     const Vertex& last = v[2];
-    const bool gouraud = s.iip;
+    constexpr bool gouraud = Iip;
     Plane pr, pg, pb, pa, pz, pf, pu, pv;
     auto chan = [&](int i) { return Ch(last.rgba, i); };
     if (gouraud) {
@@ -642,9 +722,9 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
         pa = MakePlane(v, area2, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
     }
     pz = MakePlane(v, area2, v[0].z, v[1].z, v[2].z);
-    if (s.fge) pf = MakePlane(v, area2, v[0].f, v[1].f, v[2].f);
+    if (Fge) pf = MakePlane(v, area2, v[0].f, v[1].f, v[2].f);
     FloatPlane ps, pt, pq;
-    if (s.tme) {
+    if (Tme) {
         if (s.fst) {
             pu = MakePlane(v, area2, v[0].u, v[1].u, v[2].u);
             pv = MakePlane(v, area2, v[0].v, v[1].v, v[2].v);
@@ -670,10 +750,10 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
     };
     auto start = [&](int px, int py) {
         return Run{gouraud ? pr.At(px, py) : 0, gouraud ? pg.At(px, py) : 0, gouraud ? pb.At(px, py) : 0,
-                   gouraud ? pa.At(px, py) : 0, pz.At(px, py), s.fge ? pf.At(px, py) : 0,
-                   s.tme && s.fst ? pu.At(px, py) : 0, s.tme && s.fst ? pv.At(px, py) : 0};
+                   gouraud ? pa.At(px, py) : 0, pz.At(px, py), Fge ? pf.At(px, py) : 0,
+                   Tme && s.fst ? pu.At(px, py) : 0, Tme && s.fst ? pv.At(px, py) : 0};
     };
-    auto shade = [&](const Run& rv, int px, int py, std::uint32_t fa, std::uint32_t za) {
+    auto shade = [&](const Run& rv, int px, int py, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
         Frag fr;
         if (gouraud) {
             fr.r = static_cast<int>(toInt(rv.r, 255));
@@ -684,9 +764,9 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
             fr.r = flatR; fr.g = flatG; fr.b = flatB; fr.a = flatA;
         }
         fr.z = static_cast<std::uint32_t>(toInt(rv.z, zmaxFixed));
-        fr.f = s.fge ? static_cast<int>(toInt(rv.f, 255)) : 0;
+        fr.f = Fge ? static_cast<int>(toInt(rv.f, 255)) : 0;
         fr.lod16 = s.lodK;
-        if (s.tme) {
+        if (Tme) {
             if (s.fst) {
                 fr.u16 = static_cast<std::int32_t>(rv.u >> kFrac);
                 fr.v16 = static_cast<std::int32_t>(rv.v >> kFrac);
@@ -699,7 +779,7 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
         } else {
             fr.u16 = fr.v16 = 0;
         }
-        Shade<Fast>(s, m_Memory, mem, fr, fa, za);
+        Shade<Fast, Tme, Fge, Abe>(s, m_Memory, mem, fr, fa, za);
     };
 
     if (!Fast) {
@@ -716,6 +796,33 @@ void Rasterizer::TriangleWalk(const DrawState& sIn, const Vertex* v, int x0, int
     RowAddress fRow, zRow;
     fRow.Init(s.fpsm, s.fbp, s.fbw);
     zRow.Init(s.zpsm, s.zbp, s.fbw);
+    // Small triangles: the bounding box row by row, edges stepped.
+    if ((x1 - x0) < 16 && (y1 - y0) < 16) {
+        for (int py = y0; py <= y1; ++py) {
+            std::int64_t w0 = e[0].At(x0, py), w1 = e[1].At(x0, py), w2 = e[2].At(x0, py);
+            int px = x0;
+            // Up to the first covered pixel, with no attributes.
+            while (px <= x1 && (w0 | w1 | w2) < 0) {
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                ++px;
+            }
+            if (px > x1) continue;
+            Run rv = start(px, py);
+            const std::uint32_t* fr32 = fRow.Row(py);
+            const std::uint32_t* zr32 = zRow.Row(py);
+            for (; px <= x1 && (w0 | w1 | w2) >= 0; ++px) {
+                shade(rv, px, py, fRow.At(fr32, px), zRow.At(zr32, px));
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                rv.r += pr.gx; rv.g += pg.gx; rv.b += pb.gx; rv.a += pa.gx;
+                rv.z += pz.gx; rv.f += pf.gx; rv.u += pu.gx; rv.v += pv.gx;
+            }
+        }
+        return;
+    }
     for (int ty = y0 & ~7; ty <= y1; ty += 8) {
         const int ry0 = std::max(ty, y0), ry1 = std::min(ty + 7, y1);
         for (int tx = x0 & ~7; tx <= x1; tx += 8) {

@@ -36,6 +36,7 @@ struct TexLevel {
     int w = 1, h = 1;
     int wLog = 0, hLog = 0;
     const std::uint32_t* decoded = nullptr;  // w x h RGBA texels, when the fast walk has one
+    std::uint64_t stamp = 0;                 // the pages' generations it was checked against
 };
 
 struct DrawState {
@@ -68,6 +69,7 @@ struct DrawState {
     bool aem = false;
     TexLevel levels[7];
     std::uint32_t clut[256] = {};  // RGBA, TEXA applied
+    std::uint64_t cacheGeneration = 0;  // of the texture cache when the levels were looked up
 };
 
 // Decoded texture levels, keyed by what they were decoded from and checked
@@ -75,8 +77,12 @@ struct DrawState {
 class TextureCache {
 public:
     explicit TextureCache(const GsMemory& memory) : m_Memory(memory) {}
-    // The decoded copy of a level, decoding it on a miss.
-    const std::uint32_t* Level(const DrawState& s, int level);
+    // The decoded copy of a level, decoding it on a miss or when its pages
+    // were written; *stamp receives the pages' generations it matches.
+    const std::uint32_t* Level(const DrawState& s, int level, std::uint64_t* stamp);
+    std::uint64_t LevelStamp(const DrawState& s, int level) const;
+    // Changes when a flush or an eviction may have freed a decoded copy.
+    std::uint64_t Generation() const { return (m_Epoch << 32) + m_Evictions; }
     void MarkPages(std::uint32_t firstByte, std::uint32_t bytes);
     // Marks the pages a rectangle of a buffer (pixels, inclusive) lies in.
     void MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1);
@@ -102,21 +108,23 @@ private:
     std::uint32_t m_PageGen[512] = {};
     std::uint64_t m_Epoch = 1;
     std::uint64_t m_Use = 0;
+    std::uint64_t m_Evictions = 0;
 };
 
 // Draws primitives into local memory.
 class Rasterizer {
 public:
     explicit Rasterizer(GsMemory& memory);
+    // The primitives take the state to bring its decoded levels up to date.
     // True: every pixel by the reference walk (for comparison).
     void SetReference(bool on) { m_Reference = on; }
     bool Reference() const { return m_Reference; }
     TextureCache& Cache() { return m_Cache; }
 
-    void Point(const DrawState& s, const Vertex& a);
-    void Line(const DrawState& s, const Vertex& a, const Vertex& b);
-    void Triangle(const DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c);
-    void Sprite(const DrawState& s, const Vertex& a, const Vertex& b);
+    void Point(DrawState& s, const Vertex& a);
+    void Line(DrawState& s, const Vertex& a, const Vertex& b);
+    void Triangle(DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c);
+    void Sprite(DrawState& s, const Vertex& a, const Vertex& b);
 
     // A texel of a level, through local memory and the CLUT.
     static std::uint32_t ReadTexel(const GsMemory& memory, const DrawState& s, const TexLevel& level, int x, int y);
@@ -126,7 +134,7 @@ public:
 
 private:
     void PrepareTexture(DrawState& s);
-    template <bool Fast>
+    template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe>
     void TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1);
 
     GsMemory& m_Memory;
