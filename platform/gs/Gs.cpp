@@ -601,6 +601,7 @@ void Gs::BuildState(std::uint64_t prim) {
     s.zbp = static_cast<std::uint32_t>(GsBits(zbuf, 0, 9)) * 32;
     s.zpsm = static_cast<int>(GsBits(zbuf, 24, 4)) | 0x30;
     s.zbits = widthOf(s.zpsm);
+    if (s.zbits == 0) s.zpsm = KVO_GS_PSMZ32;  // an unknown Z format: no Z read or written
     s.zmax = s.zbits == 32 ? 0xFFFFFFFFu : s.zbits == 24 ? 0xFFFFFFu : 0xFFFFu;
     const std::uint64_t test = m_Regs[KVO_GS_TEST_1 + c];
     s.ate = GsBits(test, 0, 1);
@@ -700,7 +701,7 @@ void Gs::Draw(int type) {
 void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
     ++m_SpritesDrawn;
     gsraster::DrawState& s = m_State;
-    const bool plainFill = !s.tme && !s.abe && !s.fge && (!s.ate || s.atst == 1) && !s.date && s.ztst == 1 &&
+    const bool plainFill = !s.tme && !s.abe && !s.fge && !s.fba && (!s.ate || s.atst == 1) && !s.date && s.ztst == 1 &&
                            s.fpsm == KVO_GS_PSMCT32 && s.fbmsk == 0 && (!s.zWrite || s.zpsm == KVO_GS_PSMZ32);
     if (!plainFill || m_Raster.Reference()) {
         m_Raster.Sprite(s, a, b);

@@ -346,6 +346,7 @@ struct RowAddress {
     std::uint32_t bp = 0, ppr = 1;
     void Init(int psm, std::uint32_t bpIn, std::uint32_t bw) {
         const GsPsmInfo* p = GsGetPsmInfo(psm);
+        if (!p) p = GsGetPsmInfo(psm = KVO_GS_PSMCT32);
         table = GsMemory::PageTable(psm);
         pageHeight = p->pageHeight;
         bp = bpIn;
