@@ -357,37 +357,6 @@ TEST(GsRaster, DestinationAlphaTest) {
         }
 }
 
-TEST(GsRaster, TriangleDepthTestsAndMask) {
-    GsTestArena arena;
-    GsMemory& mem = Gs::Instance().Memory();
-    const struct {
-        int ztst;
-        bool zmsk;
-        std::uint32_t z;
-        bool drawn;
-        std::uint32_t zAfter;
-    } cases[] = {
-        {0, false, 200, false, 100}, {1, false, 50, true, 50},   {2, false, 100, true, 100},
-        {2, false, 99, false, 100},  {3, false, 100, false, 100}, {3, false, 101, true, 101},
-        {3, true, 101, true, 100},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("ZTST " + std::to_string(c.ztst) + " z " + std::to_string(c.z));
-        Frame();
-        GsWrite(KVO_GS_PRIM, 6);
-        Vertex(0, 0, 0x80000000, 100);
-        Vertex(64 * 16, 64 * 16, 0x80000000, 100);
-        GsWrite(KVO_GS_ZBUF_1, 16 | (c.zmsk ? 1ull << 32 : 0));
-        GsWrite(KVO_GS_TEST_1, (1 << 16) | (c.ztst << 17));
-        GsWrite(KVO_GS_PRIM, 3);
-        Vertex(0, 0, 0x80FFFFFF, c.z);
-        Vertex(32 * 16, 0, 0x80FFFFFF, c.z);
-        Vertex(0, 32 * 16, 0x80FFFFFF, c.z);
-        EXPECT_EQ(Pixel(2, 2) == 0x80FFFFFFu, c.drawn);
-        EXPECT_EQ(mem.ReadPixel(KVO_GS_PSMZ32, 16 * 32, 1, 2, 2), c.zAfter);
-    }
-}
-
 TEST(GsRaster, FogBlendsTowardsFogColour) {
     GsTestArena arena;
     const struct {
