@@ -77,26 +77,25 @@ struct Plane {
     std::int64_t At(int px, int py) const { return c + gx * px + gy * py; }
 };
 
-std::int64_t ClampGrad(__int128 v) {
-    if (v > kGradLimit) return kGradLimit;
-    if (v < -kGradLimit) return -kGradLimit;
-    return static_cast<std::int64_t>(v);
+// The gradient num * 16 * 2^kFrac / area2 (area2 as its reciprocal),
+// truncated toward zero and clamped to the limit. Double precision keeps
+// the error far below the fraction's last bit.
+std::int64_t Gradient(std::int64_t num, double inverseArea) {
+    const double g = static_cast<double>(num) * static_cast<double>(16 << kFrac) * inverseArea;
+    if (!(g < static_cast<double>(kGradLimit))) return g != g ? 0 : kGradLimit;
+    if (!(g > -static_cast<double>(kGradLimit))) return -kGradLimit;
+    return static_cast<std::int64_t>(g);
 }
 
-// num / den truncated toward zero, clamped to the gradient limit; 64-bit
-// division where the numerator fits (the same quotient, far cheaper).
-std::int64_t Divide(__int128 num, std::int64_t den) {
-    if (num >= INT64_MIN && num <= INT64_MAX) return ClampGrad(static_cast<std::int64_t>(num) / den);
-    return ClampGrad(num / den);
-}
-
-Plane MakePlane(const Vertex* v, std::int64_t area2, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
+// Attribute a at pixel (px, py) from its values at the three vertices;
+// a0..a2 are at most 32 bits, so the cross products fit 64 bits.
+Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
     const std::int64_t dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
-    const __int128 da1 = a1 - a0, da2 = a2 - a0;
+    const std::int64_t da1 = a1 - a0, da2 = a2 - a0;
     Plane p;
-    p.gx = Divide((da1 * dy2 - da2 * dy1) * (16 << kFrac), area2);
-    p.gy = Divide((da2 * dx1 - da1 * dx2) * (16 << kFrac), area2);
+    p.gx = Gradient(da1 * dy2 - da2 * dy1, inverseArea);
+    p.gy = Gradient(da2 * dx1 - da1 * dx2, inverseArea);
     // Half a unit of bias keeps the vertices' own values whole.
     const __int128 at0 = (static_cast<__int128>(a0) << kFrac) + (1 << (kFrac - 1)) -
                          ((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
@@ -386,18 +385,23 @@ std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, 
 }
 
 // ------------------------------------------------------------- the cache
-std::uint64_t TextureCache::Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const {
+template <class F>
+void TextureCache::ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f) {
     const GsPsmInfo* p = GsGetPsmInfo(psm);
     std::uint32_t ppr = tbw * 64 / static_cast<std::uint32_t>(p->pageWidth);
     if (ppr == 0) ppr = 1;
     const int cols = (w + p->pageWidth - 1) / p->pageWidth, rows = (h + p->pageHeight - 1) / p->pageHeight;
-    std::uint64_t sum = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const std::uint32_t start = tbp * KVO_GS_BLOCK_BYTES + (static_cast<std::uint32_t>(r) * ppr + static_cast<std::uint32_t>(c)) * KVO_GS_PAGE_BYTES;
-            sum += m_PageGen[(start >> 13) & 511];
-            if (start & 8191) sum += m_PageGen[((start >> 13) + 1) & 511];
+            f((start >> 13) & 511);
+            if (start & 8191) f(((start >> 13) + 1) & 511);
         }
+}
+
+std::uint64_t TextureCache::Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const {
+    std::uint64_t sum = 0;
+    ForEachPage(tbp, tbw, psm, w, h, [&](std::uint32_t page) { sum += m_PageGen[page]; });
     return sum;
 }
 
@@ -405,7 +409,11 @@ void TextureCache::MarkPages(std::uint32_t firstByte, std::uint32_t bytes) {
     if (bytes == 0) return;
     const std::uint32_t first = firstByte >> 13;
     const std::uint32_t count = std::min<std::uint32_t>(512, ((firstByte + bytes - 1) >> 13) - first + 1);
-    for (std::uint32_t i = 0; i < count; ++i) ++m_PageGen[(first + i) & 511];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t page = (first + i) & 511;
+        ++m_PageGen[page];
+        if (m_TexturePage[page]) ++m_TextureWrites;
+    }
 }
 
 void TextureCache::MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1) {
@@ -426,6 +434,7 @@ void TextureCache::MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0,
 
 void TextureCache::Clear() {
     m_Entries.clear();
+    std::memset(m_TexturePage, 0, sizeof m_TexturePage);
     ++m_Epoch;
 }
 
@@ -478,6 +487,7 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
                 found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
         found->epoch = m_Epoch;
         found->stamp = stamp;
+        ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
     }
     return found->texels.data();
 }
@@ -491,6 +501,9 @@ void Rasterizer::PrepareTexture(DrawState& s) {
         return;
     }
     const int last = s.mmin >= 2 && s.mmin <= 5 ? s.mxl : 0;
+    // Nothing written into any texture page since the last look: as it was.
+    if (s.levels[last].decoded && s.cacheGeneration == m_Cache.Generation() && s.textureWrites == m_Cache.TextureWrites())
+        return;
     // A lookup may evict a copy an earlier level of this state holds; the
     // second pass then finds every level resident.
     for (int pass = 0; pass < 2; ++pass) {
@@ -504,6 +517,7 @@ void Rasterizer::PrepareTexture(DrawState& s) {
         for (TexLevel& l : s.levels) l.decoded = nullptr;
     }
     s.cacheGeneration = m_Cache.Generation();
+    s.textureWrites = m_Cache.TextureWrites();
 }
 
 void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
@@ -714,21 +728,22 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
     }
     const Vertex& last = v[2];
     constexpr bool gouraud = Iip;
+    const double inverseArea = 1.0 / static_cast<double>(area2);
     Plane pr, pg, pb, pa, pz, pf, pu, pv;
     auto chan = [&](int i) { return Ch(last.rgba, i); };
     if (gouraud) {
-        pr = MakePlane(v, area2, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
-        pg = MakePlane(v, area2, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
-        pb = MakePlane(v, area2, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
-        pa = MakePlane(v, area2, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
+        pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
+        pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
+        pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
+        pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
     }
-    pz = MakePlane(v, area2, v[0].z, v[1].z, v[2].z);
-    if (Fge) pf = MakePlane(v, area2, v[0].f, v[1].f, v[2].f);
+    pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
+    if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
     FloatPlane ps, pt, pq;
     if (Tme) {
         if (s.fst) {
-            pu = MakePlane(v, area2, v[0].u, v[1].u, v[2].u);
-            pv = MakePlane(v, area2, v[0].v, v[1].v, v[2].v);
+            pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
+            pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
         } else {
             const double ar = static_cast<double>(area2);
             ps = MakeFloatPlane(v, ar, v[0].s, v[1].s, v[2].s);

@@ -70,6 +70,7 @@ struct DrawState {
     TexLevel levels[7];
     std::uint32_t clut[256] = {};  // RGBA, TEXA applied
     std::uint64_t cacheGeneration = 0;  // of the texture cache when the levels were looked up
+    std::uint64_t textureWrites = 0;    // the cache's count of writes into texture pages then
 };
 
 // Decoded texture levels, keyed by what they were decoded from and checked
@@ -83,6 +84,8 @@ public:
     std::uint64_t LevelStamp(const DrawState& s, int level) const;
     // Changes when a flush or an eviction may have freed a decoded copy.
     std::uint64_t Generation() const { return (m_Epoch << 32) + m_Evictions; }
+    // Counts writes into pages that a decoded level was read from.
+    std::uint64_t TextureWrites() const { return m_TextureWrites; }
     void MarkPages(std::uint32_t firstByte, std::uint32_t bytes);
     // Marks the pages a rectangle of a buffer (pixels, inclusive) lies in.
     void MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1);
@@ -102,6 +105,8 @@ private:
         std::vector<std::uint32_t> texels;
     };
     std::uint64_t Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const;
+    template <class F>
+    static void ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f);
 
     const GsMemory& m_Memory;
     std::vector<std::unique_ptr<Entry>> m_Entries;
@@ -109,6 +114,8 @@ private:
     std::uint64_t m_Epoch = 1;
     std::uint64_t m_Use = 0;
     std::uint64_t m_Evictions = 0;
+    std::uint64_t m_TextureWrites = 0;
+    bool m_TexturePage[512] = {};
 };
 
 // Draws primitives into local memory.
