@@ -602,6 +602,12 @@ void Gs::BuildState(std::uint64_t prim) {
     s.zpsm = static_cast<int>(GsBits(zbuf, 24, 4)) | 0x30;
     s.zbits = widthOf(s.zpsm);
     if (s.zbits == 0) s.zpsm = KVO_GS_PSMZ32;  // an unknown Z format: no Z read or written
+    s.zTable = GsMemory::PageTable(s.zpsm);
+    s.zPageHeight = GsGetPsmInfo(s.zpsm)->pageHeight;
+    if (s.fbits != 0) {
+        s.fTable = GsMemory::PageTable(s.fpsm);
+        s.fPageHeight = GsGetPsmInfo(s.fpsm)->pageHeight;
+    }
     s.zmax = s.zbits == 32 ? 0xFFFFFFFFu : s.zbits == 24 ? 0xFFFFFFu : 0xFFFFu;
     const std::uint64_t test = m_Regs[KVO_GS_TEST_1 + c];
     s.ate = GsBits(test, 0, 1);
@@ -643,7 +649,8 @@ void Gs::BuildState(std::uint64_t prim) {
     s.mxl = std::min(6, static_cast<int>(GsBits(tex1, 2, 3)));
     s.lodL = static_cast<int>(GsBits(tex1, 19, 2));
     s.lodK = static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(GsBits(tex1, 32, 12) << 4)) >> 4);
-    s.fixedLod = s.fst || GsBits(tex1, 0, 1);
+    // The LOD matters only where it picks between filters or levels.
+    s.fixedLod = s.fst || GsBits(tex1, 0, 1) || (s.mmin == s.mmag && s.mmin <= 1);
     s.wms = static_cast<int>(GsBits(clamp, 0, 2));
     s.wmt = static_cast<int>(GsBits(clamp, 2, 2));
     s.minu = static_cast<int>(GsBits(clamp, 4, 10));

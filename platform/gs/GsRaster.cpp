@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gsraster {
 namespace {
@@ -31,24 +32,22 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
-// The four channels of a colour in 16-bit lanes, and back.
-[[gnu::always_inline]] inline std::uint64_t Spread(std::uint32_t c) {
-    std::uint64_t v = c;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    return (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-}
-[[gnu::always_inline]] inline std::uint32_t Gather(std::uint64_t v) {
-    v &= 0x00FF00FF00FF00FFull;
-    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
-    return static_cast<std::uint32_t>(v | (v >> 16));
-}
-// Bilinear weights in 1/16: (top * (16 - fy) + bottom * fy) >> 8, every
-// lane at once (no lane exceeds 16 bits).
-[[gnu::always_inline]] inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01, std::uint32_t t11, int fx, int fy) {
-    const std::uint64_t wx = static_cast<std::uint64_t>(16 - fx), vx = static_cast<std::uint64_t>(fx);
-    const std::uint64_t top = Spread(t00) * wx + Spread(t10) * vx;
-    const std::uint64_t bot = Spread(t01) * wx + Spread(t11) * vx;
-    return Gather((top * static_cast<std::uint64_t>(16 - fy) + bot * static_cast<std::uint64_t>(fy)) >> 8);
+// Bilinear weights in 1/16 for each channel: (top * (16 - fy) + bottom *
+// fy) >> 8 with top and bottom weighted by fx; in 16-bit lanes, where no
+// value exceeds 65,280.
+[[gnu::always_inline]] inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01,
+                                                     std::uint32_t t11, int fx, int fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t10), static_cast<int>(t00)), zero);
+    const __m128i bot = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t11), static_cast<int>(t01)), zero);
+    const short wl = static_cast<short>(16 - fx), wr = static_cast<short>(fx);
+    const __m128i wx = _mm_set_epi16(wr, wr, wr, wr, wl, wl, wl, wl);
+    __m128i a = _mm_mullo_epi16(top, wx), b = _mm_mullo_epi16(bot, wx);
+    a = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+    b = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+    const __m128i r = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(16 - fy))),
+                                    _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(fy))));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(r, 8), zero)));
 }
 
 // log2 of |q| in 1/16 steps from the float's exponent and top mantissa bits.
@@ -105,19 +104,21 @@ Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64
 
 struct FloatPlane {
     float c = 0, gx = 0, gy = 0;
-    float At(int px, int py) const { return c + gx * static_cast<float>(px) + gy * static_cast<float>(py); }
+    // The row's part first, so that a walk can keep it per row.
+    float Row(int py) const { return c + gy * static_cast<float>(py); }
+    float At(int px, int py) const { return Row(py) + gx * static_cast<float>(px); }
 };
 
-FloatPlane MakeFloatPlane(const Vertex* v, double area2, float a0, float a1, float a2) {
+FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
     const double dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const double dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const double da1 = static_cast<double>(a1) - a0, da2 = static_cast<double>(a2) - a0;
-    const double gx = (da1 * dy2 - da2 * dy1) * 16.0 / area2;
-    const double gy = (da2 * dx1 - da1 * dx2) * 16.0 / area2;
+    const double gx = (da1 * dy2 - da2 * dy1) * 16.0 * inverseArea;
+    const double gy = (da2 * dx1 - da1 * dx2) * 16.0 * inverseArea;
     FloatPlane p;
     p.gx = static_cast<float>(gx);
     p.gy = static_cast<float>(gy);
-    p.c = static_cast<float>(a0 - (gx * v[0].x + gy * v[0].y) / 16.0);
+    p.c = static_cast<float>(a0 - (gx * v[0].x + gy * v[0].y) * 0.0625);
     return p;
 }
 
@@ -346,8 +347,11 @@ struct RowAddress {
     void Init(int psm, std::uint32_t bpIn, std::uint32_t bw) {
         const GsPsmInfo* p = GsGetPsmInfo(psm);
         if (!p) p = GsGetPsmInfo(psm = KVO_GS_PSMCT32);
-        table = GsMemory::PageTable(psm);
-        pageHeight = p->pageHeight;
+        Set(GsMemory::PageTable(psm), p->pageHeight, bpIn, bw);
+    }
+    void Set(const std::uint32_t* t, int ph, std::uint32_t bpIn, std::uint32_t bw) {
+        table = t;
+        pageHeight = ph;
         bp = bpIn;
         ppr = bw ? bw : 1;
     }
@@ -418,16 +422,21 @@ void TextureCache::MarkPages(std::uint32_t firstByte, std::uint32_t bytes) {
 
 void TextureCache::MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1) {
     const GsPsmInfo* p = GsGetPsmInfo(psm);
-    if (!p || x1 < x0 || y1 < y0) return;
-    std::uint32_t ppr = bw * 64 / static_cast<std::uint32_t>(p->pageWidth);
+    if (!p) return;
+    MarkPageRect(bp, bw * 64 / static_cast<std::uint32_t>(p->pageWidth), p->pageWidth, p->pageHeight, x0, y0, x1, y1);
+}
+
+void TextureCache::MarkPageRect(std::uint32_t bp, std::uint32_t ppr, int pageWidth, int pageHeight, int x0, int y0,
+                                int x1, int y1) {
+    if (x1 < x0 || y1 < y0) return;
     if (ppr == 0) ppr = 1;
     // Coordinates wrap at 2048; a rectangle reaching past it marks everything.
     if (x1 > 2047 || y1 > 2047 || x0 < 0 || y0 < 0) {
         MarkPages(0, KVO_GS_MEMORY_BYTES);
         return;
     }
-    const std::uint32_t r0 = static_cast<std::uint32_t>(y0 / p->pageHeight), r1 = static_cast<std::uint32_t>(y1 / p->pageHeight);
-    const std::uint32_t c0 = static_cast<std::uint32_t>(x0 / p->pageWidth), c1 = static_cast<std::uint32_t>(x1 / p->pageWidth);
+    const std::uint32_t r0 = static_cast<std::uint32_t>(y0 / pageHeight), r1 = static_cast<std::uint32_t>(y1 / pageHeight);
+    const std::uint32_t c0 = static_cast<std::uint32_t>(x0 / pageWidth), c1 = static_cast<std::uint32_t>(x1 / pageWidth);
     for (std::uint32_t r = r0; r <= r1; ++r)
         MarkPages(bp * KVO_GS_BLOCK_BYTES + (r * ppr + c0) * KVO_GS_PAGE_BYTES, (c1 - c0 + 1) * KVO_GS_PAGE_BYTES);
 }
@@ -521,8 +530,8 @@ void Rasterizer::PrepareTexture(DrawState& s) {
 }
 
 void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
-    if (s.fbmsk != 0xFFFFFFFFu) m_Cache.MarkRect(s.fpsm, s.fbp, s.fbw, x0, y0, x1, y1);
-    if (s.zWrite) m_Cache.MarkRect(s.zpsm, s.zbp, s.fbw, x0, y0, x1, y1);
+    if (s.fbmsk != 0xFFFFFFFFu) m_Cache.MarkRows(s.fbp, s.fbw, s.fPageHeight, x0, y0, x1, y1);
+    if (s.zWrite) m_Cache.MarkRows(s.zbp, s.fbw, s.zPageHeight, x0, y0, x1, y1);
 }
 
 void Rasterizer::Point(DrawState& s, const Vertex& a) {
@@ -745,10 +754,9 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
             pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
         } else {
-            const double ar = static_cast<double>(area2);
-            ps = MakeFloatPlane(v, ar, v[0].s, v[1].s, v[2].s);
-            pt = MakeFloatPlane(v, ar, v[0].t, v[1].t, v[2].t);
-            pq = MakeFloatPlane(v, ar, v[0].q, v[1].q, v[2].q);
+            ps = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
+            pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
+            pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
         }
     }
     const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
@@ -763,13 +771,15 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
     // Values at one pixel, from the planes (fast: running values stepped by adds).
     struct Run {
         std::int64_t r, g, b, a, z, f, u, v;
+        float sRow, tRow, qRow;  // the float planes' row parts
     };
     auto start = [&](int px, int py) {
         return Run{gouraud ? pr.At(px, py) : 0, gouraud ? pg.At(px, py) : 0, gouraud ? pb.At(px, py) : 0,
                    gouraud ? pa.At(px, py) : 0, pz.At(px, py), Fge ? pf.At(px, py) : 0,
-                   Tme && s.fst ? pu.At(px, py) : 0, Tme && s.fst ? pv.At(px, py) : 0};
+                   Tme && s.fst ? pu.At(px, py) : 0, Tme && s.fst ? pv.At(px, py) : 0,
+                   Tme && !s.fst ? ps.Row(py) : 0.0f, Tme && !s.fst ? pt.Row(py) : 0.0f, Tme && !s.fst ? pq.Row(py) : 0.0f};
     };
-    auto shade = [&](const Run& rv, int px, int py, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
+    auto shade = [&](const Run& rv, int px, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
         Frag fr;
         if (gouraud) {
             fr.r = static_cast<int>(toInt(rv.r, 255));
@@ -787,9 +797,10 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
                 fr.u16 = static_cast<std::int32_t>(rv.u >> kFrac);
                 fr.v16 = static_cast<std::int32_t>(rv.v >> kFrac);
             } else {
-                const float q = pq.At(px, py);
-                fr.u16 = FloorToInt(ps.At(px, py) / q * tw16);
-                fr.v16 = FloorToInt(pt.At(px, py) / q * th16);
+                const float fx = static_cast<float>(px);
+                const float q = rv.qRow + pq.gx * fx, iq = 1.0f / q;
+                fr.u16 = FloorToInt((rv.sRow + ps.gx * fx) * iq * tw16);
+                fr.v16 = FloorToInt((rv.tRow + pt.gx * fx) * iq * th16);
                 if (!s.fixedLod) fr.lod16 = -Log2Fixed(q) * (1 << s.lodL) + s.lodK;
             }
         } else {
@@ -803,15 +814,15 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             for (int px = x0; px <= x1; ++px) {
                 if (e[0].At(px, py) < 0 || e[1].At(px, py) < 0 || e[2].At(px, py) < 0) continue;
                 const std::uint32_t ux = static_cast<std::uint32_t>(px), uy = static_cast<std::uint32_t>(py);
-                shade(start(px, py), px, py, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
+                shade(start(px, py), px, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
                       GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
             }
         return;
     }
 
     RowAddress fRow, zRow;
-    fRow.Init(s.fpsm, s.fbp, s.fbw);
-    zRow.Init(s.zpsm, s.zbp, s.fbw);
+    fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
+    zRow.Set(s.zTable, s.zPageHeight, s.zbp, s.fbw);
     // Small triangles: the bounding box row by row, edges stepped.
     if ((x1 - x0) < 16 && (y1 - y0) < 16) {
         for (int py = y0; py <= y1; ++py) {
@@ -829,7 +840,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             const std::uint32_t* fr32 = fRow.Row(py);
             const std::uint32_t* zr32 = zRow.Row(py);
             for (; px <= x1 && (w0 | w1 | w2) >= 0; ++px) {
-                shade(rv, px, py, fRow.At(fr32, px), zRow.At(zr32, px));
+                shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
                 w0 += e[0].a;
                 w1 += e[1].a;
                 w2 += e[2].a;
@@ -857,7 +868,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
                 const std::uint32_t* fr32 = fRow.Row(py);
                 const std::uint32_t* zr32 = zRow.Row(py);
                 for (int px = rx0; px <= rx1; ++px) {
-                    if (inside || (w0 >= 0 && w1 >= 0 && w2 >= 0)) shade(rv, px, py, fRow.At(fr32, px), zRow.At(zr32, px));
+                    if (inside || (w0 >= 0 && w1 >= 0 && w2 >= 0)) shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
                     w0 += e[0].a;
                     w1 += e[1].a;
                     w2 += e[2].a;

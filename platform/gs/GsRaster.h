@@ -51,6 +51,10 @@ struct DrawState {
     int zpsm = 0, zbits = 32;
     std::uint32_t zbp = 0, zmax = 0;
     bool zRead = false, zWrite = false;
+    // The frame's and Z buffer's page tables and page heights.
+    const std::uint32_t* fTable = nullptr;
+    const std::uint32_t* zTable = nullptr;
+    int fPageHeight = 32, zPageHeight = 32;
     int ztst = 1;
     // TEST.
     bool ate = false, date = false, datm = false;
@@ -89,6 +93,12 @@ public:
     void MarkPages(std::uint32_t firstByte, std::uint32_t bytes);
     // Marks the pages a rectangle of a buffer (pixels, inclusive) lies in.
     void MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1);
+    // The same for a frame or Z buffer (pages 64 pixels wide).
+    void MarkRows(std::uint32_t bp, std::uint32_t bw, int pageHeight, int x0, int y0, int x1, int y1) {
+        MarkPageRect(bp, bw, 64, pageHeight, x0, y0, x1, y1);
+    }
+    void MarkPageRect(std::uint32_t bp, std::uint32_t pagesPerRow, int pageWidth, int pageHeight, int x0, int y0,
+                      int x1, int y1);
     void Flush() { ++m_Epoch; }
     void Clear();
 
