@@ -145,7 +145,7 @@ struct Sampler {
         return Rasterizer::ReadTexel(mem, s, l, x, y);
     }
 
-    std::uint32_t Level(int level, std::int32_t u16, std::int32_t v16, bool bilinear) const {
+    [[gnu::always_inline]] std::uint32_t Level(int level, std::int32_t u16, std::int32_t v16, bool bilinear) const {
         const TexLevel& l = s.levels[level];
         u16 >>= level;
         v16 >>= level;
@@ -174,7 +174,7 @@ struct Sampler {
                         u16 & 15, v16 & 15);
     }
 
-    std::uint32_t Sample(std::int32_t u16, std::int32_t v16, int lod16) const {
+    [[gnu::always_inline]] std::uint32_t Sample(std::int32_t u16, std::int32_t v16, int lod16) const {
         if (lod16 <= 0) return Level(0, u16, v16, s.mmag != 0);
         switch (s.mmin) {
         case 1: return Level(0, u16, v16, true);
