@@ -8,6 +8,7 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
+#include "matchai/team/openplay/OpenPlayTunables.h"
 #include "render/View.h"
 
 namespace {
@@ -40,6 +41,7 @@ void InitMatchEngineUnit() {
     RegisterBallAiClasses();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
+    RegisterOpenPlayTunables();
 }
 
 using StaticInitialiser = void (*)();

@@ -28,6 +28,8 @@
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 #include "platform/kernel/Kernel.h"
 
 namespace AiManager {
@@ -164,11 +166,11 @@ void Update(AiGame* game)
     if (clock != nullptr && (clock->frames & 1) != 0) {
         for (AiTeam* team : game->teams) {
             if (team != nullptr && team->shape != nullptr) {
-                team->shape->computed = 0;
+                team->shape->Invalidate();
             }
         }
         if (game->distanceTable != nullptr) {
-            game->distanceTable->computed = 0;
+            game->distanceTable->Invalidate();
         }
     }
     if (TackleSystem* tackles = TackleSystem::Instance()) {

@@ -14,6 +14,8 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
     BallUserBrain* brain = new BallUserBrain;
     if (brain != nullptr) {
         brain->player = player;
+        brain->mentalMap.owner = brain;
+        brain->mentalMap.RefreshForgetTime();
     }
     return brain;
 }

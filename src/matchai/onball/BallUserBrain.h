@@ -2,9 +2,12 @@
 // it, counted by its users), and the eight rating vectors of the ball-user
 // assessments.
 //
-// This first version holds the user count and the state a rebuilt brain
-// takes over; it decides nothing yet.
+// This first version holds the user count, the state a rebuilt brain takes
+// over and the brain's memory of the other players (its mental map, whose
+// focus it sets when it is made); it decides nothing yet.
 #pragma once
+
+#include "matchai/team/openplay/MentalMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +15,7 @@
 class AiCharacter;
 class AiPlayer;
 
-class BallUserBrain {
+class BallUserBrain : public MentalMapOwner {
 public:
     static void* operator new(std::size_t bytes) noexcept;
     static void operator delete(void* block) noexcept;
@@ -26,9 +29,9 @@ public:
     // Takes over the decision state of the brain it replaces.
     void CopyStateFrom(const BallUserBrain& other) { decisionState = other.decisionState; }
 
-    AiPlayer* player = nullptr;
     std::uint8_t userCount = 0;
     int decisionState = 0;
+    MentalMap mentalMap;
 };
 
 class BallUserRatingVectors {

@@ -22,9 +22,23 @@ public:
     void BindPlayers(AiTeam* opponents);
     // The per-frame step.
     void Update() {}
+    // Every player's marking and the table start again (the defending and
+    // set-piece team roles' entry).
+    void Restart()
+    {
+        defensiveAssist = false;
+        ++restarts;
+    }
+    // The defending team role ends.
+    void Exit() { defensiveAssist = false; }
+    // A human asks for (or lets go of) a team-mate's help on the ball
+    // holder.
+    void SetDefensiveAssist(bool on) { defensiveAssist = on; }
 
     AiTeam* team;
     AiVector<AiPlayer*> marked;
+    bool defensiveAssist = false;
+    int restarts = 0;
 };
 
 // The pass a team has in flight, and its receiver.
