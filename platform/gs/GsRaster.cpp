@@ -93,6 +93,10 @@ Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64
     const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const std::int64_t da1 = a1 - a0, da2 = a2 - a0;
     Plane p;
+    if (da1 == 0 && da2 == 0) {  // flat: what the general case gives, without the arithmetic
+        p.c = (a0 << kFrac) + (1 << (kFrac - 1));
+        return p;
+    }
     p.gx = Gradient(da1 * dy2 - da2 * dy1, inverseArea);
     p.gy = Gradient(da2 * dx1 - da1 * dx2, inverseArea);
     // Half a unit of bias keeps the vertices' own values whole.
