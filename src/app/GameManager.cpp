@@ -117,6 +117,7 @@ void GameManager::ConstructionStep(int step) {
     case 4:
         // The kits come with the kit choice.
         IAL0_CreatePools();
+        IAL0_InitAngleLimits();
         ReplayBuffer::Reset();
         break;
     case 5: {

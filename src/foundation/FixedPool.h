@@ -200,3 +200,12 @@ public:
         if (g_bFirstArrayElement) FixedPool<T>::Free(g_Pool, p);
     }
 };
+
+// One object of a pooled class built in a slot of its pool; null without a
+// pool or when the pool cannot serve it.
+template <class T>
+T* NewFromPool() {
+    if (T::g_Pool == nullptr) return nullptr;
+    void* slot = FixedPool<T>::Alloc(T::g_Pool, 1);
+    return slot != nullptr ? new (slot) T : nullptr;
+}

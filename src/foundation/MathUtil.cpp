@@ -344,6 +344,28 @@ float AngleBetween(const Vec4& first, const Vec4& second) {
 
 namespace Matrix44Vu0 {
 
+void Identity(Matrix44& out) { SetIdentity(out); }
+
+void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b) {
+    Matrix44 m = a;
+    ::Multiply(m, b);
+    out = m;
+}
+
+void InverseRigid(Matrix44& out, const Matrix44& m) {
+    Matrix44 r;
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 3; ++c) r.m[i][c] = m.m[c][i];
+        r.m[i][3] = 0.0f;
+    }
+    for (int c = 0; c < 3; ++c) {
+        // -(t x R^T): component c is -(t . row c of R).
+        r.m[3][c] = -(m.m[3][0] * m.m[c][0] + m.m[3][1] * m.m[c][1] + m.m[3][2] * m.m[c][2]);
+    }
+    r.m[3][3] = 1.0f;
+    out = r;
+}
+
 void AppendRotX(Matrix44& m, float a) { AppendRot(m, 0, a); }
 void AppendRotY(Matrix44& m, float a) { AppendRot(m, 1, a); }
 void AppendRotZ(Matrix44& m, float a) { AppendRot(m, 2, a); }
@@ -558,3 +580,16 @@ void UploadVu0Matrices(const Matrix44* block, int count) {
 }
 
 const Matrix44* GetVu0MatrixBlock() { return s_Vu0MatrixBlock; }
+
+namespace Utils {
+
+int CompareFolded(const char* a, const char* b, std::uint32_t aLength) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::uint32_t i = 0;; ++i) {
+        const char x = i < aLength ? fold(a[i]) : '\0';
+        const char y = fold(b[i]);
+        if (x != y || x == '\0') return static_cast<unsigned char>(x) - static_cast<unsigned char>(y);
+    }
+}
+
+}  // namespace Utils

@@ -76,6 +76,12 @@ float AngleBetween(const Vec4& first, const Vec4& second);
 // Matrix operations of the vector unit, with row vectors: m = m x R.
 namespace Matrix44Vu0 {
 
+void Identity(Matrix44& out);
+// out = a x b (row vectors); out may alias a or b.
+void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b);
+// The inverse of a rigid transform: rotation transposed, t -> -(t x R^T).
+void InverseRigid(Matrix44& out, const Matrix44& m);
+
 void AppendRotX(Matrix44& m, float a);
 void AppendRotY(Matrix44& m, float a);
 void AppendRotZ(Matrix44& m, float a);
@@ -101,6 +107,14 @@ Vec4 ToQuaternion(const Matrix44& m);
 // repetition) x 2 + frame); 17 is inner axis z, even parity, no repetition,
 // rotating frame. EulerToMatrix reads the code from angles.w.
 void EulerToMatrix(Matrix44& out, const Vec4& angles);
+
+namespace Utils {
+// Compares a and b letter by letter with upper-case ASCII letters folded to
+// lower case: the difference of the first differing folded characters, 0
+// when equal. Only the first aLength characters of a are read (a NUL ends it
+// earlier).
+int CompareFolded(const char* a, const char* b, std::uint32_t aLength = 0xffffffffu);
+}  // namespace Utils
 // Order 17 only: writes the three angles and 17.0 into out.w.
 void MatrixToEuler(Vec4& out, const Matrix44& m);
 

@@ -4,6 +4,8 @@
 // images.
 #pragma once
 
+#include "foundation/MathUtil.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +96,9 @@ private:
 
 class VuMicrocodeManager {
 public:
+    // The VU0 image of the skeleton programs (the animation hierarchy).
+    static constexpr int kSkeletonPrograms = 1;
+
     static void Initialise();
     // Set 0 (A, VU1) or 1 (B, VU0); null before Initialise.
     static VuProgramSet* GetSet(int set);
@@ -102,7 +107,8 @@ public:
     static bool HasResidencyCaches();
     static void UploadResidentCode();
     // VU0's image: 0 set B's resident code, 1 and 2 the whole images.
-    // True when it switched, false when the image was already current.
+    // True when it switched (the caller then re-initialises the unit's
+    // constants), false when the image was already current.
     static bool SelectProgramSet(int image);
     static int GetProgramSet() { return ms_Vu0Image; }
     // The VU text as uploaded (null before Initialise).
@@ -112,3 +118,21 @@ private:
     static int ms_Vu0Image;
     static std::uint8_t* ms_pText;
 };
+
+// The skeleton programs of VU0 image 1, as host routines.
+namespace VuSkeleton {
+// The spherical interpolation from a to b by t along the shorter arc; linear
+// (then normalised) when the cosine between them exceeds 0.99999.
+Vec4 Slerp(const Vec4& a, const Vec4& b, float t);
+// The rotation of `base` followed by `added` (quaternion product added x base).
+Vec4 Compose(const Vec4& base, const Vec4& added);
+// The local matrix of a unit quaternion and a translation multiplied by scale.
+void BuildMatrix(Matrix44& out, const Vec4& rotation, const Vec4& translation, float scale);
+}  // namespace VuSkeleton
+
+// The scratchpad transfer channel: a copy of a length in 16-byte units.
+namespace ScratchpadChannel {
+void Start(const void* source, std::uint32_t quadwords, void* destination);
+// Waits until the channel is idle (at once on the host).
+void Wait();
+}  // namespace ScratchpadChannel

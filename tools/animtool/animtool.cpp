@@ -1,0 +1,190 @@
+// animtool [--disc DIR] skeleton
+// animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]
+//
+// Runs the game's skeleton layer on the demo disc's animation data
+// ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
+//   skeleton   prints every joint of the player's skeleton as
+//              "INDEX NAME PARENT x y z" (its rest position in metres) and
+//              "joints N"
+//   clip       plays the clip (mirrored, or blended with NAME2 by weight W)
+//              for one length of it at 50 frames per second, printing per
+//              frame the heights of the feet (joints 22, 26), the hands (12,
+//              18) and the head (6) and the root's forward travel, in metres,
+//              and every foot-plant event the clip passes
+// DIR defaults to the build's disc folder beside the tools folder.
+#include "anim/ChunkRecord.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/IAL0_Card.h"
+#include "anim/SkeletonFileCache.h"
+#include "foundation/PackFile.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* kSkeletonFile = "animation/PLAYER01_SKEL.hir";
+constexpr const char* kPackFile = "animation/anim-pack.taf";
+constexpr float kMetresPerUnit = 0.01f;  // skeleton space is centimetres
+constexpr float kFrameMs = 20.0f;
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: animtool [--disc DIR] skeleton\n"
+                 "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n");
+    return 2;
+}
+
+bool Mount(const std::string& disc)
+{
+    GetHostConfig().discDir = disc;
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    return InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                              nullptr) == 0 &&
+           OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
+}
+
+int PrintEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card* root, IAL0_EventStruct* event, void*)
+{
+    std::uint32_t kind = 0;
+    if (event->payload != nullptr && event->size >= 16) {
+        std::memcpy(&kind, event->payload + DataFormat::AnimPack::kEventKindOffset - 4, 4);
+    }
+    std::printf("event t=%.3f id=%u kind=%u\n", root->GetTime() * 0.001f, event->id, kind);
+    return 0;
+}
+
+int Skeleton(const SkeletonHierarchy& h)
+{
+    IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
+    if (s == nullptr || !s->SetHierarchy(&h)) {
+        return 1;
+    }
+    IAL0_BeginFrame();
+    IAL0_UpdateHierarchy(s, IAL0_AnimatedSkeleton::kAllSteps);
+    for (std::uint32_t j = 0; j < h.GetJointCount(); ++j) {
+        Matrix44 m;
+        s->GetWorldMatrix(static_cast<int>(j), m);
+        const std::uint32_t parent = h.joints.Parent(j);
+        std::printf("%u %s %d %.3f %.3f %.3f\n", j, j == 0 ? "root" : h.GetJointName(j),
+                    parent == JointArray::kNoParent ? -1 : static_cast<int>(parent), m.m[3][0] * kMetresPerUnit,
+                    m.m[3][1] * kMetresPerUnit, m.m[3][2] * kMetresPerUnit);
+    }
+    std::printf("joints %u\n", h.GetJointCount());
+    IAL0_EndFrame();
+    delete s;
+    return 0;
+}
+
+int Play(const SkeletonHierarchy& h, const ChunkBlock& pack, const char* name, bool mirrored, const char* blendName,
+         float weight)
+{
+    IAL0_Animation* clips = IAL0_Animation::NewArray(2);
+    if (clips == nullptr || !IAL0_Animation::SetFromPack(pack, clips[0], name) ||
+        (blendName != nullptr && !IAL0_Animation::SetFromPack(pack, clips[1], blendName))) {
+        std::fprintf(stderr, "animtool: no clip %s in %s\n", blendName != nullptr ? blendName : name, kPackFile);
+        return 1;
+    }
+    IAL0_AnimationCard* a = IAL0_AnimationCard::Create(&clips[0], 0.0f);
+    IAL0_AnimationCard* b = blendName != nullptr ? IAL0_AnimationCard::Create(&clips[1], 0.0f) : nullptr;
+    IAL0_BlendCard* blend = b != nullptr ? IAL0_BlendCard::Create(a, b, weight) : nullptr;
+    IAL0_Card* root = blend != nullptr ? static_cast<IAL0_Card*>(blend) : a;
+    root->mirrored = mirrored ? 1 : 0;
+    IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
+    if (a == nullptr || s == nullptr || !s->SetHierarchy(&h)) {
+        return 1;
+    }
+    s->SubscribeEvent(DataFormat::AnimPack::kFootPlantEventId, nullptr, PrintEvent);
+    s->SetRootCard(root);
+    const float duration = root->GetDuration();
+    const int frames = static_cast<int>(std::lround(duration / kFrameMs)) + 1;
+    for (int f = 0; f < frames; ++f) {
+        IAL0_BeginFrame();
+        if (f > 0) {
+            s->AdvanceRootCard(kFrameMs);
+        }
+        IAL0_UpdateHierarchy(s, IAL0_AnimatedSkeleton::kAllSteps);
+        const auto height = [&](int joint) {
+            Matrix44 m;
+            s->GetWorldMatrix(joint, m);
+            return m.m[3][1] * kMetresPerUnit;
+        };
+        std::printf("t=%.3f j22=%.3f j26=%.3f j12=%.3f j18=%.3f j6=%.3f root=%.3f\n", f * kFrameMs * 0.001f,
+                    height(22), height(26), height(12), height(18), height(6), s->root.m[3][2] * kMetresPerUnit);
+        IAL0_EndFrame();
+    }
+    s->SetRootCard(nullptr);
+    delete s;
+    delete blend;
+    delete b;
+    delete a;
+    delete clips;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string disc = (std::filesystem::path(argv[0]).parent_path().parent_path() / "disc").string();
+    int i = 1;
+    if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) {
+        disc = argv[i + 1];
+        i += 2;
+    }
+    if (i >= argc || (std::strcmp(argv[i], "skeleton") != 0 && std::strcmp(argv[i], "clip") != 0)) {
+        return Usage();
+    }
+    const bool clip = std::strcmp(argv[i], "clip") == 0;
+    const char* name = nullptr;
+    const char* blendName = nullptr;
+    float weight = 0.0f;
+    bool mirrored = false;
+    if (clip) {
+        if (++i >= argc) return Usage();
+        name = argv[i++];
+        for (; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--mirrored") == 0) {
+                mirrored = true;
+            } else if (std::strcmp(argv[i], "--blend") == 0 && i + 2 < argc) {
+                blendName = argv[i + 1];
+                weight = static_cast<float>(std::atof(argv[i + 2]));
+                i += 2;
+            } else {
+                return Usage();
+            }
+        }
+    } else if (i + 1 != argc) {
+        return Usage();
+    }
+    if (!Mount(disc)) {
+        std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+        return 1;
+    }
+    IAL0_CreatePools();
+    IAL0_InitAngleLimits();
+    SkeletonHierarchy* h = SkeletonFileCache::Acquire(kSkeletonFile);
+    if (h == nullptr) {
+        std::fprintf(stderr, "animtool: no skeleton %s\n", kSkeletonFile);
+        return 1;
+    }
+    int result = 0;
+    if (clip) {
+        ChunkBlock pack;
+        pack.LoadFromFile(kPackFile);
+        result = Play(*h, pack, name, mirrored, blendName, weight);
+    } else {
+        result = Skeleton(*h);
+    }
+    SkeletonFileCache::Release(kSkeletonFile);
+    return result;
+}
