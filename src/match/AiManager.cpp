@@ -23,6 +23,7 @@
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TeamMarking.h"
@@ -74,6 +75,7 @@ void CreateAll()
 
     IncidentList::Create();
     BallUserRatingVectors::Create();
+    DribbleOption::PrepareSkillMoves();
     MatchQueryCache::Create();
     TrajectoryCache::Create();
     InputTrigger::CreatePools();
