@@ -28,8 +28,6 @@ int gReplayHold = 0;
 
 namespace {
 
-constexpr const char* kAnimationPackFile = "animation/anim-pack.taf";
-
 InGameMenuTask* s_pInGameMenuTask = nullptr;
 InstantReplayTask* s_pInstantReplayTask = nullptr;
 AutoReplayTask* s_pAutoReplayTask = nullptr;
@@ -50,9 +48,10 @@ float GetReplayPlaybackSpeed() {
 
 AiTask::AiTask(GameManager* match, std::uint32_t currentBits) : Task(currentBits, kMask), m_pMatch(match) {
     kvoPrintf("AiTask::AiTask\n");
-    // The animation data: the match's pack with the ball's set.
-    m_AnimationPack.LoadFromFile(kAnimationPackFile);
     m_pAnim = new AnimManager;
+    // The animation data: the match's pack (with the ball's set), the
+    // player hierarchy and the motion database.
+    AnimManager::LoadAnimationData();
     AiManager::CreateAll();
     CutsceneManager::Create();
     if (AiGame* game = gAiGame) {
@@ -74,7 +73,8 @@ bool AiTask::IsClient() const { return m_pMatch != nullptr && m_pMatch->GetState
 
 bool AiTask::LoadBallSkeleton() {
     AiGame* game = gAiGame;
-    return game != nullptr && game->ball != nullptr && game->ball->model.LoadSkeleton(&m_AnimationPack);
+    return game != nullptr && game->ball != nullptr && AnimManager::GetAnimationPack() != nullptr &&
+           game->ball->model.LoadSkeleton(AnimManager::GetAnimationPack());
 }
 
 void AiTask::Update() {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include "app/Task.h"
-#include "anim/ChunkRecord.h"
 
 #include <cstdint>
 
@@ -47,10 +46,9 @@ private:
     bool IsClient() const;
 
     GameManager* m_pMatch;
+    // Its animation data lives until the engine has gone: the ball's clips
+    // point into the animation pack.
     AnimManager* m_pAnim = nullptr;
-    // The match's animation pack: the ball's clips point into it, so it
-    // lives until the engine has gone.
-    ChunkBlock m_AnimationPack;
     bool m_Built = false;
 };
 
