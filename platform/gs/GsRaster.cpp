@@ -32,6 +32,18 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
+// FloorToInt of the two low lanes at once: the same clamps (NaN gives 0),
+// with the truncation's correction as a lane mask.
+[[gnu::always_inline]] inline void FloorToInt2(__m128 v, std::int32_t* lo, std::int32_t* hi) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i i = _mm_cvttps_epi32(c);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    i = _mm_and_si128(i, _mm_castps_si128(ordered));
+    *lo = _mm_cvtsi128_si32(i);
+    *hi = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+}
+
 // Bilinear weights in 1/16 for each channel: (top * (16 - fy) + bottom *
 // fy) >> 8 with top and bottom weighted by fx; in 16-bit lanes, where no
 // value exceeds 65,280.
@@ -188,8 +200,8 @@ struct Sampler {
         if (s.wmt == 2) { minv >>= level; maxv >>= level; }
         if (Fast && l.decoded && s.wms < 2 && s.wmt < 2) {
             // Repeat and clamp stay inside the decoded level.
-            auto wx = [&](int c) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
-            auto wy = [&](int c) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
+            auto wx = [&](int c) __attribute__((always_inline)) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
+            auto wy = [&](int c) __attribute__((always_inline)) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
             if (!bilinear) return l.decoded[(wy(v16 >> 4) << l.wLog) + wx(u16 >> 4)];
             u16 -= 8;
             v16 -= 8;
@@ -391,11 +403,11 @@ struct RowAddress {
         bp = bpIn;
         ppr = bw ? bw : 1;
     }
-    const std::uint32_t* Row(int y) {
+    [[gnu::always_inline]] const std::uint32_t* Row(int y) {
         rowBase = bp * KVO_GS_BLOCK_BYTES + static_cast<std::uint32_t>(y / pageHeight) * ppr * KVO_GS_PAGE_BYTES;
         return table + (y % pageHeight) * 64;
     }
-    std::uint32_t At(const std::uint32_t* row, int x) const {
+    [[gnu::always_inline]] std::uint32_t At(const std::uint32_t* row, int x) const {
         return (rowBase + static_cast<std::uint32_t>(x >> 6) * KVO_GS_PAGE_BYTES + row[x & 63]) & kMemMask;
     }
 };
@@ -804,6 +816,8 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         }
     }
     const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
+    const __m128 size16 = _mm_set_ps(0.0f, 0.0f, th16, tw16);
+    const __m128 stGx = _mm_set_ps(0.0f, 0.0f, pt.gx, pS.gx);
     const std::int64_t zmaxFixed = static_cast<std::int64_t>(0xFFFFFFFFu);
     std::uint8_t* mem = m_Memory.Data();
     const int flatR = chan(0), flatG = chan(1), flatB = chan(2), flatA = chan(3);
@@ -817,7 +831,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         std::int64_t r, g, b, a, z, f, u, v;
         float sRow, tRow, qRow;  // the float planes' row parts
     };
-    auto start = [&](int px, int py) {
+    auto start = [&](int px, int py) __attribute__((always_inline)) {
         return Run{gouraud ? pr.At(px, py) : 0, gouraud ? pg.At(px, py) : 0, gouraud ? pb.At(px, py) : 0,
                    gouraud ? pa.At(px, py) : 0, pz.At(px, py), Fge ? pf.At(px, py) : 0,
                    Tme && fst ? pu.At(px, py) : 0, Tme && fst ? pv.At(px, py) : 0,
@@ -843,8 +857,9 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             } else {
                 const float fx = static_cast<float>(px);
                 const float q = rv.qRow + pq.gx * fx, iq = 1.0f / q;
-                fr.u16 = FloorToInt((rv.sRow + pS.gx * fx) * iq * tw16);
-                fr.v16 = FloorToInt((rv.tRow + pt.gx * fx) * iq * th16);
+                // S and T side by side: (row + gx * x) / q * size, each step rounded as alone.
+                const __m128 st = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, rv.tRow, rv.sRow), _mm_mul_ps(stGx, _mm_set1_ps(fx)));
+                FloorToInt2(_mm_mul_ps(_mm_mul_ps(st, _mm_set1_ps(iq)), size16), &fr.u16, &fr.v16);
                 if (!fixedLod) fr.lod16 = -Log2Fixed(q) * (1 << lodL) + lodK;
             }
         } else {
