@@ -436,6 +436,7 @@ int GameMain(int argc, char** argv) {
     HostConfig& config = GetHostConfig();
     if (!config.headless && !DisplayAvailable()) config.headless = true;
     kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
+    kvoSetVBlankStepHook(config.headless ? &PackFinishPendingReads : nullptr);
     // The display scans out at every vertical blank, to the window and the
     // frame dump.
     kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));

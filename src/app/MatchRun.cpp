@@ -128,6 +128,7 @@ bool StartUpMatchData(const MatchRunOptions& options) {
     host.hostDir = host.discDir;
     host.headless = true;
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoSetVBlankStepHook(&PackFinishPendingReads);
     InitMemory();
     IopPackModuleRegister();
     IopStreamModuleRegister();

@@ -139,6 +139,7 @@ void LoadAll(AiGame* game)
     }
     RestartPeriod(game);
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
+    game->GiveBallTheBodies();
     AiGame::EnterInitialState(game);
 }
 

@@ -82,3 +82,36 @@ TEST(OnBallTool, AMalformedSceneIsRefusedWithItsLineNumber)
         EXPECT_NE(result.output.find(r.message), std::string::npos) << result.output;
     }
 }
+
+TEST(OnBallTool, PlanPrintsTheReachThePassPlansTheDribbleAndARunAndWalksTheSteps)
+{
+    const auto result = RunTool("onballtool", {"plan", SourcePath("tools/onballtool/scenes/box-edge.txt"), "--steps",
+                                               "--runner", "8", "--disc", testsupport::DiscDir()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    EXPECT_NE(out.find("\nreach "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nfree "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nrun 8 reach "), std::string::npos) << out;
+    // Every team-mate but the ball user has a plan line; the free winger on
+    // the right gets a reach and a lead proposal, and the steps walk them in
+    // that order.
+    for (int mate = 0; mate < 11; ++mate) {
+        if (mate != 10) {
+            EXPECT_NE(out.find("\nplan " + std::to_string(mate) + " "), std::string::npos) << mate << "\n" << out;
+        }
+    }
+    const std::size_t plan7 = out.find("\nplan 7 ");
+    ASSERT_NE(plan7, std::string::npos) << out;
+    const std::size_t reach = out.find("  proposal 0 ", plan7);
+    const std::size_t lead = out.find("  proposal 1 ", plan7);
+    const std::size_t step0 = out.find("  step phase 0 index 0:", plan7);
+    const std::size_t step1 = out.find("  step phase 1 index 0:", plan7);
+    EXPECT_LT(reach, lead) << out;
+    EXPECT_LT(lead, step0) << out;
+    EXPECT_LT(step0, step1) << out;
+    EXPECT_LT(step1, out.find("\nplan 8 ")) << out;
+
+    const auto bad = RunTool("onballtool", {"plan", SourcePath("tools/onballtool/scenes/box-edge.txt"), "--runner",
+                                            "11", "--disc", testsupport::DiscDir()});
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
+}

@@ -5,6 +5,14 @@
 // one line per option of the ball user ("option <kind> <team-mate> reward
 // <r> risk <k> rating <x>"), whom he sees, and the threat score the
 // defending side gives each of his team.
+//   onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]
+// prints the ball user's reach circle and its free arcs (the dribble
+// plan's), each team-mate's pass plan as the brain starts it (its reach
+// and its reach and lead proposals, "proposal <list> <x> <z> <heading>
+// <arc width>", list 0 reach, 1 lead, 3 dribble; degrees), the dribble
+// proposals and a run plan for an attacker (the most advanced team-mate
+// unless --runner names one). --steps walks each running plan with the
+// brain's AdvancePlan, one proposal at a time.
 //
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
@@ -29,7 +37,10 @@
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/DribbleOptions.h"
+#include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PassPlayPlan.h"
+#include "matchai/onball/RunPlayPlan.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
@@ -175,14 +186,15 @@ PassProposal ProposalTo(const AiPlayer* user, const AiPlayer* mate, const AiTeam
     return p;
 }
 
-void Rate(const Scene& scene)
+// Puts the scene's players and ball in place; the ball user, or null when
+// his side has no such player.
+AiPlayer* PlaceScene(const Scene& scene)
 {
     AiGame* game = gAiGame;
     AiTeam* own = game->teams[scene.userSide];
-    AiTeam* other = game->teams[1 - scene.userSide];
     if (scene.userSlot >= own->players.size()) {
         std::fprintf(stderr, "onballtool: side %d has no player %d\n", scene.userSide, scene.userSlot);
-        return;
+        return nullptr;
     }
     // Scene coordinates run along the ball user's attack.
     const float s = -own->GetEndSign();
@@ -211,6 +223,19 @@ void Rate(const Scene& scene)
         game->distanceTable->Invalidate();
     }
 
+    return user;
+}
+
+void Rate(const Scene& scene)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    AiTeam* own = game->teams[scene.userSide];
+    AiTeam* other = game->teams[1 - scene.userSide];
+    const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
     brain->Update();
@@ -287,7 +312,145 @@ void Rate(const Scene& scene)
     user->ReleaseBallUserBrain();
 }
 
-int RunScene(const std::string& path, const MatchRunOptions& options)
+// ---- the play plans
+
+// Degrees in [0, 360) of a heading in the scene's frame (x along the ball
+// user's attack).
+float SceneDegrees(float heading, float s)
+{
+    float a = s > 0.0f ? heading : heading + kAiPi;
+    a = a >= kAiTwoPi ? a - kAiTwoPi : a;
+    return a * 57.29578f;
+}
+
+void PrintArcs(const char* what, const AngleIntervalSet& arcs, float s)
+{
+    std::printf("%s", what);
+    if (arcs.IsEmpty()) {
+        std::printf(" none");
+    }
+    for (const AngleIntervalSet::Node* n = arcs.First(); n != nullptr; n = arcs.Next(n)) {
+        if (n->interval.IsFull()) {
+            std::printf(" all");
+        } else {
+            std::printf(" [%.1f %.1f]", SceneDegrees(n->interval.start, s), SceneDegrees(n->interval.end, s));
+        }
+    }
+    std::printf("\n");
+}
+
+void PrintProposal(int list, const PlanProposal& p, float s)
+{
+    std::printf("  proposal %d %.2f %.2f %.1f %.1f\n", list, p.targetPoint.x * s, p.targetPoint.z * s,
+                SceneDegrees(p.heading, s), p.arc.Width() * 57.29578f);
+}
+
+void PrintPlanLists(const PlayPlan& plan, float s)
+{
+    for (int list = 0; list < 2; ++list) {
+        for (int i = 0; const PlanProposal* p = plan.GetProposal(list, i); ++i) {
+            PrintProposal(list, *p, s);
+        }
+    }
+}
+
+void Plan(const Scene& scene, bool steps, int runnerSlot)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiTeam* own = user->team;
+    const float s = -own->GetEndSign();
+    user->AcquireBallUserBrain();
+    BallUserBrain* brain = user->ballUserBrain;
+    brain->Update();
+    std::printf("scene ball user %d:%d at %.1f %.1f\n", scene.userSide, scene.userSlot, user->position.x * s,
+                user->position.z * s);
+
+    // His own reach: the dribble plan's circle, its free arcs, its proposals.
+    DribblePlan* dribble = new DribblePlan(brain);
+    if (dribble != nullptr) {
+        dribble->Build();
+        std::printf("reach %.2f %.2f radius %.2f\n", dribble->reach.centre.x * s, dribble->reach.centre.z * s,
+                    dribble->reach.radius);
+        PrintArcs("free", dribble->free, s);
+        std::printf("dribble look-ahead %.2f s, spread %.1f degrees\n", dribble->travelTime,
+                    dribble->dribbleAngle * 57.29578f);
+        for (int i = 0; i < dribble->ProposalCount(); ++i) {
+            PrintProposal(3, *dribble->GetProposal(i), s);
+        }
+        delete dribble;
+    }
+
+    // Each team-mate's pass plan, as the brain starts it.
+    for (int i = 0; i < own->players.size(); ++i) {
+        if (i == scene.userSlot) {
+            continue;
+        }
+        brain->planStep = i;
+        brain->planState = 0;
+        brain->StartPlan(0);
+        const PassPlayPlan* plan = brain->runningPlan;
+        if (plan == nullptr) {
+            std::printf("plan %d none\n", i);
+            continue;
+        }
+        std::printf("plan %d reach %.2f %.2f radius %.2f mode %d\n", i, plan->reach.centre.x * s,
+                    plan->reach.centre.z * s, plan->reach.radius, plan->passHeightMode);
+        PrintArcs("  free", plan->free, s);
+        PrintPlanLists(*plan, s);
+        if (steps) {
+            brain->planPhase = 0;
+            brain->planSubStep = -1;
+            while (brain->HasNextProposal()) {
+                const PlanProposal* p = brain->AdvancePlan();
+                if (p == nullptr) {
+                    break;
+                }
+                std::printf("  step phase %d index %d:", brain->planPhase, brain->planSubStep);
+                PrintProposal(brain->planPhase, *p, s);
+            }
+        }
+    }
+    brain->DestroyPlan();
+
+    // A run plan for the chosen attacker, with the ball user as reference.
+    int slot = runnerSlot;
+    if (slot < 0) {
+        // The most advanced team-mate.
+        float best = -9e20f;
+        for (int i = 0; i < own->players.size(); ++i) {
+            const float x = own->players[i]->position.x * s;
+            if (i != scene.userSlot && x > best) {
+                best = x;
+                slot = i;
+            }
+        }
+    }
+    if (slot >= 0 && slot < own->players.size() && slot != scene.userSlot) {
+        RunPlayPlan* run = new RunPlayPlan;
+        if (run != nullptr) {
+            run->StartRun(user, own->players[slot], 0);
+            run->Build();
+            std::printf("run %d reach %.2f %.2f radius %.2f\n", slot, run->reach.centre.x * s,
+                        run->reach.centre.z * s, run->reach.radius);
+            PrintArcs("  free", run->free, s);
+            PrintPlanLists(*run, s);
+            delete run;
+        }
+    }
+    user->ReleaseBallUserBrain();
+}
+
+// What the command line asks for.
+struct Command {
+    bool plan = false;
+    bool steps = false;
+    int runner = -1;
+};
+
+int RunScene(const std::string& path, const MatchRunOptions& options, const Command& command)
 {
     std::ifstream file(path);
     std::stringstream text;
@@ -314,7 +477,11 @@ int RunScene(const std::string& path, const MatchRunOptions& options)
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            Rate(scene);
+            if (command.plan) {
+                Plan(scene, command.steps, command.runner);
+            } else {
+                Rate(scene);
+            }
             status = 0;
             break;
         }
@@ -332,25 +499,39 @@ int RunScene(const std::string& path, const MatchRunOptions& options)
 int main(int argc, char** argv)
 {
     MatchRunOptions options;
+    Command command;
     std::string scene;
-    bool rate = false;
+    bool ok = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "rate" && i + 1 < argc && scene.empty()) {
-            rate = true;
+        if ((a == "rate" || a == "plan") && i + 1 < argc && scene.empty()) {
+            ok = true;
+            command.plan = a == "plan";
             scene = argv[++i];
+        } else if (a == "--steps" && command.plan) {
+            command.steps = true;
+        } else if (a == "--runner" && command.plan && i + 1 < argc) {
+            char* end = nullptr;
+            const long slot = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || slot < 0 || slot > 10) {
+                ok = false;
+                break;
+            }
+            command.runner = static_cast<int>(slot);
         } else if (a == "--disc" && i + 1 < argc) {
             options.disc = argv[++i];
         } else if (a == "--seed" && i + 1 < argc) {
             options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else {
-            rate = false;
+            ok = false;
             break;
         }
     }
-    if (!rate) {
-        std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n", stderr);
+    if (!ok) {
+        std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n",
+                   stderr);
         return 2;
     }
-    return RunScene(scene, options);
+    return RunScene(scene, options, command);
 }

@@ -5,6 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/PassPlayPlan.h"
 
 #include <cmath>
 
@@ -37,6 +38,68 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
         brain->view.Refresh();
     }
     return brain;
+}
+
+BallUserBrain::~BallUserBrain() { DestroyPlan(); }
+
+void BallUserBrain::DestroyPlan()
+{
+    delete runningPlan;
+    runningPlan = nullptr;
+}
+
+void BallUserBrain::StartPlan(int chance)
+{
+    DestroyPlan();
+    planPhase = 0;
+    planSubStep = -1;
+    PassPlayPlan* plan = new PassPlayPlan(this);
+    if (plan == nullptr) {
+        return;
+    }
+    runningPlan = plan;
+    if (planState == 1) {
+        plan->passHeightMode = 0;
+    } else if (planState == 2) {
+        plan->passHeightMode = 1;
+    }
+    if (planStep < 0 || planStep > 10) {
+        planStep = 0;
+    }
+    AiPlayer* mate = team != nullptr && planStep < team->players.size() ? team->players[planStep] : nullptr;
+    plan->StartFor(mate, (planState & 3) == 0 ? 1 : 0, -1.0f);
+    if (planState == 4) {
+        plan->TakeChance(chance);
+    }
+    plan->Build();
+}
+
+PlanProposal* BallUserBrain::AdvancePlan()
+{
+    if (runningPlan == nullptr) {
+        return nullptr;
+    }
+    while (planPhase <= 1) {
+        if (PlanProposal* p = runningPlan->GetProposal(planPhase, planSubStep + 1)) {
+            ++planSubStep;
+            return p;
+        }
+        planSubStep = -1;
+        ++planPhase;
+    }
+    planPhase = 0;
+    return nullptr;
+}
+
+bool BallUserBrain::HasNextProposal() const
+{
+    if (runningPlan == nullptr) {
+        return false;
+    }
+    if (runningPlan->GetProposal(planPhase, planSubStep + 1) != nullptr) {
+        return true;
+    }
+    return planPhase == 0 && runningPlan->GetProposal(1, 0) != nullptr;
 }
 
 void BallUserBrain::TurnSetup()

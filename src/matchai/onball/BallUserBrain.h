@@ -17,6 +17,8 @@
 class AiCharacter;
 class AiPlayer;
 class AiTeam;
+class PassPlayPlan;
+struct PlanProposal;
 
 class BallUserBrain : public MentalMapOwner {
 public:
@@ -25,6 +27,22 @@ public:
 
     // A new brain for the player, on the match engine's heap.
     static BallUserBrain* CreateFor(AiPlayer* player);
+    // Destroys the running plan.
+    ~BallUserBrain();
+    BallUserBrain() = default;
+    BallUserBrain(const BallUserBrain&) = delete;
+    BallUserBrain& operator=(const BallUserBrain&) = delete;
+
+    // A new pass plan for the team-mate at planStep becomes the running
+    // plan, shaped by planState (1 reach only, 2 lead only, 4 the chance
+    // decides whether a lead pass may go forward) and built; a failed
+    // allocation leaves no plan.
+    void StartPlan(int chance);
+    // The running plan's next proposal: the reach list, then the lead
+    // list; null (and back to the first phase) after both.
+    PlanProposal* AdvancePlan();
+    bool HasNextProposal() const;
+    void DestroyPlan();
 
     // The per-frame step (until the brains take turns, every frame sets up
     // a turn) and the world update (a character touched the ball).
@@ -53,6 +71,13 @@ public:
     Vec4 referenceDirection{1.0f, 0.0f, 0.0f, 0.0f};
     float referenceAngle = 0.0f;  // [0, 2 pi)
     int planStep = -1;
+    // The running pass plan and the walk over its proposals: the phase (0
+    // the reach list, 1 the lead list), the index in it (-1 none) and the
+    // plan state (1 reach only, 2 lead only, 4 the step is finished).
+    PassPlayPlan* runningPlan = nullptr;
+    std::int16_t planPhase = 0;
+    std::int16_t planSubStep = -1;
+    std::int16_t planState = 0;
     // The ground passes' cached reward part of the current plan step.
     float planStepTime = -9e20f;
     int canAct = 1;

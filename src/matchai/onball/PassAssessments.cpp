@@ -10,6 +10,7 @@
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/PassPlayPlan.h"
 #include "matchai/team/openplay/MentalMap.h"
 #include "matchai/team/openplay/TeamShape.h"
 
@@ -318,4 +319,17 @@ void PassOption::LoadAirToFeet(const XmlNode* group) { ReadRatingsAndImportance(
 void PassOption::LoadCategory(const XmlNode* group)
 {
     ms_CategoryImportance = ReadValChild(group, "CategoryImportance", ms_CategoryImportance);
+}
+
+float PassOption::HeadingDuel() const
+{
+    const PassPlayPlan* plan = brain != nullptr ? brain->runningPlan : nullptr;
+    if (plan == nullptr || targetPlayer == nullptr || plan->subject != targetPlayer) {
+        return 9e20f;
+    }
+    const AiPlayer* opponent = plan->PlayerReachingPoint(pass.targetPoint);
+    if (opponent == nullptr) {
+        return 9e20f;
+    }
+    return MateAbility(targetPlayer, 12) - MateAbility(opponent, 12);
 }

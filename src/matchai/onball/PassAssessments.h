@@ -87,9 +87,10 @@ public:
     float TargetSafety();
     float DistanceFraction();
     float LaneWidth() const;
-    // The air-to-head duel: 9e20 without a running plan that names the
-    // team-mate (there is none yet).
-    float HeadingDuel() const { return 9e20f; }
+    // The air-to-head duel: the team-mate's heading jump less that of the
+    // opponent the brain's running plan finds at the target; 9e20 without a
+    // plan for this team-mate or without such an opponent.
+    float HeadingDuel() const;
     float NearestOpponentInput();
     float GoalwardRiskInput(const Vec4& point) const;
 
