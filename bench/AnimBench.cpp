@@ -2,10 +2,12 @@
 // of two clips (the pose program run per joint, the placement from the root
 // motion and the model-space matrices). The demo's player skeleton and clips
 // are read from the build's animation data (GAME_ANIM_DIR, by default
-// "data/anim" below the build folder); skipped when it is missing.
+// "data/anim" below the build folder); skipped when it is missing. The
+// motion database is built from the same folder's packs.
 #include "anim/ChunkRecord.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
+#include "anim/MotionDatabase.h"
 #include "anim/SkeletonFileCache.h"
 
 #include <benchmark/benchmark.h>
@@ -80,3 +82,24 @@ void BM_EvaluateSkeletons25(benchmark::State& state)
 BENCHMARK(BM_EvaluateSkeletons25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The motion database of the demo disc: both packs read, the database
+// built, and everything torn down again.
+void BM_LoadAnimationData(benchmark::State& state)
+{
+    if (ReadAnimFile("group-pack.taf").empty()) {
+        state.SkipWithError("no animation data (set GAME_ANIM_DIR)");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<std::uint8_t> anim = ReadAnimFile("anim-pack.taf");
+        std::vector<std::uint8_t> group = ReadAnimFile("group-pack.taf");
+        ChunkBlock animBlock, groupBlock;
+        animBlock.Attach(anim.data(), static_cast<std::uint32_t>(anim.size()));
+        groupBlock.Attach(group.data(), static_cast<std::uint32_t>(group.size()));
+        MotionDatabase db;
+        benchmark::DoNotOptimize(db.Build(animBlock, groupBlock));
+        db.Destroy();
+    }
+}
+BENCHMARK(BM_LoadAnimationData)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // update (mode, balancing, line depths, swaps, third geometry and two
 // players' targets), and the team shapes and the player distance table
 // refreshed. The budget is 3 us a frame.
+#include "OpenPlayWorld.h"
 #include "anim/AnimManager.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -23,45 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct OpenPlayWorld {
-    OpenPlayWorld()
-    {
-        AiClassRegistry::RegisterCoreClasses();
-        AiClassRegistry::RegisterBehaviourClasses();
-        RegisterBallAiClasses();
-        RegisterTeamAiClasses();
-        area = std::aligned_alloc(128, AiHeap::GetAreaSize());
-        AiHeap::Create(area, AiHeap::GetAreaSize());
-        anim = new AnimManager;
-        AiManager::CreateAll();
-        game = gAiGame;
-        AiManager::LoadAll(game);
-        FormationNoise::ms_Params.maxNoise = 2.0f;
-        FormationNoise::ms_Params.invMaxNoise = 0.5f;
-        FormationNoise::ms_Params.increment = 0.05f;
-        FormationNoise::ms_Params.maxXProportionOfThirdWidth = 0.1f;
-        FormationNoise::ms_Params.maxZProportionOfCorridorWidth = 0.15f;
-        AiGame::SetGameState(game, MakeGameState(game, AiClassId::GSNORMALPLAY));
-        // A back four, the rest split between midfield and attack.
-        for (AiTeam* team : game->teams) {
-            team->tactics->DistributeForSetPiece(team->players.begin() + 1, 4);
-        }
-    }
-    ~OpenPlayWorld()
-    {
-        AiManager::Shutdown(gAiGame, 1);
-        AiManager::DestroyAll();
-        anim->Update();
-        delete anim;
-        AiHeap::Destroy();
-        std::free(area);
-    }
-
-    void* area = nullptr;
-    AnimManager* anim = nullptr;
-    AiGame* game = nullptr;
-};
 
 void BM_TeamShapeFrame(benchmark::State& state)
 {

@@ -26,6 +26,9 @@ function(game_library target)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${GAME_INCLUDE_DIRS})
     target_link_libraries(${target} PUBLIC ${GL_DEPS})
+    # The subsystems call each other in a few places; the static libraries'
+    # cycle is listed often enough for the linker to close it.
+    set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 5)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${GAME_INCLUDE_DIRS})

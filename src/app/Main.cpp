@@ -447,6 +447,7 @@ int GameMain(int argc, char** argv) {
         kvoCdSetClockOverride(&clock);
         kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
     }
+    kvoSetVBlankStepHook(config.headless ? &PackFinishPendingReads : nullptr);
     // The display scans out at every vertical blank, to the window and the
     // frame dump.
     kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));

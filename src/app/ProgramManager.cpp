@@ -14,6 +14,7 @@
 #include "foundation/SmallBlockAllocator.h"
 #include "foundation/VBlank.h"
 #include "gamedata/MatchData.h"
+#include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "menuframework/MenusModuleImports.h"
 #include "platform/host/HostConfig.h"
@@ -58,9 +59,12 @@ public:
     void Update() override {
         if (m_Left) return;
         const long ended = m_pMatch->GetLog().m_EndOfMatchFrame;
-        if (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond) return;
+        // A match whose engine could not be built never ends: it is left at once.
+        const bool noEngine = gAiGame == nullptr;
+        if (!noEngine && (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond)) return;
         m_Left = true;
-        kvoPrintf("GameManager: debug hook: leaving the match 2 s after its end\n");
+        kvoPrintf(noEngine ? "GameManager: debug hook: no match engine, leaving the match\n"
+                           : "GameManager: debug hook: leaving the match 2 s after its end\n");
         SaveProfileAndCustomisation();
         m_Manager.RequestMenus();
     }

@@ -6,6 +6,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiTunables.h"
+#include "matchai/onball/OnBallTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
@@ -41,7 +42,10 @@ void InitMatchEngineUnit() {
     RegisterBallAiClasses();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
+    RegisterOnBallTunablesFirst();
     RegisterOpenPlayTunables();
+    RegisterOnBallTunablesAfterTeam();
+    RegisterOnBallTunablesLast();
 }
 
 using StaticInitialiser = void (*)();

@@ -298,7 +298,7 @@ int Stadiums::GetTeamsStadium(short team) const {
 }
 
 int Stadiums::PickRandomStadium() const {
-    MathUtil::SetSeed(kvoGetCycleCount());
+    MathUtil::SetSeed(gMatchData.DrawSeed(MatchData::kStadiumSalt));
     MathUtil::gLastSeed = MathUtil::gLastSeed * 1664525u + 1013904223u;
     const bool season = InsideSeason();
     const int n = season ? GetNumberOfBasicRandomStadiums() : GetNumberOfAvailableStadiums();

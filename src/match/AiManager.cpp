@@ -23,6 +23,7 @@
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TeamMarking.h"
@@ -74,6 +75,7 @@ void CreateAll()
 
     IncidentList::Create();
     BallUserRatingVectors::Create();
+    DribbleOption::PrepareSkillMoves();
     MatchQueryCache::Create();
     TrajectoryCache::Create();
     InputTrigger::CreatePools();
@@ -137,6 +139,7 @@ void LoadAll(AiGame* game)
     }
     RestartPeriod(game);
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
+    game->GiveBallTheBodies();
     AiGame::EnterInitialState(game);
 }
 

@@ -220,6 +220,9 @@ void AiTeam::Update()
         strategyTime = 0.0f;
     }
     AssignFreePads();
+    if (marking != nullptr) {
+        marking->BeginFrame();
+    }
 
     // Oldest to newest: each role runs, then hands the players that are
     // ready over to the next newer role; an emptied oldest role goes.

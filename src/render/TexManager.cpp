@@ -13,12 +13,25 @@ struct NamedTexture {
     char m_Name[32];
     void* m_pPicture;  // null: the entry is free
 };
-constexpr int kNamedTextures = 16;
+constexpr int kNamedTextures = 48;
 NamedTexture s_Textures[kNamedTextures] = {};
+
+struct Alias {
+    char m_Alias[32];
+    char m_Name[32];
+};
+constexpr int kAliases = 16;
+Alias s_Aliases[kAliases] = {};
+int s_AliasCount = 0;
 
 }  // namespace
 
-void TexManager::ApplyWeatherTint(int) {}
+TexManager::WeatherTint TexManager::m_WeatherTint;
+int TexManager::m_TintApplications = 0;
+
+void TexManager::ApplyWeatherTint(int tint) {
+    if (tint == 1 && m_WeatherTint.m_Active) ++m_TintApplications;
+}
 
 void TexManager::SetVramLayout(int) {
     for (VramRegion& region : m_Regions) region.m_Current = region.m_ResidentMark;
@@ -41,7 +54,33 @@ int TexManager::LoadNamedTexture(const char* file, const char* name) {
     return -1;
 }
 
+bool TexManager::SetTextureAlias(const char* alias, const char* name) {
+    if (alias == nullptr || name == nullptr || std::strlen(alias) >= sizeof s_Aliases[0].m_Alias ||
+        std::strlen(name) >= sizeof s_Aliases[0].m_Name)
+        return false;
+    Alias* entry = nullptr;
+    for (int i = 0; i < s_AliasCount && entry == nullptr; ++i)
+        if (std::strcmp(s_Aliases[i].m_Alias, alias) == 0) entry = &s_Aliases[i];
+    if (entry == nullptr) {
+        if (s_AliasCount >= kAliases) return false;
+        entry = &s_Aliases[s_AliasCount++];
+    }
+    std::strcpy(entry->m_Alias, alias);
+    std::strcpy(entry->m_Name, name);
+    return true;
+}
+
+const char* TexManager::ResolveAlias(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (int i = 0; i < s_AliasCount; ++i)
+        if (std::strcmp(s_Aliases[i].m_Alias, name) == 0) return s_Aliases[i].m_Name;
+    return name;
+}
+
+void TexManager::ClearAliases() { s_AliasCount = 0; }
+
 int TexManager::GetNamedTexture(const char* name) {
+    name = ResolveAlias(name);
     if (name == nullptr) return -1;
     for (int i = 0; i < kNamedTextures; ++i)
         if (s_Textures[i].m_pPicture != nullptr && std::strcmp(s_Textures[i].m_Name, name) == 0) return i;

@@ -16,7 +16,19 @@ public:
     };
     static constexpr int kRegions = 2;
 
+    // The stadium's weather tint of the textures: while active, lightness,
+    // saturation and whiteness shift the textures' colours.
+    struct WeatherTint {
+        int m_Active = 0;
+        std::uint16_t m_Lightness = 0;
+        std::uint16_t m_Saturation = 0;
+        std::uint16_t m_Whiteness = 0;
+    };
+    static WeatherTint m_WeatherTint;
+    // With 1 the tint is applied to the loaded textures now (counted: no
+    // texture is recoloured yet); the main loop's call with 0 does nothing.
     static void ApplyWeatherTint(int tint);
+    static int m_TintApplications;
 
     // Lays the texture video memory out for layout 0 (the front end) or 1 (a
     // match): each region starts again at its resident mark.
@@ -30,4 +42,10 @@ public:
     static int GetNamedTexture(const char* name);
     // Frees a texture and its picture (nothing for -1).
     static void FreeNamedTexture(int index);
+    // A second name for a texture: looking the alias up finds the texture
+    // its name has (now or later). False when the alias table is full.
+    static bool SetTextureAlias(const char* alias, const char* name);
+    // The texture's name an alias stands for; the name itself otherwise.
+    static const char* ResolveAlias(const char* name);
+    static void ClearAliases();
 };

@@ -1,5 +1,6 @@
 // animtool [--disc DIR] skeleton
 // animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]
+// animtool [--disc DIR] db
 //
 // Runs the game's skeleton layer on the demo disc's animation data
 // ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
@@ -11,9 +12,18 @@
 //              frame the heights of the feet (joints 22, 26), the hands (12,
 //              18) and the head (6) and the root's forward travel, in metres,
 //              and every foot-plant event the clip passes
+//   db         builds the motion database from the animation and group
+//              packs as a match does and prints a line per action row that
+//              has clips, "ROW NAME kind K clips N" with the characteristic
+//              range of dynamic moves and composites ("range LO HI") or the
+//              speeds of element moves ("speeds S1 S2 ..."), then "actions A
+//              animations N clips C arena U of R bytes"
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ChunkRecord.h"
+#include "anim/ActionDesc.h"
+#include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/MotionDatabase.h"
 #include "anim/IAL0_Card.h"
 #include "anim/SkeletonFileCache.h"
 #include "foundation/PackFile.h"
@@ -39,7 +49,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: animtool [--disc DIR] skeleton\n"
-                 "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n");
+                 "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
+                 "       animtool [--disc DIR] db\n");
     return 2;
 }
 
@@ -131,6 +142,37 @@ int Play(const SkeletonHierarchy& h, const ChunkBlock& pack, const char* name, b
     return 0;
 }
 
+int Db()
+{
+    AnimManager::LoadAnimationData();
+    const MotionDatabase* db = AnimManager::GetMotionDatabase();
+    if (db == nullptr) {
+        std::fprintf(stderr, "animtool: no motion database\n");
+        AnimManager::UnloadAnimationData();
+        return 1;
+    }
+    int clips = 0;
+    for (int a = 0; a < db->GetActionCount(); ++a) {
+        const int n = db->GetClipCount(a);
+        const ActionDesc* row = ActionTable::Get(a);
+        if (n == 0 || row == nullptr) continue;
+        clips += n;
+        std::printf("%d %s kind %u clips %d", a, row->name, row->kind, n);
+        if (row->kind == ActionDesc::kElement) {
+            std::printf(" speeds");
+            const MotionDatabase::SpeedRecord* s = db->GetSpeedRecords(a);
+            for (int i = 0; i < n; ++i) std::printf(" %.2f", s[i].speed);
+        } else if (row->kind >= ActionDesc::kDynamic) {
+            std::printf(" range %.2f %.2f", db->GetLowest(a), db->GetHighest(a));
+        }
+        std::printf("\n");
+    }
+    std::printf("actions %d animations %d clips %d arena %zu of %zu bytes\n", db->GetActionCount(),
+                db->GetAnimationCount(), clips, db->GetArenaUsed(), db->GetArenaSize());
+    AnimManager::UnloadAnimationData();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +182,14 @@ int main(int argc, char** argv)
     if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) {
         disc = argv[i + 1];
         i += 2;
+    }
+    if (i + 1 == argc && std::strcmp(argv[i], "db") == 0) {
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Db();
     }
     if (i >= argc || (std::strcmp(argv[i], "skeleton") != 0 && std::strcmp(argv[i], "clip") != 0)) {
         return Usage();

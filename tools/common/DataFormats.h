@@ -244,7 +244,53 @@ constexpr std::uint32_t kEventKindOffset = 16;
 constexpr std::uint32_t kFootPlantEventId = 128;
 constexpr std::uint32_t kFootPlantLeft = 0;
 constexpr std::uint32_t kFootPlantRight = 1;
+// An empty array in the clip's header group: events of kind 0 are allowed
+// (without it a kind-0 event makes the clip unusable for the database).
+constexpr std::uint32_t kKindZeroEventsId = 132;
 }  // namespace AnimPack
+
+// ------------------------------------------------- group pack (.taf records)
+//
+// "animation/group-pack.taf": the motion database's actions and clips, in
+// the chunk records of the animation pack (the header size, group flag and
+// pack-table element layout above hold here too).
+//  * Group 6 holds table 12 (the action list: element name = the action's
+//    name in the action table, offset = its clip list, a group record 25
+//    whose children are the clip groups, count = clip count), table 13 (every
+//    clip group by name; the loader may ignore it) and record 27, the
+//    value-type table: children 28, each holding a group 29 whose children
+//    are one-element arrays with the parameter record id as their id and the
+//    value-type code (3 int32, 4 float, 6 two int16) as their u32 value.
+//  * An action group (our choice: id 24) holds the clip list 25.
+//  * A clip group (our choice: id 23) holds 26 (its name), 20 (records 22:
+//    the animation's name, or the names of the clips it is made of), 19
+//    (timing values), 18 (parameter values, ids 651-763) and 21 (records 22:
+//    the names of the clips that may follow).
+//  * Names are arrays of 1-byte elements ending in a NUL; values are
+//    one-element arrays of one 4-byte word keyed by their record id
+//    (floats, angles in radians, int32, or two int16 as the value type says).
+namespace GroupPack {
+constexpr std::uint32_t kTableElementSize = 64;  // our choice: names of up to 59 characters
+constexpr std::uint32_t kActionListId = 12;
+constexpr std::uint32_t kClipTableId = 13;
+constexpr std::uint32_t kValueTypesId = 27;
+constexpr std::uint32_t kValueTypeSetId = 28;
+constexpr std::uint32_t kValueTypeGroupId = 29;
+constexpr std::uint32_t kActionGroupId = 24;  // our choice
+constexpr std::uint32_t kClipListId = 25;
+constexpr std::uint32_t kClipGroupId = 23;    // our choice
+constexpr std::uint32_t kClipNameId = 26;
+constexpr std::uint32_t kClipPartsId = 20;
+constexpr std::uint32_t kNameId = 22;
+constexpr std::uint32_t kTimingId = 19;
+constexpr std::uint32_t kParamsId = 18;
+constexpr std::uint32_t kLinksId = 21;
+constexpr std::uint32_t kTypeInt = 3;
+constexpr std::uint32_t kTypeFloat = 4;
+constexpr std::uint32_t kTypeShortPair = 6;
+constexpr std::uint32_t kFirstParamId = 651;
+constexpr std::uint32_t kLastParamId = 763;
+}  // namespace GroupPack
 
 // ------------------------------------------------------- packed rotations
 //

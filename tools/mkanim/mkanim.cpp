@@ -7,6 +7,8 @@
 //   OUT_DIR/animation/anim-pack.taf    the animation pack of anim-pack.txt:
 //                                      its skeleton sets, their clips keyed
 //                                      by procedure, and the pack tables
+//   OUT_DIR/animation/group-pack.taf   the motion database's actions and
+//                                      clips of group-pack.txt
 // The files follow the byte layouts in common/DataFormats.h; the sources
 // say what their lines mean.
 #include "common/DataFormats.h"
@@ -28,6 +30,7 @@ namespace {
 
 namespace AP = DataFormat::AnimPack;
 namespace Hir = DataFormat::Hir;
+namespace GP = DataFormat::GroupPack;
 namespace PR = DataFormat::PackedRotation;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -118,9 +121,10 @@ std::unique_ptr<Node> F32Value(std::uint32_t id, float f)
     return n;
 }
 
-std::unique_ptr<Node> Table(std::uint32_t id, std::vector<std::pair<const Node*, std::string>> entries)
+std::unique_ptr<Node> Table(std::uint32_t id, std::vector<std::pair<const Node*, std::string>> entries,
+                            std::uint32_t elementSize = AP::kTableElementSize)
 {
-    auto n = Array(id, AP::kTableElementSize, static_cast<std::uint32_t>(entries.size()));
+    auto n = Array(id, elementSize, static_cast<std::uint32_t>(entries.size()));
     n->entries = std::move(entries);
     return n;
 }
@@ -152,7 +156,7 @@ void Write(const Node& n, Bytes& out, std::map<const Node*, std::uint32_t>& wher
 void FillTables(const Node& n, Bytes& out, const std::map<const Node*, std::uint32_t>& where)
 {
     for (std::size_t i = 0; i < n.entries.size(); ++i) {
-        const std::size_t element = where.at(&n) + AP::kHeaderSize + i * AP::kTableElementSize;
+        const std::size_t element = where.at(&n) + AP::kHeaderSize + i * n.elementSize;
         PutU32(out, element, where.at(n.entries[i].first));
         const std::string& name = n.entries[i].second;
         std::memcpy(&out[element + 4], name.c_str(), name.size() + 1);
@@ -559,6 +563,8 @@ std::unique_ptr<Node> ClipRecord(const Clip& clip, std::uint32_t joints)
             PutU32(events->data, at + AP::kEventKindOffset, clip.events[i].kind);
         }
         header->Add(std::move(events));
+        // The left foot's plants are kind 0, which the clip allows.
+        header->Add(Array(AP::kKindZeroEventsId, 4, 0));
     }
 
     Bytes channels(AP::kClipMaskWords * 4, 0);
@@ -625,13 +631,148 @@ bool FoldedLess(const std::string& a, const std::string& b)
                                         [](char x, char y) { return (unsigned char)Folded(x) < (unsigned char)Folded(y); });
 }
 
+
+// ---------------------------------------------------------------- group pack
+
+std::unique_ptr<Node> NameRecord(std::uint32_t id, const std::string& name)
+{
+    auto n = Array(id, 1, static_cast<std::uint32_t>(name.size() + 1));
+    std::memcpy(n->data.data(), name.c_str(), name.size() + 1);
+    return n;
+}
+
+// The parameter types the sources may name: tN=, tN.min=, tN.max= go to
+// these record ids of group 18, with the value type written in the pack's
+// value-type table.
+struct ParamType {
+    int type;
+    int value, minimum, maximum;
+    std::uint32_t code;
+};
+constexpr ParamType kParamTypes[] = {
+    {0, -1, 680, 679, GP::kTypeFloat},  {3, -1, 668, 667, GP::kTypeFloat},  {5, -1, 672, 671, GP::kTypeFloat},
+    {15, 688, -1, -1, GP::kTypeFloat},  {27, 706, 705, 707, GP::kTypeFloat}, {32, 717, -1, -1, GP::kTypeInt},
+    {61, 747, -1, -1, GP::kTypeInt},    {62, 748, -1, -1, GP::kTypeInt},    {66, -1, 759, 758, GP::kTypeFloat},
+};
+// Timing values of group 19 by name.
+const std::map<std::string, std::uint32_t> kTimingIds = {
+    {"start_angle", 614}, {"start_value", 615}, {"end_value", 635}, {"end_speed", 634},
+    {"offset_angle", 622}, {"offset_distance", 633}, {"speed", 618}, {"speed_word", 619}, {"speed_class", 620},
+};
+
+bool ParamRecord(const std::string& key, const std::string& text, Node& params, std::map<std::uint32_t, std::uint32_t>& codes)
+{
+    const auto dot = key.find('.');
+    if (key.size() < 2 || key[0] != 't') return false;
+    const int type = std::atoi(key.substr(1, dot == std::string::npos ? std::string::npos : dot - 1).c_str());
+    const std::string role = dot == std::string::npos ? "" : key.substr(dot + 1);
+    for (const ParamType& t : kParamTypes) {
+        if (t.type != type) continue;
+        const int id = role.empty() ? t.value : role == "min" ? t.minimum : role == "max" ? t.maximum : -1;
+        if (id < 0) return false;
+        const std::uint32_t uid = static_cast<std::uint32_t>(id);
+        if (t.code == GP::kTypeInt) {
+            params.Add(U32Value(uid, static_cast<std::uint32_t>(std::stoll(text, nullptr, 0))));
+        } else {
+            params.Add(F32Value(uid, std::stof(text)));
+        }
+        codes[uid] = t.code;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SplitCommas(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::stringstream in(s);
+    for (std::string part; std::getline(in, part, ',');) {
+        if (!part.empty()) out.push_back(part);
+    }
+    return out;
+}
+
+// group-pack.txt: "action NAME" then its "clip NAME key=value ..." lines.
+bool MakeGroupPack(const std::filesystem::path& source, Bytes& out)
+{
+    bool ok = false;
+    const auto lines = ReadLines(source, ok);
+    if (!ok) {
+        std::fprintf(stderr, "mkanim: cannot read %s\n", source.string().c_str());
+        return false;
+    }
+    std::vector<std::unique_ptr<Node>> actions;
+    std::vector<std::pair<const Node*, std::string>> actionEntries, clipEntries;
+    std::map<std::uint32_t, std::uint32_t> codes;
+    Node* list = nullptr;
+    for (const auto& w : lines) {
+        if (w[0] == "action" && w.size() == 2 && w[1].size() < GP::kTableElementSize - 4) {
+            actions.push_back(Group(GP::kActionGroupId));
+            list = actions.back()->Add(Group(GP::kClipListId));
+            actionEntries.emplace_back(list, w[1]);
+            continue;
+        }
+        if (w[0] != "clip" || w.size() < 2 || list == nullptr || w[1].size() >= GP::kTableElementSize - 4) {
+            std::fprintf(stderr, "mkanim: group-pack.txt: cannot read line \"%s ...\"\n", w[0].c_str());
+            return false;
+        }
+        auto clip = Group(GP::kClipGroupId);
+        clip->Add(NameRecord(GP::kClipNameId, w[1]));
+        auto parts = Group(GP::kClipPartsId);
+        auto timing = Group(GP::kTimingId);
+        auto params = Group(GP::kParamsId);
+        auto links = Group(GP::kLinksId);
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            const auto eq = w[i].find('=');
+            const std::string key = w[i].substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+            try {
+                if (key == "anim" || key == "parts") {
+                    for (const auto& name : SplitCommas(value)) parts->Add(NameRecord(GP::kNameId, name));
+                } else if (key == "links") {
+                    for (const auto& name : SplitCommas(value)) links->Add(NameRecord(GP::kNameId, name));
+                } else if (kTimingIds.count(key) != 0) {
+                    timing->Add(key == "speed_class" ? U32Value(kTimingIds.at(key), std::stoul(value))
+                                                     : F32Value(kTimingIds.at(key), std::stof(value)));
+                } else if (!ParamRecord(key, value, *params, codes)) {
+                    std::fprintf(stderr, "mkanim: clip %s: cannot read %s\n", w[1].c_str(), w[i].c_str());
+                    return false;
+                }
+            } catch (const std::exception&) {
+                std::fprintf(stderr, "mkanim: clip %s: %s is not a number\n", w[1].c_str(), w[i].c_str());
+                return false;
+            }
+        }
+        for (auto* g : {&parts, &timing, &params, &links}) {
+            if (!(*g)->children.empty()) clip->Add(std::move(*g));
+        }
+        clipEntries.emplace_back(list->Add(std::move(clip)), w[1]);
+    }
+    auto tables = Group(AP::kPackTablesId);
+    tables->Add(Table(GP::kActionListId, actionEntries, GP::kTableElementSize));
+    tables->Add(Table(GP::kClipTableId, clipEntries, GP::kTableElementSize));
+    auto valueTypes = tables->Add(Group(GP::kValueTypesId));
+    auto keyed = valueTypes->Add(Group(GP::kValueTypeSetId))->Add(Group(GP::kValueTypeGroupId));
+    for (const auto& [id, code] : codes) {
+        keyed->Add(U32Value(id, code));
+    }
+    std::map<const Node*, std::uint32_t> where;
+    Write(*tables, out, where);
+    for (const auto& a : actions) {
+        Write(*a, out, where);
+    }
+    FillTables(*tables, out, where);
+    return true;
+}
+
 void Usage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: mkanim SOURCE_DIR OUT_DIR\n"
                  "  Reads SOURCE_DIR/anim-pack.txt and the skeleton sources it names\n"
                  "  (SOURCE_DIR/<SKELETON>.txt) and writes OUT_DIR/animation/<SKELETON>.hir\n"
-                 "  and OUT_DIR/animation/anim-pack.taf.\n");
+                 "  and OUT_DIR/animation/anim-pack.taf; and SOURCE_DIR/group-pack.txt,\n"
+                 "  written as OUT_DIR/animation/group-pack.taf.\n");
 }
 
 }  // namespace
@@ -716,5 +857,9 @@ int main(int argc, char** argv)
         Write(*s, out, where);
     }
     FillTables(*tables, out, where);
-    return WriteFile(dir / "anim-pack.taf", out) ? 0 : 1;
+    if (!WriteFile(dir / "anim-pack.taf", out)) {
+        return 1;
+    }
+    Bytes groups;
+    return MakeGroupPack(source / "group-pack.txt", groups) && WriteFile(dir / "group-pack.taf", groups) ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 
+#include <cmath>
+
 void* AiHeapObject::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
 void AiHeapObject::operator delete(void* block) noexcept { AiFree(block); }
 
@@ -38,4 +40,22 @@ void MarkingAssignment::OnActionEnter(MarkingAssignment* assignment)
         return;
     }
     assignment->ForgetMark();
+}
+
+bool MarkingAssignment::CanTakeMark(const AiPlayer* opponent) const
+{
+    return opponent != nullptr && player != nullptr && player->IsKeeper() == 0 && player->team != opponent->team;
+}
+
+void MarkingAssignment::ComputeMarkCost(int index, const AiPlayer* opponent)
+{
+    if (index < 0 || index >= kOpponents || opponent == nullptr || player == nullptr) {
+        return;
+    }
+    const float dx = opponent->position.x - player->position.x;
+    const float dz = opponent->position.z - player->position.z;
+    Entry& e = opponents[index];
+    e.cost = std::sqrt(dx * dx + dz * dz);
+    e.value = 1.0f / (1.0f + e.cost);
+    e.valid = 1;
 }

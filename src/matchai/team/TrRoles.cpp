@@ -103,7 +103,7 @@ void TrNormalPlayDef::Exit()
 {
     AiTeamRole::Exit();
     if (team != nullptr && team->marking != nullptr) {
-        team->marking->Exit();
+        team->marking->Stop();
     }
 }
 

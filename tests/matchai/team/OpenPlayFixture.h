@@ -6,6 +6,7 @@
 #include "match/AiBall.h"
 #include "match/AiTunables.h"
 #include "match/DemoTeamsFixture.h"
+#include "matchai/onball/OnBallTunables.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@ protected:
         aiworld::DemoTeamsTest::SetUp();
         AiTunables::ClearForTests();
         AiTunables::RegisterServiceGroups();
+        RegisterOnBallTunablesFirst();
         RegisterOpenPlayTunables();
+        RegisterOnBallTunablesAfterTeam();
+        RegisterOnBallTunablesLast();
         InitDefaultTeams();
         CharacterMotionTable::Clear();
         BuildWorld();

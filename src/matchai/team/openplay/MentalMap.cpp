@@ -320,3 +320,61 @@ const OpponentSnapshot* MentalMap::MakeSnapshot()
     }
     return snapshot;
 }
+
+// ---------------------------------------------------------------- open-angle view
+
+int MentalMap::GetOpponentCount() const
+{
+    const AiTeam* t = TeamAt(OpponentTeam());
+    if (t == nullptr) {
+        return 0;
+    }
+    return t->players.size() < kSlots ? t->players.size() : kSlots;
+}
+
+bool MentalMap::GetOpponentRecord(int i, float* distance, float* direction) const
+{
+    if (i < 0 || i >= kSlots) {
+        return false;
+    }
+    const MentalMapEntry& e = entries[OpponentTeam()][i];
+    if (e.known == 0 || e.sighted == 0) {
+        return false;
+    }
+    *distance = e.distance;
+    *direction = e.bearing;
+    return true;
+}
+
+void MentalMap::EstimateOpponent(int i, Vec4* position, Vec4* velocity, float* distance, float* direction) const
+{
+    const int team = OpponentTeam();
+    const MentalMapEntry& e = entries[team][Clamp(i)];
+    *position = GetBelievedPosition(i, team, (timeToFocus > 0.0f ? timeToFocus : 0.0f) + 0.1f);
+    *velocity = e.moving != 0 ? Vec4{e.vx, 0.0f, e.vz, 0.0f} : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    FromFocus(*position, distance, direction);
+}
+
+float MentalMap::GetBaseTopSpeed(int i) const
+{
+    const AiPlayer* p = PlayerAt(i, OpponentTeam());
+    return p != nullptr ? p->runSpeed : 0.0f;
+}
+
+float MentalMap::GetMotionLimitPositive(int i) const
+{
+    const AiPlayer* p = PlayerAt(i, OpponentTeam());
+    return p != nullptr ? p->GetMotionLimitPositive() : 0.0f;
+}
+
+float MentalMap::GetMotionLimitNegative(int i) const
+{
+    const AiPlayer* p = PlayerAt(i, OpponentTeam());
+    return p != nullptr ? p->GetMotionLimitNegative() : 0.0f;
+}
+
+bool MentalMap::OpponentsHaveKeeper() const
+{
+    const AiTeam* t = TeamAt(OpponentTeam());
+    return t != nullptr && t->GetKeeper() != nullptr;
+}

@@ -9,6 +9,7 @@
 
 #include "foundation/MathUtil.h"
 #include "match/SkillParam.h"
+#include "matchai/onball/OpenAngleSet.h"
 
 #include <cstdint>
 
@@ -40,14 +41,16 @@ static_assert(sizeof(MentalMapEntry) == 32);
 
 class OpponentSnapshot;
 
-class MentalMap {
+// The map is the view an open-angle set looks through: the opponents'
+// sightings, their believed positions from the focus, and their limits.
+class MentalMap : public OpenAngleView {
 public:
     static constexpr int kTeams = 2;
     static constexpr int kSlots = 11;
     static constexpr float kUnknown = 9e20f;
 
     MentalMap() = default;
-    ~MentalMap();
+    ~MentalMap() override;
     // Everything but the snapshot, which the copy does not share.
     MentalMap(const MentalMap& other);
     MentalMap& operator=(const MentalMap& other);
@@ -74,6 +77,20 @@ public:
     // A new snapshot of the opponents, replacing the old one.
     const OpponentSnapshot* MakeSnapshot();
     const OpponentSnapshot* GetSnapshot() const { return snapshot; }
+
+    // ---- the open-angle view
+    Vec4 GetViewPoint() const override { return focus; }
+    int GetTeamIndex() const override { return OwnerTeam(); }
+    int GetOpponentTeamIndex() const override { return OpponentTeam(); }
+    int GetOpponentCount() const override;
+    // Seen and sighted: the distance and bearing from the focus.
+    bool GetOpponentRecord(int i, float* distance, float* direction) const override;
+    // Believed 0.1 s past the time to focus, with the sighted velocity.
+    void EstimateOpponent(int i, Vec4* position, Vec4* velocity, float* distance, float* direction) const override;
+    float GetBaseTopSpeed(int i) const override;
+    float GetMotionLimitPositive(int i) const override;
+    float GetMotionLimitNegative(int i) const override;
+    bool OpponentsHaveKeeper() const override;
 
     // The "MentalMap" tunables: "ForgetTime" by skill.
     static void Load(const XmlNode* group);

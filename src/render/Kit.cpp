@@ -1,0 +1,48 @@
+#include "render/Kit.h"
+
+#include "gamedata/StaticTeamData.h"
+#include "gamedata/StatsRecords.h"
+
+#include <initializer_list>
+
+namespace Kit {
+
+LayerTexture* CreateKitPart(const SingleKitData& kit, const void*, int) {
+    auto* part = new LayerTexture;
+    int sum[3] = {};
+    for (const auto& group : kit.m_Layers)
+        for (const LayerData& layer : group) {
+            if (layer.m_Id == 0 && layer.m_Red == 0 && layer.m_Green == 0 && layer.m_Blue == 0) continue;
+            sum[0] += layer.m_Red;
+            sum[1] += layer.m_Green;
+            sum[2] += layer.m_Blue;
+            ++part->m_Layers;
+        }
+    for (int c = 0; c < 3 && part->m_Layers > 0; ++c) part->m_Rgb[c] = std::uint8_t(sum[c] / part->m_Layers);
+    return part;
+}
+
+namespace {
+
+void Mean(const LayerTexture* a, const LayerTexture* b, std::uint8_t (&rgb)[3]) {
+    int sum[3] = {}, n = 0;
+    for (const LayerTexture* p : {a, b}) {
+        if (p == nullptr || p->m_Layers == 0) continue;
+        for (int c = 0; c < 3; ++c) sum[c] += p->m_Rgb[c] * p->m_Layers;
+        n += p->m_Layers;
+    }
+    for (int c = 0; c < 3; ++c) rgb[c] = n > 0 ? std::uint8_t(sum[c] / n) : 0;
+}
+
+}  // namespace
+
+int KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0, const LayerTexture* b1, int,
+                 bool) {
+    std::uint8_t a[3], b[3];
+    Mean(a0, a1, a);
+    Mean(b0, b1, b);
+    const int contrast = KitColourDistance(a, b);
+    return contrast >= kMaxDistance ? 0 : kMaxDistance - contrast;
+}
+
+}  // namespace Kit

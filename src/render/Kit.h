@@ -1,0 +1,35 @@
+// The kit compositor: a kit's part (0 shirt and shorts, 1 sleeves and
+// socks) rendered from its layers into a layered texture, and the distance
+// between two rendered kits (lower is the better contrast).
+//
+// This first version renders no picture: a part is the mean colour of the
+// kit's layers that are not cleared (the layer file is not read), and the
+// distance falls as the colour distance between the two kits' mean colours
+// grows. A part with no colour (the blank stand-in) takes no part in the
+// mean.
+#pragma once
+
+#include <cstdint>
+
+struct SingleKitData;
+
+class LayerTexture {
+public:
+    LayerTexture() = default;
+    ~LayerTexture() = default;
+
+    // The mean colour, with the number of layers that gave it.
+    std::uint8_t m_Rgb[3] = {};
+    int m_Layers = 0;
+};
+
+namespace Kit {
+
+// The largest distance: two kits of one colour.
+constexpr int kMaxDistance = 200000;
+
+LayerTexture* CreateKitPart(const SingleKitData& kit, const void* layerFile, int part);
+int KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0, const LayerTexture* b1,
+                 int test, bool flag);
+
+}  // namespace Kit
