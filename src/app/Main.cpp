@@ -29,6 +29,7 @@
 #include "menuframework/Menu.h"
 #include "menuframework/TextSystem.h"
 #include "people/LodModelLimits.h"
+#include "platform/cdvd/CdLib.h"
 #include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
@@ -283,7 +284,9 @@ void StartUp(int argc, char** argv) {
             : Languages::GetTextFilePath(Languages::Instance().GetLanguage(char(X5GameSettings::GetLanguage())));
     std::uint32_t textSize = 0;
     char* text = static_cast<char*>(LoadFile_func(nullptr, textPath, &textSize));
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize);
+    if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize))
+        kvoPrintf("main: the game text %s is %s\n", textPath,
+                  textSize ? "damaged (it does not end as a text file ends)" : "missing or empty");
     Free(text);
     // 28.
     StartUpStep(28);
@@ -335,7 +338,8 @@ void ReadLauncherParameters(int argc, char** argv) {
         gLauncherLanguage = ParseLauncherParameter(argv[1]);
         gLauncherParam2 = ParseLauncherParameter(argv[2]);
         gLauncherMode = ParseLauncherParameter(argv[3]);
-        gInactivityLimit = ParseLauncherParameter(argv[4]);
+        // A negative limit would wrap to minutes: it gets the launcher's default.
+        gInactivityLimit = argv[4][0] == '-' ? kDefaultInactivitySeconds : ParseLauncherParameter(argv[4]);
         gLauncherParam5 = ParseLauncherParameter(argv[5]);
     }
     gLauncherArgc = argc;
@@ -438,6 +442,13 @@ int GameMain(int argc, char** argv) {
     HostConfig& config = GetHostConfig();
     if (!config.headless && !DisplayAvailable()) config.headless = true;
     kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
+    // A scripted headless run replays: the disc drive's clock, which seeds
+    // the random numbers, gives the seed word of --seed, not the host's time.
+    if (config.headless && !config.padsFile.empty()) {
+        const KvoCdClock clock = MathUtil::ClockForSeed(static_cast<std::uint32_t>(config.seed));
+        kvoCdSetClockOverride(&clock);
+        kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
+    }
     kvoSetVBlankStepHook(config.headless ? &PackFinishPendingReads : nullptr);
     // The display scans out at every vertical blank, to the window and the
     // frame dump.

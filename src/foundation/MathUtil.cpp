@@ -145,10 +145,35 @@ void SetSeed(std::uint32_t seed) { gLastSeed = seed; }
 
 void SeedIntFastRandFromClock() { gLastSeed = Clock::m_Instance.GetFrameCount(); }
 
+namespace {
+// The clock's fields from the largest: seconds per unit (year, month, day,
+// hour, minute, second).
+constexpr std::uint32_t kClockUnits[6] = {31557600u, 2419200u, 86400u, 3600u, 60u, 1u};
+}  // namespace
+
 std::uint32_t SecondsFromClock(const KvoCdClock& clock) {
     auto bcd = [](std::uint8_t v) -> std::uint32_t { return (v >> 4) * 10u + (v & 0x0Fu); };
-    return bcd(clock.second) + 60u * bcd(clock.minute) + 3600u * bcd(clock.hour) +
-           86400u * bcd(clock.day) + 2419200u * bcd(clock.month) + 31557600u * bcd(clock.year);
+    const std::uint8_t fields[6] = {clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second};
+    std::uint32_t seconds = 0;
+    for (int i = 0; i < 6; ++i) seconds += kClockUnits[i] * bcd(fields[i]);
+    return seconds;
+}
+
+KvoCdClock ClockForSeed(std::uint32_t seed) {
+    std::uint8_t fields[6];
+    for (int i = 0; i < 6; ++i) {
+        std::uint32_t v = seed / kClockUnits[i] % 100;
+        seed -= v * kClockUnits[i];
+        fields[i] = static_cast<std::uint8_t>((v / 10) << 4 | v % 10);
+    }
+    KvoCdClock clock{};
+    clock.year = fields[0];
+    clock.month = fields[1];
+    clock.day = fields[2];
+    clock.hour = fields[3];
+    clock.minute = fields[4];
+    clock.second = fields[5];
+    return clock;
 }
 
 int SeedFromRealTimeClock() {

@@ -37,6 +37,9 @@ int SeedFromRealTimeClock();
 // The seed made from a clock reading (BCD fields): second + 60 minute +
 // 3600 hour + 86400 day + 2419200 month + 31557600 year, in 32 bits.
 std::uint32_t SecondsFromClock(const KvoCdClock& clock);
+// The clock reading whose seed is the given word (the fields need not make a
+// calendar date), for a run that must replay; exact below 100 years of seconds.
+KvoCdClock ClockForSeed(std::uint32_t seed);
 
 // An integer in [0, n): n below 2 gives 0 and leaves the state.
 std::uint32_t IntFastRand(std::uint32_t n);
