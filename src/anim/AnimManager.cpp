@@ -2,6 +2,7 @@
 
 #include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
+#include "anim/ClipPlayer.h"
 #include "anim/MotionDatabase.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
@@ -63,6 +64,7 @@ AnimManager::AnimManager()
     if (CServerSidePlan::g_Pool == nullptr) {
         FixedPool<CServerSidePlan>::Init(CServerSidePlan::kPoolCount);
     }
+    ClipPlayerCreatePools();
     ms_pInstance = this;
 }
 
