@@ -4,6 +4,7 @@
 #include "anim/ChunkRecord.h"
 #include "anim/ClipPlayer.h"
 #include "anim/MotionDatabase.h"
+#include "anim/SelectAnim.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
@@ -65,6 +66,7 @@ AnimManager::AnimManager()
         FixedPool<CServerSidePlan>::Init(CServerSidePlan::kPoolCount);
     }
     ClipPlayerCreatePools();
+    MotionUnit::SelectAnimCreatePools();
     ms_pInstance = this;
 }
 

@@ -15,6 +15,10 @@
 class IAL0_Animation;
 class ClipPlayerBase;
 class MotionBase;
+namespace MotionUnit {
+class CParamIdList;
+class CSelectAnim;
+}  // namespace MotionUnit
 
 // One parameter range of a clip: the type (0-68; 69 ends a vector) and its
 // exact value and bounds as 32-bit words read by the type's rules.
@@ -136,6 +140,12 @@ class MotionEntry {
 public:
     virtual ~MotionEntry() { ClearLinks(); }
     virtual bool IsTrajectory() const { return false; }
+    // The selection playing this entry's clip in the query's chosen form for
+    // the motion, from the selection pool, with the start vector (four
+    // floats, or none) and the speed; raises that form's play count. Null
+    // when the clip makes no player for the motion or no selection is free.
+    virtual MotionUnit::CSelectAnim* CreateSelection(const MotionBase* motion, const float* start,
+                                                     const MotionUnit::CParamIdList& query, float speed);
     void ClearLinks()
     {
         links = nullptr;
