@@ -709,12 +709,13 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
     ++m_SpritesDrawn;
     gsraster::DrawState& s = m_State;
     const bool plainFill = !s.tme && !s.abe && !s.fge && !s.fba && (!s.ate || s.atst == 1) && !s.date && s.ztst == 1 &&
-                           s.fpsm == KVO_GS_PSMCT32 && s.fbmsk == 0 && (!s.zWrite || s.zpsm == KVO_GS_PSMZ32);
+                           s.fpsm == KVO_GS_PSMCT32 && (!s.zWrite || s.zpsm == KVO_GS_PSMZ32);
     if (!plainFill || m_Raster.Reference()) {
         m_Raster.Sprite(s, a, b);
         return;
     }
-    // Clears and flat fills of a 32-bit frame: one store per pixel.
+    // Clears and flat fills of a 32-bit frame: one store per pixel (a
+    // frame mask keeps its bits of the old pixel).
     const std::int32_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
     const std::int32_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     const std::int32_t px0 = std::max((x0 + 15) >> 4, s.sx0), px1 = std::min(((x1 + 15) >> 4) - 1, s.sx1);
@@ -742,7 +743,12 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
             std::uint8_t* fp = mem + ((fRow + page) & (KVO_GS_MEMORY_BYTES - 1));
             std::uint8_t* zp = mem + ((zRow + page) & (KVO_GS_MEMORY_BYTES - 1));
             for (std::uint32_t i = xx & 63; x <= spanEnd; ++x, ++i) {
-                std::memcpy(fp + fr[i], &flat, 4);
+                std::uint32_t v = flat;
+                if (s.fbmsk) {
+                    std::memcpy(&v, fp + fr[i], 4);
+                    v = (v & s.fbmsk) | (flat & ~s.fbmsk);
+                }
+                std::memcpy(fp + fr[i], &v, 4);
                 if (useZ) std::memcpy(zp + zr[i], &z, 4);
             }
         }

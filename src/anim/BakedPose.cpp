@@ -1,7 +1,7 @@
 #include "anim/BakedPose.h"
 
 #include "anim/IAL0_AnimatedSkeleton.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "tools/common/DataFormats.h"
 
 #include <bit>

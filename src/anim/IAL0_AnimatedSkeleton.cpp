@@ -3,7 +3,7 @@
 #include "anim/IAL0_Card.h"
 #include "foundation/FrameScratch.h"
 #include "platform/kernel/Kernel.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/VuMicrocodeManager.h"
 
 #include <cmath>
 #include <new>

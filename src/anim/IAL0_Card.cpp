@@ -2,7 +2,7 @@
 
 #include "anim/ChunkRecord.h"
 #include "platform/kernel/Kernel.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/VuMicrocodeManager.h"
 
 #include <bit>
 #include <cmath>

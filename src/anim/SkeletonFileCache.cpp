@@ -3,7 +3,7 @@
 #include "foundation/ChunkFile.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/VuMicrocodeManager.h"
 
 #include <cmath>
 #include <cstring>

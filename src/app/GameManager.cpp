@@ -30,6 +30,8 @@
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "render/IPUManager.h"
+#include "render/frame/RenderLayer.h"
+#include "render/frame/View.h"
 #include "stadium/CrowdSeats.h"
 
 #include <cinttypes>
@@ -171,6 +173,9 @@ void GameManager::ConstructionStep(int step) {
         m_ClearColour[1] = rain ? 0 : 104;
         m_ClearColour[2] = rain ? 0 : 16;
         m_ClearColour[3] = 128;
+        m_pRenderLayer = new RenderLayer(View::m_instance, 0, 0, 512, 512);
+        m_pRenderLayer->SetClearColour(m_ClearColour[0], m_ClearColour[1], m_ClearColour[2], m_ClearColour[3]);
+        View::m_instance.AddRenderLayer(m_pRenderLayer);
         break;
     }
     case 6:
@@ -278,6 +283,11 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     DeleteAll();
+    if (m_pRenderLayer) {
+        View::m_instance.RemoveRenderLayer(m_pRenderLayer);
+        delete m_pRenderLayer;
+        m_pRenderLayer = nullptr;
+    }
     FreeMatchSceneryTextures();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);

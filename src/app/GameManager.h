@@ -19,6 +19,8 @@ class AiTask;
 class CameraTask;
 class ProgramServices;
 
+class RenderLayer;
+
 class GameManager : public TaskProcess {
 public:
     static constexpr int kConstructionSteps = 19;
@@ -80,6 +82,8 @@ public:
     int m_PadCheckArmed;
     // The match layer's clear colour (red, green, blue, alpha).
     std::uint8_t m_ClearColour[4] = {};
+    // The match's render layer over the View, cleared to m_ClearColour.
+    RenderLayer* m_pRenderLayer = nullptr;
     // "resources\<stadium>\".
     char m_StadiumPath[96] = {};
     int m_OfficialLooks[3] = {};

@@ -38,11 +38,12 @@
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
 #include "render/IPUManager.h"
-#include "render/PacketMemory.h"
+#include "render/frame/DmaStream.h"
+#include "render/frame/PacketMemory.h"
 #include "render/ResourceTypes.h"
 #include "render/TexManager.h"
-#include "render/View.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/View.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -189,9 +190,9 @@ void StartUp(int argc, char** argv) {
     // 11.
     StartUpStep(11);
     X5GameSettings::m_UserProfile.SetDefaults();
-    // 12. The DMA channels and the graphics interfaces reset: the host's
-    //     display has no DMA channels or graphics interfaces to reset.
+    // 12. The DMA channels and the graphics interfaces reset.
     StartUpStep(12);
+    ResetGraphicsDevices(gDmaChannels);
     // 13.
     StartUpStep(13);
     InitDisplay();
@@ -360,7 +361,8 @@ void InitDisplay() {
     // PAL, interlaced in field mode, 512 x 512, 32-bit colour and depth.
     View::m_instance.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
     // rendering: the video-memory block allocator over the memory after the
-    // frame buffers (start aligned up to 8192), the display-position object.
+    // frame buffers (View::GetVramBytes, aligned up to 8192), the
+    // display-position object.
     View::m_instance.CreateMainLayer();
 }
 

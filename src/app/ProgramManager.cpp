@@ -20,9 +20,9 @@
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "render/IPUManager.h"
-#include "render/PacketMemory.h"
+#include "render/frame/PacketMemory.h"
 #include "render/TexManager.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 #include <new>
 
@@ -134,7 +134,7 @@ void ProgramServices::SendLoadingIcon() {
     s_LoadingIcon = TexManager::LoadNamedTexture("resources/demo_loading_icon.pim", "LoadingIcon");
     // The icon's draw list is built in the packet memory by the renderer;
     // the frame is sent at once.
-    View::m_instance.SendFrameAndFlip();
+    View::m_instance.SendFrameAndFlip(nullptr, nullptr, 1);
 }
 
 void ProgramServices::PulseLoadingIcon() {

@@ -10,7 +10,7 @@
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "match/AiHeap.h"
 #include "menuframework/Menu.h"
 #include "platform/kernel/Kernel.h"
-#include "render/PacketMemory.h"
-#include "render/View.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/View.h"
 
 #include "support/TestPack.h"
 

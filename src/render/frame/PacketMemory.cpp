@@ -1,4 +1,4 @@
-#include "render/PacketMemory.h"
+#include "render/frame/PacketMemory.h"
 
 #include "foundation/MemPool.h"
 
@@ -57,4 +57,22 @@ void SwapDrawPacketBuffers() {
 void SwapUploadPacketBuffers() {
     gUploadHeapBuffer ^= 1;
     gUploadHeap = gUploadHeapBuffer ? gUploadHeap2 : gUploadHeap1;
+}
+
+void AdvanceDrawPacketHeap(std::uint32_t bytes) { gPHeap += bytes; }
+void AdvanceUploadPacketHeap(std::uint32_t bytes) { gUploadHeap += bytes; }
+
+std::uint32_t DrawPacketHeapUsed() {
+    std::uint8_t* half = gPHeapBuffer ? gPHeap2 : gPHeap1;
+    return half ? static_cast<std::uint32_t>(gPHeap - half) : 0;
+}
+std::uint32_t DrawPacketHeapFree() {
+    const std::uint32_t used = DrawPacketHeapUsed();
+    return used < gPHeapSize ? gPHeapSize - used : 0;
+}
+std::uint32_t UploadPacketHeapFree() {
+    std::uint8_t* half = gUploadHeapBuffer ? gUploadHeap2 : gUploadHeap1;
+    if (!half) return 0;
+    const std::uint32_t used = static_cast<std::uint32_t>(gUploadHeap - half);
+    return used < gUploadHeapSize ? gUploadHeapSize - used : 0;
 }

@@ -42,3 +42,12 @@ void FreeUploadPacketBuffers();
 // The current half flips and the write pointer returns to its start.
 void SwapDrawPacketBuffers();
 void SwapUploadPacketBuffers();
+
+// The close call-backs of the streams opened on the heaps: the bytes a
+// stream used are added to the heap's write pointer.
+void AdvanceDrawPacketHeap(std::uint32_t bytes);
+void AdvanceUploadPacketHeap(std::uint32_t bytes);
+// Bytes of the current half in use, and what is left of it.
+std::uint32_t DrawPacketHeapUsed();
+std::uint32_t DrawPacketHeapFree();
+std::uint32_t UploadPacketHeapFree();
