@@ -3,8 +3,12 @@
 #include "anim/MotionDatabase.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionParamType.h"
+#include "foundation/Clock.h"
+
+#include <cmath>
 
 #include <bit>
+#include <iterator>
 
 namespace MotionUnit {
 
@@ -306,6 +310,61 @@ bool CParamIdList::SelectFromCandidates(bool force, const MotionEntry& from)
     choice = best;
     choiceMirrored = choiceMirrored != flipped;
     return true;
+}
+
+void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& clip, PolarVec2& d)
+{
+    float turn = clip.Kind() == MotionClipBase::kSingle ? static_cast<const MotionClip&>(clip).totalTurn : 0.0f;
+    if (choiceMirrored) {
+        turn = -turn;
+    }
+    if (goalKind < 1 || goalKind > 8 || goalSource == nullptr) {
+        return;
+    }
+    PolarVec2 g;
+    PolarVec2 at = p;
+    at.Complete();
+    switch ((goalKind - 1) % 4) {
+    case 0:
+        g = PolarVec2::FromGround(*static_cast<const Vec4*>(goalSource));
+        g.Subtract(at);
+        break;
+    case 1:
+        g = *static_cast<const PolarVec2*>(goalSource);
+        g.Subtract(at);
+        break;
+    case 2:
+        g = PolarVec2::FromGround(*static_cast<const Vec4*>(goalSource));
+        break;
+    default:
+        g = *static_cast<const PolarVec2*>(goalSource);
+        break;
+    }
+    g.Complete();
+    g.SetPolar(1.0f, g.angle + goalAngleOffset);
+    g.Complete();
+    d.Complete();
+    if (goalKind <= 4) {
+        d.SetPolar(d.length, g.angle - turn);
+        d.Complete();
+        return;
+    }
+    if (std::fabs(wrappi(d.angle + turn - g.angle)) > 0.35f) {
+        goalAngleMemory = g.angle;
+    }
+    const float delta = wrappi(goalAngleMemory - d.angle);
+    const float limit = 60.0f * 0.06f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
+    const float heading = std::fabs(delta) > limit ? d.angle + std::copysign(limit, delta) : goalAngleMemory;
+    d.SetPolar(d.length, heading);
+    d.Complete();
+}
+
+float MotionPhaseOfIndex(int index)
+{
+    static constexpr float kPhases[] = {0.1f, 0.0f,  0.1f, 0.5f, 0.0f,  0.75f, 0.0f, 0.6f, 0.33f,
+                                        0.25f, 0.6f, 0.5f, 0.6f, 0.5f,  0.5f,  0.25f, 0.0f, 0.6f,
+                                        0.83f, 0.75f, 0.25f, 0.7f, 0.8f, 0.7f, 0.8f};
+    return index >= 0 && index < static_cast<int>(std::size(kPhases)) ? kPhases[index] : 0.0f;
 }
 
 }  // namespace MotionUnit

@@ -7,9 +7,12 @@
 // their mirrored forms take turns.
 #pragma once
 
+#include "anim/PolarVec2.h"
+
 #include <cstdint>
 #include <vector>
 
+class MotionClipBase;
 class MotionDatabase;
 class MotionEntry;
 struct MotionParamVector;
@@ -78,6 +81,10 @@ public:
     bool SelectAmong(MotionEntry* const* entries, int count);
     // Chooses among the links of an entry: its follow-on clips.
     bool SelectFromCandidates(bool force, const MotionEntry& from);
+    // Turns direction d of a character at position p towards the goal so
+    // that, after the clip's own turn, it faces the goal: at once for goal
+    // kinds 1-4, at most 0.06 rad per 1/60 s for kinds 5-8.
+    void SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& clip, PolarVec2& d);
 
     const MotionDatabase* database = nullptr;
     MotionEntry* choice = nullptr;
@@ -85,6 +92,15 @@ public:
     std::vector<CParamIdProposition> propositions;
     int currentProposition = 0;
     float bodyScale = 1.0f;
+    float goalAngleMemory = 0.0f;  // the facing goal last accepted by the steering
+    // 0 none; 1/5 a 3D world point, 2/6 a ground point, 3/7 a 3D direction,
+    // 4/8 a ground direction (5-8 turn at a limited rate).
+    std::int32_t goalKind = 0;
+    float goalAngleOffset = 0.0f;
+    const void* goalSource = nullptr;  // a Vec4 or a PolarVec2, by goalKind
 };
+
+// The gait phase (fraction of a stride) of a phase index; 0 outside the table.
+float MotionPhaseOfIndex(int index);
 
 }  // namespace MotionUnit

@@ -190,4 +190,46 @@ TEST_F(MotionQueryTest, FollowOnCandidatesFlipMirroringWhenTheLinkListSaysSo)
     EXPECT_TRUE(query.SelectFromCandidates(true, from));
 }
 
+TEST_F(MotionQueryTest, SteeringFacesTheGoalAtOnceOrAtMost006RadPerSixtiethOfASecond)
+{
+    MotionClip clip;
+    clip.totalTurn = 0.3f;
+    PolarVec2 goal;
+    goal.SetPolar(5.0f, 1.0f);
+    PolarVec2 at = PolarVec2::Cartesian(0.0f, 0.0f);
+    query.goalSource = &goal;
+
+    // At once: the direction is the goal less the clip's (mirrored) turn.
+    query.goalKind = 4;
+    query.choiceMirrored = true;
+    PolarVec2 d;
+    d.SetPolar(2.0f, 0.0f);
+    query.SteerTowardsGoal(at, clip, d);
+    EXPECT_NEAR(d.angle, 1.3f, 1e-5f);
+    EXPECT_NEAR(d.length, 2.0f, 1e-5f);
+
+    // Rate-limited: 0.072 rad a frame at 50 frames per second, then held.
+    query.goalKind = 8;
+    query.choiceMirrored = false;
+    clip.totalTurn = 0.0f;
+    d.SetPolar(1.0f, 0.0f);
+    query.SteerTowardsGoal(at, clip, d);
+    EXPECT_NEAR(d.angle, 0.072f, 1e-5f);
+    EXPECT_NEAR(query.goalAngleMemory, 1.0f, 1e-5f);
+    for (int i = 0; i < 20; ++i) {
+        query.SteerTowardsGoal(at, clip, d);
+    }
+    EXPECT_NEAR(d.angle, 1.0f, 1e-5f);
+
+    // A world point goal is measured from the character's position.
+    const Vec4 point{3.0f, 0.0f, 4.0f, 1.0f};  // ground pair (4, 3)
+    query.goalSource = &point;
+    query.goalKind = 1;
+    at = PolarVec2::Cartesian(4.0f, 0.0f);
+    query.SteerTowardsGoal(at, clip, d);
+    EXPECT_NEAR(d.angle, 1.5707964f, 1e-5f);
+    EXPECT_FLOAT_EQ(MotionUnit::MotionPhaseOfIndex(18), 0.83f);
+    EXPECT_EQ(MotionUnit::MotionPhaseOfIndex(25), 0.0f);
+}
+
 }  // namespace
