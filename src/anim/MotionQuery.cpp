@@ -2,11 +2,15 @@
 
 #include "anim/MotionDatabase.h"
 #include "anim/MotionEntry.h"
+#include "anim/ClipPlayer.h"
+#include "anim/MotionBase.h"
 #include "anim/MotionParamType.h"
+#include "anim/SelectAnim.h"
 #include "foundation/Clock.h"
 
 #include <cmath>
 
+#include <algorithm>
 #include <bit>
 #include <iterator>
 
@@ -357,6 +361,83 @@ void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& cl
     const float heading = std::fabs(delta) > limit ? d.angle + std::copysign(limit, delta) : goalAngleMemory;
     d.SetPolar(d.length, heading);
     d.Complete();
+}
+
+namespace {
+
+bool IsTable(int kind)
+{
+    return kind == MotionClipBase::kSpeedTable || kind == MotionClipBase::kDynamicMove ||
+           kind == MotionClipBase::kComposite;
+}
+
+// The phase of the entry's phase-index parameter of that type; -1 without one.
+float PhaseOf(const MotionEntry& e, int type)
+{
+    const MotionParamEntry* p = e.params.Find(type);
+    return p != nullptr ? MotionPhaseOfIndex(static_cast<int>(F(p->value))) : -1.0f;
+}
+
+constexpr int kPhaseStart = 16;  // the clip's gait phase at its start
+constexpr int kPhaseEnd = 17;    // a single clip's phase at its end
+
+}  // namespace
+
+CParamIdList::~CParamIdList()
+{
+    delete createdMotion;
+}
+
+bool CParamIdList::CreateMotion(const MotionBase& owner, const CSelectAnim* playing)
+{
+    if (choice == nullptr || choice->clip == nullptr) {
+        return false;
+    }
+    const int kind = choice->clip->Kind();
+    const MotionEntry* now = playing != nullptr ? playing->entry : nullptr;
+    if (now != nullptr && now->clip == choice->clip) {
+        const int fps = FramesPerSecond > 0 ? FramesPerSecond : 50;
+        if (kind == MotionClipBase::kSingle &&
+            static_cast<const MotionClip*>(choice->clip)->duration < 2.0f / static_cast<float>(fps)) {
+            return false;
+        }
+        if (IsTable(kind) && playing->mirrored == choiceMirrored) {
+            return false;
+        }
+    }
+    CSelectAnim* s = choice->CreateSelection(&owner, nullptr, *this, owner.speed);
+    if (s == nullptr) {
+        return false;
+    }
+    if (blendMode == 0) {
+        s->timer.SetProgress(1.0f);
+    } else {
+        float w = 0.0f;
+        if (IsTable(kind) && now != nullptr && now->clip != nullptr) {
+            if (!IsTable(now->clip->Kind())) {
+                w = std::max(PhaseOf(*now, kPhaseEnd), 0.0f);
+            } else if (playing->player != nullptr) {
+                w = playing->player->PlayedFraction() - std::max(PhaseOf(*now, kPhaseStart), 0.0f);
+            }
+            w += std::max(PhaseOf(*choice, kPhaseStart), 0.0f);
+            if (playing->mirrored != choiceMirrored) {
+                w += 0.5f;
+            }
+        }
+        s->timer.accumulateDuration = kBlendInTime;
+        s->player->SetPlayedFraction(w);
+    }
+    delete createdMotion;
+    createdMotion = s;
+    motionState = 0;
+    return true;
+}
+
+CSelectAnim* CParamIdList::TakeMotion(CSelectAnim* old)
+{
+    CSelectAnim* s = TakeOver(createdMotion, old);
+    createdMotion = nullptr;
+    return s;
 }
 
 float MotionPhaseOfIndex(int index)

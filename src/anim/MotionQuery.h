@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <vector>
 
+class MotionBase;
 class MotionClipBase;
 class MotionDatabase;
 class MotionEntry;
 struct MotionParamVector;
 
 namespace MotionUnit {
+
+class CSelectAnim;
 
 struct SParamId {
     static constexpr int kNone = 69;
@@ -71,6 +74,9 @@ private:
 
 class CParamIdList {
 public:
+    CParamIdList() = default;
+    CParamIdList(const CParamIdList&) = delete;
+    CParamIdList& operator=(const CParamIdList&) = delete;
     void Setup(int count, const MotionDatabase* database, float bodyScale);
     CParamIdProposition& Current() { return propositions[currentProposition]; }
 
@@ -85,6 +91,16 @@ public:
     // that, after the clip's own turn, it faces the goal: at once for goal
     // kinds 1-4, at most 0.06 rad per 1/60 s for kinds 5-8.
     void SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& clip, PolarVec2& d);
+    // Creates the selection of the choice for the owner, over the selection
+    // playing now (or none): refused without a choice, for a clip shorter
+    // than two frames that is playing already, and for a playing speed
+    // table or composite in the same form. With blend-in the new clip starts
+    // at the gait phase that matches the playing one and blends in over
+    // 7/60 s.
+    bool CreateMotion(const MotionBase& owner, const CSelectAnim* playing);
+    // Hands the created selection over from the old one; null when none.
+    CSelectAnim* TakeMotion(CSelectAnim* old);
+    ~CParamIdList();
 
     const MotionDatabase* database = nullptr;
     MotionEntry* choice = nullptr;
@@ -98,7 +114,12 @@ public:
     std::int32_t goalKind = 0;
     float goalAngleOffset = 0.0f;
     const void* goalSource = nullptr;  // a Vec4 or a PolarVec2, by goalKind
+    std::int32_t motionState = 0;
+    std::int32_t blendMode = 1;  // 0 no blend-in, 1 blend in
+    CSelectAnim* createdMotion = nullptr;
 };
+
+constexpr float kBlendInTime = 7.0f / 60.0f;
 
 // The gait phase (fraction of a stride) of a phase index; 0 outside the table.
 float MotionPhaseOfIndex(int index);

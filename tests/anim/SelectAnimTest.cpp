@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace {
 
 using MotionUnit::CSelectAnim;
@@ -126,6 +128,74 @@ TEST_F(SelectAnimTest, TransitionsBlendFromTheOldCardAndNestAlongAChain)
     delete third;
     delete second;
     delete first;
+}
+
+}  // namespace
+
+namespace {
+
+struct SequenceMotion : MotionBase {
+    int Kind() const override { return kSequence; }
+};
+
+TEST_F(SelectAnimTest, CreatingTheMotionRefusesRestartsAndMatchesTheGaitPhase)
+{
+    // A speed table of one looped element, whose entry starts at phase
+    // index 9 (0.25); the single clip playing now ends at phase index 3 (0.5).
+    SpeedTableClip table;
+    SpeedTableClip::Element element;
+    table.elements = &element;
+    table.count = 1;
+    table.SetElement(0, &clip, 0, 2.0f);
+    MotionParamEntry tableParams[] = {{16, std::bit_cast<std::uint32_t>(9.0f), 0, 0}};
+    MotionEntry run;
+    run.clip = &table;
+    run.params.entries = tableParams;
+    run.params.count = 1;
+    MotionParamEntry standParams[] = {{17, std::bit_cast<std::uint32_t>(3.0f), 0, 0}};
+    entry.params.entries = standParams;
+    entry.params.count = 1;
+    SequenceMotion owner;
+
+    query.choice = nullptr;
+    EXPECT_FALSE(query.CreateMotion(owner, nullptr));
+
+    query.choice = &entry;  // a single clip
+    query.choiceMirrored = false;
+    ASSERT_TRUE(query.CreateMotion(owner, nullptr));
+    CSelectAnim* playing = query.TakeMotion(nullptr);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(query.createdMotion, nullptr);
+    EXPECT_FLOAT_EQ(playing->timer.accumulateDuration, MotionUnit::kBlendInTime);
+
+    struct Case {
+        bool mirrored;
+        float phase;  // the new clip's played fraction
+    };
+    const Case cases[] = {{false, 0.75f}, {true, 0.25f}};  // 0.5 + 0.25, and half a stride on (wrapped)
+    for (const Case& c : cases) {
+        query.choice = &run;
+        query.choiceMirrored = c.mirrored;
+        ASSERT_TRUE(query.CreateMotion(owner, playing));
+        const auto* table = static_cast<const SpeedTablePlayer*>(query.createdMotion->player);
+        EXPECT_NEAR(table->children[0]->card->GetTime(), 1000.0f * c.phase, 0.01f) << c.mirrored;
+        CSelectAnim* next = query.TakeMotion(playing);
+        EXPECT_EQ(next->timer.listener, playing);
+        // The same table in the same form is not restarted.
+        EXPECT_FALSE(query.CreateMotion(owner, next));
+        delete next;
+    }
+
+    // A playing clip under two frames long is not restarted; without
+    // blend-in the transition is over at once.
+    clip.duration = 0.03f;
+    query.choice = &entry;
+    EXPECT_FALSE(query.CreateMotion(owner, playing));
+    clip.duration = 1.0f;
+    query.blendMode = 0;
+    ASSERT_TRUE(query.CreateMotion(owner, playing));
+    EXPECT_FALSE(query.createdMotion->timer.Running());
+    delete playing;
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 //              animations N clips C arena U of R bytes"
 //   select     builds the database and a query of one proposition over the
 //              action row ACTION with the given parameters, then N times
-//              (default 1) selects and creates the selection (so the play
-//              counts rise), printing "choice CLIP normal|mirrored" and
+//              (default 1) selects and creates the motion over the one
+//              playing (so the play counts rise), printing "choice CLIP normal|mirrored" and
 //              "TYPE score S" per parameter; with --speed the motion runs at
 //              S m/s and a speed-table clip prints its "segment I weight W"
 // DIR defaults to the build's disc folder beside the tools folder.
@@ -262,6 +262,7 @@ int Select(int argc, char** argv, int i)
     ToolMotion motion;
     motion.speed = speed > 0.0f ? speed : 0.0f;
     int result = 0;
+    MotionUnit::CSelectAnim* playing = nullptr;
     for (int r = 0; r < repeat; ++r) {
         if (!query.Select()) {
             std::printf("no choice\n");
@@ -277,17 +278,21 @@ int Select(int argc, char** argv, int i)
         for (const MotionUnit::SParamId& p : prop.items) {
             std::printf(" %d score %.4f", p.type, p.best);
         }
-        MotionUnit::CSelectAnim* s = e->CreateSelection(&motion, nullptr, query, motion.speed);
-        if (s == nullptr) {
-            std::printf(" no player");
-        } else if (speed > 0.0f && c->Kind() == MotionClipBase::kSpeedTable) {
+        if (!query.CreateMotion(motion, playing)) {
+            std::printf(" not started\n");
+            continue;
+        }
+        MotionUnit::CSelectAnim* s = query.TakeMotion(playing);
+        if (speed > 0.0f && c->Kind() == MotionClipBase::kSpeedTable) {
             s->player->Start(motion, 1.0f);
             const auto* t = static_cast<const SpeedTablePlayer*>(s->player);
             std::printf(" segment %d weight %.4f", t->index, t->weight);
         }
         std::printf("\n");
-        delete s;
+        delete playing;
+        playing = s;
     }
+    delete playing;
     AnimManager::UnloadAnimationData();
     return result;
 }
