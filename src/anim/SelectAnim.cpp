@@ -30,6 +30,7 @@ void SelectionTimer::SetProgress(float x)
         CSelectAnim* l = listener;
         listener = nullptr;
         l->SetBlendPosition(kEnded);
+        l->successor = nullptr;  // the two are no longer linked either way
     }
 }
 

@@ -95,6 +95,7 @@ TEST_F(SelectAnimTest, TheTimerAccumulatesFrameTimesOrReadsTheClockAndEndsItsLis
     EXPECT_FLOAT_EQ(fresh->transitionPosition, 0.5f);  // the old selection was told the progress
     fresh->timer.SetProgress(1.0f);
     EXPECT_EQ(fresh->timer.listener, nullptr);
+    EXPECT_EQ(old->successor, nullptr);
     EXPECT_FALSE(fresh->Advance(0.25f, 0.0f));
     delete fresh;
     delete old;
