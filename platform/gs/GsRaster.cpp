@@ -32,6 +32,18 @@ int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
     return static_cast<float>(i) > v ? i - 1 : i;
 }
 
+// FloorToInt of the two low lanes at once: the same clamps (NaN gives 0),
+// with the truncation's correction as a lane mask.
+[[gnu::always_inline]] inline void FloorToInt2(__m128 v, std::int32_t* lo, std::int32_t* hi) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i i = _mm_cvttps_epi32(c);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    i = _mm_and_si128(i, _mm_castps_si128(ordered));
+    *lo = _mm_cvtsi128_si32(i);
+    *hi = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+}
+
 // Bilinear weights in 1/16 for each channel: (top * (16 - fy) + bottom *
 // fy) >> 8 with top and bottom weighted by fx; in 16-bit lanes, where no
 // value exceeds 65,280.
@@ -134,11 +146,40 @@ struct Frag {
     int lod16;
 };
 
+// The state a triangle's pixels read, copied into the walk so that the
+// frame and Z writes (through bytes, which may alias anything) do not make
+// the compiler load it again at every pixel.
+struct PixelState {
+    const DrawState* full;
+    const TexLevel* levels;
+    std::uint32_t fbmsk, zmax, fogcol;
+    int fbits, zbits, ztst, atst, aref, afail;
+    int blendA, blendB, blendC, blendD, fix;
+    int tfx, mmag, mmin, mxl;
+    int wms, wmt, minu, maxu, minv, maxv;
+    bool zRead, zWrite, ate, date, datm, colclamp, fba, tcc;
+    explicit PixelState(const DrawState& s)
+        : full(&s), levels(s.levels), fbmsk(s.fbmsk), zmax(s.zmax), fogcol(s.fogcol), fbits(s.fbits),
+          zbits(s.zbits), ztst(s.ztst), atst(s.atst), aref(s.aref), afail(s.afail), blendA(s.blendA),
+          blendB(s.blendB), blendC(s.blendC), blendD(s.blendD), fix(s.fix), tfx(s.tfx), mmag(s.mmag),
+          mmin(s.mmin), mxl(s.mxl), wms(s.wms), wmt(s.wmt), minu(s.minu), maxu(s.maxu), minv(s.minv),
+          maxv(s.maxv), zRead(s.zRead), zWrite(s.zWrite), ate(s.ate), date(s.date), datm(s.datm),
+          colclamp(s.colclamp), fba(s.fba), tcc(s.tcc) {}
+};
+inline const DrawState& Full(const DrawState& s) { return s; }
+inline const DrawState& Full(const PixelState& s) { return *s.full; }
+
+// The common frame set-up: a 32-bit frame, no frame mask, no alpha or
+// destination alpha test; walks for it drop those checks.
+bool PlainFrame(const DrawState& s) {
+    return s.fbits == 32 && s.fbmsk == 0 && (!s.ate || s.atst == 1) && !s.date;
+}
+
 // ---------------------------------------------------------------- sampling
-template <bool Fast>
+template <bool Fast, class S = DrawState>
 struct Sampler {
     const GsMemory& mem;
-    const DrawState& s;
+    const S& s;
 
     std::uint32_t Texel(const TexLevel& l, int x, int y, int minu, int maxu, int minv, int maxv) const {
         x = Wrap(x, l.w, s.wms, minu, maxu);
@@ -146,7 +187,7 @@ struct Sampler {
         if (Fast && l.decoded && static_cast<unsigned>(x) < static_cast<unsigned>(l.w) &&
             static_cast<unsigned>(y) < static_cast<unsigned>(l.h))
             return l.decoded[(y << l.wLog) + x];
-        return Rasterizer::ReadTexel(mem, s, l, x, y);
+        return Rasterizer::ReadTexel(mem, Full(s), l, x, y);
     }
 
     [[gnu::always_inline]] std::uint32_t Level(int level, std::int32_t u16, std::int32_t v16, bool bilinear) const {
@@ -159,8 +200,8 @@ struct Sampler {
         if (s.wmt == 2) { minv >>= level; maxv >>= level; }
         if (Fast && l.decoded && s.wms < 2 && s.wmt < 2) {
             // Repeat and clamp stay inside the decoded level.
-            auto wx = [&](int c) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
-            auto wy = [&](int c) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
+            auto wx = [&](int c) __attribute__((always_inline)) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
+            auto wy = [&](int c) __attribute__((always_inline)) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
             if (!bilinear) return l.decoded[(wy(v16 >> 4) << l.wLog) + wx(u16 >> 4)];
             u16 -= 8;
             v16 -= 8;
@@ -220,12 +261,13 @@ struct Sampler {
 
 // The pipeline after coverage: texture, fog, alpha test, destination alpha
 // test, Z test, blend, masks, writes. fa and za are byte addresses.
-template <bool Fast, bool Tme, bool Fge, bool Abe>
-[[gnu::always_inline]] inline void Shade(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr,
+// Plain: the walk's state passes PlainFrame.
+template <bool Fast, bool Tme, bool Fge, bool Abe, bool Plain = false, class S = DrawState>
+[[gnu::always_inline]] inline void Shade(const S& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr,
                                          std::uint32_t fa, std::uint32_t za) {
     int r = fr.r, g = fr.g, b = fr.b, a = fr.a;
     if (Tme) {
-        const Sampler<Fast> sampler{memory, s};
+        const Sampler<Fast, S> sampler{memory, s};
         const std::uint32_t t = sampler.Sample(fr.u16, fr.v16, fr.lod16);
         const int tr = Ch(t, 0), tg = Ch(t, 1), tb = Ch(t, 2), ta = Ch(t, 3);
         if (s.tfx == 1) {
@@ -246,8 +288,10 @@ template <bool Fast, bool Tme, bool Fge, bool Abe>
         b = (f * b + nf * Ch(s.fogcol, 2)) >> 8;
     }
     bool writeFrame = true, writeZ = s.zWrite;
-    std::uint32_t keepMask = s.fbmsk;
-    if (s.ate) {
+    std::uint32_t keepMask = Plain ? 0 : s.fbmsk;
+    const int fbits = Plain ? 32 : s.fbits;
+    const bool date = !Plain && s.date;
+    if (!Plain && s.ate) {
         bool pass;
         switch (s.atst) {
         case 0: pass = false; break;
@@ -271,10 +315,10 @@ template <bool Fast, bool Tme, bool Fge, bool Abe>
             }
         }
     }
-    const std::uint32_t dst = (s.date || Abe || keepMask) && writeFrame ? ReadWord(mem, fa, s.fbits) : 0;
-    if (s.date && s.fbits != 24) {
-        const std::uint32_t d = s.date && !writeFrame ? ReadWord(mem, fa, s.fbits) : dst;
-        const bool bit = s.fbits == 16 ? (d & 0x8000) != 0 : (d & 0x80000000u) != 0;
+    const std::uint32_t dst = (date || Abe || keepMask) && writeFrame ? ReadWord(mem, fa, fbits) : 0;
+    if (date && fbits != 24) {
+        const std::uint32_t d = date && !writeFrame ? ReadWord(mem, fa, fbits) : dst;
+        const bool bit = fbits == 16 ? (d & 0x8000) != 0 : (d & 0x80000000u) != 0;
         if (bit != s.datm) return;
     }
     const std::uint32_t z = std::min(fr.z, s.zmax);
@@ -296,7 +340,7 @@ template <bool Fast, bool Tme, bool Fge, bool Abe>
         }
     }
     if (!writeFrame || keepMask == 0xFFFFFFFFu) return;
-    const std::uint32_t d32 = s.fbits == 16 ? Expand16(dst) : s.fbits == 24 ? (dst & 0xFFFFFFu) | 0x80000000u : dst;
+    const std::uint32_t d32 = fbits == 16 ? Expand16(dst) : fbits == 24 ? (dst & 0xFFFFFFu) | 0x80000000u : dst;
     if (Abe) {
         const int cs[3] = {r, g, b}, cd[3] = {Ch(d32, 0), Ch(d32, 1), Ch(d32, 2)};
         const int c = s.blendC == 0 ? a : s.blendC == 1 ? Ch(d32, 3) : s.fix;
@@ -314,10 +358,10 @@ template <bool Fast, bool Tme, bool Fge, bool Abe>
     const std::uint32_t colour = static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
                                  (static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) << 24);
     const std::uint32_t merged = (colour & ~keepMask) | (d32 & keepMask);
-    if (s.fbits == 16) {
+    if (fbits == 16) {
         const std::uint16_t h = static_cast<std::uint16_t>(Pack16(merged));
         std::memcpy(mem + fa, &h, 2);
-    } else if (s.fbits == 24) {
+    } else if (fbits == 24) {
         const std::uint32_t w = (dst & 0xFF000000u) | (merged & 0xFFFFFFu);
         std::memcpy(mem + fa, &w, 4);
     } else {
@@ -359,11 +403,11 @@ struct RowAddress {
         bp = bpIn;
         ppr = bw ? bw : 1;
     }
-    const std::uint32_t* Row(int y) {
+    [[gnu::always_inline]] const std::uint32_t* Row(int y) {
         rowBase = bp * KVO_GS_BLOCK_BYTES + static_cast<std::uint32_t>(y / pageHeight) * ppr * KVO_GS_PAGE_BYTES;
         return table + (y % pageHeight) * 64;
     }
-    std::uint32_t At(const std::uint32_t* row, int x) const {
+    [[gnu::always_inline]] std::uint32_t At(const std::uint32_t* row, int x) const {
         return (rowBase + static_cast<std::uint32_t>(x >> 6) * KVO_GS_PAGE_BYTES + row[x & 63]) & kMemMask;
     }
 };
@@ -703,21 +747,29 @@ void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const 
     MarkDrawn(s, x0, y0, x1, y1);
     PrepareTexture(s);
     using Walk = void (Rasterizer::*)(const DrawState&, const Vertex*, int, int, int, int);
-    // Walks specialised on the reference flag, texture, Gouraud, fog and blend.
-    static constexpr Walk kWalks[32] = {
-#define KVO_WALK(k) &Rasterizer::TriangleWalk<(k & 16) == 0, (k & 1) != 0, (k & 2) != 0, (k & 4) != 0, (k & 8) != 0>
-        KVO_WALK(0),  KVO_WALK(1),  KVO_WALK(2),  KVO_WALK(3),  KVO_WALK(4),  KVO_WALK(5),  KVO_WALK(6),  KVO_WALK(7),
-        KVO_WALK(8),  KVO_WALK(9),  KVO_WALK(10), KVO_WALK(11), KVO_WALK(12), KVO_WALK(13), KVO_WALK(14), KVO_WALK(15),
-        KVO_WALK(16), KVO_WALK(17), KVO_WALK(18), KVO_WALK(19), KVO_WALK(20), KVO_WALK(21), KVO_WALK(22), KVO_WALK(23),
-        KVO_WALK(24), KVO_WALK(25), KVO_WALK(26), KVO_WALK(27), KVO_WALK(28), KVO_WALK(29), KVO_WALK(30), KVO_WALK(31),
+    // Walks specialised on the reference flag, texture, Gouraud, fog, blend
+    // and (fast walks only) the plain frame set-up.
+    static constexpr Walk kWalks[64] = {
+#define KVO_WALK(k)                                                                                              \
+    &Rasterizer::TriangleWalk<((k) & 16) == 0, ((k) & 1) != 0, ((k) & 2) != 0, ((k) & 4) != 0, ((k) & 8) != 0, \
+                              ((k) & 16) == 0 && ((k) & 32) != 0>
+#define KVO_WALK8(k) KVO_WALK(k), KVO_WALK(k + 1), KVO_WALK(k + 2), KVO_WALK(k + 3), KVO_WALK(k + 4), \
+                     KVO_WALK(k + 5), KVO_WALK(k + 6), KVO_WALK(k + 7)
+        KVO_WALK8(0), KVO_WALK8(8), KVO_WALK8(16), KVO_WALK8(24), KVO_WALK8(32), KVO_WALK8(40), KVO_WALK8(48),
+        KVO_WALK8(56),
+#undef KVO_WALK8
 #undef KVO_WALK
     };
-    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0);
+    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0) |
+                    (PlainFrame(s) ? 32 : 0);
     (this->*kWalks[key])(s, v, x0, y0, x1, y1);
 }
 
-template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe>
+template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
 void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1) {
+    const PixelState ps(s);
+    const bool fst = s.fst, fixedLod = s.fixedLod;
+    const int lodL = s.lodL, lodK = s.lodK;
     const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
                                static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
     const std::int64_t sign = area2 > 0 ? 1 : -1;
@@ -752,18 +804,20 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
     }
     pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
     if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
-    FloatPlane ps, pt, pq;
+    FloatPlane pS, pt, pq;
     if (Tme) {
-        if (s.fst) {
+        if (fst) {
             pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
             pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
         } else {
-            ps = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
+            pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
             pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
             pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
         }
     }
     const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
+    const __m128 size16 = _mm_set_ps(0.0f, 0.0f, th16, tw16);
+    const __m128 stGx = _mm_set_ps(0.0f, 0.0f, pt.gx, pS.gx);
     const std::int64_t zmaxFixed = static_cast<std::int64_t>(0xFFFFFFFFu);
     std::uint8_t* mem = m_Memory.Data();
     const int flatR = chan(0), flatG = chan(1), flatB = chan(2), flatA = chan(3);
@@ -777,11 +831,11 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         std::int64_t r, g, b, a, z, f, u, v;
         float sRow, tRow, qRow;  // the float planes' row parts
     };
-    auto start = [&](int px, int py) {
+    auto start = [&](int px, int py) __attribute__((always_inline)) {
         return Run{gouraud ? pr.At(px, py) : 0, gouraud ? pg.At(px, py) : 0, gouraud ? pb.At(px, py) : 0,
                    gouraud ? pa.At(px, py) : 0, pz.At(px, py), Fge ? pf.At(px, py) : 0,
-                   Tme && s.fst ? pu.At(px, py) : 0, Tme && s.fst ? pv.At(px, py) : 0,
-                   Tme && !s.fst ? ps.Row(py) : 0.0f, Tme && !s.fst ? pt.Row(py) : 0.0f, Tme && !s.fst ? pq.Row(py) : 0.0f};
+                   Tme && fst ? pu.At(px, py) : 0, Tme && fst ? pv.At(px, py) : 0,
+                   Tme && !fst ? pS.Row(py) : 0.0f, Tme && !fst ? pt.Row(py) : 0.0f, Tme && !fst ? pq.Row(py) : 0.0f};
     };
     auto shade = [&](const Run& rv, int px, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
         Frag fr;
@@ -795,22 +849,23 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         }
         fr.z = static_cast<std::uint32_t>(toInt(rv.z, zmaxFixed));
         fr.f = Fge ? static_cast<int>(toInt(rv.f, 255)) : 0;
-        fr.lod16 = s.lodK;
+        fr.lod16 = lodK;
         if (Tme) {
-            if (s.fst) {
+            if (fst) {
                 fr.u16 = static_cast<std::int32_t>(rv.u >> kFrac);
                 fr.v16 = static_cast<std::int32_t>(rv.v >> kFrac);
             } else {
                 const float fx = static_cast<float>(px);
                 const float q = rv.qRow + pq.gx * fx, iq = 1.0f / q;
-                fr.u16 = FloorToInt((rv.sRow + ps.gx * fx) * iq * tw16);
-                fr.v16 = FloorToInt((rv.tRow + pt.gx * fx) * iq * th16);
-                if (!s.fixedLod) fr.lod16 = -Log2Fixed(q) * (1 << s.lodL) + s.lodK;
+                // S and T side by side: (row + gx * x) / q * size, each step rounded as alone.
+                const __m128 st = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, rv.tRow, rv.sRow), _mm_mul_ps(stGx, _mm_set1_ps(fx)));
+                FloorToInt2(_mm_mul_ps(_mm_mul_ps(st, _mm_set1_ps(iq)), size16), &fr.u16, &fr.v16);
+                if (!fixedLod) fr.lod16 = -Log2Fixed(q) * (1 << lodL) + lodK;
             }
         } else {
             fr.u16 = fr.v16 = 0;
         }
-        Shade<Fast, Tme, Fge, Abe>(s, m_Memory, mem, fr, fa, za);
+        Shade<Fast, Tme, Fge, Abe, Plain>(ps, m_Memory, mem, fr, fa, za);
     };
 
     if (!Fast) {

@@ -151,7 +151,7 @@ public:
 
 private:
     void PrepareTexture(DrawState& s);
-    template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe>
+    template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
     void TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1);
 
     GsMemory& m_Memory;

@@ -72,6 +72,7 @@ bool HostWindow::Open() {
         s_WindowThread = std::this_thread::get_id();
         s_Shown = 0;
         kvoSetVBlankWaitHook(&OnVBlankWait);
+        kvoGsSetCanvasShown(true);
     }
     return s_Open;
 }
@@ -81,6 +82,7 @@ bool HostWindow::IsOpen() { return s_Open; }
 void HostWindow::Close() {
     if (!s_Open) return;
     kvoSetVBlankWaitHook(nullptr);
+    kvoGsSetCanvasShown(false);
     s_Backend->Close();
     s_Open = false;
 }

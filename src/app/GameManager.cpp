@@ -216,7 +216,8 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 12:
         // The people, cut-scene and stadium objects come with their
-        // subsystems; the goal nets are the ball's.
+        // subsystems; the managers' faces, and the goal nets are the ball's.
+        GenerateManagerFaces();
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
         break;

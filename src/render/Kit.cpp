@@ -5,6 +5,35 @@
 
 #include <initializer_list>
 
+namespace {
+
+bool Cleared(const LayerData& layer) {
+    return layer.m_Id == 0 && layer.m_Red == 0 && layer.m_Green == 0 && layer.m_Blue == 0;
+}
+
+}  // namespace
+
+LayerTexture* LayerTexture::ComposeLayers(const LayerData* layers, int count, const void*, int width, int height) {
+    auto* texture = new LayerTexture;
+    texture->m_Width = width > 0 ? width : 0;
+    texture->m_Height = height > 0 ? height : 0;
+    texture->m_Pixels.assign(std::size_t(texture->m_Width) * std::size_t(texture->m_Height) * 3, 0);
+    count = layers == nullptr ? 0 : count < 0 ? 0 : count > 8 ? 8 : count;
+    for (int i = 0; i < count; ++i) {
+        if (Cleared(layers[i])) continue;
+        const int top = i == 0 ? 0 : i * texture->m_Height / 8;
+        const int bottom = i == 0 ? texture->m_Height : (i + 1) * texture->m_Height / 8;
+        const std::uint8_t rgb[3] = {layers[i].m_Red, layers[i].m_Green, layers[i].m_Blue};
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < texture->m_Width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    texture->m_Pixels[(std::size_t(y) * std::size_t(texture->m_Width) + std::size_t(x)) * 3 +
+                                      std::size_t(c)] = rgb[c];
+        ++texture->m_Layers;
+    }
+    return texture;
+}
+
 namespace Kit {
 
 LayerTexture* CreateKitPart(const SingleKitData& kit, const void*, int) {
@@ -12,7 +41,7 @@ LayerTexture* CreateKitPart(const SingleKitData& kit, const void*, int) {
     int sum[3] = {};
     for (const auto& group : kit.m_Layers)
         for (const LayerData& layer : group) {
-            if (layer.m_Id == 0 && layer.m_Red == 0 && layer.m_Green == 0 && layer.m_Blue == 0) continue;
+            if (Cleared(layer)) continue;
             sum[0] += layer.m_Red;
             sum[1] += layer.m_Green;
             sum[2] += layer.m_Blue;

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct LayerData;
 struct SingleKitData;
 
 class LayerTexture {
@@ -18,9 +20,19 @@ public:
     LayerTexture() = default;
     ~LayerTexture() = default;
 
+    // Composes up to eight layers into a width x height picture of red,
+    // green and blue bytes. Until the layer file's shapes are read, the first
+    // layer fills the picture and layer i covers the i-th of eight
+    // horizontal bands; a cleared layer (id and colour 0) covers nothing.
+    static LayerTexture* ComposeLayers(const LayerData* layers, int count, const void* layerFile, int width,
+                                       int height);
+
     // The mean colour, with the number of layers that gave it.
     std::uint8_t m_Rgb[3] = {};
     int m_Layers = 0;
+    // A composed picture: width * height * 3 bytes.
+    int m_Width = 0, m_Height = 0;
+    std::vector<std::uint8_t> m_Pixels;
 };
 
 namespace Kit {

@@ -2,6 +2,7 @@
 
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
+#include "render/BitMap.h"
 
 #include <cstring>
 
@@ -11,7 +12,9 @@ namespace {
 
 struct NamedTexture {
     char m_Name[32];
-    void* m_pPicture;  // null: the entry is free
+    void* m_pPicture;
+    BitMap* m_pBitMap;
+    bool Used() const { return m_pPicture != nullptr || m_pBitMap != nullptr; }
 };
 constexpr int kNamedTextures = 48;
 NamedTexture s_Textures[kNamedTextures] = {};
@@ -37,10 +40,41 @@ void TexManager::SetVramLayout(int) {
     for (VramRegion& region : m_Regions) region.m_Current = region.m_ResidentMark;
 }
 
+namespace {
+
+bool FitsName(const char* name) { return name != nullptr && std::strlen(name) < sizeof s_Textures[0].m_Name; }
+
+}  // namespace
+
+int TexManager::AddTex(BitMap* bitmap, const char* name) {
+    if (bitmap != nullptr && FitsName(name))
+        for (int i = 0; i < kNamedTextures; ++i) {
+            if (s_Textures[i].Used()) continue;
+            std::strcpy(s_Textures[i].m_Name, name);
+            s_Textures[i].m_pBitMap = bitmap;
+            return i;
+        }
+    delete bitmap;
+    return -1;
+}
+
+BitMap* TexManager::GetBitMap(int index) {
+    return index >= 0 && index < kNamedTextures ? s_Textures[index].m_pBitMap : nullptr;
+}
+
+void TexManager::SetBitMap(int index, BitMap* bitmap) {
+    if (index < 0 || index >= kNamedTextures || !s_Textures[index].Used()) {
+        delete bitmap;
+        return;
+    }
+    if (s_Textures[index].m_pBitMap != bitmap) delete s_Textures[index].m_pBitMap;
+    s_Textures[index].m_pBitMap = bitmap;
+}
+
 int TexManager::LoadNamedTexture(const char* file, const char* name) {
-    if (file == nullptr || name == nullptr || std::strlen(name) >= sizeof s_Textures[0].m_Name) return -1;
+    if (file == nullptr || !FitsName(name)) return -1;
     for (int i = 0; i < kNamedTextures; ++i) {
-        if (s_Textures[i].m_pPicture != nullptr) continue;
+        if (s_Textures[i].Used()) continue;
         std::uint32_t size = 0;
         void* picture = LoadFile_func(nullptr, file, &size);
         if (picture == nullptr || size == 0) {
@@ -83,12 +117,13 @@ int TexManager::GetNamedTexture(const char* name) {
     name = ResolveAlias(name);
     if (name == nullptr) return -1;
     for (int i = 0; i < kNamedTextures; ++i)
-        if (s_Textures[i].m_pPicture != nullptr && std::strcmp(s_Textures[i].m_Name, name) == 0) return i;
+        if (s_Textures[i].Used() && std::strcmp(s_Textures[i].m_Name, name) == 0) return i;
     return -1;
 }
 
 void TexManager::FreeNamedTexture(int index) {
     if (index < 0 || index >= kNamedTextures) return;
     Free(s_Textures[index].m_pPicture);
+    delete s_Textures[index].m_pBitMap;
     s_Textures[index] = NamedTexture{};
 }

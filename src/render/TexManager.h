@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class BitMap;
+
 class TexManager {
 public:
     // One region of texture video memory: positions in bytes.
@@ -38,6 +40,13 @@ public:
     // Loads a picture under a name; its index, or -1 when the file is
     // missing or no entry is free.
     static int LoadNamedTexture(const char* file, const char* name);
+    // Adds a bitmap under a name, taking it over; its index, or -1 (the
+    // bitmap then freed) when no entry is free.
+    static int AddTex(BitMap* bitmap, const char* name);
+    // A texture's bitmap: the one added, or one given to a loaded picture
+    // (the texture takes it over, freeing any it had); null when none.
+    static BitMap* GetBitMap(int index);
+    static void SetBitMap(int index, BitMap* bitmap);
     // The index of a named texture; -1 when none.
     static int GetNamedTexture(const char* name);
     // Frees a texture and its picture (nothing for -1).
