@@ -8,6 +8,8 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "anim/MotionDatabase.h"
+#include "anim/MotionParamType.h"
+#include "anim/MotionQuery.h"
 #include "anim/SkeletonFileCache.h"
 
 #include <benchmark/benchmark.h>
@@ -103,3 +105,38 @@ void BM_LoadAnimationData(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadAnimationData)->Unit(benchmark::kMillisecond);
+
+// One selection over the demo database's largest action group: every entry
+// scored normal and mirrored against a distance. Budget: 10 us.
+void BM_SelectLargestGroup(benchmark::State& state)
+{
+    std::vector<std::uint8_t> anim = ReadAnimFile("anim-pack.taf");
+    std::vector<std::uint8_t> group = ReadAnimFile("group-pack.taf");
+    if (anim.empty() || group.empty()) {
+        state.SkipWithError("no animation data (set GAME_ANIM_DIR)");
+        return;
+    }
+    ChunkBlock animBlock, groupBlock;
+    animBlock.Attach(anim.data(), static_cast<std::uint32_t>(anim.size()));
+    groupBlock.Attach(group.data(), static_cast<std::uint32_t>(group.size()));
+    MotionDatabase db;
+    if (!db.Build(animBlock, groupBlock)) {
+        state.SkipWithError("the motion database did not build");
+        return;
+    }
+    int largest = 0;
+    for (int a = 1; a < db.GetActionCount(); ++a) {
+        if (db.GetClipCount(a) > db.GetClipCount(largest)) largest = a;
+    }
+    MotionUnit::CParamIdList query;
+    query.Setup(1, &db, 1.0f);
+    query.Current().Init(1, largest);
+    query.Current().SetFloat(0, 0, 0, 0, 1.0f);
+    query.Current().Evaluate();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(query.Select());
+    }
+    state.counters["clips"] = db.GetClipCount(largest);
+    db.Destroy();
+}
+BENCHMARK(BM_SelectLargestGroup)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,9 @@
 
 #include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
+#include "anim/ClipPlayer.h"
 #include "anim/MotionDatabase.h"
+#include "anim/SelectAnim.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
@@ -63,6 +65,8 @@ AnimManager::AnimManager()
     if (CServerSidePlan::g_Pool == nullptr) {
         FixedPool<CServerSidePlan>::Init(CServerSidePlan::kPoolCount);
     }
+    ClipPlayerCreatePools();
+    MotionUnit::SelectAnimCreatePools();
     ms_pInstance = this;
 }
 

@@ -13,6 +13,12 @@
 #include <cstdint>
 
 class IAL0_Animation;
+class ClipPlayerBase;
+class MotionBase;
+namespace MotionUnit {
+class CParamIdList;
+class CSelectAnim;
+}  // namespace MotionUnit
 
 // One parameter range of a clip: the type (0-68; 69 ends a vector) and its
 // exact value and bounds as 32-bit words read by the type's rules.
@@ -37,6 +43,9 @@ public:
     enum Kind : int { kSingle = 0, kSpeedTable = 2, kDynamicMove = 3, kComposite = 4 };
 
     virtual ~MotionClipBase() = default;
+    // The player for a motion of that kind, in the given form; null when
+    // the clip cannot be played by it (or without a motion).
+    virtual ClipPlayerBase* CreatePlayer(const MotionBase* motion, bool mirrored) const = 0;
     virtual int Kind() const = 0;
 
     // Two words of the clip's own (an element clip's speed record keeps
@@ -48,6 +57,7 @@ public:
 
 class MotionClip : public MotionClipBase {
 public:
+    ClipPlayerBase* CreatePlayer(const MotionBase* motion, bool mirrored) const override;
     int Kind() const override { return kSingle; }
     // Completes the start offset with the angle wrapped to (-pi, pi].
     void SetStartOffset(float distance, float angle);
@@ -75,6 +85,7 @@ public:
         float speed = 0.0f;  // distance / duration
     };
 
+    ClipPlayerBase* CreatePlayer(const MotionBase* motion, bool mirrored) const override;
     int Kind() const override { return kSpeedTable; }
     // Stores element i; its speed is distance / duration.
     void SetElement(int i, const MotionClip* clip, std::uint32_t value, float distance);
@@ -103,6 +114,7 @@ public:
         std::uint32_t value = 0;  // the part's value of the characteristic type
     };
 
+    ClipPlayerBase* CreatePlayer(const MotionBase* motion, bool mirrored) const override;
     int Kind() const override { return kComposite; }
     void SetPart(int i, const MotionClipBase* clip, std::uint32_t word);
     // The lowest start and highest end over the parts: a speed-table part
@@ -128,6 +140,12 @@ class MotionEntry {
 public:
     virtual ~MotionEntry() { ClearLinks(); }
     virtual bool IsTrajectory() const { return false; }
+    // The selection playing this entry's clip in the query's chosen form for
+    // the motion, from the selection pool, with the start vector (four
+    // floats, or none) and the speed; raises that form's play count. Null
+    // when the clip makes no player for the motion or no selection is free.
+    virtual MotionUnit::CSelectAnim* CreateSelection(const MotionBase* motion, const float* start,
+                                                     const MotionUnit::CParamIdList& query, float speed);
     void ClearLinks()
     {
         links = nullptr;

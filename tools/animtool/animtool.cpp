@@ -1,6 +1,7 @@
 // animtool [--disc DIR] skeleton
 // animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]
 // animtool [--disc DIR] db
+// animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]
 //
 // Runs the game's skeleton layer on the demo disc's animation data
 // ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
@@ -18,13 +19,25 @@
 //              range of dynamic moves and composites ("range LO HI") or the
 //              speeds of element moves ("speeds S1 S2 ..."), then "actions A
 //              animations N clips C arena U of R bytes"
+//   select     builds the database and a query of one proposition over the
+//              action row ACTION with the given parameters, then N times
+//              (default 1) selects and creates the motion over the one
+//              playing (so the play counts rise), printing "choice CLIP normal|mirrored" and
+//              "TYPE score S" per parameter; with --speed the motion runs at
+//              S m/s and a speed-table clip prints its "segment I weight W"
 // DIR defaults to the build's disc folder beside the tools folder.
-#include "anim/ChunkRecord.h"
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
+#include "anim/ChunkRecord.h"
+#include "anim/ClipPlayer.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
-#include "anim/MotionDatabase.h"
 #include "anim/IAL0_Card.h"
+#include "anim/MotionBase.h"
+#include "anim/MotionDatabase.h"
+#include "anim/MotionEntry.h"
+#include "anim/MotionParamType.h"
+#include "anim/MotionQuery.h"
+#include "anim/SelectAnim.h"
 #include "anim/SkeletonFileCache.h"
 #include "foundation/PackFile.h"
 #include "platform/host/HostConfig.h"
@@ -37,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,7 +64,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: animtool [--disc DIR] skeleton\n"
                  "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
-                 "       animtool [--disc DIR] db\n");
+                 "       animtool [--disc DIR] db\n"
+                 "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n");
     return 2;
 }
 
@@ -142,13 +157,22 @@ int Play(const SkeletonHierarchy& h, const ChunkBlock& pack, const char* name, b
     return 0;
 }
 
-int Db()
+// The motion database built as a match builds it; null (reported) when none.
+const MotionDatabase* LoadDatabase()
 {
     AnimManager::LoadAnimationData();
     const MotionDatabase* db = AnimManager::GetMotionDatabase();
     if (db == nullptr) {
         std::fprintf(stderr, "animtool: no motion database\n");
         AnimManager::UnloadAnimationData();
+    }
+    return db;
+}
+
+int Db()
+{
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
         return 1;
     }
     int clips = 0;
@@ -173,6 +197,106 @@ int Db()
     return 0;
 }
 
+struct ToolMotion : MotionBase {
+    int kind = kSingleClip;
+    int Kind() const override { return kind; }
+};
+
+// Parameter types whose values are whole numbers rather than floats.
+bool IsWhole(const MotionParamType* t)
+{
+    using T = MotionParamType;
+    return t->compare == &T::ShortValue || t->compare == &T::ShortDistance || t->compare == &T::ShortRange ||
+           t->compare == &T::ShortMatrix6 || t->compare == &T::ShortMatrix4 || t->compare == &T::BitMask;
+}
+
+int Select(int argc, char** argv, int i)
+{
+    if (i >= argc) return Usage();
+    const ActionDesc* row = ActionTable::FindByName(argv[i++]);
+    if (row == nullptr) {
+        std::fprintf(stderr, "animtool: no action %s\n", argv[i - 1]);
+        return 2;
+    }
+    struct Param {
+        int type, flags, compare;
+        const char* value;
+    };
+    std::vector<Param> params;
+    int repeat = 1;
+    float speed = -1.0f;
+    for (; i < argc; ++i) {
+        Param p{};
+        int used = 0;
+        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+            repeat = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
+            speed = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::sscanf(argv[i], "%d/%d/%d=%n", &p.type, &p.flags, &p.compare, &used) == 3 && used > 0 &&
+                   MotionParamType::Get(p.type) != nullptr) {
+            p.value = argv[i] + used;
+            params.push_back(p);
+        } else {
+            return Usage();
+        }
+    }
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
+        return 1;
+    }
+    ClipPlayerCreatePools();
+    MotionUnit::SelectAnimCreatePools();
+    MotionUnit::CParamIdList query;
+    query.Setup(1, db, 1.0f);
+    MotionUnit::CParamIdProposition& prop = query.Current();
+    prop.Init(static_cast<int>(params.size()), row->index);
+    for (std::size_t k = 0; k < params.size(); ++k) {
+        const Param& p = params[k];
+        if (IsWhole(MotionParamType::Get(p.type))) {
+            prop.SetInt(static_cast<int>(k), p.type, std::atoi(p.value), p.flags, p.compare);
+        } else {
+            prop.SetFloat(static_cast<int>(k), p.type, p.flags, p.compare, static_cast<float>(std::atof(p.value)));
+        }
+    }
+    prop.Evaluate();
+    ToolMotion motion;
+    motion.speed = speed > 0.0f ? speed : 0.0f;
+    int result = 0;
+    MotionUnit::CSelectAnim* playing = nullptr;
+    for (int r = 0; r < repeat; ++r) {
+        if (!query.Select()) {
+            std::printf("no choice\n");
+            result = 1;
+            break;
+        }
+        MotionEntry* e = query.choice;
+        const MotionClipBase* c = e->clip;
+        motion.kind = c != nullptr && c->Kind() == MotionClipBase::kSingle ? MotionBase::kSingleClip
+                                                                          : MotionBase::kSequence;
+        std::printf("choice %s %s", c != nullptr && c->name != nullptr ? c->name : "?",
+                    query.choiceMirrored ? "mirrored" : "normal");
+        for (const MotionUnit::SParamId& p : prop.items) {
+            std::printf(" %d score %.4f", p.type, p.best);
+        }
+        if (!query.CreateMotion(motion, playing)) {
+            std::printf(" not started\n");
+            continue;
+        }
+        MotionUnit::CSelectAnim* s = query.TakeMotion(playing);
+        if (speed > 0.0f && c->Kind() == MotionClipBase::kSpeedTable) {
+            s->player->Start(motion, 1.0f);
+            const auto* t = static_cast<const SpeedTablePlayer*>(s->player);
+            std::printf(" segment %d weight %.4f", t->index, t->weight);
+        }
+        std::printf("\n");
+        delete playing;
+        playing = s;
+    }
+    delete playing;
+    AnimManager::UnloadAnimationData();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +314,14 @@ int main(int argc, char** argv)
         }
         IAL0_CreatePools();
         return Db();
+    }
+    if (i < argc && std::strcmp(argv[i], "select") == 0) {
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Select(argc, argv, i + 1);
     }
     if (i >= argc || (std::strcmp(argv[i], "skeleton") != 0 && std::strcmp(argv[i], "clip") != 0)) {
         return Usage();
