@@ -7,10 +7,12 @@ BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
 # make run builds only the game and the demo disc (with the tools the disc
-# needs); make test builds everything, tests and benchmarks too.
+# needs); make test builds everything, tests and benchmarks too. CMake
+# configures once (and again when the presets change); after that the build
+# itself re-runs it when a CMakeLists.txt changes.
 define prepare
 	scripts/setup
-	cmake --preset $(PRESET) >/dev/null
+	[ $(BUILD)/build.ninja -nt CMakePresets.json ] || cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) $(1)
 endef
 

@@ -22,6 +22,8 @@
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 
+#include "BenchDisc.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -100,16 +102,7 @@ BENCHMARK(BM_FrameStep);
 // A pass solved through the fitted networks and simulated onto its target.
 void BM_PredictPassFlight(benchmark::State& state)
 {
-    const char* disc = std::getenv("GAME_DISC_DIR");
-    GetHostConfig().discDir = disc != nullptr ? disc : "disc";
-    static const bool mounted = [] {
-        IopPackModuleRegister();
-        IopStreamModuleRegister();
-        return InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
-                                  nullptr) == 0 &&
-               OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
-    }();
-    if (!mounted) {
+    if (!MountBenchDisc()) {
         state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
         return;
     }

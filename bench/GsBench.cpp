@@ -1,15 +1,18 @@
 // The graphics stand-in's main paths against their budgets: uploads
 // (>= 500 MiB/s), a layer clear (<= 0.5 ms) and the scan-out (<= 1 ms, 5%
-// of a 20 ms frame).
+// of a 20 ms frame), and the rasteriser: a match-view frame (<= 16.7 ms) and
+// fill rates.
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/gs/Gs.h"
+#include "platform/gs/GsCheck.h"
 #include "platform/gs/GsDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,5 +91,64 @@ void BM_DisplayScanOut(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplayScanOut)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Feeds a byte stream of GIF packets to path 3.
+void Feed(const std::vector<std::uint8_t>& bytes) {
+    Gs::Instance().GifFeed(KVO_GIF_PATH3, bytes.data(), bytes.size() / 16);
+}
+
+// A match-view frame (budget: 60 frames/s, <= 16.7 ms): the clear and
+// 30,000 textured, fogged, Z-tested triangles in strips, a fifth blended,
+// replayed through the GIF parser into the GS.
+void BM_GsMatchViewFrame(benchmark::State& state) {
+    BenchArena arena;
+    const GsMatchView view = kvoGsMakeMatchView(2026);
+    Feed(view.setup);
+    for (auto _ : state) {
+        Feed(view.frame);
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(view.triangles);
+}
+BENCHMARK(BM_GsMatchViewFrame)->Unit(benchmark::kMillisecond);
+
+// One large triangle pair covering 256 x 256 pixels, sampling a bilinear
+// 256 x 256 T8 texture through a CT32 CLUT; pixels per second.
+void FillBench(benchmark::State& state, bool textured) {
+    BenchArena arena;
+    const GsMatchView view = kvoGsMakeMatchView(7);
+    Feed(view.setup);
+    Gs& gs = Gs::Instance();
+    gs.WriteRegister(KVO_GS_TEST_1, 0x30000);
+    gs.WriteRegister(KVO_GS_TEX0_1, 256 * 32 | (4ull << 14) | (static_cast<std::uint64_t>(KVO_GS_PSMT8) << 20) | (8ull << 26) |
+                                        (8ull << 30) | (1ull << 34) | (264ull * 32 << 37) | (1ull << 61));
+    const std::uint64_t ox = 1792 * 16, oy = 1824 * 16;
+    auto vertex = [&](std::uint64_t x, std::uint64_t y, float s, float t, std::uint32_t rgba) {
+        std::uint32_t sb, tb;
+        std::memcpy(&sb, &s, 4);
+        std::memcpy(&tb, &t, 4);
+        gs.WriteRegister(KVO_GS_RGBAQ, rgba | (0x3F800000ull << 32));
+        gs.WriteRegister(KVO_GS_ST, sb | (static_cast<std::uint64_t>(tb) << 32));
+        gs.WriteRegister(KVO_GS_XYZ2, (ox + x * 16) | ((oy + y * 16) << 16) | (1000ull << 32));
+    };
+    for (auto _ : state) {
+        gs.WriteRegister(KVO_GS_PRIM, 4 | (1u << 3) | (textured ? 1u << 4 : 0));
+        vertex(0, 0, 0, 0, 0x80FF0000);
+        vertex(256, 0, 1, 0, 0x8000FF00);
+        vertex(0, 256, 0, 1, 0x800000FF);
+        vertex(256, 256, 1, 1, 0x80FFFFFF);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 256 * 256);
+}
+void BM_GsFillBilinearT8(benchmark::State& state) { FillBench(state, true); }
+void BM_GsFillGouraud(benchmark::State& state) { FillBench(state, false); }
+BENCHMARK(BM_GsFillBilinearT8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GsFillGouraud)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,12 +13,22 @@ function(game_library target)
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   endif()
   foreach(sub ${GL_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}(/|$)")
+    set(kept)
+    foreach(src ${srcs})
+      string(FIND "${src}" "${dir}/${sub}/" at)
+      if(NOT src STREQUAL "${dir}/${sub}" AND NOT at EQUAL 0)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
   endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${GAME_INCLUDE_DIRS})
     target_link_libraries(${target} PUBLIC ${GL_DEPS})
+    # The subsystems call each other in a few places; the static libraries'
+    # cycle is listed often enough for the linker to close it.
+    set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 5)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${GAME_INCLUDE_DIRS})
@@ -26,8 +36,10 @@ function(game_library target)
   endif()
 endfunction()
 
-# A subsystem's test executable: tests/<dir>/*.cpp -> <name>_tests, its
-# cases registered with CTest as "<name>.<Suite>.<Case>".
+# A subsystem's test executable: tests/<dir>/*.cpp -> <name>_tests. CTest
+# runs it once, in a few shards, and gives each of its tests an entry
+# "<name>.<Suite>.<Case>" that reads that test's verdict (cmake/TestEntries.cmake
+# writes the entries each time the program is linked).
 function(game_tests name dir)
   cmake_parse_arguments(GT "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -36,12 +48,19 @@ function(game_tests name dir)
   endif()
   add_executable(${name}_tests ${srcs})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name}_tests PRIVATE ${GT_DEPS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  # The ";" between the variables must survive the list expansions inside
-  # gtest_discover_tests (CMake 3.25): seven backslashes keep it.
-  string(REPEAT "\\" 7 _sep)
-  string(APPEND _sep ";")
-  gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools${_sep}GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}${_sep}GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc")
+  target_link_libraries(${name}_tests PRIVATE ${GT_DEPS} testsupport GTest::gtest GTest::gmock)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_entries.cmake)
+  add_custom_command(TARGET ${name}_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}_tests> -DPREFIX=${name}
+            -DVERDICT=$<TARGET_FILE:testverdict> -DRESULTS=${CMAKE_BINARY_DIR}/Testing/verdicts
+            -DWORKDIR=${CMAKE_BINARY_DIR} -DOUT=${entries}
+            "-DENVIRONMENT=GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools|GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}|GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc"
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestEntries.cmake
+    VERBATIM)
+  # A change of the script links the program again, so its entries are remade.
+  set_property(TARGET ${name}_tests APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/TestEntries.cmake)
+  # Until the program is built, one entry says so.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_include.cmake)
+  file(WRITE ${include} "if(EXISTS [==[${entries}]==])\n  include([==[${entries}]==])\nelse()\n  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

@@ -26,15 +26,6 @@ float BitsToFloat(std::uint32_t bits) {
     return f;
 }
 
-bool Is16Bit(int psm) { return GsTransferBits(psm) == 16; }
-
-std::uint32_t Expand16(std::uint32_t v) {
-    return ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) | ((v & 0x8000) ? 0x80000000u : 0);
-}
-std::uint32_t Pack16(std::uint32_t c) {
-    return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) | ((c >> 31) << 15);
-}
-
 struct RegName {
     int address;
     const char* name;
@@ -111,7 +102,7 @@ Gs& Gs::Instance() {
     return *s_gs;
 }
 
-Gs::Gs() : m_Memory(GsMemory::Instance()) { Reset(false); }
+Gs::Gs() : m_Memory(GsMemory::Instance()), m_Raster(m_Memory) { Reset(false); }
 
 void Gs::Reset(bool clearMemory) {
     std::lock_guard<std::recursive_mutex> lock(GsMutex());
@@ -126,6 +117,11 @@ void Gs::Reset(bool clearMemory) {
     m_ReadBack.clear();
     m_ReadBackPos = 0;
     if (clearMemory) m_Memory.Clear();
+    m_Raster.Cache().Clear();
+    std::memset(m_Clut, 0, sizeof m_Clut);
+    m_Clut16 = false;
+    m_Cbp0 = m_Cbp1 = 0;
+    m_StateDirty = true;
     for (auto& r : s_Priv) r.store(0);
     // The default display environment: 512 x 512 PAL, circuit 2 on the
     // buffer at page 0, DX 656, DY 72, MAGH 4, DW 2559, DH 511.
@@ -146,6 +142,30 @@ void Gs::WriteRegister(int address, std::uint64_t value) {
     if (address < 0 || address >= KVO_GS_REGISTER_COUNT) return;
     m_Regs[address] = value;
     switch (address) {
+    case KVO_GS_RGBAQ: case KVO_GS_ST: case KVO_GS_UV: case KVO_GS_FOG: case KVO_GS_XYZF2: case KVO_GS_XYZF3:
+    case KVO_GS_XYZ2: case KVO_GS_XYZ3: case KVO_GS_HWREG:
+        break;
+    default:
+        m_StateDirty = true;
+        break;
+    }
+    switch (address) {
+    case KVO_GS_TEX0_1:
+    case KVO_GS_TEX0_2:
+        LoadClut(value);
+        break;
+    case KVO_GS_TEX2_1:
+    case KVO_GS_TEX2_2: {
+        // TEX2 replaces TEX0's format and CLUT fields.
+        const std::uint64_t fields = (0x3Full << 20) | (~0ull << 37);
+        std::uint64_t& tex0 = m_Regs[KVO_GS_TEX0_1 + (address - KVO_GS_TEX2_1)];
+        tex0 = (tex0 & ~fields) | (value & fields);
+        LoadClut(tex0);
+        break;
+    }
+    case KVO_GS_TEXFLUSH:
+        m_Raster.Cache().Flush();
+        break;
     case KVO_GS_PRIM:
         m_QueueCount = 0;
         break;
@@ -335,6 +355,7 @@ void Gs::StartTransfer(int dir) {
     const std::uint32_t h = static_cast<std::uint32_t>(GsBits(reg, 32, 12));
     if (dir == 0) {
         m_Transfer = w != 0 && h != 0 && GsIsValidPsm(static_cast<int>(GsBits(blt, 56, 6)));
+        if (m_Transfer) MarkTransfer();
     } else if (dir == 1) {
         // Local to host: the whole rectangle goes to the read-back queue,
         // packed as a host-to-local transfer of the format would be.
@@ -377,8 +398,18 @@ void Gs::StartTransfer(int dir) {
     }
 }
 
+// Decoded textures of the destination's pages go stale.
+void Gs::MarkTransfer() {
+    const std::uint64_t blt = m_Regs[KVO_GS_BITBLTBUF], pos = m_Regs[KVO_GS_TRXPOS], reg = m_Regs[KVO_GS_TRXREG];
+    const int dx = static_cast<int>(GsBits(pos, 32, 11)), dy = static_cast<int>(GsBits(pos, 48, 11));
+    m_Raster.Cache().MarkRect(static_cast<int>(GsBits(blt, 56, 6)), static_cast<std::uint32_t>(GsBits(blt, 32, 14)),
+                              static_cast<std::uint32_t>(GsBits(blt, 48, 6)), dx, dy,
+                              dx + static_cast<int>(GsBits(reg, 0, 12)) - 1, dy + static_cast<int>(GsBits(reg, 32, 12)) - 1);
+}
+
 void Gs::ImageData(const std::uint8_t* data, std::size_t bytes) {
     if (!m_Transfer) return;
+    MarkTransfer();
     const std::uint64_t blt = m_Regs[KVO_GS_BITBLTBUF], pos = m_Regs[KVO_GS_TRXPOS], reg = m_Regs[KVO_GS_TRXREG];
     const int psm = static_cast<int>(GsBits(blt, 56, 6));
     const std::uint32_t bp = static_cast<std::uint32_t>(GsBits(blt, 32, 14));
@@ -451,20 +482,33 @@ std::size_t Gs::ReadBack(std::uint8_t* dst, std::size_t bytes) {
 }
 
 // --------------------------------------------------------------- drawing
+std::uint64_t Gs::ActivePrim() const {
+    // PRMODECONT 0: the attributes come from PRMODE, the type from PRIM.
+    return m_Regs[KVO_GS_PRMODECONT] & 1 ? m_Regs[KVO_GS_PRIM] & 0x7FF
+                                         : (m_Regs[KVO_GS_PRIM] & 7) | (m_Regs[KVO_GS_PRMODE] & 0x7F8);
+}
+
 void Gs::VertexKick(bool drawing) {
-    const std::uint64_t prim = m_Regs[KVO_GS_PRMODECONT] & 1 ? m_Regs[KVO_GS_PRIM] : (m_Regs[KVO_GS_PRIM] & 7) | (m_Regs[KVO_GS_PRMODE] & ~7ull);
+    const std::uint64_t prim = ActivePrim();
     const int type = static_cast<int>(prim & 7);
     static constexpr int kVertices[8] = {1, 2, 2, 3, 3, 3, 2, 1};
     const int needed = kVertices[type];
-    if (m_QueueCount < 3) m_Queue[m_QueueCount++] = m_Current;
+    const int ctxt = static_cast<int>(GsBits(prim, 9, 1));
+    const std::uint64_t xyoff = m_Regs[KVO_GS_XYOFFSET_1 + ctxt];
+    gsraster::Vertex v;
+    v.x = m_Current.x - static_cast<std::int32_t>(GsBits(xyoff, 0, 16));
+    v.y = m_Current.y - static_cast<std::int32_t>(GsBits(xyoff, 32, 16));
+    v.z = m_Current.z;
+    v.rgba = m_Current.rgba;
+    v.s = m_Current.s;
+    v.t = m_Current.t;
+    v.q = m_Current.q;
+    v.u = static_cast<std::int32_t>(m_Current.u);
+    v.v = static_cast<std::int32_t>(m_Current.v);
+    v.f = m_Current.f;
+    if (m_QueueCount < 3) m_Queue[m_QueueCount++] = v;
     if (m_QueueCount < needed) return;
-    if (drawing) {
-        if (type == 6) {
-            DrawSprite(m_Queue[0], m_Queue[1]);
-        } else if (type != 7) {
-            ++m_PrimitivesSkipped;
-        }
-    }
+    if (drawing) Draw(type);
     // Strips and fans keep their last vertices; the others start again.
     switch (type) {
     case 2:  // line strip
@@ -486,191 +530,226 @@ void Gs::VertexKick(bool drawing) {
     }
 }
 
-std::uint32_t Gs::SampleTexture(int ctxt, std::int32_t u, std::int32_t v) const {
-    const std::uint64_t tex0 = m_Regs[KVO_GS_TEX0_1 + ctxt];
-    const std::uint64_t clamp = m_Regs[KVO_GS_CLAMP_1 + ctxt];
-    const std::uint64_t texa = m_Regs[KVO_GS_TEXA];
+void Gs::LoadClut(std::uint64_t tex0) {
     const int psm = static_cast<int>(GsBits(tex0, 20, 6));
-    const std::int32_t tw = 1 << std::min<int>(10, static_cast<int>(GsBits(tex0, 26, 4)));
-    const std::int32_t th = 1 << std::min<int>(10, static_cast<int>(GsBits(tex0, 30, 4)));
-    auto wrap = [](std::int32_t c, std::int32_t size, int mode, std::int32_t mn, std::int32_t mx) {
-        switch (mode) {
-        case 0: return c & (size - 1);
-        case 1: return std::clamp(c, 0, size - 1);
-        case 2: return std::clamp(c, mn, mx);
-        default: return (c & mn) | mx;
+    const std::uint32_t cbp = static_cast<std::uint32_t>(GsBits(tex0, 37, 14));
+    const int cld = static_cast<int>(GsBits(tex0, 61, 3));
+    bool load = false;
+    switch (cld) {
+    case 1: load = true; break;
+    case 2: load = true; m_Cbp0 = cbp; break;
+    case 3: load = true; m_Cbp1 = cbp; break;
+    case 4: load = cbp != m_Cbp0; m_Cbp0 = cbp; break;
+    case 5: load = cbp != m_Cbp1; m_Cbp1 = cbp; break;
+    default: break;
+    }
+    const int bits = GsTransferBits(psm);
+    if (!load || bits > 8 || !GsIsValidPsm(psm)) return;
+    const int cpsmField = static_cast<int>(GsBits(tex0, 51, 4));
+    const int cpsm = cpsmField == 2 ? KVO_GS_PSMCT16 : cpsmField == 0xA ? KVO_GS_PSMCT16S : KVO_GS_PSMCT32;
+    m_Clut16 = cpsm != KVO_GS_PSMCT32;
+    // CSM1: an 8-bit CLUT is a 16 x 16 rectangle whose entries 8-15 and
+    // 16-23 of every 32 trade places; a 4-bit one is 8 x 2.
+    const int count = bits == 8 ? 256 : 16;
+    for (int e = 0; e < count; ++e) {
+        int x, y;
+        if (count == 256) {
+            const int p = (e & ~0x18) | ((e & 0x08) << 1) | ((e & 0x10) >> 1);
+            x = p & 15;
+            y = p >> 4;
+        } else {
+            x = e & 7;
+            y = e >> 3;
+        }
+        m_Clut[e] = m_Memory.ReadPixel(cpsm, cbp, 1, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    }
+    m_StateDirty = true;
+}
+
+void Gs::BuildState(std::uint64_t prim) {
+    gsraster::DrawState& s = m_State;
+    s = gsraster::DrawState{};
+    m_StateDirty = false;
+    m_StatePrim = prim;
+    const int c = static_cast<int>(GsBits(prim, 9, 1));
+    s.type = static_cast<int>(prim & 7);
+    s.iip = GsBits(prim, 3, 1);
+    s.tme = GsBits(prim, 4, 1);
+    s.fge = GsBits(prim, 5, 1);
+    s.abe = GsBits(prim, 6, 1);
+    s.fst = GsBits(prim, 8, 1);
+    const std::uint64_t scissor = m_Regs[KVO_GS_SCISSOR_1 + c];
+    s.sx0 = static_cast<int>(GsBits(scissor, 0, 11));
+    s.sx1 = static_cast<int>(GsBits(scissor, 16, 11));
+    s.sy0 = static_cast<int>(GsBits(scissor, 32, 11));
+    s.sy1 = static_cast<int>(GsBits(scissor, 48, 11));
+    const std::uint64_t frame = m_Regs[KVO_GS_FRAME_1 + c];
+    s.fbp = static_cast<std::uint32_t>(GsBits(frame, 0, 9)) * 32;
+    s.fbw = static_cast<std::uint32_t>(GsBits(frame, 16, 6));
+    s.fpsm = static_cast<int>(GsBits(frame, 24, 6));
+    s.fbmsk = static_cast<std::uint32_t>(frame >> 32);
+    auto widthOf = [](int psm) {
+        switch (psm) {
+        case KVO_GS_PSMCT32: case KVO_GS_PSMZ32: return 32;
+        case KVO_GS_PSMCT24: case KVO_GS_PSMZ24: return 24;
+        case KVO_GS_PSMCT16: case KVO_GS_PSMCT16S: case KVO_GS_PSMZ16: case KVO_GS_PSMZ16S: return 16;
+        default: return 0;  // not a format a frame or Z buffer can take
         }
     };
-    u = wrap(u, tw, static_cast<int>(GsBits(clamp, 0, 2)), static_cast<std::int32_t>(GsBits(clamp, 4, 10)),
-             static_cast<std::int32_t>(GsBits(clamp, 14, 10)));
-    v = wrap(v, th, static_cast<int>(GsBits(clamp, 2, 2)), static_cast<std::int32_t>(GsBits(clamp, 24, 10)),
-             static_cast<std::int32_t>(GsBits(clamp, 34, 10)));
-    const std::uint32_t tbp = static_cast<std::uint32_t>(GsBits(tex0, 0, 14));
-    const std::uint32_t tbw = static_cast<std::uint32_t>(GsBits(tex0, 14, 6));
-    const std::uint32_t raw = m_Memory.ReadPixel(psm, tbp, tbw, static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(v));
-    const std::uint32_t ta0 = static_cast<std::uint32_t>(GsBits(texa, 0, 8));
-    const std::uint32_t ta1 = static_cast<std::uint32_t>(GsBits(texa, 32, 8));
-    const bool aem = GsBits(texa, 15, 1) != 0;
-    switch (GsTransferBits(psm)) {
-    case 32:
-        return raw;
-    case 24: {
-        const std::uint32_t rgb = raw & 0xFFFFFF;
-        return rgb | ((aem && rgb == 0) ? 0 : ta0 << 24);
+    s.fbits = widthOf(s.fpsm);
+    const std::uint64_t zbuf = m_Regs[KVO_GS_ZBUF_1 + c];
+    s.zbp = static_cast<std::uint32_t>(GsBits(zbuf, 0, 9)) * 32;
+    s.zpsm = static_cast<int>(GsBits(zbuf, 24, 4)) | 0x30;
+    s.zbits = widthOf(s.zpsm);
+    if (s.zbits == 0) s.zpsm = KVO_GS_PSMZ32;  // an unknown Z format: no Z read or written
+    s.zTable = GsMemory::PageTable(s.zpsm);
+    s.zPageHeight = GsGetPsmInfo(s.zpsm)->pageHeight;
+    if (s.fbits != 0) {
+        s.fTable = GsMemory::PageTable(s.fpsm);
+        s.fPageHeight = GsGetPsmInfo(s.fpsm)->pageHeight;
     }
-    case 16: {
-        const std::uint32_t c = Expand16(raw) & 0xFFFFFF;
-        const std::uint32_t a = (raw & 0x8000) ? ta1 : ((aem && (raw & 0x7FFF) == 0) ? 0 : ta0);
-        return c | (a << 24);
+    s.zmax = s.zbits == 32 ? 0xFFFFFFFFu : s.zbits == 24 ? 0xFFFFFFu : 0xFFFFu;
+    const std::uint64_t test = m_Regs[KVO_GS_TEST_1 + c];
+    s.ate = GsBits(test, 0, 1);
+    s.atst = static_cast<int>(GsBits(test, 1, 3));
+    s.aref = static_cast<int>(GsBits(test, 4, 8));
+    s.afail = static_cast<int>(GsBits(test, 12, 2));
+    s.date = GsBits(test, 14, 1);
+    s.datm = GsBits(test, 15, 1);
+    s.ztst = GsBits(test, 16, 1) ? static_cast<int>(GsBits(test, 17, 2)) : 1;
+    s.zRead = s.zbits != 0 && s.ztst >= 2;
+    s.zWrite = s.zbits != 0 && !GsBits(zbuf, 32, 1);
+    const std::uint64_t alpha = m_Regs[KVO_GS_ALPHA_1 + c];
+    s.blendA = static_cast<int>(GsBits(alpha, 0, 2));
+    s.blendB = static_cast<int>(GsBits(alpha, 2, 2));
+    s.blendC = static_cast<int>(GsBits(alpha, 4, 2));
+    s.blendD = static_cast<int>(GsBits(alpha, 6, 2));
+    s.fix = static_cast<int>(GsBits(alpha, 32, 8));
+    s.colclamp = GsBits(m_Regs[KVO_GS_COLCLAMP], 0, 1);
+    s.fba = GsBits(m_Regs[KVO_GS_FBA_1 + c], 0, 1);
+    s.fogcol = static_cast<std::uint32_t>(GsBits(m_Regs[KVO_GS_FOGCOL], 0, 24));
+    const std::uint64_t texa = m_Regs[KVO_GS_TEXA];
+    s.ta0 = static_cast<std::uint32_t>(GsBits(texa, 0, 8));
+    s.ta1 = static_cast<std::uint32_t>(GsBits(texa, 32, 8));
+    s.aem = GsBits(texa, 15, 1);
+    m_StateDrawable = s.fbits != 0 && s.ztst != 0 && s.type != 7;
+    if (!s.tme) return;
+    const std::uint64_t tex0 = m_Regs[KVO_GS_TEX0_1 + c];
+    const std::uint64_t tex1 = m_Regs[KVO_GS_TEX1_1 + c];
+    const std::uint64_t clamp = m_Regs[KVO_GS_CLAMP_1 + c];
+    s.psm = static_cast<int>(GsBits(tex0, 20, 6));
+    if (!GsIsValidPsm(s.psm)) {
+        s.tme = false;  // nothing to sample: the vertex colour alone
+        return;
     }
-    default:
-        return 0;  // indexed formats are sampled by the rasteriser's CLUT path (not built yet)
+    s.tcc = GsBits(tex0, 34, 1);
+    s.tfx = static_cast<int>(GsBits(tex0, 35, 2));
+    s.mmag = static_cast<int>(GsBits(tex1, 5, 1));
+    s.mmin = static_cast<int>(GsBits(tex1, 6, 3));
+    s.mxl = std::min(6, static_cast<int>(GsBits(tex1, 2, 3)));
+    s.lodL = static_cast<int>(GsBits(tex1, 19, 2));
+    s.lodK = static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(GsBits(tex1, 32, 12) << 4)) >> 4);
+    // The LOD matters only where it picks between filters or levels.
+    s.fixedLod = s.fst || GsBits(tex1, 0, 1) || (s.mmin == s.mmag && s.mmin <= 1);
+    s.wms = static_cast<int>(GsBits(clamp, 0, 2));
+    s.wmt = static_cast<int>(GsBits(clamp, 2, 2));
+    s.minu = static_cast<int>(GsBits(clamp, 4, 10));
+    s.maxu = static_cast<int>(GsBits(clamp, 14, 10));
+    s.minv = static_cast<int>(GsBits(clamp, 24, 10));
+    s.maxv = static_cast<int>(GsBits(clamp, 34, 10));
+    const int tw = std::min(10, static_cast<int>(GsBits(tex0, 26, 4)));
+    const int th = std::min(10, static_cast<int>(GsBits(tex0, 30, 4)));
+    for (int i = 0; i < 7; ++i) {
+        gsraster::TexLevel& l = s.levels[i];
+        if (i == 0) {
+            l.tbp = static_cast<std::uint32_t>(GsBits(tex0, 0, 14));
+            l.tbw = static_cast<std::uint32_t>(GsBits(tex0, 14, 6));
+        } else {
+            const std::uint64_t mip = m_Regs[(i <= 3 ? KVO_GS_MIPTBP1_1 : KVO_GS_MIPTBP2_1) + c];
+            const int k = (i - 1) % 3;
+            l.tbp = static_cast<std::uint32_t>(GsBits(mip, 20 * k, 14));
+            l.tbw = static_cast<std::uint32_t>(GsBits(mip, 20 * k + 14, 6));
+        }
+        l.wLog = std::max(0, tw - i);
+        l.hLog = std::max(0, th - i);
+        l.w = 1 << l.wLog;
+        l.h = 1 << l.hLog;
+    }
+    if (GsTransferBits(s.psm) <= 8) {
+        for (int e = 0; e < 256; ++e) {
+            const std::uint32_t raw = m_Clut[e];
+            if (m_Clut16) {
+                const std::uint32_t a = (raw & 0x8000) ? s.ta1 : ((s.aem && (raw & 0x7FFF) == 0) ? 0 : s.ta0);
+                s.clut[e] = (gsraster::Expand16(raw) & 0xFFFFFF) | (a << 24);
+            } else {
+                s.clut[e] = raw;
+            }
+        }
     }
 }
 
-void Gs::DrawSprite(const Vertex& a, const Vertex& b) {
-    ++m_SpritesDrawn;
-    const std::uint64_t prim = m_Regs[KVO_GS_PRMODECONT] & 1 ? m_Regs[KVO_GS_PRIM] : m_Regs[KVO_GS_PRMODE];
-    const int ctxt = static_cast<int>(GsBits(prim, 9, 1));
-    const bool tme = GsBits(prim, 4, 1) != 0;
-    const bool fst = GsBits(prim, 8, 1) != 0;
-    const std::uint64_t xyoff = m_Regs[KVO_GS_XYOFFSET_1 + ctxt];
-    const std::uint64_t scissor = m_Regs[KVO_GS_SCISSOR_1 + ctxt];
-    const std::uint64_t frame = m_Regs[KVO_GS_FRAME_1 + ctxt];
-    const std::uint64_t zbuf = m_Regs[KVO_GS_ZBUF_1 + ctxt];
-    const std::uint64_t test = m_Regs[KVO_GS_TEST_1 + ctxt];
-    const std::uint64_t tex0 = m_Regs[KVO_GS_TEX0_1 + ctxt];
-
-    const std::int32_t ofx = static_cast<std::int32_t>(GsBits(xyoff, 0, 16));
-    const std::int32_t ofy = static_cast<std::int32_t>(GsBits(xyoff, 32, 16));
-    std::int32_t x0 = a.x - ofx, x1 = b.x - ofx, y0 = a.y - ofy, y1 = b.y - ofy;
-    // Texture coordinates follow their vertex when the corners come swapped.
-    float s0 = a.s, s1 = b.s, t0 = a.t, t1 = b.t, q0 = a.q, q1 = b.q;
-    std::int32_t u0 = static_cast<std::int32_t>(a.u), u1 = static_cast<std::int32_t>(b.u);
-    std::int32_t v0 = static_cast<std::int32_t>(a.v), v1 = static_cast<std::int32_t>(b.v);
-    if (x0 > x1) {
-        std::swap(x0, x1);
-        std::swap(u0, u1);
-        std::swap(s0, s1);
-        std::swap(q0, q1);
-    }
-    if (y0 > y1) {
-        std::swap(y0, y1);
-        std::swap(v0, v1);
-        std::swap(t0, t1);
-    }
-    // Top-left rule: pixel centres at whole coordinates, covered when
-    // start <= centre < end.
-    std::int32_t px0 = (x0 + 15) >> 4, px1 = ((x1 + 15) >> 4) - 1;
-    std::int32_t py0 = (y0 + 15) >> 4, py1 = ((y1 + 15) >> 4) - 1;
-    px0 = std::max(px0, static_cast<std::int32_t>(GsBits(scissor, 0, 11)));
-    px1 = std::min(px1, static_cast<std::int32_t>(GsBits(scissor, 16, 11)));
-    py0 = std::max(py0, static_cast<std::int32_t>(GsBits(scissor, 32, 11)));
-    py1 = std::min(py1, static_cast<std::int32_t>(GsBits(scissor, 48, 11)));
-    if (px0 > px1 || py0 > py1) return;
-
-    const int fpsm = static_cast<int>(GsBits(frame, 24, 6));
-    const std::uint32_t fbp = static_cast<std::uint32_t>(GsBits(frame, 0, 9)) * 32;
-    const std::uint32_t fbw = static_cast<std::uint32_t>(GsBits(frame, 16, 6));
-    const std::uint32_t fbmsk = static_cast<std::uint32_t>(frame >> 32);
-    const int zpsm = static_cast<int>(GsBits(zbuf, 24, 4)) | 0x30;
-    const std::uint32_t zbp = static_cast<std::uint32_t>(GsBits(zbuf, 0, 9)) * 32;
-    const bool zmsk = GsBits(zbuf, 32, 1) != 0;
-    const bool zte = GsBits(test, 16, 1) != 0;
-    const int ztst = zte ? static_cast<int>(GsBits(test, 17, 2)) : 1;
-    if (!GsIsValidPsm(fpsm)) return;
-    const bool zValid = GsIsValidPsm(zpsm);
-    const bool useZ = zValid && (ztst >= 2 || !zmsk);
-    std::uint32_t z = b.z;
-    const std::uint32_t zmax = zpsm == KVO_GS_PSMZ32 ? 0xFFFFFFFFu : zpsm == KVO_GS_PSMZ24 ? 0xFFFFFFu : 0xFFFFu;
-    if (z > zmax) z = zmax;
-    if (ztst == 0) return;
-    const std::uint32_t flat = b.rgba;
-
-    // Clears and flat fills of a 32-bit frame: one store per pixel.
-    if (!tme && fpsm == KVO_GS_PSMCT32 && fbmsk == 0 && (ztst == 1) &&
-        (!useZ || zpsm == KVO_GS_PSMZ32)) {
-        std::uint8_t* mem = m_Memory.Data();
-        const std::uint32_t* ft = GsMemory::PageTable(KVO_GS_PSMCT32);
-        const std::uint32_t* zt = GsMemory::PageTable(KVO_GS_PSMZ32);
-        const std::uint32_t fpr = fbw ? fbw : 1;
-        for (std::int32_t y = py0; y <= py1; ++y) {
-            const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
-            const std::uint32_t fRow = fbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
-            const std::uint32_t zRow = zbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
-            const std::uint32_t* fr = ft + (yy & 31) * 64;
-            const std::uint32_t* zr = zt + (yy & 31) * 64;
-            // Page by page: frame and Z pages start on page boundaries, so a
-            // page never straddles the end of memory.
-            for (std::int32_t x = px0; x <= px1;) {
-                const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
-                const std::uint32_t page = (xx >> 6) * KVO_GS_PAGE_BYTES;
-                const std::int32_t spanEnd = std::min<std::int32_t>(px1, x + static_cast<std::int32_t>(63 - (xx & 63)));
-                std::uint8_t* fp = mem + ((fRow + page) & (KVO_GS_MEMORY_BYTES - 1));
-                std::uint8_t* zp = mem + ((zRow + page) & (KVO_GS_MEMORY_BYTES - 1));
-                for (std::uint32_t i = xx & 63; x <= spanEnd; ++x, ++i) {
-                    std::memcpy(fp + fr[i], &flat, 4);
-                    if (useZ) std::memcpy(zp + zr[i], &z, 4);
-                }
-            }
-        }
+void Gs::Draw(int type) {
+    const std::uint64_t prim = ActivePrim();
+    if (m_StateDirty || prim != m_StatePrim) BuildState(prim);
+    if (type == 7) {
+        ++m_PrimitivesSkipped;
         return;
     }
+    ++m_PrimitivesDrawn;
+    if (!m_StateDrawable) return;
+    switch (type) {
+    case 0: m_Raster.Point(m_State, m_Queue[0]); break;
+    case 1: case 2: m_Raster.Line(m_State, m_Queue[0], m_Queue[1]); break;
+    case 3: case 4: case 5: m_Raster.Triangle(m_State, m_Queue[0], m_Queue[1], m_Queue[2]); break;
+    default: DrawSprite(m_Queue[0], m_Queue[1]); break;
+    }
+}
 
-    const int tfx = static_cast<int>(GsBits(tex0, 35, 2));
-    const bool tcc = GsBits(tex0, 34, 1) != 0;
-    const float tw = static_cast<float>(1 << std::min<int>(10, static_cast<int>(GsBits(tex0, 26, 4))));
-    const float th = static_cast<float>(1 << std::min<int>(10, static_cast<int>(GsBits(tex0, 30, 4))));
-    const bool is16 = Is16Bit(fpsm);
-    const std::int32_t dxs = std::max(1, x1 - x0), dys = std::max(1, y1 - y0);
-
+void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
+    ++m_SpritesDrawn;
+    gsraster::DrawState& s = m_State;
+    const bool plainFill = !s.tme && !s.abe && !s.fge && !s.fba && (!s.ate || s.atst == 1) && !s.date && s.ztst == 1 &&
+                           s.fpsm == KVO_GS_PSMCT32 && (!s.zWrite || s.zpsm == KVO_GS_PSMZ32);
+    if (!plainFill || m_Raster.Reference()) {
+        m_Raster.Sprite(s, a, b);
+        return;
+    }
+    // Clears and flat fills of a 32-bit frame: one store per pixel (a
+    // frame mask keeps its bits of the old pixel).
+    const std::int32_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+    const std::int32_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    const std::int32_t px0 = std::max((x0 + 15) >> 4, s.sx0), px1 = std::min(((x1 + 15) >> 4) - 1, s.sx1);
+    const std::int32_t py0 = std::max((y0 + 15) >> 4, s.sy0), py1 = std::min(((y1 + 15) >> 4) - 1, s.sy1);
+    if (px0 > px1 || py0 > py1) return;
+    m_Raster.MarkDrawn(s, px0, py0, px1, py1);
+    const std::uint32_t flat = b.rgba, z = b.z;
+    const bool useZ = s.zWrite;
+    std::uint8_t* mem = m_Memory.Data();
+    const std::uint32_t* ft = GsMemory::PageTable(KVO_GS_PSMCT32);
+    const std::uint32_t* zt = GsMemory::PageTable(KVO_GS_PSMZ32);
+    const std::uint32_t fpr = s.fbw ? s.fbw : 1;
     for (std::int32_t y = py0; y <= py1; ++y) {
-        const double fy = (static_cast<double>(y) * 16 - y0) / dys;
-        for (std::int32_t x = px0; x <= px1; ++x) {
-            std::uint32_t colour = flat;
-            if (tme) {
-                const double fx = (static_cast<double>(x) * 16 - x0) / dxs;
-                std::int32_t tu, tv;
-                if (fst) {
-                    tu = static_cast<std::int32_t>(std::floor((u0 + (u1 - u0) * fx) / 16.0));
-                    tv = static_cast<std::int32_t>(std::floor((v0 + (v1 - v0) * fy) / 16.0));
-                } else {
-                    const double q = q0 + (q1 - q0) * fx;
-                    const double s = s0 + (s1 - s0) * fx, t = t0 + (t1 - t0) * fy;
-                    tu = static_cast<std::int32_t>(std::floor(s / q * tw));
-                    tv = static_cast<std::int32_t>(std::floor(t / q * th));
+        const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
+        const std::uint32_t fRow = s.fbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
+        const std::uint32_t zRow = s.zbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
+        const std::uint32_t* fr = ft + (yy & 31) * 64;
+        const std::uint32_t* zr = zt + (yy & 31) * 64;
+        // Page by page: frame and Z pages start on page boundaries, so a
+        // page never straddles the end of memory.
+        for (std::int32_t x = px0; x <= px1;) {
+            const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
+            const std::uint32_t page = (xx >> 6) * KVO_GS_PAGE_BYTES;
+            const std::int32_t spanEnd = std::min<std::int32_t>(px1, x + static_cast<std::int32_t>(63 - (xx & 63)));
+            std::uint8_t* fp = mem + ((fRow + page) & (KVO_GS_MEMORY_BYTES - 1));
+            std::uint8_t* zp = mem + ((zRow + page) & (KVO_GS_MEMORY_BYTES - 1));
+            for (std::uint32_t i = xx & 63; x <= spanEnd; ++x, ++i) {
+                std::uint32_t v = flat;
+                if (s.fbmsk) {
+                    std::memcpy(&v, fp + fr[i], 4);
+                    v = (v & s.fbmsk) | (flat & ~s.fbmsk);
                 }
-                const std::uint32_t t = SampleTexture(ctxt, tu, tv);
-                auto ch = [](std::uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); };
-                const int af = ch(flat, 3), at = ch(t, 3);
-                std::uint32_t out = 0;
-                for (int i = 0; i < 3; ++i) {
-                    int c = ch(t, i);
-                    if (tfx != 1) c = (c * ch(flat, i)) >> 7;
-                    if (tfx >= 2) c += af;
-                    out |= static_cast<std::uint32_t>(std::min(c, 255)) << (8 * i);
-                }
-                int alpha = af;
-                if (tcc) {
-                    if (tfx == 0) alpha = (at * af) >> 7;
-                    else if (tfx == 2) alpha = at + af;
-                    else alpha = at;
-                }
-                colour = out | (static_cast<std::uint32_t>(std::min(alpha, 255)) << 24);
-            }
-            const std::uint32_t ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-            if (useZ) {
-                const std::uint32_t zd = m_Memory.ReadPixel(zpsm, zbp, fbw, ux, uy);
-                if ((ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) continue;
-                if (!zmsk) m_Memory.WritePixel(zpsm, zbp, fbw, ux, uy, z);
-            }
-            if (fbmsk == 0xFFFFFFFFu) continue;
-            if (is16) {
-                const std::uint32_t d32 = Expand16(m_Memory.ReadPixel(fpsm, fbp, fbw, ux, uy));
-                m_Memory.WritePixel(fpsm, fbp, fbw, ux, uy, Pack16((colour & ~fbmsk) | (d32 & fbmsk)));
-            } else {
-                const std::uint32_t d = fbmsk ? m_Memory.ReadPixel(fpsm, fbp, fbw, ux, uy) : 0;
-                m_Memory.WritePixel(fpsm, fbp, fbw, ux, uy, (colour & ~fbmsk) | (d & fbmsk));
+                std::memcpy(fp + fr[i], &v, 4);
+                if (useZ) std::memcpy(zp + zr[i], &z, 4);
             }
         }
     }

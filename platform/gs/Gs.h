@@ -1,11 +1,12 @@
 // Host stand-in for the graphics synthesizer: its register file (both
 // drawing contexts), the GIF that feeds it on paths 1-3 (PACKED, REGLIST and
-// IMAGE), transfers between host and local memory, and sprite drawing. Other
-// primitives are counted and skipped. Everything runs synchronously on the
-// caller's thread under GsMutex().
+// IMAGE), transfers between host and local memory, the CLUT buffer, and the
+// drawing of every primitive through the rasteriser (GsRaster.h).
+// Everything runs synchronously on the caller's thread under GsMutex().
 #pragma once
 
 #include "platform/gs/GsMemory.h"
+#include "platform/gs/GsRaster.h"
 
 #include <atomic>
 #include <cstddef>
@@ -100,9 +101,15 @@ public:
 
     GsMemory& Memory() { return m_Memory; }
 
+    // True: every primitive is drawn by the rasteriser's reference walk, the
+    // one that defines each pixel (for comparison with the fast walk).
+    void SetReferenceRaster(bool on) { m_Raster.SetReference(on); }
+    bool ReferenceRaster() const { return m_Raster.Reference(); }
+
     // Statistics.
     std::uint64_t m_SpritesDrawn = 0;
-    std::uint64_t m_PrimitivesSkipped = 0;  // primitives other than sprites
+    std::uint64_t m_PrimitivesDrawn = 0;    // every primitive kicked with drawing on
+    std::uint64_t m_PrimitivesSkipped = 0;  // the reserved primitive type 7
 
 private:
     Gs();
@@ -127,11 +134,15 @@ private:
     };
 
     void PackedWrite(int descriptor, const std::uint8_t* qw);
+    std::uint64_t ActivePrim() const;
     void VertexKick(bool drawing);
-    void DrawSprite(const Vertex& a, const Vertex& b);
+    void DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b);
+    void Draw(int type);
+    void BuildState(std::uint64_t prim);
+    void LoadClut(std::uint64_t tex0);
+    void MarkTransfer();
     void StartTransfer(int dir);
     void ImageData(const std::uint8_t* data, std::size_t bytes);
-    std::uint32_t SampleTexture(int ctxt, std::int32_t u, std::int32_t v) const;
 
     GsMemory& m_Memory;
     std::uint64_t m_Regs[KVO_GS_REGISTER_COUNT] = {};
@@ -141,8 +152,19 @@ private:
     // Vertex state.
     float m_Q = 1.0f;
     Vertex m_Current{};
-    Vertex m_Queue[3]{};
+    gsraster::Vertex m_Queue[3]{};
     int m_QueueCount = 0;
+
+    // Drawing state, rebuilt when a register it reads changes.
+    gsraster::Rasterizer m_Raster;
+    gsraster::DrawState m_State;
+    std::uint64_t m_StatePrim = ~0ull;
+    bool m_StateDirty = true;
+    bool m_StateDrawable = false;
+    // The CLUT buffer: entries as loaded, in the CLUT's own format.
+    std::uint32_t m_Clut[256] = {};
+    bool m_Clut16 = false;
+    std::uint32_t m_Cbp0 = 0, m_Cbp1 = 0;
 
     // Host-to-local transfer in progress.
     bool m_Transfer = false;

@@ -4,6 +4,7 @@
 #include "platform/gs/GsPng.h"
 #include "platform/kernel/Kernel.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -24,6 +25,7 @@ struct Canvas {
     std::string dumpDir;
     int dumpEvery = 1;
     bool started = false;
+    std::atomic<bool> shown{false};  // a window presents the canvas
 };
 
 Canvas& C() {
@@ -146,7 +148,26 @@ struct Circuit {
     }
 };
 
-void VBlankStartHook() { kvoGsScanOut(); }
+bool DumpDue(const Canvas& canvas) {
+    if (canvas.dumpDir.empty()) return false;
+    return canvas.dumpEvery <= 1 || kvoVBlankCount() % static_cast<std::uint64_t>(canvas.dumpEvery) == 0;
+}
+
+// FIELD toggles at every blank (no interlace: the field is only counted).
+void ToggleField() {
+    const std::uint64_t csr = kvoGsPrivRead(KVO_GS_CSR);
+    kvoGsPrivWriteCsrField(!(csr & KVO_GS_CSR_FIELD));
+}
+
+// Composing the canvas costs far more than a frame's game logic, so a blank
+// composes only when something will look at the picture.
+void VBlankStartHook() {
+    const Canvas& canvas = C();
+    if (canvas.shown.load() || DumpDue(canvas))
+        kvoGsScanOut();
+    else
+        ToggleField();
+}
 
 }  // namespace
 
@@ -195,23 +216,18 @@ void kvoGsScanOut() {
             }
         }
     }
-    // FIELD toggles at every blank (no interlace: the field is only counted).
-    const std::uint64_t csr = kvoGsPrivRead(KVO_GS_CSR);
-    kvoGsPrivWriteCsrField(!(csr & KVO_GS_CSR_FIELD));
+    ToggleField();
     {
         std::lock_guard<std::mutex> lock(canvas.newestLock);
         canvas.newest.swap(canvas.working);
         ++canvas.serial;
     }
-    if (!canvas.dumpDir.empty()) {
-        const std::uint64_t n = kvoVBlankCount();
-        if (canvas.dumpEvery <= 1 || n % static_cast<std::uint64_t>(canvas.dumpEvery) == 0) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(n));
-            std::lock_guard<std::mutex> lock(canvas.newestLock);
-            if (!kvoWritePngRgba(canvas.dumpDir + name, canvas.newest.data(), KVO_CANVAS_WIDTH, KVO_CANVAS_HEIGHT))
-                kvoPrintf("GS: cannot write %s%s\n", canvas.dumpDir.c_str(), name);
-        }
+    if (DumpDue(canvas)) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(kvoVBlankCount()));
+        std::lock_guard<std::mutex> lock(canvas.newestLock);
+        if (!kvoWritePngRgba(canvas.dumpDir + name, canvas.newest.data(), KVO_CANVAS_WIDTH, KVO_CANVAS_HEIGHT))
+            kvoPrintf("GS: cannot write %s%s\n", canvas.dumpDir.c_str(), name);
     }
 }
 
@@ -222,6 +238,8 @@ void kvoGsStartDisplay() {
     Gs::Instance();  // the default display environment
     kvoSetVBlankStartHook(&VBlankStartHook);
 }
+
+void kvoGsSetCanvasShown(bool shown) { C().shown.store(shown); }
 
 void kvoGsSetFrameDump(const std::string& dir, int every) {
     if (!dir.empty()) {

@@ -16,8 +16,13 @@ constexpr int KVO_CANVAS_HEIGHT = 512;
 // count is due. Takes GsMutex().
 void kvoGsScanOut();
 
-// Installs the scan-out on the kernel's vertical-blank start (once).
+// Installs the scan-out on the kernel's vertical-blank start (once). A blank
+// composes the canvas only while it is shown (kvoGsSetCanvasShown) or a frame
+// dump is due; otherwise it only toggles CSR FIELD.
 void kvoGsStartDisplay();
+
+// A window presents the canvas (true from its opening to its closing).
+void kvoGsSetCanvasShown(bool shown);
 
 // Frame dumping: DIR/frame_NNNNNN.png (N = vertical-blank count) every
 // `every`th scan-out; an empty dir turns it off.

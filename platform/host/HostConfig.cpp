@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,8 @@ const char s_usage[] =
     "  --headless        no window; the vertical blank is stepped by the main loop\n"
     "  --frames N        stop after N frames\n"
     "  --pads FILE       scripted controller input\n"
+    "  --seed N          with --headless and --pads: the disc drive's clock reads as\n"
+    "                    the time whose seed word is N (default 1), not the host's time\n"
     "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
     "  --dump-every N    with --dump-frames, only every Nth frame (N >= 1)\n"
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
@@ -126,6 +129,13 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
         } else if (name == "--frames") {
             if (takeValue() && !ParseFrames(value.c_str(), &config.frames))
                 error = "option --frames needs a whole number of frames, not \"" + value + "\"";
+        } else if (name == "--seed") {
+            long seed = 0;
+            if (takeValue() && (!ParseFrames(value.c_str(), &seed) || seed > kMaxClockSeed))
+                error = "option --seed needs a whole number from 0 to " + std::to_string(kMaxClockSeed) + ", not \"" +
+                        value + "\"";
+            else
+                config.seed = seed;
         } else if (name == "--pads") {
             if (takeValue()) config.padsFile = value;
         } else if (name == "--dump-frames") {

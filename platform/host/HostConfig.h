@@ -5,6 +5,7 @@
 //   --headless        no window; the vertical blank is stepped by the main loop
 //   --frames N        stop after N frames
 //   --pads FILE       scripted controller input
+//   --seed N          with --headless and --pads: the disc clock's seed word
 //   --dump-frames DIR PNG of each displayed frame
 //   --dump-every N    only every Nth frame
 //   --launcher CMD    host command that stands for the demo-disc launcher
@@ -24,6 +25,9 @@ struct HostConfig {
     bool headless = false;
     long frames = -1;  // -1: run until the program ends itself
     std::string padsFile;
+    // The seed word the disc drive's clock gives in a headless run with a
+    // pads script (a scripted run replays); other runs read the host's time.
+    long seed = 1;
     std::string dumpFramesDir;
     long dumpEvery = 1;
     std::string launcherCommand;
@@ -31,6 +35,9 @@ struct HostConfig {
     // The program's argv as the launcher would pass it: argv[0] first.
     std::vector<std::string> programArgs;
 };
+
+// The largest seed word a clock of 100 years (0-99) can give.
+constexpr long kMaxClockSeed = 100L * 31557600 - 1;
 
 // The settings in force (the defaults until ParseHostCommandLine ran).
 HostConfig& GetHostConfig();

@@ -1,7 +1,8 @@
-// The host's window: opened only when the game is not headless, a display is
-// available and the program links the window library (platform/window/),
-// which installs itself as the window's backend. Programs without it (tests,
-// tools) never load the window system's libraries. The pads read the host's
+// The host's window: opened only when the game is not headless and a display
+// is available, through a backend: one a test installs, or the window module
+// (platform/window/, the only code that calls SDL2) that the game names and
+// that is loaded when the window is first opened. Tests, tools and headless
+// runs never load the window system's libraries. The pads read the host's
 // keyboard and game controllers through it; it shows the display's picture.
 // Main thread only.
 #pragma once
@@ -33,9 +34,13 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 512;
 
-    // The backend the window opens through (null: none, Open fails). The
-    // window library's installer sets it before the program starts.
+    // The backend the window opens through (null: none, Open fails).
     static void SetBackend(HostWindowBackend* backend);
+    // The window module to load on the first Open when no backend is set: a
+    // file name in the running program's folder. Its kWindowModuleEntry
+    // function gives the backend.
+    static void SetBackendModule(const char* fileName);
+    static constexpr const char* kWindowModuleEntry = "GameHostWindowBackend";
 
     // Opens the window (tries once); false when headless, without a
     // backend, when no display is available, or when it cannot be made.

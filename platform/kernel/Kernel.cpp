@@ -292,6 +292,7 @@ void Raise(bool dmac, int number, bool sync) {
 // ------------------------------------------------------------ vertical blank
 std::atomic<KvoVBlankHook> s_VBlankStartHook{nullptr};
 std::atomic<KvoVBlankHook> s_VBlankWaitHook{nullptr};
+std::atomic<KvoVBlankHook> s_VBlankStepHook{nullptr};
 
 void RaiseOneVBlank() {
     KernelState& k = K();
@@ -584,11 +585,13 @@ void kvoVBlankStep(int count) {
 
 void kvoSetVBlankStartHook(KvoVBlankHook hook) { s_VBlankStartHook.store(hook); }
 void kvoSetVBlankWaitHook(KvoVBlankHook hook) { s_VBlankWaitHook.store(hook); }
+void kvoSetVBlankStepHook(KvoVBlankHook hook) { s_VBlankStepHook.store(hook); }
 
 std::uint64_t kvoVBlankCount() { return K().vblankCount.load(); }
 
 void kvoWaitVBlank() {
     if (kvoGetVBlankMode() == KvoVBlankMode::Stepped) {
+        if (KvoVBlankHook hook = s_VBlankStepHook.load()) hook();
         kvoVBlankStep(1);
         return;
     }

@@ -152,6 +152,11 @@ void kvoSetVBlankStartHook(KvoVBlankHook hook);
 // Called by kvoWaitVBlank in timer mode before it blocks, on the waiting
 // thread (the window presents its newest picture there). One hook.
 void kvoSetVBlankWaitHook(KvoVBlankHook hook);
+// Called by kvoWaitVBlank in stepped mode before it steps the blank, on the
+// waiting thread: what the stepped blank waits for first (the pending disc
+// reads, so that a polled load ends on the same frame in every run). One
+// hook; nullptr removes it.
+void kvoSetVBlankStepHook(KvoVBlankHook hook);
 
 // ------------------------------------------------------------------ caches
 void kvoFlushCache(int which);  // data-cache write-back: nothing to do here

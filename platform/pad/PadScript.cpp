@@ -1,6 +1,8 @@
 #include "platform/pad/PadScript.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -191,9 +193,12 @@ std::unique_ptr<PadSource> MakePadScriptSource(const std::string& text, std::str
         if (words[0] == "frame") {
             long long v = -1;
             char* end = nullptr;
+            errno = 0;
             if (words.size() == 2) v = std::strtoll(words[1].c_str(), &end, 10);
             if (words.size() != 2 || *end != '\0' || v < 0) {
                 problem = "frame N";
+            } else if (errno == ERANGE) {
+                problem = "frame " + words[1] + " is past the largest frame number";
             } else if (static_cast<std::uint64_t>(v) < frame) {
                 problem = "frame " + words[1] + " goes back";
             } else {
@@ -212,6 +217,12 @@ std::unique_ptr<PadSource> MakePadScriptSource(const std::string& text, std::str
 }
 
 std::unique_ptr<PadSource> LoadPadScriptSource(const std::string& path, std::string* error) {
+    // A folder opens as a stream too, and reads as an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error) *error = path + ": is a folder, not a script";
+        return nullptr;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         if (error) *error = path + ": cannot be read";
@@ -219,6 +230,10 @@ std::unique_ptr<PadSource> LoadPadScriptSource(const std::string& path, std::str
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        if (error) *error = path + ": cannot be read";
+        return nullptr;
+    }
     std::string problem;
     std::unique_ptr<PadSource> source = MakePadScriptSource(text.str(), &problem);
     if (!source && error) *error = path + ": " + problem;

@@ -85,9 +85,10 @@ public:
 
 }  // namespace
 
-void InstallSdlHostWindow() {
+// The module's entry (HostWindow::kWindowModuleEntry).
+extern "C" __attribute__((visibility("default"))) HostWindowBackend* GameHostWindowBackend() {
     static SdlBackend backend;
-    HostWindow::SetBackend(&backend);
+    return &backend;
 }
 
 SDL_Window* SdlWindow::Get() { return s_Window; }

@@ -1,5 +1,6 @@
-// The window library: the host window's backend on SDL2, the only code that
-// calls SDL2. Only the game binary links it.
+// The window module: the host window's backend on SDL2, the only code that
+// calls SDL2. The game loads it (HostWindow::SetBackendModule) when the window
+// is first opened; it calls back into the game's own platform code.
 #pragma once
 
 #include <memory>
@@ -8,8 +9,8 @@ class PadSource;
 struct SDL_Window;
 union SDL_Event;
 
-// Makes the SDL2 backend the host window's (HostWindow::SetBackend).
-void InstallSdlHostWindow();
+// The module's file name, in the game's folder.
+constexpr const char* kSdlWindowModule = "game_window.so";
 
 namespace SdlWindow {
 

@@ -1,21 +1,72 @@
 #include "anim/AnimManager.h"
 
 #include "anim/CharacterMotionTable.h"
+#include "anim/ChunkRecord.h"
+#include "anim/ClipPlayer.h"
+#include "anim/MotionDatabase.h"
+#include "anim/SelectAnim.h"
+#include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "match/AiCharacter.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cmath>
 
 using MotionUnit::CServerSidePlan;
 
 AnimManager* AnimManager::ms_pInstance = nullptr;
+ChunkBlock* AnimManager::ms_pAnimationPack = nullptr;
+MotionDatabase* AnimManager::ms_pDatabase = nullptr;
+SkeletonHierarchy* AnimManager::ms_pPlayerHierarchy = nullptr;
+
+namespace {
+
+constexpr const char* kAnimationPackFile = "animation/anim-pack.taf";
+constexpr const char* kGroupPackFile = "animation/group-pack.taf";
+constexpr const char* kPlayerHierarchyFile = "animation/PLAYER01_SKEL.hir";
+
+}  // namespace
+
+bool AnimManager::LoadAnimationData()
+{
+    UnloadAnimationData();
+    ms_pAnimationPack = new ChunkBlock;
+    if (!ms_pAnimationPack->LoadFromFile(kAnimationPackFile)) {
+        kvoPrintf("AnimManager: cannot read %s\n", kAnimationPackFile);
+    }
+    ChunkBlock groupPack;
+    if (!groupPack.LoadFromFile(kGroupPackFile)) {
+        kvoPrintf("AnimManager: cannot read %s\n", kGroupPackFile);
+    }
+    ms_pPlayerHierarchy = SkeletonFileCache::Acquire(kPlayerHierarchyFile);
+    ms_pDatabase = new MotionDatabase;
+    if (groupPack.GetData() == nullptr || !ms_pDatabase->Build(*ms_pAnimationPack, groupPack)) {
+        delete ms_pDatabase;
+        ms_pDatabase = nullptr;
+    }
+    return ms_pAnimationPack->GetData() != nullptr;
+}
+
+void AnimManager::UnloadAnimationData()
+{
+    delete ms_pDatabase;
+    ms_pDatabase = nullptr;
+    if (ms_pPlayerHierarchy != nullptr) {
+        SkeletonFileCache::Release(kPlayerHierarchyFile);
+        ms_pPlayerHierarchy = nullptr;
+    }
+    delete ms_pAnimationPack;
+    ms_pAnimationPack = nullptr;
+}
 
 AnimManager::AnimManager()
 {
     if (CServerSidePlan::g_Pool == nullptr) {
         FixedPool<CServerSidePlan>::Init(CServerSidePlan::kPoolCount);
     }
+    ClipPlayerCreatePools();
+    MotionUnit::SelectAnimCreatePools();
     ms_pInstance = this;
 }
 
@@ -29,6 +80,7 @@ AnimManager::~AnimManager()
     }
     if (ms_pInstance == this) {
         ms_pInstance = nullptr;
+        UnloadAnimationData();
     }
 }
 

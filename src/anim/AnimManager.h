@@ -5,11 +5,16 @@
 // This first engine moves a character straight towards its plan's target at
 // the plan's speed: locomotion towards the destination, the target point or
 // the target character; stick runs along the plan's direction; stands stop.
-// The motion database, the clip players and the contact table come with the
-// animation engine proper.
+// It also holds the match's animation data: the animation pack (whose
+// skeleton sets the match ball uses too), the player hierarchy and the
+// motion database built from the animation and group packs. The clip
+// players and the contact table come with the animation engine proper.
 #pragma once
 
 class AiCharacter;
+class ChunkBlock;
+class MotionDatabase;
+class SkeletonHierarchy;
 
 class AnimManager {
 public:
@@ -29,6 +34,18 @@ public:
     // plan and each plan loses the reference its submission gave it.
     void CancelPlansOf(AiCharacter* character);
 
+    // Match set-up: loads "animation/anim-pack.taf", builds the motion
+    // database from it and "animation/group-pack.taf" (read into a block
+    // that lives only for the build) and acquires the player hierarchy.
+    // False when the animation pack cannot be read; a missing group pack or
+    // a failed build leaves no database (a line on the debug channel).
+    static bool LoadAnimationData();
+    // Tear-down: the database, the hierarchy's reference, the pack.
+    static void UnloadAnimationData();
+    static const ChunkBlock* GetAnimationPack() { return ms_pAnimationPack; }
+    static const MotionDatabase* GetMotionDatabase() { return ms_pDatabase; }
+    static const SkeletonHierarchy* GetPlayerHierarchy() { return ms_pPlayerHierarchy; }
+
     unsigned GetFrame() const { return m_frame; }
     // Live plans (tests and leak checks).
     static int CountPlans();
@@ -40,4 +57,7 @@ private:
     unsigned m_frame = 0;
 
     static AnimManager* ms_pInstance;
+    static ChunkBlock* ms_pAnimationPack;
+    static MotionDatabase* ms_pDatabase;
+    static SkeletonHierarchy* ms_pPlayerHierarchy;
 };

@@ -1,34 +1,77 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 
 #include "anim/IAL0_Card.h"
+#include "foundation/FrameScratch.h"
 #include "platform/kernel/Kernel.h"
+#include "render/frame/VuMicrocodeManager.h"
 
+#include <cmath>
 #include <new>
 
 int IAL0_AnimatedSkeleton::ms_LiveCount = 0;
+IAL0_AngleLimits g_IAL0_AngleLimits{};
 
 namespace {
 
 // Slot states: 0 free, 1 in use and due this frame, 2 evaluated this frame.
 std::uint8_t s_Slots[IAL0_AnimatedSkeleton::kSlotCount] = {};
 int s_HighWater = 0;
+IAL0_AnimatedSkeleton* s_pLive = nullptr;
 
-// An attachment chain deeper than this is a loop.
-constexpr int kMaxAttachmentDepth = 8;
+// The shared table of joint links.
+JointLinkList::Link s_Links[JointLinkList::kTableSize];
+std::uint32_t s_LinkUsed[(JointLinkList::kTableSize + 31) / 32] = {};
+int s_LowestFreeLink = 0;
+
+bool LinkInUse(int i) { return (s_LinkUsed[i / 32] >> (i % 32) & 1u) != 0; }
 
 }  // namespace
 
+// ------------------------------------------------------------ joint links
+
+JointLinkList::~JointLinkList()
+{
+    for (std::uint16_t i : m_Entries) {
+        s_LinkUsed[i / 32] &= ~(1u << (i % 32));
+        if (i < s_LowestFreeLink) {
+            s_LowestFreeLink = i;
+        }
+    }
+}
+
+bool JointLinkList::Add(std::uint16_t joint, std::uint16_t parentJoint)
+{
+    if (s_LowestFreeLink >= kTableSize) {
+        kvoPrintf("JointLinkList: all %d links in use; joint %u is not linked\n", kTableSize, joint);
+        return false;
+    }
+    const int i = s_LowestFreeLink;
+    s_Links[i] = Link{joint, parentJoint};
+    s_LinkUsed[i / 32] |= 1u << (i % 32);
+    m_Entries.push_back(static_cast<std::uint16_t>(i));
+    while (s_LowestFreeLink < kTableSize && LinkInUse(s_LowestFreeLink)) {
+        ++s_LowestFreeLink;
+    }
+    return true;
+}
+
+const JointLinkList::Link& JointLinkList::Get(std::uint32_t i) const { return s_Links[m_Entries[i]]; }
+
+int JointLinkList::CountFree()
+{
+    int n = 0;
+    for (int i = 0; i < kTableSize; ++i) {
+        n += LinkInUse(i) ? 0 : 1;
+    }
+    return n;
+}
+
+// -------------------------------------------------------------- skeletons
+
 IAL0_AnimatedSkeleton* IAL0_AnimatedSkeleton::Create()
 {
-    if (g_Pool == nullptr) {
-        return nullptr;
-    }
-    void* p = FixedPool<IAL0_AnimatedSkeleton>::Alloc(g_Pool, 1);
-    if (p == nullptr) {
-        return nullptr;
-    }
-    IAL0_AnimatedSkeleton* skeleton = new (p) IAL0_AnimatedSkeleton;
-    if (skeleton->slot < 0) {
+    IAL0_AnimatedSkeleton* skeleton = NewFromPool<IAL0_AnimatedSkeleton>();
+    if (skeleton != nullptr && skeleton->slot < 0) {
         kvoPrintf("IAL0_AnimatedSkeleton: all %d slots in use\n", kSlotCount);
         delete skeleton;
         return nullptr;
@@ -38,7 +81,8 @@ IAL0_AnimatedSkeleton* IAL0_AnimatedSkeleton::Create()
 
 IAL0_AnimatedSkeleton::IAL0_AnimatedSkeleton()
 {
-    JointMath::Identity(root);
+    Matrix44Vu0::Identity(root);
+    Matrix44Vu0::Identity(m_Joint0);
     for (int s = 0; s < s_HighWater; ++s) {
         if (s_Slots[s] == 0) {
             slot = s;
@@ -51,12 +95,26 @@ IAL0_AnimatedSkeleton::IAL0_AnimatedSkeleton()
     if (slot >= 0) {
         s_Slots[slot] = 1;
     }
+    m_pNextLive = s_pLive;
+    if (s_pLive != nullptr) {
+        s_pLive->m_pPrevLive = this;
+    }
+    s_pLive = this;
     ++ms_LiveCount;
 }
 
 IAL0_AnimatedSkeleton::~IAL0_AnimatedSkeleton()
 {
     --ms_LiveCount;
+    if (m_pPrevLive != nullptr) {
+        m_pPrevLive->m_pNextLive = m_pNextLive;
+    } else if (s_pLive == this) {
+        s_pLive = m_pNextLive;
+    }
+    if (m_pNextLive != nullptr) {
+        m_pNextLive->m_pPrevLive = m_pPrevLive;
+    }
+    IAL0_ClearSubscriptions(m_Subscriptions);
     if (slot >= 0) {
         s_Slots[slot] = 0;
     }
@@ -78,12 +136,21 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
     for (std::uint32_t j = 0; j < joints.count; ++j) {
         joints.states[j] = h->joints.states[j];
         joints.matrices[j] = h->joints.matrices[j];
+        joints.matrices[joints.count + j] = h->joints.matrices[j];
     }
     joints.states[0] = static_cast<std::uint16_t>(JointArray::kNoParent | kModelValid);
     return true;
 }
 
-void IAL0_AnimatedSkeleton::SetRootCard(IAL0_Card* card) { rootCard = card; }
+void IAL0_AnimatedSkeleton::SetRootCard(IAL0_Card* card)
+{
+    rootCard = card;
+    if (card != nullptr) {
+        for (const AL0_EventElem* e : m_Subscriptions) {
+            card->WantEvent(e->id);
+        }
+    }
+}
 
 bool IAL0_AnimatedSkeleton::AdvanceRootCard(float dt)
 {
@@ -99,59 +166,158 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
     if (joint < 0 || static_cast<std::uint32_t>(joint) >= joints.count) {
         return;
     }
-    joints.matrices[joint] = m;
+    CurrentMatrices()[joint] = m;
     joints.states[joint] = static_cast<std::uint16_t>(joints.states[joint] | kSetByHand);
 }
 
 void IAL0_AnimatedSkeleton::SetAttachment(Attachment* record)
 {
     attachment = record;
+    attached = record != nullptr ? 1 : 0;
 }
 
 void IAL0_AnimatedSkeleton::GetWorldMatrix(int joint, Matrix44& out) const
 {
     if (joint < 0 || static_cast<std::uint32_t>(joint) >= joints.count) {
-        JointMath::Identity(out);
+        Matrix44Vu0::Identity(out);
         return;
     }
-    JointMath::Multiply(out, joints.matrices[joint], root);
+    Matrix44Vu0::Multiply(out, CurrentMatrices()[joint], root);
 }
 
 void IAL0_AnimatedSkeleton::GetWorldMatrices(Matrix44* out) const
 {
+    const Matrix44* m = CurrentMatrices();
     for (std::uint32_t j = 0; out != nullptr && j < joints.count; ++j) {
-        JointMath::Multiply(out[j], joints.matrices[j], root);
+        Matrix44Vu0::Multiply(out[j], m[j], root);
     }
 }
 
-void IAL0_AnimatedSkeleton::EvaluatePose()
+bool IAL0_AnimatedSkeleton::SubscribeEvent(std::uint32_t id, void* user, IAL0_EventCallback callback)
+{
+    AL0_EventElem* element = nullptr;
+    for (AL0_EventElem* e : m_Subscriptions) {
+        if (e->id == id) {
+            element = e;
+            break;
+        }
+    }
+    if (element == nullptr) {
+        element = AL0_EventElem::Create(id);
+        if (element == nullptr) {
+            return false;
+        }
+        m_Subscriptions.push_back(element);
+    }
+    element->subscribers.push_back(IAL0_Subscriber{callback, user});
+    if (rootCard != nullptr) {
+        rootCard->WantEvent(id);
+    }
+    return true;
+}
+
+void IAL0_AnimatedSkeleton::UnsubscribeEvent(std::uint32_t id, void* user)
+{
+    for (std::size_t i = 0; i < m_Subscriptions.size(); ++i) {
+        AL0_EventElem* e = m_Subscriptions[i];
+        if (e->id != id) {
+            continue;
+        }
+        std::erase_if(e->subscribers, [user](const IAL0_Subscriber& s) { return s.user == user; });
+        if (e->subscribers.empty()) {
+            m_Subscriptions.erase(m_Subscriptions.begin() + static_cast<std::ptrdiff_t>(i));
+            delete e;
+        }
+        return;
+    }
+}
+
+void IAL0_AnimatedSkeleton::DeliverEvents()
+{
+    const IAL0_EventTarget target{&m_Subscriptions, this, rootCard};
+    IAL0_EventList events;
+    rootCard->TakeEvents(target, events);
+    for (IAL0_EventStruct* e : events) {
+        e->chain = IAL0_EventStruct::kSingle;
+        target.Deliver(e);
+    }
+    IAL0_ClearEventList(events);
+}
+
+namespace {
+
+Vec4 RotationOf(const Matrix44& m)
+{
+    Matrix44 unit = m;
+    for (int r = 0; r < 3; ++r) {
+        const float length = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
+        for (int c = 0; c < 3; ++c) {
+            unit.m[r][c] = length > 0.0f ? m.m[r][c] / length : (r == c ? 1.0f : 0.0f);
+        }
+    }
+    return Matrix44Vu0::ToQuaternion(unit);
+}
+
+}  // namespace
+
+void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scratch)
 {
     const SkeletonHierarchy& h = *hierarchy;
-    IAL0_PoseProgram program;
-    if (rootCard != nullptr) {
-        rootCard->EmitPose(program);
-        program.Push(IAL0_PoseProgram::kWriteMatrix);
-        program.Push(IAL0_PoseProgram::kEnd);
+    Matrix44* current = CurrentMatrices();
+    const std::uint32_t n = joints.count;
+    if (rootCard == nullptr) {
+        for (std::uint32_t j = 1; j < n; ++j) {
+            std::uint16_t& state = joints.states[j];
+            if ((state & kSetByHand) == 0) {
+                current[j] = h.joints.matrices[j];
+            }
+            if (outRotations != nullptr) {
+                outRotations[j] = j < h.restPoseCount ? h.restPoses[j].rotation : Vec4{0, 0, 0, 1};
+            }
+            state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
+        }
+        return;
     }
-    for (std::uint32_t j = 1; j < joints.count; ++j) {
+
+    // The card tree writes its program and job records; the program then
+    // runs once per joint.
+    IAL0_PoseProgram program;
+    program.jointCount = n;
+    program.jobEnd = scratch + FrameScratch::kBlockSize;
+    std::uint8_t* end = rootCard->EmitPose(IAL0_JointMask::AllOf(n), scratch, program);
+    program.Push(IAL0_PoseProgram::kWriteMatrix);
+    program.Push(IAL0_PoseProgram::kEnd);
+    ScratchpadChannel::Wait();
+    const bool complete = end != nullptr && !program.overflowed;
+    if (!complete) {
+        kvoPrintf("IAL0_UpdateHierarchy: the pose tree does not fit its program; rest pose\n");
+    }
+    const IAL0_PoseProgram::Context context{&h, scratch, end != nullptr ? end : scratch};
+    for (std::uint32_t j = 1; j < n; ++j) {
         std::uint16_t& state = joints.states[j];
         if ((state & kSetByHand) == 0) {
-            // Without a card, or from a broken tree, the rest pose.
             JointPose pose;
-            if (rootCard != nullptr && program.Run(h, j, pose)) {
-                pose.translation.x *= scale;
-                pose.translation.y *= scale;
-                pose.translation.z *= scale;
-                pose.ToMatrix(joints.matrices[j]);
+            if (complete && program.Run(context, j, pose)) {
+                VuSkeleton::BuildMatrix(current[j], pose.rotation, pose.translation, scale);
             } else {
-                joints.matrices[j] = h.joints.matrices[j];
+                current[j] = h.joints.matrices[j];
             }
+        }
+        if (outRotations != nullptr) {
+            outRotations[j] = RotationOf(current[j]);
         }
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
     }
+    // The root motion: the absolute pose places a free skeleton when asked
+    // for; otherwise the change accumulates.
+    JointPose absolute, change;
+    absolute.flags = change.flags = JointPose::kRotation | JointPose::kTranslation;
+    rootCard->GetRootMotion(absolute, change);
+    ((steps & kAbsoluteRoot) != 0 && attached == 0 ? absolute : change).ToMatrix(m_Joint0);
+    DeliverEvents();
 }
 
-void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, int depth)
+void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
 {
     if (slot >= 0 && s_Slots[slot] == 1) {
         done = 0;
@@ -164,33 +330,49 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, int depth)
         return;
     }
     const std::uint32_t todo = steps & ~done;
+    IAL0_AnimatedSkeleton* parent =
+        attached != 0 && attachment != nullptr && attachment->parent != this ? attachment->parent : nullptr;
     if ((todo & kStepPose) != 0) {
-        EvaluatePose();
+        EvaluatePose(steps, scratch);
         done |= kStepPose;
     }
     if ((todo & kStepPlacement) != 0) {
-        if (attachment != nullptr && attachment->parent != nullptr &&
-            attachment->parent != this && depth < kMaxAttachmentDepth) {
-            IAL0_AnimatedSkeleton* parent = attachment->parent;
-            parent->Evaluate(kAllSteps, depth + 1);
-            parent->GetWorldMatrix(attachment->parentJoint, attachment->work);
-            root = attachment->work;  // the joint-0 transform is the identity
+        if (parent != nullptr) {
+            IAL0_UpdateHierarchy(parent, kAllSteps);
+            Matrix44 joint;
+            parent->GetWorldMatrix(attachment->parentJoint, joint);
+            attachment->work = joint;
+            Matrix44Vu0::Multiply(root, m_Joint0, attachment->work);
         } else if ((steps & kAbsoluteRoot) != 0) {
-            JointMath::Identity(root);
+            root = m_Joint0;
+        } else {
+            Matrix44Vu0::Multiply(root, m_Joint0, root);
         }
+        Matrix44Vu0::Identity(m_Joint0);
         done |= kStepPlacement;
     }
     if ((todo & kStepModel) != 0) {
+        Matrix44* current = CurrentMatrices();
+        if (parent != nullptr) {
+            IAL0_UpdateHierarchy(parent, kAllSteps);
+            const Matrix44* from = parent->CurrentMatrices();
+            for (std::uint32_t i = 0; i < attachment->links.Count(); ++i) {
+                const JointLinkList::Link& link = attachment->links.Get(i);
+                if (link.joint < joints.count && link.parentJoint < parent->joints.count) {
+                    current[link.joint] = from[link.parentJoint];
+                    joints.states[link.joint] =
+                        static_cast<std::uint16_t>((joints.states[link.joint] & ~kLocalFresh) | kModelValid);
+                }
+            }
+        }
         for (std::uint32_t j = 1; j < joints.count; ++j) {
             std::uint16_t& state = joints.states[j];
             if ((state & kLocalFresh) == 0 || (state & kModelValid) != 0) {
                 continue;
             }
-            const std::uint16_t parent = static_cast<std::uint16_t>(state & JointArray::kParentMask);
-            if (parent > 0 && parent < j) {
-                Matrix44 model;
-                JointMath::Multiply(model, joints.matrices[j], joints.matrices[parent]);
-                joints.matrices[j] = model;
+            const std::uint16_t p = static_cast<std::uint16_t>(state & JointArray::kParentMask);
+            if (p > 0 && p < j) {
+                Matrix44Vu0::Multiply(current[j], current[j], current[p]);
             }
             state = static_cast<std::uint16_t>((state & ~kLocalFresh) | kModelValid);
         }
@@ -200,9 +382,21 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, int depth)
 
 void IAL0_UpdateHierarchy(IAL0_AnimatedSkeleton* skeleton, std::uint32_t steps)
 {
-    if (skeleton != nullptr) {
-        skeleton->Evaluate(steps, 0);
+    if (skeleton == nullptr) {
+        return;
     }
+    void* scratch = FrameScratch::Take(FrameScratch::kBlockSize);
+    if (scratch == nullptr) {
+        // An attachment chain deeper than the stack (or a loop of them).
+        kvoPrintf("IAL0_UpdateHierarchy: the frame scratch stack is full; skeleton %d is not evaluated\n",
+                  skeleton->slot);
+        return;
+    }
+    if (VuMicrocodeManager::SelectProgramSet(VuMicrocodeManager::kSkeletonPrograms)) {
+        LoadVu0AnimationConstants();
+    }
+    skeleton->Evaluate(steps, static_cast<std::uint8_t*>(scratch));
+    FrameScratch::Restore(scratch);
 }
 
 void IAL0_BeginFrame()
@@ -216,25 +410,72 @@ void IAL0_BeginFrame()
 
 void IAL0_EndFrame()
 {
-    // One matrix set per skeleton in this version: nothing to switch.
+    for (IAL0_AnimatedSkeleton* s = s_pLive; s != nullptr; s = s->m_pNextLive) {
+        if (s->slot >= 0 && s_Slots[s->slot] == 2 && s->joints.count > 0) {
+            s->joints.buffer ^= 1u;
+        }
+    }
 }
+
+void IAL0_DetachAllCards()
+{
+    for (IAL0_AnimatedSkeleton* s = s_pLive; s != nullptr; s = s->m_pNextLive) {
+        s->rootCard = nullptr;
+        IAL0_ClearSubscriptions(s->m_Subscriptions);
+    }
+}
+
+namespace {
+
+template <class T>
+void MakePool()
+{
+    if (T::g_Pool == nullptr) {
+        FixedPool<T>::Init(T::kPoolCount);
+    }
+}
+
+template <class T>
+int PoolInUse()
+{
+    int n = 0;
+    for (const FixedPool<T>* p = T::g_Pool; p != nullptr; p = p->GetNext()) {
+        n += static_cast<int>(p->GetUsed());
+    }
+    return n;
+}
+
+}  // namespace
 
 void IAL0_CreatePools()
 {
-    if (IAL0_Animation::g_Pool == nullptr) {
-        FixedPool<IAL0_Animation>::Init(IAL0_Animation::kPoolCount);
-    }
-    if (IAL0_AnimationCard::g_Pool == nullptr) {
-        FixedPool<IAL0_AnimationCard>::Init(IAL0_AnimationCard::kPoolCount);
-    }
-    if (IAL0_AnimatedSkeleton::g_Pool == nullptr) {
-        FixedPool<IAL0_AnimatedSkeleton>::Init(IAL0_AnimatedSkeleton::kPoolCount);
+    MakePool<IAL0_Animation>();
+    MakePool<IAL0_AnimationCard>();
+    MakePool<IAL0_BlendCard>();
+    MakePool<IAL0_AnimatedSkeleton>();
+    MakePool<IAL0_EventStruct>();
+    MakePool<IAL0_EventManager>();
+    MakePool<AL0_EventElem>();
+    MakePool<AL0_ManualJoint>();
+    if (IAL0_AnimatedSkeleton::CountLive() == 0) {
+        for (std::uint8_t& s : s_Slots) {
+            s = 0;
+        }
+        s_HighWater = 0;
     }
 }
 
 void IAL0_DestroyPools()
 {
-    if (IAL0_AnimatedSkeleton::CountLive() != 0) {
-        kvoPrintf("IAL0_DestroyPools: %d skeletons still live\n", IAL0_AnimatedSkeleton::CountLive());
+    // Pages live for the rest of the run: what is still in use is a leak.
+    const int left = IAL0_AnimatedSkeleton::CountLive() + PoolInUse<IAL0_BlendCard>() +
+                     PoolInUse<IAL0_EventStruct>() + PoolInUse<AL0_EventElem>();
+    if (left != 0) {
+        kvoPrintf("IAL0_DestroyPools: %d skeleton-layer objects still live\n", left);
     }
+}
+
+void IAL0_InitAngleLimits()
+{
+    g_IAL0_AngleLimits = IAL0_AngleLimits{-0.8727f, 0.8727f, -0.2618f, 0.2618f, 3.4907f, -0.4363f, 0.7854f};
 }

@@ -1,22 +1,54 @@
 // The skeleton layer's animated object: a hierarchy bound to per-skeleton
-// joint matrices, a root card that poses it, a placement in the world and an
+// joint matrices, a root card that poses it, a placement in the world, an
 // optional attachment to a joint of another skeleton (the ball in a
-// keeper's hands). IAL0_UpdateHierarchy evaluates a skeleton on demand, at
-// most once per frame: IAL0_BeginFrame opens a frame, after which the first
-// request evaluates and later ones find the work done.
+// keeper's hands) and event subscriptions. IAL0_UpdateHierarchy evaluates a
+// skeleton on demand, at most once per frame: IAL0_BeginFrame opens a frame,
+// after which the first request evaluates and later ones find the work done.
 //
-// This first version keeps one matrix set per skeleton (the drawn frame's
-// copy comes with the renderer), has no event subscriptions and no joint
-// link lists: an attached skeleton is placed on its parent's joint.
+// Every skeleton keeps two sets of joint matrices, set after set: the frame
+// being evaluated writes the current set while the frame on screen reads the
+// other, and IAL0_EndFrame switches the sets of the skeletons evaluated in
+// the frame.
 #pragma once
 
+#include "anim/IAL0_Events.h"
 #include "anim/SkeletonFileCache.h"
 #include "foundation/FixedPool.h"
 
 #include <cstdint>
+#include <vector>
 
 class IAL0_AnimatedSkeleton;
 class IAL0_Card;
+
+// Joints of a skeleton that copy their model-space matrix from joints of the
+// skeleton it is attached to. The pairs live in one table shared by every
+// list.
+class JointLinkList {
+public:
+    static constexpr int kTableSize = 1000;
+
+    struct Link {
+        std::uint16_t joint = 0;        // of this skeleton
+        std::uint16_t parentJoint = 0;  // of the parent skeleton
+    };
+
+    JointLinkList() = default;
+    ~JointLinkList();
+    JointLinkList(const JointLinkList&) = delete;
+    JointLinkList& operator=(const JointLinkList&) = delete;
+
+    // Takes the lowest free table entry for the pair and appends it; false
+    // (with a debug line) when the table is full.
+    bool Add(std::uint16_t joint, std::uint16_t parentJoint);
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(m_Entries.size()); }
+    const Link& Get(std::uint32_t i) const;
+    // Free entries of the shared table (tests).
+    static int CountFree();
+
+private:
+    std::vector<std::uint16_t> m_Entries;  // table indices
+};
 
 // What a skeleton is attached to: a joint of a parent skeleton. Owned by the
 // skeleton's user.
@@ -24,7 +56,18 @@ struct Attachment {
     IAL0_AnimatedSkeleton* parent = nullptr;
     int parentJoint = 0;
     Matrix44 work{};
+    JointLinkList links;
 };
+
+// The default joint angle limits for the people models' joint tests
+// (radians).
+struct IAL0_AngleLimits {
+    float wideMin, wideMax;      // +-50 degrees
+    float narrowMin, narrowMax;  // +-15 degrees
+    float range;                 // 200 degrees
+    float bendMin, bendMax;      // -25 and 45 degrees
+};
+extern IAL0_AngleLimits g_IAL0_AngleLimits;
 
 class IAL0_AnimatedSkeleton : public FixedPooled<IAL0_AnimatedSkeleton> {
 public:
@@ -42,7 +85,7 @@ public:
     static constexpr std::uint32_t kAbsoluteRoot = 0x10;
 
     // A skeleton from its pool, constructed; null without a pool, when the
-    // pool cannot serve it or when every slot is taken.
+    // pool cannot serve it or when every slot is taken (with a debug line).
     static IAL0_AnimatedSkeleton* Create();
 
     IAL0_AnimatedSkeleton();
@@ -50,8 +93,9 @@ public:
     IAL0_AnimatedSkeleton(const IAL0_AnimatedSkeleton&) = delete;
     IAL0_AnimatedSkeleton& operator=(const IAL0_AnimatedSkeleton&) = delete;
 
-    // Binds the hierarchy: two matrices per joint, the parent links copied.
+    // Binds the hierarchy: two matrix sets per joint, the parent links copied.
     bool SetHierarchy(const SkeletonHierarchy* h);
+    // Stores the card and tells it every subscribed event id.
     void SetRootCard(IAL0_Card* card);
     bool AdvanceRootCard(float dt);
     void SetJointMatrix(int joint, const Matrix44& m);
@@ -63,7 +107,19 @@ public:
     // One joint's world matrix; identity for a joint outside the skeleton.
     void GetWorldMatrix(int joint, Matrix44& out) const;
 
-    const Matrix44& ModelMatrix(std::uint32_t joint) const { return joints.matrices[joint]; }
+    // Call-back for the event id with user data (a second subscription with
+    // the same user data adds a second call); false when no element can be
+    // made.
+    bool SubscribeEvent(std::uint32_t id, void* user, IAL0_EventCallback callback);
+    // Removes every subscriber of the id with that user data.
+    void UnsubscribeEvent(std::uint32_t id, void* user);
+    const IAL0_Subscriptions& Subscriptions() const { return m_Subscriptions; }
+
+    // The matrices being written this frame, and those of the frame on
+    // screen (the other set).
+    Matrix44* CurrentMatrices() const { return joints.matrices + joints.buffer * joints.count; }
+    const Matrix44* DrawnMatrices() const { return joints.matrices + (joints.buffer ^ 1u) * joints.count; }
+    const Matrix44& ModelMatrix(std::uint32_t joint) const { return CurrentMatrices()[joint]; }
 
     int slot = -1;
     const SkeletonHierarchy* hierarchy = nullptr;
@@ -71,29 +127,45 @@ public:
     IAL0_Card* rootCard = nullptr;
     Matrix44 root{};
     Attachment* attachment = nullptr;  // the placement follows it when set
+    std::uint32_t attached = 0;
     std::uint32_t done = 0;
     float scale = 1.0f;
+    Vec4* outRotations = nullptr;  // when set: each joint's local rotation
 
     // Live skeletons (tests and leak checks).
     static int CountLive() { return ms_LiveCount; }
 
 private:
     friend void IAL0_UpdateHierarchy(IAL0_AnimatedSkeleton* skeleton, std::uint32_t steps);
-    void Evaluate(std::uint32_t steps, int depth);
-    void EvaluatePose();
+    friend void IAL0_EndFrame();
+    friend void IAL0_DetachAllCards();
+    void Evaluate(std::uint32_t steps, std::uint8_t* scratch);
+    void EvaluatePose(std::uint32_t steps, std::uint8_t* scratch);
+    void DeliverEvents();
+
+    IAL0_Subscriptions m_Subscriptions;
+    Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
+    IAL0_AnimatedSkeleton* m_pNextLive = nullptr;
+    IAL0_AnimatedSkeleton* m_pPrevLive = nullptr;
 
     static int ms_LiveCount;
 };
 
 // Evaluates the steps of the mask not yet done this frame (bit 0 pose,
-// bit 1 model-space matrices, bit 2 placement, bit 0x10 absolute root).
+// bit 1 model-space matrices, bit 2 placement, bit 0x10 absolute root) in a
+// 16 KB block of the frame scratch stack, with the vector unit's skeleton
+// programs selected.
 void IAL0_UpdateHierarchy(IAL0_AnimatedSkeleton* skeleton, std::uint32_t steps);
 // Opens a frame: every skeleton in use is due for evaluation again.
 void IAL0_BeginFrame();
-// Closes the frame.
+// Closes the frame: every skeleton evaluated in it switches matrix sets.
 void IAL0_EndFrame();
-// The skeleton layer's pools (animations, animation cards, skeletons), made
-// once per run.
+// Every live skeleton loses its root card and its subscriptions.
+void IAL0_DetachAllCards();
+// The skeleton layer's pools, made once per run in this order: animations,
+// animation cards, blend cards, skeletons, event structs, event managers,
+// event elements, manual joints; the slot table is cleared.
 void IAL0_CreatePools();
 // Pages live for the rest of the run; the pools are only checked empty.
 void IAL0_DestroyPools();
+void IAL0_InitAngleLimits();

@@ -1,12 +1,58 @@
 #include "anim/IAL0_Card.h"
 
 #include "anim/ChunkRecord.h"
+#include "platform/kernel/Kernel.h"
+#include "render/frame/VuMicrocodeManager.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 // ----------------------------------------------------------------- clips
+
+namespace {
+
+namespace AP = DataFormat::AnimPack;
+namespace PR = DataFormat::PackedRotation;
+
+constexpr float kPi = 3.14159265358979f;
+
+// Kinds of channel: rotation, translation, scale.
+constexpr std::uint32_t kRotation = 0, kTranslation = 1, kScale = 2;
+
+std::uint32_t ReadU16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+
+float ReadF32(const std::uint8_t* p) { return std::bit_cast<float>(ChunkRecord::ReadWord(p)); }
+
+std::uint32_t KeyBytes(std::uint32_t counts)
+{
+    return 4 * (counts & 0xffu) + 12 * ((counts >> 8) & 0xffu) + 12 * ((counts >> 16) & 0xffu);
+}
+
+}  // namespace
+
+Vec4 IAL0_DecodeRotation(std::uint32_t packed)
+{
+    const std::uint32_t e = packed & ((1u << PR::kElevationBits) - 1);
+    const std::uint32_t a = (packed >> PR::kAzimuthShift) & ((1u << PR::kAzimuthBits) - 1);
+    const std::uint32_t g = (packed >> PR::kAngleShift) & ((1u << PR::kAngleBits) - 1);
+    const float phi = (static_cast<float>(e) / PR::kElevationSteps - 0.5f) * kPi;
+    const float theta = static_cast<float>(a) / PR::kAzimuthSteps * 2.0f * kPi;
+    const float psi = -static_cast<float>(g) / PR::kAngleSteps * kPi;
+    const float s = std::sin(0.5f * psi);
+    return Vec4{std::cos(phi) * std::cos(theta) * s, std::sin(phi) * s, std::cos(phi) * std::sin(theta) * s,
+                std::cos(0.5f * psi)};
+}
+
+IAL0_JointMask IAL0_JointMask::AllOf(std::uint32_t joints)
+{
+    IAL0_JointMask mask;
+    for (std::uint32_t j = 0; j < joints && j < 128; ++j) {
+        mask.words[j / 32] |= 1u << (j % 32);
+    }
+    return mask;
+}
 
 IAL0_Animation* IAL0_Animation::NewArray(std::uint32_t count)
 {
@@ -24,20 +70,25 @@ IAL0_Animation* IAL0_Animation::NewArray(std::uint32_t count)
     return clips;
 }
 
-namespace {
-
-namespace AP = DataFormat::AnimPack;
-
-std::uint32_t SetBits(std::uint32_t word)
+std::uint32_t IAL0_Animation::MaskWord(std::uint32_t kind, std::uint32_t word) const
 {
-    std::uint32_t n = 0;
-    for (; word != 0; word &= word - 1) {
-        ++n;
-    }
-    return n;
+    return channelMasks != nullptr ? ChunkRecord::ReadWord(channelMasks + 4 * (3 * kind + word)) : 0;
 }
 
-}  // namespace
+bool IAL0_Animation::HasChannel(std::uint32_t kind, std::uint32_t joint) const
+{
+    return joint < AP::kMaskJoints && (MaskWord(kind, joint / 32) >> (joint % 32) & 1u) != 0;
+}
+
+std::uint32_t IAL0_Animation::ChannelIndex(std::uint32_t kind, std::uint32_t joint) const
+{
+    std::uint32_t n = 0;
+    for (std::uint32_t w = 0; w < joint / 32; ++w) {
+        n += static_cast<std::uint32_t>(std::popcount(MaskWord(kind, w)));
+    }
+    const std::uint32_t below = (1u << (joint % 32)) - 1u;
+    return n + static_cast<std::uint32_t>(std::popcount(MaskWord(kind, joint / 32) & below));
+}
 
 bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
 {
@@ -46,6 +97,7 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
         return false;
     }
     record = clipRecord;
+    const ChunkRecord* channels = nullptr;
     ChunkChildCursor cursor;
     for (const ChunkRecord* c = clipRecord->FirstChild(cursor); c != nullptr; c = ChunkRecord::NextChild(cursor)) {
         if (c->Id() == AP::kClipHeaderId && c->IsGroup() && header == nullptr) {
@@ -53,20 +105,39 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
             if (const ChunkRecord* v = c->FindChild(AP::kClipFramesId)) frames = v->ValueU32();
             if (const ChunkRecord* v = c->FindChild(AP::kClipLoopingId)) looping = v->ValueU32();
             if (const ChunkRecord* v = c->FindChild(AP::kClipRateId)) rate = v->ValueF32();
-        } else if (c->Id() == AP::kClipChannelsId && !c->IsGroup() && channelMasks == nullptr) {
-            // The three masks must be there whole to count their joints.
-            if (std::uint64_t{c->ElementSize()} * c->Count() >= AP::kClipMaskWords * 4) {
-                channelMasks = c->Data();
-                std::uint32_t counts = 0;
-                for (std::uint32_t kind = 0; kind < 3; ++kind) {
-                    std::uint32_t n = 0;
-                    for (std::uint32_t w = 0; w < 3; ++w) {
-                        n += SetBits(ChunkRecord::ReadWord(channelMasks + 4 * (3 * kind + w)));
-                    }
-                    counts |= (n & 0xffu) << (8 * kind);
+        } else if (c->Id() == AP::kClipChannelsId && !c->IsGroup() && channels == nullptr) {
+            channels = c;
+        }
+    }
+    if (channels != nullptr) {
+        const std::uint64_t bytes = std::uint64_t{channels->ElementSize()} * channels->Count();
+        // The three masks must be there whole to count their joints.
+        if (bytes >= AP::kClipMaskWords * 4) {
+            channelMasks = channels->Data();
+            channelBytes = static_cast<std::uint32_t>(bytes < 0xffffffffu ? bytes : 0xffffffffu);
+            std::uint32_t counts = 0;
+            for (std::uint32_t kind = 0; kind < 3; ++kind) {
+                std::uint32_t n = 0;
+                for (std::uint32_t w = 0; w < 3; ++w) {
+                    n += static_cast<std::uint32_t>(std::popcount(MaskWord(kind, w)));
                 }
-                channelCounts = counts;
+                counts |= (n & 0xffu) << (8 * kind);
             }
+            channelCounts = counts;
+        }
+    }
+    // Every key entry and the key it names must lie inside the record.
+    if (header != nullptr && frames > 0) {
+        const std::uint64_t table = AP::kClipMaskWords * 4 + std::uint64_t{frames} * 2;
+        valid = channelMasks != nullptr && table <= channelBytes;
+        const std::uint32_t keyBytes = KeyBytes(channelCounts);
+        for (std::uint32_t f = 0; valid && f < frames; ++f) {
+            const std::uint32_t entry = ReadU16(channelMasks + AP::kClipMaskWords * 4 + 2 * f);
+            const std::uint64_t offset = std::uint64_t{entry & AP::kKeyOffsetMask} * 4;
+            valid = offset + keyBytes <= channelBytes;
+        }
+        if (!valid) {
+            kvoPrintf("IAL0_Animation: the keys of a clip reach past its record; it poses at rest\n");
         }
     }
     return header != nullptr;
@@ -78,7 +149,6 @@ bool IAL0_Animation::SetFromPack(const ChunkBlock& block, IAL0_Animation& animat
     if (table == nullptr || name == nullptr) {
         return false;
     }
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     ChunkElementCursor cursor{table, 0};
     for (bool more = ChunkRecord::FirstElement(cursor); more; more = ChunkRecord::NextElement(cursor)) {
         std::uint32_t length = 0;
@@ -86,15 +156,7 @@ bool IAL0_Animation::SetFromPack(const ChunkBlock& block, IAL0_Animation& animat
         if (entry == nullptr) {
             return false;
         }
-        int difference = 0;
-        for (std::uint32_t i = 0;; ++i) {
-            const char a = i < length ? fold(entry[i]) : '\0';
-            const char b = fold(name[i]);
-            if (a != b || a == '\0') {
-                difference = static_cast<unsigned char>(a) - static_cast<unsigned char>(b);
-                break;
-            }
-        }
+        const int difference = Utils::CompareFolded(entry, name, length);
         if (difference == 0) {
             return block.AnimationOfEntry(cursor, animation);
         }
@@ -110,8 +172,171 @@ float IAL0_Animation::GetDuration() const
     if (frames < 1 || !(rate > 0.0f)) {
         return 0.0f;
     }
-    return static_cast<float>(frames - 1) / (rate * 0.001f);
+    return static_cast<float>(frames - 1) * 1000.0f / rate;
 }
+
+const ChunkRecord* IAL0_Animation::FindEvents(std::uint32_t id) const
+{
+    if (header == nullptr) {
+        return nullptr;
+    }
+    ChunkChildCursor cursor;
+    for (const ChunkRecord* c = header->FirstChild(cursor); c != nullptr; c = ChunkRecord::NextChild(cursor)) {
+        if (c->Id() == id && !c->IsGroup() && c->ElementSize() >= 4) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+bool IAL0_Animation::SelectKeys(float time, KeyPair& out) const
+{
+    if (!valid) {
+        return false;
+    }
+    const float position = time * rate * 0.001f;
+    std::uint32_t p = position > 0.0f ? static_cast<std::uint32_t>(position) : 0;
+    if (p >= frames) {
+        p = frames - 1;
+    }
+    const std::uint8_t* table = channelMasks + AP::kClipMaskWords * 4;
+    // The odd entry of the stretch flags every-frame keys; the last even
+    // frame has none and keeps even-frame keys.
+    const std::uint32_t odd = p | 1u;
+    const bool everyFrame = odd < frames && (ReadU16(table + 2 * odd) & AP::kEveryFrameBit) != 0;
+    const std::uint32_t frameA = everyFrame ? p : (p & ~1u);
+    const std::uint32_t distance = everyFrame ? 1 : 2;
+    std::uint32_t frameB = frameA + distance;
+    if (frameB >= frames) {
+        frameB = frames - 1;  // at the end the next key is the last one
+    }
+    const std::uint32_t entryA = ReadU16(table + 2 * frameA);
+    const std::uint32_t entryB = ReadU16(table + 2 * frameB);
+    out.a = channelMasks + 4 * (entryA & AP::kKeyOffsetMask);
+    out.b = channelMasks + 4 * (entryB & AP::kKeyOffsetMask);
+    out.flagsA = entryA >> AP::kKeyFlagsShift;
+    out.flagsB = entryB >> AP::kKeyFlagsShift;
+    out.fraction = frameB > frameA ? (static_cast<float>(p) - static_cast<float>(frameA)) / distance : 0.0f;
+    return true;
+}
+
+namespace {
+
+// One key's values of a joint, copied from the clip into a job entry.
+void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t joint, IAL0_ClipJob::JointKey& out)
+{
+    const std::uint32_t counts = clip.channelCounts;
+    out = IAL0_ClipJob::JointKey{};
+    if (clip.HasChannel(kRotation, joint)) {
+        out.rotation = ChunkRecord::ReadWord(key + 4 * clip.ChannelIndex(kRotation, joint));
+    }
+    const std::uint8_t* translations = key + 4 * (counts & 0xffu);
+    if (clip.HasChannel(kTranslation, joint)) {
+        const std::uint8_t* t = translations + 12 * clip.ChannelIndex(kTranslation, joint);
+        for (int c = 0; c < 3; ++c) out.translation[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
+    }
+    const std::uint8_t* scales = translations + 12 * ((counts >> 8) & 0xffu);
+    if (clip.HasChannel(kScale, joint)) {
+        const std::uint8_t* s = scales + 12 * clip.ChannelIndex(kScale, joint);
+        for (int c = 0; c < 3; ++c) out.scale[c] = ReadF32(s + 4 * c);
+    }
+}
+
+// The pose between two keys of a joint (the vector unit's interpolation):
+// rest values where the masks have no channel.
+void Interpolate(const IAL0_ClipJob& job, std::uint32_t joint, float fraction, const JointPose& rest, JointPose& out)
+{
+    out = rest;
+    out.flags = JointPose::kRotation | JointPose::kTranslation | JointPose::kScale;
+    if (joint >= job.jointCount) {
+        return;
+    }
+    const auto has = [&](std::uint32_t kind) { return (job.masks[kind][joint / 32] >> (joint % 32) & 1u) != 0; };
+    const IAL0_ClipJob::JointKey& a = job.Keys(0)[joint];
+    const IAL0_ClipJob::JointKey& b = job.Keys(1)[joint];
+    if (has(kRotation)) {
+        out.rotation = VuSkeleton::Slerp(IAL0_DecodeRotation(a.rotation), IAL0_DecodeRotation(b.rotation), fraction);
+    }
+    if (has(kTranslation)) {
+        out.translation = Vec4{a.translation[0] + (b.translation[0] - a.translation[0]) * fraction,
+                               a.translation[1] + (b.translation[1] - a.translation[1]) * fraction,
+                               a.translation[2] + (b.translation[2] - a.translation[2]) * fraction, 1.0f};
+    }
+    if (has(kScale)) {
+        out.scale = Vec4{a.scale[0] + (b.scale[0] - a.scale[0]) * fraction,
+                         a.scale[1] + (b.scale[1] - a.scale[1]) * fraction,
+                         a.scale[2] + (b.scale[2] - a.scale[2]) * fraction, 1.0f};
+    }
+}
+
+void Mirror(JointPose& pose)
+{
+    pose.rotation = Vec4{pose.rotation.x, -pose.rotation.y, -pose.rotation.z, pose.rotation.w};
+    pose.translation.x = -pose.translation.x;
+}
+
+}  // namespace
+
+void IAL0_Animation::SampleJoint(float time, std::uint32_t joint, const JointPose& rest, JointPose& out) const
+{
+    KeyPair keys;
+    if (!SelectKeys(time, keys)) {
+        out = rest;
+        return;
+    }
+    // A job of one joint, read as the pose program reads it.
+    struct {
+        IAL0_ClipJob job;
+        IAL0_ClipJob::JointKey keys[2];
+    } one{};
+    one.job.jointCount = 1;
+    for (std::uint32_t kind = 0; kind < 3; ++kind) {
+        one.job.masks[kind][0] = HasChannel(kind, joint) ? 1u : 0u;
+    }
+    CopyKey(*this, keys.a, joint, one.keys[0]);
+    CopyKey(*this, keys.b, joint, one.keys[1]);
+    Interpolate(one.job, 0, keys.fraction, rest, out);
+}
+
+// ------------------------------------------------------------ job records
+
+std::uint32_t IAL0_ClipJob::SizeFor(std::uint32_t joints)
+{
+    return (static_cast<std::uint32_t>(sizeof(IAL0_ClipJob) + 2 * joints * sizeof(JointKey)) + 15u) & ~15u;
+}
+
+std::uint32_t IAL0_PoseJob::SizeFor(std::uint32_t joints)
+{
+    return static_cast<std::uint32_t>(sizeof(IAL0_PoseJob) + joints * sizeof(JointPose));
+}
+
+namespace IAL0_PoseStore {
+
+namespace {
+bool s_Used[kSlots] = {};
+}  // namespace
+
+JointPose g_Poses[kSlots][SkeletonHierarchy::kMaxJoints];
+
+int Take()
+{
+    for (int s = 0; s < kSlots; ++s) {
+        if (!s_Used[s]) {
+            s_Used[s] = true;
+            return s;
+        }
+    }
+    return -1;
+}
+
+void Give(int slot)
+{
+    if (slot >= 0 && slot < kSlots) {
+        s_Used[slot] = false;
+    }
+}
+
+}  // namespace IAL0_PoseStore
 
 // ----------------------------------------------------------- pose program
 
@@ -125,43 +350,108 @@ bool IAL0_PoseProgram::Push(std::uint32_t word)
     return true;
 }
 
-bool IAL0_PoseProgram::PushFloat(float value)
+bool IAL0_PoseProgram::PushFloat(float value) { return Push(std::bit_cast<std::uint32_t>(value)); }
+
+std::uint8_t* IAL0_PoseProgram::TakeJob(std::uint8_t* job, std::uint32_t size) const
 {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return Push(bits);
+    if (job == nullptr || jobEnd == nullptr || job > jobEnd || size > static_cast<std::size_t>(jobEnd - job)) {
+        return nullptr;
+    }
+    return job;
 }
 
-bool IAL0_PoseProgram::Run(const SkeletonHierarchy& hierarchy, std::uint32_t joint, JointPose& out) const
+bool IAL0_PoseProgram::Run(const Context& context, std::uint32_t joint, JointPose& out) const
 {
     constexpr int kDepth = 16;
+    constexpr int kMirrorDepth = 8;
     JointPose stack[kDepth];
     int top = 0;
-    const JointPose rest =
-        joint < hierarchy.restPoseCount && joint > 0
-            ? hierarchy.restPoses[joint]
-            : JointPose{.flags = JointPose::kRotation | JointPose::kTranslation | JointPose::kScale};
+    std::uint32_t joints[kMirrorDepth];
+    int mirrors = 0;
+    std::uint32_t j = joint;
+    const SkeletonHierarchy& h = *context.hierarchy;
+    const std::uint8_t* job = context.jobs;
+    const auto rest = [&](std::uint32_t k) {
+        return k > 0 && k < h.restPoseCount
+                   ? h.restPoses[k]
+                   : JointPose{.flags = JointPose::kRotation | JointPose::kTranslation | JointPose::kScale};
+    };
+    // The next job record of a kind, or null.
+    const auto nextJob = [&](std::uint32_t kind) -> const std::uint8_t* {
+        if (job == nullptr || context.jobsEnd - job < 16) return nullptr;
+        std::uint32_t k, size;
+        std::memcpy(&k, job, 4);
+        std::memcpy(&size, job + 4, 4);
+        if (k != kind || size < 16 || size > static_cast<std::size_t>(context.jobsEnd - job)) return nullptr;
+        const std::uint8_t* record = job;
+        job += size;
+        return record;
+    };
     for (std::uint32_t i = 0; i < count && !overflowed; ++i) {
         switch (words[i]) {
         case kEnd:
             return false;
-        case kClipPose:  // operand: the fraction between the two keys
+        case kClipPose: {  // operand: the fraction between the two keys
             if (i + 1 >= count || top >= kDepth) return false;
-            ++i;
-            stack[top++] = rest;  // no key data is sampled yet
+            const float fraction = std::bit_cast<float>(words[++i]);
+            const auto* record = reinterpret_cast<const IAL0_ClipJob*>(nextJob(IAL0_ClipJob::kKind));
+            if (record == nullptr) return false;
+            Interpolate(*record, j, fraction, rest(j), stack[top++]);
             break;
-        case kRestPose:
+        }
+        case kPushPose: {
+            // A baked pose's record when one comes next, else the rest pose.
             if (top >= kDepth) return false;
-            stack[top++] = rest;
+            const auto* record = reinterpret_cast<const IAL0_PoseJob*>(nextJob(IAL0_PoseJob::kKind));
+            stack[top++] = record != nullptr && j < record->jointCount ? record->Poses()[j] : rest(j);
             break;
+        }
+        case kMirrorJoint:
+            if (mirrors >= kMirrorDepth) return false;
+            joints[mirrors++] = j;
+            j = h.MirrorOf(j);
+            break;
+        case kMirrorPose:
+            if (top < 1) return false;
+            Mirror(stack[top - 1]);
+            if (mirrors > 0) j = joints[--mirrors];
+            break;
+        case kBlend: {
+            if (i + 1 >= count || top < 2) return false;
+            const float w = std::bit_cast<float>(words[++i]);
+            JointPose blended;
+            JointPose::Blend(stack[top - 2], stack[top - 1], w, blended);
+            stack[top - 2] = blended;
+            --top;
+            break;
+        }
+        case kAddRotation:
+            if (top < 2) return false;
+            stack[top - 2].rotation = VuSkeleton::Compose(stack[top - 2].rotation, stack[top - 1].rotation);
+            --top;
+            break;
+        case kStorePose:
+        case kRecallPose: {
+            if (i + 1 >= count) return false;
+            const std::uint32_t slot = words[++i];
+            if (slot >= static_cast<std::uint32_t>(IAL0_PoseStore::kSlots) || j >= SkeletonHierarchy::kMaxJoints) {
+                return false;
+            }
+            if (words[i - 1] == kStorePose) {
+                if (top < 1) return false;
+                IAL0_PoseStore::g_Poses[slot][j] = stack[top - 1];
+            } else {
+                if (top >= kDepth) return false;
+                stack[top++] = IAL0_PoseStore::g_Poses[slot][j];
+            }
+            break;
+        }
         case 2:
         case 6:
-        case kMirrorJoint:  // the left-right table comes with the people models
-        case kMirrorPose:
             break;
         case kWriteMatrix:
             if (top < 1) return false;
-            out = stack[top - 1];
+            out = stack[--top];
             return true;
         default:
             return false;
@@ -174,23 +464,31 @@ bool IAL0_PoseProgram::Run(const SkeletonHierarchy& hierarchy, std::uint32_t joi
 
 IAL0_Card::IAL0_Card() : time(0.0f), mirrored(0) {}
 
+namespace {
+
+void EmitMirror(std::uint32_t mirrored, IAL0_PoseProgram& program, std::uint32_t command)
+{
+    if (mirrored != 0) {
+        program.Push(command);
+    }
+}
+
+}  // namespace
+
 IAL0_AnimationCard::IAL0_AnimationCard()
 {
     rootPoses[0].flags = JointPose::kRotation | JointPose::kTranslation;
     rootPoses[0].translation = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
+IAL0_AnimationCard::~IAL0_AnimationCard() { ClearEvents(); }
+
 IAL0_AnimationCard* IAL0_AnimationCard::Create(const IAL0_Animation* clip, float cardValue)
 {
-    if (g_Pool == nullptr) {
-        return nullptr;
+    IAL0_AnimationCard* card = NewFromPool<IAL0_AnimationCard>();
+    if (card != nullptr) {
+        card->SetAnimation(clip, cardValue);
     }
-    void* slot = FixedPool<IAL0_AnimationCard>::Alloc(g_Pool, 1);
-    if (slot == nullptr) {
-        return nullptr;
-    }
-    IAL0_AnimationCard* card = new (slot) IAL0_AnimationCard;
-    card->SetAnimation(clip, cardValue);
     return card;
 }
 
@@ -212,25 +510,29 @@ void IAL0_AnimationCard::Reset()
     }
 }
 
+void IAL0_CardTurn::SetTurn(float angle)
+{
+    turn = angle;
+    turnSin = std::sin(0.5f * angle);
+    turnCos = std::cos(0.5f * angle);
+}
+
 float IAL0_AnimationCard::GetDuration() const { return animation != nullptr ? animation->GetDuration() : 0.0f; }
 
 void IAL0_AnimationCard::WrapOrClamp()
 {
     flags = static_cast<std::uint8_t>(flags & ~0x1fu);
+    if (!std::isfinite(time)) {
+        time = 0.0f;  // a step that was not a number
+    }
     const float duration = GetDuration();
     if (animation != nullptr && animation->looping != 0) {
-        if (duration <= 0.0f) {
+        if (!(duration > 0.0f)) {
             time = 0.0f;
             return;
         }
         if (time < 0.0f || time > duration) {
-            // The remainder after whole lengths of the clip, however far
-            // ahead (a time on an exact multiple beyond the first lands on 0,
-            // not on the end).
-            time = std::fmod(time, duration);
-            if (time < 0.0f) {
-                time += duration;
-            }
+            time = IAL0_WrapTime(time, duration, &m_Wraps);
             flags |= kWrapped;
         }
         return;
@@ -248,6 +550,9 @@ void IAL0_AnimationCard::Advance(float dt)
 {
     time += dt * speed;
     WrapOrClamp();
+    for (EventCursor& c : eventCursors) {
+        c.Advance(dt * speed, eventQueue);
+    }
 }
 
 void IAL0_AnimationCard::SetTime(float t)
@@ -255,16 +560,410 @@ void IAL0_AnimationCard::SetTime(float t)
     time = t;
     WrapOrClamp();
     flags |= kTimeSet;
+    m_Wraps = 0;
+    RootPoseAt(time, rootPoses[0]);  // a jump brings no root motion
+    for (EventCursor& c : eventCursors) {
+        c.Position(time, eventQueue);
+    }
 }
 
-void IAL0_AnimationCard::EmitPose(IAL0_PoseProgram& program) const
+int IAL0_AnimationCard::SetTime(int mode, float t)
 {
-    if (mirrored != 0) {
-        program.Push(IAL0_PoseProgram::kMirrorJoint);
+    if (mode != 1) {
+        SetTime(t);
+        return 1;
     }
-    program.Push(IAL0_PoseProgram::kClipPose);
-    program.PushFloat(0.0f);
-    if (mirrored != 0) {
-        program.Push(IAL0_PoseProgram::kMirrorPose);
+    const float duration = GetDuration();
+    const bool loops = animation != nullptr && animation->looping != 0;
+    float step = t - time;
+    if (speed > 0.0f && t < time) {
+        if (!loops) return 0;
+        step = duration + t - time;  // on to the end and round again
+    } else if (speed < 0.0f && t > time) {
+        if (!loops) return 0;
+        step = t - time - duration;
     }
+    const float savedSpeed = speed;
+    speed = 1.0f;
+    Advance(step);
+    speed = savedSpeed;
+    return 1;
+}
+
+void IAL0_AnimationCard::ClearEvents() { IAL0_ClearEventList(eventQueue); }
+
+void IAL0_AnimationCard::WantEvent(std::uint32_t id)
+{
+    if (animation == nullptr) {
+        return;
+    }
+    for (const EventCursor& c : eventCursors) {
+        if (c.id == id) return;
+    }
+    const ChunkRecord* events = animation->FindEvents(id);
+    if (events == nullptr) {
+        return;
+    }
+    EventCursor cursor;
+    cursor.record = events;
+    cursor.rate = animation->rate;
+    cursor.duration = GetDuration();
+    cursor.looping = animation->looping;
+    cursor.id = id;
+    cursor.Position(time, eventQueue);
+    eventCursors.push_back(cursor);
+}
+
+bool IAL0_AnimationCard::TakeEvents(const IAL0_EventTarget&, IAL0_EventList& out)
+{
+    if (eventQueue.empty()) {
+        return false;
+    }
+    out.insert(out.end(), eventQueue.begin(), eventQueue.end());
+    eventQueue.clear();
+    return true;
+}
+
+std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
+{
+    const std::uint32_t n = program.jointCount;
+    const std::uint32_t size = IAL0_ClipJob::SizeFor(n);
+    std::uint8_t* at = program.TakeJob(job, size);
+    if (at == nullptr) {
+        return nullptr;
+    }
+    auto* record = reinterpret_cast<IAL0_ClipJob*>(at);
+    std::memset(record, 0, size);
+    record->kind = IAL0_ClipJob::kKind;
+    record->size = size;
+    record->jointCount = n;
+    IAL0_Animation::KeyPair keys;
+    if (animation != nullptr && animation->SelectKeys(time, keys)) {
+        for (std::uint32_t kind = 0; kind < 3; ++kind) {
+            for (std::uint32_t w = 0; w < 3; ++w) {
+                record->masks[kind][w] = animation->MaskWord(kind, w) & mask.words[w];
+            }
+        }
+        record->channelCounts = animation->channelCounts;
+        record->keyFlags = (keys.flagsA & 3u) << 8 | (keys.flagsB & 3u) << 10;
+        const IAL0_JointMask any{{record->masks[0][0] | record->masks[1][0] | record->masks[2][0],
+                                  record->masks[0][1] | record->masks[1][1] | record->masks[2][1],
+                                  record->masks[0][2] | record->masks[1][2] | record->masks[2][2], 0}};
+        for (std::uint32_t j = 0; any.Any() && j < n && j < DataFormat::AnimPack::kMaskJoints; ++j) {
+            if ((any.words[j / 32] >> (j % 32) & 1u) != 0) {
+                CopyKey(*animation, keys.a, j, record->Keys(0)[j]);
+                CopyKey(*animation, keys.b, j, record->Keys(1)[j]);
+            }
+        }
+        EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
+        program.Push(IAL0_PoseProgram::kClipPose);
+        program.PushFloat(keys.fraction);
+        EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
+    } else {
+        // No usable keys: the record's empty masks give the rest pose.
+        program.Push(IAL0_PoseProgram::kClipPose);
+        program.PushFloat(0.0f);
+    }
+    return at + size;
+}
+
+void IAL0_AnimationCard::RootPoseAt(float t, JointPose& out) const
+{
+    const JointPose identity{.flags = JointPose::kRotation | JointPose::kTranslation};
+    if (animation == nullptr) {
+        out = identity;
+        return;
+    }
+    animation->SampleJoint(t, 0, identity, out);
+    out.flags = JointPose::kRotation | JointPose::kTranslation;
+    if (mirrored != 0) {
+        Mirror(out);
+    }
+}
+
+void IAL0_AnimationCard::GetRootMotion(JointPose& absolute, JointPose& change)
+{
+    RootPoseAt(time, absolute);
+    // change = now x (start^-1 x end)^loops x previous^-1, as matrices.
+    Matrix44 now, previous, inverse, m;
+    absolute.ToMatrix(now);
+    rootPoses[0].ToMatrix(previous);
+    Matrix44Vu0::InverseRigid(inverse, previous);
+    if (m_Wraps != 0) {
+        JointPose start, end;
+        RootPoseAt(0.0f, start);
+        RootPoseAt(GetDuration(), end);
+        Matrix44 s, e, sInverse, eInverse, loop;
+        start.ToMatrix(s);
+        end.ToMatrix(e);
+        Matrix44Vu0::InverseRigid(sInverse, s);
+        Matrix44Vu0::InverseRigid(eInverse, e);
+        // Forwards each loop goes from the start on to the end; backwards
+        // from the end back to the start.
+        if (m_Wraps > 0) {
+            Matrix44Vu0::Multiply(loop, sInverse, e);
+        } else {
+            Matrix44Vu0::Multiply(loop, eInverse, s);
+        }
+        const int loops = m_Wraps > 0 ? m_Wraps : -m_Wraps;
+        m = now;
+        for (int k = 0; k < loops && k < 64; ++k) {
+            Matrix44Vu0::Multiply(m, m, loop);
+        }
+        Matrix44Vu0::Multiply(m, m, inverse);
+    } else {
+        Matrix44Vu0::Multiply(m, now, inverse);
+    }
+    m_Wraps = 0;
+    change.rotation = Matrix44Vu0::ToQuaternion(m);
+    change.translation = Vec4{m.m[3][0], m.m[3][1], m.m[3][2], 1.0f};
+    change.scale = Vec4{1.0f, 1.0f, 1.0f, 1.0f};
+    change.flags = JointPose::kRotation | JointPose::kTranslation;
+    rootPoses[0] = absolute;
+}
+
+// ------------------------------------------------------------ blend card
+
+IAL0_BlendCard* IAL0_BlendCard::Create(IAL0_Card* a, IAL0_Card* b, float w)
+{
+    IAL0_BlendCard* card = NewFromPool<IAL0_BlendCard>();
+    if (card == nullptr) {
+        return nullptr;
+    }
+    card->childA = a;
+    card->childB = b;
+    card->weight = w;
+    return card;
+}
+
+bool IAL0_BlendCard::CanSynchronise() const
+{
+    return childA != nullptr && childB != nullptr && childA->CanSynchronise() && childB->CanSynchronise();
+}
+
+void IAL0_BlendCard::ClearEvents()
+{
+    if (childA != nullptr) childA->ClearEvents();
+    if (childB != nullptr) childB->ClearEvents();
+}
+
+void IAL0_BlendCard::WantEvent(std::uint32_t id)
+{
+    if (childA != nullptr) childA->WantEvent(id);
+    if (childB != nullptr) childB->WantEvent(id);
+}
+
+namespace {
+
+float Mix(const IAL0_Card* a, const IAL0_Card* b, float w, float (IAL0_Card::*value)() const)
+{
+    const float va = a != nullptr ? (a->*value)() : 0.0f;
+    const float vb = b != nullptr ? (b->*value)() : 0.0f;
+    return (1.0f - w) * va + w * vb;
+}
+
+}  // namespace
+
+float IAL0_BlendCard::GetDuration() const { return Mix(childA, childB, weight, &IAL0_Card::GetDuration); }
+
+float IAL0_BlendCard::GetSyncTimeFirst() const { return Mix(childA, childB, weight, &IAL0_Card::GetSyncTimeFirst); }
+
+float IAL0_BlendCard::GetSyncTimeSecond() const
+{
+    const float a = childA != nullptr ? childA->GetTime() - childA->GetSyncTimeSecond() : 0.0f;
+    const float b = childB != nullptr ? childB->GetTime() - childB->GetSyncTimeSecond() : 0.0f;
+    return time - ((1.0f - weight) * a + weight * b);
+}
+
+float IAL0_BlendCard::GetSyncTimeThird() const
+{
+    const float a = childA != nullptr ? childA->GetTime() - childA->GetSyncTimeThird() : 0.0f;
+    const float b = childB != nullptr ? childB->GetTime() - childB->GetSyncTimeThird() : 0.0f;
+    return time - ((1.0f - weight) * a + weight * b);
+}
+
+void IAL0_BlendCard::Advance(float dt)
+{
+    time += dt;
+    if (CanSynchronise()) {
+        // Both children reach their synchronisation points together.
+        const float rA = childA->GetSyncTimeFirst() - childA->GetTime() + childA->GetSyncTimeSecond();
+        const float rB = childB->GetSyncTimeFirst() - childB->GetTime() + childB->GetSyncTimeSecond();
+        const float mean = (1.0f - weight) * rA + weight * rB;
+        if (mean != 0.0f) {
+            childA->Advance(dt * rA / mean);
+            childB->Advance(dt * rB / mean);
+            return;
+        }
+    }
+    if (childA != nullptr) childA->Advance(dt);
+    if (childB != nullptr) childB->Advance(dt);
+}
+
+std::uint8_t* IAL0_BlendCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
+{
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
+    if (weight < 1e-4f || childB == nullptr) {
+        job = childA != nullptr ? childA->EmitPose(mask, job, program) : nullptr;
+    } else if (weight > 0.9999f || childA == nullptr) {
+        job = childB->EmitPose(mask, job, program);
+    } else {
+        job = childA->EmitPose(mask, job, program);
+        job = job != nullptr ? childB->EmitPose(mask, job, program) : nullptr;
+        program.Push(IAL0_PoseProgram::kBlend);
+        program.PushFloat(weight);
+    }
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
+    return job;
+}
+
+void IAL0_BlendCard::GetRootMotion(JointPose& absolute, JointPose& change)
+{
+    JointPose aAbs, aChange, bAbs, bChange;
+    if (childA != nullptr) childA->GetRootMotion(aAbs, aChange);
+    if (childB != nullptr) childB->GetRootMotion(bAbs, bChange);
+    JointPose::Blend(aAbs, bAbs, weight, absolute);
+    JointPose::Blend(aChange, bChange, weight, change);
+}
+
+bool IAL0_BlendCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& out)
+{
+    const std::size_t first = out.size();
+    if (childA != nullptr) childA->TakeEvents(target, out);
+    for (std::size_t i = first; i < out.size(); ++i) {
+        out[i]->weight *= 1.0f - weight;
+    }
+    IAL0_EventList fromB;
+    if (childB != nullptr) childB->TakeEvents(target, fromB);
+    for (IAL0_EventStruct* e : fromB) {
+        e->weight *= weight;
+    }
+    // Each of A's events pairs with a B event of the same id; the others go.
+    std::size_t kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        IAL0_EventStruct* a = out[i];
+        IAL0_EventStruct* partner = nullptr;
+        for (std::size_t k = 0; k < fromB.size(); ++k) {
+            if (fromB[k]->id == a->id) {
+                partner = fromB[k];
+                fromB.erase(fromB.begin() + static_cast<std::ptrdiff_t>(k));
+                break;
+            }
+        }
+        if (partner == nullptr) {
+            delete a;
+            continue;
+        }
+        IAL0_EventStruct* tail = a;
+        while (tail->next != nullptr) tail = tail->next;
+        tail->next = partner;
+        out[kept++] = a;
+    }
+    out.resize(kept);
+    for (std::size_t i = first; i < out.size(); ++i) {
+        IAL0_EventStruct* head = out[i];
+        head->chain = IAL0_EventStruct::kFirst;
+        target.Deliver(head);
+        IAL0_EventStruct* last = head;
+        for (IAL0_EventStruct* p = head->next; p != nullptr; p = p->next) {
+            p->chain = p->next != nullptr ? IAL0_EventStruct::kMiddle : IAL0_EventStruct::kLast;
+            target.Deliver(p);
+            last = p;
+        }
+        head->TakePayload(*last);
+        head->time = time;
+        IAL0_EventStruct* partners = head->next;
+        head->next = nullptr;
+        while (partners != nullptr) {
+            IAL0_EventStruct* following = partners->next;
+            partners->next = nullptr;
+            delete partners;
+            partners = following;
+        }
+    }
+    IAL0_ClearEventList(fromB);
+    return out.size() > first;
+}
+
+// ------------------------------------------------- add and hold cards
+
+void IAL0_FilterCard::ClearEvents()
+{
+    if (child != nullptr) child->ClearEvents();
+}
+
+void IAL0_FilterCard::WantEvent(std::uint32_t id)
+{
+    if (child != nullptr) child->WantEvent(id);
+}
+
+void IAL0_FilterCard::Advance(float dt)
+{
+    time += dt;
+    if (child != nullptr) child->Advance(dt);
+}
+
+bool IAL0_FilterCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& out)
+{
+    return child != nullptr && child->TakeEvents(target, out);
+}
+
+void IAL0_FilterCard::GetRootMotion(JointPose& absolute, JointPose& change)
+{
+    if (child != nullptr) child->GetRootMotion(absolute, change);
+}
+
+IAL0_AddCard::IAL0_AddCard(IAL0_Card* a, IAL0_Card* b) : childB(b) { child = a; }
+
+void IAL0_AddCard::Advance(float dt)
+{
+    IAL0_FilterCard::Advance(dt);
+    if (childB != nullptr) childB->Advance(dt);
+}
+
+std::uint8_t* IAL0_AddCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
+{
+    if (child == nullptr || childB == nullptr) {
+        return child != nullptr ? child->EmitPose(mask, job, program) : job;
+    }
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
+    job = child->EmitPose(mask, job, program);
+    job = job != nullptr ? childB->EmitPose(mask, job, program) : nullptr;
+    program.Push(IAL0_PoseProgram::kAddRotation);
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
+    return job;
+}
+
+IAL0_HoldPositionCard::IAL0_HoldPositionCard(IAL0_Card* c) : slot(IAL0_PoseStore::Take())
+{
+    child = c;
+    if (slot < 0) {
+        kvoPrintf("IAL0_HoldPositionCard: every stored-pose slot is taken; the child plays on\n");
+    }
+}
+
+IAL0_HoldPositionCard::~IAL0_HoldPositionCard() { IAL0_PoseStore::Give(slot); }
+
+std::uint8_t* IAL0_HoldPositionCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job,
+                                              IAL0_PoseProgram& program)
+{
+    if (slot < 0) {
+        return child != nullptr ? child->EmitPose(mask, job, program) : job;
+    }
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
+    if (!captured) {
+        if (child != nullptr) {
+            job = child->EmitPose(mask, job, program);
+        } else {
+            program.Push(IAL0_PoseProgram::kPushPose);
+        }
+        program.Push(IAL0_PoseProgram::kStorePose);
+        program.Push(static_cast<std::uint32_t>(slot));
+        captured = job != nullptr;
+    } else {
+        program.Push(IAL0_PoseProgram::kRecallPose);
+        program.Push(static_cast<std::uint32_t>(slot));
+    }
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
+    return job;
 }

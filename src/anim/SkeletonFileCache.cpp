@@ -3,6 +3,7 @@
 #include "foundation/ChunkFile.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
+#include "render/frame/VuMicrocodeManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,47 +11,10 @@
 
 // ------------------------------------------------------------ joint maths
 
-namespace JointMath {
-
-void Identity(Matrix44& out)
-{
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            out.m[r][c] = r == c ? 1.0f : 0.0f;
-        }
-    }
-}
-
-void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b)
-{
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                          a.m[r][3] * b.m[3][c];
-        }
-    }
-}
-
-void InverseRigid(Matrix44& out, const Matrix44& m)
-{
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            out.m[r][c] = m.m[c][r];
-        }
-        out.m[r][3] = 0.0f;
-    }
-    for (int c = 0; c < 3; ++c) {
-        // -(t x R^T): component c is -(t . row c of R).
-        out.m[3][c] = -(m.m[3][0] * m.m[c][0] + m.m[3][1] * m.m[c][1] + m.m[3][2] * m.m[c][2]);
-    }
-    out.m[3][3] = 1.0f;
-}
-
-}  // namespace JointMath
 
 void JointPose::ToMatrix(Matrix44& out) const
 {
-    JointMath::Identity(out);
+    Matrix44Vu0::Identity(out);
     if ((flags & (kRotation | 0x2u)) != 0) {
         Matrix44Vu0::FromQuaternion(out, rotation);
     }
@@ -69,6 +33,17 @@ void JointPose::ToMatrix(Matrix44& out) const
     }
 }
 
+void JointPose::Blend(const JointPose& a, const JointPose& b, float w, JointPose& out)
+{
+    const auto mix = [w](const Vec4& x, const Vec4& y) {
+        return Vec4{x.x + (y.x - x.x) * w, x.y + (y.y - x.y) * w, x.z + (y.z - x.z) * w, x.w + (y.w - x.w) * w};
+    };
+    out.rotation = VuSkeleton::Slerp(a.rotation, b.rotation, w);
+    out.translation = mix(a.translation, b.translation);
+    out.scale = mix(a.scale, b.scale);
+    out.flags = a.flags | b.flags;
+}
+
 // ------------------------------------------------------------ joint array
 
 bool JointArray::Init(std::uint32_t jointCount, std::uint32_t perJoint)
@@ -84,7 +59,7 @@ bool JointArray::Init(std::uint32_t jointCount, std::uint32_t perJoint)
         return false;
     }
     for (std::uint32_t i = 0; i < jointCount * perJoint; ++i) {
-        JointMath::Identity(matrices[i]);
+        Matrix44Vu0::Identity(matrices[i]);
     }
     for (std::uint32_t i = 0; i < jointCount; ++i) {
         states[i] = kCreated;
@@ -166,6 +141,8 @@ void SkeletonHierarchy::Release()
     Free(restPoses);
     Free(inverseBind);
     delete[] m_pNames;
+    delete[] m_pMirror;
+    m_pMirror = nullptr;
     restPoses = nullptr;
     inverseBind = nullptr;
     m_pNames = nullptr;
@@ -182,13 +159,15 @@ bool SkeletonHierarchy::Allocate(std::uint32_t count)
     restPoses = static_cast<JointPose*>(Malloc(std::size_t{count} * sizeof(JointPose)));
     inverseBind = static_cast<Matrix44*>(MemAlign(128, std::size_t{count} * sizeof(Matrix44)));
     m_pNames = new (std::nothrow) char[count][Hir::kNameSize + 1]();
-    if (restPoses == nullptr || inverseBind == nullptr || m_pNames == nullptr) {
+    m_pMirror = new (std::nothrow) std::uint8_t[count];
+    if (restPoses == nullptr || inverseBind == nullptr || m_pNames == nullptr || m_pMirror == nullptr) {
         Release();
         return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         new (&restPoses[i]) JointPose;
-        JointMath::Identity(inverseBind[i]);
+        Matrix44Vu0::Identity(inverseBind[i]);
+        m_pMirror[i] = static_cast<std::uint8_t>(i);
     }
     restPoseCount = count;
     return true;
@@ -254,19 +233,45 @@ bool SkeletonHierarchy::Build(const std::uint8_t* bytes, std::uint32_t size)
         Release();
         return false;
     }
-    JointMath::Identity(world[0]);
+    Matrix44Vu0::Identity(world[0]);
     for (std::uint32_t i = 1; i < count; ++i) {
         const std::uint16_t parent = joints.Parent(i);
         if (i == 1 || parent == JointArray::kNoParent) {
             world[i] = joints.matrices[i];
         } else {
-            JointMath::Multiply(world[i], joints.matrices[i], world[parent]);
+            Matrix44Vu0::Multiply(world[i], joints.matrices[i], world[parent]);
         }
-        JointMath::InverseRigid(inverseBind[i], world[i]);
+        Matrix44Vu0::InverseRigid(inverseBind[i], world[i]);
     }
     Free(world);
     DecomposeRestPoses();
+    BuildMirrorTable();
     return true;
+}
+
+void SkeletonHierarchy::BuildMirrorTable()
+{
+    // "L_<stem>" pairs with "R_<stem>"; every other joint mirrors to itself.
+    for (std::uint32_t j = 1; j < joints.count; ++j) {
+        const char* name = m_pNames[j];
+        if (name[0] != 'L' || name[1] != '_') {
+            continue;
+        }
+        char other[Hir::kNameSize + 1];
+        std::memcpy(other, name, sizeof other);
+        other[0] = 'R';
+        const int partner = FindJoint(other);
+        // A joint pairs once: a second joint of the same name stays its own.
+        if (partner > 0 && m_pMirror[j] == j && m_pMirror[partner] == partner) {
+            m_pMirror[j] = static_cast<std::uint8_t>(partner);
+            m_pMirror[partner] = static_cast<std::uint8_t>(j);
+        }
+    }
+}
+
+std::uint32_t SkeletonHierarchy::MirrorOf(std::uint32_t joint) const
+{
+    return m_pMirror != nullptr && joint < joints.count ? m_pMirror[joint] : joint;
 }
 
 void SkeletonHierarchy::DecomposeRestPoses()
@@ -346,19 +351,7 @@ void BaseName(const char* fileName, char (&out)[30])
     out[i] = '\0';
 }
 
-bool SameBaseName(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
-        if (ca != cb) {
-            return false;
-        }
-        if (ca == '\0') {
-            return true;
-        }
-    }
-}
+bool SameBaseName(const char* a, const char* b) { return Utils::CompareFolded(a, b) == 0; }
 
 // A global list of entries, appended at the tail and searched from the
 // head. Destroy frees what an entry holds.

@@ -57,15 +57,11 @@ struct JointPose {
     // Identity; with a rotation the quaternion's; with a translation row 3;
     // with a scale rows 0-2 scaled.
     void ToMatrix(Matrix44& out) const;
+    // out = a blended towards b by w: rotations along the shorter arc
+    // (linearly when nearly equal), translations and scales linearly.
+    static void Blend(const JointPose& a, const JointPose& b, float w, JointPose& out);
 };
 
-namespace JointMath {
-void Identity(Matrix44& out);
-// out = a x b (row vectors); out may not alias a or b.
-void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b);
-// The inverse of a rigid transform: rotation transposed, t -> -(t x R^T).
-void InverseRigid(Matrix44& out, const Matrix44& m);
-}  // namespace JointMath
 
 class SkeletonHierarchy {
 public:
@@ -89,6 +85,9 @@ public:
     const char* GetJointName(std::uint32_t joint) const;
     // The first joint of that name (exact case), -1 when none.
     int FindJoint(const char* name) const;
+    // The joint's left-right partner: "L_<stem>" and "R_<stem>" pair up,
+    // every other joint is its own.
+    std::uint32_t MirrorOf(std::uint32_t joint) const;
 
     JointArray joints;
     float scale = 0.0f;
@@ -100,9 +99,11 @@ private:
     bool Build(const std::uint8_t* bytes, std::uint32_t size);
     bool Allocate(std::uint32_t count);
     void DecomposeRestPoses();
+    void BuildMirrorTable();
     void Release();
 
     char (*m_pNames)[DataFormat::Hir::kNameSize + 1] = nullptr;
+    std::uint8_t* m_pMirror = nullptr;
 };
 
 // The ".hir" cache.

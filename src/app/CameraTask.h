@@ -1,13 +1,14 @@
-// The match task that owns the match's game cameras: it keeps the list of
-// cameras, knows which one is current and runs it every frame. The scene
-// tasks draw through its current camera and the input mapping turns the
-// sticks into directions on the pitch by it. Published as gCameraTask while
-// it exists.
+// The match task that owns the match's game cameras: it reads the camera
+// definition files of the stadium, keeps the list of cameras, knows which
+// one is current and runs it every frame by the game state, and cycles the
+// replay cameras through an instant replay. The scene tasks draw through its
+// current camera and the input mapping turns the sticks into directions on
+// the pitch by it. Published as gCameraTask while it exists.
 //
-// This first version builds one camera in place of the camera definition
-// files (which come with the presentation): the play camera, id 0, high on
-// the near touch line at the halfway line looking across the pitch (+z), and
-// makes it current.
+// The camera definitions give each camera its id (and whether an instant
+// replay cycles through it); every camera looks across the pitch from high
+// on the near touch line at the halfway line (+z). Without definition files
+// the task has the play camera alone, id 0.
 #pragma once
 
 #include "app/Task.h"
@@ -19,26 +20,38 @@ class GameCamera;
 class CameraTask : public Task {
 public:
     static constexpr std::uint32_t kMask = 63;
-    static constexpr int kMaxCameras = 16;
+    static constexpr int kMaxCameras = 32;
     static constexpr int kPlayCameraId = 0;
+    static constexpr int kNetworkCameraId = 9;
+    static constexpr int kMaxFiles = 8;
 
     explicit CameraTask(std::uint32_t currentBits = GAMESTATE_PLAY);
     ~CameraTask() override;
 
     void Update() override;
+    void OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) override;
+
+    // The camera files of a stadium by its cut-scene id, in load order;
+    // returns their count.
+    static int CameraFiles(int cutsceneId, const char* (&files)[kMaxFiles]);
 
     // The first camera of the list with the id; null when absent.
     GameCamera* FindCamera(int id) const;
     void SelectCamera(int id);
     // Already current: only its update; otherwise it becomes the current
-    // and last selected camera.
+    // and last selected camera and starts afresh.
     void SetCurrentCamera(GameCamera* camera);
     GameCamera* GetCurrentCamera() const { return m_pCurrentCamera; }
-    // Puts the cameras back to their starting views (all of them when full).
+    // Puts the cameras back to their starting views.
     void ResetCameras(bool full);
-    // The next replay camera of the cycle.
+    // The next replay camera of the cycle (after the last, the first).
     void SwitchReplayCamera();
     int GetResetCount() const { return m_Resets; }
+    int GetCameraCount() const { return m_CameraCount; }
+    GameCamera* GetCamera(int i) const { return i >= 0 && i < m_CameraCount ? m_Cameras[i] : nullptr; }
+    // Whether the current replay camera is the one of id 4 (the
+    // presentation's replay-camera flag).
+    bool IsReplayCameraFlagSet() const { return m_ReplayCameraFlag; }
 
     // Appends a camera of the id; null when the list is full.
     GameCamera* AddCamera(int id);
@@ -47,11 +60,18 @@ public:
     void RemoveCamera(GameCamera* camera);
 
 private:
+    void LoadCameras();
+    void StartReplayCycle();
+
     GameCamera* m_pCurrentCamera = nullptr;
     GameCamera* m_pLastSelected = nullptr;
+    GameCamera* m_pRememberedPlayCamera = nullptr;
     GameCamera* m_Cameras[kMaxCameras] = {};
     int m_CameraCount = 0;
+    int m_ReplayCursor = -1;
+    std::uint32_t m_GameState;
     int m_Resets = 0;
+    bool m_ReplayCameraFlag = false;
 };
 
 // The camera task of the running match; null outside one.

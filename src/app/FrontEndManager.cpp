@@ -27,7 +27,9 @@
 #include "menuframework/MenusModuleImports.h"
 #include "render/IPUManager.h"
 #include "render/LightSet.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/RenderLayer.h"
+#include "render/frame/View.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdio>
@@ -208,6 +210,9 @@ FrontEndManager::FrontEndManager() {
     // menu framework: the screen icon's bitmap, made once for the run.
     Step("menu set-up");
     gMenuSetup.EnterFrontEnd();
+    m_pMenuLayer = new RenderLayer(View::m_instance);
+    m_pMenuLayer->SetClearColour(16, 24, 48);
+    View::m_instance.AddRenderLayer(m_pMenuLayer);
 
     Step("sound");
     if (Sound::Interface* sound = Sound::Interface::Instance()) {
@@ -235,6 +240,9 @@ FrontEndManager::~FrontEndManager() {
     // menu framework: the screen icon's texture binding and bitmap released.
 
     Step("menu framework");
+    View::m_instance.RemoveRenderLayer(m_pMenuLayer);
+    delete m_pMenuLayer;
+    m_pMenuLayer = nullptr;
     Menu::ReleaseAll();
     // The main menu is the menus module's: it must not outlive the module,
     // which is unloaded when a match starts.

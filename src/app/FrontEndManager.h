@@ -34,6 +34,8 @@ public:
     void* m_pPlayerTextures = nullptr;  // the "playertextures" chunk file's block
 };
 
+class RenderLayer;
+
 class FrontEndManager : public TaskProcess {
 public:
     static constexpr int kLayerFiles = 3;
@@ -44,6 +46,9 @@ public:
     Stadiums* m_pStadiums = nullptr;
     void* m_pMenuResources = nullptr;  // the "menuresources" chunk file's block
     void* m_pLayerFiles[kLayerFiles] = {};
+    // The root menu's full-screen layer, cleared to the menus' background
+    // colour (the menu framework's view port takes its place later).
+    RenderLayer* m_pMenuLayer = nullptr;
 
     // The menus' two video-memory regions while the front end lives, taken
     // from the texture manager's and given back to it at the end.

@@ -2,6 +2,7 @@
 
 #include "app/CameraTask.h"
 #include "app/Main.h"
+#include "app/MatchScenery.h"
 #include "app/MatchTasks.h"
 #include "app/ProgramManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
@@ -9,6 +10,8 @@
 #include "foundation/Controller.h"
 #include "foundation/MathUtil.h"
 #include "foundation/References.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
@@ -23,14 +26,20 @@
 #include "match/MatchQuery.h"
 #include "match/SetPieceConfig.h"
 #include "online/QandrimexClients.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "render/IPUManager.h"
+#include "render/frame/RenderLayer.h"
+#include "render/frame/View.h"
+#include "stadium/CrowdSeats.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <strings.h>
 
 int gInGameMenuOpen = 0;
 std::uint8_t gPausingPad = 0;
@@ -64,11 +73,48 @@ bool FindPadWithButtonPressed(std::uint16_t mask, int* out) {
     return false;
 }
 
+// A substitution: the outgoing player's model leaves, the incoming player's
+// (a goalkeeper's when asked) is made in its place.
+void ExchangePlayerModels(int side, short offId, short onId, bool goalkeeper) {
+    if (PlayerModel* off = FindPlayerModel(side, offId)) ReleasePlayerModel(off);
+    CreatePlayerModel(side, onId, goalkeeper);
+}
+
 }  // namespace
 
 std::uint32_t GameManager::NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
                                        std::uint32_t strictness, std::uint32_t substitutions) {
     return home * (away * 2u) * ((weather + 1u) * 4u) * ((strictness + 1u) * 8u) * ((substitutions + 1u) * 16u);
+}
+
+bool GameManager::LoadWeatherTint(TexManager::WeatherTint& tint, const char* file, int weather) {
+    static const char* const kElements[4] = {"HLS_CLEAR", "HLS_OVERCAST", "HLS_RAIN", "HLS_SNOW"};
+    if (weather < 0 || weather > 3) return true;
+    char path[128];
+    std::snprintf(path, sizeof path, "resources/%s", file);
+    XmlFile xml(path);
+    const XmlNode* root = xml.RootNode();
+    const XmlNode* element = root ? root->SelectSingleNode(kElements[weather]) : nullptr;
+    const XmlNode* activate = element ? element->SelectSingleNode("ACTIVATE") : nullptr;
+    if (activate == nullptr || strcasecmp(activate->NodeValue(), "ON") != 0) return true;
+    const int remembered = tint.m_Active;
+    tint.m_Active = 1;
+    std::uint16_t* values[3] = {&tint.m_Lightness, &tint.m_Saturation, &tint.m_Whiteness};
+    const char* const names[3] = {"LIGHTNESS", "SATURATION", "WHITENESS"};
+    for (int i = 0; i < 3; ++i) {
+        const XmlNode* node = element->SelectSingleNode(names[i]);
+        const char* text = node ? node->NodeValue() : nullptr;
+        char* end = nullptr;
+        const long value = text ? std::strtol(text, &end, 10) : 0;
+        if (text == nullptr || end == text || *end != '\0' || value < -32768 || value > 65535) {
+            tint.m_Active = 0;
+            return false;
+        }
+        *values[i] = std::uint16_t(value);
+    }
+    TexManager::ApplyWeatherTint(1);
+    tint.m_Active = remembered;
+    return true;
 }
 
 void GameManager::ChooseOfficialAppearances(int strictness, int (&looks)[3]) {
@@ -117,8 +163,9 @@ void GameManager::ConstructionStep(int step) {
         // with the renderer.
         break;
     case 4:
-        // The kits come with the kit choice.
+        m_KitChoice.ChooseKits();
         IAL0_CreatePools();
+        IAL0_InitAngleLimits();
         ReplayBuffer::Reset();
         break;
     case 5: {
@@ -128,6 +175,9 @@ void GameManager::ConstructionStep(int step) {
         m_ClearColour[1] = rain ? 0 : 104;
         m_ClearColour[2] = rain ? 0 : 16;
         m_ClearColour[3] = 128;
+        m_pRenderLayer = new RenderLayer(View::m_instance, 0, 0, 512, 512);
+        m_pRenderLayer->SetClearColour(m_ClearColour[0], m_ClearColour[1], m_ClearColour[2], m_ClearColour[3]);
+        View::m_instance.AddRenderLayer(m_pRenderLayer);
         break;
     }
     case 6:
@@ -135,6 +185,9 @@ void GameManager::ConstructionStep(int step) {
         IPUManager::Reset();
         break;
     case 7:
+        // The animated textures, the stadium, the crowd and the pitch
+        // resources come with their subsystems; the scenery's named textures:
+        LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
         break;
     case 8: {
         char name[sizeof m_StadiumPath + 16];
@@ -151,11 +204,24 @@ void GameManager::ConstructionStep(int step) {
         }
         break;
     case 10:
+        // The managers' faces and the head textures come with the people;
+        // a model for every player of both teams.
+        if (AiGame* game = gAiGame)
+            for (int side = 0; side < 2; ++side)
+                if (const AiTeam* team = game->teams[side])
+                    for (int i = 0; i < team->players.size(); ++i)
+                        CreatePlayerModel(side, short(team->players[i]->id), team->players[i]->IsKeeper() != 0);
+        MatchQuery::SetModelExchange(&ExchangePlayerModels);
         break;
     case 11:
         ChooseOfficialAppearances(gMatchData.m_Settings.m_Strictness, m_OfficialLooks);
         break;
     case 12:
+        // The people, cut-scene and stadium objects come with their
+        // subsystems; the managers' faces, and the goal nets are the ball's.
+        GenerateManagerFaces();
+        m_GoalNets.Build();
+        m_GoalNets.GiveToBall();
         break;
     case 13: {
         Append(new InGameMenuTask(this, m_State));
@@ -172,6 +238,8 @@ void GameManager::ConstructionStep(int step) {
     }
     case 14:
         // Objects the front end left under reference type 2 go.
+        gMatchData.m_Settings.m_Weather.ResolveWeather();
+        LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
         // (No front-end object is filed under it yet, so only the entries go.)
         while (References::GetFirstOfType(2) != nullptr) References::RemoveFirstOfType(2);
         break;
@@ -258,7 +326,16 @@ GameManager::~GameManager() {
     const MatchStatsLine stats = MatchStatsLine::Read();
 
     m_State = 0;
+    m_GoalNets.Clear();
+    MatchQuery::SetModelExchange(nullptr);
+    ReleaseAllPlayerModels();
     DeleteAll();
+    if (m_pRenderLayer) {
+        View::m_instance.RemoveRenderLayer(m_pRenderLayer);
+        delete m_pRenderLayer;
+        m_pRenderLayer = nullptr;
+    }
+    FreeMatchSceneryTextures();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;

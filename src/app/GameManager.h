@@ -7,14 +7,19 @@
 // Its deletion prints the match's summary line.
 #pragma once
 
+#include "app/KitChoice.h"
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
+#include "render/TexManager.h"
+#include "stadium/GoalNetCloth.h"
 
 #include <cstdint>
 
 class AiTask;
 class CameraTask;
 class ProgramServices;
+
+class RenderLayer;
 
 class GameManager : public TaskProcess {
 public:
@@ -53,12 +58,18 @@ public:
     AiTask* GetAiTask() const { return m_pAiTask; }
     CameraTask* GetCameraTask() const { return m_pCameraTask; }
     MatchLog& GetLog() { return m_Log; }
+    const GoalNetList& GetGoalNets() const { return m_GoalNets; }
 
     // The seed of a network match that every console computes alike: from
     // the teams' full-name indices, the resolved weather, the referee's
     // strictness and the substitutions allowed, each product modulo 2^32.
     static std::uint32_t NetworkSeed(std::uint32_t home, std::uint32_t away, std::uint32_t weather,
                                      std::uint32_t strictness, std::uint32_t substitutions);
+    // Reads the weather's tint ("HLS_CLEAR", "HLS_OVERCAST", "HLS_RAIN" or
+    // "HLS_SNOW" for weather 0-3) from "resources/" + file into the tint and
+    // applies it once when its "ACTIVATE" reads "ON"; the tint's active flag
+    // is kept. A value that does not read leaves the tint inactive: false.
+    static bool LoadWeatherTint(TexManager::WeatherTint& tint, const char* file, int weather);
     // The three officials' appearances (referee, linesmen): 50000 and more,
     // pairwise different, drawn from MathUtil's generator.
     static void ChooseOfficialAppearances(int strictness, int (&looks)[3]);
@@ -71,6 +82,8 @@ public:
     int m_PadCheckArmed;
     // The match layer's clear colour (red, green, blue, alpha).
     std::uint8_t m_ClearColour[4] = {};
+    // The match's render layer over the View, cleared to m_ClearColour.
+    RenderLayer* m_pRenderLayer = nullptr;
     // "resources\<stadium>\".
     char m_StadiumPath[96] = {};
     int m_OfficialLooks[3] = {};
@@ -80,6 +93,8 @@ private:
     AiTask* m_pAiTask = nullptr;
     CameraTask* m_pCameraTask = nullptr;
     MatchLog m_Log;
+    GoalNetList m_GoalNets;
+    KitChoice m_KitChoice;
 
     static GameManager* ms_pCurrent;
 };

@@ -105,6 +105,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, handler);
 
     IAL0_CreatePools();
+    IAL0_InitAngleLimits();
     AiTask* task = new AiTask(nullptr, GAMESTATE_PLAY);
     const bool built = task->IsBuilt();
     if (AiGame* game = gAiGame) {

@@ -29,6 +29,7 @@
 #include "menuframework/Menu.h"
 #include "menuframework/TextSystem.h"
 #include "people/LodModelLimits.h"
+#include "platform/cdvd/CdLib.h"
 #include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
@@ -38,11 +39,12 @@
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
 #include "render/IPUManager.h"
-#include "render/PacketMemory.h"
+#include "render/frame/DmaStream.h"
+#include "render/frame/PacketMemory.h"
 #include "render/ResourceTypes.h"
 #include "render/TexManager.h"
-#include "render/View.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/View.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -189,9 +191,9 @@ void StartUp(int argc, char** argv) {
     // 11.
     StartUpStep(11);
     X5GameSettings::m_UserProfile.SetDefaults();
-    // 12. The DMA channels and the graphics interfaces reset: the host's
-    //     display has no DMA channels or graphics interfaces to reset.
+    // 12. The DMA channels and the graphics interfaces reset.
     StartUpStep(12);
+    ResetGraphicsDevices(gDmaChannels);
     // 13.
     StartUpStep(13);
     InitDisplay();
@@ -282,7 +284,9 @@ void StartUp(int argc, char** argv) {
             : Languages::GetTextFilePath(Languages::Instance().GetLanguage(char(X5GameSettings::GetLanguage())));
     std::uint32_t textSize = 0;
     char* text = static_cast<char*>(LoadFile_func(nullptr, textPath, &textSize));
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize);
+    if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize))
+        kvoPrintf("main: the game text %s is %s\n", textPath,
+                  textSize ? "damaged (it does not end as a text file ends)" : "missing or empty");
     Free(text);
     // 28.
     StartUpStep(28);
@@ -334,7 +338,8 @@ void ReadLauncherParameters(int argc, char** argv) {
         gLauncherLanguage = ParseLauncherParameter(argv[1]);
         gLauncherParam2 = ParseLauncherParameter(argv[2]);
         gLauncherMode = ParseLauncherParameter(argv[3]);
-        gInactivityLimit = ParseLauncherParameter(argv[4]);
+        // A negative limit would wrap to minutes: it gets the launcher's default.
+        gInactivityLimit = argv[4][0] == '-' ? kDefaultInactivitySeconds : ParseLauncherParameter(argv[4]);
         gLauncherParam5 = ParseLauncherParameter(argv[5]);
     }
     gLauncherArgc = argc;
@@ -360,7 +365,8 @@ void InitDisplay() {
     // PAL, interlaced in field mode, 512 x 512, 32-bit colour and depth.
     View::m_instance.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
     // rendering: the video-memory block allocator over the memory after the
-    // frame buffers (start aligned up to 8192), the display-position object.
+    // frame buffers (View::GetVramBytes, aligned up to 8192), the
+    // display-position object.
     View::m_instance.CreateMainLayer();
 }
 
@@ -436,6 +442,14 @@ int GameMain(int argc, char** argv) {
     HostConfig& config = GetHostConfig();
     if (!config.headless && !DisplayAvailable()) config.headless = true;
     kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
+    // A scripted headless run replays: the disc drive's clock, which seeds
+    // the random numbers, gives the seed word of --seed, not the host's time.
+    if (config.headless && !config.padsFile.empty()) {
+        const KvoCdClock clock = MathUtil::ClockForSeed(static_cast<std::uint32_t>(config.seed));
+        kvoCdSetClockOverride(&clock);
+        kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
+    }
+    kvoSetVBlankStepHook(config.headless ? &PackFinishPendingReads : nullptr);
     // The display scans out at every vertical blank, to the window and the
     // frame dump.
     kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));

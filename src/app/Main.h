@@ -24,8 +24,10 @@ void LoadFormationsWeightingsRewardsAndCheats();
 
 // Start-up step 4: the five launcher parameters from argv[1] to argv[5]
 // when argc is at least 6 (all 0 otherwise), argc and argv kept for the
-// relaunch, and the inactivity limit turned from seconds into frames.
+// relaunch, and the inactivity limit turned from seconds into frames (a
+// negative limit counts as the launcher's default of 30 seconds).
 void ReadLauncherParameters(int argc, char** argv);
+constexpr std::uint16_t kDefaultInactivitySeconds = 30;
 // A launcher parameter: value x 10 + (character - '0') for every character,
 // unchecked, wrapping at 16 bits.
 std::uint16_t ParseLauncherParameter(const char* text);

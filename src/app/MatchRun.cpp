@@ -114,7 +114,9 @@ void Kick(const MatchRunKick& k) {
     action->Release();
 }
 
-bool StartUpData(const MatchRunOptions& options) {
+}  // namespace
+
+bool StartUpMatchData(const MatchRunOptions& options) {
     RunStaticInitialisers();
     HostConfig& host = GetHostConfig();
     // The runner lives in the build's tools folder, beside the disc's.
@@ -126,6 +128,7 @@ bool StartUpData(const MatchRunOptions& options) {
     host.hostDir = host.discDir;
     host.headless = true;
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoSetVBlankStepHook(&PackFinishPendingReads);
     InitMemory();
     IopPackModuleRegister();
     IopStreamModuleRegister();
@@ -144,8 +147,6 @@ bool StartUpData(const MatchRunOptions& options) {
     gStatsDatabase.LoadDataForOutgame();
     return true;
 }
-
-}  // namespace
 
 const char* MatchRunUsage() { return kUsage; }
 
@@ -223,7 +224,7 @@ int RunMatch(const MatchRunOptions& options) {
         if (hash) std::fclose(hash);
         return 2;
     }
-    if (!StartUpData(options)) return 1;
+    if (!StartUpMatchData(options)) return 1;
 
     // The team screens' set-up: the profile's default teams, no pad; the
     // match administration takes the game-end rule from the match data.

@@ -40,5 +40,9 @@ const char* MatchRunUsage();
 // does not read.
 bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks, std::string* error);
 
+// The game's data start-up without pictures or front end, on the options'
+// disc (or the build's); false with a message when the disc cannot be read.
+bool StartUpMatchData(const MatchRunOptions& options);
+
 // The whole run; the process's exit code (0 when the match ran).
 int RunMatch(const MatchRunOptions& options);

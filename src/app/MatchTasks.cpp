@@ -24,10 +24,9 @@
 
 int gInstantReplayEnabled = 0;
 int gInstantReplayFromUser = 0;
+int gReplayHold = 0;
 
 namespace {
-
-constexpr const char* kAnimationPackFile = "animation/anim-pack.taf";
 
 InGameMenuTask* s_pInGameMenuTask = nullptr;
 InstantReplayTask* s_pInstantReplayTask = nullptr;
@@ -35,13 +34,24 @@ AutoReplayTask* s_pAutoReplayTask = nullptr;
 
 }  // namespace
 
+bool IsReplayActive() {
+    return (s_pAutoReplayTask && s_pAutoReplayTask->m_Running) || (s_pInstantReplayTask && s_pInstantReplayTask->m_Running);
+}
+
+float GetReplayPlaybackSpeed() {
+    if (s_pInstantReplayTask && s_pInstantReplayTask->m_Running) return s_pInstantReplayTask->m_Speed;
+    if (s_pAutoReplayTask && s_pAutoReplayTask->m_Running) return s_pAutoReplayTask->m_Speed;
+    return 1.0f;
+}
+
 // ------------------------------------------------------------------ AiTask
 
 AiTask::AiTask(GameManager* match, std::uint32_t currentBits) : Task(currentBits, kMask), m_pMatch(match) {
     kvoPrintf("AiTask::AiTask\n");
-    // The animation data: the match's pack with the ball's set.
-    m_AnimationPack.LoadFromFile(kAnimationPackFile);
     m_pAnim = new AnimManager;
+    // The animation data: the match's pack (with the ball's set), the
+    // player hierarchy and the motion database.
+    AnimManager::LoadAnimationData();
     AiManager::CreateAll();
     CutsceneManager::Create();
     if (AiGame* game = gAiGame) {
@@ -63,7 +73,8 @@ bool AiTask::IsClient() const { return m_pMatch != nullptr && m_pMatch->GetState
 
 bool AiTask::LoadBallSkeleton() {
     AiGame* game = gAiGame;
-    return game != nullptr && game->ball != nullptr && game->ball->model.LoadSkeleton(&m_AnimationPack);
+    return game != nullptr && game->ball != nullptr && AnimManager::GetAnimationPack() != nullptr &&
+           game->ball->model.LoadSkeleton(AnimManager::GetAnimationPack());
 }
 
 void AiTask::Update() {
@@ -223,6 +234,7 @@ void AutoReplayTask::Activate() {
 
 void AutoReplayTask::Update() {
     GameManager* match = GameManager::Current();
+    m_Speed = gReplayHold ? 0.0f : 1.0f;
     // Cross on a pad that plays in the match skips the replay.
     for (int i = 0; i < ControllerTable::kDevices; ++i) {
         const PadDevice* pad = gController[i];
@@ -231,13 +243,13 @@ void AutoReplayTask::Update() {
             if (match) match->RequestState(GAMESTATE_PLAY);
         }
     }
-    // Playback at the director's speed of one frame per frame.
-    m_Position -= 0x1000;
+    // Playback at the director's speed.
+    m_Position -= std::int32_t(m_Speed * 0x1000);
     if (m_Position == 2 * 0x1000) {
         ScreenWipes::Start(m_PlayCount + 1 < kShowings ? 3 : 0);
         if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_Pending = false;
     }
-    if (m_Position <= 0) {
+    if (m_Speed != 0.0f && m_Position <= 0) {
         if (++m_PlayCount < kShowings) {
             StartReplay();
         } else if (match) {

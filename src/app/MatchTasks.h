@@ -13,7 +13,6 @@
 #pragma once
 
 #include "app/Task.h"
-#include "anim/ChunkRecord.h"
 
 #include <cstdint>
 
@@ -47,10 +46,9 @@ private:
     bool IsClient() const;
 
     GameManager* m_pMatch;
+    // Its animation data lives until the engine has gone: the ball's clips
+    // point into the animation pack.
     AnimManager* m_pAnim = nullptr;
-    // The match's animation pack: the ball's clips point into it, so it
-    // lives until the engine has gone.
-    ChunkBlock m_AnimationPack;
     bool m_Built = false;
 };
 
@@ -105,6 +103,8 @@ public:
     static std::int32_t RewindFrames(int replayKind, std::int32_t recordedFrames);
 
     int m_PlayCount = 0;
+    // The director's speed (one frame per frame), 0 while replays are held.
+    float m_Speed = 1.0f;
     bool m_FirstReplay = false;
     bool m_Running = false;
     int m_ReplayKind = 0;
@@ -163,6 +163,13 @@ public:
     int m_Resumes = 0;
 };
 
-// The program-wide replay values.
+// The program-wide replay values; while gReplayHold is set the automatic
+// replay stands still.
 extern int gInstantReplayEnabled;
 extern int gInstantReplayFromUser;
+extern int gReplayHold;
+
+// Whether the automatic or the user's replay is running.
+bool IsReplayActive();
+// The running replay's speed (the user's replay first); 1 with none.
+float GetReplayPlaybackSpeed();

@@ -14,14 +14,15 @@
 #include "foundation/SmallBlockAllocator.h"
 #include "foundation/VBlank.h"
 #include "gamedata/MatchData.h"
+#include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "menuframework/MenusModuleImports.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "render/IPUManager.h"
-#include "render/PacketMemory.h"
+#include "render/frame/PacketMemory.h"
 #include "render/TexManager.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 #include <new>
 
@@ -58,9 +59,12 @@ public:
     void Update() override {
         if (m_Left) return;
         const long ended = m_pMatch->GetLog().m_EndOfMatchFrame;
-        if (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond) return;
+        // A match whose engine could not be built never ends: it is left at once.
+        const bool noEngine = gAiGame == nullptr;
+        if (!noEngine && (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond)) return;
         m_Left = true;
-        kvoPrintf("GameManager: debug hook: leaving the match 2 s after its end\n");
+        kvoPrintf(noEngine ? "GameManager: debug hook: no match engine, leaving the match\n"
+                           : "GameManager: debug hook: leaving the match 2 s after its end\n");
         SaveProfileAndCustomisation();
         m_Manager.RequestMenus();
     }
@@ -130,7 +134,7 @@ void ProgramServices::SendLoadingIcon() {
     s_LoadingIcon = TexManager::LoadNamedTexture("resources/demo_loading_icon.pim", "LoadingIcon");
     // The icon's draw list is built in the packet memory by the renderer;
     // the frame is sent at once.
-    View::m_instance.SendFrameAndFlip();
+    View::m_instance.SendFrameAndFlip(nullptr, nullptr, 1);
 }
 
 void ProgramServices::PulseLoadingIcon() {

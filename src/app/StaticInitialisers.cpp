@@ -6,9 +6,11 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiTunables.h"
+#include "matchai/onball/OnBallTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
-#include "render/View.h"
+#include "matchai/team/openplay/OpenPlayTunables.h"
+#include "render/frame/View.h"
 
 namespace {
 
@@ -40,6 +42,10 @@ void InitMatchEngineUnit() {
     RegisterBallAiClasses();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
+    RegisterOnBallTunablesFirst();
+    RegisterOpenPlayTunables();
+    RegisterOnBallTunablesAfterTeam();
+    RegisterOnBallTunablesLast();
 }
 
 using StaticInitialiser = void (*)();

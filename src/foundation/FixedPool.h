@@ -20,6 +20,8 @@
 // Main thread only.
 #pragma once
 
+#include "foundation/HeapPoison.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +75,7 @@ public:
         std::uint32_t slot = static_cast<std::uint32_t>(
             (static_cast<std::uint8_t*>(p) - owner->Storage()) / sizeof(T));
         if (owner->State(slot) == kFree) return;
+        const std::uint32_t first = slot;
         T::g_bFirstArrayElement = 0;
         std::uint32_t length = 0;
         for (;;) {
@@ -84,6 +87,7 @@ public:
             ++slot;
         }
         owner->m_Used -= length;
+        HeapPoison(owner->Slot(first), std::size_t{length} * sizeof(T));
         T::g_bFirstArrayElement = 1;
     }
 
@@ -114,6 +118,8 @@ private:
             ::operator delete(record);
             return nullptr;
         }
+        // Free slots are marked for the sanitizer build (HeapPoison.h).
+        HeapPoison(page->m_pStorage, std::size_t{capacity} * sizeof(T));
         return page;
     }
 
@@ -177,6 +183,7 @@ private:
         m_Used += n;
         for (std::uint32_t k = 0; k + 1 < n; ++k) SetState(first + k, kRunContinues);
         SetState(first + n - 1, kLastOfRun);
+        HeapUnpoison(Slot(first), std::size_t{n} * sizeof(T));
         return Slot(first);
     }
 
@@ -200,3 +207,12 @@ public:
         if (g_bFirstArrayElement) FixedPool<T>::Free(g_Pool, p);
     }
 };
+
+// One object of a pooled class built in a slot of its pool; null without a
+// pool or when the pool cannot serve it.
+template <class T>
+T* NewFromPool() {
+    if (T::g_Pool == nullptr) return nullptr;
+    void* slot = FixedPool<T>::Alloc(T::g_Pool, 1);
+    return slot != nullptr ? new (slot) T : nullptr;
+}

@@ -145,10 +145,35 @@ void SetSeed(std::uint32_t seed) { gLastSeed = seed; }
 
 void SeedIntFastRandFromClock() { gLastSeed = Clock::m_Instance.GetFrameCount(); }
 
+namespace {
+// The clock's fields from the largest: seconds per unit (year, month, day,
+// hour, minute, second).
+constexpr std::uint32_t kClockUnits[6] = {31557600u, 2419200u, 86400u, 3600u, 60u, 1u};
+}  // namespace
+
 std::uint32_t SecondsFromClock(const KvoCdClock& clock) {
     auto bcd = [](std::uint8_t v) -> std::uint32_t { return (v >> 4) * 10u + (v & 0x0Fu); };
-    return bcd(clock.second) + 60u * bcd(clock.minute) + 3600u * bcd(clock.hour) +
-           86400u * bcd(clock.day) + 2419200u * bcd(clock.month) + 31557600u * bcd(clock.year);
+    const std::uint8_t fields[6] = {clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second};
+    std::uint32_t seconds = 0;
+    for (int i = 0; i < 6; ++i) seconds += kClockUnits[i] * bcd(fields[i]);
+    return seconds;
+}
+
+KvoCdClock ClockForSeed(std::uint32_t seed) {
+    std::uint8_t fields[6];
+    for (int i = 0; i < 6; ++i) {
+        std::uint32_t v = seed / kClockUnits[i] % 100;
+        seed -= v * kClockUnits[i];
+        fields[i] = static_cast<std::uint8_t>((v / 10) << 4 | v % 10);
+    }
+    KvoCdClock clock{};
+    clock.year = fields[0];
+    clock.month = fields[1];
+    clock.day = fields[2];
+    clock.hour = fields[3];
+    clock.minute = fields[4];
+    clock.second = fields[5];
+    return clock;
 }
 
 int SeedFromRealTimeClock() {
@@ -343,6 +368,28 @@ float AngleBetween(const Vec4& first, const Vec4& second) {
 }  // namespace MathUtil
 
 namespace Matrix44Vu0 {
+
+void Identity(Matrix44& out) { SetIdentity(out); }
+
+void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b) {
+    Matrix44 m = a;
+    ::Multiply(m, b);
+    out = m;
+}
+
+void InverseRigid(Matrix44& out, const Matrix44& m) {
+    Matrix44 r;
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < 3; ++c) r.m[i][c] = m.m[c][i];
+        r.m[i][3] = 0.0f;
+    }
+    for (int c = 0; c < 3; ++c) {
+        // -(t x R^T): component c is -(t . row c of R).
+        r.m[3][c] = -(m.m[3][0] * m.m[c][0] + m.m[3][1] * m.m[c][1] + m.m[3][2] * m.m[c][2]);
+    }
+    r.m[3][3] = 1.0f;
+    out = r;
+}
 
 void AppendRotX(Matrix44& m, float a) { AppendRot(m, 0, a); }
 void AppendRotY(Matrix44& m, float a) { AppendRot(m, 1, a); }
@@ -558,3 +605,16 @@ void UploadVu0Matrices(const Matrix44* block, int count) {
 }
 
 const Matrix44* GetVu0MatrixBlock() { return s_Vu0MatrixBlock; }
+
+namespace Utils {
+
+int CompareFolded(const char* a, const char* b, std::uint32_t aLength) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::uint32_t i = 0;; ++i) {
+        const char x = i < aLength ? fold(a[i]) : '\0';
+        const char y = fold(b[i]);
+        if (x != y || x == '\0') return static_cast<unsigned char>(x) - static_cast<unsigned char>(y);
+    }
+}
+
+}  // namespace Utils

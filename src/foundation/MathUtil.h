@@ -37,6 +37,9 @@ int SeedFromRealTimeClock();
 // The seed made from a clock reading (BCD fields): second + 60 minute +
 // 3600 hour + 86400 day + 2419200 month + 31557600 year, in 32 bits.
 std::uint32_t SecondsFromClock(const KvoCdClock& clock);
+// The clock reading whose seed is the given word (the fields need not make a
+// calendar date), for a run that must replay; exact below 100 years of seconds.
+KvoCdClock ClockForSeed(std::uint32_t seed);
 
 // An integer in [0, n): n below 2 gives 0 and leaves the state.
 std::uint32_t IntFastRand(std::uint32_t n);
@@ -76,6 +79,12 @@ float AngleBetween(const Vec4& first, const Vec4& second);
 // Matrix operations of the vector unit, with row vectors: m = m x R.
 namespace Matrix44Vu0 {
 
+void Identity(Matrix44& out);
+// out = a x b (row vectors); out may alias a or b.
+void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b);
+// The inverse of a rigid transform: rotation transposed, t -> -(t x R^T).
+void InverseRigid(Matrix44& out, const Matrix44& m);
+
 void AppendRotX(Matrix44& m, float a);
 void AppendRotY(Matrix44& m, float a);
 void AppendRotZ(Matrix44& m, float a);
@@ -101,6 +110,14 @@ Vec4 ToQuaternion(const Matrix44& m);
 // repetition) x 2 + frame); 17 is inner axis z, even parity, no repetition,
 // rotating frame. EulerToMatrix reads the code from angles.w.
 void EulerToMatrix(Matrix44& out, const Vec4& angles);
+
+namespace Utils {
+// Compares a and b letter by letter with upper-case ASCII letters folded to
+// lower case: the difference of the first differing folded characters, 0
+// when equal. Only the first aLength characters of a are read (a NUL ends it
+// earlier).
+int CompareFolded(const char* a, const char* b, std::uint32_t aLength = 0xffffffffu);
+}  // namespace Utils
 // Order 17 only: writes the three angles and 17.0 into out.w.
 void MatrixToEuler(Vec4& out, const Matrix44& m);
 

@@ -1,6 +1,7 @@
 #include "foundation/MemPool.h"
 
 #include "foundation/CrashScreen.h"
+#include "foundation/HeapPoison.h"
 #include "foundation/SmallBlockAllocator.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/kernel/Kernel.h"
@@ -29,11 +30,26 @@ std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p);
 
 BlockHeader* HeaderAt(std::uintptr_t address) { return reinterpret_cast<BlockHeader*>(address); }
 
+// Headers are marked for the sanitizer (HeapPoison.h) while this file is
+// built without its checks: headers are written field by field, never
+// through memset or memcpy, which the sanitizer checks wherever they run.
 void InitHeader(BlockHeader* h, std::int32_t size, std::uint8_t headerSize, const char* name) {
-    std::memset(static_cast<void*>(h), 0, sizeof *h);
+    h->prev = nullptr;
+    h->next = nullptr;
+    h->fwd = nullptr;
+    h->bwd = nullptr;
     h->size = size;
+    h->slack = 0;
     h->headerSize = headerSize;
+    h->releaseDelay = 0;
     h->name = name;
+    h->reserved = 0;
+    h->backPointer = nullptr;
+}
+
+// The word before a payload: the address of the payload's header.
+BlockHeader*& BackPointer(std::uintptr_t payload) {
+    return *reinterpret_cast<BlockHeader**>(payload - sizeof(BlockHeader*));
 }
 
 // The program break: on the host one allocation per request.
@@ -71,6 +87,8 @@ constinit CMemPoolGlobal& CMemPoolGlobal::globalHeap = s_GlobalHeapStorage.heap;
 
 CMemPool::~CMemPool() {
     if (m_bPermanent) return;
+    // A region over the caller's memory goes back to it usable.
+    if (m_pRegionBase) HeapUnpoison(m_pRegionBase, m_RegionBytes);
     std::free(m_pHostBlock);
 }
 
@@ -148,6 +166,8 @@ void CMemPool::SetRegion(void* base, std::size_t size, const char* name) {
     m_Deferred = IntrusiveList{};
     m_Deferred.m_LinkOffset = static_cast<std::int16_t>(offsetof(BlockHeader, deferredLink));
     m_LastSweepFrame = gFrameNum;
+    // Nothing of a fresh region belongs to a caller.
+    HeapPoison(base, size);
     m_Ready.store(true, std::memory_order_release);
 }
 
@@ -155,11 +175,7 @@ CMemPool::BlockHeader* CMemPool::Sentinel(int sizeClass) const {
     return HeaderAt(Addr(m_pRegionBase) + sizeClass * kH);
 }
 
-CMemPool::BlockHeader* CMemPool::HeaderOf(const void* p) {
-    BlockHeader* h;
-    std::memcpy(&h, static_cast<const std::uint8_t*>(p) - sizeof(BlockHeader*), sizeof h);
-    return h;
-}
+CMemPool::BlockHeader* CMemPool::HeaderOf(const void* p) { return BackPointer(Addr(p)); }
 
 int CMemPool::SizeClass(std::size_t size) const {
     int log2 = size == 0 ? 0 : static_cast<int>(std::bit_width(size)) - 1;
@@ -276,7 +292,7 @@ CMemPool::BlockHeader* CMemPool::SplitBlock(BlockHeader* block, int mask, std::s
     return block;
 }
 
-void* CMemPool::MarkAllocated(BlockHeader* block, std::size_t r, std::size_t alignment) {
+void* CMemPool::MarkAllocated(BlockHeader* block, std::size_t size, std::size_t r, std::size_t alignment) {
     std::uintptr_t p = Addr(block) + kH;
     std::uintptr_t a = AlignUp(p, alignment);
     std::uintptr_t end = p + static_cast<std::uintptr_t>(block->size);
@@ -286,8 +302,9 @@ void* CMemPool::MarkAllocated(BlockHeader* block, std::size_t r, std::size_t ali
     m_SlackBytes += static_cast<std::uint32_t>(slack);
     ++m_AllocatedBlocks;
     block->size = -block->size;
-    BlockHeader* self = block;
-    std::memcpy(reinterpret_cast<void*>(a - sizeof(BlockHeader*)), &self, sizeof self);
+    BackPointer(a) = block;
+    // The caller owns exactly the bytes it asked for.
+    HeapUnpoison(reinterpret_cast<void*>(a), size);
     return reinterpret_cast<void*>(a);
 }
 
@@ -302,7 +319,7 @@ void* CMemPool::AllocateLocked(std::size_t size, std::size_t alignment) {
         BlockHeader* s = Sentinel(c);
         if (s->fwd == s || FitBlock(s->fwd, r, alignment) == kNoFit) continue;
         BlockHeader* block = TakeBlock(c, r, alignment);
-        return MarkAllocated(block, r, alignment);
+        return MarkAllocated(block, size, r, alignment);
     }
     return nullptr;
 }
@@ -353,6 +370,7 @@ void CMemPool::ReleaseBlock(BlockHeader* block) {
         block = prev;
     }
     File(block);
+    HeapPoison(block, kH + static_cast<std::size_t>(block->size));
 }
 
 void CMemPool::Deallocate(void* p) {
@@ -371,6 +389,9 @@ void CMemPool::DeallocateLocked(void* p) {
     BlockHeader* h = HeaderOf(p);
     if (h->releaseDelay != 0 && m_bDeferredRelease) {
         h->releaseFrame = static_cast<std::uint32_t>(gFrameNum + h->releaseDelay);
+        // The hardware may still read the payload until the release; the
+        // list (checked code) reads the header's link.
+        HeapUnpoison(&h->deferredLink, sizeof h->deferredLink);
         h->deferredLink = m_Deferred.m_pHead;
         m_Deferred.m_pHead = h;
         ++m_Deferred.m_Count;
@@ -551,6 +572,8 @@ void* Realloc(void* p, std::size_t size) {
     void* block = Malloc(size);
     if (!block) return nullptr;
     std::size_t old = CMemPoolGlobal::globalHeap.UsableSize(p);
+    // The copy may read the old block's slack, freed just after.
+    HeapUnpoison(p, old);
     std::memcpy(block, p, old < size ? old : size);
     Free(p);
     return block;

@@ -158,7 +158,8 @@ private:
     int FitBlock(const BlockHeader* block, std::size_t r, std::size_t alignment) const;
     BlockHeader* TakeBlock(int sizeClass, std::size_t r, std::size_t alignment);
     BlockHeader* SplitBlock(BlockHeader* block, int mask, std::size_t r, std::size_t alignment);
-    void* MarkAllocated(BlockHeader* block, std::size_t r, std::size_t alignment);
+    // size: the caller's request; r: it rounded to the granularity.
+    void* MarkAllocated(BlockHeader* block, std::size_t size, std::size_t r, std::size_t alignment);
     void Unlink(BlockHeader* block);
     void File(BlockHeader* block);
     void ReleaseBlock(BlockHeader* block);

@@ -870,3 +870,5 @@ void PackCallbackThreadMain(void*) {
     s.serverReady = true;
     if (s.eeServer) kvoSifRpcLoop(s.eeServer);
 }
+
+void PackFinishPendingReads() { PackWaitAll(0); }

@@ -83,6 +83,10 @@ int PackPollRead(int handle, std::uint32_t* result);
 // 1 when not mounted; with peek, whether any read is pending; otherwise
 // waits until none is and returns 0.
 int PackWaitAll(int peek);
+// The stepped vertical blank's hook (headless runs): every pending read
+// ends before the blank, so that a polled load ends on the same frame in
+// every run.
+void PackFinishPendingReads();
 // 1 when not mounted or while any read is pending; -1 once for each
 // streaming read that failed; else 0.
 int PackSyncIPU(int ignored);

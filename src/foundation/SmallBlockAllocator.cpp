@@ -1,5 +1,6 @@
 #include "foundation/SmallBlockAllocator.h"
 
+#include "foundation/HeapPoison.h"
 #include "foundation/MemPool.h"
 #include "platform/kernel/Kernel.h"
 
@@ -51,6 +52,9 @@ void* SmallBlockAllocator::Alloc(std::size_t size) {
     }
     ms_CurrentAllocated += r;
     if (ms_CurrentAllocated > ms_PeakAllocated) ms_PeakAllocated = ms_CurrentAllocated;
+    // Free blocks and uncarved space are marked for the sanitizer (this
+    // file is built without its checks); the caller owns what it asked for.
+    HeapUnpoison(block, size);
     return block;
 }
 
@@ -71,6 +75,7 @@ void SmallBlockAllocator::PushFree(void* p, std::size_t r) {
     FreeBlock*& head = ms_FreeList[r / 8 - 1];
     block->next = head;
     head = block;
+    HeapPoison(block, r);
 }
 
 void SmallBlockAllocator::CreateSemaphore() {
@@ -136,6 +141,7 @@ void* SmallBlockAllocator::AllocFromPages(std::size_t r) {
     page->prev = list.last;
     page->remaining = kPageSpace;
     page->cursor = Space(page);
+    HeapPoison(page->cursor, kPageSpace);
     if (list.last)
         list.last->next = page;
     else
@@ -154,6 +160,7 @@ void SmallBlockAllocator::ReservePages(std::size_t bytes) {
         page->prev = list.last;
         page->remaining = kPageSpace;
         page->cursor = Space(page);
+        HeapPoison(page->cursor, kPageSpace);
         if (list.last)
             list.last->next = page;
         else

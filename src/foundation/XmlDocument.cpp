@@ -69,13 +69,15 @@ bool WalkTree(const Layout& l, std::size_t root, Visit visit) {
             std::size_t value = at + (children ? F::kNodeFirstChildOffset : F::kNodeValueOffset);
             int kind = flags & F::kKindMask;
             if (children) {
-                if (value + F::kNodeHeaderSize > end) return false;
+                // A node with children has no value: its value address is
+                // its first child, whose name is rewritten on attaching.
+                if (kind != F::kKindNone || value + F::kNodeHeaderSize > end) return false;
                 pending.push_back({value, end});
-            }
-            if (kind == F::kKindInt || kind == F::kKindFloat) {
-                if (value + 4 > end) return false;
             } else if (kind != F::kKindNone) {
-                if (value >= end || !std::memchr(l.bytes + value, 0, end - value)) return false;
+                // Every value, a stored number too, is also read as text:
+                // it needs a NUL inside the node.
+                std::size_t least = kind == F::kKindInt || kind == F::kKindFloat ? 4 : 1;
+                if (value + least > end || !std::memchr(l.bytes + value, 0, end - value)) return false;
             }
             visit(at);
             if (last) break;

@@ -10,28 +10,20 @@
 
 MatchData gMatchData;
 
-namespace {
-
-constexpr std::uint32_t kWeatherSalt = 1, kTimeOfDaySalt = 2;
-
-// The seed of a random setting's draw. Every console of a network match
-// must draw the same value, so it cannot come from the local cycle counter.
-std::uint32_t DrawSeed(std::uint32_t salt) {
-    return gMatchData.m_NetworkGame ? gMatchData.GetSharedSeed(salt) : kvoGetCycleCount();
+std::uint32_t MatchData::DrawSeed(std::uint32_t salt) const {
+    return m_NetworkGame ? GetSharedSeed(salt) : kvoGetCycleCount();
 }
-
-}  // namespace
 
 void MatchSettings::WeatherType::ResolveWeather() {
     if (m_Setting == 4 && m_Resolved == 4) {
-        MathUtil::SetSeed(DrawSeed(kWeatherSalt));
+        MathUtil::SetSeed(gMatchData.DrawSeed(MatchData::kWeatherSalt));
         m_Resolved = std::int32_t(MathUtil::IntFastRand(4));
     }
 }
 
 void MatchSettings::TimeOfDayType::ResolveTimeOfDay() {
     if (m_Setting == 2 && m_Resolved == 2) {
-        MathUtil::SetSeed(DrawSeed(kTimeOfDaySalt));
+        MathUtil::SetSeed(gMatchData.DrawSeed(MatchData::kTimeOfDaySalt));
         m_Resolved = std::int32_t(MathUtil::IntFastRand(2));
     }
 }

@@ -94,6 +94,11 @@ public:
     // two teams, the settings chosen and the match options (never from a
     // value resolved on one console). The salt tells draws apart.
     std::uint32_t GetSharedSeed(std::uint32_t salt) const;
+    // The seed of a random choice of the match set-up: the shared seed in a
+    // network match, so that every console draws the same value, otherwise
+    // the processor's cycle counter. The salts tell the choices apart.
+    enum : std::uint32_t { kWeatherSalt = 1, kTimeOfDaySalt = 2, kStadiumSalt = 3 };
+    std::uint32_t DrawSeed(std::uint32_t salt) const;
 
     MatchSettings m_Settings;
     std::uint8_t m_SubstitutionsAllowed;

@@ -275,6 +275,7 @@ int Stadiums::GetOtherSemiproStadium(unsigned char index) const {
 int Stadiums::GetTeamsStadium(short team) const {
     int stadiumId = 0;
     XmlFile file("stats/TeamToStadium.xml");
+    if (!file.RootNode()) kvoPrintf("Stadiums: stats/TeamToStadium.xml is missing or damaged\n");
     if (XmlNode* root = file.RootNode()) {
         for (XmlNode* entry = root->FirstChild(); entry; entry = entry->NextSibling()) {
             XmlNode* teamId = entry->SelectSingleNode("TeamId");
@@ -297,7 +298,7 @@ int Stadiums::GetTeamsStadium(short team) const {
 }
 
 int Stadiums::PickRandomStadium() const {
-    MathUtil::SetSeed(kvoGetCycleCount());
+    MathUtil::SetSeed(gMatchData.DrawSeed(MatchData::kStadiumSalt));
     MathUtil::gLastSeed = MathUtil::gLastSeed * 1664525u + 1013904223u;
     const bool season = InsideSeason();
     const int n = season ? GetNumberOfBasicRandomStadiums() : GetNumberOfAvailableStadiums();

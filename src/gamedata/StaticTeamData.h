@@ -116,7 +116,7 @@ public:
     std::uint8_t m_RecordBitsA = 0, m_RecordBits104 = 0, m_RecordBits106 = 0, m_RecordBitsB = 0;
     LayerData m_Flag[8];
     std::uint8_t m_Rating = 0;
-    std::uint16_t m_RecordOffset16 = 0;
+    std::uint16_t m_CountryId = 0;  // team record offset 16
     char m_FileName[kFileNameLength + 1] = {};
     std::uint8_t m_FileFlags = 0;
     std::int32_t m_SponsorShown[4] = {};

@@ -141,7 +141,7 @@ void StatsDatabase::FillTeamSheetFull(short team, StaticTeamData& sheet) {
     static const int kAppearanceBytes[6] = {10, 11, 12, 15, 13, 14};
     for (int i = 0; i < 6; ++i) sheet.m_ManagerAppearance[i] = t->m_Bytes[kAppearanceBytes[i]];
     sheet.m_ManagerAppearance[3] = t->m_Bytes[15] != 0 ? 1 : 0;
-    sheet.m_RecordOffset16 = std::uint16_t(t->U16(16));
+    sheet.m_CountryId = std::uint16_t(t->U16(16));
     for (StaticPlayerData& entry : sheet.m_Squad) FillPlayerDetails(entry);
 }
 

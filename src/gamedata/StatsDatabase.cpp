@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little,
               "names are handed out as 16-bit units straight from the little-endian tables");
@@ -50,12 +52,18 @@ const char* LanguageSuffix(int language) {
     }
 }
 
-// A whole file, freed at the end of the scope.
+// A whole file, freed at the end of the scope. A missing (or empty) file
+// is reported on the debug channel and reads as no bytes.
 struct LoadedFile {
     explicit LoadedFile(const char* name) {
         data = static_cast<std::uint8_t*>(LoadFile_func(nullptr, name, &size));
+        if (!data || size == 0) {
+            kvoPrintf("StatsDatabase: %s is missing or empty\n", name);
+            size = 0;
+        }
     }
     ~LoadedFile() { Free(data); }
+    bool Missing() const { return size == 0; }
     std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
 };
@@ -65,11 +73,11 @@ struct LoadedFile {
 template <typename T>
 int LoadRecords(const char* name, int count, std::vector<T>& table) {
     LoadedFile f(name);
-    int held = f.data ? int(f.size / sizeof(T)) : 0;
+    int held = int(f.size / sizeof(T));
     if (count < 0) {
         count = held;
     } else if (count > held) {
-        kvoPrintf("StatsDatabase: %s holds %d of %d records\n", name, held, count);
+        if (!f.Missing()) kvoPrintf("StatsDatabase: %s holds %d of %d records\n", name, held, count);
         count = held;
     }
     table.assign(std::size_t(count), T());
@@ -81,9 +89,9 @@ int LoadRecords(const char* name, int count, std::vector<T>& table) {
 // its entry.
 int LoadNames(const char* name, int count, int chars, std::vector<unsigned short>& table) {
     LoadedFile f(name);
-    int held = chars > 0 && f.data ? int(f.size / (std::uint32_t(chars) * 2)) : 0;
+    int held = chars > 0 ? int(f.size / (std::uint32_t(chars) * 2)) : 0;
     if (count > held) {
-        kvoPrintf("StatsDatabase: %s holds %d of %d names\n", name, held, count);
+        if (!f.Missing()) kvoPrintf("StatsDatabase: %s holds %d of %d names\n", name, held, count);
         count = held;
     }
     if (count < 0) count = 0;
@@ -94,6 +102,17 @@ int LoadNames(const char* name, int count, int chars, std::vector<unsigned short
 }
 
 short ClampCount(int v, int most) { return short(std::clamp(v, 0, most)); }
+
+// Why a size's text is no count of 0 to 32,767 (null when it is one); the
+// value is still read as the format says (atoi into 16 bits).
+const char* CountProblem(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0) return "is not a number";
+    if (errno == ERANGE || v < 0 || v > 0x7fff) return "is out of range (0 to 32767)";
+    return nullptr;
+}
 
 // The game text shown for a nation without a name.
 constexpr int kUnknownNationalityText = 364;
@@ -136,17 +155,29 @@ void StatsDatabase::PickSuffixes() {
 }
 
 void StatsDatabase::ReadSizes() {
-    XmlFile file("stats\\stats.xml");
+    const char* const path = "stats\\stats.xml";
+    XmlFile file(path);
     XmlNode* root = file.RootNode();
     int values[std::size(kSizeKeys)] = {};
-    for (std::size_t i = 0; i < std::size(kSizeKeys); ++i) {
-        XmlNode* node = root ? root->SelectSingleNode(kSizeKeys[i]) : nullptr;
+    // What is wrong with the file, reported in one line.
+    std::string problems;
+    if (!root) problems = "missing or damaged, every size is 0";
+    for (std::size_t i = 0; root && i < std::size(kSizeKeys); ++i) {
+        XmlNode* node = root->SelectSingleNode(kSizeKeys[i]);
+        const char* why = nullptr;
         if (!node) {
-            kvoPrintf("StatsDatabase::Initialise: stats.xml lacks %s\n", kSizeKeys[i]);
-            continue;
+            why = "missing";
+        } else {
+            const char* text = node->NodeValue();
+            values[i] = short(std::atoi(text));
+            why = CountProblem(text);
         }
-        values[i] = short(std::atoi(node->NodeValue()));
+        if (why) {
+            if (!problems.empty()) problems += ", ";
+            problems += std::string(kSizeKeys[i]) + " " + why;
+        }
     }
+    if (!problems.empty()) kvoPrintf("StatsDatabase: %s: %s\n", path, problems.c_str());
     Sizes s;
     int k = 0;
     s.numTeams = short(values[k++]);
@@ -248,13 +279,18 @@ void StatsDatabase::LoadTables() {
     m_HeadIndex.assign(std::size_t(players), 0);
     {
         LoadedFile f("stats/headindex.dat");
-        if (f.data && !m_HeadIndex.empty())
+        if (!f.Missing() && f.size < m_HeadIndex.size())
+            kvoPrintf("StatsDatabase: stats/headindex.dat holds %u of %d head indexes\n", unsigned(f.size), players);
+        if (!f.Missing() && !m_HeadIndex.empty())
             std::memcpy(m_HeadIndex.data(), f.data, std::min<std::size_t>(f.size, m_HeadIndex.size()));
     }
     m_ShippedRatings.assign(kShippedRatings, 0);
     {
         LoadedFile f("stats/OriginalPlayerRatings.dat");
-        std::size_t n = f.data ? std::min<std::size_t>(f.size / 2, kShippedRatings) : 0;
+        if (!f.Missing() && f.size / 2 < kShippedRatings)
+            kvoPrintf("StatsDatabase: stats/OriginalPlayerRatings.dat holds %u of %d ratings\n", unsigned(f.size / 2),
+                      int(kShippedRatings));
+        std::size_t n = std::min<std::size_t>(f.size / 2, kShippedRatings);
         for (std::size_t i = 0; i < n; ++i) m_ShippedRatings[i] = std::uint16_t(StatsBytes::Get16(f.data + 2 * i));
     }
 
@@ -269,6 +305,7 @@ void StatsDatabase::LoadFileNames() {
     m_FileNames.assign(kMaxTeams, FileNameEntry{});
     XmlFile file("stats/filenames.xml");
     XmlNode* root = file.RootNode();
+    if (!root) kvoPrintf("StatsDatabase: stats/filenames.xml is missing or damaged\n");
     int i = 0;
     for (XmlNode* team = root ? root->FirstChild() : nullptr; team && i < kMaxTeams; team = team->NextSibling()) {
         if (std::strcmp(team->NodeName(), "TEAM") != 0) continue;

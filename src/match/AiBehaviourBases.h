@@ -153,6 +153,9 @@ public:
     // Slot 7: 1 when the role replaces every other team role of its team
     // when made current. Base 0. (also (team AI): ReplacesAllRoles)
     virtual int IsExclusive() { return 0; }
+    // Slot 8: the concrete role's own input events on a new binding, after
+    // the base's "CHANGESTRATEGY". Base: none.
+    virtual void RegisterRoleInputEvents(InputBinding* binding) { (void)binding; }
 
     // Makes this role the current team role of its team (AiTeam::SetTeamRole).
     void MakeCurrent();

@@ -421,6 +421,44 @@ void AiCharacter::DeliverBallContact(int contactType, float value)
     status |= BallContactDelivered;
 }
 
+int AiCharacter::ContactTypeAtHeight(float height)
+{
+    // Types 7 and 8 are the arms': the capsule has none.
+    if (height < 0.45f) {
+        return 0;  // feet
+    }
+    if (height < 0.9f) {
+        return 2;  // legs
+    }
+    if (height < 1.5f) {
+        return 4;  // body
+    }
+    return 9;  // head
+}
+
+bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
+                            Vec4& outVelocity)
+{
+    ContactCapsule capsule;
+    capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
+    capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};
+    capsule.radius = kBodyRadius;
+    bool overlap = false;
+    if (!BallGoalFrame::Sweep(start, move, radius, capsule, t, normal, overlap) || overlap) {
+        return false;
+    }
+    part = ContactTypeAtHeight(start.y + move.y * t);
+    outVelocity = velocity;
+    return true;
+}
+
+void AiCharacter::DeliverBallContact(const BallContact& contact, int flag)
+{
+    if (flag == 1) {
+        DeliverBallContact(contact.part, 0.0f);
+    }
+}
+
 void AiCharacter::AttachAnimEventHandler(int mode)
 {
     (void)mode;

@@ -9,6 +9,7 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "foundation/MathUtil.h"
 #include "match/AiObject.h"
+#include "match/BallFrameContacts.h"
 #include "match/MotionHistory.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct AiAnimEvent {
     float values[2] = {0.0f, 0.0f};
 };
 
-class AiCharacter : public AiObject, public MotionHistory::Owner {
+class AiCharacter : public AiObject, public MotionHistory::Owner, public BallCharacterBody {
 public:
     // status bits.
     static constexpr std::uint32_t Sprinting = 1u << 0;
@@ -173,6 +174,22 @@ public:
     static constexpr int kBallHoldBone = 12;
     // Maps the contact type through the contact table and calls slot 4.
     void DeliverBallContact(int contactType, float value);
+
+    // ---- the body the ball meets
+    // Until skeletons give the bones, an upright capsule of 0.3 m radius
+    // from the ground up to 1.8 m; the contact type follows the height of
+    // the contact (feet, legs, body, head), never an arm. A ball the body
+    // already holds within it (at the feet of a dribbler, from a kick) is
+    // not met again.
+    static constexpr float kBodyRadius = 0.3f;
+    static constexpr float kBodyHeight = 1.8f;
+    static int ContactTypeAtHeight(float height);
+    bool SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
+                   Vec4& velocity) override;
+    // The ball tells the character after the bounce (flag 1).
+    void DeliverBallContact(const BallContact& contact, int flag) override;
+    // The bounce keeps the ball's own outgoing velocity.
+    void OnBallBounce(const Vec4&, Vec4&, const Vec4&, const BallContact&) override {}
     // The contact code of a contact type; types outside the table (12 and
     // up, or negative) are code 1.
     static int ContactCodeOf(int contactType);

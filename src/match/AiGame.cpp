@@ -14,6 +14,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cmath>

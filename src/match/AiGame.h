@@ -14,6 +14,7 @@
 #include "match/AiObject.h"
 
 class AiBall;
+class BallCharacterBody;
 class AiCharacter;
 class AiGameState;
 class AiGroup;
@@ -100,6 +101,9 @@ public:
     // The ball's model follows the holder's hands while the ball is held, or
     // once more with force (the ball was let go this frame), then detaches.
     void SyncBallModel(int force);
+    // The ball meets the bodies of every player on the pitch and every
+    // official (after the world is loaded and after each line-up change).
+    void GiveBallTheBodies();
 
     // ---- the ball, as the incidents read it besides the queries above
     // 1 while the ball is out of play (its state flag 1).
@@ -120,6 +124,10 @@ public:
     float lastPossessionTime = 0.0f;
     PlayerDistanceTable* distanceTable = nullptr;
     int resultKind = -1;
+    // The bodies the ball was given: 2 x 11 players and the officials.
+    static constexpr int kMaxBallBodies = 32;
+    BallCharacterBody* ballBodies[kMaxBallBodies] = {};
+    int ballBodyCount = 0;
 };
 
 // The one world of a match, null outside a match.

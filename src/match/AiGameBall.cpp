@@ -3,6 +3,9 @@
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
 #include "match/MatchClock.h"
 
 Vec4 AiGame::GetBallPosition() const { return ball != nullptr ? ball->GetPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
@@ -128,6 +131,32 @@ int AiGame::GetBallFlightEnd(Vec4* where, float* secondsLeft) const
         *secondsLeft = left;
     }
     return inFlight;
+}
+
+void AiGame::GiveBallTheBodies()
+{
+    ballBodyCount = 0;
+    const auto add = [this](AiCharacter* character) {
+        if (character != nullptr && ballBodyCount < kMaxBallBodies) {
+            ballBodies[ballBodyCount++] = character;
+        }
+    };
+    for (AiTeam* team : teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (int i = 0; i < team->players.size(); ++i) {
+            add(team->players[i]);
+        }
+    }
+    if (officialGroup != nullptr) {
+        for (int i = 0; i < officialGroup->members.size(); ++i) {
+            add(officialGroup->members[i]);
+        }
+    }
+    if (ball != nullptr) {
+        ball->body.SetCharacterBodies(ballBodies, ballBodyCount);
+    }
 }
 
 void AiGame::SyncBallModel(int force)

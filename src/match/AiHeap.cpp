@@ -1,5 +1,6 @@
 #include "match/AiHeap.h"
 
+#include "foundation/HeapPoison.h"
 #include "foundation/MemPool.h"
 
 #include "platform/kernel/Kernel.h"
@@ -65,10 +66,15 @@ AiHeap::AiHeap(void* area, std::uint32_t size)
     m_head = first;
     m_cursor = first;
     EnterInPageTable(first);
+    // Free space is marked for the sanitizer build (HeapPoison.h).
+    HeapPoison(m_base, m_size);
 }
 
 AiHeap::~AiHeap()
 {
+    if (m_base != nullptr) {
+        HeapUnpoison(m_base, m_size);
+    }
     delete[] m_pages;
 }
 
@@ -145,7 +151,9 @@ void* AiHeap::Alloc(std::uint32_t bytes)
         }
         m_cursor = c;
     }
-    return m_base + static_cast<std::uint32_t>(r.offset) * kGranule;
+    std::uint8_t* block = m_base + static_cast<std::uint32_t>(r.offset) * kGranule;
+    HeapUnpoison(block, bytes);
+    return block;
 }
 
 bool AiHeap::Split(std::uint16_t index, std::uint32_t bytes)
@@ -209,6 +217,7 @@ void AiHeap::Free(void* pointer)
     }
 
     BlockRecord& r = Rec(index);
+    HeapPoison(m_base + static_cast<std::uint32_t>(r.offset) * kGranule, r.SizeGranules() * kGranule);
     r.sizeAndUsed &= 0x7fffu;
     if (m_cursor == kNone || r.offset < Rec(m_cursor).offset) {
         m_cursor = index;
@@ -277,6 +286,9 @@ void AiHeap::Reset()
     m_head = kNone;
     m_cursor = kNone;
     m_topUsed = kNone;
+    if (m_base != nullptr) {
+        HeapUnpoison(m_base, m_size);  // the area goes back to its owner usable
+    }
     m_base = nullptr;
     for (int i = 0; i < m_pageCount; ++i) {
         m_pages[i] = PageEntry{kNone, 0};

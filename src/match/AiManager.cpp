@@ -24,11 +24,14 @@
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 #include "platform/kernel/Kernel.h"
 
 namespace AiManager {
@@ -72,6 +75,7 @@ void CreateAll()
 
     IncidentList::Create();
     BallUserRatingVectors::Create();
+    DribbleOption::PrepareSkillMoves();
     MatchQueryCache::Create();
     TrajectoryCache::Create();
     InputTrigger::CreatePools();
@@ -136,6 +140,7 @@ void LoadAll(AiGame* game)
     }
     RestartPeriod(game);
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
+    game->GiveBallTheBodies();
     AiGame::EnterInitialState(game);
 }
 
@@ -165,11 +170,11 @@ void Update(AiGame* game)
     if (clock != nullptr && (clock->frames & 1) != 0) {
         for (AiTeam* team : game->teams) {
             if (team != nullptr && team->shape != nullptr) {
-                team->shape->computed = 0;
+                team->shape->Invalidate();
             }
         }
         if (game->distanceTable != nullptr) {
-            game->distanceTable->computed = 0;
+            game->distanceTable->Invalidate();
         }
     }
     if (TackleSystem* tackles = TackleSystem::Instance()) {

@@ -12,6 +12,7 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include <cmath>
 
@@ -132,7 +133,7 @@ int AiOffsideIncident::Assess()
         pitch->ClampToField(position, 3.5f, 0.0f, 1.0f);
     }
     if (gMatchData.m_OfficialsFlag != 0) {
-        const float line = defending->shape != nullptr ? defending->shape->GetPlayerValue(0) : 0.0f;
+        const float line = defending->shape != nullptr ? defending->shape->GetPlayerValue() : 0.0f;
         const Vec4 side{line, 0.0f, 0.0f, 1.0f};
         if (AiExtra* linesman = EaLinesmanSignal::ChooseLinesman(0, side)) {
             EaLinesmanSignal::Issue(0, linesman->position, attacking->end);

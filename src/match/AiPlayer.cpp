@@ -20,6 +20,8 @@
 #include "matchai/onball/TackleBrain.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/TeamShape.h"
 #include "gamedata/MatchData.h"
 
 #include <cmath>
@@ -46,15 +48,15 @@ AiPlayer* OwnerOf(const AiCharacterBehaviour* behaviour)
 AiPlayer::AiPlayer(AiTeam* owner) : team(owner)
 {
     SetClass(AiClassId::PLAYER);
-    lineRecord = new DefensiveLineRecord(this);
+    formation = new PlayerFormation(this);
 }
 
 AiPlayer::~AiPlayer()
 {
     delete abilities;
     abilities = nullptr;
-    delete lineRecord;
-    lineRecord = nullptr;
+    delete formation;
+    formation = nullptr;
     squadRecord = nullptr;
 }
 
@@ -813,7 +815,7 @@ int AiPlayer::ComputeOffsidePosition(const Vec4& where, float* margin) const
     if (opponents == nullptr || opponents->players.size() < 2 || opponents->shape == nullptr) {
         return 0;
     }
-    const float line = opponents->shape->GetPlayerValue(0) * d;
+    const float line = opponents->shape->GetPlayerValue() * d;
     if (!(x < line)) {
         return 0;
     }

@@ -17,10 +17,10 @@ class AiTeam;
 class AiTeamRole;
 class AttackingMovement;
 class BallUserBrain;
-class DefensiveLineRecord;
 class KeeperState;
 class MarkingAssignment;
 class PadInputState;
+class PlayerFormation;
 class PlayerAbilities;
 class TackleBrain;
 struct StaticPlayerData;
@@ -52,7 +52,7 @@ public:
     static SkillParam ms_MotionLimitNegative;
 
     explicit AiPlayer(AiTeam* owner);
-    // Slot 0: deletes the abilities and the line record.
+    // Slot 0: deletes the abilities and the formation record.
     ~AiPlayer() override;
 
     // Slot 1.
@@ -153,7 +153,7 @@ public:
     void ReportBallReceived(AiPlayerAction* contact);
 
     AiTeam* team;
-    DefensiveLineRecord* lineRecord = nullptr;
+    PlayerFormation* formation = nullptr;
     AiPlayerRole* role = nullptr;
     AiPlayerAction* action = nullptr;
     AiPlayerRole* pendingRole = nullptr;

@@ -16,6 +16,9 @@
 #include "match/SetPieceConfig.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/openplay/TeamTactics.h"
 
 #include <new>
 
@@ -140,9 +143,9 @@ void AiTeam::Load(int teamIndex, int count)
     players.reserve(count);
     aiPlayers.clear();
     aiPlayers.reserve(count);
-    attack = new TeamAttackComponent(this);
+    attackingMovement = new TeamAttackingMovement(this);
     marking = new TeamMarking(this);
-    formation = new FormationLines;
+    tactics = new TeamTactics(this);
     const SetPieceConfig* config = SetPieceConfig::Instance();
     const bool keeper = config == nullptr || config->hasKeeper[teamIndex & 1] != 0;
     for (int i = 0; i < count; ++i) {
@@ -161,8 +164,8 @@ void AiTeam::Load(int teamIndex, int count)
     const int startEnd = config != nullptr ? config->startingEnd : 0;
     end = isKickOffTeam != 0 ? startEnd : 1 - startEnd;
     shape = new TeamShape(this);
-    if (formation != nullptr) {
-        formation->Reset();
+    if (tactics != nullptr) {
+        tactics->Init();
     }
     playerSelector = new (std::nothrow) PlayerSelector(this);
     setPiecePad = nullptr;
@@ -175,14 +178,14 @@ void AiTeam::Load(int teamIndex, int count)
 
 void AiTeam::Shutdown()
 {
-    delete formation;
-    formation = nullptr;
+    delete tactics;
+    tactics = nullptr;
     delete shape;
     shape = nullptr;
     delete marking;
     marking = nullptr;
-    delete attack;
-    attack = nullptr;
+    delete attackingMovement;
+    attackingMovement = nullptr;
     delete playerSelector;
     playerSelector = nullptr;
     for (PlayerModel*& model : benchModels) {
@@ -200,14 +203,11 @@ void AiTeam::Shutdown()
 
 void AiTeam::UpdatePlayers()
 {
+    if (tactics != nullptr) {
+        tactics->ClearUpdatedFlag();
+    }
     for (AiPlayer* p : players) {
         p->UpdateMovement();
-    }
-    if (formation != nullptr) {
-        formation->Update();
-    }
-    if (marking != nullptr) {
-        marking->Update();
     }
 }
 
@@ -220,6 +220,9 @@ void AiTeam::Update()
         strategyTime = 0.0f;
     }
     AssignFreePads();
+    if (marking != nullptr) {
+        marking->BeginFrame();
+    }
 
     // Oldest to newest: each role runs, then hands the players that are
     // ready over to the next newer role; an emptied oldest role goes.
@@ -392,8 +395,8 @@ void AiTeam::OnPossessorChanged(AiCharacter* character)
             player->AttachPadController(SelectPadForPlayer(player, 0, nullptr, 0));
         }
     }
-    if (formation != nullptr) {
-        formation->OnPossessorChanged(player);
+    if (tactics != nullptr) {
+        tactics->OnPossessorChanged();
     }
 }
 
@@ -580,20 +583,16 @@ const PitchGoalArea* AiTeam::GetOwnGoalArea() const
 
 void AiTeam::RefreshThirds()
 {
-    if (formation == nullptr) {
-        return;
-    }
-    formation->Refresh();
-    if (game != nullptr && game->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-        formation->active = 1;
+    if (tactics != nullptr) {
+        tactics->Refresh();
     }
 }
 
 void AiTeam::ResetTactics()
 {
-    if (formation != nullptr) {
-        formation->Reset();
-        formation->Refresh();
+    if (tactics != nullptr) {
+        tactics->Populate();
+        tactics->ResetFromSheet();
     }
     if (AiPlayer* keeper = GetKeeper()) {
         if (keeper->keeperState != nullptr) {

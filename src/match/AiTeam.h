@@ -1,8 +1,8 @@
 // One side of the match in the match engine: its players on the pitch (kept
 // in line with the team sheet), the end it defends, its possession mode, its
 // chain of team roles, the pad input states of the people who play for it,
-// and its team-wide components (marking table, formation lines, shape
-// record, pass tracker, player selector).
+// and its team-wide components (marking table, tactics, shape record, pass
+// tracker, player selector).
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -13,17 +13,17 @@ class AiCharacter;
 class AiGame;
 class AiPlayer;
 class AiTeamRole;
-class FormationLines;
 class PadInputState;
 class PitchGoal;
 class PitchGoalArea;
 class PitchPenaltyArea;
 class PlayerModel;
 class PlayerSelector;
-class TeamAttackComponent;
+class TeamAttackingMovement;
 class TeamMarking;
 class TeamPassTracker;
 class TeamShape;
+class TeamTactics;
 
 // The chain of a team's current team roles, newest first: a circular list
 // with a sentinel whose nodes come from the engine's heap.
@@ -137,9 +137,9 @@ public:
     TeamShape* shape = nullptr;
     AiVector<PadInputState*> pads;
     TeamPassTracker* passTracker = nullptr;
-    FormationLines* formation = nullptr;
+    TeamTactics* tactics = nullptr;
     TeamMarking* marking = nullptr;
-    TeamAttackComponent* attack = nullptr;
+    TeamAttackingMovement* attackingMovement = nullptr;
     PlayerSelector* playerSelector = nullptr;
     int isKickOffTeam = 0;
     unsigned char injuredCount = 0;

@@ -4,6 +4,7 @@
 #include "match/AiTeam.h"
 #include "match/PlayerSelector.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include <functional>
 
@@ -12,6 +13,7 @@ void AiTeamRole::Listener::RegisterInputEvents(InputBinding* binding)
     InputEventHandler::RegisterInputEvents(binding);
     // The strategy change is the concrete roles' to act on.
     Register(binding, "CHANGESTRATEGY", this, nullptr);
+    static_cast<AiTeamRole*>(owner)->RegisterRoleInputEvents(binding);
 }
 
 void AiTeamRole::Listener::UnregisterInputEvents(InputBinding* binding)
@@ -41,13 +43,13 @@ AiPlayer* AiTeamRole::ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& 
     if (team == nullptr || team->shape == nullptr) {
         return nullptr;
     }
-    const AiVector<AiPlayer*>& ordered = team->shape->GetOrderedPlayers();
+    const AiVector<TeamShape::Entry>& ordered = team->shape->GetEntries();
     if (!team->HasPads()) {
-        return ordered.empty() ? nullptr : ordered[0];
+        return ordered.empty() ? nullptr : ordered[0].player;
     }
-    for (AiPlayer* p : ordered) {
-        if (p->pad == nullptr && p->defaultRoleId != AiClassId::PRKEEPER) {
-            return p;
+    for (const TeamShape::Entry& e : ordered) {
+        if (e.player != nullptr && e.player->pad == nullptr && e.player->defaultRoleId != AiClassId::PRKEEPER) {
+            return e.player;
         }
     }
     return nullptr;

@@ -76,6 +76,33 @@ void CommitLineupOrder(int side)
 
 int GetCaptain(int side) { return ValidSide(side) ? gMatchManager.GetTeamManager(side).GetCaptain() : -1; }
 
+int GetPlaceSquadIndex(int side, int third, int column)
+{
+    if (!ValidSide(side) || third < 0 || third > 2 || column < 0 || column >= kPlaceColumns) {
+        return -1;
+    }
+    const std::uint8_t place = gMatchManager.GetTeamManager(side).GetFormation().GetPlace(third * kPlaceColumns + column);
+    return place == FormationSettings::kEmptyPlace ? -1 : place;
+}
+
+int GetPlaceBand(int side, int third, int column)
+{
+    if (!ValidSide(side) || third < 0 || third > 2 || column < 0 || column >= kPlaceColumns) {
+        return 1;
+    }
+    const int flag = gMatchManager.GetTeamManager(side).GetFormation().GetPlayerFlagAtPlace(third, column);
+    return flag >= 0 && flag <= 2 ? flag : 1;
+}
+
+bool AllowsCentralShuffle(int side, int third)
+{
+    if (!ValidSide(side)) {
+        return false;
+    }
+    const SubFormation* sub = gMatchManager.GetTeamManager(side).GetFormation().GetSubFormation(third);
+    return sub != nullptr && sub->m_StackStart >= 0;
+}
+
 int GetRating(int side) { return ValidSide(side) ? gMatchManager.GetTeamManager(side).GetTeamRating() : 0; }
 
 int GetStrategy(int side) { return ValidSide(side) ? gMatchManager.GetTeamManager(side).GetStrategy() : 0; }

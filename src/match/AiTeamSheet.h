@@ -32,6 +32,15 @@ int GetCaptain(int side);
 // The team rating, 0-100.
 int GetRating(int side);
 int GetStrategy(int side);
+// The team sheet's places: five columns per third (0 defence, 1 midfield,
+// 2 attack) from one touch-line to the other. The line-up position (1-10)
+// playing at a place, -1 for an empty place; the position band of the
+// player there (0 ahead of the line, 1 on it, 2 behind it); whether the
+// third's sub-formation lets its central players change places.
+constexpr int kPlaceColumns = 5;
+int GetPlaceSquadIndex(int side, int third, int column);
+int GetPlaceBand(int side, int third, int column);
+bool AllowsCentralShuffle(int side, int third);
 // The match manager's injury handler on the injury list (remove false) or
 // off it (true).
 void SubscribeMatchEvents(bool remove);

@@ -495,11 +495,20 @@ void InputEvents::AddConfiguration(InputConfiguration* config) { AppendInputLink
 
 void InputEvents::Load()
 {
-    XmlFile master("Ai/InputEvents.xml");
+    const char* const masterFile = "Ai/InputEvents.xml";
+    XmlFile master(masterFile);
     XmlFile t(kConfigFiles[0]);
     XmlFile p(kConfigFiles[1]);
     XmlFile a(kConfigFiles[2]);
     const XmlNode* configs[3] = {t.RootNode(), p.RootNode(), a.RootNode()};
+    if (master.RootNode() == nullptr) {
+        kvoPrintf("InputEvents: %s is missing or damaged\n", masterFile);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (configs[i] == nullptr) {
+            kvoPrintf("InputEvents: %s is missing or damaged\n", kConfigFiles[i]);
+        }
+    }
     LoadFrom(master.RootNode(), configs, 3);
 }
 

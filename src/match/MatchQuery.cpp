@@ -263,7 +263,10 @@ void SetPlayerEnergy(int side, short playerId, float energy) {
 }
 
 void RefreshTeamLineup(int side) {
+    // The team rebuilds its line-up (with the substitutions); the ball then
+    // meets the bodies of whoever is now on the pitch.
     if (AiTeam* team = Team(side)) team->RefreshLineup();
+    if (AiGame* game = gAiGame) game->GiveBallTheBodies();
 }
 
 int GetPlayerPadIndex(short playerId, int side) {
@@ -273,7 +276,34 @@ int GetPlayerPadIndex(short playerId, int side) {
     return player != nullptr && player->pad != nullptr ? player->pad->padIndex : -1;
 }
 
-void ReplaceSubstitutedPlayer(int, short, short, int, bool) {}
+namespace {
+ModelExchange s_ModelExchange = nullptr;
+}  // namespace
+
+void SetModelExchange(ModelExchange exchange) { s_ModelExchange = exchange; }
+
+void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper) {
+    (void)runningIndex;
+    AiGame* game = gAiGame;
+    // On the serving console of a network match the outgoing player's pad
+    // passes to the first team-mate without one.
+    if (game != nullptr && side >= 0 && side <= 1 && game->teams[side] != nullptr && gMatchData.m_NetworkGame &&
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) {
+        AiTeam* team = game->teams[side];
+        AiPlayer* off = team->FindPlayerById(offId, 1);
+        if (off != nullptr && off->pad != nullptr) {
+            PadInputState* pad = off->pad;
+            for (int i = 0; i < team->players.size(); ++i) {
+                AiPlayer* mate = team->players[i];
+                if (mate != off && mate->pad == nullptr) {
+                    mate->AttachPadController(pad);
+                    break;
+                }
+            }
+        }
+    }
+    if (s_ModelExchange != nullptr) s_ModelExchange(side, offId, onId, goalkeeper);
+}
 
 void SkipCutsceneOnInput() {
     const AiGame* game = gAiGame;

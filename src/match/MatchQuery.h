@@ -106,6 +106,10 @@ void RescanPads();
 // incoming player's model (a goalkeeper's when asked) is built in its
 // place. runningIndex counts the exchanges of the side in this match.
 void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper);
+// The match's models are the presentation's: the match process hands in
+// how they are exchanged (none: only the pad passes on).
+using ModelExchange = void (*)(int side, short offId, short onId, bool goalkeeper);
+void SetModelExchange(ModelExchange exchange);
 
 // Whether the current phase of play is recorded for the replays: normal
 // play or a set piece.

@@ -20,6 +20,10 @@ public:
     void Reset();
     // One candidate per player of the team.
     void RebuildCandidates();
+    // The per-frame automatic switching (none yet).
+    void Update() {}
+    // The player who should receive a human pad now; none yet.
+    AiPlayer* SwitchPlayer() { return nullptr; }
 
     AiTeam* team;
     AiVector<AiPlayer*> candidates;

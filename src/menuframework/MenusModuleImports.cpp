@@ -151,7 +151,8 @@ template <class Function>
 Function ImportAs(const char* name) {
     const void* host = MenusModuleImports::Find(name);
     if (host == nullptr) kvoPrintf("%s: no menus module defines it\n", name);
-    return reinterpret_cast<Function>(host);
+    // A function pointer cannot carry const: the address is dropped to void* first.
+    return reinterpret_cast<Function>(const_cast<void*>(host));
 }
 
 }  // namespace

@@ -25,9 +25,17 @@ class GameCamera {
 public:
     explicit GameCamera(int cameraId) : id(cameraId) {}
 
-    // The camera's frame step; nothing moves it yet.
-    void Update() {}
+    // The camera's frame step; nothing moves it yet (the steps are counted).
+    void Update() { ++updates; }
+    // Started afresh when it becomes the current camera.
+    void Start() { ++starts; }
+    void Reset() { ++resets; }
 
     int id;
+    // From the definition: a camera an instant replay cycles through.
+    bool replay = false;
     Camera camera;
+    int updates = 0;
+    int starts = 0;
+    int resets = 0;
 };

@@ -46,7 +46,7 @@ TEST_F(SkeletonTest, ARestPoseChainGivesWorldJointsOnceAFrame)
     // A matrix set by hand shows at the next frame's evaluation, not in this
     // frame (already evaluated), and only once.
     Matrix44 up;
-    JointMath::Identity(up);
+    Matrix44Vu0::Identity(up);
     up.m[3][1] = 2.0f;
     s->SetJointMatrix(1, up);
     IAL0_UpdateHierarchy(s, IAL0_AnimatedSkeleton::kAllSteps);

@@ -113,6 +113,24 @@ TEST_F(HierarchyTest, TheCacheKeepsOneCopyByBaseNameWithReferences)
     EXPECT_EQ(FcvFileCache::Acquire("animation/NOBODY.fcv"), nullptr);
 }
 
+TEST_F(HierarchyTest, TheDemoPlayerHas27JointsWhoseArmsAndLegsMirrorEachOther)
+{
+    worldtest::MountedDisc disc(worldtest::DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted());
+    const SkeletonHierarchy* player = SkeletonFileCache::Acquire("animation/PLAYER01_SKEL.hir");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetJointCount(), 27u);
+    EXPECT_STREQ(player->GetJointName(6), "Head");
+    EXPECT_STREQ(player->GetJointName(22), "L_Foot");
+    EXPECT_STREQ(player->GetJointName(26), "R_Foot");
+    for (std::uint32_t j = 0; j < 27; ++j) {
+        const std::uint32_t mirror = j >= 7 && j <= 12 ? j + 6 : j >= 13 && j <= 18 ? j - 6
+                                   : j >= 19 && j <= 22 ? j + 4 : j >= 23 ? j - 4 : j;
+        EXPECT_EQ(player->MirrorOf(j), mirror) << j;
+    }
+    SkeletonFileCache::Release("animation/PLAYER01_SKEL.hir");
+}
+
 TEST_F(HierarchyTest, AChunkHandedOverIsDroppedAfterOneAcquireAndReleaseWithoutFreeingIt)
 {
     // The chunk loader's bytes belong to the chunk block: the caches must

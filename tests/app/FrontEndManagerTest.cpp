@@ -18,7 +18,7 @@
 #include "menuframework/Menu.h"
 #include "platform/kernel/Kernel.h"
 #include "render/LightSet.h"
-#include "render/VuMicrocodeManager.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "sound/SoundInterface.h"
 
 #include "support/TestPack.h"

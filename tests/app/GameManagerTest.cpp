@@ -9,10 +9,18 @@
 #include "foundation/MathUtil.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "match/AiGame.h"
 #include "match/AiHeap.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/MatchQuery.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/ReplayBuffer.h"
 #include "sound/SoundInterface.h"
+
+#include "support/TestFiles.h"
+#include "support/TestPack.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +115,24 @@ TEST_F(MatchProcess, NineteenStepsBuildTheTasksInListOrderAndTheTeardownLeavesNo
     EXPECT_EQ(gCameraTask, nullptr);
     EXPECT_NE(m_Debug.find("Match summary: frames 50 period "), std::string::npos) << m_Debug;
     EXPECT_NE(m_Debug.find(" blocks 0 state "), std::string::npos);
+}
+
+TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
+    const AiGame* game = gAiGame;
+    ASSERT_NE(game, nullptr);
+    const int players = game->teams[0]->players.size() + game->teams[1]->players.size();
+    ASSERT_GT(players, 0);
+    EXPECT_EQ(CountPlayerModels(), players);
+    // (The test's squads have no ids of their own: one is given here.)
+    const short off = 500;
+    CreatePlayerModel(1, off, false);
+    MatchQuery::ReplaceSubstitutedPlayer(1, off, 7777, 1, true);
+    EXPECT_EQ(FindPlayerModel(1, off), nullptr);
+    ASSERT_NE(FindPlayerModel(1, 7777), nullptr);
+    EXPECT_TRUE(IsGoalkeeperModel(FindPlayerModel(1, 7777)));
+    EXPECT_EQ(CountPlayerModels(), players + 1);
+    EXPECT_TRUE(DeleteMatch());
+    EXPECT_EQ(CountPlayerModels(), 0);
 }
 
 TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundPausedOnce) {
@@ -265,6 +291,45 @@ TEST(MatchSeeds, TheOfficialsAreAlwaysPairwiseDifferent) {
         EXPECT_LT(looks[0], 50000 + int(seed % 3) * 6 + 6);
         EXPECT_LT(looks[1], 50019);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeatherTint, TheWeathersElementTintsTheTexturesOnceWhenItIsOn) {
+    const std::vector<std::uint8_t> image = testsupport::CompileXml(
+        "<HLS><HLS_CLEAR><ACTIVATE>off</ACTIVATE><LIGHTNESS>1</LIGHTNESS><SATURATION>2</SATURATION>"
+        "<WHITENESS>3</WHITENESS></HLS_CLEAR>"
+        "<HLS_OVERCAST><ACTIVATE>On</ACTIVATE><LIGHTNESS>90</LIGHTNESS><SATURATION>85</SATURATION>"
+        "<WHITENESS>10</WHITENESS></HLS_OVERCAST>"
+        "<HLS_RAIN><ACTIVATE>ON</ACTIVATE><LIGHTNESS>8x</LIGHTNESS><SATURATION>1</SATURATION>"
+        "<WHITENESS>1</WHITENESS></HLS_RAIN></HLS>");
+    testsupport::TestPack pack({{"resources/Tint.cml", std::string(image.begin(), image.end())}});
+    ASSERT_TRUE(pack.Mounted());
+    TexManager::WeatherTint& tint = TexManager::m_WeatherTint;
+    struct Row {
+        int weather;
+        bool ok;
+        std::uint16_t lightness;
+        int applications;
+    };
+    for (const Row& row : {Row{0, true, 0, 0}, Row{1, true, 90, 1}, Row{2, false, 90, 0}, Row{3, true, 0, 0}}) {
+        tint = TexManager::WeatherTint{};
+        const int before = TexManager::m_TintApplications;
+        EXPECT_EQ(GameManager::LoadWeatherTint(tint, "Tint.xml", row.weather), row.ok) << row.weather;
+        EXPECT_EQ(TexManager::m_TintApplications - before, row.applications) << row.weather;
+        EXPECT_EQ(tint.m_Active, 0) << row.weather;  // kept as it was, or off after a failure
+        if (row.applications) {
+            EXPECT_EQ(tint.m_Lightness, row.lightness);
+            EXPECT_EQ(tint.m_Saturation, 85);
+            EXPECT_EQ(tint.m_Whiteness, 10);
+        }
+    }
+    // Without the file nothing changes.
+    tint = TexManager::WeatherTint{};
+    EXPECT_TRUE(GameManager::LoadWeatherTint(tint, "None.xml", 1));
+    EXPECT_EQ(tint.m_Lightness, 0);
 }
 
 }  // namespace

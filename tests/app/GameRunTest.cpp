@@ -12,7 +12,7 @@
 #include "menuframework/Menu.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 #include <gtest/gtest.h>
 

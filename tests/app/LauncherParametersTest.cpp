@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         LauncherCase{"NoCharacterCheck", {"game", "1x", "0", "0", "0", "0"}, 82, 0, 0, 0, 0},
         // 2000 s x 50 = 100000 frames, kept to 16 bits.
         LauncherCase{"LimitTruncated", {"game", "0", "0", "0", "2000", "0"}, 0, 0, 0, 34464, 0},
+        // A negative limit is the launcher's default (30 s), not a wrapped value.
+        LauncherCase{"NegativeLimit", {"game", "0", "0", "0", "-5", "0"}, 0, 0, 0, 1500, 0},
         LauncherCase{"ModeOne", {"game", "0", "0", "1", "30", "0"}, 0, 0, 1, 1500, 0},
         LauncherCase{"EmptyStrings", {"game", "", "", "", "", ""}, 0, 0, 0, 0, 0},
         // Fewer than six arguments: every parameter stays 0.

@@ -8,7 +8,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sif/Sif.h"
-#include "render/View.h"
+#include "render/frame/View.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,9 @@ protected:
 };
 
 TEST_F(MainLoop, EveryFrameWaitsFlipsAndTicks) {
+    // A frame that comes late does not wait (blanks stepped since the last
+    // frame count for it); from the next one on each frame waits one blank.
+    RunMainLoopFrame();
     std::uint32_t frames = Clock::m_Instance.GetFrameCount();
     std::uint32_t flips = View::m_instance.m_Flips;
     std::uint64_t blanks = kvoVBlankCount();

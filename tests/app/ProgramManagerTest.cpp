@@ -14,8 +14,8 @@
 #include "match/AiHeap.h"
 #include "menuframework/Menu.h"
 #include "platform/kernel/Kernel.h"
-#include "render/PacketMemory.h"
-#include "render/View.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/View.h"
 
 #include "support/TestPack.h"
 
@@ -246,34 +246,37 @@ TEST_F(ProgramManagerTest, TransitionsRunTheirStepsInOrder) {
     for (const Transition& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder services;
-        ProgramManager manager;
-        manager.SetServices(&services);
-        manager.Update();  // the first update
-        bool ended = false;
-        for (int request : c.requests) {
-            manager.m_Request = request;
-            services.log.clear();
-            try {
-                manager.Update();
-            } catch (const Ended&) {
-                ended = true;
+        // The manager, and a match it still runs, go before the match heap.
+        {
+            ProgramManager manager;
+            manager.SetServices(&services);
+            manager.Update();  // the first update
+            bool ended = false;
+            for (int request : c.requests) {
+                manager.m_Request = request;
+                services.log.clear();
+                try {
+                    manager.Update();
+                } catch (const Ended&) {
+                    ended = true;
+                }
             }
+            EXPECT_EQ(services.log, c.log);
+            EXPECT_EQ(ended, c.ends);
+            std::vector<std::string> kinds;
+            manager.ForEachTask([&](TaskBase* task) {
+                kinds.push_back(task == manager.m_pSoundTask ? "sound"
+                                : task == manager.m_pFrontEnd ? "frontend"
+                                : task == manager.m_pMatch    ? "match"
+                                                              : "other");
+            });
+            EXPECT_EQ(kinds, c.kinds);
+            if (!ended) {
+                EXPECT_EQ(manager.m_State, c.requests.back());
+                EXPECT_EQ(manager.m_Request, PROGRAM_NONE);
+            }
+            while (IsVBlankCallbackRegistered(1, &View::FlipOnVBlank)) RemoveVBlankCallback(1, &View::FlipOnVBlank);
         }
-        EXPECT_EQ(services.log, c.log);
-        EXPECT_EQ(ended, c.ends);
-        std::vector<std::string> kinds;
-        manager.ForEachTask([&](TaskBase* task) {
-            kinds.push_back(task == manager.m_pSoundTask ? "sound"
-                            : task == manager.m_pFrontEnd ? "frontend"
-                            : task == manager.m_pMatch    ? "match"
-                                                          : "other");
-        });
-        EXPECT_EQ(kinds, c.kinds);
-        if (!ended) {
-            EXPECT_EQ(manager.m_State, c.requests.back());
-            EXPECT_EQ(manager.m_Request, PROGRAM_NONE);
-        }
-        while (IsVBlankCallbackRegistered(1, &View::FlipOnVBlank)) RemoveVBlankCallback(1, &View::FlipOnVBlank);
         services.ReleaseMatchHeap();
     }
 }

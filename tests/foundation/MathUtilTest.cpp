@@ -49,6 +49,16 @@ TEST_F(MathUtilRandom, SeedsFromTheClocks) {
     EXPECT_EQ(MathUtil::SeedFromRealTimeClock(), 1);
     EXPECT_EQ(MathUtil::gLastSeed, 3155997599u);
 
+    // The clock a replayed run reads gives back its seed word, up to the
+    // last second of 100 years.
+    for (std::uint32_t seed : {0u, 1u, 77u, 2419199u, 123456789u, 3155759999u}) {
+        KvoCdClock made = MathUtil::ClockForSeed(seed);
+        EXPECT_EQ(MathUtil::SecondsFromClock(made), seed);
+        kvoCdSetClockOverride(&made);
+        EXPECT_EQ(MathUtil::SeedFromRealTimeClock(), 1);
+        EXPECT_EQ(MathUtil::gLastSeed, seed);
+    }
+
     clock.status = 1;  // a clock that cannot be read leaves the state
     kvoCdSetClockOverride(&clock);
     MathUtil::SetSeed(5);

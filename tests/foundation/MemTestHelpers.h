@@ -2,6 +2,7 @@
 // of the debug channel.
 #pragma once
 
+#include "foundation/HeapPoison.h"
 #include "foundation/MemPool.h"
 #include "platform/kernel/Kernel.h"
 
@@ -21,6 +22,7 @@ inline std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr
 // The header address stored in the word before a returned block.
 inline std::uintptr_t BackPointer(const void* p) {
     std::uintptr_t v;
+    HeapUnpoison(static_cast<const std::uint8_t*>(p) - sizeof v, sizeof v);  // the sanitizer build marks it
     std::memcpy(&v, static_cast<const std::uint8_t*>(p) - sizeof v, sizeof v);
     return v;
 }

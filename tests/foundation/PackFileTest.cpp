@@ -297,6 +297,26 @@ TEST_F(Pack, CorruptedChecksummedReadIsReadAgain) {
     EXPECT_EQ(log.calls.load(), 63);
 }
 
+TEST_F(Pack, TheSteppedBlankLetsPendingReadsEndFirst) {
+    const std::string data = Bytes(40000, 9);
+    TestPack pack({{"big.bin", data}});
+    ASSERT_TRUE(pack.Mounted());
+    alignas(64) static std::uint8_t big[40960];
+    const KvoVBlankMode mode = kvoGetVBlankMode();
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoSetVBlankStepHook(&PackFinishPendingReads);
+    // A load polled once per frame ends on the first frame, every run.
+    for (int run = 0; run < 5; ++run) {
+        const int h = PackReadFileAsync("big.bin", big);
+        ASSERT_GE(h, 64);
+        kvoWaitVBlank();
+        EXPECT_EQ(PackPollRead(h, nullptr), 0) << "run " << run;
+    }
+    kvoSetVBlankStepHook(nullptr);
+    kvoSetVBlankMode(mode);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(big), data.size()), data);
+}
+
 TEST_F(Pack, ReadThatNeverMatchesItsChecksumFails) {
     TestPack pack({{"kit.bin", Bytes(500, 7)}}, {"--checksums"});
     ASSERT_TRUE(pack.Mounted());

@@ -201,6 +201,10 @@ TEST(XmlDocument, BadImagesGiveAnEmptyDocumentAndStayUntouched) {
         {"child distance shorter than a node", r + 12 + 4, {4, 0, 0, 5}},
         {"last child not marked last", r + 24 + 6, {0}},
         {"text value without its NUL", r + 24 + 7, {2}},
+        {"stored number without a NUL before its sibling", r + 12 + 8, {1, 1, 1, 1}},
+        {"stored number without a NUL ending the image", r + 24 + 8, {1, 1, 1, 1}},
+        {"text kind on a node with children", r + 7, {0x42}},
+        {"number kind on a node with children", r + 7, {0x45}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = good;
@@ -216,6 +220,20 @@ TEST(XmlDocument, BadImagesGiveAnEmptyDocumentAndStayUntouched) {
     EXPECT_FALSE(doc.Attach(nullptr, 100));
     EXPECT_FALSE(doc.Attach(good.data(), 0));  // a missing file's empty block
     EXPECT_FALSE(doc.Attach(good.data(), 19));
+}
+
+// Images the fuzzer found reading past their end once attached: a stored
+// number with no NUL, and a value on a node with children whose only NUL
+// was its first child's name index (rewritten on attaching).
+TEST(XmlDocument, ImagesThatReadPastTheirEndAreRefused) {
+    for (const char* name : {"number-without-nul-ends-image", "value-kind-on-node-with-children"}) {
+        std::vector<std::uint8_t> image = testsupport::ReadFile(testsupport::SourcePath("tests/fuzz/corpus/cml/") + name);
+        ASSERT_FALSE(image.empty()) << name;
+        std::vector<std::uint8_t> before = image;
+        XmlDocument doc;
+        EXPECT_FALSE(doc.Attach(image.data(), image.size())) << name;
+        EXPECT_EQ(image, before) << name;
+    }
 }
 
 TEST(XmlDocument, EveryTruncationIsRefusedSafely) {

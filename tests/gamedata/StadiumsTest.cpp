@@ -263,4 +263,22 @@ TEST_F(StadiumsTest, RandomPickFromTheCycleCounter) {
     EXPECT_EQ(Stadiums::m_PickedStadium.m_Id, list.GetStadium(std::uint8_t(available[expected(1000, 3)]))->GetId());
 }
 
+TEST_F(StadiumsTest, ANetworkMatchPicksItsRandomStadiumFromTheSharedSeed) {
+    Stadiums& list = *m_List;
+    list.SetStadiumAvailable(12);
+    gSeason.m_State = 0;
+    gMatchData.m_NetworkGame = 1;
+    const std::uint32_t shared = gMatchData.GetSharedSeed(MatchData::kStadiumSalt);
+    // Every console draws alike, whatever its cycle counter reads.
+    kvoSetCycleCountOverride(true, 5);
+    const int first = list.PickRandomStadium();
+    kvoSetCycleCountOverride(true, 0xdeadbeefu);
+    EXPECT_EQ(list.PickRandomStadium(), first);
+    EXPECT_EQ(first, int((shared * 1664525u + 1013904223u) % 3u));
+    // The stadium's draw is not the weather's.
+    EXPECT_NE(shared, gMatchData.GetSharedSeed(MatchData::kWeatherSalt));
+    gMatchData.m_NetworkGame = 0;
+    kvoSetCycleCountOverride(false, 0);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The database's rules: money display, market values by age, ageing, form,
 // generated players, balances, and the load's limits on short or long files.
 #include "WorldFixture.h"
+#include "foundation/MemTestHelpers.h"
 
 #include "career/Date.h"
 #include "menuframework/UnicodeString.h"
@@ -306,6 +307,38 @@ TEST(StatsDatabaseLoad, CountsAreHeldWithinWhatTheFilesHold) {
     EXPECT_EQ(db.GetTeamName(7), db.GetTeamName(0));
     db.ResetSearchCriteria();
     EXPECT_LE(db.Search(nullptr).size(), 10u);
+}
+
+// Bad sizes in stats.xml and missing tables are each reported in one line
+// that names the file; the load goes on with what it has.
+TEST(StatsDatabaseLoad, BadSizesAndMissingFilesAreReported) {
+    const std::string stats =
+        "<STATS><NUM_TEAMS>999999</NUM_TEAMS><NUM_PLAYERS>-1</NUM_PLAYERS><NUM_ABILITY_STATS_SETS>abc</NUM_ABILITY_STATS_SETS>"
+        "<NUM_KIT_STATS_SETS>2</NUM_KIT_STATS_SETS><NUM_LIKENESS_STATS_SETS>5</NUM_LIKENESS_STATS_SETS></STATS>";
+    testsupport::TestPack pack({{"stats/stats.xml", stats}, {"stats/kits.dat", std::string(2 * 173, '\0')}});
+    ASSERT_TRUE(pack.Mounted());
+    memtest::DebugCapture capture;
+    LoadDatabase();
+    const std::string out = capture.Text();
+    auto lines = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = 0; (at = out.find(what, at)) != std::string::npos; at += what.size()) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines("stats\\stats.xml: "), 1) << out;
+    for (const char* why : {"NUM_TEAMS is out of range", "NUM_PLAYERS is out of range", "NUM_ABILITY_STATS_SETS is not a number",
+                            "NUM_CLUB_TEAMS missing"})
+        EXPECT_EQ(lines(why), 1) << why << "\n" << out;
+    EXPECT_EQ(lines("NUM_KIT_STATS_SETS"), 0) << out;
+    for (const char* file : {"stats/teams_eng.dat is missing", "stats/players_eng.dat is missing",
+                             "stats/headindex.dat is missing", "stats/OriginalPlayerRatings.dat is missing",
+                             "stats/filenames.xml is missing", "stats/abilities.dat is missing"})
+        EXPECT_EQ(lines(file), 1) << file << "\n" << out;
+    EXPECT_EQ(lines("stats/kits.dat"), 0) << out;
+    EXPECT_EQ(gStatsDatabase.GetNumTeams(), 0);
+    EXPECT_EQ(gStatsDatabase.GetSizes().numKits, 2);
+    EXPECT_EQ(gStatsDatabase.GetNumLikenesses(), 0);  // counted, but its file is missing
+    gStatsDatabase.UnloadData();
 }
 
 // The file suffixes follow edition and language; the file-name table's

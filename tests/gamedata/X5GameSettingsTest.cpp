@@ -126,7 +126,7 @@ TEST_F(X5GameSettingsTest, LanguagesAndTheirTextFiles) {
 TEST_F(X5GameSettingsTest, GameTextTable) {
     // Three letters, two letters, then the end marker.
     std::vector<char> file = Units({u"abc", u"de"});
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(Narrow(GetText(0)), "abc");
     EXPECT_EQ(Narrow(GetText(1)), "de");
     EXPECT_EQ(GetText(2).GetLength(), 0);
@@ -137,36 +137,44 @@ TEST_F(X5GameSettingsTest, GameTextTable) {
     // An empty text keeps its place; a "#" inside a text is the last one read;
     // units are whole 16-bit values.
     file = Units({u"a", u"", u"x#y", u"after"});
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(Narrow(GetText(0)), "a");
     EXPECT_EQ(GetText(1).GetLength(), 0);
     EXPECT_EQ(Narrow(GetText(2)), "x#y");
     EXPECT_EQ(GetText(3).GetLength(), 0);
     file = Units({u"\u2300\u0123", u"b"});
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(GetText(0).GetLength(), 2);
     EXPECT_EQ(Narrow(GetText(1)), "b");
 
     // A file starting with the end marker leaves every text empty.
     file = Units({u"#", u"b"}, false);
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(GetText(0).GetLength(), 0);
     EXPECT_EQ(GetText(1).GetLength(), 0);
 
     // A file cut short: nothing is read beyond its end.
     file = Units({u"one", u"two"}, false);
     file.resize(file.size() - 4);  // "tw" without its 0
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_FALSE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(Narrow(GetText(1)), "tw");
     // More texts than the table holds: the first 2,094.
     std::vector<std::u16string> many(2100, u"t");
     many[2093] = u"last";
     file = Units(many);
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size());
+    EXPECT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
     EXPECT_EQ(Narrow(GetText(2093)), "last");
     // A null file changes nothing.
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, nullptr, 0);
+    EXPECT_FALSE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, nullptr, 0));
     EXPECT_EQ(Narrow(GetText(2093)), "last");
+    // Damaged files are read as far as they go and reported: an odd byte at
+    // the end, and bytes that never reach the end marker.
+    file = Units({u"a"});
+    file.push_back('x');
+    EXPECT_FALSE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
+    EXPECT_EQ(Narrow(GetText(0)), "a");
+    file.assign(1000, '\x7f');
+    EXPECT_FALSE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, file.data(), file.size()));
 }
 
 TEST_F(X5GameSettingsTest, GameNamePlaceholders) {

@@ -257,6 +257,27 @@ TEST(AiHeap, CreateDestroyAndReset)
     EXPECT_EQ(AiHeap::Instance(), nullptr);
 }
 
+#if defined(GAME_HEAP_POISON)
+// The sanitizer build reports a read one byte past a block, at the end of a
+// whole granule and inside one, and a read of a freed block.
+TEST(AiHeapDeathTest, OverrunsAndFreedBlocksAreReported)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Area area(4096);
+    AiHeap heap(area.mem, area.size);
+    auto* part = static_cast<volatile char*>(heap.Alloc(20));
+    auto* whole = static_cast<volatile char*>(heap.Alloc(32));  // free space behind it
+    ASSERT_TRUE(whole && part);
+    whole[31] = 1;
+    part[19] = 1;
+    EXPECT_DEATH((void)whole[32], "use-after-poison");
+    EXPECT_DEATH((void)part[20], "use-after-poison");
+    heap.Free(const_cast<char*>(whole));
+    EXPECT_DEATH((void)whole[0], "use-after-poison");
+    heap.Reset();
+}
+#endif
+
 TEST(SlotPool, TakesInOrderAndAnswersNullWhenEmpty)
 {
     std::uint8_t slots[4 * 24];

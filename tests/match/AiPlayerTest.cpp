@@ -4,6 +4,9 @@
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/TackleBrain.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include "AiWorldFixture.h"
 
@@ -147,7 +150,7 @@ TEST_F(AiPlayerTest, OffsideTable)
 {
     AiTeam* opponents = team->GetOpponents();
     const float d = team->GetEndSign();  // positive x is this team's own half when d is 1
-    opponents->shape->computed = 1;
+    opponents->shape->valid = true;
     struct Case {
         float x;        // the player, along the length times d
         float line;     // the opponents' line, times d
@@ -163,7 +166,7 @@ TEST_F(AiPlayerTest, OffsideTable)
         {-15.0f, -15.0f, 0.0f, 0},    // level with the line
     };
     for (const Case& c : cases) {
-        opponents->shape->value = c.line * d;
+        opponents->shape->offsideLine = c.line * d;
         game->PlaceBallAt(Vec4{c.ball * d, 0.0f, 0.0f, 1.0f});
         float margin = 0.0f;
         EXPECT_EQ(player->ComputeOffsidePosition(Vec4{c.x * d, 0.0f, 0.0f, 1.0f}, &margin), c.offside) << c.x;
@@ -172,7 +175,7 @@ TEST_F(AiPlayerTest, OffsideTable)
         }
     }
     // Fewer than two opponents: never offside.
-    opponents->shape->value = -15.0f * d;
+    opponents->shape->offsideLine = -15.0f * d;
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     AiVector<AiPlayer*> keep;
     for (AiPlayer* p : opponents->players) {
@@ -197,7 +200,13 @@ TEST_F(AiPlayerTest, StaminaFollowsActivityAndNeverDividesByAZeroMatchLength)
     const float a = 0.5f * base0 + 0.3f;
     player->energy = 0.5f;
     player->fatigue = 0.0f;
-    player->activityLevel = 1;  // standing, as after the walk to his place
+    // Standing, as after the walk to his place.
+    for (int i = 0; i < 1500 && player->GetActivityLevel() != 1; ++i) {
+        Step();
+    }
+    player->energy = 0.5f;
+    player->fatigue = 0.0f;
+    player->activityLevel = 1;
     ASSERT_EQ(player->GetActivityLevel(), 1);
     const AiRandom saved = AiRandom::gFloats;
     AiRandom copy = saved;

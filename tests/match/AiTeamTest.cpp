@@ -2,6 +2,9 @@
 #include "match/EventManager.h"
 #include "match/PadInputState.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include "AiWorldFixture.h"
 
@@ -58,10 +61,10 @@ TEST_F(AiTeamTest, FreePadsGoToTheFirstOutfieldPlayerOfTheShape)
     EXPECT_NE(p0.player, p1.player);
     EXPECT_FALSE(p0.player->IsKeeper());
     EXPECT_FALSE(p1.player->IsKeeper());
-    // The deepest outfield player of the shape takes the first pad.
-    const AiVector<AiPlayer*>& ordered = team->shape->GetOrderedPlayers();
-    const AiPlayer* deepest = ordered[0]->IsKeeper() ? ordered[1] : ordered[0];
-    EXPECT_EQ(p0.player, deepest);
+    // The outfield player of the shape nearest the ball takes the first pad.
+    const AiVector<TeamShape::Entry>& ordered = team->shape->GetEntries();
+    const AiPlayer* nearest0 = ordered[0].player->IsKeeper() ? ordered[1].player : ordered[0].player;
+    EXPECT_EQ(p0.player, nearest0);
     EXPECT_EQ(p0.player->pad, &p0);
 
     // A pad that controls nobody is chosen at once; otherwise the nearest

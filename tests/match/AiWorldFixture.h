@@ -114,20 +114,10 @@ protected:
     }
 };
 
-// The whole engine built and loaded over those teams.
-class WorldTest : public TeamsTest {
+// The whole engine on its own heap, built and loaded over the teams the
+// match manager holds.
+class EngineOnHeap {
 protected:
-    void SetUp() override
-    {
-        TeamsTest::SetUp();
-        BuildWorld();
-    }
-    void TearDown() override
-    {
-        TearDownWorld();
-        CharacterMotionTable::Clear();
-        TeamsTest::TearDown();
-    }
     // The engine on its own heap, built and loaded over the teams.
     void BuildWorld()
     {
@@ -173,6 +163,22 @@ protected:
     void* area = nullptr;
     AnimManager* anim = nullptr;
     AiGame* game = nullptr;
+};
+
+// The whole engine built and loaded over those teams.
+class WorldTest : public TeamsTest, protected EngineOnHeap {
+protected:
+    void SetUp() override
+    {
+        TeamsTest::SetUp();
+        BuildWorld();
+    }
+    void TearDown() override
+    {
+        TearDownWorld();
+        CharacterMotionTable::Clear();
+        TeamsTest::TearDown();
+    }
 };
 
 }  // namespace aiworld

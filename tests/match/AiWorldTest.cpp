@@ -5,6 +5,9 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
 #include "matchai/team/PrDefault.h"
 
 #include "AiWorldFixture.h"
@@ -84,7 +87,7 @@ TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)
     Step(60);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
     const Vec4 start = midfielder->position;
-    const Vec4 place = PrDefault::HomePosition(midfielder, 2);
+    const Vec4 place = midfielder->formation->GetTarget();
     ASSERT_GT(GroundDistance(start, place), 5.0f);
     Step(25);
     // Walking at half his running speed.
@@ -93,8 +96,7 @@ TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)
     Step(1500);
     for (AiTeam* team : game->teams) {
         for (AiPlayer* p : team->players) {
-            const int phase = team->possessionMode == 0 ? 2 : 1;
-            const Vec4 home = p->IsKeeper() ? PrDefault::HomePosition(p, 1) : PrDefault::HomePosition(p, phase);
+            const Vec4 home = p->formation->GetTarget();
             EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId();
             ASSERT_NE(p->motionPlan, nullptr);
             EXPECT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindStand) << p->GetId();
@@ -180,7 +182,7 @@ TEST_F(WorldTest, PeriodRestartAndPauseSteps)
     EXPECT_EQ(AiManager::gSuspended, 0);
     const int requests = IncidentList::Instance()->clearRequests;
     AiManager::RestartPeriod(game);
-    EXPECT_EQ(game->distanceTable->computed, 0);
+    EXPECT_FALSE(game->distanceTable->valid);
     EXPECT_EQ(IncidentList::Instance()->clearRequests, requests);
 }
 

@@ -237,7 +237,7 @@ TEST(CollisionVolume, DemoDiscVolumeHoldsTheBallInTheStadium)
     config.discDir = testsupport::DiscDir();
     ASSERT_TRUE(testsupport::StartPackFileSystem());
     ASSERT_EQ(OpenPackFile("\\KOBROOT\\pack_ee.pak"), 0) << "no demo disc at " << config.discDir;
-    CollisionVolume* volume = CollisionVolume::Load("stadium/CollisionVolume.bin");
+    CollisionVolume* volume = CollisionVolume::Load("resources\\stadiums/europe1_d_c\\collisions.bin");
     config.discDir = saved;
     ASSERT_NE(volume, nullptr);
     Pitch::Create(1.0f);

@@ -42,35 +42,13 @@ TEST_F(HeadlessMatchTest, WithoutOfficialsNoGroupIsBuilt)
 
 }  // namespace
 
-#include "gamedata/WorldFixture.h"
-#include "gamedata/X5GameSettings.h"
+#include "DemoTeamsFixture.h"
 
 namespace {
 
 // The demo disc's world with the profile's two default teams.
-class DefaultTeamsMatch : public ::testing::Test {
+class DefaultTeamsMatch : public aiworld::DemoTeamsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir());
-        if (!s_Disc->Mounted()) {
-            return;
-        }
-        worldtest::LoadDatabase();
-        gFormationCatalogue = FormationCatalogue();
-        gFormationCatalogue.LoadFormations();
-        gFormationCatalogue.LoadSubFormations();
-    }
-    static void TearDownTestSuite() { s_Disc.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
-        aiworld::RegisterClasses();
-        gMatchData = MatchData();
-        gMatchAdmin = MatchAdmin();
-    }
-    void TearDown() override { Menu::m_IsOutGame = false; }
-
     // The profile's default teams set up as the front end does, under the
     // game-end rule (0: the match data's own), then played for `frames`;
     // prints the periods and how the match stands at the end.
@@ -79,12 +57,7 @@ protected:
         if (gameEndRule != 0) {
             gMatchData.m_GameEndRule = gameEndRule;
         }
-        X5GameSettings::m_UserProfile.SetDefaultTeams();
-        Menu::m_IsOutGame = true;
-        gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
-                                X5GameSettings::m_UserProfile.GetDefaultTeam2());
-        Menu::m_IsOutGame = false;
-        gMatchManager.ResetTeams(true);
+        InitDefaultTeams();
         ASSERT_TRUE(RunHeadlessMatch(frames, result));
         for (int i = 0; i < result->periodStartCount; ++i) {
             const HeadlessMatchResult::PeriodStart& start = result->periodStarts[i];
@@ -94,8 +67,6 @@ protected:
                     result->finalPeriod, result->finalMinutes, result->finalSeconds, gMatchAdmin.m_HomeGoals,
                     gMatchAdmin.m_AwayGoals, result->resultKind);
     }
-
-    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
 };
 
 TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)

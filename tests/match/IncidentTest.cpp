@@ -24,6 +24,7 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/openplay/TeamShape.h"
 
 #include "AiWorldFixture.h"
 #include "XmlFixture.h"
@@ -308,11 +309,12 @@ protected:
         return game->GetGameStateId();
     }
     // Home attacks +x with everybody at -10 but the kicker, who passes from
-    // the centre; the away line (its second-deepest player) is at 19.
+    // the centre; the away keeper stands deepest, at 20, and the away line
+    // (its second-deepest player) is at 19.
     void LineUpForOffside(AiPlayer* kicker)
     {
         for (int i = 0; i < away->players.size(); ++i) {
-            Put(away->players[i], 10.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
+            Put(away->players[i], i == 0 ? 20.0f : 9.0f + static_cast<float>(i), static_cast<float>(i) - 5.0f);
         }
         away->shape->Reset();
         for (AiPlayer* p : home->players) {

@@ -5,11 +5,13 @@
 #include "support/TestFiles.h"
 #include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsPng.h"
+#include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,25 @@ TEST(GsDisplay, FrameFilesAndVramDumps) {
     EXPECT_TRUE(kvoGsDumpVram(dir.Path() + "/z.png", 0, 8, KVO_GS_PSMZ16, 0, 0, 32, 32));
     EXPECT_FALSE(kvoGsDumpVram(dir.Path() + "/bad.png", 0, 8, 0x07, 0, 0, 32, 32));
     EXPECT_FALSE(kvoWritePngRgba(dir.Path() + "/no/such/dir.png", kvoGsCanvas(), 4, 4));
+}
+
+// A blank composes the canvas only while a window shows it or a frame dump
+// is due; otherwise it only toggles FIELD.
+TEST(GsDisplay, ABlankComposesOnlyWhatIsLookedAt) {
+    GsTestArena arena;
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoGsStartDisplay();
+    std::uint64_t serial = 0;
+    std::vector<std::uint8_t> copy(std::size_t{KVO_CANVAS_WIDTH} * KVO_CANVAS_HEIGHT * 4);
+    kvoGsCopyCanvas(copy.data(), &serial);
+    const bool field = kvoGsPrivRead(KVO_GS_CSR) & KVO_GS_CSR_FIELD;
+    kvoVBlankStep(1);
+    EXPECT_NE(static_cast<bool>(kvoGsPrivRead(KVO_GS_CSR) & KVO_GS_CSR_FIELD), field);
+    EXPECT_FALSE(kvoGsCopyCanvas(copy.data(), &serial));
+    kvoGsSetCanvasShown(true);
+    kvoVBlankStep(1);
+    kvoGsSetCanvasShown(false);
+    EXPECT_TRUE(kvoGsCopyCanvas(copy.data(), &serial));
 }
 
 }  // namespace

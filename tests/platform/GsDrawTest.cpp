@@ -180,11 +180,14 @@ TEST(GsDraw, TexturedSprites) {
         EXPECT_EQ(Pixel(0, 0), c.expect00);
         EXPECT_EQ(Pixel(3, 1), c.expect31);
     }
-    // Triangles and the other primitives are counted, not drawn (yet).
-    const std::uint64_t before = Gs::Instance().m_PrimitivesSkipped;
+    // Every primitive type is drawn; the reserved type 7 is counted and skipped.
+    const std::uint64_t drawn = Gs::Instance().m_PrimitivesDrawn, skipped = Gs::Instance().m_PrimitivesSkipped;
     GsWrite(KVO_GS_PRIM, 3);
     for (int i = 0; i < 3; ++i) GsWrite(KVO_GS_XYZ2, GsXyz(i * 16, 0, 0));
-    EXPECT_EQ(Gs::Instance().m_PrimitivesSkipped, before + 1);
+    GsWrite(KVO_GS_PRIM, 7);
+    GsWrite(KVO_GS_XYZ2, GsXyz(0, 0, 0));
+    EXPECT_EQ(Gs::Instance().m_PrimitivesDrawn, drawn + 1);
+    EXPECT_EQ(Gs::Instance().m_PrimitivesSkipped, skipped + 1);
 }
 
 // The display's depth-to-alpha copy: Z read as a Z16 texture, the colour

@@ -48,6 +48,11 @@ TEST(HostConfig, CommandLineTable) {
     EXPECT_EQ(c.dumpEvery, 5);
     EXPECT_EQ(c.launcherCommand, "/bin/launch");
     EXPECT_EQ(c.programArgs, launcherDefaults);
+    EXPECT_EQ(c.seed, 1);
+    ASSERT_EQ(Parse({"game", "--seed", "77"}), HostParseResult::Run);
+    EXPECT_EQ(c.seed, 77);
+    ASSERT_EQ(Parse({"game", "--seed", std::to_string(kMaxClockSeed)}), HostParseResult::Run);
+    EXPECT_EQ(c.seed, kMaxClockSeed);
 
     // Launcher arguments follow argv[0]; a parse starts from the defaults.
     ASSERT_EQ(Parse({"game", "--host", "/h", "--", "1", "--headless"}), HostParseResult::Run);
@@ -63,13 +68,13 @@ TEST(HostConfig, CommandLineTable) {
     std::string usage = testing::internal::GetCapturedStdout();
     EXPECT_EQ(usage, HostUsage());
     for (const char* option : {"--disc", "--memcard", "--host", "--headless", "--frames", "--pads",
-                               "--dump-frames", "--dump-every", "--launcher", "--help"})
+                               "--dump-frames", "--dump-every", "--launcher", "--seed", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     const V errors[] = {
         {"game", "--bogus"},   {"game", "stray"},       {"game", "--frames", "x"},
         {"game", "--frames", "-2"}, {"game", "--disc"}, {"game", "--headless=1"},
-        {"game", "--dump-every", "0"},
+        {"game", "--dump-every", "0"}, {"game", "--seed", "-1"}, {"game", "--seed", std::to_string(kMaxClockSeed + 1)},
     };
     for (const V& args : errors) {
         SCOPED_TRACE(args[1]);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // A window system that records the calls; its pad source holds CROSS on a
@@ -54,8 +56,22 @@ protected:
 };
 
 TEST_F(HostWindowTest, OpensThroughTheInstalledBackendOnceAndNeverWhenHeadless) {
-    EXPECT_FALSE(HostWindow::Open());  // no window library
+    GetHostConfig().headless = false;
+    EXPECT_FALSE(HostWindow::Open());  // no backend, no module named
     EXPECT_EQ(MakeWindowPadSource(), nullptr);
+
+    // A window module that is not there: no window, and the reason said.
+    static std::string printed;
+    printed.clear();
+    KvoDebugSink old = kvoSetDebugSink([](const char* text, std::size_t n, void*) { printed.append(text, n); },
+                                       nullptr);
+    HostWindow::SetBackend(nullptr);
+    HostWindow::SetBackendModule("no-such-window-module.so");
+    EXPECT_FALSE(HostWindow::Open());
+    HostWindow::SetBackendModule("");
+    kvoSetDebugSink(old, nullptr);
+    EXPECT_NE(printed.find("HostWindow: no window module ("), std::string::npos) << printed;
+    EXPECT_NE(printed.find("no-such-window-module.so"), std::string::npos) << printed;
 
     FakeBackend backend;
     GetHostConfig().headless = true;

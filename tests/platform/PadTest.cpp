@@ -170,6 +170,7 @@ TEST(PadScript, RejectsBadLinesWithTheirNumber) {
         {"pad 0 0 wooden\n", "line 1: pad PORT SLOT none|digital|analog|pressure|id 0xNN"},
         {"frame 5\nframe 4\n", "line 2: frame 4 goes back"},
         {"frame x\n", "line 1: frame N"},
+        {"frame 99999999999999999999\n", "line 1: frame 99999999999999999999 is past the largest frame number"},
         {"hold 0 0 cross\n", "line 1: unknown button \"cross\""},
         {"stick 0 0 1 2 3 256\n", "line 1: stick values are 0 to 255"},
         {"pressure 0 0 START 5\n", "line 1: no pressure for \"START\""},
@@ -184,6 +185,8 @@ TEST(PadScript, RejectsBadLinesWithTheirNumber) {
     std::string error;
     EXPECT_EQ(LoadPadScriptSource("/nonexistent/pads.txt", &error), nullptr);
     EXPECT_EQ(error, "/nonexistent/pads.txt: cannot be read");
+    EXPECT_EQ(LoadPadScriptSource("/tmp", &error), nullptr);  // a folder reads as no script
+    EXPECT_EQ(error, "/tmp: is a folder, not a script");
     EXPECT_NE(MakePadScriptSource("hold 0 0 -  # nothing held\nframe 3\nrelease 0 0 UP\n", &error), nullptr);
 }
 

@@ -149,6 +149,8 @@ TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
     EXPECT_NE(first.output.find("Profile: save: done"), std::string::npos);
     EXPECT_NE(Summary(first.output).find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << first.output;
     EXPECT_NE(first.output.find("LoadExecDQX "), std::string::npos);
+    // The demo disc's camera files: five cameras.
+    EXPECT_NE(first.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
     const auto second = RunTool("../game", args);
     EXPECT_NE(second.output.find("Profile: load: done"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("Customisation: load: done"), std::string::npos);

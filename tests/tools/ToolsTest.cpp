@@ -13,7 +13,7 @@ using testsupport::RunToolOk;
 using testsupport::TempDir;
 
 TEST(Tools, EachToolHasHelp) {
-    for (const char* tool : {"cmlc", "mkpak", "mkchunk", "rscomp"}) {
+    for (const char* tool : {"cmlc", "mkpak", "mkchunk", "rscomp", "mkanim"}) {
         testsupport::ToolResult r = RunTool(tool, {"--help"});
         EXPECT_EQ(r.exitCode, 0) << tool;
         EXPECT_NE(r.output.find("usage:"), std::string::npos) << tool << ": " << r.output;
@@ -21,7 +21,7 @@ TEST(Tools, EachToolHasHelp) {
 }
 
 TEST(Tools, BadArgumentsAreRefused) {
-    for (const char* tool : {"cmlc", "mkpak", "mkchunk", "rscomp"}) {
+    for (const char* tool : {"cmlc", "mkpak", "mkchunk", "rscomp", "mkanim"}) {
         EXPECT_EQ(RunTool(tool, {}).exitCode, 2) << tool;
         EXPECT_EQ(RunTool(tool, {"--no-such-option", "a", "b"}).exitCode, 2) << tool;
     }

@@ -36,8 +36,8 @@ const char kUsage[] =
     "\n"
     "options:\n"
     "  --volume FILE  register this collision volume (default: the demo\n"
-    "                 stadium's, data/ball/stadium/CollisionVolume.bin in\n"
-    "                 the build tree, when it is there)\n"
+    "                 stadiums', data/ball/resources/stadiums/europe1_d_c/\n"
+    "                 collisions.bin in the build tree, when it is there)\n"
     "  --frames N     frames to play (default: until the ball rests, at most 1000)\n"
     "  --samples      print every simulated sample (default: every 10th and the bounces)\n"
     "  --help         print this text\n";
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
         std::string self = argv[0];
         const std::size_t slash = self.find_last_of('/');
         self = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
-        const std::string demo = self + "/../data/ball/stadium/CollisionVolume.bin";
+        const std::string demo = self + "/../data/ball/resources/stadiums/europe1_d_c/collisions.bin";
         if (std::ifstream(demo, std::ios::binary)) {
             volumePath = demo;
         }

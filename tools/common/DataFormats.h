@@ -1,7 +1,7 @@
 // Byte layouts of the disc's data files: the pack file, the compiled XML
 // image, the chunk table and the run-stream compressed block.
 //
-// This header holds constants only. The tools write these formats and the
+// This header holds constants and the conventions they follow only. The tools write these formats and the
 // game reads them; each side has its own code built from the layout written
 // here, so that a fault in one is not mirrored by the other.
 //
@@ -194,6 +194,14 @@ constexpr std::uint32_t kMinMatch = 3;
 // Our choices: the table elements are 32 bytes; a clip record is a group
 // with id 1 and a skeleton set a group with id 9 (the readers look records
 // up through the tables, never by these ids).
+//
+// Conventions of the skeletons and clips: skeleton space is centimetres
+// (the player's hierarchy has scale 100 over offsets in metres; the match
+// engine reads bones x 0.01), y is up; a clip faces +z with the body's left
+// along +x, so that mirroring is the plane x = 0; a clip's root motion is
+// joint 0's channel; card clocks count milliseconds (a clip's rate is its
+// frames per 1000 units). The demo's clips are keyed every frame at 50 frames
+// per second, so the key used moves on one key per logic frame.
 namespace AnimPack {
 constexpr std::uint32_t kHeaderSize = 8;
 constexpr std::uint32_t kGroupFlag = 1;
@@ -211,7 +219,112 @@ constexpr std::uint32_t kClipLoopingId = 102;  // u32, non-zero: loops
 constexpr std::uint32_t kClipRateId = 103;     // f32, frames per 1000 time units
 constexpr std::uint32_t kClipChannelsId = 33;  // three 96-bit joint masks, then one u16 key entry per frame
 constexpr std::uint32_t kClipMaskWords = 9;
+// The key table: one u16 entry per frame after the nine mask words. Bits
+// 0-13 give the key's data offset in words from the start of the masks;
+// bits 14-15 are flags passed on with the key. Keys lie on even frames
+// unless the entry of the odd frame (f | 1) has bit 15 set: that stretch is
+// keyed every frame. A key's data holds, in joint order of the masks, one
+// packed rotation per rotation joint, then three floats per translation
+// joint (stored divided by kTranslationScale), then three floats per scale
+// joint.
+constexpr std::uint32_t kKeyOffsetMask = 0x3fff;
+constexpr std::uint32_t kKeyFlagsShift = 14;
+constexpr std::uint16_t kEveryFrameBit = 0x8000;
+constexpr float kTranslationScale = 10000.0f;
+constexpr std::uint32_t kMaskJoints = 96;  // a mask is three 32-bit words
+// Event records: arrays in the clip's header group whose id is the event
+// id. Elements ascend by frame; each is five words {u32 frame, f32 value,
+// 0, 0, u32 kind} (the payload is the last four).
+constexpr std::uint32_t kEventElementSize = 20;
+constexpr std::uint32_t kEventFrameOffset = 0;
+constexpr std::uint32_t kEventValueOffset = 4;
+constexpr std::uint32_t kEventKindOffset = 16;
+// Our choice: the gait clips' foot plants are event 128, kind 0 the left
+// foot and kind 1 the right, value the stride's phase (0 or 0.5).
+constexpr std::uint32_t kFootPlantEventId = 128;
+constexpr std::uint32_t kFootPlantLeft = 0;
+constexpr std::uint32_t kFootPlantRight = 1;
+// An empty array in the clip's header group: events of kind 0 are allowed
+// (without it a kind-0 event makes the clip unusable for the database).
+constexpr std::uint32_t kKindZeroEventsId = 132;
 }  // namespace AnimPack
+
+// ------------------------------------------------- group pack (.taf records)
+//
+// "animation/group-pack.taf": the motion database's actions and clips, in
+// the chunk records of the animation pack (the header size, group flag and
+// pack-table element layout above hold here too).
+//  * Group 6 holds table 12 (the action list: element name = the action's
+//    name in the action table, offset = its clip list, a group record 25
+//    whose children are the clip groups, count = clip count), table 13 (every
+//    clip group by name; the loader may ignore it) and record 27, the
+//    value-type table: children 28, each holding a group 29 whose children
+//    are one-element arrays with the parameter record id as their id and the
+//    value-type code (3 int32, 4 float, 6 two int16) as their u32 value.
+//  * An action group (our choice: id 24) holds the clip list 25.
+//  * A clip group (our choice: id 23) holds 26 (its name), 20 (records 22:
+//    the animation's name, or the names of the clips it is made of), 19
+//    (timing values), 18 (parameter values, ids 651-763) and 21 (records 22:
+//    the names of the clips that may follow).
+//  * Names are arrays of 1-byte elements ending in a NUL; values are
+//    one-element arrays of one 4-byte word keyed by their record id
+//    (floats, angles in radians, int32, or two int16 as the value type says).
+namespace GroupPack {
+constexpr std::uint32_t kTableElementSize = 64;  // our choice: names of up to 59 characters
+constexpr std::uint32_t kActionListId = 12;
+constexpr std::uint32_t kClipTableId = 13;
+constexpr std::uint32_t kValueTypesId = 27;
+constexpr std::uint32_t kValueTypeSetId = 28;
+constexpr std::uint32_t kValueTypeGroupId = 29;
+constexpr std::uint32_t kActionGroupId = 24;  // our choice
+constexpr std::uint32_t kClipListId = 25;
+constexpr std::uint32_t kClipGroupId = 23;    // our choice
+constexpr std::uint32_t kClipNameId = 26;
+constexpr std::uint32_t kClipPartsId = 20;
+constexpr std::uint32_t kNameId = 22;
+constexpr std::uint32_t kTimingId = 19;
+constexpr std::uint32_t kParamsId = 18;
+constexpr std::uint32_t kLinksId = 21;
+constexpr std::uint32_t kTypeInt = 3;
+constexpr std::uint32_t kTypeFloat = 4;
+constexpr std::uint32_t kTypeShortPair = 6;
+constexpr std::uint32_t kFirstParamId = 651;
+constexpr std::uint32_t kLastParamId = 763;
+}  // namespace GroupPack
+
+// ------------------------------------------------------- packed rotations
+//
+// A 32-bit unit rotation: bits 0-9 the elevation phi = (v / 1023 - 0.5) pi,
+// bits 10-20 the azimuth theta = v / 2047 x 2 pi, bits 21-31 the angle
+// psi = -v / 2047 x pi. The axis is (cos phi cos theta, sin phi,
+// cos phi sin theta) and the quaternion (x, y, z, w) is
+// (axis sin(psi / 2), cos(psi / 2)).
+namespace PackedRotation {
+constexpr std::uint32_t kElevationBits = 10;
+constexpr std::uint32_t kAzimuthShift = 10;
+constexpr std::uint32_t kAzimuthBits = 11;
+constexpr std::uint32_t kAngleShift = 21;
+constexpr std::uint32_t kAngleBits = 11;
+constexpr float kElevationSteps = 1023.0f;
+constexpr float kAzimuthSteps = 2047.0f;
+constexpr float kAngleSteps = 2047.0f;
+}  // namespace PackedRotation
+
+// ------------------------------------------------------ curve files (.fcv)
+//
+// "FC3" at 0, u32 curve count n at 4, 8-byte curves from 12: flags (bits
+// 0-1 component kind, bits 2-3 axis 0 x, 4 y, 8 z, bit 4 negate), group, u16
+// target joint (0-31), u16 key count, u16 first key; then 4-byte keys from
+// 12 + 8n: int16 mantissa, int8 exponent, u8 time (byte / 25.5, 0 to 10).
+// Curves are ordered by target.
+namespace Fcv {
+constexpr std::uint32_t kCountOffset = 4;
+constexpr std::uint32_t kCurvesOffset = 12;
+constexpr std::uint32_t kCurveSize = 8;
+constexpr std::uint32_t kKeySize = 4;
+constexpr std::uint32_t kMaxTarget = 31;
+constexpr float kTimeSteps = 25.5f;
+}  // namespace Fcv
 
 // --------------------------------------------------- skeleton hierarchy (.hir)
 //

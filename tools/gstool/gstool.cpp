@@ -5,12 +5,17 @@
 //                         chains, reads the card back and writes
 //                         DIR/display.png (the 32-bit frame as displayed),
 //                         DIR/ct16.png and DIR/card.png.
+//   gstool raster DIR     draws DIR/features.png, a sheet of labelled cells
+//                         (primitives, every texture format, filtering, mip
+//                         levels, wrap modes, blending, alpha test, fog), and
+//                         compares the fast and reference rasterisers.
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/dma/DmaChainPrinter.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsPng.h"
+#include "GsFeatureSheet.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +217,7 @@ int SelfTest(const std::string& dir) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "selftest") return SelfTest(argv[2]);
-    std::fprintf(stderr, "usage: gstool selftest DIR\n");
+    if (argc == 3 && std::string(argv[1]) == "raster") return kvoGsToolRaster(argv[2]);
+    std::fprintf(stderr, "usage: gstool selftest DIR | gstool raster DIR\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -17,9 +18,10 @@
 namespace {
 
 const char kUsage[] =
-    "usage: mkcollision IN.txt OUT.bin\n"
+    "usage: mkcollision IN.txt OUT.bin [OUT.bin ...]\n"
     "\n"
-    "Writes a collision volume: a node count and node offsets; per node its\n"
+    "Writes a collision volume (the same block to every OUT, making its\n"
+    "folders): a node count and node offsets; per node its\n"
     "mesh count, mesh offsets and outline (vertex count, 8-byte vertices);\n"
     "per mesh its face count and face offsets; per face 8 bytes of zeros, a\n"
     "vertex count and 8-byte vertices. Vertices are x, y, z as signed 16-bit\n"
@@ -206,7 +208,7 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 3) {
+    if (argc < 3) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -215,9 +217,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<std::uint8_t> bytes = Encode(nodes);
-    if (!WriteOutputFile(argv[2], bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "mkcollision: cannot write %s\n", argv[2]);
-        return 1;
+    for (int i = 2; i < argc; ++i) {
+        const std::filesystem::path path(argv[i]);
+        std::error_code ignored;
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+        if (!WriteOutputFile(argv[i], bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "mkcollision: cannot write %s\n", argv[i]);
+            return 1;
+        }
     }
     return 0;
 }

@@ -33,6 +33,8 @@ void BallChase::Reset()
     activeChaser = nullptr;
     teamChasers[0] = nullptr;
     teamChasers[1] = nullptr;
+    meetingPoint = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    meetingTime = 9e20f;
     dueTime = 9e20f;
     startCount = 0;
     endCount = 0;
@@ -110,4 +112,15 @@ void BallChaseTimingTable::Destroy()
 {
     delete ms_pInstance;
     ms_pInstance = nullptr;
+}
+
+bool BallChase::GetActiveMeetingPoint(Vec4* point, float* time)
+{
+    const BallChase* chase = ms_pInstance;
+    if (chase == nullptr || chase->activeChaser == nullptr) {
+        return false;
+    }
+    *point = chase->meetingPoint;
+    *time = chase->meetingTime;
+    return true;
 }

@@ -6,6 +6,8 @@
 // what the ball asks of it (starts, ends, players taking the ball).
 #pragma once
 
+#include "foundation/MathUtil.h"
+
 #include <cstdint>
 
 class AiCharacter;
@@ -39,10 +41,16 @@ public:
     static AiPlayer* GetActiveChaser();
     // The chasing player of that team, null when none.
     static AiPlayer* GetTeamChaser(int team);
+    // The active chase's meeting point and its time; false (nothing
+    // written) while nothing is chased.
+    static bool GetActiveMeetingPoint(Vec4* point, float* time);
 
     std::uint32_t flags = 0;
     AiPlayer* activeChaser = nullptr;
     AiPlayer* teamChasers[2] = {nullptr, nullptr};
+    // Where and when the active chaser meets the ball.
+    Vec4 meetingPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    float meetingTime = 9e20f;
     float dueTime = 9e20f;
     int startCount = 0;
     int endCount = 0;

@@ -1,6 +1,13 @@
 #include "matchai/onball/BallUserBrain.h"
 
+#include "gamedata/MatchData.h"
 #include "match/AiObject.h"
+#include "match/AiPlayer.h"
+#include "match/AiRandom.h"
+#include "match/AiTeam.h"
+#include "matchai/onball/PassPlayPlan.h"
+
+#include <cmath>
 
 #include <new>
 
@@ -14,8 +21,117 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
     BallUserBrain* brain = new BallUserBrain;
     if (brain != nullptr) {
         brain->player = player;
+        brain->team = player != nullptr ? player->team : nullptr;
+        if (brain->team != nullptr) {
+            brain->teamIndex = static_cast<std::int16_t>(brain->team->index);
+            for (int i = 0; i < brain->team->players.size(); ++i) {
+                if (brain->team->players[i] == player) {
+                    brain->playerIndex = static_cast<std::int16_t>(i);
+                }
+            }
+        }
+        const int level = gMatchData.m_Difficulty;
+        brain->difficultyFlag = level <= 0 ? 0 : level == 1 ? AiRandom::gIntegers.Range(2) : 1;
+        brain->mentalMap.owner = brain;
+        brain->mentalMap.RefreshForgetTime();
+        brain->view.owner = player;
+        brain->view.Refresh();
     }
     return brain;
+}
+
+BallUserBrain::~BallUserBrain() { DestroyPlan(); }
+
+void BallUserBrain::DestroyPlan()
+{
+    delete runningPlan;
+    runningPlan = nullptr;
+}
+
+void BallUserBrain::StartPlan(int chance)
+{
+    DestroyPlan();
+    planPhase = 0;
+    planSubStep = -1;
+    PassPlayPlan* plan = new PassPlayPlan(this);
+    if (plan == nullptr) {
+        return;
+    }
+    runningPlan = plan;
+    if (planState == 1) {
+        plan->passHeightMode = 0;
+    } else if (planState == 2) {
+        plan->passHeightMode = 1;
+    }
+    if (planStep < 0 || planStep > 10) {
+        planStep = 0;
+    }
+    AiPlayer* mate = team != nullptr && planStep < team->players.size() ? team->players[planStep] : nullptr;
+    plan->StartFor(mate, (planState & 3) == 0 ? 1 : 0, -1.0f);
+    if (planState == 4) {
+        plan->TakeChance(chance);
+    }
+    plan->Build();
+}
+
+PlanProposal* BallUserBrain::AdvancePlan()
+{
+    if (runningPlan == nullptr) {
+        return nullptr;
+    }
+    while (planPhase <= 1) {
+        if (PlanProposal* p = runningPlan->GetProposal(planPhase, planSubStep + 1)) {
+            ++planSubStep;
+            return p;
+        }
+        planSubStep = -1;
+        ++planPhase;
+    }
+    planPhase = 0;
+    return nullptr;
+}
+
+bool BallUserBrain::HasNextProposal() const
+{
+    if (runningPlan == nullptr) {
+        return false;
+    }
+    if (runningPlan->GetProposal(planPhase, planSubStep + 1) != nullptr) {
+        return true;
+    }
+    return planPhase == 0 && runningPlan->GetProposal(1, 0) != nullptr;
+}
+
+void BallUserBrain::TurnSetup()
+{
+    mentalMap.UpdateFocus();
+    view.Refresh();
+    view.UpdateMentalMap(mentalMap);
+}
+
+void BallUserBrain::UpdateGeometry()
+{
+    if (player == nullptr) {
+        return;
+    }
+    Vec4 f = player->facing;
+    const float len = std::sqrt(f.x * f.x + f.z * f.z);
+    if (len > 0.0f) {
+        referenceDirection = Vec4{f.x / len, 0.0f, f.z / len, 0.0f};
+    }
+    float tx = player->target.x - player->position.x;
+    float tz = player->target.z - player->position.z;
+    if (tx == 0.0f && tz == 0.0f) {
+        tx = referenceDirection.x;
+        tz = referenceDirection.z;
+    }
+    {
+        float a = std::atan2(tz, tx);
+        if (a < 0.0f) {
+            a += kAiTwoPi;
+        }
+        referenceAngle = a >= kAiTwoPi ? 0.0f : a;
+    }
 }
 
 void BallUserRatingVectors::Create()

@@ -75,6 +75,7 @@ public:
     const AngleIntervalSet& GetBlocked() const { return blocked; }
     const AngleIntervalSet& GetOpen() const { return open; }
     const AngleInterval& GetSector() const { return sector; }
+    const Window& GetDistanceWindow() const { return distanceWindow; }
     int GetCandidateCount() const { return count; }
     const Candidate& GetCandidate(int i) const { return candidates[i]; }
     int GetRemovedCount() const { return removed; }

@@ -10,6 +10,8 @@
 #include "foundation/MathUtil.h"
 #include "matchai/onball/PaOneTime.h"
 
+#include <cstdint>
+
 class BallLaunch;
 class BallTrajectory;
 class PlayPlan;
@@ -32,6 +34,17 @@ public:
     // The player who passes (the owner).
     AiPlayer* GetPasser() const;
 
+    // passFlags bits.
+    static constexpr std::uint32_t kPlanned = 0x1;
+    static constexpr std::uint32_t kRegistered = 0x2;
+    static constexpr std::uint32_t kReturnPass = 0x10;
+
+    // Keeps a run's point p (from f, for the player) onside: beyond the
+    // opponents' line less 1 m towards his own goal it becomes the crossing
+    // of the line from f through p with that line (f mirrored over it when
+    // it lies beyond too). Answers 1 when the point moved.
+    static int KeepOnside(Vec4& p, Vec4 f, const AiPlayer* player);
+
     Vec4 contactPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 launchTarget{0.0f, 0.0f, 0.0f, 1.0f};
     // The receiver's plan; null for a pass into space.
@@ -44,4 +57,13 @@ public:
     int kickKind = 2;
     Vec4 spin{0.0f, 0.0f, 0.0f, 0.0f};
     float travelTime = 0.0f;
+    // The pass state (the bits above) and the return-plan word beside it.
+    std::uint32_t passFlags = 0;
+    std::uint32_t returnPlan = 0;
+    // 1 when the pass is played ahead of the receiver.
+    int leadPass = 0;
+    // The distance range (min, max) for the pass target; unset -9e20.
+    float targetRange[2] = {-9e20f, -9e20f};
+    // The point the pass is considered from; unset while x is -9e20.
+    Vec4 referencePoint{-9e20f, -9e20f, -9e20f, 1.0f};
 };

@@ -9,6 +9,8 @@
 #include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
 #include "matchai/team/PrDefault.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/TeamTactics.h"
 
 AiGameState* MakeGameState(AiGame* game, int classId)
 {
@@ -81,8 +83,16 @@ void LineUpForKickOff(AiGame* game)
         if (team == nullptr) {
             continue;
         }
+        TeamTactics* tactics = TeamTactics::Of(team);
+        if (tactics == nullptr) {
+            continue;
+        }
+        tactics->depths.Compute(*tactics);
+        tactics->Refresh();
         for (AiPlayer* p : team->players) {
-            p->PlaceAt(PrDefault::HomePosition(p, 0), centre, 9, 0);
+            if (p->formation != nullptr) {
+                p->PlaceAt(p->formation->KickOffPlace(), centre, 9, 0);
+            }
         }
     }
 }

@@ -4,52 +4,10 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 
+#include <cmath>
+
 void* AiHeapObject::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
 void AiHeapObject::operator delete(void* block) noexcept { AiFree(block); }
-
-void TeamShape::Rebuild()
-{
-    ordered.clear();
-    if (team == nullptr) {
-        computed = 1;
-        return;
-    }
-    // Depth: how far a player stands towards the goal the team defends.
-    const float sign = team->GetEndSign();
-    for (AiPlayer* p : team->players) {
-        const float depth = p->position.x * sign;
-        int at = 0;
-        while (at < ordered.size() && ordered[at]->position.x * sign >= depth) {
-            ++at;
-        }
-        ordered.insert(at, p);
-    }
-    if (ordered.size() >= 2) {
-        value = ordered[1]->position.x;
-    } else if (ordered.size() == 1) {
-        value = ordered[0]->position.x;
-    } else {
-        value = 0.0f;
-    }
-    computed = 1;
-}
-
-const AiVector<AiPlayer*>& TeamShape::GetOrderedPlayers()
-{
-    if (computed == 0) {
-        Rebuild();
-    }
-    return ordered;
-}
-
-float TeamShape::GetPlayerValue(int key)
-{
-    (void)key;
-    if (computed == 0) {
-        Rebuild();
-    }
-    return value;
-}
 
 void MarkingAssignment::ForgetMark()
 {
@@ -82,4 +40,22 @@ void MarkingAssignment::OnActionEnter(MarkingAssignment* assignment)
         return;
     }
     assignment->ForgetMark();
+}
+
+bool MarkingAssignment::CanTakeMark(const AiPlayer* opponent) const
+{
+    return opponent != nullptr && player != nullptr && player->IsKeeper() == 0 && player->team != opponent->team;
+}
+
+void MarkingAssignment::ComputeMarkCost(int index, const AiPlayer* opponent)
+{
+    if (index < 0 || index >= kOpponents || opponent == nullptr || player == nullptr) {
+        return;
+    }
+    const float dx = opponent->position.x - player->position.x;
+    const float dz = opponent->position.z - player->position.z;
+    Entry& e = opponents[index];
+    e.cost = std::sqrt(dx * dx + dz * dz);
+    e.value = 1.0f / (1.0f + e.cost);
+    e.valid = 1;
 }

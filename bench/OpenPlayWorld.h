@@ -1,0 +1,57 @@
+// The match engine on its own heap over the match manager's teams, in
+// normal play with the team tactics set up: the world the player-AI
+// benchmarks run in.
+#pragma once
+
+#include "anim/AnimManager.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiHeap.h"
+#include "match/AiManager.h"
+#include "match/AiTeam.h"
+#include "matchai/onball/PrPossessor.h"
+#include "matchai/team/AiOfficialGroup.h"
+#include "matchai/team/GsStates.h"
+#include "matchai/team/openplay/FormationNoise.h"
+#include "matchai/team/openplay/TeamTactics.h"
+
+#include <cstdlib>
+
+struct OpenPlayWorld {
+    OpenPlayWorld()
+    {
+        AiClassRegistry::RegisterCoreClasses();
+        AiClassRegistry::RegisterBehaviourClasses();
+        RegisterBallAiClasses();
+        RegisterTeamAiClasses();
+        area = std::aligned_alloc(128, AiHeap::GetAreaSize());
+        AiHeap::Create(area, AiHeap::GetAreaSize());
+        anim = new AnimManager;
+        AiManager::CreateAll();
+        game = gAiGame;
+        AiManager::LoadAll(game);
+        FormationNoise::ms_Params.maxNoise = 2.0f;
+        FormationNoise::ms_Params.invMaxNoise = 0.5f;
+        FormationNoise::ms_Params.increment = 0.05f;
+        FormationNoise::ms_Params.maxXProportionOfThirdWidth = 0.1f;
+        FormationNoise::ms_Params.maxZProportionOfCorridorWidth = 0.15f;
+        AiGame::SetGameState(game, MakeGameState(game, AiClassId::GSNORMALPLAY));
+        // A back four, the rest split between midfield and attack.
+        for (AiTeam* team : game->teams) {
+            team->tactics->DistributeForSetPiece(team->players.begin() + 1, 4);
+        }
+    }
+    ~OpenPlayWorld()
+    {
+        AiManager::Shutdown(gAiGame, 1);
+        AiManager::DestroyAll();
+        anim->Update();
+        delete anim;
+        AiHeap::Destroy();
+        std::free(area);
+    }
+
+    void* area = nullptr;
+    AnimManager* anim = nullptr;
+    AiGame* game = nullptr;
+};

@@ -1,0 +1,81 @@
+// One pass plan of the ball-user brain (a team-mate's reach and lead
+// proposals through ten opponents) and one dribble plan, on an 11 v 11
+// scene of open play. The budget is 60 us each.
+#include "OpenPlayWorld.h"
+#include "match/AiPlayer.h"
+#include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/DribblePlan.h"
+#include "matchai/onball/PassPlayPlan.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Both sides spread over the middle of the pitch, the home side attacking
+// +x, the ball with a home midfielder.
+AiPlayer* SetScene(AiGame* game)
+{
+    for (int t = 0; t < 2; ++t) {
+        AiTeam* team = game->teams[t];
+        for (int i = 0; i < team->players.size(); ++i) {
+            AiPlayer* p = team->players[i];
+            const float line = static_cast<float>(i % 4);
+            const float across = static_cast<float>(i / 4) - 1.0f;
+            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
+            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
+        }
+    }
+    AiPlayer* passer = game->teams[0]->players[6];
+    game->PlaceBallAt(passer->position);
+    return passer;
+}
+
+// A brain for the passer that has seen everyone where they stand.
+BallUserBrain* SightedBrain(AiGame* game, AiPlayer* passer)
+{
+    BallUserBrain* brain = BallUserBrain::CreateFor(passer);
+    brain->mentalMap.UpdateFocus();
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            float distance = 0.0f;
+            float bearing = 0.0f;
+            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
+            brain->mentalMap.Remember(p->index, team->index & 1, p->position, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, distance,
+                                      bearing);
+        }
+    }
+    return brain;
+}
+
+void BM_PassPlan(benchmark::State& state)
+{
+    OpenPlayWorld world;
+    AiPlayer* passer = SetScene(world.game);
+    BallUserBrain* brain = SightedBrain(world.game, passer);
+    int step = 0;
+    for (auto _ : state) {
+        brain->planStep = 1 + (step++ % 10);
+        brain->planState = 0;
+        brain->StartPlan(0);
+        benchmark::DoNotOptimize(brain->runningPlan);
+    }
+    delete brain;
+}
+BENCHMARK(BM_PassPlan);
+
+void BM_DribblePlan(benchmark::State& state)
+{
+    OpenPlayWorld world;
+    AiPlayer* passer = SetScene(world.game);
+    BallUserBrain* brain = SightedBrain(world.game, passer);
+    DribblePlan* plan = new DribblePlan(brain);
+    for (auto _ : state) {
+        plan->Build();
+        benchmark::DoNotOptimize(plan->ProposalCount());
+    }
+    delete plan;
+    delete brain;
+}
+BENCHMARK(BM_DribblePlan);
+
+}  // namespace

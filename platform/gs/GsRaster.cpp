@@ -1,0 +1,942 @@
+#include "platform/gs/GsRaster.h"
+
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsMemory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace gsraster {
+namespace {
+
+constexpr std::uint32_t kMemMask = KVO_GS_MEMORY_BYTES - 1;
+constexpr int kFrac = 16;  // fraction bits of the plane equations
+constexpr std::int64_t kGradLimit = std::int64_t{1} << 47;
+
+std::uint32_t Pack16(std::uint32_t c) {
+    return ((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) | (((c >> 19) & 0x1F) << 10) | ((c >> 31) << 15);
+}
+int Ch(std::uint32_t c, int i) { return static_cast<int>((c >> (8 * i)) & 0xFF); }
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// floor() of a float as an integer, without undefined behaviour on NaN or
+// overflow.
+[[gnu::always_inline]] inline std::int32_t FloorToInt(float v) {
+    if (!(v > -1073741824.0f)) return v == v ? -1073741824 : 0;
+    if (v >= 1073741824.0f) return 1073741824;
+    const std::int32_t i = static_cast<std::int32_t>(v);
+    return static_cast<float>(i) > v ? i - 1 : i;
+}
+
+// FloorToInt of the two low lanes at once: the same clamps (NaN gives 0),
+// with the truncation's correction as a lane mask.
+[[gnu::always_inline]] inline void FloorToInt2(__m128 v, std::int32_t* lo, std::int32_t* hi) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i i = _mm_cvttps_epi32(c);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    i = _mm_and_si128(i, _mm_castps_si128(ordered));
+    *lo = _mm_cvtsi128_si32(i);
+    *hi = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+}
+
+// Bilinear weights in 1/16 for each channel: (top * (16 - fy) + bottom *
+// fy) >> 8 with top and bottom weighted by fx; in 16-bit lanes, where no
+// value exceeds 65,280.
+[[gnu::always_inline]] inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01,
+                                                     std::uint32_t t11, int fx, int fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t10), static_cast<int>(t00)), zero);
+    const __m128i bot = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t11), static_cast<int>(t01)), zero);
+    const short wl = static_cast<short>(16 - fx), wr = static_cast<short>(fx);
+    const __m128i wx = _mm_set_epi16(wr, wr, wr, wr, wl, wl, wl, wl);
+    __m128i a = _mm_mullo_epi16(top, wx), b = _mm_mullo_epi16(bot, wx);
+    a = _mm_add_epi16(a, _mm_srli_si128(a, 8));
+    b = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+    const __m128i r = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(16 - fy))),
+                                    _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(fy))));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(r, 8), zero)));
+}
+
+// log2 of |q| in 1/16 steps from the float's exponent and top mantissa bits.
+[[gnu::always_inline]] inline int Log2Fixed(float q) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &q, 4);
+    const int exp = static_cast<int>((bits >> 23) & 0xFF);
+    if (exp == 0) return -4096;
+    if (exp == 255) return 4096;
+    return (exp - 127) * 16 + static_cast<int>((bits >> 19) & 15);
+}
+
+[[gnu::always_inline]] inline int Wrap(int c, int size, int mode, int mn, int mx) {
+    switch (mode) {
+    case 0: return c & (size - 1);
+    case 1: return std::clamp(c, 0, size - 1);
+    case 2: return mn <= mx ? std::clamp(c, mn, mx) : mn;
+    default: return (c & mn) | mx;
+    }
+}
+
+// A plane equation: value at pixel (px, py) = c + gx * px + gy * py, with
+// kFrac fraction bits.
+struct Plane {
+    std::int64_t c = 0, gx = 0, gy = 0;
+    std::int64_t At(int px, int py) const { return c + gx * px + gy * py; }
+};
+
+// The gradient num * 16 * 2^kFrac / area2 (area2 as its reciprocal),
+// truncated toward zero and clamped to the limit. Double precision keeps
+// the error far below the fraction's last bit.
+std::int64_t Gradient(std::int64_t num, double inverseArea) {
+    const double g = static_cast<double>(num) * static_cast<double>(16 << kFrac) * inverseArea;
+    if (!(g < static_cast<double>(kGradLimit))) return g != g ? 0 : kGradLimit;
+    if (!(g > -static_cast<double>(kGradLimit))) return -kGradLimit;
+    return static_cast<std::int64_t>(g);
+}
+
+// Attribute a at pixel (px, py) from its values at the three vertices;
+// a0..a2 are at most 32 bits, so the cross products fit 64 bits.
+Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
+    const std::int64_t dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
+    const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
+    const std::int64_t da1 = a1 - a0, da2 = a2 - a0;
+    Plane p;
+    if (da1 == 0 && da2 == 0) {  // flat: what the general case gives, without the arithmetic
+        p.c = (a0 << kFrac) + (1 << (kFrac - 1));
+        return p;
+    }
+    p.gx = Gradient(da1 * dy2 - da2 * dy1, inverseArea);
+    p.gy = Gradient(da2 * dx1 - da1 * dx2, inverseArea);
+    // Half a unit of bias keeps the vertices' own values whole.
+    const __int128 at0 = (static_cast<__int128>(a0) << kFrac) + (1 << (kFrac - 1)) -
+                         ((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
+    p.c = static_cast<std::int64_t>(at0);
+    return p;
+}
+
+struct FloatPlane {
+    float c = 0, gx = 0, gy = 0;
+    // The row's part first, so that a walk can keep it per row.
+    float Row(int py) const { return c + gy * static_cast<float>(py); }
+    float At(int px, int py) const { return Row(py) + gx * static_cast<float>(px); }
+};
+
+FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
+    const double dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
+    const double dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
+    const double da1 = static_cast<double>(a1) - a0, da2 = static_cast<double>(a2) - a0;
+    const double gx = (da1 * dy2 - da2 * dy1) * 16.0 * inverseArea;
+    const double gy = (da2 * dx1 - da1 * dx2) * 16.0 * inverseArea;
+    FloatPlane p;
+    p.gx = static_cast<float>(gx);
+    p.gy = static_cast<float>(gy);
+    p.c = static_cast<float>(a0 - (gx * v[0].x + gy * v[0].y) * 0.0625);
+    return p;
+}
+
+// What a pixel carries into the pipeline.
+struct Frag {
+    std::uint32_t z;
+    int r, g, b, a, f;
+    std::int32_t u16, v16;  // texel coordinates in 1/16
+    int lod16;
+};
+
+// The state a triangle's pixels read, copied into the walk so that the
+// frame and Z writes (through bytes, which may alias anything) do not make
+// the compiler load it again at every pixel.
+struct PixelState {
+    const DrawState* full;
+    const TexLevel* levels;
+    std::uint32_t fbmsk, zmax, fogcol;
+    int fbits, zbits, ztst, atst, aref, afail;
+    int blendA, blendB, blendC, blendD, fix;
+    int tfx, mmag, mmin, mxl;
+    int wms, wmt, minu, maxu, minv, maxv;
+    bool zRead, zWrite, ate, date, datm, colclamp, fba, tcc;
+    explicit PixelState(const DrawState& s)
+        : full(&s), levels(s.levels), fbmsk(s.fbmsk), zmax(s.zmax), fogcol(s.fogcol), fbits(s.fbits),
+          zbits(s.zbits), ztst(s.ztst), atst(s.atst), aref(s.aref), afail(s.afail), blendA(s.blendA),
+          blendB(s.blendB), blendC(s.blendC), blendD(s.blendD), fix(s.fix), tfx(s.tfx), mmag(s.mmag),
+          mmin(s.mmin), mxl(s.mxl), wms(s.wms), wmt(s.wmt), minu(s.minu), maxu(s.maxu), minv(s.minv),
+          maxv(s.maxv), zRead(s.zRead), zWrite(s.zWrite), ate(s.ate), date(s.date), datm(s.datm),
+          colclamp(s.colclamp), fba(s.fba), tcc(s.tcc) {}
+};
+inline const DrawState& Full(const DrawState& s) { return s; }
+inline const DrawState& Full(const PixelState& s) { return *s.full; }
+
+// The common frame set-up: a 32-bit frame, no frame mask, no alpha or
+// destination alpha test; walks for it drop those checks.
+bool PlainFrame(const DrawState& s) {
+    return s.fbits == 32 && s.fbmsk == 0 && (!s.ate || s.atst == 1) && !s.date;
+}
+
+// ---------------------------------------------------------------- sampling
+template <bool Fast, class S = DrawState>
+struct Sampler {
+    const GsMemory& mem;
+    const S& s;
+
+    std::uint32_t Texel(const TexLevel& l, int x, int y, int minu, int maxu, int minv, int maxv) const {
+        x = Wrap(x, l.w, s.wms, minu, maxu);
+        y = Wrap(y, l.h, s.wmt, minv, maxv);
+        if (Fast && l.decoded && static_cast<unsigned>(x) < static_cast<unsigned>(l.w) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(l.h))
+            return l.decoded[(y << l.wLog) + x];
+        return Rasterizer::ReadTexel(mem, Full(s), l, x, y);
+    }
+
+    [[gnu::always_inline]] std::uint32_t Level(int level, std::int32_t u16, std::int32_t v16, bool bilinear) const {
+        const TexLevel& l = s.levels[level];
+        u16 >>= level;
+        v16 >>= level;
+        // Region bounds follow the level's size.
+        int minu = s.minu, maxu = s.maxu, minv = s.minv, maxv = s.maxv;
+        if (s.wms == 2) { minu >>= level; maxu >>= level; }
+        if (s.wmt == 2) { minv >>= level; maxv >>= level; }
+        if (Fast && l.decoded && s.wms < 2 && s.wmt < 2) {
+            // Repeat and clamp stay inside the decoded level.
+            auto wx = [&](int c) __attribute__((always_inline)) { return s.wms == 0 ? c & (l.w - 1) : std::clamp(c, 0, l.w - 1); };
+            auto wy = [&](int c) __attribute__((always_inline)) { return s.wmt == 0 ? c & (l.h - 1) : std::clamp(c, 0, l.h - 1); };
+            if (!bilinear) return l.decoded[(wy(v16 >> 4) << l.wLog) + wx(u16 >> 4)];
+            u16 -= 8;
+            v16 -= 8;
+            const int x0 = wx(u16 >> 4), x1 = wx((u16 >> 4) + 1);
+            const std::uint32_t* r0 = l.decoded + (wy(v16 >> 4) << l.wLog);
+            const std::uint32_t* r1 = l.decoded + (wy((v16 >> 4) + 1) << l.wLog);
+            return Bilinear(r0[x0], r0[x1], r1[x0], r1[x1], u16 & 15, v16 & 15);
+        }
+        if (!bilinear) return Texel(l, u16 >> 4, v16 >> 4, minu, maxu, minv, maxv);
+        u16 -= 8;
+        v16 -= 8;
+        const int x0 = u16 >> 4, y0 = v16 >> 4;
+        return Bilinear(Texel(l, x0, y0, minu, maxu, minv, maxv), Texel(l, x0 + 1, y0, minu, maxu, minv, maxv),
+                        Texel(l, x0, y0 + 1, minu, maxu, minv, maxv), Texel(l, x0 + 1, y0 + 1, minu, maxu, minv, maxv),
+                        u16 & 15, v16 & 15);
+    }
+
+    [[gnu::always_inline]] std::uint32_t Sample(std::int32_t u16, std::int32_t v16, int lod16) const {
+        if (lod16 <= 0) return Level(0, u16, v16, s.mmag != 0);
+        switch (s.mmin) {
+        case 1: return Level(0, u16, v16, true);
+        case 2: case 4: {
+            const int level = std::min((lod16 + 8) >> 4, s.mxl);
+            return Level(level, u16, v16, s.mmin == 4);
+        }
+        case 3: case 5: {
+            int level = lod16 >> 4, frac = lod16 & 15;
+            if (level >= s.mxl) {
+                level = s.mxl;
+                frac = 0;
+            }
+            const bool bi = s.mmin == 5;
+            const std::uint32_t c0 = Level(level, u16, v16, bi);
+            if (frac == 0) return c0;
+            const std::uint32_t c1 = Level(level + 1, u16, v16, bi);
+            std::uint32_t out = 0;
+            for (int i = 0; i < 4; ++i)
+                out |= static_cast<std::uint32_t>(Ch(c0, i) + (((Ch(c1, i) - Ch(c0, i)) * frac) >> 4)) << (8 * i);
+            return out;
+        }
+        default: return Level(0, u16, v16, false);
+        }
+    }
+};
+
+// ---------------------------------------------------------------- pixels
+[[gnu::always_inline]] inline std::uint32_t ReadWord(const std::uint8_t* mem, std::uint32_t a, int bits) {
+    if (bits == 16) {
+        std::uint16_t h;
+        std::memcpy(&h, mem + a, 2);
+        return h;
+    }
+    std::uint32_t w;
+    std::memcpy(&w, mem + a, 4);
+    return w;
+}
+
+// The pipeline after coverage: texture, fog, alpha test, destination alpha
+// test, Z test, blend, masks, writes. fa and za are byte addresses.
+// Plain: the walk's state passes PlainFrame.
+template <bool Fast, bool Tme, bool Fge, bool Abe, bool Plain = false, class S = DrawState>
+[[gnu::always_inline]] inline void Shade(const S& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr,
+                                         std::uint32_t fa, std::uint32_t za) {
+    int r = fr.r, g = fr.g, b = fr.b, a = fr.a;
+    if (Tme) {
+        const Sampler<Fast, S> sampler{memory, s};
+        const std::uint32_t t = sampler.Sample(fr.u16, fr.v16, fr.lod16);
+        const int tr = Ch(t, 0), tg = Ch(t, 1), tb = Ch(t, 2), ta = Ch(t, 3);
+        if (s.tfx == 1) {
+            r = tr; g = tg; b = tb;
+            if (s.tcc) a = ta;
+        } else {
+            const int add = s.tfx >= 2 ? a : 0;
+            r = std::min(255, ((tr * r) >> 7) + add);
+            g = std::min(255, ((tg * g) >> 7) + add);
+            b = std::min(255, ((tb * b) >> 7) + add);
+            if (s.tcc) a = s.tfx == 0 ? std::min(255, (ta * a) >> 7) : s.tfx == 2 ? std::min(255, ta + a) : ta;
+        }
+    }
+    if (Fge) {
+        const int f = fr.f, nf = 255 - f;
+        r = (f * r + nf * Ch(s.fogcol, 0)) >> 8;
+        g = (f * g + nf * Ch(s.fogcol, 1)) >> 8;
+        b = (f * b + nf * Ch(s.fogcol, 2)) >> 8;
+    }
+    bool writeFrame = true, writeZ = s.zWrite;
+    std::uint32_t keepMask = Plain ? 0 : s.fbmsk;
+    const int fbits = Plain ? 32 : s.fbits;
+    const bool date = !Plain && s.date;
+    if (!Plain && s.ate) {
+        bool pass;
+        switch (s.atst) {
+        case 0: pass = false; break;
+        case 1: pass = true; break;
+        case 2: pass = a < s.aref; break;
+        case 3: pass = a <= s.aref; break;
+        case 4: pass = a == s.aref; break;
+        case 5: pass = a >= s.aref; break;
+        case 6: pass = a > s.aref; break;
+        default: pass = a != s.aref; break;
+        }
+        if (!pass) {
+            switch (s.afail) {
+            case 0: return;
+            case 1: writeZ = false; break;
+            case 2: writeFrame = false; break;
+            default:
+                writeZ = false;
+                keepMask |= 0xFF000000u;
+                break;
+            }
+        }
+    }
+    const std::uint32_t dst = (date || Abe || keepMask) && writeFrame ? ReadWord(mem, fa, fbits) : 0;
+    if (date && fbits != 24) {
+        const std::uint32_t d = date && !writeFrame ? ReadWord(mem, fa, fbits) : dst;
+        const bool bit = fbits == 16 ? (d & 0x8000) != 0 : (d & 0x80000000u) != 0;
+        if (bit != s.datm) return;
+    }
+    const std::uint32_t z = std::min(fr.z, s.zmax);
+    if (s.zRead) {
+        const std::uint32_t zd = ReadWord(mem, za, s.zbits) & s.zmax;
+        if (s.ztst == 0 || (s.ztst == 2 && z < zd) || (s.ztst == 3 && z <= zd)) return;
+    }
+    if (writeZ) {
+        if (s.zbits == 16) {
+            const std::uint16_t h = static_cast<std::uint16_t>(z);
+            std::memcpy(mem + za, &h, 2);
+        } else if (s.zbits == 24) {
+            std::uint32_t w;
+            std::memcpy(&w, mem + za, 4);
+            w = (w & 0xFF000000u) | (z & 0xFFFFFFu);
+            std::memcpy(mem + za, &w, 4);
+        } else {
+            std::memcpy(mem + za, &z, 4);
+        }
+    }
+    if (!writeFrame || keepMask == 0xFFFFFFFFu) return;
+    const std::uint32_t d32 = fbits == 16 ? Expand16(dst) : fbits == 24 ? (dst & 0xFFFFFFu) | 0x80000000u : dst;
+    if (Abe) {
+        const int cs[3] = {r, g, b}, cd[3] = {Ch(d32, 0), Ch(d32, 1), Ch(d32, 2)};
+        const int c = s.blendC == 0 ? a : s.blendC == 1 ? Ch(d32, 3) : s.fix;
+        int out[3];
+        for (int i = 0; i < 3; ++i) {
+            const int av = s.blendA == 0 ? cs[i] : s.blendA == 1 ? cd[i] : 0;
+            const int bv = s.blendB == 0 ? cs[i] : s.blendB == 1 ? cd[i] : 0;
+            const int dv = s.blendD == 0 ? cs[i] : s.blendD == 1 ? cd[i] : 0;
+            const int v = (((av - bv) * c) >> 7) + dv;
+            out[i] = s.colclamp ? Clamp255(v) : (v & 0xFF);
+        }
+        r = out[0]; g = out[1]; b = out[2];
+    }
+    if (s.fba) a |= 0x80;
+    const std::uint32_t colour = static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+                                 (static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) << 24);
+    const std::uint32_t merged = (colour & ~keepMask) | (d32 & keepMask);
+    if (fbits == 16) {
+        const std::uint16_t h = static_cast<std::uint16_t>(Pack16(merged));
+        std::memcpy(mem + fa, &h, 2);
+    } else if (fbits == 24) {
+        const std::uint32_t w = (dst & 0xFF000000u) | (merged & 0xFFFFFFu);
+        std::memcpy(mem + fa, &w, 4);
+    } else {
+        std::memcpy(mem + fa, &merged, 4);
+    }
+}
+
+// Shade with the texture, fog and blend switches taken from the state.
+template <bool Fast>
+void ShadeAny(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, const Frag& fr, std::uint32_t fa,
+              std::uint32_t za) {
+    switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0)) {
+    case 0: Shade<Fast, false, false, false>(s, memory, mem, fr, fa, za); break;
+    case 1: Shade<Fast, true, false, false>(s, memory, mem, fr, fa, za); break;
+    case 2: Shade<Fast, false, true, false>(s, memory, mem, fr, fa, za); break;
+    case 3: Shade<Fast, true, true, false>(s, memory, mem, fr, fa, za); break;
+    case 4: Shade<Fast, false, false, true>(s, memory, mem, fr, fa, za); break;
+    case 5: Shade<Fast, true, false, true>(s, memory, mem, fr, fa, za); break;
+    case 6: Shade<Fast, false, true, true>(s, memory, mem, fr, fa, za); break;
+    default: Shade<Fast, true, true, true>(s, memory, mem, fr, fa, za); break;
+    }
+}
+
+// Addresses of a buffer's pixels, row by row through the format's page
+// table (the arrangement repeats every page).
+struct RowAddress {
+    const std::uint32_t* table = nullptr;
+    std::uint32_t rowBase = 0;
+    int pageHeight = 32;
+    std::uint32_t bp = 0, ppr = 1;
+    void Init(int psm, std::uint32_t bpIn, std::uint32_t bw) {
+        const GsPsmInfo* p = GsGetPsmInfo(psm);
+        if (!p) p = GsGetPsmInfo(psm = KVO_GS_PSMCT32);
+        Set(GsMemory::PageTable(psm), p->pageHeight, bpIn, bw);
+    }
+    void Set(const std::uint32_t* t, int ph, std::uint32_t bpIn, std::uint32_t bw) {
+        table = t;
+        pageHeight = ph;
+        bp = bpIn;
+        ppr = bw ? bw : 1;
+    }
+    [[gnu::always_inline]] const std::uint32_t* Row(int y) {
+        rowBase = bp * KVO_GS_BLOCK_BYTES + static_cast<std::uint32_t>(y / pageHeight) * ppr * KVO_GS_PAGE_BYTES;
+        return table + (y % pageHeight) * 64;
+    }
+    [[gnu::always_inline]] std::uint32_t At(const std::uint32_t* row, int x) const {
+        return (rowBase + static_cast<std::uint32_t>(x >> 6) * KVO_GS_PAGE_BYTES + row[x & 63]) & kMemMask;
+    }
+};
+
+}  // namespace
+
+std::uint32_t Expand16(std::uint32_t v) {
+    return ((v & 0x1F) << 3) | (((v >> 5) & 0x1F) << 11) | (((v >> 10) & 0x1F) << 19) | ((v & 0x8000) ? 0x80000000u : 0);
+}
+
+// ------------------------------------------------------------- texels
+std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, const TexLevel& level, int x, int y) {
+    const std::uint32_t raw =
+        memory.ReadPixel(s.psm, level.tbp, level.tbw, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+    switch (s.psm) {
+    case KVO_GS_PSMCT32: case KVO_GS_PSMZ32:
+        return raw;
+    case KVO_GS_PSMCT24: case KVO_GS_PSMZ24:
+        return raw | ((s.aem && raw == 0) ? 0 : s.ta0 << 24);
+    case KVO_GS_PSMCT16: case KVO_GS_PSMCT16S: case KVO_GS_PSMZ16: case KVO_GS_PSMZ16S: {
+        const std::uint32_t a = (raw & 0x8000) ? s.ta1 : ((s.aem && (raw & 0x7FFF) == 0) ? 0 : s.ta0);
+        return (Expand16(raw) & 0xFFFFFF) | (a << 24);
+    }
+    default:
+        return s.clut[raw & 0xFF];
+    }
+}
+
+// ------------------------------------------------------------- the cache
+template <class F>
+void TextureCache::ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f) {
+    const GsPsmInfo* p = GsGetPsmInfo(psm);
+    std::uint32_t ppr = tbw * 64 / static_cast<std::uint32_t>(p->pageWidth);
+    if (ppr == 0) ppr = 1;
+    const int cols = (w + p->pageWidth - 1) / p->pageWidth, rows = (h + p->pageHeight - 1) / p->pageHeight;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const std::uint32_t start = tbp * KVO_GS_BLOCK_BYTES + (static_cast<std::uint32_t>(r) * ppr + static_cast<std::uint32_t>(c)) * KVO_GS_PAGE_BYTES;
+            f((start >> 13) & 511);
+            if (start & 8191) f(((start >> 13) + 1) & 511);
+        }
+}
+
+std::uint64_t TextureCache::Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const {
+    std::uint64_t sum = 0;
+    ForEachPage(tbp, tbw, psm, w, h, [&](std::uint32_t page) { sum += m_PageGen[page]; });
+    return sum;
+}
+
+void TextureCache::MarkPages(std::uint32_t firstByte, std::uint32_t bytes) {
+    if (bytes == 0) return;
+    const std::uint32_t first = firstByte >> 13;
+    const std::uint32_t count = std::min<std::uint32_t>(512, ((firstByte + bytes - 1) >> 13) - first + 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t page = (first + i) & 511;
+        ++m_PageGen[page];
+        if (m_TexturePage[page]) ++m_TextureWrites;
+    }
+}
+
+void TextureCache::MarkRect(int psm, std::uint32_t bp, std::uint32_t bw, int x0, int y0, int x1, int y1) {
+    const GsPsmInfo* p = GsGetPsmInfo(psm);
+    if (!p) return;
+    MarkPageRect(bp, bw * 64 / static_cast<std::uint32_t>(p->pageWidth), p->pageWidth, p->pageHeight, x0, y0, x1, y1);
+}
+
+void TextureCache::MarkPageRect(std::uint32_t bp, std::uint32_t ppr, int pageWidth, int pageHeight, int x0, int y0,
+                                int x1, int y1) {
+    if (x1 < x0 || y1 < y0) return;
+    if (ppr == 0) ppr = 1;
+    // Coordinates wrap at 2048; a rectangle reaching past it marks everything.
+    if (x1 > 2047 || y1 > 2047 || x0 < 0 || y0 < 0) {
+        MarkPages(0, KVO_GS_MEMORY_BYTES);
+        return;
+    }
+    const std::uint32_t r0 = static_cast<std::uint32_t>(y0 / pageHeight), r1 = static_cast<std::uint32_t>(y1 / pageHeight);
+    const std::uint32_t c0 = static_cast<std::uint32_t>(x0 / pageWidth), c1 = static_cast<std::uint32_t>(x1 / pageWidth);
+    for (std::uint32_t r = r0; r <= r1; ++r)
+        MarkPages(bp * KVO_GS_BLOCK_BYTES + (r * ppr + c0) * KVO_GS_PAGE_BYTES, (c1 - c0 + 1) * KVO_GS_PAGE_BYTES);
+}
+
+void TextureCache::Clear() {
+    m_Entries.clear();
+    std::memset(m_TexturePage, 0, sizeof m_TexturePage);
+    ++m_Epoch;
+}
+
+std::uint64_t TextureCache::LevelStamp(const DrawState& s, int level) const {
+    const TexLevel& l = s.levels[level];
+    return Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
+}
+
+const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uint64_t* stampOut) {
+    const TexLevel& l = s.levels[level];
+    const bool indexed = GsTransferBits(s.psm) <= 8;
+    const bool usesTexa = !indexed && GsTransferBits(s.psm) < 32;
+    const std::uint64_t stamp = Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
+    *stampOut = stamp;
+    ++m_Use;
+    Entry* found = nullptr;
+    for (auto& e : m_Entries) {
+        if (e->tbp != l.tbp || e->tbw != l.tbw || e->psm != s.psm || e->w != l.w || e->h != l.h) continue;
+        if (usesTexa && (e->ta0 != s.ta0 || e->ta1 != s.ta1 || e->aem != s.aem)) continue;
+        if (indexed && std::memcmp(e->clut, s.clut, sizeof s.clut) != 0) continue;
+        found = e.get();
+        break;
+    }
+    if (!found) {
+        constexpr std::size_t kMaxEntries = 48;
+        if (m_Entries.size() >= kMaxEntries) {
+            auto oldest = std::min_element(m_Entries.begin(), m_Entries.end(),
+                                           [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+            m_Entries.erase(oldest);
+            ++m_Evictions;
+        }
+        m_Entries.push_back(std::make_unique<Entry>());
+        found = m_Entries.back().get();
+        found->tbp = l.tbp;
+        found->tbw = l.tbw;
+        found->psm = s.psm;
+        found->w = l.w;
+        found->h = l.h;
+        found->ta0 = s.ta0;
+        found->ta1 = s.ta1;
+        found->aem = s.aem;
+        std::memcpy(found->clut, s.clut, sizeof s.clut);
+        found->epoch = 0;
+    }
+    found->lastUse = m_Use;
+    if (found->epoch != m_Epoch || found->stamp != stamp) {
+        found->texels.resize(static_cast<std::size_t>(l.w) * static_cast<std::size_t>(l.h));
+        for (int y = 0; y < l.h; ++y)
+            for (int x = 0; x < l.w; ++x)
+                found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+        found->epoch = m_Epoch;
+        found->stamp = stamp;
+        ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
+    }
+    return found->texels.data();
+}
+
+// ------------------------------------------------------------- primitives
+Rasterizer::Rasterizer(GsMemory& memory) : m_Memory(memory), m_Cache(memory) {}
+
+void Rasterizer::PrepareTexture(DrawState& s) {
+    if (!s.tme || m_Reference) {
+        for (TexLevel& l : s.levels) l.decoded = nullptr;
+        return;
+    }
+    const int last = s.mmin >= 2 && s.mmin <= 5 ? s.mxl : 0;
+    // Nothing written into any texture page since the last look: as it was.
+    if (s.levels[last].decoded && s.cacheGeneration == m_Cache.Generation() && s.textureWrites == m_Cache.TextureWrites())
+        return;
+    // A lookup may evict a copy an earlier level of this state holds; the
+    // second pass then finds every level resident.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::uint64_t generation = m_Cache.Generation();
+        for (int i = 0; i <= last; ++i) {
+            TexLevel& l = s.levels[i];
+            if (!l.decoded || s.cacheGeneration != generation || m_Cache.LevelStamp(s, i) != l.stamp)
+                l.decoded = m_Cache.Level(s, i, &l.stamp);
+        }
+        if (m_Cache.Generation() == generation) break;
+        for (TexLevel& l : s.levels) l.decoded = nullptr;
+    }
+    s.cacheGeneration = m_Cache.Generation();
+    s.textureWrites = m_Cache.TextureWrites();
+}
+
+void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
+    if (s.fbmsk != 0xFFFFFFFFu) m_Cache.MarkRows(s.fbp, s.fbw, s.fPageHeight, x0, y0, x1, y1);
+    if (s.zWrite) m_Cache.MarkRows(s.zbp, s.fbw, s.zPageHeight, x0, y0, x1, y1);
+}
+
+void Rasterizer::Point(DrawState& s, const Vertex& a) {
+    const int px = (a.x + 8) >> 4, py = (a.y + 8) >> 4;
+    if (px < s.sx0 || px > s.sx1 || py < s.sy0 || py > s.sy1) return;
+    Frag fr{a.z, Ch(a.rgba, 0), Ch(a.rgba, 1), Ch(a.rgba, 2), Ch(a.rgba, 3), a.f, 0, 0, s.lodK};
+    PrepareTexture(s);
+    const DrawState& st = s;
+    if (s.tme) {
+        if (s.fst) {
+            fr.u16 = a.u;
+            fr.v16 = a.v;
+        } else {
+            fr.u16 = FloorToInt(a.s / a.q * static_cast<float>(16 * s.levels[0].w));
+            fr.v16 = FloorToInt(a.t / a.q * static_cast<float>(16 * s.levels[0].h));
+            fr.lod16 = -Log2Fixed(a.q) * (1 << s.lodL) + s.lodK;
+        }
+    }
+    MarkDrawn(s, px, py, px, py);
+    const std::uint32_t fa = GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+    const std::uint32_t za = GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+    if (m_Reference) ShadeAny<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+    else ShadeAny<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+}
+
+// Lines: one pixel per step of the major axis, from the first vertex up to
+// but not including the second, so that strips draw each joint once.
+void Rasterizer::Line(DrawState& s, const Vertex& a, const Vertex& b) {
+    const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0) return;
+    PrepareTexture(s);
+    const DrawState& st = s;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t major0 = xMajor ? a.x : a.y, major1 = xMajor ? b.x : b.y;
+    const std::int64_t dMajor = major1 - major0, dMinor = xMajor ? dy : dx;
+    const std::int64_t minor0 = xMajor ? a.y : a.x;
+    const int step = dMajor > 0 ? 1 : -1;
+    // Pixels whose centre lies in [start, end) along the direction of travel.
+    std::int64_t p0, p1;
+    if (step > 0) {
+        p0 = (major0 + 15) >> 4;
+        p1 = ((major1 + 15) >> 4) - 1;
+    } else {
+        p0 = major0 >> 4;
+        p1 = (major1 >> 4) + 1;
+    }
+    const float w16 = static_cast<float>(16 * s.levels[0].w), h16 = static_cast<float>(16 * s.levels[0].h);
+    auto lerp = [&](std::int64_t from, std::int64_t to, std::int64_t num) {
+        return static_cast<std::int64_t>(from + static_cast<__int128>(to - from) * num / dMajor);
+    };
+    auto lerpU = [&](std::uint32_t from, std::uint32_t to, std::int64_t num) {
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(from) +
+                                          static_cast<__int128>(static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from)) * num / dMajor);
+    };
+    const std::uint32_t flat = b.rgba;
+    {
+        const int bx0 = static_cast<int>(std::min(a.x, b.x) >> 4), bx1 = static_cast<int>((std::max(a.x, b.x) + 15) >> 4);
+        const int by0 = static_cast<int>(std::min(a.y, b.y) >> 4), by1 = static_cast<int>((std::max(a.y, b.y) + 15) >> 4);
+        if (bx1 < s.sx0 || bx0 > s.sx1 || by1 < s.sy0 || by0 > s.sy1) return;
+        MarkDrawn(s, std::clamp(bx0, s.sx0, s.sx1), std::clamp(by0, s.sy0, s.sy1), std::clamp(bx1, s.sx0, s.sx1),
+                  std::clamp(by1, s.sy0, s.sy1));
+    }
+    for (std::int64_t p = p0; step > 0 ? p <= p1 : p >= p1; p += step) {
+        const std::int64_t num = p * 16 - major0;  // 12.4 distance along the major axis
+        const std::int64_t minor = minor0 + static_cast<std::int64_t>(static_cast<__int128>(dMinor) * num / dMajor);
+        const std::int64_t q = (minor + 8) >> 4;
+        const std::int64_t px = xMajor ? p : q, py = xMajor ? q : p;
+        if (px < s.sx0 || px > s.sx1 || py < s.sy0 || py > s.sy1) continue;
+        Frag fr{};
+        fr.z = lerpU(a.z, b.z, num);
+        for (int i = 0; i < 4; ++i) {
+            const int c = s.iip ? static_cast<int>(lerp(Ch(a.rgba, i), Ch(b.rgba, i), num)) : Ch(flat, i);
+            (i == 0 ? fr.r : i == 1 ? fr.g : i == 2 ? fr.b : fr.a) = Clamp255(c);
+        }
+        fr.f = Clamp255(static_cast<int>(lerp(a.f, b.f, num)));
+        fr.lod16 = s.lodK;
+        if (s.tme) {
+            if (s.fst) {
+                fr.u16 = static_cast<std::int32_t>(lerp(a.u, b.u, num));
+                fr.v16 = static_cast<std::int32_t>(lerp(a.v, b.v, num));
+            } else {
+                const float t = static_cast<float>(num) / static_cast<float>(dMajor);
+                const float ss = a.s + (b.s - a.s) * t, tt = a.t + (b.t - a.t) * t, qq = a.q + (b.q - a.q) * t;
+                fr.u16 = FloorToInt(ss / qq * w16);
+                fr.v16 = FloorToInt(tt / qq * h16);
+                fr.lod16 = -Log2Fixed(qq) * (1 << s.lodL) + s.lodK;
+            }
+        }
+        const std::uint32_t ux = static_cast<std::uint32_t>(px), uy = static_cast<std::uint32_t>(py);
+        const std::uint32_t fa = GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy);
+        const std::uint32_t za = GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy);
+        if (m_Reference) ShadeAny<false>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+        else ShadeAny<true>(st, m_Memory, m_Memory.Data(), fr, fa, za);
+    }
+}
+
+void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
+    std::int32_t x0 = a.x, x1 = b.x, y0 = a.y, y1 = b.y;
+    float s0 = a.s, s1 = b.s, t0 = a.t, t1 = b.t, q0 = a.q, q1 = b.q;
+    std::int32_t u0 = a.u, u1 = b.u, v0 = a.v, v1 = b.v;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(u0, u1);
+        std::swap(s0, s1);
+        std::swap(q0, q1);
+    }
+    if (y0 > y1) {
+        std::swap(y0, y1);
+        std::swap(v0, v1);
+        std::swap(t0, t1);
+    }
+    // Pixel centres at whole coordinates, covered when start <= centre < end.
+    const int px0 = std::max((x0 + 15) >> 4, s.sx0), px1 = std::min(((x1 + 15) >> 4) - 1, s.sx1);
+    const int py0 = std::max((y0 + 15) >> 4, s.sy0), py1 = std::min(((y1 + 15) >> 4) - 1, s.sy1);
+    if (px0 > px1 || py0 > py1) return;
+    PrepareTexture(s);
+    const DrawState& st = s;
+    MarkDrawn(s, px0, py0, px1, py1);
+    const std::int64_t dxs = std::max(1, x1 - x0), dys = std::max(1, y1 - y0);
+    const double tw16 = 16.0 * s.levels[0].w, th16 = 16.0 * s.levels[0].h;
+    Frag fr{b.z, Ch(b.rgba, 0), Ch(b.rgba, 1), Ch(b.rgba, 2), Ch(b.rgba, 3), b.f, 0, 0, s.lodK};
+    std::uint8_t* mem = m_Memory.Data();
+    RowAddress fRow, zRow;
+    fRow.Init(s.fpsm, s.fbp, s.fbw);
+    zRow.Init(s.zpsm, s.zbp, s.fbw);
+    for (int y = py0; y <= py1; ++y) {
+        const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
+        const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
+        const std::uint32_t* fr32 = fRow.Row(y);
+        const std::uint32_t* zr32 = zRow.Row(y);
+        for (int x = px0; x <= px1; ++x) {
+            if (s.tme) {
+                const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
+                if (s.fst) {
+                    fr.u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+                    fr.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
+                } else {
+                    const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
+                    const double q = q0 + (q1 - q0) * fx;
+                    fr.u16 = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
+                    fr.v16 = FloorToInt(static_cast<float>((t0 + (t1 - t0) * fy) / q * th16));
+                    fr.lod16 = -Log2Fixed(static_cast<float>(q)) * (1 << s.lodL) + s.lodK;
+                }
+            }
+            if (m_Reference) {
+                const std::uint32_t ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+                ShadeAny<false>(st, m_Memory, mem, fr, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
+                             GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
+            } else {
+                ShadeAny<true>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
+            }
+        }
+    }
+}
+
+void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c) {
+    const Vertex v[3] = {a, b, c};
+    const std::int64_t area2 = static_cast<std::int64_t>(b.x - a.x) * (c.y - a.y) - static_cast<std::int64_t>(c.x - a.x) * (b.y - a.y);
+    if (area2 == 0) return;
+    const int minx = std::min({a.x, b.x, c.x}), maxx = std::max({a.x, b.x, c.x});
+    const int miny = std::min({a.y, b.y, c.y}), maxy = std::max({a.y, b.y, c.y});
+    const int x0 = std::max((minx + 15) >> 4, s.sx0), x1 = std::min(maxx >> 4, s.sx1);
+    const int y0 = std::max((miny + 15) >> 4, s.sy0), y1 = std::min(maxy >> 4, s.sy1);
+    if (x0 > x1 || y0 > y1) return;
+    MarkDrawn(s, x0, y0, x1, y1);
+    PrepareTexture(s);
+    using Walk = void (Rasterizer::*)(const DrawState&, const Vertex*, int, int, int, int);
+    // Walks specialised on the reference flag, texture, Gouraud, fog, blend
+    // and (fast walks only) the plain frame set-up.
+    static constexpr Walk kWalks[64] = {
+#define KVO_WALK(k)                                                                                              \
+    &Rasterizer::TriangleWalk<((k) & 16) == 0, ((k) & 1) != 0, ((k) & 2) != 0, ((k) & 4) != 0, ((k) & 8) != 0, \
+                              ((k) & 16) == 0 && ((k) & 32) != 0>
+#define KVO_WALK8(k) KVO_WALK(k), KVO_WALK(k + 1), KVO_WALK(k + 2), KVO_WALK(k + 3), KVO_WALK(k + 4), \
+                     KVO_WALK(k + 5), KVO_WALK(k + 6), KVO_WALK(k + 7)
+        KVO_WALK8(0), KVO_WALK8(8), KVO_WALK8(16), KVO_WALK8(24), KVO_WALK8(32), KVO_WALK8(40), KVO_WALK8(48),
+        KVO_WALK8(56),
+#undef KVO_WALK8
+#undef KVO_WALK
+    };
+    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0) |
+                    (PlainFrame(s) ? 32 : 0);
+    (this->*kWalks[key])(s, v, x0, y0, x1, y1);
+}
+
+template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
+void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1) {
+    const PixelState ps(s);
+    const bool fst = s.fst, fixedLod = s.fixedLod;
+    const int lodL = s.lodL, lodK = s.lodK;
+    const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                               static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
+    const std::int64_t sign = area2 > 0 ? 1 : -1;
+    // Edge i runs from vertex i to vertex i+1; E = A px + B py + C, positive
+    // inside. Pixels on an edge belong to it when it is a top or left edge.
+    struct Edge {
+        std::int64_t a, b, c;
+        std::int64_t At(int px, int py) const { return a * px + b * py + c; }
+    } e[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vertex& p = v[i];
+        const Vertex& q = v[(i + 1) % 3];
+        const std::int64_t ex = q.x - p.x, ey = q.y - p.y;
+        // E(X, Y) = (X - px) * ey - (Y - py) * ex, at X = 16 px, Y = 16 py,
+        // negated so that the triangle's inside is positive.
+        e[i].a = -16 * ey * sign;
+        e[i].b = 16 * ex * sign;
+        e[i].c = -(-static_cast<std::int64_t>(p.x) * ey + static_cast<std::int64_t>(p.y) * ex) * sign;
+        const bool topLeft = e[i].a > 0 || (e[i].a == 0 && e[i].b > 0);
+        if (!topLeft) e[i].c -= 1;
+    }
+    const Vertex& last = v[2];
+    constexpr bool gouraud = Iip;
+    const double inverseArea = 1.0 / static_cast<double>(area2);
+    Plane pr, pg, pb, pa, pz, pf, pu, pv;
+    auto chan = [&](int i) { return Ch(last.rgba, i); };
+    if (gouraud) {
+        pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
+        pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
+        pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
+        pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
+    }
+    pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
+    if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
+    FloatPlane pS, pt, pq;
+    if (Tme) {
+        if (fst) {
+            pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
+            pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
+        } else {
+            pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
+            pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
+            pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
+        }
+    }
+    const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
+    const __m128 size16 = _mm_set_ps(0.0f, 0.0f, th16, tw16);
+    const __m128 stGx = _mm_set_ps(0.0f, 0.0f, pt.gx, pS.gx);
+    const std::int64_t zmaxFixed = static_cast<std::int64_t>(0xFFFFFFFFu);
+    std::uint8_t* mem = m_Memory.Data();
+    const int flatR = chan(0), flatG = chan(1), flatB = chan(2), flatA = chan(3);
+    auto toInt = [](std::int64_t v, std::int64_t mx) {
+        const std::int64_t i = v >> kFrac;
+        return i < 0 ? 0 : i > mx ? mx : i;
+    };
+
+    // Values at one pixel, from the planes (fast: running values stepped by adds).
+    struct Run {
+        std::int64_t r, g, b, a, z, f, u, v;
+        float sRow, tRow, qRow;  // the float planes' row parts
+    };
+    auto start = [&](int px, int py) __attribute__((always_inline)) {
+        return Run{gouraud ? pr.At(px, py) : 0, gouraud ? pg.At(px, py) : 0, gouraud ? pb.At(px, py) : 0,
+                   gouraud ? pa.At(px, py) : 0, pz.At(px, py), Fge ? pf.At(px, py) : 0,
+                   Tme && fst ? pu.At(px, py) : 0, Tme && fst ? pv.At(px, py) : 0,
+                   Tme && !fst ? pS.Row(py) : 0.0f, Tme && !fst ? pt.Row(py) : 0.0f, Tme && !fst ? pq.Row(py) : 0.0f};
+    };
+    auto shade = [&](const Run& rv, int px, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
+        Frag fr;
+        if (gouraud) {
+            fr.r = static_cast<int>(toInt(rv.r, 255));
+            fr.g = static_cast<int>(toInt(rv.g, 255));
+            fr.b = static_cast<int>(toInt(rv.b, 255));
+            fr.a = static_cast<int>(toInt(rv.a, 255));
+        } else {
+            fr.r = flatR; fr.g = flatG; fr.b = flatB; fr.a = flatA;
+        }
+        fr.z = static_cast<std::uint32_t>(toInt(rv.z, zmaxFixed));
+        fr.f = Fge ? static_cast<int>(toInt(rv.f, 255)) : 0;
+        fr.lod16 = lodK;
+        if (Tme) {
+            if (fst) {
+                fr.u16 = static_cast<std::int32_t>(rv.u >> kFrac);
+                fr.v16 = static_cast<std::int32_t>(rv.v >> kFrac);
+            } else {
+                const float fx = static_cast<float>(px);
+                const float q = rv.qRow + pq.gx * fx, iq = 1.0f / q;
+                // S and T side by side: (row + gx * x) / q * size, each step rounded as alone.
+                const __m128 st = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, rv.tRow, rv.sRow), _mm_mul_ps(stGx, _mm_set1_ps(fx)));
+                FloorToInt2(_mm_mul_ps(_mm_mul_ps(st, _mm_set1_ps(iq)), size16), &fr.u16, &fr.v16);
+                if (!fixedLod) fr.lod16 = -Log2Fixed(q) * (1 << lodL) + lodK;
+            }
+        } else {
+            fr.u16 = fr.v16 = 0;
+        }
+        Shade<Fast, Tme, Fge, Abe, Plain>(ps, m_Memory, mem, fr, fa, za);
+    };
+
+    if (!Fast) {
+        for (int py = y0; py <= y1; ++py)
+            for (int px = x0; px <= x1; ++px) {
+                if (e[0].At(px, py) < 0 || e[1].At(px, py) < 0 || e[2].At(px, py) < 0) continue;
+                const std::uint32_t ux = static_cast<std::uint32_t>(px), uy = static_cast<std::uint32_t>(py);
+                shade(start(px, py), px, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
+                      GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
+            }
+        return;
+    }
+
+    RowAddress fRow, zRow;
+    fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
+    zRow.Set(s.zTable, s.zPageHeight, s.zbp, s.fbw);
+    // Small triangles: the bounding box row by row, edges stepped.
+    if ((x1 - x0) < 16 && (y1 - y0) < 16) {
+        for (int py = y0; py <= y1; ++py) {
+            std::int64_t w0 = e[0].At(x0, py), w1 = e[1].At(x0, py), w2 = e[2].At(x0, py);
+            int px = x0;
+            // Up to the first covered pixel, with no attributes.
+            while (px <= x1 && (w0 | w1 | w2) < 0) {
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                ++px;
+            }
+            if (px > x1) continue;
+            Run rv = start(px, py);
+            const std::uint32_t* fr32 = fRow.Row(py);
+            const std::uint32_t* zr32 = zRow.Row(py);
+            for (; px <= x1 && (w0 | w1 | w2) >= 0; ++px) {
+                shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                rv.r += pr.gx; rv.g += pg.gx; rv.b += pb.gx; rv.a += pa.gx;
+                rv.z += pz.gx; rv.f += pf.gx; rv.u += pu.gx; rv.v += pv.gx;
+            }
+        }
+        return;
+    }
+    for (int ty = y0 & ~7; ty <= y1; ty += 8) {
+        const int ry0 = std::max(ty, y0), ry1 = std::min(ty + 7, y1);
+        for (int tx = x0 & ~7; tx <= x1; tx += 8) {
+            const int rx0 = std::max(tx, x0), rx1 = std::min(tx + 7, x1);
+            bool outside = false, inside = true;
+            for (const Edge& ed : e) {
+                const std::int64_t c00 = ed.At(rx0, ry0), c10 = ed.At(rx1, ry0), c01 = ed.At(rx0, ry1), c11 = ed.At(rx1, ry1);
+                const std::int64_t lo = std::min({c00, c10, c01, c11}), hi = std::max({c00, c10, c01, c11});
+                if (hi < 0) outside = true;
+                if (lo < 0) inside = false;
+            }
+            if (outside) continue;
+            for (int py = ry0; py <= ry1; ++py) {
+                std::int64_t w0 = e[0].At(rx0, py), w1 = e[1].At(rx0, py), w2 = e[2].At(rx0, py);
+                Run rv = start(rx0, py);
+                const std::uint32_t* fr32 = fRow.Row(py);
+                const std::uint32_t* zr32 = zRow.Row(py);
+                for (int px = rx0; px <= rx1; ++px) {
+                    if (inside || (w0 >= 0 && w1 >= 0 && w2 >= 0)) shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
+                    w0 += e[0].a;
+                    w1 += e[1].a;
+                    w2 += e[2].a;
+                    rv.r += pr.gx; rv.g += pg.gx; rv.b += pb.gx; rv.a += pa.gx;
+                    rv.z += pz.gx; rv.f += pf.gx; rv.u += pu.gx; rv.v += pv.gx;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace gsraster

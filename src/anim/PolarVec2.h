@@ -1,0 +1,53 @@
+// The animation engine's ground-plane vector: a Cartesian half (x, y) and a
+// polar half (length, angle in (-pi, pi]), either computed from the other
+// only when needed. 1e20 marks a half as not computed (x and length are the
+// markers tested).
+//
+// Ground pairs: a 3D vector (x, y, z, w) of the match engine enters the
+// ground plane as the pair (z, x), and a pair (a, b) goes back as the 3D
+// vector (b, 0, a, 1). Every part of the animation engine uses this order.
+#pragma once
+
+#include "foundation/MathUtil.h"
+
+struct PolarVec2 {
+    static constexpr float kUnset = 1e20f;
+
+    float x = kUnset;
+    float y = kUnset;
+    float length = kUnset;
+    float angle = kUnset;
+
+    static PolarVec2 Cartesian(float a, float b) { return PolarVec2{a, b, kUnset, kUnset}; }
+    // The ground pair of a 3D vector, and the 3D point of a ground pair.
+    static PolarVec2 FromGround(const Vec4& v) { return Cartesian(v.z, v.x); }
+    Vec4 ToGround() const { return Vec4{y, 0.0f, x, 1.0f}; }
+
+    bool HasCartesian() const { return x != kUnset; }
+    bool HasPolar() const { return length != kUnset; }
+
+    // Stores both, the angle wrapped into (-pi, pi]; the Cartesian half
+    // becomes unset.
+    void SetPolar(float newLength, float newAngle);
+    // Computes whichever half is missing.
+    void Complete();
+    void Scale(float f);
+    void Negate();
+    void MirrorY();
+    // Cartesian, this vector completed first when its x is unset; the polar
+    // half becomes unset.
+    void Add(const PolarVec2& other);
+    void Subtract(const PolarVec2& other);
+    void Normalise();
+};
+
+// When wrap2pi(angle - a) < wrap2pi(b - a) the angle lies on the arc from a
+// to b (1); otherwise it becomes the nearer of a and b by wrapped distance
+// (0).
+int ClampAngleToArc(float& angle, float a, float b);
+// Half the vector plus half of it turned by the chord angle 2 asin(s /
+// length), completed, shortened by `shorten` and completed again.
+PolarVec2 ChordTurn(PolarVec2 v, float s, float shorten);
+// The angle between a and b at t, by spherical interpolation of the two
+// rotations about the vertical axis.
+float InterpolateAngle(float t, float a, float b);

@@ -1,0 +1,184 @@
+#include "app/KitChoice.h"
+
+#include "foundation/FileLoad.h"
+#include "foundation/MemPool.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/StaticTeamData.h"
+#include "gamedata/StatsRecords.h"
+#include "render/Kit.h"
+
+#include <climits>
+#include <initializer_list>
+#include <cstring>
+
+int gRefereeColourIndex = 0;
+
+const std::uint8_t KitChoice::kRefereeRgb[kRefereeColours][3] = {
+    {20, 20, 20}, {235, 220, 0}, {220, 20, 20}, {0, 170, 150}, {120, 50, 220}};
+
+LayerTexture* KitCompositor::CreateKitPart(const SingleKitData& kit, const void* layerFile, int part) {
+    return Kit::CreateKitPart(kit, layerFile, part);
+}
+int KitCompositor::KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0,
+                                const LayerTexture* b1, int test, bool flag) {
+    return Kit::KitsDistance(a0, a1, b0, b1, test, flag);
+}
+void KitCompositor::DestroyKitPart(LayerTexture* part) { delete part; }
+
+KitCompositor& KitCompositor::Program() {
+    static KitCompositor s_Program;
+    return s_Program;
+}
+
+namespace {
+
+const char* const kLayerFiles[2] = {"resources/global/kits/SHIRT_SHORTS.lyr2", "resources/global/kits/SLEEVE_SOCKS.lyr2"};
+
+// The kit with every group but those kept cleared.
+SingleKitData Keep(const SingleKitData& kit, std::initializer_list<int> groups) {
+    SingleKitData copy = kit;
+    for (int g = 0; g < 5; ++g) {
+        bool keep = false;
+        for (int k : groups) keep = keep || k == g;
+        if (!keep) std::memset(copy.m_Layers[g], 0, sizeof copy.m_Layers[g]);
+    }
+    return copy;
+}
+
+}  // namespace
+
+KitChoice::~KitChoice() {
+    for (void*& file : m_pLayerFiles) {
+        Free(file);
+        file = nullptr;
+    }
+}
+
+void KitChoice::ChooseKits() {
+    for (int i = 0; i < 2; ++i)
+        if (!m_pLayerFiles[i]) m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i]);
+    MatchData& m = gMatchData;
+    KitCombo combo = KIT_COMBO_HOME_AWAY;
+    if (m.m_OptionWord) {
+        m.SetHomeAndAwayCombinationB(m.GetHomeAndAwayShirtCombination());
+        m.SetHomeAndAwayCombinationC(m.GetHomeAndAwayShirtCombination());
+    } else if (m.m_HomeTeam.m_TeamId == m.m_AwayTeam.m_TeamId || HardcodedKitClash::UseHardcodedKitClash(combo)) {
+        if (m.m_HomeTeam.m_TeamId == m.m_AwayTeam.m_TeamId) combo = KIT_COMBO_HOME_AWAY;
+        m.SetHomeAndAwayShirtCombination(combo);
+        m.SetHomeAndAwayCombinationB(combo);
+        m.SetHomeAndAwayCombinationC(combo);
+    } else {
+        const StaticTeamData* sheets[2] = {&m.m_HomeTeam, &m.m_AwayTeam};
+        const int kits[2] = {TEAM_KIT_OUTFIELD_HOME, TEAM_KIT_OUTFIELD_AWAY};
+        LayerTexture* S[2][2];
+        LayerTexture* L[2][2];
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 2; ++k) {
+                const SingleKitData kit = Keep(sheets[t]->m_Kits[kits[k]], {0, 1, 2});
+                S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], 0);
+                L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], 1);
+            }
+        // Shirts: the first pair below the threshold, else the lowest.
+        int bi = 0, bj = 0, best = INT_MAX;
+        for (int i = 0; i < 2 && best >= kShirtThreshold; ++i)
+            for (int j = 0; j < 2; ++j) {
+                const int v = m_Compositor.KitsDistance(S[0][i], L[0][i], S[1][j], L[1][j], 0, false);
+                if (v < best) {
+                    best = v;
+                    bi = i;
+                    bj = j;
+                }
+                if (v < kShirtThreshold) break;
+            }
+        // Socks: each kit's socks alone, against a blank part 0.
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 2; ++k) {
+                m_Compositor.DestroyKitPart(L[t][k]);
+                L[t][k] = m_Compositor.CreateKitPart(Keep(sheets[t]->m_Kits[kits[k]], {4}), m_pLayerFiles[1], 1);
+            }
+        LayerTexture blank;
+        const int order[4][2] = {{bi, bj}, {bi, 1 - bj}, {1 - bi, bj}, {1 - bi, 1 - bj}};
+        int ba = bi, bb = bj, bestSocks = INT_MAX;
+        for (const auto& ab : order) {
+            const int v = m_Compositor.KitsDistance(&blank, L[0][ab[0]], &blank, L[1][ab[1]], 1, false);
+            if (v < bestSocks) {
+                bestSocks = v;
+                ba = ab[0];
+                bb = ab[1];
+            }
+            if (v < kSockThreshold) break;
+        }
+        for (int pair = 0; pair < 2; ++pair) {
+            m.m_HomeTeam.m_KitFlags[pair][0] = m.m_HomeTeam.m_KitFlags[pair][1] = bi == 0;
+            m.m_AwayTeam.m_KitFlags[pair][0] = m.m_AwayTeam.m_KitFlags[pair][1] = bj == 0;
+        }
+        m.m_HomeTeam.m_KitFlags[2][0] = m.m_HomeTeam.m_KitFlags[2][1] = ba == 0;
+        m.m_AwayTeam.m_KitFlags[2][0] = m.m_AwayTeam.m_KitFlags[2][1] = bb == 0;
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 2; ++k) {
+                m_Compositor.DestroyKitPart(S[t][k]);
+                m_Compositor.DestroyKitPart(L[t][k]);
+            }
+    }
+    m.m_HomeTeam.ChooseCaptainColour();
+    m.m_AwayTeam.ChooseCaptainColour();
+    gRefereeColourIndex = ChooseRefereeKit();
+}
+
+int KitChoice::ChooseRefereeKit() {
+    const StaticTeamData* sheets[2] = {&gMatchData.m_HomeTeam, &gMatchData.m_AwayTeam};
+    LayerTexture* parts[2][2];
+    std::uint8_t references[4][3];
+    for (int t = 0; t < 2; ++t) {
+        const SingleKitData& worn =
+            sheets[t]->m_Kits[sheets[t]->m_KitFlags[0][0] ? TEAM_KIT_OUTFIELD_HOME : TEAM_KIT_OUTFIELD_AWAY];
+        const SingleKitData kit = Keep(worn, {0, 1});
+        parts[t][0] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], 0);
+        parts[t][1] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], 1);
+        const LayerData& first = worn.m_Layers[0][0];
+        const LayerData& second = worn.m_Layers[0][1].m_Id != 0 ? worn.m_Layers[0][1] : worn.m_Layers[3][0];
+        const std::uint8_t a[3] = {first.m_Red, first.m_Green, first.m_Blue};
+        const std::uint8_t b[3] = {second.m_Red, second.m_Green, second.m_Blue};
+        std::memcpy(references[2 * t], a, 3);
+        std::memcpy(references[2 * t + 1], b, 3);
+    }
+    int dHome[kRefereeColours], dAway[kRefereeColours];
+    bool barred[kRefereeColours];
+    int barredCount = 0;
+    for (int c = 0; c < kRefereeColours; ++c) {
+        SingleKitData candidate;
+        std::memset(candidate.m_Layers, 0, sizeof candidate.m_Layers);
+        for (int g = 0; g < 2; ++g) {
+            candidate.m_Layers[g][0].m_Red = kRefereeRgb[c][0];
+            candidate.m_Layers[g][0].m_Green = kRefereeRgb[c][1];
+            candidate.m_Layers[g][0].m_Blue = kRefereeRgb[c][2];
+        }
+        LayerTexture* c0 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[0], 0);
+        LayerTexture* c1 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[1], 1);
+        dHome[c] = m_Compositor.KitsDistance(parts[0][0], parts[0][1], c0, c1, 0, false);
+        dAway[c] = m_Compositor.KitsDistance(parts[1][0], parts[1][1], c0, c1, 0, false);
+        m_Compositor.DestroyKitPart(c0);
+        m_Compositor.DestroyKitPart(c1);
+        barred[c] = false;
+        for (const auto& reference : references)
+            barred[c] = barred[c] || KitColourDistance(kRefereeRgb[c], reference) <= kKitColoursNear;
+        barredCount += barred[c];
+    }
+    for (auto& team : parts)
+        for (LayerTexture* part : team) m_Compositor.DestroyKitPart(part);
+    if (barredCount == kRefereeColours)
+        for (bool& b : barred) b = false;
+    for (int c = 0; c < kRefereeColours; ++c)
+        if (!barred[c] && dHome[c] < kRefereeThreshold && dAway[c] < kRefereeThreshold) return c;
+    int result = 0;
+    unsigned best = UINT_MAX;
+    for (int c = 0; c < kRefereeColours; ++c) {
+        unsigned score = unsigned(dHome[c]) + unsigned(dAway[c]);
+        if (!barred[c]) score >>= 1;
+        if (score < best) {
+            best = score;
+            result = c;
+        }
+    }
+    return result;
+}

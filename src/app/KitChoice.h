@@ -1,0 +1,50 @@
+// Which kit each team wears, so that the teams can be told apart, and which
+// of five colours the referee wears, so that the officials stand apart from
+// both: the candidate kits are rendered by the kit compositor and compared
+// by its distance (lower is the better contrast). A pair below its
+// threshold is taken at once, otherwise the lowest wins. The choice goes
+// into the match data's kit flags and the referee colour index.
+#pragma once
+
+#include <cstdint>
+
+class LayerTexture;
+struct SingleKitData;
+
+// The compositor the choice renders with; the program's is the renderer's
+// Kit, tests script their own.
+class KitCompositor {
+public:
+    virtual ~KitCompositor() = default;
+    virtual LayerTexture* CreateKitPart(const SingleKitData& kit, const void* layerFile, int part);
+    virtual int KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0,
+                             const LayerTexture* b1, int test, bool flag);
+    virtual void DestroyKitPart(LayerTexture* part);
+
+    static KitCompositor& Program();
+};
+
+class KitChoice {
+public:
+    static constexpr int kShirtThreshold = 22000;
+    static constexpr int kSockThreshold = 2500;
+    static constexpr int kRefereeThreshold = 22000;
+    static constexpr int kRefereeColours = 5;
+    static const std::uint8_t kRefereeRgb[kRefereeColours][3];
+
+    explicit KitChoice(KitCompositor& compositor = KitCompositor::Program()) : m_Compositor(compositor) {}
+    ~KitChoice();
+
+    // The team kits, the captains' colours, then the referee colour.
+    void ChooseKits();
+    int ChooseRefereeKit();
+
+    // The two kit layer files, kept for the match (null when absent).
+    void* m_pLayerFiles[2] = {};
+
+private:
+    KitCompositor& m_Compositor;
+};
+
+// The referee's colour index, 0-4, read by the officials' models.
+extern int gRefereeColourIndex;

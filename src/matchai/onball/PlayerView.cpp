@@ -1,0 +1,82 @@
+#include "matchai/onball/PlayerView.h"
+
+#include "foundation/XmlNode.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiRandom.h"
+#include "match/AiTeam.h"
+#include "match/PlayerAbilities.h"
+#include "matchai/team/openplay/MentalMap.h"
+
+#include <cmath>
+
+SkillParam PlayerView::ms_ViewDist;
+SkillParam PlayerView::ms_ViewAng;
+SkillParam PlayerView::ms_MaxDistForAnyAng;
+
+void PlayerView::LoadTunables(const XmlNode* group)
+{
+    if (group == nullptr) {
+        return;
+    }
+    ms_ViewDist.Load(group->SelectSingleNode("ViewDist"));
+    ms_ViewAng.Load(group->SelectSingleNode("ViewAng"));
+    ms_MaxDistForAnyAng.Load(group->SelectSingleNode("MaxDistForAnyAng"));
+}
+
+void PlayerView::Refresh()
+{
+    if (owner == nullptr || owner->abilities == nullptr) {
+        return;
+    }
+    const PlayerAbilities& a = *owner->abilities;
+    viewDistance = ms_ViewDist.Evaluate(a);
+    halfViewAngle = ms_ViewAng.Evaluate(a) * 0.017453292f * 0.5f;
+    anyAngleDistance = ms_MaxDistForAnyAng.Evaluate(a);
+}
+
+PlayerView::Sight PlayerView::CanSee(const Vec4& from, const Vec4& to) const
+{
+    Sight s;
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float dz = to.z - from.z;
+    s.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float a = std::atan2(dz, dx);
+    if (a < 0.0f) {
+        a += kAiTwoPi;
+    }
+    s.angle = a;
+    if (s.distance <= anyAngleDistance) {
+        s.seen = true;
+    } else if (s.distance <= viewDistance && owner != nullptr) {
+        const float facing = std::atan2(owner->facing.z, owner->facing.x);
+        s.seen = std::fabs(AngleDifference(a, facing)) <= halfViewAngle;
+    }
+    return s;
+}
+
+void PlayerView::UpdateMentalMap(MentalMap& map) const
+{
+    if (owner == nullptr || owner->team == nullptr || owner->team->game == nullptr) {
+        return;
+    }
+    // The memory keeps players only; the ball is its focus, which it
+    // follows itself.
+    const Vec4 from = owner->GetPosition();
+    for (AiTeam* team : owner->team->game->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (int slot = 0; slot < team->players.size(); ++slot) {
+            AiPlayer* other = team->players[slot];
+            if (other == nullptr || other == owner || !CanSee(from, other->GetPosition()).seen) {
+                continue;
+            }
+            float distance = 0.0f;
+            float bearing = 0.0f;
+            map.FromFocus(other->GetPosition(), &distance, &bearing);
+            map.Remember(slot, team->index, other->GetPosition(), other->GetVelocity(), distance, bearing);
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// What a computer player can see: how far inside his view angle, the half
+// view angle, and the distance within which anything counts as seen
+// whatever its direction. The three values are skill-scaled ("PlayerView"
+// tunables) and evaluated for the owner each time the view is refreshed;
+// the view feeds the brain's memory of the other players.
+#pragma once
+
+#include "foundation/MathUtil.h"
+#include "match/SkillParam.h"
+
+class AiPlayer;
+class MentalMap;
+class XmlNode;
+
+class PlayerView {
+public:
+    struct Sight {
+        bool seen = false;
+        float distance = 0.0f;
+        float angle = 0.0f;  // [0, 2 pi) from +x
+    };
+
+    // "ViewDist", "ViewAng" (a full angle in degrees), "MaxDistForAnyAng".
+    static void LoadTunables(const XmlNode* group);
+    static SkillParam ms_ViewDist;
+    static SkillParam ms_ViewAng;
+    static SkillParam ms_MaxDistForAnyAng;
+
+    // The three values for the owner's skill.
+    void Refresh();
+    Sight CanSee(const Vec4& from, const Vec4& to) const;
+    // Every other player the owner sees goes into the memory with his
+    // position and speed.
+    void UpdateMentalMap(MentalMap& map) const;
+
+    AiPlayer* owner = nullptr;
+    float viewDistance = 0.0f;
+    float halfViewAngle = 0.0f;
+    float anyAngleDistance = 0.0f;
+};

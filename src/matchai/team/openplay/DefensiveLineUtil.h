@@ -1,0 +1,30 @@
+// The defence line's distance from its own goal by where the ball is: a
+// piecewise-linear curve per strategy class and shape, read from the
+// "DefensiveLineUtil" tunables.
+#pragma once
+
+#include "foundation/MathUtil.h"
+
+class XmlNode;
+
+class DefensiveLineUtil {
+public:
+    enum StrategyClass { kBalanced = 0, kAllOutAttack = 1, kAllOutDefend = 2 };
+    static constexpr int kClasses = 3;
+
+    struct Curve {
+        float defLine[5];
+        // Breakpoints 0..4 of the ball's distance (fractions of L).
+        float zone[5];
+        float invZoneWidth[4];
+    };
+
+    static int ClassOf(int strategy);
+    // Metres from the own goal line of the defence line for the point;
+    // attacking selects the "Attack_" curves.
+    static float GetLineDistance(const Vec4& point, float ownGoalX, int strategy, bool attacking);
+
+    static void Load(const XmlNode* group);
+    // The curves in use (curve [class][attacking]).
+    static Curve ms_Curves[kClasses][2];
+};

@@ -1,0 +1,204 @@
+#include "matchai/team/openplay/TeamShape.h"
+
+#include "career/MatchAdmin.h"
+#include "match/AiBehaviourBases.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/MatchClock.h"
+#include "matchai/team/openplay/OpenPlayContext.h"
+
+#include <cmath>
+
+namespace {
+
+float Distance3(const Vec4& a, const Vec4& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int MissingPlayers()
+{
+    int n = 0;
+    if (gAiGame != nullptr) {
+        for (const AiTeam* t : gAiGame->teams) {
+            if (t != nullptr && t->players.size() < 11) {
+                n += 11 - t->players.size();
+            }
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+TeamShape::TeamShape(AiTeam* owner) : team(owner), attackingAssessment(owner), defensiveAssessment(owner) { Reset(); }
+
+void TeamShape::Reset()
+{
+    entries.clear();
+    secondDeepest = thirdDeepest = mostAdvanced = nullptr;
+    valid = false;
+    if (team == nullptr) {
+        return;
+    }
+    for (AiPlayer* p : team->players) {
+        entries.push_back(Entry{-9e20f, p});
+    }
+}
+
+void TeamShape::Update()
+{
+    valid = true;
+    if (team == nullptr) {
+        return;
+    }
+    if (entries.size() != team->players.size()) {
+        Reset();
+        valid = true;
+    }
+    const Vec4 ball = openplay::BallPosition();
+    const float s = team->GetEndSign();
+    const float L = openplay::PitchLength();
+    // Depth x * s: larger is nearer the own goal line.
+    AiPlayer* deep[3] = {nullptr, nullptr, nullptr};
+    float deepValue[3] = {-9e20f, -9e20f, -9e20f};
+    float advanced = 0.5f * L;
+    mostAdvanced = nullptr;
+    for (int k = 0; k < entries.size(); ++k) {
+        AiPlayer* p = team->players[k];
+        entries[k] = Entry{Distance3(p->position, ball), p};
+        const float depth = p->position.x * s;
+        for (int r = 0; r < 3; ++r) {
+            if (depth > deepValue[r]) {
+                for (int m = 2; m > r; --m) {
+                    deep[m] = deep[m - 1];
+                    deepValue[m] = deepValue[m - 1];
+                }
+                deep[r] = p;
+                deepValue[r] = depth;
+                break;
+            }
+        }
+        if (depth < advanced) {
+            advanced = depth;
+            mostAdvanced = p;
+        }
+    }
+    secondDeepest = deep[1];
+    thirdDeepest = deep[2];
+    // Nearest the ball first; equal distances keep the team's order.
+    for (int k = 1; k < entries.size(); ++k) {
+        const Entry e = entries[k];
+        int j = k;
+        while (j > 0 && entries[j - 1].value > e.value) {
+            entries[j] = entries[j - 1];
+            --j;
+        }
+        entries[j] = e;
+    }
+    const MatchClock* clock = MatchClock::Instance();
+    const float minutes = clock != nullptr ? static_cast<float>(clock->minutes) : 0.0f;
+    const int goals = gMatchAdmin.m_HomeGoals + gMatchAdmin.m_AwayGoals;
+    const int missing = MissingPlayers();
+    if (minutes - ratingMinutes > 1.0f || goals > ratingGoals || missing > ratingMissing) {
+        attackingAttackingness = attackingAssessment.Evaluate();
+        defensiveAttackingness = defensiveAssessment.Evaluate();
+        ratingMinutes = minutes;
+        ratingGoals = goals;
+        ratingMissing = missing;
+    }
+    offsideLine = ComputeOffsideLine(secondDeepest);
+}
+
+float TeamShape::ComputeOffsideLine(const AiPlayer* candidate) const
+{
+    if (team == nullptr) {
+        return 0.0f;
+    }
+    const float s = team->GetEndSign();
+    const int state = openplay::ShapeStateId(false);
+    if (openplay::StateIs(state, AiClassId::GSGOALKICK) || openplay::StateIs(state, AiClassId::GSCORNER) ||
+        openplay::StateIs(state, AiClassId::GSTHROWIN)) {
+        return s * 0.5f * openplay::PitchLength();
+    }
+    const AiPlayer* keeper = team->GetKeeper();
+    const float keeperDepth = keeper != nullptr ? keeper->position.x * s : 0.0f;
+    const AiPlayer* reference = candidate;
+    if (candidate != nullptr && candidate->position.x * s > keeperDepth) {
+        reference = thirdDeepest != nullptr && thirdDeepest->position.x * s > keeperDepth ? thirdDeepest : keeper;
+    }
+    float line = reference != nullptr ? reference->position.x : 0.0f;
+    const float ball = openplay::BallPosition().x;
+    if (ball * s > line * s) {
+        line = ball;
+    }
+    if (line * s < 0.0f) {
+        line = 0.0f;
+    }
+    return line;
+}
+
+const AiVector<TeamShape::Entry>& TeamShape::GetEntries()
+{
+    Refresh();
+    return entries;
+}
+
+AiPlayer* TeamShape::GetNearestAvailable()
+{
+    Refresh();
+    return entries.empty() ? nullptr : entries[0].player;
+}
+
+AiPlayer* TeamShape::GetNearestHuman()
+{
+    Refresh();
+    for (const Entry& e : entries) {
+        if (e.player != nullptr && e.player->IsHumanControlled() != 0) {
+            return e.player;
+        }
+    }
+    return nullptr;
+}
+
+float TeamShape::GetMostAdvancedX()
+{
+    Refresh();
+    return mostAdvanced != nullptr ? mostAdvanced->position.x : 0.0f;
+}
+
+float TeamShape::GetPlayerValue(const AiPlayer* player)
+{
+    Refresh();
+    if (player != nullptr && player == secondDeepest) {
+        return ComputeOffsideLine(thirdDeepest);
+    }
+    return offsideLine;
+}
+
+float TeamShape::GetDistanceToBall(const AiPlayer* player)
+{
+    Refresh();
+    for (const Entry& e : entries) {
+        if (e.player == player && player != nullptr) {
+            return e.value;
+        }
+    }
+    return 9e20f;
+}
+
+float TeamShape::GetAttackingAttackingness()
+{
+    Refresh();
+    return attackingAttackingness;
+}
+
+float TeamShape::GetDefensiveAttackingness()
+{
+    Refresh();
+    return defensiveAttackingness;
+}

@@ -1,0 +1,49 @@
+// DrawList: a DMA stream for one drawing pass, with its fixed prologue
+// (VU1 double buffer, PATH3 open, TEXA and CLAMP, the screen-offset and
+// GIF-template quadwords of VU1 data memory) and the placeholder tags that
+// become the pass's FLUSHA. The upload stream of texture transfers opens
+// and closes with every draw list.
+#pragma once
+
+#include "render/frame/DmaStream.h"
+
+#include <cstdint>
+#include <vector>
+
+class DrawList : public DmaStream {
+public:
+    DrawList();
+    ~DrawList();
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+
+    // Opens on [start, start + size) and writes the prologue.
+    void Begin(std::uint8_t* start, DmaCloseCallback close, std::uint32_t size);
+    // Begin on the rest of the draw heap's current half.
+    void BeginOnDrawHeap();
+    // Opens inside another stream: no prologue, no END tag; its packets
+    // become part of the parent's chain when it closes.
+    void OpenInDmaStream(DmaStream& parent);
+    // Returns the chain handle.
+    std::uint8_t* End();
+    int CloseInDmaStream();
+
+    // A zero placeholder tag, remembered for the close (and the texture
+    // code's batch markers).
+    void AddPlaceholder();
+
+    std::uint32_t m_CameraBlocks[2] = {};
+    std::uint64_t m_DefaultTest = 0;
+    std::uint64_t m_DefaultZbuf = 0;
+    int m_TranslucentPass = 0;
+    std::uint8_t* m_pLastBatchMarker = nullptr;
+    DmaStream* m_pParent = nullptr;
+
+private:
+    void Finish();
+    std::vector<std::uint8_t*> m_Placeholders;
+};
+
+// The stream of texture transfers, opened and closed with each draw list.
+extern DmaStream gUploadStream;
+extern int gUploadStreamFlags[2];

@@ -1,0 +1,69 @@
+// The characters' bodies as the ball meets them: the world gives the ball
+// every player's and official's body, and a body returns the ball.
+#include "match/AiBall.h"
+#include "match/AiPlayer.h"
+#include "match/BallLaunch.h"
+
+#include "AiWorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using BallBodies = aiworld::WorldTest;
+
+TEST_F(BallBodies, TheContactTypeFollowsTheHeightAndIsNeverAnArm) {
+    struct Row {
+        float height;
+        int type;
+    };
+    for (const Row& r : {Row{0.1f, 0}, Row{0.44f, 0}, Row{0.6f, 2}, Row{1.2f, 4}, Row{1.7f, 9}, Row{2.5f, 9}})
+        EXPECT_EQ(AiCharacter::ContactTypeAtHeight(r.height), r.type) << r.height;
+    for (float h = 0.0f; h < 2.0f; h += 0.05f) {
+        const int type = AiCharacter::ContactTypeAtHeight(h);
+        EXPECT_TRUE(type != 7 && type != 8) << h;
+    }
+}
+
+TEST_F(BallBodies, TheWorldGivesTheBallEveryBodyAndAPlayerReturnsTheBall) {
+    // 22 players and 3 officials.
+    EXPECT_EQ(game->ballBodyCount, 25);
+    AiPlayer* player = game->teams[0]->players[5];
+    player->position = Vec4{20.0f, 0.0f, 10.0f, 1.0f};
+    player->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+
+    BallCharacterBody* bodies[] = {player};
+    BallTrajectory body(BallTrajectory::Scratch{});
+    body.SetCharacterBodies(bodies, 1);
+    BallLaunch launch;
+    launch.m_Position = Vec4{12.0f, 1.0f, 10.0f, 1.0f};
+    launch.m_Origin = launch.m_Position;
+    launch.m_Velocity = Vec4{15.0f, 1.0f, 0.0f, 0.0f};
+    launch.m_Kind = BallLaunch::kSimulate;
+    body.StartFlight(launch);
+    float furthest = 0.0f, slowest = 100.0f;
+    for (int f = 0; f < 40; ++f) {
+        body.AdvanceFrame();
+        furthest = std::max(furthest, body.m_Position.x);
+        slowest = std::min(slowest, body.m_Velocity.x);
+    }
+    // It came off the body and went back, never through him.
+    EXPECT_LT(slowest, 0.0f);
+    EXPECT_LT(furthest, 20.0f - AiCharacter::kBodyRadius);
+
+    // A ball that starts inside a body (at a dribbler's feet) is not met.
+    float t = 0.0f;
+    Vec4 normal;
+    int part = -1;
+    Vec4 velocity;
+    EXPECT_FALSE(player->SweepBall(Vec4{20.1f, 0.108f, 10.0f, 1.0f}, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, 0.108f, t, normal,
+                                   part, velocity));
+    EXPECT_TRUE(player->SweepBall(Vec4{18.0f, 0.5f, 10.0f, 1.0f}, Vec4{2.0f, 0.0f, 0.0f, 0.0f}, 0.108f, t, normal, part,
+                                  velocity));
+    EXPECT_EQ(part, 2);
+    EXPECT_LT(normal.x, 0.0f);
+}
+
+}  // namespace

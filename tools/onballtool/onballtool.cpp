@@ -1,0 +1,537 @@
+// onballtool: the ball user's ratings in a scene, for a person to judge.
+//   onballtool rate SCENE [--disc DIR] [--seed N]
+// runs the match process headless on the disc's default teams into open
+// play, places the players and the ball as the scene file says, and prints
+// one line per option of the ball user ("option <kind> <team-mate> reward
+// <r> risk <k> rating <x>"), whom he sees, and the threat score the
+// defending side gives each of his team.
+//   onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]
+// prints the ball user's reach circle and its free arcs (the dribble
+// plan's), each team-mate's pass plan as the brain starts it (its reach
+// and its reach and lead proposals, "proposal <list> <x> <z> <heading>
+// <arc width>", list 0 reach, 1 lead, 3 dribble; degrees), the dribble
+// proposals and a run plan for an attacker (the most advanced team-mate
+// unless --runner names one). --steps walks each running plan with the
+// brain's AdvancePlan, one proposal at a time.
+//
+// Scene file, one statement a line (# starts a comment); positions are
+// metres with x towards the goal the ball user's side attacks and z to its
+// left, facings degrees from that x axis:
+//   difficulty LEVEL             0..3
+//   ball X Z
+//   user SIDE SLOT               the ball user (side 0 home, 1 away)
+//   player SIDE SLOT X Z FACING  any number; players not named stay put
+#include "app/GameManager.h"
+#include "app/MatchRun.h"
+#include "app/MatchSetUp.h"
+#include "app/ProgramManager.h"
+#include "foundation/Clock.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiRandom.h"
+#include "match/AiTeam.h"
+#include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/BallUserOption.h"
+#include "matchai/onball/DribbleOptions.h"
+#include "matchai/onball/DribblePlan.h"
+#include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PassPlayPlan.h"
+#include "matchai/onball/RunPlayPlan.h"
+#include "matchai/onball/TeamMarking.h"
+#include "matchai/team/MarkingAssignment.h"
+#include "matchai/team/openplay/PlayerDistanceTable.h"
+#include "matchai/team/openplay/TeamShape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScenePlayer {
+    int side, slot;
+    float x, z, facing;
+};
+
+struct Scene {
+    int difficulty = 2;
+    float ballX = 0.0f, ballZ = 0.0f;
+    int userSide = -1, userSlot = -1;
+    std::vector<ScenePlayer> players;
+};
+
+// False with "line N: ..." in *error for the first statement that does not
+// read.
+bool ReadScene(const std::string& text, Scene* scene, std::string* error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    bool haveBall = false;
+    auto fail = [&](const std::string& why) {
+        *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream fields(line);
+        std::string word, rest;
+        if (!(fields >> word)) {
+            continue;
+        }
+        if (word == "difficulty") {
+            if (!(fields >> scene->difficulty) || (fields >> rest) || scene->difficulty < 0 || scene->difficulty > 3) {
+                return fail("is not \"difficulty 0..3\"");
+            }
+        } else if (word == "ball") {
+            if (!(fields >> scene->ballX >> scene->ballZ) || (fields >> rest)) {
+                return fail("is not \"ball X Z\"");
+            }
+            haveBall = true;
+        } else if (word == "user") {
+            if (!(fields >> scene->userSide >> scene->userSlot) || (fields >> rest) || scene->userSide < 0 ||
+                scene->userSide > 1 || scene->userSlot < 0 || scene->userSlot > 10) {
+                return fail("is not \"user SIDE SLOT\" (side 0 or 1, slot 0..10)");
+            }
+        } else if (word == "player") {
+            ScenePlayer p{};
+            if (!(fields >> p.side >> p.slot >> p.x >> p.z >> p.facing) || (fields >> rest) || p.side < 0 ||
+                p.side > 1 || p.slot < 0 || p.slot > 10) {
+                return fail("is not \"player SIDE SLOT X Z FACING\" (side 0 or 1, slot 0..10)");
+            }
+            scene->players.push_back(p);
+        } else {
+            return fail("unknown statement \"" + word + "\"");
+        }
+    }
+    if (scene->userSide < 0) {
+        *error = "no \"user\" line";
+        return false;
+    }
+    if (!haveBall) {
+        *error = "no \"ball\" line";
+        return false;
+    }
+    return true;
+}
+
+const char* KindName(int kind)
+{
+    switch (kind) {
+    case BallUserOptionKind::kRoughPass:
+        return "roughpass";
+    case BallUserOptionKind::kGroundPass:
+        return "groundpass";
+    case BallUserOptionKind::kClearance:
+        return "clearance";
+    case BallUserOptionKind::kKeepBall:
+        return "keepball";
+    case BallUserOptionKind::kBeatPlayer:
+        return "beatplayer";
+    case BallUserOptionKind::kDribbleTowardsGoal:
+        return "dribbletogoal";
+    case BallUserOptionKind::kDive:
+        return "dive";
+    default:
+        return "other";
+    }
+}
+
+void PrintOption(BallUserOption& o)
+{
+    o.Evaluate();
+    std::printf("option %s %d reward %.3f risk %.3f rating %.3f\n", KindName(o.kind), o.targetIndex, o.reward, o.risk,
+                o.rating);
+}
+
+// The pass straight to the team-mate, its lane as wide as the nearest
+// opponent's angle off the line (the whole circle with nobody near it).
+PassProposal ProposalTo(const AiPlayer* user, const AiPlayer* mate, const AiTeam* opponents)
+{
+    PassProposal p;
+    const Vec4 from = user->GetPosition();
+    p.targetPoint = mate->GetPosition();
+    const float dx = p.targetPoint.x - from.x, dz = p.targetPoint.z - from.z;
+    p.passDistance = std::sqrt(dx * dx + dz * dz);
+    float dir = std::atan2(dz, dx);
+    p.passDirection = dir < 0.0f ? dir + kAiTwoPi : dir;
+    float half = 9e20f;
+    for (const AiPlayer* o : opponents->players) {
+        const float ox = o->position.x - from.x, oz = o->position.z - from.z;
+        const float along = (ox * dx + oz * dz) / (p.passDistance > 0.0f ? p.passDistance : 1.0f);
+        if (along <= 0.0f || along > p.passDistance + 2.0f) {
+            continue;
+        }
+        float a = std::atan2(oz, ox);
+        a = a < 0.0f ? a + kAiTwoPi : a;
+        half = std::fmin(half, std::fabs(AngleDifference(a, p.passDirection)));
+    }
+    if (half < 3.0f) {
+        p.laneStart = AngleAdd(p.passDirection, -half);
+        p.laneEnd = AngleAdd(p.passDirection, half);
+    }
+    return p;
+}
+
+// Puts the scene's players and ball in place; the ball user, or null when
+// his side has no such player.
+AiPlayer* PlaceScene(const Scene& scene)
+{
+    AiGame* game = gAiGame;
+    AiTeam* own = game->teams[scene.userSide];
+    if (scene.userSlot >= own->players.size()) {
+        std::fprintf(stderr, "onballtool: side %d has no player %d\n", scene.userSide, scene.userSlot);
+        return nullptr;
+    }
+    // Scene coordinates run along the ball user's attack.
+    const float s = -own->GetEndSign();
+    for (const ScenePlayer& sp : scene.players) {
+        AiTeam* t = game->teams[sp.side];
+        if (sp.slot >= t->players.size()) {
+            continue;
+        }
+        AiPlayer* p = t->players[sp.slot];
+        const float f = sp.facing * 0.017453292f;
+        p->position = Vec4{sp.x * s, 0.0f, sp.z * s, 1.0f};
+        p->previousPosition = p->position;
+        p->target = p->position;
+        p->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+        p->facing = Vec4{std::cos(f) * s, 0.0f, std::sin(f) * s, 1.0f};
+        p->motionVector = p->facing;
+    }
+    AiPlayer* user = own->players[scene.userSlot];
+    game->PlaceBallAt(Vec4{scene.ballX * s, 0.0f, scene.ballZ * s, 1.0f});
+    game->ball->possessor = user;
+    for (AiTeam* t : game->teams) {
+        t->SetPossessionMode(t == own ? 0 : 1, 1);
+        t->shape->Invalidate();
+    }
+    if (game->distanceTable != nullptr) {
+        game->distanceTable->Invalidate();
+    }
+
+    return user;
+}
+
+void Rate(const Scene& scene)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    AiTeam* own = game->teams[scene.userSide];
+    AiTeam* other = game->teams[1 - scene.userSide];
+    const float s = -own->GetEndSign();
+    user->AcquireBallUserBrain();
+    BallUserBrain* brain = user->ballUserBrain;
+    brain->Update();
+    std::printf("scene ball user %d:%d at %.1f %.1f, difficulty %d\n", scene.userSide, scene.userSlot,
+                user->position.x * s, user->position.z * s, scene.difficulty);
+
+    ClearanceAssessment* clearance = new ClearanceAssessment(brain);
+    PrintOption(*clearance);
+    delete clearance;
+    // The dribbles: keep the ball, run at goal, and take on the opponent
+    // ahead (aimed 5 m past the ball user along his facing).
+    DribbleOption* dribbles[3] = {
+        new KeepBallOption(brain), new DribbleTowardsGoalOption(brain),
+        new BeatPlayerOption(brain, Vec4{user->position.x + 5.0f * user->facing.x, 0.0f,
+                                         user->position.z + 5.0f * user->facing.z, 1.0f})};
+    static const char* const kMoves[4] = {"stand", "dribble", "sprint", "skillmove"};
+    for (DribbleOption* d : dribbles) {
+        PrintOption(*d);
+        std::printf("  move %s speed %.2f skill %d to %.1f %.1f\n", d->moveKind >= 0 && d->moveKind < 4 ? kMoves[d->moveKind] : "-",
+                    d->speed, d->skillMoveClass, d->target.x * s, d->target.z * s);
+        delete d;
+    }
+    DiveOption* dive = new DiveOption(brain);
+    PrintOption(*dive);
+    delete dive;
+    for (int i = 0; i < own->players.size(); ++i) {
+        if (i == scene.userSlot) {
+            continue;
+        }
+        if (brain->mentalMap.GetEntryValues(i, own->index).known == 0) {
+            std::printf("option - %d not known\n", i);
+            continue;
+        }
+        RoughPassAssessment* rough = new RoughPassAssessment(brain, i);
+        PrintOption(*rough);
+        delete rough;
+        brain->planStepTime = -9e20f;
+        PassOption* ground =
+            new PassOption(brain, i, BallUserOptionKind::kGroundPass, ProposalTo(user, own->players[i], other));
+        PrintOption(*ground);
+        delete ground;
+    }
+
+    std::string seen = "sees";
+    for (AiTeam* t : game->teams) {
+        for (int i = 0; i < t->players.size(); ++i) {
+            const AiPlayer* p = t->players[i];
+            if (p != user && brain->view.CanSee(user->GetPosition(), p->GetPosition()).seen) {
+                seen += " " + std::to_string(t->index == own->index ? 0 : 1) + ":" + std::to_string(i);
+            }
+        }
+    }
+    std::printf("%s   (0: team-mates, 1: opponents)\n", seen.c_str());
+
+    // The defending side's table over a full turn, one opponent a frame.
+    TeamMarking* marking = other->marking;
+    marking->Restart(0);
+    for (int k = 0; k < own->players.size(); ++k) {
+        marking->BeginFrame();
+        marking->Update();
+    }
+    std::printf("thresholds mark %.3f cover %.3f\n", marking->markThreshold, marking->coverThreshold);
+    for (int i = 0; i < own->players.size(); ++i) {
+        const AiPlayer* p = own->players[i];
+        const AiPlayer* by = nullptr;
+        for (const AiPlayer* d : other->players) {
+            if (d->marking != nullptr && d->marking->mark == p) {
+                by = d;
+            }
+        }
+        std::printf("threat %d %.3f marked-by %s\n", i, marking->GetThreat(p),
+                    by != nullptr ? std::to_string(by->squadIndex).c_str() : "-");
+    }
+    user->ReleaseBallUserBrain();
+}
+
+// ---- the play plans
+
+// Degrees in [0, 360) of a heading in the scene's frame (x along the ball
+// user's attack).
+float SceneDegrees(float heading, float s)
+{
+    float a = s > 0.0f ? heading : heading + kAiPi;
+    a = a >= kAiTwoPi ? a - kAiTwoPi : a;
+    return a * 57.29578f;
+}
+
+void PrintArcs(const char* what, const AngleIntervalSet& arcs, float s)
+{
+    std::printf("%s", what);
+    if (arcs.IsEmpty()) {
+        std::printf(" none");
+    }
+    for (const AngleIntervalSet::Node* n = arcs.First(); n != nullptr; n = arcs.Next(n)) {
+        if (n->interval.IsFull()) {
+            std::printf(" all");
+        } else {
+            std::printf(" [%.1f %.1f]", SceneDegrees(n->interval.start, s), SceneDegrees(n->interval.end, s));
+        }
+    }
+    std::printf("\n");
+}
+
+void PrintProposal(int list, const PlanProposal& p, float s)
+{
+    std::printf("  proposal %d %.2f %.2f %.1f %.1f\n", list, p.targetPoint.x * s, p.targetPoint.z * s,
+                SceneDegrees(p.heading, s), p.arc.Width() * 57.29578f);
+}
+
+void PrintPlanLists(const PlayPlan& plan, float s)
+{
+    for (int list = 0; list < 2; ++list) {
+        for (int i = 0; const PlanProposal* p = plan.GetProposal(list, i); ++i) {
+            PrintProposal(list, *p, s);
+        }
+    }
+}
+
+void Plan(const Scene& scene, bool steps, int runnerSlot)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiTeam* own = user->team;
+    const float s = -own->GetEndSign();
+    user->AcquireBallUserBrain();
+    BallUserBrain* brain = user->ballUserBrain;
+    brain->Update();
+    std::printf("scene ball user %d:%d at %.1f %.1f\n", scene.userSide, scene.userSlot, user->position.x * s,
+                user->position.z * s);
+
+    // His own reach: the dribble plan's circle, its free arcs, its proposals.
+    DribblePlan* dribble = new DribblePlan(brain);
+    if (dribble != nullptr) {
+        dribble->Build();
+        std::printf("reach %.2f %.2f radius %.2f\n", dribble->reach.centre.x * s, dribble->reach.centre.z * s,
+                    dribble->reach.radius);
+        PrintArcs("free", dribble->free, s);
+        std::printf("dribble look-ahead %.2f s, spread %.1f degrees\n", dribble->travelTime,
+                    dribble->dribbleAngle * 57.29578f);
+        for (int i = 0; i < dribble->ProposalCount(); ++i) {
+            PrintProposal(3, *dribble->GetProposal(i), s);
+        }
+        delete dribble;
+    }
+
+    // Each team-mate's pass plan, as the brain starts it.
+    for (int i = 0; i < own->players.size(); ++i) {
+        if (i == scene.userSlot) {
+            continue;
+        }
+        brain->planStep = i;
+        brain->planState = 0;
+        brain->StartPlan(0);
+        const PassPlayPlan* plan = brain->runningPlan;
+        if (plan == nullptr) {
+            std::printf("plan %d none\n", i);
+            continue;
+        }
+        std::printf("plan %d reach %.2f %.2f radius %.2f mode %d\n", i, plan->reach.centre.x * s,
+                    plan->reach.centre.z * s, plan->reach.radius, plan->passHeightMode);
+        PrintArcs("  free", plan->free, s);
+        PrintPlanLists(*plan, s);
+        if (steps) {
+            brain->planPhase = 0;
+            brain->planSubStep = -1;
+            while (brain->HasNextProposal()) {
+                const PlanProposal* p = brain->AdvancePlan();
+                if (p == nullptr) {
+                    break;
+                }
+                std::printf("  step phase %d index %d:", brain->planPhase, brain->planSubStep);
+                PrintProposal(brain->planPhase, *p, s);
+            }
+        }
+    }
+    brain->DestroyPlan();
+
+    // A run plan for the chosen attacker, with the ball user as reference.
+    int slot = runnerSlot;
+    if (slot < 0) {
+        // The most advanced team-mate.
+        float best = -9e20f;
+        for (int i = 0; i < own->players.size(); ++i) {
+            const float x = own->players[i]->position.x * s;
+            if (i != scene.userSlot && x > best) {
+                best = x;
+                slot = i;
+            }
+        }
+    }
+    if (slot >= 0 && slot < own->players.size() && slot != scene.userSlot) {
+        RunPlayPlan* run = new RunPlayPlan;
+        if (run != nullptr) {
+            run->StartRun(user, own->players[slot], 0);
+            run->Build();
+            std::printf("run %d reach %.2f %.2f radius %.2f\n", slot, run->reach.centre.x * s,
+                        run->reach.centre.z * s, run->reach.radius);
+            PrintArcs("  free", run->free, s);
+            PrintPlanLists(*run, s);
+            delete run;
+        }
+    }
+    user->ReleaseBallUserBrain();
+}
+
+// What the command line asks for.
+struct Command {
+    bool plan = false;
+    bool steps = false;
+    int runner = -1;
+};
+
+int RunScene(const std::string& path, const MatchRunOptions& options, const Command& command)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    Scene scene;
+    std::string error;
+    if (!file || !ReadScene(text.str(), &scene, &error)) {
+        std::fprintf(stderr, "onballtool: %s: %s\n", path.c_str(), file ? error.c_str() : "cannot be read");
+        return 2;
+    }
+    if (!StartUpMatchData(options)) {
+        return 1;
+    }
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
+    gMatchData.m_Difficulty = scene.difficulty;
+    Clock::m_Instance.m_FrameCount = options.seed;
+    ProgramServices& services = ProgramServices::Program();
+    services.ReserveMatchHeap();
+    GameManager* match = new GameManager(&services);
+    int status = 1;
+    for (int frame = 0; frame < 3000; ++frame) {
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+        if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
+            if (command.plan) {
+                Plan(scene, command.steps, command.runner);
+            } else {
+                Rate(scene);
+            }
+            status = 0;
+            break;
+        }
+    }
+    if (status != 0) {
+        std::fprintf(stderr, "onballtool: the match never reached open play\n");
+    }
+    delete match;
+    services.ReleaseMatchHeap();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    MatchRunOptions options;
+    Command command;
+    std::string scene;
+    bool ok = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "rate" || a == "plan") && i + 1 < argc && scene.empty()) {
+            ok = true;
+            command.plan = a == "plan";
+            scene = argv[++i];
+        } else if (a == "--steps" && command.plan) {
+            command.steps = true;
+        } else if (a == "--runner" && command.plan && i + 1 < argc) {
+            char* end = nullptr;
+            const long slot = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || slot < 0 || slot > 10) {
+                ok = false;
+                break;
+            }
+            command.runner = static_cast<int>(slot);
+        } else if (a == "--disc" && i + 1 < argc) {
+            options.disc = argv[++i];
+        } else if (a == "--seed" && i + 1 < argc) {
+            options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n",
+                   stderr);
+        return 2;
+    }
+    return RunScene(scene, options, command);
+}
