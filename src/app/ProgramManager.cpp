@@ -136,7 +136,10 @@ void ProgramServices::SendLoadingIcon() {
     // The front end's layout leaves no resident room: the icon takes its
     // place in a streaming area when it is drawn, and the frame that carries
     // its upload is sent at once. Match loading places nothing there.
-    s_LoadingIcon = TexManager::LoadNamedTexture("resources/demo_loading_icon.pim", "LoadingIcon", Texture::kStreamed);
+    static const char kIcon[] = "resources/demo_loading_icon.pim";
+    s_LoadingIcon = TexManager::LoadNamedTexture(kIcon, "LoadingIcon", Texture::kStreamed);
+    const Texture* loaded = TexManager::GetTexture(s_LoadingIcon);
+    if (loaded == nullptr || !loaded->HasPicture()) kvoPrintf("ProgramManager: no loading icon in %s\n", kIcon);
     DrawList list;
     list.BeginOnDrawHeap();
     if (Texture* icon = TexManager::GetTexture(s_LoadingIcon)) icon->Draw(list, nullptr);
