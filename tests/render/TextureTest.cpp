@@ -171,6 +171,24 @@ TEST_F(Textures, StreamedUploadsRunFromTheirBatchMarkerAndOnlyWhenNeeded) {
     for (int x : {32, 48}) EXPECT_EQ(Shown(x + 2, 3), Texel(9, 2, 3)) << x;
 }
 
+TEST_F(Textures, StreamedOnceTexturesUploadInsideTheDrawListOnce) {
+    const int id = TexManager::AddTex(Picture(5), "once", Texture::kStreamedOnce, Texture::kStreamedOnce, &kDecal);
+    Texture* t = TexManager::GetTexture(id);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    t->Draw(list, nullptr);
+    Sprite(list, 0, 8);
+    const std::uint32_t afterFirst = list.BytesUsed();
+    t->Draw(list, nullptr);  // placed: only the selection
+    EXPECT_EQ(list.BytesUsed() - afterFirst, 4u * 16);
+    Sprite(list, 16, 8);
+    EXPECT_EQ(list.m_UploadCount, 1u);  // the one upload, in the list itself
+    EXPECT_EQ(list.m_pLastBatchMarker, nullptr);
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+    EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+    for (int x : {0, 16}) EXPECT_EQ(Shown(x + 6, 1), Texel(5, 6, 1)) << x;
+}
+
 TEST_F(Textures, TexturesWithoutRoomOrPictureDrawThePlaceholder) {
     // A streamed texture larger than half its area, and a file that is not a
     // picture: both select the placeholder, and nothing is uploaded for them.
