@@ -129,6 +129,12 @@ bool TeamHasHumanPad(int team)
     return t != nullptr && t->HasPads() != 0;
 }
 
+int GetControlledTeamCode()
+{
+    if (!TeamHasHumanPad(0)) return -1;
+    return TeamHasHumanPad(1) ? 0 : 1;
+}
+
 PlayerModel* GetPlayerModel(short playerId, int team)
 {
     const AiPlayer* player = FindPlayer(team, playerId);

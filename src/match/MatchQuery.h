@@ -47,6 +47,9 @@ int GetTeamPlayerCount(int team);
 // index past the end.
 PlayerModel* GetTeamPlayerModel(int team, int index);
 bool TeamHasHumanPad(int team);
+// -1 when the first team has no human pad; else 1 when the second has none;
+// else 0.
+int GetControlledTeamCode();
 PlayerModel* GetPlayerModel(short playerId, int team);
 Vec4 GetPlayerPosition(int team, short playerId);
 bool IsPlayerInjured(int team, short playerId);
