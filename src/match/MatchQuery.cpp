@@ -2,24 +2,26 @@
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
-#include "match/MatchStatsRecorder.h"
-#include "match/Pitch.h"
-#include "match/AiBall.h"
-#include "match/AiGroup.h"
 #include "match/MatchQueryCache.h"
+#include "match/MatchStatsRecorder.h"
 #include "match/PadInputState.h"
+#include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
-#include "matchai/team/PrSetPieceTaker.h"
-#include "matchai/team/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/TrSetPiece.h"
+#include "Network/NetworkGame.h"
 
 #include <cmath>
 
@@ -498,9 +500,11 @@ int GetFocusSide()
 
 float GetPenaltyMeter()
 {
-    // A network client shows the server's meter once the network game
-    // carries it.
-    if (IsNetworkClient() || !IsSetPiece()) return 0.0f;
+    if (IsNetworkClient()) {
+        const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+        return manager != nullptr ? manager->GetPenaltyMeter() : 0.0f;
+    }
+    if (!IsSetPiece()) return 0.0f;
     const AiCharacterBehaviour* behaviour = TakerBehaviour();
     return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->meter
                                                           : 0.0f;
@@ -580,6 +584,35 @@ void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& ha
 {
     const AiTeam* team = IsA(character, AiClassId::PLAYER) != 0 ? static_cast<const AiPlayer*>(character)->team : nullptr;
     GoalFrameOf(team, goalX, halfWidth, goalLine, minusHalfWidth);
+}
+
+// ---- the network game's entities
+
+namespace {
+
+int EntityOf(const AiPlayer* player)
+{
+    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+    if (manager == nullptr || player == nullptr || player->model == nullptr) return 63;
+    return manager->GetPlayerEntityIndex(player->model);
+}
+
+}  // namespace
+
+int GetActiveChaserEntityIndex()
+{
+    const AiPlayer* chaser = BallChase::GetActiveChaser();
+    if (chaser == nullptr && gAiGame != nullptr) chaser = gAiGame->GetBallFocusCharacter();
+    return EntityOf(chaser);
+}
+
+int GetChaserEntityIndex(int team, int& side)
+{
+    side = team;
+    const AiPlayer* chaser = team == 0 || team == 1 ? BallChase::GetTeamChaser(team) : nullptr;
+    const AiPlayer* onBall = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    if (chaser != nullptr && chaser == onBall && chaser->team != nullptr) side = chaser->team->index;
+    return EntityOf(chaser);
 }
 
 }  // namespace MatchQuery

@@ -180,4 +180,13 @@ void RefreshBallPrediction();
 void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
                            float& minusHalfWidth);
 
+// ---- the network game's entities
+// The network entity of the active ball chaser, else of the character last
+// in control of the ball; 63 when none or without a network game.
+int GetActiveChaserEntityIndex();
+// The network entity of the team's ball chaser, with the side he counts
+// for (the team of the player on the ball when he is that player, else the
+// chase's team); 63 when none or without a network game.
+int GetChaserEntityIndex(int team, int& side);
+
 }  // namespace MatchQuery
