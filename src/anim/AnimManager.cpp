@@ -72,16 +72,27 @@ AnimManager::AnimManager()
 
 AnimManager::~AnimManager()
 {
+    DeleteAllPlans();
+    DeleteAllPlayers();
+    if (ms_pInstance == this) {
+        ms_pInstance = nullptr;
+        UnloadAnimationData();
+    }
+}
+
+void AnimManager::DeleteAllPlans()
+{
     while (CServerSidePlan* plan = CServerSidePlan::ms_pLast) {
         if (plan->owner != nullptr && plan->owner->motionPlan == plan) {
             plan->owner->motionPlan = nullptr;
         }
         CServerSidePlan::Destroy(plan);
     }
-    if (ms_pInstance == this) {
-        ms_pInstance = nullptr;
-        UnloadAnimationData();
-    }
+}
+
+void AnimManager::DeleteAllPlayers()
+{
+    ClipPlayerBase::DeleteAll();
 }
 
 int AnimManager::CountPlans()

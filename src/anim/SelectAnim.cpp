@@ -76,6 +76,9 @@ void CSelectAnim::Init(MotionEntry* e, ClipPlayerBase* p, bool isMirrored)
 {
     entry = e;
     player = p;
+    if (p != nullptr) {
+        p->holder = &player;
+    }
     mirrored = isMirrored;
 }
 
