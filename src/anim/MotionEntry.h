@@ -179,6 +179,9 @@ public:
 class TrajectoryMotionEntry : public MotionEntry {
 public:
     bool IsTrajectory() const override { return true; }
+    // An impact selection, with the contact scaled by the query's body scale.
+    MotionUnit::CSelectAnim* CreateSelection(const MotionBase* motion, const float* start,
+                                             const MotionUnit::CParamIdList& query, float speed) override;
     // The ball-flight height ratios at height h; false without a ball
     // flight (or when its value equals a time, which divides by zero).
     bool HeightRatios(float h, float* r1, float* r2) const;

@@ -440,6 +440,12 @@ CSelectAnim* CParamIdList::TakeMotion(CSelectAnim* old)
     return s;
 }
 
+void CParamIdList::DropCreatedMotion()
+{
+    delete createdMotion;
+    createdMotion = nullptr;
+}
+
 float MotionPhaseOfIndex(int index)
 {
     static constexpr float kPhases[] = {0.1f, 0.0f,  0.1f, 0.5f, 0.0f,  0.75f, 0.0f, 0.6f, 0.33f,

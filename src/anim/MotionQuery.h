@@ -100,6 +100,8 @@ public:
     bool CreateMotion(const MotionBase& owner, const CSelectAnim* playing);
     // Hands the created selection over from the old one; null when none.
     CSelectAnim* TakeMotion(CSelectAnim* old);
+    // Deletes the created selection that no one took.
+    void DropCreatedMotion();
     ~CParamIdList();
 
     const MotionDatabase* database = nullptr;
