@@ -4,6 +4,7 @@
 #include "anim/ChunkRecord.h"
 #include "anim/ClipPlayer.h"
 #include "anim/MotionDatabase.h"
+#include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
@@ -67,6 +68,7 @@ AnimManager::AnimManager()
     }
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
+    MotionUnit::CParamIdList::CreatePool();
     ms_pInstance = this;
 }
 

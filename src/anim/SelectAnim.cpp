@@ -169,23 +169,6 @@ const MotionClip* HeadingClip(const MotionClipBase* c)
     return nullptr;
 }
 
-constexpr float kPi = 3.14159265f;
-
-// Wraps by whole turns into (-pi, pi]; 1000 or more in size reads as 0.
-float WrapHeading(float a)
-{
-    if (!(std::fabs(a) < 1000.0f)) {
-        return 0.0f;
-    }
-    while (a > kPi) {
-        a -= 2.0f * kPi;
-    }
-    while (a <= -kPi) {
-        a += 2.0f * kPi;
-    }
-    return a;
-}
-
 }  // namespace
 
 void CSelectAnim::ComputeOrientation(float characterHeading)
@@ -217,7 +200,7 @@ void CSelectAnim::ComputeOrientation(float characterHeading)
     default:
         return;
     }
-    a = WrapHeading(a);
+    a = WrapStoredAngle(a);
     if (planState != nullptr) {
         planState->heading = a;
     }
@@ -255,7 +238,7 @@ void CSelectAnimImpact::ComputeOrientation(float otherDirection)
         target.Complete();
         a = target.angle;
     }
-    target.SetPolar(1.0f, WrapHeading(a + orientationOffset));
+    target.SetPolar(1.0f, WrapStoredAngle(a + orientationOffset));
     target.Complete();
 }
 

@@ -247,7 +247,7 @@ int Select(int argc, char** argv, int i)
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
     MotionUnit::CParamIdList query;
-    query.Setup(1, db, 1.0f);
+    query.Setup(1, db, 0, 1.0f);
     MotionUnit::CParamIdProposition& prop = query.Current();
     prop.Init(static_cast<int>(params.size()), row->index);
     for (std::size_t k = 0; k < params.size(); ++k) {
