@@ -12,6 +12,7 @@
 #include "match/PadInputState.h"
 #include "match/PlayerMarkers.h"
 #include "match/PlayerSelector.h"
+#include "matchai/onball/PaPass.h"
 #include "presentation/PlayerCursor.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,20 @@ TEST_F(SelectorWorld, TheFocusIsTheBallShiftedTowardsAGoalAndAlongTheMotion)
     EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, true, false).x, 3.5f * sign);
     EXPECT_FLOAT_EQ(Selector()->ComputeFocus(true, true, false).x, -3.5f * sign);
     EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, false, false).x, 0.0f);
+
+    // A pass to a receiver: half way between the ball and its target. A
+    // pass into space has nobody to meet it and keeps the ball.
+    AiPlayer* passer = Add(0.0f, 0.0f);
+    AiPlayer* receiver = Add(20.0f, 10.0f);
+    auto* pass = new PaPass(passer);
+    pass->launchTarget = Vec4{20.0f, 0.0f, 10.0f, 1.0f};
+    game->ball->history.PushFront(pass);
+    EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, false, false).x, 0.0f);
+    pass->receiver = receiver;
+    const Vec4 f = Selector()->ComputeFocus(false, false, false);
+    EXPECT_FLOAT_EQ(f.x, 10.0f);
+    EXPECT_FLOAT_EQ(f.z, 5.0f);
+    EXPECT_FLOAT_EQ(f.y, 0.0f);
 }
 
 // A pad that left A for B cannot take A back by a request within 1 s in
