@@ -161,7 +161,9 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 3:
         // The replayables' registry and the global textures come with the
-        // renderer.
+        // renderer. The match's video-memory layout comes first: resident
+        // room for the textures the match loads.
+        TexManager::SetVramLayout(1);
         ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
         break;
     case 4:
@@ -240,6 +242,7 @@ void GameManager::ConstructionStep(int step) {
     }
     case 14:
         ShaderLibrary::SortAndIndexShaders();
+        TexManager::CollectMipmappedTextures();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
         LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
@@ -341,6 +344,8 @@ GameManager::~GameManager() {
     FreeMatchSceneryTextures();
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();
+    gHFormatArena.m_Next = gHFormatArena.m_Mark;
+    TexManager::RemoveAllTextures();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
