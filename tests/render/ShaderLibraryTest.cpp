@@ -45,9 +45,7 @@ const char kShaders[] = R"(<SHADERS>
 
 class ShaderLibraryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders}});
-    }
+    static void SetUpTestSuite() { s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders}}); }
     static void TearDownTestSuite() {
         delete s_Pack;
         s_Pack = nullptr;
@@ -218,7 +216,8 @@ TEST_F(ShaderLibraryTest, TexturesDecideInstanceMatchesAndTheUntexturedGoFirst) 
     std::vector<std::string> order;
     for (const Shader* s : ShaderLibrary::ms_Shaders) order.push_back(s->GetName());
     // Group 0: the untextured (opaque, then semi-transparent), then the textured.
-    EXPECT_EQ(order, (std::vector<std::string>{"Plain", "InGameOnly", "Always", "Bare", "Textured", "Ti1_Kit", "Ti2_Kit"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Plain", "InGameOnly", "Always", "Bare", "Textured", "Ti1_Kit", "Ti2_Kit"}));
 }
 
 TEST_F(ShaderLibraryTest, ShaderReferencesListTheirTextures) {
@@ -297,8 +296,8 @@ TEST_F(TestCardShaders, TheCardsShadersLoadAsDrawn) {
     ASSERT_EQ(ShaderLibrary::ms_Templates.size(), 1u);
 
     // The first row: nearest, decal, unblended, unfogged sprites, streamed.
-    for (const char* name : {"Card_Stripes_CT32", "Card_Stripes_CT24", "Card_Stripes_CT16", "Card_Stripes_T8",
-                             "Card_Stripes_T4"}) {
+    for (const char* name :
+         {"Card_Stripes_CT32", "Card_Stripes_CT24", "Card_Stripes_CT16", "Card_Stripes_T8", "Card_Stripes_T4"}) {
         const Shader* s = ShaderLibrary::FindShader(name);
         ASSERT_NE(s, nullptr) << name;
         const ShaderPass& p = *s->m_Stages.at(0)->m_Passes.at(0);

@@ -21,7 +21,7 @@ public:
     RenderStage(const RenderStage&) = delete;
     RenderStage& operator=(const RenderStage&) = delete;
 
-    std::vector<ShaderPass*> m_Passes;   // numbered from 1
+    std::vector<ShaderPass*> m_Passes;  // numbered from 1
     ShaderPass* m_pRestorePass = nullptr;
 };
 
