@@ -206,6 +206,8 @@ TEST(ShaderPassTest, RendererAndNodeClassTables) {
         BuiltShader s(std::string(c.body) + (std::strstr(c.body, "RENDER_PASS") ? "" : OnePass("")));
         EXPECT_EQ(s.Pass(0, 0).m_Renderer, c.renderer) << c.body;
         EXPECT_EQ(s->m_NodeClass, c.nodeClass) << c.body;
+        // Neither TRANSLUCENCY nor a texture: drawn with the opaque half.
+        EXPECT_EQ(s->m_TranslucencyFlags, Shader::kOpaque) << c.body;
     }
 }
 
