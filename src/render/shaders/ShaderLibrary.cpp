@@ -76,7 +76,7 @@ void ShaderLibrary::ReadShaders(const XmlNode* root, const char* directory, cons
         if (!PassesFilter(e, filterName)) continue;
         if (fromFile && HasSymbolicTexture(e)) {
             auto* t = new ShaderTemplate;
-            std::strncpy(t->m_Name, Label(e), sizeof t->m_Name - 1);
+            t->m_Name = Label(e);
             t->m_pElement = e;
             t->m_Ordinal = static_cast<std::int16_t>(ms_ShaderCounter);
             ms_Templates.push_back(t);
@@ -130,7 +130,7 @@ Shader* ShaderLibrary::GetShader(const char* name, const char* directory, const 
     if (name == nullptr) return nullptr;
     ShaderTemplate* t = nullptr;
     for (ShaderTemplate* candidate : ms_Templates)
-        if (std::strcmp(candidate->m_Name, name) == 0) {
+        if (candidate->m_Name == name) {
             t = candidate;
             break;
         }
@@ -158,7 +158,7 @@ int ShaderLibrary::GetShaderNodeClass(const char* name) {
     name = ResolveAlias(name);
     if (name == nullptr) return 0;
     for (const ShaderTemplate* t : ms_Templates)
-        if (std::strcmp(t->m_Name, name) == 0)
+        if (t->m_Name == name)
             return ShaderNodeClassOf(ShaderXml::ChildText(t->m_pElement, "GFX_RESOURCE"));
     if (const Shader* s = FindShader(name)) return s->m_NodeClass;
     return 0;
