@@ -38,16 +38,14 @@ const char kShaders[] = R"(<SHADERS>
         <TRANSLUCENCY><TYPE>FullyTrans</TYPE></TRANSLUCENCY></RENDER_PASS>
     </RENDER_STAGE>
   </SHADER>
-  <SHADER><PLABEL>Badge</PLABEL><GROUP>2</GROUP>
+  <SHADER><PLABEL>Badge_Of_The_Club_With_The_Longest_Name</PLABEL><GROUP>2</GROUP>
     <RENDER_PASS><TEXTURE><SYMBOLIC_FILE>Crest</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER>
   <SHADER><PLABEL>Plain</PLABEL><ALIAS_SHADER>Always</ALIAS_SHADER></SHADER>
 </SHADERS>)";
 
 class ShaderLibraryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders}});
-    }
+    static void SetUpTestSuite() { s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders}}); }
     static void TearDownTestSuite() {
         delete s_Pack;
         s_Pack = nullptr;
@@ -70,7 +68,7 @@ TEST_F(ShaderLibraryTest, AFileLoadReadsWhatPassesTheFilter) {
     for (const Shader* s : ShaderLibrary::ms_Shaders) names.push_back(s->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"Plain", "InGameOnly", "Always"}));
     ASSERT_EQ(ShaderLibrary::ms_Templates.size(), 2u);
-    EXPECT_STREQ(ShaderLibrary::ms_Templates[0]->m_Name, "Kit");
+    EXPECT_EQ(ShaderLibrary::ms_Templates[0]->m_Name, "Kit");
     // Shaders and templates count, skipped elements and aliases do not.
     EXPECT_EQ(ShaderLibrary::ms_Shaders[2]->m_Ordinal, static_cast<std::int16_t>(counter + 2));
     EXPECT_EQ(ShaderLibrary::ms_Templates[1]->m_Ordinal, static_cast<std::int16_t>(counter + 4));
@@ -133,8 +131,10 @@ TEST_F(ShaderLibraryTest, TemplatesMakeOneInstancePerTexturesAndGroup) {
     EXPECT_STREQ(Name(other), "Ti2_Kit");
     EXPECT_EQ(other->m_Group, 4);  // no GROUP: the caller's
     EXPECT_STREQ(Name(ShaderLibrary::GetShader("Kit", "kits", {"Blue"}, 0)), "Ti3_Kit");
-    // GROUP given: it wins over the caller's.
-    EXPECT_EQ(ShaderLibrary::GetShader("Badge", "kits", {"Lion"}, 7)->m_Group, 2);
+    // GROUP given: it wins over the caller's; a long name is kept whole.
+    Shader* badge = ShaderLibrary::GetShader("Badge_Of_The_Club_With_The_Longest_Name", "kits", {"Lion"}, 7);
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->m_Group, 2);
     EXPECT_EQ(ShaderLibrary::GetShader("Nothing", "kits", {"Red"}, 0), nullptr);
     EXPECT_EQ(ShaderLibrary::FindShader("Ti1_Kit"), red);
     EXPECT_EQ(red->m_Index, 0);
@@ -218,7 +218,8 @@ TEST_F(ShaderLibraryTest, TexturesDecideInstanceMatchesAndTheUntexturedGoFirst) 
     std::vector<std::string> order;
     for (const Shader* s : ShaderLibrary::ms_Shaders) order.push_back(s->GetName());
     // Group 0: the untextured (opaque, then semi-transparent), then the textured.
-    EXPECT_EQ(order, (std::vector<std::string>{"Plain", "InGameOnly", "Always", "Bare", "Textured", "Ti1_Kit", "Ti2_Kit"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Plain", "InGameOnly", "Always", "Bare", "Textured", "Ti1_Kit", "Ti2_Kit"}));
 }
 
 TEST_F(ShaderLibraryTest, ShaderReferencesListTheirTextures) {
@@ -297,8 +298,8 @@ TEST_F(TestCardShaders, TheCardsShadersLoadAsDrawn) {
     ASSERT_EQ(ShaderLibrary::ms_Templates.size(), 1u);
 
     // The first row: nearest, decal, unblended, unfogged sprites, streamed.
-    for (const char* name : {"Card_Stripes_CT32", "Card_Stripes_CT24", "Card_Stripes_CT16", "Card_Stripes_T8",
-                             "Card_Stripes_T4"}) {
+    for (const char* name :
+         {"Card_Stripes_CT32", "Card_Stripes_CT24", "Card_Stripes_CT16", "Card_Stripes_T8", "Card_Stripes_T4"}) {
         const Shader* s = ShaderLibrary::FindShader(name);
         ASSERT_NE(s, nullptr) << name;
         const ShaderPass& p = *s->m_Stages.at(0)->m_Passes.at(0);

@@ -25,7 +25,8 @@ constexpr std::uint64_t kAlphaDefault = GsStateTracker::kDefaultAlpha;
 class BuiltShader {
 public:
     explicit BuiltShader(const std::string& shaderBody) {
-        m_Image = testsupport::CompileXml("<SHADERS><SHADER><PLABEL>Test</PLABEL>" + shaderBody + "</SHADER></SHADERS>");
+        m_Image =
+            testsupport::CompileXml("<SHADERS><SHADER><PLABEL>Test</PLABEL>" + shaderBody + "</SHADER></SHADERS>");
         m_File.Attach(m_Image.data(), m_Image.size());
         const XmlNode* root = m_File.RootNode();
         m_pShader = std::make_unique<Shader>(root ? root->FirstChild() : nullptr, "dir", m_Tracker, 0, nullptr, 0, 0);
@@ -174,8 +175,9 @@ TEST(ShaderPassTest, PrimFlagsFlatColourAndFrameMask) {
         EXPECT_EQ(s.Pass(0, 1).m_PrimBits, c.prim2) << c.second;
     }
 
-    BuiltShader flat(OnePass("<FLAT_COLOUR>10, 20,300</FLAT_COLOUR><FRAME_BUFFER_MASK>ff, 0, 0, 80</FRAME_BUFFER_MASK>") +
-                     OnePass("<FLAT_COLOUR>1, 2, 3, 4</FLAT_COLOUR>") + OnePass("<FLAT_COLOUR>1, 2</FLAT_COLOUR>"));
+    BuiltShader flat(
+        OnePass("<FLAT_COLOUR>10, 20,300</FLAT_COLOUR><FRAME_BUFFER_MASK>ff, 0, 0, 80</FRAME_BUFFER_MASK>") +
+        OnePass("<FLAT_COLOUR>1, 2, 3, 4</FLAT_COLOUR>") + OnePass("<FLAT_COLOUR>1, 2</FLAT_COLOUR>"));
     const std::uint8_t three[4] = {10, 20, 300 & 0xFF, 0x80}, four[4] = {1, 2, 3, 4}, none[4] = {0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(flat.Pass(0, 0).m_FlatColour, three, 4), 0);
     EXPECT_EQ(std::memcmp(flat.Pass(0, 1).m_FlatColour, four, 4), 0);
@@ -191,9 +193,11 @@ TEST(ShaderPassTest, RendererAndNodeClassTables) {
         int renderer, nodeClass;
     } cases[] = {
         {"", 0, 0},
-        {"<GFX_RESOURCE>Lit_Tex_Rsm</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_TriStrip_Lit_Tex_Fog</RENDERER></RENDER_PASS>",
+        {"<GFX_RESOURCE>Lit_Tex_Rsm</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_TriStrip_Lit_Tex_Fog</RENDERER></"
+         "RENDER_PASS>",
          5, 6},
-        {"<GFX_RESOURCE>PreLit_Tex_Crowd_Rsm</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_Crowd_TriStrip_PreLit_Tex_Scissor_"
+        {"<GFX_RESOURCE>PreLit_Tex_Crowd_Rsm</"
+         "GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_Crowd_TriStrip_PreLit_Tex_Scissor_"
          "Fog_SphereCulling</RENDERER></RENDER_PASS>",
          16, 19},
         {"<GFX_RESOURCE>Teapot_Rsm</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_Teapot</RENDERER></RENDER_PASS>", 17, 20},
@@ -202,6 +206,8 @@ TEST(ShaderPassTest, RendererAndNodeClassTables) {
         BuiltShader s(std::string(c.body) + (std::strstr(c.body, "RENDER_PASS") ? "" : OnePass("")));
         EXPECT_EQ(s.Pass(0, 0).m_Renderer, c.renderer) << c.body;
         EXPECT_EQ(s->m_NodeClass, c.nodeClass) << c.body;
+        // Neither TRANSLUCENCY nor a texture: drawn with the opaque half.
+        EXPECT_EQ(s->m_TranslucencyFlags, Shader::kOpaque) << c.body;
     }
 }
 
@@ -221,7 +227,8 @@ TEST(ShaderPassTest, LaterPassesRestoreWhatEarlierOnesChanged) {
     BuiltShader clamp(OnePass(kAlphaBlend) + OnePass("<CLAMP><WMS>Clamp</WMS></CLAMP>"));
     EXPECT_EQ(PacketWrites(&clamp.Pass(0, 1)),
               (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 1}, {KVO_GS_ALPHA_1, kAlphaDefault}}));
-    EXPECT_EQ(PacketWrites(&clamp.Pass(0, 0)), (std::vector<RegWrite>{{KVO_GS_ALPHA_1, kAlphaOwn}, {KVO_GS_CLAMP_1, 0}}));
+    EXPECT_EQ(PacketWrites(&clamp.Pass(0, 0)),
+              (std::vector<RegWrite>{{KVO_GS_ALPHA_1, kAlphaOwn}, {KVO_GS_CLAMP_1, 0}}));
     EXPECT_EQ(PacketWrites(clamp->m_Stages[0]->m_pRestorePass), (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 0}}));
 
     // One pass: built once; the restore pass puts back what it set.
@@ -236,7 +243,8 @@ TEST(ShaderPassTest, ThreePassesBuildPassOneAgainstTheLastPassState) {
     BuiltShader s(OnePass("<FBA>On</FBA>") + OnePass(kAlphaBlend) + OnePass("<CLAMP><WMT>Clamp</WMT></CLAMP>"));
     ASSERT_EQ(s->m_Stages[0]->m_Passes.size(), 3u);
     EXPECT_EQ(PacketWrites(&s.Pass(0, 1)), (std::vector<RegWrite>{{KVO_GS_ALPHA_1, kAlphaOwn}, {KVO_GS_FBA_1, 0}}));
-    EXPECT_EQ(PacketWrites(&s.Pass(0, 2)), (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 4}, {KVO_GS_ALPHA_1, kAlphaDefault}}));
+    EXPECT_EQ(PacketWrites(&s.Pass(0, 2)),
+              (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 4}, {KVO_GS_ALPHA_1, kAlphaDefault}}));
     // Built a second time after pass 3, pass 1 also puts CLAMP_1 back.
     EXPECT_EQ(PacketWrites(&s.Pass(0, 0)), (std::vector<RegWrite>{{KVO_GS_FBA_1, 1}, {KVO_GS_CLAMP_1, 0}}));
     EXPECT_EQ(PacketWrites(s->m_Stages[0]->m_pRestorePass), (std::vector<RegWrite>{{KVO_GS_CLAMP_1, 0}}));
@@ -298,9 +306,10 @@ protected:
 };
 
 TEST_F(ShaderEmitters, BeforeDrawingThePacketMaskAndTestsArrive) {
-    BuiltShader s(OnePass(std::string(kAlphaBlend) + "<FRAME_BUFFER_MASK>0, 0, 0, ff</FRAME_BUFFER_MASK>"
-                                                     "<ALPHA_TEST><STATE>On</STATE><ATST>Greater</ATST><AREF>0.25</AREF>"
-                                                     "</ALPHA_TEST><DEPTH_TEST>AlwaysZWriteOff</DEPTH_TEST>"));
+    BuiltShader s(OnePass(std::string(kAlphaBlend) +
+                          "<FRAME_BUFFER_MASK>0, 0, 0, ff</FRAME_BUFFER_MASK>"
+                          "<ALPHA_TEST><STATE>On</STATE><ATST>Greater</ATST><AREF>0.25</AREF>"
+                          "</ALPHA_TEST><DEPTH_TEST>AlwaysZWriteOff</DEPTH_TEST>"));
     s.Pass(0, 0).AddGsStateWithFrameMask(m_List);
     EXPECT_EQ(Send(KVO_GS_ALPHA_1), kAlphaOwn);
     EXPECT_EQ(Send(KVO_GS_FRAME_1), 0xFF000000ull << 32 | (ViewFrame() & 0xFFFFFFFF));
@@ -310,8 +319,9 @@ TEST_F(ShaderEmitters, BeforeDrawingThePacketMaskAndTestsArrive) {
 
 TEST_F(ShaderEmitters, AfterDrawingFogFrameAndTestsGoBack) {
     SetFogColour(12, 34, 56, 0x80);
-    BuiltShader s(OnePass("<DEPTH_CUE><FAR_COLOUR>0.0, 1.0, 0.0, 1.0</FAR_COLOUR></DEPTH_CUE>"
-                          "<FRAME_BUFFER_MASK>ff, ff, ff, ff</FRAME_BUFFER_MASK><DEPTH_TEST>Never</DEPTH_TEST>"));
+    BuiltShader s(
+        OnePass("<DEPTH_CUE><FAR_COLOUR>0.0, 1.0, 0.0, 1.0</FAR_COLOUR></DEPTH_CUE>"
+                "<FRAME_BUFFER_MASK>ff, ff, ff, ff</FRAME_BUFFER_MASK><DEPTH_TEST>Never</DEPTH_TEST>"));
     s.Pass(0, 0).AddGsStateWithTestAndZBuffer(m_List);
     EXPECT_EQ(Send(KVO_GS_FOGCOL), 12u | 34u << 8 | 56u << 16);
     EXPECT_EQ(Send(KVO_GS_FRAME_1), ViewFrame());

@@ -3,10 +3,14 @@
 #include "platform/gs/Gs.h"
 
 GsStateTracker::GsStateTracker()
-    : m_Records{{kNeverRestored, 1, KVO_GS_TEX0_1, 0, 0},      {kNeverRestored, 1, KVO_GS_TEX1_1, 0, 0},
-                {kNeverRestored, 1, KVO_GS_MIPTBP1_1, 0, 0},   {kNeverRestored, 1, KVO_GS_MIPTBP2_1, 0, 0},
-                {kNeverRestored, 1, KVO_GS_TEXA, 0, 0},        {kUnchanged, 1, KVO_GS_CLAMP_1, 0, 0},
-                {kUnchanged, 1, KVO_GS_ALPHA_1, kDefaultAlpha, kDefaultAlpha}, {kUnchanged, 1, KVO_GS_FBA_1, 0, 0}} {}
+    : m_Records{{kNeverRestored, 1, KVO_GS_TEX0_1, 0, 0},
+                {kNeverRestored, 1, KVO_GS_TEX1_1, 0, 0},
+                {kNeverRestored, 1, KVO_GS_MIPTBP1_1, 0, 0},
+                {kNeverRestored, 1, KVO_GS_MIPTBP2_1, 0, 0},
+                {kNeverRestored, 1, KVO_GS_TEXA, 0, 0},
+                {kUnchanged, 1, KVO_GS_CLAMP_1, 0, 0},
+                {kUnchanged, 1, KVO_GS_ALPHA_1, kDefaultAlpha, kDefaultAlpha},
+                {kUnchanged, 1, KVO_GS_FBA_1, 0, 0}} {}
 
 void GsStateTracker::Reset() {
     for (Record& r : m_Records) {

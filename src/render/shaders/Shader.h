@@ -21,7 +21,7 @@ public:
     RenderStage(const RenderStage&) = delete;
     RenderStage& operator=(const RenderStage&) = delete;
 
-    std::vector<ShaderPass*> m_Passes;   // numbered from 1
+    std::vector<ShaderPass*> m_Passes;  // numbered from 1
     ShaderPass* m_pRestorePass = nullptr;
 };
 
@@ -71,7 +71,7 @@ public:
 // from it per texture set and group.
 class ShaderTemplate {
 public:
-    char m_Name[32] = {};
+    std::string m_Name;  // the PLABEL value, whole
     const XmlNode* m_pElement = nullptr;
     std::int16_t m_InstanceCounter = 1;
     std::int16_t m_Ordinal = 0;

@@ -50,8 +50,8 @@ const char* Label(const XmlNode* shader) {
 }  // namespace
 
 int ShaderLibrary::AddAlias(const char* alias, const char* target) {
-    if (alias == nullptr || target == nullptr || ms_AliasCount >= kAliases ||
-        std::strlen(alias) >= kAliasNameBytes || std::strlen(target) >= kAliasNameBytes)
+    if (alias == nullptr || target == nullptr || ms_AliasCount >= kAliases || std::strlen(alias) >= kAliasNameBytes ||
+        std::strlen(target) >= kAliasNameBytes)
         return -1;
     Alias& a = ms_Aliases[ms_AliasCount];
     std::strcpy(a.m_Alias, alias);
@@ -76,7 +76,7 @@ void ShaderLibrary::ReadShaders(const XmlNode* root, const char* directory, cons
         if (!PassesFilter(e, filterName)) continue;
         if (fromFile && HasSymbolicTexture(e)) {
             auto* t = new ShaderTemplate;
-            std::strncpy(t->m_Name, Label(e), sizeof t->m_Name - 1);
+            t->m_Name = Label(e);
             t->m_pElement = e;
             t->m_Ordinal = static_cast<std::int16_t>(ms_ShaderCounter);
             ms_Templates.push_back(t);
@@ -130,7 +130,7 @@ Shader* ShaderLibrary::GetShader(const char* name, const char* directory, const 
     if (name == nullptr) return nullptr;
     ShaderTemplate* t = nullptr;
     for (ShaderTemplate* candidate : ms_Templates)
-        if (std::strcmp(candidate->m_Name, name) == 0) {
+        if (candidate->m_Name == name) {
             t = candidate;
             break;
         }
@@ -138,7 +138,8 @@ Shader* ShaderLibrary::GetShader(const char* name, const char* directory, const 
     for (Shader* s : t->m_Instances)
         if (s->m_Group == group && TexturesMatch(*s, textureNames)) return s;
     ms_Tracker.Reset();
-    auto* s = new Shader(t->m_pElement, directory, ms_Tracker, group, &textureNames, t->m_InstanceCounter, t->m_Ordinal);
+    auto* s =
+        new Shader(t->m_pElement, directory, ms_Tracker, group, &textureNames, t->m_InstanceCounter, t->m_Ordinal);
     t->m_Instances.push_back(s);
     ++t->m_InstanceCounter;
     ms_Shaders.push_back(s);
@@ -157,7 +158,8 @@ int ShaderLibrary::GetShaderNodeClass(const char* name) {
     name = ResolveAlias(name);
     if (name == nullptr) return 0;
     for (const ShaderTemplate* t : ms_Templates)
-        if (std::strcmp(t->m_Name, name) == 0) return ShaderNodeClassOf(ShaderXml::ChildText(t->m_pElement, "GFX_RESOURCE"));
+        if (t->m_Name == name)
+            return ShaderNodeClassOf(ShaderXml::ChildText(t->m_pElement, "GFX_RESOURCE"));
     if (const Shader* s = FindShader(name)) return s->m_NodeClass;
     return 0;
 }
@@ -165,7 +167,8 @@ int ShaderLibrary::GetShaderNodeClass(const char* name) {
 void ShaderLibrary::SortAndIndexShaders() {
     ms_SortedCount = static_cast<std::uint32_t>(ms_Shaders.size());
     std::vector<Shader*> order = ms_Shaders;
-    std::stable_sort(order.begin(), order.end(), [](const Shader* a, const Shader* b) { return a->m_Group < b->m_Group; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Shader* a, const Shader* b) { return a->m_Group < b->m_Group; });
     auto untextured = [](const Shader* s) {
         const ShaderPass* p = s->FirstPass();
         return p == nullptr || p->m_pTexture == nullptr;

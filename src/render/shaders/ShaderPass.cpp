@@ -66,7 +66,9 @@ int ReadList(const char* text, T* out, int n, Parse parse) {
 int ReadInts(const char* text, long* out, int n, int base = 10) {
     return ReadList(text, out, n, [base](const char* t, char** e) { return std::strtol(t, e, base); });
 }
-int ReadFloats(const char* text, float* out, int n) { return ReadList(text, out, n, [](const char* t, char** e) { return std::strtof(t, e); }); }
+int ReadFloats(const char* text, float* out, int n) {
+    return ReadList(text, out, n, [](const char* t, char** e) { return std::strtof(t, e); });
+}
 
 // K: the integer part of value x 16, in the 12 bits of TEX1's K field.
 std::uint64_t LodK(float value) {
@@ -138,7 +140,8 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
                                              "Vu1_TriStrip_Lit_Tex_3rdPass_Shine",
                                              "Vu1_TriStrip_PreLit_Tex_Scissor_Layers",
                                              "Vu1_Crowd_TriStrip_PreLit_Tex_Scissor_Fog_SphereCulling"};
-    if (const XmlNode* r = Child(e, "RENDERER")) m_Renderer = static_cast<std::uint8_t>(Lookup(r->NodeStringValue(), kRenderers, 17));
+    if (const XmlNode* r = Child(e, "RENDERER"))
+        m_Renderer = static_cast<std::uint8_t>(Lookup(r->NodeStringValue(), kRenderers, 17));
 
     if (const XmlNode* t = Child(e, "TEXTURE")) ReadTexture(t, directory, textureName);
 
@@ -199,7 +202,7 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
         m_AlphaTest = true;
         m_TestBits &= ~kTestBitsAlpha;
         if (Is(ChildText(a, "STATE"), "On")) {
-            static const char* const kTests[] = {"Never", "Always", "Less", "LessEqual",
+            static const char* const kTests[] = {"Never", "Always",       "Less",    "LessEqual",
                                                  "Equal", "GreaterEqual", "Greater", "NotEqual"};
             static const char* const kFail[] = {"Keep", "FbOnly", "ZbOnly", "RgbOnly"};
             const XmlNode* aref = Child(a, "AREF");
@@ -220,10 +223,14 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
             const char* name;
             std::uint64_t ztst, zmsk;
         };
-        static const DepthMode kModes[] = {{"Never", 0, 0},           {"Always", 1, 0},
-                                           {"GreaterEqual", 2, 0},    {"Greater", 3, 0},
-                                           {"AlwaysZWriteOff", 1, 1}, {"GreaterEqualZWriteOff", 2, 1},
-                                           {"GreaterZWriteOff", 3, 1}, {"Off", 1, 1}};
+        static const DepthMode kModes[] = {{"Never", 0, 0},
+                                           {"Always", 1, 0},
+                                           {"GreaterEqual", 2, 0},
+                                           {"Greater", 3, 0},
+                                           {"AlwaysZWriteOff", 1, 1},
+                                           {"GreaterEqualZWriteOff", 2, 1},
+                                           {"GreaterZWriteOff", 3, 1},
+                                           {"Off", 1, 1}};
         m_TestBits |= 1ull << 16;
         const char* value = d->NodeStringValue();
         for (int i = 7; i >= 0; --i)
@@ -238,7 +245,8 @@ void ShaderPass::ReadElement(const XmlNode* e, const char* directory, GsStateTra
     if (const char* mask = ChildText(e, "FRAME_BUFFER_MASK")) {
         long b[4] = {0, 0, 0, 0};
         ReadInts(mask, b, 4, 16);
-        m_FrameMask = static_cast<std::uint32_t>((b[3] & 0xFF) << 24 | (b[2] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[0] & 0xFF));
+        m_FrameMask =
+            static_cast<std::uint32_t>((b[3] & 0xFF) << 24 | (b[2] & 0xFF) << 16 | (b[1] & 0xFF) << 8 | (b[0] & 0xFF));
         m_FrameMaskGiven = true;
     }
 
@@ -322,7 +330,8 @@ void ShaderPass::BindTexture() {
     const int id = TexManager::GetTexId(name);
     if (id == -1) {
         const auto mode = static_cast<Texture::StreamingClassification>(m_StreamingMode);
-        m_pTexture = TexManager::GetTexture(TexManager::LoadNamedTexture(m_TexturePath.c_str(), name, mode, mode, &env, 0));
+        m_pTexture =
+            TexManager::GetTexture(TexManager::LoadNamedTexture(m_TexturePath.c_str(), name, mode, mode, &env, 0));
     } else {
         m_pTexture = TexManager::FindTexVariant(id, &env);
         if (m_pTexture == nullptr) m_pTexture = TexManager::AddTexVariant(id, &env);
@@ -392,7 +401,8 @@ int ShaderPass::AddTestAndZBuffer(DrawList& list) const {
 void ShaderPass::AppendMaskAndTests(DrawList& list) const {
     if (m_FrameMaskGiven) {
         list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FRAME_1, static_cast<std::uint64_t>(m_FrameMask) << 32 | (ViewFrameValue() & 0xFFFFFFFFull));
+        list.AppendAd(KVO_GS_FRAME_1,
+                      static_cast<std::uint64_t>(m_FrameMask) << 32 | (ViewFrameValue() & 0xFFFFFFFFull));
     }
     if (m_NeedsTestAndZBuffer) AddTestAndZBuffer(list);
 }
@@ -401,7 +411,8 @@ void ShaderPass::AppendRestores(DrawList& list) const {
     if (m_OwnFogColour) {
         const std::uint8_t* c = gFogSettings.m_Colour;
         list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FOGCOL, c[0] | static_cast<std::uint64_t>(c[1]) << 8 | static_cast<std::uint64_t>(c[2]) << 16);
+        list.AppendAd(KVO_GS_FOGCOL,
+                      c[0] | static_cast<std::uint64_t>(c[1]) << 8 | static_cast<std::uint64_t>(c[2]) << 16);
     }
     if (m_FrameMaskGiven) {
         list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
