@@ -140,14 +140,6 @@ struct CardPiece {
     int u, v;                     // texels across and down
 };
 
-void Setting(DrawList& list, int reg, std::uint64_t value) {
-    list.OpenCnt(kVifFlush, kVifDirect);
-    list.OpenDirect();
-    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
-    list.AppendAd(reg, value);
-    list.CloseTag();
-}
-
 // The frame, depth and tests every list starts from.
 void BeginCardList(DrawList& list, View& view) {
     list.BeginOnDrawHeap();
