@@ -48,6 +48,13 @@ const AiTeam* SetPieceTeam()
 
 namespace MatchQuery {
 
+namespace {
+bool s_MatchEnded = false;
+}
+
+bool IsMatchEnded() { return s_MatchEnded; }
+void SetMatchEnded(bool ended) { s_MatchEnded = ended; }
+
 int GetGameStateId() { return gAiGame != nullptr ? gAiGame->GetGameStateId() : 0; }
 
 int GetNextGameStateId()

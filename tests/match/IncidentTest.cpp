@@ -874,7 +874,7 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(offender->discipline, 2);
     EXPECT_EQ(game->gameState->GetNextStateId(), GSENDOFMATCH);
-    EXPECT_EQ(static_cast<GsEndOfMatch*>(game->gameState->nextState)->causingTeam, 0);
+    EXPECT_EQ(static_cast<GsEndOfMatch*>(game->gameState->nextState)->concedingSide, 0);
     EXPECT_EQ(LastReport(4)->decision, 9);
     EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSENDOFMATCH);
     home->RemovePadState(&pad);
