@@ -155,6 +155,8 @@ public:
     {
         return static_cast<AiTeamRole*>(AiClassRegistry::Create(TRCUTSCENE, team));
     }
+    int GetCutsceneId() override { return -1; }
+    void PrepareNextState() override {}
 };
 
 TEST_F(WorldTest, AtTheEndOfTheMatchTheOfficialsLeaveThePicture)
