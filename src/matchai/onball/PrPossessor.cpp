@@ -3,7 +3,6 @@
 #include "match/AiCharacter.h"
 #include "match/AiExtra.h"
 #include "matchai/onball/CollisionResponse.h"
-#include "matchai/onball/PaControl.h"
 
 PrBallUser::PrBallUser(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRBALLUSER); }
 
@@ -33,13 +32,10 @@ AiObject* MakeOfficialCollisionResponse(AiObject* owner)
     return new EaCollisionResponse(static_cast<AiExtra*>(owner), 0);
 }
 
-AiObject* MakeControl(AiObject* owner) { return new PaControl(static_cast<AiCharacter*>(owner)); }
-
 }  // namespace
 
 void RegisterBallAiClasses()
 {
-    AiClassRegistry::InstallFactory(AiClassId::PACONTROL, MakeControl);
     AiClassRegistry::InstallFactory(AiClassId::PRPOSSESSOR, MakePossessor);
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);

@@ -65,9 +65,11 @@ int TrCutscene::SelectPlayerRole(AiPlayer* player)
 
 AiPlayer* TrCutscene::ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& direction)
 {
-    (void)pad;
-    (void)flag;
-    (void)direction;
+    const AiGameState* state = team->game != nullptr ? team->game->gameState : nullptr;
+    if (IsA(state, AiClassId::GSCUTSCENE) == 0) {
+        // A set piece or dead ball borrowing this role hands pads on.
+        return AiTeamRole::ChoosePadPlayer(pad, flag, direction);
+    }
     return nullptr;
 }
 

@@ -16,7 +16,8 @@ public:
     // PRENDOFMATCH, 18 PRGOALSCORED, 19 PRSUBSTITUTION, 20 PRBOOKING, every
     // other cut-scene state PRENDOFPERIOD.
     int SelectPlayerRole(AiPlayer* player) override;
-    // Nobody takes a pad during a cut-scene.
+    // Nobody takes a pad during a cut-scene (the set pieces and dead ball
+    // that borrow this role hand pads on as the base does).
     AiPlayer* ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& direction) override;
     // "SKIP".
     void RegisterRoleInputEvents(InputBinding* binding) override;
