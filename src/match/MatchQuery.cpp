@@ -318,7 +318,9 @@ void SkipCutsceneOnInput() {
     for (const AiTeam* team : game->teams)
         if (team != nullptr && team->HasPads()) return;
     if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
-    // The cut-scene state's skip is the match flow's to give.
+    // A pad of no team skips where the state lets anybody skip.
+    auto* cutscene = static_cast<GsCutscene*>(game->gameState);
+    if (cutscene->CanSkip(-1) != 0) cutscene->Skip();
 }
 
 bool IsRecordablePhase() {

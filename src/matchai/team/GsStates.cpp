@@ -6,6 +6,7 @@
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
+#include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
 #include "matchai/team/PrDefault.h"
@@ -69,9 +70,21 @@ void LineUpForKickOff(AiGame* game)
 
 GsSetPiece::GsSetPiece(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSSETPIECE); }
 
+namespace {
+
+// The restart's team and time, as the world keeps them.
+void MarkRestart(AiGame* game, const AiTeam* team)
+{
+    game->lastRestartTeam = team != nullptr ? team->index : -1;
+    game->lastRestartTime = MatchClock::GetMatchTime();
+}
+
+}  // namespace
+
 void GsSetPiece::Enter()
 {
     AiGameState::Enter();
+    MarkRestart(game, team);
     game->PlaceBallAt(GetRestartSpot());
 }
 
@@ -101,7 +114,10 @@ GsKickOff::GsKickOff(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 void GsKickOff::Enter()
 {
     AiGameState::Enter();
+    MarkRestart(game, team);
     LineUpForKickOff(game);
+    // The kick-off notification list (the scoreboard) hears of it.
+    gEventManager.m_KickOffEvents.Send(nullptr);
 }
 
 GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }

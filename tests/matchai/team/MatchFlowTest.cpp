@@ -17,6 +17,7 @@
 #include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
+#include "matchai/team/flow/TrCutscene.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineTimeoutManager.h"
 #include "presentation/CutsceneManager.h"
@@ -565,6 +566,22 @@ TEST_F(MatchFlowTest, HalfTimeRecoversMoreThanTheBreaksOfExtraTime)
 }
 
 // ---- the end of the match -----------------------------------------------------
+
+TEST_F(MatchFlowTest, ASkipDuringTheTrophysPresentationIsRefused)
+{
+    auto* end = static_cast<GsEndOfMatch*>(MakeGameState(game, AiClassId::GSENDOFMATCH));
+    Enter(end);
+    JoinRoles();
+    auto* role = static_cast<TrCutscene*>(home->GetNewestTeamRole());
+    ASSERT_EQ(role->GetClassId(), AiClassId::TRCUTSCENE);
+    end->trophyPresentation = 1;
+    EXPECT_EQ(role->OnSkip(), 0);
+    EXPECT_EQ(end->endRequest, 0);
+    // After the cut-scene the skip is always taken.
+    end->stage = GsEndOfMatch::kPausing;
+    role->OnSkip();
+    EXPECT_EQ(end->endRequest, 1);
+}
 
 TEST(MatchFlowHandOver, ByGameTypeAndSeasonMode)
 {
