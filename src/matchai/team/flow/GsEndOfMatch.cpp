@@ -157,7 +157,11 @@ void GsEndOfMatch::HandOverMatch()
         }
         break;
     case kToFrontEnd:
-        gProgramManager.RequestMenus();
+        // The front end is the program's: only a match process hands over
+        // to it.
+        if (process != nullptr) {
+            gProgramManager.RequestMenus();
+        }
         break;
     }
 }
