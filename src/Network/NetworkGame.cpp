@@ -116,5 +116,7 @@ void Manager::RecordMatchEnded()
 }
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
+int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
+float Manager::GetPenaltyMeter() const { return 0.0f; }
 
 }  // namespace NetworkGame
