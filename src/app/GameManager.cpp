@@ -497,6 +497,7 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
+    m_Log.OnFrame();
     ++m_Log.m_Frame;
     // 6. The frame's draw list comes with the renderer.
 }
