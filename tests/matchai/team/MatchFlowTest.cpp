@@ -13,6 +13,7 @@
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
@@ -594,8 +595,16 @@ TEST(MatchFlowHandOver, ByGameTypeAndSeasonMode)
 
 TEST_F(MatchFlowTest, AChallengeMatchEndsInItsResultMenuAfterThePauseAndTheWait)
 {
+    // The match process's side of the hand-over, recorded.
+    static std::vector<MatchProcessLink::HandOver> handOvers;
+    handOvers.clear();
+    static const MatchProcessLink::Calls calls = {
+        [](MatchProcessLink::HandOver where) { handOvers.push_back(where); }, nullptr};
+    MatchProcessLink::Install(&calls);
+    struct Uninstall {
+        ~Uninstall() { MatchProcessLink::Install(nullptr); }
+    } uninstall;
     gMatchData.m_GameMode = 4;
-    InGameMenuState::Instance().SetType(0);
     auto* end = static_cast<GsEndOfMatch*>(MakeGameState(game, AiClassId::GSENDOFMATCH));
     Enter(end);
     EXPECT_EQ(end->CanSkip(0), 1);  // no trophy: the cut-scene may be skipped
@@ -613,9 +622,10 @@ TEST_F(MatchFlowTest, AChallengeMatchEndsInItsResultMenuAfterThePauseAndTheWait)
     Step();
     EXPECT_EQ(end->stage, GsEndOfMatch::kHandedOver);
     EXPECT_EQ(g_phases, std::vector<int>{11});
-    EXPECT_EQ(InGameMenuState::Instance().GetType(), InGameMenuState::kChallengeResult);
+    EXPECT_EQ(handOvers, std::vector<MatchProcessLink::HandOver>{MatchProcessLink::kToChallengeResult});
     Step(10);
     EXPECT_EQ(g_phases, std::vector<int>{11});
+    EXPECT_EQ(handOvers.size(), 1u);
     EXPECT_EQ(StateId(), AiClassId::GSENDOFMATCH);
 }
 

@@ -12,6 +12,7 @@
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchProcessLink.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
@@ -22,7 +23,6 @@
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "presentation/CutsceneManager.h"
-#include "app/GameManager.h"
 
 AiGameState* MakeGameState(AiGame* game, int classId)
 {
@@ -230,9 +230,7 @@ void GsCutscene::Update()
             cutscenes->Start();
             const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
             if (NetworkServer() && manager != nullptr && manager->m_CutsceneId == GetCutsceneId()) {
-                if (GameManager* process = GameManager::Current()) {
-                    process->LeaveInGameMenu();
-                }
+                MatchProcessLink::LeaveInGameMenu();
                 RaiseMatchState(1, -1, -1);
             }
         } else {

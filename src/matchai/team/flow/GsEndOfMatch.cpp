@@ -1,10 +1,7 @@
 #include "matchai/team/flow/GsEndOfMatch.h"
 
-#include "app/GameManager.h"
-#include "app/ProgramManager.h"
 #include "career/MatchAdmin.h"
 #include "career/SeasonAdmin.h"
-#include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
 #include "match/AiGame.h"
 #include "match/AiTeam.h"
@@ -12,13 +9,10 @@
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
-#include "menuframework/ActiveController.h"
 #include "Network/NetworkGame.h"
 
 namespace {
 
-// The game-state bit of the paused match (the in-game menu).
-constexpr std::uint32_t kPausedBit = 64;
 // The end of the match on the period list (after whatever ended it).
 constexpr int kEndOfMatchPhase = 14;
 
@@ -136,34 +130,7 @@ GsEndOfMatch::HandOver GsEndOfMatch::HandOverFor(int gameType, int seasonMode)
 void GsEndOfMatch::HandOverMatch()
 {
     RaiseMatchPhase(11);
-    GameManager* process = GameManager::Current();
-    InGameMenuState& menu = InGameMenuState::Instance();
-    switch (HandOverFor(gMatchData.m_GameMode, gpSeason != nullptr ? gpSeason->m_Mode : 0)) {
-    case kToChallengeResult:
-        menu.SetMenu(InGameMenuState::kChallengeResult);
-        if (process != nullptr) {
-            process->RequestState(kPausedBit);
-            process->EnterInGameMenu();
-        }
-        break;
-    case kToSeasonMenu:
-        menu.ClaimActiveController(FindFirstActiveController());
-        if (process != nullptr) {
-            process->RequestState(kPausedBit);
-        }
-        menu.SetMenu(InGameMenuState::kSeasonMatchEnd);
-        if (process != nullptr) {
-            process->EnterInGameMenu();
-        }
-        break;
-    case kToFrontEnd:
-        // The front end is the program's: only a match process hands over
-        // to it.
-        if (process != nullptr) {
-            gProgramManager.RequestMenus();
-        }
-        break;
-    }
+    MatchProcessLink::HandOverMatch(HandOverFor(gMatchData.m_GameMode, gpSeason != nullptr ? gpSeason->m_Mode : 0));
 }
 
 void GsEndOfMatch::Update()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "matchai/team/flow/GsCutscene.h"
+#include "match/MatchProcessLink.h"
 
 class GsEndOfMatch : public GsCutscene {
 public:
@@ -30,7 +31,10 @@ public:
     void PrepareNextState() override;
 
     // How the match is handed over, by the game type and the season's mode.
-    enum HandOver : int { kToChallengeResult = 0, kToFrontEnd = 1, kToSeasonMenu = 2 };
+    using HandOver = MatchProcessLink::HandOver;
+    static constexpr HandOver kToChallengeResult = MatchProcessLink::kToChallengeResult;
+    static constexpr HandOver kToFrontEnd = MatchProcessLink::kToFrontEnd;
+    static constexpr HandOver kToSeasonMenu = MatchProcessLink::kToSeasonMenu;
     static HandOver HandOverFor(int gameType, int seasonMode);
     // The end cut-scene id: 18 a trophy, 17 a concession, else by the
     // winning side (0 or 1: 11, 2: 10, undecided: -1).
