@@ -138,6 +138,58 @@ FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a
     return p;
 }
 
+// A triangle's edge functions and attribute planes.
+struct TriangleSetup {
+    // Edge i runs from vertex i to vertex i+1; E = A px + B py + C, positive
+    // inside. Pixels on an edge belong to it when it is a top or left edge.
+    struct Edge {
+        std::int64_t a, b, c;
+        std::int64_t At(int px, int py) const { return a * px + b * py + c; }
+    } e[3];
+    Plane pr, pg, pb, pa, pz, pf, pu, pv;
+    FloatPlane pS, pt, pq;
+
+    // The planes a walk with these switches reads; colour planes only when
+    // Gouraud shaded, fog only when fogged.
+    template <bool Tme, bool Iip, bool Fge>
+    void Make(const Vertex* v, bool fst) {
+        const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                                   static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
+        const std::int64_t sign = area2 > 0 ? 1 : -1;
+        for (int i = 0; i < 3; ++i) {
+            const Vertex& p = v[i];
+            const Vertex& q = v[(i + 1) % 3];
+            const std::int64_t ex = q.x - p.x, ey = q.y - p.y;
+            // E(X, Y) = (X - px) * ey - (Y - py) * ex, at X = 16 px, Y = 16 py,
+            // negated so that the triangle's inside is positive.
+            e[i].a = -16 * ey * sign;
+            e[i].b = 16 * ex * sign;
+            e[i].c = -(-static_cast<std::int64_t>(p.x) * ey + static_cast<std::int64_t>(p.y) * ex) * sign;
+            const bool topLeft = e[i].a > 0 || (e[i].a == 0 && e[i].b > 0);
+            if (!topLeft) e[i].c -= 1;
+        }
+        const double inverseArea = 1.0 / static_cast<double>(area2);
+        if (Iip) {
+            pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
+            pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
+            pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
+            pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
+        }
+        pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
+        if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
+        if (Tme) {
+            if (fst) {
+                pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
+                pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
+            } else {
+                pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
+                pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
+                pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
+            }
+        }
+    }
+};
+
 // What a pixel carries into the pipeline.
 struct Frag {
     std::uint32_t z;
@@ -549,6 +601,453 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
     return found->texels.data();
 }
 
+// ------------------------------------------------------------- span walk
+namespace {
+
+// The level and filter every pixel of a primitive samples, when its state
+// fixes them: -1 when the LOD picks between levels or filters per pixel,
+// or when two levels are blended.
+int StaticLevel(const DrawState& s, bool* bilinear) {
+    const bool minBilinear = s.mmin == 1 || s.mmin == 4 || s.mmin == 5;
+    if (!s.fixedLod) {
+        // Magnified or minified, one level and one filter.
+        if (s.mxl != 0 && s.mmin >= 2 && s.mmin <= 5) return -1;
+        if (minBilinear != (s.mmag != 0)) return -1;
+        *bilinear = minBilinear;
+        return 0;
+    }
+    const int lod = s.lodK;
+    if (lod <= 0) {
+        *bilinear = s.mmag != 0;
+        return 0;
+    }
+    *bilinear = minBilinear;
+    switch (s.mmin) {
+    case 2: case 4: return std::min((lod + 8) >> 4, s.mxl);
+    case 3: case 5: {
+        const int level = lod >> 4;
+        if (level >= s.mxl) return s.mxl;
+        return (lod & 15) == 0 ? level : -1;
+    }
+    default: return 0;
+    }
+}
+
+// The level a span walk samples: one fixed level, decoded, repeated or
+// clamped; -1 when the primitive needs the general sampler.
+int SpanLevel(const DrawState& s, bool* bilinear) {
+    if (s.wms >= 2 || s.wmt >= 2) return -1;
+    const int level = StaticLevel(s, bilinear);
+    return level >= 0 && s.levels[level].decoded ? level : -1;
+}
+
+// The bytes a buffer's rows y0..y1, columns x0..x1 may occupy: one run
+// from the first page to past the last (before wrapping at the end of
+// memory).
+struct ByteRun {
+    std::uint32_t start, length;
+};
+ByteRun BufferRun(std::uint32_t bp, std::uint32_t bw, int pageHeight, int x0, int y0, int x1, int y1) {
+    const std::uint32_t ppr = bw ? bw : 1;
+    const std::uint32_t first = bp * KVO_GS_BLOCK_BYTES +
+                                (static_cast<std::uint32_t>(y0 / pageHeight) * ppr + static_cast<std::uint32_t>(x0 >> 6)) * KVO_GS_PAGE_BYTES;
+    const std::uint32_t last = bp * KVO_GS_BLOCK_BYTES +
+                               (static_cast<std::uint32_t>(y1 / pageHeight) * ppr + static_cast<std::uint32_t>(x1 >> 6) + 1) * KVO_GS_PAGE_BYTES;
+    return {first & kMemMask, last - first};
+}
+bool RunsMeet(ByteRun a, ByteRun b) {
+    if (a.length >= KVO_GS_MEMORY_BYTES || b.length >= KVO_GS_MEMORY_BYTES) return true;
+    return ((b.start - a.start) & kMemMask) < a.length || ((a.start - b.start) & kMemMask) < b.length;
+}
+
+// A plane's values over a box (taken at its corners) fit 32-bit lanes.
+bool Fits32(const Plane& p, int x0, int y0, int x1, int y1) {
+    const std::int64_t c[4] = {p.At(x0, y0), p.At(x1, y0), p.At(x0, y1), p.At(x1, y1)};
+    for (const std::int64_t v : c)
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    return true;
+}
+
+// Four 32-bit lanes (each 0..255) as sixteen-bit lanes, each pixel's value
+// in its four channel lanes: pixels 0 and 1, then 2 and 3.
+// Spread16 takes the four values in the low sixteen-bit lanes.
+[[gnu::always_inline]] inline void Spread16(__m128i p, __m128i* lo, __m128i* hi) {
+    const __m128i q = _mm_unpacklo_epi16(p, p);
+    *lo = _mm_unpacklo_epi32(q, q);
+    *hi = _mm_unpackhi_epi32(q, q);
+}
+[[gnu::always_inline]] inline void Spread(__m128i v, __m128i* lo, __m128i* hi) { Spread16(_mm_packs_epi32(v, v), lo, hi); }
+
+// Channel planes of four pixels (plane values with kFrac fraction bits) as
+// RGBA in sixteen-bit lanes, each clamped to 0..255.
+[[gnu::always_inline]] inline void Interleave(__m128i r, __m128i g, __m128i b, __m128i a, __m128i* lo, __m128i* hi) {
+    const __m128i rg = _mm_packs_epi32(_mm_srai_epi32(r, kFrac), _mm_srai_epi32(g, kFrac));
+    const __m128i ba = _mm_packs_epi32(_mm_srai_epi32(b, kFrac), _mm_srai_epi32(a, kFrac));
+    const __m128i planar = _mm_packus_epi16(rg, ba);  // r0..r3 g0..g3 b0..b3 a0..a3
+    const __m128i t = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 8));
+    const __m128i pixels = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
+    *lo = _mm_unpacklo_epi8(pixels, _mm_setzero_si128());
+    *hi = _mm_unpackhi_epi8(pixels, _mm_setzero_si128());
+}
+
+// floor() of four floats with FloorToInt's clamps.
+[[gnu::always_inline]] inline __m128i Floor4(__m128 v) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i i = _mm_cvttps_epi32(c);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    return _mm_and_si128(i, _mm_castps_si128(ordered));
+}
+
+// Texel coordinates of a level: repeat masks, clamp holds to 0..size-1.
+[[gnu::always_inline]] inline __m128i WrapLanes(__m128i c, bool repeat, __m128i sizeLess1) {
+    if (repeat) return _mm_and_si128(c, sizeLess1);
+    c = _mm_andnot_si128(_mm_srai_epi32(c, 31), c);
+    const __m128i over = _mm_cmpgt_epi32(c, sizeLess1);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, sizeLess1));
+}
+
+// (x * y) >> 7 of sixteen-bit lanes whose product needs 17 bits and whose
+// result fits 16.
+[[gnu::always_inline]] inline __m128i MulShift7(__m128i x, __m128i y) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(x, y), 9), _mm_srli_epi16(_mm_mullo_epi16(x, y), 7));
+}
+
+[[gnu::always_inline]] inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// The sampled level, its filter and its wrap, fixed for a primitive.
+struct SpanTexture {
+    const std::uint32_t* texels;
+    int level, wLog;
+    bool repeatU, repeatV;
+    __m128i wLess1, hLess1, shift;
+};
+
+// Texels of four pixels at 1/16 texel coordinates of level 0, filtered.
+template <bool Bilinear>
+[[gnu::always_inline]] inline void SampleLanes(const SpanTexture& t, __m128i u16, __m128i v16, __m128i* lo, __m128i* hi) {
+    const __m128i levelShift = _mm_cvtsi32_si128(t.level);
+    u16 = _mm_sra_epi32(u16, levelShift);
+    v16 = _mm_sra_epi32(v16, levelShift);
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) std::int32_t i0[4], i1[4], i2[4], i3[4];
+    if (!Bilinear) {
+        const __m128i x = WrapLanes(_mm_srai_epi32(u16, 4), t.repeatU, t.wLess1);
+        const __m128i y = WrapLanes(_mm_srai_epi32(v16, 4), t.repeatV, t.hLess1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(_mm_sll_epi32(y, t.shift), x));
+        const __m128i texels = _mm_set_epi32(static_cast<int>(t.texels[i0[3]]), static_cast<int>(t.texels[i0[2]]),
+                                             static_cast<int>(t.texels[i0[1]]), static_cast<int>(t.texels[i0[0]]));
+        *lo = _mm_unpacklo_epi8(texels, zero);
+        *hi = _mm_unpackhi_epi8(texels, zero);
+        return;
+    }
+    u16 = _mm_sub_epi32(u16, _mm_set1_epi32(8));
+    v16 = _mm_sub_epi32(v16, _mm_set1_epi32(8));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i cu = _mm_srai_epi32(u16, 4), cv = _mm_srai_epi32(v16, 4);
+    const __m128i xa = WrapLanes(cu, t.repeatU, t.wLess1), xb = WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1);
+    const __m128i ya = _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift);
+    const __m128i yb = _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(ya, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(ya, xb));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i2), _mm_add_epi32(yb, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i3), _mm_add_epi32(yb, xb));
+    const std::uint32_t* tx = t.texels;
+    auto gather = [tx](const std::int32_t* i) __attribute__((always_inline)) {
+        return _mm_set_epi32(static_cast<int>(tx[i[3]]), static_cast<int>(tx[i[2]]), static_cast<int>(tx[i[1]]),
+                             static_cast<int>(tx[i[0]]));
+    };
+    const __m128i t00 = gather(i0), t10 = gather(i1), t01 = gather(i2), t11 = gather(i3);
+    const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi16(16);
+    __m128i fxLo, fxHi, fyLo, fyHi;
+    Spread(_mm_and_si128(u16, fifteen), &fxLo, &fxHi);
+    Spread(_mm_and_si128(v16, fifteen), &fyLo, &fyHi);
+    // (top * (16 - fy) + bottom * fy) >> 8, top and bottom weighted by fx.
+    auto filter = [&](__m128i a, __m128i b, __m128i c, __m128i d, __m128i fx, __m128i fy) __attribute__((always_inline)) {
+        const __m128i wx = _mm_sub_epi16(sixteen, fx), wy = _mm_sub_epi16(sixteen, fy);
+        const __m128i top = _mm_add_epi16(_mm_mullo_epi16(a, wx), _mm_mullo_epi16(b, fx));
+        const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c, wx), _mm_mullo_epi16(d, fx));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy), _mm_mullo_epi16(bottom, fy)), 8);
+    };
+    *lo = filter(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
+                 _mm_unpacklo_epi8(t11, zero), fxLo, fyLo);
+    *hi = filter(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
+                 _mm_unpackhi_epi8(t11, zero), fxHi, fyHi);
+}
+
+}  // namespace
+
+// The common triangle, a row at a time as spans, four pixels at a time in
+// SSE2 lanes: a 32-bit frame with no mask and no alpha or destination
+// alpha test, a Z buffer that shares no page row with the frame, and (when
+// textured) one decoded level with one filter, repeated or clamped. False
+// (nothing drawn) when the triangle's planes do not fit the lanes.
+template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
+bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1, int level) {
+    TriangleSetup setup;
+    setup.Make<Tme, Iip, Fge>(v, s.fst);
+    if (Iip && !(Fits32(setup.pr, x0, y0, x1, y1) && Fits32(setup.pg, x0, y0, x1, y1) && Fits32(setup.pb, x0, y0, x1, y1) &&
+                 Fits32(setup.pa, x0, y0, x1, y1)))
+        return false;
+    if (Fge && !Fits32(setup.pf, x0, y0, x1, y1)) return false;
+    const TriangleSetup::Edge* e = setup.e;
+    const Plane &pr = setup.pr, &pg = setup.pg, &pb = setup.pb, &pa = setup.pa, &pz = setup.pz, &pf = setup.pf;
+    const Plane &pu = setup.pu, &pv = setup.pv;
+    const FloatPlane &pS = setup.pS, &pt = setup.pt, &pq = setup.pq;
+
+    std::uint8_t* const mem = m_Memory.Data();
+    const bool fst = s.fst, zRead = s.zRead, zWrite = s.zWrite, zGreater = s.ztst == 3;
+    const int zbits = s.zbits, tfx = s.tfx;
+    const bool tcc = s.tcc, colclamp = s.colclamp;
+    const std::uint32_t zmax = s.zmax;
+    SpanTexture tex{};
+    if (Tme) {
+        const TexLevel& l = s.levels[level];
+        tex.texels = l.decoded;
+        tex.level = level;
+        tex.wLog = l.wLog;
+        tex.repeatU = s.wms == 0;
+        tex.repeatV = s.wmt == 0;
+        tex.wLess1 = _mm_set1_epi32(l.w - 1);
+        tex.hLess1 = _mm_set1_epi32(l.h - 1);
+        tex.shift = _mm_cvtsi32_si128(l.wLog);
+    }
+    const __m128 tw16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].w));
+    const __m128 th16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].h));
+    const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), _mm_setzero_si128());
+    const __m128i fix = _mm_set1_epi16(static_cast<short>(s.fix));
+    const __m128i fba = _mm_set1_epi32(s.fba ? INT32_MIN : 0);
+    const __m128i zBias = _mm_set1_epi32(INT32_MIN);
+    __m128i flatLo = _mm_setzero_si128(), flatHi = _mm_setzero_si128();
+    if (!Iip) {
+        flatLo = flatHi = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v[2].rgba)), _mm_setzero_si128());
+    }
+    // Blend inputs: each of A, B and D is the source, the destination or 0.
+    auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
+        return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
+    };
+
+    RowAddress fRow, zRow;
+    fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
+    zRow.Set(s.zTable, s.zPageHeight, s.zbp, s.fbw);
+    const bool wide = x1 - x0 >= 24;
+    for (int py = y0; py <= y1; ++py) {
+        // The row's covered span: an interval, the three edges being straight.
+        int xa = x0, xb = x1;
+        if (wide) {
+            for (int i = 0; i < 3 && xa <= xb; ++i) {
+                const std::int64_t a = e[i].a, e0 = e[i].b * py + e[i].c;  // E at px = 0
+                if (a > 0) {
+                    // px >= ceil(-e0 / a)
+                    const std::int64_t n = -e0;
+                    const std::int64_t lo = n >= 0 ? (n + a - 1) / a : -((-n) / a);
+                    if (lo > xa) xa = lo > x1 ? x1 + 1 : static_cast<int>(lo);
+                } else if (a < 0) {
+                    // px <= floor(e0 / -a)
+                    const std::int64_t d = -a;
+                    const std::int64_t hi = e0 >= 0 ? e0 / d : -((-e0 + d - 1) / d);
+                    if (hi < xb) xb = hi < x0 ? x0 - 1 : static_cast<int>(hi);
+                } else if (e0 < 0) {
+                    xb = xa - 1;
+                }
+            }
+        } else {
+            std::int64_t w0 = e[0].At(x0, py), w1 = e[1].At(x0, py), w2 = e[2].At(x0, py);
+            while (xa <= x1 && (w0 | w1 | w2) < 0) {
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                ++xa;
+            }
+            xb = xa - 1;
+            while (xb < x1 && (w0 | w1 | w2) >= 0) {
+                w0 += e[0].a;
+                w1 += e[1].a;
+                w2 += e[2].a;
+                ++xb;
+            }
+        }
+        if (xa > xb) continue;
+
+        // Values at the span's first pixel; colour and fog in 32-bit lanes
+        // (their values fit, so wrapping adds are exact), Z in 64 bits.
+        auto start = [&](const Plane& p, __m128i* value, __m128i* step) __attribute__((always_inline)) {
+            const std::uint32_t g = static_cast<std::uint32_t>(p.gx);
+            const std::uint32_t at = static_cast<std::uint32_t>(p.At(xa, py));
+            *value = _mm_set_epi32(static_cast<int>(at + 3 * g), static_cast<int>(at + 2 * g), static_cast<int>(at + g),
+                                   static_cast<int>(at));
+            *step = _mm_set1_epi32(static_cast<int>(4 * g));
+        };
+        __m128i vr{}, vg{}, vb{}, va{}, vf{}, sr{}, sg{}, sb{}, sa{}, sf{};
+        if (Iip) {
+            start(pr, &vr, &sr);
+            start(pg, &vg, &sg);
+            start(pb, &vb, &sb);
+            start(pa, &va, &sa);
+        }
+        if (Fge) start(pf, &vf, &sf);
+        std::int64_t z = pz.At(xa, py), u = 0, vt = 0;
+        const std::int64_t gz = pz.gx;
+        if (Tme && fst) {
+            u = pu.At(xa, py);
+            vt = pv.At(xa, py);
+        }
+        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(xa), lane));
+        const __m128 sRow = _mm_set1_ps(pS.Row(py)), tRow = _mm_set1_ps(pt.Row(py)), qRow = _mm_set1_ps(pq.Row(py));
+        const __m128 sGx = _mm_set1_ps(pS.gx), tGx = _mm_set1_ps(pt.gx), qGx = _mm_set1_ps(pq.gx);
+        const std::uint32_t* fr32 = fRow.Row(py);
+        const std::uint32_t* zr32 = zRow.Row(py);
+
+        for (int px = xa; px <= xb; px += 4) {
+            unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
+            alignas(16) std::uint32_t zv[4];
+            std::uint32_t za[4], fa[4];
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t i = (z + k * gz) >> kFrac;
+                const std::uint32_t zk = i < 0 ? 0 : i > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i);
+                zv[k] = std::min(zk, zmax);
+                za[k] = zRow.At(zr32, px + k);
+                fa[k] = fRow.At(fr32, px + k);
+            }
+            if (zRead) {
+                alignas(16) std::uint32_t zd[4];
+                for (int k = 0; k < 4; ++k) zd[k] = ReadWord(mem, za[k], zbits) & zmax;
+                const __m128i zs = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(zv)), zBias);
+                const __m128i zb = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(zd)), zBias);
+                // GEQUAL fails where the buffer's Z is greater, GREATER also where equal.
+                __m128i fail = _mm_cmpgt_epi32(zb, zs);
+                if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zb, zs));
+                pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fail)));
+            }
+            if (pass) {
+                // The fragment colour: Gouraud or flat, RGBA in sixteen-bit lanes.
+                __m128i lo = flatLo, hi = flatHi;
+                if (Iip) Interleave(vr, vg, vb, va, &lo, &hi);
+                if (Tme) {
+                    __m128i u16, v16;
+                    if (fst) {
+                        alignas(16) std::int32_t uu[4], vvv[4];
+                        for (int k = 0; k < 4; ++k) {
+                            uu[k] = static_cast<std::int32_t>((u + k * pu.gx) >> kFrac);
+                            vvv[k] = static_cast<std::int32_t>((vt + k * pv.gx) >> kFrac);
+                        }
+                        u16 = _mm_load_si128(reinterpret_cast<const __m128i*>(uu));
+                        v16 = _mm_load_si128(reinterpret_cast<const __m128i*>(vvv));
+                    } else {
+                        // (row + gx * x) / q * size, each step rounded as in the other walks.
+                        const __m128 iq = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(qGx, fx)));
+                        u16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(sGx, fx)), iq), tw16));
+                        v16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(tGx, fx)), iq), th16));
+                    }
+                    __m128i tLo, tHi;
+                    SampleLanes<Bilinear>(tex, u16, v16, &tLo, &tHi);
+                    auto combine = [&](__m128i t, __m128i c) __attribute__((always_inline)) {
+                        const __m128i ca = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+                        const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
+                        __m128i colour, alpha;
+                        switch (tfx) {
+                        case 0:  // modulate
+                            colour = _mm_min_epi16(m, c255);
+                            alpha = tcc ? colour : c;
+                            break;
+                        case 1:  // decal
+                            colour = t;
+                            alpha = tcc ? t : c;
+                            break;
+                        case 2:  // highlight
+                            colour = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            alpha = tcc ? _mm_min_epi16(_mm_add_epi16(t, c), c255) : c;
+                            break;
+                        default:  // highlight 2
+                            colour = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            alpha = tcc ? t : c;
+                            break;
+                        }
+                        return Select(alphaLanes, alpha, colour);
+                    };
+                    lo = combine(tLo, lo);
+                    hi = combine(tHi, hi);
+                }
+                if (Fge) {
+                    // (f * c + (255 - f) * fog colour) >> 8; alpha kept.
+                    const __m128i f = _mm_packs_epi32(_mm_srai_epi32(vf, kFrac), _mm_srai_epi32(vf, kFrac));
+                    __m128i fLo, fHi;
+                    Spread16(_mm_min_epi16(_mm_max_epi16(f, _mm_setzero_si128()), c255), &fLo, &fHi);
+                    auto fog = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
+                        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
+                        return Select(alphaLanes, c, _mm_srli_epi16(mixed, 8));
+                    };
+                    lo = fog(lo, fLo);
+                    hi = fog(hi, fHi);
+                }
+                if (Abe) {
+                    __m128i dLo, dHi;
+                    {
+                        std::uint32_t d[4];
+                        for (int k = 0; k < 4; ++k) std::memcpy(&d[k], mem + fa[k], 4);
+                        const __m128i dst = _mm_set_epi32(static_cast<int>(d[3]), static_cast<int>(d[2]),
+                                                          static_cast<int>(d[1]), static_cast<int>(d[0]));
+                        dLo = _mm_unpacklo_epi8(dst, _mm_setzero_si128());
+                        dHi = _mm_unpackhi_epi8(dst, _mm_setzero_si128());
+                    }
+                    // ((A - B) * C >> 7) + D on colour; the source alpha kept.
+                    auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
+                        const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
+                        const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
+                        const __m128i c = s.blendC == 0 ? as : s.blendC == 1 ? ad : fix;
+                        const __m128i diff = _mm_sub_epi16(pick(s.blendA, cs, cd), pick(s.blendB, cs, cd));
+                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(s.blendD, cs, cd));
+                        out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, _mm_setzero_si128()), c255)
+                                       : _mm_and_si128(out, c255);
+                        return Select(alphaLanes, cs, out);
+                    };
+                    lo = blend(lo, dLo);
+                    hi = blend(hi, dHi);
+                }
+                alignas(16) std::uint32_t colour[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(colour), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                for (unsigned m = pass; m; m &= m - 1) {
+                    const int k = __builtin_ctz(m);
+                    if (zWrite) {
+                        if (zbits == 16) {
+                            const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
+                            std::memcpy(mem + za[k], &h, 2);
+                        } else if (zbits == 24) {
+                            std::uint32_t w;
+                            std::memcpy(&w, mem + za[k], 4);
+                            w = (w & 0xFF000000u) | (zv[k] & 0xFFFFFFu);
+                            std::memcpy(mem + za[k], &w, 4);
+                        } else {
+                            std::memcpy(mem + za[k], &zv[k], 4);
+                        }
+                    }
+                    std::memcpy(mem + fa[k], &colour[k], 4);
+                }
+            }
+            if (Iip) {
+                vr = _mm_add_epi32(vr, sr);
+                vg = _mm_add_epi32(vg, sg);
+                vb = _mm_add_epi32(vb, sb);
+                va = _mm_add_epi32(va, sa);
+            }
+            if (Fge) vf = _mm_add_epi32(vf, sf);
+            z += 4 * gz;
+            if (Tme && fst) {
+                u += 4 * pu.gx;
+                vt += 4 * pv.gx;
+            }
+            fx = _mm_add_ps(fx, four);
+        }
+    }
+    return true;
+}
+
 // ------------------------------------------------------------- primitives
 Rasterizer::Rasterizer(GsMemory& memory) : m_Memory(memory), m_Cache(memory) {}
 
@@ -760,9 +1259,27 @@ void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const 
 #undef KVO_WALK8
 #undef KVO_WALK
     };
-    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0) |
-                    (PlainFrame(s) ? 32 : 0);
-    (this->*kWalks[key])(s, v, x0, y0, x1, y1);
+    const bool plain = PlainFrame(s);
+    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0);
+    if (!m_Reference && plain) {
+        bool bilinear = false;
+        const int level = s.tme ? SpanLevel(s, &bilinear) : 0;
+        const bool zApart = (!s.zRead && !s.zWrite) ||
+                            !RunsMeet(BufferRun(s.fbp, s.fbw, s.fPageHeight, x0, y0, x1, y1),
+                                      BufferRun(s.zbp, s.fbw, s.zPageHeight, x0, y0, x1, y1));
+        using Span = bool (Rasterizer::*)(const DrawState&, const Vertex*, int, int, int, int, int);
+        static constexpr Span kSpans[32] = {
+#define KVO_SPAN(k) &Rasterizer::SpanWalk<((k) & 1) != 0, ((k) & 2) != 0, ((k) & 4) != 0, ((k) & 8) != 0, ((k) & 16) != 0>
+#define KVO_SPAN8(k) KVO_SPAN(k), KVO_SPAN(k + 1), KVO_SPAN(k + 2), KVO_SPAN(k + 3), KVO_SPAN(k + 4), \
+                     KVO_SPAN(k + 5), KVO_SPAN(k + 6), KVO_SPAN(k + 7)
+            KVO_SPAN8(0), KVO_SPAN8(8), KVO_SPAN8(16), KVO_SPAN8(24),
+#undef KVO_SPAN8
+#undef KVO_SPAN
+        };
+
+        if (level >= 0 && zApart && (this->*kSpans[key | (bilinear ? 16 : 0)])(s, v, x0, y0, x1, y1, level)) return;
+    }
+    (this->*kWalks[key | (m_Reference ? 16 : 0) | (plain ? 32 : 0)])(s, v, x0, y0, x1, y1);
 }
 
 template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
@@ -770,51 +1287,14 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
     const PixelState ps(s);
     const bool fst = s.fst, fixedLod = s.fixedLod;
     const int lodL = s.lodL, lodK = s.lodK;
-    const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
-                               static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
-    const std::int64_t sign = area2 > 0 ? 1 : -1;
-    // Edge i runs from vertex i to vertex i+1; E = A px + B py + C, positive
-    // inside. Pixels on an edge belong to it when it is a top or left edge.
-    struct Edge {
-        std::int64_t a, b, c;
-        std::int64_t At(int px, int py) const { return a * px + b * py + c; }
-    } e[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vertex& p = v[i];
-        const Vertex& q = v[(i + 1) % 3];
-        const std::int64_t ex = q.x - p.x, ey = q.y - p.y;
-        // E(X, Y) = (X - px) * ey - (Y - py) * ex, at X = 16 px, Y = 16 py,
-        // negated so that the triangle's inside is positive.
-        e[i].a = -16 * ey * sign;
-        e[i].b = 16 * ex * sign;
-        e[i].c = -(-static_cast<std::int64_t>(p.x) * ey + static_cast<std::int64_t>(p.y) * ex) * sign;
-        const bool topLeft = e[i].a > 0 || (e[i].a == 0 && e[i].b > 0);
-        if (!topLeft) e[i].c -= 1;
-    }
-    const Vertex& last = v[2];
+    TriangleSetup setup;
+    setup.Make<Tme, Iip, Fge>(v, fst);
+    const TriangleSetup::Edge* e = setup.e;
+    const Plane &pr = setup.pr, &pg = setup.pg, &pb = setup.pb, &pa = setup.pa, &pz = setup.pz, &pf = setup.pf,
+                &pu = setup.pu, &pv = setup.pv;
+    const FloatPlane &pS = setup.pS, &pt = setup.pt, &pq = setup.pq;
     constexpr bool gouraud = Iip;
-    const double inverseArea = 1.0 / static_cast<double>(area2);
-    Plane pr, pg, pb, pa, pz, pf, pu, pv;
-    auto chan = [&](int i) { return Ch(last.rgba, i); };
-    if (gouraud) {
-        pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
-        pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
-        pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
-        pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
-    }
-    pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
-    if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
-    FloatPlane pS, pt, pq;
-    if (Tme) {
-        if (fst) {
-            pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
-            pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
-        } else {
-            pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
-            pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
-            pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
-        }
-    }
+    auto chan = [&](int i) { return Ch(v[2].rgba, i); };
     const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
     const __m128 size16 = _mm_set_ps(0.0f, 0.0f, th16, tw16);
     const __m128 stGx = _mm_set_ps(0.0f, 0.0f, pt.gx, pS.gx);
@@ -914,7 +1394,8 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         for (int tx = x0 & ~7; tx <= x1; tx += 8) {
             const int rx0 = std::max(tx, x0), rx1 = std::min(tx + 7, x1);
             bool outside = false, inside = true;
-            for (const Edge& ed : e) {
+            for (int i = 0; i < 3; ++i) {
+                const TriangleSetup::Edge& ed = e[i];
                 const std::int64_t c00 = ed.At(rx0, ry0), c10 = ed.At(rx1, ry0), c01 = ed.At(rx0, ry1), c11 = ed.At(rx1, ry1);
                 const std::int64_t lo = std::min({c00, c10, c01, c11}), hi = std::max({c00, c10, c01, c11});
                 if (hi < 0) outside = true;
@@ -940,3 +1421,4 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
 }
 
 }  // namespace gsraster
+

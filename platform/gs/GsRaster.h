@@ -153,6 +153,8 @@ private:
     void PrepareTexture(DrawState& s);
     template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
     void TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1);
+    template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
+    bool SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1, int level);
 
     GsMemory& m_Memory;
     TextureCache m_Cache;
