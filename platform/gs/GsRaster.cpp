@@ -660,34 +660,12 @@ bool RunsMeet(ByteRun a, ByteRun b) {
     return ((b.start - a.start) & kMemMask) < a.length || ((a.start - b.start) & kMemMask) < b.length;
 }
 
-// A plane's values over a box (taken at its corners) fit 32-bit lanes.
-bool Fits32(const Plane& p, int x0, int y0, int x1, int y1) {
-    const std::int64_t c[4] = {p.At(x0, y0), p.At(x1, y0), p.At(x0, y1), p.At(x1, y1)};
-    for (const std::int64_t v : c)
-        if (v < INT32_MIN || v > INT32_MAX) return false;
-    return true;
-}
-
-// Four 32-bit lanes (each 0..255) as sixteen-bit lanes, each pixel's value
-// in its four channel lanes: pixels 0 and 1, then 2 and 3.
-// Spread16 takes the four values in the low sixteen-bit lanes.
+// Sixteen-bit lanes holding four values (lanes 0-3) spread so that each
+// pixel's value fills its four channel lanes: pixels 0 and 1, then 2 and 3.
 [[gnu::always_inline]] inline void Spread16(__m128i p, __m128i* lo, __m128i* hi) {
     const __m128i q = _mm_unpacklo_epi16(p, p);
     *lo = _mm_unpacklo_epi32(q, q);
     *hi = _mm_unpackhi_epi32(q, q);
-}
-[[gnu::always_inline]] inline void Spread(__m128i v, __m128i* lo, __m128i* hi) { Spread16(_mm_packs_epi32(v, v), lo, hi); }
-
-// Channel planes of four pixels (plane values with kFrac fraction bits) as
-// RGBA in sixteen-bit lanes, each clamped to 0..255.
-[[gnu::always_inline]] inline void Interleave(__m128i r, __m128i g, __m128i b, __m128i a, __m128i* lo, __m128i* hi) {
-    const __m128i rg = _mm_packs_epi32(_mm_srai_epi32(r, kFrac), _mm_srai_epi32(g, kFrac));
-    const __m128i ba = _mm_packs_epi32(_mm_srai_epi32(b, kFrac), _mm_srai_epi32(a, kFrac));
-    const __m128i planar = _mm_packus_epi16(rg, ba);  // r0..r3 g0..g3 b0..b3 a0..a3
-    const __m128i t = _mm_unpacklo_epi8(planar, _mm_srli_si128(planar, 8));
-    const __m128i pixels = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
-    *lo = _mm_unpacklo_epi8(pixels, _mm_setzero_si128());
-    *hi = _mm_unpackhi_epi8(pixels, _mm_setzero_si128());
 }
 
 // floor() of four floats with FloorToInt's clamps.
@@ -717,28 +695,40 @@ bool Fits32(const Plane& p, int x0, int y0, int x1, int y1) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
+[[gnu::always_inline]] inline __m128i Lanes(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+}
+
+// Unsigned minimum of 32-bit lanes (SSE2 has only the signed compare).
+[[gnu::always_inline]] inline __m128i MinU32(__m128i v, __m128i limit) {
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(limit, bias));
+    return Select(over, limit, v);
+}
+
 // The sampled level, its filter and its wrap, fixed for a primitive.
 struct SpanTexture {
     const std::uint32_t* texels;
-    int level, wLog;
+    int level;
     bool repeatU, repeatV;
     __m128i wLess1, hLess1, shift;
 };
 
-// Texels of four pixels at 1/16 texel coordinates of level 0, filtered.
+// Texels of four pixels at 1/16 texel coordinates of level 0, filtered,
+// as RGBA in sixteen-bit lanes (pixels 0 and 1 in lo, 2 and 3 in hi).
 template <bool Bilinear>
 [[gnu::always_inline]] inline void SampleLanes(const SpanTexture& t, __m128i u16, __m128i v16, __m128i* lo, __m128i* hi) {
     const __m128i levelShift = _mm_cvtsi32_si128(t.level);
     u16 = _mm_sra_epi32(u16, levelShift);
     v16 = _mm_sra_epi32(v16, levelShift);
     const __m128i zero = _mm_setzero_si128();
-    alignas(16) std::int32_t i0[4], i1[4], i2[4], i3[4];
+    const std::uint32_t* tx = t.texels;
     if (!Bilinear) {
         const __m128i x = WrapLanes(_mm_srai_epi32(u16, 4), t.repeatU, t.wLess1);
         const __m128i y = WrapLanes(_mm_srai_epi32(v16, 4), t.repeatV, t.hLess1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(_mm_sll_epi32(y, t.shift), x));
-        const __m128i texels = _mm_set_epi32(static_cast<int>(t.texels[i0[3]]), static_cast<int>(t.texels[i0[2]]),
-                                             static_cast<int>(t.texels[i0[1]]), static_cast<int>(t.texels[i0[0]]));
+        alignas(16) std::int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_add_epi32(_mm_sll_epi32(y, t.shift), x));
+        const __m128i texels = Lanes(tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]);
         *lo = _mm_unpacklo_epi8(texels, zero);
         *hi = _mm_unpackhi_epi8(texels, zero);
         return;
@@ -747,34 +737,37 @@ template <bool Bilinear>
     v16 = _mm_sub_epi32(v16, _mm_set1_epi32(8));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i cu = _mm_srai_epi32(u16, 4), cv = _mm_srai_epi32(v16, 4);
-    const __m128i xa = WrapLanes(cu, t.repeatU, t.wLess1), xb = WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1);
-    const __m128i ya = _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift);
-    const __m128i yb = _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift);
-    _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(ya, xa));
-    _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(ya, xb));
-    _mm_store_si128(reinterpret_cast<__m128i*>(i2), _mm_add_epi32(yb, xa));
-    _mm_store_si128(reinterpret_cast<__m128i*>(i3), _mm_add_epi32(yb, xb));
-    const std::uint32_t* tx = t.texels;
-    auto gather = [tx](const std::int32_t* i) __attribute__((always_inline)) {
-        return _mm_set_epi32(static_cast<int>(tx[i[3]]), static_cast<int>(tx[i[2]]), static_cast<int>(tx[i[1]]),
-                             static_cast<int>(tx[i[0]]));
+    alignas(16) std::int32_t xa[4], xb[4], ra[4], rb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xa), WrapLanes(cu, t.repeatU, t.wLess1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xb), WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rb), _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift));
+    // Each pixel's left and right texels of a row, one load where they
+    // are neighbours in the level (all but its last column).
+    auto pair = [&](int k, const std::int32_t* row) __attribute__((always_inline)) {
+        const std::uint32_t* r = tx + row[k];
+        if (xb[k] == xa[k] + 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + xa[k]));
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[xa[k]])), _mm_cvtsi32_si128(static_cast<int>(r[xb[k]])));
     };
-    const __m128i t00 = gather(i0), t10 = gather(i1), t01 = gather(i2), t11 = gather(i3);
     const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi16(16);
+    const __m128i f = _mm_packs_epi32(_mm_and_si128(u16, fifteen), _mm_and_si128(v16, fifteen));  // fx 0-3, fy 4-7
     __m128i fxLo, fxHi, fyLo, fyHi;
-    Spread(_mm_and_si128(u16, fifteen), &fxLo, &fxHi);
-    Spread(_mm_and_si128(v16, fifteen), &fyLo, &fyHi);
+    Spread16(f, &fxLo, &fxHi);
+    Spread16(_mm_srli_si128(f, 8), &fyLo, &fyHi);
     // (top * (16 - fy) + bottom * fy) >> 8, top and bottom weighted by fx.
-    auto filter = [&](__m128i a, __m128i b, __m128i c, __m128i d, __m128i fx, __m128i fy) __attribute__((always_inline)) {
+    auto filter = [&](int k, __m128i fx, __m128i fy) __attribute__((always_inline)) {
+        // Left texels of pixels k and k+1, then their right texels.
+        const __m128i top = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, ra), pair(k + 1, ra)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i bottom = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, rb), pair(k + 1, rb)), _MM_SHUFFLE(3, 1, 2, 0));
         const __m128i wx = _mm_sub_epi16(sixteen, fx), wy = _mm_sub_epi16(sixteen, fy);
-        const __m128i top = _mm_add_epi16(_mm_mullo_epi16(a, wx), _mm_mullo_epi16(b, fx));
-        const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c, wx), _mm_mullo_epi16(d, fx));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy), _mm_mullo_epi16(bottom, fy)), 8);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), fx));
+        const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), fx));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, wy), _mm_mullo_epi16(b, fy)), 8);
     };
-    *lo = filter(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), _mm_unpacklo_epi8(t01, zero),
-                 _mm_unpacklo_epi8(t11, zero), fxLo, fyLo);
-    *hi = filter(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), _mm_unpackhi_epi8(t01, zero),
-                 _mm_unpackhi_epi8(t11, zero), fxHi, fyHi);
+    *lo = filter(0, fxLo, fyLo);
+    *hi = filter(2, fxHi, fyHi);
 }
 
 }  // namespace
@@ -783,31 +776,33 @@ template <bool Bilinear>
 // SSE2 lanes: a 32-bit frame with no mask and no alpha or destination
 // alpha test, a Z buffer that shares no page row with the frame, and (when
 // textured) one decoded level with one filter, repeated or clamped. False
-// (nothing drawn) when the triangle's planes do not fit the lanes.
+// (nothing drawn) when its Z plane leaves the range the lanes hold exactly.
 template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
 bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1, int level) {
     TriangleSetup setup;
     setup.Make<Tme, Iip, Fge>(v, s.fst);
-    if (Iip && !(Fits32(setup.pr, x0, y0, x1, y1) && Fits32(setup.pg, x0, y0, x1, y1) && Fits32(setup.pb, x0, y0, x1, y1) &&
-                 Fits32(setup.pa, x0, y0, x1, y1)))
-        return false;
-    if (Fge && !Fits32(setup.pf, x0, y0, x1, y1)) return false;
     const TriangleSetup::Edge* e = setup.e;
     const Plane &pr = setup.pr, &pg = setup.pg, &pb = setup.pb, &pa = setup.pa, &pz = setup.pz, &pf = setup.pf;
     const Plane &pu = setup.pu, &pv = setup.pv;
     const FloatPlane &pS = setup.pS, &pt = setup.pt, &pq = setup.pq;
+    // Z in 64-bit lanes shifted down to 32 bits: the other walks' clamps
+    // change nothing while the plane stays in [0, 2^48) over the box.
+    constexpr std::int64_t kZLimit = std::int64_t{1} << 48;
+    for (const std::int64_t z : {pz.At(x0, y0), pz.At(x1, y0), pz.At(x0, y1), pz.At(x1, y1)})
+        if (z < 0 || z >= kZLimit) return false;
+    // Colour and fog need no such check: 8-bit values interpolated inside
+    // the triangle stay within a few units of 0..255 << kFrac, so 32-bit
+    // lanes with wrapping adds hold them exactly at every covered pixel.
 
     std::uint8_t* const mem = m_Memory.Data();
     const bool fst = s.fst, zRead = s.zRead, zWrite = s.zWrite, zGreater = s.ztst == 3;
     const int zbits = s.zbits, tfx = s.tfx;
     const bool tcc = s.tcc, colclamp = s.colclamp;
-    const std::uint32_t zmax = s.zmax;
     SpanTexture tex{};
     if (Tme) {
         const TexLevel& l = s.levels[level];
         tex.texels = l.decoded;
         tex.level = level;
-        tex.wLog = l.wLog;
         tex.repeatU = s.wms == 0;
         tex.repeatV = s.wmt == 0;
         tex.wLess1 = _mm_set1_epi32(l.w - 1);
@@ -819,15 +814,24 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), _mm_setzero_si128());
+    const __m128i fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), zero);
     const __m128i fix = _mm_set1_epi16(static_cast<short>(s.fix));
     const __m128i fba = _mm_set1_epi32(s.fba ? INT32_MIN : 0);
+    const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
     const __m128i zBias = _mm_set1_epi32(INT32_MIN);
-    __m128i flatLo = _mm_setzero_si128(), flatHi = _mm_setzero_si128();
-    if (!Iip) {
-        flatLo = flatHi = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v[2].rgba)), _mm_setzero_si128());
-    }
+    auto low32 = [](std::int64_t x) { return static_cast<std::uint32_t>(x); };
+    // Colour: the four channels of a pixel side by side in 32-bit lanes,
+    // stepped from pixel to pixel; flat colour as sixteen-bit lanes.
+    const __m128i colourGx = Lanes(low32(pr.gx), low32(pg.gx), low32(pb.gx), low32(pa.gx));
+    const __m128i colourGx4 = _mm_slli_epi32(colourGx, 2);
+    const __m128i flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v[2].rgba)), zero);
+    const std::uint32_t fogGx = low32(pf.gx);
+    const __m128i fogSteps = Lanes(0, fogGx, 2 * fogGx, 3 * fogGx);
+    const __m128i fogGx4 = _mm_set1_epi32(static_cast<int>(4 * fogGx));
+    const std::int64_t gz = pz.gx;
+    const __m128i zGx4 = _mm_set1_epi64x(4 * gz);
     // Blend inputs: each of A, B and D is the source, the destination or 0.
     auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
         return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
@@ -836,11 +840,55 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     RowAddress fRow, zRow;
     fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
     zRow.Set(s.zTable, s.zPageHeight, s.zbp, s.fbw);
-    const bool wide = x1 - x0 >= 24;
+
+    // Coverage of narrow boxes: the edge functions of eight pixels at a
+    // time in 32-bit lanes, when their values over the box fit.
+    const int width = x1 - x0 + 1, chunks = (width + 7) >> 3;
+    bool narrow = chunks <= 4;
+    __m128i edgeLo[3], edgeHi[3], edgeGy[3], edgeGx8[3];
+    for (int i = 0; i < 3 && narrow; ++i) {
+        const std::int64_t at = e[i].At(x0, y0);
+        const std::int64_t bound = std::llabs(at) + std::llabs(e[i].a) * (8 * chunks) + std::llabs(e[i].b) * (y1 - y0);
+        if (bound > INT32_MAX) {
+            narrow = false;
+            break;
+        }
+        const std::uint32_t a32 = low32(e[i].a), at32 = low32(at);
+        edgeLo[i] = Lanes(at32, at32 + a32, at32 + 2 * a32, at32 + 3 * a32);
+        edgeHi[i] = _mm_add_epi32(edgeLo[i], _mm_set1_epi32(static_cast<int>(4 * a32)));
+        edgeGy[i] = _mm_set1_epi32(static_cast<int>(low32(e[i].b)));
+        edgeGx8[i] = _mm_set1_epi32(static_cast<int>(8 * a32));
+    }
+    const unsigned widthMask = width >= 32 ? ~0u : (1u << width) - 1;
+
     for (int py = y0; py <= y1; ++py) {
         // The row's covered span: an interval, the three edges being straight.
         int xa = x0, xb = x1;
-        if (wide) {
+        if (narrow) {
+            unsigned covered = 0;
+            __m128i w0 = edgeLo[0], w1 = edgeLo[1], w2 = edgeLo[2];
+            __m128i h0 = edgeHi[0], h1 = edgeHi[1], h2 = edgeHi[2];
+            for (int c = 0; c < chunks; ++c) {
+                const unsigned outside =
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(w0, w1), w2)))) |
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(h0, h1), h2)))) << 4;
+                covered |= (~outside & 0xFFu) << (8 * c);
+                w0 = _mm_add_epi32(w0, edgeGx8[0]);
+                w1 = _mm_add_epi32(w1, edgeGx8[1]);
+                w2 = _mm_add_epi32(w2, edgeGx8[2]);
+                h0 = _mm_add_epi32(h0, edgeGx8[0]);
+                h1 = _mm_add_epi32(h1, edgeGx8[1]);
+                h2 = _mm_add_epi32(h2, edgeGx8[2]);
+            }
+            for (int i = 0; i < 3; ++i) {
+                edgeLo[i] = _mm_add_epi32(edgeLo[i], edgeGy[i]);
+                edgeHi[i] = _mm_add_epi32(edgeHi[i], edgeGy[i]);
+            }
+            covered &= widthMask;
+            if (!covered) continue;
+            xa = x0 + __builtin_ctz(covered);
+            xb = x0 + 31 - __builtin_clz(covered);
+        } else {
             for (int i = 0; i < 3 && xa <= xb; ++i) {
                 const std::int64_t a = e[i].a, e0 = e[i].b * py + e[i].c;  // E at px = 0
                 if (a > 0) {
@@ -857,43 +905,16 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                     xb = xa - 1;
                 }
             }
-        } else {
-            std::int64_t w0 = e[0].At(x0, py), w1 = e[1].At(x0, py), w2 = e[2].At(x0, py);
-            while (xa <= x1 && (w0 | w1 | w2) < 0) {
-                w0 += e[0].a;
-                w1 += e[1].a;
-                w2 += e[2].a;
-                ++xa;
-            }
-            xb = xa - 1;
-            while (xb < x1 && (w0 | w1 | w2) >= 0) {
-                w0 += e[0].a;
-                w1 += e[1].a;
-                w2 += e[2].a;
-                ++xb;
-            }
+            if (xa > xb) continue;
         }
-        if (xa > xb) continue;
 
-        // Values at the span's first pixel; colour and fog in 32-bit lanes
-        // (their values fit, so wrapping adds are exact), Z in 64 bits.
-        auto start = [&](const Plane& p, __m128i* value, __m128i* step) __attribute__((always_inline)) {
-            const std::uint32_t g = static_cast<std::uint32_t>(p.gx);
-            const std::uint32_t at = static_cast<std::uint32_t>(p.At(xa, py));
-            *value = _mm_set_epi32(static_cast<int>(at + 3 * g), static_cast<int>(at + 2 * g), static_cast<int>(at + g),
-                                   static_cast<int>(at));
-            *step = _mm_set1_epi32(static_cast<int>(4 * g));
-        };
-        __m128i vr{}, vg{}, vb{}, va{}, vf{}, sr{}, sg{}, sb{}, sa{}, sf{};
-        if (Iip) {
-            start(pr, &vr, &sr);
-            start(pg, &vg, &sg);
-            start(pb, &vb, &sb);
-            start(pa, &va, &sa);
-        }
-        if (Fge) start(pf, &vf, &sf);
-        std::int64_t z = pz.At(xa, py), u = 0, vt = 0;
-        const std::int64_t gz = pz.gx;
+        // Values at the span's first pixel.
+        __m128i colour = zero, fog = zero;
+        if (Iip) colour = Lanes(low32(pr.At(xa, py)), low32(pg.At(xa, py)), low32(pb.At(xa, py)), low32(pa.At(xa, py)));
+        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(low32(pf.At(xa, py)))), fogSteps);
+        const std::int64_t z = pz.At(xa, py);
+        __m128i z01 = _mm_set_epi64x(z + gz, z), z23 = _mm_set_epi64x(z + 3 * gz, z + 2 * gz);
+        std::int64_t u = 0, vt = 0;
         if (Tme && fst) {
             u = pu.At(xa, py);
             vt = pv.At(xa, py);
@@ -906,39 +927,65 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
 
         for (int px = xa; px <= xb; px += 4) {
             unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
-            alignas(16) std::uint32_t zv[4];
+            // Addresses: within a page the row's offsets from one base.
             std::uint32_t za[4], fa[4];
-            for (int k = 0; k < 4; ++k) {
-                const std::int64_t i = (z + k * gz) >> kFrac;
-                const std::uint32_t zk = i < 0 ? 0 : i > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(i);
-                zv[k] = std::min(zk, zmax);
-                za[k] = zRow.At(zr32, px + k);
-                fa[k] = fRow.At(fr32, px + k);
+            const int column = px & 63;
+            if (column <= 60) {
+                const std::uint32_t fp = fRow.At(fr32, px & ~63), zp = zRow.At(zr32, px & ~63);
+                const std::uint32_t f0 = fr32[0], z0 = zr32[0];
+                for (int k = 0; k < 4; ++k) {
+                    fa[k] = fp - f0 + fr32[column + k];
+                    za[k] = zp - z0 + zr32[column + k];
+                }
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    fa[k] = fRow.At(fr32, px + k);
+                    za[k] = zRow.At(zr32, px + k);
+                }
             }
+            __m128i zs = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(z01, kFrac)),
+                                                         _mm_castsi128_ps(_mm_srli_epi64(z23, kFrac)), _MM_SHUFFLE(2, 0, 2, 0)));
+            if (zbits != 32) zs = MinU32(zs, zmax);
             if (zRead) {
-                alignas(16) std::uint32_t zd[4];
-                for (int k = 0; k < 4; ++k) zd[k] = ReadWord(mem, za[k], zbits) & zmax;
-                const __m128i zs = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(zv)), zBias);
-                const __m128i zb = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(zd)), zBias);
+                __m128i zd;
+                if (zbits == 16) {
+                    std::uint16_t h[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&h[k], mem + za[k], 2);
+                    zd = Lanes(h[0], h[1], h[2], h[3]);
+                } else {
+                    std::uint32_t w[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&w[k], mem + za[k], 4);
+                    zd = _mm_and_si128(Lanes(w[0], w[1], w[2], w[3]), zmax);
+                }
+                const __m128i zsb = _mm_xor_si128(zs, zBias), zdb = _mm_xor_si128(zd, zBias);
                 // GEQUAL fails where the buffer's Z is greater, GREATER also where equal.
-                __m128i fail = _mm_cmpgt_epi32(zb, zs);
-                if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zb, zs));
+                __m128i fail = _mm_cmpgt_epi32(zdb, zsb);
+                if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zdb, zsb));
                 pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fail)));
             }
             if (pass) {
                 // The fragment colour: Gouraud or flat, RGBA in sixteen-bit lanes.
-                __m128i lo = flatLo, hi = flatHi;
-                if (Iip) Interleave(vr, vg, vb, va, &lo, &hi);
+                __m128i lo = flat, hi = flat;
+                if (Iip) {
+                    const __m128i c1 = _mm_add_epi32(colour, colourGx), c2 = _mm_add_epi32(c1, colourGx);
+                    const __m128i c3 = _mm_add_epi32(c2, colourGx);
+                    lo = _mm_packs_epi32(_mm_srai_epi32(colour, kFrac), _mm_srai_epi32(c1, kFrac));
+                    hi = _mm_packs_epi32(_mm_srai_epi32(c2, kFrac), _mm_srai_epi32(c3, kFrac));
+                    lo = _mm_min_epi16(_mm_max_epi16(lo, zero), c255);
+                    hi = _mm_min_epi16(_mm_max_epi16(hi, zero), c255);
+                }
                 if (Tme) {
                     __m128i u16, v16;
                     if (fst) {
-                        alignas(16) std::int32_t uu[4], vvv[4];
+                        std::int32_t uu[4], vv[4];
                         for (int k = 0; k < 4; ++k) {
                             uu[k] = static_cast<std::int32_t>((u + k * pu.gx) >> kFrac);
-                            vvv[k] = static_cast<std::int32_t>((vt + k * pv.gx) >> kFrac);
+                            vv[k] = static_cast<std::int32_t>((vt + k * pv.gx) >> kFrac);
                         }
-                        u16 = _mm_load_si128(reinterpret_cast<const __m128i*>(uu));
-                        v16 = _mm_load_si128(reinterpret_cast<const __m128i*>(vvv));
+                        u16 = Lanes(static_cast<std::uint32_t>(uu[0]), static_cast<std::uint32_t>(uu[1]),
+                                    static_cast<std::uint32_t>(uu[2]), static_cast<std::uint32_t>(uu[3]));
+                        v16 = Lanes(static_cast<std::uint32_t>(vv[0]), static_cast<std::uint32_t>(vv[1]),
+                                    static_cast<std::uint32_t>(vv[2]), static_cast<std::uint32_t>(vv[3]));
                     } else {
                         // (row + gx * x) / q * size, each step rounded as in the other walks.
                         const __m128 iq = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(qGx, fx)));
@@ -950,52 +997,46 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                     auto combine = [&](__m128i t, __m128i c) __attribute__((always_inline)) {
                         const __m128i ca = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
                         const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
-                        __m128i colour, alpha;
+                        __m128i rgb, alpha;
                         switch (tfx) {
                         case 0:  // modulate
-                            colour = _mm_min_epi16(m, c255);
-                            alpha = tcc ? colour : c;
+                            rgb = _mm_min_epi16(m, c255);
+                            alpha = tcc ? rgb : c;
                             break;
                         case 1:  // decal
-                            colour = t;
+                            rgb = t;
                             alpha = tcc ? t : c;
                             break;
                         case 2:  // highlight
-                            colour = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
                             alpha = tcc ? _mm_min_epi16(_mm_add_epi16(t, c), c255) : c;
                             break;
                         default:  // highlight 2
-                            colour = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
                             alpha = tcc ? t : c;
                             break;
                         }
-                        return Select(alphaLanes, alpha, colour);
+                        return Select(alphaLanes, alpha, rgb);
                     };
                     lo = combine(tLo, lo);
                     hi = combine(tHi, hi);
                 }
                 if (Fge) {
                     // (f * c + (255 - f) * fog colour) >> 8; alpha kept.
-                    const __m128i f = _mm_packs_epi32(_mm_srai_epi32(vf, kFrac), _mm_srai_epi32(vf, kFrac));
+                    const __m128i f = _mm_srai_epi32(fog, kFrac);
                     __m128i fLo, fHi;
-                    Spread16(_mm_min_epi16(_mm_max_epi16(f, _mm_setzero_si128()), c255), &fLo, &fHi);
-                    auto fog = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
-                        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
-                        return Select(alphaLanes, c, _mm_srli_epi16(mixed, 8));
+                    Spread16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(f, f), zero), c255), &fLo, &fHi);
+                    auto mix = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
+                        const __m128i m = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
+                        return Select(alphaLanes, c, _mm_srli_epi16(m, 8));
                     };
-                    lo = fog(lo, fLo);
-                    hi = fog(hi, fHi);
+                    lo = mix(lo, fLo);
+                    hi = mix(hi, fHi);
                 }
                 if (Abe) {
-                    __m128i dLo, dHi;
-                    {
-                        std::uint32_t d[4];
-                        for (int k = 0; k < 4; ++k) std::memcpy(&d[k], mem + fa[k], 4);
-                        const __m128i dst = _mm_set_epi32(static_cast<int>(d[3]), static_cast<int>(d[2]),
-                                                          static_cast<int>(d[1]), static_cast<int>(d[0]));
-                        dLo = _mm_unpacklo_epi8(dst, _mm_setzero_si128());
-                        dHi = _mm_unpackhi_epi8(dst, _mm_setzero_si128());
-                    }
+                    std::uint32_t d[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&d[k], mem + fa[k], 4);
+                    const __m128i dst = Lanes(d[0], d[1], d[2], d[3]);
                     // ((A - B) * C >> 7) + D on colour; the source alpha kept.
                     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
                         const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
@@ -1003,15 +1044,15 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                         const __m128i c = s.blendC == 0 ? as : s.blendC == 1 ? ad : fix;
                         const __m128i diff = _mm_sub_epi16(pick(s.blendA, cs, cd), pick(s.blendB, cs, cd));
                         __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(s.blendD, cs, cd));
-                        out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, _mm_setzero_si128()), c255)
-                                       : _mm_and_si128(out, c255);
+                        out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
                         return Select(alphaLanes, cs, out);
                     };
-                    lo = blend(lo, dLo);
-                    hi = blend(hi, dHi);
+                    lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
+                    hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
                 }
-                alignas(16) std::uint32_t colour[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(colour), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                alignas(16) std::uint32_t out[4], zv[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
                 for (unsigned m = pass; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
                     if (zWrite) {
@@ -1027,17 +1068,13 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                             std::memcpy(mem + za[k], &zv[k], 4);
                         }
                     }
-                    std::memcpy(mem + fa[k], &colour[k], 4);
+                    std::memcpy(mem + fa[k], &out[k], 4);
                 }
             }
-            if (Iip) {
-                vr = _mm_add_epi32(vr, sr);
-                vg = _mm_add_epi32(vg, sg);
-                vb = _mm_add_epi32(vb, sb);
-                va = _mm_add_epi32(va, sa);
-            }
-            if (Fge) vf = _mm_add_epi32(vf, sf);
-            z += 4 * gz;
+            if (Iip) colour = _mm_add_epi32(colour, colourGx4);
+            if (Fge) fog = _mm_add_epi32(fog, fogGx4);
+            z01 = _mm_add_epi64(z01, zGx4);
+            z23 = _mm_add_epi64(z23, zGx4);
             if (Tme && fst) {
                 u += 4 * pu.gx;
                 vt += 4 * pv.gx;
