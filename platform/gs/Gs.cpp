@@ -551,6 +551,11 @@ void Gs::LoadClut(std::uint64_t tex0) {
     // CSM1: an 8-bit CLUT is a 16 x 16 rectangle whose entries 8-15 and
     // 16-23 of every 32 trade places; a 4-bit one is 8 x 2.
     const int count = bits == 8 ? 256 : 16;
+    // The entries lie in the first page of the CLUT buffer: its in-page
+    // offsets from the format's table.
+    const std::uint32_t* table = GsMemory::PageTable(cpsm);
+    const std::uint32_t pageWidth = static_cast<std::uint32_t>(GsGetPsmInfo(cpsm)->pageWidth);
+    const std::uint8_t* mem = m_Memory.Data();
     for (int e = 0; e < count; ++e) {
         int x, y;
         if (count == 256) {
@@ -561,7 +566,15 @@ void Gs::LoadClut(std::uint64_t tex0) {
             x = e & 7;
             y = e >> 3;
         }
-        m_Clut[e] = m_Memory.ReadPixel(cpsm, cbp, 1, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        const std::uint32_t a = (cbp * KVO_GS_BLOCK_BYTES + table[static_cast<std::uint32_t>(y) * pageWidth + static_cast<std::uint32_t>(x)]) &
+                                (KVO_GS_MEMORY_BYTES - 1);
+        if (m_Clut16) {
+            std::uint16_t h;
+            std::memcpy(&h, mem + a, 2);
+            m_Clut[e] = h;
+        } else {
+            std::memcpy(&m_Clut[e], mem + a, 4);
+        }
     }
     m_StateDirty = true;
 }

@@ -91,7 +91,7 @@ struct Plane {
 // The gradient num * 16 * 2^kFrac / area2 (area2 as its reciprocal),
 // truncated toward zero and clamped to the limit. Double precision keeps
 // the error far below the fraction's last bit.
-std::int64_t Gradient(std::int64_t num, double inverseArea) {
+[[gnu::always_inline]] inline std::int64_t Gradient(std::int64_t num, double inverseArea) {
     const double g = static_cast<double>(num) * static_cast<double>(16 << kFrac) * inverseArea;
     if (!(g < static_cast<double>(kGradLimit))) return g != g ? 0 : kGradLimit;
     if (!(g > -static_cast<double>(kGradLimit))) return -kGradLimit;
@@ -100,7 +100,8 @@ std::int64_t Gradient(std::int64_t num, double inverseArea) {
 
 // Attribute a at pixel (px, py) from its values at the three vertices;
 // a0..a2 are at most 32 bits, so the cross products fit 64 bits.
-Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
+[[gnu::always_inline]] inline Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1,
+                                              std::int64_t a2) {
     const std::int64_t dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const std::int64_t da1 = a1 - a0, da2 = a2 - a0;
@@ -111,10 +112,15 @@ Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64
     }
     p.gx = Gradient(da1 * dy2 - da2 * dy1, inverseArea);
     p.gy = Gradient(da2 * dx1 - da1 * dx2, inverseArea);
-    // Half a unit of bias keeps the vertices' own values whole.
-    const __int128 at0 = (static_cast<__int128>(a0) << kFrac) + (1 << (kFrac - 1)) -
-                         ((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
-    p.c = static_cast<std::int64_t>(at0);
+    // Half a unit of bias keeps the vertices' own values whole. Positions
+    // are under 2^16 in magnitude, so below 2^46 the products fit 64 bits.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 46;
+    std::int64_t atVertex;
+    if (p.gx > -kNarrow && p.gx < kNarrow && p.gy > -kNarrow && p.gy < kNarrow)
+        atVertex = (p.gx * v[0].x + p.gy * v[0].y) >> 4;
+    else
+        atVertex = static_cast<std::int64_t>((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
+    p.c = (a0 << kFrac) + (1 << (kFrac - 1)) - atVertex;
     return p;
 }
 
@@ -125,7 +131,7 @@ struct FloatPlane {
     float At(int px, int py) const { return Row(py) + gx * static_cast<float>(px); }
 };
 
-FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
+[[gnu::always_inline]] inline FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
     const double dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const double dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const double da1 = static_cast<double>(a1) - a0, da2 = static_cast<double>(a2) - a0;
@@ -442,7 +448,7 @@ void ShadeAny(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, con
 struct RowAddress {
     const std::uint32_t* table = nullptr;
     std::uint32_t rowBase = 0;
-    int pageHeight = 32;
+    int pageShift = 5;  // page heights are powers of two
     std::uint32_t bp = 0, ppr = 1;
     void Init(int psm, std::uint32_t bpIn, std::uint32_t bw) {
         const GsPsmInfo* p = GsGetPsmInfo(psm);
@@ -451,13 +457,14 @@ struct RowAddress {
     }
     void Set(const std::uint32_t* t, int ph, std::uint32_t bpIn, std::uint32_t bw) {
         table = t;
-        pageHeight = ph;
+        pageShift = __builtin_ctz(static_cast<unsigned>(ph));
         bp = bpIn;
         ppr = bw ? bw : 1;
     }
     [[gnu::always_inline]] const std::uint32_t* Row(int y) {
-        rowBase = bp * KVO_GS_BLOCK_BYTES + static_cast<std::uint32_t>(y / pageHeight) * ppr * KVO_GS_PAGE_BYTES;
-        return table + (y % pageHeight) * 64;
+        const std::uint32_t uy = static_cast<std::uint32_t>(y);  // rows of a walk are never negative
+        rowBase = bp * KVO_GS_BLOCK_BYTES + (uy >> pageShift) * ppr * KVO_GS_PAGE_BYTES;
+        return table + (uy & ((1u << pageShift) - 1)) * 64;
     }
     [[gnu::always_inline]] std::uint32_t At(const std::uint32_t* row, int x) const {
         return (rowBase + static_cast<std::uint32_t>(x >> 6) * KVO_GS_PAGE_BYTES + row[x & 63]) & kMemMask;
@@ -535,8 +542,10 @@ void TextureCache::MarkPageRect(std::uint32_t bp, std::uint32_t ppr, int pageWid
         MarkPages(0, KVO_GS_MEMORY_BYTES);
         return;
     }
-    const std::uint32_t r0 = static_cast<std::uint32_t>(y0 / pageHeight), r1 = static_cast<std::uint32_t>(y1 / pageHeight);
-    const std::uint32_t c0 = static_cast<std::uint32_t>(x0 / pageWidth), c1 = static_cast<std::uint32_t>(x1 / pageWidth);
+    // Page sizes are powers of two.
+    const int hs = __builtin_ctz(static_cast<unsigned>(pageHeight)), ws = __builtin_ctz(static_cast<unsigned>(pageWidth));
+    const std::uint32_t r0 = static_cast<std::uint32_t>(y0) >> hs, r1 = static_cast<std::uint32_t>(y1) >> hs;
+    const std::uint32_t c0 = static_cast<std::uint32_t>(x0) >> ws, c1 = static_cast<std::uint32_t>(x1) >> ws;
     for (std::uint32_t r = r0; r <= r1; ++r)
         MarkPages(bp * KVO_GS_BLOCK_BYTES + (r * ppr + c0) * KVO_GS_PAGE_BYTES, (c1 - c0 + 1) * KVO_GS_PAGE_BYTES);
 }
@@ -649,10 +658,11 @@ struct ByteRun {
 };
 ByteRun BufferRun(std::uint32_t bp, std::uint32_t bw, int pageHeight, int x0, int y0, int x1, int y1) {
     const std::uint32_t ppr = bw ? bw : 1;
+    const int hs = __builtin_ctz(static_cast<unsigned>(pageHeight));  // a power of two
     const std::uint32_t first = bp * KVO_GS_BLOCK_BYTES +
-                                (static_cast<std::uint32_t>(y0 / pageHeight) * ppr + static_cast<std::uint32_t>(x0 >> 6)) * KVO_GS_PAGE_BYTES;
+                                ((static_cast<std::uint32_t>(y0) >> hs) * ppr + static_cast<std::uint32_t>(x0 >> 6)) * KVO_GS_PAGE_BYTES;
     const std::uint32_t last = bp * KVO_GS_BLOCK_BYTES +
-                               (static_cast<std::uint32_t>(y1 / pageHeight) * ppr + static_cast<std::uint32_t>(x1 >> 6) + 1) * KVO_GS_PAGE_BYTES;
+                               ((static_cast<std::uint32_t>(y1) >> hs) * ppr + static_cast<std::uint32_t>(x1 >> 6) + 1) * KVO_GS_PAGE_BYTES;
     return {first & kMemMask, last - first};
 }
 bool RunsMeet(ByteRun a, ByteRun b) {
