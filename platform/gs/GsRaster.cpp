@@ -747,17 +747,21 @@ template <bool Bilinear>
     v16 = _mm_sub_epi32(v16, _mm_set1_epi32(8));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i cu = _mm_srai_epi32(u16, 4), cv = _mm_srai_epi32(v16, 4);
-    alignas(16) std::int32_t xa[4], xb[4], ra[4], rb[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xa), WrapLanes(cu, t.repeatU, t.wLess1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xb), WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ra), _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift));
-    _mm_store_si128(reinterpret_cast<__m128i*>(rb), _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift));
-    // Each pixel's left and right texels of a row, one load where they
+    const __m128i xa = WrapLanes(cu, t.repeatU, t.wLess1), xb = WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1);
+    const __m128i ra = _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift);
+    const __m128i rb = _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift);
+    // Each pixel's left and right texels of a row in one load, where they
     // are neighbours in the level (all but its last column).
-    auto pair = [&](int k, const std::int32_t* row) __attribute__((always_inline)) {
-        const std::uint32_t* r = tx + row[k];
-        if (xb[k] == xa[k] + 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + xa[k]));
-        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[xa[k]])), _mm_cvtsi32_si128(static_cast<int>(r[xb[k]])));
+    alignas(16) std::int32_t top[4], bottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(ra, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(rb, xa));
+    const bool neighbours = _mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF;
+    alignas(16) std::int32_t right[4];
+    if (!neighbours) _mm_store_si128(reinterpret_cast<__m128i*>(right), _mm_sub_epi32(xb, xa));
+    auto pair = [&](int k, const std::int32_t* at) __attribute__((always_inline)) {
+        const std::uint32_t* r = tx + at[k];
+        if (neighbours) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r));
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[0])), _mm_cvtsi32_si128(static_cast<int>(r[right[k]])));
     };
     const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi16(16);
     const __m128i f = _mm_packs_epi32(_mm_and_si128(u16, fifteen), _mm_and_si128(v16, fifteen));  // fx 0-3, fy 4-7
@@ -767,13 +771,13 @@ template <bool Bilinear>
     // (top * (16 - fy) + bottom * fy) >> 8, top and bottom weighted by fx.
     auto filter = [&](int k, __m128i fx, __m128i fy) __attribute__((always_inline)) {
         // Left texels of pixels k and k+1, then their right texels.
-        const __m128i top = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, ra), pair(k + 1, ra)), _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128i bottom = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, rb), pair(k + 1, rb)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i up = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, top), pair(k + 1, top)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i down = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, bottom), pair(k + 1, bottom)), _MM_SHUFFLE(3, 1, 2, 0));
         const __m128i wx = _mm_sub_epi16(sixteen, fx), wy = _mm_sub_epi16(sixteen, fy);
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wx),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), fx));
-        const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wx),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), fx));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), fx));
+        const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(down, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(down, zero), fx));
         return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, wy), _mm_mullo_epi16(b, fy)), 8);
     };
     *lo = filter(0, fxLo, fyLo);
