@@ -92,7 +92,9 @@ struct Plane {
 // truncated toward zero and clamped to the limit. Double precision keeps
 // the error far below the fraction's last bit.
 [[gnu::always_inline]] inline std::int64_t Gradient(std::int64_t num, double inverseArea) {
-    const double g = static_cast<double>(num) * static_cast<double>(16 << kFrac) * inverseArea;
+    // Scaling by a power of two is exact, so the scale may go with the
+    // reciprocal (one product a triangle) without changing the result.
+    const double g = static_cast<double>(num) * (inverseArea * static_cast<double>(16 << kFrac));
     if (!(g < static_cast<double>(kGradLimit))) return g != g ? 0 : kGradLimit;
     if (!(g > -static_cast<double>(kGradLimit))) return -kGradLimit;
     return static_cast<std::int64_t>(g);
@@ -135,8 +137,8 @@ struct FloatPlane {
     const double dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const double dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const double da1 = static_cast<double>(a1) - a0, da2 = static_cast<double>(a2) - a0;
-    const double gx = (da1 * dy2 - da2 * dy1) * 16.0 * inverseArea;
-    const double gy = (da2 * dx1 - da1 * dx2) * 16.0 * inverseArea;
+    const double gx = (da1 * dy2 - da2 * dy1) * (16.0 * inverseArea);  // as in Gradient
+    const double gy = (da2 * dx1 - da1 * dx2) * (16.0 * inverseArea);
     FloatPlane p;
     p.gx = static_cast<float>(gx);
     p.gy = static_cast<float>(gy);
@@ -709,6 +711,13 @@ bool RunsMeet(ByteRun a, ByteRun b) {
     return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
 }
 
+// 32-bit lanes times a small count, modulo 2^32.
+[[gnu::always_inline]] inline __m128i MulLanes(__m128i v, std::uint32_t n) {
+    const __m128i m = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i even = _mm_mul_epu32(v, m), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), m);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
 // Unsigned minimum of 32-bit lanes (SSE2 has only the signed compare).
 [[gnu::always_inline]] inline __m128i MinU32(__m128i v, __m128i limit) {
     const __m128i bias = _mm_set1_epi32(INT32_MIN);
@@ -875,7 +884,19 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     }
     const unsigned widthMask = width >= 32 ? ~0u : (1u << width) - 1;
 
+    // Plane values at x0 of the row, stepped row by row (32-bit lanes wrap
+    // exactly as the 64-bit values do).
+    __m128i colourRow = Lanes(low32(pr.At(x0, y0)), low32(pg.At(x0, y0)), low32(pb.At(x0, y0)), low32(pa.At(x0, y0)));
+    const __m128i colourGy = Lanes(low32(pr.gy), low32(pg.gy), low32(pb.gy), low32(pa.gy));
+    std::uint32_t fogRow = low32(pf.At(x0, y0));
+    const std::uint32_t fogGy = low32(pf.gy);
+    std::int64_t zRowValue = pz.At(x0, y0) - pz.gy;
+    colourRow = _mm_sub_epi32(colourRow, colourGy);
+    fogRow -= fogGy;
     for (int py = y0; py <= y1; ++py) {
+        colourRow = _mm_add_epi32(colourRow, colourGy);
+        fogRow += fogGy;
+        zRowValue += pz.gy;
         // The row's covered span: an interval, the three edges being straight.
         int xa = x0, xb = x1;
         if (narrow) {
@@ -922,11 +943,12 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
             if (xa > xb) continue;
         }
 
-        // Values at the span's first pixel.
+        // Values at the span's first pixel, from the row's values at x0.
+        const std::uint32_t skip = static_cast<std::uint32_t>(xa - x0);
         __m128i colour = zero, fog = zero;
-        if (Iip) colour = Lanes(low32(pr.At(xa, py)), low32(pg.At(xa, py)), low32(pb.At(xa, py)), low32(pa.At(xa, py)));
-        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(low32(pf.At(xa, py)))), fogSteps);
-        const std::int64_t z = pz.At(xa, py);
+        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip));
+        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip * fogGx)), fogSteps);
+        const std::int64_t z = zRowValue + static_cast<std::int64_t>(skip) * gz;
         __m128i z01 = _mm_set_epi64x(z + gz, z), z23 = _mm_set_epi64x(z + 3 * gz, z + 2 * gz);
         std::int64_t u = 0, vt = 0;
         if (Tme && fst) {
