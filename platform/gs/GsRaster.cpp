@@ -964,15 +964,16 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
         for (int px = xa; px <= xb; px += 4) {
             unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
             // Addresses: within a page the row's offsets from one base.
-            std::uint32_t za[4], fa[4];
+            alignas(16) std::uint32_t za[4], fa[4];
             const int column = px & 63;
             if (column <= 60) {
-                const std::uint32_t fp = fRow.At(fr32, px & ~63), zp = zRow.At(zr32, px & ~63);
-                const std::uint32_t f0 = fr32[0], z0 = zr32[0];
-                for (int k = 0; k < 4; ++k) {
-                    fa[k] = fp - f0 + fr32[column + k];
-                    za[k] = zp - z0 + zr32[column + k];
-                }
+                const std::uint32_t fp = fRow.At(fr32, px & ~63) - fr32[0], zp = zRow.At(zr32, px & ~63) - zr32[0];
+                _mm_store_si128(reinterpret_cast<__m128i*>(fa),
+                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fr32 + column)),
+                                              _mm_set1_epi32(static_cast<int>(fp))));
+                _mm_store_si128(reinterpret_cast<__m128i*>(za),
+                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zr32 + column)),
+                                              _mm_set1_epi32(static_cast<int>(zp))));
             } else {
                 for (int k = 0; k < 4; ++k) {
                     fa[k] = fRow.At(fr32, px + k);
