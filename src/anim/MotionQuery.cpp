@@ -388,6 +388,13 @@ CParamIdList::~CParamIdList()
     delete createdMotion;
 }
 
+void CParamIdList::Release()
+{
+    if (--refCount <= 0) {
+        delete this;
+    }
+}
+
 bool CParamIdList::CreateMotion(const MotionBase& owner, const CSelectAnim* playing)
 {
     if (choice == nullptr || choice->clip == nullptr) {

@@ -21,6 +21,7 @@ struct MotionParamVector;
 namespace MotionUnit {
 
 class CSelectAnim;
+struct ReselectState;
 
 struct SParamId {
     static constexpr int kNone = 69;
@@ -117,6 +118,25 @@ public:
     std::int32_t motionState = 0;
     std::int32_t blendMode = 1;  // 0 no blend-in, 1 blend in
     CSelectAnim* createdMotion = nullptr;
+
+    // ---- choosing again while the motion runs
+    // Counted by the steps that hold the query; deleted at none.
+    void AddRef() { ++refCount; }
+    void Release();
+    int refCount = 0;
+    // The motion's choice again: sets the result code (3 done, 7 done with
+    // the value, 2 go on) and selects; null selects plainly.
+    bool (*reselect)(CParamIdList& q, ReselectState& s) = nullptr;
+    // The candidate test of locomotion queries; null accepts every entry.
+    bool (*candidateTest)(CParamIdList& q, float value, float angle, int clipTest, float facing) = nullptr;
+    std::int32_t resultCode = 0;
+    float resultValue = 0.0f;
+    std::int32_t stepBudget = 1000000;
+    float lowerBound = -1e20f;
+    float upperBound = 1e20f;
+    std::int32_t moveTestForm = 1;
+    float firstTargetAngle = 0.0f;
+    float lastTargetAngle = 0.0f;
 };
 
 constexpr float kBlendInTime = 7.0f / 60.0f;
