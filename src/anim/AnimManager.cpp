@@ -1,5 +1,7 @@
 #include "anim/AnimManager.h"
 
+#include "anim/MotionInstance.h"
+
 #include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
 #include "anim/ClipPlayer.h"
@@ -67,6 +69,7 @@ AnimManager::AnimManager()
     }
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
+    MotionInstanceCreatePools();
     ms_pInstance = this;
 }
 

@@ -865,6 +865,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         if ((stepMode & 1u) != 0) s = std::max(s, stepMinimum);
         if ((flags & kTimedEnd) != 0 && s < steering.stopSpeed) events |= 0x01u;
         if (s > 0.0f && s < stepMinimum) s = stepMinimum;
+        if ((stepMode & 2u) == 0 && s < lo) s = lo;  // a run cannot go slower than its slowest clip
         v.SetPolar(s, turned);
         v.Complete();
         if (steering_ && (currentTarget.HasCartesian() || currentTarget.HasPolar())) {
