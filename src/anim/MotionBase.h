@@ -26,6 +26,54 @@ struct KinematicRecord {
     PolarVec2 direction = PolarVec2::Cartesian(1.0f, 0.0f);
 };
 
+// What a motion's plan knows of the character's motion: the vectors and
+// values a query may target, the kinematic record and the selection playing.
+struct MotionState {
+    static constexpr int kVectors = 13;  // target kinds 4-16
+    static constexpr int kValues = 5;    // target kinds 17-21
+    static constexpr int kFirstKinematic = 4;  // vectors 4-6 (kinds 8-10) are the kinematic record's
+
+    PolarVec2 vectors[kVectors];
+    float values[kValues] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    KinematicRecord* kinematic = nullptr;
+    MotionUnit::CSelectAnim* selection = nullptr;
+
+    // What the re-selection call-backs read and write.
+    std::uint32_t stopBits = 0;  // bit 0 stop, bit 1 with a target angle
+    std::uint8_t finishedByte = 0;
+    std::uint8_t reselected = 0;  // set once the motion has chosen again
+    int reselectCount = 0;
+    float targetAngle = 0.0f;
+    float remainingDistance = 0.0f;
+    float clipDirection = 0.0f;
+    int clipContinues = 0;  // the playing clip's answer whether it goes on
+    float elapsed = 0.0f;
+    float elapsedLimit = 0.0f;
+    PolarVec2 targetPoint;
+    float storedAngle = 0.0f;
+    std::uint32_t bits = 0;  // bit 3: the step's end
+    // What the move test reads: the query's step budget and bounds, the
+    // candidate's value and angle, the answer of the clip's own test and
+    // the motion's facing.
+    int stepBudget = 1000000;
+    float lowerBound = -1e20f;
+    float upperBound = 1e20f;
+    int moveTestForm = 1;
+    float candidateValue = 0.0f;
+    float candidateAngle = 0.0f;
+    int clipTest = 0;
+    float facing = 0.0f;
+};
+
+// One timing step of a run: its speed-profile kind, duration, and the speed
+// and distance covered at its start.
+struct RunSegment {
+    int kind = 0;
+    float duration = 0.0f;
+    float startSpeed = 0.0f;
+    float startDistance = 0.0f;
+};
+
 class MotionBase {
 public:
     enum Kind : int { kDynamicRun = 0, kSingleClip = 1, kSequence = 2 };
@@ -91,7 +139,7 @@ public:
     int finished = 0;
     std::int32_t words[2] = {0, 0};
     std::int32_t cleared = 0;
-    int state = 3;
+    int stateCode = 3;  // 1 and 3 are read by trajectory copies
     // The query the motion plays (counted through its step or owned by the
     // builder); the hold and follow-on bytes.
     MotionUnit::CParamIdList* query = nullptr;
@@ -100,4 +148,8 @@ public:
 
     float speed = 0.0f;  // the owner's speed, m/s
     float scale = 1.0f;  // the clip scale: speeds of the clips are divided by it
+    // A run's timing steps (none for other motions).
+    const RunSegment* runSegments = nullptr;
+    int runSegmentCount = 0;
+    MotionState* state = nullptr;  // of the plan the motion is bound to
 };

@@ -229,9 +229,12 @@ void MotionBase::SetSelection(MotionUnit::CSelectAnim* s)
     if (s == selection) {
         return;
     }
+    if (s != nullptr) {
+        s->AddRef();
+    }
     MotionUnit::CSelectAnim* old = selection;
     selection = s;
-    delete old;
+    MotionUnit::CSelectAnim::Release(old);
 }
 
 void MotionBase::SetSelectionStarted(MotionUnit::CSelectAnim* s)
@@ -389,14 +392,16 @@ int MotionSequence::BindToPlan(MotionRunner* runner)
 {
     plan = runner;
     if (runner == nullptr) {
-        return state;
+        return stateCode;
     }
-    runner->motionState = state;
+    runner->motionState = stateCode;
+    state = &reselectState;
+    reselectState.kinematic = &runner->record;
     outPosition = runner->record.position;
     outVelocity = runner->record.velocity;
     outDirection = runner->record.direction;
     StartStep();
-    return state;
+    return stateCode;
 }
 
 int MotionSequence::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)

@@ -121,7 +121,7 @@ public:
     float stepMinimum = 0.0f;
     float stepMaximum = 100.0f;
     // What the current step's query reads when it chooses again.
-    MotionUnit::ReselectState reselectState;
+    MotionState reselectState;
 
 private:
     void NextStep();

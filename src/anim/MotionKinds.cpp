@@ -1,10 +1,12 @@
 #include "anim/MotionKinds.h"
 
+#include "anim/MotionBase.h"
 #include "anim/MotionParamType.h"
 #include "anim/MotionQuery.h"
 #include "anim/MotionRequest.h"
 #include "anim/ServerSidePlan.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -65,24 +67,30 @@ int Lookup(const int* table, int size, int i, int other)
     return i >= 0 && i < size ? table[i] : other;
 }
 
-// Chooses the proposition (when the query has it), evaluates and selects.
-bool Choose(CParamIdList& q, int proposition)
+// Chooses the proposition (when the query has it), recomputes the targets
+// from the motion state, evaluates and selects.
+bool Choose(CParamIdList& q, const MotionState& s, int proposition)
 {
-    if (proposition >= 0 && proposition < static_cast<int>(q.propositions.size())) {
+    if (proposition >= 0 && proposition < q.propositions.size()) {
         q.currentProposition = proposition;
     }
     if (q.propositions.empty()) {
         return false;
     }
+    q.ComputeTargetsFromMotion(s);
     q.Current().Evaluate();
     return q.Select();
 }
 
 void Result(CParamIdList& q, int code, float value)
 {
-    q.resultCode = code;
-    q.resultValue = value;
+    q.endMode = code;
+    q.endValue = std::bit_cast<std::uint32_t>(value);
 }
+
+float FirstTargetAngle(const CParamIdList& q) { return q.targetAngle[0]; }
+
+float LastTargetAngle(const CParamIdList& q) { return q.targetAngle[q.targetCount > 0 ? q.targetCount - 1 : 0]; }
 
 }  // namespace
 
@@ -195,7 +203,7 @@ float TurnTolerance(int kind) { return kind == 12 ? 0.3f * kPi : 0.1f * kPi; }
 
 // ------------------------------------------------------------ re-selection
 
-bool FirstStopCallback(CParamIdList& q, ReselectState& s)
+bool FirstStopCallback(CParamIdList& q, MotionState& s)
 {
     if (s.reselected != 0) {
         return false;
@@ -213,10 +221,10 @@ bool FirstStopCallback(CParamIdList& q, ReselectState& s)
     } else {
         Result(q, 3, 0.0f);
     }
-    return Choose(q, proposition);
+    return Choose(q, s, proposition);
 }
 
-bool SecondStopCallback(CParamIdList& q, ReselectState& s)
+bool SecondStopCallback(CParamIdList& q, MotionState& s)
 {
     if (s.reselected != 0) {
         return false;
@@ -226,45 +234,46 @@ bool SecondStopCallback(CParamIdList& q, ReselectState& s)
         ++s.reselectCount;
         s.reselected = 1;
         proposition = 0;
-        Result(q, 7, (s.stopBits & 2u) != 0 ? s.targetAngle : q.firstTargetAngle);
+        Result(q, 7, (s.stopBits & 2u) != 0 ? s.targetAngle : FirstTargetAngle(q));
     } else {
-        Result(q, 7, q.firstTargetAngle);
+        Result(q, 7, FirstTargetAngle(q));
     }
-    return Choose(q, proposition);
+    return Choose(q, s, proposition);
 }
 
-bool MoveCallback(CParamIdList& q, ReselectState& s)
+bool MoveCallback(CParamIdList& q, MotionState& s)
 {
-    const int savedCode = q.resultCode;
-    const float savedValue = q.resultValue;
+    const int savedCode = q.endMode;
+    const std::uint32_t savedValue = q.endValue;
     if (s.clipContinues == 0) {
         s.targetPoint = PolarVec2{};
-        s.targetPointAngle = s.storedAngle;
+        s.targetAngle = s.storedAngle;
     }
     int proposition = 1;
     if (s.finishedByte != 0 || (s.clipContinues == 0 && s.elapsed < s.elapsedLimit)) {
-        Result(q, 7, q.firstTargetAngle);
+        Result(q, 7, FirstTargetAngle(q));
         proposition = 0;
     } else {
         Result(q, 2, 0.0f);
     }
-    if (!Choose(q, proposition)) {
-        Result(q, savedCode, savedValue);
+    if (!Choose(q, s, proposition)) {
+        q.endMode = savedCode;
+        q.endValue = savedValue;
         return false;
     }
     return true;
 }
 
-bool StepCallback(CParamIdList& q, ReselectState& s)
+bool StepCallback(CParamIdList& q, MotionState& s)
 {
     if ((s.bits & 8u) != 0 && s.finishedByte != 0) {
-        Result(q, 7, q.firstTargetAngle);
-        return Choose(q, 0);
+        Result(q, 7, FirstTargetAngle(q));
+        return Choose(q, s, 0);
     }
-    return Choose(q, 1);
+    return Choose(q, s, 1);
 }
 
-bool TurnCallback(CParamIdList& q, ReselectState& s)
+bool TurnCallback(CParamIdList& q, MotionState& s)
 {
     if (s.reselected != 0) {
         return false;
@@ -273,21 +282,21 @@ bool TurnCallback(CParamIdList& q, ReselectState& s)
         ++s.reselectCount;
         s.reselected = 1;
         Result(q, 7, s.clipDirection >= 0.0f ? kPi : 0.0f);
-        return Choose(q, 0);
+        return Choose(q, s, 0);
     }
-    return Choose(q, 2);
+    return Choose(q, s, 2);
 }
 
-bool DoneCallback(CParamIdList& q, ReselectState&)
+bool DoneCallback(CParamIdList& q, MotionState& s)
 {
     Result(q, 3, 0.0f);
-    return Choose(q, 0);
+    return Choose(q, s, 0);
 }
 
-bool LastTargetCallback(CParamIdList& q, ReselectState&)
+bool LastTargetCallback(CParamIdList& q, MotionState& s)
 {
-    const bool chosen = Choose(q, 0);
-    Result(q, 7, q.lastTargetAngle);
+    const bool chosen = Choose(q, s, 0);
+    Result(q, 7, LastTargetAngle(q));
     return chosen;
 }
 
@@ -298,19 +307,19 @@ int MoveTestBudget(int runningAction, int budget)
     return runningAction < 99 || runningAction > 109 ? 1000000 : budget;
 }
 
-bool MoveTest(CParamIdList& q, float value, float angle, int clipTest, float facing)
+bool MoveTest(const MotionState& s)
 {
-    if (q.stepBudget <= 0) {
+    if (s.stepBudget <= 0) {
         return false;
     }
-    if (clipTest == 1) {
+    if (s.clipTest == 1) {
         return true;  // the clip's stop marker accepts it
     }
-    if (!(value >= q.lowerBound && value <= q.upperBound)) {
+    if (!(s.candidateValue >= s.lowerBound && s.candidateValue <= s.upperBound)) {
         return false;
     }
-    if (q.moveTestForm == 2) {
-        return clipTest == 2 || std::fabs(wrappi(angle - facing)) <= 0.2f;
+    if (s.moveTestForm == 2) {
+        return s.clipTest == 2 || std::fabs(wrappi(s.candidateAngle - s.facing)) <= 0.2f;
     }
     return true;
 }

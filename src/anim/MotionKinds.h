@@ -12,6 +12,7 @@
 class MotionBase;
 class MotionRunner;
 struct KinematicRecord;
+struct MotionState;
 
 namespace MotionUnit {
 
@@ -67,37 +68,20 @@ float RequestedSpeed(const CServerSidePlan& plan, float topSpeed);
 float TurnTolerance(int kind);
 
 // ---- re-selection
-// The motion's state a call-back reads and writes.
-struct ReselectState {
-    std::uint32_t stopBits = 0;  // bit 0 stop, bit 1 with a target angle
-    std::uint8_t finishedByte = 0;
-    std::uint8_t reselected = 0;  // the gate: set once the motion has chosen again
-    int reselectCount = 0;
-    float targetAngle = 0.0f;
-    float remainingDistance = 0.0f;
-    float clipDirection = 0.0f;
-    int clipContinues = 0;  // the playing clip's answer whether it goes on
-    float elapsed = 0.0f;
-    float elapsedLimit = 0.0f;
-    PolarVec2 targetPoint;
-    float targetPointAngle = 0.0f;
-    float storedAngle = 0.0f;
-    std::uint32_t bits = 0;  // bit 3: the step's end
-};
+// Each sets the query's end mode (3 done, 7 done with the end value, 2 go
+// on) and value, chooses the current proposition, recomputes the targets
+// from the motion state, evaluates and selects; the selection's answer.
+bool FirstStopCallback(CParamIdList& q, MotionState& s);
+bool SecondStopCallback(CParamIdList& q, MotionState& s);
+bool MoveCallback(CParamIdList& q, MotionState& s);
+bool StepCallback(CParamIdList& q, MotionState& s);
+bool TurnCallback(CParamIdList& q, MotionState& s);
+bool DoneCallback(CParamIdList& q, MotionState& s);
+bool LastTargetCallback(CParamIdList& q, MotionState& s);
 
-using ReselectCallback = bool (*)(CParamIdList& q, ReselectState& s);
-using CandidateTest = bool (*)(CParamIdList& q, float value, float angle, int clipTest, float facing);
-
-bool FirstStopCallback(CParamIdList& q, ReselectState& s);
-bool SecondStopCallback(CParamIdList& q, ReselectState& s);
-bool MoveCallback(CParamIdList& q, ReselectState& s);
-bool StepCallback(CParamIdList& q, ReselectState& s);
-bool TurnCallback(CParamIdList& q, ReselectState& s);
-bool DoneCallback(CParamIdList& q, ReselectState& s);
-bool LastTargetCallback(CParamIdList& q, ReselectState& s);
-
-// The candidate test of the locomotion queries.
-bool MoveTest(CParamIdList& q, float value, float angle, int clipTest, float facing);
+// The candidate test of the locomotion queries, over the state's step
+// budget, bounds, candidate and clip test.
+bool MoveTest(const MotionState& s);
 // The step budget once the running clip's action is that row.
 int MoveTestBudget(int runningAction, int budget);
 

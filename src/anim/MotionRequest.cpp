@@ -19,18 +19,47 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Appends parameters to a proposition in order.
-struct Params {
-    CParamIdProposition& p;
-
-    int Next()
+// Collects a proposition's parameters in order and writes them when it
+// goes out of scope, with the proposition's action as it is then.
+class Params {
+public:
+    explicit Params(CParamIdProposition& proposition) : p(proposition) {}
+    Params(const Params&) = delete;
+    Params& operator=(const Params&) = delete;
+    ~Params()
     {
-        p.items.emplace_back();
-        return static_cast<int>(p.items.size()) - 1;
+        p.Init(m_Count, p.action);
+        for (int i = 0; i < m_Count; ++i) {
+            const Item& x = m_Items[i];
+            if (x.whole) {
+                p.SetInt(i, x.type, x.i, x.flags, x.compare);
+            } else if (x.reference) {
+                p.SetReferenceFloat(i, x.type, x.flags, x.compare, x.f);
+            } else {
+                p.SetFloat(i, x.type, x.flags, x.compare, x.f);
+            }
+        }
     }
-    void F(int type, int flags, int compare, float v) { p.SetFloat(Next(), type, flags, compare, v); }
-    void I(int type, int flags, int compare, int v) { p.SetInt(Next(), type, v, flags, compare); }
-    void Ref(int type, int flags, int compare, float v) { p.SetReferenceFloat(Next(), type, flags, compare, v); }
+    void F(int type, int flags, int compare, float v) { Add(Item{type, flags, compare, v, 0, false, false}); }
+    void I(int type, int flags, int compare, int v) { Add(Item{type, flags, compare, 0.0f, v, true, false}); }
+    void Ref(int type, int flags, int compare, float v) { Add(Item{type, flags, compare, v, 0, false, true}); }
+
+private:
+    struct Item {
+        int type, flags, compare;
+        float f;
+        int i;
+        bool whole, reference;
+    };
+    static constexpr int kMax = 12;
+    void Add(const Item& x)
+    {
+        if (m_Count < kMax) m_Items[m_Count++] = x;
+    }
+
+    CParamIdProposition& p;
+    Item m_Items[kMax];
+    int m_Count = 0;
 };
 
 bool Flag(const CServerSidePlan& plan, int id) { return plan.IsPresent(id); }
@@ -51,10 +80,14 @@ float BodyScale(const CServerSidePlan& plan)
     return plan.limitsInUse != nullptr ? plan.limitsInUse->heightScale : 1.0f;
 }
 
+// A query from the pool with the propositions (the first current) and no
+// target slots; null when the pool is spent.
 CParamIdList* NewQuery(const CServerSidePlan& plan, int propositions)
 {
-    auto* q = new CParamIdList;
-    q->Setup(propositions, plan.database, BodyScale(plan));
+    CParamIdList* q = CParamIdList::Create();
+    if (q != nullptr) {
+        q->Setup(propositions, plan.database, 0, BodyScale(plan));
+    }
     return q;
 }
 
@@ -340,7 +373,7 @@ CParamIdList* BuildMoveToQuery(CServerSidePlan& plan, const RequestContext& c)
     AddMoveProposition(plan, q->propositions[1], c, nullptr);
     AddStandProposition(plan, q->propositions[0], c);
     q->currentProposition = 1;
-    q->candidateTest = MoveTest;
+    q->acceptTest = MoveTest;
     q->reselect = MoveCallback;
     return q;
 }
@@ -745,7 +778,7 @@ CParamIdList* BuildSkillMoveQuery(CServerSidePlan& plan, const RequestContext& c
         if (plan.IsPresent(23) && plan.IsPresent(25)) {
             ref = AngleOf(plan.facing);
         } else if (plan.IsPresent(23)) {
-            ref = q->firstTargetAngle;
+            ref = q->targetAngle[0];
         } else if (plan.IsPresent(38) && plan.contactTime == -2.0f) {
             ref = self.Heading();
         } else {
@@ -969,6 +1002,7 @@ CParamIdList* BuildMotionQuery(CServerSidePlan& plan, const CServerSidePlan* pre
     if (q == nullptr) {
         return nullptr;
     }
+    q->AddRef();  // the caller's
     if (motion != nullptr && kind == 8) {
         const int action = q->propositions.empty() ? -1 : q->propositions[0].action;
         if (plan.ints[10] != 6 && action != 26) {
@@ -978,7 +1012,7 @@ CParamIdList* BuildMotionQuery(CServerSidePlan& plan, const CServerSidePlan* pre
         motion->SetEndRule(0);
         if (previous != nullptr && (previous->GetParam(0) == 4 || previous->GetParam(0) == 7) &&
             motion->Kind() == MotionBase::kSingleClip) {
-            motion->state = 1;
+            motion->stateCode = 1;
         }
     }
     EvaluateAndSelect(q);
@@ -992,6 +1026,9 @@ CParamIdList* BuildSelectionQuery(CServerSidePlan& plan, const RequestContext& c
         return nullptr;
     }
     CParamIdList* q = row->build(plan, c);
+    if (q != nullptr) {
+        q->AddRef();  // the caller's
+    }
     EvaluateAndSelect(q);
     return q;
 }

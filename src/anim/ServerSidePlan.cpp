@@ -27,9 +27,7 @@ void MotionStep::SetQuery(CParamIdList* q)
     }
     CParamIdList* old = query;
     query = q;
-    if (old != nullptr) {
-        old->Release();
-    }
+    CParamIdList::Release(old);
 }
 
 void CServerSidePlan::SetLimits(MotionLimits*& slot, MotionLimits* record)
