@@ -3,6 +3,7 @@
 // animtool [--disc DIR] db
 // animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]
 // animtool [--disc DIR] request
+// animtool [--disc DIR] run DISTANCE [--sprint]
 //
 // Runs the game's skeleton layer on the demo disc's animation data
 // ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
@@ -38,6 +39,12 @@
 //              normal|mirrored", "-> ROW NAME no clip" when nothing matches,
 //              "-> no query" when the builder refuses the request and
 //              "-> none" for the kind without a query
+//   run        plays a steered run for one character from the origin to a
+//              point DISTANCE metres ahead at a jog (a sprint with --sprint)
+//              over the normal run's speed table, printing every 0.1 s
+//              "t= x= z= speed= clip=A/B w=W" (the two blended elements and
+//              the weight of the second), then the stand it ends in and
+//              "arrived t= error=" (metres from the point)
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
@@ -49,6 +56,7 @@
 #include "anim/MotionDatabase.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionParamType.h"
+#include "anim/MotionInstance.h"
 #include "anim/MotionKinds.h"
 #include "anim/MotionQuery.h"
 #include "anim/MotionRequest.h"
@@ -62,6 +70,7 @@
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +93,8 @@ int Usage()
                  "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
                  "       animtool [--disc DIR] db\n"
                  "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
-                 "       animtool [--disc DIR] request\n");
+                 "       animtool [--disc DIR] request\n"
+                 "       animtool [--disc DIR] run DISTANCE [--sprint]\n");
     return 2;
 }
 
@@ -490,6 +500,105 @@ int Request()
     return result;
 }
 
+// A query of one proposition over the action row, selected.
+MotionUnit::CParamIdList* OneRowQuery(const MotionDatabase* db, int action)
+{
+    MotionUnit::CParamIdList* q = MotionUnit::CParamIdList::Create();
+    if (q == nullptr) return nullptr;
+    q->AddRef();
+    q->Setup(1, db, 0, 1.0f);
+    q->Current().Init(0, action);
+    q->Current().Evaluate();
+    q->Select();
+    return q;
+}
+
+const char* ClipName(const MotionClipBase* c) { return c != nullptr && c->name != nullptr ? c->name : "?"; }
+
+int Run(float distance, bool sprint)
+{
+    using namespace MotionUnit;
+    constexpr int kRunRow = 130;  // ACTION_MOVE_DYN_NORMAL_FAST
+    constexpr int kStandRow = 20;  // ACTION_STAND
+    constexpr float kDt = MotionBase::kFrame;
+    AnimManager manager;
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
+        return 1;
+    }
+    CParamIdList* run = OneRowQuery(db, kRunRow);
+    CParamIdList* stand = OneRowQuery(db, kStandRow);
+    MotionSequence* seq = MotionSequence::Create();
+    if (run == nullptr || stand == nullptr || run->choice == nullptr || stand->choice == nullptr || seq == nullptr) {
+        std::fprintf(stderr, "animtool: no run or stand in the database\n");
+        return 1;
+    }
+    MotionRunner runner;
+    const PolarVec2 target = PolarVec2::Cartesian(distance, 0.0f);
+    seq->Init(MotionBase::kSteerToTarget | MotionBase::kStopAtTarget, runner.record.position, runner.record.velocity,
+              target, 0.0f, sprint ? db->GetHighest(kRunRow) : 4.5f);
+    seq->steering.acceleration = 3.0f;
+    seq->steering.deceleration = 4.0f;
+    seq->clipSpeeds[0] = db->GetLowest(kRunRow);
+    seq->clipSpeeds[1] = db->GetHighest(kRunRow);
+    seq->steps[0].SetQuery(run);
+    seq->steps[0].conditionKind = -1;  // the run ends by arriving
+    seq->stepCount = 1;
+    seq->query = run;
+    MotionChain chain;
+    chain.Append(seq);
+    runner.Insert(chain, 0, -1.0f);
+    float t = 0.0f;
+    int result = 1;
+    for (int frame = 1; frame <= 60 * 50; ++frame) {
+        t = frame * kDt;
+        runner.record.velocity.Complete();
+        seq->speed = runner.record.velocity.length;
+        auto* table = seq->selection != nullptr ? dynamic_cast<SpeedTablePlayer*>(seq->selection->player) : nullptr;
+        if (table != nullptr) {
+            // The blend follows the speed.
+            const float r = seq->speed / (seq->scale > 0.0f ? seq->scale : 1.0f);
+            table->index = std::max(table->table->FindSegment(r, 1.0f), 0);
+            table->weight = std::clamp(table->table->SegmentWeight(table->index, r), 0.0f, 1.0f);
+            table->blend->weight = table->weight;
+        }
+        runner.Update(kDt);
+        PolarVec2 p = runner.record.position;
+        p.Complete();
+        if (frame % 5 == 0 && table != nullptr) {
+            const SpeedTableClip& c = *table->table;
+            const int next = std::min(table->index + 1, c.count - 1);
+            std::printf("t=%.1f x=%.2f z=%.2f speed=%.2f clip=%s/%s w=%.2f\n", t, p.y, p.x, seq->speed,
+                        ClipName(c.elements[table->index].clip), ClipName(c.elements[next].clip), table->weight);
+        }
+        if (seq->finished != 0) {
+            // Arrived: the character stops and stands.
+            MotionObject* still = MotionObject::Create();
+            if (still == nullptr) break;
+            still->query = stand;
+            runner.record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+            MotionChain last;
+            last.Append(still);
+            runner.Insert(last, 0, 0.0f);
+            const MotionClipBase* now = still->selection != nullptr && still->selection->entry != nullptr
+                                            ? still->selection->entry->clip
+                                            : nullptr;
+            std::printf("t=%.2f x=%.2f z=%.2f speed=0.00 clip=%s\n", t, p.y, p.x, ClipName(now));
+            std::printf("arrived t=%.2f error=%.3f\n", t, std::hypot(p.x - distance, p.y));
+            result = 0;
+            break;
+        }
+    }
+    if (result != 0) {
+        std::printf("not arrived t=%.2f\n", t);
+    }
+    runner.DeleteAll();
+    CParamIdList::Release(run);
+    CParamIdList::Release(stand);
+    AnimManager::UnloadAnimationData();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -515,6 +624,17 @@ int main(int argc, char** argv)
         }
         IAL0_CreatePools();
         return Request();
+    }
+    if (i + 1 < argc && std::strcmp(argv[i], "run") == 0) {
+        const float distance = static_cast<float>(std::atof(argv[i + 1]));
+        const bool sprint = i + 2 < argc && std::strcmp(argv[i + 2], "--sprint") == 0;
+        if (!(distance > 0.0f) || i + 2 + (sprint ? 1 : 0) != argc) return Usage();
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Run(distance, sprint);
     }
     if (i < argc && std::strcmp(argv[i], "select") == 0) {
         if (!Mount(disc)) {
