@@ -616,14 +616,12 @@ bool MotionSequence::TargetInsideTurningCircle(float dx, float dy, float heading
     if (!(distance < 2.0f * f + 0.01f)) {
         return false;
     }
-    // The circle of radius f/2 on the target's side... its diameter is f:
-    // the centre lies f/2 to the side of the heading; a target within f of
-    // it cannot be reached by turning at that speed.
+    // The centre of the turning circle (diameter f) on the target's side.
     const float ch = std::cos(heading), sh = std::sin(heading);
     const float side = ch * dy - sh * dx >= 0.0f ? 1.0f : -1.0f;
     const float cx = -sh * side * f * 0.5f, cy = ch * side * f * 0.5f;
     const float ex = dx - cx, ey = dy - cy;
-    return ex * ex + ey * ey < f * f * 0.25f;
+    return ex * ex + ey * ey < f * f;
 }
 
 bool MotionSequence::StepCondition() const

@@ -239,7 +239,7 @@ bool MotionRunner::Insert(MotionChain& chain, int mode, float t)
 {
     bool done = true;
     if (t < 0.0f && t != -1.0f) {
-        done = false;
+        return false;  // the chain stays the caller's
     } else if (t == -1.0f || first == nullptr) {
         const bool wasEmpty = first == nullptr;
         AppendChain(chain);

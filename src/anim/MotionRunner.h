@@ -49,7 +49,8 @@ public:
     void Steer();
     // Merges the chain in at time t: below one frame it replaces the current
     // motion; t > 0 links it after the motion playing t from now; -1 appends.
-    // Other negative times answer false. The given chain is emptied.
+    // Other negative times answer false and leave the chain to the caller;
+    // otherwise the given chain is emptied (the runner owns its motions).
     bool Insert(MotionChain& chain, int mode, float t);
     bool Replace(MotionChain& chain, int mode, float t);
     // 0 while the current motion runs, 2 when it finished and is the last,
