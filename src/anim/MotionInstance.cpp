@@ -7,6 +7,7 @@
 #include "anim/MotionQuery.h"
 #include "anim/MotionRunner.h"
 #include "anim/SelectAnim.h"
+#include "anim/SelectionSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,15 @@ bool MotionBase::Play(MotionUnit::CParamIdList* q)
     if (q == nullptr || (q->choice == nullptr && !q->Select())) {
         return false;
     }
+    if (plan != nullptr && plan->slotCount > 0) {
+        // The runner's playing slot plays it (the old clip blends out there).
+        MotionUnit::SelectionSlot& slot = *plan->slots[0];
+        slot.Start(*q, *this);
+        SetSelection(slot.selection);
+        return selection != nullptr;
+    }
     if (!q->CreateMotion(*this, selection)) {
+        q->DropCreatedMotion();
         // The playing selection goes on (a restart of the same clip).
         return selection != nullptr;
     }

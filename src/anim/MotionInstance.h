@@ -4,6 +4,7 @@
 
 #include "anim/MotionBase.h"
 #include "anim/MotionKinds.h"
+#include "anim/SelectAnim.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/FixedPool.h"
 
@@ -69,6 +70,11 @@ public:
     // One frame of steering of the record; the motion's events of the frame
     // are in `events`.
     void Steer(float dt, KinematicRecord& record);
+    // With the plan state's foot mode 6 the steps keep to both their limits.
+    void ApplyKindMode(const MotionUnit::PlanState& planState)
+    {
+        if (planState.footMode == 6) stepMode |= 3u;
+    }
     // Whether the current step's query is due to choose again; chooses then.
     bool ReQuery();
     // The current step's end condition.

@@ -477,6 +477,8 @@ CParamIdList* BuildKickQuery(CServerSidePlan& plan, const RequestContext& c)
         k = Between(GroundOf(plan.takeOverPosition), GroundOf(plan.kickTarget));
     } else if (plan.IsPresent(23)) {
         k = Between(contact, GroundOf(plan.kickTarget));
+        q->Setup(1, plan.database, 1, BodyScale(plan));
+        q->SetTarget(0, &plan.destination, CParamIdList::kWorldPoint);
     } else {
         PolarVec2 g = GroundOf(plan.kickTarget);
         k = PolarVec2::Cartesian(g.x - self.position.x + 1.4f * BodyScale(plan), g.y - self.position.y);
@@ -875,6 +877,12 @@ CParamIdList* BuildTackledQuery(CServerSidePlan& plan, const RequestContext& c)
     const PolarVec2 tg = CharacterGround(tackler);
     if (plan.IsPresent(28)) {
         direction = AngleOf(plan.travel);
+        // The goal: along the travel, as far as the tackler reaches.
+        AiCharacter* t = const_cast<AiCharacter*>(tackler);
+        const float model = t != nullptr ? t->GetCachedModelValue() : 0.0f;
+        const float reach = SpeedOf(tackler) + 2.0f * std::sqrt(model > 0.0f ? model : 0.0f);
+        q->goalVector.SetPolar(reach, direction);
+        q->goalVector.Complete();
     } else if (plan.IsPresent(23)) {
         direction = Between(tg, GroundOf(plan.destination)).angle;
     } else if (tackler != nullptr && tackler->motionPlan != nullptr && tackler->motionPlan->IsPresent(26)) {

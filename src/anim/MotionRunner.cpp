@@ -5,6 +5,7 @@
 #include "anim/MotionInstance.h"
 #include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
+#include "anim/SelectionSlot.h"
 #include "anim/ServerSidePlan.h"
 
 #include <cmath>
@@ -93,7 +94,22 @@ float MotionRunner::AdvanceTime(float dt)
     return remaining;
 }
 
-void MotionRunner::SetKinematicRecord(const KinematicRecord& r) { record = r; }
+void MotionRunner::SetKinematicRecord(const KinematicRecord& r)
+{
+    record = r;
+    slotCount = 0;
+}
+
+bool MotionRunner::AddSelectionSlot(MotionUnit::SelectionSlot* slot)
+{
+    if (slot == nullptr || slotCount >= kMaxSlots) {
+        return false;
+    }
+    slot->owner = this;
+    slot->ownerTime = &timeSpent;
+    slots[slotCount++] = slot;
+    return true;
+}
 
 void MotionRunner::Steer()
 {
@@ -305,7 +321,9 @@ void MotionRunner::Update(float dt)
         return;
     }
     timeSpent += dt;
-    if (m->selection != nullptr) {
+    if (slotCount > 0) {
+        slots[0]->Update(dt, timeSpent, false);
+    } else if (m->selection != nullptr) {
         m->selection->Advance(dt, timeSpent);
         if (m->selection->player != nullptr) {
             m->selection->player->Advance(dt);

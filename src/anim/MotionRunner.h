@@ -9,6 +9,9 @@
 #include <cstdint>
 
 class MotionClipBase;
+namespace MotionUnit {
+class SelectionSlot;
+}
 
 // A chain of motions linked by their chained-motion field; each motion
 // deletes the one chained behind it.
@@ -42,7 +45,11 @@ public:
 
     // Subtracts dt from the remaining time; answers it.
     float AdvanceTime(float dt);
+    // Stores the record and empties the list of selection slots.
     void SetKinematicRecord(const KinematicRecord& r);
+    // Puts the slot at the next free place (at most three) with this runner
+    // as its owner; the first plays the current motion's clips.
+    bool AddSelectionSlot(MotionUnit::SelectionSlot* slot);
     // Turns the facing towards the goal of the query that made the playing
     // selection, refreshes the contact value and keeps the direction a unit
     // vector.
@@ -68,6 +75,9 @@ public:
 
     MotionBase* Current() const { return first; }
 
+    static constexpr int kMaxSlots = 3;
+    MotionUnit::SelectionSlot* slots[kMaxSlots] = {nullptr, nullptr, nullptr};
+    int slotCount = 0;
     float timeSpent = 0.0f;
     float contactValue = 0.0f;
     KinematicRecord record;

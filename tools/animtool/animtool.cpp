@@ -534,6 +534,8 @@ int Run(float distance, bool sprint)
         return 1;
     }
     MotionRunner runner;
+    SelectionSlot slot;
+    runner.AddSelectionSlot(&slot);
     const PolarVec2 target = PolarVec2::Cartesian(distance, 0.0f);
     seq->Init(MotionBase::kSteerToTarget | MotionBase::kStopAtTarget, runner.record.position, runner.record.velocity,
               target, 0.0f, sprint ? db->GetHighest(kRunRow) : 4.5f);
