@@ -76,5 +76,7 @@ float GetControllerAnalog(const int* handle, int channel)
 Manager* Manager::GetInstance() { return nullptr; }
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
+int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
+float Manager::GetPenaltyMeter() const { return 0.0f; }
 
 }  // namespace NetworkGame

@@ -39,6 +39,10 @@ public:
     int FindPlayerEntity(int side, short playerId) const;
     // Re-applies the entity's record of the latest snapshot to it.
     void RefreshEntityFromSnapshot(int entity);
+    // The entity index of the model's player; 63 when none.
+    int GetPlayerEntityIndex(const void* model) const;
+    // The serving console's penalty meter, as a client shows it.
+    float GetPenaltyMeter() const;
 };
 
 }  // namespace NetworkGame

@@ -271,8 +271,8 @@ bool RunTiming(const MotionBase& run, float* T, float* D, float* vA)
     for (int i = 0; i < n; ++i) {
         t += s[i].duration;
     }
-    // The last step ends at its start distance plus its own travel at its
-    // start speed (steps hold their speed's change in the next one's start).
+    // Each step's speed runs to the next step's start speed; the last one
+    // holds its start speed to the end.
     *T = t;
     *D = s[n - 1].startDistance + s[n - 1].startSpeed * s[n - 1].duration;
     *vA = s[0].startSpeed;

@@ -2,9 +2,9 @@
 // skeleton for one chosen clip. A card's clock runs in milliseconds, so a
 // player's card rate is 1000 x its playback rate.
 //
-// Single-clip and run-clip players share one pool of 250 (the console's pool
-// of motion-database nodes), speed-table players a pool of 60 (its pool of
-// motion-database records), timed players a pool of 2; the fitted sequence
+// Single-clip and run-clip players share one pool of 250 (the pool of
+// motion-database nodes, MotionDbNode), speed-table players a pool of 60
+// (the motion-database records, MotionDbRecord), timed players a pool of 2; the fitted sequence
 // and cross-fade players come from the heap. Every player is on one global
 // list so that a match's tear-down can delete whatever is left.
 #pragma once

@@ -104,6 +104,13 @@ void SelectionSlot::Install(CParamIdList& query, const MotionBase& motion)
     }
     Fade(old);
     SetSelection(s);
+    // The heading the clip plays at, by the selection's orientation kind.
+    const MotionState* state = motion.state;
+    PolarVec2 heading = state != nullptr && state->kinematic != nullptr ? state->kinematic->direction : PolarVec2{};
+    if (heading.HasCartesian() || heading.HasPolar()) {
+        heading.Complete();
+    }
+    s->ComputeOrientation(heading.HasPolar() ? heading.angle : 0.0f);
     // The clip plays at its own rate from the phase it was created at.
     if (s->player != nullptr) {
         s->player->Start(motion, 1.0f);

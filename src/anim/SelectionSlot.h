@@ -36,8 +36,9 @@ public:
     // dropped and the playing selection goes on. Answers which.
     bool Start(CParamIdList& query, const MotionBase& motion);
     // Takes the query's created selection as the one playing, the old one
-    // blending out, and starts its clip at the clip's own rate; a
-    // cross-fade player is fitted to a run.
+    // blending out, turns it to its play heading (from the character's
+    // heading in the motion's kinematic record) and starts its clip at the
+    // clip's own rate; a cross-fade player is fitted to a run.
     void Install(CParamIdList& query, const MotionBase& motion);
     // One frame: follow-on action, the clip, the transition.
     void Update(float dt, float now, bool inBallChase);

@@ -18,6 +18,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchDigest.h"
+#include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -110,6 +111,8 @@ void Kick(const MatchRunKick& k) {
     launch.m_BodyState = BallPhysics::kAirborne;
     PaOneTime* action = new ScriptedKick(player);
     action->AddRef();
+    // A shot: every pad may take any player again.
+    PlayerSelector::OnBallPlayed();
     game->ball->Launch(action, launch);
     action->Release();
 }

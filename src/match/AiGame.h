@@ -73,6 +73,9 @@ public:
     AiPlayer* GetBallPossessor() const;
     AiPlayer* GetBallFlightOwner() const;
     AiPlayer* GetBallLastToucher() const;
+    // The character last in control of the ball (the ball's cursor and the
+    // queries follow him); null before anyone touched it.
+    AiPlayer* GetBallFocusCharacter() const { return GetBallLastToucher(); }
     // -1 none, 0 launched by an action, ... 6 hit the woodwork.
     int GetBallTouchKind() const;
     float GetBallTouchTime() const;

@@ -1,37 +1,270 @@
 #include "match/MatchQuery.h"
 
+#include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
+#include "match/MatchQueryCache.h"
+#include "match/MatchStatsRecorder.h"
 #include "match/PadInputState.h"
+#include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/team/GsStates.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/TrSetPiece.h"
+#include "Network/NetworkGame.h"
+
+#include <cmath>
 
 namespace {
 
-struct EnergyEntry {
-    int side;
-    short playerId;
-    float energy;
-};
+AiTeam* Team(int side);
 
-// Two sides of 26 squad players.
-constexpr int kMaxEnergies = 52;
-EnergyEntry s_Energies[kMaxEnergies];
-int s_EnergyCount = 0;
+AiPlayer* FindPlayer(int side, short playerId)
+{
+    const AiTeam* team = Team(side);
+    return team != nullptr ? team->FindPlayerById(playerId, 1) : nullptr;
+}
 
-EnergyEntry* FindEnergy(int side, short playerId) {
-    for (int i = 0; i < s_EnergyCount; ++i)
-        if (s_Energies[i].side == side && s_Energies[i].playerId == playerId) return &s_Energies[i];
+AiTeam* Team(int side)
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return nullptr;
+    for (AiTeam* team : game->teams)
+        if (team != nullptr && team->index == side) return team;
     return nullptr;
+}
+
+AiGameState* State() { return gAiGame != nullptr ? gAiGame->gameState : nullptr; }
+
+// The team of a set-piece state (kick-offs included), or null.
+const AiTeam* SetPieceTeam()
+{
+    const AiGameState* state = State();
+    return IsA(state, AiClassId::GSSETPIECE) != 0 ? static_cast<const GsSetPiece*>(state)->team : nullptr;
+}
+
+void GoalFrameOf(const AiTeam* t, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth)
+{
+    goalX = halfWidth = goalLine = minusHalfWidth = 0.0f;
+    const Pitch* pitch = Pitch::Instance();
+    if (t == nullptr || pitch == nullptr) return;
+    const PitchGoal& goal = pitch->goals[t->end & 1];
+    goalX = goal.goalLineX;
+    halfWidth = goal.goalWidth * 0.5f;
+    minusHalfWidth = -halfWidth;
+    goalLine = goal.goalLineX;
 }
 
 }  // namespace
 
 namespace MatchQuery {
+
+int GetGameStateId() { return gAiGame != nullptr ? gAiGame->GetGameStateId() : 0; }
+
+int GetNextGameStateId()
+{
+    const AiGameState* state = State();
+    return state != nullptr ? state->GetNextStateId() : 0;
+}
+
+bool IsNormalPlay() { return IsA(State(), AiClassId::GSNORMALPLAY) != 0; }
+bool IsSetPiece() { return IsA(State(), AiClassId::GSSETPIECE) != 0; }
+bool IsGameType9() { return gMatchAdmin.m_Period == 9; }
+
+bool IsPeriodTimeUp()
+{
+    const MatchClock* clock = MatchClock::Instance();
+    return clock != nullptr && clock->timeUp == 1;
+}
+
+float GetMatchTime() { return MatchClock::GetMatchTime(); }
+int GetPossessionTeamIndex() { return gAiGame != nullptr ? gAiGame->lastPossessionTeam : -1; }
+
+int GetWinningTeam()
+{
+    if (IsA(State(), AiClassId::GSCUTSCENE) == 0) return 0;
+    if (gMatchAdmin.m_HomeGoals != gMatchAdmin.m_AwayGoals) return gMatchAdmin.m_HomeGoals > gMatchAdmin.m_AwayGoals ? 0 : 1;
+    const int winner = gMatchAdmin.GetPenaltyShootoutWinner();
+    if (winner >= 0) return winner;
+    return gAiGame != nullptr ? gAiGame->kickOffTeam : 0;
+}
+
+int GetSetPieceKind(int stateId)
+{
+    if (stateId == AiClassId::GSCORNER) return 1;
+    if (stateId == AiClassId::GSTHROWIN) return 2;
+    return 0;
+}
+
+int GetSetPieceTeamSide()
+{
+    const AiTeam* team = SetPieceTeam();
+    return team != nullptr ? team->index : -1;
+}
+
+int GetSetPieceTeamEnd()
+{
+    const AiTeam* team = SetPieceTeam();
+    return team != nullptr ? team->end : -1;
+}
+
+int GetKickOffTeamSide()
+{
+    if (IsA(State(), AiClassId::GSKICKOFF) == 0) return -1;
+    const AiTeam* team = SetPieceTeam();
+    return team != nullptr ? team->index : -1;
+}
+
+int GetTeamEnd(int team)
+{
+    const AiTeam* t = Team(team);
+    return t != nullptr ? t->end : 0;
+}
+
+int GetTeamPlayerCount(int team)
+{
+    const AiTeam* t = Team(team);
+    return t != nullptr ? t->players.size() : 0;
+}
+
+PlayerModel* GetTeamPlayerModel(int team, int index)
+{
+    const AiTeam* t = team >= 0 && team <= 2 ? Team(team) : nullptr;
+    if (t == nullptr || index < 0 || index >= t->players.size()) return nullptr;
+    return t->players[index]->model;
+}
+
+bool TeamHasHumanPad(int team)
+{
+    const AiTeam* t = Team(team);
+    return t != nullptr && t->HasPads() != 0;
+}
+
+int GetControlledTeamCode()
+{
+    if (!TeamHasHumanPad(0)) return -1;
+    return TeamHasHumanPad(1) ? 0 : 1;
+}
+
+PlayerModel* GetPlayerModel(short playerId, int team)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr ? player->model : nullptr;
+}
+
+Vec4 GetPlayerPosition(int team, short playerId)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr ? player->GetPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+bool IsPlayerInjured(int team, short playerId)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr && player->IsInjured() != 0;
+}
+
+bool IsPlayerStretchered(int team, short playerId)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr && player->NeedsStretcher() != 0;
+}
+
+float GetNearestOpponentDistance(short playerId, int team)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    const AiTeam* opponents = Team(1 - team);
+    // The search starts from 9e20 (squared metres).
+    float best = 9e20f;
+    if (player != nullptr && opponents != nullptr) {
+        const Vec4 at = player->GetPosition();
+        for (const AiPlayer* other : opponents->players) {
+            const Vec4 p = other->GetPosition();
+            const float dx = p.x - at.x, dz = p.z - at.z;
+            const float d = dx * dx + dz * dz;
+            if (d < best) best = d;
+        }
+    }
+    return std::sqrt(best);
+}
+
+void GetTeamGoalFrame(int team, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth)
+{
+    GoalFrameOf(Team(team), goalX, halfWidth, goalLine, minusHalfWidth);
+}
+
+int GetBallHolderId()
+{
+    const AiPlayer* holder = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    return holder != nullptr ? holder->id : -1;
+}
+
+Vec4 GetBallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+
+void GetPitchSize(float& width, float& length)
+{
+    const Pitch* pitch = Pitch::Instance();
+    width = pitch != nullptr ? pitch->width * 100.0f : 0.0f;
+    length = pitch != nullptr ? pitch->length * 100.0f : 0.0f;
+}
+
+float GetGoalLineX(int end)
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? pitch->goals[end & 1].goalLineX * 100.0f : 0.0f;
+}
+
+int GetPitchThird(const Vec4& point, int team)
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? pitch->GetThird(point, GetTeamEnd(team)) : 0;
+}
+
+bool IsBallBehindTeamGoal(int team)
+{
+    const AiTeam* t = Team(team);
+    const Pitch* pitch = Pitch::Instance();
+    if (t == nullptr || pitch == nullptr) return false;
+    const PitchGoal& goal = pitch->goals[t->end & 1];
+    const Vec4 ball = GetBallPosition();
+    if (std::fabs(ball.z) > goal.goalWidth * 0.5f) return false;
+    return goal.goalLineX >= 0.0f ? ball.x >= goal.goalLineX : ball.x <= goal.goalLineX;
+}
+
+int GetChallengeScore()
+{
+    const MatchStatsRecorder* stats = MatchStatsRecorder::Instance();
+    return stats != nullptr ? stats->GetChallengeScore() : 0;
+}
+
+void GetPadColour(int pad, int& r, int& g, int& b) { InputMapping::GetPadColour(pad, r, g, b); }
+
+void GetMenuViewDefaults(int& first, int& second)
+{
+    first = 10;
+    second = 20;
+}
+
+float GetNetworkMarkerFactor() { return 0.8f; }
+
+void SetDisplayedClock(int minutes, int seconds)
+{
+    MatchClock* clock = MatchClock::Instance();
+    if (clock == nullptr) return;
+    clock->minutes = minutes;
+    clock->seconds = seconds;
+    clock->clockTime = clock->scale != 0.0f ? float(minutes * 60 + seconds) / clock->scale : 0.0f;
+}
 
 void GetClockMinutesSeconds(int& minutes, int& seconds) {
     const MatchClock* clock = MatchClock::Instance();
@@ -40,27 +273,18 @@ void GetClockMinutesSeconds(int& minutes, int& seconds) {
 }
 
 float GetPlayerEnergy(int side, short playerId) {
-    const EnergyEntry* entry = FindEnergy(side, playerId);
-    return entry != nullptr ? entry->energy : 0.0f;
+    const AiPlayer* player = FindPlayer(side, playerId);
+    return player != nullptr ? 1.0f - player->fatigue : 0.0f;
 }
 
 void SetPlayerEnergy(int side, short playerId, float energy) {
-    EnergyEntry* entry = FindEnergy(side, playerId);
-    if (entry == nullptr) {
-        if (s_EnergyCount >= kMaxEnergies) return;
-        entry = &s_Energies[s_EnergyCount++];
-        entry->side = side;
-        entry->playerId = playerId;
-    }
-    entry->energy = energy;
+    if (AiPlayer* player = FindPlayer(side, playerId)) player->fatigue = 1.0f - energy;
 }
 
-void ClearPlayerEnergies() { s_EnergyCount = 0; }
-
 void RefreshTeamLineup(int side) {
-    // The line-up itself is rebuilt by the team (with the substitutions);
-    // the ball meets the bodies of whoever is now on the pitch.
-    (void)side;
+    // The team rebuilds its line-up (with the substitutions); the ball then
+    // meets the bodies of whoever is now on the pitch.
+    if (AiTeam* team = Team(side)) team->RefreshLineup();
     if (AiGame* game = gAiGame) game->GiveBallTheBodies();
 }
 
@@ -132,4 +356,264 @@ void RescanPads() {
     if (InputMapping* mapping = InputMapping::Instance()) mapping->RescanPads();
 }
 
+// ---- the restart, its taker and the flight of the ball
+
+namespace {
+
+// The set-piece team's current role when it is a set-piece role.
+TrSetPiece* SetPieceRole()
+{
+    const AiTeam* team = SetPieceTeam();
+    AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;
+    return IsA(role, AiClassId::TRSETPIECE) != 0 ? static_cast<TrSetPiece*>(role) : nullptr;
+}
+
+AiPlayer* SetPieceTaker()
+{
+    const TrSetPiece* role = SetPieceRole();
+    return role != nullptr ? role->taker : nullptr;
+}
+
+const AiCharacterBehaviour* TakerBehaviour()
+{
+    const AiPlayer* taker = SetPieceTaker();
+    return taker != nullptr ? taker->GetActiveBehaviour() : nullptr;
+}
+
+// The taker's set-piece taker role, in a set piece.
+const PrSetPieceTaker* TakerRole()
+{
+    const AiCharacterBehaviour* behaviour = TakerBehaviour();
+    return IsA(behaviour, AiClassId::PRSETPIECETAKER) != 0 ? static_cast<const PrSetPieceTaker*>(behaviour) : nullptr;
+}
+
+bool IsNetworkClient() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0; }
+
+
+}  // namespace
+
+const AiClassInfo* GetGameStateClass() { return gAiGame != nullptr ? gAiGame->GetGameStateClass() : nullptr; }
+
+bool IsAirPassInFlight()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || !IsNormalPlay() || game->GetBallBodyState() == 1) return false;
+    return IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) != 0;
+}
+
+bool IsSetPieceKickUnderway()
+{
+    const TrSetPiece* role = SetPieceRole();
+    return role != nullptr && (role->phase == 1 || role->phase == 2);
+}
+
+int GetSetPieceKickKind(int& isShot)
+{
+    isShot = 0;
+    const TrSetPiece* role = SetPieceRole();
+    if (role == nullptr || role->phase != 1) return 0;
+    isShot = IsSetPieceShotTaken() ? 1 : 0;
+    return 1;
+}
+
+bool IsSetPieceShotTaken() { return IsA(TakerBehaviour(), AiClassId::PASETPIECESHOT) != 0; }
+
+bool IsSetPieceShotInFlight()
+{
+    const AiGame* game = gAiGame;
+    return game != nullptr && IsA(game->GetBallNewestTouch(), AiClassId::PASETPIECESHOT) != 0 &&
+           game->GetBallBodyState() != 1;
+}
+
+bool HasSetPieceKickJustStarted()
+{
+    const AiCharacterBehaviour* behaviour = IsSetPiece() ? TakerBehaviour() : nullptr;
+    return behaviour != nullptr && behaviour->startTime >= 0.0f && behaviour->GetTimeActive() <= 1.2f * 0.02f;
+}
+
+bool IsSetPieceInShootingRange()
+{
+    const AiTeam* team = SetPieceTeam();
+    const Pitch* pitch = Pitch::Instance();
+    if (team == nullptr || pitch == nullptr) return false;
+    const PitchGoal& attacked = pitch->goals[1 - (team->end & 1)];
+    const Vec4 ball = GetBallPosition();
+    const float dx = ball.x - attacked.goalLineX, dz = ball.z;
+    return dx * dx + dz * dz <= 35.0f * 35.0f;
+}
+
+int GetSetPieceTakerPad()
+{
+    if (!IsSetPiece()) return -1;
+    const AiPlayer* taker = SetPieceTaker();
+    return taker != nullptr && taker->pad != nullptr ? taker->pad->padIndex : 8;
+}
+
+PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
+{
+    if (cache == nullptr) return nullptr;
+    if (IsSetPiece()) {
+        const AiPlayer* taker = SetPieceTaker();
+        cache->takerModel = taker != nullptr ? taker->model : nullptr;
+    }
+    return cache->takerModel;
+}
+
+bool IsSetPieceTakerChoosing()
+{
+    const PrSetPieceTaker* role = TakerRole();
+    return role != nullptr && role->iconSet.kind == 1 && role->iconSet.state != 4;
+}
+
+float GetSetPieceAimProgress()
+{
+    const PrSetPieceTaker* role = IsSetPiece() ? TakerRole() : nullptr;
+    if (role == nullptr || role->aim.active == 0 || !(role->aim.maximum > 0.0f)) return 0.0f;
+    const float progress = role->aim.value / role->aim.maximum;
+    return progress < 1.0f ? progress : 1.0f;
+}
+
+bool IsSetPieceWaiting()
+{
+    if (gMatchData.m_NetworkGame != 0) return false;
+    const TrSetPiece* role = IsSetPiece() ? SetPieceRole() : nullptr;
+    return role != nullptr && role->phase == 0;
+}
+
+int GetFocusSide()
+{
+    if (IsSetPiece()) {
+        const AiTeam* team = SetPieceTeam();
+        return team != nullptr && !team->players.empty() ? team->players[0]->team->index : 0;
+    }
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return 0;
+    for (int i = 0; const AiPlayerAction* action = game->GetBallTouchAt(i); ++i) {
+        if (IsA(action, AiClassId::PASETPIECEAIRPASS) != 0 || IsA(action, AiClassId::PASETPIECEGROUNDPASS) != 0 ||
+            IsA(action, AiClassId::PASETPIECECROSS) != 0 || IsA(action, AiClassId::PASETPIECESHOT) != 0) {
+            const AiPlayer* player = action->GetPlayer();
+            return player != nullptr && player->team != nullptr ? player->team->index : 0;
+        }
+    }
+    return 0;
+}
+
+float GetPenaltyMeter()
+{
+    if (IsNetworkClient()) {
+        const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+        return manager != nullptr ? manager->GetPenaltyMeter() : 0.0f;
+    }
+    if (!IsSetPiece()) return 0.0f;
+    const AiCharacterBehaviour* behaviour = TakerBehaviour();
+    return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->meter
+                                                          : 0.0f;
+}
+
+// ---- teams and players, further
+
+void RefreshTeamThirds(int team)
+{
+    if (AiTeam* t = Team(team)) t->RefreshThirds();
+}
+
+bool CanTeamTakeAnotherPad(int team)
+{
+    const AiTeam* t = Team(team);
+    if (t == nullptr || (team != 0 && team != 1)) return false;
+    const std::int32_t side = team == 0 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
+    int given = 0;
+    for (int pad = 0; pad < MatchData::kPads; ++pad)
+        if (gMatchData.GetPadTeam(pad) == side) ++given;
+    return given < t->players.size() - 1;
+}
+
+int GetFocusPlayerId(int team)
+{
+    AiTeam* t = Team(team);
+    if (t == nullptr) return -1;
+    for (const AiPlayer* p : t->players)
+        if (p->pad != nullptr) return p->id;
+    const AiPlayer* onBall = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    if (onBall != nullptr && onBall->team == t) return onBall->id;
+    if (t->shape != nullptr) {
+        for (const TeamShape::Entry& e : t->shape->GetEntries())
+            if (e.player != nullptr) return e.player->id;
+    }
+    for (int i = 0; i < t->players.size() && i < 11; ++i)
+        if (t->players[i]->model != nullptr) return t->players[i]->id;
+    return -1;
+}
+
+bool IsPlayerInAirPass(int team, short playerId)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr && IsA(player->GetActiveBehaviour(), AiClassId::PAAIRPASS) != 0;
+}
+
+int GetPlayerFormationLine(int team, short playerId)
+{
+    if (team == -1 || playerId == -1) return 0;
+    const AiPlayer* player = FindPlayer(team, playerId);
+    if (player == nullptr) return 1;
+    return player->formation != nullptr ? player->formation->GetCurrentThird() : -1;
+}
+
+PlayerModel* GetBallFocusModel()
+{
+    const AiPlayer* focus = gAiGame != nullptr ? gAiGame->GetBallFocusCharacter() : nullptr;
+    return focus != nullptr ? focus->model : nullptr;
+}
+
+PlayerModel* GetRefereeModel()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || gMatchData.m_OfficialsFlag == 0 || game->officialGroup == nullptr ||
+        game->officialGroup->members.empty())
+        return nullptr;
+    return game->officialGroup->members[0]->model;
+}
+
+void RefreshBallPrediction()
+{
+    if (gAiGame != nullptr && gAiGame->ball != nullptr) gAiGame->ball->UpdateIfStale();
+}
+
+void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
+                           float& minusHalfWidth)
+{
+    const AiTeam* team = IsA(character, AiClassId::PLAYER) != 0 ? static_cast<const AiPlayer*>(character)->team : nullptr;
+    GoalFrameOf(team, goalX, halfWidth, goalLine, minusHalfWidth);
+}
+
+// ---- the network game's entities
+
+namespace {
+
+int EntityOf(const AiPlayer* player)
+{
+    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+    if (manager == nullptr || player == nullptr || player->model == nullptr) return 63;
+    return manager->GetPlayerEntityIndex(player->model);
+}
+
+}  // namespace
+
+int GetActiveChaserEntityIndex()
+{
+    const AiPlayer* chaser = BallChase::GetActiveChaser();
+    if (chaser == nullptr && gAiGame != nullptr) chaser = gAiGame->GetBallFocusCharacter();
+    return EntityOf(chaser);
+}
+
+int GetChaserEntityIndex(int team, int& side)
+{
+    side = team;
+    const AiPlayer* chaser = team == 0 || team == 1 ? BallChase::GetTeamChaser(team) : nullptr;
+    const AiPlayer* onBall = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    if (chaser != nullptr && chaser == onBall && chaser->team != nullptr) side = chaser->team->index;
+    return EntityOf(chaser);
+}
+
 }  // namespace MatchQuery
+

@@ -2,23 +2,94 @@
 // running match, and the few requests the team data makes of the match
 // engine's teams.
 //
-// This first version serves the team data before the match world exists:
-// the clock comes from MatchClock; player energies are kept per side and
-// player id as SetPlayerEnergy gives them (a player never given one is not
-// found); there is no line-up to refresh and no player to exchange yet.
+// Team arguments are the team indices 0 and 1; player arguments are the
+// database ids the teams know their players by.
 #pragma once
 
+#include "foundation/MathUtil.h"
+
+class AiCharacter;
+struct AiClassInfo;
+class MatchQueryCache;
+class AiPlayer;
+class PlayerModel;
+
 namespace MatchQuery {
+
+// ---- game state and flow
+// The class id of the current game state, and of its pending next state
+// (0 when none).
+int GetGameStateId();
+int GetNextGameStateId();
+bool IsNormalPlay();
+bool IsSetPiece();
+// The match administration's period code is 9 (the shoot-out).
+bool IsGameType9();
+// The period's time is up on the match clock.
+bool IsPeriodTimeUp();
+float GetMatchTime();
+// The world's possession side: 0, 1, or another value for none.
+int GetPossessionTeamIndex();
+// In a cutscene: the team ahead on goals; level, the shoot-out's winner, or
+// while it is undecided the state's subject team (the kick-off team here).
+// Else 0.
+int GetWinningTeam();
+// 1 for a corner, 2 for a throw-in, else 0.
+int GetSetPieceKind(int stateId);
+// In a set piece: the set-piece team's index and the end it defends; else -1.
+int GetSetPieceTeamSide();
+int GetSetPieceTeamEnd();
+// In a kick-off: the kick-off team's index; else -1.
+int GetKickOffTeamSide();
+
+// ---- teams and players
+int GetTeamEnd(int team);
+int GetTeamPlayerCount(int team);
+// The model of the team's index-th player; null for team 3 and above or an
+// index past the end.
+PlayerModel* GetTeamPlayerModel(int team, int index);
+bool TeamHasHumanPad(int team);
+// -1 when the first team has no human pad; else 1 when the second has none;
+// else 0.
+int GetControlledTeamCode();
+PlayerModel* GetPlayerModel(short playerId, int team);
+Vec4 GetPlayerPosition(int team, short playerId);
+bool IsPlayerInjured(int team, short playerId);
+bool IsPlayerStretchered(int team, short playerId);
+// Distance to the nearest player of the other team; 3e10 when there is none.
+float GetNearestOpponentDistance(short playerId, int team);
+// From the team's own goal: its x, half its width (and negated), and the
+// goal line of the team's end.
+void GetTeamGoalFrame(int team, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth);
+// The id of the player holding the ball, else of the possessor; -1 when
+// neither.
+int GetBallHolderId();
+Vec4 GetBallPosition();
+
+// ---- pitch and presentation
+// The pitch's width and length in centimetres.
+void GetPitchSize(float& width, float& length);
+float GetGoalLineX(int end);
+// 0, 1 or 2, counted from the team's end.
+int GetPitchThird(const Vec4& point, int team);
+// The ball has crossed the team's goal line between the posts.
+bool IsBallBehindTeamGoal(int team);
+// The challenge points of the match, 0 outside challenge matches.
+int GetChallengeScore();
+// The marker colour of the pad.
+void GetPadColour(int pad, int& r, int& g, int& b);
+void GetMenuViewDefaults(int& first, int& second);
+float GetNetworkMarkerFactor();
+// The displayed clock (a network client adopting the server's).
+void SetDisplayedClock(int minutes, int seconds);
 
 // The displayed match clock; 0:00 without a clock.
 void GetClockMinutesSeconds(int& minutes, int& seconds);
 
 // 1 - the player's fatigue (0 to 1); 0 when the player is not found.
 float GetPlayerEnergy(int side, short playerId);
-// The player's fatigue becomes 1 - energy.
+// The player's fatigue becomes 1 - energy (the network game's copy).
 void SetPlayerEnergy(int side, short playerId, float energy);
-// Forgets every energy (the first version's store).
-void ClearPlayerEnergies();
 
 // The match engine's team of the side rebuilds its line-up from its team
 // manager (after substitutions).
@@ -53,5 +124,69 @@ bool IsAboutToRestart();
 // Whether the pad 0-7 plays in the match: its team is the home or the away
 // team.
 bool IsPadInPlay(int pad);
+
+// ---- the restart, its taker and the flight of the ball
+const AiClassInfo* GetGameStateClass();
+// In normal play, with the ball not at rest: the last ball action is an air
+// pass.
+bool IsAirPassInFlight();
+// The set-piece team's role is a set-piece role in phase 1 or 2.
+bool IsSetPieceKickUnderway();
+// Phase 1: 1, with isShot telling whether the taker shoots; else 0.
+int GetSetPieceKickKind(int& isShot);
+bool IsSetPieceShotTaken();
+// The ball's last action is a set-piece shot and the ball is not at rest.
+bool IsSetPieceShotInFlight();
+// In a set piece: the taker's behaviour began at most 1.2 frames ago.
+bool HasSetPieceKickJustStarted();
+// In a set piece: the ball lies within 35 m of the goal the set-piece team
+// attacks.
+bool IsSetPieceInShootingRange();
+// In a set piece: the taker's pad, 8 when he has none; else -1.
+int GetSetPieceTakerPad();
+// In a set piece: the taker's model, which the cache keeps; otherwise the
+// model it kept from the last set piece.
+PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
+// The taker is choosing between his target icons.
+bool IsSetPieceTakerChoosing();
+// The charge of the taker's aim, 0 to 1.
+float GetSetPieceAimProgress();
+// 0 in a network match; else whether the set-piece role is still setting
+// up (phase 0).
+bool IsSetPieceWaiting();
+// The side that a set piece's team, else the latest set-piece kick in the
+// touch history, belongs to; 0 when none.
+int GetFocusSide();
+// The penalty taker's meter; 0 outside a penalty.
+float GetPenaltyMeter();
+
+// ---- teams and players, further
+void RefreshTeamThirds(int team);
+// Fewer pads are given to the team than its players on the pitch less one.
+bool CanTeamTakeAnotherPad(int team);
+// The team's featured player: the human-controlled one, else the one on the
+// ball or nearest to it, else the first with a model; -1 when none.
+int GetFocusPlayerId(int team);
+bool IsPlayerInAirPass(int team, short playerId);
+// 0 for team or id -1, 1 for an unknown player, else the third of the
+// player's formation slot (-1 when he has none).
+int GetPlayerFormationLine(int team, short playerId);
+// The model of the character last in control of the ball; null when none.
+PlayerModel* GetBallFocusModel();
+// The referee's model when officials take part; else null.
+PlayerModel* GetRefereeModel();
+void RefreshBallPrediction();
+// As GetTeamGoalFrame for the character's team (zeros for an official).
+void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
+                           float& minusHalfWidth);
+
+// ---- the network game's entities
+// The network entity of the active ball chaser, else of the character last
+// in control of the ball; 63 when none or without a network game.
+int GetActiveChaserEntityIndex();
+// The network entity of the team's ball chaser, with the side he counts
+// for (the team of the player on the ball when he is that player, else the
+// chase's team); 63 when none or without a network game.
+int GetChaserEntityIndex(int team, int& side);
 
 }  // namespace MatchQuery

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -39,15 +40,16 @@ protected:
     // A clip of `seconds` (31 frames at 30 per 1000 ms is one second).
     MotionClip& Clip(float seconds, bool looping, float turn = 0.0f)
     {
-        auto a = std::make_unique<IAL0_Animation>();
-        a->frames = 31;
-        a->rate = 30.0f / seconds;
-        a->looping = looping ? 1 : 0;
+        // Animations return to their pool when deleted, so the fixture
+        // keeps them by value.
+        IAL0_Animation& a = animations.emplace_back();
+        a.frames = 31;
+        a.rate = 30.0f / seconds;
+        a.looping = looping ? 1 : 0;
         auto c = std::make_unique<MotionClip>();
-        c->animation = a.get();
+        c->animation = &a;
         c->duration = seconds;
         c->totalTurn = turn;
-        animations.push_back(std::move(a));
         clips.push_back(std::move(c));
         return *clips.back();
     }
@@ -78,7 +80,7 @@ protected:
 
     static constexpr float kDurations[3] = {1.0f, 0.8f, 0.6f};
     static constexpr float kDistances[3] = {1.0f, 2.4f, 3.0f};
-    std::vector<std::unique_ptr<IAL0_Animation>> animations;
+    std::deque<IAL0_Animation> animations;
     std::vector<std::unique_ptr<MotionClip>> clips;
     std::vector<std::unique_ptr<DynamicMoveClip>> dynamics;
     std::vector<std::unique_ptr<SpeedTableClip>> tables;

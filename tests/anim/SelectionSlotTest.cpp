@@ -94,6 +94,18 @@ TEST_F(SelectionSlotTest, StartingInstallsTheNewSelectionAndLetsTheOldOneGoWhenI
     EXPECT_EQ(Used(), before);
 }
 
+TEST_F(SelectionSlotTest, TearingDownThePlayersFirstLeavesTheSelectionsSafeToDelete)
+{
+    query.choice = &a;
+    CSelectAnim* s = a.CreateSelection(&motion, nullptr, query, 1.0f);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->player, nullptr);
+    EXPECT_GE(ClipPlayerBase::DeleteAll(), 1);
+    EXPECT_EQ(s->player, nullptr);
+    EXPECT_EQ(s->BuildCard(), nullptr);
+    delete s;
+}
+
 TEST_F(SelectionSlotTest, FollowOnActionsMoveAlongTheHeadingChain)
 {
     struct Case {

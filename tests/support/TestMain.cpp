@@ -9,6 +9,12 @@
 #include <cstring>
 #include <string>
 
+// Under the address sanitizer the tests also catch a pointer into a returned
+// function's frame (a test's local still referenced by what tear-down deletes).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+#endif
+
 namespace {
 
 class VerdictWriter : public ::testing::EmptyTestEventListener {

@@ -56,14 +56,12 @@ void TrNormalPlay::Update()
 
 AiPlayer* TrNormalPlay::ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& direction)
 {
-    (void)pad;
     (void)flag;
-    (void)direction;
     if (team == nullptr) {
         return nullptr;
     }
     if (team->playerSelector != nullptr) {
-        if (AiPlayer* chosen = team->playerSelector->SwitchPlayer()) {
+        if (AiPlayer* chosen = team->playerSelector->SwitchPlayer(pad, direction)) {
             return chosen;
         }
     }
