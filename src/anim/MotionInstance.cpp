@@ -140,6 +140,33 @@ void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, fl
     record.position.Complete();
 }
 
+// The plan's kinematic record carried `time` ahead by the motion's clip,
+// whole frames at a time (at most the sampling cap); a accumulates the
+// distance at the record's speed, b its running sum. Answers the frames.
+int SampleRootMotion(const MotionBase& m, PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
+{
+    KinematicRecord r = m.plan != nullptr ? m.plan->record : KinematicRecord{};
+    const int n = FramesOf(time);
+    const float rate = m.source != nullptr ? std::fabs(m.source->heightScale) : 1.0f;
+    for (int i = 1; i <= n; ++i) {
+        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame);
+        r.velocity.Complete();
+        if (a != nullptr) {
+            *a += rate * r.velocity.length / kFramesPerSecond;
+            if (b != nullptr) {
+                *b += rate * *a;
+            }
+        }
+    }
+    if (position != nullptr) {
+        *position = r.position;
+    }
+    if (direction != nullptr) {
+        *direction = r.direction;
+    }
+    return n;
+}
+
 }  // namespace
 
 void MotionInstanceCreatePools()
@@ -294,26 +321,7 @@ void MotionObject::ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRe
 
 int MotionObject::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
 {
-    KinematicRecord r = plan != nullptr ? plan->record : KinematicRecord{};
-    const int n = FramesOf(time);
-    const float rate = source != nullptr ? std::fabs(source->heightScale) : 1.0f;
-    for (int i = 1; i <= n; ++i) {
-        ApplyRootMotion(selection, r, static_cast<float>(i) * kFrame);
-        r.velocity.Complete();
-        if (a != nullptr) {
-            *a += rate * r.velocity.length / kFramesPerSecond;
-            if (b != nullptr) {
-                *b += rate * *a;
-            }
-        }
-    }
-    if (position != nullptr) {
-        *position = r.position;
-    }
-    if (direction != nullptr) {
-        *direction = r.direction;
-    }
-    return n;
+    return SampleRootMotion(*this, position, direction, a, b, time);
 }
 
 int MotionObject::IsFinished()
@@ -415,22 +423,7 @@ int MotionSequence::BindToPlan(MotionRunner* runner)
 
 int MotionSequence::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
 {
-    // A sequence is steered, not played from its clip: the record runs on
-    // at its velocity.
-    KinematicRecord r = plan != nullptr ? plan->record : KinematicRecord{};
-    const int n = FramesOf(time);
-    r.position.Complete();
-    r.velocity.Complete();
-    for (int i = 1; i <= n; ++i) {
-        r.position = PolarVec2::Cartesian(r.position.x + r.velocity.x * kFrame, r.position.y + r.velocity.y * kFrame);
-        if (a != nullptr) {
-            *a += r.velocity.length / kFramesPerSecond;
-            if (b != nullptr) *b += *a;
-        }
-    }
-    if (position != nullptr) *position = r.position;
-    if (direction != nullptr) *direction = r.direction;
-    return n;
+    return SampleRootMotion(*this, position, direction, a, b, time);
 }
 
 bool MotionSequence::Arrived(const KinematicRecord& record, float* headingError)
@@ -464,6 +457,7 @@ bool MotionSequence::Arrived(const KinematicRecord& record, float* headingError)
     if (d.length < speedNow / kFramesPerSecond ||
         (speedNow <= limit + 0.001f && d.length < 0.1f)) {
         arrived = 1;
+        arrivedPosition = at;
     }
     return arrived != 0;
 }
@@ -817,7 +811,16 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
             cancel = (to.x - p.x) * v.x + (to.y - p.y) * v.y < 0.0f && v.length > 0.0f;
         }
         if (cancel) {
+            // The arrival is undone: back to where it was, the step's
+            // clip chosen again.
             arrived = 0;
+            if (stepCount > 0) {
+                p = arrivedPosition;
+                p.Complete();
+                if (stepIndex < stepCount) {
+                    Play(steps[stepIndex].query);
+                }
+            }
         }
         p = PolarVec2::Cartesian(p.x + v.x * kFrame, p.y + v.y * kFrame);
         return;

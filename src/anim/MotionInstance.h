@@ -113,6 +113,7 @@ public:
     PolarVec2 startPosition, startVelocity, targetInput;
     PolarVec2 outPosition, outVelocity, outDirection;
     int arrived = 0;
+    PolarVec2 arrivedPosition;  // where the arrival latched
     std::uint8_t mustFace = 0;
     float startTime = 0.0f;
     SpeedRule speedRule = DesiredSpeed;

@@ -1,7 +1,12 @@
 // Motion instances: how a single clip and a steered sequence end, how far
 // Sample steps, the sequences' speed and turn rules, the turning circle,
 // when a sequence's query chooses again and when a step is done.
+#include "ClipBuilder.h"
 #include "anim/AnimManager.h"
+#include "anim/ChunkRecord.h"
+#include "anim/ClipPlayer.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/IAL0_Card.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionInstance.h"
 #include "anim/MotionParamType.h"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -92,6 +98,39 @@ TEST_F(MotionInstances, SampleStepsWholeFramesAndAtMostAMinute)
         float a = 0.0f, b = 0.0f;
         EXPECT_EQ(m->Sample(&p, &d, &a, &b, c.time), c.frames) << c.time;
     }
+}
+
+TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHeading)
+{
+    // One second of a root walking 2 m/s forward (clip z, in centimetres).
+    IAL0_CreatePools();
+    cliptest::Clip desc;
+    desc.frames = 51;
+    desc.everyFrame = true;
+    desc.translationMask = 0x1;
+    for (int f = 0; f < 51; ++f) {
+        desc.keys.push_back(cliptest::Key{{}, {{0.0f, 0.0f, 4.0f * static_cast<float>(f)}}});
+    }
+    const cliptest::Bytes bytes = cliptest::Build(desc);
+    IAL0_Animation animation;
+    ASSERT_TRUE(animation.InitFromRecord(ChunkRecord::At(bytes.data(), bytes.size())));
+    MotionClip clip;
+    clip.animation = &animation;
+    clip.duration = 1.0f;
+    SingleClipPlayer* player = SingleClipPlayer::Create(clip, false);
+    ASSERT_NE(player, nullptr);
+    MotionObject* m = Make<MotionObject>(&clip);
+    m->selection->player = player;
+    // At (1, 2) heading along the second ground axis.
+    runner.record.position = PolarVec2::Cartesian(1.0f, 2.0f);
+    runner.record.direction = PolarVec2::Cartesian(0.0f, 1.0f);
+    PolarVec2 p, d;
+    EXPECT_EQ(m->Sample(&p, &d, nullptr, nullptr, 0.1f), 5);
+    p.Complete();
+    EXPECT_NEAR(p.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 2.2f, 1e-4f);
+    m->selection->player = nullptr;
+    delete player;
 }
 
 TEST_F(MotionInstances, SequenceInitTakesItsToleranceAndEndFromTheFlags)
