@@ -233,6 +233,9 @@ int MotionBase::BindToPlan(MotionRunner* runner)
     plan = runner;
     if (runner != nullptr) {
         runner->motionState = 3;
+        if (state == nullptr) {
+            state = &runner->shared;
+        }
     }
     return 3;
 }

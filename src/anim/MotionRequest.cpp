@@ -166,11 +166,18 @@ float SpeedOf(const AiCharacter* ch)
     return std::sqrt(ch->velocity.x * ch->velocity.x + ch->velocity.z * ch->velocity.z);
 }
 
-// Evaluates the current proposition (targets as built) and selects.
-void EvaluateAndSelect(CParamIdList* q)
+// Targets from the character's running motion when the request is
+// targeted (else untargeted), the current proposition evaluated, selected.
+void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const RequestContext& c)
 {
     if (q == nullptr || q->propositions.empty()) return;
-    q->Current().Evaluate();
+    const MotionBase* running = c.runner != nullptr ? c.runner->Current() : nullptr;
+    if (running != nullptr && plan.directStart == 0) {
+        q->ComputeTargetsFromCharacter(*running);
+        q->Current().Evaluate();
+    } else {
+        q->EvaluateUntargeted();
+    }
     q->Select();
 }
 
@@ -1023,7 +1030,7 @@ CParamIdList* BuildMotionQuery(CServerSidePlan& plan, const CServerSidePlan* pre
             motion->stateCode = 1;
         }
     }
-    EvaluateAndSelect(q);
+    EvaluateAndSelect(q, plan, c);
     return q;
 }
 
@@ -1037,7 +1044,7 @@ CParamIdList* BuildSelectionQuery(CServerSidePlan& plan, const RequestContext& c
     if (q != nullptr) {
         q->AddRef();  // the caller's
     }
-    EvaluateAndSelect(q);
+    EvaluateAndSelect(q, plan, c);
     return q;
 }
 

@@ -40,7 +40,9 @@ class MotionRunner : public MotionChain {
 public:
     static constexpr float kNoRemaining = -10000.0f;
 
-    MotionRunner() = default;
+    MotionRunner() { shared.kinematic = &record; }
+    MotionRunner(const MotionRunner&) = delete;
+    MotionRunner& operator=(const MotionRunner&) = delete;
     ~MotionRunner() override;
 
     // Subtracts dt from the remaining time; answers it.
@@ -88,6 +90,8 @@ public:
     PolarVec2 target;
     int motionState = 0;
     float speedScale = 1.0f;
+    // What the queries of its motions read of the character: the record.
+    MotionState shared;
 
 private:
     // Starts the current motion's query and consumes the time spent.
