@@ -7,6 +7,7 @@
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
 #include "anim/ServerSidePlan.h"
+#include "foundation/Clock.h"
 
 #include <cmath>
 
@@ -265,7 +266,7 @@ bool MotionRunner::Insert(MotionChain& chain, int mode, float t)
             DetachCurrent(m);
             StartCurrent();
         }
-    } else if (t < kFrame - 0.0001f) {
+    } else if (t < 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50) - 0.0001f) {
         done = Replace(chain, mode, 0.0f);
     } else if (mode != 0) {
         // The current motion ends t from now; the chain follows it.

@@ -276,6 +276,52 @@ TEST_F(MotionRequest, NoBallCollideDuringAReaction)
     runner.DeleteAll();
 }
 
+TEST_F(MotionRequest, SideCodesReadTheEntryPlayingMirroredThroughItsMap)
+{
+    EXPECT_EQ(CurrentSideCode(nullptr), 2);
+    EXPECT_EQ(CurrentSideCode(&runner), 2);  // no motion
+    MotionParamEntry side{62, 1, 1, 1};
+    MotionEntry entry;
+    entry.params.entries = &side;
+    entry.params.count = 1;
+    MotionObject* m = MotionObject::Create();
+    ASSERT_NE(m, nullptr);
+    CSelectAnim* s = CSelectAnim::Create();
+    ASSERT_NE(s, nullptr);
+    s->entry = &entry;
+    m->SetSelection(s);
+    MotionChain chain;
+    chain.Append(m);
+    runner.Insert(chain, 0, -1.0f);
+    EXPECT_EQ(CurrentSideCode(&runner), 1);
+    s->mirrored = true;
+    EXPECT_EQ(CurrentSideCode(&runner), 2);
+    entry.params.count = 0;
+    EXPECT_EQ(CurrentSideCode(&runner), 0);  // no side type
+    runner.DeleteAll();
+
+    // The plan's chosen entry, and the target point by parameter 5.
+    plan = CServerSidePlan::Create();
+    ASSERT_NE(plan, nullptr);
+    plan->AddRef();
+    EXPECT_EQ(PlanSideCode(*plan), 2);
+    CParamIdList* q = CParamIdList::Create();
+    ASSERT_NE(q, nullptr);
+    entry.params.count = 1;
+    q->choice = &entry;
+    q->choiceMirrored = true;
+    plan->queries[plan->queryIndex].query = q;
+    EXPECT_EQ(PlanSideCode(*plan), 2);
+    q->choiceMirrored = false;
+    EXPECT_EQ(PlanSideCode(*plan), 1);
+    plan->queries[plan->queryIndex].query = nullptr;
+    q->AddRef();
+    CParamIdList::Release(q);
+    plan->SetParam(5, 1);
+    plan->movePoint = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    EXPECT_EQ(PlanTargetPoint(*plan).z, 4.0f);
+}
+
 TEST_F(MotionRequest, ResetAndRecycle)
 {
     plan = CServerSidePlan::Create();
