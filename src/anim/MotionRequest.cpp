@@ -8,6 +8,7 @@
 #include "anim/SelectAnim.h"
 #include "anim/ServerSidePlan.h"
 #include "anim/ActionDesc.h"
+#include "match/AiBall.h"
 #include "match/AiCharacter.h"
 #include "match/AiGame.h"
 
@@ -31,7 +32,13 @@ public:
         p.Init(m_Count, p.action);
         for (int i = 0; i < m_Count; ++i) {
             const Item& x = m_Items[i];
-            if (x.whole) {
+            if (x.address != nullptr) {
+                if (x.reference) {
+                    p.SetReferencePointer(i, x.type, x.address, x.flags, x.compare);
+                } else {
+                    p.SetPointer(i, x.type, x.address, x.flags, x.compare);
+                }
+            } else if (x.whole) {
                 p.SetInt(i, x.type, x.i, x.flags, x.compare);
             } else if (x.reference) {
                 p.SetReferenceFloat(i, x.type, x.flags, x.compare, x.f);
@@ -43,6 +50,15 @@ public:
     void F(int type, int flags, int compare, float v) { Add(Item{type, flags, compare, v, 0, false, false}); }
     void I(int type, int flags, int compare, int v) { Add(Item{type, flags, compare, 0.0f, v, true, false}); }
     void Ref(int type, int flags, int compare, float v) { Add(Item{type, flags, compare, v, 0, false, true}); }
+    // Read through a target slot's distance or angle when evaluated.
+    void P(int type, int flags, int compare, const float* slot)
+    {
+        Add(Item{type, flags, compare, 0.0f, 0, false, false, slot});
+    }
+    void RefP(int type, int flags, int compare, const float* slot)
+    {
+        Add(Item{type, flags, compare, 0.0f, 0, false, true, slot});
+    }
 
 private:
     struct Item {
@@ -50,6 +66,7 @@ private:
         float f;
         int i;
         bool whole, reference;
+        const float* address = nullptr;
     };
     static constexpr int kMax = 12;
     void Add(const Item& x)
@@ -148,17 +165,34 @@ PolarVec2 CharacterGround(const AiCharacter* ch)
 
 Vec4 BallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
-// The move (20: face) target point of the plan, as a ground pair.
-PolarVec2 TargetOf(const CServerSidePlan& plan, int id)
+bool HasTarget(const CServerSidePlan& plan, int id) { return plan.IsPresent(id) && plan.GetParam(id) != 3; }
+
+const Vec4* BallSource()
+{
+    static const Vec4 kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+    return gAiGame != nullptr && gAiGame->ball != nullptr ? &gAiGame->ball->body.m_Position : &kOrigin;
+}
+
+// A new target slot of the query; its index (the last slot when all are
+// taken).
+int NewTarget(CParamIdList& q, const void* source, int kind)
+{
+    const int i = q.targetCount < CParamIdList::kTargets ? q.targetCount++ : CParamIdList::kTargets - 1;
+    q.SetTarget(i, source, kind);
+    return i;
+}
+
+// The slot of the move (5) or face (20) target: a character's position, the
+// plan's point or the ball's position, all world points.
+int TargetSlot(CParamIdList& q, const CServerSidePlan& plan, int id)
 {
     const int kind = plan.GetParam(id);
     const AiCharacter* ch = id == 5 ? plan.moveCharacter : plan.faceCharacter;
-    if (kind == 0) return CharacterGround(ch);
-    if (kind == 1) return GroundOf(id == 5 ? plan.movePoint : plan.facePoint);
-    return GroundOf(BallPosition());
+    const void* source = kind == 0   ? (ch != nullptr ? static_cast<const void*>(&ch->position) : nullptr)
+                         : kind == 1 ? static_cast<const void*>(id == 5 ? &plan.movePoint : &plan.facePoint)
+                                     : static_cast<const void*>(BallSource());
+    return NewTarget(q, source, CParamIdList::kWorldPoint);
 }
-
-bool HasTarget(const CServerSidePlan& plan, int id) { return plan.IsPresent(id) && plan.GetParam(id) != 3; }
 
 float SpeedOf(const AiCharacter* ch)
 {
@@ -252,8 +286,9 @@ int ChooseMoveAction(CServerSidePlan& plan, int pace)
     }
 }
 
-void AddStandProposition(CServerSidePlan& plan, CParamIdProposition& p, const RequestContext& c)
+void AddStandProposition(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c)
 {
+    CParamIdProposition& p = q.propositions[index];
     const bool given = plan.IsPresent(10);
     const int v = Variant(plan);
     int action = 20;
@@ -268,15 +303,16 @@ void AddStandProposition(CServerSidePlan& plan, CParamIdProposition& p, const Re
         default: action = 20; break;
         }
     }
-    const Self self(plan, c);
+    const AiCharacter* other = plan.targetCharacter;
     if (action == 23) {
         p.Init(0, 23);
-        if (plan.targetCharacter != nullptr) {
+        if (other != nullptr) {
             Params a{p};
-            const PolarVec2 t = self.To(CharacterGround(plan.targetCharacter));
-            a.F(41, 4, 0, t.length);
-            a.F(51, 4, 0, t.angle);
-            a.Ref(7, 0, 0, self.Record(10).angle);
+            const int t = NewTarget(q, &other->position, CParamIdList::kWorldPoint);
+            const int h = NewTarget(q, nullptr, CParamIdList::kCharacterHeading);
+            a.P(41, 4, 0, &q.targetDistance[t]);
+            a.P(51, 4, 0, &q.targetAngle[t]);
+            a.RefP(7, 0, 0, &q.targetAngle[h]);
         }
         return;
     }
@@ -294,20 +330,25 @@ void AddStandProposition(CServerSidePlan& plan, CParamIdProposition& p, const Re
     p.Init(0, action);
     Params a{p};
     a.I(32, 0, 3, TagMask(v));
-    if (Flag(plan, 32) && plan.targetCharacter != nullptr) {
-        a.F(41, 4, 0, self.To(CharacterGround(plan.targetCharacter)).length);
+    if (Flag(plan, 32) && other != nullptr) {
+        const int t = NewTarget(q, &other->position, CParamIdList::kWorldPoint);
+        a.P(41, 4, 0, &q.targetDistance[t]);
     }
 }
 
 namespace {
 
-void AddMoveProposition(CServerSidePlan& plan, CParamIdProposition& p, const RequestContext& c, int* out)
+void AddMoveProposition(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c, int* out)
 {
-    const Self self(plan, c);
+    CParamIdProposition& p = q.propositions[index];
     const bool move = HasTarget(plan, 5);
     const bool face = HasTarget(plan, 20);
+    const int r0 = move ? TargetSlot(q, plan, 5) : -1;
     const int action = ChooseMoveAction(plan, c.pace);
     if (out != nullptr) *out = action;
+    const int qs = face ? TargetSlot(q, plan, 20) : -1;
+    const int self = NewTarget(q, nullptr, CParamIdList::kCharacterVelocity);
+    const int r = r0 >= 0 ? r0 : self;
     const int v = plan.ints[10];
     const bool level = action == 133 || action == 134;
     int t = 54, f = 0;
@@ -317,39 +358,49 @@ void AddMoveProposition(CServerSidePlan& plan, CParamIdProposition& p, const Req
     } else {
         t = v == 1 || v == 2 || v == 3 || v == 6 ? 2 : 54;
     }
-    const PolarVec2 s = self.Record(9);
-    const PolarVec2 r = move ? self.To(TargetOf(plan, 5)) : s;
     p.Init(0, action);
     Params a{p};
     if (face) {
-        const PolarVec2 q = self.To(TargetOf(plan, 20));
-        a.F(t, f, 0, r.angle);
-        a.F(66, 4, 0, q.angle);
-        a.F(0, 2, 0, s.length);
-        a.Ref(1, 0, 0, s.angle);
+        a.P(t, f, 0, &q.targetAngle[r]);
+        a.P(66, 4, 0, &q.targetAngle[qs]);
+        a.P(0, 2, 0, &q.targetDistance[self]);
+        a.RefP(1, 0, 0, &q.targetAngle[self]);
     } else if (level) {
-        a.F(0, 2, 0, s.length);
-        a.F(t, f, 0, r.angle);
-        a.F(66, 4, 0, r.angle);
-        a.Ref(1, 0, 0, s.angle);
+        a.P(0, 2, 0, &q.targetDistance[self]);
+        a.P(t, f, 0, &q.targetAngle[r]);
+        a.P(66, 4, 0, &q.targetAngle[r]);
+        a.RefP(1, 0, 0, &q.targetAngle[self]);
     } else {
-        a.F(t, f, 0, r.angle);
-        a.F(66, 4, 0, r.angle);
-        a.Ref(1, 0, 0, s.angle);
+        a.P(t, f, 0, &q.targetAngle[r]);
+        a.P(66, 4, 0, &q.targetAngle[r]);
+        a.RefP(1, 0, 0, &q.targetAngle[self]);
     }
 }
 
+// The six targets of the stop and step queries: the ball, self and the
+// motion-state kinds 18, 10, 7 and 6 (slots 0-5).
+void StopTargets(CParamIdList& q)
+{
+    NewTarget(q, BallSource(), CParamIdList::kWorldPoint);
+    NewTarget(q, nullptr, CParamIdList::kCharacterVelocity);
+    NewTarget(q, nullptr, 18);
+    NewTarget(q, nullptr, CParamIdList::kCharacterHeading);
+    NewTarget(q, nullptr, 7);
+    NewTarget(q, nullptr, 6);
+}
+constexpr int kSelfSlot = 1;
+
 // Proposition 2 of the step query: a move slowing to a stand, for the
 // linesman on the side the side value gives.
-void AddStepStop(CServerSidePlan& plan, CParamIdProposition& p, const RequestContext& c, int side)
+void AddStepStop(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c, int side)
 {
-    const Self self(plan, c);
+    CParamIdProposition& p = q.propositions[index];
     const int action = ChooseMoveAction(plan, c.pace);
     p.Init(0, action);
     Params a{p};
     if (action == 107) a.I(61, 0, 0, side);
     a.F(2, 0, 0, 0.0f);
-    a.F(0, 2, 0, self.Record(9).length);
+    a.P(0, 2, 0, &q.targetDistance[kSelfSlot]);
     a.Ref(1, 0, 3, 0.0f);
 }
 
@@ -357,18 +408,21 @@ void AddStepStop(CServerSidePlan& plan, CParamIdProposition& p, const RequestCon
 
 CParamIdList* BuildMoveQuery(CServerSidePlan& plan, int* action, const RequestContext& c, float angle)
 {
-    const Self self(plan, c);
     CParamIdList* q = NewQuery(plan, 2);
+    if (q == nullptr) return nullptr;
+    const int self = NewTarget(*q, nullptr, CParamIdList::kCharacterVelocity);
     CParamIdProposition& p = q->propositions[1];
     const int a = ChooseMoveAction(plan, c.pace);
     if (action != nullptr) *action = a;
     const int v = plan.ints[10];
     p.Init(0, a);
-    Params m{p};
-    m.F(v == 2 || v == 6 ? 2 : 54, 0, 0, angle);
-    m.F(66, 4, 0, angle);
-    m.Ref(1, 0, 0, self.Record(9).angle);
-    AddStandProposition(plan, q->propositions[0], c);
+    {
+        Params m{p};
+        m.F(v == 2 || v == 6 ? 2 : 54, 0, 0, angle);
+        m.F(66, 4, 0, angle);
+        m.RefP(1, 0, 0, &q->targetAngle[self]);
+    }
+    AddStandProposition(plan, *q, 0, c);
     q->currentProposition = 1;
     q->reselect = MoveCallback;
     return q;
@@ -377,8 +431,9 @@ CParamIdList* BuildMoveQuery(CServerSidePlan& plan, int* action, const RequestCo
 CParamIdList* BuildMoveToQuery(CServerSidePlan& plan, const RequestContext& c)
 {
     CParamIdList* q = NewQuery(plan, 2);
-    AddMoveProposition(plan, q->propositions[1], c, nullptr);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    AddMoveProposition(plan, *q, 1, c, nullptr);
+    AddStandProposition(plan, *q, 0, c);
     q->currentProposition = 1;
     q->acceptTest = MoveTest;
     q->reselect = MoveCallback;
@@ -388,20 +443,21 @@ CParamIdList* BuildMoveToQuery(CServerSidePlan& plan, const RequestContext& c)
 CParamIdList* BuildStopQuery(CServerSidePlan& plan, const RequestContext& c, bool second)
 {
     CParamIdList* q = NewQuery(plan, 3);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    StopTargets(*q);
+    AddStandProposition(plan, *q, 0, c);
     {
-        const Self self(plan, c);
         const int action = ChooseMoveAction(plan, c.pace);
         CParamIdProposition& p = q->propositions[1];
         p.Init(0, action);
         Params a{p};
         if (action == 107) {
-            a.F(0, 2, 0, self.Record(9).length);
+            a.P(0, 2, 0, &q->targetDistance[kSelfSlot]);
             a.F(2, 0, 0, 0.0f);
             a.I(61, 0, 0, 1);
         } else {
             a.F(2, 0, 0, 0.0f);
-            a.F(0, 2, 0, self.Record(9).length);
+            a.P(0, 2, 0, &q->targetDistance[kSelfSlot]);
         }
         a.Ref(1, 0, 3, 0.0f);
     }
@@ -412,17 +468,20 @@ CParamIdList* BuildStopQuery(CServerSidePlan& plan, const RequestContext& c, boo
 
 CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, float motionSpeed)
 {
-    const Self self(plan, c);
     CParamIdList* q = NewQuery(plan, 3);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    StopTargets(*q);
+    AddStandProposition(plan, *q, 0, c);
     CParamIdProposition& p = q->propositions[1];
     p.Init(0, 0);
-    Params a{p};
-    a.F(5, 0, 3, 0.0f);                     // the kind-18 target: 0 from the character
-    a.F(7, 0, 0, self.Record(10).angle);
-    a.F(3, 0, 3, self.Record(9).length);
-    a.Ref(8, 0, 0, 0.0f);                    // the kind-7 target
-    AddStepStop(plan, q->propositions[2], c, plan.sideValue * motionSpeed < 0.0f ? 2 : 1);
+    {
+        Params a{p};
+        a.P(5, 0, 3, &q->targetDistance[2]);  // kind 18
+        a.P(7, 0, 0, &q->targetAngle[3]);     // kind 10
+        a.P(3, 0, 3, &q->targetDistance[kSelfSlot]);
+        a.RefP(8, 0, 0, &q->targetAngle[4]);  // kind 7
+    }
+    AddStepStop(plan, *q, 2, c, plan.sideValue * motionSpeed < 0.0f ? 2 : 1);
     q->currentProposition = 1;
     q->reselect = StepCallback;
     return q;
@@ -431,13 +490,16 @@ CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, flo
 CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c)
 {
     CParamIdList* q = NewQuery(plan, 3);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    AddStandProposition(plan, *q, 0, c);
     CParamIdProposition& p = q->propositions[1];
     p.Init(0, ChooseMoveAction(plan, c.pace));
-    Params a{p};
-    a.F(0, 2, 3, plan.IsPresent(36) ? plan.speedFactor : 0.0f);
-    a.F(2, 0, 0, 0.0f);
-    a.Ref(1, 0, 0, 0.0f);
+    {
+        Params a{p};
+        a.F(0, 2, 3, plan.IsPresent(36) ? plan.speedFactor : 0.0f);
+        a.F(2, 0, 0, 0.0f);
+        a.Ref(1, 0, 0, 0.0f);
+    }
     q->currentProposition = 1;
     q->reselect = FirstStopCallback;
     return q;
@@ -446,14 +508,16 @@ CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c)
 CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c)
 {
     CParamIdList* q = NewQuery(plan, 3);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    AddStandProposition(plan, *q, 0, c);
     return q;
 }
 
 CParamIdList* BuildStandQuery(CServerSidePlan& plan, const RequestContext& c)
 {
     CParamIdList* q = NewQuery(plan, 1);
-    AddStandProposition(plan, q->propositions[0], c);
+    if (q == nullptr) return nullptr;
+    AddStandProposition(plan, *q, 0, c);
     return q;
 }
 

@@ -52,7 +52,9 @@ CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c
 
 // Shared pieces.
 int ChooseMoveAction(CServerSidePlan& plan, int pace);
-void AddStandProposition(CServerSidePlan& plan, CParamIdProposition& p, const RequestContext& c);
+// Fills proposition `index` of the query with the stand of the plan's
+// variant (its targets become new slots of the query).
+void AddStandProposition(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c);
 
 // The type-62 side code of the entry the runner plays (mirrored when it
 // plays mirrored); 2 without a motion, 0 without the type.

@@ -322,6 +322,34 @@ TEST_F(MotionRequest, SideCodesReadTheEntryPlayingMirroredThroughItsMap)
     EXPECT_EQ(PlanTargetPoint(*plan).z, 4.0f);
 }
 
+TEST_F(MotionRequest, ALocomotionQueryReadsItsTargetsWhenTheyAreComputedAgain)
+{
+    MotionObject* m = MotionObject::Create();
+    ASSERT_NE(m, nullptr);
+    MotionChain chain;
+    chain.Append(m);
+    runner.Insert(chain, 0, -1.0f);
+    const auto toPoint = Params({{5, 1}}, [](auto& p) {
+        p.movePoint = Vec4{0.0f, 0.0f, 10.0f, 1.0f};  // ahead along the first ground axis
+        p.SetPresent(30);
+    });
+    CParamIdList* q = Build(Case{"move to a point", 5, toPoint, 130, {}});
+    ASSERT_NE(q, nullptr);
+    const auto turn = [&] {
+        for (const SParamId& x : q->Current().items) {
+            if (x.type == 54) return std::bit_cast<float>(x.current);
+        }
+        return -100.0f;
+    };
+    EXPECT_NEAR(turn(), 0.0f, 1e-5);
+    plan->movePoint = Vec4{10.0f, 0.0f, 0.0f, 1.0f};  // now a quarter turn to the left
+    q->ComputeTargetsFromCharacter(*m);
+    q->Current().Evaluate();
+    EXPECT_NEAR(turn(), 1.5707964f, 1e-5);
+    CParamIdList::Release(q);
+    runner.DeleteAll();
+}
+
 TEST_F(MotionRequest, ResetAndRecycle)
 {
     plan = CServerSidePlan::Create();
