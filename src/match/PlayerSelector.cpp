@@ -244,8 +244,10 @@ void PlayerSelector::ScoreCandidates(const Vec4& stick)
             score = AdjustScore(p, score);
         }
         if (steered) {
-            const float dx = focus.x - p->position.x;
-            const float dz = focus.z - p->position.z;
+            // The stick favours the players it points at from the focus (a
+            // push towards a player makes him the likelier choice).
+            const float dx = p->position.x - focus.x;
+            const float dz = p->position.z - focus.z;
             const float d = std::sqrt(dx * dx + dz * dz);
             if (d > 0.0f) {
                 score -= kStickWeight * (stick.x * dx + stick.z * dz) / d;

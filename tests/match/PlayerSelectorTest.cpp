@@ -202,6 +202,26 @@ TEST_F(SelectorWorld, WhenEveryoneIsLockedOutThePadStartsAfresh)
     EXPECT_EQ(Switch(2), nullptr);
 }
 
+TEST_F(SelectorWorld, TheStickPicksThePlayerItPointsAt)
+{
+    const Vec4 f = Focus();
+    AiPlayer* left = Add(f.x - 4.0f, f.z);
+    AiPlayer* right = Add(f.x + 4.0f, f.z);
+    AiPlayer* holder = Add(f.x, f.z + 0.5f);
+    Rebuild();
+    SetTime(2.0f);
+    const struct {
+        float stickX;
+        AiPlayer* expected;
+    } cases[] = {{1.0f, right}, {-1.0f, left}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stickX);
+        Selector()->ResetScores();
+        GivePad(holder, 1);
+        EXPECT_EQ(Selector()->SwitchPlayer(pads[1].get(), Vec4{k.stickX, 0.0f, 0.0f, 0.0f}), k.expected);
+    }
+}
+
 // A set-piece player scores his distance + 100, anyone else 1.2 x his
 // distance.
 TEST_F(SelectorWorld, ASetPieceRoleIsPreferredOnlyFromFarEnough)
