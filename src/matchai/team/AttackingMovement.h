@@ -17,6 +17,8 @@ public:
     // How much the player's current run is worth to a pass (0 until the
     // runs are decided).
     float GetRunValue() const { return 0.0f; }
+    // Whether the player starts a run now (none until the runs are decided).
+    bool ConsiderRun() { return false; }
 
     AiPlayer* player;
     // The character the runs play off (none yet).
