@@ -102,6 +102,13 @@ public:
     Vec4 LimitToDefenceLine(Vec4 m);
     Vec4 CloseIn(const Vec4& target) const;
     int WantedMarkers(const AiPlayer* opponent, bool raised) const;
+    // The choice of the frame: the tracked opponents by priority.
+    void ChooseMark();
+    // The mark is kept, its mode changed or it is given up, by mode and by
+    // whether the mark holds the ball.
+    void KeepCurrentMark();
+    // The ball holder: the better marker presses, the other covers.
+    bool TakeBallHolder(AiPlayer* opponent);
 
     const Vec4& GetMarkingTarget() const { return target; }
     AiPlayer* GetMark() const { return mark; }
@@ -136,10 +143,7 @@ private:
     bool IsInFocus() const;
     bool HoldSetPieceMark();
     bool UpdateDefensiveAssist();
-    void ChooseMark();
-    void KeepCurrentMark();
     bool TakeMarkInMode(AiPlayer* opponent, int m);
-    bool TakeBallHolder(AiPlayer* opponent);
     bool Displace(const AiPlayer* opponent);
     void ChangeRole(int classId);
     void ClearEntries();
