@@ -9,6 +9,7 @@
 #include "matchai/team/flow/TrCutscene.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/PrMarker.h"
+#include "matchai/team/PrRunner.h"
 #include "matchai/team/TrRoles.h"
 
 namespace {
@@ -283,6 +284,8 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRMARKER, Make<PrMarker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRPWBMARKER, Make<PrPwbMarker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFENSIVEASSISTER, Make<PrDefensiveAssister, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRRUNNER, Make<PrRunner, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PREFFECT, Make<PrEffect, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::ERREFEREE, Make<ErReferee, AiExtra>);
     AiClassRegistry::InstallFactory(AiClassId::ERLINESMAN, Make<ErLinesman, AiExtra>);
     // The signals are made by their Issue operations; by id they get kind 0.

@@ -138,7 +138,17 @@ Vec4 MarkSideOffset::Compute(const AiPlayer* opponent, bool covering, float goal
 
 // ---- the component ------------------------------------------------------------
 
-MarkingAssignment::MarkingAssignment(AiPlayer* owner) : player(owner), side(owner) {}
+MarkingAssignment::MarkingAssignment(AiPlayer* owner) : player(owner), side(owner), cover(owner) {}
+
+float MarkingAssignment::EvaluateCover(AiPlayer* attacker, float value)
+{
+    if (attacker == nullptr) {
+        return 0.0f;
+    }
+    cover.position = attacker->position;
+    cover.scale = value;
+    return cover.Evaluate();
+}
 
 TeamMarking* MarkingAssignment::Table() const
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "foundation/MathUtil.h"
+#include "matchai/onball/DribbleOptions.h"
 #include "matchai/team/AiHeapObject.h"
 
 class AiPlayer;
@@ -72,6 +73,8 @@ public:
     bool CanTakeMark(const AiPlayer* opponent) const;
     bool IsMarkingBallHolder() const;
     bool IsMarkNearOwnGoal() const;
+    // The cover this player gives against the attacker, scaled by value.
+    float EvaluateCover(AiPlayer* attacker, float value);
 
     // Suitability (higher is a better marker) and priority (higher is more
     // urgent) of opponent i.
@@ -129,6 +132,7 @@ public:
     Vec4 target{0.0f, 0.0f, 0.0f, 1.0f};
     Entry opponents[kOpponents];
     MarkSideOffset side;
+    CoverAssessment cover;
     int restartFlag = 0;
     int roleChanged = 0;
     float humanControlStamp = -9e20f;

@@ -109,13 +109,16 @@ void PrDefault::Update()
 int PrDefault::MayLeaveWhileLoose() const
 {
     const AiPlayer* p = GetPlayer();
-    if (p == nullptr || p->team == nullptr || p->team->possessionMode != 2 || gAiGame == nullptr) {
+    if (p == nullptr || p->team == nullptr || p->team->possessionMode != 2) {
         return 1;
     }
-    if (IsA(gAiGame->gameState, AiClassId::GSCUTSCENE) != 0 || IsA(gAiGame->gameState, AiClassId::GSDEADBALL) != 0) {
-        return 1;
-    }
-    return 0;
+    return IsDeadBallOrCutscene() ? 1 : 0;
+}
+
+bool PrDefault::IsDeadBallOrCutscene()
+{
+    return gAiGame != nullptr && (IsA(gAiGame->gameState, AiClassId::GSCUTSCENE) != 0 ||
+                                  IsA(gAiGame->gameState, AiClassId::GSDEADBALL) != 0);
 }
 
 bool PrDefault::FilterOffset(Vec4& offset) const

@@ -35,6 +35,8 @@ public:
     // The speed factor and full-speed option of a move of d metres in the
     // avoidance state.
     static float MoveSpeedFactor(int avoidState, float d);
+    // Whether the game is in a dead-ball or a cutscene state.
+    static bool IsDeadBallOrCutscene();
 
     float lastRefreshTime = -1.0f;
     int moveNow = 1;

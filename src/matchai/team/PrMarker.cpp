@@ -7,6 +7,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/team/MarkingAssignment.h"
+#include "matchai/team/PrDefault.h"
 
 #include <cmath>
 #include <cstdio>
@@ -179,8 +180,7 @@ int PrMarker::AcceptsTeamRoleChange(const AiClassInfo* teamRoleClass, float time
     (void)teamRoleClass;
     (void)time;
     AiPlayer* p = GetPlayer();
-    if (gAiGame != nullptr && (IsA(gAiGame->gameState, AiClassId::GSDEADBALL) != 0 ||
-                               IsA(gAiGame->gameState, AiClassId::GSCUTSCENE) != 0)) {
+    if (PrDefault::IsDeadBallOrCutscene()) {
         return 1;
     }
     if (p != nullptr && p->team != nullptr && p->team->possessionMode == 1) {

@@ -6,6 +6,7 @@
 #include "match/Pitch.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
+#include "matchai/team/TeamAttackingMovement.h"
 
 #include "OpenPlayFixture.h"
 
@@ -79,6 +80,12 @@ TEST_F(OpenPlayHarness, DefendersMarkGoalSideAndPressTheCarrier)
         if (f % 50 == 0) {
             std::printf("t=%2ds ball (%.1f, %.1f)\n", f / 50, x, 6.0f);
             PrintTeam("away (defending)", away);
+            PrintTeam("home (attacking)", home);
+            std::printf("  home runners:");
+            for (const TeamAttackingMovement::Node* n = home->attackingMovement->first; n != nullptr; n = n->next) {
+                std::printf(" %d", n->player->squadIndex);
+            }
+            std::printf("\n");
         }
         for (const AiPlayer* p : away->players) {
             const MarkingAssignment* m = p->marking;
@@ -98,6 +105,10 @@ TEST_F(OpenPlayHarness, DefendersMarkGoalSideAndPressTheCarrier)
     ASSERT_GT(marked, 0);
     EXPECT_GT(pressed, 0);
     EXPECT_EQ(goalSide, marked);
+    // The runners' list is the players in the runner role.
+    for (const AiPlayer* p : home->players) {
+        EXPECT_EQ(home->attackingMovement->IsRunner(p), p->GetRoleId() == AiClassId::PRRUNNER) << p->squadIndex;
+    }
 }
 
 }  // namespace
