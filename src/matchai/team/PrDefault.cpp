@@ -140,8 +140,8 @@ bool PrDefault::FilterOffset(Vec4& offset) const
     if ((ball.x >= 0.0f) != (p->position.x >= 0.0f)) {
         return false;
     }
-    const int end = ball.x >= 0.0f ? (pitch->penaltyAreas[1].frontLineX >= 0.0f ? 1 : 0)
-                                   : (pitch->penaltyAreas[1].frontLineX >= 0.0f ? 0 : 1);
+    // The area of the ball's half.
+    const int end = (pitch->penaltyAreas[1].frontLineX >= 0.0f) == (ball.x >= 0.0f) ? 1 : 0;
     const PitchPenaltyArea& area = pitch->penaltyAreas[end];
     const float f = std::fabs(area.frontLineX);
     const float h = std::fabs(area.halfWidth);

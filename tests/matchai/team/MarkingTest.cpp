@@ -424,3 +424,80 @@ TEST_F(MarkingTest, MoveToRequestsNothingForATargetWithinOneMetre)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkingTest, AfterTheKeepersGoalKickMovementStaysOutOfTheArea)
+{
+    const Pitch* pitch = Pitch::Instance();
+    AiPlayer* keeper = away->players[0];
+    AiPlayer* me = home->players[9];
+    const PitchPenaltyArea& area = pitch->penaltyAreas[0];
+    const float sx = area.frontLineX >= 0.0f ? 1.0f : -1.0f;
+    const float f = std::fabs(area.frontLineX);
+    const float h = std::fabs(area.halfWidth);
+    PrDefaultAtt role(me);
+    PutBall(sx * (f + 5.0f), 0.0f);
+    game->ball->lastToucher = keeper;
+    keeper->lastActionId = 112;
+    game->previousStateId = AiClassId::GSGOALKICK;
+    struct Case {
+        float x, z;    // wanted end point, |x| from the centre line, z across
+        float ex, ez;  // where it ends (unchanged when outside the grown area)
+    };
+    const Case cases[] = {
+        {f + 3.0f, 2.0f, f - 0.5f, 2.0f},
+        {f + 3.0f, h + 0.3f, f + 3.0f, h + 0.5f},
+        {f - 1.0f, 2.0f, f - 1.0f, 2.0f},
+        {f + 3.0f, h + 0.7f, f + 3.0f, h + 0.7f},
+    };
+    for (const Case& c : cases) {
+        me->position = Vec4{sx * (f - 3.0f), 0.0f, 0.0f, 1.0f};
+        Vec4 offset{sx * c.x - me->position.x, 0.0f, c.z, 0.0f};
+        const bool changed = role.FilterOffset(offset);
+        EXPECT_NEAR(std::fabs(me->position.x + offset.x), c.ex, 1e-3f) << c.x << " " << c.z;
+        EXPECT_NEAR(offset.z, c.ez, 1e-3f) << c.x << " " << c.z;
+        EXPECT_EQ(changed, c.ex != c.x || c.ez != c.z);
+    }
+    // Another kick by the keeper, or the player in the other half: no rule.
+    keeper->lastActionId = 101;
+    Vec4 offset{sx * (f + 3.0f) - me->position.x, 0.0f, 2.0f, 0.0f};
+    EXPECT_FALSE(role.FilterOffset(offset));
+    game->previousStateId = 0;
+}
+
+TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
+{
+    AiPlayer* me = away->players[2];
+    PrDefaultDef role(me);
+    const float s = away->GetEndSign();
+    me->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    me->status &= ~AiCharacter::Sprinting;
+    struct Case {
+        float dx, dz;  // target offset, dx towards the own goal
+        bool stance;
+    };
+    const Case cases[] = {
+        {3.0f, 2.0f, true},    // back towards goal, inside the band
+        {-3.0f, 0.0f, false},  // forwards
+        {2.0f, 7.0f, true},    // band 5 + 1.5 x 2 = 8
+        {1.0f, 6.8f, false},   // band 6.5
+        {8.0f, 0.0f, false},   // beyond 7.5 m
+    };
+    for (const Case& c : cases) {
+        role.stance = 0;
+        role.stanceTime = -1.0f;
+        EXPECT_EQ(role.WantsStance(Vec4{s * c.dx, 0.0f, c.dz, 1.0f}), c.stance) << c.dx << " " << c.dz;
+    }
+    // Decided once a frame.
+    role.stanceTime = -1.0f;
+    EXPECT_TRUE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_TRUE(role.WantsStance(Vec4{s * -3.0f, 0.0f, 0.0f, 1.0f}));
+    // Nobody controls the ball: none.
+    game->ball->possessor = nullptr;
+    game->ball->flightOwner = nullptr;
+    role.stanceTime = -1.0f;
+    EXPECT_FALSE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+}  // namespace
