@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The read ring: 327,680 bytes of file data followed by its counters.
 struct MovieReadRing {
@@ -24,7 +25,26 @@ using MovieFrameCallback = int (*)(MovieReadRing* readRing);
 // when the file did not open.
 int PlayMovie(const char* path, MovieFrameCallback frameCallback);
 
+// The movie file: a disc file ("cdrom0:" device) or a host file.
+namespace MovieStream {
+// The name the file is opened by: on the disc the file part has '/' turned
+// into a backslash, is upper-cased and gets ";1" unless it holds a ';'; any other
+// device keeps its text; no device reads from "host0". False for no file.
+bool FormPath(const char* path, std::string* name, bool* disc);
+// A handle (>= 0) and the file's size, or -1.
+int Open(const char* path, std::uint32_t* size, bool* disc);
+// Reads up to bytes (the disc reads whole 2,048-byte sectors, so buffer
+// must hold bytes rounded up to a sector); the bytes read, <= 0 at the end.
+int Read(int fd, void* buffer, std::uint32_t bytes, bool disc);
+void Close(int fd);
+}  // namespace MovieStream
+
 namespace MoviePlayer {
+// Plays the movie: opens it (up to 11 attempts), fills the picture ring,
+// shows two fields a picture from vertical-blank list 0 and plays its sound
+// until the stream ends or frameCallback asks to stop. 0 when the file did
+// not open.
+int Run(const char* path, MovieFrameCallback frameCallback);
 // Set while a skip fades the movie out: the read loop ramps the sound down.
 extern volatile int ms_SkipRequested;
 }  // namespace MoviePlayer
