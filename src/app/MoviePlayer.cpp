@@ -175,6 +175,7 @@ struct Session {
 };
 
 Session* s_pSession = nullptr;
+int s_LastDecoded = 0;
 
 void SetMasterVolume(std::int32_t volume) {
     for (int core = 0; core < 2; ++core) {
@@ -190,15 +191,6 @@ void SetInputVolume(std::int32_t volume) {
     }
 }
 
-// The movie's volume: the menu music's fader when the sound system has one,
-// full without faders, silent without a sound system.
-std::int32_t StartVolume() {
-    Sound::Interface* sound = Sound::Interface::Instance();
-    if (!sound) return 0;
-    const int fader = sound->FindFader("MENUMUSIC");
-    if (fader < 0) return kFullVolume;
-    return static_cast<std::int32_t>(kFullVolume * sound->GetFader(fader));
-}
 
 bool VideoPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::int64_t pts, std::int64_t dts) {
     auto* session = static_cast<Session*>(user);
@@ -366,11 +358,24 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
     bool playing = false;
     for (;;) {
         if (remainingDemux < 5 || session.decoderEnded) {
-            if (!session.decoderEnded) session.decoder->EndOfStream();
-            // Drain: the last pictures are decoded and shown.
+            // Drain: the input ring's last bytes are decoded, the end code
+            // given, and the last pictures decoded and shown.
+            bool endGiven = false;
             for (;;) {
+                // The frame check and the sound go on while the last
+                // pictures play, so a skip still fades them out.
+                if (session.decoded > kCallbackAfterPictures && frameCallback && !session.stopAsked &&
+                    frameCallback(&ring)) {
+                    session.stopAsked = true;
+                }
+                SendSound(session.sound);
                 DecodeStep(session);
-                if (session.decoderEnded && (!playing || session.pictures.used == 0)) break;
+                if (!endGiven && session.input.filled == 0 && !session.decoder->HasPicture()) {
+                    session.decoder->EndOfStream();
+                    endGiven = true;
+                    continue;
+                }
+                if (session.decoderEnded && (!playing || session.pictures.used == 0 || session.stopAsked)) break;
                 if (!playing && session.pictures.used >= kPictures) {
                     playing = true;
                     session.displayRunning = true;
@@ -381,7 +386,8 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
             SoundPause(session.sound);
             return 1;
         }
-        if (session.decoded > kCallbackAfterPictures && frameCallback && frameCallback(&ring)) {
+        if (session.decoded > kCallbackAfterPictures && frameCallback && !session.stopAsked &&
+            frameCallback(&ring)) {
             session.stopAsked = true;
         }
         const bool read = ReadMore(session, &remainingRead);
@@ -456,6 +462,15 @@ void MovieStream::Close(int fd) {
 
 namespace MoviePlayer {
 
+std::int32_t StartVolume(const Sound::Interface* sound) {
+    if (!sound) return 0;
+    const int fader = sound->FindFader("MENUMUSIC");
+    if (fader < 0) return kFullVolume;
+    return static_cast<std::int32_t>(kFullVolume * sound->GetFader(fader));
+}
+
+int PicturesDecoded() { return s_pSession ? s_pSession->decoded : s_LastDecoded; }
+
 // --------------------------------------------------------------- the player
 int Run(const char* path, MovieFrameCallback frameCallback) {
     Session session;
@@ -487,7 +502,7 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
             kvoSifFreeIopHeap(session.sound.iopZero);
             session.sound.iopBuffer = session.sound.iopZero = nullptr;
         }
-        session.sound.volume = StartVolume();
+        session.sound.volume = StartVolume(Sound::Interface::Instance());
         SetMasterVolume(session.sound.volume);
         session.demuxer.SetCallback(mpeg::kStreamVideo, &VideoPacket, &session);
         session.demuxer.SetCallback(mpeg::kStreamPrivate1, &SoundPacket, &session);
@@ -499,6 +514,7 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
             AddVBlankCallback(0, &DisplayVBlank);
             result = ReadLoop(session, frameCallback);
             RemoveVBlankCallback(0, &DisplayVBlank);
+            s_LastDecoded = session.decoded;
             s_pSession = nullptr;
             MovieStream::Close(session.stream);
         }

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+namespace Sound {
+class Interface;
+}
+
 // The read ring: 327,680 bytes of file data followed by its counters.
 struct MovieReadRing {
     static constexpr std::uint32_t kSize = 0x50000;
@@ -45,6 +49,12 @@ namespace MoviePlayer {
 // until the stream ends or frameCallback asks to stop. 0 when the file did
 // not open.
 int Run(const char* path, MovieFrameCallback frameCallback);
+// Pictures the playing (or last played) movie has decoded.
+int PicturesDecoded();
+// The movie's master volume (0x3FFF scale): the menu music fader's level
+// when the sound system has that fader, full without faders, 0 (silence)
+// without a sound system.
+std::int32_t StartVolume(const Sound::Interface* sound);
 // Set while a skip fades the movie out: the read loop ramps the sound down.
 extern volatile int ms_SkipRequested;
 }  // namespace MoviePlayer
