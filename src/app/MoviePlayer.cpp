@@ -2,6 +2,8 @@
 
 #include "foundation/MemPool.h"
 #include "foundation/VBlank.h"
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsMemory.h"
 #include "platform/iop/IopFile.h"
 #include "platform/iop/sound/SdRemote.h"
 #include "platform/kernel/Kernel.h"
@@ -15,7 +17,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace MoviePlayer {
 
@@ -277,6 +281,64 @@ void SendSound(SoundDecoder& sound) {
 }
 
 // ----------------------------------------------------------------- display
+// The picture buffer sits in video memory at page 0, 768 pixels wide
+// (FBW 12), shown 720 wide at MAGH 3 (four video clocks a pixel), centred on
+// the screen so a 640-wide picture fills it.
+constexpr std::uint32_t kDisplayFbw = 12;
+constexpr std::uint64_t kDisplayX = 656 - (720 * 4 - 512 * 5) / 2;
+constexpr std::uint64_t kDisplayY = 72;
+
+std::uint64_t GifTag(std::uint32_t nloop, bool eop, int flg, int nreg) {
+    return nloop | (std::uint64_t(eop) << 15) | (std::uint64_t(flg) << 58) | (std::uint64_t(nreg) << 60);
+}
+
+void PutQword(std::vector<std::uint8_t>* out, std::uint64_t lo, std::uint64_t hi) {
+    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(lo >> (8 * i)));
+    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(hi >> (8 * i)));
+}
+
+void StartDisplay() {
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    // The borders around a smaller picture stay black.
+    std::memset(GsMemory::Instance().Data(), 0, std::size_t(kDisplayFbw) * 64 * 4 * mpeg::kPictureHeight * 2);
+    kvoGsPrivWrite(KVO_GS_DISPFB1, std::uint64_t(kDisplayFbw) << 9);
+    kvoGsPrivWrite(KVO_GS_DISPLAY1, kDisplayX | (kDisplayY << 12) | (std::uint64_t(3) << 23) |
+                                        (std::uint64_t(720 * 4 - 1) << 32) |
+                                        (std::uint64_t(mpeg::kPictureHeight - 1) << 44));
+    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1 << 5) | (0xFF << 8));
+}
+
+// Uploads one picture through the GIF, its top left at the origin that
+// centres it: x (720 - width) / 2, y (512 - height) / 2.
+void UploadPicture(const Session& session, const std::uint8_t* picture) {
+    const std::uint64_t x = static_cast<std::uint64_t>(mpeg::kPictureWidth - session.width) / 2;
+    const std::uint64_t y = static_cast<std::uint64_t>(mpeg::kPictureHeight - session.height) / 2;
+    static std::vector<std::uint8_t> packet;
+    packet.clear();
+    PutQword(&packet, GifTag(4, false, 0, 1), 0xE);
+    PutQword(&packet, (std::uint64_t(kDisplayFbw) << 48) | (std::uint64_t(KVO_GS_PSMCT32) << 56), KVO_GS_BITBLTBUF);
+    PutQword(&packet, (x << 32) | (y << 48), KVO_GS_TRXPOS);
+    PutQword(&packet, std::uint64_t(mpeg::kPictureWidth) | (std::uint64_t(session.height) << 32), KVO_GS_TRXREG);
+    PutQword(&packet, 0, KVO_GS_TRXDIR);
+    const std::size_t bytes = std::size_t(mpeg::kPictureWidth) * 4 * session.height;
+    std::size_t left = bytes / 16;
+    const std::uint8_t* src = picture;
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    Gs& gs = Gs::Instance();
+    gs.GifFeed(KVO_GIF_PATH3, packet.data(), packet.size() / 16);
+    while (left > 0) {
+        const std::size_t n = std::min<std::size_t>(left, 32767);
+        std::uint8_t tag[16];
+        const std::uint64_t t = GifTag(static_cast<std::uint32_t>(n), n == left, 2, 0);
+        for (int i = 0; i < 8; ++i) tag[i] = static_cast<std::uint8_t>(t >> (8 * i));
+        std::memset(tag + 8, 0, 8);
+        gs.GifFeed(KVO_GIF_PATH3, tag, 1);
+        gs.GifFeed(KVO_GIF_PATH3, src, n);
+        src += n * 16;
+        left -= n;
+    }
+}
+
 int DisplayVBlank(int) {
     Session* session = s_pSession;
     if (!session) return 0;
@@ -288,6 +350,7 @@ int DisplayVBlank(int) {
     if (ring.used == 0) return 0;
     const int oldest = ring.show;
     if (field == 0 && ring.state[oldest] == kDecoded) {
+        UploadPicture(*session, ring.pictures[oldest]);
         ring.state[oldest] = kShownEven;
     } else if (field == 1 && ring.state[oldest] == kShownEven) {
         ring.state[oldest] = kFree;
@@ -356,6 +419,14 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
     std::uint32_t remainingDemux = session.fileSize;
     std::uint32_t remainingRead = session.fileSize;
     bool playing = false;
+    // The display shows pictures from the next vertical blank on, and the
+    // sound starts with it.
+    auto startPlaying = [&] {
+        playing = true;
+        StartDisplay();
+        session.displayRunning = true;
+        SoundResume(session.sound);
+    };
     for (;;) {
         if (remainingDemux < 5 || session.decoderEnded) {
             // Drain: the input ring's last bytes are decoded, the end code
@@ -375,11 +446,12 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
                     endGiven = true;
                     continue;
                 }
-                if (session.decoderEnded && (!playing || session.pictures.used == 0 || session.stopAsked)) break;
-                if (!playing && session.pictures.used >= kPictures) {
-                    playing = true;
-                    session.displayRunning = true;
+                // A movie shorter than the ring still shows its pictures.
+                if (!playing && !session.stopAsked && session.pictures.used > 0 &&
+                    (session.decoderEnded || session.pictures.used >= kPictures)) {
+                    startPlaying();
                 }
+                if (session.decoderEnded && (!playing || session.pictures.used == 0 || session.stopAsked)) break;
                 if (playing || session.pictures.used >= kPictures) kvoWaitVBlank();
             }
             session.displayRunning = false;
@@ -406,9 +478,7 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
         if (!playing && full &&
             (SoundPreloaded(session.sound) || session.demuxer.Paused() || remainingRead == 0)) {
             kvoWaitVBlank();
-            playing = true;
-            session.displayRunning = true;
-            SoundResume(session.sound);
+            startPlaying();
         } else if (full || session.decoderEnded) {
             // Nothing to do until a picture has been shown.
             kvoWaitVBlank();
