@@ -4,6 +4,7 @@
 // inside the bytes given, and every byte must be consumed in the end.
 #include "platform/mpeg/PsDemux.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
