@@ -106,7 +106,8 @@ TEST(GameRun, TheIdleFrontEndEndsAtTheDefaultInactivityLimit) {
     EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));
 }
 
-TEST(GameRun, TheDebugHookPlaysAMatchAndLeavingItEndsTheProgram) {
+// A suite of its own, so that CTest runs it beside the idle front end.
+TEST(GameRunDebugHook, PlaysAMatchAndLeavingItEndsTheProgram) {
     std::uint32_t frames = 0;
     const std::string debug = RunGame({"game", "--debug-match", "10", "--minutes-per-half", "1"}, &frames);
     ExpectInOrder(debug, {"ProgramManager: front end\n", "MainMenu: debug hook: a match after 10 frames\n",
