@@ -129,7 +129,7 @@ void BM_SelectLargestGroup(benchmark::State& state)
         if (db.GetClipCount(a) > db.GetClipCount(largest)) largest = a;
     }
     MotionUnit::CParamIdList query;
-    query.Setup(1, &db, 1.0f);
+    query.Setup(1, &db, 0, 1.0f);
     query.Current().Init(1, largest);
     query.Current().SetFloat(0, 0, 0, 0, 1.0f);
     query.Current().Evaluate();

@@ -4,6 +4,7 @@
 #include "anim/ChunkRecord.h"
 #include "anim/ClipPlayer.h"
 #include "anim/MotionDatabase.h"
+#include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/ServerSidePlan.h"
@@ -67,10 +68,21 @@ AnimManager::AnimManager()
     }
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
+    MotionUnit::CParamIdList::CreatePool();
     ms_pInstance = this;
 }
 
 AnimManager::~AnimManager()
+{
+    DeleteAllPlans();
+    DeleteAllPlayers();
+    if (ms_pInstance == this) {
+        ms_pInstance = nullptr;
+        UnloadAnimationData();
+    }
+}
+
+void AnimManager::DeleteAllPlans()
 {
     while (CServerSidePlan* plan = CServerSidePlan::ms_pLast) {
         if (plan->owner != nullptr && plan->owner->motionPlan == plan) {
@@ -78,10 +90,11 @@ AnimManager::~AnimManager()
         }
         CServerSidePlan::Destroy(plan);
     }
-    if (ms_pInstance == this) {
-        ms_pInstance = nullptr;
-        UnloadAnimationData();
-    }
+}
+
+void AnimManager::DeleteAllPlayers()
+{
+    ClipPlayerBase::DeleteAll();
 }
 
 int AnimManager::CountPlans()

@@ -47,6 +47,11 @@ public:
     static const SkeletonHierarchy* GetPlayerHierarchy() { return ms_pPlayerHierarchy; }
 
     unsigned GetFrame() const { return m_frame; }
+    // Tear-down: every plan of the global list, and every clip player of
+    // the players' global list that a selection still holds.
+    void DeleteAllPlans();
+    void DeleteAllPlayers();
+
     // Live plans (tests and leak checks).
     static int CountPlans();
 

@@ -74,6 +74,20 @@ public:
     bool holdEvents = false;  // an element clip's events are held while it loops
 };
 
+// A clip whose playback follows a speed profile: a run plays it fitted to
+// its distance and time, other motions over the profile's limit time.
+class DynamicMoveClip : public MotionClip {
+public:
+    ClipPlayerBase* CreatePlayer(const MotionBase* motion, bool mirrored) const override;
+    int Kind() const override { return kDynamicMove; }
+    // The profile: limit time, lowest and highest acceleration, minimum
+    // and maximum speed; the base clip's duration is kept beside them.
+    void SetProfile(float limitTime, float lowest, float highest, float minimum, float maximum);
+
+    float profile[5] = {0.0f, -1.0f, 1.0f, 0.0f, 10.0f};
+    float baseDuration = 0.0f;
+};
+
 // Element clips ordered by speed.
 class SpeedTableClip : public MotionClipBase {
 public:
@@ -165,6 +179,9 @@ public:
 class TrajectoryMotionEntry : public MotionEntry {
 public:
     bool IsTrajectory() const override { return true; }
+    // An impact selection, with the contact scaled by the query's body scale.
+    MotionUnit::CSelectAnim* CreateSelection(const MotionBase* motion, const float* start,
+                                             const MotionUnit::CParamIdList& query, float speed) override;
     // The ball-flight height ratios at height h; false without a ball
     // flight (or when its value equals a time, which divides by zero).
     bool HeightRatios(float h, float* r1, float* r2) const;

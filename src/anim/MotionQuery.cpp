@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <algorithm>
 #include <bit>
@@ -34,16 +35,33 @@ std::uint32_t W(float f)
 std::uint32_t Raw(const SParamId& p)
 {
     if (p.source == 1) {
-        return p.address != nullptr ? *p.address : 0;
+        std::uint32_t w = 0;
+        if (p.address != nullptr) {
+            std::memcpy(&w, p.address, sizeof w);
+        }
+        return w;
     }
     return p.value;
+}
+
+SParamId Param(int type, int source, int flags, int compare, std::uint32_t value, const void* address)
+{
+    SParamId p;
+    p.type = type;
+    p.source = source;
+    p.flags = flags;
+    p.compare = compare;
+    p.value = value;
+    p.address = address;
+    p.best = kUnscored;
+    return p;
 }
 
 }  // namespace
 
 void CParamIdProposition::Init(int count, int a)
 {
-    items.assign(count > 0 ? count : 0, SParamId{});
+    items.Assign(count);
     for (SParamId& p : items) {
         p.best = kUnscored;
     }
@@ -62,19 +80,17 @@ void CParamIdProposition::ResetScores()
 
 void CParamIdProposition::SetFloat(int i, int type, int flags, int compare, float v)
 {
-    items[i] = SParamId{.type = type, .flags = flags, .compare = compare, .value = W(v), .best = kUnscored};
+    items[i] = Param(type, 0, flags, compare, W(v), nullptr);
 }
 
 void CParamIdProposition::SetInt(int i, int type, std::int32_t v, int flags, int compare)
 {
-    items[i] = SParamId{
-        .type = type, .flags = flags, .compare = compare, .value = static_cast<std::uint32_t>(v), .best = kUnscored};
+    items[i] = Param(type, 0, flags, compare, static_cast<std::uint32_t>(v), nullptr);
 }
 
-void CParamIdProposition::SetPointer(int i, int type, const std::uint32_t* address, int flags, int compare)
+void CParamIdProposition::SetPointer(int i, int type, const void* address, int flags, int compare)
 {
-    items[i] = SParamId{
-        .type = type, .source = 1, .flags = flags, .compare = compare, .address = address, .best = kUnscored};
+    items[i] = Param(type, 1, flags, compare, 0, address);
 }
 
 void CParamIdProposition::SetReferenceFloat(int i, int type, int flags, int compare, float v)
@@ -83,7 +99,7 @@ void CParamIdProposition::SetReferenceFloat(int i, int type, int flags, int comp
     reference = static_cast<std::int16_t>(i);
 }
 
-void CParamIdProposition::SetReferencePointer(int i, int type, const std::uint32_t* address, int flags, int compare)
+void CParamIdProposition::SetReferencePointer(int i, int type, const void* address, int flags, int compare)
 {
     SetPointer(i, type, address, flags, compare);
     reference = static_cast<std::int16_t>(i);
@@ -230,15 +246,200 @@ bool CParamIdProposition::Match(const MotionEntry& e, bool m, const MotionEntry*
     return true;
 }
 
-void CParamIdList::Setup(int count, const MotionDatabase* db, float scale)
+CParamIdList* CParamIdList::ms_pHead = nullptr;
+CParamIdList* CParamIdList::ms_pTail = nullptr;
+
+void CParamIdList::CreatePool()
+{
+    if (g_Pool == nullptr) {
+        FixedPool<CParamIdList>::Init(kPoolCount);
+    }
+    if (CParamIdProposition::g_Pool == nullptr) {
+        FixedPool<CParamIdProposition>::Init(CParamIdProposition::kPoolCount);
+    }
+    if (SParamId::g_Pool == nullptr) {
+        FixedPool<SParamId>::Init(SParamId::kPoolCount);
+    }
+}
+
+CParamIdList* CParamIdList::Create()
+{
+    return NewFromPool<CParamIdList>();
+}
+
+int CParamIdList::LiveCount()
+{
+    int n = 0;
+    for (const CParamIdList* q = ms_pHead; q != nullptr; q = q->m_pNext) {
+        ++n;
+    }
+    return n;
+}
+
+CParamIdList::CParamIdList()
+{
+    m_pNext = ms_pHead;
+    (ms_pHead != nullptr ? ms_pHead->m_pPrev : ms_pTail) = this;
+    ms_pHead = this;
+}
+
+void CParamIdList::Release(CParamIdList* query)
+{
+    if (query != nullptr && --query->refCount <= 0) {
+        delete query;
+    }
+}
+
+void CParamIdList::Setup(int count, const MotionDatabase* db, int targets, float scale)
 {
     database = db;
     bodyScale = scale;
-    propositions.assign(count > 0 ? count : 0, CParamIdProposition{});
+    targetCount = static_cast<std::uint8_t>(std::clamp(targets, 0, kTargets));
+    propositions.Assign(count);
     for (CParamIdProposition& p : propositions) {
         p.bodyScale = scale;
     }
     currentProposition = 0;
+}
+
+void CParamIdList::SetTarget(int index, const void* source, int kind)
+{
+    if (index < 0 || index >= kTargets) {
+        return;
+    }
+    targetSource[index] = source;
+    targetKind[index] = kind;
+}
+
+void CParamIdList::StoreTarget(int i, PolarVec2 v)
+{
+    v.Complete();
+    targetDistance[i] = v.length;
+    targetAngle[i] = WrapStoredAngle(v.angle);
+}
+
+namespace {
+
+// The ground pair of a 3D world vector.
+PolarVec2 GroundOf(const void* source)
+{
+    return PolarVec2::FromGround(*static_cast<const Vec4*>(source));
+}
+
+// A ground pair less the base (both Cartesian).
+PolarVec2 Relative(PolarVec2 v, const PolarVec2& base)
+{
+    return PolarVec2::Cartesian(v.x - base.x, v.y - base.y);
+}
+
+// The slot's source read by the address kinds 0-3; false for other kinds
+// or without a source.
+bool FromSource(int kind, const void* source, const PolarVec2& base, PolarVec2* out)
+{
+    if (source == nullptr) {
+        return false;
+    }
+    switch (kind) {
+    case CParamIdList::kWorldPoint:
+        *out = Relative(GroundOf(source), base);
+        return true;
+    case CParamIdList::kWorldVector:
+        *out = GroundOf(source);
+        return true;
+    case CParamIdList::kGroundPoint: {
+        const auto* p = static_cast<const PolarVec2*>(source);
+        *out = Relative(PolarVec2::Cartesian(p->x, p->y), base);
+        return true;
+    }
+    case CParamIdList::kGroundVector:
+        *out = *static_cast<const PolarVec2*>(source);
+        return true;
+    default:
+        return false;
+    }
+}
+
+PolarVec2 BaseOf(const KinematicRecord* k)
+{
+    if (k == nullptr) {
+        return PolarVec2::Cartesian(0.0f, 0.0f);
+    }
+    PolarVec2 b = k->position;
+    b.Complete();
+    return PolarVec2::Cartesian(b.x, b.y);
+}
+
+// The kinematic record's vector of kind 8-10.
+const PolarVec2* KinematicVector(const KinematicRecord* k, int kind)
+{
+    if (k == nullptr) {
+        return nullptr;
+    }
+    switch (kind) {
+    case CParamIdList::kCharacterPosition:
+        return &k->position;
+    case CParamIdList::kCharacterVelocity:
+        return &k->velocity;
+    case CParamIdList::kCharacterHeading:
+        return &k->direction;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void CParamIdList::ComputeTargetsFromCharacter(const MotionBase& motion)
+{
+    const KinematicRecord* k = motion.state != nullptr ? motion.state->kinematic : nullptr;
+    const PolarVec2 base = BaseOf(k);
+    for (int i = 0; i < targetCount; ++i) {
+        PolarVec2 v;
+        if (FromSource(targetKind[i], targetSource[i], base, &v)) {
+            StoreTarget(i, v);
+        } else if (const PolarVec2* kv = KinematicVector(k, targetKind[i])) {
+            StoreTarget(i, *kv);
+        } else {
+            targetDistance[i] = 0.0f;
+            targetAngle[i] = 0.0f;
+        }
+    }
+}
+
+void CParamIdList::ComputeTargetsFromMotion(const MotionState& state)
+{
+    const PolarVec2 base = BaseOf(state.kinematic);
+    for (int i = 0; i < targetCount; ++i) {
+        const int kind = targetKind[i];
+        PolarVec2 v;
+        if (FromSource(kind, targetSource[i], base, &v)) {
+            StoreTarget(i, v);
+        } else if (const PolarVec2* kv = KinematicVector(state.kinematic, kind)) {
+            StoreTarget(i, *kv);
+        } else if (kind >= kFirstMotionVector && kind < kFirstMotionVector + MotionState::kVectors) {
+            StoreTarget(i, state.vectors[kind - kFirstMotionVector]);
+        } else if (kind >= kFirstMotionValue && kind <= kLastMotionValue) {
+            targetDistance[i] = state.values[kind - kFirstMotionValue];  // the angle keeps its value
+        }
+    }
+}
+
+void CParamIdList::EvaluateUntargeted()
+{
+    for (int i = 0; i < targetCount; ++i) {
+        targetDistance[i] = 0.0f;
+        targetAngle[i] = 0.0f;
+    }
+    if (!propositions.empty()) {
+        Current().Evaluate();
+    }
+}
+
+void CParamIdList::SetEndModeByDistance(float distance, const PolarVec2& vector)
+{
+    PolarVec2 v = vector;
+    v.Complete();
+    endMode = distance < v.length ? kEndNear : kEndFar;
 }
 
 bool CParamIdList::Select()
@@ -386,6 +587,9 @@ constexpr int kPhaseEnd = 17;    // a single clip's phase at its end
 CParamIdList::~CParamIdList()
 {
     delete createdMotion;
+    propositions.Clear();
+    (m_pPrev != nullptr ? m_pPrev->m_pNext : ms_pHead) = m_pNext;
+    (m_pNext != nullptr ? m_pNext->m_pPrev : ms_pTail) = m_pPrev;
 }
 
 bool CParamIdList::CreateMotion(const MotionBase& owner, const CSelectAnim* playing)
@@ -433,11 +637,57 @@ bool CParamIdList::CreateMotion(const MotionBase& owner, const CSelectAnim* play
     return true;
 }
 
+void CParamIdList::SetBlendIn(float previousRemaining, int resultMode)
+{
+    if (createdMotion == nullptr) {
+        return;
+    }
+    const float frame = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
+    float blend = kBlendInTime;
+    if (previousRemaining < kBlendInTime) {
+        blend = previousRemaining - 2.0f * frame;
+    }
+    if (blend < 0.0f) {
+        createdMotion->timer.SetProgress(1.0f);
+    } else {
+        createdMotion->timer.accumulateDuration = blend;
+    }
+    if (resultMode == 2 && choice != nullptr && createdMotion->player != nullptr) {
+        float w = PhaseOf(*choice, kPhaseEnd);
+        if (w < 0.0f) {
+            w = std::max(PhaseOf(*choice, kPhaseStart), 0.0f);
+        }
+        createdMotion->player->SetPlayedFraction(w);
+    }
+}
+
+bool CParamIdList::Recreate(const MotionBase& owner, float previousRemaining, int resultMode)
+{
+    if (choice == nullptr) {
+        return false;
+    }
+    CSelectAnim* s = choice->CreateSelection(&owner, nullptr, *this, owner.speed);
+    if (s == nullptr) {
+        return false;
+    }
+    delete createdMotion;
+    createdMotion = s;
+    motionState = 0;
+    SetBlendIn(previousRemaining, resultMode);
+    return true;
+}
+
 CSelectAnim* CParamIdList::TakeMotion(CSelectAnim* old)
 {
     CSelectAnim* s = TakeOver(createdMotion, old);
     createdMotion = nullptr;
     return s;
+}
+
+void CParamIdList::DropCreatedMotion()
+{
+    delete createdMotion;
+    createdMotion = nullptr;
 }
 
 float MotionPhaseOfIndex(int index)

@@ -117,6 +117,21 @@ void PolarVec2::Normalise()
     }
 }
 
+float WrapStoredAngle(float a)
+{
+    if (!(std::fabs(a) < 1000.0f)) {
+        return 0.0f;
+    }
+    constexpr float kTurn = 6.28318531f;
+    while (a > 0.5f * kTurn) {
+        a -= kTurn;
+    }
+    while (a <= -0.5f * kTurn) {
+        a += kTurn;
+    }
+    return a;
+}
+
 int ClampAngleToArc(float& angle, float a, float b)
 {
     if (wrap2pi(angle - a) < wrap2pi(b - a)) {

@@ -41,6 +41,10 @@ struct PolarVec2 {
     void Normalise();
 };
 
+// A stored angle wrapped by whole turns into (-pi, pi]; an angle of 1000 or
+// more in size (a record never computed) reads as 0.
+float WrapStoredAngle(float angle);
+
 // When wrap2pi(angle - a) < wrap2pi(b - a) the angle lies on the arc from a
 // to b (1); otherwise it becomes the nearer of a and b by wrapped distance
 // (0).

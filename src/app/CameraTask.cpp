@@ -6,6 +6,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/X5GameSettings.h"
+#include "match/MatchQueryCache.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/GameCamera.h"
 
@@ -82,7 +83,14 @@ void CameraTask::Update() {
     // The manual inputs, the behaviour set and the active camera state come
     // with the camera system.
     if (m_GameState & kPlayStates) {
-        if (m_pCurrentCamera) m_pCurrentCamera->Update();
+        if (m_pCurrentCamera) {
+            m_pCurrentCamera->Update();
+            // In play the camera looks at the point the focus tracking gives.
+            if (MatchQueryCache* cache = MatchQueryCache::Instance()) {
+                Camera& camera = m_pCurrentCamera->camera;
+                camera.LookAt(camera.position, cache->UpdateFocus(0));
+            }
+        }
     } else if (m_GameState == GAMESTATE_INSTANT_REPLAY) {
         if (m_pCurrentCamera == nullptr) SelectCamera(1);
         if (m_pCurrentCamera) m_pCurrentCamera->Update();

@@ -14,15 +14,17 @@
 #include "foundation/XmlNode.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
 #include "gamedata/Stadiums.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
 #include "match/CollisionVolume.h"
 #include "match/InputMapping.h"
 #include "match/MatchDigest.h"
 #include "match/MatchQuery.h"
-#include "match/AiPlayer.h"
-#include "match/AiTeam.h"
+#include "match/SetPieceConfig.h"
 #include "online/QandrimexClients.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
@@ -264,12 +266,55 @@ void GameManager::ConstructionStep(int step) {
             }
         break;
     case 19:
-        // The set-piece zone files come with the set pieces.
+        LoadZipZoneFiles();
         break;
     default:
         break;
     }
 }
+
+namespace {
+
+// What the summary line tells of the match statistics: the possession
+// frames of each side, each side's lowest player energy, and the first
+// goal's scorer (-1 without a goal) with the goals of his match record.
+struct MatchStatsLine {
+    unsigned possession[2] = {0, 0};
+    float lowestEnergy[2] = {1.0f, 1.0f};
+    int scorerId = -1;
+    unsigned scorerGoals = 0;
+
+    static MatchStatsLine Read();
+};
+
+MatchStatsLine MatchStatsLine::Read() {
+    MatchStatsLine line;
+    line.possession[0] = gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_HOME_POSSESSION];
+    line.possession[1] = gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_AWAY_POSSESSION];
+    if (const AiGame* game = gAiGame) {
+        for (const AiTeam* team : game->teams) {
+            if (team == nullptr || team->index < 0 || team->index > 1) continue;
+            for (const AiPlayer* player : team->players) {
+                const float energy = MatchQuery::GetPlayerEnergy(team->index, short(player->id));
+                if (energy < line.lowestEnergy[team->index]) line.lowestEnergy[team->index] = energy;
+            }
+        }
+    }
+    // The first goal's scorer and the goals his match record holds.
+    for (int side = 0; side < 2 && line.scorerId < 0; ++side) {
+        const int goals = side == 0 ? gMatchAdmin.m_HomeGoals : gMatchAdmin.m_AwayGoals;
+        if (goals == 0) continue;
+        const short scorer = MatchAdmin::GoalScorer(gMatchAdmin.m_GoalLists[side][0]);
+        line.scorerId = scorer;
+        // An own goal is the conceding side's player.
+        const int scorerSide = MatchAdmin::IsOwnGoal(gMatchAdmin.m_GoalLists[side][0]) ? 1 - side : side;
+        if (const PlayerMatchStats* record = gMatchManager.GetTeamManager(scorerSide).GetPlayerData(scorer))
+            line.scorerGoals = record->GetStatByType(PlayerMatchStats::STAT_GOALS);
+    }
+    return line;
+}
+
+}  // namespace
 
 GameManager::~GameManager() {
     // What the match ended with, before the engine goes.
@@ -278,6 +323,7 @@ GameManager::~GameManager() {
     const int stateId = gAiGame ? gAiGame->GetGameStateId() : 0;
     const std::uint64_t digest = MatchDigest::Of(gAiGame);
     const int period = gMatchAdmin.m_Period;
+    const MatchStatsLine stats = MatchStatsLine::Read();
 
     m_State = 0;
     m_GoalNets.Clear();
@@ -298,9 +344,11 @@ GameManager::~GameManager() {
     if (gInGameMenuOpen) LeaveInGameMenu();
 
     kvoPrintf("Match summary: frames %ld period %d clock %02d:%02d score %d-%d goals %d outs %d restarts %d "
-              "blocks %d state %s digest %016" PRIx64 "\n",
+              "possession %u-%u energy %.2f-%.2f scorer %d:%u blocks %d state %s digest %016" PRIx64 "\n",
               m_Log.m_Frame, period, minutes, seconds, int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals),
-              m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
+              m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, stats.possession[0], stats.possession[1],
+              double(stats.lowestEnergy[0]), double(stats.lowestEnergy[1]), stats.scorerId, stats.scorerGoals,
+              AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
     if (ms_pCurrent == this) ms_pCurrent = nullptr;
 }
 

@@ -161,6 +161,7 @@ void MatchAdmin::ResetPeriodState() {
     m_TieDecided = m_GoldenGoalWin = m_ExtraTimeFlag = 0;
     for (std::uint16_t& counter : m_EngineCounters) counter = 0;
     m_Conceded = 0;
+    m_MinutesFinalised = 0;
 }
 
 void MatchAdmin::LoadEarlierLegs() {
@@ -218,7 +219,8 @@ int MatchAdmin::GetPeriodEndMinute() const {
 
 void MatchAdmin::FinalisePlayerMinutes() {
     const AiGame* game = gAiGame;
-    if (game == nullptr) return;
+    if (game == nullptr || m_MinutesFinalised != 0) return;
+    m_MinutesFinalised = 1;
     const int endMinute = GetPeriodEndMinute();
     for (int side = 0; side < 2; ++side) {
         const AiTeam* team = nullptr;

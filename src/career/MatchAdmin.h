@@ -108,6 +108,7 @@ public:
     int GetPeriodEndMinute() const;
     // At the end of the match: the clean sheets of the keepers and every
     // player on the pitch closed at the end minute of the last period played.
+    // Once per match: a match given up and then ended closes nobody twice.
     void FinalisePlayerMinutes();
 
     // A side (0 or 1) gives the match up: its opponent gets the forfeit
@@ -236,6 +237,8 @@ public:
     std::uint16_t m_EngineCounters[kEngineCounters] = {};
     std::uint8_t m_FinalStage = 0;
     std::uint8_t m_Conceded = 0;
+    // The players' minutes are closed (until the next period-state reset).
+    std::uint8_t m_MinutesFinalised = 0;
     std::uint8_t m_HomeGoals = 0, m_AwayGoals = 0;
     // Home list, then away list, in the order scored.
     std::uint32_t m_GoalLists[2][kMaxGoals] = {};

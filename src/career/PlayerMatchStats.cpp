@@ -35,6 +35,17 @@ void PlayerMatchStats::SetStatByType(int type, unsigned value) {
     m_Words[f.word] = (m_Words[f.word] & ~Mask(f)) | ((value << f.shift) & Mask(f));
 }
 
+void PlayerMatchStats::AddStatByType(int type, unsigned amount) {
+    if (type < 0 || type >= kStatTypes) return;
+    const unsigned value = GetStatByType(type);
+    if (type == STAT_YELLOW_CARDS) {
+        const unsigned largest = (1u << kFields[type].width) - 1u;
+        SetStatByType(type, amount >= largest - value ? largest : value + amount);
+        return;
+    }
+    SetStatByType(type, value + amount);
+}
+
 void PlayerMatchStats::SetMinutesPlayedUntil(int minute) {
     const unsigned played = (unsigned(minute) - GetStatByType(STAT_MINUTES)) & 0x3fff;
     SetStatByType(STAT_MINUTES, played == 0 ? 1 : played);

@@ -41,6 +41,9 @@ public:
     unsigned GetStatByType(int type) const;
     // Stores the value cut to the counter's width; other types do nothing.
     void SetStatByType(int type, unsigned value);
+    // Adds to the counter, wrapping within its width; the yellow cards stop
+    // at their largest value (127).
+    void AddStatByType(int type, unsigned amount = 1);
 
     // While the match runs the minutes counter holds the minute at which the
     // player came on; when he leaves (or the match ends) it becomes the

@@ -119,7 +119,7 @@ int AiGame::EnterInitialState(AiGame* game)
         state->stateFlags = (state->stateFlags & ~AiGameState::kNormalPlayOption) |
                             (option ? AiGameState::kNormalPlayOption : 0u);
         if (config != nullptr) {
-            game->PlaceBallAt(config->ResolveSideRule());
+            game->PlaceBallAt(config->GetStartBallPosition());
         }
     }
     chosen->MakeCurrent();

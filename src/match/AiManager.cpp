@@ -7,7 +7,6 @@
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"
-#include "match/AiMatchStats.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/AiTeamSheet.h"
@@ -16,6 +15,8 @@
 #include "match/InputEvents.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
+#include "match/MatchQueryCache.h"
+#include "match/MatchStatsRecorder.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/SetPieceConfig.h"
@@ -65,7 +66,6 @@ void CreateAll()
     AiRandom::SeedGlobals(Clock::m_Instance.GetFrameCount());
 
     SetPieceConfig::Create();
-    AiMatchStats::Create();
     Pitch::Create(1.0f);
     MatchClock::Create();
     if (!s_EnvironmentInstalled) {
@@ -90,6 +90,7 @@ void CreateAll()
     }
     BallChase::Create();
     TackleSystem::Create();
+    MatchStatsRecorder::Create();
     game->distanceTable = new PlayerDistanceTable(game);
 
     // The dribble assessment's one-time precomputation runs over a scratch
@@ -197,10 +198,8 @@ void Update(AiGame* game)
     if (game->officialGroup != nullptr) {
         game->officialGroup->UpdateBehaviour();
     }
-    if (game->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-        if (AiMatchStats* stats = AiMatchStats::Instance()) {
-            stats->TickPossession(game->lastPossessionTeam);
-        }
+    if (MatchStatsRecorder* stats = MatchStatsRecorder::Instance()) {
+        stats->CountPossession();
     }
 }
 
@@ -325,7 +324,7 @@ void DestroyAll()
     MatchClock::Destroy();
     Pitch::Destroy();
     AiAbilityStats::Release();
-    AiMatchStats::Destroy();
+    MatchStatsRecorder::Destroy();
     SetPieceConfig::Destroy();
     if (s_EnvironmentInstalled) {
         MatchEnvironment::Install(s_PreviousEnvironment);

@@ -9,7 +9,7 @@
 #include "match/AiTeamSheet.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
-#include "match/AiMatchStats.h"
+#include "match/MatchQueryCache.h"
 #include "match/InterceptRecord.h"
 #include "match/MatchClock.h"
 #include "match/PadInputState.h"

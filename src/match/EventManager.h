@@ -24,6 +24,9 @@ public:
     HandlerList m_PeriodEvents;       // one word: the code of a period's end or of the shoot-out
     HandlerList m_ShotResultEvents;   // ShotResultEvent (matchai/onball/ShotResultEvent.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
+    HandlerList m_PresentationEvents;  // PresentationEvent (match/MatchFlowEvents.h)
+    HandlerList m_BallPlayedEvents;    // BallPlayedEvent (match/MatchFlowEvents.h)
+    HandlerList m_SubstitutionEvents;  // SubstitutionEvent (match/MatchFlowEvents.h)
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -260,3 +260,19 @@ int InputMapping::CheckPadConnections()
     }
     return bits;
 }
+
+const unsigned char InputMapping::kPadColours[8][3] = {
+    {230, 40, 40}, {40, 90, 230}, {250, 210, 30}, {40, 190, 70},
+    {240, 130, 20}, {150, 60, 210}, {30, 200, 210}, {240, 110, 190},
+};
+
+void InputMapping::GetPadColour(int pad, int& r, int& g, int& b)
+{
+    if (pad < 0 || pad >= 8) {
+        r = g = b = 255;
+        return;
+    }
+    r = kPadColours[pad][0];
+    g = kPadColours[pad][1];
+    b = kPadColours[pad][2];
+}

@@ -30,6 +30,11 @@ public:
     static void Destroy();
     static InputMapping* Instance();
 
+    // The marker colour (red, green, blue) of each pad index: eight colours
+    // told apart at a glance. A pad outside 0-7 reads white.
+    static const unsigned char kPadColours[8][3];
+    static void GetPadColour(int pad, int& r, int& g, int& b);
+
     void Load();
     void UpdatePads();
     // Every state's EnableInput, then no updates until RescanPads.

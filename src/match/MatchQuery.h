@@ -2,23 +2,89 @@
 // running match, and the few requests the team data makes of the match
 // engine's teams.
 //
-// This first version serves the team data before the match world exists:
-// the clock comes from MatchClock; player energies are kept per side and
-// player id as SetPlayerEnergy gives them (a player never given one is not
-// found); there is no line-up to refresh and no player to exchange yet.
+// Team arguments are the team indices 0 and 1; player arguments are the
+// database ids the teams know their players by.
 #pragma once
 
+#include "foundation/MathUtil.h"
+
+class AiCharacter;
+class AiPlayer;
+class PlayerModel;
+
 namespace MatchQuery {
+
+// ---- game state and flow
+// The class id of the current game state, and of its pending next state
+// (0 when none).
+int GetGameStateId();
+int GetNextGameStateId();
+bool IsNormalPlay();
+bool IsSetPiece();
+// The match administration's period code is 9 (the shoot-out).
+bool IsGameType9();
+// The period's time is up on the match clock.
+bool IsPeriodTimeUp();
+float GetMatchTime();
+// The world's possession side: 0, 1, or another value for none.
+int GetPossessionTeamIndex();
+// In a cutscene: the team ahead on goals; level, the shoot-out's winner, or
+// while it is undecided the state's subject team (the kick-off team here).
+// Else 0.
+int GetWinningTeam();
+// 1 for a corner, 2 for a throw-in, else 0.
+int GetSetPieceKind(int stateId);
+// In a set piece: the set-piece team's index and the end it defends; else -1.
+int GetSetPieceTeamSide();
+int GetSetPieceTeamEnd();
+// In a kick-off: the kick-off team's index; else -1.
+int GetKickOffTeamSide();
+
+// ---- teams and players
+int GetTeamEnd(int team);
+int GetTeamPlayerCount(int team);
+// The model of the team's index-th player; null for team 3 and above or an
+// index past the end.
+PlayerModel* GetTeamPlayerModel(int team, int index);
+bool TeamHasHumanPad(int team);
+PlayerModel* GetPlayerModel(short playerId, int team);
+Vec4 GetPlayerPosition(int team, short playerId);
+bool IsPlayerInjured(int team, short playerId);
+bool IsPlayerStretchered(int team, short playerId);
+// Distance to the nearest player of the other team; 3e10 when there is none.
+float GetNearestOpponentDistance(short playerId, int team);
+// From the team's own goal: its x, half its width (and negated), and the
+// goal line of the team's end.
+void GetTeamGoalFrame(int team, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth);
+// The id of the player holding the ball, else of the possessor; -1 when
+// neither.
+int GetBallHolderId();
+Vec4 GetBallPosition();
+
+// ---- pitch and presentation
+// The pitch's width and length in centimetres.
+void GetPitchSize(float& width, float& length);
+float GetGoalLineX(int end);
+// 0, 1 or 2, counted from the team's end.
+int GetPitchThird(const Vec4& point, int team);
+// The ball has crossed the team's goal line between the posts.
+bool IsBallBehindTeamGoal(int team);
+// The challenge points of the match, 0 outside challenge matches.
+int GetChallengeScore();
+// The marker colour of the pad.
+void GetPadColour(int pad, int& r, int& g, int& b);
+void GetMenuViewDefaults(int& first, int& second);
+float GetNetworkMarkerFactor();
+// The displayed clock (a network client adopting the server's).
+void SetDisplayedClock(int minutes, int seconds);
 
 // The displayed match clock; 0:00 without a clock.
 void GetClockMinutesSeconds(int& minutes, int& seconds);
 
 // 1 - the player's fatigue (0 to 1); 0 when the player is not found.
 float GetPlayerEnergy(int side, short playerId);
-// The player's fatigue becomes 1 - energy.
+// The player's fatigue becomes 1 - energy (the network game's copy).
 void SetPlayerEnergy(int side, short playerId, float energy);
-// Forgets every energy (the first version's store).
-void ClearPlayerEnergies();
 
 // The match engine's team of the side rebuilds its line-up from its team
 // manager (after substitutions).

@@ -3,6 +3,8 @@
 // fader has a name (no rack is configured), so only the levels are kept.
 #pragma once
 
+#include <cstdint>
+
 namespace Sound {
 
 class Interface {
@@ -30,6 +32,14 @@ public:
     void Pause() { ++m_Pauses; }
     void Resume() { ++m_Resumes; }
 
+    // The challenge-code accumulator: the items of a challenge score in the
+    // order they are fed (value and count, 16 bits each), from which the
+    // challenge's proof code is derived. The first kChallengeItems are kept;
+    // every item counts.
+    static constexpr int kChallengeItems = 256;
+    void AccumulateChallengeCode(int value, int count);
+    void ClearChallengeCode() { m_ChallengeItemCount = 0; }
+
     unsigned m_Updates = 0;
     float m_Faders[kFaders] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     int m_OutputMode = 0;
@@ -37,6 +47,9 @@ public:
     bool m_InMatch = false;
     unsigned m_Pauses = 0;
     unsigned m_Resumes = 0;
+    std::int16_t m_ChallengeValues[kChallengeItems] = {};
+    std::int16_t m_ChallengeCounts[kChallengeItems] = {};
+    int m_ChallengeItemCount = 0;
 };
 
 }  // namespace Sound

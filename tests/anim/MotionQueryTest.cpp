@@ -1,6 +1,7 @@
 // Motion queries over small groups of entries: scoring, mirroring, the
 // play-count tie-break that rotates equal clips, required parameters, the
 // playing clip kept, and entries that order their parameters differently.
+#include "anim/MotionBase.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionParamType.h"
 #include "anim/MotionQuery.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -51,7 +53,7 @@ protected:
     // comparison kind and flags).
     void Query(float d, float a, int compare = 0, int flags = 0, float bodyScale = 1.0f, int angleCompare = 0)
     {
-        query.Setup(1, nullptr, bodyScale);
+        query.Setup(1, nullptr, 0, bodyScale);
         auto& p = query.Current();
         p.Init(2, 0);
         p.SetFloat(0, kDistance, flags, compare, d);
@@ -230,6 +232,119 @@ TEST_F(MotionQueryTest, SteeringFacesTheGoalAtOnceOrAtMost006RadPerSixtiethOfASe
     EXPECT_NEAR(d.angle, 1.5707964f, 1e-5f);
     EXPECT_FLOAT_EQ(MotionUnit::MotionPhaseOfIndex(18), 0.83f);
     EXPECT_EQ(MotionUnit::MotionPhaseOfIndex(25), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using MotionUnit::CParamIdList;
+
+struct BoundMotion : MotionBase {
+    int Kind() const override { return kSequence; }
+};
+
+TEST(MotionQueryTargetsTest, TargetSlotsTakeDistanceAndAngleByKind)
+{
+    // The character stands at ground (1, 1) facing along the second axis.
+    KinematicRecord k;
+    k.position = PolarVec2::Cartesian(1.0f, 1.0f);
+    k.velocity = PolarVec2::Cartesian(0.0f, -2.0f);
+    k.direction.SetPolar(1.0f, 1.5f);
+    MotionState state;
+    state.kinematic = &k;
+    state.vectors[0].length = 3.0f;
+    state.vectors[0].angle = 2000.0f;  // never wrapped: reads as angle 0
+    state.values[2] = 7.5f;
+    BoundMotion motion;
+    motion.state = &state;
+
+    const Vec4 point{4.0f, 0.0f, 5.0f, 1.0f};   // ground pair (5, 4)
+    const Vec4 vector{0.0f, 0.0f, -3.0f, 0.0f};  // ground pair (-3, 0)
+    const PolarVec2 ground = PolarVec2::Cartesian(1.0f, 1.0f);  // the character's own place
+    PolarVec2 polar;
+    polar.SetPolar(2.0f, 7.0f);  // wraps to 7 - 2 pi
+    struct Case {
+        int kind;
+        const void* source;
+        float distance, angle;        // from the character
+        float motionDistance, motionAngle;  // from the motion state
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {
+        {0, &point, 5.0f, std::atan2(3.0f, 4.0f), 5.0f, std::atan2(3.0f, 4.0f)},
+        {1, &vector, 3.0f, pi, 3.0f, pi},
+        {2, &ground, 0.0f, 0.0f, 0.0f, 0.0f},
+        {3, &polar, 2.0f, 7.0f - 2.0f * pi, 2.0f, 7.0f - 2.0f * pi},
+        {4, nullptr, 0.0f, 0.0f, 3.0f, 0.0f},
+        {9, nullptr, 2.0f, -pi / 2.0f, 2.0f, -pi / 2.0f},
+        {10, nullptr, 1.0f, 1.5f, 1.0f, 1.5f},
+        {19, nullptr, 0.0f, 0.0f, 7.5f, -1.0f},  // a value: the angle slot keeps its own
+    };
+    CParamIdList query;
+    query.Setup(1, nullptr, 8, 1.0f);
+    for (int i = 0; i < 8; ++i) {
+        query.SetTarget(i, cases[i].source, cases[i].kind);
+    }
+    query.ComputeTargetsFromCharacter(motion);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(query.targetDistance[i], cases[i].distance, 1e-5f) << cases[i].kind;
+        EXPECT_NEAR(query.targetAngle[i], cases[i].angle, 1e-5f) << cases[i].kind;
+    }
+    query.targetAngle[7] = -1.0f;
+    query.ComputeTargetsFromMotion(state);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(query.targetDistance[i], cases[i].motionDistance, 1e-5f) << cases[i].kind;
+        EXPECT_NEAR(query.targetAngle[i], cases[i].motionAngle, 1e-5f) << cases[i].kind;
+    }
+
+    // A parameter reads its slot through the slot's address; without
+    // targets the slots are cleared before the evaluation.
+    MotionParamType::InitTable();
+    auto& p = query.Current();
+    p.Init(1, 0);
+    p.SetPointer(0, 0, &query.targetDistance[0], 0, 0);
+    p.Evaluate();
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(p.items[0].current), 5.0f);
+    query.EvaluateUntargeted();
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(p.items[0].current), 0.0f);
+    EXPECT_EQ(query.targetAngle[5], 0.0f);
+
+    PolarVec2 ahead;
+    ahead.SetPolar(2.0f, 0.0f);
+    query.SetEndModeByDistance(1.5f, ahead);
+    EXPECT_EQ(query.endMode, CParamIdList::kEndNear);
+    query.SetEndModeByDistance(2.0f, ahead);
+    EXPECT_EQ(query.endMode, CParamIdList::kEndFar);
+}
+
+TEST(MotionQueryPoolTest, QueriesLiveOnAListNewestFirstAndGoWithTheirLastReference)
+{
+    CParamIdList::CreatePool();
+    const int live = CParamIdList::LiveCount();
+    const auto used = CParamIdList::g_Pool->GetUsed();
+    const auto items = MotionUnit::SParamId::g_Pool->GetUsed();
+    CParamIdList* a = CParamIdList::Create();
+    CParamIdList* b = CParamIdList::Create();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CParamIdList::FirstLive(), b);
+    EXPECT_EQ(b->NextLive(), a);
+    EXPECT_EQ(CParamIdList::LiveCount(), live + 2);
+    // Two propositions as one run, their parameters from the parameter pool.
+    a->Setup(2, nullptr, 0, 1.0f);
+    a->propositions[0].Init(3, 1);
+    a->propositions[1].Init(1, 2);
+    EXPECT_EQ(MotionUnit::SParamId::g_Pool->GetUsed(), items + 4);
+    a->AddRef();
+    a->AddRef();
+    CParamIdList::Release(a);
+    EXPECT_EQ(CParamIdList::LiveCount(), live + 2);
+    CParamIdList::Release(a);
+    CParamIdList::Release(b);  // never referenced: goes at once
+    EXPECT_EQ(CParamIdList::LiveCount(), live);
+    EXPECT_EQ(CParamIdList::g_Pool->GetUsed(), used);
+    EXPECT_EQ(MotionUnit::SParamId::g_Pool->GetUsed(), items);
 }
 
 }  // namespace

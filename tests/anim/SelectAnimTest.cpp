@@ -200,3 +200,42 @@ TEST_F(SelectAnimTest, CreatingTheMotionRefusesRestartsAndMatchesTheGaitPhase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectAnimTest, RecreatingBlendsInOverWhatRemainsOfThePreviousMotion)
+{
+    MotionParamEntry params[] = {{17, std::bit_cast<std::uint32_t>(3.0f), 0, 0}};  // ends at phase 0.5
+    entry.params.entries = params;
+    entry.params.count = 1;
+    query.choice = &entry;
+    struct Case {
+        float remaining;
+        int mode;
+        bool blends;
+        float duration;
+        float cardTime;
+    };
+    const Case cases[] = {
+        {1.0f, 1, true, MotionUnit::kBlendInTime, 0.0f},
+        {0.1f, 1, true, 0.06f, 0.0f},  // less two frames
+        {0.03f, 1, false, 0.0f, 0.0f},
+        {1.0f, 2, true, MotionUnit::kBlendInTime, 500.0f},  // at the previous choice's end phase
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(query.Recreate(motion, c.remaining, c.mode));
+        CSelectAnim* s = query.createdMotion;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(query.motionState, 0);
+        EXPECT_EQ(s->timer.Running(), c.blends) << c.remaining;
+        if (c.blends) {
+            EXPECT_NEAR(s->timer.accumulateDuration, c.duration, 1e-6f) << c.remaining;
+        }
+        EXPECT_NEAR(s->player->Card()->GetTime(), c.cardTime, 0.01f) << c.mode;
+    }
+    query.DropCreatedMotion();
+    query.choice = nullptr;
+    EXPECT_FALSE(query.Recreate(motion, 1.0f, 1));
+}
+
+}  // namespace

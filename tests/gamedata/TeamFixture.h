@@ -11,6 +11,11 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsWeighting.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiHeap.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
 #include "match/MatchQuery.h"
 #include "menuframework/Menu.h"
 #include "support/TestFiles.h"
@@ -18,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +83,51 @@ inline std::vector<int> Squad442() {
     return {GK, WD, CD, CD, WD, WM, CM, CM, WM, ST, ST, ST, CM, GK, CD, ST, CM, WD, ST, WM};
 }
 
+// A bare match world (the engine's heap, the game and its two teams) whose
+// players are made as the tests give them energies: the team data reads a
+// player's energy from his fatigue in the match world.
+class EnergyWorld {
+public:
+    EnergyWorld() {
+        AiClassRegistry::RegisterCoreClasses();
+        m_Area = std::aligned_alloc(128, AiHeap::GetAreaSize());
+        AiHeap::Create(m_Area, AiHeap::GetAreaSize());
+        m_Game = new AiGame;
+        gAiGame = m_Game;
+        for (int i = 0; i < 2; ++i) {
+            m_Game->teams[i] = new AiTeam(m_Game);
+            m_Game->teams[i]->index = i;
+        }
+    }
+    ~EnergyWorld() {
+        for (AiTeam*& team : m_Game->teams) {
+            delete team;
+            team = nullptr;
+        }
+        gAiGame = nullptr;
+        delete m_Game;
+        AiHeap::Destroy();
+        std::free(m_Area);
+    }
+    EnergyWorld(const EnergyWorld&) = delete;
+    EnergyWorld& operator=(const EnergyWorld&) = delete;
+
+    // The side's player of that id (made when missing) gets the energy.
+    void Set(int side, short id, float energy) {
+        AiTeam* team = m_Game->teams[side];
+        if (team->FindPlayerById(id, 0) == nullptr) {
+            AiPlayer* player = new AiPlayer(team);
+            player->id = id;
+            team->players.push_back(player);
+        }
+        MatchQuery::SetPlayerEnergy(side, id, energy);
+    }
+
+private:
+    void* m_Area = nullptr;
+    AiGame* m_Game = nullptr;
+};
+
 // Puts every global the team data reads back to its start.
 class TeamTest : public ::testing::Test {
 protected:
@@ -88,13 +140,21 @@ protected:
         gSeasonStatistics.Clear();
         TransfersMarket::m_transfersMarketState = 0;
         StatsWeighting::Unload();
-        MatchQuery::ClearPlayerEnergies();
+        m_World = std::make_unique<EnergyWorld>();
         MathUtil::SetSeed(1);
         Menu::m_IsOutGame = false;
         gMatchManager.m_TeamManagers[0].Reset(false);
         gMatchManager.m_TeamManagers[1].Reset(false);
     }
-    void TearDown() override { Menu::m_IsOutGame = false; }
+    void TearDown() override {
+        Menu::m_IsOutGame = false;
+        m_World.reset();
+    }
+
+    // The player's energy in the match world.
+    void SetPlayerEnergy(int side, short id, float energy) { m_World->Set(side, id, energy); }
+
+    std::unique_ptr<EnergyWorld> m_World;
 
     TeamManager& Home() { return gMatchManager.m_TeamManagers[0]; }
     TeamManager& Away() { return gMatchManager.m_TeamManagers[1]; }
@@ -111,7 +171,7 @@ protected:
         for (int side = 0; side < 2; ++side)
             for (int i = 0; i < TeamManager::kSquadSize; ++i) {
                 const StaticPlayerData* p = gMatchManager.m_TeamManagers[side].GetPlayer(i, true);
-                if (p != nullptr) MatchQuery::SetPlayerEnergy(side, p->m_PlayerId, 1.0f);
+                if (p != nullptr) SetPlayerEnergy(side, p->m_PlayerId, 1.0f);
             }
     }
     // The ids of a side's line-up, in line-up order.

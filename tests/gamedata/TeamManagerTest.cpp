@@ -161,8 +161,8 @@ TEST_F(TeamManagerTest, SubstitutionStateTable) {
     StartMatch(false);
     TeamManager& team = Home();
     const short b0 = Id(team, 11, true), b1 = Id(team, 12, true), b2 = Id(team, 13, true), b3 = Id(team, 14, true);
-    MatchQuery::SetPlayerEnergy(0, 105, 0.8f);
-    MatchQuery::SetPlayerEnergy(0, 106, 0.3f);
+    SetPlayerEnergy(0, 105, 0.8f);
+    SetPlayerEnergy(0, 106, 0.3f);
 
     // One made, two pending: the allowance is used up.
     ASSERT_EQ(team.RequestSubstitution(104, b2, SUBSTITUTION_USER), 1);
@@ -223,7 +223,7 @@ TEST_F(TeamManagerTest, DismissedKeeperOfAComputerTeamWithSubstitutionsLeft) {
     TeamManager& team = Home();
     const short reserveKeeper = Id(team, 11, true);
     ASSERT_EQ(PositionOf(team, reserveKeeper), GK);
-    MatchQuery::SetPlayerEnergy(0, 106, 0.1f);  // the most tired outfield player
+    SetPlayerEnergy(0, 106, 0.1f);  // the most tired outfield player
     SendOff(team, 100);
     gMatchManager.OnMatchIncident(MatchIncidentEvent{100, 0, 0, 5});
 
@@ -259,7 +259,7 @@ TEST_F(TeamManagerTest, DismissedKeeperWithoutSubstitutionsOrOfAHumanTeam) {
     // no substitution is requested.
     gMatchData.m_SubstitutionsAllowed = 3;
     StartMatch(false);
-    MatchQuery::SetPlayerEnergy(0, 103, 0.05f);
+    SetPlayerEnergy(0, 103, 0.05f);
     SendOff(Home(), 100);
     Home().OnPlayerSentOff(100);
     EXPECT_EQ(Home().GetDismissedKeeperId(), 100);
@@ -312,7 +312,7 @@ TEST_F(TeamManagerTest, DismissalLeavingTheDefenceShortBringsOnADefender) {
     // Two defenders gone: one injured earlier, one sent off now.
     team.GetPlayerData(101)->SetStatByType(PlayerMatchStats::STAT_INJURY, 1);
     team.GetPlayerData(104)->SetStatByType(PlayerMatchStats::STAT_INJURY, 1);
-    MatchQuery::SetPlayerEnergy(0, 107, 0.2f);
+    SetPlayerEnergy(0, 107, 0.2f);
     SendOff(team, 102);
     team.OnPlayerSentOff(102);
     // The tired midfielder takes the dismissed defender's place and is

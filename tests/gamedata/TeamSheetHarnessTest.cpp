@@ -57,10 +57,15 @@ protected:
         ASSERT_EQ(gFormationCatalogue.GetFormationCount(), 8);
         gMatchData = MatchData();
         gMatchAdmin = MatchAdmin();
-        MatchQuery::ClearPlayerEnergies();
+        m_World = std::make_unique<EnergyWorld>();
         MathUtil::SetSeed(2002);
     }
-    void TearDown() override { Menu::m_IsOutGame = false; }
+    void TearDown() override {
+        Menu::m_IsOutGame = false;
+        m_World.reset();
+    }
+
+    std::unique_ptr<EnergyWorld> m_World;
 
     static std::string PlayerText(const TeamManager& team, const StaticPlayerData* p) {
         if (p == nullptr || p->IsEmpty()) return "-";
@@ -149,8 +154,8 @@ TEST_F(TeamSheetHarness, DefaultExhibitionTeamsThroughAScriptedMatch) {
     gMatchManager.SubscribeMatchEventHandler(false);
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < 11; ++i)
-            MatchQuery::SetPlayerEnergy(side, gMatchManager.m_TeamManagers[side].GetPlayer(i, false)->m_PlayerId,
-                                        0.7f + 0.02f * float(i));
+            m_World->Set(side, gMatchManager.m_TeamManagers[side].GetPlayer(i, false)->m_PlayerId,
+                         0.7f + 0.02f * float(i));
 
     // 1. An away defender is injured: the computer brings on a defender.
     const short injured = away.GetPlayer(2, false)->m_PlayerId;

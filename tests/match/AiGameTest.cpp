@@ -379,12 +379,19 @@ TEST_F(AiGameTest, AMatchStartingOnASetPieceWaitsBehindADeadBall)
 TEST_F(AiGameTest, AMatchStartingInPlayPlacesTheBallByTheSideRule)
 {
     SetPieceConfig::Create();
-    SetPieceConfig::Instance()->startStateId = GSNORMALPLAY;
+    SetPieceConfig* config = SetPieceConfig::Instance();
+    config->startStateId = GSNORMALPLAY;
+    // A specified position, seen from the direction of play and the side.
+    config->ballPositionCode = 2;
+    config->specifiedPosition = Vec4{7.0f, 0.0f, 3.0f, 1.0f};
+    config->startingEnd = 1;
+    config->sideCode = 0;
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
     AiGame::EnterInitialState(game);
     ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
     EXPECT_NE(game->gameState->stateFlags & AiGameState::kNormalPlayOption, 0u);
-    EXPECT_EQ(game->GetBallPosition().x, 0.0f);
+    EXPECT_EQ(game->GetBallPosition().x, -7.0f);
+    EXPECT_EQ(game->GetBallPosition().z, -3.0f);
     SetPieceConfig::Destroy();
 }
 

@@ -50,12 +50,14 @@ protected:
 
     AiTeam* team = nullptr;
     AiPlayer* player = nullptr;
+    // Deletion counters live in the fixture: a role or action still held at the
+    // end of a test is deleted at tear-down, after the test body's locals are gone.
+    int rolesDeleted = 0;
+    int actionsDeleted = 0;
 };
 
 TEST_F(AiPlayerTest, ARoleSetDuringAnActionWaitsForItsEnd)
 {
-    int rolesDeleted = 0;
-    int actionsDeleted = 0;
     AiPlayerRole* first = player->role;
     const int firstId = first->GetClassId();
 

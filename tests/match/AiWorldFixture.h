@@ -110,6 +110,9 @@ protected:
         teamtest::MakeSheet(gMatchData.m_HomeTeam, 1, 4, 4, 2, teamtest::Squad442(), 100);
         teamtest::MakeSheet(gMatchData.m_AwayTeam, 2, 4, 4, 2, teamtest::Squad442(), 200);
         StartMatch(true);
+        // The bare world that gave the team data its energies goes before
+        // the real match world is built on a heap of its own.
+        m_World.reset();
         CharacterMotionTable::Clear();
     }
 };

@@ -33,7 +33,6 @@ protected:
         RegisterClasses();
         gMatchData = MatchData();
         gMatchAdmin = MatchAdmin();
-        MatchQuery::ClearPlayerEnergies();
     }
     void TearDown() override { Menu::m_IsOutGame = false; }
 

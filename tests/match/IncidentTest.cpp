@@ -849,9 +849,12 @@ TEST_F(IncidentWorld, TimeUpEndsThePeriodThenTheMatch)
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 50), GSENDOFMATCH);
     EXPECT_EQ(gMatchAdmin.m_Period, 8);
     EXPECT_NE(game->resultKind, -1);
-    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 3}));
+    // The end of the match (14) follows the period's end, on the end
+    // state's first update, and only once.
+    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 3, 14}));
     Step(100);
     EXPECT_EQ(game->GetGameStateId(), GSENDOFMATCH);
+    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 3, 14}));
 }
 
 TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)

@@ -24,7 +24,12 @@
 //              (default 1) selects and creates the motion over the one
 //              playing (so the play counts rise), printing "choice CLIP normal|mirrored" and
 //              "TYPE score S" per parameter; with --speed the motion runs at
-//              S m/s and a speed-table clip prints its "segment I weight W"
+//              S m/s and a speed-table clip prints its "segment I weight W".
+//              Each selection plays in a selection slot for four frames:
+//              the line names its player ("player KIND", a composite's
+//              "fade W") and ends with "fraction F blending B follow-on A":
+//              the played fraction, the older selections still blending out
+//              and the action the clip leads on to
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
@@ -38,6 +43,7 @@
 #include "anim/MotionParamType.h"
 #include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
+#include "anim/SelectionSlot.h"
 #include "anim/SkeletonFileCache.h"
 #include "foundation/PackFile.h"
 #include "platform/host/HostConfig.h"
@@ -210,6 +216,20 @@ bool IsWhole(const MotionParamType* t)
            t->compare == &T::ShortMatrix6 || t->compare == &T::ShortMatrix4 || t->compare == &T::BitMask;
 }
 
+// The frames each selection plays before the next one is chosen: fewer
+// than a blend-in lasts, so a repeated choice blends from the last one.
+constexpr int kSelectFrames = 4;
+
+const char* PlayerName(const ClipPlayerBase* p)
+{
+    if (dynamic_cast<const CrossFadePlayer*>(p) != nullptr) return "cross-fade";
+    if (dynamic_cast<const FittedSequencePlayer*>(p) != nullptr) return "fitted-sequence";
+    if (dynamic_cast<const SpeedTablePlayer*>(p) != nullptr) return "speed-table";
+    if (dynamic_cast<const TimedClipPlayer*>(p) != nullptr) return "timed";
+    if (dynamic_cast<const RunClipPlayer*>(p) != nullptr) return "run-clip";
+    return "single-clip";
+}
+
 int Select(int argc, char** argv, int i)
 {
     if (i >= argc) return Usage();
@@ -247,7 +267,7 @@ int Select(int argc, char** argv, int i)
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
     MotionUnit::CParamIdList query;
-    query.Setup(1, db, 1.0f);
+    query.Setup(1, db, 0, 1.0f);
     MotionUnit::CParamIdProposition& prop = query.Current();
     prop.Init(static_cast<int>(params.size()), row->index);
     for (std::size_t k = 0; k < params.size(); ++k) {
@@ -261,8 +281,11 @@ int Select(int argc, char** argv, int i)
     prop.Evaluate();
     ToolMotion motion;
     motion.speed = speed > 0.0f ? speed : 0.0f;
+    // The selections play in a running motion's slot, a few frames each.
+    MotionUnit::SelectionSlot slot;
+    float ownerTime = 0.0f;
+    slot.ownerTime = &ownerTime;
     int result = 0;
-    MotionUnit::CSelectAnim* playing = nullptr;
     for (int r = 0; r < repeat; ++r) {
         if (!query.Select()) {
             std::printf("no choice\n");
@@ -278,21 +301,25 @@ int Select(int argc, char** argv, int i)
         for (const MotionUnit::SParamId& p : prop.items) {
             std::printf(" %d score %.4f", p.type, p.best);
         }
-        if (!query.CreateMotion(motion, playing)) {
+        if (!slot.Start(query, motion)) {
             std::printf(" not started\n");
             continue;
         }
-        MotionUnit::CSelectAnim* s = query.TakeMotion(playing);
+        MotionUnit::CSelectAnim* s = slot.selection;
+        std::printf(" player %s", PlayerName(s->player));
         if (speed > 0.0f && c->Kind() == MotionClipBase::kSpeedTable) {
-            s->player->Start(motion, 1.0f);
-            const auto* t = static_cast<const SpeedTablePlayer*>(s->player);
+            const auto* t = static_cast<const SequencePlayer*>(s->player);
             std::printf(" segment %d weight %.4f", t->index, t->weight);
+        } else if (const auto* x = dynamic_cast<const CrossFadePlayer*>(s->player)) {
+            std::printf(" fade %.2f", x->fade);
         }
-        std::printf("\n");
-        delete playing;
-        playing = s;
+        for (int f = 0; f < kSelectFrames; ++f) {
+            slot.Update(0.02f, ownerTime, false);
+            ownerTime += 0.02f;
+        }
+        std::printf(" fraction %.3f blending %d follow-on %d\n", s->player->PlayedFraction(), slot.FadingCount(),
+                    s->followOnAction);
     }
-    delete playing;
     AnimManager::UnloadAnimationData();
     return result;
 }

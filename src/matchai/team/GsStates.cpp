@@ -4,6 +4,7 @@
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
@@ -247,6 +248,15 @@ void GsEndOfPeriod::Update()
 }
 
 GsEndOfMatch::GsEndOfMatch(AiGame* owner) : GsStoppage(owner, kClassId, 0.0f) {}
+
+void GsEndOfMatch::Update()
+{
+    if (!endSent) {
+        endSent = true;
+        const std::int32_t endOfMatch = 14;
+        gEventManager.m_PeriodEvents.Send(&endOfMatch);
+    }
+}
 
 GsDeadBall::GsDeadBall(AiGame* owner) : AiGameState(owner) { SetClass(kClassId); }
 

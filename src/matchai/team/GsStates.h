@@ -180,11 +180,14 @@ class GsEndOfMatch : public GsStoppage {
 public:
     static constexpr int kClassId = AiClassId::GSENDOFMATCH;
     explicit GsEndOfMatch(AiGame* owner);
-    // The match is over: the state stays.
-    void Update() override {}
+    // The match is over: the state stays. Its first update sends the match
+    // flow's end-of-match code (14) on the period list, after whatever ended
+    // the match has been reported.
+    void Update() override;
 
     // The team whose sending-off ended the match, -1 when time ended it.
     int causingTeam = -1;
+    bool endSent = false;
 };
 
 class GsDeadBall : public AiGameState {

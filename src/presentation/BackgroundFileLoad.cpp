@@ -1,0 +1,67 @@
+#include "presentation/BackgroundFileLoad.h"
+
+#include "foundation/FileLoad.h"
+
+#include <new>
+
+BackgroundFileLoad::BackgroundFileLoad(const char* name) : m_Name(name != nullptr ? name : "") {}
+
+void BackgroundFileLoad::Start()
+{
+    m_State = STATE_WAITING;
+    m_Countdown = kStreamCountdown;
+}
+
+void BackgroundFileLoad::StartRead()
+{
+    m_BufferHalf = -1;
+    m_Handle = m_pDestination != nullptr
+                   ? LoadFileAsyncStart(nullptr, m_Name.c_str(), &m_Size, &m_pDestination, false)
+                   : -1;
+    m_State = m_Handle < 0 ? STATE_FAILED : STATE_READING;
+}
+
+bool BackgroundFileLoad::Update(bool)
+{
+    // No stream plays yet, so the streams count as stopped at once.
+    if (m_State == STATE_WAITING) {
+        StartRead();
+    }
+    if (m_State == STATE_READING) {
+        const int polled = LoadFileAsyncPoll(m_Handle, nullptr);
+        if (polled > 0) {
+            m_State = STATE_DONE;
+        } else if (polled < 0) {
+            m_State = STATE_FAILED;
+        }
+    }
+    if (m_State == STATE_FAILED && !m_bFailureReported) {
+        m_bFailureReported = true;
+        return true;
+    }
+    return m_State == STATE_DONE;
+}
+
+void BackgroundFileLoad::WaitForCompletion()
+{
+    if (m_State != STATE_READING) {
+        return;
+    }
+    while (LoadFileAsyncPoll(m_Handle, nullptr) == 0) {
+        // A short pause between polls.
+        volatile int spin = 0;
+        while (spin < 10000) {
+            spin = spin + 1;
+        }
+    }
+}
+
+BackgroundFileLoad* CreateBackgroundFileLoad(const char* name, void* destination)
+{
+    BackgroundFileLoad* load = new (std::nothrow) BackgroundFileLoad(name);
+    if (load != nullptr) {
+        load->m_pDestination = destination;
+        load->Start();
+    }
+    return load;
+}

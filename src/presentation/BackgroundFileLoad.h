@@ -1,0 +1,61 @@
+// A whole-file read that runs while the match goes on: started once, polled
+// once per frame by its owner, which keeps the destination and deletes the
+// load when it is done.
+//
+// The sound system has no streams to suspend yet, so the read starts on the
+// first update; a load without a destination (the cutscene part buffer,
+// which comes with the cutscene streaming) cannot start and fails.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class BackgroundFileLoad {
+public:
+    enum State {
+        STATE_CREATED = 0,
+        STATE_WAITING = 1,  // for the sound streams to stop
+        STATE_READING = 2,
+        STATE_DONE = 3,
+        STATE_FAILED = 4,
+    };
+    // Frames allowed for the streams to stop before the read starts anyway.
+    static constexpr int kStreamCountdown = 120;
+
+    explicit BackgroundFileLoad(const char* name);
+    ~BackgroundFileLoad() = default;
+    BackgroundFileLoad(const BackgroundFileLoad&) = delete;
+    BackgroundFileLoad& operator=(const BackgroundFileLoad&) = delete;
+
+    // Waits for the sound streams (state 1).
+    void Start();
+    // One step: the read starts once the streams are still (or the
+    // countdown ran out, or force is set), then the read is polled. True
+    // when the data is in (state 3); a load that could not start or whose
+    // read failed answers true once, in state 4.
+    bool Update(bool force);
+    // Polls until a started read has finished; a load that never started
+    // returns at once. The state is not changed.
+    void WaitForCompletion();
+
+    void* GetData() const { return m_pDestination; }
+    int GetState() const { return m_State; }
+    std::uint32_t GetSize() const { return m_Size; }
+    const std::string& GetName() const { return m_Name; }
+
+    void* m_pDestination = nullptr;
+    std::int32_t m_Handle = -1;
+    std::uint32_t m_Size = 0;
+    std::int32_t m_State = STATE_CREATED;
+    std::int32_t m_Countdown = 0;
+    std::int32_t m_BufferHalf = -1;
+
+private:
+    void StartRead();
+    bool m_bFailureReported = false;
+    std::string m_Name;
+};
+
+// A load of the named file into destination (16-byte aligned and large
+// enough), already started. The caller deletes it.
+BackgroundFileLoad* CreateBackgroundFileLoad(const char* name, void* destination);

@@ -1,0 +1,190 @@
+// The match-state queries on a small world, and the camera's focus
+// tracking over a scripted sequence of possession.
+#include "AiWorldFixture.h"
+
+#include "career/MatchAdmin.h"
+#include "match/AiBall.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/InputMapping.h"
+#include "match/MatchQuery.h"
+#include "match/MatchQueryCache.h"
+#include "matchai/team/GsStates.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+namespace {
+
+using namespace AiClassId;
+
+class QueryWorld : public aiworld::HeapTest {
+protected:
+    void SetUp() override
+    {
+        HeapTest::SetUp();
+        aiworld::RegisterClasses();
+        gMatchAdmin = MatchAdmin();
+        game = new AiGame;
+        gAiGame = game;
+        for (int side = 0; side < 2; ++side) {
+            game->teams[side] = new AiTeam(game);
+            game->teams[side]->index = side;
+            game->teams[side]->end = side;
+        }
+        cache = MatchQueryCache::Create();
+    }
+    void TearDown() override
+    {
+        MatchQueryCache::Destroy();
+        delete game->gameState;
+        game->gameState = nullptr;
+        for (AiTeam*& team : game->teams) {
+            delete team;
+            team = nullptr;
+        }
+        gAiGame = nullptr;
+        delete game;
+        HeapTest::TearDown();
+    }
+    AiPlayer* Add(int side, short id, float x, float z)
+    {
+        AiPlayer* p = new AiPlayer(game->teams[side]);
+        p->id = id;
+        p->position = Vec4{x, 0.0f, z, 1.0f};
+        game->teams[side]->players.push_back(p);
+        return p;
+    }
+    void Enter(int stateId)
+    {
+        delete game->gameState;
+        game->gameState = static_cast<AiGameState*>(AiClassRegistry::Create(stateId, game));
+    }
+
+    AiGame* game = nullptr;
+    MatchQueryCache* cache = nullptr;
+};
+
+TEST_F(QueryWorld, TeamsPlayersAndTheBall)
+{
+    AiPlayer* home = Add(0, 7, 0.0f, 0.0f);
+    Add(1, 20, 3.0f, 4.0f);
+    Add(1, 21, 30.0f, 0.0f);
+    home->fatigue = 0.25f;
+
+    EXPECT_FLOAT_EQ(MatchQuery::GetNearestOpponentDistance(7, 0), 5.0f);
+    EXPECT_FLOAT_EQ(MatchQuery::GetNearestOpponentDistance(20, 1), 5.0f);
+    for (AiPlayer* p : game->teams[1]->players) delete p;
+    game->teams[1]->players.clear();
+    EXPECT_FLOAT_EQ(MatchQuery::GetNearestOpponentDistance(7, 0), 3e10f);  // nobody to meet
+    EXPECT_EQ(MatchQuery::GetBallHolderId(), -1);
+    EXPECT_EQ(MatchQuery::GetTeamPlayerModel(3, 0), nullptr);
+    EXPECT_EQ(MatchQuery::GetTeamPlayerModel(0, 1), nullptr);  // past the end
+    EXPECT_EQ(MatchQuery::GetTeamPlayerCount(0), 1);
+    EXPECT_EQ(MatchQuery::GetTeamEnd(1), 1);
+    EXPECT_FLOAT_EQ(MatchQuery::GetPlayerEnergy(0, 7), 0.75f);
+    EXPECT_EQ(MatchQuery::GetPlayerEnergy(0, 99), 0.0f);  // not found
+    MatchQuery::SetPlayerEnergy(0, 7, 0.6f);
+    EXPECT_FLOAT_EQ(home->fatigue, 0.4f);
+    EXPECT_FALSE(MatchQuery::IsPlayerInjured(0, 99));
+
+    float width = 0.0f, length = 0.0f;
+    MatchQuery::GetPitchSize(width, length);
+    EXPECT_FLOAT_EQ(length, Pitch::Instance()->length * 100.0f);
+    game->PlaceBallAt(Vec4{Pitch::Instance()->goals[0].goalLineX - 0.5f, 0.0f, 1.0f, 1.0f});
+    EXPECT_EQ(MatchQuery::IsBallBehindTeamGoal(0), true);
+    EXPECT_EQ(MatchQuery::IsBallBehindTeamGoal(1), false);
+}
+
+TEST_F(QueryWorld, TheGameStateAndTheWinner)
+{
+    Enter(GSNORMALPLAY);
+    EXPECT_TRUE(MatchQuery::IsNormalPlay());
+    EXPECT_FALSE(MatchQuery::IsSetPiece());
+    EXPECT_EQ(MatchQuery::GetSetPieceTeamSide(), -1);
+    EXPECT_EQ(MatchQuery::GetWinningTeam(), 0);  // not a cutscene
+
+    Enter(GSCORNER);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    EXPECT_EQ(MatchQuery::GetSetPieceTeamSide(), 1);
+    EXPECT_EQ(MatchQuery::GetSetPieceTeamEnd(), 1);
+    EXPECT_EQ(MatchQuery::GetKickOffTeamSide(), -1);
+    EXPECT_EQ(MatchQuery::GetSetPieceKind(GSCORNER), 1);
+    EXPECT_EQ(MatchQuery::GetSetPieceKind(GSTHROWIN), 2);
+    EXPECT_EQ(MatchQuery::GetSetPieceKind(GSFREEKICK), 0);
+
+    // A cutscene after a level match: the shoot-out's winner.
+    Enter(GSENDOFMATCH);
+    gMatchAdmin.m_HomeGoals = gMatchAdmin.m_AwayGoals = 1;
+    gMatchAdmin.m_ShootoutGoals[0] = 3;
+    gMatchAdmin.m_ShootoutGoals[1] = 5;
+    EXPECT_EQ(MatchQuery::GetWinningTeam(), gMatchAdmin.GetPenaltyShootoutWinner() >= 0
+                                               ? gMatchAdmin.GetPenaltyShootoutWinner()
+                                               : game->kickOffTeam);
+    gMatchAdmin.m_HomeGoals = 2;
+    EXPECT_EQ(MatchQuery::GetWinningTeam(), 0);
+}
+
+TEST_F(QueryWorld, PadColoursAreEightDistinctOnes)
+{
+    std::set<std::tuple<int, int, int>> seen;
+    for (int pad = 0; pad < 8; ++pad) {
+        int r = 0, g = 0, b = 0;
+        MatchQuery::GetPadColour(pad, r, g, b);
+        seen.insert({r, g, b});
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    int r = 0, g = 0, b = 0;
+    MatchQuery::GetPadColour(9, r, g, b);
+    EXPECT_EQ(r + g + b, 3 * 255);
+}
+
+TEST_F(QueryWorld, TheFocusFollowsTheFeaturedPlayerAndFallsBackToTheBall)
+{
+    AiPlayer* a = Add(0, 7, 10.0f, 0.0f);
+    AiPlayer* b = Add(1, 20, -10.0f, 0.0f);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+
+    // Without anyone on the ball the ball's weight grows.
+    cache->UpdateFocus(0);
+    EXPECT_FLOAT_EQ(cache->ballWeight, 0.18f);
+
+    // A possesses it: his slot grows by 0.1 a frame up to 0.5, the ball's
+    // weight holds at 0.5.
+    game->ball->possessor = a;
+    for (int frame = 0; frame < 6; ++frame) cache->UpdateFocus(0);
+    EXPECT_EQ(cache->focusIds[0], 7);
+    EXPECT_FLOAT_EQ(cache->focusWeights[0], 0.5f);
+    EXPECT_FLOAT_EQ(cache->ballWeight, 0.5f);
+    const Vec4 onA = cache->ComputeFocusPoint(0);
+    EXPECT_FLOAT_EQ(onA.x, 10.0f * 0.5f / 1.0f);
+
+    // B takes over: a second slot, while A's loses 0.02 a frame.
+    game->ball->possessor = b;
+    cache->UpdateFocus(0);
+    EXPECT_EQ(cache->focusIds[1], 20);
+    EXPECT_FLOAT_EQ(cache->focusWeights[1], 0.1f);
+    EXPECT_FLOAT_EQ(cache->focusWeights[0], 0.48f);
+
+    // Nobody on the ball: every slot loses 0.1 a frame until emptied.
+    game->ball->possessor = nullptr;
+    for (int frame = 0; frame < 5; ++frame) cache->UpdateFocus(0);
+    EXPECT_EQ(cache->focusIds[0], -1);
+    EXPECT_EQ(cache->focusIds[1], -1);
+    EXPECT_FLOAT_EQ(cache->ballWeight, 1.0f);
+
+    // A tracked player who has left the pitch is dropped from the point.
+    game->ball->possessor = a;
+    cache->UpdateFocus(0);
+    game->ball->possessor = nullptr;
+    game->teams[0]->players.clear();
+    const Vec4 point = cache->ComputeFocusPoint(0);
+    EXPECT_EQ(cache->focusIds[0], -1);
+    EXPECT_FLOAT_EQ(point.x, 0.0f);
+    delete a;
+}
+
+}  // namespace
