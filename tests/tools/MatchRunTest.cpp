@@ -165,7 +165,8 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::regex summary(
         "Match summary: frames [0-9]+ period 8 clock 90:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
-        "restarts [0-9]+ blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
+        "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
+        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
     EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
     // The demo disc's camera files: five cameras.
     EXPECT_NE(result.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
