@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,13 +48,16 @@ protected:
         Pitch::Destroy();
     }
 
-    // Asks until the index is in; the first answer is always "loading".
+    // Asks until the index is in; the first answer is always "loading". The
+    // read ends on the IOP's thread, so each ask leaves it the processor (on a
+    // busy machine it may wait long for its turn).
     SetPieceConfig::RoutinePick Pick(int state, int zone, std::int16_t& choice, std::string& name)
     {
         EXPECT_EQ(config->PickRoutineFile(state, zone, choice, name), SetPieceConfig::ROUTINE_LOADING);
         for (int frame = 0; frame < 100000; ++frame) {
             const SetPieceConfig::RoutinePick pick = config->PickRoutineFile(state, zone, choice, name);
             if (pick != SetPieceConfig::ROUTINE_LOADING) return pick;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         ADD_FAILURE() << "the index never arrived";
         return SetPieceConfig::ROUTINE_LOADING;
