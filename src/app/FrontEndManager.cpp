@@ -30,11 +30,12 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/shaders/ShaderLibrary.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdio>
 
-TexManager::VramRegion FrontEndManager::ms_MenuVramRegions[TexManager::kRegions] = {};
+VramArena FrontEndManager::ms_MenuVramArenas[2] = {};
 TransferStateSnapshot FrontEndManager::ms_TransferStateSnapshot;
 
 char gTrophyModelName[64] = {};
@@ -107,8 +108,8 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
             References::AddReference(m_pLightSets[i]->GetLabel(), kLightSetReference, m_pLightSets[i]);
         }
     }
-    // rendering: "globalshaders.xml" from "resources\" into the shader
-    // library.
+    Step("render: globalshaders.xml");
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "OutGame");
     Step("render: menu textures");
     for (const char* texture : s_MenuTextures) TexManager::GetNamedTexture(texture);
     // rendering: the mesh descriptions of "resource.xml"; people models: the
@@ -116,8 +117,13 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
     // and angle limits.
     Step("render: playertextures");
     m_pPlayerTextures = ChunkFile::Load("playertextures");
-    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/";
-    // rendering: "menushaders.xml", then the shaders sorted and indexed.
+    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/".
+    // The meshes have made their instances: the templates go before the
+    // menu shaders are read.
+    Step("render: menushaders.xml");
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::LoadShaderFile("menushaders.xml", "resources\\", "OutGame");
+    ShaderLibrary::SortAndIndexShaders();
 }
 
 FrontEndRenderTask::~FrontEndRenderTask() {
@@ -134,8 +140,11 @@ FrontEndRenderTask::~FrontEndRenderTask() {
         delete set;
         set = nullptr;
     }
-    // rendering: the mesh descriptions and the shaders released; animation:
-    // the pools released.
+    // rendering: the mesh descriptions released; animation: the pools
+    // released.
+    Step("render: shaders deleted");
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::DeleteAllShaders();
 }
 
 void FrontEndRenderTask::Update() {
@@ -186,10 +195,11 @@ FrontEndManager::FrontEndManager() {
     append(new FrontEndRenderTask);
 
     Step("menu video memory");
-    for (int i = 0; i < TexManager::kRegions; ++i) ms_MenuVramRegions[i] = TexManager::m_Regions[i];
+    ms_MenuVramArenas[0] = gTextureArena;
+    ms_MenuVramArenas[1] = gClutArena;
     IPUManager::Reset();
     // menu framework: the graphics are given FontManager::m_fm.
-    for (TexManager::VramRegion& region : ms_MenuVramRegions) region.m_ResidentMark = region.m_Current;
+    for (VramArena& arena : ms_MenuVramArenas) arena.m_Mark = arena.m_Next;
 
     // The ageing tables are read once, when first used.
     Step("statistics database");
@@ -273,8 +283,8 @@ FrontEndManager::~FrontEndManager() {
     MenuKits::ResetMenuPlayerTextures();
 
     Step("menu video memory");
-    for (int i = 0; i < TexManager::kRegions; ++i)
-        TexManager::m_Regions[i].m_ResidentMark = ms_MenuVramRegions[i].m_ResidentMark;
+    gTextureArena.m_Mark = ms_MenuVramArenas[0].m_Mark;
+    gClutArena.m_Mark = ms_MenuVramArenas[1].m_Mark;
     TexManager::SetVramLayout(0);
 
     Step("stadiums");

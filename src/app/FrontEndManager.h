@@ -11,7 +11,7 @@
 #include "app/TaskProcess.h"
 #include "career/TransfersMarket.h"
 #include "menuframework/StorableHandler.h"
-#include "render/TexManager.h"
+#include "render/images/TexManager.h"
 
 class LightSet;
 class Stadiums;
@@ -52,7 +52,7 @@ public:
 
     // The menus' two video-memory regions while the front end lives, taken
     // from the texture manager's and given back to it at the end.
-    static TexManager::VramRegion ms_MenuVramRegions[TexManager::kRegions];
+    static VramArena ms_MenuVramArenas[2];  // the texture and CLUT arenas
     // The transfer market's state while no front end holds a market.
     static TransferStateSnapshot ms_TransferStateSnapshot;
 

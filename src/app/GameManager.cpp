@@ -34,6 +34,7 @@
 #include "render/IPUManager.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
+#include "render/shaders/ShaderLibrary.h"
 #include "stadium/CrowdSeats.h"
 
 #include <cinttypes>
@@ -159,8 +160,11 @@ void GameManager::ConstructionStep(int step) {
         }
         break;
     case 3:
-        // The replayables' registry, the shaders and the global textures come
-        // with the renderer.
+        // The replayables' registry and the global textures come with the
+        // renderer. The match's video-memory layout comes first: resident
+        // room for the textures the match loads.
+        TexManager::SetVramLayout(1);
+        ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
         break;
     case 4:
         m_KitChoice.ChooseKits();
@@ -237,6 +241,8 @@ void GameManager::ConstructionStep(int step) {
         break;
     }
     case 14:
+        ShaderLibrary::SortAndIndexShaders();
+        TexManager::CollectMipmappedTextures();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
         LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
@@ -336,6 +342,10 @@ GameManager::~GameManager() {
         m_pRenderLayer = nullptr;
     }
     FreeMatchSceneryTextures();
+    ShaderLibrary::ReleaseShaderFiles();
+    ShaderLibrary::DeleteAllShaders();
+    gHFormatArena.m_Next = gHFormatArena.m_Mark;
+    TexManager::RemoveAllTextures();
     IAL0_DestroyPools();
     if (CollisionVolume* volume = CollisionVolume::Find()) CollisionVolume::Destroy(volume);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
@@ -487,6 +497,7 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
+    m_Log.OnFrame();
     ++m_Log.m_Frame;
     // 6. The frame's draw list comes with the renderer.
 }

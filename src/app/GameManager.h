@@ -10,7 +10,7 @@
 #include "app/KitChoice.h"
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
-#include "render/TexManager.h"
+#include "render/images/TexManager.h"
 #include "stadium/GoalNetCloth.h"
 
 #include <cstdint>

@@ -42,7 +42,7 @@
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
 #include "render/ResourceTypes.h"
-#include "render/TexManager.h"
+#include "render/images/TexManager.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "sound/SoundInterface.h"
@@ -201,6 +201,7 @@ void StartUp(int argc, char** argv) {
     //     interrupt handler installed.
     StartUpStep(14);
     AllocateUploadPacketBuffers(1);
+    TexManager::InstallUploadInterrupt();
     // 15.
     StartUpStep(15);
     kvoMtapInit();
@@ -364,10 +365,11 @@ int LoadStreamIopModules() { return LoadModule("cdrom0:\\KOBROOT\\MODULES\\STREA
 void InitDisplay() {
     // PAL, interlaced in field mode, 512 x 512, 32-bit colour and depth.
     View::m_instance.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
-    // rendering: the video-memory block allocator over the memory after the
-    // frame buffers (View::GetVramBytes, aligned up to 8192), the
-    // display-position object.
+    // rendering: the display-position object; the texture video memory
+    // after the frame buffers, the H-format textures over the depth buffer.
     View::m_instance.CreateMainLayer();
+    TexManager::Init((View::m_instance.GetVramBytes() + 8191) & ~8191u, View::m_instance.m_ZPage * 8192, 0x100000);
+    TexManager::InitStreamingLayout();
 }
 
 void RunMainLoopFrame() {

@@ -11,14 +11,16 @@
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
 #include "people/ManagerHead.h"
-#include "render/BitMap.h"
+#include "platform/gs/GsMemory.h"
+#include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
 #include "render/Kit.h"
-#include "render/TexManager.h"
+#include "render/images/TexManager.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -51,22 +53,21 @@ void LoadRandomPim(const XmlNode* element, const char* folder, const char* textu
 // into the template picture's texture.
 void ComposeFlag(const void* layerFile, const StaticTeamData& team, const char* texture, const char* templateFile) {
     LayerTexture* image = LayerTexture::ComposeLayers(team.m_Flag, 8, layerFile, kFlagWidth, kFlagHeight);
-    auto* bitmap = new BitMap(kFlagWidth, kFlagHeight);
+    auto* bitmap = new BitMap(true);
+    InitIndexedImage(*bitmap, kFlagWidth, kFlagHeight);
     CFastQuantizer quantizer(255, 8);
     quantizer.ProcessImage(image->m_Pixels.data(), kFlagWidth, kFlagHeight);
-    quantizer.GetColorTable(bitmap->m_Palette);
-    quantizer.ReduceColours(image->m_Pixels.data(), kFlagWidth * kFlagHeight, bitmap->m_Texels.data(), 255);
+    quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(bitmap->m_pClut));
+    quantizer.ReduceColours(image->m_Pixels.data(), kFlagWidth * kFlagHeight, bitmap->m_pTexels, 255);
     const std::uint8_t seeThrough[4] = {78, 62, 34, 128};
-    std::memcpy(bitmap->m_Palette[255], seeThrough, sizeof seeThrough);
-    bitmap->m_Texels[0] = 255;
+    std::memcpy(bitmap->m_pClut + 255 * 4, seeThrough, sizeof seeThrough);
+    bitmap->m_pTexels[0] = 255;
     bitmap->CorrectIdtex8Csm1Cluts();
     delete image;
-    // Without its template the flag is still named.
-    const int index = TexManager::LoadNamedTexture(templateFile, texture);
-    if (index >= 0)
-        TexManager::SetBitMap(index, bitmap);
-    else
-        TexManager::AddTex(bitmap, texture);
+    // The composed picture takes the template's place (the template's own
+    // picture is not shown).
+    (void)templateFile;
+    TexManager::AddTex(bitmap, texture);
 }
 
 // The flag's own picture, else (with a layer file) the team's composed
@@ -157,16 +158,16 @@ void LoadFlagTextures(std::int8_t supporter, const bool (&club)[2]) {
     static const char* const kWaving[2] = {"_FLAGWAVINGH.pim", "_FLAGWAVINGA.pim"};
     for (int side = 0; side < 2; ++side) {
         MakeFlagTexture(*teams[side], side == 0, files[side], layerFile, kFirst[side]);
-        TexManager::SetTextureAlias(kShort[side], kFirst[side]);
+        TexManager::SetTextureAlias(kFirst[side], kShort[side]);
         // A club's second flag is its country's; a national team's its own.
         if (club[side])
             MakeFlagTexture(*teams[side], side == 0, areas[side], nullptr, kSecond[side]);
         else
-            TexManager::SetTextureAlias(kSecond[side], kFirst[side]);
+            TexManager::SetTextureAlias(kFirst[side], kSecond[side]);
     }
     const int crowd = CrowdSupportsHome(supporter) ? 0 : 1;
-    TexManager::SetTextureAlias("_FLAGN1.pim", kFirst[crowd]);
-    TexManager::SetTextureAlias("_FLAGN2.pim", kSecond[crowd]);
+    TexManager::SetTextureAlias(kFirst[crowd], "_FLAGN1.pim");
+    TexManager::SetTextureAlias(kSecond[crowd], "_FLAGN2.pim");
     TexManager::LoadNamedTexture((std::string("resources/global/flags/Stadium/Stadium_") +
                                   StadiumFlagEdition(X5GameSettings::m_GameVersion) + ".pim")
                                      .c_str(),
@@ -178,7 +179,7 @@ void LoadFlagTextures(std::int8_t supporter, const bool (&club)[2]) {
         else
             ComposeFlag(layerFile, *teams[side], kWaving[side], kFlagTemplate);
     }
-    TexManager::SetTextureAlias("_FLAGWAVINGN.pim", kWaving[crowd]);
+    TexManager::SetTextureAlias(kWaving[crowd], "_FLAGWAVINGN.pim");
     Free(layerFile);
 }
 
@@ -189,19 +190,34 @@ void LoadMatchSceneryTextures(int weather, std::int8_t supporter) {
 }
 
 void FreeMatchSceneryTextures() {
+    // Only textures registered under the name itself (not its aliases); a
+    // texture's aliases go with it.
     for (const char* name : kSceneryTextures) {
-        // A texture that failed to load is not there; the aliases go below.
-        const int index = TexManager::GetNamedTexture(name);
-        if (index >= 0 && std::strcmp(TexManager::ResolveAlias(name), name) == 0) TexManager::FreeNamedTexture(index);
+        const int id = TexManager::GetTexId(name);
+        const Texture* texture = TexManager::GetTexture(id);
+        if (texture != nullptr && strcasecmp(texture->GetName(), name) == 0) TexManager::RemoveTex(id);
     }
-    TexManager::ClearAliases();
+}
+
+void InitIndexedImage(BitMap& image, int width, int height) {
+    image.FreeDeepData();
+    image.m_Width = static_cast<std::uint16_t>(width);
+    image.m_Height = static_cast<std::uint16_t>(height);
+    image.m_PixelFormat = KVO_GS_PSMT8;
+    image.m_ClutFormat = KVO_GS_PSMCT32;
+    image.AllocateTextureData();
+    image.m_TexelSize = MemBytes(std::uint32_t(width), std::uint32_t(height), KVO_GS_PSMT8);
+    image.m_ClutSize = ClutMemBytes(KVO_GS_PSMT8, KVO_GS_PSMCT32);
+    image.m_ColourCount = 256;
+    if (image.m_pTexels != nullptr) std::memset(image.m_pTexels, 0, image.m_TexelSize);
+    if (image.m_pClut != nullptr) std::memset(image.m_pClut, 0, image.m_ClutSize);
 }
 
 void ReduceFace(const BitMap& face, const char* name) {
     int width = face.m_Width, height = face.m_Height;
     std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
-    for (std::size_t i = 0; i < face.m_Texels.size(); ++i)
-        for (int c = 0; c < 3; ++c) rgb[i * 3 + std::size_t(c)] = face.m_Palette[face.m_Texels[i]][c];
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + std::size_t(c)] = face.m_pClut[face.m_pTexels[i] * 4 + c];
     // Each halving keeps the row stride of the full picture's width.
     const int stride = width;
     auto at = [&](int x, int y, int c) -> std::uint8_t& {
@@ -221,9 +237,10 @@ void ReduceFace(const BitMap& face, const char* name) {
             for (int c = 0; c < 3; ++c) small[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3 + std::size_t(c)] = at(x, y, c);
     CFastQuantizer quantizer(256, 8);
     quantizer.ProcessImage(small.data(), width, height);
-    auto* reduced = new BitMap(width, height);
-    quantizer.GetColorTable(reduced->m_Palette);
-    quantizer.ReduceColours(small.data(), width * height, reduced->m_Texels.data(), 256);
+    auto* reduced = new BitMap(true);
+    InitIndexedImage(*reduced, width, height);
+    quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(reduced->m_pClut));
+    quantizer.ReduceColours(small.data(), width * height, reduced->m_pTexels, 256);
     reduced->CorrectIdtex8Csm1Cluts();
     TexManager::AddTex(reduced, name);
 }
@@ -244,7 +261,8 @@ void GenerateManagerFaces() {
     }
     static const char* const kFaces[4] = {"RED_MANAGER_FACE_HOME.pim", "RED_MANAGER_FACE_AWAY.pim",
                                           "RED_ASSISTANT_FACE_HOME.pim", "RED_ASSISTANT_FACE_AWAY.pim"};
-    BitMap face(256, 128);
+    BitMap face(true);
+    InitIndexedImage(face, 256, 128);
     for (int i = 0; i < 4; ++i) {
         GenerateManagerHeadTexture(looks[i], face);
         ReduceFace(face, kFaces[i]);

@@ -31,5 +31,8 @@ void GenerateManagerFaces();
 class BitMap;
 // The face halved to at most 64x64 and reduced to 256 colours under name.
 void ReduceFace(const BitMap& face, const char* name);
+// Makes the image an 8-bit picture of the size with a 256-entry 32-bit CLUT,
+// all zeros.
+void InitIndexedImage(BitMap& image, int width, int height);
 // Frees every scenery texture and alias (the match's end).
 void FreeMatchSceneryTextures();

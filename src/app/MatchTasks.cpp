@@ -16,6 +16,7 @@
 #include "match/MatchQuery.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "presentation/PlayerCursor.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "sound/SoundInterface.h"
@@ -287,11 +288,21 @@ PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, 
 
 // ---------------------------------------------------------------- OsdTask
 
-OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31) {
+OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31), m_GameState(currentBits) {
     const bool random = gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
     const WipeChoice choice = ChooseWipes(random);
     if (ScreenWipes* wipes = ScreenWipes::Instance())
         for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
+}
+
+void OsdTask::Update() {
+    PlayerCursor::BeginFrame();
+    m_Markers.DrawMarkers(m_GameState == GAMESTATE_INSTANT_REPLAY);
+}
+
+void OsdTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
+    Task::OnGameStateChange(newBits, oldBits);
+    m_GameState = newBits;
 }
 
 OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {

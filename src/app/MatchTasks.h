@@ -14,6 +14,8 @@
 
 #include "app/Task.h"
 
+#include "match/PlayerMarkers.h"
+
 #include <cstdint>
 
 class AnimManager;
@@ -147,6 +149,12 @@ public:
     };
 
     OsdTask(CameraTask* camera, std::uint32_t currentBits);
+    // The player markers and cursors of this frame.
+    void Update() override;
+    void OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) override;
+
+    PlayerMarkers m_Markers;
+    std::uint32_t m_GameState;
 
     // The wipe slots: drawn at random from MathUtil's generator when
     // random is asked, which leaves the generator's state as it was.

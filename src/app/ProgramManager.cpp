@@ -20,8 +20,10 @@
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "render/IPUManager.h"
+#include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
-#include "render/TexManager.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
 #include "render/frame/View.h"
 
 #include <new>
@@ -131,19 +133,32 @@ void ProgramServices::WaitForFade() {
 }
 
 void ProgramServices::SendLoadingIcon() {
-    s_LoadingIcon = TexManager::LoadNamedTexture("resources/demo_loading_icon.pim", "LoadingIcon");
-    // The icon's draw list is built in the packet memory by the renderer;
-    // the frame is sent at once.
-    View::m_instance.SendFrameAndFlip(nullptr, nullptr, 1);
+    // The front end's layout leaves no resident room: the icon takes its
+    // place in a streaming area when it is drawn, and the frame that carries
+    // its upload is sent at once. Match loading places nothing there.
+    static const char kIcon[] = "resources/demo_loading_icon.pim";
+    s_LoadingIcon = TexManager::LoadNamedTexture(kIcon, "LoadingIcon", Texture::kStreamed);
+    const Texture* loaded = TexManager::GetTexture(s_LoadingIcon);
+    if (loaded == nullptr || !loaded->HasPicture()) kvoPrintf("ProgramManager: no loading icon in %s\n", kIcon);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    if (Texture* icon = TexManager::GetTexture(s_LoadingIcon)) icon->Draw(list, nullptr);
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
 }
 
 void ProgramServices::PulseLoadingIcon() {
-    View::m_instance.SetPulseImage(0, 0, 0, 0, 0, 0, 0, 0);
-    View::m_instance.StartImagePulse();
+    const Texture* icon = TexManager::GetTexture(s_LoadingIcon);
+    const BitMap* image = icon != nullptr ? icon->GetBitMap() : nullptr;
+    if (image != nullptr && icon->IsPlaced() && icon->HasPicture()) {
+        // The lower right corner of the 512 x 512 picture.
+        View::m_instance.SetPulseImage(image->m_TexelVramAddress, image->m_PixelFormat, 0, 0, image->m_Width,
+                                       image->m_Height, 512 - 32 - image->m_Width, 512 - 32 - image->m_Height);
+        View::m_instance.StartImagePulse();
+    }
 }
 
 void ProgramServices::FreeLoadingIcon() {
-    TexManager::FreeNamedTexture(s_LoadingIcon);
+    TexManager::RemoveTex(s_LoadingIcon);
     s_LoadingIcon = -1;
 }
 

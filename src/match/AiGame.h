@@ -73,6 +73,9 @@ public:
     AiPlayer* GetBallPossessor() const;
     AiPlayer* GetBallFlightOwner() const;
     AiPlayer* GetBallLastToucher() const;
+    // The character last in control of the ball (the ball's cursor and the
+    // queries follow him); null before anyone touched it.
+    AiPlayer* GetBallFocusCharacter() const { return GetBallLastToucher(); }
     // -1 none, 0 launched by an action, ... 6 hit the woodwork.
     int GetBallTouchKind() const;
     float GetBallTouchTime() const;
@@ -124,6 +127,10 @@ public:
     float lastPossessionTime = 0.0f;
     PlayerDistanceTable* distanceTable = nullptr;
     int resultKind = -1;
+    // The team (0 home, 1 away) and the match time of the last restart, as
+    // the set-piece states write them.
+    int lastRestartTeam = -1;
+    float lastRestartTime = -9e20f;
     // The bodies the ball was given: 2 x 11 players and the officials.
     static constexpr int kMaxBallBodies = 32;
     BallCharacterBody* ballBodies[kMaxBallBodies] = {};

@@ -146,6 +146,9 @@ public:
     void DisableBehaviourInput();
     int IsKeeper() const { return defaultRoleId == 49; }
     int IsHumanControlled() const { return pad != nullptr; }
+    // Whether a pad may take the player: none has him, he is not injured
+    // and he is not the goalkeeper.
+    bool MayBeControlled() const { return pad == nullptr && !IsInjured() && !IsKeeper(); }
     // The stamina model's match length in minutes (never below 1).
     static int StaminaMinutes();
 

@@ -609,7 +609,7 @@ void AiTeam::ResetTactics()
         }
     }
     if (playerSelector != nullptr) {
-        playerSelector->RebuildCandidates();
+        playerSelector->Rebuild();
     }
     if (game != nullptr && game->distanceTable != nullptr) {
         game->distanceTable->Reset();

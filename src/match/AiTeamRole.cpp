@@ -28,7 +28,7 @@ AiTeamRole::~AiTeamRole() { players.Release(); }
 void AiTeamRole::Enter()
 {
     if (team != nullptr && team->playerSelector != nullptr) {
-        team->playerSelector->Reset();
+        team->playerSelector->ResetScores();
     }
     input.Bind();
 }

@@ -2,17 +2,26 @@
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
+#include "match/MatchQueryCache.h"
 #include "match/MatchStatsRecorder.h"
-#include "match/Pitch.h"
-#include "matchai/team/GsStates.h"
 #include "match/PadInputState.h"
+#include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/team/GsStates.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/TrSetPiece.h"
+#include "Network/NetworkGame.h"
 
 #include <cmath>
 
@@ -44,9 +53,28 @@ const AiTeam* SetPieceTeam()
     return IsA(state, AiClassId::GSSETPIECE) != 0 ? static_cast<const GsSetPiece*>(state)->team : nullptr;
 }
 
+void GoalFrameOf(const AiTeam* t, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth)
+{
+    goalX = halfWidth = goalLine = minusHalfWidth = 0.0f;
+    const Pitch* pitch = Pitch::Instance();
+    if (t == nullptr || pitch == nullptr) return;
+    const PitchGoal& goal = pitch->goals[t->end & 1];
+    goalX = goal.goalLineX;
+    halfWidth = goal.goalWidth * 0.5f;
+    minusHalfWidth = -halfWidth;
+    goalLine = goal.goalLineX;
+}
+
 }  // namespace
 
 namespace MatchQuery {
+
+namespace {
+bool s_MatchEnded = false;
+}
+
+bool IsMatchEnded() { return s_MatchEnded; }
+void SetMatchEnded(bool ended) { s_MatchEnded = ended; }
 
 int GetGameStateId() { return gAiGame != nullptr ? gAiGame->GetGameStateId() : 0; }
 
@@ -129,6 +157,12 @@ bool TeamHasHumanPad(int team)
     return t != nullptr && t->HasPads() != 0;
 }
 
+int GetControlledTeamCode()
+{
+    if (!TeamHasHumanPad(0)) return -1;
+    return TeamHasHumanPad(1) ? 0 : 1;
+}
+
 PlayerModel* GetPlayerModel(short playerId, int team)
 {
     const AiPlayer* player = FindPlayer(team, playerId);
@@ -173,15 +207,7 @@ float GetNearestOpponentDistance(short playerId, int team)
 
 void GetTeamGoalFrame(int team, float& goalX, float& halfWidth, float& goalLine, float& minusHalfWidth)
 {
-    goalX = halfWidth = goalLine = minusHalfWidth = 0.0f;
-    const AiTeam* t = Team(team);
-    const Pitch* pitch = Pitch::Instance();
-    if (t == nullptr || pitch == nullptr) return;
-    const PitchGoal& goal = pitch->goals[t->end & 1];
-    goalX = goal.goalLineX;
-    halfWidth = goal.goalWidth * 0.5f;
-    minusHalfWidth = -halfWidth;
-    goalLine = goal.goalLineX;
+    GoalFrameOf(Team(team), goalX, halfWidth, goalLine, minusHalfWidth);
 }
 
 int GetBallHolderId()
@@ -311,7 +337,9 @@ void SkipCutsceneOnInput() {
     for (const AiTeam* team : game->teams)
         if (team != nullptr && team->HasPads()) return;
     if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
-    // The cut-scene state's skip is the match flow's to give.
+    // A pad of no team skips where the state lets anybody skip.
+    auto* cutscene = static_cast<GsCutscene*>(game->gameState);
+    if (cutscene->CanSkip(-1) != 0) cutscene->Skip();
 }
 
 bool IsRecordablePhase() {
@@ -337,4 +365,264 @@ void RescanPads() {
     if (InputMapping* mapping = InputMapping::Instance()) mapping->RescanPads();
 }
 
+// ---- the restart, its taker and the flight of the ball
+
+namespace {
+
+// The set-piece team's current role when it is a set-piece role.
+TrSetPiece* SetPieceRole()
+{
+    const AiTeam* team = SetPieceTeam();
+    AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;
+    return IsA(role, AiClassId::TRSETPIECE) != 0 ? static_cast<TrSetPiece*>(role) : nullptr;
+}
+
+AiPlayer* SetPieceTaker()
+{
+    const TrSetPiece* role = SetPieceRole();
+    return role != nullptr ? role->taker : nullptr;
+}
+
+const AiCharacterBehaviour* TakerBehaviour()
+{
+    const AiPlayer* taker = SetPieceTaker();
+    return taker != nullptr ? taker->GetActiveBehaviour() : nullptr;
+}
+
+// The taker's set-piece taker role, in a set piece.
+const PrSetPieceTaker* TakerRole()
+{
+    const AiCharacterBehaviour* behaviour = TakerBehaviour();
+    return IsA(behaviour, AiClassId::PRSETPIECETAKER) != 0 ? static_cast<const PrSetPieceTaker*>(behaviour) : nullptr;
+}
+
+bool IsNetworkClient() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0; }
+
+
+}  // namespace
+
+const AiClassInfo* GetGameStateClass() { return gAiGame != nullptr ? gAiGame->GetGameStateClass() : nullptr; }
+
+bool IsAirPassInFlight()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || !IsNormalPlay() || game->GetBallBodyState() == 1) return false;
+    return IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) != 0;
+}
+
+bool IsSetPieceKickUnderway()
+{
+    const TrSetPiece* role = SetPieceRole();
+    return role != nullptr && (role->phase == 1 || role->phase == 2);
+}
+
+int GetSetPieceKickKind(int& isShot)
+{
+    isShot = 0;
+    const TrSetPiece* role = SetPieceRole();
+    if (role == nullptr || role->phase != 1) return 0;
+    isShot = IsSetPieceShotTaken() ? 1 : 0;
+    return 1;
+}
+
+bool IsSetPieceShotTaken() { return IsA(TakerBehaviour(), AiClassId::PASETPIECESHOT) != 0; }
+
+bool IsSetPieceShotInFlight()
+{
+    const AiGame* game = gAiGame;
+    return game != nullptr && IsA(game->GetBallNewestTouch(), AiClassId::PASETPIECESHOT) != 0 &&
+           game->GetBallBodyState() != 1;
+}
+
+bool HasSetPieceKickJustStarted()
+{
+    const AiCharacterBehaviour* behaviour = IsSetPiece() ? TakerBehaviour() : nullptr;
+    return behaviour != nullptr && behaviour->startTime >= 0.0f && behaviour->GetTimeActive() <= 1.2f * 0.02f;
+}
+
+bool IsSetPieceInShootingRange()
+{
+    const AiTeam* team = SetPieceTeam();
+    const Pitch* pitch = Pitch::Instance();
+    if (team == nullptr || pitch == nullptr) return false;
+    const PitchGoal& attacked = pitch->goals[1 - (team->end & 1)];
+    const Vec4 ball = GetBallPosition();
+    const float dx = ball.x - attacked.goalLineX, dz = ball.z;
+    return dx * dx + dz * dz <= 35.0f * 35.0f;
+}
+
+int GetSetPieceTakerPad()
+{
+    if (!IsSetPiece()) return -1;
+    const AiPlayer* taker = SetPieceTaker();
+    return taker != nullptr && taker->pad != nullptr ? taker->pad->padIndex : 8;
+}
+
+PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
+{
+    if (cache == nullptr) return nullptr;
+    if (IsSetPiece()) {
+        const AiPlayer* taker = SetPieceTaker();
+        cache->takerModel = taker != nullptr ? taker->model : nullptr;
+    }
+    return cache->takerModel;
+}
+
+bool IsSetPieceTakerChoosing()
+{
+    const PrSetPieceTaker* role = TakerRole();
+    return role != nullptr && role->iconSet.kind == 1 && role->iconSet.state != 4;
+}
+
+float GetSetPieceAimProgress()
+{
+    const PrSetPieceTaker* role = IsSetPiece() ? TakerRole() : nullptr;
+    if (role == nullptr || role->aim.active == 0 || !(role->aim.maximum > 0.0f)) return 0.0f;
+    const float progress = role->aim.value / role->aim.maximum;
+    return progress < 1.0f ? progress : 1.0f;
+}
+
+bool IsSetPieceWaiting()
+{
+    if (gMatchData.m_NetworkGame != 0) return false;
+    const TrSetPiece* role = IsSetPiece() ? SetPieceRole() : nullptr;
+    return role != nullptr && role->phase == 0;
+}
+
+int GetFocusSide()
+{
+    if (IsSetPiece()) {
+        const AiTeam* team = SetPieceTeam();
+        return team != nullptr && !team->players.empty() ? team->players[0]->team->index : 0;
+    }
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return 0;
+    for (int i = 0; const AiPlayerAction* action = game->GetBallTouchAt(i); ++i) {
+        if (IsA(action, AiClassId::PASETPIECEAIRPASS) != 0 || IsA(action, AiClassId::PASETPIECEGROUNDPASS) != 0 ||
+            IsA(action, AiClassId::PASETPIECECROSS) != 0 || IsA(action, AiClassId::PASETPIECESHOT) != 0) {
+            const AiPlayer* player = action->GetPlayer();
+            return player != nullptr && player->team != nullptr ? player->team->index : 0;
+        }
+    }
+    return 0;
+}
+
+float GetPenaltyMeter()
+{
+    if (IsNetworkClient()) {
+        const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+        return manager != nullptr ? manager->GetPenaltyMeter() : 0.0f;
+    }
+    if (!IsSetPiece()) return 0.0f;
+    const AiCharacterBehaviour* behaviour = TakerBehaviour();
+    return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->meter
+                                                          : 0.0f;
+}
+
+// ---- teams and players, further
+
+void RefreshTeamThirds(int team)
+{
+    if (AiTeam* t = Team(team)) t->RefreshThirds();
+}
+
+bool CanTeamTakeAnotherPad(int team)
+{
+    const AiTeam* t = Team(team);
+    if (t == nullptr || (team != 0 && team != 1)) return false;
+    const std::int32_t side = team == 0 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
+    int given = 0;
+    for (int pad = 0; pad < MatchData::kPads; ++pad)
+        if (gMatchData.GetPadTeam(pad) == side) ++given;
+    return given < t->players.size() - 1;
+}
+
+int GetFocusPlayerId(int team)
+{
+    AiTeam* t = Team(team);
+    if (t == nullptr) return -1;
+    for (const AiPlayer* p : t->players)
+        if (p->pad != nullptr) return p->id;
+    const AiPlayer* onBall = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    if (onBall != nullptr && onBall->team == t) return onBall->id;
+    if (t->shape != nullptr) {
+        for (const TeamShape::Entry& e : t->shape->GetEntries())
+            if (e.player != nullptr) return e.player->id;
+    }
+    for (int i = 0; i < t->players.size() && i < 11; ++i)
+        if (t->players[i]->model != nullptr) return t->players[i]->id;
+    return -1;
+}
+
+bool IsPlayerInAirPass(int team, short playerId)
+{
+    const AiPlayer* player = FindPlayer(team, playerId);
+    return player != nullptr && IsA(player->GetActiveBehaviour(), AiClassId::PAAIRPASS) != 0;
+}
+
+int GetPlayerFormationLine(int team, short playerId)
+{
+    if (team == -1 || playerId == -1) return 0;
+    const AiPlayer* player = FindPlayer(team, playerId);
+    if (player == nullptr) return 1;
+    return player->formation != nullptr ? player->formation->GetCurrentThird() : -1;
+}
+
+PlayerModel* GetBallFocusModel()
+{
+    const AiPlayer* focus = gAiGame != nullptr ? gAiGame->GetBallFocusCharacter() : nullptr;
+    return focus != nullptr ? focus->model : nullptr;
+}
+
+PlayerModel* GetRefereeModel()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || gMatchData.m_OfficialsFlag == 0 || game->officialGroup == nullptr ||
+        game->officialGroup->members.empty())
+        return nullptr;
+    return game->officialGroup->members[0]->model;
+}
+
+void RefreshBallPrediction()
+{
+    if (gAiGame != nullptr && gAiGame->ball != nullptr) gAiGame->ball->UpdateIfStale();
+}
+
+void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
+                           float& minusHalfWidth)
+{
+    const AiTeam* team = IsA(character, AiClassId::PLAYER) != 0 ? static_cast<const AiPlayer*>(character)->team : nullptr;
+    GoalFrameOf(team, goalX, halfWidth, goalLine, minusHalfWidth);
+}
+
+// ---- the network game's entities
+
+namespace {
+
+int EntityOf(const AiPlayer* player)
+{
+    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+    if (manager == nullptr || player == nullptr || player->model == nullptr) return 63;
+    return manager->GetPlayerEntityIndex(player->model);
+}
+
+}  // namespace
+
+int GetActiveChaserEntityIndex()
+{
+    const AiPlayer* chaser = BallChase::GetActiveChaser();
+    if (chaser == nullptr && gAiGame != nullptr) chaser = gAiGame->GetBallFocusCharacter();
+    return EntityOf(chaser);
+}
+
+int GetChaserEntityIndex(int team, int& side)
+{
+    side = team;
+    const AiPlayer* chaser = team == 0 || team == 1 ? BallChase::GetTeamChaser(team) : nullptr;
+    const AiPlayer* onBall = gAiGame != nullptr ? gAiGame->GetBallPossessor() : nullptr;
+    if (chaser != nullptr && chaser == onBall && chaser->team != nullptr) side = chaser->team->index;
+    return EntityOf(chaser);
+}
+
 }  // namespace MatchQuery
+

@@ -9,6 +9,8 @@
 #include "foundation/MathUtil.h"
 
 class AiCharacter;
+struct AiClassInfo;
+class MatchQueryCache;
 class AiPlayer;
 class PlayerModel;
 
@@ -20,6 +22,10 @@ namespace MatchQuery {
 int GetGameStateId();
 int GetNextGameStateId();
 bool IsNormalPlay();
+// Set by the end-of-match state; the in-game menu returns to the front end
+// when it is closed after the match. The match set-up clears it.
+bool IsMatchEnded();
+void SetMatchEnded(bool ended);
 bool IsSetPiece();
 // The match administration's period code is 9 (the shoot-out).
 bool IsGameType9();
@@ -47,6 +53,9 @@ int GetTeamPlayerCount(int team);
 // index past the end.
 PlayerModel* GetTeamPlayerModel(int team, int index);
 bool TeamHasHumanPad(int team);
+// -1 when the first team has no human pad; else 1 when the second has none;
+// else 0.
+int GetControlledTeamCode();
 PlayerModel* GetPlayerModel(short playerId, int team);
 Vec4 GetPlayerPosition(int team, short playerId);
 bool IsPlayerInjured(int team, short playerId);
@@ -119,5 +128,69 @@ bool IsAboutToRestart();
 // Whether the pad 0-7 plays in the match: its team is the home or the away
 // team.
 bool IsPadInPlay(int pad);
+
+// ---- the restart, its taker and the flight of the ball
+const AiClassInfo* GetGameStateClass();
+// In normal play, with the ball not at rest: the last ball action is an air
+// pass.
+bool IsAirPassInFlight();
+// The set-piece team's role is a set-piece role in phase 1 or 2.
+bool IsSetPieceKickUnderway();
+// Phase 1: 1, with isShot telling whether the taker shoots; else 0.
+int GetSetPieceKickKind(int& isShot);
+bool IsSetPieceShotTaken();
+// The ball's last action is a set-piece shot and the ball is not at rest.
+bool IsSetPieceShotInFlight();
+// In a set piece: the taker's behaviour began at most 1.2 frames ago.
+bool HasSetPieceKickJustStarted();
+// In a set piece: the ball lies within 35 m of the goal the set-piece team
+// attacks.
+bool IsSetPieceInShootingRange();
+// In a set piece: the taker's pad, 8 when he has none; else -1.
+int GetSetPieceTakerPad();
+// In a set piece: the taker's model, which the cache keeps; otherwise the
+// model it kept from the last set piece.
+PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
+// The taker is choosing between his target icons.
+bool IsSetPieceTakerChoosing();
+// The charge of the taker's aim, 0 to 1.
+float GetSetPieceAimProgress();
+// 0 in a network match; else whether the set-piece role is still setting
+// up (phase 0).
+bool IsSetPieceWaiting();
+// The side that a set piece's team, else the latest set-piece kick in the
+// touch history, belongs to; 0 when none.
+int GetFocusSide();
+// The penalty taker's meter; 0 outside a penalty.
+float GetPenaltyMeter();
+
+// ---- teams and players, further
+void RefreshTeamThirds(int team);
+// Fewer pads are given to the team than its players on the pitch less one.
+bool CanTeamTakeAnotherPad(int team);
+// The team's featured player: the human-controlled one, else the one on the
+// ball or nearest to it, else the first with a model; -1 when none.
+int GetFocusPlayerId(int team);
+bool IsPlayerInAirPass(int team, short playerId);
+// 0 for team or id -1, 1 for an unknown player, else the third of the
+// player's formation slot (-1 when he has none).
+int GetPlayerFormationLine(int team, short playerId);
+// The model of the character last in control of the ball; null when none.
+PlayerModel* GetBallFocusModel();
+// The referee's model when officials take part; else null.
+PlayerModel* GetRefereeModel();
+void RefreshBallPrediction();
+// As GetTeamGoalFrame for the character's team (zeros for an official).
+void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
+                           float& minusHalfWidth);
+
+// ---- the network game's entities
+// The network entity of the active ball chaser, else of the character last
+// in control of the ball; 63 when none or without a network game.
+int GetActiveChaserEntityIndex();
+// The network entity of the team's ball chaser, with the side he counts
+// for (the team of the player on the ball when he is that player, else the
+// chase's team); 63 when none or without a network game.
+int GetChaserEntityIndex(int team, int& side);
 
 }  // namespace MatchQuery

@@ -40,22 +40,13 @@ void Lower(float& weight, float d, Emptier empty)
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// In normal play, with the ball not at rest: the last ball action is an air
-// pass.
-bool IsAirPassInFlight()
-{
-    const AiGame* game = gAiGame;
-    if (game == nullptr || !MatchQuery::IsNormalPlay() || game->GetBallBodyState() == 1) return false;
-    return IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) != 0;
-}
-
 }  // namespace
 
 Vec4 MatchQueryCache::UpdateFocus(int mode)
 {
     const AiGame* game = gAiGame;
     const AiPlayer* featured = game != nullptr ? game->GetBallPossessor() : nullptr;
-    const bool flight = IsAirPassInFlight();
+    const bool flight = MatchQuery::IsAirPassInFlight();
     auto lowerFocus = [this](int i, float d) {
         Lower(focusWeights[i], d, [this, i] { focusTeams[i] = -1; focusIds[i] = -1; });
     };

@@ -99,7 +99,8 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     auto* frontEnd = new FrontEndManager;
     const Steps built = {"residency caches", "menuresources",        "layer files",
                          "stadiums",         "tasks",                "render: light sets",
-                         "render: menu textures", "render: playertextures", "menu video memory",
+                         "render: globalshaders.xml", "render: menu textures", "render: playertextures",
+                         "render: menushaders.xml",   "menu video memory",
                          "statistics database",   "transfer market",        "season",
                          "menu set-up",           "sound",                  "lobby handler"};
     EXPECT_EQ(m_Steps, built);
@@ -133,7 +134,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
                              "menu video memory", "stadiums",            "layer files",
                              "trophy",          "menuresources",         "residency caches",
                              "lobby handler",   "tasks",                 "render: playertextures freed",
-                             "render: light sets deleted"};
+                             "render: light sets deleted", "render: shaders deleted"};
     EXPECT_EQ(m_Steps, destroyed);
     EXPECT_FALSE(VuMicrocodeManager::HasResidencyCaches());
     for (const char* name : kLayerNames) EXPECT_EQ(References::FindReference(name, 8), nullptr) << name;

@@ -3,9 +3,10 @@
 #include "app/MatchScenery.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
-#include "render/BitMap.h"
+#include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
-#include "render/TexManager.h"
+#include "platform/gs/GsMemory.h"
+#include "render/images/TexManager.h"
 
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
@@ -16,6 +17,12 @@
 #include <string>
 
 namespace {
+
+// The image of a registered texture, or null.
+const BitMap* Image(int id) {
+    const Texture* texture = TexManager::GetTexture(id);
+    return texture != nullptr ? texture->GetBitMap() : nullptr;
+}
 
 std::string Cml(const char* xml) {
     const std::vector<std::uint8_t> image = testsupport::CompileXml(xml);
@@ -54,24 +61,24 @@ TEST(MatchScenery, FlagsTakeTheTeamsPictureOrTheSidesDefaultUnderEveryName) {
         MathUtil::SetSeed(1);
         LoadSkyTexture(2);
         LoadFlagTextures(supporter, {false, false});  // two national teams
-        EXPECT_GE(TexManager::GetNamedTexture("_override_sky.pim"), 0);
-        const int home = TexManager::GetNamedTexture("_FLAGH1.pim");
-        const int away = TexManager::GetNamedTexture("_FLAGA1.pim");
+        EXPECT_GE(TexManager::GetTexId("_override_sky.pim"), 0);
+        const int home = TexManager::GetTexId("_FLAGH1.pim");
+        const int away = TexManager::GetTexId("_FLAGA1.pim");
         ASSERT_GE(home, 0);
         ASSERT_GE(away, 0);
         EXPECT_NE(home, away);
         // The short and the second names find the same textures.
-        EXPECT_EQ(TexManager::GetNamedTexture("_FLAGH.pim"), home);
-        EXPECT_EQ(TexManager::GetNamedTexture("_FLAGA2.pim"), away);
-        EXPECT_GE(TexManager::GetNamedTexture("_FLAGN.pim"), 0);
+        EXPECT_EQ(TexManager::GetTexId("_FLAGH.pim"), home);
+        EXPECT_EQ(TexManager::GetTexId("_FLAGA2.pim"), away);
+        EXPECT_GE(TexManager::GetTexId("_FLAGN.pim"), 0);
         const bool homeCrowd = supporter == 10;
-        EXPECT_EQ(TexManager::GetNamedTexture("_FLAGN1.pim"), homeCrowd ? home : away);
-        EXPECT_EQ(TexManager::GetNamedTexture("_FLAGWAVINGN.pim"),
-                  TexManager::GetNamedTexture(homeCrowd ? "_FLAGWAVINGH.pim" : "_FLAGWAVINGA.pim"));
-        EXPECT_GE(TexManager::GetNamedTexture("_FLAGWAVINGA.pim"), 0);
+        EXPECT_EQ(TexManager::GetTexId("_FLAGN1.pim"), homeCrowd ? home : away);
+        EXPECT_EQ(TexManager::GetTexId("_FLAGWAVINGN.pim"),
+                  TexManager::GetTexId(homeCrowd ? "_FLAGWAVINGH.pim" : "_FLAGWAVINGA.pim"));
+        EXPECT_GE(TexManager::GetTexId("_FLAGWAVINGA.pim"), 0);
         FreeMatchSceneryTextures();
-        EXPECT_LT(TexManager::GetNamedTexture("_FLAGH1.pim"), 0);
-        EXPECT_LT(TexManager::GetNamedTexture("_FLAGN1.pim"), 0);
+        EXPECT_LT(TexManager::GetTexId("_FLAGH1.pim"), 0);
+        EXPECT_LT(TexManager::GetTexId("_FLAGN1.pim"), 0);
     }
 }
 
@@ -80,7 +87,7 @@ TEST(MatchScenery, FlagsTakeTheTeamsPictureOrTheSidesDefaultUnderEveryName) {
 const std::uint8_t* ShownColour(const BitMap& bitmap, int t) {
     const int block = t & ~31, i = t & 31;
     const int stored = i >= 8 && i < 16 ? i + 8 : i >= 16 && i < 24 ? i - 8 : i;
-    return bitmap.m_Palette[block + stored];
+    return bitmap.m_pClut + (block + stored) * 4;
 }
 
 TEST(MatchScenery, FlagsWithoutPicturesAreComposedWithTheSeeThroughEntry) {
@@ -106,47 +113,50 @@ TEST(MatchScenery, FlagsWithoutPicturesAreComposedWithTheSeeThroughEntry) {
     for (LayerData& layer : away.m_Flag) layer = LayerData{};
     LoadFlagTextures(0, {true, true});
     for (const char* name : {"_FLAGH1.pim", "_FLAGWAVINGH.pim", "_FLAGWAVINGN.pim", "_FLAGA1.pim"}) {
-        const BitMap* flag = TexManager::GetBitMap(TexManager::GetNamedTexture(name));
+        const BitMap* flag = Image(TexManager::GetTexId(name));
         ASSERT_NE(flag, nullptr) << name;
-        ASSERT_EQ(flag->m_Texels.size(), std::size_t(flag->m_Width) * std::size_t(flag->m_Height)) << name;
+        ASSERT_NE(flag->m_pTexels, nullptr) << name;
+        ASSERT_EQ(flag->m_TexelSize, std::uint32_t(flag->m_Width) * flag->m_Height) << name;
         const std::uint8_t seeThrough[4] = {78, 62, 34, 128};
-        EXPECT_EQ(std::memcmp(flag->m_Palette[255], seeThrough, 4), 0) << name;
-        EXPECT_EQ(flag->m_Texels[0], 255) << name;
+        EXPECT_EQ(std::memcmp(flag->m_pClut + 255 * 4, seeThrough, 4), 0) << name;
+        EXPECT_EQ(flag->m_pTexels[0], 255) << name;
     }
     // The home flag shows its layers: the first over the top, the last over
     // the bottom band.
-    const BitMap& flag = *TexManager::GetBitMap(TexManager::GetNamedTexture("_FLAGWAVINGH.pim"));
-    const std::uint8_t* top = ShownColour(flag, flag.m_Texels[1]);
-    const std::uint8_t* bottom = ShownColour(flag, flag.m_Texels.back());
+    const BitMap& flag = *Image(TexManager::GetTexId("_FLAGWAVINGH.pim"));
+    const std::uint8_t* top = ShownColour(flag, flag.m_pTexels[1]);
+    const std::uint8_t* bottom = ShownColour(flag, flag.m_pTexels[flag.m_TexelSize - 1]);
     EXPECT_EQ(top[0], 200);
     EXPECT_EQ(top[2], 10);
     EXPECT_EQ(bottom[0], 10);
     EXPECT_EQ(bottom[2], 200);
     // The second flags: the country's picture at home, the side's default away.
-    const int homeSecond = TexManager::GetNamedTexture("_FLAGH2.pim");
-    const int awaySecond = TexManager::GetNamedTexture("_FLAGA2.pim");
+    const int homeSecond = TexManager::GetTexId("_FLAGH2.pim");
+    const int awaySecond = TexManager::GetTexId("_FLAGA2.pim");
     EXPECT_GE(homeSecond, 0);
     EXPECT_GE(awaySecond, 0);
-    EXPECT_NE(homeSecond, TexManager::GetNamedTexture("_FLAGH1.pim"));
-    EXPECT_EQ(TexManager::GetBitMap(homeSecond), nullptr);  // the picture, not composed
-    EXPECT_EQ(TexManager::GetNamedTexture("_FLAGN2.pim"), homeSecond);
+    EXPECT_NE(homeSecond, TexManager::GetTexId("_FLAGH1.pim"));
+    ASSERT_NE(Image(homeSecond), nullptr);
+    EXPECT_NE(Image(homeSecond)->m_PixelFormat, KVO_GS_PSMT8);  // the picture file, not composed
+    EXPECT_EQ(TexManager::GetTexId("_FLAGN2.pim"), homeSecond);
     FreeMatchSceneryTextures();
-    EXPECT_LT(TexManager::GetNamedTexture("_FLAGWAVINGH.pim"), 0);
-    EXPECT_LT(TexManager::GetNamedTexture("_FLAGH2.pim"), 0);
+    EXPECT_LT(TexManager::GetTexId("_FLAGWAVINGH.pim"), 0);
+    EXPECT_LT(TexManager::GetTexId("_FLAGH2.pim"), 0);
 }
 
 TEST(MatchScenery, FacesAreHalvedToSixtyFourSquareAndReduced) {
     // Columns alternate two colours in the top half; the bottom half is
     // black. Halving adds the halves of both pixels, which loses a little
     // from each odd channel (a plain mean would round otherwise).
-    BitMap face(256, 128);
+    BitMap face(true);
+    InitIndexedImage(face, 256, 128);
     const std::uint8_t colours[3][4] = {{0, 0, 0, 128}, {200, 100, 51, 128}, {255, 255, 255, 128}};
-    std::memcpy(face.m_Palette, colours, sizeof colours);
+    std::memcpy(face.m_pClut, colours, sizeof colours);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) face.m_Texels[std::size_t(y) * 256 + std::size_t(x)] = std::uint8_t(1 + (x & 1));
+        for (int x = 0; x < 256; ++x) face.m_pTexels[std::size_t(y) * 256 + std::size_t(x)] = std::uint8_t(1 + (x & 1));
     ReduceFace(face, "RED_MANAGER_FACE_HOME.pim");
-    const int index = TexManager::GetNamedTexture("RED_MANAGER_FACE_HOME.pim");
-    const BitMap* reduced = TexManager::GetBitMap(index);
+    const int index = TexManager::GetTexId("RED_MANAGER_FACE_HOME.pim");
+    const BitMap* reduced = Image(index);
     ASSERT_NE(reduced, nullptr);
     ASSERT_EQ(reduced->m_Width, 64);
     ASSERT_EQ(reduced->m_Height, 64);
@@ -156,11 +166,11 @@ TEST(MatchScenery, FacesAreHalvedToSixtyFourSquareAndReduced) {
     };
     for (const Row& r : {Row{0, 0, {226, 176, 152}}, Row{63, 31, {226, 176, 152}}, Row{0, 32, {0, 0, 0}},
                          Row{63, 63, {0, 0, 0}}}) {
-        const std::uint8_t* shown = ShownColour(*reduced, reduced->m_Texels[std::size_t(r.y) * 64 + std::size_t(r.x)]);
+        const std::uint8_t* shown = ShownColour(*reduced, reduced->m_pTexels[std::size_t(r.y) * 64 + std::size_t(r.x)]);
         EXPECT_EQ(std::memcmp(shown, r.rgb, 3), 0) << r.x << "," << r.y << ": " << int(shown[0]) << " "
                                                     << int(shown[1]) << " " << int(shown[2]);
     }
-    TexManager::FreeNamedTexture(index);
+    TexManager::RemoveTex(index);
 
     // All four faces, each its own 64x64 texture.
     gMatchData.m_HomeTeam.m_TeamId = 1;
@@ -170,15 +180,15 @@ TEST(MatchScenery, FacesAreHalvedToSixtyFourSquareAndReduced) {
     int n = 0;
     for (const char* name : {"RED_MANAGER_FACE_HOME.pim", "RED_MANAGER_FACE_AWAY.pim", "RED_ASSISTANT_FACE_HOME.pim",
                              "RED_ASSISTANT_FACE_AWAY.pim"}) {
-        seen[n] = TexManager::GetNamedTexture(name);
-        const BitMap* bitmap = TexManager::GetBitMap(seen[n]);
+        seen[n] = TexManager::GetTexId(name);
+        const BitMap* bitmap = Image(seen[n]);
         ASSERT_NE(bitmap, nullptr) << name;
         EXPECT_EQ(bitmap->m_Width * bitmap->m_Height, 4096) << name;
         for (int k = 0; k < n; ++k) EXPECT_NE(seen[k], seen[n]) << name;
         ++n;
     }
     FreeMatchSceneryTextures();
-    EXPECT_LT(TexManager::GetNamedTexture("RED_ASSISTANT_FACE_AWAY.pim"), 0);
+    EXPECT_LT(TexManager::GetTexId("RED_ASSISTANT_FACE_AWAY.pim"), 0);
 }
 
 TEST(MatchScenery, TheQuantizerKeepsTheCommonestColoursAndMapsToTheNearest) {

@@ -10,10 +10,17 @@
 #include "match/InputMapping.h"
 #include "match/MatchQuery.h"
 #include "match/MatchQueryCache.h"
+#include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+#include "people/PlayerModel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -185,6 +192,102 @@ TEST_F(QueryWorld, TheFocusFollowsTheFeaturedPlayerAndFallsBackToTheBall)
     EXPECT_EQ(cache->focusIds[0], -1);
     EXPECT_FLOAT_EQ(point.x, 0.0f);
     delete a;
+}
+
+// The restart's queries read the set-piece team's role and its taker; the
+// taker's model stays cached once the set piece is over.
+TEST_F(QueryWorld, TheRestartAndItsTaker)
+{
+    AiPlayer* taker = Add(1, 20, 40.0f, 0.0f);
+    PlayerModel model;
+    taker->model = &model;
+    Enter(GSFREEKICK);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    int isShot = -1;
+    // Without a set-piece role every query gives its answer for none.
+    EXPECT_FALSE(MatchQuery::IsSetPieceKickUnderway());
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerPad(), 8);
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), nullptr);
+
+    auto* role = new TrSetPiece(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(role);
+    role->taker = taker;
+    EXPECT_TRUE(MatchQuery::IsSetPieceWaiting());
+    EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 0);
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
+    EXPECT_EQ(MatchQuery::GetFocusSide(), 1);
+    PadInputState pad(5);
+    taker->pad = &pad;
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerPad(), 5);
+    taker->pad = nullptr;
+
+    // The team attacks the goal at the other end from the one it defends.
+    const float attacked = Pitch::Instance()->goals[0].goalLineX;
+    game->PlaceBallAt(Vec4{attacked * (1.0f - 34.0f / std::fabs(attacked)), 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(MatchQuery::IsSetPieceInShootingRange());
+    game->PlaceBallAt(Vec4{attacked * (1.0f - 36.0f / std::fabs(attacked)), 0.0f, 0.0f, 1.0f});
+    EXPECT_FALSE(MatchQuery::IsSetPieceInShootingRange());
+
+    // The taker's role: his icons and the charge of his aim.
+    auto takerRole = std::make_unique<PrSetPieceTaker>(taker);
+    taker->role = takerRole.get();
+    takerRole->iconSet.kind = 1;
+    EXPECT_TRUE(MatchQuery::IsSetPieceTakerChoosing());
+    takerRole->iconSet.state = 4;
+    EXPECT_FALSE(MatchQuery::IsSetPieceTakerChoosing());
+    struct Aim {
+        int active;
+        float value, maximum, progress;
+    };
+    for (const Aim& a : {Aim{1, 1.0f, 2.0f, 0.5f}, Aim{1, 3.0f, 2.0f, 1.0f}, Aim{0, 1.0f, 2.0f, 0.0f},
+                         Aim{1, 1.0f, 0.0f, 0.0f}}) {
+        takerRole->aim = SetPieceAimRecord{a.active, a.value, a.maximum};
+        EXPECT_FLOAT_EQ(MatchQuery::GetSetPieceAimProgress(), a.progress);
+    }
+
+    // The kick: phase 1 with a set-piece shot.
+    role->phase = 1;
+    aiworld::CountedAction shot(taker, nullptr, PASETPIECESHOT);
+    taker->action = &shot;
+    EXPECT_TRUE(MatchQuery::IsSetPieceKickUnderway());
+    EXPECT_FALSE(MatchQuery::IsSetPieceWaiting());
+    EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 1);
+    EXPECT_EQ(isShot, 1);
+    EXPECT_TRUE(MatchQuery::IsSetPieceShotTaken());
+    taker->action = nullptr;
+    taker->role = nullptr;
+
+    // Open play again: the cached model, and no taker pad.
+    Enter(GSNORMALPLAY);
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerPad(), -1);
+    EXPECT_FALSE(MatchQuery::IsSetPieceWaiting());
+    taker->model = nullptr;
+}
+
+TEST_F(QueryWorld, FormationLinesAndTheFocusPlayer)
+{
+    AiPlayer* placed = Add(0, 7, 0.0f, 0.0f);
+    AiPlayer* loose = Add(0, 8, 5.0f, 0.0f);
+    placed->formation = new PlayerFormation(placed);
+    placed->formation->currentCode = 0x12;
+    struct Case {
+        int team;
+        short id;
+        int line;
+    };
+    for (const Case& k : {Case{-1, 7, 0}, Case{0, -1, 0}, Case{0, 99, 1}, Case{0, 8, -1}, Case{0, 7, 1}}) {
+        EXPECT_EQ(MatchQuery::GetPlayerFormationLine(k.team, k.id), k.line) << k.team << " " << k.id;
+    }
+    // The featured player: the human one, else the one on the ball.
+    EXPECT_EQ(MatchQuery::GetFocusPlayerId(0), -1);
+    game->ball->possessor = loose;
+    EXPECT_EQ(MatchQuery::GetFocusPlayerId(0), 8);
+    PadInputState pad(0);
+    placed->pad = &pad;
+    EXPECT_EQ(MatchQuery::GetFocusPlayerId(0), 7);
+    placed->pad = nullptr;
+    game->ball->possessor = nullptr;
 }
 
 }  // namespace

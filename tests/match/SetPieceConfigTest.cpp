@@ -48,16 +48,16 @@ protected:
         Pitch::Destroy();
     }
 
-    // Asks until the index is in; the first answer is always "loading". The
-    // read ends on the IOP's thread, so each ask leaves it the processor (on a
-    // busy machine it may wait long for its turn).
+    // Asks until the index is in; the first answer is always "loading".
     SetPieceConfig::RoutinePick Pick(int state, int zone, std::int16_t& choice, std::string& name)
     {
         EXPECT_EQ(config->PickRoutineFile(state, zone, choice, name), SetPieceConfig::ROUTINE_LOADING);
-        for (int frame = 0; frame < 100000; ++frame) {
+        // The pack reads on its own thread: a busy machine may take a while, so
+        // the wait is in time (up to 20 s), not a count of tries.
+        for (int frame = 0; frame < 20000; ++frame) {
             const SetPieceConfig::RoutinePick pick = config->PickRoutineFile(state, zone, choice, name);
             if (pick != SetPieceConfig::ROUTINE_LOADING) return pick;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ADD_FAILURE() << "the index never arrived";
         return SetPieceConfig::ROUTINE_LOADING;

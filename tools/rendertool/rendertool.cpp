@@ -7,11 +7,25 @@
 //                          Z ramp into the alpha and writes DIR/frame.png
 //                          (the frame as displayed) and DIR/alpha.png (the
 //                          alpha as grey).
+//   rendertool card DIR [--disc D]
+//                          loads the demo disc's texture test card and its
+//                          shader file, draws every shader's passes on
+//                          sprites (textures streamed, over three draw lists
+//                          so that the streaming halves switch and the first
+//                          list's textures are evicted and uploaded again in
+//                          the third),
+//                          checks the first row (the five stripe pictures
+//                          1:1 at x = 64 i), prints the texture registry and
+//                          writes DIR/card.png.
+#include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsDisplay.h"
 #include "platform/gs/GsPng.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
@@ -19,6 +33,11 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderLibrary.h"
+#include "render/shaders/ShaderPass.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -112,10 +131,186 @@ int Frame(const std::string& dir) {
     return failures ? 1 : 0;
 }
 
+// The card's pieces: a shader, the textures of a template instance, where
+// its sprite goes and the part of the texture it shows.
+struct CardPiece {
+    const char* shader;
+    const char* instanceTexture;  // null: the shader itself
+    int x, y, w, h;               // on screen
+    int u, v;                     // texels across and down
+};
+
+// The frame, depth and tests every list starts from.
+void BeginCardList(DrawList& list, View& view) {
+    list.BeginOnDrawHeap();
+    list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
+    list.m_DefaultZbuf = view.GetZbufValue();
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(6, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
+    list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
+    list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
+    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    list.AppendAd(KVO_GS_XYOFFSET_1, 0);
+    list.AppendAd(KVO_GS_ALPHA_1, 0);
+    list.CloseTag();
+}
+
+void Sprite(DrawList& list, std::uint64_t prim, std::uint32_t rgba, int x, int y, int w, int h, int u, int v, int z) {
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(6, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_PRIM, prim);
+    list.AppendAd(KVO_GS_RGBAQ, rgba | 0x3F800000ull << 32);
+    list.AppendAd(KVO_GS_UV, 0);
+    list.AppendAd(KVO_GS_XYZ2, std::uint64_t(x * 16) | std::uint64_t(y * 16) << 16 | std::uint64_t(z) << 32);
+    list.AppendAd(KVO_GS_UV, std::uint64_t(u * 16) | std::uint64_t(v * 16) << 16);
+    list.AppendAd(KVO_GS_XYZ2,
+                  std::uint64_t((x + w) * 16) | std::uint64_t((y + h) * 16) << 16 | std::uint64_t(z) << 32);
+    list.CloseTag();
+}
+
+// Every pass of every stage: the texture, the pass's state, the sprite, the
+// pass's restores; then the stage's restore pass.
+int DrawPiece(DrawList& list, const CardPiece& piece) {
+    Shader* shader = piece.instanceTexture != nullptr
+                         ? ShaderLibrary::GetShader(piece.shader, "resources\\", {piece.instanceTexture}, 0)
+                         : ShaderLibrary::FindShader(piece.shader);
+    if (shader == nullptr) {
+        std::printf("error: no shader %s\n", piece.shader);
+        return 1;
+    }
+    for (RenderStage* stage = shader->FirstStage(); stage != nullptr; stage = shader->NextStage()) {
+        for (ShaderPass* pass : stage->m_Passes) {
+            if (pass->m_pTexture != nullptr) pass->m_pTexture->Draw(list, nullptr);
+            pass->AddGsStateWithFrameMask(list);
+            // A sprite with explicit texel coordinates, textured when the pass has a texture.
+            std::uint64_t prim = (pass->m_PrimBits & ~7ull) | 6 | 1ull << 8;
+            if (pass->m_pTexture == nullptr) prim &= ~(1ull << 4);
+            Sprite(list, prim, 0x80808080u, piece.x, piece.y, piece.w, piece.h, piece.u, piece.v, 1);
+            pass->AddGsStateWithTestAndZBuffer(list);
+        }
+        if (stage->m_pRestorePass != nullptr) stage->m_pRestorePass->AddGsStateRef(list);
+    }
+    return 0;
+}
+
+int Card(const std::string& dir, const std::string& disc) {
+    std::filesystem::create_directories(dir);
+    GetHostConfig().discDir = disc;
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                           nullptr) != 0 ||
+        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
+        std::printf("error: no demo disc at %s\n", disc.c_str());
+        return 1;
+    }
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    View::ConstructInstance();
+    View& view = View::m_instance;
+    ResetGraphicsDevices(gDmaChannels);
+    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
+    view.CreateMainLayer();
+    AllocateDrawPacketBuffers();
+    AllocateUploadPacketBuffers(1);
+    VuMicrocodeManager::Initialise();
+    VuMicrocodeManager::CreateResidencyCaches();
+    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+    TexManager::InitStreamingLayout();
+    TexManager::InstallUploadInterrupt();
+    if (!ShaderLibrary::LoadShaderFile("testcard.xml", "resources\\", nullptr)) {
+        std::printf("error: resources/testcard.xml did not load\n");
+        return 1;
+    }
+    ShaderLibrary::SortAndIndexShaders();
+
+    static const CardPiece kFirstRow[] = {
+        {"Card_Stripes_CT32", nullptr, 0, 0, 64, 64, 64, 64},   {"Card_Stripes_CT24", nullptr, 64, 0, 64, 64, 64, 64},
+        {"Card_Stripes_CT16", nullptr, 128, 0, 64, 64, 64, 64}, {"Card_Stripes_T8", nullptr, 192, 0, 64, 64, 64, 64},
+        {"Card_Stripes_T4", nullptr, 256, 0, 64, 64, 64, 64},   {"Card_Default", nullptr, 320, 0, 64, 64, 64, 64},
+    };
+    static const CardPiece kRest[] = {
+        {"Card_Cluts_T8", nullptr, 0, 80, 128, 128, 128, 128},
+        {"Card_Region_CT32", nullptr, 144, 80, 64, 64, 64, 64},
+        {"Card_Mips_Nearest", nullptr, 224, 80, 16, 16, 64, 64},
+        {"Card_Mips_Linear", nullptr, 256, 80, 32, 32, 64, 64},
+        {"Card_Net_T4", nullptr, 304, 80, 64, 64, 64, 64},
+        {"Card_ThreePass", nullptr, 384, 80, 64, 64, 64, 64},
+        {"Card_Tinted", "testcard/checker_t8.pim", 144, 160, 64, 64, 64, 64},
+        {"Card_Tinted", "testcard/gradient_ct16.pim", 224, 160, 64, 64, 64, 64},
+        {"Card_Tinted", "testcard/label_t4.pim", 0, 224, 256, 32, 128, 16},
+    };
+    // A new picture first: it lands in the first half again and evicts the
+    // first row's textures, which upload again when they are drawn.
+    static const CardPiece kAgain[] = {
+        {"Card_Tinted", "testcard/stripes_t8.pim", 304, 160, 64, 64, 64, 64},
+        kFirstRow[0], kFirstRow[1], kFirstRow[2], kFirstRow[3], kFirstRow[4], kFirstRow[5],
+    };
+    int failures = 0;
+    // List 1: the background and the first row; list 2: the rest (the other
+    // half of the streaming areas); list 3: back in the first half.
+    const CardPiece* rows[3] = {kFirstRow, kRest, kAgain};
+    const std::size_t counts[3] = {std::size(kFirstRow), std::size(kRest), std::size(kAgain)};
+    for (int n = 0; n < 3; ++n) {
+        DrawList list;
+        BeginCardList(list, view);
+        if (n == 0) Sprite(list, 6, 0x80302010u, 0, 0, 512, 512, 0, 0, 0);
+        for (std::size_t i = 0; i < counts[n]; ++i) failures += DrawPiece(list, rows[n][i]);
+        const std::uint32_t uploads = list.m_UploadCount;
+        view.SendFrameAndFlip(list.End(), nullptr, 1);
+        if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+            std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+            ++failures;
+        }
+        std::printf("draw list %d: %zu pieces, %u upload batches\n", n + 1, counts[n], uploads);
+    }
+
+    // The first row: eight 8-pixel stripes per picture, in the source colours.
+    static const std::uint32_t kStripes[8] = {0xFFFFFF, 0x00FFFF, 0xFFFF00, 0x00FF00,
+                                              0xFF00FF, 0x0000FF, 0xFF0000, 0x000000};
+    GsMemory& mem = Gs::Instance().Memory();
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    int wrong = 0;
+    for (int picture = 0; picture < 5; ++picture)
+        for (int stripe = 0; stripe < 8; ++stripe) {
+            const std::uint32_t shown = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, 64 * picture + 8 * stripe + 4, 32);
+            const int slack = picture == 2 ? 8 : 0;  // 5-bit channels
+            for (int c = 0; c < 3; ++c) {
+                const int want = int(kStripes[stripe] >> (8 * c) & 0xFF), got = int(shown >> (8 * c) & 0xFF);
+                if (std::abs(want - got) > slack) {
+                    std::printf("probe picture %d stripe %d: 0x%06x, not 0x%06x\n", picture, stripe, shown & 0xFFFFFF,
+                                kStripes[stripe]);
+                    ++wrong;
+                    break;
+                }
+            }
+        }
+    std::printf("first row: %d of 40 stripes differ from the source colours\n", wrong);
+    failures += wrong;
+
+    std::printf("textures:\n  id  name                            classes  texel block  CLUT block\n");
+    for (int id = 0; id < 1024; ++id)
+        if (const Texture* t = TexManager::GetTexture(id))
+            std::printf("  %2d  %-30s  %d/%d      0x%06x     0x%06x\n", id, t->GetName(), t->m_TexelClass, t->m_ClutClass,
+                        t->m_Registers.m_TexelBlock, t->m_Registers.m_ClutBlock);
+    const bool written = kvoGsDumpVram(dir + "/card.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512);
+    std::printf("wrote %s/card.png%s\n", dir.c_str(), written ? "" : " (FAILED)");
+    if (!written) ++failures;
+    std::printf("%s\n", failures ? "card FAILED" : "card done");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
-    std::fprintf(stderr, "usage: rendertool frame DIR\n");
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "card") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return Card(argv[2], disc);
+    }
+    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D]\n");
     return 2;
 }

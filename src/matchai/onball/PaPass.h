@@ -47,6 +47,8 @@ public:
 
     Vec4 contactPoint{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 launchTarget{0.0f, 0.0f, 0.0f, 1.0f};
+    // The chosen receiver; null for a pass into space.
+    AiPlayer* receiver = nullptr;
     // The receiver's plan; null for a pass into space.
     PlayPlan* playPlan = nullptr;
     // The earliest arrival the receiver plan allows, -1 unset.

@@ -56,14 +56,12 @@ void TrNormalPlay::Update()
 
 AiPlayer* TrNormalPlay::ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& direction)
 {
-    (void)pad;
     (void)flag;
-    (void)direction;
     if (team == nullptr) {
         return nullptr;
     }
     if (team->playerSelector != nullptr) {
-        if (AiPlayer* chosen = team->playerSelector->SwitchPlayer()) {
+        if (AiPlayer* chosen = team->playerSelector->SwitchPlayer(pad, direction)) {
             return chosen;
         }
     }
@@ -200,22 +198,4 @@ void TrNormalPlayAtt::Update()
             p->attackingMovement->Update();
         }
     }
-}
-
-// ---- cut-scenes -------------------------------------------------------------
-
-TrCutscene::TrCutscene(AiTeam* owner) : AiTeamRole(owner) { SetClass(kClassId); }
-
-void TrCutscene::Enter()
-{
-    AiTeamRole::Enter();
-    team->ReleasePlayersHoldOff();
-    if (TeamTactics* tactics = TeamTactics::Of(team)) {
-        tactics->OnTeamRoleEnter(this);
-    }
-}
-
-int TrCutscene::SelectPlayerRole(AiPlayer* player)
-{
-    return player->IsKeeper() ? AiClassId::PRKEEPER : AiClassId::PRDEFAULTDEF;
 }

@@ -9,15 +9,36 @@
 
 DmaStream gUploadStream;
 int gUploadStreamFlags[2] = {0, 0};
+bool gUploadBatchMarked = false;
 
 namespace {
 
 void OpenUploadStream() {
     gUploadStream.OpenOnUploadHeap();
+    gUploadBatchMarked = false;
     gUploadStreamFlags[0] = gUploadStreamFlags[1] = 1;
 }
 
 }  // namespace
+
+void CloseUploadBatch() {
+    gUploadBatchMarked = false;
+    if (!gUploadStream.IsOpen()) return;
+    if (gUploadStream.m_UploadCount != 0) {
+        gUploadStream.OpenCnt(kVifNop, kVifNop);
+        gUploadStream.AppendGifTag(0, true, 0, 0, 0xF);
+        gUploadStream.CloseTag();
+        ++gUploadStream.m_FlushCount;
+    }
+    gUploadStream.CloseAsDmaList();
+}
+
+std::uint8_t* DrawList::TakePendingPlaceholder() {
+    if (m_Placeholders.empty()) return nullptr;
+    std::uint8_t* tag = m_Placeholders.front();
+    m_Placeholders.erase(m_Placeholders.begin());
+    return tag;
+}
 
 DrawList::DrawList() {
     m_Placeholders.reserve(8);
@@ -38,6 +59,7 @@ void DrawList::Begin(std::uint8_t* start, DmaCloseCallback close, std::uint32_t 
     m_Placeholders.clear();
     OpenUploadStream();
     m_UploadCount = 0;
+    m_pLastBatchMarker = nullptr;
     // 1. The placeholder, 2. the VU1 double buffer and PATH3.
     AddPlaceholder();
     OpenCnt(kVifBase50, kVifOffset241);
@@ -85,13 +107,7 @@ void DrawList::Finish() {
     if (VuProgramSet* set = VuMicrocodeManager::GetSet(0)) set->ClearResidency();
     // 3.
     if (gUploadStream.IsOpen()) {
-        if (gUploadStream.m_UploadCount != 0) {
-            gUploadStream.OpenCnt(kVifNop, kVifNop);
-            gUploadStream.AppendGifTag(0, true, 0, 0, 0xF);
-            gUploadStream.CloseTag();
-            ++gUploadStream.m_FlushCount;
-        }
-        gUploadStream.CloseAsDmaList();
+        CloseUploadBatch();
         gUploadStreamFlags[0] = gUploadStreamFlags[1] = 1;
     }
 }

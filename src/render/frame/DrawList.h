@@ -31,6 +31,9 @@ public:
     // A zero placeholder tag, remembered for the close (and the texture
     // code's batch markers).
     void AddPlaceholder();
+    // The pending placeholder (the first), taken off the list; null when
+    // there is none.
+    std::uint8_t* TakePendingPlaceholder();
 
     std::uint32_t m_CameraBlocks[2] = {};
     std::uint64_t m_DefaultTest = 0;
@@ -47,3 +50,10 @@ private:
 // The stream of texture transfers, opened and closed with each draw list.
 extern DmaStream gUploadStream;
 extern int gUploadStreamFlags[2];
+// Set by the texture code once the open upload batch has a marker in a draw
+// list (only then do its transfers run); cleared whenever the stream opens
+// or closes.
+extern bool gUploadBatchMarked;
+// Closes the open upload batch: a closing GIF tag when it holds uploads,
+// then the END tag.
+void CloseUploadBatch();

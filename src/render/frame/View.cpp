@@ -11,6 +11,7 @@
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/RenderLayer.h"
+#include "render/images/TexManager.h"
 
 #include <cstring>
 #include <new>
@@ -552,6 +553,8 @@ int View::FlipOnVBlank(int) {
 }
 
 void View::RenderFrame() {
+    // 1. Textures placed since the last frame reach video memory first.
+    TexManager::UploadPendingTextures();
     std::uint8_t* first = nullptr;
     std::uint8_t* second = nullptr;
     BuildFrameChains(&first, &second);

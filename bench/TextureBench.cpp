@@ -1,0 +1,72 @@
+// Streamed textures drawn into one draw list: each draw places the texture
+// in its streaming area, queues its upload and selects it. Budget: 500
+// draws in at most 1 ms (5% of a 20 ms frame).
+#include "platform/gs/GsMemory.h"
+#include "platform/kernel/Kernel.h"
+#include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/View.h"
+#include "render/frame/VuMicrocodeManager.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void BM_TextureDrawStreamed(benchmark::State& state) {
+    static bool s_Built = false;
+    if (!s_Built) {
+        kvoSetVBlankMode(KvoVBlankMode::Stepped);
+        View::ConstructInstance();
+        s_Built = true;
+    }
+    View& view = View::m_instance;
+    ResetGraphicsDevices(gDmaChannels);
+    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
+    view.CreateMainLayer();
+    AllocateDrawPacketBuffers();
+    AllocateUploadPacketBuffers(1);
+    VuMicrocodeManager::Initialise();
+    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+    TexManager::InitStreamingLayout();
+    constexpr int kDraws = 500;
+    std::vector<Texture*> textures;
+    for (int i = 0; i < kDraws; ++i) {
+        auto* image = new BitMap(true);
+        image->m_Width = image->m_Height = 16;
+        image->m_PixelFormat = KVO_GS_PSMCT32;
+        image->m_ClutFormat = 0xFF;
+        image->AllocateTextureData();
+        image->m_TexelSize = MemBytes(16, 16, KVO_GS_PSMCT32);
+        const int id = TexManager::AddTex(image, ("bench" + std::to_string(i)).c_str(), Texture::kStreamed,
+                                          Texture::kStreamed, nullptr, false);
+        textures.push_back(TexManager::GetTexture(id));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+        TexManager::DeallocateAllStreamedTextures();
+        state.ResumeTiming();
+        DrawList list;
+        list.BeginOnDrawHeap();
+        for (Texture* t : textures) t->Draw(list, nullptr);
+        const std::uint32_t uploads = gUploadStream.m_UploadCount;
+        const bool overflowed = list.Overflowed() || gUploadStream.Overflowed();
+        benchmark::DoNotOptimize(list.End());
+        if (overflowed || uploads == 0) {
+            state.SkipWithError("the draws did not all reach their streams");
+            break;
+        }
+    }
+    TexManager::RemoveAllTextures();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+}
+BENCHMARK(BM_TextureDrawStreamed)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,383 @@
+#include "render/images/Texture.h"
+
+#include "foundation/MemPool.h"
+#include "platform/dma/Dma.h"
+#include "platform/gs/Gs.h"
+#include "render/frame/DmaStream.h"
+#include "render/frame/DrawList.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kPage = 8192;
+
+std::uint32_t AlignUp(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
+
+// Twenty-four quadwords of zeros (VIF NOPs): what a batch marker too close
+// behind the previous one sends first.
+const std::uint8_t* ZeroPad() {
+    static std::uint8_t* s_pad = [] {
+        auto* p = static_cast<std::uint8_t*>(MemAlign(64, 24 * 16));
+        if (p != nullptr) std::memset(p, 0, 24 * 16);
+        return p;
+    }();
+    return s_pad;
+}
+
+void AppendTexFlush(DmaStream& stream, std::uint32_t vif0, std::uint32_t vif1, bool direct) {
+    stream.OpenCnt(vif0, vif1);
+    if (direct) stream.OpenDirect();
+    stream.AppendGifTag(1, true, 0, 1, kGifRegsAd);
+    stream.AppendAd(KVO_GS_TEXFLUSH, 0);
+    stream.CloseTag();
+}
+
+// The wait a pass's first placeholder gets (a harmless REF of nothing).
+void WriteFlushTag(std::uint8_t* tag) {
+    const std::uint64_t low = kvoDmaTag(kDmaRef, 0, DmaAddressOf(tag));
+    const std::uint64_t high = static_cast<std::uint64_t>(kVifFlushA) << 32;
+    std::memcpy(tag, &low, 8);
+    std::memcpy(tag + 8, &high, 8);
+}
+
+}  // namespace
+
+std::uint32_t StreamingArea::Allocate(std::uint32_t bytes) {
+    if (!Usable()) return kVramNone;
+    const std::uint32_t size = AlignUp(bytes, kPage);
+    // Larger than a half: the halves could not both stay valid.
+    if (size == 0 || size > m_Middle - m_Start) return kVramNone;
+    std::uint32_t start = AlignUp(m_Current, kPage);
+    if (start < m_Middle && start + size > m_Middle)
+        start = AlignUp(m_Middle, kPage);
+    else if (start + size > m_EndPlus1)
+        start = AlignUp(m_Start, kPage);
+    m_Current = start + size;
+    return start;
+}
+
+TextureImage::~TextureImage() {
+    if (m_OwnsImage && m_pImage != nullptr) {
+        m_pImage->FreeDeepData();
+        delete m_pImage;
+    }
+}
+
+Texture::Texture(const char* file, const char* name, StreamingClassification texels, StreamingClassification clut,
+                 const ShaderTexEnvAttribs* settings, unsigned int mipLevels)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    auto* image = new BitMap(true);
+    image->InitPim(file);
+    if (mipLevels != 0 && image->m_MipLevels == 0 && image->m_pTexels != nullptr)
+        image->BuildMipMaps(static_cast<int>(mipLevels));
+    BuildFrom(image, true, name, settings);
+}
+
+Texture::Texture(const char* name, BitMap& image, StreamingClassification texels, StreamingClassification clut,
+                 const ShaderTexEnvAttribs* settings)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    BuildFrom(&image, false, name, settings);
+}
+
+Texture::Texture(const char* name, BitMap* image, StreamingClassification texels, StreamingClassification clut,
+                 const ShaderTexEnvAttribs* settings)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    BuildFrom(image, true, name, settings);
+}
+
+Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* settings)
+    : m_Registers(other.m_Registers),
+      m_pImage(other.m_pImage),
+      m_TexelClass(other.m_TexelClass),
+      m_ClutClass(other.m_ClutClass),
+      m_StreamingArea(other.m_StreamingArea) {
+    ++m_pImage->m_UseCount;
+    m_Registers.ApplyTexEnv(settings);
+    RecordLodParameters();
+    UpdateSizes();
+}
+
+void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings) {
+    m_pImage = new TextureImage;
+    m_pImage->m_OwnsImage = owned ? 1 : 0;
+    m_pImage->m_pImage = image;
+    if (name != nullptr) std::strncpy(m_pImage->m_Name, name, sizeof m_pImage->m_Name - 1);
+    if (image != nullptr) {
+        m_pImage->m_Width = image->m_Width;
+        m_pImage->m_Height = image->m_Height;
+        m_pImage->m_WindowWidth = image->m_Width;
+        m_pImage->m_WindowHeight = image->m_Height;
+        m_pImage->m_TransparencyKind = image->m_TransparencyKind;
+        m_Registers = VramImage(*image, settings, 0);
+    }
+    RecordLodParameters();
+    UpdateSizes();
+}
+
+Texture::~Texture() {
+    if (m_TexelClass != kResident && IsPlaced()) TexManager::DeallocateStreamedTexture(this);
+    if (m_pImage->m_pImage != nullptr) MarkNotResident();
+    if (--m_pImage->m_UseCount == 0) delete m_pImage;
+}
+
+void Texture::RecordLodParameters() {
+    const std::uint64_t tex1 = m_Registers.Tex1();
+    m_L = static_cast<std::int16_t>(tex1 >> 19 & 3);
+    const int k = static_cast<int>(tex1 >> 32 & 0xFFF);
+    m_K = static_cast<std::int16_t>(k >= 0x800 ? k - 0x1000 : k);
+}
+
+bool Texture::HasPicture() const {
+    const BitMap* image = GetBitMap();
+    return image != nullptr && image->m_pTexels != nullptr && image->m_Width != 0 && image->m_Height != 0 &&
+           (!m_Indexed || image->m_pClut != nullptr);
+}
+
+void Texture::UpdateSizes() {
+    const int psm = m_Registers.Psm();
+    const int cpsm = m_Registers.ClutPsm();
+    const GsPsmInfo* geometry = GsGetPsmInfo(psm);
+    const std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight;
+    m_Indexed = IsIndexedPsm(psm) ? 1 : 0;
+    m_TexelVramBytes = w * h * gVramNibbleSizeArray[psm] / 2;
+    m_TotalVramBytes = 0;
+    for (int i = 0; i <= m_Registers.MipLevels(); ++i) m_TotalVramBytes += m_TexelVramBytes >> (2 * i);
+    m_TexelVramBytesInPages = 0;
+    m_ClutVramBytesInPages = 0;
+    if (geometry != nullptr)
+        m_TexelVramBytesInPages = AlignUp(w, std::uint32_t(geometry->pageWidth)) *
+                                  AlignUp(h, std::uint32_t(geometry->pageHeight)) * gVramNibbleSizeArray[psm] / 2;
+    m_ClutMemBytes = 0;
+    if (m_Indexed) {
+        const std::uint32_t cw = gVramClutDimensionsInPixelsArray[psm][0], ch = gVramClutDimensionsInPixelsArray[psm][1];
+        m_TotalVramBytes += cw * ch * gVramNibbleSizeArray[cpsm] / 2;
+        if (const GsPsmInfo* c = GsGetPsmInfo(cpsm))
+            m_ClutVramBytesInPages = AlignUp(cw, std::uint32_t(c->pageWidth)) * AlignUp(ch, std::uint32_t(c->pageHeight)) *
+                                     gVramNibbleSizeArray[cpsm] / 2;
+        m_ClutMemBytes = ClutMemBytes(psm, cpsm);
+    }
+    m_TexelMemBytes = MemBytes(m_pImage->m_Width, m_pImage->m_Height, psm);
+}
+
+void Texture::SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress) {
+    m_Registers.SetTexelAddress(texelAddress);
+    m_Registers.SetClutAddress(clutAddress);
+    if (BitMap* image = GetBitMap()) {
+        image->m_TexelVramAddress = texelAddress;
+        image->m_ClutVramAddress = clutAddress;
+    }
+}
+
+void Texture::MarkNotResident() {
+    if (BitMap* image = GetBitMap()) image->m_TexelVramAddress = image->m_ClutVramAddress = kVramNone;
+    m_Registers.SetTexelAddress(kVramNone);
+    m_Registers.SetClutAddress(kVramNone);
+    m_PlacementStamp = kVramNone;
+}
+
+void Texture::SetMipLevels(int count) {
+    BitMap* image = GetBitMap();
+    if (image == nullptr || count <= 0) return;
+    image->BuildMipMaps(count);
+    ShaderTexEnvAttribs settings;
+    settings.m_Tex1 = m_Registers.Tex1();
+    settings.m_Tex0 = m_Registers.Tex0();
+    const std::uint32_t texel = image->m_TexelVramAddress, clut = image->m_ClutVramAddress;
+    m_Registers = VramImage(*image, &settings, m_Registers.m_Context);
+    SetPlacement(texel, clut);
+    RecordLodParameters();
+    UpdateSizes();
+}
+
+std::uint32_t AllocateTexelsInArena(const Texture& texture, VramArena& arena) {
+    std::uint32_t size;
+    if (texture.m_Registers.MipLevels() == 0) {
+        size = texture.m_TexelVramBytesInPages;
+    } else {
+        size = 0;
+        for (int i = 0; i <= texture.m_Registers.MipLevels(); ++i) size += texture.m_TexelVramBytes >> (2 * i);
+        size = AlignUp(size, kPage);
+    }
+    // Never less than the pages the layout touches.
+    size = std::max<std::uint32_t>(size, std::uint32_t(texture.m_Registers.m_Layout.m_PageCount) * kPage);
+    return AllocateInArena(arena, size, kPage);
+}
+
+std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena) {
+    const int psm = texture.m_Registers.Psm();
+    const std::uint32_t size = texture.m_Indexed ? gVramClutDimensionsInPixelsArray[psm][0] *
+                                                       gVramClutDimensionsInPixelsArray[psm][1] *
+                                                       gVramNibbleSizeArray[texture.m_Registers.ClutPsm()] / 2
+                                                 : 0;
+    return AllocateInArena(arena, size, 256);
+}
+
+int Texture::PlaceInStreamingArea() {
+    StreamingArea& area = TexManager::GetStreamingArea(m_StreamingArea);
+    int& flag = gUploadStreamFlags[m_StreamingArea & 1];
+    bool switched = false;
+    if (flag) {
+        flag = 0;
+        if (area.m_Current != area.m_Start) {
+            area.m_Current = area.m_Current > area.m_Middle ? area.m_Start : area.m_Middle;
+            switched = true;
+        }
+    }
+    const std::uint32_t texel = area.Allocate(std::uint32_t(m_Registers.m_Layout.m_PageCount) * kPage);
+    if (texel == kVramNone) return -1;
+    const std::uint32_t clut =
+        m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
+                                              : (GetBitMap() != nullptr ? GetBitMap()->m_ClutVramAddress : kVramNone);
+    SetPlacement(texel, clut);
+    m_PlacementStamp = area.m_Current;
+    const int half = texel >= area.m_Middle ? 1 : 0;
+    int& last = TexManager::LastHalf(m_StreamingArea);
+    const int result = half == last && !switched ? 1 : 0;
+    last = half;
+    return result;
+}
+
+bool Texture::PrepareForDraw(DrawList& list, TextureList*) {
+    if (m_TexelClass == kStreamed) {
+        if (IsPlaced()) {
+            if (m_NeedsUpload) QueueUpload(list, 2);
+            return true;
+        }
+        const int placed = PlaceInStreamingArea();
+        if (placed < 0) return false;
+        QueueUpload(list, placed == 1 ? 0 : 1);
+        return true;
+    }
+    if (m_TexelClass == kStreamedOnce) {
+        if (IsPlaced()) return true;
+        if (PlaceInStreamingArea() < 0) return false;
+        UploadInline(list);
+        return true;
+    }
+    return IsPlaced();
+}
+
+void Texture::QueueUpload(DrawList& list, int mode) {
+    const int half = m_Registers.m_TexelBlock * 256 >= TexManager::GetStreamingArea(m_StreamingArea).m_Middle ? 1 : 0;
+    // Transfers appended to a batch that no marker starts would never run:
+    // such a batch is replaced by one that has its marker.
+    if (mode == 0 && !(gUploadBatchMarked && gUploadStream.IsOpen())) mode = 2;
+    if (mode == 1) {
+        std::vector<Texture*>& evicted = TexManager::HalfList(m_StreamingArea, half);
+        for (Texture* t : evicted)
+            if (t != this) t->MarkNotResident();
+        evicted.clear();
+        mode = 2;
+    }
+    if (mode == 0) {
+        AddUploadPackets(gUploadStream, true);
+    } else {
+        // 1, 2. A new batch.
+        CloseUploadBatch();
+        gUploadStream.OpenOnUploadHeap();
+        // 3. The pending placeholder becomes the batch marker.
+        std::uint8_t* marker = list.TakePendingPlaceholder();
+        if (marker != nullptr && gUploadStream.IsOpen() && !gUploadStream.Overflowed()) {
+            const std::uint32_t start = DmaAddressOf(gUploadStream.m_pStart);
+            if (list.m_pLastBatchMarker != nullptr && marker - list.m_pLastBatchMarker < 25 * 16) {
+                const std::uint64_t low = kvoDmaTag(kDmaRef, 24, DmaAddressOf(ZeroPad()));
+                std::memcpy(list.m_pLastBatchMarker, &low, 8);
+            }
+            const std::uint64_t low = kvoDmaTag(kDmaRef, 0, DmaAddressOf(marker));
+            const std::uint64_t high = (0x07000000ull | start >> 16) | (0x93000000ull | (start & 0xFFFF)) << 32;
+            std::memcpy(marker, &low, 8);
+            std::memcpy(marker + 8, &high, 8);
+            list.m_pLastBatchMarker = marker;
+            ++list.m_UploadCount;
+            gUploadBatchMarked = true;
+        } else if (marker != nullptr) {
+            WriteFlushTag(marker);
+        }
+        // 4.
+        AddUploadPackets(gUploadStream, true);
+        // 5.
+        AppendTexFlush(list, kVifFlushA, kVifDirect, true);
+        list.AddPlaceholder();
+    }
+    if (m_TexelClass != kResident) TexManager::HalfList(m_StreamingArea, half).push_back(this);
+}
+
+void Texture::UploadInline(DrawList& list) {
+    AddUploadPackets(list, true);
+    AppendTexFlush(list, kVifFlushA, kVifDirect, true);
+    if (std::uint8_t* first = list.TakePendingPlaceholder()) WriteFlushTag(first);
+    list.AddPlaceholder();
+    if (gUploadStream.IsOpen() && gUploadStream.m_UploadCount != 0) {
+        CloseUploadBatch();
+        gUploadStream.OpenOnUploadHeap();
+    }
+    gUploadStreamFlags[0] = gUploadStreamFlags[1] = 1;
+}
+
+void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
+    const BitMap* image = GetBitMap();
+    if (image == nullptr || !IsPlaced()) return;
+    if (!noLeadingFlush && stream.m_UploadCount != 0) {
+        AppendTexFlush(stream, kVifNop, kVifNop, false);
+        ++stream.m_FlushCount;
+        stream.m_ByteCount = 0;
+    }
+    const int psm = m_Registers.Psm();
+    if (m_Indexed && image->m_pClut != nullptr && m_Registers.m_ClutBlock != VramImage::kNoneBlock)
+        AddImageUpload(stream, image->m_pClut, m_ClutMemBytes, gVramClutDimensionsInPixelsArray[psm][0],
+                       gVramClutDimensionsInPixelsArray[psm][1], m_Registers.m_ClutBlock * 256, m_Registers.ClutPsm(),
+                       0, false);
+    const std::uint8_t* texels = image->m_pTexels;
+    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight;
+    std::uint32_t iw = m_pImage->m_Width, ih = m_pImage->m_Height;
+    const std::uint32_t base = m_Registers.m_TexelBlock * 256;
+    for (std::size_t level = 0; level < m_Registers.m_Layout.m_Levels.size() && w != 0 && h != 0; ++level) {
+        AddImageUpload(stream, texels, MemBytes(w, h, psm), w, h, base + m_Registers.m_Layout.m_Levels[level].m_Address,
+                       psm, 0, false);
+        texels += MemBytes(iw, ih, psm);
+        w /= 2;
+        h /= 2;
+        iw /= 2;
+        ih /= 2;
+    }
+    ++stream.m_UploadCount;
+    stream.m_ByteCount += m_TotalVramBytes;
+}
+
+void Texture::UploadNow() {
+    if (!HasPicture() || !IsPlaced()) return;
+    // The packets reference the texels; a block of their own keeps them
+    // clear of the upload batch being built.
+    const std::uint32_t bytes = 64 * 16 * (1 + static_cast<std::uint32_t>(m_Registers.m_Layout.m_Levels.size())) +
+                                m_TotalVramBytes / (0x7FFF * 16) * 32;
+    auto* block = static_cast<std::uint8_t*>(MemAlign(64, bytes));
+    if (block == nullptr) return;
+    DmaStream stream;
+    stream.Open(block, bytes, nullptr);
+    AddUploadPackets(stream, true);
+    if (stream.m_UploadCount != 0) {
+        stream.OpenCnt(kVifNop, kVifNop);
+        stream.AppendGifTag(0, true, 0, 0, 0xF);
+        stream.CloseTag();
+    }
+    std::uint8_t* chain = stream.CloseAsDmaList();
+    WaitForGraphicsDma();
+    if (chain != nullptr) SendChainOnGif(DmaChainStart(chain));
+    WaitForGraphicsDma();
+    Free(block);
+    if (!m_AlwaysUpload) m_NeedsUpload = 0;
+}
+
+void Texture::Draw(DrawList& list, TextureList* textures, int path) {
+    Texture* placeholder = TexManager::GetPlaceholder();
+    if (!HasPicture() || !PrepareForDraw(list, textures)) {
+        if (placeholder != nullptr && placeholder != this) placeholder->Draw(list, textures, path);
+        return;
+    }
+    m_Registers.Select(list, path);
+    if (!m_AlwaysUpload) m_NeedsUpload = 0;
+}

@@ -1,0 +1,117 @@
+// Texture: a picture the GS samples, registered with TexManager under an id
+// and a name. Its image record is shared with its variants (copies with
+// other filter settings). Resident textures are placed in video memory once;
+// streamed ones are placed in one of two ring-shaped streaming areas when
+// they are drawn, and their upload batch is started by the draw list's
+// batch marker just before the first draw that needs it.
+#pragma once
+
+#include "render/images/VramImage.h"
+
+#include <cstdint>
+
+class BitMap;
+class DrawList;
+class DmaStream;
+class TextureList;
+
+// One streaming area: current position, start, end + 1 and middle.
+struct StreamingArea {
+    std::uint32_t m_Current = kVramTop;
+    std::uint32_t m_Start = kVramTop;
+    std::uint32_t m_EndPlus1 = kVramTop + 1;
+    std::uint32_t m_Middle = kVramTop;
+    // Room for bytes (whole pages): at the middle rather than across it, at
+    // the start rather than past the end. The none address for an area that
+    // was given no room or a size larger than half the area.
+    std::uint32_t Allocate(std::uint32_t bytes);
+    bool Usable() const { return m_Start != 0xFBADFF00u && m_EndPlus1 > m_Start + 1; }
+};
+
+// Shared by a texture and its variants.
+struct TextureImage {
+    ~TextureImage();
+    int m_TextureId = -1;
+    int m_GroupId = -1;
+    int m_UseCount = 1;
+    std::uint32_t m_OwnsImage = 0;
+    char m_Name[32] = {};
+    std::uint16_t m_Width = 0, m_Height = 0;
+    std::uint8_t m_TransparencyKind = 1;
+    BitMap* m_pImage = nullptr;
+    std::uint16_t m_WindowX = 0, m_WindowY = 0, m_WindowWidth = 0, m_WindowHeight = 0;
+};
+
+class Texture {
+public:
+    enum StreamingClassification : int { kResident = 0, kStreamed = 1, kStreamedOnce = 2 };
+    using TexGroupId = int;
+
+    // Loads a ".pim" file into an image of its own, with mip levels built
+    // when the file has none.
+    Texture(const char* file, const char* name, StreamingClassification texels, StreamingClassification clut,
+            const ShaderTexEnvAttribs* settings, unsigned int mipLevels);
+    // An image that stays the caller's.
+    Texture(const char* name, BitMap& image, StreamingClassification texels, StreamingClassification clut,
+            const ShaderTexEnvAttribs* settings);
+    // An image the texture owns.
+    Texture(const char* name, BitMap* image, StreamingClassification texels, StreamingClassification clut,
+            const ShaderTexEnvAttribs* settings);
+    // A variant: the same image with other settings.
+    Texture(const Texture& other, const ShaderTexEnvAttribs* settings);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Makes a streamed texture resident and selects it (or, for a texture
+    // with nothing to show or no room, the placeholder).
+    void Draw(DrawList& list, TextureList* textures, int path = TexEnv::kViaVif1);
+    void UploadNow();
+    void SetMipLevels(int count);
+
+    // The image has texels to show.
+    bool HasPicture() const;
+    bool IsPlaced() const { return m_Registers.m_TexelBlock != VramImage::kNoneBlock; }
+    BitMap* GetBitMap() const { return m_pImage != nullptr ? m_pImage->m_pImage : nullptr; }
+    const char* GetName() const { return m_pImage != nullptr ? m_pImage->m_Name : ""; }
+    int GetId() const { return m_pImage != nullptr ? m_pImage->m_TextureId : -1; }
+
+    // Placement (the texture manager's placing code and the streaming path).
+    void UpdateSizes();
+    void MarkNotResident();
+    // -1 when the area refused the texture; else 1 when it landed in the
+    // area's last half without a switch, 0 otherwise.
+    int PlaceInStreamingArea();
+    // Returns false when the texture could not be made resident.
+    bool PrepareForDraw(DrawList& list, TextureList* textures);
+    void QueueUpload(DrawList& list, int mode);
+    void UploadInline(DrawList& list);
+    void AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const;
+    void SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress);
+
+    std::uint32_t m_NeedsUpload = 1;
+    std::uint32_t m_AlwaysUpload = 0;
+    VramImage m_Registers;
+    std::int16_t m_L = 0, m_K = 0;
+    std::uint32_t m_TexelVramBytes = 0;
+    std::uint32_t m_TotalVramBytes = 0;
+    std::uint32_t m_TexelVramBytesInPages = 0;
+    std::uint32_t m_ClutVramBytesInPages = 0;
+    std::uint32_t m_ClutMemBytes = 0;
+    std::uint32_t m_TexelMemBytes = 0;
+    std::uint32_t m_Indexed = 0;
+    TextureImage* m_pImage = nullptr;
+    int m_TexelClass = kResident;
+    int m_ClutClass = kResident;
+    int m_StreamingArea = 0;
+    std::uint32_t m_PlacementStamp = 0xFBADFF00u;
+
+private:
+    void BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings);
+    void RecordLodParameters();
+};
+
+// Placement in an arena: texels in whole pages (all mip levels when the
+// texture has them), CLUTs 256-byte aligned; the none address without room.
+std::uint32_t AllocateTexelsInArena(const Texture& texture, VramArena& arena);
+std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena);

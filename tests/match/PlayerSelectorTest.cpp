@@ -1,0 +1,406 @@
+// The player selector's switch requests and automatic switching, and the
+// markers and cursors drawn over the players, on a small world of loose
+// players.
+#include "AiWorldFixture.h"
+
+#include "gamedata/MatchData.h"
+#include "match/AiBall.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/InputMapping.h"
+#include "match/PadInputState.h"
+#include "match/PlayerMarkers.h"
+#include "match/PlayerSelector.h"
+#include "matchai/onball/PaPass.h"
+#include "presentation/PlayerCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace AiClassId;
+
+class ClassRole : public AiPlayerRole {
+public:
+    ClassRole(AiCharacter* owner, int classId) : AiPlayerRole(owner) { SetClass(classId); }
+    int OnGroupAssigned(AiTeamRole*) override { return 0; }
+};
+
+class SelectorWorld : public aiworld::HeapTest {
+protected:
+    void SetUp() override
+    {
+        HeapTest::SetUp();
+        game = new AiGame;
+        gAiGame = game;
+        for (int side = 0; side < 2; ++side) {
+            game->teams[side] = new AiTeam(game);
+            game->teams[side]->index = side;
+            game->teams[side]->end = side;
+        }
+        Enter(GSNORMALPLAY);
+        game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        for (int pad = 0; pad < 8; ++pad) {
+            gMatchData.m_PadOption[pad] = 1;
+            pads.push_back(std::make_unique<PadInputState>(pad));
+        }
+    }
+    void TearDown() override
+    {
+        for (AiTeam* team : game->teams) {
+            delete team->playerSelector;
+            team->playerSelector = nullptr;
+            for (AiPlayer* p : team->players) {
+                p->role = nullptr;
+                p->action = nullptr;
+                p->pad = nullptr;
+            }
+        }
+        roles.clear();
+        delete game->gameState;
+        game->gameState = nullptr;
+        for (AiTeam*& team : game->teams) {
+            delete team;
+            team = nullptr;
+        }
+        gAiGame = nullptr;
+        delete game;
+        for (int pad = 0; pad < 8; ++pad) gMatchData.m_PadOption[pad] = 0;
+        HeapTest::TearDown();
+    }
+    void Enter(int stateId)
+    {
+        delete game->gameState;
+        game->gameState = static_cast<AiGameState*>(AiClassRegistry::Create(stateId, game));
+    }
+    // A player of team 0 at (x, 0, z); the focus without a pass lies 3.5 m
+    // from the ball towards the team's own goal, so z puts him at a known
+    // distance from it.
+    AiPlayer* Add(float x, float z, int side = 0)
+    {
+        AiTeam* team = game->teams[side];
+        AiPlayer* p = new AiPlayer(team);
+        p->index = team->players.size();
+        p->id = static_cast<short>(side * 100 + p->index);
+        p->position = Vec4{x, 0.0f, z, 1.0f};
+        team->players.push_back(p);
+        team->aiPlayers.push_back(p);
+        return p;
+    }
+    // At the given distance from the selector's focus.
+    AiPlayer* AddAt(float distance) { return Add(Focus().x, distance); }
+    Vec4 Focus() { return Selector()->ComputeFocus(false, true, true); }
+    PlayerSelector* Selector(int side = 0)
+    {
+        AiTeam* team = game->teams[side];
+        if (team->playerSelector == nullptr) team->playerSelector = new PlayerSelector(team);
+        return team->playerSelector;
+    }
+    void Rebuild() { Selector()->Rebuild(); }
+    void GivePad(AiPlayer* p, int pad)
+    {
+        if (p->team->pads.find(pads[pad].get()) < 0) p->team->pads.push_back(pads[pad].get());
+        p->AttachPadController(pads[pad].get());
+    }
+    void GiveRole(AiPlayer* p, int classId)
+    {
+        roles.push_back(std::make_unique<ClassRole>(p, classId));
+        p->role = roles.back().get();
+    }
+    // The players of earlier cases go far off, out of the lock-out slots.
+    void Scatter()
+    {
+        for (AiPlayer* p : game->teams[0]->players) {
+            p->pad = nullptr;
+            p->index = 20;
+            p->position.z = 500.0f;
+        }
+        for (auto& pad : pads) pad->player = nullptr;
+    }
+    static void MakeLying(AiPlayer* p) { p->status |= AiCharacter::LyingComputed | AiCharacter::LyingOnGround; }
+    AiPlayer* Switch(int pad) { return Selector()->SwitchPlayer(pads[pad].get(), Vec4{0.0f, 0.0f, 0.0f, 0.0f}); }
+
+    AiGame* game = nullptr;
+    std::vector<std::unique_ptr<PadInputState>> pads;
+    std::vector<std::unique_ptr<ClassRole>> roles;
+};
+
+TEST_F(SelectorWorld, TheFocusIsTheBallShiftedTowardsAGoalAndAlongTheMotion)
+{
+    const float ownGoal = Pitch::Instance()->goals[0].goalLineX;
+    const float sign = ownGoal < 0.0f ? -1.0f : 1.0f;
+    EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, true, false).x, 3.5f * sign);
+    EXPECT_FLOAT_EQ(Selector()->ComputeFocus(true, true, false).x, -3.5f * sign);
+    EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, false, false).x, 0.0f);
+
+    // A pass to a receiver: half way between the ball and its target. A
+    // pass into space has nobody to meet it and keeps the ball.
+    AiPlayer* passer = Add(0.0f, 0.0f);
+    AiPlayer* receiver = Add(20.0f, 10.0f);
+    auto* pass = new PaPass(passer);
+    pass->launchTarget = Vec4{20.0f, 0.0f, 10.0f, 1.0f};
+    game->ball->history.PushFront(pass);
+    EXPECT_FLOAT_EQ(Selector()->ComputeFocus(false, false, false).x, 0.0f);
+    pass->receiver = receiver;
+    const Vec4 f = Selector()->ComputeFocus(false, false, false);
+    EXPECT_FLOAT_EQ(f.x, 10.0f);
+    EXPECT_FLOAT_EQ(f.z, 5.0f);
+    EXPECT_FLOAT_EQ(f.y, 0.0f);
+}
+
+// A pad that left A for B cannot take A back by a request within 1 s in
+// normal play (5 s elsewhere), unless a pass or shot cleared its lock-outs.
+TEST_F(SelectorWorld, ASwitchIsLockedOutOfThePlayerItJustLeft)
+{
+    struct Case {
+        int state;
+        float after;
+        bool ballPlayed;
+        bool backToA;
+    };
+    const Case cases[] = {
+        {GSNORMALPLAY, 0.9f, false, false}, {GSNORMALPLAY, 1.1f, false, true},
+        {GSCORNER, 4.9f, false, false},     {GSCORNER, 5.1f, false, true},
+        {GSNORMALPLAY, 0.2f, true, true},
+    };
+    AiPlayer* a = AddAt(1.0f);
+    AiPlayer* b = AddAt(2.0f);
+    AiPlayer* c = AddAt(30.0f);
+    Rebuild();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.after);
+        Selector()->ResetScores();
+        Enter(k.state);
+        SetTime(10.0f);
+        GivePad(a, 0);
+        AiPlayer* first = Switch(0);
+        ASSERT_EQ(first, b);
+        EXPECT_FLOAT_EQ(Selector()->GetTakenTime(a, 0), 10.0f);
+        GivePad(b, 0);
+        if (k.ballPlayed) PlayerSelector::OnBallPlayed();
+        SetTime(10.0f + k.after);
+        EXPECT_EQ(Switch(0), k.backToA ? a : c);
+    }
+}
+
+TEST_F(SelectorWorld, WhenEveryoneIsLockedOutThePadStartsAfresh)
+{
+    AiPlayer* a = AddAt(1.0f);
+    AiPlayer* b = AddAt(2.0f);
+    Rebuild();
+    SetTime(3.0f);
+    GivePad(a, 2);
+    ASSERT_EQ(Switch(2), b);
+    GivePad(b, 2);
+    EXPECT_EQ(Switch(2), a);  // A is locked out and nobody else is free
+    // An injured player and the keeper are never taken.
+    a->status |= AiCharacter::Injured;
+    EXPECT_EQ(Switch(2), nullptr);
+}
+
+TEST_F(SelectorWorld, TheStickPicksThePlayerItPointsAt)
+{
+    const Vec4 f = Focus();
+    AiPlayer* left = Add(f.x - 4.0f, f.z);
+    AiPlayer* right = Add(f.x + 4.0f, f.z);
+    AiPlayer* holder = Add(f.x, f.z + 0.5f);
+    Rebuild();
+    SetTime(2.0f);
+    const struct {
+        float stickX;
+        AiPlayer* expected;
+    } cases[] = {{1.0f, right}, {-1.0f, left}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stickX);
+        Selector()->ResetScores();
+        GivePad(holder, 1);
+        EXPECT_EQ(Selector()->SwitchPlayer(pads[1].get(), Vec4{k.stickX, 0.0f, 0.0f, 0.0f}), k.expected);
+    }
+}
+
+// A set-piece player scores his distance + 100, anyone else 1.2 x his
+// distance.
+TEST_F(SelectorWorld, ASetPieceRoleIsPreferredOnlyFromFarEnough)
+{
+    struct Case {
+        float setPiece, other;
+        bool setPieceChosen;
+    };
+    const Case cases[] = {{1.0f, 84.0f, false}, {1.0f, 85.0f, true}, {10.0f, 91.0f, false}, {10.0f, 92.0f, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.other);
+        Scatter();
+        AiPlayer* holder = AddAt(-200.0f);
+        AiPlayer* sp = AddAt(k.setPiece);
+        AiPlayer* other = AddAt(-k.other);
+        GiveRole(sp, PRSETPIECE);
+        Rebuild();
+        Selector()->ResetScores();
+        GivePad(holder, 0);
+        EXPECT_EQ(Switch(0), k.setPieceChosen ? sp : other);
+        EXPECT_FLOAT_EQ(Selector()->ScoreOf(sp), k.setPiece + 100.0f);
+    }
+}
+
+// The automatic switching hands a due pad over only to a player scoring
+// more than 6 better, unless the player lies on the ground.
+TEST_F(SelectorWorld, TheAutomaticSwitchNeedsAMarginOfSixUnlessThePlayerLies)
+{
+    struct Case {
+        float near;     // the free player's distance; the pad's player is at 10 (score 12)
+        float held;     // seconds since the pad was attached
+        int option;     // the pad's switching setting
+        int lying;      // 0 standing, 1 lying without an action, 2 lying in an action
+        bool switched;
+    };
+    const Case cases[] = {
+        {4.9f, 1.0f, 1, 0, true},  {5.1f, 1.0f, 1, 0, false}, {4.9f, 0.5f, 1, 0, false},
+        {4.9f, 1.0f, 0, 0, false}, {9.5f, 0.1f, 1, 1, true},  {9.5f, 1.0f, 1, 2, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.near << " " << k.held << " " << k.option << " " << k.lying);
+        Scatter();
+        AiPlayer* controlled = AddAt(10.0f);
+        AiPlayer* free = AddAt(-k.near);
+        Rebuild();
+        gMatchData.m_PadOption[1] = k.option;
+        SetTime(20.0f);
+        GivePad(controlled, 1);
+        if (k.lying != 0) MakeLying(controlled);
+        std::unique_ptr<aiworld::CountedAction> action;
+        if (k.lying == 2) {
+            action = std::make_unique<aiworld::CountedAction>(controlled);
+            controlled->action = action.get();
+        }
+        SetTime(20.0f + k.held);
+        Selector()->Update();
+        EXPECT_EQ(pads[1]->player, k.switched ? free : controlled);
+        controlled->action = nullptr;
+        controlled->status &= ~(AiCharacter::LyingComputed | AiCharacter::LyingOnGround);
+    }
+}
+
+// The selector's player never has the ball's holder's pad taken away.
+TEST_F(SelectorWorld, TheAutomaticSwitchLeavesThePlayerOnTheBall)
+{
+    AiPlayer* controlled = AddAt(30.0f);
+    AddAt(1.0f);
+    Rebuild();
+    GivePad(controlled, 0);
+    game->ball->possessor = controlled;
+    SetTime(5.0f);
+    Selector()->Update();
+    EXPECT_EQ(pads[0]->player, controlled);
+    game->ball->possessor = nullptr;
+    Selector()->Update();
+    EXPECT_NE(pads[0]->player, controlled);
+}
+
+class MarkerWorld : public SelectorWorld {
+protected:
+    int CursorsAt(const AiPlayer* p)
+    {
+        int n = 0;
+        for (int i = 0; i < PlayerCursor::GetCursorCount(); ++i) {
+            const PlayerCursorRequest& c = PlayerCursor::GetCursor(i);
+            if (c.position.x == p->position.x * 100.0f && c.position.z == p->position.z * 100.0f) ++n;
+        }
+        return n;
+    }
+    void Frame()
+    {
+        PlayerCursor::BeginFrame();
+        markers.DrawMarkers(false);
+    }
+    PlayerMarkers markers;
+};
+
+// An offside human player's cursor blinks 8 frames on, 8 off; onside it
+// always shows. A set-piece taker's icons stand for his cursor.
+TEST_F(MarkerWorld, AnOffsideHumanPlayerBlinks)
+{
+    AiPlayer* p = Add(5.0f, 5.0f);
+    GivePad(p, 3);
+    std::vector<int> shown;
+    for (int frame = 0; frame < 20; ++frame) {
+        p->cacheFlags = AiPlayer::kOffsideComputed | AiPlayer::kOffsideFlag;
+        Frame();
+        shown.push_back(CursorsAt(p));
+    }
+    const std::vector<int> expected = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    EXPECT_EQ(shown, expected);
+    const PlayerCursorRequest& last = PlayerCursor::GetCursor(PlayerCursor::GetCursorCount() - 1);
+    int r = 0, g = 0, b = 0;
+    InputMapping::GetPadColour(3, r, g, b);
+    EXPECT_EQ((std::vector<int>{last.r, last.g, last.b}), (std::vector<int>{r, g, b}));
+
+    p->cacheFlags = AiPlayer::kOffsideComputed;  // onside again: shown at once
+    for (int frame = 0; frame < 9; ++frame) {
+        Frame();
+        EXPECT_EQ(CursorsAt(p), 1);
+    }
+    GiveRole(p, PRSETPIECETAKER);
+    Frame();
+    EXPECT_EQ(CursorsAt(p), 0);
+    // Outside play and set pieces nothing is drawn.
+    p->role = nullptr;
+    Enter(GSDEADBALL);
+    Frame();
+    EXPECT_EQ(PlayerCursor::GetCursorCount(), 0);
+}
+
+// The ball's cursor: it follows the ball, easing in while someone is on
+// it; the grey team-mate cursors appear only once the cursor has taken the
+// controlled team.
+TEST_F(MarkerWorld, TheBallCursorTakesTheTeamOnlyOnceFaded)
+{
+    AiPlayer* human = Add(5.0f, 5.0f);
+    AiPlayer* mate = Add(-5.0f, 5.0f, 1);
+    AiPlayer* ai = Add(20.0f, -5.0f, 0);
+    GivePad(human, 0);
+    game->ball->lastToucher = mate;
+    game->PlaceBallAt(Vec4{1.0f, 0.0f, 2.0f, 1.0f});
+    Frame();
+    // The code is 1 (the second team has no pad): a new team without anyone
+    // on the ball restarts the fade, and nothing is taken yet.
+    EXPECT_EQ(markers.ballCursor.team, -1);
+    EXPECT_FLOAT_EQ(markers.ballCursor.fade, 0.0f);
+    EXPECT_FLOAT_EQ(markers.ballCursor.position.x, 100.0f);
+    EXPECT_EQ(CursorsAt(ai), 0);
+
+    // Someone on the ball: the fade is complete at once, the cursor eases
+    // towards the ball (0.2 of the way a frame).
+    game->PlaceBallAt(Vec4{6.0f, 0.0f, 2.0f, 1.0f});
+    game->ball->possessor = mate;
+    Frame();
+    EXPECT_EQ(markers.ballCursor.team, 1);
+    EXPECT_EQ(markers.ballCursor.playerId, mate->id);
+    EXPECT_FLOAT_EQ(markers.ballCursor.position.x, 0.2f * 600.0f + 0.8f * 100.0f);
+    EXPECT_EQ(PlayerCursor::GetMode(), 8);
+
+    // Loose again: the count runs on from the fade length.
+    game->ball->possessor = nullptr;
+    Frame();
+    EXPECT_FLOAT_EQ(markers.ballCursor.fade, 21.0f);
+    EXPECT_FLOAT_EQ(markers.ballCursor.position.x, 600.0f);
+
+    // Once both teams play with pads the code is 0 and team 0's free
+    // players get grey cursors after the next touch.
+    GivePad(mate, 1);
+    game->ball->possessor = human;
+    Frame();
+    EXPECT_EQ(markers.ballCursor.team, 0);
+    EXPECT_EQ(CursorsAt(ai), 1);
+    bool grey = false;
+    for (int i = 0; i < PlayerCursor::GetCursorCount(); ++i) {
+        const PlayerCursorRequest& c = PlayerCursor::GetCursor(i);
+        grey = grey || (c.r == 128 && c.g == 128 && c.b == 128 && c.position.x == ai->position.x * 100.0f);
+    }
+    EXPECT_TRUE(grey);
+}
+
+}  // namespace

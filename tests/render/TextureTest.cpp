@@ -1,0 +1,228 @@
+// The texture registry (ids, names, aliases, variants), placement and the
+// upload batches that reach video memory before the draws that sample them.
+#include "RenderFixture.h"
+
+#include "platform/gs/GsMemory.h"
+#include "render/frame/DrawList.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An 8 x 8 PSMCT32 image whose texel (x, y) is (32 x + seed, 32 y, seed).
+BitMap* Picture(int seed, int size = 8) {
+    auto* image = new BitMap(true);
+    image->m_Width = image->m_Height = std::uint16_t(size);
+    image->m_PixelFormat = KVO_GS_PSMCT32;
+    image->m_ClutFormat = 0xFF;
+    image->AllocateTextureData();
+    image->m_TexelSize = MemBytes(std::uint32_t(size), std::uint32_t(size), KVO_GS_PSMCT32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = image->m_pTexels + (y * size + x) * 4;
+            p[0] = std::uint8_t(x * 32 + seed), p[1] = std::uint8_t(y * 32), p[2] = std::uint8_t(seed), p[3] = 0x80;
+        }
+    return image;
+}
+
+// Nearest sampling, the texture's colour as it is.
+const ShaderTexEnvAttribs kDecal{0, 1ull << 34 | 1ull << 35};
+
+class Textures : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        View& view = View::m_instance;
+        TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+        TexManager::InitStreamingLayout();
+        TexManager::InstallUploadInterrupt();
+    }
+    void TearDown() override {
+        TexManager::RemoveAllTextures();
+        RenderTest::TearDown();
+    }
+
+    // A sprite of the selected texture over [x, x + size) x [0, size) of the
+    // frame buffer at page 0, 512 wide, nearest, no depth test.
+    static void Sprite(DrawList& list, int x, int size) {
+        list.OpenCnt(kVifFlush, kVifDirect);
+        list.OpenDirect();
+        list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
+        list.AppendAd(KVO_GS_FRAME_1, 8ull << 16);
+        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+        list.AppendAd(KVO_GS_ZBUF_1, 1ull << 32);
+        list.AppendAd(KVO_GS_TEST_1, 0);
+        list.AppendAd(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);
+        list.AppendAd(KVO_GS_UV, 0);
+        list.AppendAd(KVO_GS_XYZ2, std::uint64_t(x * 16));
+        list.AppendAd(KVO_GS_UV, std::uint64_t(size * 16) | std::uint64_t(size * 16) << 16);
+        list.AppendAd(KVO_GS_XYZ2, std::uint64_t((x + size) * 16) | std::uint64_t(size * 16) << 16);
+        list.CloseTag();
+    }
+    static std::uint32_t Shown(int x, int y) { return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, 0, 8, x, y); }
+    static std::uint32_t Texel(int seed, int x, int y) {
+        return std::uint32_t(x * 32 + seed) | std::uint32_t(y * 32) << 8 | std::uint32_t(seed) << 16 | 0x80u << 24;
+    }
+};
+
+TEST_F(Textures, IdsAreReusedLastFreedFirst) {
+    const int a = TexManager::AddTex(Picture(1), "a");
+    const int b = TexManager::AddTex(Picture(2), "b");
+    const int c = TexManager::AddTex(Picture(3), "c");
+    TexManager::RemoveTex(a);
+    TexManager::RemoveTex(c);
+    EXPECT_EQ(TexManager::AddTex(Picture(4), "d"), c);
+    EXPECT_EQ(TexManager::AddTex(Picture(5), "e"), a);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(TexManager::GetTexId("a"), -1);
+    EXPECT_EQ(TexManager::GetNamedTexture("a"), TexManager::GetPlaceholder());
+    EXPECT_EQ(TexManager::GetPotentiallyNullNamedTexture("a"), nullptr);
+}
+
+TEST_F(Textures, NamesIgnoreCaseAliasesMatchExactly) {
+    const int ball = TexManager::AddTex(Picture(1), "BALL");
+    const int other = TexManager::AddTex(Picture(2), "OTHER");
+    EXPECT_EQ(TexManager::GetTexId("Ball"), ball);
+    EXPECT_EQ(TexManager::SetTextureAlias("Ball", "ball2"), ball);
+    EXPECT_EQ(TexManager::GetTexId("BALL2"), ball);
+    TexManager::RemoveTextureAlias("BALL2");  // not the same alias name
+    EXPECT_EQ(TexManager::GetTexId("ball2"), ball);
+    EXPECT_EQ(TexManager::SetTextureAlias("OTHER", "ball2"), other);  // one entry, pointing at the second
+    EXPECT_EQ(TexManager::GetTexId("ball2"), other);
+    EXPECT_EQ(TexManager::SetTextureAlias("missing", "x"), -1);
+    EXPECT_EQ(TexManager::SetTextureAlias("BALL", "a-name-of-twenty-four-ch"), -1);  // over 23 characters
+    TexManager::RemoveTex(other);
+    EXPECT_EQ(TexManager::GetTexId("ball2"), -1);
+
+    // A full table refuses a new name and keeps the ones it has.
+    for (int i = 0; i < TexManager::kAliases; ++i)
+        EXPECT_EQ(TexManager::SetTextureAlias("BALL", ("alias" + std::to_string(i)).c_str()), ball) << i;
+    EXPECT_EQ(TexManager::SetTextureAlias("BALL", "one-more"), -1);
+    EXPECT_EQ(TexManager::GetTexId("one-more"), -1);
+    EXPECT_EQ(TexManager::GetTexId("alias47"), ball);
+}
+
+TEST_F(Textures, VariantsShareTheImageAndDifferInSettings) {
+    const int id = TexManager::AddTex(Picture(1), "t");
+    Texture* t = TexManager::GetTexture(id);
+    EXPECT_EQ(TexManager::FindTexVariant(id, nullptr), t);
+    EXPECT_EQ(TexManager::FindTexVariant(id, &kDecal), nullptr);
+    Texture* decal = TexManager::AddTexVariant(id, &kDecal);
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(TexManager::FindTexVariant(id, &kDecal), decal);
+    EXPECT_EQ(decal->GetBitMap(), t->GetBitMap());
+    EXPECT_EQ(decal->m_Registers.Tex0() & 0x3FFF, t->m_Registers.Tex0() & 0x3FFF);
+    TexManager::RemoveTex(id);  // both go; the shared record once
+    EXPECT_EQ(TexManager::GetTexture(id), nullptr);
+}
+
+TEST_F(Textures, ResidentUploadsLandBeforeTheFrameDrawsThem) {
+    TexManager::SetVramLayout(1);  // the front end's layout leaves no resident room
+    const int id = TexManager::AddTex(Picture(3), "resident", Texture::kResident, Texture::kResident, &kDecal);
+    Texture* t = TexManager::GetTexture(id);
+    ASSERT_TRUE(t->IsPlaced());
+    TexManager::UploadPendingTextures();
+    EXPECT_EQ(t->m_NeedsUpload, 0u);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    t->Draw(list, nullptr);
+    Sprite(list, 0, 8);
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+    EXPECT_EQ(Shown(5, 6), Texel(3, 5, 6));
+}
+
+TEST_F(Textures, StreamedUploadsRunFromTheirBatchMarkerAndOnlyWhenNeeded) {
+    const int a = TexManager::AddTex(Picture(7), "a", Texture::kStreamed, Texture::kStreamed, &kDecal);
+    const int b = TexManager::AddTex(Picture(9), "b", Texture::kStreamed, Texture::kStreamed, &kDecal);
+    Texture* ta = TexManager::GetTexture(a);
+    Texture* tb = TexManager::GetTexture(b);
+    EXPECT_FALSE(ta->IsPlaced());
+    DrawList list;
+    list.BeginOnDrawHeap();
+    ta->Draw(list, nullptr);
+    Sprite(list, 0, 8);
+    ta->Draw(list, nullptr);  // placed and uploaded already: no second upload
+    Sprite(list, 16, 8);
+    EXPECT_EQ(list.m_UploadCount, 1u);
+    std::uint8_t* firstMarker = list.m_pLastBatchMarker;
+    ASSERT_NE(firstMarker, nullptr);
+    // b uploads on every draw: its second draw needs a batch of its own,
+    // whose marker lies close behind a's; a's is padded with 24 quadwords.
+    tb->m_AlwaysUpload = 1;
+    tb->Draw(list, nullptr);
+    Sprite(list, 32, 8);
+    tb->Draw(list, nullptr);
+    Sprite(list, 48, 8);
+    EXPECT_EQ(list.m_UploadCount, 2u);
+    std::uint64_t tag;
+    std::memcpy(&tag, firstMarker, 8);
+    EXPECT_EQ(tag & 0xFFFF, 24u);
+    EXPECT_EQ(tag >> 28 & 7, std::uint64_t(kDmaRef));
+    std::uint32_t vif[2];
+    std::memcpy(vif, firstMarker + 8, 8);
+    EXPECT_EQ(vif[1] >> 24, 0x93u);  // FLUSHA with the interrupt bit
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+    EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+    for (int x : {0, 16}) EXPECT_EQ(Shown(x + 2, 3), Texel(7, 2, 3)) << x;
+    for (int x : {32, 48}) EXPECT_EQ(Shown(x + 2, 3), Texel(9, 2, 3)) << x;
+}
+
+TEST_F(Textures, StreamedOnceTexturesUploadInsideTheDrawListOnce) {
+    const int id = TexManager::AddTex(Picture(5), "once", Texture::kStreamedOnce, Texture::kStreamedOnce, &kDecal);
+    Texture* t = TexManager::GetTexture(id);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    t->Draw(list, nullptr);
+    Sprite(list, 0, 8);
+    const std::uint32_t afterFirst = list.BytesUsed();
+    t->Draw(list, nullptr);  // placed: only the selection
+    EXPECT_EQ(list.BytesUsed() - afterFirst, 4u * 16);
+    Sprite(list, 16, 8);
+    EXPECT_EQ(list.m_UploadCount, 1u);  // the one upload, in the list itself
+    EXPECT_EQ(list.m_pLastBatchMarker, nullptr);
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+    EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+    for (int x : {0, 16}) EXPECT_EQ(Shown(x + 6, 1), Texel(5, 6, 1)) << x;
+}
+
+TEST_F(Textures, TexturesWithoutRoomOrPictureDrawThePlaceholder) {
+    // A streamed texture larger than half its area, and a file that is not a
+    // picture: both select the placeholder, and nothing is uploaded for them.
+    const int big = TexManager::AddTex(Picture(1, 1024), "big", Texture::kStreamed, Texture::kStreamed, &kDecal);
+    auto* empty = new BitMap(false);  // the data stays the test's
+    std::uint8_t junk[8] = {};
+    empty->InitFromPimData(junk, sizeof junk);
+    const int broken = TexManager::AddTex(empty, "broken");
+    const std::uint64_t placeholder = TexManager::GetPlaceholder()->m_Registers.Tex0() & 0x3FFF;
+    for (int id : {big, broken}) {
+        DrawList list;
+        list.BeginOnDrawHeap();
+        TexManager::GetTexture(id)->Draw(list, nullptr);
+        EXPECT_EQ(list.m_UploadCount, 0u) << id;
+        const std::vector<RegWrite> writes = ChainRegisterWrites(DmaChainStart(list.End()));
+        bool selected = false;
+        for (const RegWrite& w : writes)
+            if (w.reg == KVO_GS_TEX0_1) selected = (w.value & 0x3FFF) == placeholder;
+        EXPECT_TRUE(selected) << id;
+    }
+    EXPECT_FALSE(TexManager::GetTexture(big)->IsPlaced());
+}
+
+TEST_F(Textures, TheLodBiasAtThreePointFiveKeepsEachTexturesOwnK) {
+    auto* image = Picture(1, 16);
+    image->BuildMipMaps(2);
+    const int id = TexManager::AddTex(image, "mipped");
+    Texture* t = TexManager::GetTexture(id);
+    TexManager::CollectMipmappedTextures();
+    const std::uint64_t before = t->m_Registers.Tex1();
+    TexManager::UpdateLodBias(3.5f);
+    EXPECT_EQ(t->m_Registers.Tex1(), before);
+    TexManager::UpdateLodBias(7.0f);  // one step further: K - 1.0
+    EXPECT_EQ(t->m_Registers.Tex1() >> 32 & 0xFFF, std::uint64_t((t->m_K - 16) & 0xFFF));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// mkpim: writes ".pim" images (a 16-byte header, the CLUT in plain index
+// order for the indexed formats, the texels in the order the GS takes them
+// in a host-to-local transfer, then the mip levels) from PNG files or from
+// built-in generators.
+//
+//   mkpim LIST OUTDIR     every line of LIST is
+//                           OUT FORMAT GENERATOR [WIDTH HEIGHT] [ARGS...] [clut16] [mips N]
+//   mkpim OUT FORMAT GENERATOR ...   one image
+//
+// FORMAT: ct32 ct24 ct16 t8 t4. GENERATOR:
+//   png FILE           the PNG's pixels (relative to LIST's folder)
+//   stripes W H        eight vertical stripes: white, yellow, cyan, green,
+//                      magenta, red, blue, black
+//   checker W H SIZE   black and white squares of SIZE pixels
+//   gradient W H       red across, green down
+//   ball W H           a white ball with dark patches, see-through outside
+//   net W H            a white net, see-through holes
+//   mipcolours W H N   level i of N + 1 a flat colour of its own (red,
+//                      green, blue, yellow, ...)
+//   eightcluts W H     a palette chart with eight CLUTs (t8, 128 x 128)
+//   text W H WORDS...  white letters of a built-in 8 x 8 font on black (the
+//                      words run to the end of the line)
+// Colours are given with 0-255 alpha and written with the GS's 0x80 as
+// opaque. Lines starting with '#' are comments.
+#include "common/OutputFile.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator<(const Rgba& o) const { return Key() < o.Key(); }
+    bool operator==(const Rgba& o) const { return Key() == o.Key(); }
+    std::uint32_t Key() const { return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 | std::uint32_t(a) << 24; }
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgba> pixels;
+    Rgba& At(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+struct Request {
+    std::string format;
+    std::vector<Picture> levels;     // base first
+    std::vector<std::vector<Rgba>> extraCluts;  // CLUTs 2-8 (entries by index of the first)
+    bool clut16 = false;
+};
+
+// Glyphs of the built-in font, rows top to bottom, bit 7 leftmost.
+const std::map<char, std::uint64_t>& Font() {
+    static const std::map<char, std::uint64_t> font = {
+        {'0', 0x3C666E7666663C00}, {'1', 0x1838181818187E00}, {'2', 0x3C66060C18307E00},
+        {'3', 0x3C66061C06663C00}, {'4', 0x0C1C3C6C7E0C0C00}, {'5', 0x7E607C0606663C00},
+        {'6', 0x3C607C6666663C00}, {'7', 0x7E060C1830303000}, {'8', 0x3C66663C66663C00},
+        {'9', 0x3C66663E060C3800}, {'A', 0x183C66667E666600}, {'B', 0x7C66667C66667C00},
+        {'C', 0x3C66606060663C00}, {'D', 0x786C6666666C7800}, {'E', 0x7E60607C60607E00},
+        {'F', 0x7E60607C60606000}, {'G', 0x3C66606E66663E00}, {'H', 0x6666667E66666600},
+        {'I', 0x7E18181818187E00}, {'J', 0x1E0C0C0C0C6C3800}, {'K', 0x666C7870786C6600},
+        {'L', 0x6060606060607E00}, {'M', 0x63777F6B63636300}, {'N', 0x66767E7E6E666600},
+        {'O', 0x3C66666666663C00}, {'P', 0x7C66667C60606000}, {'Q', 0x3C6666666A6C3600},
+        {'R', 0x7C66667C6C666600}, {'S', 0x3C66603C06663C00}, {'T', 0x7E18181818181800},
+        {'U', 0x6666666666663C00}, {'V', 0x66666666663C1800}, {'W', 0x6363636B7F776300},
+        {'X', 0x66663C183C666600}, {'Y', 0x6666663C18181800}, {'Z', 0x7E060C1830607E00},
+        {'-', 0x0000007E00000000}, {'.', 0x0000000000181800}, {':', 0x0018180018180000},
+        {' ', 0},
+    };
+    return font;
+}
+
+Picture Blank(int w, int h, Rgba fill = {}) {
+    Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(std::size_t(w) * std::size_t(h), fill);
+    return p;
+}
+
+const Rgba kStripes[8] = {{255, 255, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {0, 255, 0, 255},
+                          {255, 0, 255, 255},   {255, 0, 0, 255},   {0, 0, 255, 255},   {0, 0, 0, 255}};
+
+bool ReadPng(const std::string& path, Picture& out) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    out = Blank(int(image.width), int(image.height));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return false;
+    return true;
+}
+
+Picture Half(const Picture& p) {
+    Picture h = Blank(std::max(p.width / 2, 1), std::max(p.height / 2, 1));
+    for (int y = 0; y < h.height; ++y)
+        for (int x = 0; x < h.width; ++x) {
+            unsigned s[4] = {};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const Rgba& c = p.pixels[std::size_t(std::min(2 * y + dy, p.height - 1)) * std::size_t(p.width) +
+                                             std::size_t(std::min(2 * x + dx, p.width - 1))];
+                    s[0] += c.r, s[1] += c.g, s[2] += c.b, s[3] += c.a;
+                }
+            h.At(x, y) = Rgba{std::uint8_t(s[0] / 4), std::uint8_t(s[1] / 4), std::uint8_t(s[2] / 4), std::uint8_t(s[3] / 4)};
+        }
+    return h;
+}
+
+bool Generate(const std::string& kind, std::istringstream& args, const std::string& base, Request& req,
+              std::string& error) {
+    int w = 0, h = 0;
+    if (kind == "png") {
+        std::string file;
+        args >> file;
+        Picture p;
+        if (!ReadPng((std::filesystem::path(base) / file).string(), p)) {
+            error = "cannot read " + file;
+            return false;
+        }
+        req.levels.push_back(p);
+        return true;
+    }
+    if (!(args >> w >> h) || w <= 0 || h <= 0 || w > 1024 || h > 1024) {
+        error = "width and height expected (1 to 1024)";
+        return false;
+    }
+    Picture p = Blank(w, h);
+    if (kind == "stripes") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p.At(x, y) = kStripes[(x * 8 / w) & 7];
+    } else if (kind == "checker") {
+        int size = 8;
+        args >> size;
+        size = std::max(size, 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t v = ((x / size + y / size) & 1) ? 255 : 0;
+                p.At(x, y) = Rgba{v, v, v, 255};
+            }
+    } else if (kind == "gradient") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.At(x, y) = Rgba{std::uint8_t(x * 255 / std::max(w - 1, 1)), std::uint8_t(y * 255 / std::max(h - 1, 1)), 64, 255};
+    } else if (kind == "ball") {
+        const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 1.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x - cx) / r, dy = (y - cy) / r, d = dx * dx + dy * dy;
+                if (d > 1.0) {
+                    p.At(x, y) = Rgba{0, 0, 0, 0};
+                    continue;
+                }
+                // Dark patches: a centre one and five around it.
+                bool patch = dx * dx + dy * dy < 0.09;
+                for (int k = 0; k < 5 && !patch; ++k) {
+                    const double a = k * 2.0 * 3.14159265 / 5.0 - 3.14159265 / 2.0;
+                    const double px = 0.72 * std::cos(a), py = 0.72 * std::sin(a);
+                    patch = (dx - px) * (dx - px) + (dy - py) * (dy - py) < 0.05;
+                }
+                const std::uint8_t shade = std::uint8_t(255 - 60 * d);
+                p.At(x, y) = patch ? Rgba{24, 24, 32, 255} : Rgba{shade, shade, shade, 255};
+            }
+    } else if (kind == "net") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.At(x, y) = (x % 8 == 0 || y % 8 == 0) ? Rgba{240, 240, 240, 255} : Rgba{0, 0, 0, 0};
+    } else if (kind == "mipcolours") {
+        int n = 0;
+        args >> n;
+        static const Rgba kLevel[7] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
+                                       {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 255, 255}};
+        for (int i = 0; i <= std::min(n, 6); ++i)
+            req.levels.push_back(Blank(std::max(w >> i, 1), std::max(h >> i, 1), kLevel[i]));
+        return true;
+    } else if (kind == "eightcluts") {
+        // 64 colours in squares of 16; CLUT k shifts every colour's hue.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int i = (x * 8 / w) + (y * 8 / h) * 8;
+                p.At(x, y) = Rgba{std::uint8_t(i * 4), std::uint8_t(255 - i * 4), std::uint8_t((i & 7) * 32), 255};
+            }
+        req.levels.push_back(p);
+        return true;
+    } else if (kind == "text") {
+        std::string word, text;
+        while (args >> word) text += (text.empty() ? "" : " ") + word;
+        p = Blank(w, h, Rgba{0, 0, 0, 255});
+        for (std::size_t c = 0; c < text.size(); ++c) {
+            char ch = text[c];
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+            const auto it = Font().find(ch);
+            const std::uint64_t glyph = it != Font().end() ? it->second : 0;
+            for (int gy = 0; gy < 8; ++gy)
+                for (int gx = 0; gx < 8; ++gx) {
+                    const int x = int(c) * 8 + gx, y = gy;
+                    if (x < w && y < h && (glyph >> ((7 - gy) * 8 + (7 - gx)) & 1)) p.At(x, y) = Rgba{255, 255, 255, 255};
+                }
+        }
+    } else {
+        error = "unknown generator " + kind;
+        return false;
+    }
+    req.levels.push_back(p);
+    return true;
+}
+
+std::uint8_t GsAlpha(std::uint8_t a) { return std::uint8_t((a + 1) / 2); }
+
+void Put16(std::vector<std::uint8_t>& out, unsigned v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+unsigned Colour16(const Rgba& c) { return unsigned(c.r >> 3) | unsigned(c.g >> 3) << 5 | unsigned(c.b >> 3) << 10 | (c.a >= 128 ? 0x8000u : 0); }
+
+void PutColour(std::vector<std::uint8_t>& out, const Rgba& c, bool sixteen) {
+    if (sixteen) {
+        Put16(out, Colour16(c));
+    } else {
+        out.insert(out.end(), {c.r, c.g, c.b, GsAlpha(c.a)});
+    }
+}
+
+bool Encode(const Request& req, std::vector<std::uint8_t>& out, std::string& error) {
+    static const std::map<std::string, int> kCodes = {{"ct32", 0}, {"ct24", 1}, {"ct16", 2}, {"t8", 3}, {"t4", 4}};
+    const auto code = kCodes.find(req.format);
+    if (code == kCodes.end()) {
+        error = "unknown format " + req.format;
+        return false;
+    }
+    const Picture& base = req.levels.front();
+    const bool indexed = code->second >= 3;
+    const int entries = code->second == 3 ? 256 : 16;
+    // The palette: every colour of every level, in order of first use.
+    std::vector<Rgba> palette;
+    std::map<std::uint32_t, int> index;
+    if (indexed)
+        for (const Picture& level : req.levels)
+            for (const Rgba& c : level.pixels)
+                if (index.emplace(c.Key(), int(palette.size())).second) palette.push_back(c);
+    if (int(palette.size()) > entries) {
+        error = "more colours than the CLUT holds";
+        return false;
+    }
+    bool cutOut = false, partial = false;
+    for (const Picture& level : req.levels)
+        for (const Rgba& c : level.pixels) {
+            if (c.a == 0) cutOut = true;
+            else if (c.a != 255) partial = true;
+        }
+    const bool eight = !req.extraCluts.empty();
+    out = {'P', 'I', 'M', '1', std::uint8_t(code->second), std::uint8_t(req.clut16 ? 1 : 0)};
+    Put16(out, unsigned(base.width));
+    Put16(out, unsigned(base.height));
+    out.push_back(partial ? 2 : cutOut ? 4 : 1);
+    out.push_back(std::uint8_t(req.levels.size() - 1));
+    out.push_back(0);     // no alpha expansion: black stays opaque
+    out.push_back(0x80);  // alpha of 24-bit texels and clear 16-bit alpha bits
+    out.push_back(0x80);
+    out.push_back(indexed ? (eight ? 8 : 1) : 88);
+    if (indexed) {
+        palette.resize(std::size_t(entries), Rgba{0, 0, 0, 0});
+        for (const Rgba& c : palette) PutColour(out, c, req.clut16);
+        for (const std::vector<Rgba>& clut : req.extraCluts)
+            for (int i = 0; i < entries; ++i) PutColour(out, i < int(clut.size()) ? clut[std::size_t(i)] : Rgba{0, 0, 0, 0}, req.clut16);
+    }
+    for (const Picture& level : req.levels) {
+        if (code->second == 4) {
+            for (std::size_t i = 0; i < level.pixels.size(); i += 2) {
+                const int lo = index[level.pixels[i].Key()];
+                const int hi = i + 1 < level.pixels.size() ? index[level.pixels[i + 1].Key()] : 0;
+                out.push_back(std::uint8_t(lo | hi << 4));
+            }
+            continue;
+        }
+        for (const Rgba& c : level.pixels) {
+            switch (code->second) {
+            case 0: out.insert(out.end(), {c.r, c.g, c.b, GsAlpha(c.a)}); break;
+            case 1: out.insert(out.end(), {c.r, c.g, c.b}); break;
+            case 2: Put16(out, Colour16(c)); break;
+            default: out.push_back(std::uint8_t(index[c.Key()])); break;
+            }
+        }
+    }
+    return true;
+}
+
+bool MakeOne(const std::string& line, const std::string& base, const std::string& outDir, std::string& error) {
+    std::istringstream in(line);
+    std::string out, kind;
+    Request req;
+    if (!(in >> out >> req.format >> kind)) {
+        error = "OUT FORMAT GENERATOR expected";
+        return false;
+    }
+    if (!Generate(kind, in, base, req, error)) return false;
+    std::string option;
+    while (in >> option) {
+        if (option == "clut16") {
+            req.clut16 = true;
+        } else if (option == "mips") {
+            int n = 0;
+            in >> n;
+            while (int(req.levels.size()) <= std::min(n, 6)) req.levels.push_back(Half(req.levels.back()));
+        } else {
+            error = "unknown option " + option;
+            return false;
+        }
+    }
+    if (kind == "eightcluts") {
+        // CLUTs 2 to 8: the first one's colours with their channels turned.
+        std::vector<Rgba> first;
+        std::map<std::uint32_t, bool> seen;
+        for (const Rgba& c : req.levels.front().pixels)
+            if (seen.emplace(c.Key(), true).second) first.push_back(c);
+        for (int k = 1; k < 8; ++k) {
+            std::vector<Rgba> clut;
+            for (const Rgba& c : first) {
+                const std::uint8_t ch[3] = {c.r, c.g, c.b};
+                clut.push_back(Rgba{ch[k % 3], ch[(k + 1) % 3], std::uint8_t(ch[(k + 2) % 3] ^ (k * 32)), 255});
+            }
+            req.extraCluts.push_back(clut);
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!Encode(req, bytes, error)) return false;
+    const std::filesystem::path path = outDir.empty() ? std::filesystem::path(out) : std::filesystem::path(outDir) / out;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    if (!WriteOutputFile(path.string(), bytes.data(), bytes.size())) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3) {
+        std::ifstream list(argv[1]);
+        if (!list) {
+            std::fprintf(stderr, "mkpim: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        const std::string base = std::filesystem::path(argv[1]).parent_path().string();
+        std::string line;
+        int number = 0, failures = 0;
+        while (std::getline(list, line)) {
+            ++number;
+            if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
+            std::string error;
+            if (!MakeOne(line, base, argv[2], error)) {
+                std::fprintf(stderr, "mkpim: %s:%d: %s\n", argv[1], number, error.c_str());
+                ++failures;
+            }
+        }
+        return failures ? 1 : 0;
+    }
+    if (argc >= 4) {
+        std::string line;
+        for (int i = 1; i < argc; ++i) line += std::string(i > 1 ? " " : "") + argv[i];
+        std::string error;
+        if (!MakeOne(line, ".", "", error)) {
+            std::fprintf(stderr, "mkpim: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: mkpim LIST OUTDIR | mkpim OUT FORMAT GENERATOR [ARGS...]\n");
+    return 2;
+}
