@@ -2,6 +2,8 @@
 
 #include "foundation/MemPool.h"
 #include "foundation/VBlank.h"
+#include "platform/cdvd/CdLib.h"
+#include "platform/cdvd/CdStream.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsMemory.h"
 #include "platform/iop/IopFile.h"
@@ -165,9 +167,9 @@ struct Session {
     SoundDecoder sound;
     mpeg::PsDemuxer demuxer;
     mpeg::VideoDecoder* decoder = nullptr;
-    int stream = -1;
+    MovieStream::File stream;
+    bool open = false;
     std::uint32_t fileSize = 0;
-    bool disc = false;
     int decoded = 0;
     bool stopAsked = false;
     bool decoderEnded = false;
@@ -404,7 +406,7 @@ bool ReadMore(Session& session, std::uint32_t* remainingRead) {
         ring.m_ReadPosition = 0;
     }
     const std::uint32_t want = std::min(kReadChunk, *remainingRead);
-    const int got = MovieStream::Read(session.stream, ring.m_Data + ring.m_Filled, want, session.disc);
+    const int got = MovieStream::Read(&session.stream, ring.m_Data + ring.m_Filled, want);
     if (got <= 0) {
         *remainingRead = 0;  // a failed read ends the file here
         return false;
@@ -505,29 +507,59 @@ bool MovieStream::FormPath(const char* path, std::string* name, bool* disc) {
     return !file.empty();
 }
 
-int MovieStream::Open(const char* path, std::uint32_t* size, bool* disc) {
+namespace {
+constexpr std::uint32_t kStreamSectors = 80;
+constexpr std::uint32_t kStreamBanks = 5;
+constexpr std::size_t kSectorBufferBytes = kStreamSectors * kKvoCdSectorBytes + 16;
+bool s_DiscStreamReady = false;
+}  // namespace
+
+bool MovieStream::Open(const char* path, File* file) {
     std::string name;
-    if (!FormPath(path, &name, disc)) return -1;
-    const int fd = kvoOpen(name.c_str(), KVO_O_RDONLY);
-    if (fd < 0) return -1;
-    const int end = kvoLseek(fd, 0, KVO_SEEK_END);
-    if (end < 0 || kvoLseek(fd, 0, KVO_SEEK_SET) < 0) {
-        kvoClose(fd);
-        return -1;
+    bool disc = false;
+    *file = File{};
+    if (!FormPath(path, &name, &disc)) return false;
+    if (disc) {
+        if (!s_DiscStreamReady) s_DiscStreamReady = kvoCdInit(0) != 0;
+        file->kind = 1;
+        file->iopBuffer = kvoSifAllocIopHeap(kSectorBufferBytes);
+        KvoCdFile found{};
+        if (!file->iopBuffer || !kvoCdStInit(kStreamSectors, kStreamBanks, file->iopBuffer) ||
+            !kvoCdSearchFile(&found, name.c_str() + std::strlen("cdrom0:")) || !kvoCdStStart(found.lsn)) {
+            Close(file);
+            return false;
+        }
+        file->lsn = found.lsn;
+        file->size = found.size;
+        return true;
     }
-    *size = static_cast<std::uint32_t>(end);
-    return fd;
+    file->fd = kvoOpen(name.c_str(), KVO_O_RDONLY);
+    if (file->fd < 0) return false;
+    const int end = kvoLseek(file->fd, 0, KVO_SEEK_END);
+    if (end < 0 || kvoLseek(file->fd, 0, KVO_SEEK_SET) < 0) {
+        Close(file);
+        return false;
+    }
+    file->size = static_cast<std::uint32_t>(end);
+    return true;
 }
 
-int MovieStream::Read(int fd, void* buffer, std::uint32_t bytes, bool disc) {
-    // The disc streams whole sectors; the file's last one may be short.
-    constexpr std::uint32_t kSector = 2048;
-    if (disc) bytes = (bytes + kSector - 1) / kSector * kSector;
-    return kvoRead(fd, buffer, static_cast<int>(bytes));
+int MovieStream::Read(File* file, void* buffer, std::uint32_t bytes) {
+    if (file->kind == 1) {
+        const std::uint32_t sectors = (bytes + kKvoCdSectorBytes - 1) / kKvoCdSectorBytes;
+        return kvoCdStRead(sectors, buffer) * static_cast<int>(kKvoCdSectorBytes);
+    }
+    return kvoRead(file->fd, buffer, static_cast<int>(bytes));
 }
 
-void MovieStream::Close(int fd) {
-    if (fd >= 0) kvoClose(fd);
+void MovieStream::Close(File* file) {
+    if (file->kind == 1) {
+        kvoCdStStop();
+        kvoSifFreeIopHeap(file->iopBuffer);
+    } else if (file->fd >= 0) {
+        kvoClose(file->fd);
+    }
+    *file = File{};
 }
 
 namespace MoviePlayer {
@@ -576,17 +608,18 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
         SetMasterVolume(session.sound.volume);
         session.demuxer.SetCallback(mpeg::kStreamVideo, &VideoPacket, &session);
         session.demuxer.SetCallback(mpeg::kStreamPrivate1, &SoundPacket, &session);
-        for (int attempt = 0; attempt < kOpenAttempts && session.stream < 0; ++attempt) {
-            session.stream = MovieStream::Open(path, &session.fileSize, &session.disc);
+        for (int attempt = 0; attempt < kOpenAttempts && !session.open; ++attempt) {
+            session.open = MovieStream::Open(path, &session.stream);
         }
-        if (session.stream >= 0) {
+        if (session.open) {
+            session.fileSize = session.stream.size;
             s_pSession = &session;
             AddVBlankCallback(0, &DisplayVBlank);
             result = ReadLoop(session, frameCallback);
             RemoveVBlankCallback(0, &DisplayVBlank);
             s_LastDecoded = session.decoded;
             s_pSession = nullptr;
-            MovieStream::Close(session.stream);
+            MovieStream::Close(&session.stream);
         }
         SetMasterVolume(kFullVolume);
         if (session.sound.iopBuffer) {
