@@ -226,3 +226,65 @@ TEST_F(Textures, TheLodBiasAtThreePointFiveKeepsEachTexturesOwnK) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every level of a resident picture reads back from video memory, through
+// the base pointer and width its registers sample with, as the texels it was
+// made from: uploads and sampling agree on each format's buffer width.
+struct LaidOut {
+    int psm, width, height, mips;
+};
+class UploadsMatchSampling : public Textures, public ::testing::WithParamInterface<LaidOut> {};
+
+TEST_P(UploadsMatchSampling, EveryLevelReadsBackWhereTheRegistersPoint) {
+    const LaidOut c = GetParam();
+    auto* image = new BitMap(true);
+    image->m_Width = std::uint16_t(c.width);
+    image->m_Height = std::uint16_t(c.height);
+    image->m_PixelFormat = std::uint8_t(c.psm);
+    image->m_ClutFormat = IsIndexedPsm(c.psm) ? KVO_GS_PSMCT32 : 0xFF;
+    image->m_MipLevels = std::uint8_t(c.mips);
+    image->AllocateTextureData();
+    image->m_TexelSize = MemBytes(std::uint32_t(c.width), std::uint32_t(c.height), c.psm);
+    const std::uint32_t bytes = image->TexelBlockBytes();
+    for (std::uint32_t i = 0; i < bytes; ++i) image->m_pTexels[i] = std::uint8_t(i * 7 + i / 251);
+    TexManager::SetVramLayout(1);
+    Texture* t = TexManager::GetTexture(TexManager::AddTex(image, "laid-out"));
+    ASSERT_TRUE(t->IsPlaced());
+    TexManager::UploadPendingTextures();
+
+    const std::uint64_t tex0 = t->m_Registers.Tex0();
+    const std::uint64_t miptbp[2] = {t->m_Registers.m_Miptbp1 >= 0 ? t->m_Registers.m_Packet[t->m_Registers.m_Miptbp1][0] : 0,
+                                     t->m_Registers.m_Miptbp2 >= 0 ? t->m_Registers.m_Packet[t->m_Registers.m_Miptbp2][0] : 0};
+    const std::uint8_t* level = image->m_pTexels;
+    int w = c.width, h = c.height;
+    for (int l = 0; l <= c.mips; ++l, w /= 2, h /= 2) {
+        std::uint32_t tbp = std::uint32_t(tex0 & 0x3FFF), tbw = std::uint32_t(tex0 >> 14 & 0x3F);
+        if (l > 0) {
+            const std::uint64_t v = miptbp[(l - 1) / 3] >> (20 * ((l - 1) % 3));
+            tbp = std::uint32_t(v & 0x3FFF);
+            tbw = std::uint32_t(v >> 14 & 0x3F);
+        }
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t i = std::uint32_t(y * w + x);
+                std::uint32_t want;
+                if (c.psm == KVO_GS_PSMT8) want = level[i];
+                else if (c.psm == KVO_GS_PSMT4) want = level[i / 2] >> (i % 2 * 4) & 0xF;
+                else std::memcpy(&want, level + i * 4, 4);
+                wrong += Gs::Instance().Memory().ReadPixel(c.psm, tbp, tbw, std::uint32_t(x), std::uint32_t(y)) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "level " << l;
+        if (c.psm == KVO_GS_PSMT8 || c.psm == KVO_GS_PSMT4) EXPECT_EQ(tbw % 2, 0u) << "whole 128-pixel pages, level " << l;
+        level += MemBytes(std::uint32_t(w), std::uint32_t(h), c.psm);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UploadsMatchSampling,
+                         ::testing::Values(LaidOut{KVO_GS_PSMT8, 64, 128, 0}, LaidOut{KVO_GS_PSMT4, 64, 256, 0},
+                                           LaidOut{KVO_GS_PSMT8, 192, 128, 0}, LaidOut{KVO_GS_PSMT4, 320, 256, 0},
+                                           LaidOut{KVO_GS_PSMT8, 64, 128, 1}, LaidOut{KVO_GS_PSMCT32, 64, 64, 2}));
+
+}  // namespace

@@ -331,16 +331,21 @@ void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
         AddImageUpload(stream, image->m_pClut, m_ClutMemBytes, gVramClutDimensionsInPixelsArray[psm][0],
                        gVramClutDimensionsInPixelsArray[psm][1], m_Registers.m_ClutBlock * 256, m_Registers.ClutPsm(),
                        0, false);
+    // The window spans whole rows of the image (a strip's frame): each
+    // level's rows from the window's top, sent with the buffer width the
+    // level is sampled with.
     const std::uint8_t* texels = image->m_pTexels;
-    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight;
+    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight, y = m_pImage->m_WindowY;
     std::uint32_t iw = m_pImage->m_Width, ih = m_pImage->m_Height;
     const std::uint32_t base = m_Registers.m_TexelBlock * 256;
     for (std::size_t level = 0; level < m_Registers.m_Layout.m_Levels.size() && w != 0 && h != 0; ++level) {
-        AddImageUpload(stream, texels, MemBytes(w, h, psm), w, h, base + m_Registers.m_Layout.m_Levels[level].m_Address,
-                       psm, 0, false);
+        const VramLayout::Level& l = m_Registers.m_Layout.m_Levels[level];
+        AddImageUpload(stream, texels + MemBytes(iw, y, psm), MemBytes(w, h, psm), w, h, base + l.m_Address, psm, 0,
+                       false, l.m_Tbw);
         texels += MemBytes(iw, ih, psm);
         w /= 2;
         h /= 2;
+        y /= 2;
         iw /= 2;
         ih /= 2;
     }

@@ -80,8 +80,11 @@ void VramLayout::Compute(int width, int height, int psm, int mipLevels, int clut
             freeX += k * bw;
         } else {
             groupBase = pages * kPage;
-            tbw = static_cast<std::uint8_t>((w + 63) / 64);
             across = CeilDiv(w, pw);
+            // The group's width in 64-pixel units, whole pages across: the
+            // GS reads an odd width as half a page row for the 8- and 4-bit
+            // formats, whose pages are 128 pixels wide.
+            tbw = static_cast<std::uint8_t>(std::max<std::uint32_t>(across, 1) * pw / 64);
             down = CeilDiv(h, ph);
             pages += across * down;
             level.m_Address = groupBase;
