@@ -343,6 +343,9 @@ TEST_F(Textures, StripsJoinTheirFramesAndUploadTheOneShown) {
     t->m_pImage->m_WindowY = 32;  // show the third frame
     t->UploadNow();
     EXPECT_EQ(shownFrame(), 2);
+    t->m_pImage->m_WindowY = 40;  // past the last frame: nothing is read or sent
+    t->UploadNow();
+    EXPECT_EQ(shownFrame(), 2);
 
     // A frame of another size or an unusable one leaves a texture that draws
     // the placeholder; a missing file registers nothing.

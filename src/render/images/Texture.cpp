@@ -129,6 +129,7 @@ bool TextureImage::LoadPimStrip(const char* const* files, int count, BitMap& ima
         std::memcpy(block, head.data(), headBytes);
         block[8] = std::uint8_t(height);
         block[9] = std::uint8_t(height >> 8);
+        if (block[15] == 8) block[15] = 1;  // only the first file's first CLUT is kept
         std::uint8_t* out = block + headBytes;
         for (std::uint32_t level = 0, bytes = probe.m_TexelSize, offset = 0; level <= probe.m_MipLevels;
              ++level, offset += bytes, bytes >>= 2)
@@ -424,6 +425,10 @@ void Texture::UploadInline(DrawList& list) {
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
     const BitMap* image = GetBitMap();
     if (image == nullptr || !IsPlaced()) return;
+    // A window moved outside the image sends nothing.
+    if (m_pImage->m_WindowWidth > m_pImage->m_Width ||
+        std::uint32_t(m_pImage->m_WindowY) + m_pImage->m_WindowHeight > m_pImage->m_Height)
+        return;
     if (!noLeadingFlush && stream.m_UploadCount != 0) {
         AppendTexFlush(stream, kVifNop, kVifNop, false);
         ++stream.m_FlushCount;
