@@ -32,10 +32,25 @@ public:
     static void Show(volatile int* doneFlag);
 };
 
+struct MovieReadRing;
+
 class BootMovie {
 public:
     // Removes the movie's fade-out call-back when it is there.
-    static void RemoveFadeOut() {}
+    static void RemoveFadeOut();
+    // The movie player's frame check: reads the pads; any pad-0 button
+    // starts the fade-out (51 blanks), START with SELECT on pad 0 or 1 asks
+    // to quit. Non-zero once the fade-out has finished (the movie stops).
+    static int FrameCheck(MovieReadRing* readRing);
+    // The trailer's frame check: never stops it.
+    static int NoSkip(MovieReadRing* readRing);
+    // Vertical-blank list 1 while the fade-out runs.
+    static int FadeOutVBlank(int cause);
+    // The fade-out's fader value (0xFF000 down to 0).
+    static int FadeValue();
+    // Set when a skip started the fade-out (read by the main loop).
+    static volatile int ms_SkipRequested;
+    static volatile int ms_FadeOutFinished;
     // Set when Start and Select were held together on pad 0 or 1 while a
     // boot movie played.
     static volatile int ms_QuitRequested;
