@@ -246,6 +246,10 @@ void StartUp(int argc, char** argv) {
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();
+    // The boot movie follows the pages; its skip and quit flags are read
+    // below.
+    volatile int movieDone = 0;
+    PlayBootMovie(&movieDone);
     BootMovie::RemoveFadeOut();
     // 22.
     StartUpStep(22);
