@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Controller.h"
+#include "foundation/CrashScreen.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
 #include "foundation/PadDevice.h"
@@ -157,6 +158,7 @@ void IntroScreen::Show(volatile int* doneFlag) {
                                        (label == "english" ? "american.pim" : "hok_" + label + ".pim")
                                  : "screens/intro_pal_" + label + ".pim";
     UploadPicture(name.c_str());
+    WaitGraphicsIdle();
     s_IntroPage = 0;
     s_IntroBase = 0;
     const IntroPage& page = kIntroPageTable[0];
