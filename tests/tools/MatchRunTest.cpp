@@ -43,7 +43,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
         "STATE GSGOALSCORED -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
-        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;
     for (const char* line : lines) {
@@ -74,14 +74,14 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         const char* end;
     };
     const Row rows[] = {
-        {"1", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
-        {"2", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+        {"1", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
+        {"2", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
          " period 8 clock 90:"},
         {"4",
-         {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n",
-          " 5 105:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+         {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
+          " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
          " period 8 clock 120:"},
-        {"9", {" 3 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
+        {"9", {" 3 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
@@ -96,6 +96,47 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         const std::string summary = Summary(result.output);
         EXPECT_NE(summary.find(row.end), std::string::npos) << summary;
         EXPECT_NE(summary.find(" state GSENDOFMATCH "), std::string::npos) << summary;
+    }
+}
+
+// The presentation's flow from the start of the match to the hand-over:
+// half time's cut-scene, the line-up for the second half, full time's
+// stages; the runner stops at the hand-over.
+TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {{"--seed", "1", "--minutes-per-half", "1", "--log", "-"},
+         {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
+          "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
+          " PHASE 1 0-0\n",
+          "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
+          " PHASE 2 0-0\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+          " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
+          " HANDOVER 0-0\n"}},
+        // A level score under rule 4: both halves of extra time, then the
+        // shoot-out's entry.
+        {{"--seed", "1", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+         {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
+          " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
+          "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},
+    };
+    for (const Row& row : rows) {
+        const auto result = RunTool("matchrun", With(row.args));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::size_t at = 0;
+        for (const std::string& line : row.lines) {
+            const std::size_t found = result.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing after " << at << " in:\n" << result.output;
+            at = found;
+        }
+        // The run stops with the hand-over's frame.
+        const std::size_t handOver = result.output.rfind('\n', result.output.find(" HANDOVER ")) + 1;
+        const long lastFrame = std::stol(result.output.substr(handOver));
+        EXPECT_NE(Summary(result.output).find(" frames " + std::to_string(lastFrame + 1) + " "), std::string::npos)
+            << Summary(result.output);
     }
 }
 
@@ -131,6 +172,7 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
         {{"--cupp", "1"}, "unknown option \"--cupp\""},
         {{"--cup", "12"}, "option --cup cannot take \"12\""},
         {{"--cup", "0"}, "option --cup cannot take \"0\""},
+        {{"--officials", "2"}, "option --officials cannot take \"2\""},
         {{"--kicks", bad}, "line 2 is not \"frame side slot vx vy vz\""},
         {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
     };
