@@ -1,11 +1,9 @@
 #include "app/BootScreens.h"
 
 #include "foundation/Clock.h"
-#include "foundation/Controller.h"
 #include "foundation/CrashScreen.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
-#include "foundation/PadDevice.h"
 #include "foundation/VBlank.h"
 #include "gamedata/Languages.h"
 #include "gamedata/X5GameSettings.h"
@@ -19,11 +17,6 @@
 #include <string>
 
 volatile int BootMovie::ms_QuitRequested = 0;
-volatile int BootMovie::ms_SkipRequested = 0;
-volatile int BootMovie::ms_PlayerSkipRequested = 0;
-volatile int BootMovie::ms_FadeOutFinished = 0;
-int gSpecialMovie = 0;
-void (*gMoviePlayer)(const char* path, MovieFrameCallback frameCallback) = nullptr;
 
 const IntroPage kIntroPageTable[kIntroPages] = {{225, 226}, {265, 123}, {318, 97}};
 
@@ -197,91 +190,6 @@ void IntroScreen::Remove() {
 }
 
 int IntroScreen::Page() { return s_IntroPage; }
-
-// ------------------------------------------------------------------ movie
-
-const char* BootMoviePath(int special, char* out, int size) {
-    if (size <= 0) return out;
-    out[0] = '\0';
-    const int version = X5GameSettings::m_GameVersion;
-    const char* file = nullptr;
-    switch (special) {
-    case 0:
-        switch (version) {
-        case 1: file = "zurmov.pss"; break;
-        case 2: file = "pavmov.pss"; break;
-        case 3: file = "qevmov.pss"; break;
-        case 8: file = "hokmov.pss"; break;
-        case 9: case 10: file = "kobjmov.pss"; break;
-        default: {
-            const int language = X5GameSettings::GetLanguage();
-            file = language == 3 ? "dummov.pss" : language == 102 ? "givmov.pss" : "kobmov.pss";
-        }
-        }
-        break;
-    case 1: file = version == 1 ? "zurcred.pss" : version == 8 ? "hokcred.pss" : "kobcred.pss"; break;
-    case 2: file = "quellan1.pss"; break;
-    case 3: file = "quellan2.pss"; break;
-    case 4: file = "trailer.pss"; break;
-    default: return out;
-    }
-    std::snprintf(out, static_cast<std::size_t>(size), "cdrom0:\\KOBROOT\\%s;1", file);
-    return out;
-}
-
-void PlayBootMovie(volatile int* doneFlag) {
-    if (gSpecialMovie >= 5) {
-        gSpecialMovie = 0;
-        return;
-    }
-    const bool trailer = gSpecialMovie == 4;
-    if (!trailer) {
-        FadeOutEnvironment& fade = D().fadeOut;
-        fade.SetFrameBuffer(0, 0, 0, 0, 512, 512);
-        fade.SetPosition(static_cast<int>(s_OffsetX), static_cast<int>(s_OffsetY));
-        fade.m_Current = kFull;
-        fade.m_Step = -20480;
-        fade.m_Start = kFull;
-        fade.m_End = 0;
-    }
-    kvoGsPrivWrite(KVO_GS_PMODE, kDisplayModeBoot);
-    char path[64];
-    BootMoviePath(gSpecialMovie, path, sizeof path);
-    BootMovie::ms_FadeOutFinished = 0;
-    BootMovie::ms_SkipRequested = 0;
-    BootMovie::ms_PlayerSkipRequested = 0;
-    if (gMoviePlayer) gMoviePlayer(path, trailer ? &BootMovie::NoSkip : &BootMovie::FrameCheck);
-    gSpecialMovie = 0;
-    *doneFlag = 1;
-}
-
-int BootMovie::FrameCheck(void*) {
-    UpdateAllControllers();
-    const PadDevice* pad0 = gController[0];
-    if (pad0 && pad0->m_Buttons != 0 && !IsVBlankCallbackRegistered(1, &BootMovie::FadeOutVBlank) &&
-        !ms_FadeOutFinished) {
-        AddVBlankCallback(1, &BootMovie::FadeOutVBlank);
-        ms_SkipRequested = 1;
-        ms_PlayerSkipRequested = 1;
-    }
-    for (int pad = 0; pad < 2; ++pad) {
-        const PadDevice* device = gController[pad];
-        if (device && (device->m_Buttons & (PAD_START | PAD_SELECT)) == (PAD_START | PAD_SELECT))
-            ms_QuitRequested = 1;
-    }
-    return ms_FadeOutFinished;
-}
-
-int BootMovie::NoSkip(void*) { return 0; }
-
-int BootMovie::FadeOutVBlank(int) {
-    if (!D().fadeOut.Apply()) ms_FadeOutFinished = 1;
-    return 0;
-}
-
-void BootMovie::RemoveFadeOut() {
-    if (IsVBlankCallbackRegistered(1, &BootMovie::FadeOutVBlank)) RemoveVBlankCallback(1, &BootMovie::FadeOutVBlank);
-}
 
 // ------------------------------------------------- title and features
 

@@ -56,44 +56,28 @@ public:
     static void Show(volatile int* doneFlag);
 };
 
-// Which movie the next boot-movie call plays: 0 the game version's intro
-// movie, 1 the credits, 2 and 3 the player movies, 4 the trailer, 5 and
-// above nothing. Set back to 0 after each call.
-extern int gSpecialMovie;
-
-// The movie player's frame call-back: non-zero stops the movie.
-using MovieFrameCallback = int (*)(void* readRing);
-// The movie player, filled in by its owner; while it is empty a boot movie
-// plays nothing.
-extern void (*gMoviePlayer)(const char* path, MovieFrameCallback frameCallback);
-
-// The disc path of the movie a `gSpecialMovie` value and the game version
-// pick (empty for 5 and above): "cdrom0:\KOBROOT\<file>;1".
-const char* BootMoviePath(int special, char* out, int size);
-
-// Plays the movie `gSpecialMovie` asks for, then sets the flag.
-void PlayBootMovie(volatile int* doneFlag);
+struct MovieReadRing;
 
 class BootMovie {
 public:
-    // Once a movie frame: reads the pads; any pad-0 button starts the skip
-    // fade, Start with Select on pad 0 or 1 asks to quit. Non-zero once the
-    // skip fade is over.
-    static int FrameCheck(void* readRing);
-    // The trailer plays to its end.
-    static int NoSkip(void* readRing);
-    static int FadeOutVBlank(int cause);
     // Removes the movie's fade-out call-back when it is there.
     static void RemoveFadeOut();
+    // The movie player's frame check: reads the pads; any pad-0 button
+    // starts the fade-out (51 blanks), START with SELECT on pad 0 or 1 asks
+    // to quit. Non-zero once the fade-out has finished (the movie stops).
+    static int FrameCheck(MovieReadRing* readRing);
+    // The trailer's frame check: never stops it.
+    static int NoSkip(MovieReadRing* readRing);
+    // Vertical-blank list 1 while the fade-out runs.
+    static int FadeOutVBlank(int cause);
+    // The fade-out's fader value (0xFF000 down to 0).
+    static int FadeValue();
+    // Set when a skip started the fade-out (read by the main loop).
+    static volatile int ms_SkipRequested;
+    static volatile int ms_FadeOutFinished;
     // Set when Start and Select were held together on pad 0 or 1 while a
     // boot movie played.
     static volatile int ms_QuitRequested;
-    // Set when a pad-0 button asked to skip (one for the main loop, one for
-    // the movie player).
-    static volatile int ms_SkipRequested;
-    static volatile int ms_PlayerSkipRequested;
-    // Set when the skip fade has finished.
-    static volatile int ms_FadeOutFinished;
 };
 
 // Spins until the screen's call-back sets its done flag, one vertical blank

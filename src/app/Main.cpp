@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/BootMovie.h"
 #include "app/BootScreens.h"
 #include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
@@ -249,6 +250,7 @@ void StartUp(int argc, char** argv) {
     // The boot movie follows the pages; its skip and quit flags are read
     // below.
     volatile int movieDone = 0;
+    BootMovie::ms_QuitRequested = 0;  // a second start-up in one process starts afresh
     PlayBootMovie(&movieDone);
     BootMovie::RemoveFadeOut();
     // 22.

@@ -1,7 +1,9 @@
 // The boot screens: the intro pages' fades, the title picture's black second,
 // the boot movie's skip fade and quit keys, the movie a request picks and
 // the pictures' names and place in video memory.
+#include "app/BootMovie.h"
 #include "app/BootScreens.h"
+#include "app/MoviePlayer.h"
 #include "foundation/Clock.h"
 #include "foundation/Controller.h"
 #include "foundation/MathUtil.h"
@@ -107,117 +109,76 @@ TEST(BootScreens, TitleStaysBlackOneSecondThenFadesIn) {
     EXPECT_FALSE(IsVBlankCallbackRegistered(1, &TitleScreen::VBlank));
 }
 
-// A stand-in movie: calls the frame check once a blank until it asks to
-// stop or the movie's frames run out.
-struct FakeMovie {
-    static inline std::string path;
-    static inline MovieFrameCallback callback = nullptr;
-    static inline int framesPlayed = 0;
-    static inline int length = 0;
-    static inline int pressFrom = -1;
-    static inline std::uint32_t pressButtons = 0;
-    static inline int pressPad = 0;
-    static void Play(const char* p, MovieFrameCallback check) {
-        path = p;
-        callback = check;
-        for (framesPlayed = 0; framesPlayed < length; ++framesPlayed) {
-            if (pressFrom >= 0 && framesPlayed >= pressFrom) Pad(pressPad).m_Buttons = pressButtons;
-            if (check(nullptr)) break;
-            kvoWaitVBlank();
-        }
-    }
-};
-
-void ResetMovie(int length) {
-    gMoviePlayer = &FakeMovie::Play;
-    FakeMovie::path.clear();
-    FakeMovie::callback = nullptr;
-    FakeMovie::length = length;
-    FakeMovie::pressFrom = -1;
+void ClearPads() {
     Pad(0).m_Buttons = Pad(1).m_Buttons = 0;
     BootMovie::ms_QuitRequested = 0;
+    BootMovie::ms_SkipRequested = 0;
+    BootMovie::ms_FadeOutFinished = 0;
     BootMovie::RemoveFadeOut();
 }
 
-TEST(BootScreens, AnyPadZeroButtonFadesTheMovieOutOver51Frames) {
+// The frame check once a blank, as the movie player calls it; the pads are
+// set from frame `pressFrom`. Returns the frames checked until it asked to
+// stop (or `length`).
+int CheckFrames(MovieFrameCallback check, int length, int pressFrom, int pad, std::uint16_t buttons) {
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
-    ResetMovie(1000);
-    FakeMovie::pressFrom = 10;
-    FakeMovie::pressButtons = PAD_CROSS;
-    volatile int done = 0;
-    PlayBootMovie(&done);
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(FakeMovie::callback, &BootMovie::FrameCheck);
+    for (int frame = 0; frame < length; ++frame) {
+        if (frame >= pressFrom) Pad(pad).m_Buttons = buttons;
+        if (check(nullptr)) return frame;
+        kvoWaitVBlank();
+    }
+    return length;
+}
+
+TEST(BootScreens, AnyPadZeroButtonFadesTheMovieOutOver51Frames) {
+    ClearPads();
+    const int stoppedAt = CheckFrames(&BootMovie::FrameCheck, 1000, 10, 0, PAD_CROSS);
     EXPECT_EQ(BootMovie::ms_SkipRequested, 1);
     // 51 blanks of fade after the press, then the check that sees it over.
-    EXPECT_GE(FakeMovie::framesPlayed, 10 + 51);
-    EXPECT_LE(FakeMovie::framesPlayed, 10 + 53);
-    EXPECT_EQ(BootFadeOutDisplay().Alpha(), 0);
+    EXPECT_GE(stoppedAt, 10 + 51);
+    EXPECT_LE(stoppedAt, 10 + 52);
+    EXPECT_EQ(BootMovie::FadeValue(), 0);
     EXPECT_EQ(BootMovie::ms_QuitRequested, 0);
     BootMovie::RemoveFadeOut();
     EXPECT_FALSE(IsVBlankCallbackRegistered(1, &BootMovie::FadeOutVBlank));
 }
 
 TEST(BootScreens, StartWithSelectOnPadOneAsksToQuit) {
-    kvoSetVBlankMode(KvoVBlankMode::Stepped);
-    ResetMovie(20);
-    FakeMovie::pressFrom = 5;
-    FakeMovie::pressPad = 1;
-    FakeMovie::pressButtons = PAD_START | PAD_SELECT;
-    volatile int done = 0;
-    PlayBootMovie(&done);
-    EXPECT_EQ(BootMovie::ms_QuitRequested, 1);
+    ClearPads();
     // Pad 1 does not skip: the movie plays to its end.
-    EXPECT_EQ(FakeMovie::framesPlayed, 20);
+    EXPECT_EQ(CheckFrames(&BootMovie::FrameCheck, 20, 5, 1, PAD_START | PAD_SELECT), 20);
+    EXPECT_EQ(BootMovie::ms_QuitRequested, 1);
     EXPECT_FALSE(IsVBlankCallbackRegistered(1, &BootMovie::FadeOutVBlank));
-    FakeMovie::pressPad = 0;
+    ClearPads();
 }
 
 TEST(BootScreens, TheTrailerCannotBeSkipped) {
-    kvoSetVBlankMode(KvoVBlankMode::Stepped);
-    ResetMovie(30);
-    FakeMovie::pressFrom = 0;
-    FakeMovie::pressButtons = PAD_CROSS;
-    gSpecialMovie = 4;
-    volatile int done = 0;
-    PlayBootMovie(&done);
-    EXPECT_EQ(FakeMovie::callback, &BootMovie::NoSkip);
-    EXPECT_EQ(FakeMovie::framesPlayed, 30);
-    EXPECT_EQ(gSpecialMovie, 0);
-    EXPECT_EQ(done, 1);
+    ClearPads();
+    EXPECT_EQ(CheckFrames(&BootMovie::NoSkip, 30, 0, 0, PAD_CROSS), 30);
+    EXPECT_EQ(BootMovie::ms_SkipRequested, 0);
+    ClearPads();
 }
 
 TEST(BootScreens, SpecialMovieFiveAndAbovePlaysNothing) {
-    ResetMovie(10);
     gSpecialMovie = 7;
     volatile int done = 0;
     PlayBootMovie(&done);
     EXPECT_EQ(gSpecialMovie, 0);
-    EXPECT_TRUE(FakeMovie::path.empty());
-    EXPECT_EQ(done, 0);
+    EXPECT_EQ(BootMovieFileName(7, 0, 0), nullptr);
 }
 
-TEST(BootScreens, MoviePathsByRequestVersionAndLanguage) {
+TEST(BootScreens, MovieFilesByRequestVersionAndLanguage) {
     struct Case {
         int special, version, language;
-        const char* path;
+        const char* file;
     } cases[] = {
-        {0, 1, 0, "cdrom0:\\KOBROOT\\zurmov.pss;1"},   {0, 2, 0, "cdrom0:\\KOBROOT\\pavmov.pss;1"},
-        {0, 3, 0, "cdrom0:\\KOBROOT\\qevmov.pss;1"},   {0, 8, 0, "cdrom0:\\KOBROOT\\hokmov.pss;1"},
-        {0, 10, 0, "cdrom0:\\KOBROOT\\kobjmov.pss;1"}, {0, 0, 3, "cdrom0:\\KOBROOT\\dummov.pss;1"},
-        {0, 0, 102, "cdrom0:\\KOBROOT\\givmov.pss;1"}, {0, 0, 0, "cdrom0:\\KOBROOT\\kobmov.pss;1"},
-        {1, 1, 0, "cdrom0:\\KOBROOT\\zurcred.pss;1"},  {1, 8, 0, "cdrom0:\\KOBROOT\\hokcred.pss;1"},
-        {1, 4, 0, "cdrom0:\\KOBROOT\\kobcred.pss;1"},  {2, 1, 0, "cdrom0:\\KOBROOT\\quellan1.pss;1"},
-        {3, 0, 0, "cdrom0:\\KOBROOT\\quellan2.pss;1"}, {5, 0, 0, ""},
+        {0, 1, 0, "zurmov.pss"},   {0, 2, 0, "pavmov.pss"},   {0, 3, 0, "qevmov.pss"},   {0, 8, 0, "hokmov.pss"},
+        {0, 10, 0, "kobjmov.pss"}, {0, 0, 3, "dummov.pss"},   {0, 0, 102, "givmov.pss"}, {0, 0, 0, "kobmov.pss"},
+        {1, 1, 0, "zurcred.pss"},  {1, 8, 0, "hokcred.pss"},  {1, 4, 0, "kobcred.pss"},  {2, 1, 0, "quellan1.pss"},
+        {3, 0, 0, "quellan2.pss"},
     };
-    const int version = X5GameSettings::m_GameVersion;
-    const int language = X5GameSettings::GetLanguage();
-    for (const Case& c : cases) {
-        X5GameSettings::SetLanguageAndEdition(c.language, c.version);
-        char path[64];
-        EXPECT_STREQ(BootMoviePath(c.special, path, sizeof path), c.path) << c.special << " " << c.version;
-    }
-    X5GameSettings::SetLanguageAndEdition(language, version);
+    for (const Case& c : cases)
+        EXPECT_STREQ(BootMovieFileName(c.special, c.version, c.language), c.file) << c.special << " " << c.version;
 }
 
 TEST(BootScreens, PictureNamesByVersionAndVersionOnesClockPick) {
