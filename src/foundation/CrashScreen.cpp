@@ -300,7 +300,7 @@ void DrawFrame(const Report& report, int n) {
     WaitGraphicsIdle();
     char line[96];
     if (IsCodeAddress(report.epc))
-        std::snprintf(line, sizeof line, "epc  0x%08X (inst 0x%08X)", report.epc, InstructionAt(report.epc));
+        std::snprintf(line, sizeof line, "epc  0x%08X (inst 0x%08X)", report.epc, report.instruction);
     else
         std::snprintf(line, sizeof line, "epc  0x%08X", report.epc);
     DrawText(1800, 1800, line);
@@ -332,6 +332,7 @@ void Handle(std::uint32_t status, std::uint32_t cause, std::uint32_t epc, std::u
     report.epc = epc;
     report.badVirtual = badVirtualAddress;
     report.badPhysical = badPhysicalAddress;
+    if (IsCodeAddress(epc)) report.instruction = InstructionAt(epc);
     if (registers) std::memcpy(report.registers, registers, sizeof report.registers);
     kvoFlushCache(0);
     WaitGraphicsIdle();

@@ -44,10 +44,11 @@ constexpr unsigned char kTriangle = 165;
 const char* ExceptionName(std::uint32_t cause);
 
 // The fault the screen shows: the status and cause words, the program
-// counter, the bad virtual and physical addresses and the general registers
-// (the low 64 bits of each).
+// counter and the instruction word there (read by the handler when the
+// counter is a code address), the bad virtual and physical addresses and
+// the general registers (the low 64 bits of each).
 struct Report {
-    std::uint32_t status = 0, cause = 0, epc = 0, badVirtual = 0, badPhysical = 0;
+    std::uint32_t status = 0, cause = 0, epc = 0, instruction = 0, badVirtual = 0, badPhysical = 0;
     std::uint64_t registers[32] = {};
 };
 

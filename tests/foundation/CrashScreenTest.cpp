@@ -83,6 +83,7 @@ TEST_F(CrashScreenTest, FirstFramesShowAddressAndNameThenTheWholeReport) {
     EXPECT_EQ(Pixel(0, 2290, 2290), 0u);            // no clearing yet
 
     report.epc = 0x00100000;
+    report.instruction = 0xFFFFFFFF;
     for (int n = 1; n <= 601; ++n) CrashScreen::DrawFrame(report, n);
     // Frame 601 is buffer 1, cleared to dark blue.
     const std::uint32_t blue = 0x181010;

@@ -264,6 +264,7 @@ void ResetGraphicsDevices(DmaChannels& channels) {
     kvoVuReset(1);
     ResetVifUnits();
     kvoDmaResetAll();
+    ResetGraphicsPath();
     channels.m_Initialised = 1;
     for (int i = 0; i < 10; ++i) {
         channels.m_Handles[i] = i;
