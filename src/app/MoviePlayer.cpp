@@ -2,6 +2,10 @@
 
 #include "foundation/MemPool.h"
 #include "foundation/VBlank.h"
+#include "platform/cdvd/CdLib.h"
+#include "platform/cdvd/CdStream.h"
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsMemory.h"
 #include "platform/iop/IopFile.h"
 #include "platform/iop/sound/SdRemote.h"
 #include "platform/kernel/Kernel.h"
@@ -15,7 +19,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace MoviePlayer {
 
@@ -161,9 +167,9 @@ struct Session {
     SoundDecoder sound;
     mpeg::PsDemuxer demuxer;
     mpeg::VideoDecoder* decoder = nullptr;
-    int stream = -1;
+    MovieStream::File stream;
+    bool open = false;
     std::uint32_t fileSize = 0;
-    bool disc = false;
     int decoded = 0;
     bool stopAsked = false;
     bool decoderEnded = false;
@@ -277,6 +283,64 @@ void SendSound(SoundDecoder& sound) {
 }
 
 // ----------------------------------------------------------------- display
+// The picture buffer sits in video memory at page 0, 768 pixels wide
+// (FBW 12), shown 720 wide at MAGH 3 (four video clocks a pixel), centred on
+// the screen so a 640-wide picture fills it.
+constexpr std::uint32_t kDisplayFbw = 12;
+constexpr std::uint64_t kDisplayX = 656 - (720 * 4 - 512 * 5) / 2;
+constexpr std::uint64_t kDisplayY = 72;
+
+std::uint64_t GifTag(std::uint32_t nloop, bool eop, int flg, int nreg) {
+    return nloop | (std::uint64_t(eop) << 15) | (std::uint64_t(flg) << 58) | (std::uint64_t(nreg) << 60);
+}
+
+void PutQword(std::vector<std::uint8_t>* out, std::uint64_t lo, std::uint64_t hi) {
+    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(lo >> (8 * i)));
+    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(hi >> (8 * i)));
+}
+
+void StartDisplay() {
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    // The borders around a smaller picture stay black.
+    std::memset(GsMemory::Instance().Data(), 0, std::size_t(kDisplayFbw) * 64 * 4 * mpeg::kPictureHeight * 2);
+    kvoGsPrivWrite(KVO_GS_DISPFB1, std::uint64_t(kDisplayFbw) << 9);
+    kvoGsPrivWrite(KVO_GS_DISPLAY1, kDisplayX | (kDisplayY << 12) | (std::uint64_t(3) << 23) |
+                                        (std::uint64_t(720 * 4 - 1) << 32) |
+                                        (std::uint64_t(mpeg::kPictureHeight - 1) << 44));
+    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1 << 5) | (0xFF << 8));
+}
+
+// Uploads one picture through the GIF, its top left at the origin that
+// centres it: x (720 - width) / 2, y (512 - height) / 2.
+void UploadPicture(const Session& session, const std::uint8_t* picture) {
+    const std::uint64_t x = static_cast<std::uint64_t>(mpeg::kPictureWidth - session.width) / 2;
+    const std::uint64_t y = static_cast<std::uint64_t>(mpeg::kPictureHeight - session.height) / 2;
+    static std::vector<std::uint8_t> packet;
+    packet.clear();
+    PutQword(&packet, GifTag(4, false, 0, 1), 0xE);
+    PutQword(&packet, (std::uint64_t(kDisplayFbw) << 48) | (std::uint64_t(KVO_GS_PSMCT32) << 56), KVO_GS_BITBLTBUF);
+    PutQword(&packet, (x << 32) | (y << 48), KVO_GS_TRXPOS);
+    PutQword(&packet, std::uint64_t(mpeg::kPictureWidth) | (std::uint64_t(session.height) << 32), KVO_GS_TRXREG);
+    PutQword(&packet, 0, KVO_GS_TRXDIR);
+    const std::size_t bytes = std::size_t(mpeg::kPictureWidth) * 4 * session.height;
+    std::size_t left = bytes / 16;
+    const std::uint8_t* src = picture;
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    Gs& gs = Gs::Instance();
+    gs.GifFeed(KVO_GIF_PATH3, packet.data(), packet.size() / 16);
+    while (left > 0) {
+        const std::size_t n = std::min<std::size_t>(left, 32767);
+        std::uint8_t tag[16];
+        const std::uint64_t t = GifTag(static_cast<std::uint32_t>(n), n == left, 2, 0);
+        for (int i = 0; i < 8; ++i) tag[i] = static_cast<std::uint8_t>(t >> (8 * i));
+        std::memset(tag + 8, 0, 8);
+        gs.GifFeed(KVO_GIF_PATH3, tag, 1);
+        gs.GifFeed(KVO_GIF_PATH3, src, n);
+        src += n * 16;
+        left -= n;
+    }
+}
+
 int DisplayVBlank(int) {
     Session* session = s_pSession;
     if (!session) return 0;
@@ -288,6 +352,7 @@ int DisplayVBlank(int) {
     if (ring.used == 0) return 0;
     const int oldest = ring.show;
     if (field == 0 && ring.state[oldest] == kDecoded) {
+        UploadPicture(*session, ring.pictures[oldest]);
         ring.state[oldest] = kShownEven;
     } else if (field == 1 && ring.state[oldest] == kShownEven) {
         ring.state[oldest] = kFree;
@@ -341,7 +406,7 @@ bool ReadMore(Session& session, std::uint32_t* remainingRead) {
         ring.m_ReadPosition = 0;
     }
     const std::uint32_t want = std::min(kReadChunk, *remainingRead);
-    const int got = MovieStream::Read(session.stream, ring.m_Data + ring.m_Filled, want, session.disc);
+    const int got = MovieStream::Read(&session.stream, ring.m_Data + ring.m_Filled, want);
     if (got <= 0) {
         *remainingRead = 0;  // a failed read ends the file here
         return false;
@@ -356,6 +421,14 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
     std::uint32_t remainingDemux = session.fileSize;
     std::uint32_t remainingRead = session.fileSize;
     bool playing = false;
+    // The display shows pictures from the next vertical blank on, and the
+    // sound starts with it.
+    auto startPlaying = [&] {
+        playing = true;
+        StartDisplay();
+        session.displayRunning = true;
+        SoundResume(session.sound);
+    };
     for (;;) {
         if (remainingDemux < 5 || session.decoderEnded) {
             // Drain: the input ring's last bytes are decoded, the end code
@@ -375,11 +448,12 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
                     endGiven = true;
                     continue;
                 }
-                if (session.decoderEnded && (!playing || session.pictures.used == 0 || session.stopAsked)) break;
-                if (!playing && session.pictures.used >= kPictures) {
-                    playing = true;
-                    session.displayRunning = true;
+                // A movie shorter than the ring still shows its pictures.
+                if (!playing && !session.stopAsked && session.pictures.used > 0 &&
+                    (session.decoderEnded || session.pictures.used >= kPictures)) {
+                    startPlaying();
                 }
+                if (session.decoderEnded && (!playing || session.pictures.used == 0 || session.stopAsked)) break;
                 if (playing || session.pictures.used >= kPictures) kvoWaitVBlank();
             }
             session.displayRunning = false;
@@ -406,9 +480,7 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
         if (!playing && full &&
             (SoundPreloaded(session.sound) || session.demuxer.Paused() || remainingRead == 0)) {
             kvoWaitVBlank();
-            playing = true;
-            session.displayRunning = true;
-            SoundResume(session.sound);
+            startPlaying();
         } else if (full || session.decoderEnded) {
             // Nothing to do until a picture has been shown.
             kvoWaitVBlank();
@@ -435,29 +507,59 @@ bool MovieStream::FormPath(const char* path, std::string* name, bool* disc) {
     return !file.empty();
 }
 
-int MovieStream::Open(const char* path, std::uint32_t* size, bool* disc) {
+namespace {
+constexpr std::uint32_t kStreamSectors = 80;
+constexpr std::uint32_t kStreamBanks = 5;
+constexpr std::size_t kSectorBufferBytes = kStreamSectors * kKvoCdSectorBytes + 16;
+bool s_DiscStreamReady = false;
+}  // namespace
+
+bool MovieStream::Open(const char* path, File* file) {
     std::string name;
-    if (!FormPath(path, &name, disc)) return -1;
-    const int fd = kvoOpen(name.c_str(), KVO_O_RDONLY);
-    if (fd < 0) return -1;
-    const int end = kvoLseek(fd, 0, KVO_SEEK_END);
-    if (end < 0 || kvoLseek(fd, 0, KVO_SEEK_SET) < 0) {
-        kvoClose(fd);
-        return -1;
+    bool disc = false;
+    *file = File{};
+    if (!FormPath(path, &name, &disc)) return false;
+    if (disc) {
+        if (!s_DiscStreamReady) s_DiscStreamReady = kvoCdInit(0) != 0;
+        file->kind = 1;
+        file->iopBuffer = kvoSifAllocIopHeap(kSectorBufferBytes);
+        KvoCdFile found{};
+        if (!file->iopBuffer || !kvoCdStInit(kStreamSectors, kStreamBanks, file->iopBuffer) ||
+            !kvoCdSearchFile(&found, name.c_str() + std::strlen("cdrom0:")) || !kvoCdStStart(found.lsn)) {
+            Close(file);
+            return false;
+        }
+        file->lsn = found.lsn;
+        file->size = found.size;
+        return true;
     }
-    *size = static_cast<std::uint32_t>(end);
-    return fd;
+    file->fd = kvoOpen(name.c_str(), KVO_O_RDONLY);
+    if (file->fd < 0) return false;
+    const int end = kvoLseek(file->fd, 0, KVO_SEEK_END);
+    if (end < 0 || kvoLseek(file->fd, 0, KVO_SEEK_SET) < 0) {
+        Close(file);
+        return false;
+    }
+    file->size = static_cast<std::uint32_t>(end);
+    return true;
 }
 
-int MovieStream::Read(int fd, void* buffer, std::uint32_t bytes, bool disc) {
-    // The disc streams whole sectors; the file's last one may be short.
-    constexpr std::uint32_t kSector = 2048;
-    if (disc) bytes = (bytes + kSector - 1) / kSector * kSector;
-    return kvoRead(fd, buffer, static_cast<int>(bytes));
+int MovieStream::Read(File* file, void* buffer, std::uint32_t bytes) {
+    if (file->kind == 1) {
+        const std::uint32_t sectors = (bytes + kKvoCdSectorBytes - 1) / kKvoCdSectorBytes;
+        return kvoCdStRead(sectors, buffer) * static_cast<int>(kKvoCdSectorBytes);
+    }
+    return kvoRead(file->fd, buffer, static_cast<int>(bytes));
 }
 
-void MovieStream::Close(int fd) {
-    if (fd >= 0) kvoClose(fd);
+void MovieStream::Close(File* file) {
+    if (file->kind == 1) {
+        kvoCdStStop();
+        kvoSifFreeIopHeap(file->iopBuffer);
+    } else if (file->fd >= 0) {
+        kvoClose(file->fd);
+    }
+    *file = File{};
 }
 
 namespace MoviePlayer {
@@ -506,17 +608,18 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
         SetMasterVolume(session.sound.volume);
         session.demuxer.SetCallback(mpeg::kStreamVideo, &VideoPacket, &session);
         session.demuxer.SetCallback(mpeg::kStreamPrivate1, &SoundPacket, &session);
-        for (int attempt = 0; attempt < kOpenAttempts && session.stream < 0; ++attempt) {
-            session.stream = MovieStream::Open(path, &session.fileSize, &session.disc);
+        for (int attempt = 0; attempt < kOpenAttempts && !session.open; ++attempt) {
+            session.open = MovieStream::Open(path, &session.stream);
         }
-        if (session.stream >= 0) {
+        if (session.open) {
+            session.fileSize = session.stream.size;
             s_pSession = &session;
             AddVBlankCallback(0, &DisplayVBlank);
             result = ReadLoop(session, frameCallback);
             RemoveVBlankCallback(0, &DisplayVBlank);
             s_LastDecoded = session.decoded;
             s_pSession = nullptr;
-            MovieStream::Close(session.stream);
+            MovieStream::Close(&session.stream);
         }
         SetMasterVolume(kFullVolume);
         if (session.sound.iopBuffer) {

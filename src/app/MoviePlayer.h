@@ -35,12 +35,22 @@ namespace MovieStream {
 // into a backslash, is upper-cased and gets ";1" unless it holds a ';'; any other
 // device keeps its text; no device reads from "host0". False for no file.
 bool FormPath(const char* path, std::string* name, bool* disc);
-// A handle (>= 0) and the file's size, or -1.
-int Open(const char* path, std::uint32_t* size, bool* disc);
-// Reads up to bytes (the disc reads whole 2,048-byte sectors, so buffer
-// must hold bytes rounded up to a sector); the bytes read, <= 0 at the end.
-int Read(int fd, void* buffer, std::uint32_t bytes, bool disc);
-void Close(int fd);
+// The open file: {kind (1 disc, 0 host file), size in bytes, the disc
+// file's first sector, host file handle, IOP sector buffer}.
+struct File {
+    int kind = 0;
+    std::uint32_t size = 0;
+    std::uint32_t lsn = 0;
+    int fd = -1;
+    void* iopBuffer = nullptr;
+};
+// Opens the file: a disc file streams from its first sector through an IOP
+// buffer of 80 sectors in 5 banks. False when it is not there.
+bool Open(const char* path, File* file);
+// Reads up to bytes: the disc reads whole 2,048-byte sectors (bytes rounded
+// up; buffer must hold them). The bytes read, <= 0 at the end.
+int Read(File* file, void* buffer, std::uint32_t bytes);
+void Close(File* file);
 }  // namespace MovieStream
 
 namespace MoviePlayer {

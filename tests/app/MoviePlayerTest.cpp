@@ -4,6 +4,7 @@
 // picture lost when the decoder's input ring is full.
 #include "app/BootMovie.h"
 #include "app/MoviePlayer.h"
+#include "platform/gs/GsDisplay.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/sound/SdRemote.h"
 #include "platform/kernel/Kernel.h"
@@ -25,6 +26,8 @@ protected:
         GetHostConfig().discDir = m_Dir.Path("disc");
         m_Dir.Write("disc/KOBROOT/.keep", "");
         kvoSetVBlankMode(KvoVBlankMode::Stepped);
+        kvoGsStartDisplay();
+        kvoGsSetCanvasShown(true);
         kvoSifInitIopHeap();
         s_Calls.clear();
         s_StopAt = -1;
@@ -32,6 +35,7 @@ protected:
         MoviePlayer::ms_SkipRequested = 0;
     }
     void TearDown() override {
+        kvoGsSetCanvasShown(false);
         MoviePlayer::ms_SkipRequested = 0;
         GetHostConfig() = m_Saved;
     }
@@ -99,6 +103,17 @@ TEST_F(MoviePlayerTest, PlaysEveryPictureTwoFieldsEachAndAsksTheCallBackOnlyAfte
     EXPECT_GE(kvoVBlankCount() - start, 2u * 60);
     ASSERT_FALSE(s_Calls.empty());
     for (const Call& call : s_Calls) EXPECT_GE(call.decoded, 7);
+    // The last picture is on the screen: the title's gold letters in the
+    // middle of the canvas, over the darkened pitch.
+    int gold = 0;
+    const std::uint8_t* canvas = kvoGsCanvas();
+    for (int y = 200; y < 300; ++y) {
+        for (int x = 0; x < KVO_CANVAS_WIDTH; ++x) {
+            const std::uint8_t* p = canvas + (y * KVO_CANVAS_WIDTH + x) * 4;
+            gold += p[0] > 200 && p[1] > 160 && p[2] < 120;
+        }
+    }
+    EXPECT_GT(gold, 1000);
     // The master volume follows the sound system, and is full again after.
     for (const Call& call : s_Calls) EXPECT_EQ(call.volume, MoviePlayer::StartVolume(Sound::Interface::Instance()));
     EXPECT_EQ(kvoSdRemoteParam(0x0980), 0x3FFF);

@@ -2,6 +2,7 @@
 
 #include "platform/sif/Sif.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -13,6 +14,8 @@ struct SoundDriver {
     std::mutex lock;
     std::map<int, std::int32_t> params;
     bool playing = false;
+    bool audio = false;
+    std::uint32_t address = 0;
     std::uint32_t size = 0;
     std::uint32_t offset = 0;
     std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(kSdMemoryBytes, 0);
@@ -48,6 +51,7 @@ std::int32_t kvoSdRemote(int, int call, std::int32_t a0, std::int32_t a1, std::i
         const auto size = static_cast<std::uint32_t>(a3);
         if (size == 0 || !kvoIopPointer(static_cast<std::uint32_t>(a2))) return -1;
         d.size = size;
+        d.address = static_cast<std::uint32_t>(a2);
         d.offset = static_cast<std::uint32_t>(a4) % size;
         d.playing = true;
         return 0;
@@ -71,7 +75,30 @@ std::int32_t kvoSdRemote(int, int call, std::int32_t a0, std::int32_t a1, std::i
 void kvoSdRemoteVBlank() {
     SoundDriver& d = Driver();
     std::lock_guard<std::mutex> guard(d.lock);
-    if (d.playing && d.size) d.offset = (d.offset + kSdBytesPerVBlank) % d.size;
+    if (d.playing && d.size && !d.audio) d.offset = (d.offset + kSdBytesPerVBlank) % d.size;
+}
+
+void kvoSdRemoteAttachAudio(bool attached) {
+    SoundDriver& d = Driver();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.audio = attached;
+}
+
+void kvoSdRemotePull(std::uint8_t* out, std::uint32_t bytes) {
+    SoundDriver& d = Driver();
+    std::lock_guard<std::mutex> guard(d.lock);
+    const auto* buffer = static_cast<const std::uint8_t*>(kvoIopPointer(d.address));
+    if (!d.playing || !d.size || !buffer) {
+        std::memset(out, 0, bytes);
+        return;
+    }
+    while (bytes > 0) {
+        const std::uint32_t n = std::min(bytes, d.size - d.offset);
+        std::memcpy(out, buffer + d.offset, n);
+        out += n;
+        bytes -= n;
+        d.offset = (d.offset + n) % d.size;
+    }
 }
 
 std::int32_t kvoSdRemoteParam(int param) {

@@ -1,8 +1,9 @@
 // Host stand-in for the sound library's remote interface to the IOP sound
 // driver: parameter settings, the looping block transfer of an IOP buffer
-// and voice transfers into sound memory. No sound is heard yet: a looping
-// transfer's play position moves 3,840 bytes (20 ms of 48 kHz 16-bit
-// stereo) for each vertical blank the caller reports.
+// and voice transfers into sound memory. A looping transfer plays its IOP
+// buffer as 48 kHz 16-bit stereo: through the host's audio device when the
+// window has attached one (it pulls the bytes), else its play position
+// moves 3,840 bytes (20 ms) for each vertical blank the caller reports.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,12 @@ int kvoSdRemoteInit();
 //     sound memory; -1 when outside.
 std::int32_t kvoSdRemote(int channel, int call, std::int32_t a0 = 0, std::int32_t a1 = 0, std::int32_t a2 = 0,
                          std::int32_t a3 = 0, std::int32_t a4 = 0);
-// One vertical blank of playback.
+// One vertical blank of playback (nothing while an audio device pulls).
 void kvoSdRemoteVBlank();
+// The host audio device: attached while it runs; Pull fills out with the
+// looping transfer's next bytes (silence when none runs).
+void kvoSdRemoteAttachAudio(bool attached);
+void kvoSdRemotePull(std::uint8_t* out, std::uint32_t bytes);
 // A parameter's last value (0 when never set).
 std::int32_t kvoSdRemoteParam(int param);
 // Bytes of sound memory (for checks).
