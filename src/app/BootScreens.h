@@ -1,22 +1,46 @@
-// The boot screens: the intro pages, the title (loading) picture and the
-// features picture shown before the relaunch. No picture is drawn yet: each
-// screen's call-back on vertical-blank list 1 sets its done flag after a few
-// blanks.
+// The boot screens: the intro pages, the boot movie, the title (loading)
+// picture and the features picture shown before the relaunch. Each picture
+// is uploaded to video memory at address 0 in its own format and shown
+// through one of three display states whose fade a call-back on
+// vertical-blank list 1 steps; the renderer's frame loop is not running.
 #pragma once
+
+#include <cstdint>
+
+class FadeInEnvironment;
+class FadeOutEnvironment;
+class FadeInOutEnvironment;
 
 // Added to every display position of the boot screens.
 void SetDisplayOffset(long x, long y);
 
-// Blanks a screen's call-back takes before it sets its done flag.
-constexpr int kBootScreenBlanks = 5;
+// The three display states: the title and features pictures fade in through
+// the first, movies (the skip fade) and pictures fade out through the
+// second, the intro pages pulse through the third.
+FadeInEnvironment& BootFadeInDisplay();
+FadeOutEnvironment& BootFadeOutDisplay();
+FadeInOutEnvironment& BootIntroDisplay();
+
+// One page of the tall intro picture: its height in lines and its vertical
+// display position.
+struct IntroPage {
+    int height;
+    int position;
+};
+constexpr int kIntroPages = 3;
+constexpr int kIntroWidth = 640;
+extern const IntroPage kIntroPageTable[kIntroPages];
 
 class IntroScreen {
 public:
-    // Clears the flag and starts the pages; returns at once.
+    // Uploads the intro picture, clears the flag and starts the pages on
+    // vertical-blank list 1; returns at once.
     static void Show(volatile int* doneFlag);
     static int VBlank(int cause);
     // Takes the call-back off list 1 once the pages are over.
     static void Remove();
+    // The page on show (0-2; 3 once the pages are over).
+    static int Page();
 };
 
 class TitleScreen {
