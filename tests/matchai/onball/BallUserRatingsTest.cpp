@@ -274,9 +274,9 @@ TEST_F(BallUserRatingsTest, PassDistanceFractionsAndLaneWidths)
     }
 
     // A team-mate in a tackle is the curve's far end; otherwise his run
-    // value, 1 at the two easiest levels.
+    // value (how well the opponents cover him), 1 at the two easiest levels.
     gMatchData.m_Difficulty = 2;
-    EXPECT_EQ(air.TargetSafety(), 0.0f);
+    EXPECT_EQ(air.TargetSafety(), air.targetPlayer->attackingMovement->GetCover());
     gMatchData.m_Difficulty = 1;
     EXPECT_EQ(air.TargetSafety(), 1.0f);
     EXPECT_EQ(air.HeadingDuel(), 9e20f);
@@ -329,7 +329,7 @@ TEST_F(BallUserRatingsTest, RunInputsAndTheirChainsStopAtZero)
     Put(us->players[5], 0.0f, 0.0f);
     Put(me, attackedX * 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(run.GetInput(3), 1.0f);
-    EXPECT_EQ(run.GetInput(0), 0.0f);
+    EXPECT_EQ(run.GetInput(0), movement.GetCover());
     EXPECT_EQ(run.GetParameter(4), me->abilities->GetBase(15));
     EXPECT_EQ(movement.staying.GetParameter(4), 0.0f);
     movement.staying.spaceSince = AiNow();
