@@ -136,7 +136,7 @@ bool InTackleWindow(const MotionEntry& entry, float time, bool second, bool* bef
     return time >= from && time <= to;
 }
 
-int ActionMeans(MotionDatabase& database, int action, float out[6])
+int ActionMeans(const MotionDatabase& database, int action, float out[6])
 {
     database.currentAction = action;
     for (int i = 0; i < 6; ++i) {

@@ -40,7 +40,7 @@ float ClipLength(const MotionEntry& entry);
 // order into six floats; clips without a type-31 or type-19 range are left
 // out of those means. The action becomes the database's current action.
 // Answers the number of clips.
-int ActionMeans(MotionDatabase& database, int action, float out[6]);
+int ActionMeans(const MotionDatabase& database, int action, float out[6]);
 
 // Whether a successor of the kind joins the running motion at once, without
 // waiting for the playing clip's exit.
