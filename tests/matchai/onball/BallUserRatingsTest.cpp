@@ -312,6 +312,10 @@ TEST_F(BallUserRatingsTest, ViewSeesNearAnyDirectionAndFarOnlyInsideTheAngle)
         EXPECT_GE(s.angle, 0.0f);
         EXPECT_LT(s.angle, 2.0f * kPi);
     }
+    // "ViewAng" is a full angle in degrees: 90 gives a quarter of pi each side.
+    PlayerView::ms_ViewAng.Set(0, 90.0f, 90.0f, 0.0f, 1.0f);
+    view.Refresh();
+    EXPECT_NEAR(view.halfViewAngle, 0.785398f, 1e-6f);
 }
 
 TEST_F(BallUserRatingsTest, RunInputsAndTheirChainsStopAtZero)
