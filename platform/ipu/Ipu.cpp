@@ -418,6 +418,25 @@ void kvoIpuDmaStarted(int channel) {
     }
 }
 
+void kvoIpuStopDma(kvoIpuDmaEnv* env) {
+    KvoInterruptLock lock;
+    Unit& u = U();
+    if (env != nullptr) {
+        env->d4madr = kvoDmaRead(KVO_DMA_TO_IPU, KVO_DMA_MADR);
+        env->d4tadr = kvoDmaRead(KVO_DMA_TO_IPU, KVO_DMA_TADR);
+        env->d4qwc = kvoDmaRead(KVO_DMA_TO_IPU, KVO_DMA_QWC);
+        env->d4chcr = kvoDmaRead(KVO_DMA_TO_IPU, KVO_DMA_CHCR);
+        env->d3madr = kvoDmaRead(KVO_DMA_FROM_IPU, KVO_DMA_MADR);
+        env->d3qwc = kvoDmaRead(KVO_DMA_FROM_IPU, KVO_DMA_QWC);
+        env->d3chcr = kvoDmaRead(KVO_DMA_FROM_IPU, KVO_DMA_CHCR);
+        env->ipubp = static_cast<std::uint32_t>(u.in.pos & 0x7F);
+        env->ipuctrl = u.ctrl;
+    }
+    u.outActive = false;
+    for (int ch : {KVO_DMA_TO_IPU, KVO_DMA_FROM_IPU})
+        kvoDmaWrite(ch, KVO_DMA_CHCR, kvoDmaRead(ch, KVO_DMA_CHCR) & ~KVO_DMA_CHCR_STR);
+}
+
 void kvoIpuResetAll() {
     KvoInterruptLock lock;
     Reset();

@@ -45,6 +45,18 @@ void kvoIpuSync();
 // The DMA controller hands over a started transfer on channel 3 or 4.
 void kvoIpuDmaStarted(int channel);
 
+// The transfer state the library's stop call saves: the to-unit channel's
+// address, tag address, count and control, the from-unit channel's address,
+// count and control, the unit's bit-stream pointer and control.
+struct kvoIpuDmaEnv {
+    std::uint32_t d4madr = 0, d4tadr = 0, d4qwc = 0, d4chcr = 0;
+    std::uint32_t d3madr = 0, d3qwc = 0, d3chcr = 0;
+    std::uint32_t ipubp = 0, ipuctrl = 0;
+};
+// Stops both channels, saving their state (and the unit's) into env when
+// given.
+void kvoIpuStopDma(kvoIpuDmaEnv* env);
+
 // Clears the unit and its FIFOs (tests; the start-up's reset does the same
 // through IPU_CTRL).
 void kvoIpuResetAll();

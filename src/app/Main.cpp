@@ -38,7 +38,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
-#include "render/IPUManager.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
 #include "render/ResourceTypes.h"
