@@ -551,6 +551,11 @@ void Gs::LoadClut(std::uint64_t tex0) {
     // CSM1: an 8-bit CLUT is a 16 x 16 rectangle whose entries 8-15 and
     // 16-23 of every 32 trade places; a 4-bit one is 8 x 2.
     const int count = bits == 8 ? 256 : 16;
+    // The entries lie in the first page of the CLUT buffer: its in-page
+    // offsets from the format's table.
+    const std::uint32_t* table = GsMemory::PageTable(cpsm);
+    const std::uint32_t pageWidth = static_cast<std::uint32_t>(GsGetPsmInfo(cpsm)->pageWidth);
+    const std::uint8_t* mem = m_Memory.Data();
     for (int e = 0; e < count; ++e) {
         int x, y;
         if (count == 256) {
@@ -561,7 +566,15 @@ void Gs::LoadClut(std::uint64_t tex0) {
             x = e & 7;
             y = e >> 3;
         }
-        m_Clut[e] = m_Memory.ReadPixel(cpsm, cbp, 1, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        const std::uint32_t a = (cbp * KVO_GS_BLOCK_BYTES + table[static_cast<std::uint32_t>(y) * pageWidth + static_cast<std::uint32_t>(x)]) &
+                                (KVO_GS_MEMORY_BYTES - 1);
+        if (m_Clut16) {
+            std::uint16_t h;
+            std::memcpy(&h, mem + a, 2);
+            m_Clut[e] = h;
+        } else {
+            std::memcpy(&m_Clut[e], mem + a, 4);
+        }
     }
     m_StateDirty = true;
 }
@@ -728,8 +741,42 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
     const std::uint32_t* ft = GsMemory::PageTable(KVO_GS_PSMCT32);
     const std::uint32_t* zt = GsMemory::PageTable(KVO_GS_PSMZ32);
     const std::uint32_t fpr = s.fbw ? s.fbw : 1;
+    // Pages (64 x 32 pixels in both formats) wholly inside the rectangle
+    // are filled as runs, when the frame and Z share no page, so that the
+    // order of the writes cannot matter.
+    int fx0 = (px0 + 63) & ~63, fx1 = ((px1 + 1) & ~63) - 1;
+    int fy0 = (py0 + 31) & ~31, fy1 = ((py1 + 1) & ~31) - 1;
+    bool wholePages = s.fbmsk == 0 && fx0 <= fx1 && fy0 <= fy1 && px1 <= 2047 && py1 <= 2047;
+    if (wholePages && useZ) {
+        std::uint64_t framePages[8] = {};
+        auto pages = [&](std::uint32_t bp, auto&& f) {
+            for (std::uint32_t band = static_cast<std::uint32_t>(py0) >> 5; band <= static_cast<std::uint32_t>(py1) >> 5; ++band)
+                for (std::uint32_t col = static_cast<std::uint32_t>(px0) >> 6; col <= static_cast<std::uint32_t>(px1) >> 6; ++col)
+                    f((bp / 32 + band * fpr + col) & 511);
+        };
+        pages(s.fbp, [&](std::uint32_t page) { framePages[page >> 6] |= 1ull << (page & 63); });
+        pages(s.zbp, [&](std::uint32_t page) {
+            if (framePages[page >> 6] & (1ull << (page & 63))) wholePages = false;
+        });
+    }
+    if (wholePages) {
+        for (int band = fy0 >> 5; band <= fy1 >> 5; ++band)
+            for (int col = fx0 >> 6; col <= fx1 >> 6; ++col) {
+                const std::uint32_t page = (static_cast<std::uint32_t>(band) * fpr + static_cast<std::uint32_t>(col)) * KVO_GS_PAGE_BYTES;
+                std::uint8_t* fp = mem + ((s.fbp * 256 + page) & (KVO_GS_MEMORY_BYTES - 1));
+                for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) std::memcpy(fp + i, &flat, 4);
+                if (useZ) {
+                    std::uint8_t* zp = mem + ((s.zbp * 256 + page) & (KVO_GS_MEMORY_BYTES - 1));
+                    for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) std::memcpy(zp + i, &z, 4);
+                }
+            }
+    } else {
+        fx0 = 1;  // no pixel lies in an empty column range
+        fx1 = 0;
+    }
     for (std::int32_t y = py0; y <= py1; ++y) {
         const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
+        const bool inPages = y >= fy0 && y <= fy1;
         const std::uint32_t fRow = s.fbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
         const std::uint32_t zRow = s.zbp * 256 + (yy >> 5) * fpr * KVO_GS_PAGE_BYTES;
         const std::uint32_t* fr = ft + (yy & 31) * 64;
@@ -737,6 +784,10 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
         // Page by page: frame and Z pages start on page boundaries, so a
         // page never straddles the end of memory.
         for (std::int32_t x = px0; x <= px1;) {
+            if (inPages && x == fx0) {
+                x = fx1 + 1;
+                continue;
+            }
             const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
             const std::uint32_t page = (xx >> 6) * KVO_GS_PAGE_BYTES;
             const std::int32_t spanEnd = std::min<std::int32_t>(px1, x + static_cast<std::int32_t>(63 - (xx & 63)));

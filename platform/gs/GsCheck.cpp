@@ -38,21 +38,23 @@ constexpr int kZPsms[] = {KVO_GS_PSMZ32, KVO_GS_PSMZ24, KVO_GS_PSMZ16, KVO_GS_PS
 
 // One scene: a drawing environment and a run of primitives. Frame and Z
 // live in the first 2 MiB, textures and CLUTs in the upper 2 MiB, so that
-// no primitive samples what it draws.
-std::vector<Write> MakeScene(Random& r) {
+// no primitive samples what it draws. Common: the states a match draws
+// most (a 32-bit frame without mask or alpha tests, triangles, one mip
+// level or a fixed LOD, repeat or clamp).
+std::vector<Write> MakeScene(Random& r, bool common) {
     std::vector<Write> w;
     auto put = [&](int reg, std::uint64_t v) { w.push_back({reg, v}); };
     const int ctxt = r.Range(0, 1);
     const std::uint64_t fbw = static_cast<std::uint64_t>(r.Range(1, 4));
     put(KVO_GS_FRAME_1 + ctxt, static_cast<std::uint64_t>(r.Range(0, 8)) | (fbw << 16) |
-                                   (static_cast<std::uint64_t>(kFramePsms[r.Range(0, 3)]) << 24) |
-                                   (r.Chance(20) ? (r.Next() & 0xFF0F00FFull) << 32 : 0));
+                                   (static_cast<std::uint64_t>(kFramePsms[common ? 0 : r.Range(0, 3)]) << 24) |
+                                   (!common && r.Chance(20) ? (r.Next() & 0xFF0F00FFull) << 32 : 0));
     put(KVO_GS_ZBUF_1 + ctxt, static_cast<std::uint64_t>(r.Range(96, 120)) |
                                   (static_cast<std::uint64_t>(kZPsms[r.Range(0, 3)] & 0xF) << 24) |
                                   (r.Chance(25) ? 1ull << 32 : 0));
-    const std::uint64_t test = (r.Chance(30) ? 1 : 0) | (static_cast<std::uint64_t>(r.Range(0, 7)) << 1) |
+    const std::uint64_t test = (r.Chance(30) ? 1 : 0) | (static_cast<std::uint64_t>(common ? 1 : r.Range(0, 7)) << 1) |
                                (static_cast<std::uint64_t>(r.Range(0, 255)) << 4) |
-                               (static_cast<std::uint64_t>(r.Range(0, 3)) << 12) | (r.Chance(15) ? 1ull << 14 : 0) |
+                               (static_cast<std::uint64_t>(r.Range(0, 3)) << 12) | (!common && r.Chance(15) ? 1ull << 14 : 0) |
                                (r.Chance(50) ? 1ull << 15 : 0) | (1ull << 16) |
                                (static_cast<std::uint64_t>(r.Chance(10) ? 0 : r.Range(1, 3)) << 17);
     put(KVO_GS_TEST_1 + ctxt, test);
@@ -83,19 +85,22 @@ std::vector<Write> MakeScene(Random& r) {
                                       (static_cast<std::uint64_t>(r.Range(0, 3)) << 35) | (cbp << 37) | (cpsm << 51) |
                                       (1ull << 61));
         const std::uint64_t k = static_cast<std::uint64_t>(r.Range(-64, 64)) & 0xFFF;
-        put(KVO_GS_TEX1_1 + ctxt, (static_cast<std::uint64_t>(r.Range(0, 3)) << 2) | (r.Chance(50) ? 1ull << 5 : 0) |
+        const bool fixedLod = common && r.Chance(50);
+        put(KVO_GS_TEX1_1 + ctxt, (fixedLod ? 1 : 0) | (static_cast<std::uint64_t>(common && !fixedLod ? 0 : r.Range(0, 3)) << 2) |
+                                      (r.Chance(50) ? 1ull << 5 : 0) |
                                       (static_cast<std::uint64_t>(r.Range(0, 5)) << 6) |
                                       (static_cast<std::uint64_t>(r.Range(0, 3)) << 19) | (k << 32));
         std::uint64_t mip = 0;
         for (int l = 0; l < 3; ++l)
             mip |= ((8192 + static_cast<std::uint64_t>(r.Range(0, 160)) * 32) | (2ull << 14)) << (20 * l);
         put(KVO_GS_MIPTBP1_1 + ctxt, mip);
-        put(KVO_GS_CLAMP_1 + ctxt, static_cast<std::uint64_t>(r.Range(0, 3)) | (static_cast<std::uint64_t>(r.Range(0, 3)) << 2) |
+        const int wrap = common ? 1 : 3;
+        put(KVO_GS_CLAMP_1 + ctxt, static_cast<std::uint64_t>(r.Range(0, wrap)) | (static_cast<std::uint64_t>(r.Range(0, wrap)) << 2) |
                                        (static_cast<std::uint64_t>(r.Range(0, 15)) << 4) |
                                        (static_cast<std::uint64_t>(r.Range(0, 70)) << 14) |
                                        (static_cast<std::uint64_t>(r.Range(0, 15)) << 24) |
                                        (static_cast<std::uint64_t>(r.Range(0, 70)) << 34));
-        const int type = r.Range(0, 6);
+        const int type = common ? r.Range(3, 5) : r.Range(0, 6);
         const std::uint64_t prim = static_cast<std::uint64_t>(type) | (r.Chance(60) ? 1u << 3 : 0) |
                                    (r.Chance(60) ? 1u << 4 : 0) | (r.Chance(30) ? 1u << 5 : 0) |
                                    (r.Chance(40) ? 1u << 6 : 0) | (r.Chance(50) ? 1u << 8 : 0) |
@@ -121,7 +126,7 @@ std::vector<Write> MakeScene(Random& r) {
 
 }  // namespace
 
-int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, std::uint64_t* changed) {
+int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, std::uint64_t* changed, bool common) {
     std::lock_guard<std::recursive_mutex> lock(GsMutex());
     Gs& gs = Gs::Instance();
     const bool wasReference = gs.ReferenceRaster();
@@ -137,7 +142,7 @@ int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, s
             std::memcpy(mem + i, &v, 8);
         }
         std::memcpy(before.get(), mem, KVO_GS_MEMORY_BYTES);
-        const std::vector<Write> writes = MakeScene(r);
+        const std::vector<Write> writes = MakeScene(r, common);
         for (int pass = 0; pass < 2; ++pass) {
             gs.Reset(false);
             std::memcpy(mem, before.get(), KVO_GS_MEMORY_BYTES);

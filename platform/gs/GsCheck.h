@@ -12,7 +12,10 @@
 // number of identical scenes before the first difference (== scenes when
 // all agree); `difference` describes the first one; `changed` (when given)
 // counts the bytes the scenes changed, so that a caller sees they drew.
-int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, std::uint64_t* changed = nullptr);
+// `common`: scenes of the states a match draws most (32-bit frames without
+// masks or alpha tests, triangles, one sampled level, repeat or clamp).
+int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, std::uint64_t* changed = nullptr,
+                      bool common = false);
 
 // A match-view frame as VU1 would send it: a full-screen clear, then
 // 30,000 textured triangles in strips of up to 52 vertices (a 256 x 256 T8

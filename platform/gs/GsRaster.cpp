@@ -91,8 +91,10 @@ struct Plane {
 // The gradient num * 16 * 2^kFrac / area2 (area2 as its reciprocal),
 // truncated toward zero and clamped to the limit. Double precision keeps
 // the error far below the fraction's last bit.
-std::int64_t Gradient(std::int64_t num, double inverseArea) {
-    const double g = static_cast<double>(num) * static_cast<double>(16 << kFrac) * inverseArea;
+[[gnu::always_inline]] inline std::int64_t Gradient(std::int64_t num, double inverseArea) {
+    // Scaling by a power of two is exact, so the scale may go with the
+    // reciprocal (one product a triangle) without changing the result.
+    const double g = static_cast<double>(num) * (inverseArea * static_cast<double>(16 << kFrac));
     if (!(g < static_cast<double>(kGradLimit))) return g != g ? 0 : kGradLimit;
     if (!(g > -static_cast<double>(kGradLimit))) return -kGradLimit;
     return static_cast<std::int64_t>(g);
@@ -100,7 +102,8 @@ std::int64_t Gradient(std::int64_t num, double inverseArea) {
 
 // Attribute a at pixel (px, py) from its values at the three vertices;
 // a0..a2 are at most 32 bits, so the cross products fit 64 bits.
-Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1, std::int64_t a2) {
+[[gnu::always_inline]] inline Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64_t a1,
+                                              std::int64_t a2) {
     const std::int64_t dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const std::int64_t dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const std::int64_t da1 = a1 - a0, da2 = a2 - a0;
@@ -111,10 +114,15 @@ Plane MakePlane(const Vertex* v, double inverseArea, std::int64_t a0, std::int64
     }
     p.gx = Gradient(da1 * dy2 - da2 * dy1, inverseArea);
     p.gy = Gradient(da2 * dx1 - da1 * dx2, inverseArea);
-    // Half a unit of bias keeps the vertices' own values whole.
-    const __int128 at0 = (static_cast<__int128>(a0) << kFrac) + (1 << (kFrac - 1)) -
-                         ((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
-    p.c = static_cast<std::int64_t>(at0);
+    // Half a unit of bias keeps the vertices' own values whole. Positions
+    // are under 2^16 in magnitude, so below 2^46 the products fit 64 bits.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 46;
+    std::int64_t atVertex;
+    if (p.gx > -kNarrow && p.gx < kNarrow && p.gy > -kNarrow && p.gy < kNarrow)
+        atVertex = (p.gx * v[0].x + p.gy * v[0].y) >> 4;
+    else
+        atVertex = static_cast<std::int64_t>((static_cast<__int128>(p.gx) * v[0].x + static_cast<__int128>(p.gy) * v[0].y) >> 4);
+    p.c = (a0 << kFrac) + (1 << (kFrac - 1)) - atVertex;
     return p;
 }
 
@@ -125,18 +133,70 @@ struct FloatPlane {
     float At(int px, int py) const { return Row(py) + gx * static_cast<float>(px); }
 };
 
-FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
+[[gnu::always_inline]] inline FloatPlane MakeFloatPlane(const Vertex* v, double inverseArea, float a0, float a1, float a2) {
     const double dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y;
     const double dx2 = v[2].x - v[0].x, dy2 = v[2].y - v[0].y;
     const double da1 = static_cast<double>(a1) - a0, da2 = static_cast<double>(a2) - a0;
-    const double gx = (da1 * dy2 - da2 * dy1) * 16.0 * inverseArea;
-    const double gy = (da2 * dx1 - da1 * dx2) * 16.0 * inverseArea;
+    const double gx = (da1 * dy2 - da2 * dy1) * (16.0 * inverseArea);  // as in Gradient
+    const double gy = (da2 * dx1 - da1 * dx2) * (16.0 * inverseArea);
     FloatPlane p;
     p.gx = static_cast<float>(gx);
     p.gy = static_cast<float>(gy);
     p.c = static_cast<float>(a0 - (gx * v[0].x + gy * v[0].y) * 0.0625);
     return p;
 }
+
+// A triangle's edge functions and attribute planes.
+struct TriangleSetup {
+    // Edge i runs from vertex i to vertex i+1; E = A px + B py + C, positive
+    // inside. Pixels on an edge belong to it when it is a top or left edge.
+    struct Edge {
+        std::int64_t a, b, c;
+        std::int64_t At(int px, int py) const { return a * px + b * py + c; }
+    } e[3];
+    Plane pr, pg, pb, pa, pz, pf, pu, pv;
+    FloatPlane pS, pt, pq;
+
+    // The planes a walk with these switches reads; colour planes only when
+    // Gouraud shaded, fog only when fogged.
+    template <bool Tme, bool Iip, bool Fge>
+    void Make(const Vertex* v, bool fst) {
+        const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
+                                   static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
+        const std::int64_t sign = area2 > 0 ? 1 : -1;
+        for (int i = 0; i < 3; ++i) {
+            const Vertex& p = v[i];
+            const Vertex& q = v[(i + 1) % 3];
+            const std::int64_t ex = q.x - p.x, ey = q.y - p.y;
+            // E(X, Y) = (X - px) * ey - (Y - py) * ex, at X = 16 px, Y = 16 py,
+            // negated so that the triangle's inside is positive.
+            e[i].a = -16 * ey * sign;
+            e[i].b = 16 * ex * sign;
+            e[i].c = -(-static_cast<std::int64_t>(p.x) * ey + static_cast<std::int64_t>(p.y) * ex) * sign;
+            const bool topLeft = e[i].a > 0 || (e[i].a == 0 && e[i].b > 0);
+            if (!topLeft) e[i].c -= 1;
+        }
+        const double inverseArea = 1.0 / static_cast<double>(area2);
+        if (Iip) {
+            pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
+            pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
+            pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
+            pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
+        }
+        pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
+        if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
+        if (Tme) {
+            if (fst) {
+                pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
+                pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
+            } else {
+                pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
+                pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
+                pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
+            }
+        }
+    }
+};
 
 // What a pixel carries into the pipeline.
 struct Frag {
@@ -390,7 +450,7 @@ void ShadeAny(const DrawState& s, const GsMemory& memory, std::uint8_t* mem, con
 struct RowAddress {
     const std::uint32_t* table = nullptr;
     std::uint32_t rowBase = 0;
-    int pageHeight = 32;
+    int pageShift = 5;  // page heights are powers of two
     std::uint32_t bp = 0, ppr = 1;
     void Init(int psm, std::uint32_t bpIn, std::uint32_t bw) {
         const GsPsmInfo* p = GsGetPsmInfo(psm);
@@ -399,13 +459,14 @@ struct RowAddress {
     }
     void Set(const std::uint32_t* t, int ph, std::uint32_t bpIn, std::uint32_t bw) {
         table = t;
-        pageHeight = ph;
+        pageShift = __builtin_ctz(static_cast<unsigned>(ph));
         bp = bpIn;
         ppr = bw ? bw : 1;
     }
     [[gnu::always_inline]] const std::uint32_t* Row(int y) {
-        rowBase = bp * KVO_GS_BLOCK_BYTES + static_cast<std::uint32_t>(y / pageHeight) * ppr * KVO_GS_PAGE_BYTES;
-        return table + (y % pageHeight) * 64;
+        const std::uint32_t uy = static_cast<std::uint32_t>(y);  // rows of a walk are never negative
+        rowBase = bp * KVO_GS_BLOCK_BYTES + (uy >> pageShift) * ppr * KVO_GS_PAGE_BYTES;
+        return table + (uy & ((1u << pageShift) - 1)) * 64;
     }
     [[gnu::always_inline]] std::uint32_t At(const std::uint32_t* row, int x) const {
         return (rowBase + static_cast<std::uint32_t>(x >> 6) * KVO_GS_PAGE_BYTES + row[x & 63]) & kMemMask;
@@ -483,8 +544,10 @@ void TextureCache::MarkPageRect(std::uint32_t bp, std::uint32_t ppr, int pageWid
         MarkPages(0, KVO_GS_MEMORY_BYTES);
         return;
     }
-    const std::uint32_t r0 = static_cast<std::uint32_t>(y0 / pageHeight), r1 = static_cast<std::uint32_t>(y1 / pageHeight);
-    const std::uint32_t c0 = static_cast<std::uint32_t>(x0 / pageWidth), c1 = static_cast<std::uint32_t>(x1 / pageWidth);
+    // Page sizes are powers of two.
+    const int hs = __builtin_ctz(static_cast<unsigned>(pageHeight)), ws = __builtin_ctz(static_cast<unsigned>(pageWidth));
+    const std::uint32_t r0 = static_cast<std::uint32_t>(y0) >> hs, r1 = static_cast<std::uint32_t>(y1) >> hs;
+    const std::uint32_t c0 = static_cast<std::uint32_t>(x0) >> ws, c1 = static_cast<std::uint32_t>(x1) >> ws;
     for (std::uint32_t r = r0; r <= r1; ++r)
         MarkPages(bp * KVO_GS_BLOCK_BYTES + (r * ppr + c0) * KVO_GS_PAGE_BYTES, (c1 - c0 + 1) * KVO_GS_PAGE_BYTES);
 }
@@ -547,6 +610,516 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
         ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
     }
     return found->texels.data();
+}
+
+// ------------------------------------------------------------- span walk
+namespace {
+
+// The level and filter every pixel of a primitive samples, when its state
+// fixes them: -1 when the LOD picks between levels or filters per pixel,
+// or when two levels are blended.
+int StaticLevel(const DrawState& s, bool* bilinear) {
+    const bool minBilinear = s.mmin == 1 || s.mmin == 4 || s.mmin == 5;
+    if (!s.fixedLod) {
+        // Magnified or minified, one level and one filter.
+        if (s.mxl != 0 && s.mmin >= 2 && s.mmin <= 5) return -1;
+        if (minBilinear != (s.mmag != 0)) return -1;
+        *bilinear = minBilinear;
+        return 0;
+    }
+    const int lod = s.lodK;
+    if (lod <= 0) {
+        *bilinear = s.mmag != 0;
+        return 0;
+    }
+    *bilinear = minBilinear;
+    switch (s.mmin) {
+    case 2: case 4: return std::min((lod + 8) >> 4, s.mxl);
+    case 3: case 5: {
+        const int level = lod >> 4;
+        if (level >= s.mxl) return s.mxl;
+        return (lod & 15) == 0 ? level : -1;
+    }
+    default: return 0;
+    }
+}
+
+// The level a span walk samples: one fixed level, decoded, repeated or
+// clamped; -1 when the primitive needs the general sampler.
+int SpanLevel(const DrawState& s, bool* bilinear) {
+    if (s.wms >= 2 || s.wmt >= 2) return -1;
+    const int level = StaticLevel(s, bilinear);
+    return level >= 0 && s.levels[level].decoded ? level : -1;
+}
+
+// The bytes a buffer's rows y0..y1, columns x0..x1 may occupy: one run
+// from the first page to past the last (before wrapping at the end of
+// memory).
+struct ByteRun {
+    std::uint32_t start, length;
+};
+ByteRun BufferRun(std::uint32_t bp, std::uint32_t bw, int pageHeight, int x0, int y0, int x1, int y1) {
+    const std::uint32_t ppr = bw ? bw : 1;
+    const int hs = __builtin_ctz(static_cast<unsigned>(pageHeight));  // a power of two
+    const std::uint32_t first = bp * KVO_GS_BLOCK_BYTES +
+                                ((static_cast<std::uint32_t>(y0) >> hs) * ppr + static_cast<std::uint32_t>(x0 >> 6)) * KVO_GS_PAGE_BYTES;
+    const std::uint32_t last = bp * KVO_GS_BLOCK_BYTES +
+                               ((static_cast<std::uint32_t>(y1) >> hs) * ppr + static_cast<std::uint32_t>(x1 >> 6) + 1) * KVO_GS_PAGE_BYTES;
+    return {first & kMemMask, last - first};
+}
+bool RunsMeet(ByteRun a, ByteRun b) {
+    if (a.length >= KVO_GS_MEMORY_BYTES || b.length >= KVO_GS_MEMORY_BYTES) return true;
+    return ((b.start - a.start) & kMemMask) < a.length || ((a.start - b.start) & kMemMask) < b.length;
+}
+
+// Sixteen-bit lanes holding four values (lanes 0-3) spread so that each
+// pixel's value fills its four channel lanes: pixels 0 and 1, then 2 and 3.
+[[gnu::always_inline]] inline void Spread16(__m128i p, __m128i* lo, __m128i* hi) {
+    const __m128i q = _mm_unpacklo_epi16(p, p);
+    *lo = _mm_unpacklo_epi32(q, q);
+    *hi = _mm_unpackhi_epi32(q, q);
+}
+
+// floor() of four floats with FloorToInt's clamps.
+[[gnu::always_inline]] inline __m128i Floor4(__m128 v) {
+    const __m128 ordered = _mm_cmpord_ps(v, v);
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    __m128i i = _mm_cvttps_epi32(c);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    return _mm_and_si128(i, _mm_castps_si128(ordered));
+}
+
+// Texel coordinates of a level: repeat masks, clamp holds to 0..size-1.
+[[gnu::always_inline]] inline __m128i WrapLanes(__m128i c, bool repeat, __m128i sizeLess1) {
+    if (repeat) return _mm_and_si128(c, sizeLess1);
+    c = _mm_andnot_si128(_mm_srai_epi32(c, 31), c);
+    const __m128i over = _mm_cmpgt_epi32(c, sizeLess1);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, sizeLess1));
+}
+
+// (x * y) >> 7 of sixteen-bit lanes whose product needs 17 bits and whose
+// result fits 16.
+[[gnu::always_inline]] inline __m128i MulShift7(__m128i x, __m128i y) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(x, y), 9), _mm_srli_epi16(_mm_mullo_epi16(x, y), 7));
+}
+
+[[gnu::always_inline]] inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+[[gnu::always_inline]] inline __m128i Lanes(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b), static_cast<int>(a));
+}
+
+// 32-bit lanes times a small count, modulo 2^32.
+[[gnu::always_inline]] inline __m128i MulLanes(__m128i v, std::uint32_t n) {
+    const __m128i m = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i even = _mm_mul_epu32(v, m), odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), m);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Unsigned minimum of 32-bit lanes (SSE2 has only the signed compare).
+[[gnu::always_inline]] inline __m128i MinU32(__m128i v, __m128i limit) {
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const __m128i over = _mm_cmpgt_epi32(_mm_xor_si128(v, bias), _mm_xor_si128(limit, bias));
+    return Select(over, limit, v);
+}
+
+// The sampled level, its filter and its wrap, fixed for a primitive.
+struct SpanTexture {
+    const std::uint32_t* texels;
+    int level;
+    bool repeatU, repeatV;
+    __m128i wLess1, hLess1, shift;
+};
+
+// Texels of four pixels at 1/16 texel coordinates of level 0, filtered,
+// as RGBA in sixteen-bit lanes (pixels 0 and 1 in lo, 2 and 3 in hi).
+template <bool Bilinear>
+[[gnu::always_inline]] inline void SampleLanes(const SpanTexture& t, __m128i u16, __m128i v16, __m128i* lo, __m128i* hi) {
+    const __m128i levelShift = _mm_cvtsi32_si128(t.level);
+    u16 = _mm_sra_epi32(u16, levelShift);
+    v16 = _mm_sra_epi32(v16, levelShift);
+    const __m128i zero = _mm_setzero_si128();
+    const std::uint32_t* tx = t.texels;
+    if (!Bilinear) {
+        const __m128i x = WrapLanes(_mm_srai_epi32(u16, 4), t.repeatU, t.wLess1);
+        const __m128i y = WrapLanes(_mm_srai_epi32(v16, 4), t.repeatV, t.hLess1);
+        alignas(16) std::int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_add_epi32(_mm_sll_epi32(y, t.shift), x));
+        const __m128i texels = Lanes(tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]);
+        *lo = _mm_unpacklo_epi8(texels, zero);
+        *hi = _mm_unpackhi_epi8(texels, zero);
+        return;
+    }
+    u16 = _mm_sub_epi32(u16, _mm_set1_epi32(8));
+    v16 = _mm_sub_epi32(v16, _mm_set1_epi32(8));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i cu = _mm_srai_epi32(u16, 4), cv = _mm_srai_epi32(v16, 4);
+    const __m128i xa = WrapLanes(cu, t.repeatU, t.wLess1), xb = WrapLanes(_mm_add_epi32(cu, one), t.repeatU, t.wLess1);
+    const __m128i ra = _mm_sll_epi32(WrapLanes(cv, t.repeatV, t.hLess1), t.shift);
+    const __m128i rb = _mm_sll_epi32(WrapLanes(_mm_add_epi32(cv, one), t.repeatV, t.hLess1), t.shift);
+    // Each pixel's left and right texels of a row in one load, where they
+    // are neighbours in the level (all but its last column).
+    alignas(16) std::int32_t top[4], bottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(ra, xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bottom), _mm_add_epi32(rb, xa));
+    const bool neighbours = _mm_movemask_epi8(_mm_cmpeq_epi32(xb, _mm_add_epi32(xa, one))) == 0xFFFF;
+    alignas(16) std::int32_t right[4];
+    if (!neighbours) _mm_store_si128(reinterpret_cast<__m128i*>(right), _mm_sub_epi32(xb, xa));
+    auto pair = [&](int k, const std::int32_t* at) __attribute__((always_inline)) {
+        const std::uint32_t* r = tx + at[k];
+        if (neighbours) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r));
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(r[0])), _mm_cvtsi32_si128(static_cast<int>(r[right[k]])));
+    };
+    const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi16(16);
+    const __m128i f = _mm_packs_epi32(_mm_and_si128(u16, fifteen), _mm_and_si128(v16, fifteen));  // fx 0-3, fy 4-7
+    __m128i fxLo, fxHi, fyLo, fyHi;
+    Spread16(f, &fxLo, &fxHi);
+    Spread16(_mm_srli_si128(f, 8), &fyLo, &fyHi);
+    // (top * (16 - fy) + bottom * fy) >> 8, top and bottom weighted by fx.
+    auto filter = [&](int k, __m128i fx, __m128i fy) __attribute__((always_inline)) {
+        // Left texels of pixels k and k+1, then their right texels.
+        const __m128i up = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, top), pair(k + 1, top)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i down = _mm_shuffle_epi32(_mm_unpacklo_epi64(pair(k, bottom), pair(k + 1, bottom)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i wx = _mm_sub_epi16(sixteen, fx), wy = _mm_sub_epi16(sixteen, fy);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), fx));
+        const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(down, zero), wx),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(down, zero), fx));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, wy), _mm_mullo_epi16(b, fy)), 8);
+    };
+    *lo = filter(0, fxLo, fyLo);
+    *hi = filter(2, fxHi, fyHi);
+}
+
+}  // namespace
+
+// The common triangle, a row at a time as spans, four pixels at a time in
+// SSE2 lanes: a 32-bit frame with no mask and no alpha or destination
+// alpha test, a Z buffer that shares no page row with the frame, and (when
+// textured) one decoded level with one filter, repeated or clamped. False
+// (nothing drawn) when its Z plane leaves the range the lanes hold exactly.
+template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
+bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1, int level) {
+    TriangleSetup setup;
+    setup.Make<Tme, Iip, Fge>(v, s.fst);
+    const TriangleSetup::Edge* e = setup.e;
+    const Plane &pr = setup.pr, &pg = setup.pg, &pb = setup.pb, &pa = setup.pa, &pz = setup.pz, &pf = setup.pf;
+    const Plane &pu = setup.pu, &pv = setup.pv;
+    const FloatPlane &pS = setup.pS, &pt = setup.pt, &pq = setup.pq;
+    // Z in 64-bit lanes shifted down to 32 bits: the other walks' clamps
+    // change nothing while the plane stays in [0, 2^48) over the box.
+    constexpr std::int64_t kZLimit = std::int64_t{1} << 48;
+    for (const std::int64_t z : {pz.At(x0, y0), pz.At(x1, y0), pz.At(x0, y1), pz.At(x1, y1)})
+        if (z < 0 || z >= kZLimit) return false;
+    // Colour and fog need no such check: 8-bit values interpolated inside
+    // the triangle stay within a few units of 0..255 << kFrac, so 32-bit
+    // lanes with wrapping adds hold them exactly at every covered pixel.
+
+    std::uint8_t* const mem = m_Memory.Data();
+    const bool fst = s.fst, zRead = s.zRead, zWrite = s.zWrite, zGreater = s.ztst == 3;
+    const int zbits = s.zbits, tfx = s.tfx;
+    const bool tcc = s.tcc, colclamp = s.colclamp;
+    SpanTexture tex{};
+    if (Tme) {
+        const TexLevel& l = s.levels[level];
+        tex.texels = l.decoded;
+        tex.level = level;
+        tex.repeatU = s.wms == 0;
+        tex.repeatV = s.wmt == 0;
+        tex.wLess1 = _mm_set1_epi32(l.w - 1);
+        tex.hLess1 = _mm_set1_epi32(l.h - 1);
+        tex.shift = _mm_cvtsi32_si128(l.wLog);
+    }
+    const __m128 tw16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].w));
+    const __m128 th16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].h));
+    const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), zero);
+    const __m128i fix = _mm_set1_epi16(static_cast<short>(s.fix));
+    const __m128i fba = _mm_set1_epi32(s.fba ? INT32_MIN : 0);
+    const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
+    const __m128i zBias = _mm_set1_epi32(INT32_MIN);
+    auto low32 = [](std::int64_t x) { return static_cast<std::uint32_t>(x); };
+    // Colour: the four channels of a pixel side by side in 32-bit lanes,
+    // stepped from pixel to pixel; flat colour as sixteen-bit lanes.
+    const __m128i colourGx = Lanes(low32(pr.gx), low32(pg.gx), low32(pb.gx), low32(pa.gx));
+    const __m128i colourGx4 = _mm_slli_epi32(colourGx, 2);
+    const __m128i flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v[2].rgba)), zero);
+    const std::uint32_t fogGx = low32(pf.gx);
+    const __m128i fogSteps = Lanes(0, fogGx, 2 * fogGx, 3 * fogGx);
+    const __m128i fogGx4 = _mm_set1_epi32(static_cast<int>(4 * fogGx));
+    const std::int64_t gz = pz.gx;
+    const __m128i zGx4 = _mm_set1_epi64x(4 * gz);
+    // Blend inputs: each of A, B and D is the source, the destination or 0.
+    auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
+        return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
+    };
+
+    RowAddress fRow, zRow;
+    fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
+    zRow.Set(s.zTable, s.zPageHeight, s.zbp, s.fbw);
+
+    // Coverage of narrow boxes: the edge functions of eight pixels at a
+    // time in 32-bit lanes, when their values over the box fit.
+    const int width = x1 - x0 + 1, chunks = (width + 7) >> 3;
+    bool narrow = chunks <= 4;
+    __m128i edgeLo[3], edgeHi[3], edgeGy[3], edgeGx8[3];
+    for (int i = 0; i < 3 && narrow; ++i) {
+        const std::int64_t at = e[i].At(x0, y0);
+        const std::int64_t bound = std::llabs(at) + std::llabs(e[i].a) * (8 * chunks) + std::llabs(e[i].b) * (y1 - y0);
+        if (bound > INT32_MAX) {
+            narrow = false;
+            break;
+        }
+        const std::uint32_t a32 = low32(e[i].a), at32 = low32(at);
+        edgeLo[i] = Lanes(at32, at32 + a32, at32 + 2 * a32, at32 + 3 * a32);
+        edgeHi[i] = _mm_add_epi32(edgeLo[i], _mm_set1_epi32(static_cast<int>(4 * a32)));
+        edgeGy[i] = _mm_set1_epi32(static_cast<int>(low32(e[i].b)));
+        edgeGx8[i] = _mm_set1_epi32(static_cast<int>(8 * a32));
+    }
+    const unsigned widthMask = width >= 32 ? ~0u : (1u << width) - 1;
+
+    // Plane values at x0 of the row, stepped row by row (32-bit lanes wrap
+    // exactly as the 64-bit values do).
+    __m128i colourRow = Lanes(low32(pr.At(x0, y0)), low32(pg.At(x0, y0)), low32(pb.At(x0, y0)), low32(pa.At(x0, y0)));
+    const __m128i colourGy = Lanes(low32(pr.gy), low32(pg.gy), low32(pb.gy), low32(pa.gy));
+    std::uint32_t fogRow = low32(pf.At(x0, y0));
+    const std::uint32_t fogGy = low32(pf.gy);
+    std::int64_t zRowValue = pz.At(x0, y0) - pz.gy;
+    colourRow = _mm_sub_epi32(colourRow, colourGy);
+    fogRow -= fogGy;
+    for (int py = y0; py <= y1; ++py) {
+        colourRow = _mm_add_epi32(colourRow, colourGy);
+        fogRow += fogGy;
+        zRowValue += pz.gy;
+        // The row's covered span: an interval, the three edges being straight.
+        int xa = x0, xb = x1;
+        if (narrow) {
+            unsigned covered = 0;
+            __m128i w0 = edgeLo[0], w1 = edgeLo[1], w2 = edgeLo[2];
+            __m128i h0 = edgeHi[0], h1 = edgeHi[1], h2 = edgeHi[2];
+            for (int c = 0; c < chunks; ++c) {
+                const unsigned outside =
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(w0, w1), w2)))) |
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(h0, h1), h2)))) << 4;
+                covered |= (~outside & 0xFFu) << (8 * c);
+                w0 = _mm_add_epi32(w0, edgeGx8[0]);
+                w1 = _mm_add_epi32(w1, edgeGx8[1]);
+                w2 = _mm_add_epi32(w2, edgeGx8[2]);
+                h0 = _mm_add_epi32(h0, edgeGx8[0]);
+                h1 = _mm_add_epi32(h1, edgeGx8[1]);
+                h2 = _mm_add_epi32(h2, edgeGx8[2]);
+            }
+            for (int i = 0; i < 3; ++i) {
+                edgeLo[i] = _mm_add_epi32(edgeLo[i], edgeGy[i]);
+                edgeHi[i] = _mm_add_epi32(edgeHi[i], edgeGy[i]);
+            }
+            covered &= widthMask;
+            if (!covered) continue;
+            xa = x0 + __builtin_ctz(covered);
+            xb = x0 + 31 - __builtin_clz(covered);
+        } else {
+            for (int i = 0; i < 3 && xa <= xb; ++i) {
+                const std::int64_t a = e[i].a, e0 = e[i].b * py + e[i].c;  // E at px = 0
+                if (a > 0) {
+                    // px >= ceil(-e0 / a)
+                    const std::int64_t n = -e0;
+                    const std::int64_t lo = n >= 0 ? (n + a - 1) / a : -((-n) / a);
+                    if (lo > xa) xa = lo > x1 ? x1 + 1 : static_cast<int>(lo);
+                } else if (a < 0) {
+                    // px <= floor(e0 / -a)
+                    const std::int64_t d = -a;
+                    const std::int64_t hi = e0 >= 0 ? e0 / d : -((-e0 + d - 1) / d);
+                    if (hi < xb) xb = hi < x0 ? x0 - 1 : static_cast<int>(hi);
+                } else if (e0 < 0) {
+                    xb = xa - 1;
+                }
+            }
+            if (xa > xb) continue;
+        }
+
+        // Values at the span's first pixel, from the row's values at x0.
+        const std::uint32_t skip = static_cast<std::uint32_t>(xa - x0);
+        __m128i colour = zero, fog = zero;
+        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip));
+        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip * fogGx)), fogSteps);
+        const std::int64_t z = zRowValue + static_cast<std::int64_t>(skip) * gz;
+        __m128i z01 = _mm_set_epi64x(z + gz, z), z23 = _mm_set_epi64x(z + 3 * gz, z + 2 * gz);
+        std::int64_t u = 0, vt = 0;
+        if (Tme && fst) {
+            u = pu.At(xa, py);
+            vt = pv.At(xa, py);
+        }
+        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(xa), lane));
+        const __m128 sRow = _mm_set1_ps(pS.Row(py)), tRow = _mm_set1_ps(pt.Row(py)), qRow = _mm_set1_ps(pq.Row(py));
+        const __m128 sGx = _mm_set1_ps(pS.gx), tGx = _mm_set1_ps(pt.gx), qGx = _mm_set1_ps(pq.gx);
+        const std::uint32_t* fr32 = fRow.Row(py);
+        const std::uint32_t* zr32 = zRow.Row(py);
+
+        for (int px = xa; px <= xb; px += 4) {
+            unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
+            // Addresses: within a page the row's offsets from one base.
+            alignas(16) std::uint32_t za[4], fa[4];
+            const int column = px & 63;
+            if (column <= 60) {
+                const std::uint32_t fp = fRow.At(fr32, px & ~63) - fr32[0], zp = zRow.At(zr32, px & ~63) - zr32[0];
+                _mm_store_si128(reinterpret_cast<__m128i*>(fa),
+                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fr32 + column)),
+                                              _mm_set1_epi32(static_cast<int>(fp))));
+                _mm_store_si128(reinterpret_cast<__m128i*>(za),
+                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zr32 + column)),
+                                              _mm_set1_epi32(static_cast<int>(zp))));
+            } else {
+                for (int k = 0; k < 4; ++k) {
+                    fa[k] = fRow.At(fr32, px + k);
+                    za[k] = zRow.At(zr32, px + k);
+                }
+            }
+            __m128i zs = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(z01, kFrac)),
+                                                         _mm_castsi128_ps(_mm_srli_epi64(z23, kFrac)), _MM_SHUFFLE(2, 0, 2, 0)));
+            if (zbits != 32) zs = MinU32(zs, zmax);
+            if (zRead) {
+                __m128i zd;
+                if (zbits == 16) {
+                    std::uint16_t h[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&h[k], mem + za[k], 2);
+                    zd = Lanes(h[0], h[1], h[2], h[3]);
+                } else {
+                    std::uint32_t w[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&w[k], mem + za[k], 4);
+                    zd = _mm_and_si128(Lanes(w[0], w[1], w[2], w[3]), zmax);
+                }
+                const __m128i zsb = _mm_xor_si128(zs, zBias), zdb = _mm_xor_si128(zd, zBias);
+                // GEQUAL fails where the buffer's Z is greater, GREATER also where equal.
+                __m128i fail = _mm_cmpgt_epi32(zdb, zsb);
+                if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zdb, zsb));
+                pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fail)));
+            }
+            if (pass) {
+                // The fragment colour: Gouraud or flat, RGBA in sixteen-bit lanes.
+                __m128i lo = flat, hi = flat;
+                if (Iip) {
+                    const __m128i c1 = _mm_add_epi32(colour, colourGx), c2 = _mm_add_epi32(c1, colourGx);
+                    const __m128i c3 = _mm_add_epi32(c2, colourGx);
+                    lo = _mm_packs_epi32(_mm_srai_epi32(colour, kFrac), _mm_srai_epi32(c1, kFrac));
+                    hi = _mm_packs_epi32(_mm_srai_epi32(c2, kFrac), _mm_srai_epi32(c3, kFrac));
+                    lo = _mm_min_epi16(_mm_max_epi16(lo, zero), c255);
+                    hi = _mm_min_epi16(_mm_max_epi16(hi, zero), c255);
+                }
+                if (Tme) {
+                    __m128i u16, v16;
+                    if (fst) {
+                        std::int32_t uu[4], vv[4];
+                        for (int k = 0; k < 4; ++k) {
+                            uu[k] = static_cast<std::int32_t>((u + k * pu.gx) >> kFrac);
+                            vv[k] = static_cast<std::int32_t>((vt + k * pv.gx) >> kFrac);
+                        }
+                        u16 = Lanes(static_cast<std::uint32_t>(uu[0]), static_cast<std::uint32_t>(uu[1]),
+                                    static_cast<std::uint32_t>(uu[2]), static_cast<std::uint32_t>(uu[3]));
+                        v16 = Lanes(static_cast<std::uint32_t>(vv[0]), static_cast<std::uint32_t>(vv[1]),
+                                    static_cast<std::uint32_t>(vv[2]), static_cast<std::uint32_t>(vv[3]));
+                    } else {
+                        // (row + gx * x) / q * size, each step rounded as in the other walks.
+                        const __m128 iq = _mm_div_ps(one, _mm_add_ps(qRow, _mm_mul_ps(qGx, fx)));
+                        u16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(sGx, fx)), iq), tw16));
+                        v16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(tGx, fx)), iq), th16));
+                    }
+                    __m128i tLo, tHi;
+                    SampleLanes<Bilinear>(tex, u16, v16, &tLo, &tHi);
+                    auto combine = [&](__m128i t, __m128i c) __attribute__((always_inline)) {
+                        const __m128i ca = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+                        const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
+                        __m128i rgb, alpha;
+                        switch (tfx) {
+                        case 0:  // modulate
+                            rgb = _mm_min_epi16(m, c255);
+                            alpha = tcc ? rgb : c;
+                            break;
+                        case 1:  // decal
+                            rgb = t;
+                            alpha = tcc ? t : c;
+                            break;
+                        case 2:  // highlight
+                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            alpha = tcc ? _mm_min_epi16(_mm_add_epi16(t, c), c255) : c;
+                            break;
+                        default:  // highlight 2
+                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                            alpha = tcc ? t : c;
+                            break;
+                        }
+                        return Select(alphaLanes, alpha, rgb);
+                    };
+                    lo = combine(tLo, lo);
+                    hi = combine(tHi, hi);
+                }
+                if (Fge) {
+                    // (f * c + (255 - f) * fog colour) >> 8; alpha kept.
+                    const __m128i f = _mm_srai_epi32(fog, kFrac);
+                    __m128i fLo, fHi;
+                    Spread16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(f, f), zero), c255), &fLo, &fHi);
+                    auto mix = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
+                        const __m128i m = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
+                        return Select(alphaLanes, c, _mm_srli_epi16(m, 8));
+                    };
+                    lo = mix(lo, fLo);
+                    hi = mix(hi, fHi);
+                }
+                if (Abe) {
+                    std::uint32_t d[4];
+                    for (int k = 0; k < 4; ++k) std::memcpy(&d[k], mem + fa[k], 4);
+                    const __m128i dst = Lanes(d[0], d[1], d[2], d[3]);
+                    // ((A - B) * C >> 7) + D on colour; the source alpha kept.
+                    auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
+                        const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
+                        const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
+                        const __m128i c = s.blendC == 0 ? as : s.blendC == 1 ? ad : fix;
+                        const __m128i diff = _mm_sub_epi16(pick(s.blendA, cs, cd), pick(s.blendB, cs, cd));
+                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(s.blendD, cs, cd));
+                        out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
+                        return Select(alphaLanes, cs, out);
+                    };
+                    lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
+                    hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
+                }
+                alignas(16) std::uint32_t out[4], zv[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
+                for (unsigned m = pass; m; m &= m - 1) {
+                    const int k = __builtin_ctz(m);
+                    if (zWrite) {
+                        if (zbits == 16) {
+                            const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
+                            std::memcpy(mem + za[k], &h, 2);
+                        } else if (zbits == 24) {
+                            std::uint32_t w;
+                            std::memcpy(&w, mem + za[k], 4);
+                            w = (w & 0xFF000000u) | (zv[k] & 0xFFFFFFu);
+                            std::memcpy(mem + za[k], &w, 4);
+                        } else {
+                            std::memcpy(mem + za[k], &zv[k], 4);
+                        }
+                    }
+                    std::memcpy(mem + fa[k], &out[k], 4);
+                }
+            }
+            if (Iip) colour = _mm_add_epi32(colour, colourGx4);
+            if (Fge) fog = _mm_add_epi32(fog, fogGx4);
+            z01 = _mm_add_epi64(z01, zGx4);
+            z23 = _mm_add_epi64(z23, zGx4);
+            if (Tme && fst) {
+                u += 4 * pu.gx;
+                vt += 4 * pv.gx;
+            }
+            fx = _mm_add_ps(fx, four);
+        }
+    }
+    return true;
 }
 
 // ------------------------------------------------------------- primitives
@@ -760,9 +1333,27 @@ void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const 
 #undef KVO_WALK8
 #undef KVO_WALK
     };
-    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0) | (m_Reference ? 16 : 0) |
-                    (PlainFrame(s) ? 32 : 0);
-    (this->*kWalks[key])(s, v, x0, y0, x1, y1);
+    const bool plain = PlainFrame(s);
+    const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0);
+    if (!m_Reference && plain) {
+        bool bilinear = false;
+        const int level = s.tme ? SpanLevel(s, &bilinear) : 0;
+        const bool zApart = (!s.zRead && !s.zWrite) ||
+                            !RunsMeet(BufferRun(s.fbp, s.fbw, s.fPageHeight, x0, y0, x1, y1),
+                                      BufferRun(s.zbp, s.fbw, s.zPageHeight, x0, y0, x1, y1));
+        using Span = bool (Rasterizer::*)(const DrawState&, const Vertex*, int, int, int, int, int);
+        static constexpr Span kSpans[32] = {
+#define KVO_SPAN(k) &Rasterizer::SpanWalk<((k) & 1) != 0, ((k) & 2) != 0, ((k) & 4) != 0, ((k) & 8) != 0, ((k) & 16) != 0>
+#define KVO_SPAN8(k) KVO_SPAN(k), KVO_SPAN(k + 1), KVO_SPAN(k + 2), KVO_SPAN(k + 3), KVO_SPAN(k + 4), \
+                     KVO_SPAN(k + 5), KVO_SPAN(k + 6), KVO_SPAN(k + 7)
+            KVO_SPAN8(0), KVO_SPAN8(8), KVO_SPAN8(16), KVO_SPAN8(24),
+#undef KVO_SPAN8
+#undef KVO_SPAN
+        };
+
+        if (level >= 0 && zApart && (this->*kSpans[key | (bilinear ? 16 : 0)])(s, v, x0, y0, x1, y1, level)) return;
+    }
+    (this->*kWalks[key | (m_Reference ? 16 : 0) | (plain ? 32 : 0)])(s, v, x0, y0, x1, y1);
 }
 
 template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
@@ -770,51 +1361,14 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
     const PixelState ps(s);
     const bool fst = s.fst, fixedLod = s.fixedLod;
     const int lodL = s.lodL, lodK = s.lodK;
-    const std::int64_t area2 = static_cast<std::int64_t>(v[1].x - v[0].x) * (v[2].y - v[0].y) -
-                               static_cast<std::int64_t>(v[2].x - v[0].x) * (v[1].y - v[0].y);
-    const std::int64_t sign = area2 > 0 ? 1 : -1;
-    // Edge i runs from vertex i to vertex i+1; E = A px + B py + C, positive
-    // inside. Pixels on an edge belong to it when it is a top or left edge.
-    struct Edge {
-        std::int64_t a, b, c;
-        std::int64_t At(int px, int py) const { return a * px + b * py + c; }
-    } e[3];
-    for (int i = 0; i < 3; ++i) {
-        const Vertex& p = v[i];
-        const Vertex& q = v[(i + 1) % 3];
-        const std::int64_t ex = q.x - p.x, ey = q.y - p.y;
-        // E(X, Y) = (X - px) * ey - (Y - py) * ex, at X = 16 px, Y = 16 py,
-        // negated so that the triangle's inside is positive.
-        e[i].a = -16 * ey * sign;
-        e[i].b = 16 * ex * sign;
-        e[i].c = -(-static_cast<std::int64_t>(p.x) * ey + static_cast<std::int64_t>(p.y) * ex) * sign;
-        const bool topLeft = e[i].a > 0 || (e[i].a == 0 && e[i].b > 0);
-        if (!topLeft) e[i].c -= 1;
-    }
-    const Vertex& last = v[2];
+    TriangleSetup setup;
+    setup.Make<Tme, Iip, Fge>(v, fst);
+    const TriangleSetup::Edge* e = setup.e;
+    const Plane &pr = setup.pr, &pg = setup.pg, &pb = setup.pb, &pa = setup.pa, &pz = setup.pz, &pf = setup.pf,
+                &pu = setup.pu, &pv = setup.pv;
+    const FloatPlane &pS = setup.pS, &pt = setup.pt, &pq = setup.pq;
     constexpr bool gouraud = Iip;
-    const double inverseArea = 1.0 / static_cast<double>(area2);
-    Plane pr, pg, pb, pa, pz, pf, pu, pv;
-    auto chan = [&](int i) { return Ch(last.rgba, i); };
-    if (gouraud) {
-        pr = MakePlane(v, inverseArea, Ch(v[0].rgba, 0), Ch(v[1].rgba, 0), Ch(v[2].rgba, 0));
-        pg = MakePlane(v, inverseArea, Ch(v[0].rgba, 1), Ch(v[1].rgba, 1), Ch(v[2].rgba, 1));
-        pb = MakePlane(v, inverseArea, Ch(v[0].rgba, 2), Ch(v[1].rgba, 2), Ch(v[2].rgba, 2));
-        pa = MakePlane(v, inverseArea, Ch(v[0].rgba, 3), Ch(v[1].rgba, 3), Ch(v[2].rgba, 3));
-    }
-    pz = MakePlane(v, inverseArea, v[0].z, v[1].z, v[2].z);
-    if (Fge) pf = MakePlane(v, inverseArea, v[0].f, v[1].f, v[2].f);
-    FloatPlane pS, pt, pq;
-    if (Tme) {
-        if (fst) {
-            pu = MakePlane(v, inverseArea, v[0].u, v[1].u, v[2].u);
-            pv = MakePlane(v, inverseArea, v[0].v, v[1].v, v[2].v);
-        } else {
-            pS = MakeFloatPlane(v, inverseArea, v[0].s, v[1].s, v[2].s);
-            pt = MakeFloatPlane(v, inverseArea, v[0].t, v[1].t, v[2].t);
-            pq = MakeFloatPlane(v, inverseArea, v[0].q, v[1].q, v[2].q);
-        }
-    }
+    auto chan = [&](int i) { return Ch(v[2].rgba, i); };
     const float tw16 = static_cast<float>(16 * s.levels[0].w), th16 = static_cast<float>(16 * s.levels[0].h);
     const __m128 size16 = _mm_set_ps(0.0f, 0.0f, th16, tw16);
     const __m128 stGx = _mm_set_ps(0.0f, 0.0f, pt.gx, pS.gx);
@@ -914,7 +1468,8 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
         for (int tx = x0 & ~7; tx <= x1; tx += 8) {
             const int rx0 = std::max(tx, x0), rx1 = std::min(tx + 7, x1);
             bool outside = false, inside = true;
-            for (const Edge& ed : e) {
+            for (int i = 0; i < 3; ++i) {
+                const TriangleSetup::Edge& ed = e[i];
                 const std::int64_t c00 = ed.At(rx0, ry0), c10 = ed.At(rx1, ry0), c01 = ed.At(rx0, ry1), c11 = ed.At(rx1, ry1);
                 const std::int64_t lo = std::min({c00, c10, c01, c11}), hi = std::max({c00, c10, c01, c11});
                 if (hi < 0) outside = true;
@@ -940,3 +1495,4 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
 }
 
 }  // namespace gsraster
+

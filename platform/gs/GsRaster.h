@@ -4,8 +4,10 @@
 // walk evaluates every edge and attribute directly at each pixel and reads
 // texels through local memory; the fast walk steps the same integer edge
 // functions and plane equations by adds, skips 8 x 8 tiles wholly inside or
-// outside, and reads texels from a decoded copy of each level. Both produce
-// the same bytes; a differential test holds them to it.
+// outside, and reads texels from a decoded copy of each level; triangles of
+// the common states (a plain 32-bit frame, one sampled level) take a span
+// walk instead, a row's covered span four pixels at a time in SSE2 lanes.
+// All produce the same bytes; a differential test holds them to it.
 #pragma once
 
 #include <cstdint>
@@ -153,6 +155,8 @@ private:
     void PrepareTexture(DrawState& s);
     template <bool Fast, bool Tme, bool Iip, bool Fge, bool Abe, bool Plain>
     void TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1);
+    template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
+    bool SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, int x1, int y1, int level);
 
     GsMemory& m_Memory;
     TextureCache m_Cache;

@@ -73,7 +73,47 @@ float GetControllerAnalog(const int* handle, int channel)
     return device->m_pChannels[channel];
 }
 
-Manager* Manager::GetInstance() { return nullptr; }
+namespace {
+Manager* s_pManager = nullptr;
+int s_MenuAction = -1;
+int s_MenuValue = -1;
+int s_MenuMessages = 0;
+}  // namespace
+
+void SendMenuMessage(int action, int value)
+{
+    s_MenuAction = action;
+    s_MenuValue = value;
+    ++s_MenuMessages;
+}
+
+void GetLastMenuMessage(int* action, int* value, int* count)
+{
+    *action = s_MenuAction;
+    *value = s_MenuValue;
+    *count = s_MenuMessages;
+}
+
+Manager* Manager::GetInstance() { return s_pManager; }
+
+Manager* Manager::Create()
+{
+    Destroy();
+    s_pManager = new Manager;
+    return s_pManager;
+}
+
+void Manager::Destroy()
+{
+    delete s_pManager;
+    s_pManager = nullptr;
+}
+
+void Manager::RecordMatchEnded()
+{
+    m_MatchEnded.flag = 1;
+    m_MatchEnded.time = m_NetworkTime;
+}
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
 int Manager::GetPlayerEntityIndex(const void*) const { return 63; }

@@ -31,10 +31,22 @@ int IsControllerButtonDown(const int* handle, unsigned short mask);
 // the button pressures; 0 for a channel the pad does not have.
 float GetControllerAnalog(const int* handle, int channel);
 
+// Fills and queues the in-game menu message (action, value) with this
+// console's client id, and performs the action locally. This first version
+// has no peer to send to: it keeps the last message.
+void SendMenuMessage(int action, int value);
+// The last message SendMenuMessage was given ({-1, -1} before any) and how
+// many were given.
+void GetLastMenuMessage(int* action, int* value, int* count);
+
 class Manager {
 public:
     // The manager of the running network match; null when none runs.
     static Manager* GetInstance();
+    // Makes the manager of a network match (the one GetInstance answers)
+    // and removes it.
+    static Manager* Create();
+    static void Destroy();
     // The network entity of the side's player; -1 when none.
     int FindPlayerEntity(int side, short playerId) const;
     // Re-applies the entity's record of the latest snapshot to it.
@@ -43,6 +55,20 @@ public:
     int GetPlayerEntityIndex(const void* model) const;
     // The serving console's penalty meter, as a client shows it.
     float GetPenaltyMeter() const;
+    // The match ended at the network time: the clients' in-game menus read
+    // the record.
+    void RecordMatchEnded();
+
+    // Set once every console may start a cut-scene.
+    int m_StartFlag = 0;
+    // The id of the cut-scene the server started, -1 none.
+    int m_CutsceneId = -1;
+    struct MatchEndedRecord {
+        int flag = 0;
+        float time = 0.0f;
+    } m_MatchEnded;
+    // The time every console of the session agrees on, in seconds.
+    float m_NetworkTime = 0.0f;
 };
 
 }  // namespace NetworkGame

@@ -1,5 +1,7 @@
 #include "anim/AnimManager.h"
 
+#include "anim/MotionInstance.h"
+
 #include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
 #include "anim/ClipPlayer.h"
@@ -69,6 +71,7 @@ AnimManager::AnimManager()
     ClipPlayerCreatePools();
     MotionUnit::SelectAnimCreatePools();
     MotionUnit::CParamIdList::CreatePool();
+    MotionInstanceCreatePools();
     ms_pInstance = this;
 }
 

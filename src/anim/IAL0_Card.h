@@ -264,6 +264,10 @@ public:
     int GetType() const override { return kAnimationCard; }
     void SetTime(float t) override;
 
+    // The root joint's pose at card time t (milliseconds), clamped to the
+    // clip; it does not move the card.
+    void RootPoseAt(float t, JointPose& out) const;
+
     JointPose rootPoses[4];  // [0] the absolute root pose of the last call
     float speed = 1.0f;
     float value = 0.0f;
@@ -275,7 +279,6 @@ public:
 
 private:
     void WrapOrClamp();
-    void RootPoseAt(float t, JointPose& out) const;
 
     int m_Wraps = 0;  // loops passed since the last root-motion call
 };

@@ -592,6 +592,7 @@ CParamIdList::~CParamIdList()
     (m_pNext != nullptr ? m_pNext->m_pPrev : ms_pTail) = m_pPrev;
 }
 
+
 bool CParamIdList::CreateMotion(const MotionBase& owner, const CSelectAnim* playing)
 {
     if (choice == nullptr || choice->clip == nullptr) {

@@ -1,5 +1,6 @@
 #include "anim/ServerSidePlan.h"
 
+#include "anim/MotionQuery.h"
 #include "match/AiCharacter.h"
 #include "match/AiGame.h"
 
@@ -10,8 +11,62 @@ namespace MotionUnit {
 CServerSidePlan* CServerSidePlan::ms_pFirst = nullptr;
 CServerSidePlan* CServerSidePlan::ms_pLast = nullptr;
 
+MotionLimits* MotionLimits::Create() { return new MotionLimits; }
+
+void MotionLimits::Release()
+{
+    if (--refCount <= 0) {
+        delete this;
+    }
+}
+
+void MotionStep::SetQuery(CParamIdList* q)
+{
+    if (q != nullptr) {
+        q->AddRef();
+    }
+    CParamIdList* old = query;
+    query = q;
+    CParamIdList::Release(old);
+}
+
+void CServerSidePlan::SetLimits(MotionLimits*& slot, MotionLimits* record)
+{
+    if (record != nullptr) {
+        record->AddRef();
+    }
+    MotionLimits* old = slot;
+    slot = record;
+    if (old != nullptr) {
+        old->Release();
+    }
+}
+
+void CServerSidePlan::ResetRequest(bool keepQuery)
+{
+    directStart = 0;
+    result = 0;
+    active = 0;
+    if (!keepQuery) {
+        queries[queryIndex & 1].query = nullptr;
+    }
+    SetLimits(limitsInUse, nullptr);
+    SetLimits(limits, nullptr);
+    SetLimits(limitsMirror, nullptr);
+    state = 0;
+    present[kPresentContactTime / 32] &= ~(1u << (kPresentContactTime % 32));
+    present[kPresentSecondTime / 32] &= ~(1u << (kPresentSecondTime % 32));
+}
+
+void CServerSidePlan::Recycle()
+{
+    ResetRequest(false);
+    chain.DeleteAll();
+}
+
 CServerSidePlan::CServerSidePlan()
 {
+    random = static_cast<std::int32_t>(MathUtil::IntFastRand(10000));
     listPrev = ms_pLast;
     if (ms_pLast != nullptr) {
         ms_pLast->listNext = this;
@@ -23,6 +78,10 @@ CServerSidePlan::CServerSidePlan()
 
 CServerSidePlan::~CServerSidePlan()
 {
+    chain.DeleteAll();
+    SetLimits(limitsInUse, nullptr);
+    SetLimits(limits, nullptr);
+    SetLimits(limitsMirror, nullptr);
     if (listPrev != nullptr) {
         listPrev->listNext = listNext;
     } else {

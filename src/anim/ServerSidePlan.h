@@ -12,6 +12,8 @@
 // the clip players replace it.
 #pragma once
 
+#include "anim/MotionRunner.h"
+#include "anim/PolarVec2.h"
 #include "foundation/FixedPool.h"
 #include "foundation/MathUtil.h"
 
@@ -19,8 +21,68 @@
 
 class AiCharacter;
 class AnimManager;
+class MotionDatabase;
 
 namespace MotionUnit {
+
+class CParamIdList;
+
+// The limits the motions of a plan keep to, built from the player's
+// statistics; counted, shared by the plans and the motions attached to them.
+struct MotionLimits {
+    static constexpr float kSpeedScale = 1.4f;
+
+    // The record of a character without statistics.
+    static MotionLimits* Create();
+    void AddRef() { ++refCount; }
+    // One reference less; deleted at none.
+    void Release();
+
+    int refCount = 0;
+    float maxSpeed = 9.0f * kSpeedScale;
+    float positiveLimit = 8.0f;
+    float topSpeed = 8.0f;
+    float negativeLimit = -8.0f;
+    float positiveLimitCopy = 8.0f;
+    float heightScale = 1.0f;
+    unsigned frame = 0;
+};
+
+// One step of a plan or a steered sequence: what the motion does and when it
+// ends.
+struct MotionStep {
+    using EndCallback = void (*)(MotionStep& step);
+
+    MotionStep() = default;
+    MotionStep(const MotionStep&) = delete;
+    MotionStep& operator=(const MotionStep&) = delete;
+    ~MotionStep() { SetQuery(nullptr); }
+    // Holds a reference to the query (releasing the old one).
+    void SetQuery(CParamIdList* q);
+
+    static constexpr int kDone = 4;
+
+    EndCallback onEnd = nullptr;
+    std::int32_t word = 0;
+    std::int32_t conditionKind = 2;
+    std::int32_t conditionArgument = 0;
+    std::int32_t state = 0;
+    CParamIdList* query = nullptr;
+    float time = 0.0f;  // or the value the condition reads
+    std::int32_t kind = 0;
+    float values[2] = {0.0f, 0.0f};
+    std::int32_t last = 0;
+};
+
+// An entry of the plan's query table.
+struct PlanQueryEntry {
+    CParamIdList* query = nullptr;
+    float offset[2] = {0.0f, 0.0f};
+    PolarVec2 offsetVector;
+    float reach = 0.0f;
+    float offsetAngle = 0.0f;
+    std::int32_t word = 0;
+};
 
 class CServerSidePlan : public FixedPooled<CServerSidePlan> {
 public:
@@ -36,14 +98,19 @@ public:
     // Presence bits that requesters set directly to mark fields (the other
     // ids are parameters; 8 and 23-44 have no storage of their own).
     enum Presence : int {
-        kPresentDestination = 23,       // destination
+        kPresentDestination = 23,       // destination (the contact point of contact requests)
         kPresentTakeOverPosition = 24,  // takeOverPosition: put the character there at take-over
+        kPresentFacing = 25,            // facing
         kPresentDirection = 26,         // direction (facing for stands, heading for stick runs)
         kPresentTargetPoint = 30,       // movePoint
         kPresentOwner = 31,             // owner
         kPresentMoveCharacter = 34,     // moveCharacter
         kPresentSpeedFactor = 36,       // speedFactor
+        kPresentKickTarget = 27,        // kickTarget
+        kPresentTravel = 28,            // travel marks a tackle direction
         kPresentAbsoluteSpeed = 38,     // absoluteSpeed (the motion engine's contact time shares it)
+        kPresentContactTime = 38,       // contactTime
+        kPresentSecondTime = 39,
     };
 
     // Motion kinds used by the match engine's requests.
@@ -161,6 +228,40 @@ public:
     // The creation-ordered list of live plans.
     CServerSidePlan* listNext = nullptr;
     CServerSidePlan* listPrev = nullptr;
+
+    // ---- what the motion requests read and write
+    float contactTime = -2.0f;  // seconds; -2 no time
+    float contactHeight = 0.0f;
+    float sideValue = 0.0f;
+    float endSpeedFactor = 0.0f;
+    // The six vectors of the requests: the contact point is `destination`,
+    // the start point `takeOverPosition`, the direction vector `direction`.
+    Vec4 facing{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 kickTarget{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 travel{0.0f, 0.0f, 0.0f, 0.0f};
+    float facingAngle = 0.0f;
+    AiCharacter* targetCharacter = nullptr;  // the receiver, the opponent, the tackler
+    std::uint8_t result = 0;
+    std::uint8_t directStart = 0;
+    MotionLimits* limitsInUse = nullptr;
+    MotionLimits* limits = nullptr;
+    MotionLimits* limitsMirror = nullptr;
+    const MotionDatabase* database = nullptr;
+    MotionStep steps[4];
+    std::int32_t stepCount = 0;
+    std::int32_t queryIndex = 0;
+    PlanQueryEntry queries[2];
+    std::int32_t random = 0;  // 0-9999, drawn at construction
+    MotionChain chain;        // the motions the builders made, merged in at take-over
+
+    // Clears the request's start state: directStart, the result and the
+    // active word, the current query-table entry's query (unless keepQuery),
+    // the three limits records; state 0; presence of ids 38 and 39.
+    void ResetRequest(bool keepQuery);
+    // ResetRequest, then the plan's own chain is deleted.
+    void Recycle();
+    // Holds one of the three limits records (releasing the old one).
+    static void SetLimits(MotionLimits*& slot, MotionLimits* record);
 
     // Only the animation manager destroys plans (and the pool, for runs).
     ~CServerSidePlan();

@@ -23,8 +23,10 @@
 #include "match/CollisionVolume.h"
 #include "match/InputMapping.h"
 #include "match/MatchDigest.h"
+#include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
 #include "match/SetPieceConfig.h"
+#include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
@@ -48,6 +50,36 @@ std::uint8_t gPausingPad = 0;
 GameManager* GameManager::ms_pCurrent = nullptr;
 
 namespace {
+
+// The end of the match hands the player over: the challenge result or the
+// season's match-end menu over the paused match, or the front end.
+void HandOverMatch(MatchProcessLink::HandOver where) {
+    GameManager* process = GameManager::Current();
+    if (process == nullptr) return;
+    InGameMenuState& menu = InGameMenuState::Instance();
+    switch (where) {
+    case MatchProcessLink::kToChallengeResult:
+        menu.SetMenu(InGameMenuState::kChallengeResult);
+        process->RequestState(GAMESTATE_PAUSED);
+        process->EnterInGameMenu();
+        break;
+    case MatchProcessLink::kToSeasonMenu:
+        menu.ClaimActiveController(FindFirstActiveController());
+        process->RequestState(GAMESTATE_PAUSED);
+        menu.SetMenu(InGameMenuState::kSeasonMatchEnd);
+        process->EnterInGameMenu();
+        break;
+    case MatchProcessLink::kToFrontEnd:
+        gProgramManager.RequestMenus();
+        break;
+    }
+}
+
+void LeaveInGameMenu() {
+    if (GameManager* process = GameManager::Current()) process->LeaveInGameMenu();
+}
+
+const MatchProcessLink::Calls kProcessCalls = {&HandOverMatch, &LeaveInGameMenu};
 
 // Game state 14: the kick-off cut-scene.
 constexpr int kKickOffCutsceneState = 14;
@@ -135,6 +167,7 @@ GameManager::GameManager(ProgramServices* services)
       m_PadCheckArmed(1),
       m_pServices(services ? services : &ProgramServices::Program()) {
     ms_pCurrent = this;
+    MatchProcessLink::Install(&kProcessCalls);
     for (int step = 1; step <= kConstructionSteps; ++step) m_pServices->BuildMatchStep(*this, step);
 }
 
@@ -359,7 +392,10 @@ GameManager::~GameManager() {
               m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, stats.possession[0], stats.possession[1],
               double(stats.lowestEnergy[0]), double(stats.lowestEnergy[1]), stats.scorerId, stats.scorerGoals,
               AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
-    if (ms_pCurrent == this) ms_pCurrent = nullptr;
+    if (ms_pCurrent == this) {
+        ms_pCurrent = nullptr;
+        MatchProcessLink::Install(nullptr);
+    }
 }
 
 void GameManager::RequestState(std::uint32_t bits) {
@@ -497,6 +533,7 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
+    m_Log.OnFrame();
     ++m_Log.m_Frame;
     // 6. The frame's draw list comes with the renderer.
 }

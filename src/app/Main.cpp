@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/BootScreens.h"
+#include "app/CameraTask.h"
 #include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
@@ -38,6 +39,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
+#include "presentation/GameCamera.h"
 #include "render/frame/IPUManager.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
@@ -398,6 +400,12 @@ void RunMainLoopFrame() {
     }
     // 9. match: the textures' mipmap offset from the match camera's
     //    view-plane distance / 3.5.
+    if (GameManager* match = gProgramManager.m_pMatch) {
+        const CameraTask* cameras = match->GetCameraTask();
+        const GameCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+        TexManager::UpdateLodBias(current != nullptr ? current->camera.viewPlaneDistance
+                                                     : Camera::kDefaultViewPlaneDistance);
+    }
     // 10.
     View::m_instance.VBlankSync();
     View::m_instance.UpdateField();

@@ -6,7 +6,9 @@
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
 #include "match/EventManager.h"
+#include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
+#include "presentation/CutsceneManager.h"
 
 #include <cstdarg>
 
@@ -17,11 +19,14 @@ MatchLog::MatchLog() {
     StorableHandlerMaker::ConstructHandlerImpl(m_IncidentHandler, this, &MatchLog::OnIncident);
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
     HandlerList::Add(gEventManager.m_IncidentEvents, m_IncidentHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_PhaseHandler, this, &MatchLog::OnPhase);
+    HandlerList::Add(gEventManager.m_PeriodEvents, m_PhaseHandler);
 }
 
 MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
     HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
+    HandlerList::Remove(gEventManager.m_PeriodEvents, m_PhaseHandler);
 }
 
 const char* MatchLog::TagOf(int classId) {
@@ -47,6 +52,8 @@ void MatchLog::OnStateChange(const void* event) {
     const AiClassInfo* info = AiClassRegistry::GetSlot(e->newId);
     if (info != nullptr && IsA(info, AiClassId::GSSETPIECE) != 0) ++m_Restarts;
     if (e->newId == AiClassId::GSENDOFMATCH && m_EndOfMatchFrame < 0) m_EndOfMatchFrame = m_Frame;
+    // A cut-scene the old state asked for comes before the switch.
+    OnFrame();
     Write("STATE", "%s -> %s", TagOf(e->previousId), TagOf(e->newId));
 }
 
@@ -58,5 +65,33 @@ void MatchLog::OnIncident(const void* event) {
         Write("GOAL", "%d %d", int(report->teamIndex), int(report->playerId));
     } else if (report->eventKind == 0) {
         ++m_Outs;
+    }
+}
+
+void MatchLog::WriteWithScore(const char* word, int number) {
+    Write(word, "%d %d-%d", number, int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+}
+
+void MatchLog::OnPhase(const void* event) {
+    const auto* e = static_cast<const MatchPhaseEvent*>(event);
+    if (e == nullptr) return;
+    OnFrame();
+    WriteWithScore("PHASE", e->phase);
+    // The end of the match hands over as the break after its cut-scene ends.
+    if (e->phase == 11 && gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSENDOFMATCH &&
+        m_HandOverFrame < 0) {
+        m_HandOverFrame = m_Frame;
+        Write("HANDOVER", "%d-%d", int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+    }
+}
+
+void MatchLog::OnFrame() {
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (cutscenes == nullptr) return;
+    const int count = cutscenes->GetRequestCount();
+    for (; m_CutscenesSeen < count; ++m_CutscenesSeen) {
+        bool queued = false;
+        const int id = cutscenes->GetRequest(m_CutscenesSeen, &queued);
+        if (!queued) WriteWithScore("CUTSCENE", id);
     }
 }

@@ -6,8 +6,11 @@
 //   FRAME PERIOD MM:SS WORD fields
 //
 // with WORD in capitals: STATE (previous and new state's registry tags,
-// "GSNORMALPLAY -> GSENDOFPERIOD") and GOAL (side and scorer's player id).
-// New words keep this form.
+// "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
+// PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
+// manager was asked for) and HANDOVER (the end of the match handed to the
+// menus), the last three with the score ("PHASE 10 1-0"). New words keep
+// this form. The log only listens: it changes nothing of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
@@ -33,6 +36,10 @@ public:
     // The registry tag of a game-state class id ("-" for none).
     static const char* TagOf(int classId);
 
+    // Once a frame, after the match's update: the cut-scenes asked for
+    // since the last frame.
+    void OnFrame();
+
     // Frames of the match process so far (the game manager counts them).
     long m_Frame = 0;
     int m_Goals = 0;
@@ -40,12 +47,19 @@ public:
     int m_Restarts = 0;
     // The frame the match reached its end (-1 before).
     long m_EndOfMatchFrame = -1;
+    // The frame the end of the match was handed over (-1 before).
+    long m_HandOverFrame = -1;
 
 private:
     void OnStateChange(const void* event);
     void OnIncident(const void* event);
+    void OnPhase(const void* event);
+    // Writes the word with the number and the score.
+    void WriteWithScore(const char* word, int number);
 
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;
+    StorableHandler m_PhaseHandler;
+    int m_CutscenesSeen = 0;
     static std::FILE* ms_pOutput;
 };

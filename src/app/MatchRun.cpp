@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --minutes-per-half N    the match length (default: the match data's)\n"
     "  --cup RULE              what follows a draw after 90 minutes, 1-11 (default 1: the draw stands;\n"
     "                          2 penalties, 4 extra time with golden goal then penalties, 9 one period)\n"
-    "  --frames N              stop after N frames (default: 2 s after the end of the match)\n"
+    "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
+    "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
@@ -82,6 +83,7 @@ const Option kOptions[] = {
      }},
     {"--minutes-per-half", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 45, &o.minutesPerHalf); }},
     {"--cup", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 11, &o.gameEndRule); }},
+    {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
@@ -235,6 +237,7 @@ int RunMatch(const MatchRunOptions& options) {
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
+    if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     // The match is seeded from the frame clock at its set-up.
     Clock::m_Instance.m_FrameCount = options.seed;
 
@@ -247,7 +250,10 @@ int RunMatch(const MatchRunOptions& options) {
     for (;;) {
         const long frame = tally.m_Frame;
         if (options.frames >= 0 && frame >= options.frames) break;
-        if (options.frames < 0 && tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 2 * FramesPerSecond)
+        // The hand-over comes some ten seconds after the end of the match;
+        // a run whose hand-over never comes stops a minute after the end.
+        if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
+                                   (tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 60 * FramesPerSecond)))
             break;
         while (nextKick < kicks.size() && kicks[nextKick].frame <= frame) Kick(kicks[nextKick++]);
         match->Update();

@@ -24,7 +24,9 @@ struct MatchRunOptions {
     // What follows a draw after 90 minutes (the match administration's
     // game-end rules 1-11); 0: the match data's own (1, the draw stands).
     int gameEndRule = 0;
-    long frames = -1;         // -1: until two seconds after the end of the match
+    // 0 or 1: whether the match has officials; -1: the match data's own.
+    int officials = -1;
+    long frames = -1;         // -1: until the end of the match is handed over
     std::string kicksFile;
     std::string hashFile;
     std::string logFile;  // "-": the standard output

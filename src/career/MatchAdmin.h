@@ -127,6 +127,10 @@ public:
     unsigned GetWinningTeamId() const;
     bool IsFinalStageRound() const { return m_RoundPhase == 10 || m_RoundPhase == 16 || m_RoundPhase == 18; }
     bool IsTrophyDecidedByMatch() const;
+    // 1 a league match, 2 a knockout match.
+    int GetCompetitionKind() const { return m_LeagueKind != 0 ? 1 : 2; }
+    // The team that led the league at kick-off (65535 none).
+    unsigned GetLeagueLeaderTeamId() const { return m_LeagueLeader; }
     // Whether a goal now ends the period (golden goal), or a lead at the end
     // of the half does (silver goal): only while extra time is played.
     bool IsGoldenGoalInForce() const;

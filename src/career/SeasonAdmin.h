@@ -26,6 +26,13 @@ public:
     // The team ids played by people; empty outside a season.
     const std::vector<short>& GetHumanTeamIds() const { return m_HumanTeamIds; }
     // The first of them; -1 outside a season.
+    bool IsHumanTeam(short team) const
+    {
+        for (short id : m_HumanTeamIds) {
+            if (id == team) return true;
+        }
+        return false;
+    }
     short GetFirstHumanTeamId() const { return m_HumanTeamIds.empty() ? short(-1) : m_HumanTeamIds.front(); }
     // The competition with that id (255: the first); null when the season
     // holds none.
@@ -49,6 +56,8 @@ public:
     void PrepareForInGame() {}
 
     Date m_CurrentDate;
+    // 1 in the season mode whose matches end in the season's in-game menu.
+    std::uint8_t m_Mode = 0;
     int m_State = 0;
     int m_Phase = 0;
     // Tokens added to the award of a trophy that carries the bonus.

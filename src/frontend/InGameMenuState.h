@@ -16,6 +16,8 @@ public:
         kPause = 1,
         kNetworkPause = 2,
         kNetworkWait = 6,
+        kSeasonMatchEnd = 10,
+        kChallengeResult = 12,
         kControllers = 23,
         kNetworkControllers = 24,
         kNetworkFailed = 26,
@@ -27,6 +29,12 @@ public:
 
     // Chooses the menu that opens next.
     void SetType(int type) { m_Type = type; }
+    // Builds and installs the in-game menu of the type (0-30); another
+    // type changes nothing. This first version only chooses it.
+    void SetMenu(int type)
+    {
+        if (type >= 0 && type <= 30) m_Type = type;
+    }
     int GetType() const { return m_Type; }
     void Open(int pad);
     void Close();

@@ -187,6 +187,56 @@ void AiCharacter::RequestMoveTowards(int absoluteSpeed, int sprint, int variant,
     }
 }
 
+void AiCharacter::RequestMotionFacing(const Vec4& where, const Vec4& facePoint, int variant, int keepFacing)
+{
+    if (IsMotionLocked()) {
+        return;
+    }
+    Vec4 p = where;
+    p.y = 0.0f;
+    p.w = 1.0f;
+    if (Plan* plan = NewRequest(Plan::kKindStand)) {
+        plan->SetParam(10, variant);
+        plan->destination = p;
+        plan->SetPresent(Plan::kPresentDestination);
+        if (keepFacing != 0) {
+            plan->SetParam(5, 2);
+        } else {
+            plan->direction = Unit(p, facePoint);
+            plan->SetPresent(Plan::kPresentDirection);
+        }
+        plan->Start();
+        plan->Submit();
+    }
+    target = p;
+    status &= ~(Sprinting | SprintRequested);
+}
+
+void AiCharacter::RequestStandFacingDirection(const Vec4& direction, int variant)
+{
+    if (IsMotionLocked()) {
+        return;
+    }
+    const float len = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    if (len < 1e-6f) {
+        return;
+    }
+    const Vec4 d{direction.x / len, 0.0f, direction.z / len, 0.0f};
+    if (motionPlan != nullptr && motionPlan->GetParam(0) == Plan::kKindStand && motionPlan->GetParam(10) == variant &&
+        d.x * facing.x + d.z * facing.z > 0.9999f) {
+        return;
+    }
+    if (Plan* plan = NewRequest(Plan::kKindStand)) {
+        plan->SetParam(10, variant);
+        plan->direction = d;
+        plan->SetPresent(Plan::kPresentDirection);
+        plan->Start();
+        plan->Submit();
+    }
+    status &= ~(Sprinting | SprintRequested);
+    target = position;
+}
+
 void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant, int option)
 {
     if (IsMotionLocked()) {

@@ -124,6 +124,14 @@ public:
     // direction.
     void RequestMoveTowards(int absoluteSpeed, int sprint, int variant, int option, float speed, int targetKind,
                             AiCharacter* targetCharacter, const Vec4& targetPoint);
+    // A placing motion (a stand, kind 8, with the variant) that takes the
+    // character to the position facing the point; with keepFacing set the
+    // character keeps its facing instead. The position becomes his target
+    // and his sprint flags are cleared.
+    void RequestMotionFacing(const Vec4& where, const Vec4& facePoint, int variant, int keepFacing);
+    // A stand with the variant turned towards the ground direction; nothing
+    // when he already stands with that variant and facing.
+    void RequestStandFacingDirection(const Vec4& direction, int variant);
     // Puts the character at the position (height 0) at once, facing the
     // point (or keeping its facing with the option).
     void PlaceAt(const Vec4& where, const Vec4& facePoint, int variant, int option);
@@ -198,7 +206,8 @@ public:
     // The skeleton's event call-back.
     int OnAnimEvent(const AiAnimEvent& event);
     // The target becomes the point when it lies at least `minimum` (squared
-    // ground distance) from it; answers 1 then.
+    // ground distance) from it; answers 1 then. (also (team AI):
+    // SetDestinationIfFar)
     int RetargetIfMoved(const Vec4& point, float minimum);
 
     // ---- the per-frame steps of the subclasses

@@ -53,7 +53,7 @@ void AiExtraRole::UpdatePositioning()
         } else if (owner->position.x < 80.0f) {
             Vec4 exit{0.0f, 0.0f, -45.0f, 1.0f};
             if (IsA(state, AiClassId::GSCUTSCENE) != 0) {
-                exit = static_cast<const GsCutscene*>(state)->officialsExit;
+                exit = GetTunnelPosition();
             }
             if (owner->RetargetIfMoved(exit, 0.66f) != 0) {
                 owner->RequestMove(0, 0, variant, 0, 0.15f);

@@ -127,6 +127,10 @@ public:
     float lastPossessionTime = 0.0f;
     PlayerDistanceTable* distanceTable = nullptr;
     int resultKind = -1;
+    // The team (0 home, 1 away) and the match time of the last restart, as
+    // the set-piece states write them.
+    int lastRestartTeam = -1;
+    float lastRestartTime = -9e20f;
     // The bodies the ball was given: 2 x 11 players and the officials.
     static constexpr int kMaxBallBodies = 32;
     BallCharacterBody* ballBodies[kMaxBallBodies] = {};

@@ -326,7 +326,7 @@ void AiPlayerIncident::Execute()
 
     AiGameState* restart = MakeRestart(restartId, fouled);
     if (restart != nullptr && restartId == AiClassId::GSENDOFMATCH) {
-        static_cast<GsEndOfMatch*>(restart)->causingTeam = offending->index;
+        static_cast<GsEndOfMatch*>(restart)->concedingSide = offending->index;
     }
     // Without a stoppage the restart followed at once.
     AiGameState* stoppage = MakeStoppage(stoppageId, restart);

@@ -1,5 +1,7 @@
 #include "match/AiManager.h"
 
+#include "match/MatchQuery.h"
+
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
@@ -54,6 +56,7 @@ void CreateAll()
 {
     gShutdown = 0;
     AiTeamSheet::SubscribeMatchEvents(false);
+    MatchQuery::SetMatchEnded(false);
 
     AiGame* game = new AiGame;
     gAiGame = game;

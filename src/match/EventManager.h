@@ -21,12 +21,15 @@ public:
     HandlerList m_GameStateChangeEvents;  // {previous state id, new state id}
     HandlerList m_BallReceivedEvents;     // BallReceivedEvent (match/AiPlayer.h)
     HandlerList m_IncidentEvents;     // IncidentReport (match/AiIncident.h): an incident judged
-    HandlerList m_PeriodEvents;       // one word: the code of a period's end or of the shoot-out
+    HandlerList m_PeriodEvents;       // MatchPhaseEvent (match/MatchFlowEvents.h): one word, the phase
     HandlerList m_ShotResultEvents;   // ShotResultEvent (matchai/onball/ShotResultEvent.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
     HandlerList m_PresentationEvents;  // PresentationEvent (match/MatchFlowEvents.h)
     HandlerList m_BallPlayedEvents;    // BallPlayedEvent (match/MatchFlowEvents.h)
     HandlerList m_SubstitutionEvents;  // SubstitutionEvent (match/MatchFlowEvents.h)
+    HandlerList m_MatchStateEvents;    // MatchStateEvent (match/MatchFlowEvents.h)
+    HandlerList m_PenaltyMeterEvents;  // PenaltyMeterEvent (match/MatchFlowEvents.h)
+    HandlerList m_KickOffEvents;       // no record: a kick-off or a shoot-out kick is taken
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -21,6 +21,29 @@ struct PresentationEvent {
     std::int32_t kind = 0;
 };
 
+// The match-state list: 1 a cut-scene started on the server of a network
+// match, 6 a cut-scene state is finishing, 7 a set piece is ready.
+struct MatchStateEvent {
+    std::int32_t kind = 0;
+    std::int16_t team = -1;
+    std::int32_t player = -1;
+};
+
+// The penalty-meter list: 0 show the meter, 1 hide it.
+struct PenaltyMeterEvent {
+    std::int32_t kind = 0;
+    float speed = 0.0f;
+    float bandWidth = 0.0f;
+};
+
+// A match phase on the period list: 0 the opening kick-off, 1-7 the ends
+// and starts of the periods, 8 and 9 the shoot-out's start and end, 10 and
+// 11 a break with a presentation, 12 the displayed clock ran out, 14 the
+// match is over.
+struct MatchPhaseEvent {
+    std::int32_t phase = 0;
+};
+
 struct SubstitutionEvent {
     std::int32_t team = -1;
 };

@@ -69,6 +69,13 @@ void GoalFrameOf(const AiTeam* t, float& goalX, float& halfWidth, float& goalLin
 
 namespace MatchQuery {
 
+namespace {
+bool s_MatchEnded = false;
+}
+
+bool IsMatchEnded() { return s_MatchEnded; }
+void SetMatchEnded(bool ended) { s_MatchEnded = ended; }
+
 int GetGameStateId() { return gAiGame != nullptr ? gAiGame->GetGameStateId() : 0; }
 
 int GetNextGameStateId()
@@ -330,7 +337,9 @@ void SkipCutsceneOnInput() {
     for (const AiTeam* team : game->teams)
         if (team != nullptr && team->HasPads()) return;
     if (IsA(game->gameState, AiClassId::GSCUTSCENE) == 0) return;
-    // The cut-scene state's skip is the match flow's to give.
+    // A pad of no team skips where the state lets anybody skip.
+    auto* cutscene = static_cast<GsCutscene*>(game->gameState);
+    if (cutscene->CanSkip(-1) != 0) cutscene->Skip();
 }
 
 bool IsRecordablePhase() {

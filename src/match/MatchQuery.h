@@ -22,6 +22,10 @@ namespace MatchQuery {
 int GetGameStateId();
 int GetNextGameStateId();
 bool IsNormalPlay();
+// Set by the end-of-match state; the in-game menu returns to the front end
+// when it is closed after the match. The match set-up clears it.
+bool IsMatchEnded();
+void SetMatchEnded(bool ended);
 bool IsSetPiece();
 // The match administration's period code is 9 (the shoot-out).
 bool IsGameType9();

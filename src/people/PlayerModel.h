@@ -17,4 +17,6 @@ public:
 
     IAL0_AnimatedSkeleton* m_pSkeleton;
     int m_Mirrored = 0;
+    // The look the model wears; -1 when the player has no model built.
+    int m_AppearanceId = 0;
 };

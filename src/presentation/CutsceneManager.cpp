@@ -1,5 +1,7 @@
 #include "presentation/CutsceneManager.h"
 
+#include "presentation/ScreenWipes.h"
+
 CutsceneManager* CutsceneManager::ms_pInstance = nullptr;
 
 CutsceneManager* CutsceneManager::Create() {
@@ -11,6 +13,17 @@ CutsceneManager* CutsceneManager::Create() {
 void CutsceneManager::Destroy() {
     delete ms_pInstance;
     ms_pInstance = nullptr;
+}
+
+void CutsceneManager::Install(CutsceneManager* manager) {
+    Destroy();
+    ms_pInstance = manager;
+}
+
+void CutsceneManager::End() {
+    m_State = 0;
+    ++m_Ends;
+    if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_EndOfCutscene = true;
 }
 
 void CutsceneManager::Record(int id, bool queued) {

@@ -3,8 +3,11 @@
 // says what it plays. It also holds the presentation's flags that other
 // parts of the match read (paused, instant replays blocked).
 //
-// This first version plays no cut-scene: it records what it is asked for
-// and stays idle in state 0, so every cut-scene ends at once.
+// State: 0 idle, 1-3 loading, 4 loaded and waiting for its start, 5
+// playing. This first version plays no cut-scene: it records what it is
+// asked for and stays idle in state 0, so every cut-scene ends at once.
+// The operations the match flow calls are virtual so that a stand-in can
+// take the manager's place (Install) and walk through the other states.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +27,21 @@ public:
     static CutsceneManager* Create();
     static void Destroy();
     static CutsceneManager* Instance() { return ms_pInstance; }
+    // Puts the manager in place of the current one (which is deleted); the
+    // installed one is owned from now on.
+    static void Install(CutsceneManager* manager);
 
-    void Request(int id);
+    virtual ~CutsceneManager() = default;
+    virtual void Request(int id);
     void Queue(int id);
-    void Start() { ++m_Starts; }
+    // Plays the loaded cut-scene (state 5).
+    virtual void Start() { ++m_Starts; }
+    // Ends the playing cut-scene: back to idle, and the screen wipes hear
+    // that a cut-scene ended.
+    virtual void End();
     void Abort() { m_Queued = 0; }
     void Update() { ++m_Updates; }
-    // 0 idle; the states 5 and 6 (a cut-scene holding the match) never come.
-    int GetState() const { return m_State; }
+    virtual int GetState() const { return m_State; }
 
     void SetFlag(Flag flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~std::uint32_t(flag)); }
     bool HasFlag(Flag flag) const { return (m_Flags & flag) != 0; }
@@ -41,11 +51,13 @@ public:
     // whether it was queued; -1 past the end.
     int GetRequest(int i, bool* queued = nullptr) const;
     int GetStarts() const { return m_Starts; }
+    int GetEnds() const { return m_Ends; }
 
-private:
+protected:
     void Record(int id, bool queued);
 
     int m_State = 0;
+    int m_Ends = 0;
     std::uint32_t m_Flags = 0;
     int m_Requests[kMaxRecorded] = {};
     bool m_WasQueued[kMaxRecorded] = {};

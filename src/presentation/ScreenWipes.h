@@ -29,6 +29,10 @@ public:
     int GetStarts() const { return m_Starts; }
     // Set when a wipe was started and not yet taken up by the replay.
     bool m_Pending = false;
+    // Set while a wipe plays.
+    bool m_Busy = false;
+    // Set when the cut-scene manager ended a cut-scene.
+    bool m_EndOfCutscene = false;
 
 private:
     struct Slot {

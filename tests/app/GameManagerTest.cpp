@@ -5,6 +5,7 @@
 #include "app/GameManager.h"
 #include "app/MatchTasks.h"
 #include "app/ProgramManager.h"
+#include "app/StaticInitialisers.h"
 #include "foundation/Controller.h"
 #include "foundation/MathUtil.h"
 #include "frontend/InGameMenuState.h"
@@ -49,6 +50,9 @@ void Capture(const char* text, std::size_t length, void* user) {
 class MatchProcess : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The match's classes registered as at start-up, so the match opens
+        // with its presentation state whatever ran before.
+        RunStaticInitialisers();
         while (gController.m_Count < ControllerTable::kDevices) new LocalPadDevice;
         for (int i = 0; i < ControllerTable::kDevices; ++i) gController[i]->Clear();
         gMatchData = MatchData();
@@ -64,6 +68,7 @@ protected:
         kvoSetDebugSink(nullptr, nullptr);
         m_Services.ReleaseMatchHeap();
         gInstantReplayEnabled = 0;
+        gInstantReplayFromUser = 0;
     }
     void Press(int pad, std::uint16_t buttons) {
         gController[pad]->m_Pressed = buttons;
@@ -139,6 +144,15 @@ TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundP
     Sound::Interface* sound = Sound::Interface::Instance();
     ASSERT_NE(sound, nullptr);
     const unsigned pauses = sound->m_Pauses, resumes = sound->m_Resumes;
+    // The start-of-match presentation cannot be paused: Start is ignored
+    // until play begins.
+    ASSERT_NE(gAiGame, nullptr);
+    ASSERT_EQ(gAiGame->IsPauseBlocked(), 1);
+    Press(2, PAD_START);
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY);
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    for (int frame = 0; frame < 2000 && gAiGame->IsPauseBlocked(); ++frame) m_pMatch->Update();
+    ASSERT_EQ(gAiGame->IsPauseBlocked(), 0);
     Press(2, PAD_START);  // asked for now, carried out in this update
     EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
     EXPECT_EQ(gInGameMenuOpen, 1);

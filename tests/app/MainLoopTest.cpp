@@ -75,10 +75,13 @@ TEST_F(MainLoop, MatchPlayTimeStandsStillWhenPausedOrInInstantReplay) {
         {GAMESTATE_NETWORK_WAIT, 0x1000},
         {GAMESTATE_PAUSED, 0},
     };
-    // An instant replay needs two recorded frames.
-    ReplayBuffer::RecordFrame();
-    ReplayBuffer::RecordFrame();
     for (const Step& step : steps) {
+        // An instant replay needs two recorded frames (the kick-off that is
+        // about to restart play keeps starting the record afresh).
+        if (step.state == GAMESTATE_INSTANT_REPLAY) {
+            ReplayBuffer::RecordFrame();
+            ReplayBuffer::RecordFrame();
+        }
         match->RequestState(step.state);
         std::uint32_t before = gMatchPlayTime;
         RunMainLoopFrame();  // the change is carried out inside the frame

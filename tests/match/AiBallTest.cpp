@@ -416,6 +416,7 @@ TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 
 TEST_F(BallWorldTest, TheBallRunsThroughTheFramesAndComesToRest)
 {
+    IntoOpenPlay();
     ball->PlaceAt(Vec4{0.0f, kR, 0.0f, 1.0f});
     LaunchBy(Player(0, 9), PAPASS, Vec4{6.0f, 0.0f, 0.0f, 0.0f});
     float last = ball->body.m_Position.x;
@@ -431,6 +432,7 @@ TEST_F(BallWorldTest, TheBallRunsThroughTheFramesAndComesToRest)
 
 TEST_F(BallWorldTest, AShotOffThePostIsPredictedAfresh)
 {
+    IntoOpenPlay();
     const Pitch* pitch = Pitch::Instance();
     const float line = pitch->length * 0.5f;
     const float post = pitch->goals[1].goalWidth * 0.5f;

@@ -163,6 +163,27 @@ protected:
 
     void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
 
+    // Normal play made current, stepped until every player has left the
+    // start of the match's walk-off role for his open-play one.
+    void IntoOpenPlay()
+    {
+        AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+        for (int frame = 0; frame < 10 && InCutsceneRoles(); ++frame) {
+            Step();
+        }
+    }
+    bool InCutsceneRoles() const
+    {
+        for (const AiTeam* team : game->teams) {
+            for (const AiPlayer* p : team->players) {
+                if (IsA(p->role, AiClassId::PRCUTSCENE) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     void* area = nullptr;
     AnimManager* anim = nullptr;
     AiGame* game = nullptr;

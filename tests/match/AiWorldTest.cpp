@@ -30,23 +30,31 @@ float GroundDistance(const Vec4& a, const Vec4& b)
 
 TEST_F(WorldTest, TheMatchStartsThenHandsOverToNormalPlay)
 {
+    // The start of the match: the pre-match presentation's state with the
+    // kick-off pending, every player in the walk-off role that stands still.
     EXPECT_EQ(game->GetGameStateId(), GSSTARTOFMATCH);
+    EXPECT_EQ(game->gameState->GetNextStateId(), GSKICKOFF);
     for (AiTeam* team : game->teams) {
         ASSERT_EQ(team->players.size(), 11);
         EXPECT_EQ(team->GetNewestTeamRole()->GetClassId(), TRCUTSCENE);
-        EXPECT_EQ(team->players[0]->GetRoleId(), PRKEEPER);
-        for (int i = 1; i < 11; ++i) {
-            EXPECT_EQ(team->players[i]->GetRoleId(), PRDEFAULTDEF);
-            // Placed in the kick-off places, in the team's own half.
-            EXPECT_LE(team->players[i]->position.x * team->GetEndSign(), 0.5f * Pitch::Instance()->length);
-            EXPECT_GE(team->players[i]->position.x * team->GetEndSign(), 0.0f);
+        for (int i = 0; i < 11; ++i) {
+            EXPECT_EQ(team->players[i]->GetRoleId(), PRENDOFPERIOD);
         }
     }
     EXPECT_EQ(game->teams[0]->end, 1 - game->teams[1]->end);
 
+    // No presentation plays: the kick-off puts the players in their places.
+    Step(2);
+    ASSERT_EQ(game->GetGameStateId(), GSKICKOFF);
+    for (AiTeam* team : game->teams) {
+        for (int i = 1; i < 11; ++i) {
+            EXPECT_LE(team->players[i]->position.x * team->GetEndSign(), 0.5f * Pitch::Instance()->length);
+            EXPECT_GE(team->players[i]->position.x * team->GetEndSign(), 0.0f);
+        }
+    }
     Step(60);
     ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
-    EXPECT_EQ(game->previousStateId, GSSTARTOFMATCH);
+    EXPECT_EQ(game->previousStateId, GSKICKOFF);
     AiTeam* attacking = game->teams[game->kickOffTeam];
     AiTeam* defending = game->teams[1 - game->kickOffTeam];
     EXPECT_EQ(attacking->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYATT);
@@ -155,6 +163,8 @@ public:
     {
         return static_cast<AiTeamRole*>(AiClassRegistry::Create(TRCUTSCENE, team));
     }
+    int GetCutsceneId() override { return -1; }
+    void PrepareNextState() override {}
 };
 
 TEST_F(WorldTest, AtTheEndOfTheMatchTheOfficialsLeaveThePicture)

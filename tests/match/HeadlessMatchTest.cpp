@@ -21,12 +21,15 @@ TEST_F(HeadlessMatchTest, AMatchRunsAndLeavesNothingBehind)
     EXPECT_EQ(result.animationObjectsLeaked, 0);
     EXPECT_GT(result.highWaterMark, 0u);
     EXPECT_LT(result.highWaterMark, AiHeap::GetAreaSize());
-    // Start of the match, then normal play, heard as (previous, new).
-    ASSERT_EQ(result.switchCount, 2);
+    // Start of the match, the kick-off, then normal play, heard as
+    // (previous, new).
+    ASSERT_EQ(result.switchCount, 3);
     EXPECT_EQ(result.switches[0][0], 0);
     EXPECT_EQ(result.switches[0][1], AiClassId::GSSTARTOFMATCH);
     EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
-    EXPECT_EQ(result.switches[1][1], AiClassId::GSNORMALPLAY);
+    EXPECT_EQ(result.switches[1][1], AiClassId::GSKICKOFF);
+    EXPECT_EQ(result.switches[2][0], AiClassId::GSKICKOFF);
+    EXPECT_EQ(result.switches[2][1], AiClassId::GSNORMALPLAY);
     EXPECT_EQ(result.finalStateId, AiClassId::GSNORMALPLAY);
     EXPECT_EQ(result.characters, 25);  // 22 players and 3 officials
 }
@@ -90,9 +93,10 @@ TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
     // The ball's skeleton came from the disc and went back to its pool.
     EXPECT_EQ(result.ballSkeletonLoaded, 1);
     EXPECT_EQ(result.animationObjectsLeaked, 0);
-    ASSERT_EQ(result.switchCount, 2);
+    ASSERT_EQ(result.switchCount, 3);
     EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
-    EXPECT_EQ(result.switches[1][1], AiClassId::GSNORMALPLAY);
+    EXPECT_EQ(result.switches[1][1], AiClassId::GSKICKOFF);
+    EXPECT_EQ(result.switches[2][1], AiClassId::GSNORMALPLAY);
     std::printf("heap high-water mark: %u of %u bytes\n", result.highWaterMark, AiHeap::GetAreaSize());
 }
 

@@ -841,9 +841,11 @@ TEST_F(IncidentWorld, TimeUpEndsThePeriodThenTheMatch)
     EXPECT_EQ(gMatchAdmin.m_Period, 2);
     EXPECT_EQ(game->resultKind, -1);
     EXPECT_EQ(g_periodCodes, std::vector<int>{1});
-    // The second half: ends changed, a kick-off, play.
-    EXPECT_EQ(StepUntilStateIsNot(GSENDOFPERIOD, 200), GSKICKOFF);
+    // The second half: the line-up with the ends changed (a break, 10 to
+    // 11, and the second half's start, 2), a kick-off, play.
+    EXPECT_EQ(StepUntilStateIsNot(GSENDOFPERIOD, 200), GSSTARTOFPERIOD);
     EXPECT_EQ(home->end, 1);
+    EXPECT_EQ(StepUntilStateIsNot(GSSTARTOFPERIOD, 500), GSKICKOFF);
     EXPECT_EQ(StepUntilStateIsNot(GSKICKOFF, 200), GSNORMALPLAY);
     List()->FileTimeUp();
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 50), GSENDOFMATCH);
@@ -851,10 +853,10 @@ TEST_F(IncidentWorld, TimeUpEndsThePeriodThenTheMatch)
     EXPECT_NE(game->resultKind, -1);
     // The end of the match (14) follows the period's end, on the end
     // state's first update, and only once.
-    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 3, 14}));
-    Step(100);
+    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 10, 11, 2, 3, 14}));
+    Step(20);
     EXPECT_EQ(game->GetGameStateId(), GSENDOFMATCH);
-    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 3, 14}));
+    EXPECT_EQ(g_periodCodes, (std::vector<int>{1, 10, 11, 2, 3, 14, 10}));
 }
 
 TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
@@ -874,7 +876,7 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(offender->discipline, 2);
     EXPECT_EQ(game->gameState->GetNextStateId(), GSENDOFMATCH);
-    EXPECT_EQ(static_cast<GsEndOfMatch*>(game->gameState->nextState)->causingTeam, 0);
+    EXPECT_EQ(static_cast<GsEndOfMatch*>(game->gameState->nextState)->concedingSide, 0);
     EXPECT_EQ(LastReport(4)->decision, 9);
     EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSENDOFMATCH);
     home->RemovePadState(&pad);

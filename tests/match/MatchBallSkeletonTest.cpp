@@ -127,6 +127,7 @@ protected:
     void SetUp() override
     {
         BallSkeletonTest::SetUp();
+        IntoOpenPlay();  // a keeper in his own role catches
         const auto bytes = hirtest::Image(1, Chain(14));
         ASSERT_TRUE(body.Parse(nullptr, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         hands = IAL0_AnimatedSkeleton::Create();

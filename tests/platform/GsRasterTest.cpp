@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -409,6 +410,62 @@ TEST(GsRaster, FastWalkMatchesTheReferenceOnRandomScenes) {
     std::uint64_t changed = 0;
     EXPECT_EQ(kvoGsDifferential(35, 120, &difference, &changed), 120) << difference;
     EXPECT_GT(changed, 120u * 2000u);  // the scenes draw
+    // The states a match draws most, which the span walk takes.
+    changed = 0;
+    EXPECT_EQ(kvoGsDifferential(36, 120, &difference, &changed, true), 120) << difference;
+    EXPECT_GT(changed, 120u * 2000u);
+}
+
+// Clears fill whole pages at once; where the Z buffer shares pages with
+// the frame (here Z starts one page in), the order of the writes decides,
+// so the result must still be the reference's.
+TEST(GsRaster, ClearsMatchTheReferenceWithSharedPages) {
+    GsTestArena arena;
+    Gs& gs = Gs::Instance();
+    for (const std::uint64_t zbp : {1ull, 40ull}) {
+        SCOPED_TRACE(zbp);
+        std::vector<std::uint8_t> reference;
+        for (const bool ref : {true, false}) {
+            gs.Reset(true);
+            gs.SetReferenceRaster(ref);
+            GsWrite(KVO_GS_FRAME_1, 2ull << 16);
+            GsWrite(KVO_GS_ZBUF_1, zbp);
+            GsWrite(KVO_GS_TEST_1, 0x30000);
+            GsWrite(KVO_GS_XYOFFSET_1, 0);
+            GsWrite(KVO_GS_SCISSOR_1, 127ull << 16 | (127ull << 48));
+            GsWrite(KVO_GS_PRIM, 6);
+            GsWrite(KVO_GS_RGBAQ, 0x80402010);
+            GsWrite(KVO_GS_XYZ2, GsXyz(3 * 16, 0, 0x12345678));
+            GsWrite(KVO_GS_XYZ2, GsXyz(128 * 16, 100 * 16, 0x12345678));
+            const std::uint8_t* mem = gs.Memory().Data();
+            if (ref) reference.assign(mem, mem + KVO_GS_MEMORY_BYTES);
+            else EXPECT_EQ(std::memcmp(mem, reference.data(), KVO_GS_MEMORY_BYTES), 0);
+        }
+    }
+    gs.SetReferenceRaster(false);
+}
+
+TEST(GsRaster, MatchViewFrameMatchesTheReference) {
+    GsTestArena arena;
+    const GsMatchView view = kvoGsMakeMatchView(11);
+    Gs& gs = Gs::Instance();
+    std::vector<std::uint8_t> reference;
+    for (const bool ref : {true, false}) {
+        gs.Reset(true);
+        gs.SetReferenceRaster(ref);
+        ASSERT_TRUE(gs.GifFeed(KVO_GIF_PATH3, view.setup.data(), view.setup.size() / 16));
+        ASSERT_TRUE(gs.GifFeed(KVO_GIF_PATH3, view.frame.data(), view.frame.size() / 16));
+        const std::uint8_t* mem = gs.Memory().Data();
+        if (ref) {
+            reference.assign(mem, mem + KVO_GS_MEMORY_BYTES);
+            continue;
+        }
+        std::size_t first = KVO_GS_MEMORY_BYTES;
+        for (std::size_t i = 0; i < KVO_GS_MEMORY_BYTES && first == KVO_GS_MEMORY_BYTES; ++i)
+            if (mem[i] != reference[i]) first = i;
+        EXPECT_EQ(first, KVO_GS_MEMORY_BYTES) << "first difference at byte " << first;
+    }
+    gs.SetReferenceRaster(false);
 }
 
 TEST(GsRaster, AnyRegisterValuesDrawWithoutFault) {

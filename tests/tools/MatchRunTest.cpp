@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
         "STATE GSGOALSCORED -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
-        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;
     for (const char* line : lines) {
@@ -74,14 +75,14 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         const char* end;
     };
     const Row rows[] = {
-        {"1", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
-        {"2", {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+        {"1", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
+        {"2", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
          " period 8 clock 90:"},
         {"4",
-         {" 2 45:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n",
-          " 5 105:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+         {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
+          " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
          " period 8 clock 120:"},
-        {"9", {" 3 90:00 STATE GSENDOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
+        {"9", {" 3 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
@@ -96,6 +97,47 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         const std::string summary = Summary(result.output);
         EXPECT_NE(summary.find(row.end), std::string::npos) << summary;
         EXPECT_NE(summary.find(" state GSENDOFMATCH "), std::string::npos) << summary;
+    }
+}
+
+// The presentation's flow from the start of the match to the hand-over:
+// half time's cut-scene, the line-up for the second half, full time's
+// stages; the runner stops at the hand-over.
+TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {{"--seed", "1", "--minutes-per-half", "1", "--log", "-"},
+         {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
+          "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
+          " PHASE 1 0-0\n",
+          "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
+          " PHASE 2 0-0\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+          " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
+          " HANDOVER 0-0\n"}},
+        // A level score under rule 4: both halves of extra time, then the
+        // shoot-out's entry.
+        {{"--seed", "1", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+         {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
+          " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
+          "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},
+    };
+    for (const Row& row : rows) {
+        const auto result = RunTool("matchrun", With(row.args));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::size_t at = 0;
+        for (const std::string& line : row.lines) {
+            const std::size_t found = result.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing after " << at << " in:\n" << result.output;
+            at = found;
+        }
+        // The run stops with the hand-over's frame.
+        const std::size_t handOver = result.output.rfind('\n', result.output.find(" HANDOVER ")) + 1;
+        const long lastFrame = std::stol(result.output.substr(handOver));
+        EXPECT_NE(Summary(result.output).find(" frames " + std::to_string(lastFrame + 1) + " "), std::string::npos)
+            << Summary(result.output);
     }
 }
 
@@ -131,6 +173,7 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
         {{"--cupp", "1"}, "unknown option \"--cupp\""},
         {{"--cup", "12"}, "option --cup cannot take \"12\""},
         {{"--cup", "0"}, "option --cup cannot take \"0\""},
+        {{"--officials", "2"}, "option --officials cannot take \"2\""},
         {{"--kicks", bad}, "line 2 is not \"frame side slot vx vy vz\""},
         {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
     };
@@ -141,17 +184,43 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
     }
 }
 
-TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+// One whole match through the game's front end on a fresh memory card, one
+// minute a half, run once for the tests that read it.
+struct FirstRun {
     TempDir card;
-    std::vector<std::string> args = With({"--headless", "--memcard", card.Path(), "--debug-match", "5"});
-    const auto first = RunTool("../game", args);
-    EXPECT_NE(first.output.find("Profile: load: nothing saved"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("Profile: save: done"), std::string::npos);
-    EXPECT_NE(Summary(first.output).find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("LoadExecDQX "), std::string::npos);
+    testsupport::ToolResult result;
+};
+
+const FirstRun& WholeMatchOnAFreshCard() {
+    static FirstRun s_run;
+    static const bool s_ran = [] {
+        s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--debug-match", "5",
+                                                "--minutes-per-half", "1"}));
+        return true;
+    }();
+    (void)s_ran;
+    return s_run;
+}
+
+TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
+    const auto& result = WholeMatchOnAFreshCard().result;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::regex summary(
+        "Match summary: frames [0-9]+ period 8 clock 90:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
+        "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
+        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
+    EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
     // The demo disc's camera files: five cameras.
-    EXPECT_NE(first.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
-    const auto second = RunTool("../game", args);
+    EXPECT_NE(result.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
+}
+
+TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+    const FirstRun& first = WholeMatchOnAFreshCard();
+    EXPECT_NE(first.result.output.find("Profile: load: nothing saved"), std::string::npos) << first.result.output;
+    EXPECT_NE(first.result.output.find("Profile: save: done"), std::string::npos);
+    // The front end loads the card in its first frame.
+    const auto second = RunTool("../game", With({"--headless", "--memcard", first.card.Path(), "--frames", "1"}));
+    EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("Profile: load: done"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("Customisation: load: done"), std::string::npos);
 }

@@ -2,6 +2,8 @@
 // animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]
 // animtool [--disc DIR] db
 // animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]
+// animtool [--disc DIR] request
+// animtool [--disc DIR] run DISTANCE [--sprint]
 //
 // Runs the game's skeleton layer on the demo disc's animation data
 // ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
@@ -30,6 +32,19 @@
 //              "fade W") and ends with "fraction F blending B follow-on A":
 //              the played fraction, the older selections still blending out
 //              and the action the clip leads on to
+//   request    builds the motion query of a plan for every motion kind and
+//              the variants of its builder over the database, for a
+//              character at the origin facing along the first ground axis,
+//              printing "kind K [variant V] [pN=V ...] -> ROW NAME CLIP
+//              normal|mirrored", "-> ROW NAME no clip" when nothing matches,
+//              "-> no query" when the builder refuses the request and
+//              "-> none" for the kind without a query
+//   run        plays a steered run for one character from the origin to a
+//              point DISTANCE metres ahead at a jog (a sprint with --sprint)
+//              over the normal run's speed table, printing every 0.1 s
+//              "t= x= z= speed= clip=A/B w=W" (the two blended elements and
+//              the weight of the second), then the stand it ends in and
+//              "arrived t= error=" (metres from the point)
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
@@ -41,7 +56,12 @@
 #include "anim/MotionDatabase.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionParamType.h"
+#include "anim/MotionInstance.h"
+#include "anim/MotionKinds.h"
 #include "anim/MotionQuery.h"
+#include "anim/MotionRequest.h"
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
 #include "anim/SkeletonFileCache.h"
@@ -50,6 +70,7 @@
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +92,9 @@ int Usage()
                  "usage: animtool [--disc DIR] skeleton\n"
                  "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
                  "       animtool [--disc DIR] db\n"
-                 "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n");
+                 "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
+                 "       animtool [--disc DIR] request\n"
+                 "       animtool [--disc DIR] run DISTANCE [--sprint]\n");
     return 2;
 }
 
@@ -324,6 +347,260 @@ int Select(int argc, char** argv, int i)
     return result;
 }
 
+// The requests: the kind, then the plan's settings: pN=V a parameter, fN a
+// presence flag, ct= the contact time (with flag 38), sf= and ef= the speed
+// factors, dest=, travel=, dir=, kick=, face= and move= vectors (x,y,z,
+// each with its flag), rnd= the plan's random number, side= the side value.
+constexpr const char* kRequests[] = {
+    "0", "0 p19=0", "0 p1=0", "0 p1=5", "0 p1=1", "0 p1=6", "0 p1=0 f49 p49=1",
+    "1 p10=2", "1 p19=2", "1 p19=0", "1 p10=11", "1 p10=4 p2=3", "1 p10=10 p21=0", "1 p10=10 p21=0 p19=2",
+    "1 p10=10", "1 p10=10 p19=2", "1 p1=0", "1 p1=1", "1 p1=3", "1 p1=4", "1 kick=0,0,30 ct=0.5",
+    "2 ct=0.5 dest=0,0.11,0.45", "3 ct=0.5 dest=0,0.11,0.45", "9",
+    "4", "4 f38 ct=0.4 sf=0.5 ef=0.9", "4 f38 ct=0.4 sf=0.9 ef=0.5", "4 f38 ct=0.4 sf=0.1 ef=0.1",
+    "4 f38 ct=0.4 sf=0.9 ef=0", "4 f38 ct=0.4 sf=0.5 ef=0", "4 ef=0.1", "4 ef=0.5", "4 ef=0.9",
+    "4 f38 ct=0.4 sf=0.9 ef=0.9 p53=1",
+    "5", "5 p10=15", "5 p5=1 move=0,0,10", "5 p10=4 p5=1 move=0,0,10", "5 p10=5 p5=1 move=0,0,10",
+    "5 p10=6 p5=1 move=0,0,10", "5 p10=7 p5=1 move=0,0,10", "5 p10=14 p5=1 move=0,0,10",
+    "5 p10=18 p5=1 move=0,0,10", "5 p10=19 p5=1 move=0,0,10", "5 p10=21 p5=1 move=0,0,10",
+    "5 p10=22 p5=1 move=0,0,10", "5 p10=23 p5=1 move=0,0,10", "5 p10=24 p5=1 move=0,0,10",
+    "6 p1=7 dest=1,0.5,0 travel=0,0,-20", "6 p1=8 dest=1,1.5,0 travel=0,0,-20", "6 p1=9 dest=-1,2,0 travel=0,0,-20",
+    "6 p1=10 dest=1,0.2,0 travel=0,0,-20", "6 p1=11 dest=0.5,1,0 travel=0,0,-20",
+    "6 p1=12 dest=0.5,2,0 travel=0,0,-20", "6 p1=13 dest=1,2.2,0 travel=0,0,-20",
+    "6 p1=14 dest=1,0.2,0 travel=0,0,-20", "6 p1=15 dest=1,2,0 travel=0,0,-20", "6 p1=16 dest=1,2.5,0 travel=0,0,-20",
+    "7 p1=0 dest=0,1,0.5", "7 p1=0 p46=1 dest=0,1.2,0.5", "7 p1=2 ct=0.3", "7 p1=2 f37 ef=0.1 ct=0.3",
+    "7 p1=2 f37 ef=0.5 ct=0.3 dir=0,0,1 travel=0,0,5", "7 p1=2 f37 ef=0.5 ct=0.3 dir=0,0,1 travel=0,0,-5",
+    "7 p1=2 f37 ef=0.9 ct=0.3", "7 p1=5",
+    "8", "8 p10=4", "8 p10=4 p51=1", "8 p10=10 rnd=10", "8 p10=10 rnd=11", "8 p10=11", "8 p10=18",
+    "8 p10=15", "8 p10=6 f32", "8 p10=13 rnd=20",
+    "10 p1=36", "10 p1=35", "10 p1=33", "10 p1=32", "10 p1=34",
+    "11 rnd=25", "11 rnd=26", "11 p1=25", "11 p1=26", "11 p1=27", "11 p1=28", "11 p1=29", "11 p1=30", "11 p1=31",
+    "11 p1=40", "11 p1=26 ct=0.5 p51=1",
+    "12", "13 p3=0", "13 p3=1", "13 p3=2", "14", "15 p1=32", "16 p1=26", "17",
+    "18 p1=37", "18 p1=38", "18 p1=39", "18 p1=40", "18 p1=41", "18 p1=42", "19 p1=39 dir=0,0,1",
+    "20 travel=0,0,-8", "21", "22 p1=43", "22 p1=44", "22 p1=45",
+    "23 p1=46", "23 p1=47", "23 p1=48", "23 p1=49", "23 p1=50", "23 p1=51", "24 p1=50",
+    "25 p6=0", "25 p6=4", "25 p6=17", "25 p6=18", "25 p6=19", "26 p6=3", "27 p7=0", "27 p7=4",
+};
+
+bool Vector(const char* text, Vec4* out)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (std::sscanf(text, "%f,%f,%f", &x, &y, &z) != 3) return false;
+    *out = Vec4{x, y, z, 1.0f};
+    return true;
+}
+
+// Fills the plan from the request's settings; the label it prints.
+bool Fill(MotionUnit::CServerSidePlan& plan, const char* request, std::string* label)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s", request);
+    char* save = nullptr;
+    char* word = strtok_r(buffer, " ", &save);
+    plan.SetParam(0, std::atoi(word));
+    *label = std::string("kind ") + word;
+    while ((word = strtok_r(nullptr, " ", &save)) != nullptr) {
+        int id = 0, value = 0;
+        Vec4 v;
+        if (std::sscanf(word, "p%d=%d", &id, &value) == 2) {
+            plan.SetParam(id, value);
+            *label += id == 10 ? " variant " + std::to_string(value) : std::string(" ") + word;
+            continue;
+        }
+        *label += std::string(" ") + word;
+        if (std::sscanf(word, "f%d", &id) == 1) {
+            plan.SetPresent(id);
+        } else if (std::strncmp(word, "ct=", 3) == 0) {
+            plan.contactTime = static_cast<float>(std::atof(word + 3));
+            plan.SetPresent(MotionUnit::CServerSidePlan::kPresentContactTime);
+        } else if (std::strncmp(word, "sf=", 3) == 0) {
+            plan.speedFactor = static_cast<float>(std::atof(word + 3));
+        } else if (std::strncmp(word, "ef=", 3) == 0) {
+            plan.endSpeedFactor = static_cast<float>(std::atof(word + 3));
+        } else if (std::strncmp(word, "rnd=", 4) == 0) {
+            plan.random = std::atoi(word + 4);
+        } else if (std::strncmp(word, "side=", 5) == 0) {
+            plan.sideValue = static_cast<float>(std::atof(word + 5));
+            plan.SetPresent(42);
+        } else if (std::strncmp(word, "dest=", 5) == 0 && Vector(word + 5, &v)) {
+            plan.destination = v;
+            plan.SetPresent(23);
+        } else if (std::strncmp(word, "travel=", 7) == 0 && Vector(word + 7, &v)) {
+            plan.travel = Vec4{v.x, v.y, v.z, 0.0f};
+        } else if (std::strncmp(word, "dir=", 4) == 0 && Vector(word + 4, &v)) {
+            plan.direction = Vec4{v.x, v.y, v.z, 0.0f};
+            plan.SetPresent(26);
+        } else if (std::strncmp(word, "kick=", 5) == 0 && Vector(word + 5, &v)) {
+            plan.kickTarget = v;
+            plan.SetPresent(27);
+        } else if (std::strncmp(word, "face=", 5) == 0 && Vector(word + 5, &v)) {
+            plan.facing = Vec4{v.x, v.y, v.z, 0.0f};
+            plan.SetPresent(25);
+        } else if (std::strncmp(word, "move=", 5) == 0 && Vector(word + 5, &v)) {
+            plan.movePoint = v;
+            plan.SetPresent(MotionUnit::CServerSidePlan::kPresentTargetPoint);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Request()
+{
+    using namespace MotionUnit;
+    AnimManager manager;
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
+        return 1;
+    }
+    int result = 0;
+    for (const char* request : kRequests) {
+        CServerSidePlan* plan = CServerSidePlan::Create();
+        if (plan == nullptr) {
+            return 1;
+        }
+        plan->AddRef();
+        plan->database = db;
+        std::string label;
+        if (!Fill(*plan, request, &label)) {
+            std::fprintf(stderr, "animtool: cannot read request %s\n", request);
+            return 2;
+        }
+        MotionRunner runner;
+        RequestContext context{.record = &runner.record, .runner = &runner, .pace = 60};
+        const MotionKindRow* row = MotionKinds::Get(plan->GetParam(0));
+        std::printf("%s -> ", label.c_str());
+        CParamIdList* q = nullptr;
+        if (row == nullptr || row->build == nullptr) {
+            std::printf("none\n");
+        } else {
+            q = row->category == 0 ? BuildSelectionQuery(*plan, context)
+                                   : BuildMotionQuery(*plan, nullptr, nullptr, context);
+            if (q == nullptr) {
+                std::printf("no query\n");
+            } else {
+                const int action = q->Current().action;
+                const ActionDesc* a = ActionTable::Get(action);
+                std::printf("%d %s ", action, a != nullptr ? a->name : "?");
+                if (q->choice == nullptr || q->choice->clip == nullptr) {
+                    std::printf("no clip\n");
+                    result = 1;
+                } else {
+                    std::printf("%s %s\n", q->choice->clip->name != nullptr ? q->choice->clip->name : "?",
+                                q->choiceMirrored ? "mirrored" : "normal");
+                }
+            }
+        }
+        MotionUnit::CParamIdList::Release(q);
+        plan->Recycle();
+        plan->Release();
+    }
+    AnimManager::UnloadAnimationData();
+    return result;
+}
+
+// A query of one proposition over the action row, selected.
+MotionUnit::CParamIdList* OneRowQuery(const MotionDatabase* db, int action)
+{
+    MotionUnit::CParamIdList* q = MotionUnit::CParamIdList::Create();
+    if (q == nullptr) return nullptr;
+    q->AddRef();
+    q->Setup(1, db, 0, 1.0f);
+    q->Current().Init(0, action);
+    q->Current().Evaluate();
+    q->Select();
+    return q;
+}
+
+const char* ClipName(const MotionClipBase* c) { return c != nullptr && c->name != nullptr ? c->name : "?"; }
+
+int Run(float distance, bool sprint)
+{
+    using namespace MotionUnit;
+    constexpr int kRunRow = 130;  // ACTION_MOVE_DYN_NORMAL_FAST
+    constexpr int kStandRow = 20;  // ACTION_STAND
+    constexpr float kDt = MotionBase::kFrame;
+    AnimManager manager;
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
+        return 1;
+    }
+    CParamIdList* run = OneRowQuery(db, kRunRow);
+    CParamIdList* stand = OneRowQuery(db, kStandRow);
+    MotionSequence* seq = MotionSequence::Create();
+    if (run == nullptr || stand == nullptr || run->choice == nullptr || stand->choice == nullptr || seq == nullptr) {
+        std::fprintf(stderr, "animtool: no run or stand in the database\n");
+        return 1;
+    }
+    MotionRunner runner;
+    SelectionSlot slot;
+    runner.AddSelectionSlot(&slot);
+    const PolarVec2 target = PolarVec2::Cartesian(distance, 0.0f);
+    seq->Init(MotionBase::kSteerToTarget | MotionBase::kStopAtTarget, runner.record.position, runner.record.velocity,
+              target, 0.0f, sprint ? db->GetHighest(kRunRow) : 4.5f);
+    seq->steering.acceleration = 3.0f;
+    seq->steering.deceleration = 4.0f;
+    seq->clipSpeeds[0] = db->GetLowest(kRunRow);
+    seq->clipSpeeds[1] = db->GetHighest(kRunRow);
+    seq->steps[0].SetQuery(run);
+    seq->steps[0].conditionKind = -1;  // the run ends by arriving
+    seq->stepCount = 1;
+    seq->query = run;
+    MotionChain chain;
+    chain.Append(seq);
+    runner.Insert(chain, 0, -1.0f);
+    float t = 0.0f;
+    int result = 1;
+    for (int frame = 1; frame <= 60 * 50; ++frame) {
+        t = frame * kDt;
+        runner.record.velocity.Complete();
+        seq->speed = runner.record.velocity.length;
+        auto* table = seq->selection != nullptr ? dynamic_cast<SpeedTablePlayer*>(seq->selection->player) : nullptr;
+        if (table != nullptr) {
+            // The blend follows the speed.
+            const float r = seq->speed / (seq->scale > 0.0f ? seq->scale : 1.0f);
+            table->index = std::max(table->table->FindSegment(r, 1.0f), 0);
+            table->weight = std::clamp(table->table->SegmentWeight(table->index, r), 0.0f, 1.0f);
+            table->blend->weight = table->weight;
+        }
+        runner.Update(kDt);
+        PolarVec2 p = runner.record.position;
+        p.Complete();
+        if (frame % 5 == 0 && table != nullptr) {
+            const SpeedTableClip& c = *table->table;
+            const int next = std::min(table->index + 1, c.count - 1);
+            std::printf("t=%.1f x=%.2f z=%.2f speed=%.2f clip=%s/%s w=%.2f\n", t, p.y, p.x, seq->speed,
+                        ClipName(c.elements[table->index].clip), ClipName(c.elements[next].clip), table->weight);
+        }
+        if (seq->finished != 0) {
+            // Arrived: the character stops and stands.
+            MotionObject* still = MotionObject::Create();
+            if (still == nullptr) break;
+            still->query = stand;
+            runner.record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+            MotionChain last;
+            last.Append(still);
+            runner.Insert(last, 0, 0.0f);
+            const MotionClipBase* now = still->selection != nullptr && still->selection->entry != nullptr
+                                            ? still->selection->entry->clip
+                                            : nullptr;
+            std::printf("t=%.2f x=%.2f z=%.2f speed=0.00 clip=%s\n", t, p.y, p.x, ClipName(now));
+            std::printf("arrived t=%.2f error=%.3f\n", t, std::hypot(p.x - distance, p.y));
+            result = 0;
+            break;
+        }
+    }
+    if (result != 0) {
+        std::printf("not arrived t=%.2f\n", t);
+    }
+    runner.DeleteAll();
+    CParamIdList::Release(run);
+    CParamIdList::Release(stand);
+    AnimManager::UnloadAnimationData();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -341,6 +618,25 @@ int main(int argc, char** argv)
         }
         IAL0_CreatePools();
         return Db();
+    }
+    if (i + 1 == argc && std::strcmp(argv[i], "request") == 0) {
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Request();
+    }
+    if (i + 1 < argc && std::strcmp(argv[i], "run") == 0) {
+        const float distance = static_cast<float>(std::atof(argv[i + 1]));
+        const bool sprint = i + 2 < argc && std::strcmp(argv[i + 2], "--sprint") == 0;
+        if (!(distance > 0.0f) || i + 2 + (sprint ? 1 : 0) != argc) return Usage();
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Run(distance, sprint);
     }
     if (i < argc && std::strcmp(argv[i], "select") == 0) {
         if (!Mount(disc)) {

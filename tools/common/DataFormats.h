@@ -244,6 +244,11 @@ constexpr std::uint32_t kEventKindOffset = 16;
 constexpr std::uint32_t kFootPlantEventId = 128;
 constexpr std::uint32_t kFootPlantLeft = 0;
 constexpr std::uint32_t kFootPlantRight = 1;
+// Our choice: the one-off actions carry event 128 too: kind 1 the kick (the
+// foot or head meets the ball), 2 a keeper's catch, 3 his release or parry.
+constexpr std::uint32_t kKickEventKind = 1;
+constexpr std::uint32_t kCatchEventKind = 2;
+constexpr std::uint32_t kReleaseEventKind = 3;
 // An empty array in the clip's header group: events of kind 0 are allowed
 // (without it a kind-0 event makes the clip unusable for the database).
 constexpr std::uint32_t kKindZeroEventsId = 132;

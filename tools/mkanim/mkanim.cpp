@@ -540,6 +540,132 @@ bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p, Clip&
         clip.events.push_back(Event{static_cast<std::uint32_t>(std::lround(0.9 * (n - 1))), AP::kFootPlantRight, 0.75f});
         return true;
     }
+    // The one-off actions below play once; their events lie after 0.12 s.
+    const double seconds = Get(p, "seconds", 1.0);
+    const std::uint32_t n = FramesFor(seconds, rate);
+    const auto frameAt = [&](double t) { return static_cast<std::uint32_t>(std::lround(std::min(t, seconds) * rate)); };
+    // A bell from 0 to 1 and back over [a, b].
+    const auto bell = [](double t, double a, double b) {
+        if (t <= a || t >= b) return 0.0;
+        return std::sin(kPi * (t - a) / (b - a));
+    };
+    // 0 before a, 1 after b, eased between.
+    const auto ramp = [](double t, double a, double b) {
+        const double u = std::clamp((t - a) / (b - a), 0.0, 1.0);
+        return u * u * (3 - 2 * u);
+    };
+    if (kind == "kick" || kind == "header" || kind == "tackle") {
+        // kick: the kicking leg swings back and through the ball at the
+        // contact time; header: the body rises and the head nods through
+        // the ball; tackle: the body drops and one leg stretches at the
+        // ball. Each carries the kick event at the contact.
+        clip.looping = false;
+        const double contact = Get(p, "contact", 0.25);
+        const double travel = Get(p, "speed", 0.0);
+        const double swing = Get(p, "swing", 1.0);
+        const int leg = Get(p, "foot", 1) != 0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double t = i / rate;
+            Frame f = RestFrame(s);
+            f.root[2] = travel * t * 100.0;
+            if (kind == "kick") {
+                // Back-lift to contact, follow-through after it.
+                const double back = bell(t, 0.0, contact) * 0.7 * swing;
+                const double through = ramp(t, contact - 0.08, contact + 0.12) - ramp(t, contact + 0.2, seconds);
+                const double hip = back - 1.2 * swing * through;
+                f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, hip);
+                f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 1.4 * back + 0.1);
+                f.rotation[b.upperArm[1 - leg]] = AxisAngle(0, 0, 1, (leg == 0 ? -1 : 1) * 0.9 * through);
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, -0.15 * through);
+            } else if (kind == "header") {
+                const double up = bell(t, 0.0, 2 * contact + 0.1);
+                f.root[1] = 35.0 * up;
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.25 * bell(t, 0.0, contact) - 0.35 * bell(t, contact - 0.05, contact + 0.3));
+                f.rotation[b.neck] = AxisAngle(1, 0, 0, -0.5 * bell(t, contact - 0.1, contact + 0.2));
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 0.8 * up);
+                    f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.5 * up);
+                }
+            } else {
+                const double down = ramp(t, 0.0, contact) - ramp(t, seconds - 0.3, seconds);
+                f.pelvis[1] -= 55.0 * down;
+                f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, -1.4 * down);
+                f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 0.1 * down);
+                f.rotation[b.thigh[1 - leg]] = AxisAngle(1, 0, 0, 0.3 * down);
+                f.rotation[b.calf[1 - leg]] = AxisAngle(1, 0, 0, 1.5 * down);
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.4 * down);
+            }
+            clip.frames.push_back(f);
+        }
+        clip.events.push_back(Event{frameAt(contact), AP::kKickEventKind, 0.0f});
+        return true;
+    }
+    if (kind == "save") {
+        // The keeper springs towards his side (side=1 his left, -1 his
+        // right; height the dive's rise in metres), arms stretched, catches
+        // or parries at the contact and lands.
+        clip.looping = false;
+        const double side = Get(p, "side", 1);
+        const double height = Get(p, "height", 0.4);
+        const double reach = Get(p, "reach", 1.5);
+        const double contact = Get(p, "contact", 0.3);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double t = i / rate;
+            Frame f = RestFrame(s);
+            const double out = ramp(t, 0.0, contact + 0.1);
+            f.root[0] = side * reach * out * 100.0;
+            f.root[1] = height * bell(t, 0.0, 2 * contact + 0.2) * 100.0;
+            f.rotation[0] = AxisAngle(0, 0, 1, side * 1.2 * bell(t, 0.0, seconds));
+            for (int k = 0; k < 2; ++k) {
+                f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 2.6 * ramp(t, 0.0, contact));
+                f.rotation[b.thigh[k]] = AxisAngle(1, 0, 0, -0.3 * out);
+            }
+            clip.frames.push_back(f);
+        }
+        const bool catches = Get(p, "catch", 1) != 0;
+        clip.events.push_back(Event{frameAt(contact), catches ? AP::kCatchEventKind : AP::kReleaseEventKind, 0.0f});
+        if (catches && Get(p, "release", 0) > 0) {
+            clip.events.push_back(Event{frameAt(Get(p, "release", 0)), AP::kReleaseEventKind, 0.0f});
+        }
+        return true;
+    }
+    if (kind == "fall" || kind == "jump" || kind == "signal" || kind == "gesture") {
+        // fall: the body topples backwards to the ground and gets up;
+        // jump: straight up with the arms over the head; signal: one arm
+        // raised and held (arm=0 left, 1 right, 2 both); gesture: both arms
+        // thrown out and back.
+        clip.looping = false;
+        const int arm = static_cast<int>(Get(p, "arm", 1));
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double t = i / rate;
+            Frame f = RestFrame(s);
+            if (kind == "fall") {
+                const double down = ramp(t, 0.1, 0.6) - ramp(t, seconds - 0.5, seconds);
+                f.pelvis[1] -= 80.0 * down;
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, 1.0 * down);
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.thigh[k]] = AxisAngle(1, 0, 0, -1.2 * down);
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 1.2 * down);
+                }
+            } else if (kind == "jump") {
+                const double up = bell(t, 0.15, seconds - 0.1);
+                f.root[1] = 45.0 * up;
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 2.8 * up);
+                    f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.6 * up);
+                }
+            } else {
+                const double up = kind == "signal" ? ramp(t, 0.0, 0.3) - ramp(t, seconds - 0.3, seconds)
+                                                   : bell(t, 0.0, seconds);
+                for (int k = 0; k < 2; ++k) {
+                    if (kind == "signal" && arm != 2 && arm != k) continue;
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * (kind == "signal" ? 2.9 : 1.6) * up);
+                }
+            }
+            clip.frames.push_back(f);
+        }
+        return true;
+    }
     std::fprintf(stderr, "mkanim: clip %s: unknown kind %s\n", clip.name.c_str(), kind.c_str());
     return false;
 }
@@ -650,14 +776,83 @@ struct ParamType {
     std::uint32_t code;
 };
 constexpr ParamType kParamTypes[] = {
-    {0, -1, 680, 679, GP::kTypeFloat},  {3, -1, 668, 667, GP::kTypeFloat},  {5, -1, 672, 671, GP::kTypeFloat},
-    {15, 688, -1, -1, GP::kTypeFloat},  {27, 706, 705, 707, GP::kTypeFloat}, {32, 717, -1, -1, GP::kTypeInt},
-    {61, 747, -1, -1, GP::kTypeInt},    {62, 748, -1, -1, GP::kTypeInt},    {66, -1, 759, 758, GP::kTypeFloat},
+    {0, -1, 680, 679, GP::kTypeFloat},
+    {1, 681, -1, -1, GP::kTypeFloat},
+    {2, -1, 683, 682, GP::kTypeFloat},
+    {3, -1, 668, 667, GP::kTypeFloat},
+    {4, -1, 670, 669, GP::kTypeFloat},
+    {5, -1, 672, 671, GP::kTypeFloat},
+    {6, -1, 674, 673, GP::kTypeFloat},
+    {7, -1, 652, 651, GP::kTypeFloat},
+    {8, -1, 656, 655, GP::kTypeFloat},
+    {9, -1, 664, 663, GP::kTypeFloat},
+    {10, -1, 666, 665, GP::kTypeFloat},
+    {11, -1, 676, 675, GP::kTypeFloat},
+    {12, 686, -1, -1, GP::kTypeFloat},
+    {13, 684, -1, -1, GP::kTypeFloat},
+    {14, 685, -1, -1, GP::kTypeFloat},
+    {15, 688, -1, -1, GP::kTypeFloat},
+    {16, 677, -1, -1, GP::kTypeFloat},
+    {17, 678, -1, -1, GP::kTypeFloat},
+    {18, 690, 689, 691, GP::kTypeFloat},
+    {19, 693, 692, 694, GP::kTypeFloat},
+    {20, -1, 695, 696, GP::kTypeInt},
+    {21, -1, 697, 698, GP::kTypeInt},
+    {22, 699, -1, -1, GP::kTypeInt},
+    {23, 700, -1, -1, GP::kTypeInt},
+    {24, 701, -1, -1, GP::kTypeInt},
+    {25, 702, -1, -1, GP::kTypeInt},
+    {26, 704, -1, -1, GP::kTypeInt},
+    {27, 706, 705, 707, GP::kTypeFloat},
+    {28, 709, 708, 710, GP::kTypeFloat},
+    {29, 715, 714, 716, GP::kTypeFloat},
+    {30, 712, 711, 713, GP::kTypeFloat},
+    {31, 721, 720, 722, GP::kTypeFloat},
+    {32, 717, -1, -1, GP::kTypeInt},
+    {34, 718, -1, -1, GP::kTypeInt},
+    {35, 723, -1, -1, GP::kTypeInt},
+    {36, -1, 654, 653, GP::kTypeFloat},
+    {37, -1, 658, 657, GP::kTypeFloat},
+    {38, 687, -1, -1, GP::kTypeInt},
+    {39, 703, -1, -1, GP::kTypeInt},
+    {40, 731, -1, -1, GP::kTypeInt},
+    {41, -1, 743, 742, GP::kTypeFloat},
+    {42, 740, -1, -1, GP::kTypeInt},
+    {43, 738, -1, -1, GP::kTypeInt},
+    {44, 739, -1, -1, GP::kTypeInt},
+    {45, 741, -1, -1, GP::kTypeInt},
+    {46, 729, -1, -1, GP::kTypeInt},
+    {47, 730, -1, -1, GP::kTypeInt},
+    {48, -1, 725, 724, GP::kTypeFloat},
+    {49, 726, -1, -1, GP::kTypeInt},
+    {50, 744, 746, 745, GP::kTypeFloat},
+    {51, -1, 728, 727, GP::kTypeFloat},
+    {52, -1, 660, 659, GP::kTypeFloat},
+    {53, -1, 662, 661, GP::kTypeFloat},
+    {54, -1, 732, 733, GP::kTypeFloat},
+    {55, 736, 735, 737, GP::kTypeFloat},
+    {56, 734, -1, -1, GP::kTypeInt},
+    {57, 749, -1, -1, GP::kTypeInt},
+    {58, 750, 751, 752, GP::kTypeFloat},
+    {59, 754, -1, -1, GP::kTypeFloat},
+    {60, 755, -1, -1, GP::kTypeFloat},
+    {61, 747, -1, -1, GP::kTypeInt},
+    {62, 748, -1, -1, GP::kTypeInt},
+    {63, 753, -1, -1, GP::kTypeInt},
+    {64, 756, -1, -1, GP::kTypeInt},
+    {65, 757, -1, -1, GP::kTypeFloat},
+    {66, -1, 759, 758, GP::kTypeFloat},
+    {67, -1, 761, 760, GP::kTypeFloat},
+    {68, -1, 763, 762, GP::kTypeFloat},
 };
 // Timing values of group 19 by name.
 const std::map<std::string, std::uint32_t> kTimingIds = {
     {"start_angle", 614}, {"start_value", 615}, {"end_value", 635}, {"end_speed", 634},
     {"offset_angle", 622}, {"offset_distance", 633}, {"speed", 618}, {"speed_word", 619}, {"speed_class", 620},
+    // A trajectory clip's contact: its ground offset (forward, side), the
+    // contact point (x, y, z) and the contact time.
+    {"contact_forward", 627}, {"contact_side", 625}, {"contact_x", 628}, {"contact_y", 629}, {"contact_z", 630},
+    {"contact_time", 636},
 };
 
 bool ParamRecord(const std::string& key, const std::string& text, Node& params, std::map<std::uint32_t, std::uint32_t>& codes)

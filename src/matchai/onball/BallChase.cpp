@@ -36,6 +36,7 @@ void BallChase::Reset()
     meetingPoint = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     meetingTime = 9e20f;
     dueTime = 9e20f;
+    startTime = -9e20f;
     startCount = 0;
     endCount = 0;
     takeCount = 0;

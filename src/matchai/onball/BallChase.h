@@ -32,6 +32,12 @@ public:
     void StartOrRefresh();
     // The chase ends: nobody chases.
     void End();
+    // The match flow's names for the calls above: every slot released (End),
+    // a re-plan after a ball event (StartOrRefresh), and the player's slot
+    // released, his role refreshed with the flag (ReleaseChaser).
+    void Clear() { End(); }
+    void OnBallEvent() { StartOrRefresh(); }
+    void ReleasePlayer(AiPlayer* player, int refresh) { ReleaseChaser(player, refresh); }
     // The player takes the ball (firstTime: nobody owned its flight).
     void TakeBall(AiPlayer* player, int firstTime);
 
@@ -52,6 +58,8 @@ public:
     Vec4 meetingPoint{0.0f, 0.0f, 0.0f, 1.0f};
     float meetingTime = 9e20f;
     float dueTime = 9e20f;
+    // The earliest match time at which a chase may start (-9e20: at once).
+    float startTime = -9e20f;
     int startCount = 0;
     int endCount = 0;
     int takeCount = 0;

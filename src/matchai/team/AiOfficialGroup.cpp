@@ -5,6 +5,8 @@
 #include "match/Pitch.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/PrCutscene.h"
+#include "matchai/team/flow/TrCutscene.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/TrRoles.h"
 
@@ -255,6 +257,7 @@ void RegisterTeamAiClasses()
 {
     AiClassRegistry::InstallFactory(AiClassId::GSNORMALPLAY, Make<GsNormalPlay, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFMATCH, Make<GsStartOfMatch, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFPERIOD, Make<GsStartOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSDEADBALL, Make<GsDeadBall, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);
@@ -270,6 +273,9 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::TRNORMALPLAYDEF, Make<TrNormalPlayDef, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRNORMALPLAYATT, Make<TrNormalPlayAtt, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRCUTSCENE, Make<TrCutscene, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSTARTOFPERIOD, Make<PrStartOfPeriod, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRENDOFPERIOD, Make<PrEndOfPeriod, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRENDOFMATCH, Make<PrEndOfMatch, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRKEEPER, Make<PrKeeper, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTDEF, Make<PrDefaultDef, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTATT, Make<PrDefaultAtt, AiCharacter>);

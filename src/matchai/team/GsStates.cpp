@@ -6,47 +6,14 @@
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
+#include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
 
-AiGameState* MakeGameState(AiGame* game, int classId)
-{
-    AiObject* made = AiClassRegistry::Create(classId, game);
-    if (made != nullptr && IsA(made, AiClassId::GAMESTATE) == 0) {
-        delete static_cast<AiBehaviour*>(made);
-        return nullptr;
-    }
-    return static_cast<AiGameState*>(made);
-}
-
 namespace {
-
-AiTeamRole* MakeTeamRole(AiTeam* team, int classId)
-{
-    AiObject* made = AiClassRegistry::Create(classId, team);
-    if (made != nullptr && IsA(made, AiClassId::TEAMROLE) == 0) {
-        delete static_cast<AiBehaviour*>(made);
-        return nullptr;
-    }
-    return static_cast<AiTeamRole*>(made);
-}
-
-// Normal play made by a state: it takes the match-start settings' option.
-void HandToNormalPlay(AiGame* game)
-{
-    AiGameState* play = MakeGameState(game, AiClassId::GSNORMALPLAY);
-    if (play == nullptr) {
-        return;
-    }
-    const SetPieceConfig* config = SetPieceConfig::Instance();
-    if (config != nullptr && (config->normalPlayOptions & 1) != 0) {
-        play->stateFlags |= AiGameState::kNormalPlayOption;
-    }
-    play->MakeCurrent();
-}
 
 // The state's pending next state becomes current, else normal play; the
 // state is gone after the call.
@@ -57,7 +24,9 @@ void HandOn(AiGameState* state)
         next->MakeCurrent();
         return;
     }
-    HandToNormalPlay(state->game);
+    if (AiGameState* play = MakeNormalPlay(state->game)) {
+        play->MakeCurrent();
+    }
 }
 
 float HalfLength()
@@ -99,38 +68,23 @@ void LineUpForKickOff(AiGame* game)
 
 }  // namespace
 
-GsCutscene::GsCutscene(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSCUTSCENE); }
-
-GsStartOfMatch::GsStartOfMatch(AiGame* owner) : GsCutscene(owner) { SetClass(kClassId); }
-
-void GsStartOfMatch::Enter()
-{
-    GsCutscene::Enter();
-    LineUpForKickOff(game);
-}
-
-void GsStartOfMatch::Update()
-{
-    if (GetTimeActive() >= kHandOverSeconds) {
-        HandToNormalPlay(game);  // this state is gone after the call
-    }
-}
-
-AiTeamRole* GsStartOfMatch::CreateTeamRole(AiTeam* team) { return MakeTeamRole(team, AiClassId::TRCUTSCENE); }
-
-GsNormalPlay::GsNormalPlay(AiGame* owner) : AiGameState(owner) { SetClass(kClassId); }
-
-AiTeamRole* GsNormalPlay::CreateTeamRole(AiTeam* team)
-{
-    const int classId = team->possessionMode == 0 ? AiClassId::TRNORMALPLAYATT : AiClassId::TRNORMALPLAYDEF;
-    return MakeTeamRole(team, classId);
-}
-
 GsSetPiece::GsSetPiece(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSSETPIECE); }
+
+namespace {
+
+// The restart's team and time, as the world keeps them.
+void MarkRestart(AiGame* game, const AiTeam* team)
+{
+    game->lastRestartTeam = team != nullptr ? team->index : -1;
+    game->lastRestartTime = MatchClock::GetMatchTime();
+}
+
+}  // namespace
 
 void GsSetPiece::Enter()
 {
     AiGameState::Enter();
+    MarkRestart(game, team);
     game->PlaceBallAt(GetRestartSpot());
 }
 
@@ -160,7 +114,10 @@ GsKickOff::GsKickOff(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 void GsKickOff::Enter()
 {
     AiGameState::Enter();
+    MarkRestart(game, team);
     LineUpForKickOff(game);
+    // The kick-off notification list (the scoreboard) hears of it.
+    gEventManager.m_KickOffEvents.Send(nullptr);
 }
 
 GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
@@ -204,59 +161,6 @@ void GsPenaltyShootout::Update()
 }
 
 Vec4 GsPenaltyShootout::GetRestartSpot() const { return Vec4{HalfLength() - 11.0f, 0.0f, 0.0f, 1.0f}; }
-
-GsStoppage::GsStoppage(AiGame* owner, int classId, float wait) : GsCutscene(owner), waitSeconds(wait)
-{
-    SetClass(classId);
-    stateFlags |= kFlagBit1;  // the displayed clock stops
-}
-
-void GsStoppage::Update()
-{
-    if (GetTimeActive() >= waitSeconds) {
-        HandOn(this);
-    }
-}
-
-AiTeamRole* GsStoppage::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRCUTSCENE); }
-
-GsBooking::GsBooking(AiGame* owner) : GsStoppage(owner, kClassId, 1.5f) {}
-
-GsGoalScored::GsGoalScored(AiGame* owner) : GsStoppage(owner, kClassId, 2.0f) {}
-
-GsEndOfPeriod::GsEndOfPeriod(AiGame* owner) : GsStoppage(owner, kClassId, 2.0f) {}
-
-void GsEndOfPeriod::Update()
-{
-    if (GetTimeActive() < waitSeconds) {
-        return;
-    }
-    if (nextState != nullptr) {
-        HandOn(this);
-        return;
-    }
-    AiManager::RestartPeriod(game);
-    for (AiTeam* team : game->teams) {
-        if (team != nullptr) {
-            team->SwapEnds();
-            team->RefreshThirds();
-        }
-    }
-    if (AiGameState* kickOff = MakeGameState(game, AiClassId::GSKICKOFF)) {
-        kickOff->MakeCurrent();
-    }
-}
-
-GsEndOfMatch::GsEndOfMatch(AiGame* owner) : GsStoppage(owner, kClassId, 0.0f) {}
-
-void GsEndOfMatch::Update()
-{
-    if (!endSent) {
-        endSent = true;
-        const std::int32_t endOfMatch = 14;
-        gEventManager.m_PeriodEvents.Send(&endOfMatch);
-    }
-}
 
 GsDeadBall::GsDeadBall(AiGame* owner) : AiGameState(owner) { SetClass(kClassId); }
 

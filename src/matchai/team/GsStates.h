@@ -1,54 +1,21 @@
-// The match-flow game states built so far, each registered under its class
-// id: the cut-scene and set-piece bases, the start of the match, normal play
-// and the dead ball that leads into a set piece.
+// The match-flow game states. The cut-scene states (the start of the match,
+// of a period, the end of a period and of the match, a goal, a booking) and
+// open play have a file each under flow/; this header gathers them with the
+// set pieces and the dead ball that leads into one.
 //
-// These are first versions: the start of the match puts both teams in their
-// kick-off places and hands over to normal play a second later; normal play
-// gives each team its attacking or defending role by possession; the dead
-// ball waits a second and makes its pending set piece current.
-//
-// The stoppages and restarts that the incidents make (booking, goal scored,
-// end of period and of match, and the set pieces) are the least that
-// restarts play: each set piece puts the ball on its spot and hands over to
-// normal play after a second; a booking or a goal waits and hands over to
-// its pending restart; the end of a period starts the next one with a
-// kick-off; the end of the match stays.
+// The set pieces and the dead ball are first versions: each set piece puts
+// the ball on its spot and hands over to normal play after a second; the
+// dead ball waits a second and makes its pending set piece current.
 #pragma once
 
 #include "match/AiBehaviourBases.h"
-
-// A new game state of the class for the game (by class id), null when it
-// cannot be made or the class is no game state.
-AiGameState* MakeGameState(AiGame* game, int classId);
-
-class GsCutscene : public AiGameState {
-public:
-    explicit GsCutscene(AiGame* owner);
-    AiCharacter* GetFocusCharacter() override { return nullptr; }
-
-    // Where the officials walk off the pitch while the cut-scene runs.
-    Vec4 officialsExit{0.0f, 0.0f, -45.0f, 1.0f};
-};
-
-class GsStartOfMatch : public GsCutscene {
-public:
-    static constexpr int kClassId = AiClassId::GSSTARTOFMATCH;
-    static constexpr float kHandOverSeconds = 1.0f;
-
-    explicit GsStartOfMatch(AiGame* owner);
-    void Enter() override;
-    void Update() override;
-    AiTeamRole* CreateTeamRole(AiTeam* team) override;
-};
-
-class GsNormalPlay : public AiGameState {
-public:
-    static constexpr int kClassId = AiClassId::GSNORMALPLAY;
-
-    explicit GsNormalPlay(AiGame* owner);
-    AiTeamRole* CreateTeamRole(AiTeam* team) override;
-    AiCharacter* GetFocusCharacter() override { return nullptr; }
-};
+#include "matchai/team/flow/GsCutscene.h"
+#include "matchai/team/flow/GsEndOfMatch.h"
+#include "matchai/team/flow/GsEndOfPeriod.h"
+#include "matchai/team/flow/GsNormalPlay.h"
+#include "matchai/team/flow/GsStartOfMatch.h"
+#include "matchai/team/flow/GsStartOfPeriod.h"
+#include "matchai/team/flow/GsStoppages.h"
 
 class GsSetPiece : public AiGameState {
 public:
@@ -66,6 +33,11 @@ public:
     // Where the restart is taken; the ball's position kept a metre inside
     // the pitch unless a set piece says otherwise.
     virtual Vec4 GetRestartSpot() const;
+    // One step of loading the restart's routine file, and whether it is
+    // loaded. The set pieces of this first version read no routine file:
+    // theirs is loaded at once.
+    virtual void UpdateRoutineLoad() {}
+    virtual int IsRoutineLoaded() { return 1; }
 
     AiTeam* team = nullptr;
 
@@ -132,62 +104,6 @@ public:
     Vec4 GetRestartSpot() const override;
 
     int filed = 0;
-};
-
-// The stoppages shown as cut-scenes: a booking, a goal, the end of a period
-// or of the match. Each stops the displayed clock while it runs.
-class GsStoppage : public GsCutscene {
-public:
-    GsStoppage(AiGame* owner, int classId, float waitSeconds);
-    // After the wait: the pending next state, else normal play.
-    void Update() override;
-    AiTeamRole* CreateTeamRole(AiTeam* team) override;
-
-    float waitSeconds;
-};
-
-class GsBooking : public GsStoppage {
-public:
-    static constexpr int kClassId = AiClassId::GSBOOKING;
-    explicit GsBooking(AiGame* owner);
-
-    AiPlayer* offender = nullptr;
-    AiPlayer* victim = nullptr;
-    int incidentKind = 0;
-    int fromDive = 0;
-};
-
-class GsGoalScored : public GsStoppage {
-public:
-    static constexpr int kClassId = AiClassId::GSGOALSCORED;
-    explicit GsGoalScored(AiGame* owner);
-
-    AiPlayer* scorer = nullptr;
-    int ownGoal = 0;
-};
-
-class GsEndOfPeriod : public GsStoppage {
-public:
-    static constexpr int kClassId = AiClassId::GSENDOFPERIOD;
-    explicit GsEndOfPeriod(AiGame* owner);
-    // After the wait: the pending next state (the shoot-out), else the next
-    // period starts: the clock goes to its start, the teams change ends and
-    // a kick-off becomes current.
-    void Update() override;
-};
-
-class GsEndOfMatch : public GsStoppage {
-public:
-    static constexpr int kClassId = AiClassId::GSENDOFMATCH;
-    explicit GsEndOfMatch(AiGame* owner);
-    // The match is over: the state stays. Its first update sends the match
-    // flow's end-of-match code (14) on the period list, after whatever ended
-    // the match has been reported.
-    void Update() override;
-
-    // The team whose sending-off ended the match, -1 when time ended it.
-    int causingTeam = -1;
-    bool endSent = false;
 };
 
 class GsDeadBall : public AiGameState {

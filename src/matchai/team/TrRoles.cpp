@@ -199,21 +199,3 @@ void TrNormalPlayAtt::Update()
         }
     }
 }
-
-// ---- cut-scenes -------------------------------------------------------------
-
-TrCutscene::TrCutscene(AiTeam* owner) : AiTeamRole(owner) { SetClass(kClassId); }
-
-void TrCutscene::Enter()
-{
-    AiTeamRole::Enter();
-    team->ReleasePlayersHoldOff();
-    if (TeamTactics* tactics = TeamTactics::Of(team)) {
-        tactics->OnTeamRoleEnter(this);
-    }
-}
-
-int TrCutscene::SelectPlayerRole(AiPlayer* player)
-{
-    return player->IsKeeper() ? AiClassId::PRKEEPER : AiClassId::PRDEFAULTDEF;
-}

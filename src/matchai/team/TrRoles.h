@@ -1,6 +1,5 @@
-// The team roles built so far: normal play (the base that drives the team's
-// shape and pad switching, and its defending and attacking forms) and the
-// cut-scene role. Each gives its players the default roles of their kind
+// The team roles of normal play: the base that drives the team's shape and
+// pad switching, and its defending and attacking forms. Each gives its players the default roles of their kind
 // (the keeper's or an outfield player's, defending or attacking).
 #pragma once
 
@@ -46,13 +45,4 @@ public:
     void Enter() override;
     void Exit() override;
     void Update() override;
-};
-
-class TrCutscene : public AiTeamRole {
-public:
-    static constexpr int kClassId = AiClassId::TRCUTSCENE;
-    explicit TrCutscene(AiTeam* owner);
-    // Ends the players' hold-offs; the team's shape is set for the stoppage.
-    void Enter() override;
-    int SelectPlayerRole(AiPlayer* player) override;
 };

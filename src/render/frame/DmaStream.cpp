@@ -178,11 +178,13 @@ std::uint8_t* JoinDmaChains(std::uint8_t* a, std::uint8_t* b) {
 }
 
 void AddImageUpload(DmaStream& stream, const void* data, std::uint32_t bytes, std::uint32_t width,
-                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final) {
+                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final,
+                    std::uint32_t givenWidth) {
     const auto* texels = static_cast<const std::uint8_t*>(data);
     for (int level = 0; level <= extraLevels; ++level) {
         const std::uint32_t align = (psm == KVO_GS_PSMT8 || psm == KVO_GS_PSMT4) ? 128 : 64;
-        const std::uint32_t bufferWidth = (width + align - 1) / align * align / 64;
+        const std::uint32_t bufferWidth =
+            givenWidth != 0 && level == 0 ? givenWidth : (width + align - 1) / align * align / 64;
         stream.OpenCnt(kVifNop, kVifDirectHl);
         stream.OpenDirect(true);
         stream.AppendGifTag(4, false, 0, 1, kGifRegsAd);

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
+        IntoOpenPlay();
         us = game->teams[0];
         them = game->teams[1];
         me = us->players[6];

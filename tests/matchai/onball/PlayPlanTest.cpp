@@ -134,6 +134,7 @@ public:
 
 TEST_F(PlayPlanTest, ReachOfStillPlayersAndTheOpposingKeeper)
 {
+    IntoOpenPlay();  // the players in their open-play roles
     // Still with equal limits: 2 m forward, 2 m back in one second.
     PassPlayPlan plan;
     plan.subject = me;
@@ -380,6 +381,7 @@ TEST_F(PlayPlanTest, DribbleWindowsAndBlockedDirections)
 
 TEST_F(PlayPlanTest, RunPlanShrinksAndTeamMatesKeepFixedCircles)
 {
+    IntoOpenPlay();  // the players in their open-play roles
     PutAhead(me, 0.0f, 0.0f);
     PutAhead(mate, 15.0f, 0.0f);
     RunPlayPlan run;

@@ -492,7 +492,7 @@ TEST_F(TeamTacticsTest, ThePassingLaneWaitsForTheBallToMove)
 
 TEST_F(TeamTacticsTest, DefendingInputsAskForHelpAndSendTheKeeper)
 {
-    State(AiClassId::GSNORMALPLAY);
+    IntoOpenPlay();
     TrNormalPlayDef role(team);
     // Press asks a team-mate to help, release lets him go; other kinds
     // are not the role's.

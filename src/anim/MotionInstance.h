@@ -1,0 +1,141 @@
+// The motions a plan plays: a single clip (`MotionObject`) and a steered
+// sequence of steps (`MotionSequence`), each from a pool of 75.
+#pragma once
+
+#include "anim/MotionBase.h"
+#include "anim/MotionKinds.h"
+#include "anim/SelectAnim.h"
+#include "anim/ServerSidePlan.h"
+#include "foundation/FixedPool.h"
+
+class MotionClip;
+
+class MotionObject : public MotionBase, public FixedPooled<MotionObject> {
+public:
+    static constexpr int kPoolCount = 75;
+    using FixedPooled<MotionObject>::operator delete;
+
+    // A motion from its pool; null without a pool or when it is full.
+    static MotionObject* Create();
+
+    int Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time) override;
+    int Kind() const override { return kSingleClip; }
+    int IsFinished() override;
+    void Finish() override;
+    // Adds the selection's root displacement of the frame ending at time t
+    // (centimetres of the clip, turned into metres and by the heading) to
+    // the record's position.
+    void ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float t) const;
+};
+
+// The steering of a sequence: what it steers for and how fast.
+struct SteeringBlock {
+    float frameTime = MotionBase::kFrame;
+    float desiredSpeed = 0.0f;
+    float acceleration = 8.0f;
+    float deceleration = 8.0f;
+    float lateralAcceleration = 20.0f;
+    float stopSpeed = 0.0f;
+    float minSpeed = 0.0f;  // the state's limits for "along a vector"
+    float maxSpeed = 10.0f;
+    float targetSpeed = 0.0f;
+    float targetHeading = 0.0f;
+    float brakingDistance = 0.0f;
+    bool timeDrivenEnabled = true;
+};
+
+class MotionSequence : public MotionBase, public FixedPooled<MotionSequence> {
+public:
+    static constexpr int kPoolCount = 75;
+    static constexpr int kMaxSteps = 4;
+    static constexpr std::uint32_t kEventStepEnded = 64;
+    using FixedPooled<MotionSequence>::operator delete;
+    using SpeedRule = float (*)(MotionSequence& s, float t, float d, float v);
+
+    static MotionSequence* Create();
+
+    int BindToPlan(MotionRunner* runner) override;
+    int Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time) override;
+    int Kind() const override { return kSequence; }
+    int IsFinished() override;
+    void Finish() override;
+
+    // Flags, the start position, velocity and target, the start time and the
+    // desired speed.
+    void Init(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
+              float time, float desired);
+    // Init with a start offset (dx, dy) turned by the angle.
+    void InitWithOffset(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
+                        float time, float desired, float dx, float dy, float angle);
+    // One frame of steering of the record; the motion's events of the frame
+    // are in `events`.
+    void Steer(float dt, KinematicRecord& record);
+    // With the plan state's foot mode 6 the steps keep to both their limits.
+    void ApplyKindMode(const MotionUnit::PlanState& planState)
+    {
+        if (planState.footMode == 6) stepMode |= 3u;
+    }
+    // Whether the current step's query is due to choose again; chooses then.
+    bool ReQuery();
+    // The current step's end condition.
+    bool StepCondition() const;
+    // The character's arrival at the target (latching); the heading error is
+    // written out.
+    bool Arrived(const KinematicRecord& record, float* headingError);
+
+    // The speed rules (t time left, d distance left, v current speed).
+    static float DesiredSpeed(MotionSequence& s, float t, float d, float v);
+    static float TimeDrivenSpeed(MotionSequence& s, float t, float d, float v);
+    static float ArrivalByTime(MotionSequence& s, float t, float d, float v);
+    static float ArrivalByTimeBraking(MotionSequence& s, float t, float d, float v);
+    static float BrakingStop(MotionSequence& s, float t, float d, float v);
+    static float AlongVector(MotionSequence& s, float t, float d, float v);
+    // The speed after one frame towards target at the block's rates.
+    static float SpeedStep(const SteeringBlock& b, float v, float target);
+    // The heading after one frame towards target at speed v.
+    static float TurnStep(const SteeringBlock& b, float heading, float target, float v);
+    // Whether a target at (dx, dy) from a character running along heading at
+    // speed b with lateral acceleration c lies inside its turning circle.
+    static bool TargetInsideTurningCircle(float dx, float dy, float heading, float b, float c);
+    // The braking distance over whole frames from v down to s at a.
+    static float BrakingDistance(float v, float s, float a);
+
+    SteeringBlock steering;
+    MotionUnit::MotionStep steps[kMaxSteps];
+    std::int32_t stepIndex = 0;
+    std::int32_t stepCount = 0;
+    std::uint32_t events = 0;
+    std::uint32_t lastEvents = 0;
+    std::uint32_t stepMode = 0;  // bit 0 at least the step's minimum, bit 1 at most its maximum
+    float alternativeEnd = -1.0f;
+    PolarVec2 currentTarget;
+    float tolerance = 0.1f;
+    PolarVec2 startPosition, startVelocity, targetInput;
+    PolarVec2 outPosition, outVelocity, outDirection;
+    int arrived = 0;
+    PolarVec2 arrivedPosition;  // where the arrival latched
+    std::uint8_t mustFace = 0;
+    float startTime = 0.0f;
+    SpeedRule speedRule = DesiredSpeed;
+    float correction[2] = {0.0f, 0.0f};
+    std::uint8_t pendingCorrection = 0;
+    float queryHoldTime = 0.0f;
+    float selectionHoldTime = 0.0f;
+    float storedSpeed = 0.0f;
+    bool reselectAsked = false;
+    // The characteristic speeds of the playing clip, [lo, hi].
+    float clipSpeeds[2] = {0.0f, 10.0f};
+    float stepMinimum = 0.0f;
+    float stepMaximum = 100.0f;
+    // What the current step's query reads when it chooses again.
+    MotionState reselectState;
+
+private:
+    void NextStep();
+    void StartStep();
+    void DirectionSource(const KinematicRecord& record);
+    float RunSpeedRule(const KinematicRecord& record);
+};
+
+// Makes the motions' pools (once).
+void MotionInstanceCreatePools();

@@ -1,0 +1,23 @@
+#pragma once
+// What the match engine asks of the program that runs it (the match process,
+// its in-game menus and the front end). The match process installs its calls
+// while it exists; without one (tests, tools) the requests do nothing, so the
+// engine includes nothing of the program above it.
+namespace MatchProcessLink {
+
+// Where the end of the match hands the player over to.
+enum HandOver : int { kToChallengeResult = 0, kToFrontEnd = 1, kToSeasonMenu = 2 };
+
+struct Calls {
+    void (*handOver)(HandOver where);
+    void (*leaveInGameMenu)();
+};
+
+// nullptr removes the installed calls.
+void Install(const Calls* calls);
+bool IsInstalled();
+
+void HandOverMatch(HandOver where);
+void LeaveInGameMenu();
+
+}  // namespace MatchProcessLink

@@ -1,0 +1,3 @@
+#include "matchai/onball/PaControl.h"
+
+PaControl::PaControl(AiCharacter* owner) : PaOneTime(owner) { SetClass(kClassId); }

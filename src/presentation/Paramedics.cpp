@@ -1,0 +1,3 @@
+#include "presentation/Paramedics.h"
+
+int AreParamedicsReady() { return 0; }
