@@ -26,7 +26,7 @@ void BM_IpuDecodePicture(benchmark::State& state) {
             p[2] = static_cast<std::uint8_t>(40 + y + ((x * 7 + y * 13) % 23));
         }
     const auto movie = ipuenc::EncodeMovie({rgb}, kW, kH, {});
-    auto* stream = static_cast<unsigned char*>(MemAlign(128, movie.size()));
+    auto* stream = static_cast<unsigned char*>(MemAlign(128, (movie.size() + 15) & ~std::size_t{15}));
     std::memcpy(stream, movie.data(), movie.size());
     kvoIpuResetAll();
     IPUManager::Initialise();

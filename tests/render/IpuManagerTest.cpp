@@ -30,12 +30,14 @@ std::vector<std::uint8_t> Picture(int w, int h, int seed) {
     return rgb;
 }
 
-// A copy of bytes in the global heap (the DMA arena).
+// A copy of bytes in the global heap (the DMA arena), in whole quadwords as
+// the transfers read them.
 struct HeapBytes {
     unsigned char* p = nullptr;
     std::size_t n = 0;
-    explicit HeapBytes(std::size_t bytes) : p(static_cast<unsigned char*>(MemAlign(128, bytes))), n(bytes) {
-        std::memset(p, 0, bytes);
+    explicit HeapBytes(std::size_t bytes)
+        : p(static_cast<unsigned char*>(MemAlign(128, (bytes + 15) & ~std::size_t{15}))), n(bytes) {
+        std::memset(p, 0, (bytes + 15) & ~std::size_t{15});
     }
     explicit HeapBytes(const std::vector<std::uint8_t>& v) : HeapBytes(v.size()) { std::memcpy(p, v.data(), v.size()); }
     ~HeapBytes() { Free(p); }
