@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/BootMovie.h"
 #include "app/BootScreens.h"
 #include "app/CameraTask.h"
 #include "app/GameEventVibrationHandlers.h"
@@ -248,6 +249,11 @@ void StartUp(int argc, char** argv) {
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();
+    // The boot movie follows the pages; its skip and quit flags are read
+    // below.
+    volatile int movieDone = 0;
+    BootMovie::ms_QuitRequested = 0;  // a second start-up in one process starts afresh
+    PlayBootMovie(&movieDone);
     BootMovie::RemoveFadeOut();
     // 22.
     StartUpStep(22);

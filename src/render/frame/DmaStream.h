@@ -142,6 +142,7 @@ struct DmaChannels {
     int m_Initialised = 0;
 };
 extern DmaChannels gDmaChannels;
-// Start-up: resets the VIF units, the vector units and the DMA controller.
+// Start-up: resets the VIF units, the vector units and the DMA controller,
+// then the graphics path (VIF1 given its default codes, the GIF reset).
 void ResetGraphicsDevices(DmaChannels& channels);
 void ResetVifUnits();
