@@ -3,6 +3,7 @@
 #include "platform/dma/DmaAddress.h"
 #include "platform/dma/DmaChain.h"
 #include "platform/gs/Gs.h"
+#include "platform/ipu/Ipu.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/vu/Vif.h"
 
@@ -117,7 +118,13 @@ void Kick(int channel) {
     Channel& c = s_Channels[channel];
     c.lastError.clear();
     if (channel == KVO_DMA_FROM_IPU || channel == KVO_DMA_TO_IPU) {
-        Fail(channel, 0, c.regs[KVO_DMA_MADR], "image unit not modelled");
+        // The image unit takes the transfer over and stops the channel itself.
+        if ((c.regs[KVO_DMA_CHCR] >> 2 & 3) != 0) {
+            Fail(channel, 0, c.regs[KVO_DMA_MADR], "transfer mode not modelled");
+        } else {
+            kvoIpuDmaStarted(channel);
+            return;
+        }
     } else if (channel != KVO_DMA_VIF0 && channel != KVO_DMA_VIF1 && channel != KVO_DMA_GIF &&
                channel != KVO_DMA_FROM_SPR && channel != KVO_DMA_TO_SPR) {
         Fail(channel, 0, c.regs[KVO_DMA_MADR], "channel not modelled");

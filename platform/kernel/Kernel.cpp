@@ -537,19 +537,24 @@ void kvoRaiseIntcSync(int cause) { Raise(false, cause, true); }
 void kvoRaiseDmac(int channel) { Raise(true, channel, false); }
 void kvoRaiseDmacSync(int channel) { Raise(true, channel, true); }
 
-void kvoRunIntcInPlace(int cause) {
+namespace {
+void RunInPlace(bool dmac, int number) {
     if (t_inInterrupt) {
-        DispatchHeld(false, cause);
+        DispatchHeld(dmac, number);
         return;
     }
     KernelState& k = K();
     const bool held = t_diDepth > 0;
     if (!held) k.interruptLock.lock();
     t_inInterrupt = true;
-    DispatchHeld(false, cause);
+    DispatchHeld(dmac, number);
     t_inInterrupt = false;
     if (!held) k.interruptLock.unlock();
 }
+}  // namespace
+
+void kvoRunIntcInPlace(int cause) { RunInPlace(false, cause); }
+void kvoRunDmacInPlace(int channel) { RunInPlace(true, channel); }
 
 // ------------------------------------------------------------- vertical blank
 void kvoSetVBlankMode(KvoVBlankMode mode) {

@@ -127,6 +127,8 @@ void kvoRaiseDmacSync(int channel);
 // For hardware models that stop at a point of a transfer to interrupt
 // (a VIF code's interrupt bit). Safe with the lock held and in a handler.
 void kvoRunIntcInPlace(int cause);
+// The same for a DMA channel's completion handlers.
+void kvoRunDmacInPlace(int channel);
 
 // ---------------------------------------------------------- vertical blank
 // In timer mode a host thread raises the start and then the end of the

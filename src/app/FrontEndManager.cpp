@@ -25,7 +25,7 @@
 #include "menuframework/Menu.h"
 #include "menuframework/MenuLobby.h"
 #include "menuframework/MenusModuleImports.h"
-#include "render/IPUManager.h"
+#include "render/frame/IPUManager.h"
 #include "render/LightSet.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"

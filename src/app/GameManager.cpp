@@ -33,7 +33,7 @@
 #include "presentation/CutsceneManager.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
-#include "render/IPUManager.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/shaders/ShaderLibrary.h"

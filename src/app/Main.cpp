@@ -41,7 +41,7 @@
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
 #include "presentation/GameCamera.h"
-#include "render/IPUManager.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
 #include "render/ResourceTypes.h"

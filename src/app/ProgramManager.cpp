@@ -19,7 +19,7 @@
 #include "menuframework/MenusModuleImports.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
-#include "render/IPUManager.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/images/BitMap.h"

@@ -87,7 +87,7 @@ TEST(Dma, ChainErrorsStopWithTheirReason) {
         {"data outside", "data address outside arena and scratchpad"},
         {"third call", "a third CALL level"},
         {"loop", "more than 64 MiB in one transfer"},
-        {"image unit", "image unit not modelled"},
+        {"image unit chain", "transfer mode not modelled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -382,6 +382,70 @@ constexpr const char* kFiles[kFileCount] = {
 };
 }  // namespace Tunables
 
+// ------------------------------------------- image unit pictures (.ipm)
+//
+// An intra-coded picture stream in the shape of MPEG's, decoded by the image
+// unit's IDEC command into 16 x 16 macroblocks (row by row of macroblocks).
+//
+// File: a 16-byte header (bytes 0-7 the magic "IPUMOVIE", our choice and not
+// read; u16 width at 8, u16 height at 10, u32 picture count at 12, width and
+// height multiples of 16), then the pictures. Each picture is:
+//  * one control byte: bits 0-1 the intra DC precision p (8 + p bits), bit 2
+//    a DCT-type bit per macroblock, bit 4 alternate scan in place of the
+//    zig-zag, bit 6 the non-linear quantiser scale; bits 3, 5 and 7 are
+//    carried to the unit's control register and change nothing here;
+//  * its macroblocks, each led by a 1 bit; a 0 bit ends the picture, then 0
+//    bits up to the next byte boundary;
+//  * a start code: 00 00 01 B0 between pictures, 00 00 01 B1 after the last.
+// A macroblock: with control bit 2, one bit (1: field DCT, the luma blocks
+// hold alternate lines); then six 8 x 8 blocks, four luma (top left, top
+// right, bottom left, bottom right), Cb, Cr (4:2:0). A block: its DC
+// difference from the last block's DC of the same component (reset to
+// 128 << p at the start of a picture) as a signed Exp-Golomb code, then AC
+// coefficients in scan order as codes ue(run + 1) se(level) (level not 0),
+// closed by ue(0). Exp-Golomb codes have at most 31 leading zeros.
+// Dequantising is MPEG-2's intra rule with the default intra matrix and the
+// command's quantiser scale (code 1 here: 2 linear, 1 non-linear): DC times
+// 8 >> p, AC (2 x level x W x scale) / 32, saturated to -2,048..2,047, with
+// the mismatch control on coefficient 63.
+// Output: RGB32 (1,024 bytes a macroblock, RGBA, alpha 0x80) or RGB16 (512
+// bytes, 5:5:5, alpha bit 0) by BT.601 from studio-range Y'CbCr.
+namespace Ipm {
+constexpr std::uint32_t kHeaderSize = 16;
+constexpr char kMagic[8] = {'I', 'P', 'U', 'M', 'O', 'V', 'I', 'E'};
+constexpr std::uint32_t kWidthOffset = 8;
+constexpr std::uint32_t kHeightOffset = 10;
+constexpr std::uint32_t kCountOffset = 12;
+constexpr std::uint32_t kStartCodePicture = 0x000001B0u;
+constexpr std::uint32_t kStartCodeEnd = 0x000001B1u;
+constexpr std::uint8_t kControlDcPrecisionMask = 0x03;
+constexpr std::uint8_t kControlDctType = 0x04;
+constexpr std::uint8_t kControlAlternateScan = 0x10;
+constexpr std::uint8_t kControlNonLinearScale = 0x40;
+constexpr int kMaxExpGolombZeros = 31;
+constexpr int kBlockCoefficients = 64;
+constexpr std::uint32_t kRgb32MacroblockBytes = 1024;
+constexpr std::uint32_t kRgb16MacroblockBytes = 512;
+constexpr std::uint8_t kRgb32Alpha = 0x80;
+// MPEG's default intra matrix, in raster order.
+constexpr std::uint8_t kIntraMatrix[64] = {
+    8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34, 34, 38,
+    22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
+    26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+// Scan orders: position k of the scan is raster index kScan[k].
+constexpr std::uint8_t kZigZag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::uint8_t kAlternate[64] = {
+    0,  8,  16, 24, 1,  9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49, 41, 33, 26, 18, 3,  11,
+    4,  12, 19, 27, 34, 42, 50, 58, 35, 43, 51, 59, 20, 28, 5,  13, 6,  14, 21, 29, 36, 44,
+    52, 60, 37, 45, 53, 61, 22, 30, 7,  15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
+constexpr std::uint8_t kNonLinearScale[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12,
+                                              14, 16, 18, 20, 22, 24, 28, 32, 36, 40, 44,
+                                              48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
+}  // namespace Ipm
+
 // ------------------------------------------------------- movie (".pss")
 //
 // An MPEG-2 program stream: packs of 2,048 bytes (MPEG-2 pack header,

@@ -17,6 +17,13 @@
 //                          checks the first row (the five stripe pictures
 //                          1:1 at x = 64 i), prints the texture registry and
 //                          writes DIR/card.png.
+//   rendertool movie DIR [--disc D]
+//                          plays the demo disc's image-unit movie
+//                          ("screens/demo_strip.ipm", looping) for 60 frames
+//                          into its "IpuHugeMovie_00"... strip textures drawn
+//                          on a quad, checks the quad shows the decoded
+//                          picture and writes every fifth frame to
+//                          DIR/movie_NNN.png.
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -29,6 +36,8 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
+#include "render/frame/IPUHugeMovie.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
@@ -196,8 +205,9 @@ int DrawPiece(DrawList& list, const CardPiece& piece) {
     return 0;
 }
 
-int Card(const std::string& dir, const std::string& disc) {
-    std::filesystem::create_directories(dir);
+// The demo disc mounted and a 512 x 512 view with textures set up, as the
+// card and the movie draw on.
+bool OpenDiscAndView(const std::string& disc) {
     GetHostConfig().discDir = disc;
     IopPackModuleRegister();
     IopStreamModuleRegister();
@@ -205,7 +215,7 @@ int Card(const std::string& dir, const std::string& disc) {
                            nullptr) != 0 ||
         OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
         std::printf("error: no demo disc at %s\n", disc.c_str());
-        return 1;
+        return false;
     }
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
     View::ConstructInstance();
@@ -220,6 +230,13 @@ int Card(const std::string& dir, const std::string& disc) {
     TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
     TexManager::InitStreamingLayout();
     TexManager::InstallUploadInterrupt();
+    return true;
+}
+
+int Card(const std::string& dir, const std::string& disc) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    View& view = View::m_instance;
     if (!ShaderLibrary::LoadShaderFile("testcard.xml", "resources\\", nullptr)) {
         std::printf("error: resources/testcard.xml did not load\n");
         return 1;
@@ -302,6 +319,85 @@ int Card(const std::string& dir, const std::string& disc) {
     return failures ? 1 : 0;
 }
 
+// The movie's strips, one under the other on a quad at (128, 160).
+int Movie(const std::string& dir, const std::string& disc) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    View& view = View::m_instance;
+    IPUManager::Initialise();
+    char name[] = "screens/demo_strip.ipm";
+    IPUHugeMovie* movie = IPUHugeMovie::CreateFromFile(name, 0, 0);
+    if (movie == nullptr) {
+        std::printf("error: %s did not open\n", name);
+        return 1;
+    }
+    movie->m_Loop = 1;
+    std::printf("movie: %u x %u, %u pictures, %zu strips\n", movie->m_Width, movie->m_Height, movie->m_FrameCount,
+                movie->m_StripTextures.size());
+    constexpr int kQuadX = 128, kQuadY = 160;
+    int failures = 0, decodes = 0, dumps = 0, wrong = 0;
+    GsMemory& mem = Gs::Instance().Memory();
+    for (int frame = 0; frame < 60; ++frame) {
+        const bool queued = movie->Play() == 1 && !IPUManager::FinishedRing().Empty();
+        IPUManager::Synchronise();
+        if (queued) ++decodes;
+        movie->UpdateStripTextures();
+        DrawList list;
+        BeginCardList(list, view);
+        Sprite(list, 6, 0x80302010u, 0, 0, 512, 512, 0, 0, 0);
+        for (std::size_t s = 0; s < movie->m_StripTextures.size(); ++s) {
+            Texture* t = TexManager::GetTexture(movie->m_StripTextures[s]);
+            if (t == nullptr) continue;
+            t->Draw(list, nullptr);
+            const int h = movie->m_StripPictures[s]->m_Height;
+            Sprite(list, 6 | 1 << 4 | 1 << 8, 0x80808080u, kQuadX, kQuadY + 32 * static_cast<int>(s),
+                   static_cast<int>(movie->m_Width), h, static_cast<int>(movie->m_Width), h, 1);
+        }
+        view.SendFrameAndFlip(list.End(), nullptr, 1);
+        if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+            std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+            ++failures;
+        }
+        // The quad shows the decoded picture: probe pixels inside each strip
+        // away from the sky's edge at line 40 (the sprite's filtering blends
+        // neighbouring texels a little).
+        const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+        if (movie->m_pImage->m_Decoded) {
+            for (std::uint32_t row : {8u, 24u, 56u, 72u, 88u}) {
+                const std::uint32_t x = 8, mb = (row / 16) * (movie->m_Width / 16);
+                const unsigned char* texel = movie->m_pImage->m_pData + mb * 1024 + (row % 16) * 64 + x * 4;
+                const std::uint32_t got = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, kQuadX + static_cast<int>(x),
+                                                        kQuadY + static_cast<int>(row));
+                // The texel itself, or its blend with the one at either side.
+                bool match = false;
+                for (int side : {0, -4, 4}) {
+                    bool all = true;
+                    for (int c = 0; c < 3; ++c) {
+                        const int want = (texel[c] + texel[c + side]) / 2;
+                        all = all && std::abs(int(got >> (8 * c) & 0xFF) - want) <= 6;
+                    }
+                    match = match || all;
+                }
+                if (!match) ++wrong;
+            }
+        }
+        if (frame % 5 == 0) {
+            char file[64];
+            std::snprintf(file, sizeof file, "/movie_%03d.png", frame);
+            if (kvoGsDumpVram(dir + file, fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512))
+                ++dumps;
+            else
+                ++failures;
+        }
+    }
+    std::printf("movie: %d decodes in 60 frames, %d probes off the picture, %d frames written\n", decodes, wrong, dumps);
+    if (decodes != 36) ++failures;  // 30 pictures a second at 50 frames
+    failures += wrong;
+    delete movie;
+    std::printf("%s\n", failures ? "movie FAILED" : "movie done");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,6 +407,11 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Card(argv[2], disc);
     }
-    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D]\n");
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "movie") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return Movie(argv[2], disc);
+    }
+    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool movie DIR [--disc D]\n");
     return 2;
 }

@@ -1,5 +1,0 @@
-#include "render/IPUManager.h"
-
-void IPUManager::Initialise() {}
-void IPUManager::Synchronise() {}
-void IPUManager::Reset() {}

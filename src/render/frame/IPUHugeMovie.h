@@ -1,0 +1,63 @@
+// A long image-unit movie played from a file: a shared loader thread keeps
+// a ring of up to ten file buffers filled while the unit decodes one picture
+// per movie frame into a block image, shown as strips of two macroblock rows,
+// each a texture named "IpuHugeMovie_00", "IpuHugeMovie_02", ...
+#pragma once
+
+#include "platform/ipu/Ipu.h"
+#include "render/frame/IPURGBBlockImage.h"
+
+#include <cstdint>
+#include <vector>
+
+class BitMap;
+
+class IPUHugeMovie {
+public:
+    IPUHugeMovie();
+    ~IPUHugeMovie();
+    IPUHugeMovie(const IPUHugeMovie&) = delete;
+    IPUHugeMovie& operator=(const IPUHugeMovie&) = delete;
+
+    // Opens a movie file of the pack; null when it is missing or unreadable.
+    static IPUHugeMovie* CreateFromFile(char* name, unsigned int pixelFormat, unsigned int bufferSizeHint);
+    // Once a game frame: 1 while playing, 0 while waiting for data or ended.
+    int Play();
+    static void SendMoreDataToIPU(const unsigned char** data, unsigned int* bytes, void* arg);
+    void CreateBlockTextures();
+    // Copies the decoded picture into the strip textures and marks them for
+    // upload (after the frame's Synchronise).
+    void UpdateStripTextures();
+
+    unsigned char* m_pBufferMemory = nullptr;
+    std::uint32_t m_BufferSize = 0;
+    std::uint32_t m_Width = 0, m_Height = 0;
+    unsigned char* m_pBufferFilledLast = nullptr;
+    unsigned char* m_pBufferBeingRead = nullptr;
+    std::uint32_t m_BytesLoaded = 0;  // without the 16-byte header
+    std::uint32_t m_BytesHanded = 0;  // likewise
+    int m_IndexFilledLast = 0;
+    int m_IndexBeingRead = 0;
+    char* m_pFileName = nullptr;
+    float m_FrameAccumulator = 1.0f;
+    std::uint32_t m_PackPosition = 0;
+    unsigned char* m_pBuffers[10] = {};
+    std::uint32_t m_FrameIndex = 0;
+    std::uint32_t m_FileSize = 0;
+    std::uint32_t m_FrameRate = 30;
+    std::uint32_t m_FrameCount = 0;
+    std::uint32_t m_BufferCount = 0;
+    IPURGBBlockImage* m_pImage = nullptr;
+    std::uint32_t m_Loop = 0;
+    kvoIpuDmaEnv m_DmaEnv;
+    std::vector<int> m_StripTextures;      // texture ids, one per strip
+    std::vector<BitMap*> m_StripPictures;  // their pictures, in row order
+    // Reads of the file issued (the first load and the loader's).
+    std::uint32_t m_FileReads = 0;
+
+    static void LoaderThread(void* arg);
+
+private:
+    bool FileLargerThanBuffers() const { return m_FileSize > 10 * m_BufferSize; }
+    void Refill();
+};

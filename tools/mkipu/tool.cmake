@@ -1,0 +1,1 @@
+target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
