@@ -6,6 +6,8 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
+#include "matchai/team/flow/PrDeadBall.h"
+#include "matchai/team/flow/TrDeadBall.h"
 #include "matchai/team/flow/TrCutscene.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/TrRoles.h"
@@ -135,6 +137,14 @@ void AiOfficialGroup::OnGameStateChanged(int stateId)
 
 AiOfficial::AiOfficial(AiGroup* owner) : AiExtra(owner) { SetClass(AiClassId::OFFICIAL); }
 
+void AiOfficial::EndCurrentAction()
+{
+    if (action != nullptr) {
+        action->flags &= ~1u;
+        action->FinishOwnerAction();
+    }
+}
+
 AiReferee::AiReferee(AiGroup* owner) : AiOfficial(owner) { SetClass(AiClassId::REFEREEE); }
 
 AiLinesman::AiLinesman(AiGroup* owner) : AiOfficial(owner) { SetClass(AiClassId::LINESMAN); }
@@ -259,6 +269,8 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFMATCH, Make<GsStartOfMatch, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFPERIOD, Make<GsStartOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSDEADBALL, Make<GsDeadBall, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::TRDEADBALL, Make<TrDeadBall, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRDEADBALL, Make<PrDeadBall, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFPERIOD, Make<GsEndOfPeriod, AiGame>);

@@ -32,6 +32,9 @@ public:
 class AiOfficial : public AiExtra {
 public:
     explicit AiOfficial(AiGroup* owner);
+    // The current action, when there is one, is finished (its follow-up
+    // starts, else the role resumes).
+    void EndCurrentAction();
 };
 
 class AiReferee : public AiOfficial {
