@@ -13,6 +13,7 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
+#include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/PrDeadBall.h"
 #include "matchai/team/flow/TrDeadBall.h"
 #include "matchai/team/flow/TrCutscene.h"
@@ -404,6 +405,12 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFPERIOD, Make<GsStartOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSDEADBALL, Make<GsDeadBall, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::TRDEADBALL, Make<TrDeadBall, AiTeam>);
+    // The replay state is made by its stoppages directly; the player-swap
+    // state has no maker at all.
+    AiClassRegistry::InstallFactory(AiClassId::TRAUTOREPLAY, Make<TrAutoReplay, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRAUTOREPLAY, Make<PrAutoReplay, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::TRPLAYERSWAP, Make<TrPlayerSwap, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRPLAYERSWAP, Make<PrPlayerSwap, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEADBALL, Make<PrDeadBall, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);

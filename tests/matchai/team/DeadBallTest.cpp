@@ -12,6 +12,8 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "match/MatchProcessLink.h"
+#include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/PrDeadBall.h"
 #include "matchai/team/flow/TrDeadBall.h"
 #include "presentation/ScreenWipes.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -344,6 +347,97 @@ TEST_F(DeadBallTargets, BetweenShootoutKicksNobodyMovesAndOnTheFirstTheySpreadRo
     PrDeadBall* between = RoleOf(player);
     EXPECT_EQ(between->walkTarget.x, player->position.x);
     EXPECT_GE(between->startDelay, CalmWalk::kNever);
+}
+
+// ---- the automatic replay ----------------------------------------------------------
+
+std::vector<std::pair<int, int>> g_replays;
+
+class ReplayRequests {
+public:
+    ReplayRequests()
+    {
+        g_replays.clear();
+        static const MatchProcessLink::Calls calls = {
+            nullptr, nullptr, [](int kind, int team) { g_replays.emplace_back(kind, team); }};
+        MatchProcessLink::Install(&calls);
+    }
+    ~ReplayRequests() { MatchProcessLink::Install(nullptr); }
+};
+
+TEST_F(DeadBallTest, AfterASaveTheChainIsReplayThenCornerAndTheReplayIsAboutTheShootersTeam)
+{
+    for (const int setting : {0, 1}) {
+        ReplayRequests requests;
+        X5GameSettings::m_UserProfile.SetAutomaticReplays(setting);
+        game->ball->history.Clear();
+        Touch(away->players[9], AiClassId::PASHOT, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        Touch(home->GetKeeper(), AiClassId::PAKEEPERSAVE, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        GsDeadBall* dead = EnterDeadBall(AiClassId::GSCORNER, away);
+        EXPECT_EQ(dead->replayFollows, setting);
+        Step(3);
+        StepAt(2.0f);
+        EXPECT_EQ(ScreenWipes::Instance()->GetLastStarted(),
+                  setting != 0 ? GsDeadBall::kReplayWipe : GsDeadBall::kRestartWipe);
+        StepAt(2.02f);
+        if (setting == 0) {
+            EXPECT_EQ(StateId(), AiClassId::GSCORNER);
+            EXPECT_TRUE(g_replays.empty());
+            continue;
+        }
+        ASSERT_EQ(StateId(), AiClassId::GSAUTOREPLAY);
+        EXPECT_EQ(game->gameState->GetNextStateId(), AiClassId::GSCORNER);
+        // The save is no shot: the history's shot names the away team.
+        ASSERT_EQ(g_replays.size(), 1u);
+        EXPECT_EQ(g_replays[0], std::make_pair(GsAutoReplay::kDeadBall, away->index));
+        StepAt(2.04f);
+        EXPECT_EQ(StateId(), AiClassId::GSCORNER) << "nothing plays the replay: the restart follows";
+        // Reset after the replay, every player is back in the restart's role.
+        Step(3);
+        EXPECT_EQ(EveryPlayerHasRole(game), 1);
+    }
+}
+
+TEST_F(DeadBallTest, ADeadBallReplayIsAboutTheNewestTackleOrShotInTheHistory)
+{
+    GsAutoReplay replay(game);
+    int team = 0;
+    int kind = 0;
+    Touch(home->players[9], AiClassId::PASHOT, Vec4{});
+    replay.DecideReplayTeam(AiClassId::GSDEADBALL, &team, &kind);
+    EXPECT_EQ(team, home->index);
+    EXPECT_EQ(kind, GsAutoReplay::kDeadBall);
+    Touch(home->players[3], AiClassId::PATACKLE, Vec4{});
+    replay.DecideReplayTeam(AiClassId::GSDEADBALL, &team, &kind);
+    EXPECT_EQ(team, away->index) << "the tackle came last: the replay is about its opponents";
+    // No recorded incident: nobody's replay.
+    replay.DecideReplayTeam(AiClassId::GSBOOKING, &team, &kind);
+    EXPECT_EQ(team, -1);
+    EXPECT_EQ(kind, GsAutoReplay::kBooking);
+    replay.DecideReplayTeam(AiClassId::GSGOALSCORED, &team, &kind);
+    EXPECT_EQ(team, -1);
+}
+
+TEST_F(DeadBallTest, OnlyAPadOnTheReplayedSideMaySkipWhenBothTeamsHavePads)
+{
+    GsAutoReplay replay(game);
+    EXPECT_EQ(replay.CanSkip(0), 1) << "a team without a pad";
+    PadInputState* homePad = reinterpret_cast<PadInputState*>(&replay);
+    PadInputState* awayPad = reinterpret_cast<PadInputState*>(&replay.replayTeam);
+    home->pads.push_back(homePad);
+    away->pads.push_back(awayPad);
+    gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
+    gMatchData.SetPadTeam(1, MatchData::PAD_TEAM_AWAY);
+    EXPECT_EQ(replay.CanSkip(1), 1) << "nobody's replay";
+    replay.replayTeam = 0;
+    EXPECT_EQ(replay.CanSkip(0), 1);
+    EXPECT_EQ(replay.CanSkip(1), 0);
+    EXPECT_EQ(replay.CanSkip(9), 0) << "pads from 8 have no side";
+    replay.replayTeam = 1;
+    EXPECT_EQ(replay.CanSkip(0), 0);
+    EXPECT_EQ(replay.CanSkip(1), 1);
+    home->pads.clear();
+    away->pads.clear();
 }
 
 TEST_F(DeadBallTest, EveryPlayerTakesTheDeadBallRoleUnderItsTeamRole)

@@ -16,6 +16,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsCutscene.h"
 #include "Network/OnlineTimeoutManager.h"
 #include "presentation/ScreenWipes.h"
@@ -184,7 +185,7 @@ void GsDeadBall::Update()
         return;
     }
     if (replayFollows != 0) {
-        if (AiGameState* replay = MakeGameState(game, AiClassId::GSAUTOREPLAY)) {
+        if (AiGameState* replay = new GsAutoReplay(game)) {
             replay->nextState = nextState;
             nextState = replay;
         }
