@@ -37,9 +37,8 @@ function(game_library target)
 endfunction()
 
 # A subsystem's test executable: tests/<dir>/*.cpp -> <name>_tests. CTest
-# runs it once, in a few shards, and gives each of its tests an entry
-# "<name>.<Suite>.<Case>" that reads that test's verdict (cmake/TestEntries.cmake
-# writes the entries each time the program is linked).
+# runs it once per test suite, as the entry "<name>.<Suite>"
+# (cmake/TestEntries.cmake writes the entries each time the program is linked).
 function(game_tests name dir)
   cmake_parse_arguments(GT "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -52,7 +51,6 @@ function(game_tests name dir)
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_entries.cmake)
   add_custom_command(TARGET ${name}_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}_tests> -DPREFIX=${name}
-            -DVERDICT=$<TARGET_FILE:testverdict> -DRESULTS=${CMAKE_BINARY_DIR}/Testing/verdicts
             -DWORKDIR=${CMAKE_BINARY_DIR} -DOUT=${entries}
             "-DENVIRONMENT=GAME_TOOLS_DIR=${CMAKE_BINARY_DIR}/tools|GAME_SOURCE_DIR=${PROJECT_SOURCE_DIR}|GAME_DISC_DIR=${CMAKE_BINARY_DIR}/disc"
             -P ${PROJECT_SOURCE_DIR}/cmake/TestEntries.cmake

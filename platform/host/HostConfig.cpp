@@ -27,7 +27,9 @@ const char s_usage[] =
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
     "                    with the game's arguments; default: print the relaunch and end)\n"
     "  --debug-match N   debug hook: the main menu starts a match after N frames,\n"
-    "                    and the match is left after N frames of play\n"
+    "                    and the match is left 2 s after its end\n"
+    "  --minutes-per-half N  the debug hook's match length, 1 to 45 minutes a half\n"
+    "                    (default: the match data's, 3)\n"
     "  --help            this text\n"
     "  -- ARGS...        the launcher's arguments, handed to the program after argv[0]\n"
     "                    (default: 0 0 0 30 0: language 0, inactivity limit 30 s)\n";
@@ -148,6 +150,10 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
         } else if (name == "--debug-match") {
             if (takeValue() && !ParseFrames(value.c_str(), &config.debugMatchFrames))
                 error = "option --debug-match needs a whole number of frames, not \"" + value + "\"";
+        } else if (name == "--minutes-per-half") {
+            if (takeValue() && (!ParseFrames(value.c_str(), &config.minutesPerHalf) || config.minutesPerHalf < 1 ||
+                                config.minutesPerHalf > 45))
+                error = "option --minutes-per-half needs a whole number from 1 to 45, not \"" + value + "\"";
         } else {
             error = "unknown option " + arg;
         }

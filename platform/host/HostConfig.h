@@ -10,7 +10,8 @@
 //   --dump-every N    only every Nth frame
 //   --launcher CMD    host command that stands for the demo-disc launcher
 //   --debug-match N   debug hook: a match starts after N front-end frames and
-//                     is left after N frames of play
+//                     is left 2 s after its end
+//   --minutes-per-half N  the debug hook's match length (1-45)
 //   --help            usage
 //   -- ARGS...        the launcher's own arguments, handed to the program as argv
 #pragma once
@@ -32,6 +33,7 @@ struct HostConfig {
     long dumpEvery = 1;
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
+    long minutesPerHalf = -1;    // the debug hook's match length; -1: the match data's own
     // The program's argv as the launcher would pass it: argv[0] first.
     std::vector<std::string> programArgs;
 };

@@ -1,6 +1,7 @@
 #include "platform/window/SdlWindow.h"
 
 #include "platform/host/HostWindow.h"
+#include "platform/iop/sound/SdRemote.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
 
@@ -11,8 +12,33 @@ namespace {
 SDL_Window* s_Window = nullptr;
 SDL_Renderer* s_Renderer = nullptr;
 SDL_Texture* s_Texture = nullptr;
+SDL_AudioDeviceID s_Audio = 0;
 SdlWindow::Listener s_Listener = nullptr;
 void* s_ListenerUser = nullptr;
+
+// The sound driver's looping transfer, played as it is: 48 kHz, 16-bit
+// little-endian stereo.
+void PullSound(void*, Uint8* stream, int len) { kvoSdRemotePull(stream, static_cast<std::uint32_t>(len)); }
+
+void OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        kvoPrintf("HostWindow: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &PullSound;
+    s_Audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (s_Audio == 0) {
+        kvoPrintf("HostWindow: no sound (%s)\n", SDL_GetError());
+        return;
+    }
+    kvoSdRemoteAttachAudio(true);
+    SDL_PauseAudioDevice(s_Audio, 0);
+}
 
 class SdlBackend final : public HostWindowBackend {
 public:
@@ -32,11 +58,17 @@ public:
         // monitor refresh rate.
         s_Renderer = SDL_CreateRenderer(s_Window, -1, 0);
         if (s_Renderer == nullptr) kvoPrintf("HostWindow: no renderer (%s)\n", SDL_GetError());
+        OpenAudio();
         return true;
     }
 
     void Close() override {
         if (s_Window == nullptr) return;
+        if (s_Audio != 0) {
+            kvoSdRemoteAttachAudio(false);
+            SDL_CloseAudioDevice(s_Audio);
+            s_Audio = 0;
+        }
         if (s_Texture) SDL_DestroyTexture(s_Texture);
         if (s_Renderer) SDL_DestroyRenderer(s_Renderer);
         s_Texture = nullptr;

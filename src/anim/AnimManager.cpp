@@ -19,6 +19,7 @@
 using MotionUnit::CServerSidePlan;
 
 AnimManager* AnimManager::ms_pInstance = nullptr;
+CharacterMotionTable::ReportHandler AnimManager::ms_ContactHandler = nullptr;
 ChunkBlock* AnimManager::ms_pAnimationPack = nullptr;
 MotionDatabase* AnimManager::ms_pDatabase = nullptr;
 SkeletonHierarchy* AnimManager::ms_pPlayerHierarchy = nullptr;
@@ -111,6 +112,9 @@ int AnimManager::CountPlans()
 
 void AnimManager::Update()
 {
+    if (contactCheck == 1) {
+        CharacterMotionTable::CheckContacts(ms_ContactHandler);
+    }
     TakeOver();
     const float dt = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
     Advance(dt);

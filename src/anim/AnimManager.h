@@ -11,6 +11,8 @@
 // players and the contact table come with the animation engine proper.
 #pragma once
 
+#include "anim/CharacterMotionTable.h"
+
 class AiCharacter;
 class ChunkBlock;
 class MotionDatabase;
@@ -27,9 +29,15 @@ public:
 
     static AnimManager* Instance() { return ms_pInstance; }
 
-    // One frame: plans nobody holds are destroyed, submitted plans take
+    // One frame: the contact table reports characters that touch or are
+    // about to, plans nobody holds are destroyed, submitted plans take
     // over, then every character of the motion table moves by its plan.
     void Update();
+    // Where contact reports go (the match's current game state); none: the
+    // table still runs, nothing is told.
+    static void SetContactHandler(CharacterMotionTable::ReportHandler handler) { ms_ContactHandler = handler; }
+    // 1 (from construction): the contact table runs every frame.
+    int contactCheck = 1;
     // Stops every plan of the character: the character loses its current
     // plan and each plan loses the reference its submission gave it.
     void CancelPlansOf(AiCharacter* character);
@@ -62,6 +70,7 @@ private:
     unsigned m_frame = 0;
 
     static AnimManager* ms_pInstance;
+    static CharacterMotionTable::ReportHandler ms_ContactHandler;
     static ChunkBlock* ms_pAnimationPack;
     static MotionDatabase* ms_pDatabase;
     static SkeletonHierarchy* ms_pPlayerHierarchy;

@@ -17,6 +17,14 @@ class CharacterMotionTable {
 public:
     static constexpr int kSlots = 25;
 
+    // What slot i notes of its approach to the character of slot j.
+    struct Contact {
+        AiCharacter* character = nullptr;
+        float closing = 0.0f;   // i's velocity along the line to j
+        float distance2 = 0.0f;  // squared ground distance
+    };
+    using ReportHandler = void (*)(const CharacterContactReport& report);
+
     // The character takes the next slot; a full table refuses it (with a
     // debug line) rather than writing past its slots. Adding a character
     // twice keeps the first slot.
@@ -29,7 +37,22 @@ public:
     // Empties the table (the match's end; tests).
     static void Clear();
 
+    // One frame of contact checks: pairs within 7 m that close on each other
+    // (or stand closer than 0.36 m) become candidates, and each candidate
+    // pair is tested once and, when it touches or is about to, reported to
+    // the handler. Motion-locked characters take no part.
+    static void CheckContacts(ReportHandler handler);
+    // The pair test: 0 the bodies overlap, 1 about to meet while one of
+    // them is a marked player with his contact flag, -1 no contact.
+    static int TestPair(AiCharacter* first, AiCharacter* second);
+    // This frame's candidates of a slot (bit j: slot j) and its note of j.
+    static unsigned GetCandidates(int slot) { return slot >= 0 && slot < ms_Count ? ms_Candidates[slot] : 0u; }
+    static const Contact& GetContact(int slot, int other) { return ms_Contacts[slot][other]; }
+
 private:
     static AiCharacter* ms_Slots[kSlots];
     static int ms_Count;
+    static Contact ms_Contacts[kSlots][kSlots];
+    static unsigned ms_Candidates[kSlots];
+    static unsigned ms_Handled[kSlots];
 };

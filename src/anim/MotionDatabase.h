@@ -87,7 +87,7 @@ public:
     std::size_t GetArenaSize() const { return m_Arena.Size(); }
     bool IsBuilt() const { return m_Built; }
 
-    int currentAction = -1;  // written by the plan queries
+    mutable int currentAction = -1;  // written by the plan queries
 
 private:
     friend class MotionDatabaseBuilder;

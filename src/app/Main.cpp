@@ -1,6 +1,8 @@
 #include "app/Main.h"
 
+#include "app/BootMovie.h"
 #include "app/BootScreens.h"
+#include "app/CameraTask.h"
 #include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
@@ -38,6 +40,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
+#include "presentation/GameCamera.h"
 #include "render/IPUManager.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
@@ -246,6 +249,11 @@ void StartUp(int argc, char** argv) {
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();
+    // The boot movie follows the pages; its skip and quit flags are read
+    // below.
+    volatile int movieDone = 0;
+    BootMovie::ms_QuitRequested = 0;  // a second start-up in one process starts afresh
+    PlayBootMovie(&movieDone);
     BootMovie::RemoveFadeOut();
     // 22.
     StartUpStep(22);
@@ -398,6 +406,12 @@ void RunMainLoopFrame() {
     }
     // 9. match: the textures' mipmap offset from the match camera's
     //    view-plane distance / 3.5.
+    if (GameManager* match = gProgramManager.m_pMatch) {
+        const CameraTask* cameras = match->GetCameraTask();
+        const GameCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+        TexManager::UpdateLodBias(current != nullptr ? current->camera.viewPlaneDistance
+                                                     : Camera::kDefaultViewPlaneDistance);
+    }
     // 10.
     View::m_instance.VBlankSync();
     View::m_instance.UpdateField();

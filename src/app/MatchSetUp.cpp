@@ -51,6 +51,8 @@ void SetUpMatch(short homeTeam, short awayTeam, bool homePad) {
 void SetUpMatchFromProfile() {
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), !GetHostConfig().padsFile.empty());
+    // The options screen's match length, when the command line gives one.
+    if (GetHostConfig().minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(GetHostConfig().minutesPerHalf);
     kvoPrintf("Match set-up: home %d away %d, stadium \"%s\"\n", int(gMatchData.m_HomeTeam.m_TeamId),
               int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
 }

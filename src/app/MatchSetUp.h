@@ -10,8 +10,8 @@
 // otherwise no pad plays.
 void SetUpMatch(short homeTeam, short awayTeam, bool homePad);
 // The profile's two default teams; pad 0 plays only when the host was given
-// scripted pads (--pads). The menus module calls it before it asks for the
-// match.
+// scripted pads (--pads), and the halves last --minutes-per-half when given.
+// The menus module calls it before it asks for the match.
 void SetUpMatchFromProfile();
 
 // Loads the profile and the customisations from the memory card; a saved

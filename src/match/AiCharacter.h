@@ -241,6 +241,10 @@ public:
     std::uint32_t status = HoldOffIdle;
     float holdOffTime = -1.0f;
     std::uint32_t motionWord = 0;
+    // Non-zero: a contact with another character about to meet him counts
+    // (the contact table); for players, with the player mark word.
+    std::uint32_t contactFlags = 0;
+    std::uint32_t playerMark = 0;
     // 1: the stick steers the character directly.
     int directSteering = 1;
     PlayerModel* model = nullptr;

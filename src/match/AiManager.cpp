@@ -2,6 +2,7 @@
 
 #include "match/MatchQuery.h"
 
+#include "anim/AnimManager.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
@@ -52,6 +53,18 @@ bool s_EnvironmentInstalled = false;
 
 bool OfficialsEnabled() { return gMatchData.m_OfficialsFlag != 0; }
 
+namespace {
+
+// The animation engine's contact reports go to the state the match is in.
+void ReportCharacterContact(const CharacterContactReport& report)
+{
+    if (gAiGame != nullptr && gAiGame->gameState != nullptr) {
+        gAiGame->gameState->OnCharacterCollision(report);
+    }
+}
+
+}  // namespace
+
 void CreateAll()
 {
     gShutdown = 0;
@@ -60,6 +73,7 @@ void CreateAll()
 
     AiGame* game = new AiGame;
     gAiGame = game;
+    AnimManager::SetContactHandler(&ReportCharacterContact);
     if (game == nullptr) {
         kvoPrintf("AiManager: no room for the match world\n");
         return;
@@ -303,6 +317,7 @@ void Shutdown(AiGame* game, int releaseModels)
 
 void DestroyAll()
 {
+    AnimManager::SetContactHandler(nullptr);
     AiGame* game = gAiGame;
     if (game != nullptr) {
         delete game->gameState;

@@ -19,6 +19,10 @@ public:
     Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
     // Unit forward view direction (w 0).
     Vec4 forward{0.0f, 0.0f, 1.0f, 0.0f};
+    // The lens: the view-plane distance. Textures' mip levels are chosen
+    // relative to the default.
+    static constexpr float kDefaultViewPlaneDistance = 3.5f;
+    float viewPlaneDistance = kDefaultViewPlaneDistance;
 };
 
 class GameCamera {

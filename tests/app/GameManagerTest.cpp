@@ -68,6 +68,7 @@ protected:
         kvoSetDebugSink(nullptr, nullptr);
         m_Services.ReleaseMatchHeap();
         gInstantReplayEnabled = 0;
+        gInstantReplayFromUser = 0;
     }
     void Press(int pad, std::uint16_t buttons) {
         gController[pad]->m_Pressed = buttons;

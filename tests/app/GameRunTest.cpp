@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DllManager.h"
 #include "foundation/VBlank.h"
+#include "gamedata/MatchData.h"
 #include "menuframework/Menu.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
@@ -57,6 +58,8 @@ void ResetProgram() {
 std::string RunGame(std::vector<std::string> args, std::uint32_t* frames) {
     RunStaticInitialisers();
     ResetProgram();
+    // A run with --minutes-per-half sets the match length; later tests get it back.
+    const std::uint8_t minutesPerHalf = gMatchData.m_MinutesPerHalf;
     const std::uint32_t ticks = Clock::m_Instance.GetFrameCount();
     const char* disc = std::getenv("GAME_DISC_DIR");
     args.insert(args.begin() + 1, {"--headless", "--disc", disc ? disc : "."});
@@ -80,6 +83,7 @@ std::string RunGame(std::vector<std::string> args, std::uint32_t* frames) {
     EXPECT_TRUE(relaunched);
     *frames = Clock::m_Instance.GetFrameCount() - ticks;
     ResetProgram();
+    gMatchData.m_MinutesPerHalf = minutesPerHalf;
     return debug;
 }
 
@@ -102,9 +106,10 @@ TEST(GameRun, TheIdleFrontEndEndsAtTheDefaultInactivityLimit) {
     EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));
 }
 
-TEST(GameRun, TheDebugHookPlaysAMatchAndLeavingItEndsTheProgram) {
+// A suite of its own, so that CTest runs it beside the idle front end.
+TEST(GameRunDebugHook, PlaysAMatchAndLeavingItEndsTheProgram) {
     std::uint32_t frames = 0;
-    const std::string debug = RunGame({"game", "--debug-match", "10"}, &frames);
+    const std::string debug = RunGame({"game", "--debug-match", "10", "--minutes-per-half", "1"}, &frames);
     ExpectInOrder(debug, {"ProgramManager: front end\n", "MainMenu: debug hook: a match after 10 frames\n",
                           "Match set-up: home ", "ProgramManager: match\n", "AiTask::AiTask\n",
                           "GameManager: debug hook: leaving the match 2 s after its end\n", "Profile: save: ",
@@ -115,7 +120,10 @@ TEST(GameRun, TheDebugHookPlaysAMatchAndLeavingItEndsTheProgram) {
     const std::size_t at = debug.find("Match summary: frames ");
     ASSERT_NE(at, std::string::npos);
     const unsigned long matchFrames = std::stoul(debug.substr(at + 22));
+    // One minute a half: about 6,000 frames of play and breaks (three would
+    // take 18,000).
     EXPECT_GT(matchFrames, 100u);
+    EXPECT_LT(matchFrames, 9000u);
     EXPECT_EQ(frames, 10u + matchFrames);
     EXPECT_EQ(debug.find("frames without input"), std::string::npos);
     EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));

@@ -6,6 +6,7 @@
 #include "foundation/Controller.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/pad/PadHost.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,11 @@ std::uint32_t RunWithPads(const std::string& script, int frameLimit) {
     kvoSetExecHook(previousHook);
     GetHostConfig() = HostConfig{};
     EXPECT_TRUE(relaunched);
-    // A detached device keeps its last buttons: start the next run clean.
+    // A detached device keeps its last buttons, and the script's source would
+    // go on holding them: start the next run, or test, clean.
     for (int i = 0; i < ControllerTable::kDevices; ++i)
         if (PadDevice* device = gController[i]) device->Clear();
+    PadHostSetSource(nullptr);
     return Clock::m_Instance.GetFrameCount() - ticks;
 }
 

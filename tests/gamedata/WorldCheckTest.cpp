@@ -151,6 +151,8 @@ TEST(DemoWorld, TheFrontEndLoadsItFromTheDisc) {
     TransfersMarket::m_transfersMarketState = 0;
     gSeason = SeasonAdmin();
     gpSeason = &gSeason;
+    // Form an earlier test gave would be added to the stats as they load.
+    gSeasonStatistics.Clear();
     X5GameSettings::SetLanguageAndEdition(0, 0);
     LoadStatsWeightings("stats\\StatsWeightings.xml");
     gStatsDatabase.Initialise();

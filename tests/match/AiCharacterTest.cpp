@@ -264,4 +264,21 @@ TEST_F(AiCharacterTest, CancelledPlansAndConfinement)
     EXPECT_EQ(AnimManager::CountPlans(), 0);
 }
 
+TEST_F(AiCharacterTest, ASecondSubmissionReplacesThePendingOne)
+{
+    Plan* plans[2] = {Plan::Create(), Plan::Create()};
+    for (Plan* p : plans) {
+        ASSERT_NE(p, nullptr);
+        p->owner = c;
+        p->SetParam(0, Plan::kKindStand);
+        ASSERT_TRUE(p->Start());
+        p->Activate();
+    }
+    EXPECT_EQ(plans[0]->active, 0);
+    EXPECT_EQ(plans[1]->active, 1);
+    anim->Update();
+    EXPECT_EQ(c->motionPlan, plans[1]);
+    EXPECT_EQ(AnimManager::CountPlans(), 1);  // nobody held the first one
+}
+
 }  // namespace

@@ -213,6 +213,8 @@ TEST_F(AiGameTest, ResultKindsAndOutcomes)
     EXPECT_EQ(game->GetEndOfMatchRule(), -1);
     game->OnPeriodAdvanced(0, 2);  // the match goes on
     EXPECT_EQ(game->resultKind, -1);
+    // A single match (no tie of legs that an earlier test left), won at home.
+    gMatchAdmin = MatchAdmin();
     gMatchAdmin.m_HomeGoals = 2;
     gMatchAdmin.m_AwayGoals = 1;
     game->OnPeriodAdvanced(8, 2);

@@ -53,6 +53,13 @@ TEST(HostConfig, CommandLineTable) {
     EXPECT_EQ(c.seed, 77);
     ASSERT_EQ(Parse({"game", "--seed", std::to_string(kMaxClockSeed)}), HostParseResult::Run);
     EXPECT_EQ(c.seed, kMaxClockSeed);
+    EXPECT_EQ(c.minutesPerHalf, -1);
+    for (long minutes : {1L, 45L}) {
+        ASSERT_EQ(Parse({"game", "--debug-match", "5", "--minutes-per-half", std::to_string(minutes)}),
+                  HostParseResult::Run);
+        EXPECT_EQ(c.debugMatchFrames, 5);
+        EXPECT_EQ(c.minutesPerHalf, minutes);
+    }
 
     // Launcher arguments follow argv[0]; a parse starts from the defaults.
     ASSERT_EQ(Parse({"game", "--host", "/h", "--", "1", "--headless"}), HostParseResult::Run);
@@ -68,13 +75,15 @@ TEST(HostConfig, CommandLineTable) {
     std::string usage = testing::internal::GetCapturedStdout();
     EXPECT_EQ(usage, HostUsage());
     for (const char* option : {"--disc", "--memcard", "--host", "--headless", "--frames", "--pads",
-                               "--dump-frames", "--dump-every", "--launcher", "--seed", "--help"})
+                               "--dump-frames", "--dump-every", "--launcher", "--seed", "--debug-match",
+                               "--minutes-per-half", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     const V errors[] = {
         {"game", "--bogus"},   {"game", "stray"},       {"game", "--frames", "x"},
         {"game", "--frames", "-2"}, {"game", "--disc"}, {"game", "--headless=1"},
         {"game", "--dump-every", "0"}, {"game", "--seed", "-1"}, {"game", "--seed", std::to_string(kMaxClockSeed + 1)},
+        {"game", "--minutes-per-half", "0"}, {"game", "--minutes-per-half", "46"}, {"game", "--minutes-per-half", "x"},
     };
     for (const V& args : errors) {
         SCOPED_TRACE(args[1]);

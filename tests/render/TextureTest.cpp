@@ -1,6 +1,7 @@
 // The texture registry (ids, names, aliases, variants), placement and the
 // upload batches that reach video memory before the draws that sample them.
 #include "RenderFixture.h"
+#include "support/TestPack.h"
 
 #include "platform/gs/GsMemory.h"
 #include "render/frame/DrawList.h"
@@ -223,6 +224,198 @@ TEST_F(Textures, TheLodBiasAtThreePointFiveKeepsEachTexturesOwnK) {
     EXPECT_EQ(t->m_Registers.Tex1(), before);
     TexManager::UpdateLodBias(7.0f);  // one step further: K - 1.0
     EXPECT_EQ(t->m_Registers.Tex1() >> 32 & 0xFFF, std::uint64_t((t->m_K - 16) & 0xFFF));
+}
+
+}  // namespace
+
+namespace {
+
+// Every level of a resident picture reads back from video memory, through
+// the base pointer and width its registers sample with, as the texels it was
+// made from: uploads and sampling agree on each format's buffer width.
+struct LaidOut {
+    int psm, width, height, mips;
+};
+class UploadsMatchSampling : public Textures, public ::testing::WithParamInterface<LaidOut> {};
+
+TEST_P(UploadsMatchSampling, EveryLevelReadsBackWhereTheRegistersPoint) {
+    const LaidOut c = GetParam();
+    auto* image = new BitMap(true);
+    image->m_Width = std::uint16_t(c.width);
+    image->m_Height = std::uint16_t(c.height);
+    image->m_PixelFormat = std::uint8_t(c.psm);
+    image->m_ClutFormat = IsIndexedPsm(c.psm) ? KVO_GS_PSMCT32 : 0xFF;
+    image->m_MipLevels = std::uint8_t(c.mips);
+    image->AllocateTextureData();
+    image->m_TexelSize = MemBytes(std::uint32_t(c.width), std::uint32_t(c.height), c.psm);
+    const std::uint32_t bytes = image->TexelBlockBytes();
+    for (std::uint32_t i = 0; i < bytes; ++i) image->m_pTexels[i] = std::uint8_t(i * 7 + i / 251);
+    TexManager::SetVramLayout(1);
+    Texture* t = TexManager::GetTexture(TexManager::AddTex(image, "laid-out"));
+    ASSERT_TRUE(t->IsPlaced());
+    TexManager::UploadPendingTextures();
+
+    const std::uint64_t tex0 = t->m_Registers.Tex0();
+    const std::uint64_t miptbp[2] = {t->m_Registers.m_Miptbp1 >= 0 ? t->m_Registers.m_Packet[t->m_Registers.m_Miptbp1][0] : 0,
+                                     t->m_Registers.m_Miptbp2 >= 0 ? t->m_Registers.m_Packet[t->m_Registers.m_Miptbp2][0] : 0};
+    const std::uint8_t* level = image->m_pTexels;
+    int w = c.width, h = c.height;
+    for (int l = 0; l <= c.mips; ++l, w /= 2, h /= 2) {
+        std::uint32_t tbp = std::uint32_t(tex0 & 0x3FFF), tbw = std::uint32_t(tex0 >> 14 & 0x3F);
+        if (l > 0) {
+            const std::uint64_t v = miptbp[(l - 1) / 3] >> (20 * ((l - 1) % 3));
+            tbp = std::uint32_t(v & 0x3FFF);
+            tbw = std::uint32_t(v >> 14 & 0x3F);
+        }
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t i = std::uint32_t(y * w + x);
+                std::uint32_t want;
+                if (c.psm == KVO_GS_PSMT8) want = level[i];
+                else if (c.psm == KVO_GS_PSMT4) want = level[i / 2] >> (i % 2 * 4) & 0xF;
+                else std::memcpy(&want, level + i * 4, 4);
+                wrong += Gs::Instance().Memory().ReadPixel(c.psm, tbp, tbw, std::uint32_t(x), std::uint32_t(y)) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "level " << l;
+        if (c.psm == KVO_GS_PSMT8 || c.psm == KVO_GS_PSMT4) EXPECT_EQ(tbw % 2, 0u) << "whole 128-pixel pages, level " << l;
+        level += MemBytes(std::uint32_t(w), std::uint32_t(h), c.psm);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UploadsMatchSampling,
+                         ::testing::Values(LaidOut{KVO_GS_PSMT8, 64, 128, 0}, LaidOut{KVO_GS_PSMT4, 64, 256, 0},
+                                           LaidOut{KVO_GS_PSMT8, 192, 128, 0}, LaidOut{KVO_GS_PSMT4, 320, 256, 0},
+                                           LaidOut{KVO_GS_PSMT8, 64, 128, 1}, LaidOut{KVO_GS_PSMCT32, 64, 64, 2}));
+
+}  // namespace
+
+namespace {
+
+// A 16 x 16 T8 ".pim" whose texel p of frame f is f * 80 + p % 80; CLUT
+// entry j holds j in every byte.
+std::string StripFrame(int frame, int width = 16) {
+    std::string d(16 + 1024 + std::size_t(width) * 16, '\0');
+    d[4] = 3;  // T8 with a 32-bit CLUT
+    d[6] = char(width);
+    d[8] = 16;
+    d[10] = 1;
+    d[15] = 1;
+    for (int j = 0; j < 1024; ++j) d[16 + std::size_t(j)] = char(j / 4);
+    for (int p = 0; p < width * 16; ++p) d[16 + 1024 + std::size_t(p)] = char(frame * 80 + p % 80);
+    return d;
+}
+
+TEST_F(Textures, StripsJoinTheirFramesAndUploadTheOneShown) {
+    testsupport::TestPack pack({{"strip/a.pim", StripFrame(0)},
+                                {"strip/b.pim", StripFrame(1)},
+                                {"strip/c.pim", StripFrame(2)},
+                                {"strip/wide.pim", StripFrame(1, 32)},
+                                {"strip/short.pim", StripFrame(1).substr(0, 600)}});
+    ASSERT_TRUE(pack.Mounted());
+    TexManager::SetVramLayout(1);
+    const char* frames[] = {"strip\\a.pim", "strip\\b.pim", "strip\\c.pim"};
+    Texture* t = TexManager::GetTexture(TexManager::LoadNamedTexture(frames, 3, "strip"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->HasPicture());
+    const BitMap* image = t->GetBitMap();
+    EXPECT_EQ(image->m_Height, 48);
+    EXPECT_EQ(t->m_pImage->m_WindowHeight, 16);
+    EXPECT_EQ(t->m_Registers.Tex0() >> 30 & 0xF, 4u);  // registers for one frame
+    EXPECT_EQ(image->m_pClut[8 * 4], 16);              // the first file's CLUT, in CSM1 order once
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(image->m_pTexels[f * 256 + 85], std::uint8_t(f * 80 + 5)) << f;
+
+    auto shownFrame = [&] {
+        const std::uint64_t tex0 = t->m_Registers.Tex0();
+        int frame = -1, mixed = 0;
+        for (int p = 0; p < 256; ++p) {
+            const std::uint32_t v = Gs::Instance().Memory().ReadPixel(KVO_GS_PSMT8, std::uint32_t(tex0 & 0x3FFF),
+                                                                     std::uint32_t(tex0 >> 14 & 0x3F),
+                                                                     std::uint32_t(p % 16), std::uint32_t(p / 16));
+            const int f = int(v) / 80;
+            if (frame < 0) frame = f;
+            mixed += f != frame || int(v) % 80 != p % 80;
+        }
+        return mixed == 0 ? frame : -1;
+    };
+    TexManager::UploadPendingTextures();
+    EXPECT_EQ(shownFrame(), 0);
+    t->m_pImage->m_WindowY = 32;  // show the third frame
+    t->UploadNow();
+    EXPECT_EQ(shownFrame(), 2);
+    t->m_pImage->m_WindowY = 40;  // past the last frame: nothing is read or sent
+    t->UploadNow();
+    EXPECT_EQ(shownFrame(), 2);
+
+    // A frame of another size or an unusable one leaves a texture that draws
+    // the placeholder; a missing file registers nothing.
+    const char* mismatched[] = {"strip\\a.pim", "strip\\wide.pim"};
+    const char* cut[] = {"strip\\a.pim", "strip\\short.pim"};
+    const char* missing[] = {"strip\\a.pim", "strip\\none.pim"};
+    for (const char* const* list : {mismatched, cut}) {
+        Texture* bad = TexManager::GetTexture(TexManager::LoadNamedTexture(list, 2, "bad"));
+        ASSERT_NE(bad, nullptr);
+        EXPECT_FALSE(bad->HasPicture());
+        EXPECT_FALSE(bad->IsPlaced());
+    }
+    EXPECT_EQ(TexManager::LoadNamedTexture(missing, 2, "missing"), -1);
+}
+
+TEST_F(Textures, DrawingInTheSecondContextSelectsItsRegisters) {
+    Texture* t = TexManager::GetTexture(TexManager::AddTex(Picture(2), "two", Texture::kStreamed,
+                                                            Texture::kStreamed, &kDecal));
+    auto* empty = new BitMap(false);
+    Texture* broken = TexManager::GetTexture(TexManager::AddTex(empty, "broken"));
+    const std::uint64_t placeholder = TexManager::GetPlaceholder()->m_Registers.Tex0() & 0x3FFF;
+    for (Texture* drawn : {t, broken}) {
+        DrawList list;
+        list.BeginOnDrawHeap();
+        drawn->DrawWithContext(list, nullptr, TexEnv::kViaVif1, 1);
+        int first = 0, second = 0;
+        for (const RegWrite& w : ChainRegisterWrites(DmaChainStart(list.End()))) {
+            first += w.reg == KVO_GS_TEX0_1 || w.reg == KVO_GS_TEX1_1;
+            if (w.reg == KVO_GS_TEX0_2) {
+                ++second;
+                if (drawn == broken) EXPECT_EQ(w.value & 0x3FFF, placeholder);
+            }
+        }
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 1);
+    }
+}
+
+TEST_F(Textures, CopiesForTheOtherAreaAndRefreshedAddresses) {
+    Texture* t = TexManager::GetTexture(TexManager::AddTex(Picture(6), "six", Texture::kStreamed,
+                                                            Texture::kStreamed, &kDecal));
+    DrawList list;
+    list.BeginOnDrawHeap();
+    t->Draw(list, nullptr);
+    Sprite(list, 0, 8);
+    {
+        // The copy shares the picture but is placed, and uploaded, in area 1.
+        Texture copy(*t, 1);
+        EXPECT_EQ(t->m_pImage->m_UseCount, 2);
+        EXPECT_FALSE(copy.IsPlaced());
+        copy.Draw(list, nullptr);
+        Sprite(list, 16, 8);
+        const StreamingArea& area = TexManager::GetStreamingArea(1);
+        const std::uint32_t at = copy.m_Registers.m_TexelBlock * 256;
+        EXPECT_GE(at, area.m_Start);
+        EXPECT_LT(at, area.m_EndPlus1);
+        EXPECT_TRUE(t->IsPlaced());
+        View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+        for (int x : {0, 16}) EXPECT_EQ(Shown(x + 3, 4), Texel(6, 3, 4)) << x;
+    }
+    EXPECT_EQ(t->m_pImage->m_UseCount, 1);
+
+    // A picture placed by other code: the registers take the image's addresses.
+    BitMap* image = t->GetBitMap();
+    image->m_TexelVramAddress = 0x300000;
+    image->m_ClutVramAddress = 0x3F0100;
+    t->RefreshVramAddresses();
+    EXPECT_EQ(t->m_Registers.Tex0() & 0x3FFF, 0x3000u);
+    EXPECT_EQ(t->m_Registers.m_ClutBlock, 0x3F01u);
+    EXPECT_EQ(t->m_PlacementStamp, kVramNone);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // streaming areas.
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsMemory.h"
+#include "render/frame/DmaStream.h"
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "render/images/Texture.h"
 #include "render/images/VramImage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -106,6 +109,47 @@ TEST(VramArenas, PlacementsAndStreamingLayouts) {
     VramArena cluts{kClutArenaStart, kClutArenaStart, kVramTop + 1, kClutArenaStart};
     EXPECT_EQ(AllocateInArena(cluts, 1024, 256), kClutArenaStart);
     EXPECT_EQ(AllocateInArena(cluts, 64, 256), kClutArenaStart + 1024);
+}
+
+TEST(VramImage, SelectionInTheOtherContextWritesItsRegisters) {
+    BitMap image(true);
+    image.m_Width = image.m_Height = 64;
+    image.m_PixelFormat = KVO_GS_PSMCT16;
+    image.m_ClutFormat = 0xFF;
+    image.m_MipLevels = 1;
+    const VramImage first(image, nullptr, 0);
+    std::uint8_t buffer[16 * 16] = {};
+    DmaStream stream;
+    stream.Open(buffer, sizeof buffer, nullptr);
+    EXPECT_EQ(first.Select(stream, TexEnv::kRawGs, 1), first.Nloop() + 2);
+    const std::uint64_t want[5] = {KVO_GS_TEX1_2, KVO_GS_TEX0_2, KVO_GS_MIPTBP1_2, KVO_GS_MIPTBP2_2, KVO_GS_TEXA};
+    for (int i = 0; i < 5; ++i) {
+        std::uint64_t address, data, own;
+        std::memcpy(&data, buffer + 32 + 16 * i, 8);
+        std::memcpy(&address, buffer + 40 + 16 * i, 8);
+        own = first.m_Packet[1 + i][0];
+        EXPECT_EQ(address, want[i]) << i;
+        EXPECT_EQ(data, own) << i;
+    }
+    EXPECT_EQ(first.m_Packet[2][1], std::uint64_t(KVO_GS_TEX0_1));  // its own packet is unchanged
+}
+
+TEST(VramArenas, PicturesPlaceTheirOwnCluts) {
+    // 256-byte aligned, sized by the formats; the none address once full.
+    VramArena texels{0, 0, kVramTop + 1, 0};
+    VramArena cluts{kVramTop - 0x500, kVramTop - 0x500, kVramTop + 1, kVramTop - 0x500};
+    const VramArenaPair pair{&texels, &cluts};
+    BitMap t4(true), t8(true);
+    t4.m_PixelFormat = KVO_GS_PSMT4, t4.m_ClutFormat = KVO_GS_PSMCT16;
+    t8.m_PixelFormat = KVO_GS_PSMT8, t8.m_ClutFormat = KVO_GS_PSMCT32;
+    t4.AllocateClutVram(pair);
+    EXPECT_EQ(t4.m_ClutVramAddress, kVramTop - 0x500);
+    EXPECT_EQ(cluts.m_Next, kVramTop - 0x500 + 32);
+    t8.AllocateClutVram(pair);
+    EXPECT_EQ(t8.m_ClutVramAddress, kVramTop - 0x400);
+    t8.AllocateClutVram(pair);  // 1 KiB more does not fit
+    EXPECT_EQ(t8.m_ClutVramAddress, kVramNone);
+    EXPECT_EQ(texels.m_Next, 0u);
 }
 
 TEST(StreamingAreas, PlacementsNeverStraddleTheMiddleOrPassTheEnd) {

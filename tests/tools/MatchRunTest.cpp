@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -183,17 +184,43 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
     }
 }
 
-TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+// One whole match through the game's front end on a fresh memory card, one
+// minute a half, run once for the tests that read it.
+struct FirstRun {
     TempDir card;
-    std::vector<std::string> args = With({"--headless", "--memcard", card.Path(), "--debug-match", "5"});
-    const auto first = RunTool("../game", args);
-    EXPECT_NE(first.output.find("Profile: load: nothing saved"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("Profile: save: done"), std::string::npos);
-    EXPECT_NE(Summary(first.output).find(" blocks 0 state GSENDOFMATCH "), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("LoadExecDQX "), std::string::npos);
+    testsupport::ToolResult result;
+};
+
+const FirstRun& WholeMatchOnAFreshCard() {
+    static FirstRun s_run;
+    static const bool s_ran = [] {
+        s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--debug-match", "5",
+                                                "--minutes-per-half", "1"}));
+        return true;
+    }();
+    (void)s_ran;
+    return s_run;
+}
+
+TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
+    const auto& result = WholeMatchOnAFreshCard().result;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::regex summary(
+        "Match summary: frames [0-9]+ period 8 clock 90:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
+        "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
+        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
+    EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
     // The demo disc's camera files: five cameras.
-    EXPECT_NE(first.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
-    const auto second = RunTool("../game", args);
+    EXPECT_NE(result.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
+}
+
+TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+    const FirstRun& first = WholeMatchOnAFreshCard();
+    EXPECT_NE(first.result.output.find("Profile: load: nothing saved"), std::string::npos) << first.result.output;
+    EXPECT_NE(first.result.output.find("Profile: save: done"), std::string::npos);
+    // The front end loads the card in its first frame.
+    const auto second = RunTool("../game", With({"--headless", "--memcard", first.card.Path(), "--frames", "1"}));
+    EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("Profile: load: done"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("Customisation: load: done"), std::string::npos);
 }

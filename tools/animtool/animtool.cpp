@@ -61,6 +61,7 @@
 #include "anim/MotionQuery.h"
 #include "anim/MotionRequest.h"
 #include "anim/MotionRunner.h"
+#include "anim/PlanQueries.h"
 #include "anim/ServerSidePlan.h"
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
@@ -94,7 +95,8 @@ int Usage()
                  "       animtool [--disc DIR] db\n"
                  "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
                  "       animtool [--disc DIR] request\n"
-                 "       animtool [--disc DIR] run DISTANCE [--sprint]\n");
+                 "       animtool [--disc DIR] run DISTANCE [--sprint]\n"
+                 "       animtool [--disc DIR] queries ACTION\n");
     return 2;
 }
 
@@ -601,6 +603,48 @@ int Run(float distance, bool sprint)
     return result;
 }
 
+// What a plan playing each clip of the action answers: the foot in either
+// form, the tackle window, and the action's means.
+int Queries(const char* name)
+{
+    using namespace MotionUnit;
+    const ActionDesc* row = ActionTable::FindByName(name);
+    if (row == nullptr) {
+        std::fprintf(stderr, "animtool: no action %s\n", name);
+        return 1;
+    }
+    const MotionDatabase* db = LoadDatabase();
+    if (db == nullptr) {
+        return 1;
+    }
+    const int action = row->index;
+    const int n = db->GetClipCount(action);
+    for (int c = 0; c < n; ++c) {
+        const MotionEntry* entry = db->FindEntry(action, c);
+        if (entry == nullptr) continue;
+        std::printf("%s %s length %.3f", row->name, entry->clip != nullptr && entry->clip->name != nullptr
+                                                         ? entry->clip->name : "-",
+                    PlanQueries::ClipLength(*entry));
+        for (bool mirrored : {false, true}) {
+            int foot = 0;
+            if (PlanQueries::FootOf(*entry, mirrored, &foot)) {
+                std::printf(" foot %s %d", mirrored ? "mirrored" : "normal", foot);
+            }
+        }
+        float from = 0.0f, to = 0.0f;
+        if (PlanQueries::TackleWindow(*entry, false, &from, &to)) {
+            std::printf(" window [%.3f, %.3f]", from, to);
+        }
+        std::printf("\n");
+    }
+    float means[6];
+    const int clips = PlanQueries::ActionMeans(*db, action, means);
+    std::printf("%s clips %d means31 %.3f %.3f means19 %.3f %.3f contact %.3f %.3f\n", row->name, clips, means[0],
+                means[1], means[2], means[3], means[4], means[5]);
+    AnimManager::UnloadAnimationData();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -637,6 +681,14 @@ int main(int argc, char** argv)
         }
         IAL0_CreatePools();
         return Run(distance, sprint);
+    }
+    if (i + 2 == argc && std::strcmp(argv[i], "queries") == 0) {
+        if (!Mount(disc)) {
+            std::fprintf(stderr, "animtool: cannot open the disc at %s\n", disc.c_str());
+            return 1;
+        }
+        IAL0_CreatePools();
+        return Queries(argv[i + 1]);
     }
     if (i < argc && std::strcmp(argv[i], "select") == 0) {
         if (!Mount(disc)) {

@@ -382,4 +382,35 @@ constexpr const char* kFiles[kFileCount] = {
 };
 }  // namespace Tunables
 
+// ------------------------------------------------------- movie (".pss")
+//
+// An MPEG-2 program stream: packs of 2,048 bytes (MPEG-2 pack header,
+// 14 bytes, no stuffing) each holding one PES packet: video on stream 0xE0
+// (MPEG-2 video, 25 pictures a second, presentation and decoding times on
+// the packet that starts a picture), sound on private stream 1 (0xBD). The
+// stream ends with the end code 0x000001B9.
+//
+// The sound stream's first 40 bytes are its header; the bytes after it are
+// 16-bit little-endian samples, the two channels interleaved. Our choices:
+// the magic "MVSD"; bytes 16-39 are zero.
+namespace Movie {
+constexpr std::uint32_t kPackBytes = 2048;
+constexpr std::uint32_t kPackHeaderBytes = 14;
+constexpr std::uint8_t kVideoStream = 0xE0;
+constexpr std::uint8_t kSoundStream = 0xBD;
+constexpr int kPicturesPerSecond = 25;
+constexpr std::uint32_t kClockHz = 90000;  // time stamps
+
+constexpr std::uint32_t kSoundHeaderBytes = 40;
+constexpr char kSoundMagic[4] = {'M', 'V', 'S', 'D'};
+constexpr std::uint32_t kSoundMagicOffset = 0;
+constexpr std::uint32_t kSoundRateOffset = 4;      // u32, 48,000
+constexpr std::uint32_t kSoundChannelsOffset = 8;  // u16, 2
+constexpr std::uint32_t kSoundBitsOffset = 10;     // u16, 16
+constexpr std::uint32_t kSoundDataOffset = 12;     // u32, sample bytes after the header
+constexpr std::uint32_t kSoundRate = 48000;
+constexpr std::uint32_t kSoundChannels = 2;
+constexpr std::uint32_t kSoundBits = 16;
+}  // namespace Movie
+
 }  // namespace DataFormat

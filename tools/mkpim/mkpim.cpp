@@ -20,6 +20,13 @@
 //   eightcluts W H     a palette chart with eight CLUTs (t8, 128 x 128)
 //   text W H WORDS...  white letters of a built-in 8 x 8 font on black (the
 //                      words run to the end of the line)
+//   bands W H N H1..HN LINES   N pages stacked from the top, page i Hi lines
+//                      tall on a light background of its own, its words
+//                      in dark letters four times the font's size, centred;
+//                      the pages' words are parted by '|'
+//   poster W H LINES   a light pitch of mown stripes with the words in dark
+//                      letters twice the font's size, centred; lines are
+//                      parted by '|'
 // Colours are given with 0-255 alpha and written with the GS's 0x80 as
 // opaque. Lines starting with '#' are comments.
 #include "common/OutputFile.h"
@@ -118,6 +125,44 @@ Picture Half(const Picture& p) {
     return h;
 }
 
+// The rest of the line's words, in parts parted by '|'.
+std::vector<std::string> Parts(std::istringstream& args) {
+    std::vector<std::string> parts(1);
+    std::string word;
+    while (args >> word) {
+        if (word == "|") {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += (parts.back().empty() ? "" : " ") + word;
+    }
+    return parts;
+}
+
+// Lines of the built-in font at `scale`, each centred across the picture,
+// the block centred in the rows [top, top + height).
+void DrawWords(Picture& p, const std::vector<std::string>& lines, int scale, int top, int height, Rgba ink) {
+    const int lineHeight = 12 * scale;
+    int y0 = top + (height - int(lines.size()) * lineHeight) / 2;
+    for (const std::string& line : lines) {
+        const int x0 = (p.width - int(line.size()) * 8 * scale) / 2;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            char ch = line[c];
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+            const auto it = Font().find(ch);
+            const std::uint64_t glyph = it != Font().end() ? it->second : 0;
+            for (int gy = 0; gy < 8 * scale; ++gy)
+                for (int gx = 0; gx < 8 * scale; ++gx) {
+                    const int x = x0 + int(c) * 8 * scale + gx, y = y0 + gy;
+                    if (x >= 0 && y >= top && x < p.width && y < top + height &&
+                        (glyph >> ((7 - gy / scale) * 8 + (7 - gx / scale)) & 1))
+                        p.At(x, y) = ink;
+                }
+        }
+        y0 += lineHeight;
+    }
+}
+
 bool Generate(const std::string& kind, std::istringstream& args, const std::string& base, Request& req,
               std::string& error) {
     int w = 0, h = 0;
@@ -208,6 +253,34 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                     if (x < w && y < h && (glyph >> ((7 - gy) * 8 + (7 - gx)) & 1)) p.At(x, y) = Rgba{255, 255, 255, 255};
                 }
         }
+    } else if (kind == "bands") {
+        int n = 0;
+        args >> n;
+        std::vector<int> heights;
+        int total = 0;
+        for (int i = 0; i < n; ++i) {
+            int bandHeight = 0;
+            args >> bandHeight;
+            heights.push_back(bandHeight);
+            total += bandHeight;
+        }
+        if (n <= 0 || n > 8 || total != h) {
+            error = "bands: N and page heights adding up to the height expected";
+            return false;
+        }
+        const std::vector<std::string> texts = Parts(args);
+        static const Rgba kLight[4] = {{236, 240, 250, 255}, {250, 244, 228, 255}, {232, 248, 236, 255}, {248, 232, 240, 255}};
+        for (int i = 0, top = 0; i < n; top += heights[std::size_t(i)], ++i) {
+            for (int y = top; y < top + heights[std::size_t(i)]; ++y)
+                for (int x = 0; x < w; ++x) p.At(x, y) = kLight[i & 3];
+            if (std::size_t(i) < texts.size())
+                DrawWords(p, {texts[std::size_t(i)]}, 4, top, heights[std::size_t(i)], Rgba{40, 48, 72, 255});
+        }
+    } else if (kind == "poster") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.At(x, y) = (y / 32) & 1 ? Rgba{188, 226, 176, 255} : Rgba{204, 236, 192, 255};
+        DrawWords(p, Parts(args), 2, 0, h, Rgba{24, 56, 32, 255});
     } else {
         error = "unknown generator " + kind;
         return false;

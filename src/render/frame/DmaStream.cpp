@@ -1,5 +1,7 @@
 #include "render/frame/DmaStream.h"
 
+#include "foundation/CrashScreen.h"
+
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/gs/Gs.h"
@@ -178,11 +180,13 @@ std::uint8_t* JoinDmaChains(std::uint8_t* a, std::uint8_t* b) {
 }
 
 void AddImageUpload(DmaStream& stream, const void* data, std::uint32_t bytes, std::uint32_t width,
-                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final) {
+                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final,
+                    std::uint32_t givenWidth) {
     const auto* texels = static_cast<const std::uint8_t*>(data);
     for (int level = 0; level <= extraLevels; ++level) {
         const std::uint32_t align = (psm == KVO_GS_PSMT8 || psm == KVO_GS_PSMT4) ? 128 : 64;
-        const std::uint32_t bufferWidth = (width + align - 1) / align * align / 64;
+        const std::uint32_t bufferWidth =
+            givenWidth != 0 && level == 0 ? givenWidth : (width + align - 1) / align * align / 64;
         stream.OpenCnt(kVifNop, kVifDirectHl);
         stream.OpenDirect(true);
         stream.AppendGifTag(4, false, 0, 1, kGifRegsAd);
@@ -233,19 +237,8 @@ void KickGifChain(std::uint32_t address, int wait) {
 }
 
 int WaitForGraphicsUnits(int query) {
-    auto busy = [] {
-        int mask = 0;
-        if (kvoDmaRead(KVO_DMA_VIF1, KVO_DMA_CHCR) & KVO_DMA_CHCR_STR) mask |= 1;
-        if (kvoDmaRead(KVO_DMA_GIF, KVO_DMA_CHCR) & KVO_DMA_CHCR_STR) mask |= 2;
-        const std::uint32_t stat = kvoVifRead(1, KVO_VIF_STAT);
-        if ((stat >> 24 & 0x1F) != 0 || (stat & 3) != 0) mask |= 4;
-        if (kvoGifRead(KVO_GIF_STAT) & 0xC00) mask |= 16;
-        return mask;
-    };
-    if (query != 0) return busy();
-    while (busy() != 0) {
-    }
-    return 0;
+    if (query != 0) return GraphicsPathBusy();
+    return WaitGraphicsIdle();
 }
 
 void WaitForGraphicsDma() {
@@ -273,6 +266,7 @@ void ResetGraphicsDevices(DmaChannels& channels) {
     kvoVuReset(1);
     ResetVifUnits();
     kvoDmaResetAll();
+    ResetGraphicsPath();
     channels.m_Initialised = 1;
     for (int i = 0; i < 10; ++i) {
         channels.m_Handles[i] = i;

@@ -116,9 +116,12 @@ std::uint8_t* JoinDmaChains(std::uint8_t* a, std::uint8_t* b);
 std::uint32_t DmaChainStart(const std::uint8_t* handle);
 
 // Host-to-local image transfers, level by level, the texels sent by REF
-// from where they lie in chunks of at most 0x7FFF quadwords.
+// from where they lie in chunks of at most 0x7FFF quadwords. The buffer
+// width (64-pixel units) is the one the picture is sampled with; 0 takes it
+// from the width (whole 128-pixel pages for the 8- and 4-bit formats).
 void AddImageUpload(DmaStream& stream, const void* data, std::uint32_t bytes, std::uint32_t width,
-                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final);
+                    std::uint32_t height, std::uint32_t vramByteAddress, int psm, int extraLevels, bool final,
+                    std::uint32_t bufferWidth = 0);
 
 // DMA sends and waits (the stand-in draws everything before a send returns).
 void SendChainOnVif1(std::uint32_t address);
@@ -139,6 +142,7 @@ struct DmaChannels {
     int m_Initialised = 0;
 };
 extern DmaChannels gDmaChannels;
-// Start-up: resets the VIF units, the vector units and the DMA controller.
+// Start-up: resets the VIF units, the vector units and the DMA controller,
+// then the graphics path (VIF1 given its default codes, the GIF reset).
 void ResetGraphicsDevices(DmaChannels& channels);
 void ResetVifUnits();

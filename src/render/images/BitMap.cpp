@@ -5,6 +5,7 @@
 #include "platform/gs/GsMemory.h"
 #include "render/images/ActColourTable.h"
 #include "render/images/BmpImage.h"
+#include "render/images/VramImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,6 +177,10 @@ BitMap::~BitMap() { FreeDeepData(); }
 
 int BitMap::ClutEntries() const {
     return m_PixelFormat == KVO_GS_PSMT8 || m_PixelFormat == KVO_GS_PSMT8H ? 256 : 16;
+}
+
+void BitMap::AllocateClutVram(const VramArenaPair& arenas) {
+    m_ClutVramAddress = AllocateInArena(*arenas.m_pCluts, ClutVramBytes(m_PixelFormat, m_ClutFormat), 256);
 }
 
 std::uint32_t BitMap::TexelBlockBytes() const {

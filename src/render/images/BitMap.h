@@ -46,6 +46,8 @@ public:
     std::uint8_t* m_pEntry;
 };
 
+struct VramArenaPair;
+
 class BitMap {
 public:
     explicit BitMap(bool ownsFileBlock = true);
@@ -89,6 +91,11 @@ public:
     int MergeCluts(const BitMap& other);
     void OverlayIndexed(const BitMap& other);
     void OverlayTrueColour(const BitMap& other);
+
+    // Places the CLUT in the pair's CLUT arena (256-byte aligned, its size
+    // from the image's formats) and keeps the address, or the none address
+    // when the arena has no room.
+    void AllocateClutVram(const VramArenaPair& arenas);
 
     bool HasClut() const { return m_pClut != nullptr && IsIndexedPsm(m_PixelFormat); }
     int ClutEntries() const;

@@ -1,5 +1,6 @@
 #include "render/images/TexManager.h"
 
+#include "foundation/FileLoad.h"
 #include "foundation/InterruptServices.h"
 #include "platform/gs/GsMemory.h"
 #include "platform/kernel/Kernel.h"
@@ -202,6 +203,16 @@ int TexManager::LoadNamedTexture(const char* file, const char* name, Texture::St
         delete t;  // the file could not be read
         return -1;
     }
+    PlaceResident(t);
+    return RegisterTexture(t);
+}
+
+int TexManager::LoadNamedTexture(const char* const* files, int count, const char* name,
+                                 Texture::StreamingClassification texels, Texture::StreamingClassification clut,
+                                 const ShaderTexEnvAttribs* settings, unsigned int mipLevels) {
+    for (int i = 0; i < count; ++i)
+        if (files == nullptr || files[i] == nullptr || !Exists(files[i])) return -1;
+    auto* t = new Texture(files, count, name, texels, clut, settings, mipLevels);
     PlaceResident(t);
     return RegisterTexture(t);
 }

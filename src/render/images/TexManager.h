@@ -56,6 +56,12 @@ public:
                                 Texture::StreamingClassification texels = Texture::kResident,
                                 Texture::StreamingClassification clut = Texture::kResident,
                                 const ShaderTexEnvAttribs* settings = nullptr, unsigned int mipLevels = 0);
+    // The listed files as the frames of one strip texture, placed now; -1
+    // (nothing registered) when a file cannot be read.
+    static int LoadNamedTexture(const char* const* files, int count, const char* name,
+                                Texture::StreamingClassification texels = Texture::kResident,
+                                Texture::StreamingClassification clut = Texture::kResident,
+                                const ShaderTexEnvAttribs* settings = nullptr, unsigned int mipLevels = 0);
     static void RemoveTex(int id);
     static void RemoveTexGroup(Texture::TexGroupId group);
     static void RemoveAllTextures();

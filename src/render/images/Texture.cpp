@@ -1,5 +1,6 @@
 #include "render/images/Texture.h"
 
+#include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,89 @@ Texture::Texture(const char* file, const char* name, StreamingClassification tex
     BuildFrom(image, true, name, settings);
 }
 
+bool TextureImage::LoadPimStrip(const char* const* files, int count, BitMap& image) {
+    image.FreeDeepData();
+    if (files == nullptr || count <= 0) return false;
+    struct Loaded {
+        void* data;
+        std::uint32_t size;
+    };
+    std::vector<Loaded> loaded;
+    auto release = [&loaded] {
+        // Files of the in-memory override list are not ours to free.
+        if (!IsFileOverrideEnabled())
+            for (const Loaded& l : loaded) Free(l.data);
+    };
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t size = 0;
+        void* data = files[i] != nullptr ? LoadFile_func(nullptr, files[i], &size) : nullptr;
+        if (data == nullptr) {
+            release();
+            return false;
+        }
+        loaded.push_back({data, size});
+    }
+    // The first file's header and CLUT as stored, before checking puts the
+    // CLUT into CSM1 order (the joined image does that itself).
+    auto* first = static_cast<const std::uint8_t*>(loaded[0].data);
+    std::vector<std::uint8_t> head(first, first + std::min<std::uint32_t>(loaded[0].size, 16 + 1024));
+    // Each file must be a usable picture of the first one's size and formats.
+    std::vector<const std::uint8_t*> texels;
+    BitMap probe(false), one(false);
+    bool ok = probe.InitFromPimData(loaded[0].data, loaded[0].size);
+    for (std::size_t i = 0; ok && i < loaded.size(); ++i) {
+        BitMap& b = i == 0 ? probe : one;
+        if (i > 0)
+            ok = one.InitFromPimData(loaded[i].data, loaded[i].size) && one.m_Width == probe.m_Width &&
+                 one.m_Height == probe.m_Height && one.m_PixelFormat == probe.m_PixelFormat &&
+                 one.m_ClutFormat == probe.m_ClutFormat && one.m_MipLevels == probe.m_MipLevels;
+        if (ok) texels.push_back(b.m_pTexels);
+        b.m_pFileBlock = nullptr;  // the files stay ours
+    }
+    const std::uint32_t clutBytes = probe.m_ClutSize, headBytes = 16 + clutBytes;
+    const std::uint32_t frameBytes = probe.TexelBlockBytes();
+    const std::uint64_t height = std::uint64_t(probe.m_Height) * std::uint32_t(count);
+    ok = ok && head.size() >= headBytes && height <= 0xFFFF;
+    std::uint8_t* block = nullptr;
+    const std::uint64_t total = headBytes + std::uint64_t(frameBytes) * std::uint32_t(count);
+    if (ok && total <= 0xFFFFFFFFu) block = static_cast<std::uint8_t*>(MemAlign(64, std::size_t(total)));
+    if (block != nullptr) {
+        std::memcpy(block, head.data(), headBytes);
+        block[8] = std::uint8_t(height);
+        block[9] = std::uint8_t(height >> 8);
+        if (block[15] == 8) block[15] = 1;  // only the first file's first CLUT is kept
+        std::uint8_t* out = block + headBytes;
+        for (std::uint32_t level = 0, bytes = probe.m_TexelSize, offset = 0; level <= probe.m_MipLevels;
+             ++level, offset += bytes, bytes >>= 2)
+            for (const std::uint8_t* t : texels) {
+                std::memcpy(out, t + offset, bytes);
+                out += bytes;
+            }
+    }
+    release();
+    if (block == nullptr) return false;
+    if (image.InitFromPimData(block, std::uint32_t(total))) {
+        image.m_pFileBlock = block;  // the image frees the joined block
+        image.m_OwnsFileBlock = true;
+        return true;
+    }
+    Free(block);
+    image.m_pFileBlock = nullptr;
+    return false;
+}
+
+Texture::Texture(const char* const* files, int count, const char* name, StreamingClassification texels,
+                 StreamingClassification clut, const ShaderTexEnvAttribs* settings, unsigned int mipLevels)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    auto* image = new BitMap(true);
+    int frameHeight = 0;
+    if (TextureImage::LoadPimStrip(files, count, *image)) {
+        frameHeight = image->m_Height / count;
+        if (mipLevels != 0 && image->m_MipLevels == 0) image->BuildMipMaps(static_cast<int>(mipLevels));
+    }
+    BuildFrom(image, true, name, settings, frameHeight);
+}
+
 Texture::Texture(const char* name, BitMap& image, StreamingClassification texels, StreamingClassification clut,
                  const ShaderTexEnvAttribs* settings)
     : m_TexelClass(texels), m_ClutClass(clut) {
@@ -101,7 +186,23 @@ Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* settings)
     UpdateSizes();
 }
 
-void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings) {
+Texture::Texture(const Texture& other, int streamingArea)
+    : m_Registers(other.m_Registers),
+      m_L(other.m_L),
+      m_K(other.m_K),
+      m_pImage(other.m_pImage),
+      m_TexelClass(other.m_TexelClass),
+      m_ClutClass(other.m_ClutClass),
+      m_StreamingArea(streamingArea & 1) {
+    ++m_pImage->m_UseCount;
+    // A streamed copy is placed in its own area when it is first drawn.
+    if (m_TexelClass != kResident) m_Registers.SetTexelAddress(kVramNone);
+    if (m_ClutClass != kResident) m_Registers.SetClutAddress(kVramNone);
+    UpdateSizes();
+}
+
+void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings,
+                        int frameHeight) {
     m_pImage = new TextureImage;
     m_pImage->m_OwnsImage = owned ? 1 : 0;
     m_pImage->m_pImage = image;
@@ -110,9 +211,9 @@ void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const Shade
         m_pImage->m_Width = image->m_Width;
         m_pImage->m_Height = image->m_Height;
         m_pImage->m_WindowWidth = image->m_Width;
-        m_pImage->m_WindowHeight = image->m_Height;
+        m_pImage->m_WindowHeight = frameHeight > 0 ? std::uint16_t(frameHeight) : image->m_Height;
         m_pImage->m_TransparencyKind = image->m_TransparencyKind;
-        m_Registers = VramImage(*image, settings, 0);
+        m_Registers = VramImage(*image, settings, 0, m_pImage->m_WindowHeight);
     }
     RecordLodParameters();
     UpdateSizes();
@@ -154,7 +255,7 @@ void Texture::UpdateSizes() {
     m_ClutMemBytes = 0;
     if (m_Indexed) {
         const std::uint32_t cw = gVramClutDimensionsInPixelsArray[psm][0], ch = gVramClutDimensionsInPixelsArray[psm][1];
-        m_TotalVramBytes += cw * ch * gVramNibbleSizeArray[cpsm] / 2;
+        m_TotalVramBytes += ClutVramBytes(psm, cpsm);
         if (const GsPsmInfo* c = GsGetPsmInfo(cpsm))
             m_ClutVramBytesInPages = AlignUp(cw, std::uint32_t(c->pageWidth)) * AlignUp(ch, std::uint32_t(c->pageHeight)) *
                                      gVramNibbleSizeArray[cpsm] / 2;
@@ -179,6 +280,14 @@ void Texture::MarkNotResident() {
     m_PlacementStamp = kVramNone;
 }
 
+void Texture::RefreshVramAddresses(int) {
+    if (const BitMap* image = GetBitMap()) {
+        m_Registers.SetTexelAddress(image->m_TexelVramAddress);
+        m_Registers.SetClutAddress(image->m_ClutVramAddress);
+    }
+    m_PlacementStamp = kVramNone;
+}
+
 void Texture::SetMipLevels(int count) {
     BitMap* image = GetBitMap();
     if (image == nullptr || count <= 0) return;
@@ -187,7 +296,7 @@ void Texture::SetMipLevels(int count) {
     settings.m_Tex1 = m_Registers.Tex1();
     settings.m_Tex0 = m_Registers.Tex0();
     const std::uint32_t texel = image->m_TexelVramAddress, clut = image->m_ClutVramAddress;
-    m_Registers = VramImage(*image, &settings, m_Registers.m_Context);
+    m_Registers = VramImage(*image, &settings, m_Registers.m_Context, m_pImage->m_WindowHeight);
     SetPlacement(texel, clut);
     RecordLodParameters();
     UpdateSizes();
@@ -208,12 +317,7 @@ std::uint32_t AllocateTexelsInArena(const Texture& texture, VramArena& arena) {
 }
 
 std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena) {
-    const int psm = texture.m_Registers.Psm();
-    const std::uint32_t size = texture.m_Indexed ? gVramClutDimensionsInPixelsArray[psm][0] *
-                                                       gVramClutDimensionsInPixelsArray[psm][1] *
-                                                       gVramNibbleSizeArray[texture.m_Registers.ClutPsm()] / 2
-                                                 : 0;
-    return AllocateInArena(arena, size, 256);
+    return AllocateInArena(arena, ClutVramBytes(texture.m_Registers.Psm(), texture.m_Registers.ClutPsm()), 256);
 }
 
 int Texture::PlaceInStreamingArea() {
@@ -321,6 +425,10 @@ void Texture::UploadInline(DrawList& list) {
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
     const BitMap* image = GetBitMap();
     if (image == nullptr || !IsPlaced()) return;
+    // A window moved outside the image sends nothing.
+    if (m_pImage->m_WindowWidth > m_pImage->m_Width ||
+        std::uint32_t(m_pImage->m_WindowY) + m_pImage->m_WindowHeight > m_pImage->m_Height)
+        return;
     if (!noLeadingFlush && stream.m_UploadCount != 0) {
         AppendTexFlush(stream, kVifNop, kVifNop, false);
         ++stream.m_FlushCount;
@@ -331,16 +439,21 @@ void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
         AddImageUpload(stream, image->m_pClut, m_ClutMemBytes, gVramClutDimensionsInPixelsArray[psm][0],
                        gVramClutDimensionsInPixelsArray[psm][1], m_Registers.m_ClutBlock * 256, m_Registers.ClutPsm(),
                        0, false);
+    // The window spans whole rows of the image (a strip's frame): each
+    // level's rows from the window's top, sent with the buffer width the
+    // level is sampled with.
     const std::uint8_t* texels = image->m_pTexels;
-    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight;
+    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight, y = m_pImage->m_WindowY;
     std::uint32_t iw = m_pImage->m_Width, ih = m_pImage->m_Height;
     const std::uint32_t base = m_Registers.m_TexelBlock * 256;
     for (std::size_t level = 0; level < m_Registers.m_Layout.m_Levels.size() && w != 0 && h != 0; ++level) {
-        AddImageUpload(stream, texels, MemBytes(w, h, psm), w, h, base + m_Registers.m_Layout.m_Levels[level].m_Address,
-                       psm, 0, false);
+        const VramLayout::Level& l = m_Registers.m_Layout.m_Levels[level];
+        AddImageUpload(stream, texels + MemBytes(iw, y, psm), MemBytes(w, h, psm), w, h, base + l.m_Address, psm, 0,
+                       false, l.m_Tbw);
         texels += MemBytes(iw, ih, psm);
         w /= 2;
         h /= 2;
+        y /= 2;
         iw /= 2;
         ih /= 2;
     }
@@ -373,11 +486,15 @@ void Texture::UploadNow() {
 }
 
 void Texture::Draw(DrawList& list, TextureList* textures, int path) {
+    DrawWithContext(list, textures, path, m_Registers.m_Context);
+}
+
+void Texture::DrawWithContext(DrawList& list, TextureList* textures, int path, int context) {
     Texture* placeholder = TexManager::GetPlaceholder();
     if (!HasPicture() || !PrepareForDraw(list, textures)) {
-        if (placeholder != nullptr && placeholder != this) placeholder->Draw(list, textures, path);
+        if (placeholder != nullptr && placeholder != this) placeholder->DrawWithContext(list, textures, path, context);
         return;
     }
-    m_Registers.Select(list, path);
+    m_Registers.Select(list, path, context);
     if (!m_AlwaysUpload) m_NeedsUpload = 0;
 }

@@ -31,6 +31,12 @@ struct StreamingArea {
 // Shared by a texture and its variants.
 struct TextureImage {
     ~TextureImage();
+    // Joins ".pim" files of one size and format into one image: the first
+    // file's header with the height times the file count, its CLUT, then
+    // level by level every file's level in list order. False (the image
+    // left empty) when a file cannot be read, is unusable or differs from
+    // the first.
+    static bool LoadPimStrip(const char* const* files, int count, BitMap& image);
     int m_TextureId = -1;
     int m_GroupId = -1;
     int m_UseCount = 1;
@@ -51,6 +57,10 @@ public:
     // when the file has none.
     Texture(const char* file, const char* name, StreamingClassification texels, StreamingClassification clut,
             const ShaderTexEnvAttribs* settings, unsigned int mipLevels);
+    // A strip: the files' pictures one below the other in one image, shown
+    // a frame (one file's picture) at a time.
+    Texture(const char* const* files, int count, const char* name, StreamingClassification texels,
+            StreamingClassification clut, const ShaderTexEnvAttribs* settings, unsigned int mipLevels);
     // An image that stays the caller's.
     Texture(const char* name, BitMap& image, StreamingClassification texels, StreamingClassification clut,
             const ShaderTexEnvAttribs* settings);
@@ -59,6 +69,8 @@ public:
             const ShaderTexEnvAttribs* settings);
     // A variant: the same image with other settings.
     Texture(const Texture& other, const ShaderTexEnvAttribs* settings);
+    // The same image and registers, streamed through another area.
+    Texture(const Texture& other, int streamingArea);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -66,8 +78,14 @@ public:
     // Makes a streamed texture resident and selects it (or, for a texture
     // with nothing to show or no room, the placeholder).
     void Draw(DrawList& list, TextureList* textures, int path = TexEnv::kViaVif1);
+    // The same, selecting it in drawing context `context`.
+    void DrawWithContext(DrawList& list, TextureList* textures, int path, int context);
     void UploadNow();
     void SetMipLevels(int count);
+    // Takes the texel and CLUT addresses the image holds into the registers
+    // (a picture placed by other code); the texture counts as not placed in
+    // a streaming area. The argument is for sources that place themselves.
+    void RefreshVramAddresses(int sourceArgument = 0);
 
     // The image has texels to show.
     bool HasPicture() const;
@@ -107,7 +125,8 @@ public:
     std::uint32_t m_PlacementStamp = 0xFBADFF00u;
 
 private:
-    void BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings);
+    void BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings,
+                   int frameHeight = 0);
     void RecordLodParameters();
 };
 

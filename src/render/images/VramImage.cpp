@@ -45,6 +45,13 @@ std::uint32_t AllocateInArena(VramArena& arena, std::uint32_t bytes, std::uint32
     return static_cast<std::uint32_t>(start);
 }
 
+std::uint32_t ClutVramBytes(int texelPsm, int clutPsm) {
+    if (!IsIndexedPsm(texelPsm)) return 0;
+    const std::size_t t = std::size_t(texelPsm) & 63, c = std::size_t(clutPsm) & 63;
+    return std::uint32_t(gVramClutDimensionsInPixelsArray[t][0]) * gVramClutDimensionsInPixelsArray[t][1] *
+           gVramNibbleSizeArray[c] / 2;
+}
+
 VramLayout::VramLayout(int width, int height, int psm, int mipLevels, int clutPsm, int extraPsm) {
     Compute(width, height, psm, mipLevels, clutPsm, extraPsm);
 }
@@ -80,8 +87,11 @@ void VramLayout::Compute(int width, int height, int psm, int mipLevels, int clut
             freeX += k * bw;
         } else {
             groupBase = pages * kPage;
-            tbw = static_cast<std::uint8_t>((w + 63) / 64);
             across = CeilDiv(w, pw);
+            // The group's width in 64-pixel units, whole pages across: the
+            // GS reads an odd width as half a page row for the 8- and 4-bit
+            // formats, whose pages are 128 pixels wide.
+            tbw = static_cast<std::uint8_t>(std::max<std::uint32_t>(across, 1) * pw / 64);
             down = CeilDiv(h, ph);
             pages += across * down;
             level.m_Address = groupBase;
@@ -143,8 +153,8 @@ VramImage::VramImage(int width, int height, std::uint32_t texelAddress, int psm,
     Construct(width, height, texelAddress, psm, clutAddress, clutPsm, context, 0, ta0, aem, ta1, nullptr);
 }
 
-VramImage::VramImage(const BitMap& image, const ShaderTexEnvAttribs* settings, int context) {
-    Construct(image.m_Width, image.m_Height, image.m_TexelVramAddress, image.m_PixelFormat, image.m_ClutVramAddress,
+VramImage::VramImage(const BitMap& image, const ShaderTexEnvAttribs* settings, int context, int height) {
+    Construct(image.m_Width, height > 0 ? height : image.m_Height, image.m_TexelVramAddress, image.m_PixelFormat, image.m_ClutVramAddress,
               image.m_ClutFormat, context, image.m_MipLevels, image.m_Alpha0, image.m_AlphaFlags >> 1 & 1,
               image.m_Alpha1, settings);
 }
@@ -244,8 +254,16 @@ void VramImage::ApplyTexEnv(const ShaderTexEnvAttribs* settings) {
     if (m_Tex0 >= 0) m_Packet[m_Tex0][0] = (m_Packet[m_Tex0][0] & ~kTex0EnvMask) | (s.m_Tex0 & kTex0EnvMask);
 }
 
-int VramImage::Select(DmaStream& stream, int path) const {
+int VramImage::Select(DmaStream& stream, int path, int context) const {
     const int quadwords = Nloop() + 1;
+    // The context's own register numbers (TEXA is shared by both).
+    const int c = context == 1 ? 1 : 0;
+    std::uint64_t address[6];
+    for (int i = 0; i < 6; ++i) address[i] = m_Packet[i][1];
+    if (m_Tex1 >= 0) address[m_Tex1] = KVO_GS_TEX1_1 + c;
+    if (m_Tex0 >= 0) address[m_Tex0] = KVO_GS_TEX0_1 + c;
+    if (m_Miptbp1 >= 0) address[m_Miptbp1] = KVO_GS_MIPTBP1_1 + c;
+    if (m_Miptbp2 >= 0) address[m_Miptbp2] = KVO_GS_MIPTBP2_1 + c;
     if (path == TexEnv::kViaVif1) {
         stream.OpenCnt(kVifFlush, kVifDirect);
         stream.OpenDirect();
@@ -254,7 +272,7 @@ int VramImage::Select(DmaStream& stream, int path) const {
     } else {
         return 1;
     }
-    for (int i = 0; i < quadwords; ++i) stream.AppendQuadword(m_Packet[i][0], m_Packet[i][1]);
+    for (int i = 0; i < quadwords; ++i) stream.AppendQuadword(m_Packet[i][0], address[i]);
     if (path == TexEnv::kViaVif1) stream.CloseTag();
     return quadwords + 1;
 }

@@ -53,6 +53,9 @@ constexpr std::uint32_t kVramTop = 0x400000;
 // even when it does not fit; the none address when the limit is below the
 // end.
 std::uint32_t AllocateInArena(VramArena& arena, std::uint32_t bytes, std::uint32_t alignment);
+// Video-memory bytes of the CLUT a texel format uses, in the CLUT format;
+// 0 for true-colour formats.
+std::uint32_t ClutVramBytes(int texelPsm, int clutPsm);
 
 // Layout of one picture within its own pages (offsets from its first byte).
 class VramLayout {
@@ -83,7 +86,8 @@ public:
     VramImage(int width, int height, std::uint32_t texelAddress, int psm, std::uint32_t clutAddress, int clutPsm,
               int context, int ta0, int ta1, int aem);
     // From an image, with its alpha bytes; its VRAM addresses as the blocks.
-    VramImage(const BitMap& image, const ShaderTexEnvAttribs* settings, int context);
+    // A height other than 0 lays out that many rows (one frame of a strip).
+    VramImage(const BitMap& image, const ShaderTexEnvAttribs* settings, int context, int height = 0);
 
     void BuildRegisters(int width, int height, int mipLevels, int psm, int clutPsm, int ta0, int aem, int ta1,
                         const ShaderTexEnvAttribs* settings);
@@ -92,7 +96,10 @@ public:
     void SetClutAddress(std::uint32_t byteAddress);
     void ApplyTexEnv(const ShaderTexEnvAttribs* settings);
     // Quadwords written (1 for an unknown path, nothing written).
-    int Select(DmaStream& stream, int path) const;
+    int Select(DmaStream& stream, int path) const { return Select(stream, path, m_Context); }
+    // The same with the registers of drawing context `context` (1 the
+    // second, any other value the first).
+    int Select(DmaStream& stream, int path, int context) const;
     int SelectViaVu1(DmaStream& stream, std::uint32_t vu1Address, bool endOfPacket) const;
 
     std::uint64_t Tex0() const { return m_Tex0 >= 0 ? m_Packet[m_Tex0][0] : 0; }
