@@ -217,14 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplayCase{"Pass", AiClassId::GSCORNER, AiClassId::PAPASS, 0.0f, 0.0f, 1, 0}),
     [](const ::testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DeadBallTest, AShotWithNobodyInPossessionGivesNoReplayAndNoFocus)
+TEST_F(DeadBallTest, WithNobodyInPossessionTheShootersTeamDecidesTheReplayAndNobodyIsInFocus)
 {
     home->lastPossessor = nullptr;
     away->lastPossessor = nullptr;
     game->lastPossessionTeam = -1;
-    Touch(home->players[9], AiClassId::PASHOT, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    const float goalX = away->GetOwnGoal()->goalLineX;
+    Touch(home->players[9], AiClassId::PASHOT, Vec4{goalX, 0.0f, 10.0f, 1.0f});
     GsDeadBall* dead = EnterDeadBall(AiClassId::GSGOALKICK, away);
-    EXPECT_EQ(dead->replayFollows, 0);
+    EXPECT_EQ(dead->replayFollows, 1);
     delete dead->nextState;
     dead->nextState = new TestRestart(game, AiClassId::GSPENALTY);
     EXPECT_EQ(dead->GetFocusCharacter(), nullptr);

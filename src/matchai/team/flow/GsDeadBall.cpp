@@ -113,8 +113,11 @@ int GsDeadBall::DecideReplay()
         return 0;
     }
     // The goal the shot attacked: that of the opponents of the team that
-    // last had the ball. Nobody had it: no goal to measure against.
+    // last had the ball; when nobody had it, of the shooter's opponents.
     const AiPlayer* possessor = AiIncident::LastPossessor();
+    if (possessor == nullptr) {
+        possessor = latest->GetPlayer();
+    }
     const AiTeam* opponents = possessor != nullptr && possessor->team != nullptr ? possessor->team->GetOpponents()
                                                                                   : nullptr;
     const PitchGoal* goal = opponents != nullptr ? opponents->GetOwnGoal() : nullptr;
