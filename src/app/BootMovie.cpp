@@ -6,6 +6,7 @@
 #include "foundation/PadDevice.h"
 #include "foundation/VBlank.h"
 #include "gamedata/X5GameSettings.h"
+#include "platform/gs/Gs.h"
 
 #include <string>
 
@@ -24,6 +25,9 @@ constexpr int kSpecialTrailer = 4;
 constexpr int kFadeStart = 0xFF000;
 constexpr int kFadeStep = -20480;
 int s_FadeValue = kFadeStart;
+// The movie's display mode without its alpha: circuit 1 on, the fixed alpha
+// of bits 8-15 used.
+constexpr std::uint64_t kMovieDisplayMode = 1 | (1 << 5);
 
 bool ButtonsDown(int pad, std::uint16_t mask, bool all) {
     const LocalPadDevice* device = gController[pad];
@@ -84,6 +88,10 @@ int BootMovie::FadeOutVBlank(int) {
         s_FadeValue = 0;
         ms_FadeOutFinished = 1;
     }
+    // The fade shows on the movie's own display (720 wide from the movie
+    // player's buffer): circuit 1 over black with the fader's level as its
+    // blend alpha.
+    kvoGsPrivWrite(KVO_GS_PMODE, kMovieDisplayMode | (std::uint64_t(s_FadeValue >> 12) << 8));
     return 0;
 }
 

@@ -518,9 +518,6 @@ void AiPlayer::UpdateMovement()
             }
         }
     }
-    if (attackingMovement != nullptr) {
-        attackingMovement->Update();
-    }
     if (interceptRecord != nullptr) {
         interceptRecord->Update();
     }

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,20 +121,31 @@ void ClearPads() {
 // The frame check once a blank, as the movie player calls it; the pads are
 // set from frame `pressFrom`. Returns the frames checked until it asked to
 // stop (or `length`).
-int CheckFrames(MovieFrameCallback check, int length, int pressFrom, int pad, std::uint16_t buttons) {
+int CheckFrames(MovieFrameCallback check, int length, int pressFrom, int pad, std::uint16_t buttons,
+                std::vector<int>* alphas = nullptr) {
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
     for (int frame = 0; frame < length; ++frame) {
         if (frame >= pressFrom) Pad(pad).m_Buttons = buttons;
         if (check(nullptr)) return frame;
         kvoWaitVBlank();
+        if (alphas) alphas->push_back(static_cast<int>((kvoGsPrivRead(KVO_GS_PMODE) >> 8) & 0xFF));
     }
     return length;
 }
 
 TEST(BootScreens, AnyPadZeroButtonFadesTheMovieOutOver51Frames) {
     ClearPads();
-    const int stoppedAt = CheckFrames(&BootMovie::FrameCheck, 1000, 10, 0, PAD_CROSS);
+    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1 << 5) | (0xFF << 8));
+    std::vector<int> alphas;
+    const int stoppedAt = CheckFrames(&BootMovie::FrameCheck, 1000, 10, 0, PAD_CROSS, &alphas);
     EXPECT_EQ(BootMovie::ms_SkipRequested, 1);
+    // The picture fades on screen: full until the press, then falling to
+    // black, never rising.
+    ASSERT_GT(alphas.size(), 12u);
+    EXPECT_EQ(alphas[5], 255);
+    EXPECT_LT(alphas[10 + 25], 160);
+    EXPECT_EQ(alphas.back(), 0);
+    EXPECT_TRUE(std::is_sorted(alphas.rbegin(), alphas.rend()));
     // 51 blanks of fade after the press, then the check that sees it over.
     EXPECT_GE(stoppedAt, 10 + 51);
     EXPECT_LE(stoppedAt, 10 + 52);

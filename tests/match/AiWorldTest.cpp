@@ -1,3 +1,4 @@
+#include "matchai/team/MarkingAssignment.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiExtra.h"
 #include "match/AiRandom.h"
@@ -90,7 +91,7 @@ TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
     EXPECT_EQ(AiRandom::gFloats.GetPrevious(), floats.GetPrevious());
 }
 
-TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)
+TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
 {
     Step(60);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
@@ -98,17 +99,22 @@ TEST_F(WorldTest, PlayersWalkToTheirPlacesAndStand)
     const Vec4 place = midfielder->formation->GetTarget();
     ASSERT_GT(GroundDistance(start, place), 5.0f);
     Step(25);
-    // Walking at half his running speed.
-    EXPECT_NEAR(midfielder->GetSpeed(), 0.5f * midfielder->runSpeed, 0.05f);
+    // Running at his running speed.
+    EXPECT_NEAR(midfielder->GetSpeed(), midfielder->runSpeed, 0.05f);
     EXPECT_LT(GroundDistance(midfielder->position, place), GroundDistance(start, place));
     Step(1500);
     for (AiTeam* team : game->teams) {
         for (AiPlayer* p : team->players) {
-            const Vec4 home = p->formation->GetTarget();
-            EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId();
             ASSERT_NE(p->motionPlan, nullptr);
-            EXPECT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindStand) << p->GetId();
-            EXPECT_EQ(p->GetActivityLevel(), 1);
+            // A marker goes where his mark takes him; everyone else stands
+            // on his place.
+            if (p->marking != nullptr && p->marking->GetMark() != nullptr) {
+                continue;
+            }
+            const Vec4 home = p->formation->GetTarget();
+            EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId() << " role " << p->GetRoleId();
+            EXPECT_LT(p->GetSpeed(), 0.5f) << p->GetId();
+            EXPECT_EQ(p->GetActivityLevel(), 1) << p->GetId();
         }
     }
 }

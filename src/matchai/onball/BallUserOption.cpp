@@ -123,7 +123,7 @@ int BallUserOption::UpdateState()
 float BallUserOption::GetTargetRunValue()
 {
     return targetPlayer != nullptr && targetPlayer->attackingMovement != nullptr
-               ? targetPlayer->attackingMovement->GetRunValue()
+               ? targetPlayer->attackingMovement->GetCover()
                : 0.0f;
 }
 

@@ -31,7 +31,7 @@ float Chain(Assessment& a, float v, std::initializer_list<int> criteria)
 
 }  // namespace
 
-float RunAssessmentBase::RunValue() const { return movement != nullptr ? movement->GetRunValue() : 0.0f; }
+float RunAssessmentBase::RunValue() const { return movement != nullptr ? movement->GetCover() : 0.0f; }
 
 float RunAssessmentBase::ShapeValue() const
 {

@@ -18,6 +18,8 @@
 #include "matchai/team/flow/TrDeadBall.h"
 #include "matchai/team/flow/TrCutscene.h"
 #include "matchai/team/PrDefault.h"
+#include "matchai/team/PrMarker.h"
+#include "matchai/team/PrRunner.h"
 #include "matchai/team/TrRoles.h"
 
 namespace {
@@ -432,6 +434,11 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRKEEPER, Make<PrKeeper, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTDEF, Make<PrDefaultDef, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTATT, Make<PrDefaultAtt, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRMARKER, Make<PrMarker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRPWBMARKER, Make<PrPwbMarker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRDEFENSIVEASSISTER, Make<PrDefensiveAssister, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRRUNNER, Make<PrRunner, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PREFFECT, Make<PrEffect, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::ERREFEREE, Make<ErReferee, AiExtra>);
     AiClassRegistry::InstallFactory(AiClassId::ERLINESMAN, Make<ErLinesman, AiExtra>);
     // The signals are made by their Issue operations; by id they get kind 0.

@@ -1,6 +1,6 @@
-// A player's attacking movement: it owns the ratings of starting a run and
-// of staying in space; deciding and making the runs comes with open play
-// off the ball.
+// A player's attacking movement: whether, on his turn, he starts a run off
+// the ball, the run plan that chose it and the run he is on, and whether a
+// runner who has stopped should keep holding the space he is in.
 #pragma once
 
 #include "matchai/onball/RunAssessments.h"
@@ -8,19 +8,53 @@
 
 class AiCharacter;
 class AiPlayer;
+class RunPlayPlan;
+class TeamAttackingMovement;
+struct PlanProposal;
 
 class AttackingMovement : public AiHeapObject {
 public:
     explicit AttackingMovement(AiPlayer* owner) : player(owner), running(owner, this), staying(owner, this) {}
-    void Reset() {}
-    void Update() {}
-    // How much the player's current run is worth to a pass (0 until the
-    // runs are decided).
-    float GetRunValue() const { return 0.0f; }
+    ~AttackingMovement();
+
+    // The attacking team role begins: the team state bound, the cover and
+    // the reset time unset.
+    void Bind();
+    void InvalidateCover() { cover = -1.0f; }
+    // How far the best-placed opponent covers the player, computed at most
+    // once a frame. (also: GetRunValue)
+    float GetCover();
+    // On the player's turn: whether he starts a run now.
+    bool ConsiderRun();
+    // On the player's turn during a run: the run re-checked; false ends it.
+    bool UpdateRun();
+    // Whether a runner who has stopped keeps his space.
+    bool ShouldStayInSpace(float value);
+    // The run is over.
+    void Reset();
+    PlanProposal* GetCurrentRun() const { return currentRun; }
+
+    bool HasTurn() const;
+    bool CanConsiderRun() const;
+    bool WantsToRun();
+    bool PlanRun();
 
     AiPlayer* player;
-    // The character the runs play off (none yet).
+    TeamAttackingMovement* teamState = nullptr;
+    // The character the runs play off: the team's ball holder.
     AiCharacter* runReference = nullptr;
     ConsiderRunningAssessment running;
     ConsiderStayingInSpaceAssessment staying;
+    float stayingValue = 0.0f;
+    float lastRunning = -1.0f;
+    float cover = -1.0f;
+    float resetTime = -9e20f;
+    RunPlayPlan* plan = nullptr;
+    PlanProposal* currentRun = nullptr;
+    int list = -1;
+    // Set: the next decision skips the wish to run.
+    int force = 0;
+
+private:
+    void DestroyPlan();
 };

@@ -167,11 +167,11 @@ void TrNormalPlayAtt::Enter()
         return;
     }
     if (team->attackingMovement != nullptr) {
-        team->attackingMovement->Reset();
+        team->attackingMovement->ResetTurn();
     }
     for (AiPlayer* p : team->players) {
         if (p->attackingMovement != nullptr) {
-            p->attackingMovement->Reset();
+            p->attackingMovement->Bind();
         }
     }
 }
@@ -180,7 +180,7 @@ void TrNormalPlayAtt::Exit()
 {
     AiTeamRole::Exit();
     if (team != nullptr && team->attackingMovement != nullptr) {
-        team->attackingMovement->Exit();
+        team->attackingMovement->ClearBallHolder();
     }
 }
 
@@ -195,7 +195,7 @@ void TrNormalPlayAtt::Update()
     }
     for (AiPlayer* p : team->players) {
         if (p->attackingMovement != nullptr) {
-            p->attackingMovement->Update();
+            p->attackingMovement->InvalidateCover();
         }
     }
 }

@@ -274,9 +274,9 @@ TEST_F(BallUserRatingsTest, PassDistanceFractionsAndLaneWidths)
     }
 
     // A team-mate in a tackle is the curve's far end; otherwise his run
-    // value, 1 at the two easiest levels.
+    // value (how well the opponents cover him), 1 at the two easiest levels.
     gMatchData.m_Difficulty = 2;
-    EXPECT_EQ(air.TargetSafety(), 0.0f);
+    EXPECT_EQ(air.TargetSafety(), air.targetPlayer->attackingMovement->GetCover());
     gMatchData.m_Difficulty = 1;
     EXPECT_EQ(air.TargetSafety(), 1.0f);
     EXPECT_EQ(air.HeadingDuel(), 9e20f);
@@ -312,6 +312,10 @@ TEST_F(BallUserRatingsTest, ViewSeesNearAnyDirectionAndFarOnlyInsideTheAngle)
         EXPECT_GE(s.angle, 0.0f);
         EXPECT_LT(s.angle, 2.0f * kPi);
     }
+    // "ViewAng" is a full angle in degrees: 90 gives a quarter of pi each side.
+    PlayerView::ms_ViewAng.Set(0, 90.0f, 90.0f, 0.0f, 1.0f);
+    view.Refresh();
+    EXPECT_NEAR(view.halfViewAngle, 0.785398f, 1e-6f);
 }
 
 TEST_F(BallUserRatingsTest, RunInputsAndTheirChainsStopAtZero)
@@ -329,7 +333,7 @@ TEST_F(BallUserRatingsTest, RunInputsAndTheirChainsStopAtZero)
     Put(us->players[5], 0.0f, 0.0f);
     Put(me, attackedX * 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(run.GetInput(3), 1.0f);
-    EXPECT_EQ(run.GetInput(0), 0.0f);
+    EXPECT_EQ(run.GetInput(0), movement.GetCover());
     EXPECT_EQ(run.GetParameter(4), me->abilities->GetBase(15));
     EXPECT_EQ(movement.staying.GetParameter(4), 0.0f);
     movement.staying.spaceSince = AiNow();

@@ -161,6 +161,10 @@ TEST_F(PlayPlanTest, ReachOfStillPlayersAndTheOpposingKeeper)
     // Running at 5 m/s along +x for 1 s: 5.5 m ahead (top speed 6.3 after
     // 0.325 s), 3 m back once braked: centre 1.25 m ahead, radius 4.25 m.
     plan.subject = me;
+    // A top speed of 7 m/s before the plan's factor, whatever the opponent
+    // did on his way here.
+    opponent->runSpeed = 5.7f;
+    opponent->sprintBonus = 1.3f;
     plan.PlayPlanBase::SetUpPlayerReach(opponent, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{5.0f, 0.0f, 0.0f, 0.0f}, 1.0f,
                                         1.0f, c);
     const float ta = 1.3f / 4.0f;

@@ -1,5 +1,6 @@
 // The open-play tunables as the built demo disc holds them, and the
 // formation noise's guard against a missing maximum.
+#include "matchai/team/PrMarker.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/WorldFixture.h"
 #include "match/AiTunables.h"
@@ -123,8 +124,14 @@ TEST(OpenPlayTunables, TheBuiltDiscHoldsEveryKey)
     // players in every strategy and mode, and some noise.
     AiTunables::ClearForTests();
     RegisterOpenPlayTunables();
-    EXPECT_EQ(AiTunables::GetCount(), 6);
+    EXPECT_EQ(AiTunables::GetCount(), 7);
     AiTunables::LoadAll();
+    // The marker's movement factors, the two without built-in values too.
+    EXPECT_FLOAT_EQ(PrMarker::ms_Tunables.markSpeed, 0.8f);
+    EXPECT_FLOAT_EQ(PrMarker::ms_Tunables.pwbMarkerFactor, 1.2f);
+    EXPECT_FLOAT_EQ(PrMarker::ms_Tunables.toCrab2, 0.25f);
+    EXPECT_FLOAT_EQ(PrMarker::ms_Tunables.fromCrab2, 0.5625f);
+    EXPECT_FLOAT_EQ(PrMarker::ms_Tunables.first2, 0.625f * 0.625f);
     for (int k = 0; k < 6; ++k) {
         int sum = 0;
         for (int t = 0; t < 3; ++t) {

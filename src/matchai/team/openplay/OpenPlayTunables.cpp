@@ -6,10 +6,12 @@
 #include "matchai/team/openplay/FormationNoise.h"
 #include "matchai/team/openplay/FormationThird.h"
 #include "matchai/team/openplay/MentalMap.h"
+#include "matchai/team/PrMarker.h"
 
 void RegisterOpenPlayTunables()
 {
     RegisterTunables("DefensiveLineUtil", DefensiveLineUtil::Load);
+    RegisterTunables("PrMarker", PrMarker::Load);
     RegisterTunables("FormationThird", FormationThird::Load);
     RegisterTunables("FormationNoise", FormationNoise::Load);
     RegisterTunables("MentalMap", MentalMap::Load);

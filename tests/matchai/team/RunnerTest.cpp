@@ -1,0 +1,169 @@
+// Attacking movement, the runner and the effect role over the demo teams:
+// home attacks with its central midfielder on the ball.
+#include "anim/ServerSidePlan.h"
+#include "match/AiPlayer.h"
+#include "match/AiRandom.h"
+#include "match/Pitch.h"
+#include "matchai/team/AttackingMovement.h"
+#include "matchai/team/PrRunner.h"
+#include "matchai/team/TeamAttackingMovement.h"
+#include "matchai/team/openplay/PlayerFormation.h"
+
+#include "OpenPlayFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class RunnerTest : public openplaytest::DemoTeamsWorld {
+protected:
+    void SetUp() override
+    {
+        openplaytest::DemoTeamsWorld::SetUp();
+        home = game->teams[0];
+        GiveBall(home, 0.0f, 0.0f);
+        game->ball->possessor = home->players[6];
+        state = home->attackingMovement;
+    }
+    AiTeam* home = nullptr;
+    TeamAttackingMovement* state = nullptr;
+};
+
+TEST_F(RunnerTest, TurnIndexGivesEachPlayerOneFrameInNPlusOne)
+{
+    const int n = home->players.size();
+    ASSERT_EQ(n, 11);
+    state->ResetTurn();
+    int turns[11] = {};
+    int nobody = 0;
+    for (int f = 0; f < 12 * 3; ++f) {
+        state->Update();
+        int holders = 0;
+        for (int i = 0; i < n; ++i) {
+            if (home->players[i]->attackingMovement->teamState == state &&
+                home->players[i]->attackingMovement->HasTurn()) {
+                ++turns[i];
+                ++holders;
+            }
+        }
+        EXPECT_LE(holders, 1);
+        nobody += holders == 0 ? 1 : 0;
+        EXPECT_GE(state->turn, 0);
+        EXPECT_LE(state->turn, n);
+    }
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(turns[i], 3) << i;
+    }
+    EXPECT_EQ(nobody, 3);
+    // The ball holder is this team's controller only.
+    EXPECT_EQ(state->ballHolder, home->players[6]);
+    game->ball->possessor = home->GetOpponents()->players[6];
+    state->FindBallHolder();
+    EXPECT_EQ(state->ballHolder, nullptr);
+}
+
+TEST_F(RunnerTest, NoRunWithoutABallHolderOrFarFromTheFormationTarget)
+{
+    AiPlayer* p = home->players[9];
+    AttackingMovement* m = p->attackingMovement;
+    m->Bind();
+    // Forced past the wish to run: without a ball holder still none.
+    state->ballHolder = nullptr;
+    state->turn = 9;
+    m->force = 1;
+    EXPECT_FALSE(m->ConsiderRun());
+    EXPECT_EQ(m->force, 1);
+    // More than 10 m from his target: no wish, whatever the rating.
+    state->ballHolder = home->players[6];
+    const Vec4 t = p->formation->GetTarget();
+    p->position = Vec4{t.x, 0.0f, t.z + 10.5f, 1.0f};
+    m->lastRunning = -1.0f;
+    EXPECT_FALSE(m->WantsToRun());
+    EXPECT_EQ(m->lastRunning, -1.0f);
+    // Not his turn: nothing, and the force flag is kept.
+    state->turn = 8;
+    EXPECT_FALSE(m->ConsiderRun());
+    EXPECT_EQ(m->force, 1);
+}
+
+TEST_F(RunnerTest, RunnersListFollowsTheRunnerRole)
+{
+    AiRandom draw(7);
+    for (int k = 0; k < 60; ++k) {
+        AiPlayer* p = home->players[1 + draw.Range(10)];
+        if (draw.Range(2) == 0) {
+            p->StartRoleOfClass(AiClassId::PRRUNNER);
+        } else {
+            p->StartRoleOfClass(AiClassId::PRDEFAULTATT);
+        }
+        if (k % 7 == 0) {
+            Step();
+        }
+        int count = 0;
+        for (const AiPlayer* q : home->players) {
+            const bool running = q->GetRoleId() == AiClassId::PRRUNNER;
+            EXPECT_EQ(state->IsRunner(q), running) << k << " " << q->squadIndex;
+            count += running ? 1 : 0;
+        }
+        EXPECT_EQ(state->runnerCount, count);
+    }
+}
+
+TEST_F(RunnerTest, RunnerStandingSinceAndTheRunTarget)
+{
+    AiPlayer* p = home->players[9];
+    PrRunner role(p);
+    EXPECT_TRUE(role.IsRunning());
+    role.standingSince = 0.000005f;
+    EXPECT_TRUE(role.IsRunning());
+    role.standingSince = 0.00002f;
+    EXPECT_FALSE(role.IsRunning());
+    // A motion end with a non-zero code leaves it alone.
+    role.standingSince = 0.0f;
+    EXPECT_EQ(role.OnMotionPlanEnded(3), 0);
+    EXPECT_TRUE(role.IsRunning());
+    Step(5);
+    role.OnMotionPlanEnded(0);
+    EXPECT_NEAR(role.standingSince, AiNow(), 1e-6f);
+    // The target 0.3 m from the touch line is pulled to 1 m; 0.6 m stays.
+    const Pitch* pitch = Pitch::Instance();
+    const float hw = pitch->width * 0.5f;
+    role.runTarget = Vec4{10.0f, 0.0f, hw - 0.3f, 1.0f};
+    role.ClampTarget();
+    EXPECT_NEAR(role.runTarget.z, hw - 1.0f, 1e-4f);
+    role.runTarget = Vec4{10.0f, 0.0f, -(hw - 0.6f), 1.0f};
+    role.ClampTarget();
+    EXPECT_NEAR(role.runTarget.z, -(hw - 0.6f), 1e-4f);
+    // In normal play he may not leave while nobody has the ball.
+    home->possessionMode = 2;
+    EXPECT_EQ(role.AcceptsTeamRoleChange(nullptr, 0.0f), 0);
+    home->possessionMode = 0;
+    EXPECT_EQ(role.AcceptsTeamRoleChange(nullptr, 0.0f), 1);
+    // No team role has the id he compares with.
+    EXPECT_EQ(role.OnGroupAssigned(home->GetNewestTeamRole()), 0);
+}
+
+TEST_F(RunnerTest, EffectRoleUnlocksAndHandsThePlayerBack)
+{
+    AiPlayer* p = home->players[9];
+    ASSERT_TRUE(p->StartRoleOfClass(AiClassId::PREFFECT));
+    PrEffect* effect = static_cast<PrEffect*>(p->role);
+    // Locked: a normal-play role is refused, a set-piece role accepted and
+    // the lock cleared.
+    effect->flags |= AiCharacterBehaviour::kLocked;
+    effect->chaseLink = 1;
+    EXPECT_EQ(effect->AllowsRoleChange(AiClassId::PRDEFAULTATT), 0);
+    EXPECT_EQ(effect->AllowsRoleChange(AiClassId::PRSETPIECE), 1);
+    EXPECT_EQ(effect->flags & AiCharacterBehaviour::kLocked, 0u);
+    // ClearChaseLink unlocks.
+    effect->flags |= AiCharacterBehaviour::kLocked;
+    effect->ClearChaseLink();
+    EXPECT_EQ(effect->chaseLink, 0);
+    EXPECT_EQ(effect->flags & AiCharacterBehaviour::kLocked, 0u);
+    EXPECT_EQ(effect->OnGroupAssigned(home->GetNewestTeamRole()), 1);
+    // Unlinked, the end of his motion refreshes his role at once.
+    EXPECT_EQ(effect->OnMotionPlanEnded(0), 1);
+    EXPECT_NE(p->GetRoleId(), AiClassId::PREFFECT);
+}
+
+}  // namespace
