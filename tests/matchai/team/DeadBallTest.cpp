@@ -374,6 +374,8 @@ TEST_F(DeadBallTest, AfterASaveTheChainIsReplayThenCornerAndTheReplayIsAboutTheS
         game->ball->history.Clear();
         Touch(away->players[9], AiClassId::PASHOT, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
         Touch(home->GetKeeper(), AiClassId::PAKEEPERSAVE, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        const Vec4 out{home->GetEndSign() * 53.0f, 0.0f, -20.0f, 1.0f};
+        game->PlaceBallAt(out);
         GsDeadBall* dead = EnterDeadBall(AiClassId::GSCORNER, away);
         EXPECT_EQ(dead->replayFollows, setting);
         Step(3);
@@ -393,6 +395,8 @@ TEST_F(DeadBallTest, AfterASaveTheChainIsReplayThenCornerAndTheReplayIsAboutTheS
         EXPECT_EQ(g_replays[0], std::make_pair(GsAutoReplay::kDeadBall, away->index));
         StepAt(2.04f);
         EXPECT_EQ(StateId(), AiClassId::GSCORNER) << "nothing plays the replay: the restart follows";
+        // The restart still finds the ball where it went out.
+        EXPECT_LT(game->GetBallPosition().z, -10.0f);
         // Reset after the replay, every player is back in the restart's role.
         Step(3);
         EXPECT_EQ(EveryPlayerHasRole(game), 1);

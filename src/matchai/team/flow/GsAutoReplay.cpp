@@ -149,7 +149,11 @@ void GsAutoReplay::Exit()
         }
     }
     if (game->ball != nullptr) {
+        // The restart reads its spot from the ball: it goes back where the
+        // replay found it.
+        const Vec4 spot = game->GetBallPosition();
         game->ball->Reset();
+        game->PlaceBallAt(spot);
     }
 }
 
