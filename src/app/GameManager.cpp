@@ -79,7 +79,13 @@ void LeaveInGameMenu() {
     if (GameManager* process = GameManager::Current()) process->LeaveInGameMenu();
 }
 
-const MatchProcessLink::Calls kProcessCalls = {&HandOverMatch, &LeaveInGameMenu};
+// The match engine's replay request goes to the log; the automatic-replay
+// task does not play it yet, so the restart follows on the next update.
+void RequestReplay(int kind, int team) {
+    if (GameManager* process = GameManager::Current()) process->GetLog().Write("REPLAY", "%d %d", kind, team);
+}
+
+const MatchProcessLink::Calls kProcessCalls = {&HandOverMatch, &LeaveInGameMenu, &RequestReplay};
 
 // Game state 14: the kick-off cut-scene.
 constexpr int kKickOffCutsceneState = 14;

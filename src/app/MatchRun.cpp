@@ -15,6 +15,7 @@
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/Pitch.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchDigest.h"
@@ -113,6 +114,14 @@ void Kick(const MatchRunKick& k) {
     launch.m_BodyState = BallPhysics::kAirborne;
     PaOneTime* action = new ScriptedKick(player);
     action->AddRef();
+    // Aimed where the kick's line meets the goal line it heads for.
+    const Vec4 from = game->ball->body.m_Position;
+    const float vx = k.vx * attack;
+    const float vz = k.vz * attack;
+    if (vx != 0.0f) {
+        const float lineX = (vx > 0.0f ? 1.0f : -1.0f) * 0.5f * (Pitch::Instance() ? Pitch::Instance()->length : 105.0f);
+        action->aimPoint = Vec4{lineX, 0.0f, from.z + vz * (lineX - from.x) / vx, 1.0f};
+    }
     // A shot: every pad may take any player again.
     PlayerSelector::OnBallPlayed();
     game->ball->Launch(action, launch);

@@ -281,6 +281,10 @@ public:
     // The option bytes and words of the block (offsets 8-175 and from
     // 41,764); other offsets give 0 and are not written.
     std::int32_t GetOptionWord(int offset) const;
+    // Whether automatic replays follow goals and near misses (1 on, 0 off);
+    // kept for the session, not in the saved block.
+    int GetAutomaticReplays() const { return m_AutomaticReplays; }
+    void SetAutomaticReplays(int on) { m_AutomaticReplays = on != 0 ? 1 : 0; }
     void SetOptionWord(int offset, std::int32_t value);
     float GetOptionFloat(int offset) const;
     void SetOptionFloat(int offset, float value);
@@ -309,6 +313,7 @@ private:
     HighScoreEntry m_HighScores[kHighScores];
     std::int8_t m_NumHighScores;
     std::int32_t m_TokenBalance;
+    int m_AutomaticReplays = 1;
     std::int32_t m_PurchasedRewards[kPurchasedRewards];
     std::uint32_t m_NumPurchasedRewards;
     std::int16_t m_OfflineFavourites[kFavourites];

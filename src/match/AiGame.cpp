@@ -1,4 +1,5 @@
 #include "match/AiGame.h"
+#include "match/AiIncident.h"
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
@@ -100,20 +101,16 @@ int AiGame::EnterInitialState(AiGame* game)
     if (IsA(state, AiClassId::GSSETPIECE) != 0) {
         const int team = game->kickOffTeam;
         static_cast<GsSetPiece*>(state)->SetTeam(team == 0 || team == 1 ? game->teams[team] : nullptr);
-        AiObject* dead = AiClassRegistry::Create(AiClassId::GSDEADBALL, game);
-        if (dead != nullptr && IsA(dead, AiClassId::GSDEADBALL) != 0) {
-            GsDeadBall* deadBall = static_cast<GsDeadBall*>(dead);
-            if (deadBall->nextState == nullptr) {
-                deadBall->nextState = state;
-            } else {
-                delete state;
-            }
-            deadBall->waitFlag = 1;
-            chosen = deadBall;
-        } else {
-            // Without a dead-ball state the set piece starts at once.
-            delete static_cast<AiBehaviour*>(dead);
+        // The incidents' stoppage maker makes the set piece current itself
+        // when there is no dead-ball state.
+        AiGameState* dead = AiIncident::MakeStoppage(AiClassId::GSDEADBALL, state);
+        if (dead == nullptr) {
+            return 0;
         }
+        if (IsA(dead, AiClassId::GSDEADBALL) != 0) {
+            static_cast<GsDeadBall*>(dead)->matchStart = 1;
+        }
+        chosen = dead;
     } else if (IsA(state, AiClassId::GSNORMALPLAY) != 0) {
         const bool option = config != nullptr && (config->normalPlayOptions & 1) != 0;
         state->stateFlags = (state->stateFlags & ~AiGameState::kNormalPlayOption) |

@@ -23,4 +23,11 @@ void LeaveInGameMenu()
     }
 }
 
+void RequestReplay(int kind, int team)
+{
+    if (s_Calls != nullptr && s_Calls->requestReplay != nullptr) {
+        s_Calls->requestReplay(kind, team);
+    }
+}
+
 }  // namespace MatchProcessLink

@@ -11,6 +11,9 @@ enum HandOver : int { kToChallengeResult = 0, kToFrontEnd = 1, kToSeasonMenu = 2
 struct Calls {
     void (*handOver)(HandOver where);
     void (*leaveInGameMenu)();
+    // An automatic replay of the kind (0 goal, 1 booking, 2 dead ball) about
+    // the team's play (0 home, 1 away, -1 none).
+    void (*requestReplay)(int kind, int team);
 };
 
 // nullptr removes the installed calls.
@@ -19,5 +22,6 @@ bool IsInstalled();
 
 void HandOverMatch(HandOver where);
 void LeaveInGameMenu();
+void RequestReplay(int kind, int team);
 
 }  // namespace MatchProcessLink

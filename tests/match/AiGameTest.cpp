@@ -365,11 +365,17 @@ TEST_F(AiGameTest, AMatchStartingOnASetPieceWaitsBehindADeadBall)
     AiClassRegistry::InstallFactory(GSCORNER, saved);
     ASSERT_EQ(game->GetGameStateId(), GSDEADBALL);
     auto* deadBall = static_cast<GsDeadBall*>(game->gameState);
-    EXPECT_EQ(deadBall->waitFlag, 1);
+    EXPECT_EQ(deadBall->matchStart, 1);
     ASSERT_EQ(deadBall->GetNextStateId(), GSCORNER);
     EXPECT_EQ(static_cast<GsSetPiece*>(deadBall->nextState)->team, game->teams[1]);
-    // The dead ball hands over to its set piece.
-    SetTime(clock->matchTime + 1.5f);
+    // The dead ball hands over to its set piece: not before 2 s, then after
+    // the frame that starts the wipe.
+    SetTime(clock->matchTime + 1.9f);
+    game->gameState->Update();
+    EXPECT_EQ(game->GetGameStateId(), GSDEADBALL);
+    SetTime(clock->matchTime + 0.2f);
+    game->gameState->Update();
+    EXPECT_EQ(game->GetGameStateId(), GSDEADBALL);
     game->gameState->Update();
     EXPECT_EQ(game->GetGameStateId(), GSCORNER);
     EXPECT_EQ(game->previousStateId, GSDEADBALL);

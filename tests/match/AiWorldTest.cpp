@@ -133,11 +133,18 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     EXPECT_EQ(referee->role->signalCode, 0);
     Step(500);
     const float halfWidth = 0.5f * Pitch::Instance()->width;
-    EXPECT_NEAR(linesman->position.z, -(halfWidth + 1.0f), 0.01f);
-    EXPECT_NEAR(static_cast<AiExtra*>(game->officialGroup->members[2])->position.z, halfWidth + 1.0f, 0.01f);
-    // The ball lies on the centre spot: the referee keeps off it.
-    EXPECT_NEAR(referee->position.x, -6.0f, 1.5f);
-    EXPECT_NEAR(referee->position.z, -8.0f, 1.5f);
+    // Each linesman on his own touch line, 1.5 m outside it: the first at
+    // +z in the +x half, the second at -z in the -x half.
+    EXPECT_NEAR(linesman->position.z, halfWidth + 1.5f, 0.01f);
+    EXPECT_GE(linesman->position.x, 0.5f);
+    AiExtra* second = static_cast<AiExtra*>(game->officialGroup->members[2]);
+    EXPECT_NEAR(second->position.z, -(halfWidth + 1.5f), 0.01f);
+    EXPECT_LE(second->position.x, -0.5f);
+    // The ball lies still on the centre spot with nobody on it: the referee
+    // stands 10 m off it, a radian off the +x direction on his own (-z)
+    // side.
+    EXPECT_NEAR(referee->position.x, 10.0f * std::cos(1.0f), 0.75f);
+    EXPECT_NEAR(referee->position.z, -10.0f * std::sin(1.0f), 0.75f);
 }
 
 TEST_F(WorldTest, AnOfficialIsPlacedOnceForARestart)
@@ -185,8 +192,8 @@ TEST_F(WorldTest, AtTheEndOfTheMatchTheOfficialsLeaveThePicture)
         EXPECT_EQ(member->position.x, 150.0f + static_cast<float>(member->index));
         EXPECT_EQ(member->position.z, 150.0f);
     }
-    EXPECT_EQ(AiOfficialGroup::RestartCodeOf(GSTHROWIN), 7);
-    EXPECT_EQ(AiOfficialGroup::RestartCodeOf(GSBOOKING), -1);
+    EXPECT_EQ(AiOfficialGroup::ModeOf(GSTHROWIN), 7);
+    EXPECT_EQ(AiOfficialGroup::ModeOf(GSBOOKING), -1);
 }
 
 TEST_F(WorldTest, PeriodRestartAndPauseSteps)

@@ -31,6 +31,8 @@ public:
     int countsAsTouch = 1;
     // The receiver a pass names (null: none).
     AiPlayer* receiver = nullptr;
+    // Where a shot is aimed.
+    Vec4 aimPoint{0.0f, 0.0f, 0.0f, 1.0f};
 
     // The answers of any launching action: a one-time action's own, else
     // "does not keep" and "counts", and no receiver.

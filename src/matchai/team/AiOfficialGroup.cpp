@@ -1,11 +1,21 @@
 #include "matchai/team/AiOfficialGroup.h"
 
 #include "match/AiGame.h"
+#include <cmath>
+#include "matchai/team/openplay/TeamShape.h"
+#include "career/MatchAdmin.h"
+#include "match/AiPlayer.h"
+#include "match/AiRandom.h"
+#include "match/MatchClock.h"
+#include "match/AiBall.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
+#include "matchai/team/flow/GsAutoReplay.h"
+#include "matchai/team/flow/PrDeadBall.h"
+#include "matchai/team/flow/TrDeadBall.h"
 #include "matchai/team/flow/TrCutscene.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/PrMarker.h"
@@ -28,20 +38,9 @@ float HalfWidth()
 
 Vec4 Ball() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
-// Stand variant of the officials' placements and the walking pace.
-constexpr int kOfficialVariant = 14;
-constexpr float kOfficialPace = 0.5f;
-// How far the target may lag before an official moves again (squared).
-constexpr float kRetargetSquared = 9.0f;
-
-void WalkTo(AiExtra* official, const Vec4& point, int variant)
-{
-    if (official->RetargetIfMoved(point, kRetargetSquared) != 0) {
-        official->RequestMove(0, 0, variant, 0, kOfficialPace);
-    } else if (official->IsAtRestAtTarget() != 0) {
-        official->RequestStand(variant, 0, 0);
-    }
-}
+// The stand variant of each official's requests: 14 the referee, 15 and 16
+// the linesmen.
+int VariantOf(const AiExtra* official) { return 14 + official->index; }
 
 }  // namespace
 
@@ -52,39 +51,35 @@ AiOfficialGroup::AiOfficialGroup(AiGame* owner) : AiGroup(owner) { SetClass(kCla
 void AiOfficialGroup::Load(int groupIndex)
 {
     SetIndex(groupIndex);
-    if (!members.empty()) {
-        return;
+    if (members.empty()) {
+        CreateMembers();
     }
+}
+
+void AiOfficialGroup::CreateMembers()
+{
     for (int i = 0; i < kOfficials; ++i) {
-        AiExtra* official = nullptr;
-        if (i == 0) {
-            official = new AiReferee(this);
-            if (official != nullptr) {
-                official->defaultRoleId = AiClassId::ERREFEREE;
-            }
-        } else {
-            official = new AiLinesman(this);
-            if (official != nullptr) {
-                official->defaultRoleId = AiClassId::ERLINESMAN;
-            }
-        }
+        AiExtra* official = i == 0 ? static_cast<AiExtra*>(new AiReferee(this)) : new AiLinesman(this, i - 1);
         if (official == nullptr) {
             break;
         }
+        official->defaultRoleId = i == 0 ? AiClassId::ERREFEREE : AiClassId::ERLINESMAN;
         members.push_back(official);
         official->SetOfficialParams(i, 0);
-        const float z = i == 0 ? -8.0f : (i == 1 ? -(HalfWidth() + 1.0f) : HalfWidth() + 1.0f);
-        const float x = i == 0 ? 0.0f : (i == 1 ? -0.5f * HalfLength() : 0.5f * HalfLength());
+        // The referee by the centre circle, the first linesman on the +z
+        // touch line in the +x half, the second on the -z one in the -x half.
+        const float z = i == 0 ? -10.0f : (i == 1 ? HalfWidth() + 1.5f : -(HalfWidth() + 1.5f));
+        const float x = i == 0 ? 0.0f : (i == 1 ? 0.5f * HalfLength() : -0.5f * HalfLength());
         official->position = Vec4{x, 0.0f, z, 1.0f};
         official->target = official->position;
         if (AiExtraRole* role = CreateDefaultRole(official)) {
-            role->variant = kOfficialVariant;
+            role->variant = VariantOf(official);
             role->MakeCurrent();
         }
     }
 }
 
-int AiOfficialGroup::RestartCodeOf(int stateId)
+int AiOfficialGroup::ModeOf(int stateId)
 {
     switch (stateId) {
     case AiClassId::GSNORMALPLAY:
@@ -112,7 +107,7 @@ int AiOfficialGroup::RestartCodeOf(int stateId)
 
 void AiOfficialGroup::OnGameStateChanged(int stateId)
 {
-    const int code = RestartCodeOf(stateId);
+    const int code = ModeOf(stateId);
     const bool setPiece = IsA(AiClassRegistry::Get(stateId), AiClassId::GSSETPIECE) != 0;
     for (AiCharacter* member : members) {
         if (IsA(member, AiClassId::EXTRA) == 0) {
@@ -121,7 +116,7 @@ void AiOfficialGroup::OnGameStateChanged(int stateId)
         AiExtra* official = static_cast<AiExtra*>(member);
         if (official->GetActiveBehaviour() == nullptr) {
             if (AiExtraRole* role = CreateDefaultRole(official)) {
-                role->variant = kOfficialVariant;
+                role->variant = VariantOf(official);
                 role->MakeCurrent();
             }
         }
@@ -137,53 +132,157 @@ void AiOfficialGroup::OnGameStateChanged(int stateId)
 
 AiOfficial::AiOfficial(AiGroup* owner) : AiExtra(owner) { SetClass(AiClassId::OFFICIAL); }
 
+void AiOfficial::EndCurrentAction()
+{
+    if (action != nullptr) {
+        action->flags &= ~1u;
+        action->FinishOwnerAction();
+    }
+}
+
 AiReferee::AiReferee(AiGroup* owner) : AiOfficial(owner) { SetClass(AiClassId::REFEREEE); }
 
-AiLinesman::AiLinesman(AiGroup* owner) : AiOfficial(owner) { SetClass(AiClassId::LINESMAN); }
+AiLinesman::AiLinesman(AiGroup* owner, int sideValue) : AiOfficial(owner), side(sideValue)
+{
+    SetClass(AiClassId::LINESMAN);
+}
 
 // ---- the referee --------------------------------------------------------------
 
+namespace {
+
+constexpr int kRefereeVariant = 14;
+// The referee's end-of-period signal.
+constexpr int kNearEndSignal = 16;
+constexpr int kKeeperPossessorRole = 69;
+
+float PitchLength() { return 2.0f * HalfLength(); }
+
+// The restart team's end flag of the current set piece; -1 outside one.
+int RestartTeamEnd()
+{
+    const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
+    if (IsA(state, AiClassId::GSSETPIECE) == 0) {
+        return -1;
+    }
+    const AiTeam* team = static_cast<const GsSetPiece*>(state)->team;
+    return team != nullptr ? team->end : -1;
+}
+
+// Rotates the direction about the vertical axis by the angle.
+Vec4 Turned(const Vec4& d, float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return Vec4{d.x * c - d.z * s, 0.0f, d.x * s + d.z * c, 0.0f};
+}
+
+}  // namespace
+
 ErReferee::ErReferee(AiExtra* owner) : AiExtraRole(owner) { SetClass(kClassId); }
+
+int ErReferee::IsPeriodEndNear()
+{
+    const MatchClock* clock = MatchClock::Instance();
+    if (clock == nullptr || clock->scale <= 0.0f) {
+        return 0;
+    }
+    const float end = float(gMatchAdmin.GetHalfLength()) * 60.0f / clock->scale;
+    return std::fabs(end - float(clock->minutes)) < 4.0f && AiRandom::gFloats.Scaled(1.0f) < 0.002f ? 1 : 0;
+}
+
+void ErReferee::Update()
+{
+    const MatchClock* clock = MatchClock::Instance();
+    const int frame = clock != nullptr ? clock->frames : 0;
+    if (frame % 2 == 0) {
+        if (IsPeriodEndNear() != 0) {
+            EaRefereeSignal::Issue(kNearEndSignal, -1, owner->position, 0);
+            return;
+        }
+        UpdatePositioning();
+    }
+}
+
+Vec4 ErReferee::OpenPlayTarget() const
+{
+    const AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
+    const Vec4 at = owner->position;
+    const Vec4 b = Ball();
+    const AiPlayer* holder = ball != nullptr ? ball->possessor : nullptr;
+    if (holder != nullptr && IsA(holder->GetActiveBehaviour(), kKeeperPossessorRole) != 0) {
+        // A step up-field the way the keeper will kick.
+        const float d = std::hypot(b.x - at.x, b.z - at.z);
+        const float s = holder->team != nullptr && holder->team->end != 0 ? -1.0f : 1.0f;
+        return Vec4{at.x + 30.0f * (1.0f - 0.03f * d) * s, 0.0f, at.z, 1.0f};
+    }
+    Vec4 d{1.0f, 0.0f, 0.0f, 0.0f};
+    const Vec4 v = ball != nullptr ? ball->GetVelocity() : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (v.x * v.x + v.y * v.y + v.z * v.z >= 0.5f) {
+        d = v;
+    } else if (holder != nullptr) {
+        d = holder->facing;
+    }
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    d = length > 0.0f ? Vec4{d.x / length, 0.0f, d.z / length, 0.0f} : Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    // Turned a radian towards the side of the ball he already stands on.
+    const float cross = d.x * (at.z - b.z) - d.z * (at.x - b.x);
+    d = Turned(d, cross < 0.0f ? -1.0f : 1.0f);
+    Vec4 target{b.x + 10.0f * d.x, 0.0f, b.z + 10.0f * d.z, 1.0f};
+    if (const Pitch* pitch = Pitch::Instance()) {
+        pitch->ClampToField(target, 18.0f, 18.0f, 18.0f);
+    }
+    target.y = 0.0f;
+    return target;
+}
 
 void ErReferee::PositionOpenPlay()
 {
-    // A few metres off the ball, on the side of the pitch away from the
-    // main stand, never beyond the penalty areas' depth.
-    const Vec4 ball = Ball();
-    float x = ball.x - 6.0f;
-    const float limit = HalfLength() - 16.0f;
-    x = x < -limit ? -limit : (x > limit ? limit : x);
-    WalkTo(owner, Vec4{x, 0.0f, ball.z - 8.0f, 1.0f}, variant);
+    if (owner->RetargetIfMoved(OpenPlayTarget(), 0.5f) != 0) {
+        owner->RequestMoveTowards(0, 0, kRefereeVariant, 0, 1.0f, 2, nullptr, owner->target);
+    }
+    time = AiNow();
 }
 
-Vec4 ErReferee::GetKickOffPoint() { return Vec4{-3.0f, 0.0f, -10.0f, 1.0f}; }
+int ErReferee::Idle()
+{
+    if (signalCode == 1) {
+        placed = 0;
+        signalCode = 2;
+    }
+    return AiExtraRole::Idle();
+}
+
+Vec4 ErReferee::GetKickOffPoint() { return Vec4{0.0f, 0.0f, -10.0f, 1.0f}; }
 
 Vec4 ErReferee::GetGoalKickPoint()
 {
-    const Vec4 ball = Ball();
-    return Vec4{ball.x > 0.0f ? HalfLength() - 30.0f : -(HalfLength() - 30.0f), 0.0f, -10.0f, 1.0f};
+    Vec4 b = Ball();
+    b.x += b.x > 0.0f ? -0.4f * PitchLength() : 0.4f * PitchLength();
+    return b;
 }
 
 Vec4 ErReferee::GetFreeKickPoint()
 {
-    const Vec4 ball = Ball();
-    return Vec4{ball.x - 5.0f, 0.0f, ball.z - 8.0f, 1.0f};
+    const Vec4 b = Ball();
+    const float s = RestartTeamEnd() == 0 ? 1.0f : -1.0f;
+    float x = b.x + 20.0f * s;
+    if (std::fabs(x) > 30.0f) {
+        x = 25.0f * s;
+    }
+    return Vec4{x, b.y, b.z > 0.0f ? -15.0f : 15.0f, 1.0f};
 }
 
 Vec4 ErReferee::GetThrowInPoint()
 {
-    const Vec4 ball = Ball();
-    return Vec4{ball.x, 0.0f, ball.z > 0.0f ? ball.z - 15.0f : ball.z + 15.0f, 1.0f};
+    Vec4 b = Ball();
+    b.z *= 0.5f;
+    return b;
 }
 
-Vec4 ErReferee::GetCornerPoint()
-{
-    const Vec4 ball = Ball();
-    return Vec4{ball.x > 0.0f ? HalfLength() - 12.0f : -(HalfLength() - 12.0f), 0.0f, ball.z > 0.0f ? 18.0f : -18.0f,
-                1.0f};
-}
+Vec4 ErReferee::GetCornerPoint() { return owner->position; }
 
-Vec4 ErReferee::GetShootoutPoint() { return Vec4{HalfLength() - 14.0f, 0.0f, -6.0f, 1.0f}; }
+Vec4 ErReferee::GetShootoutPoint() { return Vec4{HalfLength() - 5.4864f, 0.0f, -9.3f, 1.0f}; }
 
 Vec4 ErReferee::GetFacingPoint(const Vec4& from)
 {
@@ -195,46 +294,92 @@ Vec4 ErReferee::GetFacingPoint(const Vec4& from)
 
 ErLinesman::ErLinesman(AiExtra* owner) : AiExtraRole(owner) { SetClass(kClassId); }
 
-float ErLinesman::Side() const { return owner->index == 1 ? -1.0f : 1.0f; }
+float ErLinesman::Side() const { return owner->index == 1 ? 1.0f : -1.0f; }
+
+float ErLinesman::TouchLineOffset() const { return HalfWidth() + 1.5f; }
+
+Vec4 ErLinesman::GetStandardPoint() const
+{
+    // The first linesman follows the team defending +x, the second the one
+    // defending -x, each level with its last defender but one.
+    const bool first = owner->index == 1;
+    const AiTeam* followed = nullptr;
+    if (gAiGame != nullptr) {
+        for (const AiTeam* team : gAiGame->teams) {
+            if (team != nullptr && (team->end != 0) == first) {
+                followed = team;
+            }
+        }
+    }
+    float x = 0.0f;
+    if (followed != nullptr && followed->shape != nullptr) {
+        followed->shape->Refresh();
+        if (followed->shape->secondDeepest != nullptr) {
+            x = followed->shape->secondDeepest->position.x;
+        }
+    }
+    x = first ? (x < 0.5f ? 0.5f : x) : (x > -0.5f ? -0.5f : x);
+    return Vec4{x, 0.0f, Side() * TouchLineOffset(), 1.0f};
+}
+
+void ErLinesman::Update()
+{
+    const MatchClock* clock = MatchClock::Instance();
+    const int frame = clock != nullptr ? clock->frames : 0;
+    if (frame % 2 != 0) {
+        UpdatePositioning();
+    }
+}
 
 void ErLinesman::PositionOpenPlay()
 {
-    // Along his touchline, level with the ball, in his own half.
-    const float side = Side();
-    float x = Ball().x;
-    if (side < 0.0f) {
-        x = x > 0.0f ? 0.0f : (x < -HalfLength() ? -HalfLength() : x);
-    } else {
-        x = x < 0.0f ? 0.0f : (x > HalfLength() ? HalfLength() : x);
+    const float now = AiNow();
+    if (now - time <= 0.25f) {
+        return;
     }
-    WalkTo(owner, Vec4{x, 0.0f, side * (HalfWidth() + 1.0f), 1.0f}, variant);
+    const Vec4 p = GetStandardPoint();
+    const Vec4 at = owner->position;
+    const float q = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y) + (p.z - at.z) * (p.z - at.z);
+    const float speed = q > 100.0f ? 1.0f : (q <= 4.0f ? 0.15f : 0.8f);
+    if (owner->RetargetIfMoved(p, 0.5f) != 0) {
+        owner->RequestMove(0, q > 100.0f ? 1 : 0, variant, 0, speed);
+    }
+    time = now;
 }
 
-Vec4 ErLinesman::GetKickOffPoint()
-{
-    const float side = Side();
-    return Vec4{side * 0.5f * HalfLength(), 0.0f, side * (HalfWidth() + 1.0f), 1.0f};
-}
+Vec4 ErLinesman::GetKickOffPoint() { return GetStandardPoint(); }
 
-Vec4 ErLinesman::GetFreeKickPoint()
+Vec4 ErLinesman::GetFreeKickPoint() { return GetStandardPoint(); }
+
+Vec4 ErLinesman::GetThrowInPoint()
 {
-    const float side = Side();
-    float x = Ball().x;
-    x = side < 0.0f ? (x > 0.0f ? 0.0f : x) : (x < 0.0f ? 0.0f : x);
-    return Vec4{x, 0.0f, side * (HalfWidth() + 1.0f), 1.0f};
+    Vec4 p = GetStandardPoint();
+    const Vec4 b = Ball();
+    if (std::hypot(p.x - b.x, p.z - b.z) < 2.0f) {
+        p.x = b.x > 0.0f ? b.x + 3.5f : b.x - 3.5f;
+    }
+    return p;
 }
 
 Vec4 ErLinesman::GetCornerPoint()
 {
-    const float side = Side();
-    return Vec4{side * HalfLength(), 0.0f, side * (HalfWidth() + 1.0f), 1.0f};
+    Vec4 p = GetStandardPoint();
+    const Vec4 b = Ball();
+    const float q = (p.x - b.x) * (p.x - b.x) + (p.y - b.y) * (p.y - b.y) + (p.z - b.z) * (p.z - b.z);
+    if (q < 20.0f) {
+        p.x += p.x > 0.0f ? -3.0f : 3.0f;
+    }
+    return p;
 }
 
-Vec4 ErLinesman::GetShootoutPoint() { return Vec4{HalfLength(), 0.0f, Side() * 4.0f, 1.0f}; }
+Vec4 ErLinesman::GetShootoutPoint()
+{
+    return owner->index == 1 ? Vec4{15.0f, 0.0f, 0.0f, 1.0f} : Vec4{HalfLength(), 0.0f, 9.3f, 1.0f};
+}
 
 Vec4 ErLinesman::GetFacingPoint(const Vec4& from)
 {
-    return Vec4{from.x, 0.0f, 0.0f, 1.0f};
+    return Vec4{from.x, from.y, from.z - Side() * 10.0f, 1.0f};
 }
 
 // ---- registration -------------------------------------------------------------
@@ -261,6 +406,14 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFMATCH, Make<GsStartOfMatch, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSSTARTOFPERIOD, Make<GsStartOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSDEADBALL, Make<GsDeadBall, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::TRDEADBALL, Make<TrDeadBall, AiTeam>);
+    // The replay state is made by its stoppages directly; the player-swap
+    // state has no maker at all.
+    AiClassRegistry::InstallFactory(AiClassId::TRAUTOREPLAY, Make<TrAutoReplay, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRAUTOREPLAY, Make<PrAutoReplay, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::TRPLAYERSWAP, Make<TrPlayerSwap, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRPLAYERSWAP, Make<PrPlayerSwap, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRDEADBALL, Make<PrDeadBall, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFPERIOD, Make<GsEndOfPeriod, AiGame>);

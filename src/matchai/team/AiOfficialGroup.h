@@ -2,10 +2,10 @@
 // the two linesmen (REFEREEE, LINESMAN) and their roles (ERREFEREE,
 // ERLINESMAN).
 //
-// In these first versions the referee keeps a few metres off the ball on
-// the far side and the linesmen follow the ball along their touchlines, each
-// in his own half; at restarts each is placed once at his restart point,
-// facing the ball.
+// The referee follows play ten metres off the ball and steps up-field when a
+// keeper holds it; each linesman patrols his own touch line in his own half,
+// level with the last defender but one. At restarts each takes his
+// set-piece point once, facing the ball (the linesmen face into the pitch).
 #pragma once
 
 #include "match/AiBehaviourBases.h"
@@ -19,19 +19,24 @@ public:
 
     explicit AiOfficialGroup(AiGame* owner);
 
-    // Slot 1: the referee and the two linesmen, placed at their start
-    // points; each takes his default role.
+    // Slot 1: the members made when there are none yet.
     void Load(int groupIndex) override;
-    // Slot 6: every official's restart code from the new state's id.
+    // The referee and the two linesmen, placed at their start points; each
+    // takes his default role.
+    virtual void CreateMembers();
+    // Slot 6: every official's positioning mode from the new state's id.
     void OnGameStateChanged(int stateId) override;
 
-    // The restart code of a game-state id; -1 leaves the code unchanged.
-    static int RestartCodeOf(int stateId);
+    // The positioning mode of a game-state id; -1 leaves the mode unchanged.
+    static int ModeOf(int stateId);
 };
 
 class AiOfficial : public AiExtra {
 public:
     explicit AiOfficial(AiGroup* owner);
+    // The current action, when there is one, is finished (its follow-up
+    // starts, else the role resumes).
+    void EndCurrentAction();
 };
 
 class AiReferee : public AiOfficial {
@@ -41,7 +46,9 @@ public:
 
 class AiLinesman : public AiOfficial {
 public:
-    explicit AiLinesman(AiGroup* owner);
+    AiLinesman(AiGroup* owner, int sideValue);
+    // 0 the first linesman, 1 the second.
+    int side = 0;
 };
 
 class ErReferee : public AiExtraRole {
@@ -49,7 +56,11 @@ public:
     static constexpr int kClassId = AiClassId::ERREFEREE;
     explicit ErReferee(AiExtra* owner);
 
-    void Update() override { UpdatePositioning(); }
+    // On even frames: the end-of-period signal when the end is near, else
+    // the positioning.
+    void Update() override;
+    // Ten metres off the ball, a radian off its line on his side; a step
+    // up-field when a keeper holds it.
     void PositionOpenPlay() override;
     Vec4 GetKickOffPoint() override;
     Vec4 GetGoalKickPoint() override;
@@ -58,6 +69,14 @@ public:
     Vec4 GetCornerPoint() override;
     Vec4 GetShootoutPoint() override;
     Vec4 GetFacingPoint(const Vec4& from) override;
+
+    // Arriving from the walk off, he stands where he is.
+    int Idle() override;
+
+    // Where open play sends him now.
+    Vec4 OpenPlayTarget() const;
+    // 1 on the rare frame the end of the period is near enough to signal.
+    static int IsPeriodEndNear();
 };
 
 class ErLinesman : public AiExtraRole {
@@ -65,19 +84,26 @@ public:
     static constexpr int kClassId = AiClassId::ERLINESMAN;
     explicit ErLinesman(AiExtra* owner);
 
-    void Update() override { UpdatePositioning(); }
+    // The positioning on odd frames.
+    void Update() override;
+    // Towards his standard point at most every 0.25 s.
     void PositionOpenPlay() override;
     Vec4 GetKickOffPoint() override;
     Vec4 GetGoalKickPoint() override { return GetKickOffPoint(); }
     Vec4 GetFreeKickPoint() override;
-    Vec4 GetThrowInPoint() override { return GetFreeKickPoint(); }
+    Vec4 GetThrowInPoint() override;
     Vec4 GetCornerPoint() override;
     Vec4 GetShootoutPoint() override;
     Vec4 GetFacingPoint(const Vec4& from) override;
 
+    // On his touch line level with the followed team's last defender but
+    // one, never beyond the halfway line.
+    Vec4 GetStandardPoint() const;
+
 private:
-    // -1 for the linesman at -z (index 1), +1 for the one at +z.
+    // +1 for the first linesman (the +z touch line), -1 for the second.
     float Side() const;
+    float TouchLineOffset() const;
 };
 
 // Installs the factories of the team AI's classes built so far (the

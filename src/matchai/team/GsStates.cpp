@@ -161,14 +161,3 @@ void GsPenaltyShootout::Update()
 }
 
 Vec4 GsPenaltyShootout::GetRestartSpot() const { return Vec4{HalfLength() - 11.0f, 0.0f, 0.0f, 1.0f}; }
-
-GsDeadBall::GsDeadBall(AiGame* owner) : AiGameState(owner) { SetClass(kClassId); }
-
-void GsDeadBall::Update()
-{
-    if (GetTimeActive() >= kWaitSeconds) {
-        HandOn(this);
-    }
-}
-
-AiTeamRole* GsDeadBall::CreateTeamRole(AiTeam* team) { return MakeTeamRole(team, AiClassId::TRCUTSCENE); }

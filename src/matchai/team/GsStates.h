@@ -1,15 +1,15 @@
 // The match-flow game states. The cut-scene states (the start of the match,
 // of a period, the end of a period and of the match, a goal, a booking) and
 // open play have a file each under flow/; this header gathers them with the
-// set pieces and the dead ball that leads into one.
+// set pieces and the dead ball that leads into one (flow/GsDeadBall.h).
 //
-// The set pieces and the dead ball are first versions: each set piece puts
-// the ball on its spot and hands over to normal play after a second; the
-// dead ball waits a second and makes its pending set piece current.
+// The set pieces are first versions: each puts the ball on its spot and
+// hands over to normal play after a second.
 #pragma once
 
 #include "match/AiBehaviourBases.h"
 #include "matchai/team/flow/GsCutscene.h"
+#include "matchai/team/flow/GsDeadBall.h"
 #include "matchai/team/flow/GsEndOfMatch.h"
 #include "matchai/team/flow/GsEndOfPeriod.h"
 #include "matchai/team/flow/GsNormalPlay.h"
@@ -38,6 +38,9 @@ public:
     // theirs is loaded at once.
     virtual void UpdateRoutineLoad() {}
     virtual int IsRoutineLoaded() { return 1; }
+    // Lets a restart move its spot before the ball is placed; the first
+    // versions' spots are final.
+    virtual void AdjustPosition() {}
 
     AiTeam* team = nullptr;
 
@@ -104,17 +107,4 @@ public:
     Vec4 GetRestartSpot() const override;
 
     int filed = 0;
-};
-
-class GsDeadBall : public AiGameState {
-public:
-    static constexpr int kClassId = AiClassId::GSDEADBALL;
-    static constexpr float kWaitSeconds = 1.0f;
-
-    explicit GsDeadBall(AiGame* owner);
-    void Update() override;
-    AiTeamRole* CreateTeamRole(AiTeam* team) override;
-    AiCharacter* GetFocusCharacter() override { return nullptr; }
-
-    int waitFlag = 0;
 };

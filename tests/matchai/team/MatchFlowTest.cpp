@@ -599,7 +599,7 @@ TEST_F(MatchFlowTest, AChallengeMatchEndsInItsResultMenuAfterThePauseAndTheWait)
     static std::vector<MatchProcessLink::HandOver> handOvers;
     handOvers.clear();
     static const MatchProcessLink::Calls calls = {
-        [](MatchProcessLink::HandOver where) { handOvers.push_back(where); }, nullptr};
+        [](MatchProcessLink::HandOver where) { handOvers.push_back(where); }, nullptr, nullptr};
     MatchProcessLink::Install(&calls);
     struct Uninstall {
         ~Uninstall() { MatchProcessLink::Install(nullptr); }

@@ -101,18 +101,6 @@ void SetInstantReplayBlock(bool on)
     }
 }
 
-void AbortTeamActions(AiGame* game)
-{
-    for (AiTeam* team : game->teams) {
-        if (team == nullptr) {
-            continue;
-        }
-        if (AiTeamRole* role = team->GetNewestTeamRole()) {
-            role->AbortActions();
-        }
-    }
-}
-
 // The cards the player has been shown in the match (a red counts two).
 int CardCount(const AiPlayer* player)
 {
@@ -128,6 +116,78 @@ int CardCount(const AiPlayer* player)
 }
 
 }  // namespace
+
+void AbortTeamActions(AiGame* game)
+{
+    for (AiTeam* team : game->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        if (AiTeamRole* role = team->GetNewestTeamRole()) {
+            role->AbortActions();
+        }
+    }
+}
+
+int EveryPlayerHasRole(const AiGame* game)
+{
+    for (AiTeam* team : game->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        const AiTeamRole* role = team->GetNewestTeamRole();
+        if (role == nullptr || role->players.size() != team->players.size()) {
+            return 0;
+        }
+        for (const AiPlayer* player : role->players) {
+            if (player->role == nullptr) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+void RefreshCaptains(AiGame* game)
+{
+    for (int i = 0; i < GsCutscene::kTeams; ++i) {
+        AiTeam* team = game->teams[i];
+        if (team == nullptr) {
+            continue;
+        }
+        const int id = gMatchManager.GetTeamManager(i).GetCaptain();
+        if (id != team->captain && team->FindPlayerById(id, 0) != nullptr) {
+            UpdateCaptainArmband(i);
+            team->captain = id;
+        }
+    }
+}
+
+void InsertQueuedSubstitutionAfter(AiGameState* state)
+{
+    AiGameState* next = state->nextState;
+    if (next == nullptr) {
+        return;
+    }
+    if (gMatchManager.HasQueuedSubstitutions()) {
+        if (AiGameState* substitution = MakeGameState(state->game, AiClassId::GSSUBSTITUTION)) {
+            if (IsA(next, AiClassId::GSAUTOREPLAY) != 0) {
+                substitution->nextState = next->nextState;
+                next->nextState = substitution;
+            } else {
+                substitution->nextState = next;
+                state->nextState = substitution;
+            }
+        }
+    }
+    if (gMatchManager.HasPendingTeamChange()) {
+        for (AiTeam* team : state->game->teams) {
+            if (team != nullptr) {
+                team->RefreshLineup();
+            }
+        }
+    }
+}
 
 int TeamIdOfSide(int side) { return side == 0 ? gMatchData.m_HomeTeam.m_TeamId : gMatchData.m_AwayTeam.m_TeamId; }
 
@@ -161,17 +221,7 @@ int GsCutscene::FilterCutsceneId(int id) const
 
 void GsCutscene::Enter()
 {
-    for (int i = 0; i < kTeams; ++i) {
-        AiTeam* team = game->teams[i];
-        if (team == nullptr) {
-            continue;
-        }
-        const int id = gMatchManager.GetTeamManager(i).GetCaptain();
-        if (id != team->captain && team->FindPlayerById(id, 0) != nullptr) {
-            UpdateCaptainArmband(i);
-            team->captain = id;
-        }
-    }
+    RefreshCaptains(game);
     AiGameState::Enter();
     cutsceneId = FilterCutsceneId(GetCutsceneId());
     if (cutsceneId != -1) {
@@ -287,19 +337,8 @@ int GsCutscene::GetStateTeamIndex()
 void GsCutscene::TryFinish()
 {
     AbortTeamActions(game);
-    for (AiTeam* team : game->teams) {
-        if (team == nullptr) {
-            continue;
-        }
-        const AiTeamRole* role = team->GetNewestTeamRole();
-        if (role == nullptr || role->players.size() != team->players.size()) {
-            return;
-        }
-        for (const AiPlayer* player : role->players) {
-            if (player->role == nullptr) {
-                return;
-            }
-        }
+    if (EveryPlayerHasRole(game) == 0) {
+        return;
     }
     AiGameState* restart = FindPendingRestart();
     if (restart != nullptr && IsA(restart, AiClassId::GSSETPIECE) != 0 &&
@@ -350,24 +389,7 @@ void GsCutscene::InsertQueuedSubstitution()
             return;
         }
     }
-    if (gMatchManager.HasQueuedSubstitutions()) {
-        if (AiGameState* substitution = MakeGameState(game, AiClassId::GSSUBSTITUTION)) {
-            if (IsA(next, AiClassId::GSAUTOREPLAY) != 0) {
-                substitution->nextState = next->nextState;
-                next->nextState = substitution;
-            } else {
-                substitution->nextState = next;
-                nextState = substitution;
-            }
-        }
-    }
-    if (gMatchManager.HasPendingTeamChange()) {
-        for (AiTeam* team : game->teams) {
-            if (team != nullptr) {
-                team->RefreshLineup();
-            }
-        }
-    }
+    InsertQueuedSubstitutionAfter(this);
 }
 
 int GsCutscene::GetFeaturedTeamIndex()

@@ -25,6 +25,17 @@ int IsNetworkMatch();
 // The team id of the match's side (0 home, 1 away).
 int TeamIdOfSide(int side);
 
+// Both teams' current actions end.
+void AbortTeamActions(AiGame* game);
+// 1 when each team's newest team role holds all its players and each of
+// them has a role.
+int EveryPlayerHasRole(const AiGame* game);
+// The captains the team managers name wear the armband.
+void RefreshCaptains(AiGame* game);
+// Queued substitutions go in after the state (after its pending replay when
+// one follows); a pending team change refreshes both line-ups.
+void InsertQueuedSubstitutionAfter(AiGameState* state);
+
 // Where the players and officials leave the pitch: from the picked
 // stadium's tunnel value (0 beyond the -x end line, 2 beside the -z
 // touchline, anything else beside the +z touchline).

@@ -49,12 +49,6 @@ float GroundDistance(const Vec4& a, const Vec4& b)
 
 Vec4 GroundDirection(const Vec4& from, const Vec4& to) { return Vec4{to.x - from.x, 0.0f, to.z - from.z, 0.0f}; }
 
-float DecisionMaking(const AiPlayer* player)
-{
-    const std::uint8_t* attributes = player != nullptr ? player->GetAttributes() : nullptr;
-    return attributes != nullptr ? float(attributes[kDecisionMaking]) : 0.0f;
-}
-
 // The player's formation line (-1 when he has none).
 int FormationLine(const AiPlayer* player)
 {
@@ -62,6 +56,19 @@ int FormationLine(const AiPlayer* player)
 }
 
 }  // namespace
+
+float DecisionMaking(const AiPlayer* player)
+{
+    const std::uint8_t* attributes = player != nullptr ? player->GetAttributes() : nullptr;
+    return attributes != nullptr ? float(attributes[kDecisionMaking]) : 0.0f;
+}
+
+float CalmWalkSpeed(const AiPlayer* player)
+{
+    return player->defaultRoleId != AiClassId::PRKEEPER && AiRandom::gFloats.Scaled(DecisionMaking(player)) > 40.0f
+               ? 0.4f
+               : 0.15f;
+}
 
 PrCutscene::PrCutscene(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRCUTSCENE); }
 
@@ -72,10 +79,35 @@ float PrCutscene::JogOrWalk(float threshold) const
     return AiRandom::gFloats.Scaled(DecisionMaking(Player())) > threshold ? 0.4f : 0.15f;
 }
 
-long PrCutscene::ActiveFrames() const
+long ActiveFrames(const AiBehaviour& role)
 {
     const float frame = SecondsPerFrame > 0.0f ? SecondsPerFrame : 0.02f;
-    return long(GetTimeActive() / frame);
+    return long(role.GetTimeActive() / frame);
+}
+
+void CalmWalk::ChooseFirstPoint(AiPlayer* player)
+{
+    const float ahead = player->GetSpeed() * 40.0f;
+    firstPoint = Vec4{player->position.x + player->motionVector.x * ahead, 0.0f,
+                      player->position.z + player->motionVector.z * ahead, 1.0f};
+    const float hl = HalfLength();
+    const float hw = HalfWidth();
+    if (firstPoint.x > hl) firstPoint.x = hl - 2.0f;
+    if (firstPoint.x < -hl) firstPoint.x = -(hl - 2.0f);
+    if (firstPoint.z > hw) firstPoint.z = hw - 2.0f;
+    if (firstPoint.z < -hw) firstPoint.z = -(hw - 2.0f);
+}
+
+void CalmWalk::Step(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace)
+{
+    if (settled == 0) {
+        EaseOff(role, player, pace);
+    } else if (walkStarted != 0) {
+        Walk(role, player, pace, false);
+    } else if (role.GetTimeActive() > startDelay) {
+        walkStarted = 1;
+        Walk(role, player, pace, true);
+    }
 }
 
 void PrCutscene::Enter()
@@ -91,20 +123,8 @@ void PrCutscene::Enter()
         return;
     }
     ballSeen = gAiGame != nullptr ? gAiGame->GetBallPosition() : player->position;
-    speedFactor = 0.15f;
-    if (player->defaultRoleId != AiClassId::PRKEEPER &&
-        AiRandom::gFloats.Scaled(DecisionMaking(player)) > 40.0f) {
-        speedFactor = 0.4f;
-    }
-    const float ahead = player->GetSpeed() * 40.0f;
-    firstPoint = Vec4{player->position.x + player->motionVector.x * ahead, 0.0f,
-                      player->position.z + player->motionVector.z * ahead, 1.0f};
-    const float hl = HalfLength();
-    const float hw = HalfWidth();
-    if (firstPoint.x > hl) firstPoint.x = hl - 2.0f;
-    if (firstPoint.x < -hl) firstPoint.x = -(hl - 2.0f);
-    if (firstPoint.z > hw) firstPoint.z = hw - 2.0f;
-    if (firstPoint.z < -hw) firstPoint.z = -(hw - 2.0f);
+    speedFactor = CalmWalkSpeed(player);
+    ChooseFirstPoint(player);
     startDelay = AiRandom::gFloats.Scaled(0.15f);
     ChooseCutsceneTarget();
 }
@@ -120,47 +140,38 @@ void PrCutscene::Update()
         }
         return;
     }
-    if (settled == 0) {
-        EaseOff();
-    } else if (walkStarted != 0) {
-        Walk(false);
-    } else if (GetTimeActive() > startDelay) {
-        walkStarted = 1;
-        Walk(true);
-    }
+    CalmWalk::Step(*this, player, kCutscenePace);
 }
 
-void PrCutscene::EaseOff()
+void CalmWalk::EaseOff(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace)
 {
-    const float active = GetTimeActive();
-    if (active < startDelay || ActiveFrames() % 7 != 0) {
+    const float active = role.GetTimeActive();
+    if (active < startDelay || ActiveFrames(role) % 7 != 0) {
         return;
     }
-    AiPlayer* player = Player();
     const float factor = PlanSpeedFactor(player);
     if (MotionKind(player) == Plan::kKindStand) {
-        startDelay = active + 0.1f + AiRandom::gFloats.Scaled(0.5f) * 0.8f;
+        startDelay = active + 0.1f + AiRandom::gFloats.Scaled(pace.standRange) * pace.standScale;
         player->RetargetIfMoved(walkTarget, 0.66f);
         settled = 1;
     } else if (GroundDistance(player->position, ballSeen) > 20.0f && factor == speedFactor) {
-        startDelay = active + 0.1f + AiRandom::gFloats.Scaled(0.4f) * 0.8f;
+        startDelay = active + 0.1f + AiRandom::gFloats.Scaled(pace.farRange) * pace.farScale;
         player->RetargetIfMoved(walkTarget, 0.66f);
         settled = 1;
     } else if (factor <= 0.15f) {
         player->RequestStandFacingDirection(GroundDirection(player->position, firstPoint), 0);
     } else {
         player->RetargetIfMoved(firstPoint, 0.66f);
-        player->RequestMove(0, 0, 0, 0, factor > 0.8f ? 0.8f : 0.15f);
+        player->RequestMove(0, 0, 0, 0, factor > pace.easeCap ? pace.easeCap : 0.15f);
     }
 }
 
-void PrCutscene::Walk(bool forced)
+void CalmWalk::Walk(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace, bool forced)
 {
-    if (!forced && ActiveFrames() % 2 != 0) {
+    if (!forced && ActiveFrames(role) % 2 != 0) {
         return;
     }
-    AiPlayer* player = Player();
-    if (GroundDistance(player->target, player->position) < kArrival && MotionKind(player) == Plan::kKindStand) {
+    if (GroundDistance(player->target, player->position) < pace.arrival && MotionKind(player) == Plan::kKindStand) {
         player->RequestStandFacingDirection(GroundDirection(player->position, ballSeen), 0);
         return;
     }
@@ -188,7 +199,11 @@ int PrCutscene::AcceptsTeamRoleChange(const AiClassInfo* teamRoleClass, float ti
 {
     (void)teamRoleClass;
     (void)time;
-    const AiPlayer* player = Player();
+    return RunsNoOwnAction(Player());
+}
+
+int CalmWalk::RunsNoOwnAction(const AiPlayer* player)
+{
     return player->GetActiveBehaviourId() == player->GetRoleId() ? 1 : 0;
 }
 

@@ -9,11 +9,61 @@
 #include "foundation/MathUtil.h"
 #include "match/AiBehaviourBases.h"
 
-class PrCutscene : public AiPlayerRole {
+class AiPlayer;
+
+// The pace of a calm walk: the pause after easing off (0.1 s + a draw in
+// [0, range) x scale, once standing and once far from the ball), the
+// locomotion factor while easing off from a run (the cap above it, else
+// 0.15) and how near the target a player stands facing the ball.
+struct WalkPace {
+    float standRange;
+    float standScale;
+    float farRange;
+    float farScale;
+    float easeCap;
+    float arrival;
+};
+
+// The two-phase walk of the stoppages' roles: phase A eases off from the
+// player's running until he is settled, phase B walks him to his target,
+// turning at most 10 degrees per update, and stands him facing the ball
+// seen once he is there.
+class CalmWalk {
 public:
     static constexpr float kNever = 9e20f;
-    static constexpr float kArrival = 4.0f;
     static constexpr float kTurnStep = 0.1745f;  // 10 degrees
+
+    // Where his running would take him, kept 2 m inside the pitch.
+    void ChooseFirstPoint(AiPlayer* player);
+    // Phase A until settled, then phase B once the start delay is over.
+    void Step(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace);
+    void EaseOff(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace);
+    void Walk(AiPlayerRole& role, AiPlayer* player, const WalkPace& pace, bool forced);
+    // 1 while the player's active behaviour is his role (he runs no action
+    // of his own): only then may a walker leave for another team role.
+    static int RunsNoOwnAction(const AiPlayer* player);
+
+    Vec4 ballSeen{0.0f, 0.0f, 0.0f, 1.0f};
+    float startDelay = 0.0f;
+    float speedFactor = 0.15f;
+    Vec4 towards{kNever, 0.0f, 0.0f, 1.0f};
+    int walkStarted = 0;
+    int settled = 0;
+    Vec4 walkTarget{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 firstPoint{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The player's DecisionMaking attribute (0 without attributes).
+float DecisionMaking(const AiPlayer* player);
+// The speed factor of an outfield player's calm walk: 0.4 when a draw in
+// [0, DecisionMaking) exceeds 40, else 0.15 (always 0.15 for a keeper).
+float CalmWalkSpeed(const AiPlayer* player);
+
+inline constexpr WalkPace kCutscenePace{0.5f, 0.8f, 0.4f, 0.8f, 0.8f, 4.0f};
+
+class PrCutscene : public AiPlayerRole, public CalmWalk {
+public:
+    static constexpr float kArrival = 4.0f;
 
     explicit PrCutscene(AiCharacter* owner);
 
@@ -32,27 +82,20 @@ public:
     virtual void ChooseCutsceneTarget() = 0;
 
     // The two phases of the walk (public for the tests).
-    void EaseOff();
-    void Walk(bool forced);
+    void EaseOff() { CalmWalk::EaseOff(*this, Player(), kCutscenePace); }
+    void Walk(bool forced) { CalmWalk::Walk(*this, Player(), kCutscenePace, forced); }
 
-    Vec4 ballSeen{0.0f, 0.0f, 0.0f, 1.0f};
-    float startDelay = 0.0f;
-    float speedFactor = 0.15f;
     int actorSlot = -1;
-    Vec4 towards{kNever, 0.0f, 0.0f, 1.0f};
-    int walkStarted = 0;
-    int settled = 0;
-    Vec4 walkTarget{0.0f, 0.0f, 0.0f, 1.0f};
-    Vec4 firstPoint{0.0f, 0.0f, 0.0f, 1.0f};
 
 protected:
     AiPlayer* Player() const;
     // 0.4 when a draw in [0, DecisionMaking) exceeds the threshold, else
     // 0.15.
     float JogOrWalk(float threshold) const;
-    // The whole frames the role has been active.
-    long ActiveFrames() const;
 };
+
+// The whole frames the role has been active.
+long ActiveFrames(const AiBehaviour& role);
 
 class PrStartOfPeriod : public PrCutscene {
 public:
