@@ -4,9 +4,11 @@
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
+#include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/GsStates.h"
@@ -209,7 +211,9 @@ TEST(CelebrationLineUp, PointsByVariantIndexAndEnd)
 
 TEST_F(StoppagesTest, AGoalHoldsAReplayBeforeItsRestartAndDrawsItsVariant)
 {
-    GsGoalScored* goal = Goal(P(home, 9), 0);
+    EXPECT_EQ(MatchQuery::GetGoalCelebrationVariant(), -1);
+    EXPECT_EQ(MatchQuery::GetScorerTeam(), -1);
+    GsGoalScored* goal = Goal(P(away, 9), 0);
     AiGameState* kickOff = MakeGameState(game, AiClassId::GSKICKOFF);
     goal->nextState = kickOff;
     owned.release();
@@ -219,6 +223,15 @@ TEST_F(StoppagesTest, AGoalHoldsAReplayBeforeItsRestartAndDrawsItsVariant)
     EXPECT_EQ(goal->FindPendingRestart(), kickOff);
     EXPECT_GE(goal->celebrationVariant, 1);
     EXPECT_LE(goal->celebrationVariant, 5);
+    EXPECT_EQ(MatchQuery::GetGoalCelebrationVariant(), goal->celebrationVariant);
+    EXPECT_EQ(MatchQuery::GetScorerTeam(), 1);
+    EXPECT_EQ(MatchQuery::GetScoringTeam(), 1);
+    const Vec4 nowhere = MatchQuery::GetBookingPosition();
+    EXPECT_EQ(nowhere.x, 0.0f);
+    EXPECT_EQ(nowhere.w, 1.0f);
+    goal->actorUsed[1][4] = 1;
+    MatchQuery::ClearCutsceneTables();
+    EXPECT_EQ(goal->actorUsed[1][4], 0);
 }
 
 TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
@@ -262,6 +275,37 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
             EXPECT_LT(carried, 32) << r.name;
         }
     }
+}
+
+// ---- the chains handed on -------------------------------------------------------------
+
+TEST_F(StoppagesTest, ABookingWithAQueuedSubstitutionRunsReplaySubstitutionThenTheFreeKick)
+{
+    X5GameSettings::m_UserProfile.SetAutomaticReplays(1);
+    const short off = static_cast<short>(P(home, 8)->id);
+    TeamManager& manager = gMatchManager.GetTeamManager(0);
+    const short on = manager.GetPlayer(12, false)->m_PlayerId;
+    ASSERT_NE(manager.RequestSubstitution(off, on, SUBSTITUTION_USER), 0);
+    GsBooking* booking = Booking(P(away, 4), P(home, 7));
+    AiGameState* freeKick = MakeGameState(game, AiClassId::GSFREEKICK);
+    static_cast<GsSetPiece*>(freeKick)->SetTeam(home);
+    booking->nextState = freeKick;
+    owned.release();
+    AiGame::SetGameState(game, booking);
+    std::vector<int> chain{game->GetGameStateId()};
+    for (int i = 0; i < 400 && game->GetGameStateId() != AiClassId::GSFREEKICK; ++i) {
+        SetMatchTime(0.02f * float(i + 1));
+        Step();
+        if (game->GetGameStateId() != chain.back()) {
+            chain.push_back(game->GetGameStateId());
+        }
+    }
+    EXPECT_EQ(chain, (std::vector<int>{AiClassId::GSBOOKING, AiClassId::GSAUTOREPLAY, AiClassId::GSSUBSTITUTION,
+                                       AiClassId::GSFREEKICK}));
+    // The substitute is on, the player he replaced is gone.
+    EXPECT_NE(home->FindPlayerById(on, 0), nullptr);
+    EXPECT_EQ(home->FindPlayerById(off, 0), nullptr);
+    EXPECT_EQ(manager.GetPendingCount(), 0);
 }
 
 }  // namespace
