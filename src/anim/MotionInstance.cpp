@@ -8,6 +8,7 @@
 #include "anim/MotionRunner.h"
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
+#include "anim/SpeedProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,6 +357,214 @@ void MotionObject::Finish()
 {
     endTime = PlanTime();
     finished = 1;
+}
+
+// ------------------------------------------------------------ dynamic runs
+
+MotionDynamic::~MotionDynamic()
+{
+    delete linear[0];
+    delete linear[1];
+    delete trapezoid;
+}
+
+int MotionDynamic::Attach(MotionUnit::MotionLimits* s)
+{
+    if (trapezoid == nullptr) {
+        linear[0] = new LinearSpeedProfile;
+        linear[1] = new LinearSpeedProfile;
+        trapezoid = new TrapezoidSpeedProfile;
+    }
+    return MotionBase::Attach(s);
+}
+
+SpeedProfile* MotionDynamic::ProfileOf(int kind) const
+{
+    switch (kind) {
+    case kLinearAlong:
+    case kLinearFrom:
+        return linear[0];
+    case kSecondAlong:
+    case kSecondFrom:
+        return linear[1];
+    case kTrapezoid:
+        return trapezoid;
+    default:
+        return nullptr;
+    }
+}
+
+int MotionDynamic::SampleRun(PolarVec2* position, PolarVec2* velocity, float* distance, float* speed, bool mirrored,
+                             float time) const
+{
+    if (segmentCount <= 0) {
+        return 0;
+    }
+    // The segment playing at `time`; past the run the last one goes on.
+    int i = 0;
+    float t = time;
+    while (i + 1 < segmentCount && t > segments[i].duration) {
+        t -= segments[i].duration;
+        ++i;
+    }
+    const RunSegment& g = segments[i];
+    const SpeedProfile* p = ProfileOf(g.kind);
+    if (p == nullptr) {
+        return 0;
+    }
+    const bool along = g.kind == kLinearAlong || g.kind == kSecondAlong;
+    PolarVec2 at, v;
+    p->EvaluateAt(direction, along ? PolarVec2::Cartesian(0.0f, 0.0f) : startPoint, t, &at, &v);
+    float d = p->Distance(t) + g.startDistance;
+    float u = p->Speed(t);
+    if (mirrored) {
+        at = PolarVec2::Cartesian(at.x * scale, at.y * scale);
+        v = PolarVec2::Cartesian(v.x * scale, v.y * scale);
+        d *= scale;
+        u *= scale;
+    }
+    if (position != nullptr) *position = at;
+    if (velocity != nullptr) *velocity = v;
+    if (distance != nullptr) *distance = d;
+    if (speed != nullptr) *speed = u;
+    return 1;
+}
+
+int MotionDynamic::Sample(PolarVec2* position, PolarVec2* direction_, float* a, float* b, float time)
+{
+    return SampleRun(position, direction_, a, b, false, time);
+}
+
+int MotionDynamic::IsFinished()
+{
+    if (finished != 0) {
+        return 1;
+    }
+    if (endRule == 0) {
+        return 0;
+    }
+    if ((flags & kTimedEnd) != 0) {
+        finished = PlanTime() >= endTime ? 1 : 0;
+    } else if ((flags & kSteerToTarget) != 0 && plan != nullptr) {
+        PolarVec2 p = plan->record.position;
+        PolarVec2 v = plan->record.velocity;
+        PolarVec2 e = endPoint;
+        p.Complete();
+        v.Complete();
+        e.Complete();
+        const float dx = std::fabs(e.x - p.x), dy = std::fabs(e.y - p.y);
+        const float step = (std::fabs(v.x) + std::fabs(v.y)) * kFrame;
+        finished = (dx < 0.0001f && dy < 0.0001f) || dx + dy < step ? 1 : 0;
+    }
+    return finished;
+}
+
+void MotionDynamic::Finish()
+{
+    if ((flags & kTimedEnd) != 0) {
+        endTime = PlanTime();
+    } else if (plan != nullptr) {
+        plan->record.position = (flags & kSteerToTarget) != 0 ? endPoint : startPoint;
+        plan->record.position.Complete();
+    }
+    finished = 1;
+}
+
+bool MotionDynamic::FitRun(const PolarVec2& start, const PolarVec2& target, float T, float vA, float lowest,
+                           float highest, float minimum, float maximum)
+{
+    if (trapezoid == nullptr) {
+        Attach(source);
+    }
+    PolarVec2 a = start, b = target;
+    a.Complete();
+    b.Complete();
+    PolarVec2 d = PolarVec2::Cartesian(b.x - a.x, b.y - a.y);
+    d.Complete();
+    if (!(d.length > 0.0f) || !(T > 0.0f)) {
+        return false;
+    }
+    for (SpeedProfile* p : {static_cast<SpeedProfile*>(trapezoid), static_cast<SpeedProfile*>(linear[0])}) {
+        p->limitTime = T;
+        p->lowestAcceleration = lowest;
+        p->highestAcceleration = highest;
+        p->minimumSpeed = minimum;
+        p->maximumSpeed = maximum;
+    }
+    int kind = kTrapezoid;
+    if (!trapezoid->Fit(T, d.length, vA, 0.0f)) {
+        if (!linear[0]->Fit(T, d.length, vA)) {
+            return false;
+        }
+        kind = kLinearFrom;
+    }
+    segments[0] = RunSegment{kind, T, vA, 0.0f};
+    segmentCount = 1;
+    runSegments = segments;
+    runSegmentCount = 1;
+    direction = PolarVec2::Cartesian(d.x / d.length, d.y / d.length);
+    direction.Complete();
+    startPoint = a;
+    endPoint = b;
+    return true;
+}
+
+int MotionDynamic::SpeedBandCrossings(float* times, float* distances, int* bands, const float* speeds, int count,
+                                      const float* c1, const float* c2, float* A, float* B,
+                                      float* integrals) const
+{
+    times[0] = distances[0] = A[0] = B[0] = integrals[0] = 0.0f;
+    int n = 1;
+    float t0 = 0.0f, d0 = 0.0f, i0 = 0.0f;  // what the earlier segments covered
+    for (int s = 0; s < segmentCount; ++s) {
+        const SpeedProfile* p = ProfileOf(segments[s].kind);
+        if (p == nullptr) {
+            break;
+        }
+        const int found = p->CrossingTimes(speeds, count, times + n, distances + n, bands + n, nullptr);
+        for (int k = n; k < n + found; ++k) {
+            const float local = times[k];
+            // The integral of the run's whole distance: the earlier
+            // segments', their distance held over this one, and its own.
+            integrals[k] = i0 + d0 * local + p->DistanceIntegral(local);
+            times[k] += t0;
+            distances[k] += d0;
+        }
+        n += found;
+        const float h = segments[s].duration;
+        i0 += d0 * h + p->DistanceIntegral(h);
+        d0 += p->Distance(h);
+        t0 += h;
+    }
+    const int last = count >= 2 ? count - 2 : 0;
+    const float v0 = segmentCount > 0 ? segments[0].startSpeed : 0.0f;
+    int band = 0;
+    if (n < 2) {
+        if (count >= 2 && v0 >= speeds[count - 1]) {
+            band = last;
+        } else {
+            for (int j = 0; j + 1 < count; ++j) {
+                if (speeds[j] <= v0 && v0 < speeds[j + 1]) band = j;
+            }
+        }
+    } else {
+        band = bands[1];
+        if (v0 < speeds[std::clamp(band, 0, count - 1)]) {
+            --band;
+        } else {
+            ++band;
+        }
+    }
+    bands[0] = std::clamp(band, 0, last);
+    for (int k = 0; k + 1 < n; ++k) {
+        const int b = std::clamp(k == 0 ? bands[0] : bands[k], 0, last);
+        const float dt = times[k + 1] - times[k];
+        const float dd = distances[k + 1] - distances[k];
+        const float dI = integrals[k + 1] - integrals[k];
+        A[k + 1] = A[k] + c1[b] * dt + c2[b] * dd;
+        B[k + 1] = B[k] + A[k] * dt + c1[b] * dt * dt / 2.0f + c2[b] * (dI - distances[k] * dt);
+    }
+    return n;
 }
 
 // ------------------------------------------------------------ sequences
