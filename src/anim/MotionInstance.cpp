@@ -555,9 +555,14 @@ int MotionDynamic::SpeedBandCrossings(float* times, float* distances, int* bands
             ++band;
         }
     }
-    bands[0] = std::clamp(band, 0, last);
+    // Below the slowest speed the first band's coefficients hold, above the
+    // fastest the last's.
+    bands[0] = band;
+    for (int k = 0; k < n; ++k) {
+        bands[k] = std::clamp(bands[k], 0, last);
+    }
     for (int k = 0; k + 1 < n; ++k) {
-        const int b = std::clamp(k == 0 ? bands[0] : bands[k], 0, last);
+        const int b = bands[k];
         const float dt = times[k + 1] - times[k];
         const float dd = distances[k + 1] - distances[k];
         const float dI = integrals[k + 1] - integrals[k];

@@ -115,19 +115,22 @@ TEST(MotionDynamicRuns, EndsByTimeOrAtItsEndPoint)
 
 TEST(MotionDynamicRuns, SpeedBandCrossingsFindTheBandsInTimeOrder)
 {
-    const std::vector<float> speeds = {0.0f, 2.0f, 4.0f, 6.0f, 12.0f};
+    const std::vector<float> four = {0.0f, 2.0f, 4.0f, 6.0f, 12.0f}, two = {1.0f, 2.0f, 12.0f};
     const std::vector<float> ones = {1.0f, 1.0f, 1.0f, 1.0f}, zeros = {0.0f, 0.0f, 0.0f, 0.0f};
     struct Case {
         const char* name;
+        const std::vector<float>& speeds;
         float a, vA;
         std::vector<float> times;
         std::vector<int> bands;
     };
     const Case cases[] = {
-        {"speeding up from 1", 1.0f, 1.0f, {0.0f, 1.0f, 3.0f, 5.0f}, {0, 1, 2, 3}},
-        {"slowing from 7", -1.0f, 7.0f, {0.0f, 1.0f, 3.0f, 5.0f}, {3, 2, 1, 0}},
-        {"holding in the third band", 0.0f, 5.0f, {0.0f}, {2}},
-        {"holding above the last", 0.0f, 11.0f, {0.0f}, {3}},
+        {"speeding up from 1", four, 1.0f, 1.0f, {0.0f, 1.0f, 3.0f, 5.0f}, {0, 1, 2, 3}},
+        {"slowing from 7", four, -1.0f, 7.0f, {0.0f, 1.0f, 3.0f, 5.0f}, {3, 2, 1, 0}},
+        {"holding in the third band", four, 0.0f, 5.0f, {0.0f}, {2}},
+        {"holding above the last", four, 0.0f, 11.0f, {0.0f}, {3}},
+        // Under the slowest speed the run stays in the first band.
+        {"slowing below the slowest", two, -1.0f, 3.0f, {0.0f, 1.0f, 2.0f}, {1, 0, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -136,7 +139,7 @@ TEST(MotionDynamicRuns, SpeedBandCrossingsFindTheBandsInTimeOrder)
         Ramp(*m.linear[0], k.a, k.vA, 10.0f);
         m.segments[0] = RunSegment{MotionDynamic::kLinearAlong, 10.0f, k.vA, 0.0f};
         m.segmentCount = 1;
-        const Crossings c = BandsOf(m, speeds, ones, zeros);
+        const Crossings c = BandsOf(m, k.speeds, ones, zeros);
         ASSERT_EQ(c.n, static_cast<int>(k.times.size()));
         for (int i = 0; i < c.n; ++i) {
             EXPECT_NEAR(c.t[i], k.times[i], 1e-4f) << i;
