@@ -10,10 +10,16 @@
 #include "anim/SelectionSlot.h"
 #include "anim/SpeedProfile.h"
 
+#include "anim/ChunkRecord.h"
+#include "tools/common/DataFormats.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
+
+namespace AP = DataFormat::AnimPack;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = kPi * 0.5f;
@@ -303,6 +309,39 @@ bool MotionBase::Play(MotionUnit::CParamIdList* q)
     }
     SetSelection(s);
     return s != nullptr;
+}
+
+int MotionBase::ContactRange(float* value, float* time) const
+{
+    const MotionClip* c = SingleClipOf(selection);
+    if (c == nullptr || !c->playsOnce || c->animation == nullptr || !(c->animation->rate > 0.0f)) {
+        return 0;
+    }
+    const ChunkRecord* events = c->animation->FindEvents(AP::kFootPlantEventId);
+    if (events == nullptr || events->IsGroup() || events->ElementSize() < AP::kEventElementSize) {
+        return 0;
+    }
+    const float speedFactor = selection->player != nullptr ? selection->player->speedFactor : 1.0f;
+    const float now = PlanTime();
+    float from = 0.0f;
+    int windows = 0;
+    for (std::uint32_t i = 0; i < events->Count() && windows < 2; ++i) {
+        const std::uint8_t* e = events->Element(i);
+        const std::uint32_t kind = ChunkRecord::ReadWord(e + AP::kEventKindOffset);
+        if (kind < AP::kKickEventKind || kind > AP::kReleaseEventKind) {
+            continue;  // not a contact with the ball
+        }
+        ++windows;
+        const float at =
+            static_cast<float>(ChunkRecord::ReadWord(e + AP::kEventFrameOffset)) / c->animation->rate * speedFactor;
+        if (now >= from && now <= at) {
+            if (value != nullptr) *value = std::bit_cast<float>(ChunkRecord::ReadWord(e + AP::kEventValueOffset));
+            if (time != nullptr) *time = at;
+            return 1;
+        }
+        from = at;
+    }
+    return 0;
 }
 
 MotionBase* MotionBase::Last()

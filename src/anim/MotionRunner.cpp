@@ -125,7 +125,8 @@ void MotionRunner::Steer()
         }
         playingClip = s->entry->clip;
     }
-    contactValue = 0.0f;
+    float value = 0.0f;
+    contactValue = m->ContactRange(&value, nullptr) != 0 ? value : 0.0f;
     record.direction.Complete();
     if (record.direction.length > 0.0f) {
         record.direction.SetPolar(1.0f, record.direction.angle);

@@ -21,6 +21,7 @@
 
 namespace {
 
+namespace AP = DataFormat::AnimPack;
 using MotionUnit::CParamIdList;
 using MotionUnit::CSelectAnim;
 
@@ -129,6 +130,57 @@ TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHead
     p.Complete();
     EXPECT_NEAR(p.x, 1.0f, 1e-4f);
     EXPECT_NEAR(p.y, 2.2f, 1e-4f);
+    m->selection->player = nullptr;
+    delete player;
+}
+
+TEST_F(MotionInstances, ContactWindowsRunUpToTheClipsFirstTwoContacts)
+{
+    // A one-off clip of 2 s at 50 frames a second: a foot plant, contacts at
+    // frames 25 and 60 (values 3 and 7), a third at 80; played at half speed.
+    IAL0_CreatePools();
+    cliptest::Clip desc;
+    desc.frames = 101;
+    desc.looping = 0;
+    desc.events = {{AP::kFootPlantEventId,
+                    {{10, AP::kFootPlantLeft + 0, 0.0f},  // kind 0: no contact
+                     {25, AP::kKickEventKind, 3.0f},
+                     {60, AP::kCatchEventKind, 7.0f},
+                     {80, AP::kReleaseEventKind, 9.0f}}}};
+    const cliptest::Bytes bytes = cliptest::Build(desc);
+    IAL0_Animation animation;
+    ASSERT_TRUE(animation.InitFromRecord(ChunkRecord::At(bytes.data(), bytes.size())));
+    MotionClip clip;
+    clip.animation = &animation;
+    clip.duration = 2.0f;
+    clip.playsOnce = true;
+    SingleClipPlayer* player = SingleClipPlayer::Create(clip, false);
+    ASSERT_NE(player, nullptr);
+    player->speedFactor = 2.0f;
+    MotionObject* m = Make<MotionObject>(&clip);
+    m->selection->player = player;
+    runner.Insert(made, 0, -1.0f);
+    struct Case {
+        float planTime;
+        int answer;
+        float value, time;
+    };
+    const Case cases[] = {{0.0f, 1, 3.0f, 1.0f}, {1.0f, 1, 3.0f, 1.0f}, {1.5f, 1, 7.0f, 2.4f},
+                          {2.4f, 1, 7.0f, 2.4f}, {2.5f, 0, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        runner.timeSpent = c.planTime;
+        float value = 0.0f, time = 0.0f;
+        EXPECT_EQ(m->ContactRange(&value, &time), c.answer) << c.planTime;
+        EXPECT_FLOAT_EQ(value, c.value) << c.planTime;
+        EXPECT_FLOAT_EQ(time, c.time) << c.planTime;
+        // The runner keeps the window's value as its contact value.
+        runner.Steer();
+        EXPECT_FLOAT_EQ(runner.contactValue, c.value) << c.planTime;
+    }
+    // A looping clip has no contact windows.
+    clip.playsOnce = false;
+    runner.timeSpent = 0.5f;
+    EXPECT_EQ(m->ContactRange(nullptr, nullptr), 0);
     m->selection->player = nullptr;
     delete player;
 }
