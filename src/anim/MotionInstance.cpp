@@ -652,13 +652,32 @@ void MotionSequence::Init(std::uint32_t f, const PolarVec2& start, const PolarVe
 
 void MotionSequence::InitWithOffset(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity,
                                     const PolarVec2& target, float time, float desired, float dx, float dy,
-                                    float angle)
+                                    float angle, float turn, float shorten)
 {
     Init(f, start, velocity, target, time, desired);
     const float c = std::cos(angle), s = std::sin(angle);
     correction[0] = (dx * c + dy * s) * scale;
     correction[1] = (dx * s - dy * c) * scale;
+    correctionTurn = turn;
+    correctionShorten = shorten;
     pendingCorrection = 1;
+}
+
+void MotionSequence::ApplyCorrection(KinematicRecord& record)
+{
+    if (pendingCorrection == 0) {
+        return;
+    }
+    pendingCorrection = 0;
+    if (correction[0] == 0.0f && correction[1] == 0.0f) {
+        return;
+    }
+    PolarVec2 offset = ChordTurn(PolarVec2::Cartesian(correction[0], correction[1]), -correctionTurn,
+                                 correctionShorten);
+    PolarVec2& p = record.position;
+    p.Complete();
+    p = PolarVec2::Cartesian(p.x + offset.x, p.y + offset.y);
+    p.Complete();
 }
 
 int MotionSequence::BindToPlan(MotionRunner* runner)
@@ -941,13 +960,11 @@ void MotionSequence::StartStep()
     }
     MotionUnit::MotionStep& s = steps[stepIndex];
     s.state = 2;
-    if (pendingCorrection != 0) {
-        plan->record.position.Complete();
-        plan->record.position = PolarVec2::Cartesian(plan->record.position.x + correction[0],
-                                                     plan->record.position.y + correction[1]);
-        pendingCorrection = 0;
-    }
+    ApplyCorrection(plan->record);
     DirectionSource(plan->record);
+    if (s.onStart != nullptr) {
+        s.onStart(s);
+    }
     PolarVec2& v = plan->record.velocity;
     v.Complete();
     if (s.kind == 1) {
@@ -1081,15 +1098,15 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         p = PolarVec2::Cartesian(p.x + v.x * kFrame, p.y + v.y * kFrame);
         return;
     }
-    if (pendingCorrection != 0) {
-        p = PolarVec2::Cartesian(p.x + correction[0], p.y + correction[1]);
-        p.Complete();
-        pendingCorrection = 0;
-    }
+    ApplyCorrection(record);
     DirectionSource(record);
     if (stepIndex < stepCount && selection == nullptr) {
         RunSpeedRule(record);
-        Play(steps[stepIndex].query);
+        MotionUnit::MotionStep& s = steps[stepIndex];
+        if (s.onStart != nullptr) {
+            s.onStart(s);
+        }
+        Play(s.query);
     }
     if (SingleClipOf(selection) != nullptr) {
         // A clip that carries the character itself: its root motion.

@@ -122,9 +122,13 @@ public:
     // desired speed.
     void Init(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
               float time, float desired);
-    // Init with a start offset (dx, dy) turned by the angle.
+    // Init with a start offset (dx, dy) turned by the angle. Where the
+    // character comes on to the clip turning, the offset is taken along the
+    // chord of that turn (the turn's arc length `turn`) and shortened by
+    // `shorten` when it is applied.
     void InitWithOffset(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
-                        float time, float desired, float dx, float dy, float angle);
+                        float time, float desired, float dx, float dy, float angle, float turn = 0.0f,
+                        float shorten = 0.0f);
     // One frame of steering of the record; the motion's events of the frame
     // are in `events`.
     void Steer(float dt, KinematicRecord& record);
@@ -176,6 +180,8 @@ public:
     float startTime = 0.0f;
     SpeedRule speedRule = DesiredSpeed;
     float correction[2] = {0.0f, 0.0f};
+    float correctionTurn = 0.0f;
+    float correctionShorten = 0.0f;
     std::uint8_t pendingCorrection = 0;
     float queryHoldTime = 0.0f;
     float selectionHoldTime = 0.0f;
@@ -189,6 +195,8 @@ public:
     MotionState reselectState;
 
 private:
+    // Moves the record by the pending start offset (once).
+    void ApplyCorrection(KinematicRecord& record);
     void NextStep();
     void StartStep();
     void DirectionSource(const KinematicRecord& record);

@@ -9,6 +9,7 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -316,6 +317,27 @@ void MotionRunner::RotateByDirection(PolarVec2& v, const PolarVec2& d)
     v = PolarVec2::Cartesian(x, y);
 }
 
+void MotionRunner::ConstrainVelocity()
+{
+    if (!target.HasCartesian() && !target.HasPolar()) {
+        return;
+    }
+    PolarVec2 c = target;
+    c.Complete();
+    if (!(c.length > 0.0f)) {
+        return;
+    }
+    const float ux = c.x / c.length, uy = c.y / c.length;
+    PolarVec2& v = record.velocity;
+    v.Complete();
+    const float along = v.x * ux + v.y * uy;
+    const float limit = std::max(constraintLimit, 0.0f);
+    if (along > limit) {
+        v = PolarVec2::Cartesian(v.x - (along - limit) * ux, v.y - (along - limit) * uy);
+        v.Complete();
+    }
+}
+
 void MotionRunner::Update(float dt)
 {
     MotionBase* m = first;
@@ -338,5 +360,6 @@ void MotionRunner::Update(float dt)
         UpdatePosition();
         Steer();
     }
+    ConstrainVelocity();
     NextMotion();
 }

@@ -374,4 +374,46 @@ TEST_F(MotionInstances, StepConditions)
     }
 }
 
+TEST_F(MotionInstances, AStartOffsetLandsAlongTheChordOfTheTurnOnce)
+{
+    const struct {
+        const char* name;
+        float turn, shorten;
+        float length, angle;  // of the offset that lands
+    } cases[] = {
+        {"straight", 0.0f, 0.0f, 2.0f, 0.0f},
+        {"turning", 1.2f, 0.0f, 1.6f, -std::asin(0.6f)},
+        {"turning, shortened", 1.2f, 0.1f, 1.5f, -std::asin(0.6f)},
+    };
+    for (const auto& c : cases) {
+        MotionSequence* s = Make<MotionSequence>();
+        runner.record.position = PolarVec2::Cartesian(1.0f, 1.0f);
+        // An offset of 2 m along the first axis (angle 0).
+        s->InitWithOffset(0, runner.record.position, runner.record.velocity, PolarVec2::Cartesian(9.0f, 1.0f), 0.0f,
+                          0.0f, 2.0f, 0.0f, 0.0f, c.turn, c.shorten);
+        s->Steer(MotionBase::kFrame, runner.record);
+        s->Steer(MotionBase::kFrame, runner.record);  // applied once only
+        PolarVec2 moved = PolarVec2::Cartesian(runner.record.position.x - 1.0f, runner.record.position.y - 1.0f);
+        moved.Complete();
+        EXPECT_NEAR(moved.length, c.length, 1e-4f) << c.name;
+        EXPECT_NEAR(moved.angle, c.angle, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(MotionInstances, AStepsStartCallBackRunsWhenItStartsAndWhenItsMotionIsFirstPlayed)
+{
+    static int started = 0;
+    started = 0;
+    MotionSequence* s = Make<MotionSequence>();
+    s->stepCount = 2;
+    s->steps[0].conditionKind = 0;
+    s->steps[0].conditionArgument = 2;  // done at plan time 0
+    for (auto& step : s->steps) step.onStart = [](MotionUnit::MotionStep&) { ++started; };
+    s->BindToPlan(&runner);  // the first step starts
+    EXPECT_EQ(started, 1);
+    s->Steer(MotionBase::kFrame, runner.record);  // no motion yet: played, then the second step starts
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(s->stepIndex, 1);
+}
+
 }  // namespace
