@@ -120,8 +120,9 @@ void PlayerTravel(ClipPlayerBase* p, float ahead, float* dx, float* dz)
 // now to the record's position: clip space (x, z) is the ground pair (z, x)
 // in centimetres; it is turned into metres here and then by the heading.
 // During a transition the newer clip counts by the transition's factor and
-// the older by the rest.
-void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead)
+// the older by the rest. An impact's travel is scaled by its root factor
+// up to its scale end (planTime is the motion's time now).
+void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead, float planTime)
 {
     if (s == nullptr) {
         return;
@@ -135,6 +136,13 @@ void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, fl
         PlayerTravel(older->player, ahead, &ox, &oz);
         dx = w * dx + (1.0f - w) * ox;
         dz = w * dz + (1.0f - w) * oz;
+    }
+    if (s->IsImpact()) {
+        const auto* impact = static_cast<const MotionUnit::CSelectAnimImpact*>(s);
+        if (planTime + ahead <= impact->scaleEnd + 0.0001f) {
+            dx *= impact->rootFactor;
+            dz *= impact->rootFactor;
+        }
     }
     const float a = dz * kMetresPerUnit;
     const float b = dx * kMetresPerUnit;
@@ -156,7 +164,7 @@ int SampleRootMotion(const MotionBase& m, PolarVec2* position, PolarVec2* direct
     const int n = FramesOf(time);
     const float rate = m.source != nullptr ? std::fabs(m.source->heightScale) : 1.0f;
     for (int i = 1; i <= n; ++i) {
-        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame);
+        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame, m.PlanTime());
         r.velocity.Complete();
         if (a != nullptr) {
             *a += rate * r.velocity.length / kFramesPerSecond;
@@ -359,7 +367,7 @@ MotionObject* MotionObject::Create() { return NewFromPool<MotionObject>(); }
 
 void MotionObject::ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float t) const
 {
-    AddRootTravel(s, record, t);
+    AddRootTravel(s, record, t, PlanTime());
 }
 
 int MotionObject::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
@@ -1123,7 +1131,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         if (RunSpeedRule(record) >= steering.stopSpeed && steering.stopSpeed <= steering.targetSpeed) {
             events |= 0x04u;
         }
-        AddRootTravel(selection, record, 0.0f);
+        AddRootTravel(selection, record, 0.0f, PlanTime());
         return;
     }
     float heading = v.length > 0.0f ? v.angle : (record.direction.Complete(), record.direction.angle);

@@ -131,6 +131,25 @@ TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHead
     EXPECT_NEAR(p.x, 1.0f, 1e-4f);
     EXPECT_NEAR(p.y, 2.2f, 1e-4f);
     m->selection->player = nullptr;
+
+    // An impact's travel counts 1.5 times up to its scale end at 0.05 s:
+    // the first two frames of 4 cm each, then the clip's own.
+    MotionUnit::CSelectAnimImpact* impact = MotionUnit::CSelectAnimImpact::Create();
+    ASSERT_NE(impact, nullptr);
+    impact->entry = &entry;
+    impact->player = player;
+    impact->rootFactor = 1.5f;
+    impact->scaleEnd = 0.05f;
+    m->SetSelection(impact);
+    EXPECT_EQ(m->Sample(&p, &d, nullptr, nullptr, 0.1f), 5);
+    p.Complete();
+    EXPECT_NEAR(p.y, 2.0f + 2 * 0.06f + 3 * 0.04f, 1e-4f);
+    // Past the scale end it travels as the clip does.
+    runner.timeSpent = 0.06f;
+    EXPECT_EQ(m->Sample(&p, &d, nullptr, nullptr, 0.1f), 5);
+    p.Complete();
+    EXPECT_NEAR(p.y, 2.2f, 1e-4f);
+    impact->player = nullptr;
     delete player;
 }
 
