@@ -306,6 +306,21 @@ void MotionRunner::UpdatePosition()
 {
     if (auto* m = dynamic_cast<MotionObject*>(first)) {
         m->ApplyRootMotion(m->selection, record, 0.0f);
+    } else if (auto* run = dynamic_cast<MotionDynamic*>(first)) {
+        // A run puts the character where its profile has him now.
+        PolarVec2 p, v;
+        if (run->SampleRun(&p, &v, nullptr, nullptr, false, timeSpent) != 0) {
+            const int kind = run->segments[0].kind;
+            if (kind == MotionDynamic::kLinearAlong || kind == MotionDynamic::kSecondAlong) {
+                PolarVec2 a = run->startPoint;
+                a.Complete();
+                p = PolarVec2::Cartesian(a.x + p.x, a.y + p.y);
+            }
+            p.Complete();
+            v.Complete();
+            record.position = p;
+            record.velocity = v;
+        }
     }
 }
 

@@ -179,4 +179,25 @@ TEST(MotionDynamicRuns, LaterSegmentsCarryTheEarlierTimeDistanceAndIntegral)
     EXPECT_NEAR(c.B[1], integral, 1e-3);
 }
 
+TEST(MotionDynamicRuns, ARunnerPlayingARunReachesItsEndPointAndMovesOn)
+{
+    MotionRunner runner;
+    auto* run = new MotionDynamic;
+    ASSERT_TRUE(run->FitRun(PolarVec2::Cartesian(0.0f, 0.0f), PolarVec2::Cartesian(0.0f, 6.0f), 3.0f, 0.0f, -6.0f,
+                            6.0f, 0.0f, 8.0f));
+    run->flags = MotionBase::kSteerToTarget;
+    MotionChain chain;
+    chain.Append(run);
+    runner.Insert(chain, 0, -1.0f);
+    int frames = 0;
+    while (runner.Current() == run && runner.NextMotion() == 0 && frames < 400) {
+        runner.Update(MotionBase::kFrame);
+        ++frames;
+    }
+    runner.record.position.Complete();
+    EXPECT_NEAR(runner.record.position.y, 6.0f, 0.05f);
+    EXPECT_NEAR(frames, 150, 3) << "three seconds";
+    EXPECT_EQ(run->finished, 1);
+}
+
 }  // namespace
