@@ -23,6 +23,7 @@
 #include "presentation/Paramedics.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -76,6 +77,12 @@ float DistanceSquared(const Vec4& a, const Vec4& b)
     const float dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
+
+// The steps of a substitution the server tells its peers of.
+constexpr std::int32_t kSubstitutionsExecuted = 5;
+constexpr std::int32_t kSubstitutionsApplied = 6;
+
+void SendSubstitutionProgress(std::int32_t step) { SendOnlineTeamManagerMessage(0, 2, &step, sizeof step); }
 
 AiGameState* CurrentState() { return gAiGame != nullptr ? gAiGame->gameState : nullptr; }
 
@@ -363,7 +370,7 @@ void GsSubstitution::RunSubstitutionStep()
         }
     }
     if (NetworkServer()) {
-        SendOnlineTeamManagerMessage(0, 2, nullptr, 0);
+        SendSubstitutionProgress(kSubstitutionsExecuted);
     }
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
@@ -394,6 +401,9 @@ void GsSubstitution::Update()
 void GsSubstitution::PrepareNextState()
 {
     prepared = 1;
+    if (NetworkServer()) {
+        SendSubstitutionProgress(kSubstitutionsApplied);
+    }
     const bool network = IsNetworkMatch() != 0;
     for (int side = 0; side < kTeams; ++side) {
         if (!HasTeamChange(side)) {
