@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class TestTouch : public PaOneTime {
@@ -275,6 +277,47 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
             EXPECT_LT(carried, 32) << r.name;
         }
     }
+}
+
+// ---- the goal's players --------------------------------------------------------------------
+
+TEST_F(StoppagesTest, TheScorerAndTheTeamMatesNearHimLineUpAfterAGoalButNotAfterAnOwnGoal)
+{
+    AiPlayer* scorer = P(home, 9);
+    AiPlayer* near = P(home, 8);
+    AiPlayer* far = P(home, 2);
+    const float s = home->end == 0 ? 1.0f : -1.0f;  // towards the goal home attacks
+    scorer->position = Vec4{40.0f * s, 0.0f, 5.0f, 1.0f};
+    near->position = Vec4{45.0f * s, 0.0f, 10.0f, 1.0f};  // about 7 m away
+    far->position = Vec4{10.0f * s, 0.0f, 5.0f, 1.0f};
+    game->ball->body.m_Position = Vec4{52.0f * s, 0.0f, 0.0f, 1.0f};
+    GsGoalScored* goal = Goal(scorer, 0);
+    owned.release();
+    AiGame::SetGameState(game, goal);
+    const Pitch* pitch = Pitch::Instance();
+    const int end = home->end;
+    auto targetOf = [&](AiPlayer* player) {
+        PrGoalScored role(player);
+        role.ChooseCutsceneTarget();
+        return std::pair<Vec4, float>{role.walkTarget, role.speedFactor};
+    };
+    const auto [scorerTarget, scorerSpeed] = targetOf(scorer);
+    const Vec4 scorerPoint = CelebrationLineUpPoint(goal->celebrationVariant, scorer->index, end, pitch->length, pitch->width);
+    EXPECT_FLOAT_EQ(scorerTarget.x, scorerPoint.x);
+    EXPECT_FLOAT_EQ(scorerTarget.z, scorerPoint.z);
+    EXPECT_FLOAT_EQ(scorerSpeed, 0.4f);
+    const auto [nearTarget, nearSpeed] = targetOf(near);
+    const Vec4 nearPoint = CelebrationLineUpPoint(goal->celebrationVariant, near->index, end, pitch->length, pitch->width);
+    EXPECT_FLOAT_EQ(nearTarget.x, nearPoint.x);
+    EXPECT_FLOAT_EQ(nearSpeed, 0.4f);
+    const auto [farTarget, farSpeed] = targetOf(far);
+    EXPECT_LT(farTarget.x, 1e20f);
+    EXPECT_FLOAT_EQ(farSpeed, 0.15f);
+
+    // The ball in the scorer's own half: an own goal, nobody of his team
+    // lines up.
+    game->ball->body.m_Position = Vec4{-52.0f * s, 0.0f, 0.0f, 1.0f};
+    EXPECT_FLOAT_EQ(targetOf(near).second, 0.15f);
 }
 
 // ---- the chains handed on -------------------------------------------------------------
