@@ -351,4 +351,37 @@ TEST_F(StoppagesTest, ABookingWithAQueuedSubstitutionRunsReplaySubstitutionThenT
     EXPECT_EQ(manager.GetPendingCount(), 0);
 }
 
+TEST_F(StoppagesTest, AnInjuredPlayerWhoWalksOffMakesTheSubstitutionWaitForThePeopleModels)
+{
+    TeamManager& manager = gMatchManager.GetTeamManager(1);
+    AiPlayer* leaving = P(away, 5);
+    ASSERT_NE(manager.RequestSubstitution(static_cast<short>(leaving->id), manager.GetPlayer(12, false)->m_PlayerId,
+                                          SUBSTITUTION_USER),
+              0);
+    struct Row {
+        const char* name;
+        std::uint32_t status;
+        int waits, id;
+        bool walker;
+    };
+    const Row rows[] = {
+        {"fit", 0u, 0, 29, false},
+        {"injured, on foot", AiCharacter::Injured, 1, 40, true},
+        {"on the stretcher", AiCharacter::Injured | AiCharacter::Stretchered, 0, 29, false},
+    };
+    for (const Row& r : rows) {
+        leaving->status = r.status;
+        auto* substitution = static_cast<GsSubstitution*>(MakeGameState(game, AiClassId::GSSUBSTITUTION));
+        owned.reset(substitution);
+        substitution->Enter();
+        EXPECT_EQ(substitution->GetSubjectTeam(), 1) << r.name;  // home has no change
+        EXPECT_EQ(substitution->waitForPeopleAssets, r.waits) << r.name;
+        EXPECT_EQ(substitution->GetCutsceneId(), r.id) << r.name;
+        EXPECT_EQ(substitution->walkingOffPlayer != nullptr, r.walker) << r.name;
+        EXPECT_EQ(substitution->mayFinish, 0) << r.name;
+        substitution->Exit();
+    }
+    leaving->status = 0;
+}
+
 }  // namespace
