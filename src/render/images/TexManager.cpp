@@ -195,6 +195,11 @@ int TexManager::AddTex(BitMap& image, const char* name, Texture::StreamingClassi
     return RegisterTexture(new Texture(name, image, texels, clut, settings));
 }
 
+int TexManager::AddTex(IPURGBBlockImage& image, const char* name, Texture::StreamingClassification texels,
+                       Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings) {
+    return RegisterTexture(new Texture(name, image, texels, clut, settings));
+}
+
 int TexManager::LoadNamedTexture(const char* file, const char* name, Texture::StreamingClassification texels,
                                  Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings,
                                  unsigned int mipLevels) {
