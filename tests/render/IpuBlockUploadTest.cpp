@@ -114,48 +114,75 @@ TEST_F(BlockUpload, AJobWithAVideoMemoryAddressSendsItsPictureThereOnCompletion)
 }
 
 TEST_F(BlockUpload, AStripTextureDrawsItsRowsOfThePicture) {
-    // A picture of 4 x 4 macroblocks; the strip shows rows 2 and 3.
-    IPURGBBlockImage picture(64, 64, 0, nullptr);
-    FillMacroblocks(picture);
-    IPURGBBlockImage strip(64, 32, 0, picture.m_pData + 2 * 4 * 1024);
-    const ShaderTexEnvAttribs decal{0, 1ull << 34 | 1ull << 35};
-    const int id = TexManager::AddTex(strip, "strip", Texture::kStreamed, Texture::kResident, &decal);
-    Texture* t = TexManager::GetTexture(id);
-    ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->HasPicture());
-    EXPECT_EQ(t->m_pImage->m_TransparencyKind, 5);
-    DrawList list;
-    list.BeginOnDrawHeap();
-    t->Draw(list, nullptr);
-    // Placed by the block image itself, in the streaming area.
-    ASSERT_TRUE(t->IsPlaced());
-    EXPECT_EQ(strip.m_TexelAddress, t->m_Registers.m_TexelBlock * 256);
-    list.OpenCnt(kVifFlush, kVifDirect);
-    list.OpenDirect();
-    list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
-    list.AppendAd(KVO_GS_FRAME_1, 8ull << 16);
-    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-    list.AppendAd(KVO_GS_ZBUF_1, 1ull << 32);
-    list.AppendAd(KVO_GS_TEST_1, 0);
-    list.AppendAd(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);
-    list.AppendAd(KVO_GS_UV, 0);
-    list.AppendAd(KVO_GS_XYZ2, 0);
-    list.AppendAd(KVO_GS_UV, 64ull * 16 | (32ull * 16) << 16);
-    list.AppendAd(KVO_GS_XYZ2, 64ull * 16 | (32ull * 16) << 16);
-    list.CloseTag();
-    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
-    EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
-    EXPECT_EQ(kvoDmaLastError(KVO_DMA_GIF), "");
-    // In video memory and on the frame: macroblocks 8 to 15.
-    EXPECT_EQ(WrongPixels(KVO_GS_PSMCT32, strip.m_TexelAddress, 4, 2, 8), 0);
-    int wrong = 0;
-    for (std::uint32_t y = 0; y < 32; ++y)
-        for (std::uint32_t x = 0; x < 64; ++x)
-            wrong += Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, 0, 8, x, y) !=
-                     Texel(KVO_GS_PSMCT32, 8 + (y / 16) * 4 + x / 16, x % 16, y % 16);
-    EXPECT_EQ(wrong, 0);
-    // Forgetting the texture's residency forgets the image's placement.
-    t->MarkNotResident();
-    EXPECT_EQ(strip.m_TexelAddress, kIpuNoAddress);
-    TexManager::RemoveTex(id);
+    // Streamed (placed by the block image itself when drawn) and resident
+    // (placed in the texture arena, uploaded with the pending textures);
+    // 16-bit decodes, whose alpha bit is 0, show at alpha 0x80.
+    struct Case {
+        int psm;
+        Texture::StreamingClassification texels;
+    };
+    for (const Case& c : {Case{KVO_GS_PSMCT32, Texture::kStreamed}, Case{KVO_GS_PSMCT16, Texture::kResident}}) {
+        SCOPED_TRACE(c.psm);
+        Gs::Instance().Memory().Clear();
+        // A picture of 4 x 4 macroblocks; the strip shows rows 2 and 3.
+        IPURGBBlockImage picture(64, 64, static_cast<unsigned>(c.psm), nullptr);
+        FillMacroblocks(picture);
+        IPURGBBlockImage strip(64, 32, static_cast<unsigned>(c.psm),
+                               picture.m_pData + 2 * 4 * picture.m_BytesPerMacroblock);
+        const ShaderTexEnvAttribs decal{0, 1ull << 34 | 1ull << 35};
+        if (c.texels == Texture::kResident) TexManager::SetVramLayout(1);
+        const int id = TexManager::AddTex(strip, "strip", c.texels, Texture::kResident, &decal);
+        // The texture goes before the images it shows.
+        struct Removed {
+            int id;
+            ~Removed() { TexManager::RemoveTex(id); }
+        } removed{id};
+        Texture* t = TexManager::GetTexture(id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->HasPicture());
+        EXPECT_EQ(t->m_pImage->m_TransparencyKind, 5);
+        TexManager::UploadPendingTextures();
+        DrawList list;
+        list.BeginOnDrawHeap();
+        t->Draw(list, nullptr);
+        ASSERT_TRUE(t->IsPlaced());
+        EXPECT_EQ(strip.m_TexelAddress, t->m_Registers.m_TexelBlock * 256);
+        list.OpenCnt(kVifFlush, kVifDirect);
+        list.OpenDirect();
+        list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
+        list.AppendAd(KVO_GS_FRAME_1, 8ull << 16);
+        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+        list.AppendAd(KVO_GS_ZBUF_1, 1ull << 32);
+        list.AppendAd(KVO_GS_TEST_1, 0);
+        list.AppendAd(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);
+        list.AppendAd(KVO_GS_UV, 0);
+        list.AppendAd(KVO_GS_XYZ2, 0);
+        list.AppendAd(KVO_GS_UV, 64ull * 16 | (32ull * 16) << 16);
+        list.AppendAd(KVO_GS_XYZ2, 64ull * 16 | (32ull * 16) << 16);
+        list.CloseTag();
+        View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+        EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+        EXPECT_EQ(kvoDmaLastError(KVO_DMA_GIF), "");
+        // In video memory and on the frame: macroblocks 8 to 15.
+        EXPECT_EQ(WrongPixels(c.psm, strip.m_TexelAddress, 4, 2, 8), 0);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                const std::uint32_t shown = Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, 0, 8, x, y);
+                std::uint32_t want = Texel(c.psm, 8 + (y / 16) * 4 + x / 16, x % 16, y % 16);
+                if (c.psm == KVO_GS_PSMCT16)
+                    want = (want & 31) << 3 | (want >> 5 & 31) << 11 | (want >> 10 & 31) << 19 | 0x80u << 24;
+                for (int b = 0; b < 4; ++b) {
+                    const int d = static_cast<int>(shown >> (8 * b) & 0xFF) - static_cast<int>(want >> (8 * b) & 0xFF);
+                    if (d < 0 || d > 7) {
+                        ++wrong;
+                        break;
+                    }
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        // Forgetting the texture's residency forgets the image's placement.
+        t->MarkNotResident();
+        EXPECT_EQ(strip.m_TexelAddress, kIpuNoAddress);
+    }
 }

@@ -380,7 +380,8 @@ void IpuPictureJob::Start() {
                                  (m_Output16 ? KVO_IPU_OFM_RGB16 : 0),
                              false);
     // A job into plain memory reads its receive buffer when it completes.
-    if (handOver && m_pImage == nullptr && m_pOutput != nullptr) s_HandOverInUse = true;
+    if (handOver && m_pImage == nullptr && (m_pOutput != nullptr || m_VramAddress != kIpuNoAddress))
+        s_HandOverInUse = true;
 }
 
 void IpuPictureJob::Complete() {

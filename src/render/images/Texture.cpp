@@ -186,8 +186,9 @@ Texture::Texture(const char* name, IPURGBBlockImage& image, StreamingClassificat
     m_pImage->m_Height = m_pImage->m_WindowHeight = h;
     m_pImage->m_TransparencyKind = 5;
     const int psm = static_cast<int>(image.m_PixelFormat);
+    // 16-bit decodes have alpha bit 0: shown at 0x80, as the 32-bit ones.
     m_Registers = VramImage(w, h, image.m_TexelAddress, psm, image.m_ClutAddress,
-                            IsIndexedPsm(psm) ? KVO_GS_PSMCT16 : 0, 0, 0, 0x80, 0);
+                            IsIndexedPsm(psm) ? KVO_GS_PSMCT16 : 0, 0, 0x80, 0x80, 0);
     m_Registers.ApplyTexEnv(settings);
     RecordLodParameters();
     UpdateSizes();
