@@ -240,7 +240,9 @@ void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const Shade
 }
 
 Texture::~Texture() {
-    if (m_TexelClass != kResident && IsPlaced()) TexManager::DeallocateStreamedTexture(this);
+    // Out of its area's half lists even when it was marked not resident
+    // already: nothing may keep a pointer to it.
+    if (m_TexelClass != kResident) TexManager::DeallocateStreamedTexture(this);
     if (m_pImage->m_pImage != nullptr || m_pImage->m_pIpuImage != nullptr) MarkNotResident();
     if (--m_pImage->m_UseCount == 0) delete m_pImage;
 }
