@@ -3,10 +3,8 @@
 #include "foundation/Clock.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
-#include "platform/gs/Gs.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/IPUManager.h"
-#include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "tools/common/DataFormats.h"
 
