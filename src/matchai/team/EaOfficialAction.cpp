@@ -72,6 +72,12 @@ EaOfficialAction::~EaOfficialAction()
         delete followUp;
     }
     followUp = nullptr;
+    // An action deleted without its exit (the match closing) still lets go
+    // of its plan.
+    if (plan != nullptr) {
+        plan->Release();
+        plan = nullptr;
+    }
 }
 
 void EaOfficialAction::Enter()
@@ -135,16 +141,25 @@ EaRefereeSignal::EaRefereeSignal(AiExtra* official, int signalKind, int signalEx
     SetClass(kClassId);
 }
 
+EaRefereeSignal::~EaRefereeSignal()
+{
+    if (whistleShown != 0) {
+        DetachRefereeWhistle(hand);
+    }
+}
+
 void EaRefereeSignal::Enter()
 {
     EaOfficialAction::Enter();
     AttachRefereeWhistle(hand);
+    whistleShown = 1;
 }
 
 void EaRefereeSignal::Exit()
 {
     EaOfficialAction::Exit();
     DetachRefereeWhistle(hand);
+    whistleShown = 0;
 }
 
 Plan* EaRefereeSignal::BuildPlan()

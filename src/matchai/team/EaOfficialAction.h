@@ -56,6 +56,8 @@ public:
     static constexpr int kClassId = AiClassId::EAREFEREESIGNAL;
 
     EaRefereeSignal(AiExtra* official, int signalKind, int signalExtra);
+    // Puts the whistle away when the action goes without its exit.
+    ~EaRefereeSignal() override;
 
     // With officials only: a new signal of the kind for the referee (the
     // group's first member), started as his current action; a follow-up kind
@@ -80,6 +82,9 @@ public:
     // 1 when the signal points to the positive side of the facing (the
     // signed angle from the direction to the facing lies in (0, pi)).
     int hand = 0;
+
+private:
+    int whistleShown = 0;
 };
 
 class EaLinesmanSignal : public EaOfficialAction {
