@@ -125,6 +125,11 @@ public:
     // Chooses (when the query has no choice yet) and plays the query's clip
     // over the selection playing now; false when nothing could be played.
     bool Play(MotionUnit::CParamIdList* q);
+    // While the plan time lies in the playing clip's first or second contact
+    // window (up to its first contact event, then up to its second, in the
+    // clip's playing time), the event's value and plan time; answers 1,
+    // else 0 with nothing written.
+    int ContactRange(float* value, float* time) const;
     // The last motion chained behind this one (this one when none is).
     MotionBase* Last();
 

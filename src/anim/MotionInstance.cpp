@@ -8,11 +8,18 @@
 #include "anim/MotionRunner.h"
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
+#include "anim/SpeedProfile.h"
+
+#include "anim/ChunkRecord.h"
+#include "tools/common/DataFormats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
+
+namespace AP = DataFormat::AnimPack;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = kPi * 0.5f;
@@ -113,8 +120,9 @@ void PlayerTravel(ClipPlayerBase* p, float ahead, float* dx, float* dz)
 // now to the record's position: clip space (x, z) is the ground pair (z, x)
 // in centimetres; it is turned into metres here and then by the heading.
 // During a transition the newer clip counts by the transition's factor and
-// the older by the rest.
-void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead)
+// the older by the rest. An impact's travel is scaled by its root factor
+// up to its scale end (planTime is the motion's time now).
+void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead, float planTime)
 {
     if (s == nullptr) {
         return;
@@ -128,6 +136,13 @@ void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, fl
         PlayerTravel(older->player, ahead, &ox, &oz);
         dx = w * dx + (1.0f - w) * ox;
         dz = w * dz + (1.0f - w) * oz;
+    }
+    if (s->IsImpact()) {
+        const auto* impact = static_cast<const MotionUnit::CSelectAnimImpact*>(s);
+        if (planTime + ahead <= impact->scaleEnd + 0.0001f) {
+            dx *= impact->rootFactor;
+            dz *= impact->rootFactor;
+        }
     }
     const float a = dz * kMetresPerUnit;
     const float b = dx * kMetresPerUnit;
@@ -149,7 +164,7 @@ int SampleRootMotion(const MotionBase& m, PolarVec2* position, PolarVec2* direct
     const int n = FramesOf(time);
     const float rate = m.source != nullptr ? std::fabs(m.source->heightScale) : 1.0f;
     for (int i = 1; i <= n; ++i) {
-        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame);
+        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame, m.PlanTime());
         r.velocity.Complete();
         if (a != nullptr) {
             *a += rate * r.velocity.length / kFramesPerSecond;
@@ -304,6 +319,39 @@ bool MotionBase::Play(MotionUnit::CParamIdList* q)
     return s != nullptr;
 }
 
+int MotionBase::ContactRange(float* value, float* time) const
+{
+    const MotionClip* c = SingleClipOf(selection);
+    if (c == nullptr || !c->playsOnce || c->animation == nullptr || !(c->animation->rate > 0.0f)) {
+        return 0;
+    }
+    const ChunkRecord* events = c->animation->FindEvents(AP::kFootPlantEventId);
+    if (events == nullptr || events->IsGroup() || events->ElementSize() < AP::kEventElementSize) {
+        return 0;
+    }
+    const float speedFactor = selection->player != nullptr ? selection->player->speedFactor : 1.0f;
+    const float now = PlanTime();
+    float from = 0.0f;
+    int windows = 0;
+    for (std::uint32_t i = 0; i < events->Count() && windows < 2; ++i) {
+        const std::uint8_t* e = events->Element(i);
+        const std::uint32_t kind = ChunkRecord::ReadWord(e + AP::kEventKindOffset);
+        if (kind < AP::kKickEventKind || kind > AP::kReleaseEventKind) {
+            continue;  // not a contact with the ball
+        }
+        ++windows;
+        const float at =
+            static_cast<float>(ChunkRecord::ReadWord(e + AP::kEventFrameOffset)) / c->animation->rate * speedFactor;
+        if (now >= from && now <= at) {
+            if (value != nullptr) *value = std::bit_cast<float>(ChunkRecord::ReadWord(e + AP::kEventValueOffset));
+            if (time != nullptr) *time = at;
+            return 1;
+        }
+        from = at;
+    }
+    return 0;
+}
+
 MotionBase* MotionBase::Last()
 {
     MotionBase* m = this;
@@ -319,7 +367,7 @@ MotionObject* MotionObject::Create() { return NewFromPool<MotionObject>(); }
 
 void MotionObject::ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float t) const
 {
-    AddRootTravel(s, record, t);
+    AddRootTravel(s, record, t, PlanTime());
 }
 
 int MotionObject::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
@@ -356,6 +404,219 @@ void MotionObject::Finish()
 {
     endTime = PlanTime();
     finished = 1;
+}
+
+// ------------------------------------------------------------ dynamic runs
+
+MotionDynamic::~MotionDynamic()
+{
+    delete linear[0];
+    delete linear[1];
+    delete trapezoid;
+}
+
+int MotionDynamic::Attach(MotionUnit::MotionLimits* s)
+{
+    if (trapezoid == nullptr) {
+        linear[0] = new LinearSpeedProfile;
+        linear[1] = new LinearSpeedProfile;
+        trapezoid = new TrapezoidSpeedProfile;
+    }
+    return MotionBase::Attach(s);
+}
+
+SpeedProfile* MotionDynamic::ProfileOf(int kind) const
+{
+    switch (kind) {
+    case kLinearAlong:
+    case kLinearFrom:
+        return linear[0];
+    case kSecondAlong:
+    case kSecondFrom:
+        return linear[1];
+    case kTrapezoid:
+        return trapezoid;
+    default:
+        return nullptr;
+    }
+}
+
+int MotionDynamic::SampleRun(PolarVec2* position, PolarVec2* velocity, float* distance, float* speed, bool mirrored,
+                             float time) const
+{
+    if (segmentCount <= 0) {
+        return 0;
+    }
+    // The segment playing at `time`; past the run the last one goes on.
+    int i = 0;
+    float t = time;
+    while (i + 1 < segmentCount && t > segments[i].duration) {
+        t -= segments[i].duration;
+        ++i;
+    }
+    const RunSegment& g = segments[i];
+    const SpeedProfile* p = ProfileOf(g.kind);
+    if (p == nullptr) {
+        return 0;
+    }
+    const bool along = g.kind == kLinearAlong || g.kind == kSecondAlong;
+    PolarVec2 at, v;
+    p->EvaluateAt(direction, along ? PolarVec2::Cartesian(0.0f, 0.0f) : startPoint, t, &at, &v);
+    float d = p->Distance(t) + g.startDistance;
+    float u = p->Speed(t);
+    if (mirrored) {
+        at = PolarVec2::Cartesian(at.x * scale, at.y * scale);
+        v = PolarVec2::Cartesian(v.x * scale, v.y * scale);
+        d *= scale;
+        u *= scale;
+    }
+    if (position != nullptr) *position = at;
+    if (velocity != nullptr) *velocity = v;
+    if (distance != nullptr) *distance = d;
+    if (speed != nullptr) *speed = u;
+    return 1;
+}
+
+int MotionDynamic::Sample(PolarVec2* position, PolarVec2* direction_, float* a, float* b, float time)
+{
+    return SampleRun(position, direction_, a, b, false, time);
+}
+
+int MotionDynamic::IsFinished()
+{
+    if (finished != 0) {
+        return 1;
+    }
+    if (endRule == 0) {
+        return 0;
+    }
+    if ((flags & kTimedEnd) != 0) {
+        finished = PlanTime() >= endTime ? 1 : 0;
+    } else if ((flags & kSteerToTarget) != 0 && plan != nullptr) {
+        PolarVec2 p = plan->record.position;
+        PolarVec2 v = plan->record.velocity;
+        PolarVec2 e = endPoint;
+        p.Complete();
+        v.Complete();
+        e.Complete();
+        const float dx = std::fabs(e.x - p.x), dy = std::fabs(e.y - p.y);
+        const float step = (std::fabs(v.x) + std::fabs(v.y)) * kFrame;
+        finished = (dx < 0.0001f && dy < 0.0001f) || dx + dy < step ? 1 : 0;
+    }
+    return finished;
+}
+
+void MotionDynamic::Finish()
+{
+    if ((flags & kTimedEnd) != 0) {
+        endTime = PlanTime();
+    } else if (plan != nullptr) {
+        plan->record.position = (flags & kSteerToTarget) != 0 ? endPoint : startPoint;
+        plan->record.position.Complete();
+    }
+    finished = 1;
+}
+
+bool MotionDynamic::FitRun(const PolarVec2& start, const PolarVec2& target, float T, float vA, float lowest,
+                           float highest, float minimum, float maximum)
+{
+    if (trapezoid == nullptr) {
+        Attach(source);
+    }
+    PolarVec2 a = start, b = target;
+    a.Complete();
+    b.Complete();
+    PolarVec2 d = PolarVec2::Cartesian(b.x - a.x, b.y - a.y);
+    d.Complete();
+    if (!(d.length > 0.0f) || !(T > 0.0f)) {
+        return false;
+    }
+    for (SpeedProfile* p : {static_cast<SpeedProfile*>(trapezoid), static_cast<SpeedProfile*>(linear[0])}) {
+        p->limitTime = T;
+        p->lowestAcceleration = lowest;
+        p->highestAcceleration = highest;
+        p->minimumSpeed = minimum;
+        p->maximumSpeed = maximum;
+    }
+    int kind = kTrapezoid;
+    if (!trapezoid->Fit(T, d.length, vA, 0.0f)) {
+        if (!linear[0]->Fit(T, d.length, vA)) {
+            return false;
+        }
+        kind = kLinearFrom;
+    }
+    segments[0] = RunSegment{kind, T, vA, 0.0f};
+    segmentCount = 1;
+    runSegments = segments;
+    runSegmentCount = 1;
+    direction = PolarVec2::Cartesian(d.x / d.length, d.y / d.length);
+    direction.Complete();
+    startPoint = a;
+    endPoint = b;
+    return true;
+}
+
+int MotionDynamic::SpeedBandCrossings(float* times, float* distances, int* bands, const float* speeds, int count,
+                                      const float* c1, const float* c2, float* A, float* B,
+                                      float* integrals) const
+{
+    times[0] = distances[0] = A[0] = B[0] = integrals[0] = 0.0f;
+    int n = 1;
+    float t0 = 0.0f, d0 = 0.0f, i0 = 0.0f;  // what the earlier segments covered
+    for (int s = 0; s < segmentCount; ++s) {
+        const SpeedProfile* p = ProfileOf(segments[s].kind);
+        if (p == nullptr) {
+            break;
+        }
+        const int found = p->CrossingTimes(speeds, count, times + n, distances + n, bands + n, nullptr);
+        for (int k = n; k < n + found; ++k) {
+            const float local = times[k];
+            // The integral of the run's whole distance: the earlier
+            // segments', their distance held over this one, and its own.
+            integrals[k] = i0 + d0 * local + p->DistanceIntegral(local);
+            times[k] += t0;
+            distances[k] += d0;
+        }
+        n += found;
+        const float h = segments[s].duration;
+        i0 += d0 * h + p->DistanceIntegral(h);
+        d0 += p->Distance(h);
+        t0 += h;
+    }
+    const int last = count >= 2 ? count - 2 : 0;
+    const float v0 = segmentCount > 0 ? segments[0].startSpeed : 0.0f;
+    int band = 0;
+    if (n < 2) {
+        if (count >= 2 && v0 >= speeds[count - 1]) {
+            band = last;
+        } else {
+            for (int j = 0; j + 1 < count; ++j) {
+                if (speeds[j] <= v0 && v0 < speeds[j + 1]) band = j;
+            }
+        }
+    } else {
+        band = bands[1];
+        if (v0 < speeds[std::clamp(band, 0, count - 1)]) {
+            --band;
+        } else {
+            ++band;
+        }
+    }
+    // Below the slowest speed the first band's coefficients hold, above the
+    // fastest the last's.
+    bands[0] = band;
+    for (int k = 0; k < n; ++k) {
+        bands[k] = std::clamp(bands[k], 0, last);
+    }
+    for (int k = 0; k + 1 < n; ++k) {
+        const int b = bands[k];
+        const float dt = times[k + 1] - times[k];
+        const float dd = distances[k + 1] - distances[k];
+        const float dI = integrals[k + 1] - integrals[k];
+        A[k + 1] = A[k] + c1[b] * dt + c2[b] * dd;
+        B[k + 1] = B[k] + A[k] * dt + c1[b] * dt * dt / 2.0f + c2[b] * (dI - distances[k] * dt);
+    }
+    return n;
 }
 
 // ------------------------------------------------------------ sequences
@@ -399,13 +660,32 @@ void MotionSequence::Init(std::uint32_t f, const PolarVec2& start, const PolarVe
 
 void MotionSequence::InitWithOffset(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity,
                                     const PolarVec2& target, float time, float desired, float dx, float dy,
-                                    float angle)
+                                    float angle, float turn, float shorten)
 {
     Init(f, start, velocity, target, time, desired);
     const float c = std::cos(angle), s = std::sin(angle);
     correction[0] = (dx * c + dy * s) * scale;
     correction[1] = (dx * s - dy * c) * scale;
+    correctionTurn = turn;
+    correctionShorten = shorten;
     pendingCorrection = 1;
+}
+
+void MotionSequence::ApplyCorrection(KinematicRecord& record)
+{
+    if (pendingCorrection == 0) {
+        return;
+    }
+    pendingCorrection = 0;
+    if (correction[0] == 0.0f && correction[1] == 0.0f) {
+        return;
+    }
+    PolarVec2 offset = ChordTurn(PolarVec2::Cartesian(correction[0], correction[1]), -correctionTurn,
+                                 correctionShorten);
+    PolarVec2& p = record.position;
+    p.Complete();
+    p = PolarVec2::Cartesian(p.x + offset.x, p.y + offset.y);
+    p.Complete();
 }
 
 int MotionSequence::BindToPlan(MotionRunner* runner)
@@ -688,13 +968,11 @@ void MotionSequence::StartStep()
     }
     MotionUnit::MotionStep& s = steps[stepIndex];
     s.state = 2;
-    if (pendingCorrection != 0) {
-        plan->record.position.Complete();
-        plan->record.position = PolarVec2::Cartesian(plan->record.position.x + correction[0],
-                                                     plan->record.position.y + correction[1]);
-        pendingCorrection = 0;
-    }
+    ApplyCorrection(plan->record);
     DirectionSource(plan->record);
+    if (s.onStart != nullptr) {
+        s.onStart(s);
+    }
     PolarVec2& v = plan->record.velocity;
     v.Complete();
     if (s.kind == 1) {
@@ -828,15 +1106,15 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         p = PolarVec2::Cartesian(p.x + v.x * kFrame, p.y + v.y * kFrame);
         return;
     }
-    if (pendingCorrection != 0) {
-        p = PolarVec2::Cartesian(p.x + correction[0], p.y + correction[1]);
-        p.Complete();
-        pendingCorrection = 0;
-    }
+    ApplyCorrection(record);
     DirectionSource(record);
     if (stepIndex < stepCount && selection == nullptr) {
         RunSpeedRule(record);
-        Play(steps[stepIndex].query);
+        MotionUnit::MotionStep& s = steps[stepIndex];
+        if (s.onStart != nullptr) {
+            s.onStart(s);
+        }
+        Play(s.query);
     }
     if (SingleClipOf(selection) != nullptr) {
         // A clip that carries the character itself: its root motion.
@@ -853,7 +1131,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         if (RunSpeedRule(record) >= steering.stopSpeed && steering.stopSpeed <= steering.targetSpeed) {
             events |= 0x04u;
         }
-        AddRootTravel(selection, record, 0.0f);
+        AddRootTravel(selection, record, 0.0f, PlanTime());
         return;
     }
     float heading = v.length > 0.0f ? v.angle : (record.direction.Complete(), record.direction.angle);

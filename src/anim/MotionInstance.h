@@ -8,7 +8,10 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/FixedPool.h"
 
+class LinearSpeedProfile;
 class MotionClip;
+class SpeedProfile;
+class TrapezoidSpeedProfile;
 
 class MotionObject : public MotionBase, public FixedPooled<MotionObject> {
 public:
@@ -26,6 +29,61 @@ public:
     // (centimetres of the clip, turned into metres and by the heading) to
     // the record's position.
     void ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float t) const;
+};
+
+// A run with a fitted speed: up to four segments, each played by one of
+// its two linear profiles or its trapezoid profile. Made on the heap (no
+// pool); its profiles are made when it is attached.
+class MotionDynamic : public MotionBase {
+public:
+    static constexpr int kMaxSegments = 4;
+    // Segment kinds: the first or second linear profile along the stored
+    // direction (0, 1) or from the stored start point (2, 3); the trapezoid
+    // from the start point (4).
+    enum SegmentKind : int { kLinearAlong = 0, kSecondAlong = 1, kLinearFrom = 2, kSecondFrom = 3, kTrapezoid = 4 };
+
+    MotionDynamic() = default;
+    ~MotionDynamic() override;
+
+    // Makes the profiles (once), then holds the source; answers 1.
+    int Attach(MotionUnit::MotionLimits* source) override;
+    // Position, velocity, distance and speed `time` into the run; 0 (nothing
+    // written) for a segment of unknown kind. Mirrored, all are scaled by
+    // the motion's scale.
+    int SampleRun(PolarVec2* position, PolarVec2* velocity, float* distance, float* speed, bool mirrored,
+                  float time) const;
+    // a and b receive the distance and the speed.
+    int Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time) override;
+    int SampleRelative(PolarVec2*, PolarVec2*, float*, float*) override { return 1; }
+    int Kind() const override { return kDynamicRun; }
+    int IsFinished() override;
+    void Finish() override;
+
+    // The profile a segment kind plays; null for an unknown kind.
+    SpeedProfile* ProfileOf(int kind) const;
+    // A run of one segment from `start` to `target` in time T, starting at
+    // speed vA and ending at rest, within the speed band and acceleration
+    // bounds: the trapezoid when it fits, else the first linear profile
+    // from the start point. False when neither fits (the motion is left as
+    // it was). Attaches the profiles when that was not done.
+    bool FitRun(const PolarVec2& start, const PolarVec2& target, float T, float vA, float lowest, float highest,
+                float minimum, float maximum);
+    // The points where the run's speed crosses the band speeds (count
+    // speeds, count - 1 bands), after its start point: time, distance and
+    // band index of each, the values A and B accumulated over the bands
+    // with coefficients c1 and c2 per band, and the integral of the
+    // distance. Answers the number of points (crossings + 1); every output
+    // list needs room for 1 + the segments x (count - 1) points.
+    int SpeedBandCrossings(float* times, float* distances, int* bands, const float* speeds, int count,
+                           const float* c1, const float* c2, float* A, float* B, float* integrals) const;
+
+    LinearSpeedProfile* linear[2] = {nullptr, nullptr};
+    TrapezoidSpeedProfile* trapezoid = nullptr;
+    RunSegment segments[kMaxSegments];
+    int segmentCount = 0;
+    PolarVec2 direction = PolarVec2::Cartesian(1.0f, 0.0f);
+    PolarVec2 startPoint = PolarVec2::Cartesian(0.0f, 0.0f);
+    PolarVec2 endPoint = PolarVec2::Cartesian(0.0f, 0.0f);
 };
 
 // The steering of a sequence: what it steers for and how fast.
@@ -64,9 +122,13 @@ public:
     // desired speed.
     void Init(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
               float time, float desired);
-    // Init with a start offset (dx, dy) turned by the angle.
+    // Init with a start offset (dx, dy) turned by the angle. Where the
+    // character comes on to the clip turning, the offset is taken along the
+    // chord of that turn (the turn's arc length `turn`) and shortened by
+    // `shorten` when it is applied.
     void InitWithOffset(std::uint32_t f, const PolarVec2& start, const PolarVec2& velocity, const PolarVec2& target,
-                        float time, float desired, float dx, float dy, float angle);
+                        float time, float desired, float dx, float dy, float angle, float turn = 0.0f,
+                        float shorten = 0.0f);
     // One frame of steering of the record; the motion's events of the frame
     // are in `events`.
     void Steer(float dt, KinematicRecord& record);
@@ -118,6 +180,8 @@ public:
     float startTime = 0.0f;
     SpeedRule speedRule = DesiredSpeed;
     float correction[2] = {0.0f, 0.0f};
+    float correctionTurn = 0.0f;
+    float correctionShorten = 0.0f;
     std::uint8_t pendingCorrection = 0;
     float queryHoldTime = 0.0f;
     float selectionHoldTime = 0.0f;
@@ -131,6 +195,8 @@ public:
     MotionState reselectState;
 
 private:
+    // Moves the record by the pending start offset (once).
+    void ApplyCorrection(KinematicRecord& record);
     void NextStep();
     void StartStep();
     void DirectionSource(const KinematicRecord& record);

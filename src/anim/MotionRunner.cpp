@@ -9,6 +9,7 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -125,7 +126,8 @@ void MotionRunner::Steer()
         }
         playingClip = s->entry->clip;
     }
-    contactValue = 0.0f;
+    float value = 0.0f;
+    contactValue = m->ContactRange(&value, nullptr) != 0 ? value : 0.0f;
     record.direction.Complete();
     if (record.direction.length > 0.0f) {
         record.direction.SetPolar(1.0f, record.direction.angle);
@@ -304,6 +306,21 @@ void MotionRunner::UpdatePosition()
 {
     if (auto* m = dynamic_cast<MotionObject*>(first)) {
         m->ApplyRootMotion(m->selection, record, 0.0f);
+    } else if (auto* run = dynamic_cast<MotionDynamic*>(first)) {
+        // A run puts the character where its profile has him now.
+        PolarVec2 p, v;
+        if (run->SampleRun(&p, &v, nullptr, nullptr, false, timeSpent) != 0) {
+            const int kind = run->segments[0].kind;
+            if (kind == MotionDynamic::kLinearAlong || kind == MotionDynamic::kSecondAlong) {
+                PolarVec2 a = run->startPoint;
+                a.Complete();
+                p = PolarVec2::Cartesian(a.x + p.x, a.y + p.y);
+            }
+            p.Complete();
+            v.Complete();
+            record.position = p;
+            record.velocity = v;
+        }
     }
 }
 
@@ -313,6 +330,27 @@ void MotionRunner::RotateByDirection(PolarVec2& v, const PolarVec2& d)
     const float x = v.x * d.x - v.y * d.y;
     const float y = v.x * d.y + v.y * d.x;
     v = PolarVec2::Cartesian(x, y);
+}
+
+void MotionRunner::ConstrainVelocity()
+{
+    if (!target.HasCartesian() && !target.HasPolar()) {
+        return;
+    }
+    PolarVec2 c = target;
+    c.Complete();
+    if (!(c.length > 0.0f)) {
+        return;
+    }
+    const float ux = c.x / c.length, uy = c.y / c.length;
+    PolarVec2& v = record.velocity;
+    v.Complete();
+    const float along = v.x * ux + v.y * uy;
+    const float limit = std::max(constraintLimit, 0.0f);
+    if (along > limit) {
+        v = PolarVec2::Cartesian(v.x - (along - limit) * ux, v.y - (along - limit) * uy);
+        v.Complete();
+    }
 }
 
 void MotionRunner::Update(float dt)
@@ -337,5 +375,6 @@ void MotionRunner::Update(float dt)
         UpdatePosition();
         Steer();
     }
+    ConstrainVelocity();
     NextMotion();
 }

@@ -72,6 +72,10 @@ public:
     void UpdatePosition();
     // Rotates a ground vector by a direction given as (cos, sin).
     static void RotateByDirection(PolarVec2& v, const PolarVec2& unitDirection);
+    // The velocity's part along the constraint direction (the target
+    // vector, when known) is limited to the constraint limit (0 removes
+    // it); a part against it is kept.
+    void ConstrainVelocity();
     // One frame: the time runs on, the current motion is steered or moved.
     void Update(float dt);
 
@@ -87,7 +91,8 @@ public:
     MotionBase* firstEver = nullptr;
     float remaining = kNoRemaining;
     const MotionClipBase* playingClip = nullptr;
-    PolarVec2 target;
+    PolarVec2 target;  // the constraint direction
+    float constraintLimit = 0.0f;
     int motionState = 0;
     float speedScale = 1.0f;
     // What the queries of its motions read of the character: the record.

@@ -360,6 +360,8 @@ MotionUnit::CSelectAnim* TrajectoryMotionEntry::CreateSelection(const MotionBase
     }
     s->contactPoint = Vec4{contactPoint.x * k, contactPoint.y * k, contactPoint.z * k, contactPoint.w};
     s->contactTime = contactTime;
+    s->rootFactor = k;
+    s->scaleEnd = contactTime * (s->player != nullptr ? s->player->speedFactor : 1.0f);
     s->hasBallFlight = ballFlight != nullptr;
     if (ballFlight != nullptr) {
         s->ballFlight = *ballFlight;

@@ -157,6 +157,11 @@ public:
     BallFlightRecord ballFlight;
     bool hasBallFlight = false;
     float storedHeading = 0.0f;
+    // Up to the contact (plan time) the clip's root travel is scaled by the
+    // character's body, so that his foot meets the ball where the scaled
+    // contact point lies.
+    float rootFactor = 1.0f;
+    float scaleEnd = -1.0f;
 };
 
 // Start-up data of the motion engine: the packet template of the upload of

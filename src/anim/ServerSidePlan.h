@@ -52,6 +52,7 @@ struct MotionLimits {
 // ends.
 struct MotionStep {
     using EndCallback = void (*)(MotionStep& step);
+    using StartCallback = void (*)(MotionStep& step);
 
     MotionStep() = default;
     MotionStep(const MotionStep&) = delete;
@@ -63,6 +64,7 @@ struct MotionStep {
     static constexpr int kDone = 4;
 
     EndCallback onEnd = nullptr;
+    StartCallback onStart = nullptr;  // when the step starts and when its motion is first played
     std::int32_t word = 0;
     std::int32_t conditionKind = 2;
     std::int32_t conditionArgument = 0;

@@ -101,6 +101,7 @@ inline Bytes Value(std::uint32_t id, std::uint32_t v)
 struct Event {
     std::uint32_t frame;
     std::uint32_t kind;
+    float value = 0.0f;
 };
 
 // One key: the rotations of the rotation joints and the translations of
@@ -134,6 +135,7 @@ inline Bytes Build(const Clip& c)
         for (std::size_t i = 0; i < events.size(); ++i) {
             Put32(d, i * AP::kEventElementSize + AP::kEventFrameOffset, events[i].frame);
             Put32(d, i * AP::kEventElementSize + AP::kEventKindOffset, events[i].kind);
+            Put32(d, i * AP::kEventElementSize + AP::kEventValueOffset, Bits(events[i].value));
         }
         header.push_back(Record(id, false, static_cast<std::uint32_t>(events.size()), AP::kEventElementSize, d));
     }

@@ -21,6 +21,7 @@
 
 namespace {
 
+namespace AP = DataFormat::AnimPack;
 using MotionUnit::CParamIdList;
 using MotionUnit::CSelectAnim;
 
@@ -129,6 +130,76 @@ TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHead
     p.Complete();
     EXPECT_NEAR(p.x, 1.0f, 1e-4f);
     EXPECT_NEAR(p.y, 2.2f, 1e-4f);
+    m->selection->player = nullptr;
+
+    // An impact's travel counts 1.5 times up to its scale end at 0.05 s:
+    // the first two frames of 4 cm each, then the clip's own.
+    MotionUnit::CSelectAnimImpact* impact = MotionUnit::CSelectAnimImpact::Create();
+    ASSERT_NE(impact, nullptr);
+    impact->entry = &entry;
+    impact->player = player;
+    impact->rootFactor = 1.5f;
+    impact->scaleEnd = 0.05f;
+    m->SetSelection(impact);
+    EXPECT_EQ(m->Sample(&p, &d, nullptr, nullptr, 0.1f), 5);
+    p.Complete();
+    EXPECT_NEAR(p.y, 2.0f + 2 * 0.06f + 3 * 0.04f, 1e-4f);
+    // Past the scale end it travels as the clip does.
+    runner.timeSpent = 0.06f;
+    EXPECT_EQ(m->Sample(&p, &d, nullptr, nullptr, 0.1f), 5);
+    p.Complete();
+    EXPECT_NEAR(p.y, 2.2f, 1e-4f);
+    impact->player = nullptr;
+    delete player;
+}
+
+TEST_F(MotionInstances, ContactWindowsRunUpToTheClipsFirstTwoContacts)
+{
+    // A one-off clip of 2 s at 50 frames a second: a foot plant, contacts at
+    // frames 25 and 60 (values 3 and 7), a third at 80; played at half speed.
+    IAL0_CreatePools();
+    cliptest::Clip desc;
+    desc.frames = 101;
+    desc.looping = 0;
+    desc.events = {{AP::kFootPlantEventId,
+                    {{10, AP::kFootPlantLeft + 0, 0.0f},  // kind 0: no contact
+                     {25, AP::kKickEventKind, 3.0f},
+                     {60, AP::kCatchEventKind, 7.0f},
+                     {80, AP::kReleaseEventKind, 9.0f}}}};
+    const cliptest::Bytes bytes = cliptest::Build(desc);
+    IAL0_Animation animation;
+    ASSERT_TRUE(animation.InitFromRecord(ChunkRecord::At(bytes.data(), bytes.size())));
+    MotionClip clip;
+    clip.animation = &animation;
+    clip.duration = 2.0f;
+    clip.playsOnce = true;
+    SingleClipPlayer* player = SingleClipPlayer::Create(clip, false);
+    ASSERT_NE(player, nullptr);
+    player->speedFactor = 2.0f;
+    MotionObject* m = Make<MotionObject>(&clip);
+    m->selection->player = player;
+    runner.Insert(made, 0, -1.0f);
+    struct Case {
+        float planTime;
+        int answer;
+        float value, time;
+    };
+    const Case cases[] = {{0.0f, 1, 3.0f, 1.0f}, {1.0f, 1, 3.0f, 1.0f}, {1.5f, 1, 7.0f, 2.4f},
+                          {2.4f, 1, 7.0f, 2.4f}, {2.5f, 0, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        runner.timeSpent = c.planTime;
+        float value = 0.0f, time = 0.0f;
+        EXPECT_EQ(m->ContactRange(&value, &time), c.answer) << c.planTime;
+        EXPECT_FLOAT_EQ(value, c.value) << c.planTime;
+        EXPECT_FLOAT_EQ(time, c.time) << c.planTime;
+        // The runner keeps the window's value as its contact value.
+        runner.Steer();
+        EXPECT_FLOAT_EQ(runner.contactValue, c.value) << c.planTime;
+    }
+    // A looping clip has no contact windows.
+    clip.playsOnce = false;
+    runner.timeSpent = 0.5f;
+    EXPECT_EQ(m->ContactRange(nullptr, nullptr), 0);
     m->selection->player = nullptr;
     delete player;
 }
@@ -320,6 +391,48 @@ TEST_F(MotionInstances, StepConditions)
         runner.record.velocity = PolarVec2::Cartesian(c.speed, 0.0f);
         EXPECT_EQ(s->StepCondition(), c.done) << c.name;
     }
+}
+
+TEST_F(MotionInstances, AStartOffsetLandsAlongTheChordOfTheTurnOnce)
+{
+    const struct {
+        const char* name;
+        float turn, shorten;
+        float length, angle;  // of the offset that lands
+    } cases[] = {
+        {"straight", 0.0f, 0.0f, 2.0f, 0.0f},
+        {"turning", 1.2f, 0.0f, 1.6f, -std::asin(0.6f)},
+        {"turning, shortened", 1.2f, 0.1f, 1.5f, -std::asin(0.6f)},
+    };
+    for (const auto& c : cases) {
+        MotionSequence* s = Make<MotionSequence>();
+        runner.record.position = PolarVec2::Cartesian(1.0f, 1.0f);
+        // An offset of 2 m along the first axis (angle 0).
+        s->InitWithOffset(0, runner.record.position, runner.record.velocity, PolarVec2::Cartesian(9.0f, 1.0f), 0.0f,
+                          0.0f, 2.0f, 0.0f, 0.0f, c.turn, c.shorten);
+        s->Steer(MotionBase::kFrame, runner.record);
+        s->Steer(MotionBase::kFrame, runner.record);  // applied once only
+        PolarVec2 moved = PolarVec2::Cartesian(runner.record.position.x - 1.0f, runner.record.position.y - 1.0f);
+        moved.Complete();
+        EXPECT_NEAR(moved.length, c.length, 1e-4f) << c.name;
+        EXPECT_NEAR(moved.angle, c.angle, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(MotionInstances, AStepsStartCallBackRunsWhenItStartsAndWhenItsMotionIsFirstPlayed)
+{
+    static int started = 0;
+    started = 0;
+    MotionSequence* s = Make<MotionSequence>();
+    s->stepCount = 2;
+    s->steps[0].conditionKind = 0;
+    s->steps[0].conditionArgument = 2;  // done at plan time 0
+    for (auto& step : s->steps) step.onStart = [](MotionUnit::MotionStep&) { ++started; };
+    s->BindToPlan(&runner);  // the first step starts
+    EXPECT_EQ(started, 1);
+    s->Steer(MotionBase::kFrame, runner.record);  // no motion yet: played, then the second step starts
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(s->stepIndex, 1);
 }
 
 }  // namespace

@@ -156,4 +156,32 @@ TEST_F(Chain, NextMotionAnswersRunningLastOrMovedOn)
     EXPECT_EQ(runner.Current(), b);
 }
 
+TEST_F(Chain, TheVelocityIsLimitedAlongTheConstraintDirection)
+{
+    const struct {
+        const char* name;
+        float vx, vy, cx, cy, limit;
+        float ex, ey;
+    } cases[] = {
+        {"removed along the direction", 3.0f, 4.0f, 1.0f, 0.0f, 0.0f, 0.0f, 4.0f},
+        {"limited to 1 m/s", 3.0f, 4.0f, 2.0f, 0.0f, 1.0f, 1.0f, 4.0f},
+        {"within the limit", 0.5f, 4.0f, 1.0f, 0.0f, 1.0f, 0.5f, 4.0f},
+        {"against the direction", -3.0f, 4.0f, 1.0f, 0.0f, 0.0f, -3.0f, 4.0f},
+        {"along a diagonal", 2.0f, 2.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        runner.target = PolarVec2::Cartesian(c.cx, c.cy);
+        runner.constraintLimit = c.limit;
+        runner.record.velocity = PolarVec2::Cartesian(c.vx, c.vy);
+        runner.ConstrainVelocity();
+        EXPECT_NEAR(runner.record.velocity.x, c.ex, 1e-5f) << c.name;
+        EXPECT_NEAR(runner.record.velocity.y, c.ey, 1e-5f) << c.name;
+    }
+    // Without a constraint direction nothing changes.
+    runner.target = PolarVec2();
+    runner.record.velocity = PolarVec2::Cartesian(3.0f, 4.0f);
+    runner.ConstrainVelocity();
+    EXPECT_FLOAT_EQ(runner.record.velocity.x, 3.0f);
+}
+
 }  // namespace

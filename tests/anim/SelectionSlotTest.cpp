@@ -201,6 +201,9 @@ TEST_F(SelectionSlotTest, ATrajectoryEntryMakesAnImpactSelectionScaledToTheBody)
     EXPECT_FLOAT_EQ(impact->contactPoint.y, 0.55f);
     EXPECT_FLOAT_EQ(impact->contactTime, 0.3f);
     EXPECT_FLOAT_EQ(impact->ballFlight.first.x, 2.2f);
+    // The root travels as far as the body is scaled, up to the contact.
+    EXPECT_FLOAT_EQ(impact->rootFactor, 1.1f);
+    EXPECT_FLOAT_EQ(impact->scaleEnd, 0.3f * (impact->player != nullptr ? impact->player->speedFactor : 1.0f));
 
     // No half of the target known: it stays cleared.
     impact->ComputeOrientation(1.0f);

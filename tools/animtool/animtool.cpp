@@ -44,7 +44,10 @@
 //              over the normal run's speed table, printing every 0.1 s
 //              "t= x= z= speed= clip=A/B w=W" (the two blended elements and
 //              the weight of the second), then the stand it ends in and
-//              "arrived t= error=" (metres from the point)
+//              "arrived t= error=" (metres from the point); first the
+//              run's plan: a dynamic run fitted to the distance and the
+//              points where its speed crosses the table's bands, "plan t=
+//              d= clip=A/B A=" (the value the bands' coefficients add up)
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
@@ -66,6 +69,7 @@
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
 #include "anim/SkeletonFileCache.h"
+#include "anim/SpeedProfile.h"
 #include "foundation/PackFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -517,6 +521,39 @@ MotionUnit::CParamIdList* OneRowQuery(const MotionDatabase* db, int action)
 
 const char* ClipName(const MotionClipBase* c) { return c != nullptr && c->name != nullptr ? c->name : "?"; }
 
+// The run planned as a dynamic run over the distance at the given top
+// speed and rates, and where its speed crosses the bands of the table.
+void PrintRunPlan(const SpeedTableClip& table, float distance, float top, float up, float down)
+{
+    if (table.count < 2 || table.segments == nullptr) {
+        return;
+    }
+    const PolarVec2 to = PolarVec2::Cartesian(distance, 0.0f);
+    const float T = TimeToCover(PolarVec2::Cartesian(0.0f, 0.0f), to, top, 0.0f, up, down);
+    MotionDynamic run;
+    if (!run.FitRun(PolarVec2::Cartesian(0.0f, 0.0f), to, T, 0.0f, -down, up, 0.0f, top)) {
+        std::printf("plan none\n");
+        return;
+    }
+    const int n = table.count;
+    std::vector<float> speeds(n), c1(n - 1), c2(n - 1);
+    for (int i = 0; i < n; ++i) speeds[i] = table.elements[i].speed;
+    for (int i = 0; i + 1 < n; ++i) {
+        c1[i] = table.segments[2 * i];
+        c2[i] = table.segments[2 * i + 1];
+    }
+    const int room = 1 + MotionDynamic::kMaxSegments * n;
+    std::vector<float> t(room), d(room), A(room), B(room), I(room);
+    std::vector<int> band(room);
+    const int points = run.SpeedBandCrossings(t.data(), d.data(), band.data(), speeds.data(), n, c1.data(),
+                                              c2.data(), A.data(), B.data(), I.data());
+    for (int k = 0; k < points; ++k) {
+        std::printf("plan t=%.2f d=%.2f clip=%s/%s A=%.2f\n", t[k], d[k],
+                    ClipName(table.elements[band[k]].clip), ClipName(table.elements[band[k] + 1].clip), A[k]);
+    }
+    std::printf("plan end t=%.2f d=%.2f\n", T, distance);
+}
+
 int Run(float distance, bool sprint)
 {
     using namespace MotionUnit;
@@ -549,6 +586,10 @@ int Run(float distance, bool sprint)
     seq->steps[0].conditionKind = -1;  // the run ends by arriving
     seq->stepCount = 1;
     seq->query = run;
+    if (const auto* table = dynamic_cast<const SpeedTableClip*>(run->choice->clip)) {
+        PrintRunPlan(*table, distance, seq->steering.desiredSpeed, seq->steering.acceleration,
+                     seq->steering.deceleration);
+    }
     MotionChain chain;
     chain.Append(seq);
     runner.Insert(chain, 0, -1.0f);
