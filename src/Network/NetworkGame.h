@@ -8,6 +8,8 @@
 // runs).
 #pragma once
 
+#include "foundation/MathUtil.h"
+
 namespace NetworkGame {
 
 // The team side (0 home, 1 none, 2 away), control configuration and option
@@ -55,6 +57,11 @@ public:
     int GetPlayerEntityIndex(const void* model) const;
     // The serving console's penalty meter, as a client shows it.
     float GetPenaltyMeter() const;
+    // The serving console passes the set-piece direction on; a client's
+    // camera reads the one it holds ({0, 0, 0, 1} before any). This first
+    // version sends nothing: it keeps the last one.
+    void SetSetPieceDirection(const Vec4& direction) { m_SetPieceDirection = direction; }
+    Vec4 GetSetPieceDirection() const { return m_SetPieceDirection; }
     // The match ended at the network time: the clients' in-game menus read
     // the record.
     void RecordMatchEnded();
@@ -69,6 +76,7 @@ public:
     } m_MatchEnded;
     // The time every console of the session agrees on, in seconds.
     float m_NetworkTime = 0.0f;
+    Vec4 m_SetPieceDirection{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 }  // namespace NetworkGame

@@ -145,6 +145,9 @@ void AnimManager::TakeOver()
                         owner->facing = Vec4{d.x / len, 0.0f, d.z / len, 1.0f};
                     }
                 }
+                plan->runTime = 0.0f;
+                plan->endTime = plan->PlannedSeconds(AiNow());
+                plan->ended = 0;
                 owner->SetMotionPlan(plan);
             }
             plan->Release();  // the submission's reference
@@ -155,6 +158,10 @@ void AnimManager::TakeOver()
 
 void AnimManager::Advance(float dt)
 {
+    // Characters whose timed motion ended this frame, told after every
+    // character has moved (their answer may submit new plans).
+    AiCharacter* finished[CharacterMotionTable::kSlots];
+    int finishedCount = 0;
     for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
         AiCharacter* c = CharacterMotionTable::GetCharacter(slot);
         CServerSidePlan* plan = c->motionPlan;
@@ -170,7 +177,8 @@ void AnimManager::Advance(float dt)
                                 ? plan->absoluteSpeed
                                 : plan->speedFactor * top;
         Vec4 v{0.0f, 0.0f, 0.0f, 0.0f};
-        if (kind == CServerSidePlan::kKindLocomotion) {
+        // A linesman's signal takes him to its stand point.
+        if (kind == CServerSidePlan::kKindLocomotion || kind == CServerSidePlan::kKindLinesmanSignal) {
             Vec4 goal = c->position;
             const int targetKind = plan->IsPresent(5) ? plan->GetParam(5) : -1;
             if (targetKind == 0 && plan->moveCharacter != nullptr) {
@@ -209,6 +217,16 @@ void AnimManager::Advance(float dt)
         plan->speed = std::sqrt(v.x * v.x + v.z * v.z);
         plan->obstacleCount = 0;
         c->velocity = v;
+        plan->runTime += dt;
+        if (plan->ended == 0 && plan->endTime >= 0.0f && plan->runTime >= plan->endTime - 1e-4f) {
+            plan->ended = 1;
+            if (finishedCount < CharacterMotionTable::kSlots) {
+                finished[finishedCount++] = c;
+            }
+        }
+    }
+    for (int i = 0; i < finishedCount; ++i) {
+        finished[i]->RequestIdle();
     }
 }
 

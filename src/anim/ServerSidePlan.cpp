@@ -190,6 +190,26 @@ bool CServerSidePlan::Start()
     return accepted != 0;
 }
 
+float CServerSidePlan::PlannedSeconds(float now) const
+{
+    switch (GetParam(0)) {
+    case kKindRefereeSignal:
+    case kKindLinesmanSignal:
+        return kSignalSeconds;
+    case kKindWallReaction:
+    case kKindKeeperDive:
+    case kKindKeeperBlock:
+    case kKindKeeperMiss:
+        if (contactTime >= 0.0f) {
+            const float left = contactTime - now;
+            return left > 0.0f ? left : 0.0f;
+        }
+        return kTimedMotionSeconds;
+    default:
+        return -1.0f;
+    }
+}
+
 int CServerSidePlan::Activate()
 {
     // Only the newest submission of a character is taken over.

@@ -115,8 +115,31 @@ public:
         kPresentSecondTime = 39,
     };
 
-    // Motion kinds used by the match engine's requests.
-    enum Kind : int { kKindLocomotion = 5, kKindStand = 8, kKindStick = 12 };
+    // Motion kinds used by the match engine's requests: 12 is also the
+    // sidestep of the wall and the keeper (it moves along the direction), 13
+    // the wall's reaction, 6, 21 and 22 the keeper's dive or cross, block and
+    // miss, 26 and 27 the referee's and the linesmen's signals.
+    enum Kind : int {
+        kKindKeeperDive = 6,
+        kKindLocomotion = 5,
+        kKindStand = 8,
+        kKindStick = 12,
+        kKindSidestep = 12,
+        kKindWallReaction = 13,
+        kKindKeeperBlock = 21,
+        kKindKeeperMiss = 22,
+        kKindRefereeSignal = 26,
+        kKindLinesmanSignal = 27,
+    };
+    // How long this engine plays a signal, and a timed motion (a wall
+    // reaction or a keeper's motion) that names no contact time.
+    static constexpr float kSignalSeconds = 1.5f;
+    static constexpr float kTimedMotionSeconds = 1.0f;
+    // The seconds after take-over at which the motion of the plan ends by
+    // itself (its owner is told, AiCharacter::RequestIdle); negative for
+    // motions that run until replaced. A timed motion ends at its contact
+    // time (match seconds), counted from the take-over at `now`.
+    float PlannedSeconds(float now) const;
 
     // A new plan from the pool with no parameter present and no reference;
     // null without a pool (no animation manager) or when the pool is full.
@@ -211,6 +234,9 @@ public:
     int active = 0;
     int state = 0;
     int hold = 0;
+    float runTime = 0.0f;    // seconds since the take-over
+    float endTime = -1.0f;   // PlannedSeconds at the take-over
+    int ended = 0;           // the owner was told the motion ended
     CServerSidePlan* successor = nullptr;
     Vec4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
     float speed = 0.0f;

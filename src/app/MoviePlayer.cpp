@@ -5,6 +5,7 @@
 #include "platform/cdvd/CdLib.h"
 #include "platform/cdvd/CdStream.h"
 #include "platform/gs/Gs.h"
+#include "platform/gs/GsLib.h"
 #include "platform/gs/GsMemory.h"
 #include "platform/iop/IopFile.h"
 #include "platform/iop/sound/SdRemote.h"
@@ -12,6 +13,7 @@
 #include "platform/mpeg/MpegVideo.h"
 #include "platform/mpeg/PsDemux.h"
 #include "platform/sif/Sif.h"
+#include "render/frame/View.h"
 #include "sound/SoundInterface.h"
 #include "tools/common/DataFormats.h"
 
@@ -637,4 +639,16 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
 
 }  // namespace MoviePlayer
 
-int PlayMovie(const char* path, MovieFrameCallback frameCallback) { return MoviePlayer::Run(path, frameCallback); }
+void MoviePlayer::SetGraphicsMode(int flag) {
+    kvoGsPrivWrite(KVO_GS_PMODE, 0xA0);
+    GraphicsReset(0, 1, 3, flag);
+    for (int i = 0; i < 5; ++i) kvoGsSyncV();
+    kvoGsPrivWrite(KVO_GS_PMODE, 0xA1);
+}
+
+int PlayMovie(const char* path, MovieFrameCallback frameCallback) {
+    MoviePlayer::SetGraphicsMode(1);
+    const int result = MoviePlayer::Run(path, frameCallback);
+    MoviePlayer::SetGraphicsMode(0);
+    return result;
+}

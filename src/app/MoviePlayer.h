@@ -54,6 +54,10 @@ void Close(File* file);
 }  // namespace MovieStream
 
 namespace MoviePlayer {
+// The display around a movie: blanked (display mode 0xA0), the graphics
+// reset for interlaced PAL in frame mode (flag 1) or field mode (0), five
+// vertical syncs, then display mode 0xA1.
+void SetGraphicsMode(int flag);
 // Plays the movie: opens it (up to 11 attempts), fills the picture ring,
 // shows two fields a picture from vertical-blank list 0 and plays its sound
 // until the stream ends or frameCallback asks to stop. 0 when the file did

@@ -12,6 +12,7 @@
 
 #include "foundation/MathUtil.h"
 #include "match/AiObject.h"
+#include "match/AiVector.h"
 
 class AiBall;
 class BallCharacterBody;
@@ -21,6 +22,7 @@ class AiGroup;
 class AiPlayer;
 class AiPlayerAction;
 class AiTeam;
+class PadInputState;
 class AiTeamRole;
 class PlayerDistanceTable;
 
@@ -135,6 +137,9 @@ public:
     static constexpr int kMaxBallBodies = 32;
     BallCharacterBody* ballBodies[kMaxBallBodies] = {};
     int ballBodyCount = 0;
+    // The pads the presentation listens to when no team and no cut-scene
+    // holds one; nothing gives the world a pad yet.
+    AiVector<PadInputState*> pads;
 };
 
 // The one world of a match, null outside a match.

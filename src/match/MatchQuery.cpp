@@ -17,6 +17,7 @@
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamShape.h"
 #include "matchai/team/PrSetPieceTaker.h"
@@ -666,5 +667,97 @@ int GetChaserEntityIndex(int team, int& side)
     return EntityOf(chaser);
 }
 
-}  // namespace MatchQuery
+// ---- the state's team, the pads, the restart's aim and icons
 
+namespace {
+
+GsCutscene* Cutscene()
+{
+    AiGameState* state = State();
+    return IsA(state, AiClassId::GSCUTSCENE) != 0 ? static_cast<GsCutscene*>(state) : nullptr;
+}
+
+bool IsServing() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0; }
+
+}  // namespace
+
+int GetStateTeamIndex()
+{
+    GsCutscene* cutscene = Cutscene();
+    return cutscene != nullptr ? cutscene->GetStateTeamIndex() : 0;
+}
+
+int GetStateTeam()
+{
+    GsCutscene* cutscene = Cutscene();
+    return cutscene != nullptr ? cutscene->GetSubjectTeam() : 0;
+}
+
+bool IsStateTeamChanged()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->teams[0] == nullptr) return false;
+    return GetStateTeamIndex() != game->teams[0]->index;
+}
+
+int AutoReplayQuery(int value)
+{
+    if (gMatchData.m_NetworkGame != 0) return 0;
+    AiGameState* state = State();
+    if (IsA(state, AiClassId::GSAUTOREPLAY) == 0) return 1;
+    return static_cast<const GsAutoReplay*>(state)->CanSkip(value);
+}
+
+const AiVector<PadInputState*>* GetHumanPadList()
+{
+    AiGame* game = gAiGame;
+    if (game == nullptr) return nullptr;
+    for (const AiTeam* team : game->teams)
+        if (team != nullptr && team->HasPads() != 0) return &team->pads;
+    if (const GsCutscene* cutscene = Cutscene()) return &cutscene->pads;
+    return &game->pads;
+}
+
+PlayerModel* GetKickOffTakerModel()
+{
+    if (IsA(State(), AiClassId::GSKICKOFF) == 0) return nullptr;
+    const AiTeam* team = SetPieceTeam();
+    const AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;
+    if (IsA(role, AiClassId::TRKICKOFF) == 0) return nullptr;
+    const AiPlayer* taker = static_cast<const TrSetPiece*>(role)->taker;
+    return taker != nullptr ? taker->model : nullptr;
+}
+
+Vec4 GetSetPieceDirection()
+{
+    const AiGameState* state = State();
+    if (IsA(state, AiClassId::GSSETPIECE) == 0) return Vec4{-1.0f, -1.0f, -1.0f, 1.0f};
+    const Vec4 aim = static_cast<const GsSetPiece*>(state)->aim;
+    if (IsServing()) {
+        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) manager->SetSetPieceDirection(aim);
+    }
+    return aim;
+}
+
+int GetSetPieceType(int& type)
+{
+    if (const TrSetPiece* role = IsSetPiece() ? SetPieceRole() : nullptr) type = role->type;
+    return type;
+}
+
+void GetSetPieceIcons(MatchQueryCache* cache, int& state, SetPieceIcons& icons)
+{
+    state = 0;
+    GetSetPieceTakerModel(cache);
+    if (!IsSetPieceTakerChoosing()) return;
+    const SetPieceIconSet& set = TakerRole()->iconSet;
+    for (int i = 0; i < SetPieceIconSet::kIcons; ++i) {
+        const int zone = set.FindZoneIcon(i);
+        icons.isZone[i] = zone >= 0 ? 1 : 0;
+        icons.value[i] = zone >= 0 ? zone : EntityOf(set.FindPlayerIcon(i));
+    }
+    icons.kind = GetSetPieceKind(GetGameStateId());
+    state = 1;
+}
+
+}  // namespace MatchQuery

@@ -13,6 +13,9 @@ struct AiClassInfo;
 class MatchQueryCache;
 class AiPlayer;
 class PlayerModel;
+class PadInputState;
+template <class T>
+class AiVector;
 
 namespace MatchQuery {
 
@@ -206,5 +209,41 @@ int GetActiveChaserEntityIndex();
 // for (the team of the player on the ball when he is that player, else the
 // chase's team); 63 when none or without a network game.
 int GetChaserEntityIndex(int team, int& side);
+
+// ---- the state's team, the pads, the restart's aim and icons
+// In a cut-scene: the index of the team the state is about (its subject
+// team's); 0 in other states.
+int GetStateTeamIndex();
+// In a cut-scene: the team of the state's subject player; 0 in other states.
+int GetStateTeam();
+// Whether the state's team is not the first team.
+bool IsStateTeamChanged();
+// 0 in a network match; during an automatic replay whether the pad may
+// skip it; else 1.
+int AutoReplayQuery(int value);
+// The pads of the first team that has any; else, in a cut-scene, the
+// state's; else the world's.
+const AiVector<PadInputState*>* GetHumanPadList();
+// In a kick-off whose team role is the kick-off role with a taker: the
+// taker's model; else null.
+PlayerModel* GetKickOffTakerModel();
+// In a set piece: the taker's aim (the serving console of a network match
+// passes it on); else (-1, -1, -1, 1).
+Vec4 GetSetPieceDirection();
+// In a set piece with a set-piece team role: type becomes the role's type.
+// Answers type.
+int GetSetPieceType(int& type);
+// What the four icons of a taker choosing his target show, for the network
+// clients: a zone (isZone 1, value its index) or a team-mate (isZone 0,
+// value his network entity, 63 for none), and the restart's kind.
+struct SetPieceIcons {
+    int isZone[4] = {};
+    int value[4] = {63, 63, 63, 63};
+    int kind = 0;
+};
+// In a set piece whose taker shows his icons: state 1 and the icons (the
+// cache's taker model is brought up to date); else state 0 and the icons
+// left as they are.
+void GetSetPieceIcons(MatchQueryCache* cache, int& state, SetPieceIcons& icons);
 
 }  // namespace MatchQuery

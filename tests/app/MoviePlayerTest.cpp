@@ -4,7 +4,9 @@
 // picture lost when the decoder's input ring is full.
 #include "app/BootMovie.h"
 #include "app/MoviePlayer.h"
+#include "platform/gs/Gs.h"
 #include "platform/gs/GsDisplay.h"
+#include "platform/gs/GsMemory.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/sound/SdRemote.h"
 #include "platform/kernel/Kernel.h"
@@ -103,14 +105,15 @@ TEST_F(MoviePlayerTest, PlaysEveryPictureTwoFieldsEachAndAsksTheCallBackOnlyAfte
     EXPECT_GE(kvoVBlankCount() - start, 2u * 60);
     ASSERT_FALSE(s_Calls.empty());
     for (const Call& call : s_Calls) EXPECT_GE(call.decoded, 7);
-    // The last picture is on the screen: the title's gold letters in the
-    // middle of the canvas, over the darkened pitch.
+    // The last picture went to the display buffer (the display itself is
+    // blanked by the graphics reset after the movie): the title's gold
+    // letters in the middle, over the darkened pitch.
     int gold = 0;
-    const std::uint8_t* canvas = kvoGsCanvas();
-    for (int y = 200; y < 300; ++y) {
-        for (int x = 0; x < KVO_CANVAS_WIDTH; ++x) {
-            const std::uint8_t* p = canvas + (y * KVO_CANVAS_WIDTH + x) * 4;
-            gold += p[0] > 200 && p[1] > 160 && p[2] < 120;
+    const GsMemory& vram = Gs::Instance().Memory();
+    for (std::uint32_t y = 200; y < 300; ++y) {
+        for (std::uint32_t x = 0; x < 720; ++x) {
+            const std::uint32_t p = vram.ReadPixel(KVO_GS_PSMCT32, 0, 12, x, y);
+            gold += (p & 0xFF) > 200 && (p >> 8 & 0xFF) > 160 && (p >> 16 & 0xFF) < 120;
         }
     }
     EXPECT_GT(gold, 1000);
@@ -118,6 +121,23 @@ TEST_F(MoviePlayerTest, PlaysEveryPictureTwoFieldsEachAndAsksTheCallBackOnlyAfte
     for (const Call& call : s_Calls) EXPECT_EQ(call.volume, MoviePlayer::StartVolume(Sound::Interface::Instance()));
     EXPECT_EQ(kvoSdRemoteParam(0x0980), 0x3FFF);
     EXPECT_EQ(kvoSdRemoteParam(0x0A81), 0x3FFF);
+}
+
+TEST_F(MoviePlayerTest, GraphicsModeBlanksResetsAndWaitsFiveSyncs) {
+    static std::vector<std::uint64_t> s_Shown;
+    s_Shown.clear();
+    kvoSetVBlankStepHook([] { s_Shown.push_back(kvoGsPrivRead(KVO_GS_PMODE)); });
+    // Frame mode for a movie, field mode after it; interlaced both times.
+    for (int flag : {1, 0}) {
+        kvoGsPrivWriteCsrField(true);
+        const std::uint64_t start = kvoVBlankCount();
+        MoviePlayer::SetGraphicsMode(flag);
+        EXPECT_EQ(kvoVBlankCount() - start, 5u);
+        EXPECT_EQ(kvoGsPrivRead(KVO_GS_SMODE2), 1u | static_cast<std::uint64_t>(flag) << 1);
+        EXPECT_EQ(kvoGsPrivRead(KVO_GS_PMODE), 0xA1u);
+    }
+    kvoSetVBlankStepHook(nullptr);
+    EXPECT_EQ(s_Shown, std::vector<std::uint64_t>(10, 0xA0));
 }
 
 TEST_F(MoviePlayerTest, ShortMoviesEnd) {

@@ -21,9 +21,15 @@ public:
     void OnBallContact(int code, float) override { lastCode = code; }
     int MotionQuery(const float*, const int*) override { return 0; }
     void ApplyMotionConstraints() override { ++constraints; }
+    int RequestIdle() override
+    {
+        ++idles;
+        return AiCharacter::RequestIdle();
+    }
 
     int lastCode = -1;
     int constraints = 0;
+    int idles = 0;
 };
 
 class AiCharacterTest : public aiworld::HeapTest {
@@ -279,6 +285,76 @@ TEST_F(AiCharacterTest, ASecondSubmissionReplacesThePendingOne)
     anim->Update();
     EXPECT_EQ(c->motionPlan, plans[1]);
     EXPECT_EQ(AnimManager::CountPlans(), 1);  // nobody held the first one
+}
+
+// The plans the team AI submits are accepted and carry their stand variant;
+// signals and timed motions end by themselves (the character is told once,
+// then stands), everything else runs until replaced, and a sidestep moves
+// along its direction.
+TEST_F(AiCharacterTest, TeamAiPlansAreAcceptedAndTimedOnesEndOnce)
+{
+    struct Case {
+        int kind;
+        int variant;
+        float contactIn;  // seconds from now, negative for none
+        int endFrame;     // the animation update that ends it, 0 never
+    };
+    const Case cases[] = {
+        {Plan::kKindRefereeSignal, 14, -1.0f, 75},  {Plan::kKindLinesmanSignal, 15, -1.0f, 75},
+        {Plan::kKindLinesmanSignal, 16, -1.0f, 75}, {Plan::kKindWallReaction, 18, 0.6f, 30},
+        {Plan::kKindKeeperBlock, 2, 0.4f, 20},      {Plan::kKindKeeperMiss, 2, -1.0f, 50},
+        {Plan::kKindKeeperDive, 2, 1.2f, 60},       {Plan::kKindSidestep, 3, -1.0f, 0},
+        {Plan::kKindStand, 21, -1.0f, 0},           {Plan::kKindLocomotion, 19, -1.0f, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << k.kind);
+        c->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        c->idles = 0;
+        Plan* p = Plan::Create();
+        ASSERT_NE(p, nullptr);
+        p->owner = c;
+        p->SetParam(0, k.kind);
+        p->SetParam(10, k.variant);
+        p->direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        p->SetPresent(Plan::kPresentDirection);
+        p->speedFactor = 0.15f;
+        if (k.contactIn >= 0.0f) {
+            p->contactTime = clock->matchTime + k.contactIn;
+        }
+        ASSERT_TRUE(p->Start());
+        p->Submit();
+        const int frames = k.endFrame != 0 ? k.endFrame : 300;
+        for (int f = 1; f <= frames; ++f) {
+            Frame();
+            if (f == 1) {
+                ASSERT_EQ(c->motionPlan, p);
+                int variant = -1;
+                ASSERT_TRUE(c->motionPlan->GetParam(10, &variant));
+                EXPECT_EQ(variant, k.variant);
+            }
+            if (f == frames - 1) {
+                EXPECT_EQ(c->idles, 0) << "ended early";
+            }
+        }
+        if (k.endFrame == 0) {
+            EXPECT_EQ(c->idles, 0);
+            EXPECT_EQ(c->motionPlan, p);
+        } else {
+            EXPECT_EQ(c->idles, 1);
+            Frame();  // the stand asked for on the end takes over
+            EXPECT_EQ(c->motionPlan->GetParam(0), Plan::kKindStand);
+            for (int f = 0; f < 100; ++f) {
+                Frame();
+            }
+            EXPECT_EQ(c->idles, 1) << "told once";
+        }
+        if (k.kind == Plan::kKindSidestep) {
+            EXPECT_NEAR(c->position.x, 0.0f, 1e-4f);
+            EXPECT_NEAR(c->position.z, 300 * 0.02f * 0.15f * c->runSpeed, 1e-2f);
+        }
+        c->SetMotionPlan(nullptr);
+        anim->Update();
+    }
 }
 
 }  // namespace

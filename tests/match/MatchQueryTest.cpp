@@ -12,6 +12,9 @@
 #include "match/MatchQueryCache.h"
 #include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/GsAutoReplay.h"
+#include "Network/NetworkGame.h"
+#include "gamedata/MatchData.h"
 #include "matchai/team/PrSetPieceTaker.h"
 #include "matchai/team/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -288,6 +291,187 @@ TEST_F(QueryWorld, FormationLinesAndTheFocusPlayer)
     EXPECT_EQ(MatchQuery::GetFocusPlayerId(0), 7);
     placed->pad = nullptr;
     game->ball->possessor = nullptr;
+}
+
+// ---- the state's team, the pads, the restart's aim and icons
+
+// A cut-scene about the team in the slot it is given.
+class SubjectCutscene : public GsCutscene {
+public:
+    SubjectCutscene(AiGame* owner, int slot) : GsCutscene(owner), slot(slot) {}
+    int GetSubjectTeam() override { return slot; }
+    int GetCutsceneId() override { return -1; }
+    void PrepareNextState() override {}
+    int slot;
+};
+
+class KickOffRole : public TrSetPiece {
+public:
+    explicit KickOffRole(AiTeam* owner) : TrSetPiece(owner) { SetClass(TRKICKOFF); }
+};
+
+TEST_F(QueryWorld, TheStateTeamFollowsTheCutscenesSubject)
+{
+    struct Case {
+        int slot;  // -1: normal play
+        int stateTeamIndex, stateTeam;
+        bool changed;
+    };
+    // A slot other than 1 names the first team's slot; the subject team stays as given.
+    for (const Case& k : {Case{-1, 0, 0, false}, Case{0, 0, 0, false}, Case{1, 1, 1, true}, Case{2, 0, 2, false}}) {
+        delete game->gameState;
+        game->gameState = nullptr;
+        if (k.slot < 0) {
+            Enter(GSNORMALPLAY);
+        } else {
+            game->gameState = new SubjectCutscene(game, k.slot);
+        }
+        EXPECT_EQ(MatchQuery::GetStateTeamIndex(), k.stateTeamIndex) << k.slot;
+        EXPECT_EQ(MatchQuery::GetStateTeam(), k.stateTeam) << k.slot;
+        EXPECT_EQ(MatchQuery::IsStateTeamChanged(), k.changed) << k.slot;
+    }
+    // The end of the match is about its winner: 2 while undecided.
+    Enter(GSENDOFMATCH);
+    EXPECT_EQ(MatchQuery::GetStateTeamIndex(), 2);
+    EXPECT_TRUE(MatchQuery::IsStateTeamChanged());
+}
+
+TEST_F(QueryWorld, TheReplayAnswerAndTheHumanPads)
+{
+    const MatchData savedData = gMatchData;
+    Enter(GSNORMALPLAY);
+    EXPECT_EQ(MatchQuery::AutoReplayQuery(0), 1);  // no replay runs
+    EXPECT_EQ(MatchQuery::GetHumanPadList(), &game->pads);
+
+    auto* replay = new GsAutoReplay(game);
+    delete game->gameState;
+    game->gameState = replay;
+    EXPECT_EQ(MatchQuery::GetHumanPadList(), &game->pads);  // a replay is no cut-scene
+    PadInputState home(0), away(1);
+    game->teams[0]->pads.push_back(&home);
+    game->teams[1]->pads.push_back(&away);
+    gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
+    gMatchData.SetPadTeam(1, MatchData::PAD_TEAM_AWAY);
+    replay->replayTeam = 0;
+    // Only the replayed team's pad may skip; none in a network match.
+    struct Case {
+        int network, pad, answer;
+    };
+    for (const Case& k : {Case{0, 0, 1}, Case{0, 1, 0}, Case{1, 0, 0}}) {
+        gMatchData.m_NetworkGame = k.network;
+        EXPECT_EQ(MatchQuery::AutoReplayQuery(k.pad), k.answer) << k.network << " " << k.pad;
+    }
+    gMatchData.m_NetworkGame = 0;
+
+    // The first team with pads; without any, the cut-scene's own list.
+    EXPECT_EQ(MatchQuery::GetHumanPadList(), &game->teams[0]->pads);
+    game->teams[0]->pads.clear();
+    EXPECT_EQ(MatchQuery::GetHumanPadList(), &game->teams[1]->pads);
+    game->teams[1]->pads.clear();
+    auto* cutscene = new SubjectCutscene(game, 0);
+    delete game->gameState;
+    game->gameState = cutscene;
+    EXPECT_EQ(MatchQuery::GetHumanPadList(), &cutscene->pads);
+    gMatchData = savedData;
+}
+
+TEST_F(QueryWorld, TheKickOffTakerTheAimAndTheType)
+{
+    AiPlayer* taker = Add(1, 20, 0.0f, 0.0f);
+    PlayerModel model;
+    taker->model = &model;
+    Enter(GSKICKOFF);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    EXPECT_EQ(MatchQuery::GetKickOffTakerModel(), nullptr);  // no team role
+
+    // A set-piece role that is not the kick-off's gives no taker.
+    auto* plain = new TrSetPiece(game->teams[1]);
+    plain->taker = taker;
+    game->teams[1]->roleChain.PushFront(plain);
+    EXPECT_EQ(MatchQuery::GetKickOffTakerModel(), nullptr);
+    auto* kickOff = new KickOffRole(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(kickOff);
+    EXPECT_EQ(MatchQuery::GetKickOffTakerModel(), nullptr);  // no taker yet
+    kickOff->taker = taker;
+    EXPECT_EQ(MatchQuery::GetKickOffTakerModel(), &model);
+
+    // The role's type reaches the caller's record in a set piece only.
+    kickOff->type = 3;
+    int type = 7;
+    EXPECT_EQ(MatchQuery::GetSetPieceType(type), 3);
+    EXPECT_EQ(type, 3);
+
+    // The taker's aim; the serving console hands it to the network game.
+    const MatchData savedData = gMatchData;
+    NetworkGame::Manager* network = NetworkGame::Manager::Create();
+    static_cast<GsSetPiece*>(game->gameState)->aim = Vec4{0.6f, 0.0f, 0.8f, 1.0f};
+    struct Case {
+        int network, serving;
+        float sentX;
+    };
+    for (const Case& k : {Case{0, 0, 0.0f}, Case{1, 0, 0.0f}, Case{1, 1, 0.6f}}) {
+        network->m_SetPieceDirection = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        gMatchData.m_NetworkGame = k.network;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = k.serving;
+        const Vec4 aim = MatchQuery::GetSetPieceDirection();
+        EXPECT_FLOAT_EQ(aim.x, 0.6f);
+        EXPECT_FLOAT_EQ(aim.z, 0.8f);
+        EXPECT_FLOAT_EQ(network->GetSetPieceDirection().x, k.sentX) << k.network << " " << k.serving;
+    }
+    NetworkGame::Manager::Destroy();
+    gMatchData = savedData;
+
+    // Outside set pieces: no kick-off taker, no aim, the record untouched.
+    Enter(GSNORMALPLAY);
+    EXPECT_EQ(MatchQuery::GetKickOffTakerModel(), nullptr);
+    const Vec4 none = MatchQuery::GetSetPieceDirection();
+    EXPECT_FLOAT_EQ(none.x + none.y + none.z, -3.0f);
+    type = 7;
+    EXPECT_EQ(MatchQuery::GetSetPieceType(type), 7);
+    taker->model = nullptr;
+}
+
+TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
+{
+    AiPlayer* taker = Add(0, 7, 0.0f, 0.0f);
+    AiPlayer* mate = Add(0, 8, 5.0f, 0.0f);
+    PlayerModel model;
+    taker->model = &model;
+    Enter(GSCORNER);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[0]);
+    auto* role = new TrSetPiece(game->teams[0]);
+    role->taker = taker;
+    game->teams[0]->roleChain.PushFront(role);
+    auto takerRole = std::make_unique<PrSetPieceTaker>(taker);
+    taker->role = takerRole.get();
+
+    int state = -1;
+    MatchQuery::SetPieceIcons icons;
+    MatchQuery::GetSetPieceIcons(cache, state, icons);
+    EXPECT_EQ(state, 0);  // the aim arrow shows no icons
+    EXPECT_EQ(cache->takerModel, &model);
+
+    SetPieceIconSet& set = takerRole->iconSet;
+    set.kind = 1;
+    set.playerIcons[0] = mate;
+    set.zoneIcons[2] = 2;
+    set.zoneIcons[3] = 0;
+    MatchQuery::GetSetPieceIcons(cache, state, icons);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(icons.kind, 1);  // a corner
+    const int isZone[4] = {0, 0, 1, 1};
+    const int value[4] = {63, 63, 2, 0};  // no network game: no entity for the team-mate
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(icons.isZone[i], isZone[i]) << i;
+        EXPECT_EQ(icons.value[i], value[i]) << i;
+    }
+
+    // Once the choice is made nothing is reported.
+    set.state = 4;
+    MatchQuery::GetSetPieceIcons(cache, state, icons);
+    EXPECT_EQ(state, 0);
+    taker->role = nullptr;
+    taker->model = nullptr;
 }
 
 }  // namespace

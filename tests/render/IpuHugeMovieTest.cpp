@@ -82,8 +82,10 @@ TEST_F(HugeMovieTest, AFittingMovieIsReadOnceAndLoopsFromItsFirstBuffer) {
     ASSERT_EQ(movie->m_StripTextures.size(), 2u);
     EXPECT_NE(TexManager::GetNamedTexture("IpuHugeMovie_00"), nullptr);
     EXPECT_EQ(TexManager::GetTexId("IpuHugeMovie_02"), movie->m_StripTextures[1]);
-    EXPECT_EQ(movie->m_StripPictures[0]->m_Height, 32);
-    EXPECT_EQ(movie->m_StripPictures[1]->m_Height, 16);
+    EXPECT_EQ(movie->m_StripImages[0]->Height(), 32u);
+    EXPECT_EQ(movie->m_StripImages[1]->Height(), 16u);
+    // Each strip is a block image over the picture's own rows.
+    EXPECT_EQ(movie->m_StripImages[1]->m_pData, movie->m_pImage->m_pData + 2 * 2 * 1024);
 
     movie->m_Loop = 1;
     // At 50 frames a second a 30-picture-a-second movie decodes on 3 frames of 5.
@@ -104,8 +106,6 @@ TEST_F(HugeMovieTest, AFittingMovieIsReadOnceAndLoopsFromItsFirstBuffer) {
     ASSERT_EQ(reds.size(), 33u);
     for (int i = 0; i < 33; ++i) EXPECT_NEAR(reds[static_cast<std::size_t>(i)], 20 + 5 * (i % 30), 3) << i;
     EXPECT_EQ(movie->m_FileReads, 1u);
-    movie->UpdateStripTextures();
-    EXPECT_EQ(movie->m_StripPictures[1]->m_pTexels[0], movie->m_pImage->m_pData[2 * 2 * 1024]);
     delete movie;
 }
 

@@ -341,7 +341,6 @@ int Movie(const std::string& dir, const std::string& disc) {
         const bool queued = movie->Play() == 1 && !IPUManager::FinishedRing().Empty();
         IPUManager::Synchronise();
         if (queued) ++decodes;
-        movie->UpdateStripTextures();
         DrawList list;
         BeginCardList(list, view);
         Sprite(list, 6, 0x80302010u, 0, 0, 512, 512, 0, 0, 0);
@@ -349,7 +348,7 @@ int Movie(const std::string& dir, const std::string& disc) {
             Texture* t = TexManager::GetTexture(movie->m_StripTextures[s]);
             if (t == nullptr) continue;
             t->Draw(list, nullptr);
-            const int h = movie->m_StripPictures[s]->m_Height;
+            const int h = static_cast<int>(movie->m_StripImages[s]->Height());
             Sprite(list, 6 | 1 << 4 | 1 << 8, 0x80808080u, kQuadX, kQuadY + 32 * static_cast<int>(s),
                    static_cast<int>(movie->m_Width), h, static_cast<int>(movie->m_Width), h, 1);
         }

@@ -1,9 +1,51 @@
 #include "matchai/team/EaOfficialAction.h"
 
+#include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "match/AiExtra.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
+#include "match/Pitch.h"
+#include "people/PeopleAssets.h"
+
+#include <cmath>
+
+using Plan = MotionUnit::CServerSidePlan;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr int kRefereeVariant = 14;
+constexpr int kFirstLinesmanVariant = 15;
+constexpr int kSecondLinesmanVariant = 16;
+// The parameters that carry the signal kind to the animation.
+constexpr int kRefereeKindParam = 6;
+constexpr int kLinesmanKindParam = 7;
+constexpr int kStandVariantParam = 10;
+// The signals with a direction of their own: the referee's goal kick and
+// corner; the linesman's signals that send him to the end line.
+constexpr int kGoalKickSignal = 12;
+constexpr int kCornerSignal = 13;
+constexpr int kEndLineSignalA = 2;
+constexpr int kEndLineSignalB = 4;
+
+float HalfLength()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? 0.5f * pitch->length : 52.0f;
+}
+
+float HalfWidth()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr ? 0.5f * pitch->width : 36.0f;
+}
+
+float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+Vec4 Towards(const Vec4& from, const Vec4& to) { return Vec4{to.x - from.x, 0.0f, to.z - from.z, 0.0f}; }
+
+}  // namespace
 
 AiExtra* EaOfficialAction::GetOfficial(int index)
 {
@@ -30,13 +72,67 @@ EaOfficialAction::~EaOfficialAction()
         delete followUp;
     }
     followUp = nullptr;
+    // An action deleted without its exit (the match closing) still lets go
+    // of its plan.
+    if (plan != nullptr) {
+        plan->Release();
+        plan = nullptr;
+    }
 }
 
-void EaOfficialAction::Update()
+void EaOfficialAction::Enter()
 {
-    if (GetTimeActive() >= kSignalSeconds) {
+    AiExtraAction::Enter();
+    plan = BuildPlan();
+    if (plan != nullptr) {
+        plan->Submit();
+    }
+}
+
+void EaOfficialAction::Exit()
+{
+    AiExtraAction::Exit();
+    if (plan != nullptr) {
+        plan->Release();
+        plan = nullptr;
+    }
+}
+
+int EaOfficialAction::Idle()
+{
+    // Only the end of this signal's own motion ends it; a refused signal
+    // waits for the stoppage to end it.
+    if (plan != nullptr && owner->motionPlan == plan) {
         FinishOwnerAction();  // this action may be gone after the call
     }
+    return 1;
+}
+
+Vec4 EaOfficialAction::GetSignalDirection() const
+{
+    return Vec4{extra != 0 ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f};
+}
+
+Plan* EaOfficialAction::NewPlan(int motionKind)
+{
+    Plan* built = Plan::Create();
+    if (built == nullptr) {
+        return nullptr;
+    }
+    built->AddRef();
+    built->SetParam(0, motionKind);
+    built->owner = owner;
+    built->SetPresent(Plan::kPresentOwner);
+    return built;
+}
+
+Plan* EaOfficialAction::Started(Plan* built)
+{
+    if (built != nullptr && !built->Start()) {
+        built->Release();
+        return nullptr;
+    }
+    return built;
 }
 
 EaRefereeSignal::EaRefereeSignal(AiExtra* official, int signalKind, int signalExtra)
@@ -44,6 +140,76 @@ EaRefereeSignal::EaRefereeSignal(AiExtra* official, int signalKind, int signalEx
 {
     SetClass(kClassId);
 }
+
+EaRefereeSignal::~EaRefereeSignal()
+{
+    if (whistleShown != 0) {
+        DetachRefereeWhistle(hand);
+    }
+}
+
+void EaRefereeSignal::Enter()
+{
+    EaOfficialAction::Enter();
+    AttachRefereeWhistle(hand);
+    whistleShown = 1;
+}
+
+void EaRefereeSignal::Exit()
+{
+    EaOfficialAction::Exit();
+    DetachRefereeWhistle(hand);
+    whistleShown = 0;
+}
+
+Plan* EaRefereeSignal::BuildPlan()
+{
+    Plan* built = NewPlan(Plan::kKindRefereeSignal);
+    if (built == nullptr) {
+        return nullptr;
+    }
+    built->SetParam(kStandVariantParam, kRefereeVariant);
+    built->SetParam(kRefereeKindParam, kind);
+    const Vec4 d = GetSignalDirection();
+    const Vec4 f = GetFacing();
+    // The signed angle from the direction to the facing.
+    const float turn = MathUtil::SignedAngleBetween(f, d);
+    hand = turn > 0.0f && turn < kPi ? 1 : 0;
+    built->direction = d;
+    built->SetPresent(Plan::kPresentDirection);
+    built->facing = f;
+    built->SetPresent(Plan::kPresentFacing);
+    return Started(built);
+}
+
+Vec4 EaRefereeSignal::GetSignalDirection() const
+{
+    if (kind == kCornerSignal) {
+        const Vec4 flag{SignOf(position.x) * HalfLength(), 0.0f, SignOf(position.z) * HalfWidth(), 1.0f};
+        return Towards(GetOrigin(), flag);
+    }
+    if (kind == kGoalKickSignal) {
+        // The middle of the goal area's half on the signal's side.
+        const Pitch* pitch = Pitch::Instance();
+        if (pitch == nullptr) {
+            return EaOfficialAction::GetSignalDirection();
+        }
+        const PitchGoalArea& area = pitch->goalAreas[position.x < 0.0f ? 0 : 1];
+        const float sx = SignOf(area.frontLineX);
+        const Vec4 point{area.frontLineX + sx * 0.5f * area.depth, 0.0f,
+                         SignOf(position.z) * 0.5f * std::fabs(area.halfWidth), 1.0f};
+        return Towards(GetOrigin(), point);
+    }
+    return EaOfficialAction::GetSignalDirection();
+}
+
+Vec4 EaRefereeSignal::GetFacing() const
+{
+    const Vec4 ball = gAiGame != nullptr ? gAiGame->GetBallPosition() : owner->position;
+    return Vec4{ball.x > owner->position.x ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f};
+}
+
+Vec4 EaRefereeSignal::GetOrigin() const { return owner->position; }
 
 void EaRefereeSignal::Issue(int signalKind, int followUpKind, const Vec4& where, int signalExtra)
 {
@@ -89,4 +255,29 @@ void EaLinesmanSignal::Issue(int signalKind, const Vec4& where, int signalExtra)
     }
     signal->position = where;
     signal->Start();
+}
+
+Plan* EaLinesmanSignal::BuildPlan()
+{
+    Plan* built = NewPlan(Plan::kKindLinesmanSignal);
+    if (built == nullptr) {
+        return nullptr;
+    }
+    built->SetParam(kStandVariantParam, owner->position.z < 0.0f ? kSecondLinesmanVariant : kFirstLinesmanVariant);
+    built->SetParam(kLinesmanKindParam, kind);
+    built->direction = GetSignalDirection();
+    built->SetPresent(Plan::kPresentDirection);
+    built->speedFactor = GetPlanSpeed();
+    built->SetPresent(Plan::kPresentSpeedFactor);
+    built->destination = GetStandPoint();
+    built->SetPresent(Plan::kPresentDestination);
+    return Started(built);
+}
+
+Vec4 EaLinesmanSignal::GetStandPoint() const
+{
+    // The first linesman keeps the +z touch line and the +x half.
+    const float side = owner->index == 2 ? -1.0f : 1.0f;
+    const float x = kind == kEndLineSignalA || kind == kEndLineSignalB ? side * (HalfLength() - 3.0f) : position.x;
+    return Vec4{x, 0.0f, side * (HalfWidth() + 1.5f), 1.0f};
 }

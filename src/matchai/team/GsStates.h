@@ -43,6 +43,9 @@ public:
     virtual void AdjustPosition() {}
 
     AiTeam* team = nullptr;
+    // The taker's current aim, which he publishes each frame for the
+    // presentation; (0, 0, 0, 1) until he aims.
+    Vec4 aim{0.0f, 0.0f, 0.0f, 1.0f};
 
 protected:
     // +1 when the restart team attacks the +x end, -1 for -x (+1 without a

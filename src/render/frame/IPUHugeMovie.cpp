@@ -3,10 +3,8 @@
 #include "foundation/Clock.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
-#include "platform/gs/Gs.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/IPUManager.h"
-#include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "tools/common/DataFormats.h"
 
@@ -51,6 +49,7 @@ IPUHugeMovie::~IPUHugeMovie() {
             if (s_Loader.ring[i] == this) s_Loader.ring[i] = nullptr;
     }
     for (int id : m_StripTextures) TexManager::RemoveTex(id);
+    for (IPURGBBlockImage* strip : m_StripImages) delete strip;
     delete m_pImage;
     Free(m_pBufferMemory);
     delete[] m_pFileName;
@@ -138,6 +137,8 @@ int IPUHugeMovie::Play() {
     } else {
         IPUManager::Decompress(m_DmaEnv, m_Width, m_Height, *m_pImage, SendMoreDataToIPU, this);
     }
+    for (int id : m_StripTextures)
+        if (Texture* t = TexManager::GetTexture(id)) t->m_NeedsUpload = 1;
     if (++m_FrameIndex == m_FrameCount && m_Loop) m_FrameIndex = 0;
     return 1;
 }
@@ -206,38 +207,17 @@ void IPUHugeMovie::LoaderThread(void*) {
 }
 
 void IPUHugeMovie::CreateBlockTextures() {
-    const std::uint32_t rows = m_Height / 16;
-    m_StripTextures.reserve((m_Width / 16) * rows);
+    const std::uint32_t columns = m_Width / 16, rows = m_Height / 16;
+    m_StripTextures.reserve(columns * rows);
     for (std::uint32_t i = 0; i < rows; i += 2) {
         const std::uint32_t stripRows = std::min<std::uint32_t>(2, rows - i);
-        auto* picture = new BitMap(true);
-        picture->m_Width = static_cast<std::uint16_t>(m_Width);
-        picture->m_Height = static_cast<std::uint16_t>(stripRows * 16);
-        picture->m_PixelFormat = static_cast<std::uint8_t>(m_pImage->m_PixelFormat == 2 ? KVO_GS_PSMCT16 : KVO_GS_PSMCT32);
-        picture->m_ClutFormat = 0xFF;
-        picture->AllocateTextureData();
-        picture->m_TexelSize = MemBytes(picture->m_Width, picture->m_Height, picture->m_PixelFormat);
-        if (picture->m_pTexels != nullptr) std::memset(picture->m_pTexels, 0, picture->m_TexelSize);
+        unsigned char* data = m_pImage->m_pData != nullptr
+                                  ? m_pImage->m_pData + std::size_t{i} * columns * m_pImage->m_BytesPerMacroblock
+                                  : nullptr;
+        auto* strip = new IPURGBBlockImage(m_Width, stripRows * 16, m_pImage->m_PixelFormat, data);
         char name[32];
         std::snprintf(name, sizeof name, "IpuHugeMovie_%.*u", 2, i);
-        m_StripTextures.push_back(TexManager::AddTex(picture, name, Texture::kStreamed));
-        m_StripPictures.push_back(picture);
-    }
-}
-
-void IPUHugeMovie::UpdateStripTextures() {
-    if (m_pImage == nullptr || !m_pImage->m_Decoded || m_pImage->m_PixelFormat == 20) return;
-    const std::uint32_t columns = m_Width / 16, bpm = m_pImage->m_BytesPerMacroblock, line = bpm / 16;
-    for (std::size_t s = 0; s < m_StripPictures.size(); ++s) {
-        BitMap* picture = m_StripPictures[s];
-        if (picture->m_pTexels == nullptr) continue;
-        const std::uint32_t firstRow = static_cast<std::uint32_t>(s) * 2;
-        const std::uint32_t stripRows = picture->m_Height / 16u;
-        for (std::uint32_t r = 0; r < stripRows; ++r)
-            for (std::uint32_t c = 0; c < columns; ++c)
-                for (std::uint32_t y = 0; y < 16; ++y)
-                    std::memcpy(picture->m_pTexels + ((r * 16 + y) * columns + c) * line,
-                                m_pImage->m_pData + ((firstRow + r) * columns + c) * bpm + y * line, line);
-        if (Texture* t = TexManager::GetTexture(m_StripTextures[s])) t->m_NeedsUpload = 1;
+        m_StripTextures.push_back(TexManager::AddTex(*strip, name, Texture::kStreamed, Texture::kResident, nullptr));
+        m_StripImages.push_back(strip);
     }
 }

@@ -1,33 +1,36 @@
 // A long image-unit movie played from a file: a shared loader thread keeps
 // a ring of up to ten file buffers filled while the unit decodes one picture
 // per movie frame into a block image, shown as strips of two macroblock rows,
-// each a texture named "IpuHugeMovie_00", "IpuHugeMovie_02", ...
+// each a block image over the picture's rows and a streamed texture named
+// "IpuHugeMovie_00", "IpuHugeMovie_02", ... that uploads through the
+// strip's own chains. As a pixel expander it has nothing to do.
 #pragma once
 
 #include "platform/ipu/Ipu.h"
 #include "render/frame/IPURGBBlockImage.h"
+#include "render/frame/PixelExpander.h"
 
 #include <cstdint>
 #include <vector>
 
-class BitMap;
-
-class IPUHugeMovie {
+class IPUHugeMovie final : public PixelExpander {
 public:
     IPUHugeMovie();
-    ~IPUHugeMovie();
+    ~IPUHugeMovie() override;
     IPUHugeMovie(const IPUHugeMovie&) = delete;
     IPUHugeMovie& operator=(const IPUHugeMovie&) = delete;
 
     // Opens a movie file of the pack; null when it is missing or unreadable.
     static IPUHugeMovie* CreateFromFile(char* name, unsigned int pixelFormat, unsigned int bufferSizeHint);
     // Once a game frame: 1 while playing, 0 while waiting for data or ended.
+    // A picture decoded marks the strip textures for upload.
     int Play();
     static void SendMoreDataToIPU(const unsigned char** data, unsigned int* bytes, void* arg);
     void CreateBlockTextures();
-    // Copies the decoded picture into the strip textures and marks them for
-    // upload (after the frame's Synchronise).
-    void UpdateStripTextures();
+
+    int TakeData(const unsigned char*, unsigned int) override { return 1; }
+    int Expand(unsigned char*, unsigned int) override { return 1; }
+    int Expand(BitMap&) override { return 1; }
 
     unsigned char* m_pBufferMemory = nullptr;
     std::uint32_t m_BufferSize = 0;
@@ -50,8 +53,8 @@ public:
     IPURGBBlockImage* m_pImage = nullptr;
     std::uint32_t m_Loop = 0;
     kvoIpuDmaEnv m_DmaEnv;
-    std::vector<int> m_StripTextures;      // texture ids, one per strip
-    std::vector<BitMap*> m_StripPictures;  // their pictures, in row order
+    std::vector<int> m_StripTextures;                // texture ids, one per strip
+    std::vector<IPURGBBlockImage*> m_StripImages;  // their block images, in row order
     // Reads of the file issued (the first load and the loader's).
     std::uint32_t m_FileReads = 0;
 

@@ -6,6 +6,7 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/IPURGBBlockImage.h"
+#include "render/images/BitMap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,6 +345,20 @@ void RearrangeIntoRows(const unsigned char* from, unsigned char* to, std::uint32
 
 bool s_LastJobUsedHandOver = false;
 
+// What a picture or pack job does with its decoded macroblocks: marks its
+// image decoded, sends them to video memory, or puts them in row order.
+void CompleteDecode(IPURGBBlockImage* image, std::uint32_t vramAddress, const unsigned char* decoded,
+                    unsigned char* output, std::uint32_t direct, std::uint32_t columns, std::uint32_t rows,
+                    std::uint32_t lineBytes, std::uint32_t pixelFormat) {
+    if (image != nullptr) {
+        image->m_Decoded = 1;
+    } else if (vramAddress != kIpuNoAddress) {
+        BuildBlockImageUploadChain(decoded, vramAddress, columns, rows, pixelFormat);
+    } else if (output != nullptr && direct == 0) {
+        RearrangeIntoRows(decoded, output, columns, rows, lineBytes);
+    }
+}
+
 }  // namespace
 
 void IpuPictureJob::Start() {
@@ -365,17 +380,13 @@ void IpuPictureJob::Start() {
                                  (m_Output16 ? KVO_IPU_OFM_RGB16 : 0),
                              false);
     // A job into plain memory reads its receive buffer when it completes.
-    if (handOver && m_pImage == nullptr && m_pOutput != nullptr) s_HandOverInUse = true;
+    if (handOver && m_pImage == nullptr && (m_pOutput != nullptr || m_VramAddress != kIpuNoAddress))
+        s_HandOverInUse = true;
 }
 
 void IpuPictureJob::Complete() {
-    if (m_pImage != nullptr) {
-        m_pImage->m_Decoded = 1;
-    } else if (m_VramAddress != kIpuNoAddress) {
-        // No queueing form gives a job a video memory address.
-    } else if (m_pOutput != nullptr && m_DirectOutput == 0) {
-        RearrangeIntoRows(m_pDecodedData, m_pOutput, m_Columns, m_Rows, m_BytesPerMacroblockLine);
-    }
+    CompleteDecode(m_pImage, m_VramAddress, m_pDecodedData, m_pOutput, m_DirectOutput, m_Columns, m_Rows,
+                   m_BytesPerMacroblockLine, m_PixelFormat);
 }
 
 void IpuPackJob::Start() {
@@ -405,7 +416,8 @@ void IpuPackJob::Start() {
 }
 
 void IpuPackJob::Complete() {
-    if (m_pImage != nullptr) m_pImage->m_Decoded = 1;
+    CompleteDecode(m_pImage, m_VramAddress, m_pDecodedData, m_pOutput, m_DirectOutput, m_Columns, m_Rows,
+                   m_BytesPerMacroblockLine, m_PixelFormat);
 }
 
 void IpuColourTableJob::Start() {
@@ -495,4 +507,9 @@ int IPUManager::Decompress(const unsigned char* data, unsigned int size, unsigne
         return 0;
     }
     return pixelFormat == 1 ? 1 : 20;
+}
+
+int IPUManager::Decompress(const unsigned char* data, unsigned int size, unsigned int width, unsigned int height,
+                           BitMap& bitmap, IpuFeedCallback feed, void* arg) {
+    return Decompress(data, size, width, height, bitmap.m_pTexels, bitmap.m_PixelFormat, feed, arg);
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class BitMap;
 class IPURGBBlockImage;
 
 using IpuFeedCallback = void (*)(const unsigned char** data, unsigned int* bytes, void* arg);
@@ -71,6 +72,9 @@ public:
     // 4-bit indices in decode order (format 20).
     static int Decompress(const unsigned char* data, unsigned int size, unsigned int width, unsigned int height,
                           unsigned char* output, int pixelFormat, IpuFeedCallback feed, void* arg);
+    // The same into a bitmap's pixels in the bitmap's format.
+    static int Decompress(const unsigned char* data, unsigned int size, unsigned int width, unsigned int height,
+                          BitMap& bitmap, IpuFeedCallback feed, void* arg);
 
     static void QueueJob(IpuJob* job, bool keep);
 

@@ -3,8 +3,10 @@
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaAddress.h"
+#include "render/frame/DmaStream.h"
 #include "render/images/Texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,6 +45,55 @@ std::uint64_t* AllocChain(std::uint32_t qwc) {
 }
 
 }  // namespace
+
+std::uint32_t IpuMacroblockQuadwords(std::uint32_t pixelFormat) {
+    switch (pixelFormat) {
+    case 0: case 48: return 64;
+    case 1: case 49: return 48;
+    case 2: case 10: case 50: case 58: return 32;
+    case 19: case 27: return 16;
+    default: return 8;  // 20, 36, 44
+    }
+}
+
+std::uint32_t BuildBlockImageUploadChain(const unsigned char* data, std::uint32_t vramAddress, std::uint32_t columns,
+                                         std::uint32_t rows, std::uint32_t pixelFormat) {
+    // The scratch area: eight quadwords a macroblock, grown on demand.
+    static std::uint64_t* s_Scratch = nullptr;
+    static std::size_t s_ScratchEntries = 0;
+    const std::size_t entries = std::size_t{columns} * rows;
+    if (data == nullptr || entries == 0) return 0;
+    if (entries > s_ScratchEntries) {
+        Free(s_Scratch);
+        s_Scratch = static_cast<std::uint64_t*>(MemAlign(128, entries * 128));
+        s_ScratchEntries = s_Scratch != nullptr ? entries : 0;
+        if (s_Scratch == nullptr) return 0;
+    }
+    const std::uint32_t qwc = IpuMacroblockQuadwords(pixelFormat);
+    const std::uint64_t dbw = std::max<std::uint32_t>(1, columns * 16 / 64);
+    std::uint64_t* q = s_Scratch;
+    std::uint64_t* lastRef = nullptr;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            Put(q, kvoDmaTag(KVO_DMA_CNT, 6, 0), 0);
+            Put(q, GifTag(4, false, 0, 1), kGifAd);
+            Put(q, std::uint64_t{(vramAddress / 256) & 0x3FFF} << 32 | (dbw & 0x3F) << 48 |
+                       std::uint64_t{pixelFormat & 0x3F} << 56,
+                kBitBltBuf);
+            Put(q, std::uint64_t{16 * c} << 32 | std::uint64_t{16 * r} << 48, kTrxPos);
+            Put(q, 16ull | 16ull << 32, kTrxReg);
+            Put(q, 0, kTrxDir);
+            Put(q, GifTag(qwc, true, 2, 0), 0);
+            lastRef = q;
+            Put(q, kvoDmaTag(KVO_DMA_REF, qwc, ToDmaAddress(data)), 0);
+            data += std::size_t{qwc} * 16;
+        }
+    *lastRef = kvoDmaTag(KVO_DMA_REFE, qwc, static_cast<std::uint32_t>(*lastRef >> 32));
+    const std::uint32_t chain = ToDmaAddress(s_Scratch);
+    WaitForGraphicsDma();
+    SendChainOnGif(chain);
+    return chain;
+}
 
 std::uint32_t IpuBytesPerMacroblock(std::uint32_t pixelFormat) {
     return pixelFormat == 2 ? 512 : pixelFormat == 20 ? 128 : 1024;
@@ -118,6 +169,19 @@ void IPURGBBlockImage::ForgetPlacement() {
     m_TexelAddress = kNone;
     m_ClutAddress = kNone;
     BuildHeaderChain();
+}
+
+void IPURGBBlockImage::SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress) {
+    m_TexelAddress = texelAddress;
+    m_ClutAddress = clutAddress;
+    BuildHeaderChain();
+}
+
+void IPURGBBlockImage::AddUploadPackets(DmaStream& stream) const {
+    if (m_pHeaderChain == nullptr || m_pMacroblockChain == nullptr) return;
+    // Everything but the closing END: the macroblock chain returns into the
+    // stream, which goes on after the header's last packet.
+    for (int i = 0; i < 6; ++i) stream.AppendQuadword(m_pHeaderChain[2 * i], m_pHeaderChain[2 * i + 1]);
 }
 
 void IPURGBBlockImage::BuildHeaderChain() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class DmaStream;
 struct VramArena;
 struct StreamingArea;
 
@@ -23,6 +24,11 @@ public:
     void PlaceWithClutAddress(VramArena& texels, std::uint32_t clutAddress);
     void PlaceInStreamingArea(StreamingArea& area, std::uint32_t pages);
     void ForgetPlacement();
+    // Placed by other code at these addresses.
+    void SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress);
+    // The upload into a stream of transfers: the header chain's call of the
+    // macroblock chain and its closing packet.
+    void AddUploadPackets(DmaStream& stream) const;
 
     // Video memory bytes the picture takes, in whole pages of its format.
     std::uint32_t VramBytes() const;
@@ -51,3 +57,12 @@ private:
 };
 
 std::uint32_t IpuBytesPerMacroblock(std::uint32_t pixelFormat);
+
+// Quadwords of one 16 x 16 macroblock in a GS pixel format.
+std::uint32_t IpuMacroblockQuadwords(std::uint32_t pixelFormat);
+// Sends decoded macroblocks (decode order, row by row) straight into video
+// memory at a byte address, each to its place in a buffer columns x 16
+// pixels wide: one transfer per macroblock, its pixels referenced where
+// they lie. Returns the chain's DMA address (0 when nothing was sent).
+std::uint32_t BuildBlockImageUploadChain(const unsigned char* data, std::uint32_t vramAddress, std::uint32_t columns,
+                                         std::uint32_t rows, std::uint32_t pixelFormat);

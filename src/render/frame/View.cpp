@@ -18,6 +18,12 @@
 
 float SecondsPerFrame = 0.02f;
 
+void GraphicsReset(int, int interlace, int, int ffmd) {
+    kvoGifWrite(KVO_GIF_CTRL, 1);
+    kvoGsPrivWrite(KVO_GS_SMODE2, static_cast<std::uint64_t>((interlace & 1) | (ffmd & 1) << 1));
+    kvoGsPrivWriteCsrField(false);
+}
+
 namespace {
 
 constexpr std::int32_t kFullAlpha = 255 * 4096;

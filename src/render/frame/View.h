@@ -13,6 +13,11 @@ class RenderLayer;
 // 50 divided by the vertical-blank interval, and its inverse.
 extern float SecondsPerFrame;
 
+// The graphics synthesizer's reset for a video mode (3 is PAL, the only one
+// there is): its GIF paths emptied, the output interlaced or not, in field
+// (ffmd 0) or frame (1) mode, starting again on the even field.
+void GraphicsReset(int mode, int interlace, int videoMode, int ffmd);
+
 // A colour buffer (optionally doubled) with an optional Z buffer in video
 // memory, and the drawing-environment packets that select it.
 class VramBuffer {

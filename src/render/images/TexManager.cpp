@@ -5,6 +5,7 @@
 #include "platform/gs/GsMemory.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
+#include "render/frame/IPURGBBlockImage.h"
 #include "render/frame/View.h"
 #include "render/images/BitMap.h"
 
@@ -153,19 +154,21 @@ void TexManager::AddPending(Texture* texture) {
 
 void TexManager::PlaceResident(Texture* t) {
     BitMap* image = t->GetBitMap();
-    if (image == nullptr || !t->HasPicture()) return;  // drawn as the placeholder
+    IPURGBBlockImage* ipu = t->GetIpuImage();
+    if ((image == nullptr && ipu == nullptr) || !t->HasPicture()) return;  // drawn as the placeholder
     std::uint32_t texel = kVramNone;
     if (t->m_TexelClass == Texture::kResident) {
         if (IsHFormat(t->m_Registers.Psm())) texel = AllocateTexelsInArena(*t, gHFormatArena);
         if (texel == kVramNone) texel = AllocateTexelsInArena(*t, gTextureArena);
-        image->m_TexelVramAddress = texel;
+        if (image != nullptr) image->m_TexelVramAddress = texel;
         AddPending(t);
     }
-    std::uint32_t clut = image->m_ClutVramAddress;
+    std::uint32_t clut = image != nullptr ? image->m_ClutVramAddress : ipu->m_ClutAddress;
     bool clutFailed = false;
     if (t->m_Indexed && t->m_ClutClass == Texture::kResident) {
         clut = AllocateClutInArena(*t, gClutArena);
-        image->m_ClutVramAddress = clut;
+        if (image != nullptr) image->m_ClutVramAddress = clut;
+        else ipu->m_ClutAddress = clut;
         t->m_Registers.SetClutAddress(clut);
         clutFailed = clut == kVramNone;
         AddPending(t);
@@ -193,6 +196,13 @@ int TexManager::AddTex(BitMap* image, const char* name, Texture::StreamingClassi
 int TexManager::AddTex(BitMap& image, const char* name, Texture::StreamingClassification texels,
                        Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings) {
     return RegisterTexture(new Texture(name, image, texels, clut, settings));
+}
+
+int TexManager::AddTex(IPURGBBlockImage& image, const char* name, Texture::StreamingClassification texels,
+                       Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings) {
+    auto* t = new Texture(name, image, texels, clut, settings);
+    PlaceResident(t);
+    return RegisterTexture(t);
 }
 
 int TexManager::LoadNamedTexture(const char* file, const char* name, Texture::StreamingClassification texels,

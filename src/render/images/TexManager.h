@@ -49,6 +49,9 @@ public:
                       const ShaderTexEnvAttribs* settings = nullptr, bool placeNow = true);
     static int AddTex(BitMap& image, const char* name, Texture::StreamingClassification texels,
                       Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings);
+    // A decoded block image (the caller's), uploaded by its own chains.
+    static int AddTex(IPURGBBlockImage& image, const char* name, Texture::StreamingClassification texels,
+                      Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings);
     // A ".pim" file as a texture, placed now; -1 (nothing registered) when
     // the file cannot be read. A file whose contents are unusable registers
     // a texture that draws the placeholder.

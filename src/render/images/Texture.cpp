@@ -6,6 +6,7 @@
 #include "platform/gs/Gs.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
+#include "render/frame/IPURGBBlockImage.h"
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 
@@ -174,6 +175,25 @@ Texture::Texture(const char* name, BitMap* image, StreamingClassification texels
     BuildFrom(image, true, name, settings);
 }
 
+Texture::Texture(const char* name, IPURGBBlockImage& image, StreamingClassification texels,
+                 StreamingClassification clut, const ShaderTexEnvAttribs* settings)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    m_pImage = new TextureImage;
+    m_pImage->m_pIpuImage = &image;
+    if (name != nullptr) std::strncpy(m_pImage->m_Name, name, sizeof m_pImage->m_Name - 1);
+    const auto w = static_cast<std::uint16_t>(image.Width()), h = static_cast<std::uint16_t>(image.Height());
+    m_pImage->m_Width = m_pImage->m_WindowWidth = w;
+    m_pImage->m_Height = m_pImage->m_WindowHeight = h;
+    m_pImage->m_TransparencyKind = 5;
+    const int psm = static_cast<int>(image.m_PixelFormat);
+    // 16-bit decodes have alpha bit 0: shown at 0x80, as the 32-bit ones.
+    m_Registers = VramImage(w, h, image.m_TexelAddress, psm, image.m_ClutAddress,
+                            IsIndexedPsm(psm) ? KVO_GS_PSMCT16 : 0, 0, 0x80, 0x80, 0);
+    m_Registers.ApplyTexEnv(settings);
+    RecordLodParameters();
+    UpdateSizes();
+}
+
 Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* settings)
     : m_Registers(other.m_Registers),
       m_pImage(other.m_pImage),
@@ -220,8 +240,10 @@ void Texture::BuildFrom(BitMap* image, bool owned, const char* name, const Shade
 }
 
 Texture::~Texture() {
-    if (m_TexelClass != kResident && IsPlaced()) TexManager::DeallocateStreamedTexture(this);
-    if (m_pImage->m_pImage != nullptr) MarkNotResident();
+    // Out of its area's half lists even when it was marked not resident
+    // already: nothing may keep a pointer to it.
+    if (m_TexelClass != kResident) TexManager::DeallocateStreamedTexture(this);
+    if (m_pImage->m_pImage != nullptr || m_pImage->m_pIpuImage != nullptr) MarkNotResident();
     if (--m_pImage->m_UseCount == 0) delete m_pImage;
 }
 
@@ -233,6 +255,8 @@ void Texture::RecordLodParameters() {
 }
 
 bool Texture::HasPicture() const {
+    if (const IPURGBBlockImage* ipu = GetIpuImage())
+        return ipu->m_pData != nullptr && ipu->m_Columns != 0 && ipu->m_Rows != 0;
     const BitMap* image = GetBitMap();
     return image != nullptr && image->m_pTexels != nullptr && image->m_Width != 0 && image->m_Height != 0 &&
            (!m_Indexed || image->m_pClut != nullptr);
@@ -271,10 +295,12 @@ void Texture::SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress
         image->m_TexelVramAddress = texelAddress;
         image->m_ClutVramAddress = clutAddress;
     }
+    if (IPURGBBlockImage* ipu = GetIpuImage()) ipu->SetPlacement(texelAddress, clutAddress);
 }
 
 void Texture::MarkNotResident() {
     if (BitMap* image = GetBitMap()) image->m_TexelVramAddress = image->m_ClutVramAddress = kVramNone;
+    if (IPURGBBlockImage* ipu = GetIpuImage()) ipu->ForgetPlacement();
     m_Registers.SetTexelAddress(kVramNone);
     m_Registers.SetClutAddress(kVramNone);
     m_PlacementStamp = kVramNone;
@@ -284,6 +310,9 @@ void Texture::RefreshVramAddresses(int) {
     if (const BitMap* image = GetBitMap()) {
         m_Registers.SetTexelAddress(image->m_TexelVramAddress);
         m_Registers.SetClutAddress(image->m_ClutVramAddress);
+    } else if (const IPURGBBlockImage* ipu = GetIpuImage()) {
+        m_Registers.SetTexelAddress(ipu->m_TexelAddress);
+        m_Registers.SetClutAddress(ipu->m_ClutAddress);
     }
     m_PlacementStamp = kVramNone;
 }
@@ -331,9 +360,13 @@ int Texture::PlaceInStreamingArea() {
             switched = true;
         }
     }
-    const std::uint32_t texel = area.Allocate(std::uint32_t(m_Registers.m_Layout.m_PageCount) * kPage);
+    const std::uint32_t pages = m_Registers.m_Layout.m_PageCount;
+    IPURGBBlockImage* ipu = GetIpuImage();
+    // A block image places itself.
+    if (ipu != nullptr) ipu->PlaceInStreamingArea(area, pages);
+    const std::uint32_t texel = ipu != nullptr ? ipu->m_TexelAddress : area.Allocate(pages * kPage);
     if (texel == kVramNone) return -1;
-    const std::uint32_t clut =
+    const std::uint32_t clut = ipu != nullptr ? ipu->m_ClutAddress :
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
                                               : (GetBitMap() != nullptr ? GetBitMap()->m_ClutVramAddress : kVramNone);
     SetPlacement(texel, clut);
@@ -424,7 +457,8 @@ void Texture::UploadInline(DrawList& list) {
 
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
     const BitMap* image = GetBitMap();
-    if (image == nullptr || !IsPlaced()) return;
+    const IPURGBBlockImage* ipu = GetIpuImage();
+    if ((image == nullptr && ipu == nullptr) || !IsPlaced()) return;
     // A window moved outside the image sends nothing.
     if (m_pImage->m_WindowWidth > m_pImage->m_Width ||
         std::uint32_t(m_pImage->m_WindowY) + m_pImage->m_WindowHeight > m_pImage->m_Height)
@@ -435,27 +469,34 @@ void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
         stream.m_ByteCount = 0;
     }
     const int psm = m_Registers.Psm();
-    if (m_Indexed && image->m_pClut != nullptr && m_Registers.m_ClutBlock != VramImage::kNoneBlock)
-        AddImageUpload(stream, image->m_pClut, m_ClutMemBytes, gVramClutDimensionsInPixelsArray[psm][0],
+    const void* clut = ipu != nullptr ? ipu->m_ColourTable : image->m_pClut;
+    const std::uint32_t clutBytes = ipu != nullptr ? sizeof ipu->m_ColourTable : m_ClutMemBytes;
+    if (m_Indexed && clut != nullptr && m_Registers.m_ClutBlock != VramImage::kNoneBlock)
+        AddImageUpload(stream, clut, clutBytes, gVramClutDimensionsInPixelsArray[psm][0],
                        gVramClutDimensionsInPixelsArray[psm][1], m_Registers.m_ClutBlock * 256, m_Registers.ClutPsm(),
                        0, false);
-    // The window spans whole rows of the image (a strip's frame): each
-    // level's rows from the window's top, sent with the buffer width the
-    // level is sampled with.
-    const std::uint8_t* texels = image->m_pTexels;
-    std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight, y = m_pImage->m_WindowY;
-    std::uint32_t iw = m_pImage->m_Width, ih = m_pImage->m_Height;
-    const std::uint32_t base = m_Registers.m_TexelBlock * 256;
-    for (std::size_t level = 0; level < m_Registers.m_Layout.m_Levels.size() && w != 0 && h != 0; ++level) {
-        const VramLayout::Level& l = m_Registers.m_Layout.m_Levels[level];
-        AddImageUpload(stream, texels + MemBytes(iw, y, psm), MemBytes(w, h, psm), w, h, base + l.m_Address, psm, 0,
-                       false, l.m_Tbw);
-        texels += MemBytes(iw, ih, psm);
-        w /= 2;
-        h /= 2;
-        y /= 2;
-        iw /= 2;
-        ih /= 2;
+    if (ipu != nullptr) {
+        // A block image sends its macroblocks through its own chains.
+        ipu->AddUploadPackets(stream);
+    } else {
+        // The window spans whole rows of the image (a strip's frame): each
+        // level's rows from the window's top, sent with the buffer width the
+        // level is sampled with.
+        const std::uint8_t* texels = image->m_pTexels;
+        std::uint32_t w = m_pImage->m_WindowWidth, h = m_pImage->m_WindowHeight, y = m_pImage->m_WindowY;
+        std::uint32_t iw = m_pImage->m_Width, ih = m_pImage->m_Height;
+        const std::uint32_t base = m_Registers.m_TexelBlock * 256;
+        for (std::size_t level = 0; level < m_Registers.m_Layout.m_Levels.size() && w != 0 && h != 0; ++level) {
+            const VramLayout::Level& l = m_Registers.m_Layout.m_Levels[level];
+            AddImageUpload(stream, texels + MemBytes(iw, y, psm), MemBytes(w, h, psm), w, h, base + l.m_Address,
+                           psm, 0, false, l.m_Tbw);
+            texels += MemBytes(iw, ih, psm);
+            w /= 2;
+            h /= 2;
+            y /= 2;
+            iw /= 2;
+            ih /= 2;
+        }
     }
     ++stream.m_UploadCount;
     stream.m_ByteCount += m_TotalVramBytes;

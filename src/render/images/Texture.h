@@ -12,6 +12,7 @@
 
 class BitMap;
 class DrawList;
+class IPURGBBlockImage;
 class DmaStream;
 class TextureList;
 
@@ -45,6 +46,7 @@ struct TextureImage {
     std::uint16_t m_Width = 0, m_Height = 0;
     std::uint8_t m_TransparencyKind = 1;
     BitMap* m_pImage = nullptr;
+    IPURGBBlockImage* m_pIpuImage = nullptr;  // a decoded block image instead
     std::uint16_t m_WindowX = 0, m_WindowY = 0, m_WindowWidth = 0, m_WindowHeight = 0;
 };
 
@@ -66,6 +68,10 @@ public:
             const ShaderTexEnvAttribs* settings);
     // An image the texture owns.
     Texture(const char* name, BitMap* image, StreamingClassification texels, StreamingClassification clut,
+            const ShaderTexEnvAttribs* settings);
+    // A decoded block image (the caller's): it places itself in a streaming
+    // area and uploads through its own chains.
+    Texture(const char* name, IPURGBBlockImage& image, StreamingClassification texels, StreamingClassification clut,
             const ShaderTexEnvAttribs* settings);
     // A variant: the same image with other settings.
     Texture(const Texture& other, const ShaderTexEnvAttribs* settings);
@@ -91,6 +97,7 @@ public:
     bool HasPicture() const;
     bool IsPlaced() const { return m_Registers.m_TexelBlock != VramImage::kNoneBlock; }
     BitMap* GetBitMap() const { return m_pImage != nullptr ? m_pImage->m_pImage : nullptr; }
+    IPURGBBlockImage* GetIpuImage() const { return m_pImage != nullptr ? m_pImage->m_pIpuImage : nullptr; }
     const char* GetName() const { return m_pImage != nullptr ? m_pImage->m_Name : ""; }
     int GetId() const { return m_pImage != nullptr ? m_pImage->m_TextureId : -1; }
 

@@ -16,6 +16,7 @@
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/PrDeadBall.h"
 #include "matchai/team/flow/TrDeadBall.h"
+#include "people/PeopleAssets.h"
 #include "presentation/ScreenWipes.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,39 @@ TEST_F(DeadBallTest, WaitsForTheRoutineAndForTheRefereesSignalAtMostEightSeconds
     EXPECT_EQ(dead->wipeStarted, 1);
     StepAt(8.22f);
     EXPECT_EQ(StateId(), AiClassId::GSFREEKICK);
+}
+
+TEST_F(DeadBallTest, TheRefereesSignalAndItsFollowUpHoldTheDeadBallUntilTheirMotionsEnd)
+{
+    gMatchData.m_OfficialsFlag = 1;
+    AiExtra* referee = EaOfficialAction::GetOfficial(0);
+    if (referee == nullptr) {
+        GTEST_SKIP() << "the world has no officials";
+    }
+    GsDeadBall* dead = EnterDeadBall(AiClassId::GSFREEKICK, home);
+    EaRefereeSignal::Issue(17, 14, Vec4{20.0f, 0.0f, 5.0f, 1.0f}, 1);
+    ASSERT_NE(referee->action, nullptr);
+    EXPECT_GE(GetRefereeWhistleHand(), 0);
+    float wiped = -1.0f;
+    int followUpSeen = 0;
+    for (int frame = 0; frame < 400 && wiped < 0.0f; ++frame) {
+        const float t = 0.02f * float(frame);
+        StepAt(t);
+        const auto* signal = static_cast<const EaOfficialAction*>(referee->action);
+        if (signal != nullptr && signal->kind == 14) {
+            followUpSeen = 1;
+            EXPECT_GT(t, 1.4f) << "the first signal's motion ends first";
+        }
+        if (dead->wipeStarted != 0) {
+            wiped = t;
+        }
+    }
+    EXPECT_EQ(followUpSeen, 1);
+    // Two signal motions, well before the 8 s cap ends them.
+    EXPECT_GT(wiped, 2.9f);
+    EXPECT_LT(wiped, 3.2f);
+    EXPECT_EQ(referee->action, nullptr);
+    EXPECT_EQ(GetRefereeWhistleHand(), -1) << "the whistle is put away";
 }
 
 TEST_F(DeadBallTest, WithoutAWipeObjectTheDeadBallStillLosesOneFrame)

@@ -2,12 +2,14 @@
 // point (a keeper holding the ball near and far, a still ball), his free
 // kick point, the linesmen's standard point and their throw-in and corner
 // shifts, the mode table and the near-end signal's rate.
+#include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiExtra.h"
 #include "match/AiWorldFixture.h"
 #include "match/Pitch.h"
 #include "matchai/team/AiOfficialGroup.h"
+#include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/openplay/TeamShape.h"
 
@@ -153,6 +155,104 @@ TEST_F(OfficialsTest, NearTheEndOfAPeriodTheRefereeSignalsOnAboutOneFrameInFiveH
     }
     EXPECT_GT(near, 100);
     EXPECT_LT(near, 300);
+}
+
+// ---- signals ----------------------------------------------------------------------
+
+using Plan = MotionUnit::CServerSidePlan;
+
+TEST_F(OfficialsTest, TheRefereePointsAtTheCornerFlagOrTheGoalAreaOrAlongTheRestart)
+{
+    const float l = HalfLength();
+    const float w = HalfWidth();
+    referee->position = Vec4{10.0f, 0.0f, -5.0f, 1.0f};
+    // The goal area's half on the signal's side, midway along its depth.
+    const float gx = 46.40185f + 2.75f;
+    const float gz = 9.3301f * 0.5f;
+    struct Case {
+        int kind;
+        Vec4 where;
+        int extra;
+        Vec4 to;  // the point signalled at
+    };
+    const Case cases[] = {
+        {13, {30.0f, 0.0f, 20.0f, 1.0f}, 0, {l, 0.0f, w, 1.0f}},
+        {13, {30.0f, 0.0f, -20.0f, 1.0f}, 1, {l, 0.0f, -w, 1.0f}},
+        {13, {-30.0f, 0.0f, 20.0f, 1.0f}, 0, {-l, 0.0f, w, 1.0f}},
+        {13, {-30.0f, 0.0f, -20.0f, 1.0f}, 1, {-l, 0.0f, -w, 1.0f}},
+        {12, {40.0f, 0.0f, 3.0f, 1.0f}, 0, {gx, 0.0f, gz, 1.0f}},
+        {12, {-40.0f, 0.0f, -3.0f, 1.0f}, 1, {-gx, 0.0f, -gz, 1.0f}},
+        {12, {-40.0f, 0.0f, 3.0f, 1.0f}, 0, {-gx, 0.0f, gz, 1.0f}},
+        // Any other kind along the x axis, the way the restart goes.
+        {15, {40.0f, 0.0f, 3.0f, 1.0f}, 1, {11.0f, 0.0f, -5.0f, 1.0f}},
+        {17, {40.0f, 0.0f, 3.0f, 1.0f}, 0, {9.0f, 0.0f, -5.0f, 1.0f}},
+    };
+    for (const Case& k : cases) {
+        EaRefereeSignal signal(referee, k.kind, k.extra);
+        signal.position = k.where;
+        const Vec4 d = signal.GetSignalDirection();
+        EXPECT_NEAR(d.x, k.to.x - 10.0f, 1e-3f) << k.kind << " at " << k.where.x << "," << k.where.z;
+        EXPECT_NEAR(d.z, k.to.z + 5.0f, 1e-3f) << k.kind << " at " << k.where.x << "," << k.where.z;
+        EXPECT_EQ(d.y, 0.0f);
+    }
+}
+
+TEST_F(OfficialsTest, TheRefereesPlanFacesTheBallAndTakesTheHandOfTheSignalsSide)
+{
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    const float l = HalfLength();
+    // Standing by the +x corner flags, facing -x towards the ball: a signal to
+    // his +z side turns a quarter the positive way to the facing.
+    referee->position = Vec4{l - 1.0f, 0.0f, 0.0f, 1.0f};
+    for (const auto& [z, hand] : {std::pair{20.0f, 1}, std::pair{-20.0f, 0}}) {
+        EaRefereeSignal signal(referee, 13, 0);
+        signal.position = Vec4{40.0f, 0.0f, z, 1.0f};
+        Plan* plan = signal.BuildPlan();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(signal.hand, hand) << z;
+        EXPECT_EQ(plan->GetParam(0), Plan::kKindRefereeSignal);
+        EXPECT_EQ(plan->GetParam(10), 14);
+        EXPECT_EQ(plan->GetParam(6), 13);
+        EXPECT_TRUE(plan->IsPresent(Plan::kPresentFacing));
+        EXPECT_EQ(plan->facing.x, -1.0f);
+        EXPECT_GT(plan->direction.z * z, 0.0f);
+        plan->Release();
+    }
+}
+
+TEST_F(OfficialsTest, ALinesmansFlagGoesToTheEndLineForKindsTwoAndFourElseLevelWithTheSignal)
+{
+    const float l = HalfLength();
+    const float zoff = HalfWidth() + 1.5f;
+    first->position = Vec4{5.0f, 0.0f, zoff, 1.0f};
+    second->position = Vec4{-5.0f, 0.0f, -zoff, 1.0f};
+    struct Case {
+        AiExtra* linesman;
+        int kind;
+        int extra;
+        float x;
+        float z;
+        int variant;
+    };
+    const Case cases[] = {
+        {first, 2, 1, l - 3.0f, zoff, 15},       {first, 4, 0, l - 3.0f, zoff, 15},
+        {first, 1, 1, 12.0f, zoff, 15},          {second, 2, 0, -(l - 3.0f), -zoff, 16},
+        {second, 4, 1, -(l - 3.0f), -zoff, 16}, {second, 15, 0, 12.0f, -zoff, 16},
+    };
+    for (const Case& k : cases) {
+        EaLinesmanSignal signal(k.linesman, k.kind, k.extra);
+        signal.position = Vec4{12.0f, 0.0f, 0.0f, 1.0f};
+        Plan* plan = signal.BuildPlan();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->GetParam(0), Plan::kKindLinesmanSignal);
+        EXPECT_EQ(plan->GetParam(10), k.variant);
+        EXPECT_EQ(plan->GetParam(7), k.kind);
+        EXPECT_NEAR(plan->destination.x, k.x, 1e-3f) << "kind " << k.kind;
+        EXPECT_NEAR(plan->destination.z, k.z, 1e-3f) << "kind " << k.kind;
+        EXPECT_EQ(plan->direction.x, k.extra != 0 ? 1.0f : -1.0f);
+        EXPECT_EQ(plan->speedFactor, 1.0f);
+        plan->Release();
+    }
 }
 
 }  // namespace

@@ -106,6 +106,9 @@ public:
     int timeoutNotified = 0;
     int waitForPeopleAssets = 0;
     int mayFinish = 1;
+    // The pads the presentation listens to during the cut-scene when no
+    // team holds one; no cut-scene gives itself a pad yet.
+    AiVector<PadInputState*> pads;
 
 protected:
     // The id after the network and short-team rules.
