@@ -45,6 +45,7 @@ const char kUsage[] =
     "  --cup RULE              what follows a draw after 90 minutes, 1-11 (default 1: the draw stands;\n"
     "                          2 penalties, 4 extra time with golden goal then penalties, 9 one period)\n"
     "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
+    "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
@@ -85,6 +86,7 @@ const Option kOptions[] = {
     {"--minutes-per-half", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 45, &o.minutesPerHalf); }},
     {"--cup", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 11, &o.gameEndRule); }},
     {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
+    {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
@@ -247,6 +249,7 @@ int RunMatch(const MatchRunOptions& options) {
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
+    if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     // The match is seeded from the frame clock at its set-up.
     Clock::m_Instance.m_FrameCount = options.seed;
 

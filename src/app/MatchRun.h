@@ -26,6 +26,8 @@ struct MatchRunOptions {
     int gameEndRule = 0;
     // 0 or 1: whether the match has officials; -1: the match data's own.
     int officials = -1;
+    // 0 or 1: the profile's automatic replays off or on; -1: the profile's own.
+    int replays = -1;
     long frames = -1;         // -1: until the end of the match is handed over
     std::string kicksFile;
     std::string hashFile;

@@ -332,10 +332,12 @@ void AiPlayerIncident::Execute()
     AiGameState* stoppage = MakeStoppage(stoppageId, restart);
     if (stoppage != nullptr && stoppageId == AiClassId::GSBOOKING) {
         auto* booking = static_cast<GsBooking*>(stoppage);
-        booking->offender = incidentPlayer;
-        booking->victim = otherPlayer;
-        booking->incidentKind = kind;
-        booking->fromDive = GetEventKind() == 2 ? 1 : 0;
+        // The booked player is the incident's offender, the fouled player
+        // its victim; the booking flag is its from-dive flag (fouls only).
+        booking->bookedPlayer = incidentPlayer;
+        booking->fouledPlayer = otherPlayer;
+        booking->bookingKind = kind;
+        booking->bookingFlag = kind == kFoul && GetEventKind() == 2 ? 1 : 0;
     }
     SpawnReactions(restartId);
     if (stoppage != nullptr) {

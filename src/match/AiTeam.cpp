@@ -126,6 +126,10 @@ AiTeam::~AiTeam()
         delete offPitchPlayer;
         offPitchPlayer = nullptr;
     }
+    for (AiPlayer* p : sentOffPlayers) {
+        delete p;
+    }
+    sentOffPlayers.Release();
     for (AiPlayer* p : players) {
         delete p;
     }
@@ -195,6 +199,10 @@ void AiTeam::Shutdown()
         players.push_back(offPitchPlayer);
         offPitchPlayer = nullptr;
     }
+    for (AiPlayer* p : sentOffPlayers) {
+        players.push_back(p);
+    }
+    sentOffPlayers.clear();
     for (AiPlayer* p : players) {
         p->Shutdown();
     }
@@ -454,6 +462,21 @@ void AiTeam::SyncWithTeamSheet()
         p->Init(squadIndex, role, HasPads() ? 0 : 1, 1);
         p->RetimeHoldOff(-1.0f);
     }
+    // A leaver the team manager has sent off, with nobody coming on for
+    // him, leaves the pitch.
+    const TeamManager& manager = gMatchManager.GetTeamManager(index);
+    for (AiPlayer* p : leavers) {
+        if (!manager.IsPlayerSentOff(manager.GetPlayerIndex(static_cast<short>(p->GetId()), true))) {
+            continue;
+        }
+        ResetPlayerAfterReplay(p);
+        p->teamRole = nullptr;
+        players.erase(players.find(p));
+        if (const int at = aiPlayers.find(p); at >= 0) {
+            aiPlayers.erase(at);
+        }
+        sentOffPlayers.push_back(p);
+    }
     leavers.Release();
 
     const int firstId = AiTeamSheet::GetPlayerIdAtLineupPosition(index, 0);
@@ -543,6 +566,11 @@ AiPlayer* AiTeam::FindPlayerById(int playerId, int includeOffPitch) const
     }
     if (includeOffPitch != 0 && offPitchPlayer != nullptr && offPitchPlayer->GetId() == playerId) {
         return offPitchPlayer;
+    }
+    for (AiPlayer* p : sentOffPlayers) {
+        if (includeOffPitch != 0 && p->GetId() == playerId) {
+            return p;
+        }
     }
     return nullptr;
 }

@@ -147,6 +147,9 @@ public:
     AiVector<AiPlayer*> aiPlayers;
     PlayerModel* benchModels[kBenchModels] = {};
     AiPlayer* offPitchPlayer = nullptr;
+    // Players sent off with nobody to take their place: kept off the pitch
+    // (and out of the team's roles) for the rest of the match.
+    AiVector<AiPlayer*> sentOffPlayers;
     int captain = -1;
     PadInputState* setPiecePad = nullptr;
     PadInputState* keeperPad = nullptr;

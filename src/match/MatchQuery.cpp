@@ -28,6 +28,8 @@
 
 namespace {
 
+bool IsNetworkClient() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0; }
+
 AiTeam* Team(int side);
 
 AiPlayer* FindPlayer(int side, short playerId)
@@ -105,6 +107,47 @@ int GetWinningTeam()
     const int winner = gMatchAdmin.GetPenaltyShootoutWinner();
     if (winner >= 0) return winner;
     return gAiGame != nullptr ? gAiGame->kickOffTeam : 0;
+}
+
+// ---- goals and bookings
+
+int GetScoringTeam()
+{
+    AiGameState* state = State();
+    if (GetClassIdOf(state) != AiClassId::GSGOALSCORED) return 0;
+    return static_cast<GsGoalScored*>(state)->GetSubjectTeam();
+}
+
+int GetScorerTeam()
+{
+    const AiGameState* state = State();
+    if (GetClassIdOf(state) != AiClassId::GSGOALSCORED) return -1;
+    const AiPlayer* scorer = static_cast<const GsGoalScored*>(state)->scorer;
+    return scorer != nullptr && scorer->team != nullptr ? scorer->team->index : -1;
+}
+
+int GetGoalCelebrationVariant()
+{
+    const AiGameState* state = State();
+    return IsA(state, AiClassId::GSGOALSCORED) != 0 ? static_cast<const GsGoalScored*>(state)->celebrationVariant : -1;
+}
+
+Vec4 GetBookingPosition()
+{
+    const AiGameState* state = State();
+    if (GetClassIdOf(state) != AiClassId::GSBOOKING) return Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    const AiPlayer* booked = static_cast<const GsBooking*>(state)->bookedPlayer;
+    return booked != nullptr ? booked->position : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void ClearCutsceneTables()
+{
+    AiGameState* state = State();
+    if (IsNetworkClient() || IsA(state, AiClassId::GSCUTSCENE) == 0) return;
+    auto* cutscene = static_cast<GsCutscene*>(state);
+    for (auto& team : cutscene->actorUsed) {
+        for (int& used : team) used = 0;
+    }
 }
 
 int GetSetPieceKind(int stateId)
@@ -397,7 +440,6 @@ const PrSetPieceTaker* TakerRole()
     return IsA(behaviour, AiClassId::PRSETPIECETAKER) != 0 ? static_cast<const PrSetPieceTaker*>(behaviour) : nullptr;
 }
 
-bool IsNetworkClient() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0; }
 
 
 }  // namespace

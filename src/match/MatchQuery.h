@@ -41,6 +41,20 @@ int GetPossessionTeamIndex();
 // while it is undecided the state's subject team (the kick-off team here).
 // Else 0.
 int GetWinningTeam();
+
+// ---- goals and bookings
+// In a goal state (by id): the team it is about (0 home, 1 away); else 0.
+int GetScoringTeam();
+// In a goal state (by id): the scorer's side; else -1.
+int GetScorerTeam();
+// In a goal state: its celebration variant (1-5); else -1.
+int GetGoalCelebrationVariant();
+// During a booking: the position of the character it focuses on; else
+// (0, 0, 0, 1).
+Vec4 GetBookingPosition();
+// Where the match logic runs: the current cut-scene's tables of the players
+// already cast are cleared.
+void ClearCutsceneTables();
 // 1 for a corner, 2 for a throw-in, else 0.
 int GetSetPieceKind(int stateId);
 // In a set piece: the set-piece team's index and the end it defends; else -1.

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 
 #include <string>
@@ -301,6 +303,13 @@ protected:
         return incident;
     }
     // Steps until the state changes or the frames run out; the new state's id.
+    // The restart a stoppage holds behind its replay.
+    AiGameState* PendingRestart() const
+    {
+        AiGameState* state = game->gameState;
+        return IsA(state, GSCUTSCENE) != 0 ? static_cast<GsCutscene*>(state)->FindPendingRestart() : state->nextState;
+    }
+    int PendingRestartId() const { return GetClassIdOf(PendingRestart()); }
     int StepUntilStateIsNot(int stateId, int frames)
     {
         for (int i = 0; i < frames && game->GetGameStateId() == stateId; ++i) {
@@ -537,10 +546,11 @@ TEST_F(IncidentWorld, AFoulInTheAreaIsABookingAndAPenalty)
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(defender->discipline, 1);
     const auto* booking = static_cast<GsBooking*>(game->gameState);
-    EXPECT_EQ(booking->offender, defender);
-    EXPECT_EQ(booking->victim, forward);
-    EXPECT_EQ(booking->GetNextStateId(), GSPENALTY);
-    EXPECT_EQ(static_cast<GsSetPiece*>(booking->nextState)->team, away);
+    EXPECT_EQ(booking->bookedPlayer, defender);
+    EXPECT_EQ(booking->fouledPlayer, forward);
+    EXPECT_EQ(booking->GetNextStateId(), GSAUTOREPLAY);
+    EXPECT_EQ(PendingRestartId(), GSPENALTY);
+    EXPECT_EQ(static_cast<GsSetPiece*>(PendingRestart())->team, away);
     // The referee points to the spot; the linesman signals.
     ASSERT_TRUE(IsA(Referee()->GetActiveBehaviour(), EAREFEREESIGNAL));
     EXPECT_EQ(static_cast<EaOfficialAction*>(Referee()->action)->kind, 17);
@@ -552,11 +562,12 @@ TEST_F(IncidentWorld, AFoulInTheAreaIsABookingAndAPenalty)
     EXPECT_EQ(report->decision, 3);
     EXPECT_EQ(report->flag, 1);
     EXPECT_EQ(report->secondPlayerId, forward->id);
-    // Booking, the penalty on its spot, then play.
-    EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSPENALTY);
+    // Booking, its replay, the penalty on its spot, then play.
+    EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSAUTOREPLAY);
+    EXPECT_EQ(StepUntilStateIsNot(GSAUTOREPLAY, 5), GSPENALTY);
     EXPECT_FLOAT_EQ(game->GetBallPosition().x, -(0.5f * Pitch::Instance()->length - 11.0f));
     EXPECT_EQ(StepUntilStateIsNot(GSPENALTY, 200), GSNORMALPLAY);
-    EXPECT_EQ(g_states, (std::vector<int>{GSBOOKING, GSPENALTY, GSNORMALPLAY}));
+    EXPECT_EQ(g_states, (std::vector<int>{GSBOOKING, GSAUTOREPLAY, GSPENALTY, GSNORMALPLAY}));
 }
 
 TEST_F(IncidentWorld, AFoulNotRatedAsOneIsReportedAndDropped)
@@ -580,8 +591,8 @@ TEST_F(IncidentWorld, APunishedDiveBooksTheDiverAndGivesAFreeKick)
     new AiDiveIncident(diver, opponent);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(diver->discipline, 1);
-    EXPECT_EQ(game->gameState->GetNextStateId(), GSFREEKICK);
-    EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState->nextState)->team, home);
+    EXPECT_EQ(PendingRestartId(), GSFREEKICK);
+    EXPECT_EQ(static_cast<GsSetPiece*>(PendingRestart())->team, home);
     ASSERT_EQ(ReportCount(3), 1);
     EXPECT_EQ(LastReport(3)->decision, 3);
     EXPECT_EQ(LastReport(3)->playerId, diver->id);
@@ -754,12 +765,13 @@ TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
     EXPECT_EQ(gMatchAdmin.m_HomeGoals, 1);
     EXPECT_EQ(MatchAdmin::GoalScorer(gMatchAdmin.m_GoalLists[0][0]), striker->id);
     EXPECT_EQ(defender->discipline, -1);
-    EXPECT_EQ(game->gameState->GetNextStateId(), GSKICKOFF);
+    EXPECT_EQ(PendingRestartId(), GSKICKOFF);
     ASSERT_EQ(ReportCount(7), 1);
     EXPECT_EQ(LastReport(7)->teamIndex, 0);
     EXPECT_EQ(LastReport(7)->decision, 10);
     EXPECT_EQ(ReportCount(4), 0);
-    EXPECT_EQ(StepUntilStateIsNot(GSGOALSCORED, 200), GSKICKOFF);
+    EXPECT_EQ(StepUntilStateIsNot(GSGOALSCORED, 200), GSAUTOREPLAY);
+    EXPECT_EQ(StepUntilStateIsNot(GSAUTOREPLAY, 5), GSKICKOFF);
     EXPECT_EQ(StepUntilStateIsNot(GSKICKOFF, 200), GSNORMALPLAY);
 }
 
@@ -814,7 +826,7 @@ TEST_P(GoldenGoalWorld, AGoalInExtraTimeEndsWhatItsRulesEnd)
     PutBall(53.0f, 0.0f);
     AiRaiseGoalIncident(Outfield(home, 9));
     ASSERT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
-    EXPECT_EQ(game->gameState->GetNextStateId(), c.nextState);
+    EXPECT_EQ(PendingRestartId(), c.nextState);
     EXPECT_EQ(gMatchAdmin.m_Period, c.periodAfter);
     EXPECT_EQ(game->resultKind, c.periodAfter == 8 ? 1 : -1);
 }
@@ -875,10 +887,11 @@ TEST_F(IncidentWorld, ASendingOffDownToSevenPlayersEndsTheMatch)
     RaiseTackleFoul(Outfield(away, 6), 0.5f, offender, 0.0f);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
     EXPECT_EQ(offender->discipline, 2);
-    EXPECT_EQ(game->gameState->GetNextStateId(), GSENDOFMATCH);
-    EXPECT_EQ(static_cast<GsEndOfMatch*>(game->gameState->nextState)->concedingSide, 0);
+    EXPECT_EQ(PendingRestartId(), GSENDOFMATCH);
+    EXPECT_EQ(static_cast<GsEndOfMatch*>(PendingRestart())->concedingSide, 0);
     EXPECT_EQ(LastReport(4)->decision, 9);
-    EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSENDOFMATCH);
+    EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSAUTOREPLAY);
+    EXPECT_EQ(StepUntilStateIsNot(GSAUTOREPLAY, 5), GSENDOFMATCH);
     home->RemovePadState(&pad);
 }
 
@@ -895,6 +908,32 @@ TEST_F(IncidentWorld, ASendingOffReachesTheOffendersTeamManager)
     EXPECT_EQ(LastReport(4)->decision, 4);
     EXPECT_EQ(gMatchManager.GetTeamManager(0).GetDismissedKeeperId(), keeper->id);
     EXPECT_EQ(gMatchManager.GetTeamManager(1).GetDismissedKeeperId(), -1);
+}
+
+TEST_F(IncidentWorld, ASecondYellowTakesThePlayerOffBeforeTheRestartWithNoSubstitution)
+{
+    LoadFoulRating(0.6f);  // a second booking for a booked man
+    AiPlayer* offender = Outfield(home, 6);
+    offender->discipline = 1;
+    const int id = offender->id;
+    RaiseTackleFoul(Outfield(away, 6), 0.5f, offender, 0.0f);
+    ASSERT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSBOOKING);
+    ASSERT_EQ(offender->discipline, 2);
+    EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSAUTOREPLAY);
+    EXPECT_EQ(StepUntilStateIsNot(GSAUTOREPLAY, 5), GSFREEKICK);
+    // Off the pitch, out of the line-up and of every role, still known to
+    // his team; nobody came on for him.
+    EXPECT_EQ(home->players.size(), 10);
+    EXPECT_EQ(home->FindPlayerById(id, 0), nullptr);
+    EXPECT_EQ(home->FindPlayerById(id, 1), offender);
+    for (AiPlayer* p : home->players) {
+        EXPECT_NE(p->id, id);
+    }
+    EXPECT_EQ(offender->teamRole, nullptr);
+    EXPECT_EQ(std::count(g_states.begin(), g_states.end(), GSSUBSTITUTION), 0);
+    // The restart is played by the ten left.
+    EXPECT_EQ(StepUntilStateIsNot(GSFREEKICK, 400), GSNORMALPLAY);
+    EXPECT_EQ(home->FindPlayerById(id, 0), nullptr);
 }
 
 TEST_F(IncidentWorld, AComputerTeamThatLostThreePlayersGetsNoMoreCards)

@@ -43,7 +43,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     // throw-in, half time and the second half's kick-off, full time.
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
-        "STATE GSGOALSCORED -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
+        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
         "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;

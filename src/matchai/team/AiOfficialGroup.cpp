@@ -416,6 +416,10 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRDEADBALL, Make<PrDeadBall, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSBOOKING, Make<GsBooking, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALSCORED, Make<GsGoalScored, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::GSSUBSTITUTION, Make<GsSubstitution, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::PRGOALSCORED, Make<PrGoalScored, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRBOOKING, Make<PrBooking, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSUBSTITUTION, Make<PrSubstitution, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFPERIOD, Make<GsEndOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFMATCH, Make<GsEndOfMatch, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSKICKOFF, Make<GsKickOff, AiGame>);

@@ -84,9 +84,9 @@ int NetworkCutsceneId(int id)
     return id;
 }
 
-namespace {
-
 bool NetworkServer() { return IsNetworkMatch() != 0 && (gMatchData.m_NetworkFlags[0] & 1) != 0; }
+
+namespace {
 
 int NetworkStartFlag()
 {
@@ -385,7 +385,7 @@ void GsCutscene::InsertQueuedSubstitution()
     }
     if (IsA(this, AiClassId::GSBOOKING) != 0) {
         const auto* booking = static_cast<const GsBooking*>(this);
-        if (CardCount(booking->offender) >= 2) {
+        if (CardCount(booking->bookedPlayer) >= 2) {
             return;
         }
     }

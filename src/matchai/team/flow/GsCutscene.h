@@ -22,6 +22,8 @@ void RaiseMatchPhase(int phase);
 void RaiseMatchState(int kind, int team, int player);
 // 1 in a network match.
 int IsNetworkMatch();
+// True on the serving console of a network match.
+bool NetworkServer();
 // The team id of the match's side (0 home, 1 away).
 int TeamIdOfSide(int side);
 
