@@ -53,6 +53,10 @@ AiPlayer::AiPlayer(AiTeam* owner) : team(owner)
 
 AiPlayer::~AiPlayer()
 {
+    // A player deleted without Shutdown (a line-up change outside a match)
+    // still owns his keeper state, which lives on the global heap.
+    delete keeperState;
+    keeperState = nullptr;
     delete abilities;
     abilities = nullptr;
     delete formation;
