@@ -1,10 +1,10 @@
-// The set-piece configuration and the match-start settings.
+// The restart configuration and the match-start settings.
 //
 // Free kicks and throw-ins classify the ball's position into numbered zones
 // ("ai\freekickzones.xml", "ai\ThrowInZones.xml": fractions of the pitch's
-// length and width); each zone, and each other kind of set piece, has its
+// length and width); each zone, and each other kind of restart, has its
 // list of routine files in the routine index "ai\setpieces.cml", which is
-// loaded in the background on the first set piece of a match. The start
+// loaded in the background on the first restart of a match. The start
 // settings say which state the match starts in, which team kicks off, the
 // direction of play and where the ball is placed; a normal match keeps
 // their built-in values.
@@ -27,7 +27,7 @@ public:
     // PickRoutineFile's answers.
     enum RoutinePick {
         ROUTINE_LOADING = 0,  // the index is being loaded: ask again next frame
-        ROUTINE_NONE = 1,     // the index has no routine for this set piece
+        ROUTINE_NONE = 1,     // the index has no routine for this restart
         ROUTINE_FILE = 2,     // the name is given
     };
 
@@ -64,17 +64,17 @@ public:
     int FreeKickZoneAt(const Vec4& ball, bool attacksNegative) const;
     int ThrowInZoneAt(const Vec4& ball, bool attacksNegative) const;
 
-    // The routine file for a set piece of the state (GSFREEKICK, GSTHROWIN,
+    // The routine file for a restart of the state (GSFREEKICK, GSTHROWIN,
     // GSKICKOFF, GSCORNER, GSGOALKICK, GSPENALTY). zone is the free-kick or
     // throw-in zone (the other states ignore it). choice is the caller's
     // stored pick, -1 before the first: it is drawn once (integer generator)
-    // and reused while the set piece is retaken. The first call starts the
+    // and reused while the restart is retaken. The first call starts the
     // index load and answers LOADING.
     RoutinePick PickRoutineFile(int stateId, int zone, std::int16_t& choice, std::string& name);
     // 0 not started, 1 loading, 2 ready.
     int GetIndexState() const { return m_IndexState; }
 
-    // Where the match start (or a set piece) places the ball.
+    // Where the match start (or a restart) places the ball.
     Vec4 GetStartBallPosition() const;
 
     // The match-start settings: texts with their built-in values, then the
@@ -121,7 +121,7 @@ private:
     XmlDocument m_Index;
 };
 
-// The set-piece roles' zip zones: "Ai/cornerzones.xml",
+// The restart roles' zip zones: "Ai/cornerzones.xml",
 // "Ai/FreeKickZipZones.xml" and "Ai/GoalKickZipZones.xml" handed, in that
 // order, to the zone readers of the corner taker, the free-kick and the
 // goal-kick roles. The match process calls it when it builds the match.

@@ -2,8 +2,8 @@
 // chooses his target by and the record of his aim's charge; and the
 // penalty taker's role with its meter.
 //
-// This first version holds what the match-state queries read; the set
-// pieces grow them into the roles that take the kick.
+// This first version holds what the match-state queries read; the restart
+// code grows them into the roles that take the kick.
 #pragma once
 
 #include "foundation/MathUtil.h"

@@ -1,9 +1,9 @@
-// The zip-zone readers of the set-piece roles: the corner taker's, the free
+// The zip-zone readers of the restart roles: the corner taker's, the free
 // kick's and the goal kick's. Each is handed its zone file's root when the
 // match is built (null when the file is missing).
 //
 // These first versions keep only the number of zone elements each file
-// gave; the set-piece roles read the zones themselves.
+// gave; the restart roles read the zones themselves.
 #pragma once
 
 class XmlNode;
