@@ -187,6 +187,30 @@ void AiCharacter::RequestMoveTowards(int absoluteSpeed, int sprint, int variant,
     }
 }
 
+void AiCharacter::SubmitStandAt(const Vec4& p, const Vec4& facePoint, int variant, int keepFacing, bool placed)
+{
+    Plan* plan = NewRequest(Plan::kKindStand);
+    if (plan == nullptr) {
+        return;
+    }
+    plan->SetParam(10, variant);
+    if (placed) {
+        plan->takeOverPosition = p;
+        plan->SetPresent(Plan::kPresentTakeOverPosition);
+    } else {
+        plan->destination = p;
+        plan->SetPresent(Plan::kPresentDestination);
+    }
+    if (keepFacing != 0) {
+        plan->SetParam(5, 2);
+    } else {
+        plan->direction = Unit(p, facePoint);
+        plan->SetPresent(Plan::kPresentDirection);
+    }
+    plan->Start();
+    plan->Submit();
+}
+
 void AiCharacter::RequestMotionFacing(const Vec4& where, const Vec4& facePoint, int variant, int keepFacing)
 {
     if (IsMotionLocked()) {
@@ -195,19 +219,7 @@ void AiCharacter::RequestMotionFacing(const Vec4& where, const Vec4& facePoint, 
     Vec4 p = where;
     p.y = 0.0f;
     p.w = 1.0f;
-    if (Plan* plan = NewRequest(Plan::kKindStand)) {
-        plan->SetParam(10, variant);
-        plan->destination = p;
-        plan->SetPresent(Plan::kPresentDestination);
-        if (keepFacing != 0) {
-            plan->SetParam(5, 2);
-        } else {
-            plan->direction = Unit(p, facePoint);
-            plan->SetPresent(Plan::kPresentDirection);
-        }
-        plan->Start();
-        plan->Submit();
-    }
+    SubmitStandAt(p, facePoint, variant, keepFacing, false);
     target = p;
     status &= ~(Sprinting | SprintRequested);
 }
@@ -245,19 +257,7 @@ void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant,
     Vec4 p = where;
     p.y = 0.0f;
     p.w = 1.0f;
-    if (Plan* plan = NewRequest(Plan::kKindStand)) {
-        plan->SetParam(10, variant);
-        plan->takeOverPosition = p;
-        plan->SetPresent(Plan::kPresentTakeOverPosition);
-        if (option != 0) {
-            plan->SetParam(5, 2);
-        } else {
-            plan->direction = Unit(p, facePoint);
-            plan->SetPresent(Plan::kPresentDirection);
-        }
-        plan->Start();
-        plan->Submit();
-    }
+    SubmitStandAt(p, facePoint, variant, option, true);
     status |= MotionLocked;
     position = p;
     target = p;

@@ -256,6 +256,9 @@ public:
 protected:
     // A new plan with the owner filled in; null without a plan pool.
     MotionUnit::CServerSidePlan* NewRequest(int kind);
+    // A stand request at p (on the ground): as the motion's destination, or as
+    // its take-over position when `placed`; facing facePoint unless keepFacing.
+    void SubmitStandAt(const Vec4& p, const Vec4& facePoint, int variant, int keepFacing, bool placed);
 
 private:
     // The holder record of the ball while this character holds it.
