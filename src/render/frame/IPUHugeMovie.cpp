@@ -25,6 +25,7 @@ struct Loader {
     int read = -1;
     int write = 0;
     int movies = 0;
+    IPUHugeMovie* busy = nullptr;  // the movie the thread is refilling now
 };
 Loader s_Loader;
 
@@ -43,10 +44,16 @@ IPUHugeMovie::IPUHugeMovie() {
 IPUHugeMovie::~IPUHugeMovie() {
     // No job of this movie may outlive it, nor a loader request.
     IPUManager::Synchronise();
-    {
-        KvoInterruptLock lock;
-        for (int i = 0; i < kLoaderRing; ++i)
-            if (s_Loader.ring[i] == this) s_Loader.ring[i] = nullptr;
+    for (;;) {
+        {
+            KvoInterruptLock lock;
+            for (int i = 0; i < kLoaderRing; ++i)
+                if (s_Loader.ring[i] == this) s_Loader.ring[i] = nullptr;
+            // A refill the loader has already taken reads into this movie's
+            // buffers: wait for it to finish.
+            if (s_Loader.busy != this) break;
+        }
+        kvoDelayThread(100);
     }
     for (int id : m_StripTextures) TexManager::RemoveTex(id);
     for (IPURGBBlockImage* strip : m_StripImages) delete strip;
@@ -200,9 +207,12 @@ void IPUHugeMovie::LoaderThread(void*) {
             if (s_Loader.write == -1) s_Loader.write = s_Loader.read;
             s_Loader.read = (s_Loader.read + 1) % kLoaderRing;
             if (s_Loader.read == s_Loader.write) s_Loader.read = -1;
+            s_Loader.busy = movie;
         }
         PackSyncIPU(0);
         if (movie != nullptr) movie->Refill();
+        KvoInterruptLock lock;
+        s_Loader.busy = nullptr;
     }
 }
 
