@@ -58,6 +58,12 @@ protected:
         return s_StopAt >= 0 && static_cast<int>(s_Calls.size()) > s_StopAt;
     }
 
+    // A pixel of the frame the two field buffers make: even lines from the
+    // first (page 0), odd lines from the second (page 96), 768 wide.
+    static std::uint32_t FramePixel(std::uint32_t x, std::uint32_t y) {
+        return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, (y & 1) * 96 * 32, 12, x, y >> 1);
+    }
+
     testsupport::TempDir m_Dir;
     HostConfig m_Saved;
     static inline std::vector<Call> s_Calls;
@@ -105,14 +111,13 @@ TEST_F(MoviePlayerTest, PlaysEveryPictureTwoFieldsEachAndAsksTheCallBackOnlyAfte
     EXPECT_GE(kvoVBlankCount() - start, 2u * 60);
     ASSERT_FALSE(s_Calls.empty());
     for (const Call& call : s_Calls) EXPECT_GE(call.decoded, 7);
-    // The last picture went to the display buffer (the display itself is
+    // The last picture went to the two field buffers (the display itself is
     // blanked by the graphics reset after the movie): the title's gold
     // letters in the middle, over the darkened pitch.
     int gold = 0;
-    const GsMemory& vram = Gs::Instance().Memory();
     for (std::uint32_t y = 200; y < 300; ++y) {
         for (std::uint32_t x = 0; x < 720; ++x) {
-            const std::uint32_t p = vram.ReadPixel(KVO_GS_PSMCT32, 0, 12, x, y);
+            const std::uint32_t p = FramePixel(x, y);
             gold += (p & 0xFF) > 200 && (p >> 8 & 0xFF) > 160 && (p >> 16 & 0xFF) < 120;
         }
     }
