@@ -245,8 +245,9 @@ bool SoundPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::
     }
     // Sound that finds the ring full is dropped: the picture stream must
     // not wait on the sound. Bytes past the announced data are no sound.
-    const std::uint32_t n = std::min({size, kSoundRingBytes - sound.ringFilled, sound.dataLeft});
-    sound.dataLeft -= n;
+    const std::uint32_t samples = std::min(size, sound.dataLeft);
+    sound.dataLeft -= samples;
+    const std::uint32_t n = std::min(samples, kSoundRingBytes - sound.ringFilled);
     for (std::uint32_t i = 0; i < n;) {
         const std::uint32_t at = (sound.ringRead + sound.ringFilled) % kSoundRingBytes;
         const std::uint32_t part = std::min(n - i, kSoundRingBytes - at);
