@@ -9,8 +9,10 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
 // manager was asked for) and HANDOVER (the end of the match handed to the
-// menus), the last three with the score ("PHASE 10 1-0"). New words keep
-// this form. The log only listens: it changes nothing of the match.
+// menus), the last three with the score ("PHASE 10 1-0"); in normal play
+// every 5 s a KEEPER line per side: the keeper's behaviour, position,
+// destination, positioning mode, his distance off the line from the ball to
+// his goal centre and the ball's position. New words keep this form. The log only listens: it changes nothing of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
@@ -61,5 +63,9 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     int m_CutscenesSeen = 0;
+    // Frames between two KEEPER lines, and the frame of the last.
+    static constexpr long kKeeperInterval = 250;
+    long m_KeepersFrame = -1;
+    void WriteKeepers();
     static std::FILE* ms_pOutput;
 };
