@@ -145,6 +145,7 @@ float MarkingAssignment::EvaluateCover(AiPlayer* attacker, float value)
     if (attacker == nullptr) {
         return 0.0f;
     }
+    cover.player = attacker;
     cover.position = attacker->position;
     cover.scale = value;
     return cover.Evaluate();
