@@ -6,6 +6,8 @@
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
+#include "matchai/onball/PaControl.h"
+#include "matchai/onball/PaTackle.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/PrDefault.h"
@@ -498,6 +500,55 @@ TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
     game->ball->flightOwner = nullptr;
     role.stanceTime = -1.0f;
     EXPECT_FALSE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(MarkingTest, TackleButtonsStartATackleOfTheirClass)
+{
+    AiPlayer* me = away->players[4];
+    ASSERT_TRUE(me->StartRoleOfClass(AiClassId::PRDEFAULTDEF));
+    me->position = Vec4{holder->position.x + 3.0f, 0.0f, holder->position.z, 1.0f};
+    PrDefaultDef* role = static_cast<PrDefaultDef*>(me->role);
+    const int kinds[] = {AiClassId::PABLOCKTACKLE, AiClassId::PAHOOKTACKLE, AiClassId::PASLIDETACKLE,
+                         AiClassId::PADELIBERATEFOUL};
+    for (int kind : kinds) {
+        ASSERT_EQ(role->OnTackleButton(kind), 1) << kind;
+        ASSERT_NE(me->action, nullptr);
+        EXPECT_EQ(me->action->GetClassId(), kind);
+        const PaTackle* tackle = static_cast<const PaTackle*>(me->action);
+        EXPECT_EQ(tackle->target, holder);
+        EXPECT_EQ(tackle->inputState, 0);
+        // The lunge lasts its time, then the role is back in charge.
+        Step(static_cast<int>(PaTackle::kDuration * 50.0f) + 2);
+        EXPECT_EQ(me->action, nullptr) << kind;
+        ASSERT_EQ(me->role, role);
+    }
+    // Only a tackle class makes a tackle.
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PRMARKER), 0);
+    EXPECT_EQ(me->action, nullptr);
+    // Input state 1: only out of a collision response.
+    role->inputState = 1;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PABLOCKTACKLE), 0);
+    EXPECT_EQ(me->action, nullptr);
+    role->inputState = 0;
+    // No ball user can act while the ball is out of play, unless the
+    // ball's latest touch is a control in its first touch.
+    game->ball->stateFlags |= AiBall::kOutOfPlay;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 0);
+    auto* control = new PaControl(holder);
+    control->AddRef();
+    game->ball->history.PushFront(control);
+    control->phase = 3;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 0);
+    control->phase = 4;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 1);
+    control->Release();
+    game->ball->stateFlags &= ~AiBall::kOutOfPlay;
+    // A remote pad's latency shortens the lunge; a local one adds nothing.
+    EXPECT_EQ(PrDefaultDef::PadTimeOffset(me), 0.0f);
+    PaBlockTackle late(me);
+    ASSERT_TRUE(late.SetUpFromPad(0, AiClassId::PABLOCKTACKLE, TackleStance{1, AiNow()}, 0.2f));
+    EXPECT_NEAR(late.deadline - AiNow(), PaTackle::kDuration - 0.2f, 1e-5f);
+    EXPECT_EQ(late.stance.stance, 1);
 }
 
 }  // namespace
