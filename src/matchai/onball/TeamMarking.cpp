@@ -95,6 +95,8 @@ void TeamMarking::ResetAssignments()
     markThreshold = 1.0f;
     coverThreshold = 1.0f;
     defensiveAssist = false;
+    assister = nullptr;
+    assistTarget = nullptr;
 }
 
 void TeamMarking::Restart(int mode)
@@ -342,6 +344,48 @@ Vec4 TeamMarking::CoverPoint(bool withLookAhead) const
     return p;
 }
 
+void TeamMarking::RefreshDefensiveAssist()
+{
+    assistTarget = defensiveAssist ? ballOpponent : nullptr;
+    if (assistTarget == nullptr || team == nullptr) {
+        assister = nullptr;
+        return;
+    }
+    auto mayAssist = [this](AiPlayer* p) {
+        return p != nullptr && p->pad == nullptr && p->IsKeeper() == 0 && p->IsLyingOnGround() == 0 &&
+               p->marking != nullptr && p->marking->CanTakeMark(assistTarget);
+    };
+    if (mayAssist(assister) && assister->team == team) {
+        return;
+    }
+    assister = nullptr;
+    float best = 9e20f;
+    const Vec4 at = assistTarget->GetPosition();
+    for (AiPlayer* p : team->players) {
+        if (!mayAssist(p)) {
+            continue;
+        }
+        const float d = Ground(p->GetPosition(), at);
+        if (d < best) {
+            best = d;
+            assister = p;
+        }
+    }
+}
+
+float TeamMarking::GetSetPieceOffset(int mode, const AiPlayer* opponent, Vec4* offset) const
+{
+    *offset = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (mode != 3 || IndexOf(opponent) < 0) {
+        return 0.0f;
+    }
+    // An unscored opponent (threat -1) counts as no threat.
+    const float value = std::clamp(MarkingDistance(mode, opponent), kMarkingDistances[3][0], kMarkingDistances[3][1]);
+    const Vec4 towardsGoal = PointOnGoalLine(opponent, -value);
+    *offset = Vec4{towardsGoal.x, 0.0f, towardsGoal.z, 0.0f};
+    return value;
+}
+
 void TeamMarking::RefreshBallOpponent()
 {
     ballOpponent = nullptr;
@@ -494,6 +538,7 @@ void TeamMarking::Update()
     }
     if (setPieceMode == 0) {
         RefreshBallOpponent();
+        RefreshDefensiveAssist();
         RefreshThresholds();
         const int i = turn % entryCount;
         Entry& e = entries[i];

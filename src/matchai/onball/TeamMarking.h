@@ -56,6 +56,14 @@ public:
     // A human asks for (or lets go of) a team-mate's help on the ball
     // holder.
     void SetDefensiveAssist(bool on) { defensiveAssist = on; }
+    // While the help is asked for and an opponent holds the ball, he is the
+    // assist target and the assister is the team-mate nearest him who may
+    // take him (the one chosen keeps the job while he may); none otherwise.
+    void RefreshDefensiveAssist();
+    // A set-piece marker's offset from his opponent (mode 3): goal-side by
+    // the marking distance of that mode, which it answers; nothing for
+    // another mode.
+    float GetSetPieceOffset(int mode, const AiPlayer* opponent, Vec4* offset) const;
 
     float GetThreat(const AiPlayer* opponent) const;
     float GetGoalDistance(const AiPlayer* opponent) const;
@@ -97,6 +105,8 @@ public:
     float pressing = 0.0f;
     int markingMode = 2;
     bool defensiveAssist = false;
+    AiPlayer* assister = nullptr;
+    AiPlayer* assistTarget = nullptr;
 
 private:
     void ResetAssignments();

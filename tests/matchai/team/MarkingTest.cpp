@@ -502,6 +502,73 @@ TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
     EXPECT_FALSE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
 }
 
+TEST_F(MarkingTest, DefensiveAssistNamesTheNearestHelperWhoTakesTheHolderInMode4)
+{
+    ClearMarks();
+    const float s = away->GetEndSign();
+    for (int i = 1; i < 11; ++i) {
+        away->players[i]->position = Vec4{holder->position.x + s * (5.0f + 3.0f * i), 0.0f, 20.0f, 1.0f};
+    }
+    AiPlayer* near = away->players[5];
+    near->position = Vec4{holder->position.x + s * 4.0f, 0.0f, holder->position.z, 1.0f};
+    // Not asked for: nobody.
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, nullptr);
+    table->SetDefensiveAssist(true);
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assistTarget, holder);
+    EXPECT_EQ(table->assister, near);
+    // He keeps the job while he may, though another comes nearer.
+    AiPlayer* nearer = away->players[6];
+    nearer->position = Vec4{holder->position.x + s * 2.0f, 0.0f, holder->position.z, 1.0f};
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, near);
+    // His update takes the holder in mode 4 and the assist role.
+    EXPECT_TRUE(near->marking->Update());
+    EXPECT_EQ(near->marking->GetMark(), holder);
+    EXPECT_EQ(near->marking->GetMode(), MarkingAssignment::kAssist);
+    near->StartDeferredRole();
+    EXPECT_EQ(near->GetRoleId(), AiClassId::PRDEFENSIVEASSISTER);
+    // Let go: he is no longer named and goes back to his team role's choice.
+    table->SetDefensiveAssist(false);
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, nullptr);
+    EXPECT_TRUE(near->marking->Update());
+    EXPECT_EQ(near->marking->GetMark(), nullptr);
+    near->StartDeferredRole();
+    EXPECT_NE(near->GetRoleId(), AiClassId::PRDEFENSIVEASSISTER);
+}
+
+TEST_F(MarkingTest, SetPieceMarkerStandsGoalSideByThreat)
+{
+    ClearMarks();
+    AiPlayer* opponent = home->players[9];
+    const float s = away->GetEndSign();
+    opponent->position = Vec4{s * 30.0f, 0.0f, 10.0f, 1.0f};
+    table->Update();
+    const Vec4 goal = table->OwnGoalCentre();
+    struct Case {
+        float threat;
+        float distance;
+    };
+    const Case cases[] = {{1.0f, 1.0f}, {0.0f, 2.0f}, {0.5f, 1.5f}, {-1.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SetThreat(opponent, c.threat);
+        Vec4 offset{};
+        EXPECT_NEAR(table->GetSetPieceOffset(3, opponent, &offset), c.distance, 1e-5f) << c.threat;
+        Hold(M(2), opponent, MarkingAssignment::kSetPiece);
+        M(2)->ComputeTarget();
+        const Vec4 t = M(2)->GetMarkingTarget();
+        const float before = std::hypot(opponent->position.x - goal.x, opponent->position.z - goal.z);
+        EXPECT_NEAR(std::hypot(t.x - goal.x, t.z - goal.z), before - c.distance, 1e-3f) << c.threat;
+        EXPECT_NEAR(M(2)->GetMarkDistance(), c.distance, 1e-3f);
+    }
+    // Another mode gets no offset.
+    Vec4 offset{1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(table->GetSetPieceOffset(2, opponent, &offset), 0.0f);
+    EXPECT_EQ(offset.x, 0.0f);
+}
+
 TEST_F(MarkingTest, TackleButtonsStartATackleOfTheirClass)
 {
     AiPlayer* me = away->players[4];
