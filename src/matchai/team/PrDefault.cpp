@@ -314,6 +314,12 @@ bool PrDefaultDef::WantsStance(const Vec4& target)
     if (dx * dx + dz * dz > reach * reach) {
         return false;
     }
+    // Shepherding a man towards the corner by the own goal line.
+    const Pitch* pitch = Pitch::Instance();
+    if (pitch != nullptr && p->team != nullptr && pitch->IsInOwnCornerZone(target, p->team->end & 1)) {
+        stance = 1;
+        return true;
+    }
     // Moving up the pitch: no stance.
     const float s = p->team != nullptr ? p->team->GetEndSign() : 1.0f;
     if (s * target.x < s * p->position.x) {

@@ -491,6 +491,19 @@ TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
         role.stanceTime = -1.0f;
         EXPECT_EQ(role.WantsStance(Vec4{s * c.dx, 0.0f, c.dz, 1.0f}), c.stance) << c.dx << " " << c.dz;
     }
+    // In the corner zone by the own goal line even a target up the pitch
+    // takes the stance; the same move in midfield does not.
+    me->position = Vec4{s * 50.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_TRUE(role.WantsStance(Vec4{s * 46.0f, 0.0f, 28.0f, 1.0f}));
+    me->position = Vec4{s * 10.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_FALSE(role.WantsStance(Vec4{s * 6.0f, 0.0f, 28.0f, 1.0f}));
+    // The corner by the goal the team attacks is no such zone.
+    me->position = Vec4{-s * 46.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_FALSE(role.WantsStance(Vec4{-s * 50.0f, 0.0f, 28.0f, 1.0f}));
+    me->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     // Decided once a frame.
     role.stanceTime = -1.0f;
     EXPECT_TRUE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
