@@ -88,8 +88,12 @@ void PrRunner::StartRunMotion()
     plan->SetPresent(MotionUnit::CServerSidePlan::kPresentTargetPoint);
     plan->SetParam(10, 0);
     plan->SetParam(45, 0);
+    // The factor's presence bit is the plan's option bit 0x10 (bit 4 of its
+    // second presence word).
     plan->speedFactor = 1.0f;
     plan->SetPresent(MotionUnit::CServerSidePlan::kPresentSpeedFactor);
+    // A run is made at a sprint: both sprint flags of the player.
+    owner->status |= AiCharacter::Sprinting | AiCharacter::SprintRequested;
     if (avoid.state == TeamMateAvoid::kBackOff || avoid.state == TeamMateAvoid::kHold) {
         plan->SetParam(5, 2);
     }

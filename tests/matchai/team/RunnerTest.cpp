@@ -210,6 +210,42 @@ TEST_F(RunnerTest, RunnerStandingSinceAndTheRunTarget)
     EXPECT_EQ(role.OnGroupAssigned(home->GetNewestTeamRole()), 0);
 }
 
+TEST_F(RunnerTest, RunMotionIsASprintWithTheFactorSet)
+{
+    AiPlayer* p = home->players[9];
+    PrRunner role(p);
+    struct Case {
+        int avoidState;
+        bool keepFacing;  // parameter 5 = 2
+    };
+    const Case cases[] = {{0, false}, {TeamMateAvoid::kBackOff, true}, {TeamMateAvoid::kHold, true},
+                          {TeamMateAvoid::kStand, false}};
+    for (const Case& c : cases) {
+        p->status &= ~(AiCharacter::Sprinting | AiCharacter::SprintRequested);
+        role.avoid.state = c.avoidState;
+        role.runTarget = Vec4{p->position.x + 8.0f, 0.0f, p->position.z, 1.0f};
+        role.StartRunMotion();
+        // The plan submitted for him (the animation takes it over later).
+        const MotionUnit::CServerSidePlan* plan = nullptr;
+        for (const auto* q = MotionUnit::CServerSidePlan::GetFirst(); q != nullptr; q = q->listNext) {
+            if (q->owner == p && q->active != 0) {
+                plan = q;
+            }
+        }
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->GetParam(0), 5);
+        EXPECT_EQ(plan->GetParam(10), 0);
+        EXPECT_EQ(plan->GetParam(45), 0);
+        EXPECT_EQ(plan->speedFactor, 1.0f);
+        EXPECT_NE(plan->present[1] & 0x10u, 0u);
+        int mode = -1;
+        plan->GetParam(5, &mode);
+        EXPECT_EQ(mode == 2, c.keepFacing) << c.avoidState << " " << mode;
+        EXPECT_NE(p->status & AiCharacter::Sprinting, 0u);
+        EXPECT_NE(p->status & AiCharacter::SprintRequested, 0u);
+    }
+}
+
 TEST_F(RunnerTest, EffectRoleUnlocksAndHandsThePlayerBack)
 {
     AiPlayer* p = home->players[9];
