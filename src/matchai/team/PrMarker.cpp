@@ -142,7 +142,7 @@ void PrMarker::Move()
     MarkingAssignment* m = p->marking;
     Vec4 t = m->GetMarkingTarget();
     avoid.Update(t);
-    p->RetargetIfMoved(t, 0.66f * 0.66f);
+    p->RetargetIfMoved(t, 0.66f);
     const float dx = t.x - p->position.x;
     const float dz = t.z - p->position.z;
     const float x = dx * dx + dz * dz;

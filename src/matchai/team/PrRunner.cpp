@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr float kDestinationTolerance2 = 0.66f * 0.66f;
+// A new destination when it lies 0.66 square metres (dx² + dz²) or more
+// from the present one.
+constexpr float kDestinationTolerance2 = 0.66f;
 
 }  // namespace
 
