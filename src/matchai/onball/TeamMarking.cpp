@@ -242,8 +242,10 @@ void TeamMarking::RecomputeCosts(const AiPlayer* opponent)
     if (team == nullptr || i < 0) {
         return;
     }
+    // Every player who tracks him, the one who has just let him go among
+    // them: his score must lose the bonus of the current mark.
     for (AiPlayer* p : team->players) {
-        if (p != nullptr && p->marking != nullptr && p->marking->mark == opponent) {
+        if (p != nullptr && p->marking != nullptr && p->marking->IsCurrent(i)) {
             p->marking->ComputeMarkCost(i, opponent);
         }
     }
@@ -507,6 +509,12 @@ void TeamMarking::AssignMarker(int i)
             continue;
         }
         if (!onBall && p->GetActiveBehaviourId() == AiClassId::PRPWBMARKER) {
+            continue;
+        }
+        // A player who marks another man is left to his own choice: taken off
+        // him, he would leave that man unmarked for the next turn to give
+        // him back, and swap between the two every few frames.
+        if (m->mark != nullptr && m->mark != entry.opponent) {
             continue;
         }
         if (m->GetMarkValue(i) > bestValue) {

@@ -17,6 +17,7 @@
 
 #include "OpenPlayFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -363,6 +364,87 @@ TEST_F(MarkingTest, MarkerMovementStates)
     role.UpdateMoveState(0.0f);
     EXPECT_EQ(role.moveState, 0);
     PrMarker::ms_Tunables = saved;
+}
+
+// A marker whose man stands still reaches his marking point and stays on
+// it: the side-step heads for the point, not for the man.
+TEST_F(MarkingTest, MarkerSettlesOnHisMarkingPoint)
+{
+    ClearMarks();
+    AiPlayer* me = away->players[2];
+    AiPlayer* man = home->players[9];
+    const float s = away->GetEndSign();
+    // The man in the other half, where no defence line limits the point.
+    // He has stood there a while: his motion history says so.
+    for (int f = 0; f < 60; ++f) {
+        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        Step();
+    }
+    ClearMarks();
+    me->position = Vec4{-s * 20.0f, 0.0f, 2.0f, 1.0f};
+    M(2)->SetMark(man, MarkingAssignment::kMarkOffBall);
+    // He starts 4 m on the far side of the man from his point and must get
+    // round him to the goal side.
+    const Vec4 t0 = M(2)->GetMarkingTarget();
+    const float l = std::hypot(man->position.x - t0.x, man->position.z - t0.z);
+    ASSERT_GT(l, 1.0f);
+    me->position = Vec4{man->position.x + (man->position.x - t0.x) / l * 4.0f, 0.0f,
+                        man->position.z + (man->position.z - t0.z) / l * 4.0f + 1.0f, 1.0f};
+    me->StartDeferredRole();
+    ASSERT_EQ(me->GetRoleId(), AiClassId::PRMARKER);
+    // The table's turn held away from him: he keeps this mark and only moves.
+    table->setPieceMode = 1;
+    table->turn = 0;
+    float worst = 0.0f;
+    for (int f = 0; f < 250; ++f) {
+        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        Step();
+        ASSERT_EQ(M(2)->GetMark(), man) << f;
+        const Vec4 t = M(2)->GetMarkingTarget();
+        const float d = std::hypot(t.x - me->position.x, t.z - me->position.z);
+        if (f >= 150) {
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_LT(worst, 1.0f);
+    table->setPieceMode = 0;
+}
+
+// Marks stay put: a player who marks one man is not taken off him for
+// another nobody marks, and letting a man go drops the current-mark bonus
+// from his score.
+TEST_F(MarkingTest, AssignedMarkersAreFreePlayersAndScoresForgetTheOldMark)
+{
+    ClearMarks();
+    AiPlayer* first = home->players[9];
+    AiPlayer* second = home->players[10];
+    const int i1 = table->IndexOf(first);
+    const int i2 = table->IndexOf(second);
+    const float s = away->GetEndSign();
+    for (AiPlayer* p : away->players) {
+        p->position = Vec4{-s * 30.0f, 0.0f, -30.0f, 1.0f};
+    }
+    first->position = Vec4{s * 20.0f, 0.0f, 10.0f, 1.0f};
+    second->position = Vec4{s * 20.0f, 0.0f, 14.0f, 1.0f};
+    // Player 2 marks the first man and stands nearest the second; player 3
+    // is free a little farther off.
+    away->players[2]->position = Vec4{s * 23.5f, 0.0f, 12.0f, 1.0f};
+    away->players[3]->position = Vec4{s * 26.0f, 0.0f, 17.0f, 1.0f};
+    Hold(M(2), first, MarkingAssignment::kMarkOffBall);
+    // Long without the ball: every opponent is threatening enough.
+    table->lastPossession = AiNow() - 100.0f;
+    table->setPieceMode = 0;
+    table->active = true;
+    table->turn = i2;
+    table->updatedThisFrame = false;
+    table->Update();
+    EXPECT_EQ(M(2)->GetMark(), first);
+    EXPECT_EQ(M(3)->GetMark(), second);
+    // Letting the first man go recomputes his score without the bonus.
+    M(2)->ComputeMarkCost(i1, first);
+    const float held = M(2)->GetMarkPriority(i1);
+    M(2)->SetMark(second, MarkingAssignment::kMarkOffBall);
+    EXPECT_NEAR(M(2)->GetMarkPriority(i1), held - 0.05f, 1e-4f);
 }
 
 TEST_F(MarkingTest, CanTakeMarkByActiveBehaviourAndShape)
