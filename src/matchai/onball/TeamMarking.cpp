@@ -435,6 +435,13 @@ float TeamMarking::ThreatScore(const AiPlayer* opponent) const
     return 0.6f * g + 0.2f * b + 0.1f * s + 0.1f * o;
 }
 
+void TeamMarking::UpdateThreat(int index)
+{
+    if (index >= 0 && index < entryCount && entries[index].opponent != nullptr) {
+        entries[index].threat = ThreatScore(entries[index].opponent);
+    }
+}
+
 void TeamMarking::RefreshThresholds()
 {
     const float a = team != nullptr && team->HasPads() != 0
@@ -551,7 +558,7 @@ void TeamMarking::Update()
         const int i = turn % entryCount;
         Entry& e = entries[i];
         if (e.opponent != nullptr) {
-            e.threat = ThreatScore(e.opponent);
+            UpdateThreat(i);
             for (AiPlayer* p : team->players) {
                 if (p != nullptr && p->marking != nullptr) {
                     p->marking->SetStale(i);

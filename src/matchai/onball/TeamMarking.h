@@ -81,6 +81,8 @@ public:
     Vec4 MarkingPoint(const Entry& entry, bool goalSide, bool lookAhead) const;
     Vec4 CoverPoint(bool withLookAhead) const;
     float ThreatScore(const AiPlayer* opponent) const;
+    // Recomputes and stores the threat of the opponent (by entry index).
+    void UpdateThreat(int index);
     // Both thresholds for the time since the team last had the ball.
     void RefreshThresholds();
     void RefreshBallOpponent();

@@ -621,6 +621,9 @@ void MarkingAssignment::SetMark(AiPlayer* opponent, int newMode)
     mode = newMode;
     mark = opponent;
     markIndex = table != nullptr ? table->IndexOf(opponent) : -1;
+    if (table != nullptr) {
+        table->UpdateThreat(markIndex);
+    }
     ComputeTarget();
     if ((newMode == kPress || newMode == kCover) && player->formation != nullptr) {
         player->formation->SetVariant(0);
@@ -687,7 +690,13 @@ void MarkingAssignment::Release(const AiPlayer* opponent)
     roleChanged = 1;
 }
 
-void MarkingAssignment::Refresh() { ComputeTarget(); }
+void MarkingAssignment::Refresh()
+{
+    if (TeamMarking* table = Table(); table != nullptr && mark != nullptr) {
+        table->UpdateThreat(table->IndexOf(mark));
+    }
+    ComputeTarget();
+}
 
 // ---- where to stand ---------------------------------------------------------------
 

@@ -140,8 +140,9 @@ TEST_F(MarkingTest, TakeBallHolderPressesWithTheBetterMarker)
     // A threat worth two markers.
     gMatchData.m_Difficulty = 1;
     table->markThreshold = 0.5f;
-    SetThreat(holder, 1.0f);
     for (const bool playerBetter : {false, true}) {
+        // Taking a mark rescores the man's threat: set it again each time.
+        SetThreat(holder, 1.0f);
         ClearMarks();
         Hold(M(3), holder, 2);
         M(3)->opponents[i] = {playerBetter ? 0.3f : 0.7f, 0.5f, 1};
@@ -443,8 +444,15 @@ TEST_F(MarkingTest, AssignedMarkersAreFreePlayersAndScoresForgetTheOldMark)
     // Letting the first man go recomputes his score without the bonus.
     M(2)->ComputeMarkCost(i1, first);
     const float held = M(2)->GetMarkPriority(i1);
+    SetThreat(second, 0.99f);
     M(2)->SetMark(second, MarkingAssignment::kMarkOffBall);
     EXPECT_NEAR(M(2)->GetMarkPriority(i1), held - 0.05f, 1e-4f);
+    // Taking (and refreshing) a mark rescores the man's threat.
+    EXPECT_NEAR(table->GetThreat(second), table->ThreatScore(second), 1e-6f);
+    SetThreat(second, 0.99f);
+    M(2)->Refresh();
+    EXPECT_NEAR(table->GetThreat(second), table->ThreatScore(second), 1e-6f);
+    EXPECT_LT(table->GetThreat(second), 0.9f);
 }
 
 TEST_F(MarkingTest, CanTakeMarkByActiveBehaviourAndShape)
