@@ -628,6 +628,24 @@ TEST_F(KeeperTest, TheEasiestSavesAreAlwaysCatches)
     EXPECT_EQ(hardCatches, 0);
 }
 
+TEST_F(KeeperTest, TheOutcomeRollMarksTheBallSlowUnlessStruckHardFromClose)
+{
+    keeper->position = Front(1.0f, 0.0f);
+    struct Case {
+        float from, seconds;
+        int slow;
+    };
+    // From 20 m in 0.6 s (about 33 m/s): fast; in 1.5 s: slow; from 40 m
+    // whatever the speed: slow.
+    const Case cases[] = {{20.0f, 0.6f, 0}, {20.0f, 1.5f, 1}, {40.0f, 1.0f, 1}};
+    for (const Case& c : cases) {
+        ShootAt(away->players[9], Front(c.from, 2.0f), 0.0f, c.seconds);
+        state->slowBall = 1 - c.slow;
+        state->RollSave(50.0f, 4, true);
+        EXPECT_EQ(state->slowBall, c.slow) << c.from << " " << c.seconds;
+    }
+}
+
 // ---- the score tracking ---------------------------------------------------------
 
 TEST_F(KeeperTest, AnUnexpectedGoalBuysOneSecondRollOnTarget)

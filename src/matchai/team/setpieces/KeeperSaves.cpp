@@ -296,8 +296,22 @@ void KeeperState::TrackScore()
     }
 }
 
+void KeeperState::UpdateSlowBall()
+{
+    slowBall = 1;
+    if (gAiGame == nullptr || gAiGame->ball == nullptr) {
+        return;
+    }
+    const AiBall* ball = gAiGame->ball;
+    const Vec4 first = ball->body.m_SampleCount > 0 ? ball->body.GetSamplePosition(0) : ball->GetPosition();
+    if (GroundDist(first, GetGoalCentre()) <= 30.0f && Length3(ball->GetVelocity()) > 22.0f) {
+        slowBall = 0;
+    }
+}
+
 bool KeeperState::RollSave(float d, int category, bool mayAct)
 {
+    UpdateSlowBall();
     bool failed = SaveFails(d);
     if (failed && concededCount > 0 && mayAct && category == 4) {
         failed = AiRandom::gFloats.Scaled(100.0f) < d;

@@ -123,8 +123,13 @@ public:
     void TrackScore();
     // The outcome roll of the save selection with its second chance: a keeper
     // who conceded unexpectedly rolls a failed save on target again when he
-    // may act. A failure raises the expected goal count.
+    // may act. A failure raises the expected goal count. The slow-ball flag
+    // is refreshed first.
     bool RollSave(float difficulty, int category, bool mayAct);
+
+    // The slow-ball flag: clear for a ball struck within 30 m of the goal
+    // that moves faster than 22 m/s, set otherwise.
+    void UpdateSlowBall();
 
     // ---- what the decisions read
     // The player on the ball: the ball's receiver, else its possessor, else
