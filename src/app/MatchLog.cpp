@@ -99,7 +99,6 @@ void MatchLog::OnFrame() {
         const int id = cutscenes->GetRequest(m_CutscenesSeen, &queued);
         if (!queued) WriteWithScore("CUTSCENE", id);
     }
-    WriteKeepers();
 }
 
 void MatchLog::WriteKeepers() {

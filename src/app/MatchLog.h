@@ -41,6 +41,9 @@ public:
     // Once a frame, after the match's update: the cut-scenes asked for
     // since the last frame.
     void OnFrame();
+    // Once a frame: in normal play every kKeeperInterval frames, a KEEPER
+    // line for each side's keeper.
+    void WriteKeepers();
 
     // Frames of the match process so far (the game manager counts them).
     long m_Frame = 0;
@@ -66,6 +69,5 @@ private:
     // Frames between two KEEPER lines, and the frame of the last.
     static constexpr long kKeeperInterval = 250;
     long m_KeepersFrame = -1;
-    void WriteKeepers();
     static std::FILE* ms_pOutput;
 };
