@@ -492,6 +492,10 @@ void KeeperState::MoveTo(const Vec4& wanted)
     if (!due && GroundDistSq(target, player->target) <= 0.09f) {
         return;
     }
+    // Requests wait while his motion is locked, as every character's do.
+    if (player->IsMotionLocked() != 0) {
+        return;
+    }
     moving = 1;
     player->RetargetIfMoved(target, 0.09f);
     Plan* plan = Plan::Create();
