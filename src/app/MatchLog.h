@@ -9,10 +9,8 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
 // manager was asked for) and HANDOVER (the end of the match handed to the
-// menus), the last three with the score ("PHASE 10 1-0"); in normal play
-// every 5 s a KEEPER line per side: the keeper's behaviour, position,
-// destination, positioning mode, his distance off the line from the ball to
-// his goal centre and the ball's position. New words keep this form. The log only listens: it changes nothing of the match.
+// menus), the last three with the score ("PHASE 10 1-0"). New words keep
+// this form. The log only listens: it changes nothing of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
@@ -34,6 +32,11 @@ public:
 
     // Writes one line of the word and its fields (printf form).
     void Write(const char* word, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Once a frame (MatchLogKeepers.cpp): in normal play every
+    // kKeeperInterval frames a KEEPER line per side: the keeper's behaviour,
+    // position, destination, positioning mode, his distance off the line
+    // from the ball to his goal centre, and the ball's position.
+    void WriteKeepers();
 
     // The registry tag of a game-state class id ("-" for none).
     static const char* TagOf(int classId);
@@ -41,9 +44,6 @@ public:
     // Once a frame, after the match's update: the cut-scenes asked for
     // since the last frame.
     void OnFrame();
-    // Once a frame: in normal play every kKeeperInterval frames, a KEEPER
-    // line for each side's keeper.
-    void WriteKeepers();
 
     // Frames of the match process so far (the game manager counts them).
     long m_Frame = 0;
@@ -54,6 +54,9 @@ public:
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
     long m_HandOverFrame = -1;
+    // Frames between two KEEPER lines, and the frame of the last.
+    static constexpr long kKeeperInterval = 250;
+    long m_KeepersFrame = -1;
 
 private:
     void OnStateChange(const void* event);
@@ -66,8 +69,5 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     int m_CutscenesSeen = 0;
-    // Frames between two KEEPER lines, and the frame of the last.
-    static constexpr long kKeeperInterval = 250;
-    long m_KeepersFrame = -1;
     static std::FILE* ms_pOutput;
 };
