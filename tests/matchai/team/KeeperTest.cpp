@@ -427,6 +427,48 @@ TEST_F(KeeperTest, InNormalPlayTheKeeperGoesBetweenBallAndGoal)
     EXPECT_NE(keeper->role->OnGroupAssigned(home->GetNewestTeamRole()), 0);
 }
 
+TEST_F(KeeperTest, ThePendingActionStartsWhenTheRoleBegins)
+{
+    int deleted = 0;
+    auto* pending = new aiworld::CountedAction(keeper, &deleted, AiClassId::PAKEEPERBLOCK);
+    pending->AddRef();  // the slot's reference
+    state->pendingAction = pending;
+    ASSERT_TRUE(keeper->StartRoleOfClass(AiClassId::PRKEEPER));
+    EXPECT_EQ(state->pendingAction, nullptr);
+    EXPECT_EQ(keeper->action, pending);
+    EXPECT_EQ(pending->GetRefCount(), 1);
+    EXPECT_NE(keeper->tackleBrain, nullptr);
+    keeper->EndAction();
+    EXPECT_EQ(deleted, 1);
+    // A slot still holding an action lets go of it with the keeper state.
+    auto* left = new aiworld::CountedAction(keeper, &deleted);
+    left->AddRef();
+    state->pendingAction = left;
+    state->Init();
+    EXPECT_EQ(state->pendingAction, nullptr);
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(KeeperTest, HandlingCountsAsOutsideTheAreaOnlyOnThePitchBeyondIt)
+{
+    struct Case {
+        const char* name;
+        Vec4 at;
+        int outside;
+    };
+    const Case cases[] = {
+        {"in the six-yard box", Front(3.0f, 0.0f), 0},
+        {"at the penalty spot", Front(11.0f, 2.0f), 0},
+        {"beyond the area", Front(20.0f, 0.0f), 1},
+        {"beside the area", Front(8.0f, 25.0f), 1},
+        {"behind the goal line", Front(-1.0f, 0.0f), 0},
+    };
+    for (const Case& c : cases) {
+        keeper->position = c.at;
+        EXPECT_EQ(keeper->role->AllowsBallContact(nullptr), c.outside) << c.name;
+    }
+}
+
 // ---- the shot's category and difficulty -----------------------------------------
 
 TEST(KeeperGoalPoint, CategoriesByTheWidenedMouth)
