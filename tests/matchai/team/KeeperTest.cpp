@@ -373,6 +373,36 @@ TEST_F(KeeperRushTest, TheRangeShrinksWithTheAngleOffTheAxis)
     }
 }
 
+TEST_F(KeeperTest, RunEstimatesMeetTheCarriersRunOrSeeItLeaveThePitch)
+{
+    AiPlayer* runner = home->players[4];
+    runner->runSpeed = 5.0f;
+    const Vec4 along{0.0f, 0.0f, 1.0f, 0.0f};
+    Vec4 meeting{};
+    bool met = false;
+    // From the centre spot across the pitch at 5 m/s, 1 m every 0.2 s: the
+    // runner 10 m ahead on that line meets it 5 m out after 1 s.
+    runner->position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    EXPECT_NEAR(KeeperState::EstimateRun(runner, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, along, 5.0f, &meeting, &met), 1.0f,
+                1e-3f);
+    EXPECT_TRUE(met);
+    EXPECT_NEAR(meeting.z, 5.0f, 1e-3f);
+    // A run that leaves over the touch line first: its time, no meeting.
+    runner->position = Vec4{40.0f, 0.0f, 0.0f, 1.0f};
+    const float t = KeeperState::EstimateRun(runner, Vec4{0.0f, 0.0f, 30.0f, 1.0f}, along, 5.0f, &meeting, &met);
+    EXPECT_FALSE(met);
+    EXPECT_NEAR(t, 1.4f, 1e-3f);  // 6.1 m to the line: the seventh step
+    // Far off the pitch the runner counts as never arriving; so does one
+    // who cannot run at a carrier who stands.
+    runner->position = Vec4{120.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(KeeperState::EstimateRun(runner, Vec4{}, along, 5.0f, &meeting, &met), 999.0f);
+    EXPECT_FALSE(met);
+    runner->position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    runner->runSpeed = 0.0f;
+    EXPECT_EQ(KeeperState::EstimateRun(runner, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, along, 0.0f, &meeting, &met), 999.0f);
+    EXPECT_FALSE(met);
+}
+
 // ---- the stance and the role ---------------------------------------------------
 
 TEST_F(KeeperTest, TheSetStanceOnlyWhenTheBallIsCloseLowAndInFront)
