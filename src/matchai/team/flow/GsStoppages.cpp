@@ -79,10 +79,10 @@ float DistanceSquared(const Vec4& a, const Vec4& b)
 }
 
 // The steps of a substitution the server tells its peers of.
-constexpr std::int32_t kSubstitutionsExecuted = 5;
-constexpr std::int32_t kSubstitutionsApplied = 6;
-
-void SendSubstitutionProgress(std::int32_t step) { SendOnlineTeamManagerMessage(0, 2, &step, sizeof step); }
+void SendSubstitutionProgress(int step)
+{
+    SendOnlineTeamManagerMessage(0, OnlineTeamManager::kKindSubstitutions, step, nullptr, 0);
+}
 
 AiGameState* CurrentState() { return gAiGame != nullptr ? gAiGame->gameState : nullptr; }
 
@@ -322,6 +322,9 @@ void GsSubstitution::Enter()
 {
     mayFinish = 0;
     subjectTeam = HasTeamChange(0) ? 0 : 1;
+    if (NetworkServer()) {
+        OnlineTeamManager::SendPendingSubstitutions();
+    }
     int walkers = 0;
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
@@ -370,7 +373,7 @@ void GsSubstitution::RunSubstitutionStep()
         }
     }
     if (NetworkServer()) {
-        SendSubstitutionProgress(kSubstitutionsExecuted);
+        SendSubstitutionProgress(OnlineTeamManager::kSubsExecute);
     }
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
@@ -402,7 +405,7 @@ void GsSubstitution::PrepareNextState()
 {
     prepared = 1;
     if (NetworkServer()) {
-        SendSubstitutionProgress(kSubstitutionsApplied);
+        SendSubstitutionProgress(OnlineTeamManager::kSubsApply);
     }
     const bool network = IsNetworkMatch() != 0;
     for (int side = 0; side < kTeams; ++side) {
