@@ -132,6 +132,28 @@ int GetGoalCelebrationVariant()
     return IsA(state, AiClassId::GSGOALSCORED) != 0 ? static_cast<const GsGoalScored*>(state)->celebrationVariant : -1;
 }
 
+const std::uint32_t* GetGoalRecord()
+{
+    const AiGameState* state = State();
+    return IsA(state, AiClassId::GSGOALSCORED) != 0 ? &static_cast<const GsGoalScored*>(state)->goalRecord : nullptr;
+}
+
+bool IsReplayableMoment(const float camera[6])
+{
+    const AiGameState* state = State();
+    const int id = GetClassIdOf(state);
+    if (id == AiClassId::GSAUTOREPLAY || id == AiClassId::GSDEADBALL) return false;
+    if (IsA(state, AiClassId::GSCUTSCENE) != 0) {
+        return IsA(state, AiClassId::GSGOALSCORED) != 0 &&
+               static_cast<const GsGoalScored*>(state)->TestCameraValues(camera) == 0;
+    }
+    if (IsA(state, AiClassId::GSSETPIECE) != 0) {
+        // The kick's run-up and flight; the waiting before it is not kept.
+        return IsSetPieceKickUnderway();
+    }
+    return true;
+}
+
 Vec4 GetBookingPosition()
 {
     const AiGameState* state = State();

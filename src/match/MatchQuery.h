@@ -8,6 +8,8 @@
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
 class AiCharacter;
 struct AiClassInfo;
 class MatchQueryCache;
@@ -49,6 +51,15 @@ int GetScoringTeam();
 int GetScorerTeam();
 // In a goal state: its celebration variant (1-5); else -1.
 int GetGoalCelebrationVariant();
+// In a goal state: its goal record (the match administration's word for the
+// goal); else null.
+const std::uint32_t* GetGoalRecord();
+// Whether the camera's moment (its position and target, six values in
+// metres) may be recorded for the replays: never in an automatic replay or
+// a dead ball; in a cut-scene only in a goal state, and there unless the
+// camera stands inside the net; in a set piece once its kick is under way;
+// otherwise yes.
+bool IsReplayableMoment(const float camera[6]);
 // During a booking: the position of the character it focuses on; else
 // (0, 0, 0, 1).
 Vec4 GetBookingPosition();

@@ -475,3 +475,69 @@ TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryWorld, TheReplayableMomentsAndTheGoalsRecord)
+{
+    AiPlayer* scorer = Add(0, 9, 40.0f, 0.0f);
+    // Home defends end 0, so its goals go into the net at end 1 (own goals
+    // into end 0's).
+    const PitchGoal& awayNet = Pitch::Instance()->goals[1];
+    const PitchGoal& homeNet = Pitch::Instance()->goals[0];
+    const float sign = awayNet.goalLineX > 0.0f ? 1.0f : -1.0f;
+    const float inAway[6] = {awayNet.goalLineX + sign * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float inHome[6] = {homeNet.goalLineX - sign * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float stand[6] = {0.0f, 15.0f, -40.0f, 40.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        int stateId;
+        int ownGoal;  // goal states only
+        int phase;    // set pieces: -1 without a set-piece role
+        const float* camera;
+        bool replayable;
+    };
+    const Case cases[] = {
+        {"normal play", GSNORMALPLAY, 0, -1, stand, true},
+        {"a dead ball", GSDEADBALL, 0, -1, stand, false},
+        {"an automatic replay", GSAUTOREPLAY, 0, -1, stand, false},
+        {"a booking", GSBOOKING, 0, -1, stand, false},
+        {"a goal, from the stand", GSGOALSCORED, 0, -1, stand, true},
+        {"a goal, from inside its net", GSGOALSCORED, 0, -1, inAway, false},
+        {"a goal, from the other net", GSGOALSCORED, 0, -1, inHome, true},
+        {"an own goal, from inside its net", GSGOALSCORED, 1, -1, inHome, false},
+        {"a free kick without its role", GSFREEKICK, 0, -1, stand, false},
+        {"a free kick waiting", GSFREEKICK, 0, 0, stand, false},
+        {"a free kick taken", GSFREEKICK, 0, 1, stand, true},
+        {"a free kick in flight", GSFREEKICK, 0, 2, stand, true},
+    };
+    for (const Case& c : cases) {
+        Enter(c.stateId);
+        if (c.stateId == GSAUTOREPLAY) {
+            game->gameState = new GsAutoReplay(game);  // made by the states that hold it
+        }
+        std::unique_ptr<TrSetPiece> role;
+        if (c.stateId == GSGOALSCORED) {
+            auto* goal = static_cast<GsGoalScored*>(game->gameState);
+            goal->scorer = scorer;
+            goal->ownGoal = c.ownGoal;
+            goal->goalRecord = MatchAdmin::PackGoal(9, 12, c.ownGoal, 0);
+            ASSERT_NE(MatchQuery::GetGoalRecord(), nullptr) << c.name;
+            EXPECT_EQ(MatchAdmin::GoalScorer(*MatchQuery::GetGoalRecord()), 9) << c.name;
+        } else {
+            EXPECT_EQ(MatchQuery::GetGoalRecord(), nullptr) << c.name;
+        }
+        if (c.stateId == GSFREEKICK) {
+            static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+            if (c.phase >= 0) {
+                role = std::make_unique<TrSetPiece>(game->teams[1]);
+                role->phase = c.phase;
+                game->teams[1]->roleChain.PushFront(role.get());
+            }
+        }
+        EXPECT_EQ(MatchQuery::IsReplayableMoment(c.camera), c.replayable) << c.name;
+        if (role != nullptr) game->teams[1]->roleChain.Remove(role.get());
+    }
+}
+
+}  // namespace

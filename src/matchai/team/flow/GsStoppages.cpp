@@ -232,6 +232,14 @@ void GsGoalScored::Enter()
 
 AiCharacter* GsGoalScored::GetFocusCharacter() { return scorer; }
 
+int GsGoalScored::TestCameraValues(const float camera[6]) const
+{
+    const AiTeam* team = scorer != nullptr ? scorer->team : nullptr;
+    const AiTeam* conceding = team == nullptr ? nullptr : (ownGoal != 0 ? team : team->GetOpponents());
+    const PitchGoal* goal = conceding != nullptr ? conceding->GetOwnGoal() : nullptr;
+    return goal != nullptr && goal->Contains(Vec4{camera[0], camera[1], camera[2], 1.0f}, 0, 0.0f) ? 1 : 0;
+}
+
 int GsGoalScored::GetSubjectTeam()
 {
     const int t = TeamIndexOf(scorer);
