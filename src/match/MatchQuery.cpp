@@ -492,6 +492,8 @@ int GetSetPieceKickKind(int& isShot)
 
 bool IsSetPieceShotTaken() { return IsA(TakerBehaviour(), AiClassId::PASETPIECESHOT) != 0; }
 
+AiPlayer* GetSetPieceTaker() { return IsSetPiece() ? SetPieceTaker() : nullptr; }
+
 bool IsSetPieceShotInFlight()
 {
     const AiGame* game = gAiGame;
@@ -529,6 +531,10 @@ PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
     if (IsSetPiece()) {
         const AiPlayer* taker = SetPieceTaker();
         cache->takerModel = taker != nullptr ? taker->model : nullptr;
+        if (gMatchData.m_NetworkGame != 0) {
+            if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+                manager->ReportSetPieceTakerModel(cache->takerModel);
+        }
     }
     return cache->takerModel;
 }

@@ -174,10 +174,14 @@ bool HasSetPieceKickJustStarted();
 // In a set piece: the ball lies within 35 m of the goal the set-piece team
 // attacks.
 bool IsSetPieceInShootingRange();
+// In a set piece whose team role is the set-piece role: its taker; else
+// null.
+AiPlayer* GetSetPieceTaker();
 // In a set piece: the taker's pad, 8 when he has none; else -1.
 int GetSetPieceTakerPad();
-// In a set piece: the taker's model, which the cache keeps; otherwise the
-// model it kept from the last set piece.
+// In a set piece: the taker's model, which the cache keeps (and, in a
+// network match, reports to the network game); otherwise the model it kept
+// from the last set piece.
 PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
 // The taker is choosing between his target icons.
 bool IsSetPieceTakerChoosing();

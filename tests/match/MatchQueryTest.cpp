@@ -541,3 +541,101 @@ TEST_F(QueryWorld, TheReplayableMomentsAndTheGoalsRecord)
 }
 
 }  // namespace
+
+namespace {
+
+// An air pass in flight with nobody on the ball: the point it comes down at
+// gains 0.04 a frame while the ball has not reached it, then loses 0.1 a
+// frame; a rolling ball or another kind of pass gives no point.
+TEST_F(QueryWorld, TheFocusFollowsAnAirPassToWhereItComesDown)
+{
+    Enter(GSNORMALPLAY);
+    AiPlayer* passer = Add(0, 7, 0.0f, 0.0f);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallTrajectory& body = game->ball->body;
+    for (unsigned i = 0; i < 60; ++i) body.m_Samples[i] = BallSample{float(i), 1.0f, 0.0f, 0.0f};
+    auto lastTouch = [&](int classId) {
+        game->ball->history.Clear();
+        auto* pass = new aiworld::CountedAction(passer, nullptr, classId);
+        pass->AddRef();
+        game->ball->history.PushFront(pass);
+        pass->Release();
+    };
+    auto flight = [&](unsigned current, int state) {
+        body.m_SampleCount = 50;
+        body.m_BounceTable[0] = 40;
+        body.m_BounceCount = 1;
+        body.m_CurrentSample = current;
+        body.m_State = state;
+    };
+    lastTouch(PAAIRPASS);
+    flight(10, BallPhysics::kAirborne);
+    cache->UpdateFocus(0);
+    EXPECT_EQ(cache->pointIds[0], 40);
+    EXPECT_FLOAT_EQ(cache->pointWeights[0], 0.04f);
+    EXPECT_FLOAT_EQ(cache->pointPositions[0].x, 40.0f);
+    for (int frame = 0; frame < 4; ++frame) cache->UpdateFocus(0);
+    EXPECT_FLOAT_EQ(cache->pointWeights[0], 0.2f);
+    // The camera is drawn towards the landing point by its weight.
+    EXPECT_FLOAT_EQ(cache->ComputeFocusPoint(0).x, 40.0f * 0.2f / (0.2f + cache->ballWeight));
+    // Past the bounce the next point is the flight's end: a second slot,
+    // the first losing 0.18 a frame.
+    flight(45, BallPhysics::kAirborne);
+    cache->UpdateFocus(0);
+    EXPECT_EQ(cache->pointIds[1], 50);
+    EXPECT_NEAR(cache->pointWeights[0], 0.02f, 1e-6f);
+    // Rolling, or the last touch no air pass: every point loses 0.1.
+    for (const auto& [classId, state] : {std::pair{PAAIRPASS, int(BallPhysics::kRolling)},
+                                         std::pair{PAGROUNDPASS, int(BallPhysics::kAirborne)}}) {
+        lastTouch(classId);
+        flight(10, state);
+        const float before = cache->pointWeights[1];
+        cache->UpdateFocus(0);
+        EXPECT_EQ(cache->pointIds[0], -1);
+        EXPECT_NEAR(cache->pointWeights[1], before - 0.1f > 0.0f ? before - 0.1f : 0.0f, 1e-6f);
+    }
+    game->ball->history.Clear();
+    body.ClearSamples();
+}
+
+}  // namespace
+
+namespace {
+
+// In a network match the taker's model goes to the network game; the
+// serving console also reports the camera's featured player (no entity
+// for him yet: 63).
+TEST_F(QueryWorld, TheServingConsoleReportsTheTakerAndTheFeaturedPlayer)
+{
+    const MatchData saved = gMatchData;
+    AiPlayer* taker = Add(1, 20, 40.0f, 0.0f);
+    PlayerModel model;
+    taker->model = &model;
+    Enter(GSFREEKICK);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    auto* role = new TrSetPiece(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(role);
+    role->taker = taker;
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    ASSERT_NE(manager, nullptr);
+    manager->m_FeaturedEntity = -5;
+    MatchQuery::GetSetPieceTakerModel(cache);
+    EXPECT_EQ(manager->m_SetPieceTakerModel, nullptr);  // not a network match
+    cache->UpdateFocus(0);
+    gMatchData.m_NetworkGame = 1;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+    game->ball->possessor = taker;
+    cache->UpdateFocus(0);
+    EXPECT_EQ(manager->m_FeaturedEntity, -5);  // a client reports nothing
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
+    EXPECT_EQ(manager->m_SetPieceTakerModel, &model);
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+    cache->UpdateFocus(0);
+    EXPECT_EQ(manager->m_FeaturedEntity, 63);
+    game->ball->possessor = nullptr;
+    NetworkGame::Manager::Destroy();
+    gMatchData = saved;
+    taker->model = nullptr;
+}
+
+}  // namespace
