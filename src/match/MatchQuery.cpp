@@ -590,6 +590,26 @@ float GetPenaltyMeter()
                                                           : 0.0f;
 }
 
+namespace {
+
+float HoldProgress(int team, int timer)
+{
+    // On a network client the timer's elapsed time is the network's.
+    const AiTeam* t = Team(team);
+    if (t == nullptr) return 0.0f;
+    const AiTimer& hold = timer == 0 ? static_cast<const AiTimer&>(t->shotHoldTimer) : t->passHoldTimer;
+    const AiPlayer* subject = IsA(hold.subject, AiClassId::PLAYER) != 0 ? static_cast<const AiPlayer*>(hold.subject) : nullptr;
+    if (!hold.IsRunning() || subject == nullptr || subject->pad == nullptr || !(hold.GetHoldThreshold() > 0.0f))
+        return 0.0f;
+    const float progress = hold.GetElapsed() / hold.GetHoldThreshold();
+    return progress < 1.0f ? progress : 1.0f;
+}
+
+}  // namespace
+
+float GetHoldProgressA(int team) { return HoldProgress(team, 0); }
+float GetHoldProgressB(int team) { return HoldProgress(team, 1); }
+
 // ---- teams and players, further
 
 void RefreshTeamThirds(int team)

@@ -195,6 +195,11 @@ bool IsSetPieceWaiting();
 int GetFocusSide();
 // The penalty taker's meter; 0 outside a penalty.
 float GetPenaltyMeter();
+// The charge of the team's human player's held shot (A) or air pass (B):
+// the running timer's elapsed time over its hold threshold, at most 1; 0
+// while it does not run (on a network client the network's held time).
+float GetHoldProgressA(int team);
+float GetHoldProgressB(int team);
 
 // ---- teams and players, further
 void RefreshTeamThirds(int team);

@@ -639,3 +639,43 @@ TEST_F(QueryWorld, TheServingConsoleReportsTheTakerAndTheFeaturedPlayer)
 }
 
 }  // namespace
+
+namespace {
+
+// A held button's charge: its timer's time over the 0.25 s threshold, at
+// most 1, for the team's human player only.
+TEST_F(QueryWorld, TheHoldProgressOfTheHumanPlayersHeldButtons)
+{
+    AiPlayer* human = Add(0, 7, 0.0f, 0.0f);
+    AiPlayer* computer = Add(0, 8, 5.0f, 0.0f);
+    PadInputState pad(0);
+    human->pad = &pad;
+    MatchClock* clock = MatchClock::Instance();
+    ASSERT_NE(clock, nullptr);
+    AiTeam* team = game->teams[0];
+    struct Case {
+        const char* name;
+        AiPlayer* subject;  // null: the timer does not run
+        float held;
+        float a, b;
+    };
+    const Case cases[] = {
+        {"not running", nullptr, 0.0f, 0.0f, 0.0f},
+        {"a tenth of a second", human, 0.1f, 0.4f, 0.0f},
+        {"past the threshold", human, 0.5f, 1.0f, 0.0f},
+        {"a computer player", computer, 0.1f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        team->shotHoldTimer = AiHoldTimerA{};
+        clock->matchTime = 10.0f;
+        if (c.subject != nullptr) team->shotHoldTimer.Start(c.subject);
+        clock->matchTime = 10.0f + c.held;
+        EXPECT_NEAR(MatchQuery::GetHoldProgressA(0), c.a, 1e-5f) << c.name;
+        EXPECT_NEAR(MatchQuery::GetHoldProgressB(0), c.b, 1e-5f) << c.name;
+    }
+    team->shotHoldTimer = AiHoldTimerA{};
+    EXPECT_EQ(MatchQuery::GetHoldProgressA(5), 0.0f);  // no such team
+    human->pad = nullptr;
+}
+
+}  // namespace
