@@ -309,8 +309,11 @@ ErLinesman::ErLinesman(AiExtra* owner) : AiExtraRole(owner) { SetClass(kClassId)
 void ErLinesman::Enter()
 {
     AiExtraRole::Enter();
+    // While the world is still being built (no game state yet) he keeps the
+    // start point the group gave him: the team shapes are not ready to be
+    // read.
     const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
-    if (IsA(state, AiClassId::GSSETPIECE) != 0 || owner->motionPlan == nullptr) {
+    if (state != nullptr && (IsA(state, AiClassId::GSSETPIECE) != 0 || owner->motionPlan == nullptr)) {
         const Vec4 at = GetStandardPoint();
         owner->RequestMotionFacing(at, GetFacingPoint(at), variant, 0);
     }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -270,10 +271,17 @@ TEST_F(OfficialsTest, ANewRoleStandsTheOfficialAtHisPointOnlyInARestartOrWithout
         {"open play, no motion yet", AiClassId::GSNORMALPLAY, false, true, true},
         {"open play, moving", AiClassId::GSNORMALPLAY, true, false, false},
         {"a free kick, moving", AiClassId::GSFREEKICK, true, true, false},
+        // The world being built: the linesman keeps the group's start point.
+        {"no state yet, no motion yet", 0, false, false, true},
     };
     const Vec4 away{30.0f, 0.0f, 30.0f, 1.0f};
     for (const Row& r : rows) {
-        AiGame::SetGameState(game, MakeGameState(game, r.stateId));
+        AiGameState* held = nullptr;
+        if (r.stateId != 0) {
+            AiGame::SetGameState(game, MakeGameState(game, r.stateId));
+        } else {
+            std::swap(held, game->gameState);
+        }
         for (AiExtra* official : {referee, first}) {
             ASSERT_EQ(official->action, nullptr);
             if (!r.withMotion) {
@@ -302,6 +310,9 @@ TEST_F(OfficialsTest, ANewRoleStandsTheOfficialAtHisPointOnlyInARestartOrWithout
             // Open play from the start, the restart's request not yet made.
             EXPECT_EQ(role->signalCode, 0) << r.name;
             EXPECT_EQ(role->placed, 0) << r.name;
+        }
+        if (held != nullptr) {
+            game->gameState = held;
         }
     }
 }
