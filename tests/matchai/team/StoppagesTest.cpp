@@ -2,6 +2,7 @@
 // cut-scene ids, who may skip them, the assist search, the celebration
 // line-up, the stretcher decision and the chains they hand on.
 #include "career/MatchAdmin.h"
+#include "career/PlayerMatchStats.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
@@ -250,6 +251,8 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
         {"a team-mate already off", true, true, true, 0},
         {"injured, paramedics ready", true, true, false, -1},  // about half
     };
+    PlayerMatchStats* record = gMatchManager.GetTeamManager(0).GetPlayerData(static_cast<short>(P(home, 7)->id));
+    ASSERT_NE(record, nullptr);
     for (const Row& r : rows) {
         AiPlayer* fouled = P(home, 7);
         SetParamedicsReady(r.paramedics ? 1 : 0);
@@ -257,6 +260,7 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
         int carried = 0;
         for (int i = 0; i < 40; ++i) {
             fouled->status = r.injured ? AiCharacter::Injured : 0u;
+            record->SetStatByType(PlayerMatchStats::STAT_INJURY, 2u);  // the injury's kind
             GsBooking* booking = Booking(P(away, 4), fouled);
             AiGameState* freeKick = MakeGameState(game, AiClassId::GSFREEKICK);
             booking->nextState = freeKick;
@@ -267,10 +271,13 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
             EXPECT_EQ(replay->injuredPlayer, booking->stretcher != 0 ? fouled : nullptr);
             EXPECT_EQ(fouled->NeedsStretcher() != 0, booking->stretcher != 0);
             carried += booking->stretcher;
+            // Carried off, the injury moves on to its further stage.
+            EXPECT_EQ(record->GetStatByType(PlayerMatchStats::STAT_INJURY), booking->stretcher != 0 ? 6u : 2u) << r.name;
             booking->Exit();
         }
         home->offPitchPlayer = nullptr;
         fouled->status = 0;
+        record->SetStatByType(PlayerMatchStats::STAT_INJURY, 0u);
         if (r.stretchers >= 0) {
             EXPECT_EQ(carried, r.stretchers) << r.name;
         } else {

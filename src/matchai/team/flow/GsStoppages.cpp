@@ -111,8 +111,11 @@ void GsBooking::Enter()
             }
             stretcher = 1;
             TeamManager& manager = gMatchManager.GetTeamManager(team->index);
+            // The injury's kind (1-4, in the low four bits of the record's
+            // byte 27) moves on to its further stage, 4 more.
             if (PlayerMatchStats* stats = manager.GetPlayerData(static_cast<short>(fouledPlayer->GetDatabaseId()))) {
-                stats->SetStatByType(PlayerMatchStats::STAT_INJURY, 4u);
+                const unsigned kind = stats->GetStatByType(PlayerMatchStats::STAT_INJURY) & 0xfu;
+                stats->SetStatByType(PlayerMatchStats::STAT_INJURY, 4u + kind);
             }
         }
     }
