@@ -6,12 +6,12 @@
 #include "match/AiClassRegistry.h"
 #include "match/AiExtra.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiIncident.h"
+#include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
-#include "match/AiTeam.h"
 #include "match/MatchQuery.h"
-#include "match/AiGroup.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cstdarg>

@@ -9,13 +9,13 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
-// HANDOVER (the end of the match handed to the
-// menus), the last three with the score ("PHASE 10 1-0"); CARD (side,
-// player id and the decision: 3 booking, 4 second booking, 5 sent off);
-// and, once every official has taken his point at a restart, RESTART (the
-// state, the players on the pitch "11-10") and OFFICIALS (each official's
-// point and facing, "R x z fx fz L1 ... L2 ..."). New words keep this
-// form. The log only listens: it changes nothing of the match.
+// HANDOVER (the end of the match handed to the menus), these with the score
+// ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
+// second booking, 5 sent off); and, once every official has taken his point
+// at a restart, RESTART (the state and the players on the pitch, "11-10")
+// and OFFICIALS (each official's point and facing, "R x z fx fz L1 ...
+// L2 ..."). New words keep this form. The log only listens: it changes
+// nothing of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
