@@ -193,6 +193,15 @@ bool CServerSidePlan::Start()
 float CServerSidePlan::PlannedSeconds(float now) const
 {
     switch (GetParam(0)) {
+    case kKindKick:
+    case kKindKickAndRun:
+        // This engine plays a kick's contact at its contact time, or a
+        // short run-up after the take-over.
+        if (IsPresent(kPresentContactTime) && contactTime >= 0.0f) {
+            const float left = contactTime - now;
+            return left > 0.0f ? left : 0.0f;
+        }
+        return kKickSeconds;
     case kKindRefereeSignal:
     case kKindLinesmanSignal:
         return kSignalSeconds;

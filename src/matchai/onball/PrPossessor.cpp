@@ -3,6 +3,9 @@
 #include "match/AiCharacter.h"
 #include "match/AiExtra.h"
 #include "matchai/onball/CollisionResponse.h"
+#include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PrReceiver.h"
+#include "matchai/onball/SetPieceKicks.h"
 
 PrBallUser::PrBallUser(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRBALLUSER); }
 
@@ -22,6 +25,7 @@ void PrPossessor::Update()
 namespace {
 
 AiObject* MakePossessor(AiObject* owner) { return new PrPossessor(static_cast<AiCharacter*>(owner)); }
+AiObject* MakeReceiver(AiObject* owner) { return new PrReceiver(static_cast<AiCharacter*>(owner)); }
 AiObject* MakeBallCollision(AiObject* owner) { return new PaBallCollision(static_cast<AiCharacter*>(owner)); }
 AiObject* MakeCollisionResponse(AiObject* owner)
 {
@@ -37,6 +41,8 @@ AiObject* MakeOfficialCollisionResponse(AiObject* owner)
 void RegisterBallAiClasses()
 {
     AiClassRegistry::InstallFactory(AiClassId::PRPOSSESSOR, MakePossessor);
+    AiClassRegistry::InstallFactory(AiClassId::PRRECEIVER, MakeReceiver);
+    RegisterPassClasses();
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
