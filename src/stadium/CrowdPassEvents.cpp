@@ -6,6 +6,7 @@ namespace {
 PaPass::PassEvent g_Events[kCapacity];
 int g_First = 0;
 int g_Count = 0;
+int g_Total = 0;
 
 }  // namespace
 
@@ -19,6 +20,7 @@ void Queue(const PaPass::PassEvent& event)
     }
     g_Events[(g_First + g_Count) % kCapacity] = event;
     ++g_Count;
+    ++g_Total;
 }
 
 int Count() { return g_Count; }
@@ -40,6 +42,17 @@ void Clear()
 {
     g_First = 0;
     g_Count = 0;
+}
+
+int Total() { return g_Total; }
+
+const PaPass::PassEvent* FindBySerial(int serial)
+{
+    const int oldest = g_Total - g_Count;
+    if (serial < oldest || serial >= g_Total) {
+        return nullptr;
+    }
+    return &g_Events[(g_First + (serial - oldest)) % kCapacity];
 }
 
 }  // namespace CrowdPassEvents

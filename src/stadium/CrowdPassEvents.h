@@ -16,5 +16,9 @@ int Count();
 // The oldest queued event into *out and off the list; false when empty.
 bool Pop(PaPass::PassEvent* out);
 void Clear();
+// How many events were ever queued, and the one with the given serial
+// (0 the first); null when it has been read or overwritten.
+int Total();
+const PaPass::PassEvent* FindBySerial(int serial);
 
 }  // namespace CrowdPassEvents

@@ -161,6 +161,28 @@ AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction)
     return best;
 }
 
+AiPlayer* BallUserBrain::ChoosePassOption()
+{
+    if (player == nullptr || team == nullptr) {
+        return nullptr;
+    }
+    AiPlayer* best = nullptr;
+    float bestRating = 0.0f;
+    for (int i = 0; i < team->players.size(); ++i) {
+        AiPlayer* mate = team->players[i];
+        if (mate == player || mate == nullptr || mate->IsInjured() != 0) {
+            continue;
+        }
+        RoughPassAssessment option(this, i);
+        const float rating = option.Evaluate();
+        if (rating > bestRating) {
+            bestRating = rating;
+            best = mate;
+        }
+    }
+    return best;
+}
+
 PassPlayPlan* BallUserBrain::PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind)
 {
     if (kind != 3) {

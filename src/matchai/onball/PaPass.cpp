@@ -39,6 +39,7 @@ int ClockFrameCount()
 }  // namespace
 
 PaPass::PassEventSink PaPass::ms_pPassEventSink = nullptr;
+int PaPass::ms_Launches = 0;
 
 float ReceiverReactionFor(const AiPlayer* player)
 {
@@ -494,7 +495,9 @@ void PaPass::SendReceiverRun(float time, const Vec4& destination)
         return;
     }
     if (!direct) {
-        receiver->RequestMoveTowards(0, sprint, 6, 0, factor, 1, nullptr, contactPoint);
+        // The run goes to his destination; the motion engine takes a
+        // position target as the place to run to, so none is given.
+        receiver->RequestMoveTowards(0, sprint, 6, 0, factor, -1, nullptr, contactPoint);
         return;
     }
     if (Plan* run = Plan::Create()) {
@@ -581,6 +584,7 @@ void PaPass::LaunchBall()
     }
     ComputeLaunch(launch);
     game->ball->Launch(this, launch);
+    ++ms_Launches;
     AfterLaunch();
     const BallTrajectory& body = game->ball->body;
     if (body.m_SampleCount > 0) {

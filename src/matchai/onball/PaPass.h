@@ -37,6 +37,8 @@ public:
     // Where pass events go (the crowd installs its list); null: nowhere.
     using PassEventSink = void (*)(const PassEvent& event);
     static PassEventSink ms_pPassEventSink;
+    // Passes launched in this run of the program (the match log's count).
+    static int ms_Launches;
 
     // passFlags bits.
     static constexpr std::uint32_t kPlanned = 0x1;

@@ -2,12 +2,19 @@
 
 #include "match/AiCharacter.h"
 #include "match/AiExtra.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/CollisionResponse.h"
+
+#include <cmath>
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PrReceiver.h"
-#include "matchai/onball/SetPieceKicks.h"
 
 PrBallUser::PrBallUser(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRBALLUSER); }
+
+int PrBallUser::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAYATT) != 0 ? 1 : 0; }
 
 PrPossessor::PrPossessor(AiCharacter* owner) : PrBallUser(owner)
 {
@@ -15,8 +22,68 @@ PrPossessor::PrPossessor(AiCharacter* owner) : PrBallUser(owner)
     kindCode = 7;
 }
 
+void PrPossessor::Enter()
+{
+    PrBallUser::Enter();
+    if (AiPlayer* player = GetPlayer(); player != nullptr && !holdsBrain) {
+        player->AcquireBallUserBrain();
+        holdsBrain = player->ballUserBrain != nullptr;
+    }
+}
+
+void PrPossessor::Exit()
+{
+    if (holdsBrain) {
+        if (AiPlayer* player = GetPlayer()) {
+            player->ReleaseBallUserBrain();
+        }
+        holdsBrain = false;
+    }
+    PrBallUser::Exit();
+}
+
+bool PrPossessor::PlayChosenPass(AiPlayer* player)
+{
+    if (!holdsBrain) {
+        player->AcquireBallUserBrain();
+        holdsBrain = player->ballUserBrain != nullptr;
+    }
+    BallUserBrain* brain = player->ballUserBrain;
+    if (brain == nullptr) {
+        return false;
+    }
+    AiPlayer* mate = brain->ChoosePassOption();
+    if (mate == nullptr) {
+        return false;
+    }
+    const float dx = mate->position.x - player->position.x;
+    const float dz = mate->position.z - player->position.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    if (len <= 0.0f) {
+        return false;
+    }
+    PaGroundPass* pass = new PaGroundPass(player);
+    if (pass == nullptr) {
+        return false;
+    }
+    pass->AddRef();
+    const bool planned = pass->PlanPass(Vec4{dx / len, 0.0f, dz / len, 0.0f}, 0.5f) != 0;
+    if (planned) {
+        brain->pendingPass = 1;
+        pass->Start();
+    }
+    pass->Release();
+    return planned;
+}
+
 void PrPossessor::Update()
 {
+    AiPlayer* player = GetPlayer();
+    if (player != nullptr && player->pad == nullptr && player->action == nullptr && startTime >= 0.0f &&
+        AiNow() - startTime >= kHoldSeconds && gAiGame != nullptr && gAiGame->GetBallPossessor() == player &&
+        gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY && PlayChosenPass(player)) {
+        return;
+    }
     if (owner->IsAtRestAtTarget() != 0) {
         owner->RequestStand(0, 0, 0);
     }

@@ -9,6 +9,8 @@
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
 
+int PrReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAY) != 0 ? 1 : 0; }
+
 void PrReceiver::SetPass(PaPass* from)
 {
     pass = from;
@@ -24,10 +26,38 @@ void PrReceiver::RefreshPassData()
     lastRefreshTime = AiNow();
 }
 
+bool PrReceiver::TakeBallInReach()
+{
+    AiPlayer* player = GetPlayer();
+    AiGame* game = gAiGame;
+    if (player == nullptr || game == nullptr || game->ball == nullptr || game->ball->state != AiBall::kLoose ||
+        game->GetBallPossessor() != nullptr) {
+        return false;
+    }
+    const Vec4 ball = game->GetBallPosition();
+    const Vec4 v = game->GetBallVelocity();
+    const float dx = ball.x - player->position.x;
+    const float dz = ball.z - player->position.z;
+    if (dx * dx + dz * dz > kTakeReach * kTakeReach || ball.y > 1.0f ||
+        v.x * v.x + v.y * v.y + v.z * v.z > kTakeSpeed * kTakeSpeed) {
+        return false;
+    }
+    // He stops the ball where it is and owns it.
+    game->PlaceBallAt(Vec4{ball.x, 0.0f, ball.z, 1.0f});
+    game->ball->SetPossessor(player, 0);
+    if (player->team != nullptr && player->team->passTracker != nullptr) {
+        player->team->passTracker->OnTouch(player);
+    }
+    if (PrPossessor* role = new PrPossessor(player)) {
+        role->Start();
+    }
+    return true;
+}
+
 void PrReceiver::Update()
 {
     AiPlayer* player = GetPlayer();
-    if (player == nullptr) {
+    if (player == nullptr || TakeBallInReach()) {
         return;
     }
     const TeamPassTracker* tracker = player->team != nullptr ? player->team->passTracker : nullptr;

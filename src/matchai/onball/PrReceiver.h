@@ -15,10 +15,17 @@ public:
     // Without a pass tracked for his team and without a touch for this
     // long, the role hands the player back to his team role.
     static constexpr float kGiveUpSeconds = 5.0f;
+    // Until the ball chase and the first touch take the ball over, the
+    // receiver takes a ball that comes within this reach of him no faster
+    // than kTakeSpeed (m/s) and becomes its possessor.
+    static constexpr float kTakeReach = 1.0f;
+    static constexpr float kTakeSpeed = 20.0f;
 
     explicit PrReceiver(AiCharacter* owner);
 
     void Update() override;
+    // The receiver keeps his role under any open-play team role.
+    int OnGroupAssigned(AiTeamRole* teamRole) override;
     // Losing the ball refreshes the role; gaining it does nothing here.
     void OnPossessionChange(int gained) override;
 
@@ -27,6 +34,9 @@ public:
     void SetPass(PaPass* pass);
     // Copies the handing pass's target and travel time again.
     void RefreshPassData();
+    // Takes the ball (stopped where it is) when it is within reach and
+    // slow enough; true then.
+    bool TakeBallInReach();
 
     PaPass* pass = nullptr;
     Vec4 passTarget{0.0f, 0.0f, 0.0f, 1.0f};
