@@ -1,6 +1,5 @@
 #include "matchai/team/GsStates.h"
 
-
 #include "match/AiGame.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
@@ -10,7 +9,6 @@
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/SetPieceConfig.h"
-#include "matchai/onball/SetPieceKicks.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
@@ -68,51 +66,6 @@ void LineUpForKickOff(AiGame* game)
     }
 }
 
-// The kick-off taker's first version: the player nearest the centre spot
-// plays a kick-off pass to the feet of his nearest team-mate.
-void TakeKickOff(AiGame* game)
-{
-    AiPlayer* taker = nullptr;
-    float best = 9e20f;
-    for (AiTeam* team : game->teams) {
-        if (team == nullptr) {
-            continue;
-        }
-        for (AiPlayer* p : team->players) {
-            const float d = p->position.x * p->position.x + p->position.z * p->position.z;
-            if (p->IsKeeper() == 0 && d < best) {
-                best = d;
-                taker = p;
-            }
-        }
-    }
-    if (taker == nullptr || taker->action != nullptr) {
-        return;
-    }
-    AiPlayer* mate = nullptr;
-    best = 9e20f;
-    for (AiPlayer* p : taker->team->players) {
-        const float dx = p->position.x - taker->position.x;
-        const float dz = p->position.z - taker->position.z;
-        if (p != taker && p->IsKeeper() == 0 && dx * dx + dz * dz < best) {
-            best = dx * dx + dz * dz;
-            mate = p;
-        }
-    }
-    if (mate == nullptr) {
-        return;
-    }
-    PaKickOffPass* pass = new PaKickOffPass(taker);
-    if (pass == nullptr) {
-        return;
-    }
-    pass->AddRef();
-    if (pass->PlanToPoint(mate, mate->position) != 0) {
-        pass->Start();
-    }
-    pass->Release();
-}
-
 }  // namespace
 
 GsSetPiece::GsSetPiece(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSSETPIECE); }
@@ -165,15 +118,6 @@ void GsKickOff::Enter()
     LineUpForKickOff(game);
     // The kick-off notification list (the scoreboard) hears of it.
     gEventManager.m_KickOffEvents.Send(nullptr);
-}
-
-void GsKickOff::Update()
-{
-    if (GetTimeActive() < kWaitSeconds) {
-        return;
-    }
-    TakeKickOff(game);
-    HandOn(this);
 }
 
 GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }

@@ -59,9 +59,6 @@ public:
     explicit GsKickOff(AiGame* owner);
     // The ball on the centre spot, both teams in their kick-off places.
     void Enter() override;
-    // After the wait the kick-off is taken (the player nearest the centre
-    // spot passes to his nearest team-mate), then normal play follows.
-    void Update() override;
     Vec4 GetRestartSpot() const override { return Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 };
 
