@@ -1012,10 +1012,6 @@ void PaPass::SteerClear()
             if (IsAirPass() && d >= highFrom && d <= highTo) {
                 continue;
             }
-            // Only a player near the line blocks it.
-            if (off > 1.0f) {
-                continue;
-            }
             steered = true;
             const float h = d > 0.0f ? FastAtan(0.5f / d) : kHalfPi;
             blocked.AddMerged(AngleInterval(WrapAnglePositive(phi - h), WrapAnglePositive(phi + h)), true, 0.0f);
