@@ -216,8 +216,10 @@ public:
     // the low end lies above the high end).
     AngleInterval kickArc = AngleInterval::Full();
     float aimHeightRange[2] = {1.0f, 0.0f};
-    // 1 once SteerClear turned the pass.
+    // 1 once SteerClear found a player in the ball's way, and the angle it
+    // turned the target by (radians).
     int steered = 0;
+    float steerTurn = 0.0f;
 
     // A target inside the area moves along the direction from `from` to 1 m
     // beyond the area's edge (the nearer of its front and side lines).

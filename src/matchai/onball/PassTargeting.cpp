@@ -1025,6 +1025,7 @@ void PaPass::SteerClear()
     free.AddGapsOf(blocked);
     const float a2 = free.NearestInside(a, 0.0f);
     const float turn = AngleDifference(a2, Heading(launchTarget.x - b.x, launchTarget.z - b.z));
+    steerTurn = turn;
     const float c = std::cos(turn);
     const float s = std::sin(turn);
     const float dx = launchTarget.x - b.x;

@@ -19,7 +19,7 @@ public:
     // receiver takes a ball that comes within this reach of him no faster
     // than kTakeSpeed (m/s) and becomes its possessor.
     static constexpr float kTakeReach = 1.0f;
-    static constexpr float kTakeSpeed = 20.0f;
+    static constexpr float kTakeSpeed = 30.0f;
 
     explicit PrReceiver(AiCharacter* owner);
 
