@@ -183,7 +183,9 @@ void CServerSidePlan::SetPresent(int id)
 bool CServerSidePlan::Start()
 {
     accepted = 1;
-    if (IsPresent(kPresentAbsoluteSpeed) && !(absoluteSpeed > 0.0f)) {
+    // Id 38 is a kick's contact time, not a speed.
+    const bool kick = GetParam(0) == kKindKick || GetParam(0) == kKindKickAndRun;
+    if (!kick && IsPresent(kPresentAbsoluteSpeed) && !(absoluteSpeed > 0.0f)) {
         accepted = 0;
     }
     state = accepted != 0 ? 4 : 3;

@@ -133,7 +133,11 @@ void PaOneTime::ReleaseContactPlan()
 
 BallInterception* PaOneTime::CreateInterception()
 {
-    return new BallInterception(GetPlayer(), interceptionKind);
+    BallInterception* search = new BallInterception(GetPlayer(), interceptionKind);
+    if (search != nullptr) {
+        search->listener = this;
+    }
+    return search;
 }
 
 int PaOneTime::IsScriptedMode() const

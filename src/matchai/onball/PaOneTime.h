@@ -16,10 +16,10 @@
 
 #include "foundation/MathUtil.h"
 #include "match/AiBehaviourBases.h"
+#include "match/BallInterception.h"
 
 #include <cstdint>
 
-class BallInterception;
 class BallPrediction;
 
 // The hand-over record of a receiving role: counted; whether the hand-over
@@ -36,7 +36,9 @@ namespace MotionUnit {
 class CServerSidePlan;
 }
 
-class PaOneTime : public AiPlayerAction {
+// The action is its interception's listener: the base leaves every
+// candidate to the motion query; the passes test candidates themselves.
+class PaOneTime : public AiPlayerAction, public InterceptionListener {
 public:
     using Plan = MotionUnit::CServerSidePlan;
 

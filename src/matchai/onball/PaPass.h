@@ -79,6 +79,13 @@ public:
     void AfterLaunch() override;
     void BuildPrediction() override;
 
+    // ---- the interception listener
+    // A contact candidate: refused within 0.15 s, else a trial kick motion
+    // there that the player can reach in time (answer 3).
+    int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
+                          Plan** trial) override;
+    void FillCandidateMotion(Plan* chosen) override;
+
     // ---- the pass family's operations
     // Planning along a direction (targeting).
     virtual int PlanPass(const Vec4& direction, float power);
@@ -216,6 +223,9 @@ public:
     // the low end lies above the high end).
     AngleInterval kickArc = AngleInterval::Full();
     float aimHeightRange[2] = {1.0f, 0.0f};
+    // one-touch flag: the candidate's kick is in time.
+    static constexpr std::uint64_t kKickInTime = 0x8000;
+
     // 1 once SteerClear found a player in the ball's way, and the angle it
     // turned the target by (radians).
     int steered = 0;

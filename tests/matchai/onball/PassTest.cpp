@@ -6,6 +6,8 @@
 #include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
+#include "match/BallInterception.h"
+#include "match/BallLaunch.h"
 #include "match/AiWorldFixture.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/team/PrSetPieceTaker.h"
@@ -242,6 +244,52 @@ TEST_F(Passes, AimSpreadRangesOfOpenPlayAndTheSetPieceTaker)
     passer->abilities->values[8] = 0.5f;
     pass.aimDirection = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_NEAR(pass.PassErrorFactor(), 0.0f, 1e-5f);
+}
+
+TEST_F(Passes, ContactCandidatesNeedTimeAndReach)
+{
+    PaGroundPass pass(passer);
+    pass.launchTarget = Vec4{passer->position.x + 20.0f, 0.0f, passer->position.z, 1.0f};
+    BallInterception search(passer, 0);
+    const float top = pass.TopSpeed();
+    struct Case {
+        float metres;
+        float time;
+        int answer;
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 0},                // too soon
+        {1.0f, 0.15f, 0},               // still too soon
+        {top * 0.5f, 1.0f, 3},          // half his speed away
+        {top * 1.5f, 1.0f, 0},          // out of his reach
+    };
+    for (const Case& c : cases) {
+        const Vec4 point{passer->position.x + c.metres, 0.0f, passer->position.z, 1.0f};
+        MotionUnit::CServerSidePlan* trial = nullptr;
+        EXPECT_EQ(pass.EvaluateCandidate(search, point, c.time, 3, &trial), c.answer) << c.metres << " " << c.time;
+        EXPECT_EQ(trial != nullptr, c.answer == 3);
+        if (trial != nullptr) {
+            // The kick motion meets the ball there and then.
+            EXPECT_EQ(trial->GetParam(0), 1);
+            EXPECT_EQ(trial->destination.x, point.x);
+            EXPECT_NEAR(trial->contactTime, AiNow() + c.time, 1e-5f);
+            EXPECT_EQ(pass.contactPoint.x, point.x);
+            trial->Release();
+        }
+    }
+    // The search takes the listener's accepted candidate and its plan.
+    game->PlaceBallAt(Vec4{passer->position.x - 15.0f, 0.0f, passer->position.z + 3.0f, 1.0f});
+    BallLaunch kick;
+    game->ball->body.MakeLaunch(kick, Vec4{12.0f, 0.0f, -2.0f, 0.0f});
+    kick.m_BodyState = BallPhysics::kRolling;
+    aiworld::CountedAction kicker(game->teams[1]->players[5]);
+    game->ball->Launch(&kicker, kick);
+    pass.oneTimeFlags |= PaOneTime::kNotPossessor;
+    ASSERT_EQ(pass.PlanBallContact(0), 1);
+    ASSERT_NE(pass.plan, nullptr);
+    EXPECT_EQ(pass.plan->GetParam(0), 1);
+    EXPECT_GT(pass.touchTime, AiNow() + 0.15f);
+    game->ResetBall();
 }
 
 // ---------------------------------------------------------------- targeting
