@@ -390,6 +390,16 @@ void PaPass::OnFollowUp()
     receiverMode = kModeReaim;
 }
 
+void PaPass::OnPositionNotice(const Vec4& position, float value)
+{
+    const AiGame* game = gAiGame;
+    if (game != nullptr && (IsA(game->gameState, AiClassId::GSDEADBALL) != 0 ||
+                            IsA(game->gameState, AiClassId::GSCUTSCENE) != 0)) {
+        ReleaseReceiver();
+    }
+    PaOneTime::OnPositionNotice(position, value);
+}
+
 void PaPass::Abort()
 {
     ReleaseReceiver();

@@ -78,6 +78,8 @@ public:
     void LaunchBall() override;
     void AfterLaunch() override;
     void BuildPrediction() override;
+    // Play stopped: in a dead ball or a cut-scene the receiver is let go.
+    void OnPositionNotice(const Vec4& position, float value) override;
 
     // ---- the interception listener
     // A contact candidate: refused within 0.15 s, else a trial kick motion

@@ -6,6 +6,8 @@
 #include "match/AiPlayer.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/TeamPassTracker.h"
+#include "match/AiTeam.h"
 #include "matchai/onball/CollisionResponse.h"
 
 #include <cmath>
@@ -71,6 +73,12 @@ bool PrPossessor::PlayChosenPass(AiPlayer* player)
     if (planned) {
         brain->pendingPass = 1;
         pass->Start();
+        // A pass to a receiver is announced to the team's pass tracker; it
+        // waits for its kick.
+        TeamPassTracker* tracker = player->team != nullptr ? player->team->passTracker : nullptr;
+        if (pass->receiver != nullptr && tracker != nullptr && tracker->ShouldTrack(player, pass->receiver)) {
+            pass->Announce(0, 1);
+        }
     }
     pass->Release();
     return planned;
