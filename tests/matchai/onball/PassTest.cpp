@@ -284,14 +284,16 @@ TEST_F(Passes, ContactCandidatesNeedTimeAndReach)
     BallLaunch kick;
     game->ball->body.MakeLaunch(kick, Vec4{12.0f, 0.0f, -2.0f, 0.0f});
     kick.m_BodyState = BallPhysics::kRolling;
-    aiworld::CountedAction kicker(game->teams[1]->players[5]);
-    game->ball->Launch(&kicker, kick);
+    auto* kicker = new aiworld::CountedAction(game->teams[1]->players[5]);
+    kicker->AddRef();
+    game->ball->Launch(kicker, kick);
     pass.oneTimeFlags |= PaOneTime::kNotPossessor;
     ASSERT_EQ(pass.PlanBallContact(0), 1);
     ASSERT_NE(pass.plan, nullptr);
     EXPECT_EQ(pass.plan->GetParam(0), 1);
     EXPECT_GT(pass.touchTime, AiNow() + 0.15f);
     game->ResetBall();
+    kicker->Release();
 }
 
 // ---------------------------------------------------------------- targeting
