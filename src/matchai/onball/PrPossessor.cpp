@@ -9,6 +9,7 @@
 #include "matchai/onball/TeamPassTracker.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/CollisionResponse.h"
+#include "matchai/onball/PaTackle.h"
 
 #include <cmath>
 #include "matchai/onball/PaAirPass.h"
@@ -121,4 +122,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
+    RegisterTackleClasses();
 }
