@@ -7,7 +7,6 @@
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
-#include "matchai/onball/BallChase.h"
 #include "matchai/team/setpieces/TrKickOff.h"
 #include "stadium/GoalNetCloth.h"
 
@@ -69,10 +68,6 @@ void GsKickOff::Update()
     // The kick-off pass has touched the ball: play is on.
     if (game->GetBallNewestTouch() != nullptr) {
         TrKickOff::SetPhaseOfBoth(2);
-        // The loose-ball chase hears that the ball is in play.
-        if (BallChase* chase = BallChase::Instance()) {
-            chase->OnBallEvent();
-        }
         HandOn();
     }
 }
