@@ -218,8 +218,7 @@ protected:
         gMatchData.m_Settings.m_Offside = 1;
         gMatchData.m_Settings.m_Strictness = 1;
         gMatchAdmin = MatchAdmin();
-        Step(60);
-        ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
+        ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
         previousBall = IncidentBall::Install(&ball);
         g_reports.clear();
         g_periodCodes.clear();
