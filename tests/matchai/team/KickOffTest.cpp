@@ -8,6 +8,7 @@
 #include "matchai/team/setpieces/GsKickOff.h"
 #include "matchai/team/setpieces/PrKickOff.h"
 #include "matchai/team/setpieces/TrKickOff.h"
+#include "presentation/ScreenWipes.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,22 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
         EXPECT_EQ(team->roleChain.GetCount(), 1);
         EXPECT_EQ(team->lastTeamRoleId, TRKICKOFF);
     }
+}
+
+TEST_F(KickOffWorld, TheTakerWaitsForAScreenWipeToEnd)
+{
+    ASSERT_NE(ScreenWipes::Create(), nullptr);
+    struct Destroy {
+        ~Destroy() { ScreenWipes::Destroy(); }
+    } destroy;
+    ScreenWipes::Instance()->m_Busy = true;
+    Step(80);
+    EXPECT_EQ(role->phase, -1);
+    EXPECT_EQ(role->taker->action, nullptr);
+    ScreenWipes::Instance()->m_Busy = false;
+    Step();
+    EXPECT_EQ(role->phase, 1);
+    EXPECT_NE(role->taker->action, nullptr);
 }
 
 TEST_F(KickOffWorld, WithoutTwoAttackersTheNearestToTheGoalElseAnyoneOnThePitch)

@@ -9,6 +9,7 @@
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
 #include "matchai/team/setpieces/TrKickOff.h"
+#include "presentation/ScreenWipes.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ int PrKickOffTaker::OnGroupAssigned(AiTeamRole* teamRole) { return IsKickOffRole
 
 void PrKickOffTaker::MakeReady()
 {
-    if (ready == 0) {
+    // Not while a screen wipe plays.
+    const ScreenWipes* wipes = ScreenWipes::Instance();
+    if (ready == 0 && (wipes == nullptr || !wipes->m_Busy)) {
         ready = 1;
         TrKickOff::SetPhaseOfBoth(0);
     }

@@ -42,7 +42,8 @@ public:
     int releaseStyle = kReleaseStyle;
 
 private:
-    // Ready now (when not yet): both teams to phase 0.
+    // Ready now (when not yet and no screen wipe plays): both teams to
+    // phase 0.
     void MakeReady();
     TrKickOff* KickOffRole() const;
 };
