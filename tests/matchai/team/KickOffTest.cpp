@@ -1,6 +1,7 @@
 // The kick-off: which team kicks off, who takes it and who receives, where
 // a human may move the others, and the computer taker's pass in a match.
 #include "match/AiWorldFixture.h"
+#include "match/InputTrigger.h"
 #include "match/Pitch.h"
 #include "matchai/team/openplay/FormationThird.h"
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -193,6 +194,52 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
         EXPECT_EQ(team->roleChain.GetCount(), 1);
         EXPECT_EQ(team->lastTeamRoleId, TRKICKOFF);
     }
+}
+
+// A key press as the input events hand it over.
+class KeyPress : public InputTrigger {
+public:
+    KeyPress() : InputTrigger(kButton) {}
+    int Evaluate(const PadInputState&) override { return 1; }
+    InputTrigger* Clone() const override { return nullptr; }
+};
+
+TEST_F(KickOffWorld, AHumanTakerIsReadyAtOnceAndOnlyTheKickOffKeyPlaysTheBall)
+{
+    AiPlayer* taker = role->taker;
+    auto* human = static_cast<PrKickOffTaker*>(taker->role);
+    ASSERT_EQ(human->GetClassId(), PRKICKOFFTAKER);
+    const KeyPress key;
+    // Not ready: the key does nothing yet.
+    EXPECT_EQ(human->OnKickOffKey(key), 0);
+    // Ready at the first controlled frame, with no wait, but no kick.
+    EXPECT_EQ(human->UpdateControlled(), 1);
+    EXPECT_EQ(human->ready, 1);
+    EXPECT_EQ(role->phase, 0);
+    EXPECT_EQ(taker->action, nullptr);
+    // The pass-icon keys are swallowed.
+    EXPECT_EQ(human->OnIgnoredKey(key), 0);
+    EXPECT_EQ(taker->action, nullptr);
+    EXPECT_EQ(role->phase, 0);
+    EXPECT_EQ(human->OnKickOffKey(key), 1);
+    ASSERT_NE(taker->action, nullptr);
+    EXPECT_EQ(taker->action->GetClassId(), PAKICKOFFPASS);
+    EXPECT_EQ(role->phase, 1);
+}
+
+TEST_F(KickOffWorld, AHumanTakerLeftAloneKicksOffByHimself)
+{
+    auto* human = static_cast<PrKickOffTaker*>(role->taker->role);
+    human->UpdateControlled();
+    // Without a pad on him the wait is 5 s; nothing happens before.
+    const float start = human->startTime;
+    SetMatchTime(start + PrKickOffTaker::kUnpaddedDelay - 0.1f);
+    human->UpdateControlled();
+    EXPECT_EQ(role->taker->action, nullptr);
+    SetMatchTime(start + PrKickOffTaker::kUnpaddedDelay + 0.1f);
+    human->UpdateControlled();
+    ASSERT_NE(role->taker->action, nullptr);
+    EXPECT_EQ(role->phase, 1);
 }
 
 TEST_F(KickOffWorld, TheTakerWaitsForAScreenWipeToEnd)
