@@ -141,6 +141,11 @@ void MatchLog::WritePasses() {
                   passer != nullptr ? passer->GetDatabaseId() : -1,
                   pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1, double(std::sqrt(dx * dx + dz * dz)),
                   double(pass->travelTime));
+            if (pass->GetClassId() == AiClassId::PAKICKOFFPASS) {
+                Write("KICKOFF", "%d %d -> %d", passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
+                      passer != nullptr ? passer->GetDatabaseId() : -1,
+                      pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1);
+            }
         }
     }
 }
