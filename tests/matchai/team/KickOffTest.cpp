@@ -196,6 +196,25 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
     }
 }
 
+TEST_F(KickOffWorld, APassThatEndsWithoutStrikingTheBallIsPlayedAgain)
+{
+    AiPlayer* taker = role->taker;
+    for (int i = 0; i < 100 && taker->action == nullptr; ++i) {
+        Step();
+    }
+    ASSERT_NE(taker->action, nullptr);
+    ASSERT_EQ(role->phase, 1);
+    taker->EndAction();
+    Step();
+    EXPECT_EQ(game->GetGameStateId(), GSKICKOFF);
+    EXPECT_EQ(game->GetBallNewestTouch(), nullptr);
+    Step();
+    ASSERT_NE(taker->action, nullptr);
+    EXPECT_EQ(taker->action->GetClassId(), PAKICKOFFPASS);
+    EXPECT_EQ(role->phase, 1);
+    EXPECT_GE(StepUntilState(GSNORMALPLAY, 60), 0);
+}
+
 // A key press as the input events hand it over.
 class KeyPress : public InputTrigger {
 public:

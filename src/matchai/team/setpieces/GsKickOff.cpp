@@ -69,6 +69,13 @@ void GsKickOff::Update()
     if (game->GetBallNewestTouch() != nullptr) {
         TrKickOff::SetPhaseOfBoth(2);
         HandOn();
+        return;
+    }
+    // A kick-off pass that ended without striking the ball: the kick-off
+    // waits again and the taker plays it again.
+    const TrSetPiece* role = TrKickOff::Of(team);
+    if (role != nullptr && role->phase == 1 && role->taker != nullptr && role->taker->action == nullptr) {
+        TrKickOff::SetPhaseOfBoth(0);
     }
 }
 

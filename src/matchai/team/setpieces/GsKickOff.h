@@ -15,7 +15,8 @@ public:
     // The kick-off team, the ball dead on the centre spot, the possession
     // modes, the restart record, the kick-off listeners and the goal nets.
     void Enter() override;
-    // Normal play follows once the kick-off pass has touched the ball.
+    // Normal play follows once the kick-off pass has touched the ball; a
+    // pass that ended without touching it is played again.
     void Update() override;
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
     // The restart team's taker.
