@@ -8,7 +8,6 @@
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "matchai/team/setpieces/TrKickOff.h"
-#include "stadium/GoalNetCloth.h"
 
 namespace {
 
@@ -60,7 +59,6 @@ void GsKickOff::Enter()
     MarkRestart();
     // The kick-off notification list (the scoreboard) hears of it.
     gEventManager.m_KickOffEvents.Send(nullptr);
-    ResetGoalNets();
 }
 
 void GsKickOff::Update()

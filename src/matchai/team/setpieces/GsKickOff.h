@@ -13,7 +13,7 @@ public:
     explicit GsKickOff(AiGame* owner);
 
     // The kick-off team, the ball dead on the centre spot, the possession
-    // modes, the restart record, the kick-off listeners and the goal nets.
+    // modes, the restart record and the kick-off listeners.
     void Enter() override;
     // Normal play follows once the kick-off pass has touched the ball; a
     // pass that ended without touching it is played again.
