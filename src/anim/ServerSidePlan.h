@@ -281,6 +281,25 @@ public:
     PlanQueryEntry queries[2];
     std::int32_t random = 0;  // 0-9999, drawn at construction
     MotionChain chain;        // the motions the builders made, merged in at take-over
+    MotionRunner* runner = nullptr;            // the running motion (owned by the plan)
+    CServerSidePlan* predecessor = nullptr;    // the owner's current plan at submission
+    void* listPlace = nullptr;                 // the manager's running-list node naming the plan
+    // The join state: how and when a successor joins the running motion
+    // (0 at once, 1/2 at the running clip's exit), after how many seconds,
+    // and the character's velocity, position and direction there.
+    std::int32_t joinMode = 0;
+    float joinTime = -1.0f;
+    PolarVec2 joinVelocity, joinPosition, joinDirection;
+    // The start's estimate of the motion to the destination.
+    float estimatedSpeed = -1.0f;
+    float estimatedTime = 0.0f;
+    float neverTime = 9e20f;
+    // A turn in place's braking (-1 when it does not brake) and the speed
+    // braked to.
+    float brakeTime = -2.0f;
+    float brakeEndSpeed = PolarVec2::kUnset;
+    float secondTime = 0.0f;  // the request's second time (presence flag 39)
+    float endSpeed = 0.0f;    // the end speed given with parameter 45 = 0
 
     // Clears the request's start state: directStart, the result and the
     // active word, the current query-table entry's query (unless keepQuery),
