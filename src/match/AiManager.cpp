@@ -1,5 +1,7 @@
 #include "match/AiManager.h"
 
+#include "anim/CharacterMotionTable.h"
+
 #include "match/MatchQuery.h"
 
 #include "anim/AnimManager.h"
@@ -159,6 +161,11 @@ void LoadAll(AiGame* game)
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
     game->GiveBallTheBodies();
     AiGame::EnterInitialState(game);
+    // Every character's running motion starts where he stands, before the
+    // first frame.
+    for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
+        CharacterMotionTable::GetCharacter(slot)->PlaceForFirstFrame();
+    }
 }
 
 void Update(AiGame* game)
