@@ -1,10 +1,8 @@
 #include "match/AiManager.h"
-
-#include "anim/CharacterMotionTable.h"
-
 #include "match/MatchQuery.h"
 
 #include "anim/AnimManager.h"
+#include "anim/CharacterMotionTable.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
