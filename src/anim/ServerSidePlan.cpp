@@ -224,46 +224,6 @@ int CServerSidePlan::Activate()
     return 1;
 }
 
-bool CServerSidePlan::GetFloat(int code, float* out) const
-{
-    if (code == 5) {
-        *out = speed;
-        return true;
-    }
-    return false;
-}
-
-bool CServerSidePlan::GetVector(int code, Vec4* out) const
-{
-    if (code != 15) {
-        return false;
-    }
-    if (IsPresent(kPresentTargetPoint) && GetParam(5) == 1) {
-        *out = movePoint;
-    } else if (IsPresent(kPresentDestination)) {
-        *out = destination;
-    } else if (owner != nullptr) {
-        *out = owner->position;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-int CServerSidePlan::Query(int code) const
-{
-    (void)code;
-    return 0;
-}
-
-bool CServerSidePlan::IsTargeting(const AiCharacter* character) const
-{
-    if (!IsPresent(kPresentMoveCharacter) || GetParam(5) != 0 || moveCharacter == nullptr) {
-        return false;
-    }
-    return character == nullptr || moveCharacter == character;
-}
-
 bool CServerSidePlan::IsRunning() const { return owner != nullptr && owner->motionPlan == this; }
 
 bool CServerSidePlan::KeepDistanceFromBall(float metres)
