@@ -1107,8 +1107,9 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
         const float K = plan.contactTime;
         if (plan.IsPresent(CServerSidePlan::kPresentContactTime) && K > 0.0f) {
             flags |= MotionBase::kTimedEnd;
+            // The time decides the speed: he arrives when asked.
             time = std::max(K - JoinTimeOf(plan), kFrame);
-            if (!plan.IsPresent(CServerSidePlan::kPresentSpeedFactor)) speed = std::min(distance / time, 1.03f * top);
+            speed = std::min(distance / time, 1.03f * top);
         }
         n->Init(flags, start.position, start.velocity, target, time, speed);
     }
@@ -1233,7 +1234,13 @@ int BuildPlanMotions(CServerSidePlan& plan, MotionRunner* running, const Kinemat
 bool PrepareSelectionQuery(CServerSidePlan& plan, const CServerSidePlan& current)
 {
     KinematicRecord join;
-    if (current.runner != nullptr) join = current.runner->record;
+    if (current.runner != nullptr) {
+        join = current.runner->record;
+    } else if (const AiCharacter* ch = current.owner != nullptr ? current.owner : plan.owner) {
+        join.position = Ground(ch->position);
+        join.velocity = Ground(ch->velocity);
+        join.direction = Ground(ch->facing);
+    }
     if (Known(current.joinPosition)) join.position = current.joinPosition;
     if (Known(current.joinVelocity)) join.velocity = current.joinVelocity;
     if (Known(current.joinDirection)) join.direction = current.joinDirection;
