@@ -1079,15 +1079,16 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     const bool linesman = plan.IsPresent(10) && (variant == 15 || variant == 16);
     if (!stick && !linesman && (!hasTarget || distance < kStepDistance)) {
         // Close by: a step to the point, or a stand (facing the target).
-        return BuildShortMove(plan, running, start, hasTarget && distance >= kStandDistance);
+        if (BuildShortMove(plan, running, start, hasTarget && distance >= kStandDistance) != 0) return 1;
+        if (!hasTarget) return 0;
+        // No clip for it: he is steered there all the same.
     }
     MotionSequence* n = NewSequence(plan);
     if (n == nullptr) return 0;
     ClearSteps(plan);
-    if (ChooseMovePlan(plan, running, start, hasTarget ? &target : nullptr) == 0) {
-        delete n;
-        return 0;
-    }
+    // The steps choose the clips; without clips to choose from the
+    // sequence still steers him.
+    ChooseMovePlan(plan, running, start, hasTarget ? &target : nullptr);
     CopySteps(plan, *n);
     const float top = TopSpeed(plan);
     float speed = plan.IsPresent(CServerSidePlan::kPresentSpeedFactor) ? RequestedSpeed(plan, top) : top;

@@ -448,7 +448,7 @@ bool CServerSidePlan::GetFloat(int type, float* out) const
     const MotionEntry* e = CurrentEntry(*this, &mirrored);
     switch (type) {
     case 5:
-        *out = runner != nullptr ? Completed(runner->record.velocity).length : speed;
+        *out = runner != nullptr ? Completed(runner->record.velocity).length : 0.0f;
         return true;
     case 6: {
         float t = 0.0f;
