@@ -1216,7 +1216,9 @@ int BuildCategory5Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     return 1;
 }
 
-int BuildPlanMotions(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
+namespace {
+
+int BuildByCategory(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
 {
     if (plan.directStart != 0) return BuildDirectMotion(plan);
     const MotionKindRow* row = MotionKinds::Get(plan.GetParam(0));
@@ -1230,6 +1232,32 @@ int BuildPlanMotions(CServerSidePlan& plan, MotionRunner* running, const Kinemat
     case 5: return BuildCategory5Motion(plan, running, start);
     default: return 0;
     }
+}
+
+}  // namespace
+
+int BuildPlanMotions(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
+{
+    MotionBase* const before = plan.chain.last;
+    const int count = plan.chain.count;
+    const int answer = BuildByCategory(plan, running, start);
+    if (answer == 1) return 1;
+    // A start that failed half way leaves nothing behind: what it put in
+    // front of the motion it could not make goes again.
+    MotionBase* extra = before != nullptr ? before->chained : plan.chain.first;
+    if (extra != nullptr) {
+        if (before != nullptr) {
+            before->chained = nullptr;
+            extra->back = nullptr;
+            plan.chain.last = before;
+            plan.chain.count = count;
+        } else {
+            plan.chain.Clear();
+        }
+        delete extra;
+    }
+    ClearSteps(plan);
+    return answer;
 }
 
 bool PrepareSelectionQuery(CServerSidePlan& plan, const CServerSidePlan& current)
