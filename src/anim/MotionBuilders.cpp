@@ -302,6 +302,30 @@ bool AtRest(const KinematicRecord& r)
 
 float SpeedOf(const KinematicRecord& r) { return Completed(r.velocity).length; }
 
+// The run speed that covers `distance` in `time` from speed u: speeding up
+// (or slowing) to it at the limits' rates, holding it, braking to a stop at
+// the end; `most` when even that speed is not enough.
+float ArrivalSpeed(const CServerSidePlan& plan, float distance, float time, float u, float most)
+{
+    const MotionLimits* l = LimitsOf(plan);
+    const float a = l != nullptr && l->positiveLimit > 0.0f ? l->positiveLimit : 8.0f;
+    const float b = l != nullptr && l->negativeLimit < 0.0f ? -l->negativeLimit : 8.0f;
+    const auto covered = [&](float v) {
+        const float ta = std::fabs(v - u) / (v > u ? a : b);
+        const float tb = v / b;
+        float hold = time - ta - tb;
+        if (hold < 0.0f) hold = 0.0f;
+        return 0.5f * (u + v) * ta + v * hold + 0.5f * v * tb;
+    };
+    if (!(time > 0.0f) || covered(most) < distance) return most;
+    float lo = 0.0f, hi = most;
+    for (int i = 0; i < 30; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (covered(mid) < distance ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 // ------------------------------------------------------------ locomotion
 
 // A move along a heading (when given) or towards the target point.
@@ -598,9 +622,10 @@ int BuildContactApproach(CServerSidePlan& plan, const Vec4& point, MotionRunner*
     }
     // A run that must arrive in time is at least as fast as that needs.
     const float distance = Between(start.position, a.targetPoint).length;
-    if (t > 0.0f) v = std::max(v, distance / t);
+    const float most = 1.03f * TopSpeed(plan);
+    if (t > 0.0f) v = std::max(v, ArrivalSpeed(plan, distance, t, SpeedOf(start), most));
     if (!(v > 0.0f)) v = TopSpeed(plan);
-    v = std::min(v, 1.03f * TopSpeed(plan));
+    v = std::min(v, most);
     if (q.startOffset != 0) {
         n->InitWithOffset(flags, start.position, start.velocity, a.targetPoint, t, v, entry.offset[0],
                           entry.offset[1], entry.offsetAngle);
@@ -1110,7 +1135,7 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
             flags |= MotionBase::kTimedEnd;
             // The time decides the speed: he arrives when asked.
             time = std::max(K - JoinTimeOf(plan), kFrame);
-            speed = std::min(distance / time, 1.03f * top);
+            speed = ArrivalSpeed(plan, distance, time, SpeedOf(start), 1.03f * top);
         }
         n->Init(flags, start.position, start.velocity, target, time, speed);
     }

@@ -14,6 +14,7 @@
 #include "anim/MotionRequest.h"
 #include "anim/MotionRunner.h"
 #include "anim/PlanQueries.h"
+#include "anim/SelectionSlot.h"
 #include "anim/ServerSidePlan.h"
 #include "gamedata/WorldFixture.h"
 #include "match/AiWorldFixture.h"
@@ -286,10 +287,102 @@ TEST_F(Builders, LocomotionRunsToItsPointOrStepsThereWhenClose)
         EXPECT_LT(Distance(to.ToGround(), p->destination), 1e-4f) << c.name;
         EXPECT_GE(run->stepCount, 1) << c.name;
         EXPECT_NE(run->steps[0].query, nullptr) << c.name;
-        // Half the top speed, unless the time asks for more.
+        // Half the top speed; timed, fast enough to speed up, run and brake
+        // in the time.
         const float top = p->limitsInUse->topSpeed;
-        EXPECT_NEAR(run->steering.desiredSpeed, c.timed ? std::hypot(c.x, c.z) / 3.0f : 0.5f * top, 1e-3f)
-            << c.name;
+        if (c.timed) {
+            EXPECT_GT(run->steering.desiredSpeed, std::hypot(c.x, c.z) / 3.0f) << c.name;
+            EXPECT_LT(run->steering.desiredSpeed, top) << c.name;
+        } else {
+            EXPECT_NEAR(run->steering.desiredSpeed, 0.5f * top, 1e-3f) << c.name;
+        }
+    }
+}
+
+// The motions played: a run to a point 12 m away at half the top speed
+// stops there (and standing there he stands still); asked by a time, he is
+// there by then; a pass's approach brings the clip's contact onto its point
+// at its time, where the plan said it would be.
+TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        float contactTime;
+    } cases[] = {{"run", 5, -1.0f}, {"run, timed", 5, 2.5f}, {"pass", 3, 2.6f}};
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(c.kind, player, 0.0f, 0.0f);
+        p->destination = Vec4{5.0f, 0.0f, 11.0f, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        p->speedFactor = 0.5f;
+        p->SetPresent(CServerSidePlan::kPresentSpeedFactor);
+        if (c.contactTime > 0.0f) {
+            p->contactTime = c.contactTime;
+            p->SetPresent(CServerSidePlan::kPresentContactTime);
+        }
+        if (c.kind == 3) {
+            p->kickTarget = Vec4{20.0f, 0.0f, 30.0f, 1.0f};
+            p->SetPresent(CServerSidePlan::kPresentKickTarget);
+            ASSERT_TRUE(PrepareSelectionQuery(*p, *player->motionPlan)) << c.name;
+        }
+        ASSERT_EQ(BuildPlanMotions(*p, nullptr, start), 1) << c.name;
+        Vec4 predicted{};
+        float predictedTime = 0.0f;
+        const bool contact = p->GetContact(&predicted, &predictedTime) == 1;
+        EXPECT_EQ(contact, c.kind == 3) << c.name;
+
+        MotionRunner runner;
+        runner.SetKinematicRecord(start);
+        SelectionSlot slot;
+        runner.AddSelectionSlot(&slot);
+        ASSERT_TRUE(runner.Insert(p->chain, 1, 0.0f));
+        const MotionBase* last = runner.last;
+        float top = 0.0f, clock = 0.0f, clipStart = -1.0f, arrived = -1.0f;
+        Vec4 contactAt{};
+        for (int frame = 0; frame < 500 && clipStart < 0.0f; ++frame) {
+            runner.Update(MotionBase::kFrame);
+            clock += MotionBase::kFrame;
+            PolarVec2 v = runner.record.velocity;
+            v.Complete();
+            top = std::max(top, v.length);
+            PolarVec2 now = runner.record.position;
+            now.Complete();
+            if (arrived < 0.0f && Distance(now.ToGround(), p->destination) < 0.3f) arrived = clock;
+            if (c.kind == 3 && runner.Current() == last) {
+                // The clip starts: where its contact will be.
+                clipStart = clock;
+                ASSERT_NE(last->selection, nullptr);
+                const auto* impact = static_cast<const CSelectAnimImpact*>(last->selection);
+                // The clip plays along the heading its query's goal gives.
+                PolarVec2 d = last->query->goalVector, at = runner.record.position, o = impact->contactOffset;
+                d.Complete();
+                at.Complete();
+                o.Complete();
+                const float cs = std::cos(d.angle), sn = std::sin(d.angle);
+                contactAt = PolarVec2::Cartesian(at.x + o.x * cs - o.y * sn, at.y + o.x * sn + o.y * cs).ToGround();
+                EXPECT_NEAR(clipStart + impact->contactTime, c.contactTime, 0.04f) << c.name;
+            }
+        }
+        PolarVec2 at = runner.record.position;
+        at.Complete();
+        if (c.kind == 5) {
+            EXPECT_LT(Distance(at.ToGround(), p->destination), 0.3f) << c.name;
+            if (c.contactTime > 0.0f) {
+                // Within reach of the point by the time, not long before it.
+                EXPECT_LE(arrived, c.contactTime + 0.1f) << c.name;
+                EXPECT_GE(arrived, c.contactTime - 0.4f) << c.name;
+            } else {
+                EXPECT_NEAR(top, 0.5f * p->limitsInUse->topSpeed, 0.5f) << c.name;
+            }
+            PolarVec2 v = runner.record.velocity;
+            v.Complete();
+            EXPECT_LT(v.length, 0.2f) << c.name << ": stopped";
+        } else {
+            ASSERT_GT(clipStart, 0.0f) << c.name << ": the clip never started";
+            EXPECT_LT(Distance(contactAt, p->destination), 0.35f) << c.name;
+            EXPECT_LT(Distance(predicted, p->destination), 0.05f) << c.name;
+        }
+        runner.DeleteAll();
     }
 }
 
