@@ -420,12 +420,8 @@ bool LocomotionTarget(const CServerSidePlan& plan, PolarVec2* out)
         *out = Ground(plan.destination);
         return true;
     }
-    if (HasTarget(plan, 5) && plan.GetParam(5) != 2) {
-        *out = Ground(PlanTargetPoint(plan));
-        return true;
-    }
     if (HasTarget(plan, 5)) {
-        *out = Ground(PlanTargetPoint(plan));  // the ball where it is now
+        *out = Ground(PlanTargetPoint(plan));  // a character or the ball: where he or it is now
         return true;
     }
     return false;
@@ -496,7 +492,7 @@ int PlanApproach(CServerSidePlan& plan, MotionRunner* running, const KinematicRe
         s->time = time;
         CharacteristicSpeeds(plan, action, &s->values[0], &s->values[1]);
         s->last = 0;
-        q->reselect = MoveCallback;
+        q->reselect = ReselectFromCharacter;
     }
     CopySteps(plan, *n);
     plan.chain.Append(n);
@@ -615,7 +611,7 @@ int BuildContactApproach(CServerSidePlan& plan, const Vec4& point, MotionRunner*
     if (ApproachIsShort(plan, start, a)) {
         delete n;
         if (t > 0.0f) {
-            if (MotionSequence* w = BuildSequenceMotion(plan, running, start, t)) (void)w;
+            BuildSequenceMotion(plan, running, start, t);
         }
         QueueContactMotion(plan, trajectory, q, m);
         return 1;
@@ -688,8 +684,8 @@ void PlanKeeperPassApproach(CServerSidePlan& plan, MotionRunner* running, const 
             const float top = TopSpeed(plan);
             n->Init(MotionBase::kSteerToTarget | 2u | MotionBase::kStopAtTarget, start.position, start.velocity,
                     target, -1.0f, 0.5f * top);
-            (void)v;
-                    plan.chain.Append(n);
+            n->steering.stopSpeed = v;  // he arrives at the pass clip's own pace
+            plan.chain.Append(n);
             ClearSteps(plan);
             const float heading = kick.angle;
             PlanMoveSteps(plan, running, start, &target, &heading);
@@ -732,7 +728,7 @@ bool LinesmanSideChange(CServerSidePlan& plan, MotionRunner* running, const Kine
     p.Init(2, 27);  // ACTION_STAND_LINESMAN
     p.SetInt(0, 61, now, 0, 0);
     p.SetInt(1, 62, wanted, 0, 0);
-    q->reselect = LastTargetCallback;
+    q->reselect = ReselectFromCharacter;
     q->EvaluateUntargeted();
     q->Select();
     ClearSteps(plan);
@@ -841,6 +837,18 @@ int ResolveTarget(const CServerSidePlan& plan, MotionBase* motion)
         }
     }
     return kind;
+}
+
+bool ReselectFromCharacter(CParamIdList& query, MotionState& state)
+{
+    if (query.propositions.empty()) return false;
+    if (state.kinematic != nullptr) {
+        query.ComputeTargetsFromMotion(state);
+        query.Current().Evaluate();
+    } else {
+        query.EvaluateUntargeted();
+    }
+    return query.Select();
 }
 
 void SetGoalFromPlan(const CServerSidePlan& plan, CParamIdList& query)
@@ -1227,10 +1235,8 @@ int BuildCategory4Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     return 1;
 }
 
-int BuildCategory5Motion(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
+int BuildCategory5Motion(CServerSidePlan& plan, MotionRunner*, const KinematicRecord&)
 {
-    (void)running;
-    (void)start;
     CParamIdList* q = EntryOf(plan).query;
     if (q == nullptr || q->choice == nullptr) return 0;
     MotionObject* m = NewObject(plan);

@@ -53,6 +53,10 @@ bool PrepareSelectionQuery(CServerSidePlan& plan, const CServerSidePlan& current
 // parameter 5 when present, else 3 (none). A sequence that has no target
 // point yet steers to the target's position.
 int ResolveTarget(const CServerSidePlan& plan, MotionBase* motion);
+// The re-selection call-back of the builders' queries: the targets from
+// the character's motion state when it has a record (else untargeted), the
+// current proposition evaluated, chosen again.
+bool ReselectFromCharacter(CParamIdList& query, MotionState& state);
 // The query's goal from the face target, else the move target: a
 // character (kind 6, his position), the ball (kind 5); a point gives none.
 void SetGoalFromPlan(const CServerSidePlan& plan, CParamIdList& query);

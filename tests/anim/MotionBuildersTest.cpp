@@ -144,7 +144,9 @@ TEST_F(Builders, AContactFallsOnTheAskedTimeAndPoint)
         const CParamIdList* q = p->queries[p->queryIndex].query;
         ASSERT_NE(q, nullptr);
         ASSERT_EQ(q->choice != nullptr, c.chosen) << c.contactTime;
-        if (c.chosen) ASSERT_TRUE(q->choice->IsTrajectory());
+        if (c.chosen) {
+            ASSERT_TRUE(q->choice->IsTrajectory());
+        }
         ASSERT_EQ(BuildCategory0Motion(*p, nullptr, start), c.answer) << c.contactTime;
         if (c.answer == 0) {
             EXPECT_EQ(p->chain.first, nullptr) << "a refused start leaves nothing behind";
