@@ -448,7 +448,12 @@ bool CServerSidePlan::GetFloat(int type, float* out) const
     const MotionEntry* e = CurrentEntry(*this, &mirrored);
     switch (type) {
     case 5:
-        *out = runner != nullptr ? Completed(runner->record.velocity).length : 0.0f;
+        if (runner != nullptr) {
+            *out = Completed(runner->record.velocity).length;
+        } else {
+            // Before a running motion the character moves as he is moved.
+            *out = owner != nullptr && owner->motionPlan == this ? Ground(owner->velocity).length : 0.0f;
+        }
         return true;
     case 6: {
         float t = 0.0f;
