@@ -468,10 +468,32 @@ bool CServerSidePlan::GetFloat(int type, float* out) const
         *out = const_cast<CServerSidePlan*>(this)->EstimateTime(EstimateMode(), target, top, top, true);
         return true;
     }
+    case 8: {
+        const MotionBase* m = runner != nullptr ? runner->Current() : nullptr;
+        if (m == nullptr) return false;
+        *out = PlanQueries::WholeFrames(DurationOf(*m));
+        return true;
+    }
     case 9: {
         const MotionBase* m = runner != nullptr ? runner->Current() : nullptr;
         if (m == nullptr) return false;
         *out = DurationOf(*m) - runner->timeSpent;
+        return true;
+    }
+    case 10: {
+        // What is queued still to play; -1 when a motion plays until
+        // replaced.
+        if (runner == nullptr || runner->Current() == nullptr) return false;
+        float sum = 0.0f;
+        for (const MotionBase* m = runner->Current(); m != nullptr; m = m->chained) {
+            const float d = DurationOf(*m);
+            if (m->endTime == -1.0f && d <= 0.0f) {
+                *out = -1.0f;
+                return true;
+            }
+            if (d > 0.0f) sum += d;
+        }
+        *out = sum - runner->timeSpent;
         return true;
     }
     case 13: {

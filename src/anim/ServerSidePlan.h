@@ -188,8 +188,10 @@ public:
     // running motion's clip, or before the take-over the clip the plan
     // chose. Types outside the lists answer false / 0.
     // 5 the speed, 6 the time to the clip's contact, 7 the estimated time,
-    // 9 the time left in the current motion, 13 the reach (type 13), 14 the
-    // type-15 time (9e20 without a clip), 17 the current step's value.
+    // 8 the current motion's length (whole frames), 9 the time left in it,
+    // 10 the time left in everything queued (-1 with an open-ended motion),
+    // 13 the reach (type 13), 14 the type-15 time (9e20 without a clip), 17
+    // the current step's value.
     bool GetFloat(int type, float* out) const;
     // 0 the velocity, 1 the position, 2 the direction, 15 the target.
     bool GetVector(int type, Vec4* out) const;

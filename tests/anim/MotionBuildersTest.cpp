@@ -338,6 +338,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
         SelectionSlot slot;
         runner.AddSelectionSlot(&slot);
         ASSERT_TRUE(runner.Insert(p->chain, 1, 0.0f));
+        p->runner = &runner;  // the plan answers about what runs now
         const MotionBase* last = runner.last;
         float top = 0.0f, clock = 0.0f, clipStart = -1.0f, arrived = -1.0f;
         Vec4 contactAt{};
@@ -350,6 +351,15 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
             PolarVec2 now = runner.record.position;
             now.Complete();
             if (arrived < 0.0f && Distance(now.ToGround(), p->destination) < 0.3f) arrived = clock;
+            if (c.kind == 3 && frame % 25 == 0) {
+                // The time to the contact counts down with the play.
+                float left = 0.0f;
+                ASSERT_TRUE(p->GetFloat(6, &left)) << c.name << " frame " << frame;
+                EXPECT_NEAR(left, c.contactTime - clock, 0.03f) << c.name << " frame " << frame;
+                int playing = 0;
+                EXPECT_TRUE(p->GetFlag(11, &playing));
+                EXPECT_EQ(playing, 1);
+            }
             if (c.kind == 3 && runner.Current() == last) {
                 // The clip starts: where its contact will be.
                 clipStart = clock;
@@ -384,6 +394,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
             EXPECT_LT(Distance(contactAt, p->destination), 0.35f) << c.name;
             EXPECT_LT(Distance(predicted, p->destination), 0.05f) << c.name;
         }
+        p->runner = nullptr;
         runner.DeleteAll();
     }
 }
