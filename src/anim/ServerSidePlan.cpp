@@ -420,7 +420,19 @@ void CServerSidePlan::Advance(float dt)
             runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             runner->record.velocity.Complete();
         } else {
-            runner->Update(dt);
+            runner->Update(dt);  // may move on to the next motion
+            if (playing != nullptr && runner->first == playing && playing->Kind() == MotionBase::kSequence &&
+                !rootMotion) {
+                // A steered run faces where it runs (the sequence steers
+                // the velocity only), then the facing goal turns it.
+                KinematicRecord& r = runner->record;
+                r.velocity.Complete();
+                if (r.velocity.HasCartesian() && r.velocity.length > 0.5f) {
+                    r.direction = PolarVec2::Cartesian(r.velocity.x / r.velocity.length, r.velocity.y / r.velocity.length);
+                    r.direction.Complete();
+                }
+                runner->Steer();
+            }
         }
         if (rootMotion && dt > 0.0f) {
             // The velocity is what the root motion moved.
