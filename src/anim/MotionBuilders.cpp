@@ -1150,9 +1150,15 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
         n->Init(flags, start.position, start.velocity, target, time, speed);
     }
     ResolveTarget(plan, n);
-    // Arrived, the run ends: the chain runs out and the character is told
-    // (his next request stands him there).
     plan.chain.Append(n);
+    if (!stick && hasTarget) {
+        // Arrived, he stands (facing the plan's target when it has one).
+        PolarVec2 there = target;
+        KinematicRecord end;
+        end.position = there;
+        end.direction = Unit(Between(start.position, target).angle);
+        BuildShortMove(plan, running, end, false);
+    }
     return 1;
 }
 

@@ -255,7 +255,7 @@ TEST_F(Builders, KindsWithoutABuilderNeverStart)
 }
 
 // A locomotion request: a run to the point that stops there (timed when it
-// names a contact time); close by only a step or a stand.
+// names a contact time), then a stand; close by only a step or a stand.
 TEST_F(Builders, LocomotionRunsToItsPointOrStepsThereWhenClose)
 {
     struct Case {
@@ -264,8 +264,8 @@ TEST_F(Builders, LocomotionRunsToItsPointOrStepsThereWhenClose)
         bool timed;
         std::vector<int> kinds;
     } cases[] = {
-        {"far", 0.0f, 10.0f, false, {kSequence}},
-        {"far, timed", 6.0f, -3.0f, true, {kSequence}},
+        {"far", 0.0f, 10.0f, false, {kSequence, kClip}},
+        {"far, timed", 6.0f, -3.0f, true, {kSequence, kClip}},
         {"within a step", 0.3f, 0.2f, false, {kClip}},
     };
     for (const Case& c : cases) {
@@ -302,7 +302,7 @@ TEST_F(Builders, LocomotionRunsToItsPointOrStepsThereWhenClose)
 }
 
 // The motions played: a run to a point 12 m away at half the top speed
-// ends there slowing to a stop; asked by a time, he is
+// stops there (and standing there he stands still); asked by a time, he is
 // there by then; a linesman keeps to his line; a pass's approach brings the
 // clip's contact onto its point at its time, where the plan said it would
 // be.
@@ -348,8 +348,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
         const MotionBase* last = runner.last;
         float top = 0.0f, clock = 0.0f, clipStart = -1.0f, arrived = -1.0f;
         Vec4 contactAt{};
-        float endSpeed = -1.0f;
-        for (int frame = 0; frame < 500 && clipStart < 0.0f && endSpeed < 0.0f; ++frame) {
+        for (int frame = 0; frame < 500 && clipStart < 0.0f; ++frame) {
             runner.Update(MotionBase::kFrame);
             clock += MotionBase::kFrame;
             PolarVec2 v = runner.record.velocity;
@@ -370,9 +369,6 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 int playing = 0;
                 EXPECT_TRUE(p->GetFlag(11, &playing));
                 EXPECT_EQ(playing, 1);
-            }
-            if (c.kind == 5 && runner.Current()->IsFinished() != 0 && runner.Current()->chained == nullptr) {
-                endSpeed = v.length;  // the run is over: he is told and stood
             }
             if (c.kind == 3 && runner.Current() == last) {
                 // The clip starts: where its contact will be.
@@ -400,9 +396,9 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
             } else {
                 EXPECT_NEAR(top, 0.5f * p->limitsInUse->topSpeed, 0.5f) << c.name;
             }
-            EXPECT_GE(endSpeed, 0.0f) << c.name << ": the run never ended";
-            // Down to walking pace, at which the stand takes him over.
-            EXPECT_LT(endSpeed, 1.5f) << c.name << ": stopping";
+            PolarVec2 v = runner.record.velocity;
+            v.Complete();
+            EXPECT_LT(v.length, 0.2f) << c.name << ": stopped";
         } else {
             ASSERT_GT(clipStart, 0.0f) << c.name << ": the clip never started";
             EXPECT_LT(Distance(contactAt, p->destination), 0.35f) << c.name;
