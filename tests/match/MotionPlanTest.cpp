@@ -122,8 +122,7 @@ TEST_F(MotionPlanTest, ADirectStartPlacesAtTakeOverAndAMoveContinuesItsRunningMo
     EXPECT_EQ(c->motionPlan, again);
     EXPECT_NEAR(c->previousPosition.x, 5.0f, 1e-3f);
     EXPECT_NEAR(c->position.x, 8.0f, 1e-3f);
-    EXPECT_EQ(anim->CountRunning(), 1);
-    EXPECT_FALSE(placed->IsRunning());
+    EXPECT_EQ(anim->CountRunning(), 1);  // the plan it replaced went in the same update
 
     // A move continues the running motion of the plan it follows.
     MotionRunner* running = again->GetRunner();
@@ -141,6 +140,29 @@ TEST_F(MotionPlanTest, ADirectStartPlacesAtTakeOverAndAMoveContinuesItsRunningMo
     EXPECT_EQ(move->GetRunner(), running);
     EXPECT_EQ(again->GetRunner(), nullptr);
     EXPECT_EQ(anim->CountRunning(), 1);
+}
+
+// A first plan that does not start directly has nothing to continue: it
+// still runs (he stands where he is, told that nothing plays) and the next
+// move takes him away.
+TEST_F(MotionPlanTest, AFirstPlanWithoutADirectStartStillRuns)
+{
+    Walker* c = Make(3.0f, 4.0f);
+    c->target = Vec4{3.0f, 0.0f, 14.0f, 1.0f};
+    c->RequestMove(0, 0, 0, 0, 0.5f);
+    anim->Update();
+    ASSERT_NE(c->motionPlan, nullptr);
+    EXPECT_TRUE(c->motionPlan->IsRunning());
+    EXPECT_NEAR(c->position.z, 4.0f, 1e-4f);
+    for (int f = 0; f < 10; ++f) {
+        Frame();
+    }
+    EXPECT_GE(c->idles, 1);  // told, he asked for his stand
+    c->RequestMove(0, 0, 0, 0, 0.5f);
+    for (int f = 0; f < 100; ++f) {
+        Frame();
+    }
+    EXPECT_GT(c->position.z, 6.0f);
 }
 
 TEST_F(MotionPlanTest, SubmissionsReplaceThePendingOneWithOrWithoutACurrentPlan)
