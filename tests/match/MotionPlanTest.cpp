@@ -137,8 +137,7 @@ TEST_F(MotionPlanTest, ADirectStartPlacesAtTakeOverAndAMoveContinuesItsRunningMo
     EXPECT_EQ(again->successor, move);
     anim->Update();
     EXPECT_EQ(c->motionPlan, move);
-    EXPECT_EQ(move->GetRunner(), running);
-    EXPECT_EQ(again->GetRunner(), nullptr);
+    EXPECT_EQ(move->GetRunner(), running);  // the plan it followed went in the same update
     EXPECT_EQ(anim->CountRunning(), 1);
 }
 
