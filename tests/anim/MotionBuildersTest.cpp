@@ -316,6 +316,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
     } cases[] = {{"run", 5, -1, -1.0f, {5.0f, 0.0f, 11.0f, 1.0f}},
                  {"run, timed", 5, -1, 2.5f, {5.0f, 0.0f, 11.0f, 1.0f}},
                  {"linesman along his line", 5, 15, -1.0f, {9.0f, 0.0f, 0.0f, 1.0f}},
+                 {"linesman a step along", 5, 15, -1.0f, {0.4f, 0.0f, 0.0f, 1.0f}},
                  {"pass", 3, -1, 2.6f, {5.0f, 0.0f, 11.0f, 1.0f}},
                  {"pass, untimed", 3, -1, -1.0f, {5.0f, 0.0f, 11.0f, 1.0f}}};
     for (const Case& c : cases) {
@@ -400,7 +401,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 // Within reach of the point by the time, not long before it.
                 EXPECT_LE(arrived, c.contactTime + 0.1f) << c.name;
                 EXPECT_GE(arrived, c.contactTime - 0.4f) << c.name;
-            } else {
+            } else if (Distance(c.to, Vec4{0.0f, 0.0f, 0.0f, 1.0f}) > 5.0f) {
                 EXPECT_NEAR(top, 0.5f * p->limitsInUse->topSpeed, 0.5f) << c.name;
             }
             PolarVec2 v = runner.record.velocity;
