@@ -945,9 +945,9 @@ int ChooseMovePlan(CServerSidePlan& plan, MotionRunner* running, const Kinematic
                    const PolarVec2* target)
 {
     const int variant = plan.ints[10];
-    if (plan.IsPresent(10) && (variant == 15 || variant == 16) &&
-        (target == nullptr || !Known(*target) || Between(start.position, *target).length < kStepDistance)) {
-        // The linesman's steps along his line; farther he runs it sideways.
+    if (plan.IsPresent(10) && (variant == 15 || variant == 16) && (target == nullptr || !Known(*target))) {
+        // The linesman's steps where he is; to a point he moves sideways
+        // along his line (the step clips carry him forward, off it).
         return PlanLinesmanMove(plan, running, start);
     }
     if (plan.GetParam(0) == CServerSidePlan::kKindStick && plan.IsPresent(CServerSidePlan::kPresentDirection)) {

@@ -400,6 +400,21 @@ int CServerSidePlan::GetContact(Vec4* point, float* time) const
     for (; m != nullptr; m = m->chained) {
         const TrajectoryMotionEntry* e = m->Kind() == MotionBase::kSingleClip ? TrajectoryOf(*m) : nullptr;
         if (e == nullptr) {
+            PolarVec2 end;
+            if (m->endTime < 0.0f && m->Kind() == MotionBase::kSequence && EndPointOf(*m, &end)) {
+                // A run that ends on arrival: the way left at its speed.
+                const auto& s = static_cast<const MotionSequence&>(*m);
+                start.Complete();
+                const bool current = runner != nullptr && m == runner->Current();
+                if (current) ahead += runner->timeSpent;
+                const PolarVec2 way = PolarVec2::Cartesian(end.x - start.x, end.y - start.y);
+                const PolarVec2 from = current ? Completed(record.velocity) : Completed(s.startVelocity);
+                ahead += TimeToCover(Known(from) ? from : Completed(PolarVec2::Cartesian(0.0f, 0.0f)), way,
+                                     std::max(s.steering.desiredSpeed, 0.5f), s.steering.stopSpeed,
+                                     s.steering.deceleration, s.steering.acceleration);
+                start = end;
+                continue;
+            }
             ahead += DurationOf(*m);
             EndPointOf(*m, &start);
             continue;

@@ -316,7 +316,9 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
     } cases[] = {{"run", 5, -1, -1.0f, {5.0f, 0.0f, 11.0f, 1.0f}},
                  {"run, timed", 5, -1, 2.5f, {5.0f, 0.0f, 11.0f, 1.0f}},
                  {"linesman along his line", 5, 15, -1.0f, {9.0f, 0.0f, 0.0f, 1.0f}},
-                 {"pass", 3, -1, 2.6f, {5.0f, 0.0f, 11.0f, 1.0f}}};
+                 {"linesman a step along", 5, 15, -1.0f, {0.4f, 0.0f, 0.0f, 1.0f}},
+                 {"pass", 3, -1, 2.6f, {5.0f, 0.0f, 11.0f, 1.0f}},
+                 {"pass, untimed", 3, -1, -1.0f, {5.0f, 0.0f, 11.0f, 1.0f}}};
     for (const Case& c : cases) {
         CServerSidePlan* p = Plan(c.kind, player, 0.0f, 0.0f);
         if (c.variant >= 0) p->SetParam(10, c.variant);
@@ -361,7 +363,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 // Facing the pitch he moves sideways, never off his line.
                 EXPECT_LT(std::fabs(now.ToGround().z), 0.15f) << c.name << " frame " << frame;
             }
-            if (c.kind == 3 && frame % 25 == 0) {
+            if (c.kind == 3 && c.contactTime > 0.0f && frame % 25 == 0) {
                 // The time to the contact counts down with the play.
                 float left = 0.0f;
                 ASSERT_TRUE(p->GetFloat(6, &left)) << c.name << " frame " << frame;
@@ -382,7 +384,13 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 o.Complete();
                 const float cs = std::cos(d.angle), sn = std::sin(d.angle);
                 contactAt = PolarVec2::Cartesian(at.x + o.x * cs - o.y * sn, at.y + o.x * sn + o.y * cs).ToGround();
-                EXPECT_NEAR(clipStart + impact->contactTime, c.contactTime, 0.04f) << c.name;
+                if (c.contactTime > 0.0f) {
+                    EXPECT_NEAR(clipStart + impact->contactTime, c.contactTime, 0.04f) << c.name;
+                } else {
+                    // Untimed, the plan's forecast of the contact (the run
+                    // there at its speed) holds within a few frames.
+                    EXPECT_NEAR(clipStart + impact->contactTime, predictedTime, 0.25f) << c.name;
+                }
             }
         }
         PolarVec2 at = runner.record.position;
@@ -393,7 +401,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 // Within reach of the point by the time, not long before it.
                 EXPECT_LE(arrived, c.contactTime + 0.1f) << c.name;
                 EXPECT_GE(arrived, c.contactTime - 0.4f) << c.name;
-            } else {
+            } else if (Distance(c.to, Vec4{0.0f, 0.0f, 0.0f, 1.0f}) > 5.0f) {
                 EXPECT_NEAR(top, 0.5f * p->limitsInUse->topSpeed, 0.5f) << c.name;
             }
             PolarVec2 v = runner.record.velocity;
