@@ -121,7 +121,8 @@ TEST_F(BallSkeletonTest, TheClipsAreReadLastChildFirstAndAResourceWithoutTheSetG
 }
 
 // A keeper's skeleton: a chain of joints 0.1 m apart along x, so that the
-// hand joint sits 1.2 m from the keeper's root.
+// hand joint sits 1.2 m from the keeper's root (skeletons are in
+// centimetres).
 class HeldBallTest : public BallSkeletonTest {
 protected:
     void SetUp() override
@@ -149,15 +150,15 @@ protected:
     static std::vector<hirtest::Joint> Chain(int n)
     {
         auto joints = hirtest::Chain(n);
-        for (auto& j : joints) j.tx = 0.1f;
+        for (auto& j : joints) j.tx = 10.0f;
         return joints;
     }
     // The keeper stands at (x, 0, z); a new frame begins.
     void KeeperAt(float x, float y, float z)
     {
-        hands->root.m[3][0] = x;
-        hands->root.m[3][1] = y;
-        hands->root.m[3][2] = z;
+        hands->root.m[3][0] = x * 100.0f;
+        hands->root.m[3][1] = y * 100.0f;
+        hands->root.m[3][2] = z * 100.0f;
         IAL0_BeginFrame();
     }
     void Catch()
