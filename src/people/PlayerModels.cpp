@@ -56,13 +56,15 @@ PlayerModel* AddModel(int side, short playerId, bool goalkeeper)
     return model;
 }
 
+// The first player of the side with that id who has no model yet.
 AiCharacter* FindWorldPlayer(int side, short playerId)
 {
     const AiGame* game = gAiGame;
     if (game == nullptr || side < 0 || side > 1 || game->teams[side] == nullptr) return nullptr;
     const AiTeam* team = game->teams[side];
     for (int i = 0; i < team->players.size(); ++i)
-        if (team->players[i] != nullptr && team->players[i]->id == playerId) return team->players[i];
+        if (team->players[i] != nullptr && team->players[i]->id == playerId && team->players[i]->model == nullptr)
+            return team->players[i];
     return nullptr;
 }
 

@@ -19,8 +19,8 @@ class PlayerModel;
 void UpdateCaptainArmband(int side);
 
 // A model for the player of the side (a goalkeeper's when asked), bound to
-// the match world's player with that database id when there is one; null
-// when the table is full.
+// the first of the match world's players with that database id who has no
+// model yet; null when the table is full.
 PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper);
 // A model for the official of that index (0 the referee, 1 and 2 the
 // linesmen), bound to the match world's official when there is one.
