@@ -32,13 +32,16 @@ public:
     int catches = 0, releases = 0, kicks = 0;
 };
 
-// A body of 27 joints: joint j stands j centimetres in front of the root
-// (along the skeleton's z axis), so that a bone's world position tells its
-// index, the placement's scale and the heading it was turned by.
+// A body of 27 joints lying on the ground: joint j is 20 cm up and j
+// centimetres in front of the root (along the skeleton's z axis), so that a
+// bone's world position tells its index, the placement's scale and the
+// heading it was turned by.
+constexpr float kBoneHeight = 0.2f;
 std::vector<std::uint8_t> BodyImage()
 {
     std::vector<hirtest::Joint> joints;
-    for (int j = 1; j < PlayerModel::kBoneCount; ++j) joints.push_back({"ROOT", "J" + std::to_string(j), "", 0, 0, float(j)});
+    for (int j = 1; j < PlayerModel::kBoneCount; ++j)
+        joints.push_back({"ROOT", "J" + std::to_string(j), "", 0, kBoneHeight * 100.0f, float(j)});
     return hirtest::Image(1, joints);
 }
 
@@ -110,11 +113,19 @@ TEST_F(PlayerModelsTest, BonesFollowTheCharactersPlaceAndHeadingInMetres)
         for (int bone : {0, 6, 22, 26}) {
             const Vec4 p = character->GetBonePosition(bone);
             EXPECT_NEAR(p.x, 10.0f + 0.01f * bone * c.dx, 1e-4f) << bone;
-            EXPECT_NEAR(p.y, 0.0f, 1e-4f) << bone;
+            EXPECT_NEAR(p.y, bone == 0 ? 0.0f : kBoneHeight, 1e-4f) << bone;
             EXPECT_NEAR(p.z, -5.0f + 0.01f * bone * c.dz, 1e-4f) << bone;
         }
         EXPECT_NEAR(model->m_Position.x, 1000.0f, 1e-3f);
     }
+}
+
+TEST_F(PlayerModelsTest, TheLyingTestReadsTheBonesInMetres)
+{
+    character->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    character->facing = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    Frame();
+    EXPECT_EQ(character->IsLyingOnGround(), 1);  // the bones 0.2 m up
 }
 
 TEST_F(PlayerModelsTest, AMirroredAnimationSwapsTheLeftAndRightBones)
