@@ -172,21 +172,20 @@ void AiCharacter::RequestMoveTowards(int absoluteSpeed, int sprint, int variant,
         }
     }
     if (absoluteSpeed != 0) {
-        plan->absoluteSpeed = speed;
-        plan->SetPresent(Plan::kPresentAbsoluteSpeed);
-        if (sprint != 0) {
-            plan->speedFactor = 1.0f;
-            plan->SetPresent(Plan::kPresentSpeedFactor);
-        }
+        // An absolute speed asks for that speed over the top speed; a
+        // sprint for the top speed itself.
+        const float top = runSpeed + sprintBonus;
+        plan->speedFactor = sprint != 0 ? 1.0f : (top > 0.0f ? speed / top : 0.0f);
+        plan->SetPresent(Plan::kPresentSpeedFactor);
     } else {
         plan->speedFactor = sprint != 0 ? 1.0f : (speed > 0.8f ? 0.8f : speed);
         plan->SetPresent(Plan::kPresentSpeedFactor);
     }
-    plan->Start();
-    if (absoluteSpeed != 0 && plan->accepted == 0) {
-        plan->Release();
+    if (absoluteSpeed != 0 && !(speed > 0.0f)) {
+        plan->Release();  // no speed to move at: refused
         return;
     }
+    plan->Start();
     plan->Submit();
     if (sprint != 0) {
         status |= Sprinting | SprintRequested;
@@ -205,6 +204,10 @@ void AiCharacter::SubmitStandAt(const Vec4& p, const Vec4& facePoint, int varian
     if (placed) {
         plan->takeOverPosition = p;
         plan->SetPresent(Plan::kPresentTakeOverPosition);
+        // The running motion starts facing the point (or as he faces now).
+        const Vec4 d = keepFacing != 0 ? facing : Unit(p, facePoint);
+        const bool none = d.x * d.x + d.z * d.z < 1e-12f;
+        plan->takeOverFacing = none ? Vec4{facing.x, 0.0f, facing.z, 0.0f} : Vec4{d.x, 0.0f, d.z, 0.0f};
     } else {
         plan->destination = p;
         plan->SetPresent(Plan::kPresentDestination);
@@ -273,6 +276,18 @@ void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant,
         interceptRecord->Reset();
     }
     status &= ~(Sprinting | SprintRequested);
+}
+
+void AiCharacter::PlaceForFirstFrame()
+{
+    if (motionPlan != nullptr || Plan::PendingDirectStart(this) != nullptr) {
+        return;
+    }
+    const Vec4 ahead{position.x + facing.x, 0.0f, position.z + facing.z, 1.0f};
+    Vec4 p = position;
+    p.y = 0.0f;
+    p.w = 1.0f;
+    SubmitStandAt(p, ahead, 0, 0, true);
 }
 
 void AiCharacter::KeepTenYardsFromBall()
@@ -622,7 +637,7 @@ int AiCharacter::RetargetIfMoved(const Vec4& point, float minimum)
 void AiCharacter::UpdateMotionState()
 {
     if (motionPlan != nullptr) {
-        const Vec4 v = motionPlan->velocity;
+        const Vec4 v = velocity;
         const float len = std::sqrt(v.x * v.x + v.z * v.z);
         if (len >= 0.001f) {
             facing = Vec4{v.x / len, 0.0f, v.z / len, 1.0f};

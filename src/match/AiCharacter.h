@@ -124,6 +124,10 @@ public:
     // direction.
     void RequestMoveTowards(int absoluteSpeed, int sprint, int variant, int option, float speed, int targetKind,
                             AiCharacter* targetCharacter, const Vec4& targetPoint);
+    // Before a match's first frame: a stand where the character is, facing
+    // as he does, that starts his running motion there (none when he has a
+    // plan or a placing one is pending).
+    void PlaceForFirstFrame();
     // A placing motion (a stand, kind 8, with the variant) that takes the
     // character to the position facing the point; with keepFacing set the
     // character keeps its facing instead. The position becomes his target

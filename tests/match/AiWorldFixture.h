@@ -91,6 +91,9 @@ protected:
 }  // namespace aiworld
 
 #include "gamedata/TeamFixture.h"
+#include "AnimDataFixture.h"
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "match/AiGame.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
@@ -98,6 +101,18 @@ protected:
 #include "match/SetPieceConfig.h"
 
 namespace aiworld {
+
+// Puts the character at the point at once: his running motion goes on from
+// there (the animation moves characters from its own record each frame).
+inline void Teleport(AiCharacter* c, const Vec4& where)
+{
+    c->position = where;
+    if (c->motionPlan != nullptr && c->motionPlan->GetRunner() != nullptr) {
+        KinematicRecord& r = c->motionPlan->GetRunner()->record;
+        r.position = PolarVec2::FromGround(where);
+        r.position.Complete();
+    }
+}
 
 // Two computer teams of 4-4-2 squads in the match manager (home ids
 // 100-119, away 200-219).
@@ -127,6 +142,7 @@ protected:
         area = std::aligned_alloc(128, AiHeap::GetAreaSize());
         AiHeap::Create(area, AiHeap::GetAreaSize());
         anim = new AnimManager;
+        ASSERT_TRUE(animdata::LoadAnimationData());
         AiManager::CreateAll();
         game = gAiGame;
         ASSERT_NE(game, nullptr);

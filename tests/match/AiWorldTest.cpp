@@ -99,8 +99,11 @@ TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
     const Vec4 place = midfielder->formation->GetTarget();
     ASSERT_GT(GroundDistance(start, place), 5.0f);
     Step(25);
-    // Running at his running speed.
-    EXPECT_NEAR(midfielder->GetSpeed(), midfielder->runSpeed, 0.05f);
+    // Running at the speed his plan asks: its speed factor of his top speed.
+    const MotionUnit::CServerSidePlan* plan = midfielder->motionPlan;
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(plan->limitsInUse, nullptr);
+    EXPECT_NEAR(midfielder->GetSpeed(), plan->speedFactor * plan->limitsInUse->topSpeed, 0.05f);
     EXPECT_LT(GroundDistance(midfielder->position, place), GroundDistance(start, place));
     Step(1500);
     for (AiTeam* team : game->teams) {

@@ -266,7 +266,7 @@ protected:
     }
     static void Put(AiPlayer* p, float x, float z)
     {
-        p->position = Vec4{x, 0.0f, z, 1.0f};
+        aiworld::Teleport(p, Vec4{x, 0.0f, z, 1.0f});
         p->target = p->position;
     }
     static void LoadCurves(void (*load)(const XmlNode*), const char* group, const std::string& curves)
@@ -1065,7 +1065,8 @@ TEST_F(IncidentWorld, TheBallGoingOutRestartsPlay)
         EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSDEADBALL);
         EXPECT_EQ(game->gameState->GetNextStateId(), c.restart);
         EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState->nextState)->team, c.toucherTeam == 0 ? away : home);
-        EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 200), c.restart);
+        // The dead ball lasts until the players have walked to their places.
+        EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 800), c.restart);
         EXPECT_EQ(StepUntilStateIsNot(c.restart, 200), GSNORMALPLAY);
     }
     // Without a touch nobody gets a restart: dropped.
