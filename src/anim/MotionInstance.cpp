@@ -195,6 +195,7 @@ void MotionInstanceCreatePools()
 MotionBase::~MotionBase()
 {
     Detach(nullptr);
+    SetQuery(nullptr);
     MotionBase* next = chained;
     chained = nullptr;
     if (next != nullptr) {
@@ -290,6 +291,19 @@ void MotionBase::SetSelectionStarted(MotionUnit::CSelectAnim* s)
         s->start[1] = 1.0f;
     }
     SetSelection(s);
+}
+
+void MotionBase::SetQuery(MotionUnit::CParamIdList* q)
+{
+    if (q == query) {
+        return;
+    }
+    if (q != nullptr) {
+        q->AddRef();
+    }
+    MotionUnit::CParamIdList* old = query;
+    query = q;
+    MotionUnit::CParamIdList::Release(old);
 }
 
 float MotionBase::PlanTime() const { return plan != nullptr ? plan->timeSpent : 0.0f; }

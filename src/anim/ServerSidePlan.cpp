@@ -554,48 +554,6 @@ void CServerSidePlan::SetPresent(int id)
 
 // ------------------------------------------------------------ running-motion queries
 
-bool CServerSidePlan::GetFloat(int code, float* out) const
-{
-    if (code == 5 && runner != nullptr) {
-        PolarVec2 v = runner->record.velocity;
-        v.Complete();
-        *out = v.HasCartesian() ? v.length : 0.0f;
-        return true;
-    }
-    return false;
-}
-
-bool CServerSidePlan::GetVector(int code, Vec4* out) const
-{
-    if (code != 15) {
-        return false;
-    }
-    if (IsPresent(kPresentTargetPoint) && GetParam(5) == 1) {
-        *out = movePoint;
-    } else if (IsPresent(kPresentDestination)) {
-        *out = destination;
-    } else if (owner != nullptr) {
-        *out = owner->position;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-int CServerSidePlan::Query(int code) const
-{
-    (void)code;
-    return 0;
-}
-
-bool CServerSidePlan::IsTargeting(const AiCharacter* character) const
-{
-    if (!IsPresent(kPresentMoveCharacter) || GetParam(5) != 0 || moveCharacter == nullptr) {
-        return false;
-    }
-    return character == nullptr || moveCharacter == character;
-}
-
 // ------------------------------------------------------------ keep-clear requests
 
 bool CServerSidePlan::KeepDistanceFromBall(float metres)

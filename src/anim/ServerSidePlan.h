@@ -211,21 +211,51 @@ public:
     bool SetQueryPoint(int code, const Vec4& point);
     int GetState() const { return state; }
 
-    // Queries of the running motion by code: 5 the speed (float), 15 the
-    // position the motion heads for (vector); false for any other code.
-    bool GetFloat(int code, float* out) const;
-    bool GetVector(int code, Vec4* out) const;
-    // Other numbered queries (0: the character asks for a new motion after
-    // repeated contact); this engine answers 0.
+    // ---- what the plan answers about its motion (the plan queries): the
+    // running motion's clip, or before the take-over the clip the plan
+    // chose. Types outside the lists answer false / 0.
+    // 5 the speed, 6 the time to the clip's contact, 7 the estimated time,
+    // 8 the current motion's length (whole frames), 9 the time left in it,
+    // 10 the time left in everything queued (-1 with an open-ended motion),
+    // 13 the reach (type 13), 14 the type-15 time (9e20 without a clip), 17
+    // the current step's value.
+    bool GetFloat(int type, float* out) const;
+    // 0 the velocity, 1 the position, 2 the direction, 15 the target.
+    bool GetVector(int type, Vec4* out) const;
+    // 11 a motion plays, 12 the contact value is above 1.5, 16 mirrored.
+    bool GetFlag(int type, int* out) const;
+    // Tables about the clip and the request (speed ranges, the reach window,
+    // the foot, an action's means ...); answers the number of rows written.
+    // Type 1 for kinds other than 4, 7, 18 and 19 reads `record`: a
+    // direction (three floats) and a speed range {low, high}.
+    int GetInfo(int type, int value, float* out, const float* record = nullptr);
+    // The base answer: 0.
     int Query(int code) const;
-    // The foot the running motion kicks with (11 the one of bone 26); 0 in
-    // this engine.
-    int GetFoot() const { return 0; }
-    // A float the motion engine reports (1 in this engine).
-    float GetFactor() const { return 1.0f; }
-    // Whether the running motion heads for the given character (for null:
-    // for any character).
+    // The foot the clip kicks with: 10 or 11; 0 without an answer.
+    int GetFoot() const;
+    // The body scale of the plan's motions (1 without one).
+    float GetSpeedScale() const;
+    float GetFactor() const { return GetSpeedScale(); }
+    // Whether the plan's resolved target (face target, else move target) is
+    // the character (for null: any character).
     bool IsTargeting(const AiCharacter* character) const;
+    // The contact of the first contact clip ahead: the point (height 0) and
+    // the seconds from now (whole frames). 0 when no clip ahead has one.
+    int GetContact(Vec4* point, float* time) const;
+    // Whether the clip's tackle window holds the time now; `before` whether
+    // it is still ahead.
+    bool InTackleWindow(bool* before) const;
+    // The kind of the current motion (0 without one).
+    int CurrentStepKind() const;
+    // The estimator the request's flags choose: 1 with a move target, 2 for
+    // a contact that arrives by its time alone, else 0.
+    int EstimateMode() const;
+    // Seconds until the character reaches `target`: 0 from where he is
+    // (turning first), 1 from the current plan's join state turning in
+    // place, 2 in a straight line at `speedLimit`; -1 for another mode.
+    float EstimateTime(int mode, const Vec4& target, float speed, float speedLimit, bool topSpeed);
+    // The estimate to the request's destination (or target) at top speed.
+    float EstimateTimeToAct();
 
     // Requests on the running motion (its keep-clear step keeps them);
     // false when the plan has no running motion.
