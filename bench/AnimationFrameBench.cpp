@@ -5,6 +5,7 @@
 // Budget: 2 ms on one core, a tenth of a 20 ms frame.
 #include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/ServerSidePlan.h"
 #include "match/AiCharacter.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiHeap.h"
@@ -90,6 +91,14 @@ void BM_AnimationFrame25(benchmark::State& state)
         step();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kCharacters);
+    // How many were on the move, and posed by a clip, at the end.
+    int moving = 0, posed = 0;
+    for (BenchCharacter* c : characters) {
+        moving += c->GetSpeed() > 0.5f ? 1 : 0;
+        posed += c->motionPlan != nullptr && c->motionPlan->GetRunningSelection() != nullptr ? 1 : 0;
+    }
+    state.counters["moving"] = moving;
+    state.counters["posed"] = posed;
 
     for (BenchCharacter* c : characters) delete c;
     ReleaseAllPlayerModels();

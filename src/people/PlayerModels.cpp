@@ -2,7 +2,6 @@
 
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/SelectAnim.h"
-#include "anim/SelectionSlot.h"
 #include "anim/ServerSidePlan.h"
 #include "anim/SkeletonFileCache.h"
 #include "match/AiBall.h"
@@ -80,10 +79,7 @@ AiCharacter* FindWorldOfficial(int index)
 // The selection the character's running motion plays now.
 MotionUnit::CSelectAnim* RunningSelectionOf(const AiCharacter& character)
 {
-    const MotionUnit::CServerSidePlan* plan = character.motionPlan;
-    const MotionRunner* runner = plan != nullptr ? plan->runner : nullptr;
-    if (runner == nullptr || runner->slotCount == 0 || runner->slots[0] == nullptr) return nullptr;
-    return runner->slots[0]->selection;
+    return character.motionPlan != nullptr ? character.motionPlan->GetRunningSelection() : nullptr;
 }
 
 }  // namespace
