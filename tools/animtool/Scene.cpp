@@ -7,6 +7,7 @@
 #include "anim/ClipPlayer.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Events.h"
+#include "anim/MotionBase.h"
 #include "anim/MotionEntry.h"
 #include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
@@ -149,9 +150,13 @@ void PrintStarted(const Plan& plan, const char* who)
 {
     const MotionUnit::CParamIdList* q = plan.queries[plan.queryIndex].query;
     for (int s = 0; q == nullptr && s < plan.stepCount; ++s) q = plan.steps[s].query;
+    // Else the first of the motions it made to be merged in at take-over.
+    for (const MotionBase* m = plan.chain.first; q == nullptr && m != nullptr; m = m->chained) q = m->query;
     std::printf("t=%.2f %s %d", s_Now, who, plan.GetParam(0));
     if (q == nullptr) {
-        std::printf(" - - - -\n");
+        // No query of its own to name: its state (1 the running motion
+        // serves it, 3 it could not start, 4 started).
+        std::printf(" - - - state %d\n", plan.GetState());
         return;
     }
     auto& query = const_cast<MotionUnit::CParamIdList&>(*q);

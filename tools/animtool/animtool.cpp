@@ -53,7 +53,8 @@
 //              officials, placed and driven by the scene's script through
 //              motion plans while their roles stay idle (tools/animtool/
 //              Scene.cpp): a line per plan started "t=T WHO KIND ROW NAME
-//              CLIP normal|mirrored", each contact between two of them and
+//              CLIP normal|mirrored" ("- - - state N" for a plan without
+//              a query of its own), each contact between two of them and
 //              each kick, catch and release that reaches one, every second
 //              "t=T WHO x= z= speed=", then "characters N", "leaked plans P
 //              queries Q selections S players C" after the world is gone and
