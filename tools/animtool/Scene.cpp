@@ -29,6 +29,7 @@
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cmath>
@@ -73,20 +74,22 @@ constexpr const char* kScript = R"(
 2.5  H7   stop
 2.6  H7   turn   1 0
 3.0  H8   stop
+3.0  A8   jog    13.5 1
 3.2  H6   plan 1 p10=2 at=H8
 3.8  H8   turn   1 0
 4.0  H8   plan 7 p1=2 ct=0.3
 5.0  H10  plan 2 ct=0.5 dest=0,0.11,0.45 at=A1
 5.2  A1   plan 6 p1=7 dest=1,0.5,0 at=H10
-6.0  A4   plan 11 p1=26 at=H9
-6.3  H9   plan 15 p1=32 at=A4
+5.9  A8   turn   -0.2 1
+6.0  A8   plan 11 p1=26 at=H10
+6.3  H10  plan 15 p1=32 at=A8
 7.0  A10  plan 2 ct=0.5 dest=0,0.11,0.45 at=H1
 7.2  H1   plan 6 p1=11 dest=0.5,1,0 at=A10
 8.0  REF  plan 26 p6=3
 8.0  LM1  plan 27 p7=0
 8.0  LM2  plan 27 p7=4
 9.0  H9   walk   -25 0
-9.5  A4   jog    20 -15
+9.5  A8   jog    20 -15
 10.0 H10  turn   -1 0
 )";
 
@@ -271,6 +274,7 @@ bool ReadScript(std::vector<Line>* lines)
         std::getline(fields, l.args);
         lines->push_back(l);
     }
+    std::stable_sort(lines->begin(), lines->end(), [](const Line& a, const Line& b) { return a.t < b.t; });
     return true;
 }
 
