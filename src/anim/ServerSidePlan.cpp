@@ -87,6 +87,8 @@ void CServerSidePlan::ResetRequest(bool keepQuery)
     result = 0;
     active = 0;
     if (!keepQuery) {
+        // The entry held its query: let go of it.
+        CParamIdList::Release(queries[queryIndex & 1].query);
         queries[queryIndex & 1].query = nullptr;
     }
     SetLimits(limitsInUse, nullptr);
@@ -124,6 +126,10 @@ CServerSidePlan::~CServerSidePlan()
     runner = nullptr;
     for (MotionStep& step : steps) {
         step.SetQuery(nullptr);
+    }
+    for (PlanQueryEntry& e : queries) {
+        CParamIdList::Release(e.query);  // the query table holds its queries
+        e.query = nullptr;
     }
     chain.DeleteAll();
     if (listPlace != nullptr) {
@@ -420,7 +426,19 @@ void CServerSidePlan::Advance(float dt)
             runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             runner->record.velocity.Complete();
         } else {
-            runner->Update(dt);
+            runner->Update(dt);  // may move on to the next motion
+            if (playing != nullptr && runner->first == playing && playing->Kind() == MotionBase::kSequence) {
+                // A steered run faces where it runs (the sequence steers
+                // the velocity only); the facing goal of the playing
+                // query turns it, also while a step clip plays.
+                KinematicRecord& r = runner->record;
+                r.velocity.Complete();
+                if (!rootMotion && r.velocity.HasCartesian() && r.velocity.length > 0.5f) {
+                    r.direction = PolarVec2::Cartesian(r.velocity.x / r.velocity.length, r.velocity.y / r.velocity.length);
+                    r.direction.Complete();
+                }
+                runner->Steer();
+            }
         }
         if (rootMotion && dt > 0.0f) {
             // The velocity is what the root motion moved.
@@ -551,8 +569,6 @@ void CServerSidePlan::SetPresent(int id)
         present[id / 32] |= 1u << (id % 32);
     }
 }
-
-// ------------------------------------------------------------ running-motion queries
 
 // ------------------------------------------------------------ keep-clear requests
 

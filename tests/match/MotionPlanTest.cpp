@@ -55,6 +55,7 @@ protected:
         anim->Update();
         EXPECT_EQ(AnimManager::CountPlans(), 0);
         EXPECT_EQ(anim->CountRunning(), 0);
+        EXPECT_EQ(MotionUnit::CParamIdList::LiveCount(), 0);  // no plan left a query behind
         delete anim;
         HeapTest::TearDown();
     }
@@ -356,6 +357,7 @@ TEST_F(MotionPlanTest, TwentyFiveCharactersArriveAndNoPoolGrows)
         return n;
     };
     int planPages = 0, sequencePages = 0, objectPages = 0, selectionPages = 0;
+    const int queriesAtRest = MotionUnit::CParamIdList::LiveCount();
     int queries = 0;
     int missed = 0;
     const float speeds[] = {0.3f, 0.6f, 1.0f};
@@ -397,6 +399,8 @@ TEST_F(MotionPlanTest, TwentyFiveCharactersArriveAndNoPoolGrows)
     EXPECT_EQ(pages(MotionObject::g_Pool), objectPages);
     EXPECT_EQ(pages(MotionUnit::CSelectAnim::g_Pool), selectionPages);
     EXPECT_LE(MotionUnit::CParamIdList::LiveCount(), queries);
+    // A walker holds his stand's query and at most two more of his move.
+    EXPECT_LE(queries, queriesAtRest + 2 * 25);
     anim->Update();  // the plans replaced in the last frame go
     EXPECT_EQ(AnimManager::CountPlans(), 25);
     EXPECT_EQ(anim->CountRunning(), 25);
