@@ -3,6 +3,8 @@
 #include "anim/AnimManager.h"
 #include "anim/MotionBuilders.h"
 #include "anim/MotionEntry.h"
+#include "anim/MotionInstance.h"
+#include "anim/MotionParamType.h"
 #include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
 #include "anim/SelectionSlot.h"
@@ -408,6 +410,35 @@ void CServerSidePlan::SetRunningVelocity()
     }
 }
 
+namespace {
+
+constexpr float kStepTurnRate = 6.2831853f;  // radians per second: a turn a second
+
+// Turns the record's direction towards the target point by at most `most`
+// radians (nothing when the target is unknown or under him).
+void TurnTowards(KinematicRecord& r, const PolarVec2& target, float most)
+{
+    if (!target.HasCartesian() && !target.HasPolar()) {
+        return;
+    }
+    PolarVec2 to = target;
+    to.Complete();
+    PolarVec2 at = r.position;
+    at.Complete();
+    PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
+    d.Complete();
+    if (!(d.length > 0.05f)) {
+        return;
+    }
+    r.direction.Complete();
+    const float heading = r.direction.HasCartesian() && r.direction.length > 0.0f ? r.direction.angle : d.angle;
+    const float turn = std::fmax(-most, std::fmin(most, wrappi(d.angle - heading)));
+    r.direction.SetPolar(1.0f, heading + turn);
+    r.direction.Complete();
+}
+
+}  // namespace
+
 void CServerSidePlan::Advance(float dt)
 {
     if (delay <= 0.0f && runner != nullptr && owner != nullptr && owner->motionPlan == this) {
@@ -426,6 +457,12 @@ void CServerSidePlan::Advance(float dt)
             runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             runner->record.velocity.Complete();
         } else {
+            auto* seq = dynamic_cast<MotionSequence*>(playing);
+            if (seq != nullptr && rootMotion && (seq->flags & MotionBase::kSteerToTarget) != 0) {
+                // A step clip carries the character along his facing: a
+                // sequence steering to its target turns him towards it.
+                TurnTowards(runner->record, seq->currentTarget, kStepTurnRate * dt);
+            }
             runner->Update(dt);  // may move on to the next motion
             if (playing != nullptr && runner->first == playing && playing->Kind() == MotionBase::kSequence) {
                 // A steered run faces where it runs (the sequence steers
