@@ -158,8 +158,17 @@ void ReleaseAllPlayerModels()
 
 int CountPlayerModels() { return s_Count; }
 
+void RebindPlayerModels()
+{
+    for (int i = 0; i < s_Count; ++i)
+        if (s_Models[i].side != kOfficialSide && s_Models[i].model->m_pCharacter == nullptr)
+            BindPlayerModel(s_Models[i].model, FindWorldPlayer(s_Models[i].side, s_Models[i].playerId));
+}
+
 void UpdatePlayerModels()
 {
+    // A substitute's character comes after his model.
+    RebindPlayerModels();
     for (int i = 0; i < s_Count; ++i) UpdatePlayerModel(*s_Models[i].model);
 }
 

@@ -38,8 +38,12 @@ void ReleasePlayerModel(PlayerModel* model);
 void ReleaseAllPlayerModels();
 int CountPlayerModels();
 
-// The frame's step after the animation manager's update, for every bound
-// model in table order.
+// Every player model without a character binds to the first player of its
+// side and id who has none (the match engine makes a substitute's character
+// after his model).
+void RebindPlayerModels();
+// The frame's step after the animation manager's update: the rebinding,
+// then every bound model in table order.
 void UpdatePlayerModels();
 // One model: the running selection's card as the root card, the placement
 // from the character (position x 100, his heading), one evaluation with

@@ -146,6 +146,15 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     ASSERT_NE(FindPlayerModel(1, 7777), nullptr);
     EXPECT_TRUE(IsGoalkeeperModel(FindPlayerModel(1, 7777)));
     EXPECT_EQ(CountPlayerModels(), players + officials + 1);
+    // The substitute's character comes later: his model follows it from the
+    // next frame on.
+    AiPlayer* on = game->teams[1]->players[3];
+    ReleasePlayerModel(on->model);  // (the test squads share one id)
+    on->id = 7777;
+    EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, nullptr);
+    m_pMatch->Update();
+    EXPECT_EQ(on->model, FindPlayerModel(1, 7777));
+    EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, on);
     EXPECT_TRUE(DeleteMatch());
     EXPECT_EQ(CountPlayerModels(), 0);
 }
