@@ -149,7 +149,7 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     // The substitute's character comes later: his model follows it from the
     // next frame on.
     AiPlayer* on = game->teams[1]->players[3];
-    ReleasePlayerModel(on->model);  // (the test squads share one id)
+    ReleasePlayerModel(on->model);  // a character new to the models
     on->id = 7777;
     EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, nullptr);
     m_pMatch->Update();
