@@ -33,6 +33,11 @@ int IsControllerButtonDown(const int* handle, unsigned short mask);
 // the button pressures; 0 for a channel the pad does not have.
 float GetControllerAnalog(const int* handle, int channel);
 
+// The latency estimate of a controller, milliseconds: 0 for a pad played on
+// this console and outside network matches. This first version keeps no
+// estimate of a remote pad, so every controller answers 0.
+int GetRemoteControllerLatency(int pad);
+
 // Fills and queues the in-game menu message (action, value) with this
 // console's client id, and performs the action locally. This first version
 // has no peer to send to: it keeps the last message.

@@ -945,7 +945,9 @@ int ChooseMovePlan(CServerSidePlan& plan, MotionRunner* running, const Kinematic
                    const PolarVec2* target)
 {
     const int variant = plan.ints[10];
-    if (plan.IsPresent(10) && (variant == 15 || variant == 16)) {
+    if (plan.IsPresent(10) && (variant == 15 || variant == 16) &&
+        (target == nullptr || !Known(*target) || Between(start.position, *target).length < kStepDistance)) {
+        // The linesman's steps along his line; farther he runs it sideways.
         return PlanLinesmanMove(plan, running, start);
     }
     if (plan.GetParam(0) == CServerSidePlan::kKindStick && plan.IsPresent(CServerSidePlan::kPresentDirection)) {

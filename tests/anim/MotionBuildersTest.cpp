@@ -303,18 +303,24 @@ TEST_F(Builders, LocomotionRunsToItsPointOrStepsThereWhenClose)
 
 // The motions played: a run to a point 12 m away at half the top speed
 // stops there (and standing there he stands still); asked by a time, he is
-// there by then; a pass's approach brings the clip's contact onto its point
-// at its time, where the plan said it would be.
+// there by then; a linesman keeps to his line; a pass's approach brings the
+// clip's contact onto its point at its time, where the plan said it would
+// be.
 TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
 {
     struct Case {
         const char* name;
-        int kind;
+        int kind, variant;
         float contactTime;
-    } cases[] = {{"run", 5, -1.0f}, {"run, timed", 5, 2.5f}, {"pass", 3, 2.6f}};
+        Vec4 to;
+    } cases[] = {{"run", 5, -1, -1.0f, {5.0f, 0.0f, 11.0f, 1.0f}},
+                 {"run, timed", 5, -1, 2.5f, {5.0f, 0.0f, 11.0f, 1.0f}},
+                 {"linesman along his line", 5, 15, -1.0f, {9.0f, 0.0f, 0.0f, 1.0f}},
+                 {"pass", 3, -1, 2.6f, {5.0f, 0.0f, 11.0f, 1.0f}}};
     for (const Case& c : cases) {
         CServerSidePlan* p = Plan(c.kind, player, 0.0f, 0.0f);
-        p->destination = Vec4{5.0f, 0.0f, 11.0f, 1.0f};
+        if (c.variant >= 0) p->SetParam(10, c.variant);
+        p->destination = c.to;
         p->SetPresent(CServerSidePlan::kPresentDestination);
         p->speedFactor = 0.5f;
         p->SetPresent(CServerSidePlan::kPresentSpeedFactor);
@@ -351,6 +357,10 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
             PolarVec2 now = runner.record.position;
             now.Complete();
             if (arrived < 0.0f && Distance(now.ToGround(), p->destination) < 0.3f) arrived = clock;
+            if (c.variant == 15) {
+                // Facing the pitch he moves sideways, never off his line.
+                EXPECT_LT(std::fabs(now.ToGround().z), 0.15f) << c.name << " frame " << frame;
+            }
             if (c.kind == 3 && frame % 25 == 0) {
                 // The time to the contact counts down with the play.
                 float left = 0.0f;

@@ -147,6 +147,7 @@ protected:
         game = gAiGame;
         ASSERT_NE(game, nullptr);
         AiManager::LoadAll(game);
+        anim->Update();  // the first placements take over, as the match's task does
     }
     // Torn down again, with nothing left behind on the heap or in the plans.
     void TearDownWorld()
