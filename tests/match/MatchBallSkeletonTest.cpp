@@ -11,6 +11,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/PaOneTime.h"
 #include "people/PlayerModel.h"
+#include "people/PlayerModels.h"
 
 #include "AiWorldFixture.h"
 #include "anim/HirBuilder.h"
@@ -252,3 +253,30 @@ TEST_F(HeldBallTest, ACharacterWithoutAModelHoldsTheBallWhereItIs)
 }
 
 }  // namespace
+
+TEST_F(HeldBallTest, ReleasingTheHoldersModelLetsTheBallGo)
+{
+    // The keeper wears a model of the people's table instead.
+    auto bytes = hirtest::Image(1, Chain(14));
+    const int references = SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile);
+    if (!SkeletonFileCache::IsCached(PlayerModel::kSkeletonFile)) {
+        ASSERT_NE(SkeletonFileCache::Adopt(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                           PlayerModel::kSkeletonFile, false),
+                  nullptr);
+    }
+    keeper->model = nullptr;
+    PlayerModel* own = CreatePlayerModel(1, short(keeper->id), true);
+    ASSERT_NE(own, nullptr);
+    BindPlayerModel(own, keeper);
+    ASSERT_NE(own->GetSkeleton(), nullptr);
+    Catch();
+    ASSERT_TRUE(ball->model.IsAttached());
+    EXPECT_EQ(ball->model.skeleton->attachment->parent, own->GetSkeleton());
+
+    ReleasePlayerModel(own);
+    EXPECT_FALSE(ball->model.IsAttached());  // not left following freed hands
+    EXPECT_EQ(keeper->model, nullptr);
+    IAL0_BeginFrame();
+    game->SyncBallModel(0);
+    EXPECT_EQ(SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile), references);
+}
