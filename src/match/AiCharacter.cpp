@@ -1,6 +1,8 @@
 #include "match/AiCharacter.h"
 
 #include "anim/CharacterMotionTable.h"
+#include "anim/ChunkRecord.h"
+#include "anim/IAL0_Events.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
@@ -12,6 +14,7 @@
 #include "matchai/onball/BallChase.h"
 #include "people/PlayerModel.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -60,8 +63,13 @@ AiCharacter::~AiCharacter()
 {
     SetMotionPlan(nullptr);
     Plan::OwnerGone(this);
-    // The player model is the people models' own: it is released with them
-    // once the match's models exist (the engine's release-models flag).
+    // The player model is the people models' own and outlives him: it
+    // forgets him, and his subscriptions on its skeleton go.
+    DetachAnimEventHandler();
+    if (model != nullptr) {
+        model->m_pCharacter = nullptr;
+        model->m_Evaluated = 0;
+    }
     model = nullptr;
     // A ball still following this character's hands lets go of them.
     if (gAiGame != nullptr && gAiGame->ball != nullptr && gAiGame->ball->model.holder == &m_ballHold) {
@@ -377,8 +385,12 @@ int AiCharacter::MirroredBone(int bone)
 
 Vec4 AiCharacter::GetBonePosition(int bone) const
 {
-    // Bones are the skeleton's; without a model the root stands in for all.
-    (void)bone;
+    // The bones of the model's last evaluation; without one the root stands
+    // in for all.
+    Vec4 out;
+    if (model != nullptr && model->GetBonePosition(model->IsAnimationMirrored() ? MirroredBone(bone) : bone, out)) {
+        return out;
+    }
     return position;
 }
 
@@ -394,7 +406,7 @@ float AiCharacter::GetCachedModelValue()
     const float now = AiNow();
     if (m_modelValueStamp != now) {
         m_modelValueStamp = now;
-        m_modelValue = 0.0f;  // no model: no value
+        m_modelValue = model != nullptr ? model->GetCachedValue() : 0.0f;  // no model: no value
     }
     return m_modelValue;
 }
@@ -526,16 +538,52 @@ void AiCharacter::DeliverBallContact(const BallContact& contact, int flag)
 
 void AiCharacter::AttachAnimEventHandler(int mode)
 {
-    (void)mode;
-    // The handler is subscribed on the model's skeleton; without a model
-    // there is nothing to subscribe to.
-    if ((status & AnimEventsAttached) != 0 || model == nullptr) {
+    // The handler is subscribed on the model's skeleton; without one there
+    // is nothing to subscribe to.
+    IAL0_AnimatedSkeleton* skeleton = model != nullptr ? model->GetSkeleton() : nullptr;
+    if ((status & AnimEventsAttached) != 0 || skeleton == nullptr) {
         return;
+    }
+    if (mode == 0) {
+        skeleton->SubscribeEvent(kAnimEventId, this, &DeliverAnimEvent);
+    } else {
+        skeleton->SubscribeEvent(kAllAnimEvents, this, nullptr);
     }
     status |= AnimEventsAttached;
 }
 
-void AiCharacter::DetachAnimEventHandler() { status &= ~AnimEventsAttached; }
+void AiCharacter::DetachAnimEventHandler()
+{
+    if ((status & AnimEventsAttached) != 0 && model != nullptr && model->GetSkeleton() != nullptr) {
+        model->GetSkeleton()->UnsubscribeEvent(kAnimEventId, this);
+        model->GetSkeleton()->UnsubscribeEvent(kAllAnimEvents, this);
+    }
+    status &= ~AnimEventsAttached;
+}
+
+int AiCharacter::DeliverAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user)
+{
+    if (event == nullptr || user == nullptr || event->payload == nullptr || event->size < 16) {
+        return 0;
+    }
+    // The clips' event: {f32 value, 0, 0, u32 kind}. Foot plants (kinds 0
+    // and 1, the stride's phase as value, never 0) share the id with the
+    // ball contacts (1 kick, 2 catch, 3 release or parry, value 0).
+    const float value = std::bit_cast<float>(ChunkRecord::ReadWord(event->payload));
+    const std::uint32_t kind = ChunkRecord::ReadWord(event->payload + 12);
+    AiAnimEvent e;
+    e.values[0] = value;
+    e.kind = 3;  // nothing for the character
+    if (value == 0.0f) {
+        switch (kind) {
+        case 1: e.kind = 1; break;
+        case 2: e.kind = 0; break;
+        case 3: e.kind = 2; break;
+        default: break;
+        }
+    }
+    return static_cast<AiCharacter*>(user)->OnAnimEvent(e);
+}
 
 int AiCharacter::OnAnimEvent(const AiAnimEvent& event)
 {
