@@ -29,6 +29,7 @@ constexpr float kFrame = MotionBase::kFrame;
 constexpr float kStepDistance = 0.6f;
 // Below this a character counts as standing where he is.
 constexpr float kStandDistance = 0.05f;
+constexpr float kStepFromRestSpeed = 1.0f;  // m/s
 // How fast a running character turns on the spot, radians per second.
 constexpr float kTurnRate = 6.0f;
 // Seconds a waiting motion must last to be worth making.
@@ -1112,7 +1113,11 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     const float distance = hasTarget ? Between(start.position, target).length : 0.0f;
     const int variant = plan.ints[10];
     const bool linesman = plan.IsPresent(10) && (variant == 15 || variant == 16);
-    if (!stick && !linesman && (!hasTarget || distance < kStepDistance)) {
+    // A step is taken from rest: a character still running to a point this
+    // close is braked onto it by the steered run instead (a step clip would
+    // carry him on past it at his running pace, plan after plan).
+    const bool fromRest = SpeedOf(start) < kStepFromRestSpeed;
+    if (!stick && !linesman && (!hasTarget || (distance < kStepDistance && fromRest))) {
         // Close by: a step to the point, or a stand (facing the target).
         if (BuildShortMove(plan, running, start, hasTarget && distance >= kStandDistance) != 0) return 1;
         if (!hasTarget) return 0;
