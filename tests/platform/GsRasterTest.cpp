@@ -418,17 +418,24 @@ TEST(GsRaster, FastWalkMatchesTheReferenceOnRandomScenes) {
 
 // Clears fill whole pages at once; where the Z buffer shares pages with
 // the frame (here Z starts one page in), the order of the writes decides,
-// so the result must still be the reference's.
+// so the result must still be the reference's. A frame mask (the match
+// clears keep alpha) keeps its bits of what was there.
 TEST(GsRaster, ClearsMatchTheReferenceWithSharedPages) {
     GsTestArena arena;
     Gs& gs = Gs::Instance();
-    for (const std::uint64_t zbp : {1ull, 40ull}) {
-        SCOPED_TRACE(zbp);
+    const struct {
+        std::uint64_t zbp, fbmsk;
+    } cases[] = {{1, 0}, {40, 0}, {1, 0xFF000000}, {40, 0xFF000000}, {40, 0x00F0F00F}};
+    for (const auto& [zbp, fbmsk] : cases) {
+        SCOPED_TRACE(testing::Message() << "zbp " << zbp << " fbmsk " << std::hex << fbmsk);
         std::vector<std::uint8_t> reference;
         for (const bool ref : {true, false}) {
             gs.Reset(true);
             gs.SetReferenceRaster(ref);
-            GsWrite(KVO_GS_FRAME_1, 2ull << 16);
+            // Something under the clear for the mask to keep.
+            std::uint8_t* bytes = gs.Memory().Data();
+            for (std::size_t i = 0; i < 64 * KVO_GS_PAGE_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+            GsWrite(KVO_GS_FRAME_1, 2ull << 16 | (fbmsk << 32));
             GsWrite(KVO_GS_ZBUF_1, zbp);
             GsWrite(KVO_GS_TEST_1, 0x30000);
             GsWrite(KVO_GS_XYOFFSET_1, 0);
