@@ -136,6 +136,8 @@ void Kick(int channel) {
         Fail(channel, 0, c.regs[KVO_DMA_MADR], "transfer mode not modelled");
     }
     c.regs[KVO_DMA_CHCR] &= ~KVO_DMA_CHCR_STR;
+    // The transfer's end: the channel's completion handlers, when enabled.
+    kvoRunDmacInPlace(channel);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Host stand-in for the DMA controller's channels VIF0 (0), VIF1 (1),
 // GIF (2), from-scratchpad (8) and to-scratchpad (9), driven through their
 // registers by name. The model is synchronous: writing CHCR with STR runs
-// the transfer to its end on the calling thread; waits return at once and
-// status reads idle. A chain that goes wrong stops with a message on the
+// the transfer to its end on the calling thread, then the channel's enabled
+// completion handlers in place; waits return at once and status reads idle. A chain that goes wrong stops with a message on the
 // debug channel naming the channel, the tag and the reason.
 #pragma once
 

@@ -51,6 +51,7 @@ struct Circuit {
     bool on = false;
     std::uint32_t fbp = 0, fbw = 0, dbx = 0, dby = 0;
     int psm = 0, dy = 0, magv = 1, dh = 0;
+    bool fieldLines = false;  // a buffer line to every second frame line
     int col0 = 0, col1 = 0;  // covered columns [col0, col1)
     struct Tap {
         std::uint16_t src, weight;
@@ -59,7 +60,8 @@ struct Circuit {
     std::uint8_t tapCount[KVO_CANVAS_WIDTH];
     bool oneToOne = false;  // one source pixel a column, in order (MAGH 4)
 
-    void SetUp(std::uint64_t dispfb, std::uint64_t display) {
+    void SetUp(std::uint64_t dispfb, std::uint64_t display, bool fields) {
+        fieldLines = fields;
         fbp = static_cast<std::uint32_t>(GsBits(dispfb, 0, 9)) * 32;
         fbw = static_cast<std::uint32_t>(GsBits(dispfb, 9, 6));
         psm = static_cast<int>(GsBits(dispfb, 15, 5));
@@ -99,7 +101,8 @@ struct Circuit {
         const int line = kCanvasFirstLine + row;
         if (!on || line < dy || line >= dy + dh || col0 >= col1) return false;
         const GsMemory& mem = GsMemory::Instance();
-        const std::uint32_t sy = (dby + static_cast<std::uint32_t>((line - dy) / magv)) & 2047;
+        const int fromTop = fieldLines ? (line - dy) >> 1 : line - dy;
+        const std::uint32_t sy = (dby + static_cast<std::uint32_t>(fromTop / magv)) & 2047;
         const std::uint8_t* data = mem.Data();
         const std::uint32_t* table = GsMemory::PageTable(psm);
         const bool fast32 = psm == KVO_GS_PSMCT32 || psm == KVO_GS_PSMCT24;
@@ -148,12 +151,17 @@ struct Circuit {
     }
 };
 
-bool DumpDue(const Canvas& canvas) {
+bool DumpDueAt(const Canvas& canvas, std::uint64_t blank) {
     if (canvas.dumpDir.empty()) return false;
-    return canvas.dumpEvery <= 1 || kvoVBlankCount() % static_cast<std::uint64_t>(canvas.dumpEvery) == 0;
+    return canvas.dumpEvery <= 1 || blank % static_cast<std::uint64_t>(canvas.dumpEvery) == 0;
 }
+bool DumpDue(const Canvas& canvas) { return DumpDueAt(canvas, kvoVBlankCount()); }
 
-// FIELD toggles at every blank (no interlace: the field is only counted).
+// Interlaced frame mode: a scan-out draws one field's lines.
+bool FieldScanOut() { return (kvoGsPrivRead(KVO_GS_SMODE2) & 3) == 3; }
+
+// FIELD toggles at every blank. In interlaced frame mode it picks the frame
+// lines a scan-out refreshes; otherwise it is only counted.
 void ToggleField() {
     const std::uint64_t csr = kvoGsPrivRead(KVO_GS_CSR);
     kvoGsPrivWriteCsrField(!(csr & KVO_GS_CSR_FIELD));
@@ -163,7 +171,10 @@ void ToggleField() {
 // composes only when something will look at the picture.
 void VBlankStartHook() {
     const Canvas& canvas = C();
-    if (canvas.shown.load() || DumpDue(canvas))
+    // A dumped frame of fields is composed from the two fields before it.
+    const std::uint64_t blank = kvoVBlankCount();
+    if (canvas.shown.load() || DumpDue(canvas) ||
+        (FieldScanOut() && (DumpDueAt(canvas, blank + 1) || DumpDueAt(canvas, blank + 2))))
         kvoGsScanOut();
     else
         ToggleField();
@@ -173,6 +184,8 @@ void VBlankStartHook() {
 
 void kvoGsScanOut() {
     Canvas& canvas = C();
+    bool fields = false;
+    int field = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(GsMutex());
         const std::uint64_t pmode = kvoGsPrivRead(KVO_GS_PMODE);
@@ -180,13 +193,24 @@ void kvoGsScanOut() {
         const bool en1 = pmode & 1, en2 = (pmode >> 1) & 1;
         const bool mmod = (pmode >> 5) & 1, slbg = (pmode >> 7) & 1;
         const std::uint32_t alp = static_cast<std::uint32_t>((pmode >> 8) & 0xFF);
+        // Interlaced frame mode reads every line of a field-high buffer for
+        // each field: a scan-out refreshes the frame lines of the field shown
+        // and the other field's lines stay as the previous one left them, as
+        // on a television. Otherwise the canvas is the whole frame at once.
+        fields = FieldScanOut();
+        field = (kvoGsPrivRead(KVO_GS_CSR) & KVO_GS_CSR_FIELD) ? 1 : 0;
         static Circuit c1, c2;
         c1.on = c2.on = false;
-        if (en1) c1.SetUp(kvoGsPrivRead(KVO_GS_DISPFB1), kvoGsPrivRead(KVO_GS_DISPLAY1));
-        if (en2 && !slbg) c2.SetUp(kvoGsPrivRead(KVO_GS_DISPFB2), kvoGsPrivRead(KVO_GS_DISPLAY2));
+        if (en1) c1.SetUp(kvoGsPrivRead(KVO_GS_DISPFB1), kvoGsPrivRead(KVO_GS_DISPLAY1), fields);
+        if (en2 && !slbg) c2.SetUp(kvoGsPrivRead(KVO_GS_DISPFB2), kvoGsPrivRead(KVO_GS_DISPLAY2), fields);
         std::uint32_t top[KVO_CANVAS_WIDTH], below[KVO_CANVAS_WIDTH];
         std::uint8_t* out = canvas.working.data();
         for (int row = 0; row < KVO_CANVAS_HEIGHT; ++row) {
+            if (fields && ((kCanvasFirstLine + row) & 1) != field) {
+                const std::size_t at = static_cast<std::size_t>(row) * KVO_CANVAS_WIDTH * 4;
+                std::memcpy(out + at, canvas.newest.data() + at, KVO_CANVAS_WIDTH * 4);
+                continue;
+            }
             // Below circuit 1: circuit 2 where it shows, else the background.
             for (int c = 0; c < KVO_CANVAS_WIDTH; ++c) below[c] = bg;
             if (c2.Row(row, below)) {
@@ -225,8 +249,11 @@ void kvoGsScanOut() {
     if (DumpDue(canvas)) {
         char name[64];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(kvoVBlankCount()));
+        // A picture of fields is shown odd field first: a dump on an odd
+        // field writes the whole frame the even field before it completed.
         std::lock_guard<std::mutex> lock(canvas.newestLock);
-        if (!kvoWritePngRgba(canvas.dumpDir + name, canvas.newest.data(), KVO_CANVAS_WIDTH, KVO_CANVAS_HEIGHT))
+        const std::uint8_t* frame = fields && field == 1 ? canvas.working.data() : canvas.newest.data();
+        if (!kvoWritePngRgba(canvas.dumpDir + name, frame, KVO_CANVAS_WIDTH, KVO_CANVAS_HEIGHT))
             kvoPrintf("GS: cannot write %s%s\n", canvas.dumpDir.c_str(), name);
     }
 }

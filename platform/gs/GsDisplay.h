@@ -1,6 +1,11 @@
 // The display scan-out: at each vertical-blank start, before the cause-2
 // handlers, the two read circuits (DISPFB, DISPLAY) and PMODE compose a
-// 512 x 512 RGBA canvas of what a television would show. The window
+// 512 x 512 RGBA canvas of what a television would show. In interlaced
+// frame mode (SMODE2 INT and FFMD) each field's buffer is read line by line
+// onto every second frame line: a scan-out refreshes the lines of the field
+// it shows and keeps the other field's. A picture of fields is shown odd
+// field first, so a frame file due on an odd field holds the whole frame the
+// even field before it completed. The window
 // presents the newest canvas; --dump-frames writes canvases as PNG files.
 // No SDL here: the window asks for the canvas through kvoGsCopyCanvas.
 #pragma once
@@ -18,7 +23,8 @@ void kvoGsScanOut();
 
 // Installs the scan-out on the kernel's vertical-blank start (once). A blank
 // composes the canvas only while it is shown (kvoGsSetCanvasShown) or a frame
-// dump is due; otherwise it only toggles CSR FIELD.
+// dump is due (in interlaced frame mode, also the two blanks before);
+// otherwise it only toggles CSR FIELD.
 void kvoGsStartDisplay();
 
 // A window presents the canvas (true from its opening to its closing).

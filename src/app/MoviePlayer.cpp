@@ -2,8 +2,11 @@
 
 #include "foundation/MemPool.h"
 #include "foundation/VBlank.h"
+#include "match/CollisionGeometry.h"
 #include "platform/cdvd/CdLib.h"
 #include "platform/cdvd/CdStream.h"
+#include "platform/dma/Dma.h"
+#include "platform/dma/DmaAddress.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsLib.h"
 #include "platform/gs/GsMemory.h"
@@ -38,6 +41,7 @@ constexpr int kCallbackAfterPictures = 6;
 constexpr std::int32_t kFullVolume = 0x3FFF;
 constexpr std::int32_t kSkipVolumeStep = 128;
 constexpr int kSoundChannel = 1;
+constexpr int kThreadPriority = 40;
 
 // ------------------------------------------------------------ IPU input ring
 // 256 blocks of 2,048 bytes, read through a chain of 257 DMA tags: one
@@ -148,6 +152,8 @@ struct SoundDecoder {
     int state = kSoundIdle;
     std::uint8_t header[DataFormat::Movie::kSoundHeaderBytes] = {};
     std::uint32_t headerBytes = 0;
+    bool refused = false;          // a header this player cannot play: silence
+    std::uint32_t dataLeft = 0;    // sample bytes the header announces, not yet taken
     std::uint8_t* ring = nullptr;
     std::uint32_t ringRead = 0;
     std::uint32_t ringFilled = 0;
@@ -176,10 +182,13 @@ struct Session {
     bool stopAsked = false;
     bool decoderEnded = false;
     std::atomic<bool> displayRunning{false};
-    std::atomic<int> field{0};
     std::atomic<std::uint32_t> blanks{0};
+    int lines = mpeg::kPictureHeight;  // the display's height: 512 or 480
+    int aspectA = 0, aspectB = 0;
     int width = 0;
     int height = 0;
+    // Each picture buffer's display packets, first and second field.
+    std::uint8_t* packets[kPictures][2] = {};
 };
 
 Session* s_pSession = nullptr;
@@ -208,17 +217,37 @@ bool VideoPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::
     return session->input.Write(data, size, pts, dts);
 }
 
+// The sound header this player plays: "MVSD", 48,000 Hz, 2 channels of 16
+// bits; the sample bytes that follow it.
+bool SoundHeaderPlayable(const std::uint8_t* header, std::uint32_t* dataBytes) {
+    namespace M = DataFormat::Movie;
+    auto u16 = [&](std::uint32_t at) { return std::uint32_t(header[at]) | std::uint32_t(header[at + 1]) << 8; };
+    auto u32 = [&](std::uint32_t at) { return u16(at) | u16(at + 2) << 16; };
+    *dataBytes = u32(M::kSoundDataOffset);
+    return std::memcmp(header + M::kSoundMagicOffset, M::kSoundMagic, sizeof M::kSoundMagic) == 0 &&
+           u32(M::kSoundRateOffset) == M::kSoundRate && u16(M::kSoundChannelsOffset) == M::kSoundChannels &&
+           u16(M::kSoundBitsOffset) == M::kSoundBits;
+}
+
 bool SoundPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::int64_t, std::int64_t) {
     SoundDecoder& sound = static_cast<Session*>(user)->sound;
-    if (!sound.ring) return true;
+    if (!sound.ring || sound.refused) return true;
     if (sound.state == kSoundIdle) sound.state = kSoundPreload;
     while (size > 0 && sound.headerBytes < sizeof(sound.header)) {
         sound.header[sound.headerBytes++] = *data++;
         --size;
+        if (sound.headerBytes == sizeof(sound.header) && !SoundHeaderPlayable(sound.header, &sound.dataLeft)) {
+            // Another format would play as noise: the movie goes on silent.
+            sound.refused = true;
+            sound.state = kSoundIdle;
+            return true;
+        }
     }
     // Sound that finds the ring full is dropped: the picture stream must
-    // not wait on the sound.
-    const std::uint32_t n = std::min(size, kSoundRingBytes - sound.ringFilled);
+    // not wait on the sound. Bytes past the announced data are no sound.
+    const std::uint32_t samples = std::min(size, sound.dataLeft);
+    sound.dataLeft -= samples;
+    const std::uint32_t n = std::min(samples, kSoundRingBytes - sound.ringFilled);
     for (std::uint32_t i = 0; i < n;) {
         const std::uint32_t at = (sound.ringRead + sound.ringFilled) % kSoundRingBytes;
         const std::uint32_t part = std::min(n - i, kSoundRingBytes - at);
@@ -229,12 +258,15 @@ bool SoundPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::
     return true;
 }
 
+// Whether the sound has what it waits for before the movie starts: its
+// header and a first block, or nothing to play.
 bool SoundPreloaded(const SoundDecoder& sound) {
-    return sound.headerBytes == sizeof(sound.header) && sound.ringFilled >= kSendUnit;
+    return sound.refused || (sound.headerBytes == sizeof(sound.header) &&
+                             (sound.ringFilled >= kSendUnit || sound.dataLeft == 0));
 }
 
 void SoundResume(SoundDecoder& sound) {
-    if (!sound.iopBuffer) return;
+    if (!sound.iopBuffer || sound.refused) return;
     SetInputVolume(0x7FFF);
     kvoSdRemote(kSoundChannel, KVO_SD_BLOCK_TRANS, kSoundChannel, KVO_SD_TRANS_LOOP,
                 static_cast<std::int32_t>(kvoIopAddress(sound.iopBuffer)), static_cast<std::int32_t>(sound.iopSize),
@@ -244,7 +276,7 @@ void SoundResume(SoundDecoder& sound) {
 }
 
 void SoundPause(SoundDecoder& sound) {
-    if (!sound.iopBuffer) return;
+    if (!sound.iopBuffer || sound.state != kSoundPlaying) return;
     sound.state = kSoundPaused;
     SetInputVolume(0);
     const std::int32_t at = kvoSdRemote(kSoundChannel, KVO_SD_BLOCK_TRANS, kSoundChannel, KVO_SD_TRANS_STOP);
@@ -285,81 +317,191 @@ void SendSound(SoundDecoder& sound) {
 }
 
 // ----------------------------------------------------------------- display
-// The picture buffer sits in video memory at page 0, 768 pixels wide
-// (FBW 12), shown 720 wide at MAGH 3 (four video clocks a pixel), centred on
-// the screen so a 640-wide picture fills it.
+// Video memory while a movie plays: two field buffers of 768 x 256 pixels
+// (FBW 12) at pages 0 and 96, each shown 720 wide at MAGH 3 for its field,
+// and at page 192 the field picture a display packet uploads and then draws
+// into a field buffer as one sprite.
 constexpr std::uint32_t kDisplayFbw = 12;
+constexpr std::uint32_t kFieldPages = 96;
+constexpr std::uint32_t kFieldLines = 256;
+constexpr std::uint32_t kFieldPicturePage = 2 * kFieldPages;
 constexpr std::uint64_t kDisplayX = 656 - (720 * 4 - 512 * 5) / 2;
 constexpr std::uint64_t kDisplayY = 72;
+// The two display packets of a picture buffer (first field, then second).
+constexpr std::uint32_t kPacketBytes = 700224;
+constexpr std::uint32_t kFieldPacketBytes = kPacketBytes / 2;
+constexpr std::uint64_t kClearColour = 0x80000000u;
+// Drawing is offset by this many pixels so a picture taller than its field
+// can start above it and be clipped.
+constexpr std::uint64_t kDrawOffset = 1024;
 
 std::uint64_t GifTag(std::uint32_t nloop, bool eop, int flg, int nreg) {
     return nloop | (std::uint64_t(eop) << 15) | (std::uint64_t(flg) << 58) | (std::uint64_t(nreg) << 60);
 }
 
-void PutQword(std::vector<std::uint8_t>* out, std::uint64_t lo, std::uint64_t hi) {
-    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(lo >> (8 * i)));
-    for (int i = 0; i < 8; ++i) out->push_back(static_cast<std::uint8_t>(hi >> (8 * i)));
-}
-
-void StartDisplay() {
-    std::lock_guard<std::recursive_mutex> lock(GsMutex());
-    // The borders around a smaller picture stay black.
-    std::memset(GsMemory::Instance().Data(), 0, std::size_t(kDisplayFbw) * 64 * 4 * mpeg::kPictureHeight * 2);
-    kvoGsPrivWrite(KVO_GS_DISPFB1, std::uint64_t(kDisplayFbw) << 9);
-    kvoGsPrivWrite(KVO_GS_DISPLAY1, kDisplayX | (kDisplayY << 12) | (std::uint64_t(3) << 23) |
-                                        (std::uint64_t(720 * 4 - 1) << 32) |
-                                        (std::uint64_t(mpeg::kPictureHeight - 1) << 44));
-    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1 << 5) | (0xFF << 8));
-}
-
-// Uploads one picture through the GIF, its top left at the origin that
-// centres it: x (720 - width) / 2, y (512 - height) / 2.
-void UploadPicture(const Session& session, const std::uint8_t* picture) {
-    const std::uint64_t x = static_cast<std::uint64_t>(mpeg::kPictureWidth - session.width) / 2;
-    const std::uint64_t y = static_cast<std::uint64_t>(mpeg::kPictureHeight - session.height) / 2;
-    static std::vector<std::uint8_t> packet;
-    packet.clear();
-    PutQword(&packet, GifTag(4, false, 0, 1), 0xE);
-    PutQword(&packet, (std::uint64_t(kDisplayFbw) << 48) | (std::uint64_t(KVO_GS_PSMCT32) << 56), KVO_GS_BITBLTBUF);
-    PutQword(&packet, (x << 32) | (y << 48), KVO_GS_TRXPOS);
-    PutQword(&packet, std::uint64_t(mpeg::kPictureWidth) | (std::uint64_t(session.height) << 32), KVO_GS_TRXREG);
-    PutQword(&packet, 0, KVO_GS_TRXDIR);
-    const std::size_t bytes = std::size_t(mpeg::kPictureWidth) * 4 * session.height;
-    std::size_t left = bytes / 16;
-    const std::uint8_t* src = picture;
-    std::lock_guard<std::recursive_mutex> lock(GsMutex());
-    Gs& gs = Gs::Instance();
-    gs.GifFeed(KVO_GIF_PATH3, packet.data(), packet.size() / 16);
-    while (left > 0) {
-        const std::size_t n = std::min<std::size_t>(left, 32767);
-        std::uint8_t tag[16];
-        const std::uint64_t t = GifTag(static_cast<std::uint32_t>(n), n == left, 2, 0);
-        for (int i = 0; i < 8; ++i) tag[i] = static_cast<std::uint8_t>(t >> (8 * i));
-        std::memset(tag + 8, 0, 8);
-        gs.GifFeed(KVO_GIF_PATH3, tag, 1);
-        gs.GifFeed(KVO_GIF_PATH3, src, n);
-        src += n * 16;
-        left -= n;
+// Writes quadwords of a DMA chain.
+struct ChainWriter {
+    std::uint8_t* at;
+    void Put(std::uint64_t lo, std::uint64_t hi) {
+        std::memcpy(at, &lo, 8);
+        std::memcpy(at + 8, &hi, 8);
+        at += 16;
     }
+    void Tag(int id, std::uint32_t qwc, std::uint32_t address = 0) { Put(kvoDmaTag(id, qwc, address), 0); }
+    void Ad(int reg, std::uint64_t value) { Put(value, static_cast<std::uint64_t>(reg)); }
+};
+
+std::uint64_t XyOffset() { return (kDrawOffset * 16) | (kDrawOffset * 16) << 32; }
+std::uint64_t Xy(std::int64_t x, std::int64_t y) {
+    return static_cast<std::uint64_t>((x + static_cast<std::int64_t>(kDrawOffset)) * 16) |
+           static_cast<std::uint64_t>((y + static_cast<std::int64_t>(kDrawOffset)) * 16) << 16;
+}
+std::uint64_t FieldFrame(int field) {
+    return std::uint64_t(field * kFieldPages) | std::uint64_t(kDisplayFbw) << 16;
+}
+
+int Log2Up(int n) {
+    int l = 0;
+    while ((1 << l) < n) ++l;
+    return l;
+}
+
+// The size a picture is shown at on the display of the given height: by
+// the aspect settings (0, 1) 640 / width x 0.75 of its width, (1, 0) the
+// display's lines / height x 0.75 of its height; otherwise its own size.
+void ShownSize(int width, int height, int lines, int aspectA, int aspectB, int* shownWidth, int* shownHeight) {
+    *shownWidth = width;
+    *shownHeight = height;
+    if (aspectA == 0 && aspectB == 1) {
+        *shownWidth = static_cast<int>(width * (640.0 / width * 0.75));
+    } else if (aspectA == 1 && aspectB == 0) {
+        *shownHeight = static_cast<int>(height * (static_cast<double>(lines) / height * 0.75));
+    }
+}
+
+// The drawing environment of a field buffer (seven registers): no tests,
+// no Z written, clipped to the field's lines.
+void DrawingTo(ChainWriter* w, int field, int lines) {
+    w->Ad(KVO_GS_PRMODECONT, 1);
+    w->Ad(KVO_GS_FRAME_1, FieldFrame(field));
+    w->Ad(KVO_GS_ZBUF_1, 1ull << 32);
+    w->Ad(KVO_GS_XYOFFSET_1, XyOffset());
+    w->Ad(KVO_GS_SCISSOR_1, std::uint64_t(kDisplayFbw * 64 - 1) << 16 | std::uint64_t(lines / 2 - 1) << 48);
+    w->Ad(KVO_GS_TEST_1, 0);
+    w->Ad(KVO_GS_PRIM, 6);
+}
+
+// The display packet of one field of a picture: the picture's lines of that
+// field (every second line, from line `field`) go to video memory as one
+// transfer fed line by line from the picture buffer, sent on in bands of 16
+// lines; then one sprite draws them into the field's buffer, centred on the
+// 720-wide display: x origin (720 - shown width) / 2, y origin (lines -
+// shown height) / 4. Returns the packet's length in bytes.
+std::uint32_t BuildFieldPacket(const std::uint8_t* picture, int field, int width, int height, int lines,
+                               int shownWidth, int shownHeight, std::uint8_t* out) {
+    ChainWriter w{out};
+    const int fieldHeight = height / 2;
+    const std::uint32_t lineQwords = static_cast<std::uint32_t>(width) * 4 / 16;
+    w.Tag(KVO_DMA_CNT, 5);
+    w.Put(GifTag(4, false, 0, 1), 0xE);
+    w.Ad(KVO_GS_BITBLTBUF, (std::uint64_t(kFieldPicturePage * 32) << 32) | (std::uint64_t(kDisplayFbw) << 48) |
+                               (std::uint64_t(KVO_GS_PSMCT32) << 56));
+    w.Ad(KVO_GS_TRXPOS, 0);
+    w.Ad(KVO_GS_TRXREG, std::uint64_t(width) | std::uint64_t(fieldHeight) << 32);
+    w.Ad(KVO_GS_TRXDIR, 0);
+    for (int band = 0; band < fieldHeight; band += 16) {
+        const int bandLines = std::min(16, fieldHeight - band);
+        w.Tag(KVO_DMA_CNT, 1);
+        w.Put(GifTag(static_cast<std::uint32_t>(bandLines) * lineQwords, band + bandLines == fieldHeight, 2, 0), 0);
+        for (int i = 0; i < bandLines; ++i) {
+            const std::uint8_t* line = picture + std::size_t(2 * (band + i) + field) * mpeg::kPictureWidth * 4;
+            w.Tag(KVO_DMA_REF, lineQwords, ToDmaAddress(line));
+        }
+    }
+    const int x0 = (mpeg::kPictureWidth - shownWidth) / 2;
+    const int y0 = (lines - shownHeight) / 4;
+    constexpr std::uint32_t kSpriteRegs = 16;
+    w.Tag(KVO_DMA_END, kSpriteRegs + 1);
+    w.Put(GifTag(kSpriteRegs, true, 0, 1), 0xE);
+    w.Ad(KVO_GS_TEXFLUSH, 0);
+    DrawingTo(&w, field, lines);
+    w.Ad(KVO_GS_TEX0_1, std::uint64_t(kFieldPicturePage * 32) | std::uint64_t(kDisplayFbw) << 14 |
+                            std::uint64_t(KVO_GS_PSMCT32) << 20 | std::uint64_t(Log2Up(width)) << 26 |
+                            std::uint64_t(Log2Up(fieldHeight)) << 30 | 1ull << 34 | 1ull << 35);
+    w.Ad(KVO_GS_TEX1_1, 0);
+    w.Ad(KVO_GS_CLAMP_1, 0);
+    w.Ad(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);  // sprite, textured, UV coordinates
+    w.Ad(KVO_GS_UV, 8 | 8 << 16);
+    w.Ad(KVO_GS_XYZ2, Xy(x0, y0));
+    w.Ad(KVO_GS_UV, std::uint64_t(width * 16 + 8) | std::uint64_t(fieldHeight * 16 + 8) << 16);
+    w.Ad(KVO_GS_XYZ2, Xy(x0 + shownWidth, y0 + shownHeight / 2));
+    return static_cast<std::uint32_t>(w.at - out);
+}
+
+// Clears both field buffers to black (alpha 0x80).
+void ClearFields() {
+    alignas(16) std::uint8_t packet[21 * 16];
+    ChainWriter w{packet};
+    w.Put(GifTag(20, true, 0, 1), 0xE);
+    for (int field = 0; field < 2; ++field) {
+        DrawingTo(&w, field, 2 * kFieldLines);
+        w.Ad(KVO_GS_RGBAQ, kClearColour);
+        w.Ad(KVO_GS_XYZ2, Xy(0, 0));
+        w.Ad(KVO_GS_XYZ2, Xy(kDisplayFbw * 64, kFieldLines));
+    }
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    Gs::Instance().GifFeed(KVO_GIF_PATH3, packet, static_cast<std::size_t>(w.at - packet) / 16);
+}
+
+// Shows a field buffer on read circuit 1.
+void SelectField(int field, int lines) {
+    kvoGsPrivWrite(KVO_GS_DISPFB1, std::uint64_t(field * kFieldPages) | std::uint64_t(kDisplayFbw) << 9);
+    const std::uint64_t y = kDisplayY + static_cast<std::uint64_t>(mpeg::kPictureHeight - lines) / 2;
+    kvoGsPrivWrite(KVO_GS_DISPLAY1, kDisplayX | (y << 12) | (std::uint64_t(3) << 23) |
+                                        (std::uint64_t(720 * 4 - 1) << 32) | (std::uint64_t(lines - 1) << 44));
+}
+
+void StartDisplay(int lines) {
+    SelectField(0, lines);
+    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1 << 5) | (0xFF << 8));
 }
 
 int DisplayVBlank(int) {
     Session* session = s_pSession;
     if (!session) return 0;
-    const int field = session->field.fetch_xor(1);
+    // The field about to be shown.
+    const int field = (kvoGsPrivRead(KVO_GS_CSR) & KVO_GS_CSR_FIELD) ? 1 : 0;
     kvoSdRemoteVBlank();
     if (!session->displayRunning) return 0;
     ++session->blanks;
+    if (kvoDmaRead(KVO_DMA_GIF, KVO_DMA_CHCR) & KVO_DMA_CHCR_STR) return 0;
     PictureRing& ring = session->pictures;
     if (ring.used == 0) return 0;
     const int oldest = ring.show;
+    // The even field shows buffer 0 while the picture's odd lines go into
+    // buffer 1, shown next; the odd field shows them while the even lines
+    // go into buffer 0. A picture is on the screen for two fields.
     if (field == 0 && ring.state[oldest] == kDecoded) {
-        UploadPicture(*session, ring.pictures[oldest]);
+        SelectField(0, session->lines);
         ring.state[oldest] = kShownEven;
+        kvoDmaSendChain(KVO_DMA_GIF, ToDmaAddress(session->packets[oldest][1]), false);
     } else if (field == 1 && ring.state[oldest] == kShownEven) {
+        SelectField(1, session->lines);
         ring.state[oldest] = kFree;
         ring.show = (oldest + 1) % kPictures;
-        // The odd field's transfer ends at once here: the buffer goes back.
+        ++ring.release;
+        kvoDmaSendChain(KVO_DMA_GIF, ToDmaAddress(session->packets[oldest][0]), false);
+    }
+    return 0;
+}
+
+// The end of a display packet: a buffer shown on both fields is free again.
+int GifDmaEnd(int, void*) {
+    Session* session = s_pSession;
+    if (!session) return 0;
+    PictureRing& ring = session->pictures;
+    if (ring.release > 0) {
+        --ring.release;
         --ring.used;
     }
     return 0;
@@ -389,8 +531,16 @@ void DecodeStep(Session& session) {
         return;
     }
     if (session.decoded == 0) {
+        // The first picture gives the size every picture is shown at: the
+        // display packets of all five buffers are built once, here.
         session.width = width;
         session.height = height;
+        int shownWidth = 0, shownHeight = 0;
+        ShownSize(width, height, session.lines, session.aspectA, session.aspectB, &shownWidth, &shownHeight);
+        for (int b = 0; b < kPictures; ++b)
+            for (int field = 0; field < 2; ++field)
+                BuildFieldPacket(ring.pictures[b], field, width, height, session.lines, shownWidth, shownHeight,
+                                 session.packets[b][field]);
     }
     ring.state[ring.write] = kDecoded;
     ring.write = (ring.write + 1) % kPictures;
@@ -427,7 +577,7 @@ int ReadLoop(Session& session, MovieFrameCallback frameCallback) {
     // sound starts with it.
     auto startPlaying = [&] {
         playing = true;
-        StartDisplay();
+        StartDisplay(session.lines);
         session.displayRunning = true;
         SoundResume(session.sound);
     };
@@ -576,21 +726,33 @@ std::int32_t StartVolume(const Sound::Interface* sound) {
 int PicturesDecoded() { return s_pSession ? s_pSession->decoded : s_LastDecoded; }
 
 // --------------------------------------------------------------- the player
-int Run(const char* path, MovieFrameCallback frameCallback) {
+int Run(const char* path, int displayMode, int aspectA, int aspectB, MovieFrameCallback frameCallback) {
+    // The read loop runs at the movie's priority; the caller's comes back.
+    const int callerPriority = kvoChangeThreadPriority(kvoGetThreadId(), kThreadPriority);
     Session session;
+    session.lines = displayMode == 1 ? mpeg::kPictureHeight : 480;
+    session.aspectA = aspectA;
+    session.aspectB = aspectB;
     mpeg::VideoDecoder decoder;
     session.decoder = &decoder;
+    // The display: both fields' buffers black.
+    ClearFields();
     // Buffers, 64-byte aligned, for the movie's length only. The read ring
     // is a little larger than its data so the disc's whole-sector reads
     // never run past it.
     auto* readRing = static_cast<MovieReadRing*>(MemAlign(64, sizeof(MovieReadRing) + kBlockBytes));
     auto* pictures = static_cast<std::uint8_t*>(MemAlign(64, std::size_t(kPictures) * mpeg::kPictureBytes));
+    auto* packets = static_cast<std::uint8_t*>(MemAlign(64, std::size_t(kPictures) * kPacketBytes));
     auto* inputRing = static_cast<std::uint8_t*>(MemAlign(64, kRingBytes));
     auto* soundRing = static_cast<std::uint8_t*>(MemAlign(64, kSoundRingBytes));
     int result = 0;
-    if (readRing && pictures && inputRing && soundRing && decoder.Ok()) {
+    if (readRing && pictures && packets && inputRing && soundRing && decoder.Ok()) {
         session.readRing = new (readRing) MovieReadRing;
-        for (int i = 0; i < kPictures; ++i) session.pictures.pictures[i] = pictures + i * mpeg::kPictureBytes;
+        for (int i = 0; i < kPictures; ++i) {
+            session.pictures.pictures[i] = pictures + i * mpeg::kPictureBytes;
+            session.packets[i][0] = packets + std::size_t(i) * kPacketBytes;
+            session.packets[i][1] = session.packets[i][0] + kFieldPacketBytes;
+        }
         session.input.data = inputRing;
         session.input.Reset();
         session.sound.ring = soundRing;
@@ -617,7 +779,11 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
             session.fileSize = session.stream.size;
             s_pSession = &session;
             AddVBlankCallback(0, &DisplayVBlank);
+            const int gifHandler = kvoAddDmacHandler(KVO_DMA_GIF, &GifDmaEnd, 0);
+            kvoEnableDmac(KVO_DMA_GIF);
             result = ReadLoop(session, frameCallback);
+            kvoDisableDmac(KVO_DMA_GIF);
+            kvoRemoveDmacHandler(KVO_DMA_GIF, gifHandler);
             RemoveVBlankCallback(0, &DisplayVBlank);
             s_LastDecoded = session.decoded;
             s_pSession = nullptr;
@@ -632,8 +798,10 @@ int Run(const char* path, MovieFrameCallback frameCallback) {
     }
     Free(soundRing);
     Free(inputRing);
+    Free(packets);
     Free(pictures);
     Free(readRing);
+    if (callerPriority >= 0) kvoChangeThreadPriority(kvoGetThreadId(), callerPriority);
     return result;
 }
 
@@ -647,8 +815,12 @@ void MoviePlayer::SetGraphicsMode(int flag) {
 }
 
 int PlayMovie(const char* path, MovieFrameCallback frameCallback) {
+    // The scratchpad is the movie's while it plays: nothing else may take
+    // a block of it meanwhile.
+    void* scratch = Scratchpad::Take(Scratchpad::Remaining());
     MoviePlayer::SetGraphicsMode(1);
-    const int result = MoviePlayer::Run(path, frameCallback);
+    const int result = MoviePlayer::Run(path, 1, 0, 0, frameCallback);
     MoviePlayer::SetGraphicsMode(0);
+    if (scratch) Scratchpad::GiveBack(scratch);
     return result;
 }

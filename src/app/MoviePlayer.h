@@ -25,8 +25,9 @@ struct MovieReadRing {
 using MovieFrameCallback = int (*)(MovieReadRing* readRing);
 
 // Plays the movie at path ("cdrom0:\DIR\FILE.PSS;1", "host0:file" or a bare
-// host file name). Returns 1 when it played to its end or was stopped, 0
-// when the file did not open.
+// host file name) on a 512-line display at its own size, holding the whole
+// scratchpad while it plays. Returns 1 when it played to its end or was
+// stopped, 0 when the file did not open.
 int PlayMovie(const char* path, MovieFrameCallback frameCallback);
 
 // The movie file: a disc file ("cdrom0:" device) or a host file.
@@ -60,9 +61,12 @@ namespace MoviePlayer {
 void SetGraphicsMode(int flag);
 // Plays the movie: opens it (up to 11 attempts), fills the picture ring,
 // shows two fields a picture from vertical-blank list 0 and plays its sound
-// until the stream ends or frameCallback asks to stop. 0 when the file did
-// not open.
-int Run(const char* path, MovieFrameCallback frameCallback);
+// until the stream ends or frameCallback asks to stop. displayMode 1 shows
+// it on a 512-line display, 0 on 480 lines. The aspect settings (0, 1) show
+// the picture 480 wide (640 / width x 0.75 of its width), (1, 0) at 0.75 of
+// the display's lines; any others at its own size. Pictures are centred on
+// the 720-wide display. 0 when the file did not open.
+int Run(const char* path, int displayMode, int aspectA, int aspectB, MovieFrameCallback frameCallback);
 // Pictures the playing (or last played) movie has decoded.
 int PicturesDecoded();
 // The movie's master volume (0x3FFF scale): the menu music fader's level

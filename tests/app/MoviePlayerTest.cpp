@@ -9,13 +9,20 @@
 #include "platform/gs/GsMemory.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/sound/SdRemote.h"
+#include "match/CollisionGeometry.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/mpeg/MpegVideo.h"
+#include "platform/mpeg/PsDemux.h"
 #include "platform/sif/Sif.h"
 #include "sound/SoundInterface.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,11 +56,37 @@ protected:
     struct Call {
         int decoded;
         std::int32_t volume;
+        std::size_t scratchpadLeft;
     };
     static int Check(MovieReadRing*) {
-        s_Calls.push_back({MoviePlayer::PicturesDecoded(), kvoSdRemoteParam(0x0980)});
+        s_Calls.push_back({MoviePlayer::PicturesDecoded(), kvoSdRemoteParam(0x0980), Scratchpad::Remaining()});
         if (s_Skip) MoviePlayer::ms_SkipRequested = 1;
         return s_StopAt >= 0 && static_cast<int>(s_Calls.size()) > s_StopAt;
+    }
+
+    // A pixel of the frame the two field buffers make: even lines from the
+    // first (page 0), odd lines from the second (page 96), 768 wide.
+    static std::uint32_t FramePixel(std::uint32_t x, std::uint32_t y) {
+        return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, (y & 1) * 96 * 32, 12, x, y >> 1);
+    }
+
+    // The last picture of a movie file as the decoder gives it (720 wide).
+    static std::vector<std::uint8_t> LastPicture(const std::string& file, int* width, int* height) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        mpeg::VideoDecoder decoder;
+        mpeg::PsDemuxer demuxer;
+        demuxer.SetCallback(mpeg::kStreamVideo, [](void* user, const std::uint8_t* data, std::uint32_t size,
+                                                    std::int64_t, std::int64_t) {
+            static_cast<mpeg::VideoDecoder*>(user)->Feed(data, size);
+            return true;
+        }, &decoder);
+        demuxer.Demux(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        decoder.EndOfStream();
+        std::vector<std::uint8_t> picture(mpeg::kPictureBytes);
+        while (decoder.TakePicture(picture.data(), width, height)) {
+        }
+        return picture;
     }
 
     testsupport::TempDir m_Dir;
@@ -98,19 +131,26 @@ TEST_F(MoviePlayerTest, PlaysEveryPictureTwoFieldsEachAndAsksTheCallBackOnlyAfte
     // must wait for room rather than be lost.
     Make("LONG.PSS", 60, {"--width", "640", "--height", "512", "--no-sound"});
     const std::uint64_t start = kvoVBlankCount();
+    // The scratchpad is the movie's while it plays, and free again after.
+    void* held = Scratchpad::Take(64);
+    const std::size_t left = Scratchpad::Remaining();
     EXPECT_EQ(PlayMovie("cdrom0:\\kobroot\\long.pss", &Check), 1);
+    EXPECT_EQ(Scratchpad::Remaining(), left);
+    Scratchpad::GiveBack(held);
     EXPECT_EQ(MoviePlayer::PicturesDecoded(), 60);
     EXPECT_GE(kvoVBlankCount() - start, 2u * 60);
     ASSERT_FALSE(s_Calls.empty());
-    for (const Call& call : s_Calls) EXPECT_GE(call.decoded, 7);
-    // The last picture went to the display buffer (the display itself is
+    for (const Call& call : s_Calls) {
+        EXPECT_GE(call.decoded, 7);
+        EXPECT_EQ(call.scratchpadLeft, 0u);
+    }
+    // The last picture went to the two field buffers (the display itself is
     // blanked by the graphics reset after the movie): the title's gold
     // letters in the middle, over the darkened pitch.
     int gold = 0;
-    const GsMemory& vram = Gs::Instance().Memory();
     for (std::uint32_t y = 200; y < 300; ++y) {
         for (std::uint32_t x = 0; x < 720; ++x) {
-            const std::uint32_t p = vram.ReadPixel(KVO_GS_PSMCT32, 0, 12, x, y);
+            const std::uint32_t p = FramePixel(x, y);
             gold += (p & 0xFF) > 200 && (p >> 8 & 0xFF) > 160 && (p >> 16 & 0xFF) < 120;
         }
     }
@@ -191,4 +231,97 @@ TEST_F(MoviePlayerTest, BootMovieChoiceAndNothingToPlay) {
     PlayBootMovie(&done);
     EXPECT_EQ(gSpecialMovie, 0);
     EXPECT_EQ(done, 1);
+}
+
+// The display's height and the aspect settings decide where and how large a
+// picture is shown: centred on the 720-wide display, its two fields drawn
+// into their buffers with every line in its place.
+TEST_F(MoviePlayerTest, DisplayModeAndAspectPlaceThePicture) {
+    Make("A.PSS", 3, {"--no-sound"});
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> last = LastPicture(m_Dir.Path("disc/KOBROOT/A.PSS"), &width, &height);
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    struct Case {
+        int mode, aspectA, aspectB;
+        int shownWidth, shownHeight, lines;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 320, 240, 512},
+        {1, 0, 1, 480, 240, 512},  // 640 / width x 0.75 of the width
+        {1, 1, 0, 320, 384, 512},  // 0.75 of the display's lines
+        {1, 1, 1, 320, 240, 512},
+        {0, 0, 0, 320, 240, 480},
+        {0, 1, 0, 320, 360, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.aspectA * 10 + c.aspectB);
+        Gs::Instance().Memory().Clear();
+        EXPECT_EQ(MoviePlayer::Run("cdrom0:\\KOBROOT\\A.PSS;1", c.mode, c.aspectA, c.aspectB, nullptr), 1);
+        const std::uint64_t display = kvoGsPrivRead(KVO_GS_DISPLAY1);
+        EXPECT_EQ(display >> 44 & 0x7FF, static_cast<std::uint64_t>(c.lines - 1));
+        EXPECT_EQ(display >> 12 & 0x7FF, static_cast<std::uint64_t>(72 + (512 - c.lines) / 2));
+        // The picture's box: everything else stays the cleared black.
+        int x0 = 720, x1 = -1, y0 = c.lines, y1 = -1;
+        for (int y = 0; y < c.lines; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (FramePixel(x, y) != 0x80000000u) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        EXPECT_EQ(x0, (720 - c.shownWidth) / 2);
+        EXPECT_EQ(x1 - x0 + 1, c.shownWidth);
+        EXPECT_EQ(y0, (c.lines - c.shownHeight) / 4 * 2);
+        EXPECT_EQ(y1 - y0 + 1, c.shownHeight);
+        if (c.shownWidth != width || c.shownHeight != height) continue;
+        // At its own size the frame is the picture, line for line.
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t want;
+                std::memcpy(&want, &last[(std::size_t(y) * 720 + x) * 4], 4);
+                wrong += FramePixel(x0 + x, y0 + y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The sound plays only with the header it is made for; with any other the
+// movie still shows every picture, silently.
+TEST_F(MoviePlayerTest, SoundPlaysOnlyWithItsOwnHeader) {
+    Make("S.PSS", 8);
+    const std::string file = m_Dir.Path("disc/KOBROOT/S.PSS");
+    std::string original;
+    {
+        std::ifstream in(file, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t header = original.find("MVSD");
+    ASSERT_NE(header, std::string::npos);
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        char value;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"as made", 0, 'M', true},
+        {"magic", 1, 'X', false},
+        {"rate 48,001 Hz", 4, '\x81', false},
+        {"one channel", 8, 1, false},
+        {"8 bits", 10, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        bytes[header + c.offset] = c.value;
+        m_Dir.Write("disc/KOBROOT/S.PSS", bytes);
+        // Input volume: full while the sound plays, 0 once it is paused.
+        kvoSdRemote(1, KVO_SD_SET_PARAM, 0x0F80, 0x1234);
+        EXPECT_EQ(PlayMovie("cdrom0:\\KOBROOT\\S.PSS;1", &Check), 1);
+        EXPECT_EQ(MoviePlayer::PicturesDecoded(), 8);
+        EXPECT_EQ(kvoSdRemoteParam(0x0F80), c.plays ? 0 : 0x1234);
+    }
 }

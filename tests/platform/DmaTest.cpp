@@ -149,6 +149,28 @@ TEST(Dma, TagTransferOnVifAndGif) {
     EXPECT_EQ(kvoDmaLastError(KVO_DMA_GIF), "");
     EXPECT_EQ(Gs::Instance().ReadRegister(KVO_GS_FRAME_1), 0x77u);
     EXPECT_TRUE(Gs::Instance().GifPathIdle(KVO_GIF_PATH3));
+
+    // The end of a transfer runs the channel's completion handlers while
+    // they are enabled, after the data has arrived.
+    static int s_Ends = 0;
+    static std::uint64_t s_FrameAtEnd = 0;
+    s_Ends = 0;
+    const int handler = kvoAddDmacHandler(KVO_DMA_GIF, [](int, void*) {
+        ++s_Ends;
+        s_FrameAtEnd = Gs::Instance().ReadRegister(KVO_GS_FRAME_1);
+        return 0;
+    }, 0);
+    const std::uint32_t again = arena.Tag(KVO_DMA_END, 2);
+    arena.GifTag(1, true, 0, 1, 0xE);
+    arena.AD(KVO_GS_FRAME_1, 0x99);
+    kvoDmaSendChain(KVO_DMA_GIF, again, false);
+    EXPECT_EQ(s_Ends, 0);
+    kvoEnableDmac(KVO_DMA_GIF);
+    kvoDmaSendChain(KVO_DMA_GIF, again, false);
+    kvoDisableDmac(KVO_DMA_GIF);
+    kvoRemoveDmacHandler(KVO_DMA_GIF, handler);
+    EXPECT_EQ(s_Ends, 1);
+    EXPECT_EQ(s_FrameAtEnd, 0x99u);
 }
 
 TEST(Dma, ChainPrinterNamesTagsCodesAndRegisters) {

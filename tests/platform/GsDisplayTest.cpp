@@ -120,6 +120,36 @@ TEST(GsDisplay, FrameFilesAndVramDumps) {
     EXPECT_FALSE(kvoWritePngRgba(dir.Path() + "/no/such/dir.png", kvoGsCanvas(), 4, 4));
 }
 
+// Interlaced frame mode: each field's buffer is read line by line onto
+// every second frame line; a scan-out refreshes its own field's lines only.
+TEST(GsDisplay, InterlacedFrameModeWeavesTwoFieldBuffers) {
+    GsTestArena arena;
+    GsMemory& mem = Gs::Instance().Memory();
+    // Field buffers of 256 lines: line y of the first is green y, of the
+    // second blue y.
+    for (std::uint32_t y = 0; y < 256; ++y)
+        for (std::uint32_t x = 0; x < 512; ++x) {
+            mem.WritePixel(KVO_GS_PSMCT32, 0, 8, x, y, 0x80000000u | y << 8);
+            mem.WritePixel(KVO_GS_PSMCT32, 64 * 32, 8, x, y, 0x80000000u | y << 16);
+        }
+    kvoGsPrivWrite(KVO_GS_PMODE, 1 | (1u << 5) | (0xFFu << 8));
+    kvoGsPrivWrite(KVO_GS_DISPLAY1, Display(656, 72, 4, 2559, 511));
+    kvoGsPrivWrite(KVO_GS_DISPFB1, 8ull << 9);
+    kvoGsScanOut();  // frame mode: the whole canvas from one buffer
+    EXPECT_EQ(Canvas(3, 9), 0x000900u);
+    kvoGsPrivWrite(KVO_GS_SMODE2, 3);
+    kvoGsPrivWriteCsrField(false);
+    kvoGsPrivWrite(KVO_GS_DISPFB1, 64 | 8ull << 9);
+    kvoGsScanOut();  // the even field, from the second buffer
+    EXPECT_EQ(Canvas(3, 8), 0x040000u);
+    EXPECT_EQ(Canvas(3, 9), 0x000900u);  // the odd lines as they were
+    kvoGsPrivWrite(KVO_GS_DISPFB1, 8ull << 9);
+    kvoGsScanOut();  // the odd field, from the first buffer
+    EXPECT_EQ(Canvas(3, 8), 0x040000u);
+    EXPECT_EQ(Canvas(3, 9), 0x000400u);
+    EXPECT_EQ(Canvas(3, 511), 0x00FF00u);
+}
+
 // A blank composes the canvas only while a window shows it or a frame dump
 // is due; otherwise it only toggles FIELD.
 TEST(GsDisplay, ABlankComposesOnlyWhatIsLookedAt) {

@@ -13,6 +13,7 @@
 #include "tools/mkipu/IpuEncoder.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -46,6 +47,30 @@ int WrongPixels(int psm, std::uint32_t vramAddress, std::uint32_t columns, std::
             wrong += mem.ReadPixel(psm, vramAddress / 256, bw, x, y) != Texel(psm, m, x % 16, y % 16);
         }
     return wrong;
+}
+
+// Draws the texture 1:1 as a 64 x 32 sprite at the frame's top left
+// (page 0, 512 wide, 32-bit), decal.
+void DrawAtTopLeft(Texture* t) {
+    DrawList list;
+    list.BeginOnDrawHeap();
+    t->Draw(list, nullptr);
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_FRAME_1, 8ull << 16);
+    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    list.AppendAd(KVO_GS_ZBUF_1, 1ull << 32);
+    list.AppendAd(KVO_GS_TEST_1, 0);
+    list.AppendAd(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);
+    list.AppendAd(KVO_GS_UV, 0);
+    list.AppendAd(KVO_GS_XYZ2, 0);
+    list.AppendAd(KVO_GS_UV, 64ull * 16 | (32ull * 16) << 16);
+    list.AppendAd(KVO_GS_XYZ2, 64ull * 16 | (32ull * 16) << 16);
+    list.CloseTag();
+    View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+    EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+    EXPECT_EQ(kvoDmaLastError(KVO_DMA_GIF), "");
 }
 
 class BlockUpload : public RenderTest {
@@ -142,27 +167,9 @@ TEST_F(BlockUpload, AStripTextureDrawsItsRowsOfThePicture) {
         EXPECT_TRUE(t->HasPicture());
         EXPECT_EQ(t->m_pImage->m_TransparencyKind, 5);
         TexManager::UploadPendingTextures();
-        DrawList list;
-        list.BeginOnDrawHeap();
-        t->Draw(list, nullptr);
+        DrawAtTopLeft(t);
         ASSERT_TRUE(t->IsPlaced());
         EXPECT_EQ(strip.m_TexelAddress, t->m_Registers.m_TexelBlock * 256);
-        list.OpenCnt(kVifFlush, kVifDirect);
-        list.OpenDirect();
-        list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FRAME_1, 8ull << 16);
-        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-        list.AppendAd(KVO_GS_ZBUF_1, 1ull << 32);
-        list.AppendAd(KVO_GS_TEST_1, 0);
-        list.AppendAd(KVO_GS_PRIM, 6 | 1 << 4 | 1 << 8);
-        list.AppendAd(KVO_GS_UV, 0);
-        list.AppendAd(KVO_GS_XYZ2, 0);
-        list.AppendAd(KVO_GS_UV, 64ull * 16 | (32ull * 16) << 16);
-        list.AppendAd(KVO_GS_XYZ2, 64ull * 16 | (32ull * 16) << 16);
-        list.CloseTag();
-        View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
-        EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
-        EXPECT_EQ(kvoDmaLastError(KVO_DMA_GIF), "");
         // In video memory and on the frame: macroblocks 8 to 15.
         EXPECT_EQ(WrongPixels(c.psm, strip.m_TexelAddress, 4, 2, 8), 0);
         int wrong = 0;
@@ -184,5 +191,56 @@ TEST_F(BlockUpload, AStripTextureDrawsItsRowsOfThePicture) {
         // Forgetting the texture's residency forgets the image's placement.
         t->MarkNotResident();
         EXPECT_EQ(strip.m_TexelAddress, kIpuNoAddress);
+    }
+}
+
+TEST_F(BlockUpload, AFourBitImageDrawsThroughItsColourTable) {
+    // 4-bit indices (as the pack leaves them, the first pixel of a byte in
+    // its low half) shown through the image's 16-colour table, the texels
+    // streamed or resident, the table resident.
+    for (Texture::StreamingClassification texels : {Texture::kStreamed, Texture::kResident}) {
+        SCOPED_TRACE(texels);
+        Gs::Instance().Memory().Clear();
+        // In DMA-visible memory, as the game's images are: the upload
+        // reads the colour table where it lies.
+        void* storage = MemAlign(16, sizeof(IPURGBBlockImage));
+        IPURGBBlockImage& image = *new (storage) IPURGBBlockImage(64, 32, 20, nullptr);
+        ASSERT_EQ(image.m_BytesPerMacroblock, 128u);
+        auto index = [](std::uint32_t m, std::uint32_t x, std::uint32_t y) { return (m * 5 + x + 3 * y) & 15; };
+        for (std::uint32_t m = 0; m < 8; ++m)
+            for (std::uint32_t i = 0; i < 256; i += 2)
+                image.m_pData[m * 128 + i / 2] =
+                    static_cast<unsigned char>(index(m, i % 16, i / 16) | index(m, i % 16 + 1, i / 16) << 4);
+        // Colour c: red 2c, green 31 - c, blue c, in 16 bits.
+        for (std::uint32_t c = 0; c < 16; ++c) {
+            const std::uint16_t v = static_cast<std::uint16_t>(2 * c | (31 - c) << 5 | c << 10);
+            std::memcpy(image.m_ColourTable + 2 * c, &v, 2);
+        }
+        const ShaderTexEnvAttribs decal{0, 1ull << 34 | 1ull << 35};
+        if (texels == Texture::kResident) TexManager::SetVramLayout(1);
+        const int id = TexManager::AddTex(image, "indexed", texels, Texture::kResident, &decal);
+        struct Removed {
+            int id;
+            IPURGBBlockImage& image;
+            ~Removed() {
+                TexManager::RemoveTex(id);
+                image.~IPURGBBlockImage();
+                Free(&image);
+            }
+        } removed{id, image};
+        Texture* t = TexManager::GetTexture(id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->m_Indexed);
+        TexManager::UploadPendingTextures();
+        DrawAtTopLeft(t);
+        ASSERT_TRUE(t->IsPlaced());
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; ++x) {
+                const std::uint32_t c = index((y / 16) * 4 + x / 16, x % 16, y % 16);
+                const std::uint32_t want = (2 * c) << 3 | (31 - c) << 11 | c << 19 | 0x80u << 24;
+                wrong += Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, 0, 8, x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }

@@ -78,6 +78,8 @@ TEST_F(HugeMovieTest, AFittingMovieIsReadOnceAndLoopsFromItsFirstBuffer) {
     EXPECT_EQ(movie->m_Width, 32u);
     EXPECT_EQ(movie->m_Height, 48u);
     EXPECT_EQ(movie->m_FrameCount, 30u);
+    EXPECT_EQ(movie->m_VramImage.Tex0() >> 26 & 0xFF, 5u | 5u << 4);  // 32 x 32
+    EXPECT_EQ(movie->m_VramImage.m_TexelBlock, VramImage::kNoneBlock);
     // Strips of two macroblock rows: the last of a 48-line picture is 16 lines.
     ASSERT_EQ(movie->m_StripTextures.size(), 2u);
     EXPECT_NE(TexManager::GetNamedTexture("IpuHugeMovie_00"), nullptr);

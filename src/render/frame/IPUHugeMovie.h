@@ -7,8 +7,10 @@
 #pragma once
 
 #include "platform/ipu/Ipu.h"
+#include "render/frame/IPUManager.h"
 #include "render/frame/IPURGBBlockImage.h"
 #include "render/frame/PixelExpander.h"
+#include "render/images/VramImage.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,6 +55,9 @@ public:
     IPURGBBlockImage* m_pImage = nullptr;
     std::uint32_t m_Loop = 0;
     kvoIpuDmaEnv m_DmaEnv;
+    // The movie's own image slot: 32 x 32, never placed (its pictures are
+    // shown through the strip textures).
+    VramImage m_VramImage{32, 32, kIpuNoAddress, 0, kIpuNoAddress, 0, 0};
     std::vector<int> m_StripTextures;                // texture ids, one per strip
     std::vector<IPURGBBlockImage*> m_StripImages;  // their block images, in row order
     // Reads of the file issued (the first load and the loader's).

@@ -362,13 +362,16 @@ int Texture::PlaceInStreamingArea() {
     }
     const std::uint32_t pages = m_Registers.m_Layout.m_PageCount;
     IPURGBBlockImage* ipu = GetIpuImage();
-    // A block image places itself.
+    // A block image places itself, forgetting its colour table's place: a
+    // resident table stays where it was put.
+    const std::uint32_t residentClut = ipu != nullptr ? ipu->m_ClutAddress : kVramNone;
     if (ipu != nullptr) ipu->PlaceInStreamingArea(area, pages);
     const std::uint32_t texel = ipu != nullptr ? ipu->m_TexelAddress : area.Allocate(pages * kPage);
     if (texel == kVramNone) return -1;
-    const std::uint32_t clut = ipu != nullptr ? ipu->m_ClutAddress :
+    const std::uint32_t clut =
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
-                                              : (GetBitMap() != nullptr ? GetBitMap()->m_ClutVramAddress : kVramNone);
+        : GetBitMap() != nullptr              ? GetBitMap()->m_ClutVramAddress
+                                              : residentClut;
     SetPlacement(texel, clut);
     m_PlacementStamp = area.m_Current;
     const int half = texel >= area.m_Middle ? 1 : 0;
