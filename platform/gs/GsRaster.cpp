@@ -602,9 +602,28 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
     found->lastUse = m_Use;
     if (found->epoch != m_Epoch || found->stamp != stamp) {
         found->texels.resize(static_cast<std::size_t>(l.w) * static_cast<std::size_t>(l.h));
-        for (int y = 0; y < l.h; ++y)
-            for (int x = 0; x < l.w; ++x)
-                found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+        if (s.psm == KVO_GS_PSMCT32) {
+            // 32-bit texels are the words themselves: read row by row
+            // through the page table (a movie picture is one of these each
+            // frame).
+            const std::uint8_t* mem = m_Memory.Data();
+            const std::uint32_t* table = GsMemory::PageTable(KVO_GS_PSMCT32);
+            const std::uint32_t ppr = l.tbw ? l.tbw : 1;
+            std::uint32_t* out = found->texels.data();
+            for (int y = 0; y < l.h; ++y) {
+                const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
+                const std::uint32_t rowBase = l.tbp * KVO_GS_BLOCK_BYTES + (yy >> 5) * ppr * KVO_GS_PAGE_BYTES;
+                const std::uint32_t* row = table + (yy & 31) * 64;
+                for (int x = 0; x < l.w; ++x, ++out) {
+                    const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
+                    std::memcpy(out, mem + ((rowBase + (xx >> 6) * KVO_GS_PAGE_BYTES + row[xx & 63]) & kMemMask), 4);
+                }
+            }
+        } else {
+            for (int y = 0; y < l.h; ++y)
+                for (int x = 0; x < l.w; ++x)
+                    found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+        }
         found->epoch = m_Epoch;
         found->stamp = stamp;
         ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
