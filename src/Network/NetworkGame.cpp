@@ -35,6 +35,8 @@ const PadDevice* DeviceOf(const int* handle)
 
 }  // namespace
 
+int GetRemoteControllerLatency(int) { return 0; }
+
 const int* GetControllerHandle(int pad)
 {
     return pad >= 0 && pad < 8 ? &s_ControllerNumbers[pad] : nullptr;

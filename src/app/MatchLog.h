@@ -7,10 +7,15 @@
 //
 // with WORD in capitals: STATE (previous and new state's registry tags,
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
-// PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
-// manager was asked for) and HANDOVER (the end of the match handed to the
-// menus), the last three with the score ("PHASE 10 1-0"). New words keep
-// this form. The log only listens: it changes nothing of the match.
+// PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
+// the cut-scene manager was asked to play now or after the current one) and
+// HANDOVER (the end of the match handed to the menus), these with the score
+// ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
+// second booking, 5 sent off); and, once every official has taken his point
+// at a restart, RESTART (the state and the players on the pitch, "11-10")
+// and OFFICIALS (each official's point and facing, "R x z fx fz L1 ...
+// L2 ..."). New words keep this form. The log only listens: it changes
+// nothing of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
@@ -37,7 +42,7 @@ public:
     static const char* TagOf(int classId);
 
     // Once a frame, after the match's update: the cut-scenes asked for
-    // since the last frame.
+    // since the last frame, and a restart's officials once they stand.
     void OnFrame();
 
     // Frames of the match process so far (the game manager counts them).
@@ -56,10 +61,17 @@ private:
     void OnPhase(const void* event);
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
+    // The restart's line and the officials' points, once per restart when
+    // they have all taken them.
+    void WriteRestartOnce();
+    // The cut-scenes asked for since the last call.
+    void WriteCutscenes();
 
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     int m_CutscenesSeen = 0;
+    // The restart whose officials were written (m_Restarts' count).
+    int m_RestartWritten = 0;
     static std::FILE* ms_pOutput;
 };

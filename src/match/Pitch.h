@@ -92,6 +92,9 @@ public:
     // attacks, outside the posts, between the goal line and the line from the
     // post to the penalty area's front corner.
     bool IsAtTightAngle(const Vec4& point, int end) const;
+    // Whether the point lies in a corner zone by the goal line of the end
+    // the team defends: that goal's tight-angle zone.
+    bool IsInOwnCornerZone(const Vec4& point, int end) const { return IsAtTightAngle(point, 1 - end); }
     void ClampToField(Vec4& point, float inner, float triggerWidth, float triggerLength) const;
     void ClampToFieldEx(Vec4& point, float innerLength, float innerWidth, float triggerLength,
                         float triggerWidth) const;

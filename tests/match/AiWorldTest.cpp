@@ -128,7 +128,7 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     EXPECT_EQ(referee->GetClassId(), REFEREEE);
     EXPECT_EQ(linesman->GetClassId(), LINESMAN);
     EXPECT_EQ(referee->role->GetClassId(), ERREFEREE);
-    EXPECT_EQ(referee->role->signalCode, -1);  // the start of the match gives no code
+    EXPECT_EQ(referee->role->signalCode, 0);  // a new role starts in open play
     Step(60);
     EXPECT_EQ(referee->role->signalCode, 0);
     Step(500);

@@ -27,9 +27,16 @@ void BallChase::Destroy()
     }
 }
 
+bool BallChase::CanBallUserAct()
+{
+    const BallChase* chase = ms_pInstance;
+    return chase == nullptr || (chase->flags & kRunning) == 0 || chase->flightState != 1;
+}
+
 void BallChase::Reset()
 {
     flags = 0;
+    flightState = 0;
     activeChaser = nullptr;
     teamChasers[0] = nullptr;
     teamChasers[1] = nullptr;

@@ -50,6 +50,9 @@ public:
     // The active chase's meeting point and its time; false (nothing
     // written) while nothing is chased.
     static bool GetActiveMeetingPoint(Vec4* point, float* time);
+    // Whether the ball is in a state in which a ball user can act: not while
+    // a running chase has the ball in its flight state 1.
+    static bool CanBallUserAct();
 
     std::uint32_t flags = 0;
     AiPlayer* activeChaser = nullptr;
@@ -58,6 +61,8 @@ public:
     Vec4 meetingPoint{0.0f, 0.0f, 0.0f, 1.0f};
     float meetingTime = 9e20f;
     float dueTime = 9e20f;
+    // 1 while the chased ball is in a flight no ball user can play.
+    int flightState = 0;
     // The earliest match time at which a chase may start (-9e20: at once).
     float startTime = -9e20f;
     int startCount = 0;

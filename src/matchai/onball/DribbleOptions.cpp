@@ -17,7 +17,6 @@
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/openplay/MentalMap.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
-#include "matchai/team/openplay/TeamShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -478,20 +477,24 @@ void DiveOption::Load(const XmlNode* group) { ReadRatingsAndImportance(group, ms
 
 float CoverAssessment::GetInput(int criterion)
 {
-    if (player == nullptr || player->team == nullptr) {
+    if (owner == nullptr || owner->team == nullptr) {
         return 0.0f;
     }
-    const AiTeam* team = player->team;
-    const Pitch* pitch = Pitch::Instance();
-    const float goalX = pitch != nullptr ? pitch->goals[team->end & 1].goalLineX : 0.0f;
-    const Vec4 goal{goalX, 0.0f, 0.0f, 1.0f};
+    const TeamMarking* table = owner->team->marking;
     switch (criterion) {
     case 0: {
-        const float line = team->shape != nullptr ? std::fabs(team->shape->GetPlayerValue() - goalX) : 0.0f;
-        return line - Ground(player->GetPosition(), goal);
+        if (player == nullptr) {
+            return 0.0f;
+        }
+        const Pitch* pitch = Pitch::Instance();
+        const float goalX = pitch != nullptr ? pitch->goals[owner->team->end & 1].goalLineX : 0.0f;
+        const Vec4 goal{goalX, 0.0f, 0.0f, 1.0f};
+        // The opponent's distance from the team's goal (the marking table
+        // keeps it per frame) less the owner's.
+        return Ground(player->GetPosition(), goal) - Ground(owner->GetPosition(), goal);
     }
     case 1: {
-        const Vec4 cover = team->marking != nullptr ? team->marking->CoverPoint(false) : reference;
+        const Vec4 cover = table != nullptr ? table->CoverPoint(false) : reference;
         return Ground(position, cover) / (scale != 0.0f ? scale : 1.0f);
     }
     default:

@@ -150,11 +150,16 @@ public:
     AiPlayer* diveTarget = nullptr;
 };
 
+// How well a defender (the owner) covers an opposing player: criterion 0
+// how much nearer his own goal he stands than that player (the player's
+// goal distance in the owner's team marking table less the owner's own),
+// criterion 1 how far the given position lies from the table's cover point,
+// over the scale.
 class CoverAssessment : public Assessment {
 public:
     static constexpr int kCriteria = 2;
 
-    explicit CoverAssessment(AiPlayer* rated) : player(rated) {}
+    explicit CoverAssessment(AiPlayer* defender) : owner(defender) {}
 
     float Evaluate() override;
     RatingCurve* const* GetCriteria() const override { return ms_Criteria; }
@@ -164,7 +169,9 @@ public:
     static void Load(const XmlNode* group);
     static RatingCurve* ms_Criteria[kCriteria];
 
-    AiPlayer* player;
+    AiPlayer* owner;
+    // The rated opponent.
+    AiPlayer* player = nullptr;
     Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 reference{0.0f, 0.0f, 0.0f, 1.0f};
     float scale = 1.0f;

@@ -21,6 +21,9 @@ public:
     bool IsPending() const { return (controlFlags & kPending) != 0; }
     void SetPending(bool on) { controlFlags = on ? (controlFlags | kPending) : (controlFlags & ~kPending); }
 
+    // The control's phase: 4 is the controlled first touch that a second
+    // touch may follow.
+    int phase = 0;
     std::uint64_t stateFlags = 0;
     std::uint64_t controlFlags = 0;
 };

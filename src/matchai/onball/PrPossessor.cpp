@@ -3,6 +3,7 @@
 #include "match/AiCharacter.h"
 #include "match/AiExtra.h"
 #include "matchai/onball/CollisionResponse.h"
+#include "matchai/onball/PaTackle.h"
 
 PrBallUser::PrBallUser(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRBALLUSER); }
 
@@ -40,4 +41,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
+    RegisterTackleClasses();
 }

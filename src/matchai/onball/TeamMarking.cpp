@@ -95,6 +95,8 @@ void TeamMarking::ResetAssignments()
     markThreshold = 1.0f;
     coverThreshold = 1.0f;
     defensiveAssist = false;
+    assister = nullptr;
+    assistTarget = nullptr;
 }
 
 void TeamMarking::Restart(int mode)
@@ -240,8 +242,10 @@ void TeamMarking::RecomputeCosts(const AiPlayer* opponent)
     if (team == nullptr || i < 0) {
         return;
     }
+    // Every player who tracks him, the one who has just let him go among
+    // them: his score must lose the bonus of the current mark.
     for (AiPlayer* p : team->players) {
-        if (p != nullptr && p->marking != nullptr && p->marking->mark == opponent) {
+        if (p != nullptr && p->marking != nullptr && p->marking->IsCurrent(i)) {
             p->marking->ComputeMarkCost(i, opponent);
         }
     }
@@ -342,6 +346,48 @@ Vec4 TeamMarking::CoverPoint(bool withLookAhead) const
     return p;
 }
 
+void TeamMarking::RefreshDefensiveAssist()
+{
+    assistTarget = defensiveAssist ? ballOpponent : nullptr;
+    if (assistTarget == nullptr || team == nullptr) {
+        assister = nullptr;
+        return;
+    }
+    auto mayAssist = [this](AiPlayer* p) {
+        return p != nullptr && p->pad == nullptr && p->IsKeeper() == 0 && p->IsLyingOnGround() == 0 &&
+               p->marking != nullptr && p->marking->CanTakeMark(assistTarget);
+    };
+    if (mayAssist(assister) && assister->team == team) {
+        return;
+    }
+    assister = nullptr;
+    float best = 9e20f;
+    const Vec4 at = assistTarget->GetPosition();
+    for (AiPlayer* p : team->players) {
+        if (!mayAssist(p)) {
+            continue;
+        }
+        const float d = Ground(p->GetPosition(), at);
+        if (d < best) {
+            best = d;
+            assister = p;
+        }
+    }
+}
+
+float TeamMarking::GetSetPieceOffset(int mode, const AiPlayer* opponent, Vec4* offset) const
+{
+    *offset = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    if (mode != 3 || IndexOf(opponent) < 0) {
+        return 0.0f;
+    }
+    // An unscored opponent (threat -1) counts as no threat.
+    const float value = std::clamp(MarkingDistance(mode, opponent), kMarkingDistances[3][0], kMarkingDistances[3][1]);
+    const Vec4 towardsGoal = PointOnGoalLine(opponent, -value);
+    *offset = Vec4{towardsGoal.x, 0.0f, towardsGoal.z, 0.0f};
+    return value;
+}
+
 void TeamMarking::RefreshBallOpponent()
 {
     ballOpponent = nullptr;
@@ -387,6 +433,13 @@ float TeamMarking::ThreatScore(const AiPlayer* opponent) const
     }
     const float o = opponent == ballOpponent ? 1.0f : 0.0f;
     return 0.6f * g + 0.2f * b + 0.1f * s + 0.1f * o;
+}
+
+void TeamMarking::UpdateThreat(int index)
+{
+    if (index >= 0 && index < entryCount && entries[index].opponent != nullptr) {
+        entries[index].threat = ThreatScore(entries[index].opponent);
+    }
 }
 
 void TeamMarking::RefreshThresholds()
@@ -465,6 +518,12 @@ void TeamMarking::AssignMarker(int i)
         if (!onBall && p->GetActiveBehaviourId() == AiClassId::PRPWBMARKER) {
             continue;
         }
+        // A player who marks another man is left to his own choice: taken off
+        // him, he would leave that man unmarked for the next turn to give
+        // him back, and swap between the two every few frames.
+        if (m->mark != nullptr && m->mark != entry.opponent) {
+            continue;
+        }
         if (m->GetMarkValue(i) > bestValue) {
             bestValue = m->GetMarkValue(i);
             best = p;
@@ -494,11 +553,12 @@ void TeamMarking::Update()
     }
     if (setPieceMode == 0) {
         RefreshBallOpponent();
+        RefreshDefensiveAssist();
         RefreshThresholds();
         const int i = turn % entryCount;
         Entry& e = entries[i];
         if (e.opponent != nullptr) {
-            e.threat = ThreatScore(e.opponent);
+            UpdateThreat(i);
             for (AiPlayer* p : team->players) {
                 if (p != nullptr && p->marking != nullptr) {
                     p->marking->SetStale(i);

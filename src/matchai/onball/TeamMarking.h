@@ -56,6 +56,14 @@ public:
     // A human asks for (or lets go of) a team-mate's help on the ball
     // holder.
     void SetDefensiveAssist(bool on) { defensiveAssist = on; }
+    // While the help is asked for and an opponent holds the ball, he is the
+    // assist target and the assister is the team-mate nearest him who may
+    // take him (the one chosen keeps the job while he may); none otherwise.
+    void RefreshDefensiveAssist();
+    // A set-piece marker's offset from his opponent (mode 3): goal-side by
+    // the marking distance of that mode, which it answers; nothing for
+    // another mode.
+    float GetSetPieceOffset(int mode, const AiPlayer* opponent, Vec4* offset) const;
 
     float GetThreat(const AiPlayer* opponent) const;
     float GetGoalDistance(const AiPlayer* opponent) const;
@@ -73,6 +81,8 @@ public:
     Vec4 MarkingPoint(const Entry& entry, bool goalSide, bool lookAhead) const;
     Vec4 CoverPoint(bool withLookAhead) const;
     float ThreatScore(const AiPlayer* opponent) const;
+    // Recomputes and stores the threat of the opponent (by entry index).
+    void UpdateThreat(int index);
     // Both thresholds for the time since the team last had the ball.
     void RefreshThresholds();
     void RefreshBallOpponent();
@@ -97,6 +107,8 @@ public:
     float pressing = 0.0f;
     int markingMode = 2;
     bool defensiveAssist = false;
+    AiPlayer* assister = nullptr;
+    AiPlayer* assistTarget = nullptr;
 
 private:
     void ResetAssignments();

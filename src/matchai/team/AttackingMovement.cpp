@@ -215,6 +215,9 @@ bool AttackingMovement::ConsiderRun()
     if (!CanConsiderRun()) {
         return false;
     }
+    // The runs considered play off the team's ball holder; the wish to run
+    // already rates the player's angle from him to the goal.
+    runReference = teamState->ballHolder;
     if (force != 0) {
         force = 0;
     } else if (!WantsToRun()) {
@@ -244,7 +247,7 @@ bool AttackingMovement::ShouldStayInSpace(float value)
     if (player->IsInOffsidePosition(nullptr) != 0) {
         return false;
     }
-    stayingValue = value;
+    staying.spaceSince = value;
     return staying.Evaluate() >= 0.065f;
 }
 

@@ -45,7 +45,6 @@ public:
     AiCharacter* runReference = nullptr;
     ConsiderRunningAssessment running;
     ConsiderStayingInSpaceAssessment staying;
-    float stayingValue = 0.0f;
     float lastRunning = -1.0f;
     float cover = -1.0f;
     float resetTime = -9e20f;

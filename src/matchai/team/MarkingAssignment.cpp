@@ -145,6 +145,7 @@ float MarkingAssignment::EvaluateCover(AiPlayer* attacker, float value)
     if (attacker == nullptr) {
         return 0.0f;
     }
+    cover.player = attacker;
     cover.position = attacker->position;
     cover.scale = value;
     return cover.Evaluate();
@@ -361,6 +362,9 @@ bool MarkingAssignment::IsInFocus() const
     if (table == nullptr || table->entryCount <= 0 || player->team == nullptr) {
         return false;
     }
+    if (table->assister == player) {
+        return true;
+    }
     const int n = player->team->players.size();
     for (int i = 0; i < n; ++i) {
         if (player->team->players[i] == player) {
@@ -423,8 +427,16 @@ bool MarkingAssignment::HoldSetPieceMark()
 
 bool MarkingAssignment::UpdateDefensiveAssist()
 {
-    // The marking table names no designated assister yet: a player left in
-    // the assist role goes back to his team role's choice.
+    const TeamMarking* table = Table();
+    if (table != nullptr && table->assister == player && table->assistTarget != nullptr) {
+        if (mark == table->assistTarget && mode == kAssist) {
+            Refresh();
+        } else {
+            SetMark(table->assistTarget, kAssist);
+        }
+        return true;
+    }
+    // No longer the assister: back to his team role's choice.
     if (IsA(player->role, AiClassId::PRDEFENSIVEASSISTER) != 0) {
         Release(mark);
         return true;
@@ -609,6 +621,9 @@ void MarkingAssignment::SetMark(AiPlayer* opponent, int newMode)
     mode = newMode;
     mark = opponent;
     markIndex = table != nullptr ? table->IndexOf(opponent) : -1;
+    if (table != nullptr) {
+        table->UpdateThreat(markIndex);
+    }
     ComputeTarget();
     if ((newMode == kPress || newMode == kCover) && player->formation != nullptr) {
         player->formation->SetVariant(0);
@@ -675,7 +690,13 @@ void MarkingAssignment::Release(const AiPlayer* opponent)
     roleChanged = 1;
 }
 
-void MarkingAssignment::Refresh() { ComputeTarget(); }
+void MarkingAssignment::Refresh()
+{
+    if (TeamMarking* table = Table(); table != nullptr && mark != nullptr) {
+        table->UpdateThreat(table->IndexOf(mark));
+    }
+    ComputeTarget();
+}
 
 // ---- where to stand ---------------------------------------------------------------
 
@@ -793,7 +814,11 @@ void MarkingAssignment::ComputeTarget()
     const Vec4 goal = OwnGoal(player);
     Vec4 t = mark->position;
     if (mode == kSetPiece) {
-        t = mark->position;
+        if (const TeamMarking* table = Table()) {
+            Vec4 offset{0.0f, 0.0f, 0.0f, 0.0f};
+            table->GetSetPieceOffset(mode, mark, &offset);
+            t = Add(t, offset, 1.0f);
+        }
     } else if (mode >= kPress) {
         const float d = MarkDistance();
         const Vec4 p = PredictMark();

@@ -1,13 +1,19 @@
 #include "matchai/team/PrDefault.h"
 
+#include "Network/NetworkGame.h"
 #include "anim/ServerSidePlan.h"
+#include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputEvents.h"
+#include "match/PadInputState.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/PaControl.h"
+#include "matchai/onball/PaTackle.h"
 #include "matchai/team/AttackingMovement.h"
 #include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -231,14 +237,32 @@ void PrDefaultDef::RegisterInputEvents(InputBinding* binding)
     }
 }
 
+bool PrDefaultDef::BallAllowsTackle()
+{
+    if (gAiGame == nullptr) {
+        return false;
+    }
+    if (gAiGame->IsBallOutOfPlay() == 0 && BallChase::CanBallUserAct()) {
+        return true;
+    }
+    // A control's first touch may still be tackled.
+    const AiPlayerAction* touch = gAiGame->GetBallNewestTouch();
+    return touch != nullptr && touch->GetClassId() == PaControl::kClassId &&
+           static_cast<const PaControl*>(touch)->phase == 4;
+}
+
+float PrDefaultDef::PadTimeOffset(const AiPlayer* player)
+{
+    if (player == nullptr || player->pad == nullptr || gMatchData.m_NetworkGame == 0) {
+        return 0.0f;
+    }
+    return static_cast<float>(NetworkGame::GetRemoteControllerLatency(player->pad->padIndex)) / 1000.0f;
+}
+
 int PrDefaultDef::OnTackleButton(int classId)
 {
     AiPlayer* p = GetPlayer();
-    if (p == nullptr || gAiGame == nullptr) {
-        return 0;
-    }
-    // No ball user can act while the ball is out of play.
-    if (gAiGame->IsBallOutOfPlay() != 0) {
+    if (p == nullptr || !BallAllowsTackle()) {
         return 0;
     }
     if (inputState == 1) {
@@ -252,11 +276,16 @@ int PrDefaultDef::OnTackleButton(int classId)
     if (made == nullptr) {
         return 0;
     }
-    if (IsA(made, AiClassId::PLAYERACTION) == 0) {
+    if (IsA(made, AiClassId::PATACKLE) == 0) {
         delete static_cast<AiBehaviour*>(made);
         return 0;
     }
-    static_cast<AiPlayerAction*>(made)->Start();
+    PaTackle* tackle = static_cast<PaTackle*>(made);
+    if (!tackle->SetUpFromPad(inputState, classId, TackleStance{stance, stanceTime}, PadTimeOffset(p))) {
+        delete tackle;
+        return 0;
+    }
+    tackle->Start();
     return 1;
 }
 
@@ -284,6 +313,12 @@ bool PrDefaultDef::WantsStance(const Vec4& target)
     const float reach = previous != 0 ? 10.0f : 7.5f;
     if (dx * dx + dz * dz > reach * reach) {
         return false;
+    }
+    // Shepherding a man towards the corner by the own goal line.
+    const Pitch* pitch = Pitch::Instance();
+    if (pitch != nullptr && p->team != nullptr && pitch->IsInOwnCornerZone(target, p->team->end & 1)) {
+        stance = 1;
+        return true;
     }
     // Moving up the pitch: no stance.
     const float s = p->team != nullptr ? p->team->GetEndSign() : 1.0f;

@@ -71,6 +71,12 @@ public:
     // A tackle button: starts the tackle action of the class; 1 when it
     // started.
     int OnTackleButton(int classId);
+    // Whether the ball's state lets a press start a tackle: a ball user can
+    // act, or the ball's latest touch is a control in its first touch.
+    static bool BallAllowsTackle();
+    // The time by which a remote pad's press is late, seconds (0 for a pad
+    // of this console).
+    static float PadTimeOffset(const AiPlayer* player);
 
     int stance = 0;
     float stanceTime = -1.0f;

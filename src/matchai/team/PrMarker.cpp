@@ -142,7 +142,7 @@ void PrMarker::Move()
     MarkingAssignment* m = p->marking;
     Vec4 t = m->GetMarkingTarget();
     avoid.Update(t);
-    p->RetargetIfMoved(t, 0.66f * 0.66f);
+    p->RetargetIfMoved(t, 0.66f);
     const float dx = t.x - p->position.x;
     const float dz = t.z - p->position.z;
     const float x = dx * dx + dz * dz;
@@ -168,7 +168,10 @@ void PrMarker::Move()
     UpdateMoveState(x);
     UpdateBallSide();
     if (moveState == standVariant && mark != nullptr) {
-        p->RequestMoveTowards(0, 0, 0, ballSide, ms_Tunables.markSpeed, 0, mark, mark->position);
+        // He side-steps onto his marking point: a move that took the mark
+        // himself as its target would walk him off that point towards the
+        // man, never to arrive, and send him sprinting back each half second.
+        p->RequestMoveTowards(0, 0, 0, ballSide, ms_Tunables.markSpeed, 1, nullptr, t);
     } else if (moveState == 0) {
         p->RequestMove(0, 1, 0, ballSide, 1.0f);
     }

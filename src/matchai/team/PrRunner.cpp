@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr float kDestinationTolerance2 = 0.66f * 0.66f;
+// A new destination when it lies 0.66 square metres (dx² + dz²) or more
+// from the present one.
+constexpr float kDestinationTolerance2 = 0.66f;
 
 }  // namespace
 
@@ -88,8 +90,12 @@ void PrRunner::StartRunMotion()
     plan->SetPresent(MotionUnit::CServerSidePlan::kPresentTargetPoint);
     plan->SetParam(10, 0);
     plan->SetParam(45, 0);
+    // The factor's presence bit is the plan's option bit 0x10 (bit 4 of its
+    // second presence word).
     plan->speedFactor = 1.0f;
     plan->SetPresent(MotionUnit::CServerSidePlan::kPresentSpeedFactor);
+    // A run is made at a sprint: both sprint flags of the player.
+    owner->status |= AiCharacter::Sprinting | AiCharacter::SprintRequested;
     if (avoid.state == TeamMateAvoid::kBackOff || avoid.state == TeamMateAvoid::kHold) {
         plan->SetParam(5, 2);
     }

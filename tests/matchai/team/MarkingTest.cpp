@@ -6,6 +6,8 @@
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
+#include "matchai/onball/PaControl.h"
+#include "matchai/onball/PaTackle.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/PrDefault.h"
@@ -15,6 +17,7 @@
 
 #include "OpenPlayFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -137,8 +140,9 @@ TEST_F(MarkingTest, TakeBallHolderPressesWithTheBetterMarker)
     // A threat worth two markers.
     gMatchData.m_Difficulty = 1;
     table->markThreshold = 0.5f;
-    SetThreat(holder, 1.0f);
     for (const bool playerBetter : {false, true}) {
+        // Taking a mark rescores the man's threat: set it again each time.
+        SetThreat(holder, 1.0f);
         ClearMarks();
         Hold(M(3), holder, 2);
         M(3)->opponents[i] = {playerBetter ? 0.3f : 0.7f, 0.5f, 1};
@@ -363,6 +367,94 @@ TEST_F(MarkingTest, MarkerMovementStates)
     PrMarker::ms_Tunables = saved;
 }
 
+// A marker whose man stands still reaches his marking point and stays on
+// it: the side-step heads for the point, not for the man.
+TEST_F(MarkingTest, MarkerSettlesOnHisMarkingPoint)
+{
+    ClearMarks();
+    AiPlayer* me = away->players[2];
+    AiPlayer* man = home->players[9];
+    const float s = away->GetEndSign();
+    // The man in the other half, where no defence line limits the point.
+    // He has stood there a while: his motion history says so.
+    for (int f = 0; f < 60; ++f) {
+        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        Step();
+    }
+    ClearMarks();
+    me->position = Vec4{-s * 20.0f, 0.0f, 2.0f, 1.0f};
+    M(2)->SetMark(man, MarkingAssignment::kMarkOffBall);
+    // He starts 4 m on the far side of the man from his point and must get
+    // round him to the goal side.
+    const Vec4 t0 = M(2)->GetMarkingTarget();
+    const float l = std::hypot(man->position.x - t0.x, man->position.z - t0.z);
+    ASSERT_GT(l, 1.0f);
+    me->position = Vec4{man->position.x + (man->position.x - t0.x) / l * 4.0f, 0.0f,
+                        man->position.z + (man->position.z - t0.z) / l * 4.0f + 1.0f, 1.0f};
+    me->StartDeferredRole();
+    ASSERT_EQ(me->GetRoleId(), AiClassId::PRMARKER);
+    // The table's turn held away from him: he keeps this mark and only moves.
+    table->setPieceMode = 1;
+    table->turn = 0;
+    float worst = 0.0f;
+    for (int f = 0; f < 250; ++f) {
+        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        Step();
+        ASSERT_EQ(M(2)->GetMark(), man) << f;
+        const Vec4 t = M(2)->GetMarkingTarget();
+        const float d = std::hypot(t.x - me->position.x, t.z - me->position.z);
+        if (f >= 150) {
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_LT(worst, 1.0f);
+    table->setPieceMode = 0;
+}
+
+// Marks stay put: a player who marks one man is not taken off him for
+// another nobody marks, and letting a man go drops the current-mark bonus
+// from his score.
+TEST_F(MarkingTest, AssignedMarkersAreFreePlayersAndScoresForgetTheOldMark)
+{
+    ClearMarks();
+    AiPlayer* first = home->players[9];
+    AiPlayer* second = home->players[10];
+    const int i1 = table->IndexOf(first);
+    const int i2 = table->IndexOf(second);
+    const float s = away->GetEndSign();
+    for (AiPlayer* p : away->players) {
+        p->position = Vec4{-s * 30.0f, 0.0f, -30.0f, 1.0f};
+    }
+    first->position = Vec4{s * 20.0f, 0.0f, 10.0f, 1.0f};
+    second->position = Vec4{s * 20.0f, 0.0f, 14.0f, 1.0f};
+    // Player 2 marks the first man and stands nearest the second; player 3
+    // is free a little farther off.
+    away->players[2]->position = Vec4{s * 23.5f, 0.0f, 12.0f, 1.0f};
+    away->players[3]->position = Vec4{s * 26.0f, 0.0f, 17.0f, 1.0f};
+    Hold(M(2), first, MarkingAssignment::kMarkOffBall);
+    // Long without the ball: every opponent is threatening enough.
+    table->lastPossession = AiNow() - 100.0f;
+    table->setPieceMode = 0;
+    table->active = true;
+    table->turn = i2;
+    table->updatedThisFrame = false;
+    table->Update();
+    EXPECT_EQ(M(2)->GetMark(), first);
+    EXPECT_EQ(M(3)->GetMark(), second);
+    // Letting the first man go recomputes his score without the bonus.
+    M(2)->ComputeMarkCost(i1, first);
+    const float held = M(2)->GetMarkPriority(i1);
+    SetThreat(second, 0.99f);
+    M(2)->SetMark(second, MarkingAssignment::kMarkOffBall);
+    EXPECT_NEAR(M(2)->GetMarkPriority(i1), held - 0.05f, 1e-4f);
+    // Taking (and refreshing) a mark rescores the man's threat.
+    EXPECT_NEAR(table->GetThreat(second), table->ThreatScore(second), 1e-6f);
+    SetThreat(second, 0.99f);
+    M(2)->Refresh();
+    EXPECT_NEAR(table->GetThreat(second), table->ThreatScore(second), 1e-6f);
+    EXPECT_LT(table->GetThreat(second), 0.9f);
+}
+
 TEST_F(MarkingTest, CanTakeMarkByActiveBehaviourAndShape)
 {
     AiPlayer* me = away->players[2];
@@ -489,6 +581,19 @@ TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
         role.stanceTime = -1.0f;
         EXPECT_EQ(role.WantsStance(Vec4{s * c.dx, 0.0f, c.dz, 1.0f}), c.stance) << c.dx << " " << c.dz;
     }
+    // In the corner zone by the own goal line even a target up the pitch
+    // takes the stance; the same move in midfield does not.
+    me->position = Vec4{s * 50.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_TRUE(role.WantsStance(Vec4{s * 46.0f, 0.0f, 28.0f, 1.0f}));
+    me->position = Vec4{s * 10.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_FALSE(role.WantsStance(Vec4{s * 6.0f, 0.0f, 28.0f, 1.0f}));
+    // The corner by the goal the team attacks is no such zone.
+    me->position = Vec4{-s * 46.0f, 0.0f, 30.0f, 1.0f};
+    role.stanceTime = -1.0f;
+    EXPECT_FALSE(role.WantsStance(Vec4{-s * 50.0f, 0.0f, 28.0f, 1.0f}));
+    me->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     // Decided once a frame.
     role.stanceTime = -1.0f;
     EXPECT_TRUE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
@@ -498,6 +603,122 @@ TEST_F(MarkingTest, DefensiveStanceNearTheTargetAndGoalSide)
     game->ball->flightOwner = nullptr;
     role.stanceTime = -1.0f;
     EXPECT_FALSE(role.WantsStance(Vec4{s * 3.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(MarkingTest, DefensiveAssistNamesTheNearestHelperWhoTakesTheHolderInMode4)
+{
+    ClearMarks();
+    const float s = away->GetEndSign();
+    for (int i = 1; i < 11; ++i) {
+        away->players[i]->position = Vec4{holder->position.x + s * (5.0f + 3.0f * i), 0.0f, 20.0f, 1.0f};
+    }
+    AiPlayer* near = away->players[5];
+    near->position = Vec4{holder->position.x + s * 4.0f, 0.0f, holder->position.z, 1.0f};
+    // Not asked for: nobody.
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, nullptr);
+    table->SetDefensiveAssist(true);
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assistTarget, holder);
+    EXPECT_EQ(table->assister, near);
+    // He keeps the job while he may, though another comes nearer.
+    AiPlayer* nearer = away->players[6];
+    nearer->position = Vec4{holder->position.x + s * 2.0f, 0.0f, holder->position.z, 1.0f};
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, near);
+    // His update takes the holder in mode 4 and the assist role.
+    EXPECT_TRUE(near->marking->Update());
+    EXPECT_EQ(near->marking->GetMark(), holder);
+    EXPECT_EQ(near->marking->GetMode(), MarkingAssignment::kAssist);
+    near->StartDeferredRole();
+    EXPECT_EQ(near->GetRoleId(), AiClassId::PRDEFENSIVEASSISTER);
+    // Let go: he is no longer named and goes back to his team role's choice.
+    table->SetDefensiveAssist(false);
+    table->RefreshDefensiveAssist();
+    EXPECT_EQ(table->assister, nullptr);
+    EXPECT_TRUE(near->marking->Update());
+    EXPECT_EQ(near->marking->GetMark(), nullptr);
+    near->StartDeferredRole();
+    EXPECT_NE(near->GetRoleId(), AiClassId::PRDEFENSIVEASSISTER);
+}
+
+TEST_F(MarkingTest, SetPieceMarkerStandsGoalSideByThreat)
+{
+    ClearMarks();
+    AiPlayer* opponent = home->players[9];
+    const float s = away->GetEndSign();
+    opponent->position = Vec4{s * 30.0f, 0.0f, 10.0f, 1.0f};
+    table->Update();
+    const Vec4 goal = table->OwnGoalCentre();
+    struct Case {
+        float threat;
+        float distance;
+    };
+    const Case cases[] = {{1.0f, 1.0f}, {0.0f, 2.0f}, {0.5f, 1.5f}, {-1.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SetThreat(opponent, c.threat);
+        Vec4 offset{};
+        EXPECT_NEAR(table->GetSetPieceOffset(3, opponent, &offset), c.distance, 1e-5f) << c.threat;
+        Hold(M(2), opponent, MarkingAssignment::kSetPiece);
+        M(2)->ComputeTarget();
+        const Vec4 t = M(2)->GetMarkingTarget();
+        const float before = std::hypot(opponent->position.x - goal.x, opponent->position.z - goal.z);
+        EXPECT_NEAR(std::hypot(t.x - goal.x, t.z - goal.z), before - c.distance, 1e-3f) << c.threat;
+        EXPECT_NEAR(M(2)->GetMarkDistance(), c.distance, 1e-3f);
+    }
+    // Another mode gets no offset.
+    Vec4 offset{1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_EQ(table->GetSetPieceOffset(2, opponent, &offset), 0.0f);
+    EXPECT_EQ(offset.x, 0.0f);
+}
+
+TEST_F(MarkingTest, TackleButtonsStartATackleOfTheirClass)
+{
+    AiPlayer* me = away->players[4];
+    ASSERT_TRUE(me->StartRoleOfClass(AiClassId::PRDEFAULTDEF));
+    me->position = Vec4{holder->position.x + 3.0f, 0.0f, holder->position.z, 1.0f};
+    PrDefaultDef* role = static_cast<PrDefaultDef*>(me->role);
+    const int kinds[] = {AiClassId::PABLOCKTACKLE, AiClassId::PAHOOKTACKLE, AiClassId::PASLIDETACKLE,
+                         AiClassId::PADELIBERATEFOUL};
+    for (int kind : kinds) {
+        ASSERT_EQ(role->OnTackleButton(kind), 1) << kind;
+        ASSERT_NE(me->action, nullptr);
+        EXPECT_EQ(me->action->GetClassId(), kind);
+        const PaTackle* tackle = static_cast<const PaTackle*>(me->action);
+        EXPECT_EQ(tackle->target, holder);
+        EXPECT_EQ(tackle->inputState, 0);
+        // The lunge lasts its time, then the role is back in charge.
+        Step(static_cast<int>(PaTackle::kDuration * 50.0f) + 2);
+        EXPECT_EQ(me->action, nullptr) << kind;
+        ASSERT_EQ(me->role, role);
+    }
+    // Only a tackle class makes a tackle.
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PRMARKER), 0);
+    EXPECT_EQ(me->action, nullptr);
+    // Input state 1: only out of a collision response.
+    role->inputState = 1;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PABLOCKTACKLE), 0);
+    EXPECT_EQ(me->action, nullptr);
+    role->inputState = 0;
+    // No ball user can act while the ball is out of play, unless the
+    // ball's latest touch is a control in its first touch.
+    game->ball->stateFlags |= AiBall::kOutOfPlay;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 0);
+    auto* control = new PaControl(holder);
+    control->AddRef();
+    game->ball->history.PushFront(control);
+    control->phase = 3;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 0);
+    control->phase = 4;
+    EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 1);
+    control->Release();
+    game->ball->stateFlags &= ~AiBall::kOutOfPlay;
+    // A remote pad's latency shortens the lunge; a local one adds nothing.
+    EXPECT_EQ(PrDefaultDef::PadTimeOffset(me), 0.0f);
+    PaBlockTackle late(me);
+    ASSERT_TRUE(late.SetUpFromPad(0, AiClassId::PABLOCKTACKLE, TackleStance{1, AiNow()}, 0.2f));
+    EXPECT_NEAR(late.deadline - AiNow(), PaTackle::kDuration - 0.2f, 1e-5f);
+    EXPECT_EQ(late.stance.stance, 1);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ protected:
         for (AiTeam* t : game->teams) {
             t->SetPossessionMode(t == owner ? 0 : 1, 1);
         }
+        // The owner gained the ball now: the other side's marking counts its
+        // time without the ball from here.
+        game->lastPossessionTeam = owner->index;
+        game->lastPossessionTime = AiNow();
         PutBall(x, z);
     }
     void PutBall(float x, float z) { game->PlaceBallAt(Vec4{x, 0.0f, z, 1.0f}); }

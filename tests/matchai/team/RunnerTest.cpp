@@ -5,6 +5,7 @@
 #include "match/AiRandom.h"
 #include "match/Pitch.h"
 #include "matchai/team/AttackingMovement.h"
+#include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/PrRunner.h"
 #include "matchai/team/TeamAttackingMovement.h"
 #include "matchai/team/openplay/PlayerFormation.h"
@@ -86,6 +87,72 @@ TEST_F(RunnerTest, NoRunWithoutABallHolderOrFarFromTheFormationTarget)
     EXPECT_EQ(m->force, 1);
 }
 
+// The inputs the two run assessments read: the opponents' cover, the angle
+// off the ball holder and the time in space.
+TEST_F(RunnerTest, RunAssessmentInputs)
+{
+    AiTeam* away = home->GetOpponents();
+    AiPlayer* attacker = home->players[9];
+    AiPlayer* defender = away->players[4];
+    AiPlayer* keeper = away->players[0];
+    const Pitch* pitch = Pitch::Instance();
+    const float half = 0.5f * pitch->length;
+    const float s = away->GetEndSign();
+    // The ball on the centre spot: the away cover point is 5 m towards its
+    // goal. The attacker stands on it, the defender 20 m deeper.
+    PutBall(0.0f, 0.0f);
+    attacker->position = Vec4{5.0f * s, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        float defenderX;
+        float attackerZ;
+        float c0;
+        bool full;
+    };
+    const float far = std::hypot(half - 5.0f, 20.0f);
+    const Case cases[] = {
+        {25.0f, 0.0f, 20.0f, true},                 // well goal-side, attacker on the cover point
+        {25.0f, 20.0f, far - (half - 25.0f), false}, // attacker far from the cover point: 0.2 of it
+        {-10.0f, 0.0f, -15.0f, false},              // the defender in front of him covers nothing
+    };
+    for (const Case& c : cases) {
+        for (AiPlayer* o : away->players) {
+            o->position = Vec4{-40.0f * s, 0.0f, 30.0f, 1.0f};
+        }
+        keeper->position = Vec4{-40.0f * s, 0.0f, -30.0f, 1.0f};
+        defender->position = Vec4{c.defenderX * s, 0.0f, 0.0f, 1.0f};
+        attacker->position = Vec4{5.0f * s, 0.0f, c.attackerZ, 1.0f};
+        MarkingAssignment* m = defender->marking;
+        m->EvaluateCover(attacker, 1.0f);
+        EXPECT_NEAR(m->cover.GetInput(0), c.c0, 1e-3f) << c.defenderX << " " << c.attackerZ;
+        const float r = m->EvaluateCover(attacker, 1.0f);
+        if (c.full) {
+            EXPECT_NEAR(r, 1.0f, 1e-4f);
+        } else if (c.defenderX > 0.0f) {
+            EXPECT_NEAR(r, 0.2f, 1e-4f);
+        } else {
+            EXPECT_EQ(r, 0.0f);
+        }
+        attacker->attackingMovement->InvalidateCover();
+        EXPECT_NEAR(attacker->attackingMovement->GetCover(), r, 1e-4f);
+    }
+    // The decision rates the angle off the ball holder: the reference is
+    // set before the wish to run is asked.
+    AttackingMovement* am = attacker->attackingMovement;
+    am->Bind();
+    state->ballHolder = home->players[6];
+    state->turn = 9;
+    am->runReference = nullptr;
+    attacker->position = attacker->formation->GetTarget();
+    am->ConsiderRun();
+    EXPECT_EQ(am->runReference, home->players[6]);
+    EXPECT_GT(am->running.GetInput(3), -1.0f);
+    // The time in space counts from the value the runner hands over.
+    Step(10);
+    const float since = AiNow() - 0.5f;
+    am->ShouldStayInSpace(since);
+    EXPECT_NEAR(am->staying.GetInput(2), 0.5f, 1e-4f);
+}
+
 TEST_F(RunnerTest, RunnersListFollowsTheRunnerRole)
 {
     AiRandom draw(7);
@@ -141,6 +208,42 @@ TEST_F(RunnerTest, RunnerStandingSinceAndTheRunTarget)
     EXPECT_EQ(role.AcceptsTeamRoleChange(nullptr, 0.0f), 1);
     // No team role has the id he compares with.
     EXPECT_EQ(role.OnGroupAssigned(home->GetNewestTeamRole()), 0);
+}
+
+TEST_F(RunnerTest, RunMotionIsASprintWithTheFactorSet)
+{
+    AiPlayer* p = home->players[9];
+    PrRunner role(p);
+    struct Case {
+        int avoidState;
+        bool keepFacing;  // parameter 5 = 2
+    };
+    const Case cases[] = {{0, false}, {TeamMateAvoid::kBackOff, true}, {TeamMateAvoid::kHold, true},
+                          {TeamMateAvoid::kStand, false}};
+    for (const Case& c : cases) {
+        p->status &= ~(AiCharacter::Sprinting | AiCharacter::SprintRequested);
+        role.avoid.state = c.avoidState;
+        role.runTarget = Vec4{p->position.x + 8.0f, 0.0f, p->position.z, 1.0f};
+        role.StartRunMotion();
+        // The plan submitted for him (the animation takes it over later).
+        const MotionUnit::CServerSidePlan* plan = nullptr;
+        for (const auto* q = MotionUnit::CServerSidePlan::GetFirst(); q != nullptr; q = q->listNext) {
+            if (q->owner == p && q->active != 0) {
+                plan = q;
+            }
+        }
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->GetParam(0), 5);
+        EXPECT_EQ(plan->GetParam(10), 0);
+        EXPECT_EQ(plan->GetParam(45), 0);
+        EXPECT_EQ(plan->speedFactor, 1.0f);
+        EXPECT_NE(plan->present[1] & 0x10u, 0u);
+        int mode = -1;
+        plan->GetParam(5, &mode);
+        EXPECT_EQ(mode == 2, c.keepFacing) << c.avoidState << " " << mode;
+        EXPECT_NE(p->status & AiCharacter::Sprinting, 0u);
+        EXPECT_NE(p->status & AiCharacter::SprintRequested, 0u);
+    }
 }
 
 TEST_F(RunnerTest, EffectRoleUnlocksAndHandsThePlayerBack)
