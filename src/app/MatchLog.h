@@ -37,6 +37,11 @@ public:
 
     // Writes one line of the word and its fields (printf form).
     void Write(const char* word, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Once a frame (MatchLogKeepers.cpp): in normal play every
+    // kKeeperInterval frames a KEEPER line per side: the keeper's behaviour,
+    // position, destination, positioning mode, his distance off the line
+    // from the ball to his goal centre, and the ball's position.
+    void WriteKeepers();
 
     // The registry tag of a game-state class id ("-" for none).
     static const char* TagOf(int classId);
@@ -54,6 +59,9 @@ public:
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
     long m_HandOverFrame = -1;
+    // Frames between two KEEPER lines, and the frame of the last.
+    static constexpr long kKeeperInterval = 250;
+    long m_KeepersFrame = -1;
 
 private:
     void OnStateChange(const void* event);

@@ -20,6 +20,7 @@
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/PrMarker.h"
 #include "matchai/team/PrRunner.h"
+#include "matchai/team/setpieces/PrKeeper.h"
 #include "matchai/team/TrRoles.h"
 
 namespace {
