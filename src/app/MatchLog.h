@@ -9,7 +9,9 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
-// HANDOVER (the end of the match handed to the menus), these with the score
+// PASS (the pass's class tag, the passer's side and id, the receiver's id
+// or -1, the distance to the target and the travel time) and HANDOVER (the
+// end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
 // second booking, 5 sent off); and, once every official has taken his point
 // at a restart, RESTART (the state and the players on the pitch, "11-10")
@@ -55,6 +57,7 @@ public:
     int m_Goals = 0;
     int m_Outs = 0;
     int m_Restarts = 0;
+    int m_Passes = 0;
     // The frame the match reached its end (-1 before).
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
@@ -73,6 +76,7 @@ private:
     // they have all taken them.
     void WriteRestartOnce();
     // The cut-scenes asked for since the last call.
+    void WritePasses();
     void WriteCutscenes();
 
     StorableHandler m_StateHandler;
@@ -81,5 +85,6 @@ private:
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;
+    int m_PassesSeen = -1;
     static std::FILE* ms_pOutput;
 };

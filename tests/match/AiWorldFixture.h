@@ -98,6 +98,7 @@ protected:
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "people/PlayerModels.h"
 #include "match/SetPieceConfig.h"
 
 namespace aiworld {
@@ -149,11 +150,27 @@ protected:
         AiManager::LoadAll(game);
         anim->Update();  // the first placements take over, as the match's task does
     }
+    // Every player gets his model, as the match set-up gives them: after
+    // each animation update it poses his skeleton, so the clips' kick, catch
+    // and release events reach him.
+    void MakeModels()
+    {
+        for (AiTeam* team : game->teams) {
+            for (AiPlayer* p : team->players) {
+                CreatePlayerModel(team->index, short(p->id), p->IsKeeper() != 0);
+            }
+        }
+        models = true;
+    }
     // Torn down again, with nothing left behind on the heap or in the plans.
     void TearDownWorld()
     {
         if (area == nullptr) {
             return;
+        }
+        if (models) {
+            ReleaseAllPlayerModels();
+            models = false;
         }
         if (gAiGame != nullptr) {
             AiManager::Shutdown(gAiGame, 1);
@@ -174,9 +191,14 @@ protected:
         for (int i = 0; i < frames; ++i) {
             AiManager::Update(game);
             anim->Update();
+            if (models) {
+                UpdatePlayerModels();
+            }
             AiManager::PostUpdate(game);
         }
     }
+
+    bool models = false;
 
     void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
 
