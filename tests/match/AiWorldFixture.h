@@ -92,6 +92,7 @@ protected:
 
 #include "gamedata/TeamFixture.h"
 #include "AnimDataFixture.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiGame.h"
@@ -188,13 +189,18 @@ protected:
     }
     void Step(int frames = 1)
     {
+        // A frame as the game runs it: the skeletons are opened for one
+        // evaluation each (the kick, catch and release events come from it)
+        // and their pose buffers exchanged at the end.
         for (int i = 0; i < frames; ++i) {
+            IAL0_BeginFrame();
             AiManager::Update(game);
             anim->Update();
             if (models) {
                 UpdatePlayerModels();
             }
             AiManager::PostUpdate(game);
+            IAL0_EndFrame();
         }
     }
 
