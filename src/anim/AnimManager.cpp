@@ -226,6 +226,14 @@ void AnimManager::Advance(float dt)
         }
     }
     for (int i = 0; i < finishedCount; ++i) {
+        // A kick's end is its contact: the kick event comes first.
+        const CServerSidePlan* plan = finished[i]->motionPlan;
+        const int kind = plan != nullptr ? plan->GetParam(0) : 0;
+        if (kind == CServerSidePlan::kKindKick || kind == CServerSidePlan::kKindKickAndRun) {
+            AiAnimEvent kick;
+            kick.kind = 1;
+            finished[i]->OnAnimEvent(kick);
+        }
         finished[i]->RequestIdle();
     }
 }

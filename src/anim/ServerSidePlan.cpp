@@ -183,7 +183,9 @@ void CServerSidePlan::SetPresent(int id)
 bool CServerSidePlan::Start()
 {
     accepted = 1;
-    if (IsPresent(kPresentAbsoluteSpeed) && !(absoluteSpeed > 0.0f)) {
+    // Id 38 is a kick's contact time, not a speed.
+    const bool kick = GetParam(0) == kKindKick || GetParam(0) == kKindKickAndRun;
+    if (!kick && IsPresent(kPresentAbsoluteSpeed) && !(absoluteSpeed > 0.0f)) {
         accepted = 0;
     }
     state = accepted != 0 ? 4 : 3;
@@ -193,6 +195,15 @@ bool CServerSidePlan::Start()
 float CServerSidePlan::PlannedSeconds(float now) const
 {
     switch (GetParam(0)) {
+    case kKindKick:
+    case kKindKickAndRun:
+        // This engine plays a kick's contact at its contact time, or a
+        // short run-up after the take-over.
+        if (IsPresent(kPresentContactTime) && contactTime >= 0.0f) {
+            const float left = contactTime - now;
+            return left > 0.0f ? left : 0.0f;
+        }
+        return kKickSeconds;
     case kKindRefereeSignal:
     case kKindLinesmanSignal:
         return kSignalSeconds;

@@ -120,6 +120,8 @@ public:
     // the wall's reaction, 6, 21 and 22 the keeper's dive or cross, block and
     // miss, 26 and 27 the referee's and the linesmen's signals.
     enum Kind : int {
+        kKindKick = 1,
+        kKindKickAndRun = 3,
         kKindKeeperDive = 6,
         kKindLocomotion = 5,
         kKindStand = 8,
@@ -135,6 +137,9 @@ public:
     // reaction or a keeper's motion) that names no contact time.
     static constexpr float kSignalSeconds = 1.5f;
     static constexpr float kTimedMotionSeconds = 1.0f;
+    // A kick that names no contact time meets the ball this long after it
+    // takes over; its owner gets the kick event then.
+    static constexpr float kKickSeconds = 0.3f;
     // The seconds after take-over at which the motion of the plan ends by
     // itself (its owner is told, AiCharacter::RequestIdle); negative for
     // motions that run until replaced. A timed motion ends at its contact

@@ -9,7 +9,11 @@
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "presentation/CutsceneManager.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "matchai/onball/PaPass.h"
 
+#include <cmath>
 #include <cstdarg>
 
 std::FILE* MatchLog::ms_pOutput = nullptr;
@@ -86,6 +90,24 @@ void MatchLog::OnPhase(const void* event) {
 }
 
 void MatchLog::OnFrame() {
+    // A pass launched this frame: the ball's newest touch.
+    if (m_PassesSeen < 0 || m_PassesSeen > PaPass::ms_Launches) m_PassesSeen = PaPass::ms_Launches;
+    if (gAiGame != nullptr && m_PassesSeen != PaPass::ms_Launches) {
+        m_PassesSeen = PaPass::ms_Launches;
+        const AiPlayerAction* touch = gAiGame->GetBallNewestTouch();
+        if (IsA(touch, AiClassId::PAPASS) != 0) {
+            const PaPass* pass = static_cast<const PaPass*>(touch);
+            const AiPlayer* passer = pass->GetPasser();
+            const float dx = pass->launchTarget.x - pass->contactPoint.x;
+            const float dz = pass->launchTarget.z - pass->contactPoint.z;
+            ++m_Passes;
+            Write("PASS", "%s %d %d -> %d %.1fm %.2fs", AiClassRegistry::Get(pass->GetClassId())->tag,
+                  passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
+                  passer != nullptr ? passer->GetDatabaseId() : -1,
+                  pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1, double(std::sqrt(dx * dx + dz * dz)),
+                  double(pass->travelTime));
+        }
+    }
     const CutsceneManager* cutscenes = CutsceneManager::Instance();
     if (cutscenes == nullptr) return;
     const int count = cutscenes->GetRequestCount();

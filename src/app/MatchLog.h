@@ -8,7 +8,9 @@
 // with WORD in capitals: STATE (previous and new state's registry tags,
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
-// manager was asked for) and HANDOVER (the end of the match handed to the
+// manager was asked for), PASS (the pass's class tag, the passer's side and
+// id, the receiver's id or -1, the distance to the target and the travel
+// time) and HANDOVER (the end of the match handed to the
 // menus), the last three with the score ("PHASE 10 1-0"). New words keep
 // this form. The log only listens: it changes nothing of the match.
 #pragma once
@@ -45,6 +47,7 @@ public:
     int m_Goals = 0;
     int m_Outs = 0;
     int m_Restarts = 0;
+    int m_Passes = 0;
     // The frame the match reached its end (-1 before).
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
@@ -61,5 +64,6 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     int m_CutscenesSeen = 0;
+    int m_PassesSeen = -1;
     static std::FILE* ms_pOutput;
 };

@@ -11,6 +11,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
 #include "render/frame/View.h"
+#include "stadium/CrowdPassEvents.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void InitMatchEngineUnit() {
     AiClassRegistry::RegisterCoreClasses();
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
+    CrowdPassEvents::Install();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
     RegisterOnBallTunablesFirst();

@@ -116,7 +116,7 @@ bool AiPlayerGroupList::Remove(const AiTeamRole* role)
 AiTeam::AiTeam(AiGame* owner) : game(owner)
 {
     SetClass(AiClassId::TEAM);
-    passTracker = new TeamPassTracker;
+    passTracker = new TeamPassTracker(this);
 }
 
 AiTeam::~AiTeam()
@@ -276,7 +276,7 @@ void AiTeam::UpdateWorld(AiCharacter* other)
     }
     worldStamp = now;
     if (passTracker != nullptr) {
-        passTracker->Update(other);
+        passTracker->OnTouch(IsA(other, AiClassId::PLAYER) != 0 ? static_cast<AiPlayer*>(other) : nullptr);
     }
     for (AiPlayer* p : players) {
         p->UpdateWorld(other);
@@ -291,7 +291,7 @@ void AiTeam::Activate()
 
 void AiTeam::Deactivate()
 {
-    if (passTracker != nullptr && passTracker->trackedIndex != -1) {
+    if (passTracker != nullptr && passTracker->IsTracking()) {
         passTracker->Clear(0);
     }
 }
@@ -398,7 +398,7 @@ void AiTeam::OnPossessorChanged(AiCharacter* character)
     AiPlayer* player = IsA(character, AiClassId::PLAYER) != 0 ? static_cast<AiPlayer*>(character) : nullptr;
     if (player != nullptr && player->team == this) {
         lastPossessor = player;
-        const bool receiver = passTracker != nullptr && passTracker->trackedReceiver == player;
+        const bool receiver = passTracker != nullptr && passTracker->GetReceiver() == player;
         if (player->pad == nullptr && HasPads() && !receiver) {
             player->AttachPadController(SelectPadForPlayer(player, 0, nullptr, 0));
         }

@@ -137,6 +137,8 @@ public:
     TeamShape* shape = nullptr;
     AiVector<PadInputState*> pads;
     TeamPassTracker* passTracker = nullptr;
+    // Set to 1 by an announced pass that has been played.
+    int passPlayed = 0;
     TeamTactics* tactics = nullptr;
     TeamMarking* marking = nullptr;
     TeamAttackingMovement* attackingMovement = nullptr;

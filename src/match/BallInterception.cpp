@@ -191,6 +191,37 @@ BallInterception::Result BallInterception::Evaluate(int entry)
         target = p->GetEntryPosition(entry);
         time = p->GetEntryTimeFromNow(entry);
     }
+    if (listener != nullptr) {
+        MotionUnit::CServerSidePlan* trial = nullptr;
+        const int code = listener->EvaluateCandidate(*this, target, time, entry, &trial);
+        if (code == 3) {
+            // The trial plan becomes the search's plan.
+            if (trial != nullptr) {
+                if (plan != nullptr) {
+                    plan->Release();
+                }
+                plan = trial;
+            }
+            InterceptionCandidate* accepted = new InterceptionCandidate(time, entry);
+            if (accepted != nullptr) {
+                accepted->AddRef();
+            }
+            return Result{accepted, 3};
+        }
+        if (trial != nullptr) {
+            trial->Release();
+        }
+        if (code == 0) {
+            // Refused: the motion query's code still steers the search.
+            const InterceptionMotionQuery::Answer steer =
+                InterceptionMotionQuery::Get().Evaluate(*this, player, plan, target, time, entry);
+            if (steer.candidate != nullptr) {
+                steer.candidate->AddRef();
+                steer.candidate->Release();
+            }
+            return Result{nullptr, steer.code == 3 ? 3 : (steer.candidate != nullptr ? 2 : steer.code)};
+        }
+    }
     const InterceptionMotionQuery::Answer answer =
         InterceptionMotionQuery::Get().Evaluate(*this, player, plan, target, time, entry);
     if (answer.reportsHeight) {
@@ -441,6 +472,9 @@ int BallInterception::Solve()
         break;  // kinds 5 and 6 search nothing
     }
     reportedHeight = kUnset;
+    if (best != nullptr && listener != nullptr && plan != nullptr) {
+        listener->FillCandidateMotion(plan);
+    }
     return best != nullptr ? 1 : 0;
 }
 

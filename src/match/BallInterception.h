@@ -81,6 +81,29 @@ public:
                     const Vec4& target, float timeFromNow, int entry) override;
 };
 
+// The action whose contact a search looks for, when it wants a say: each
+// entry is offered to it before the motion query.
+class InterceptionListener {
+public:
+    virtual ~InterceptionListener() = default;
+    // A contact candidate at the point, the time from now and the entry
+    // (-1 the fixed target): 3 accepts it, with the trial motion plan in
+    // *trial (one reference handed over); 0 refuses it; -1 leaves it to the
+    // motion query.
+    virtual int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
+                                  MotionUnit::CServerSidePlan** trial)
+    {
+        (void)search;
+        (void)point;
+        (void)timeFromNow;
+        (void)entry;
+        (void)trial;
+        return -1;
+    }
+    // The chosen candidate's motion plan, to be completed.
+    virtual void FillCandidateMotion(MotionUnit::CServerSidePlan* plan) { (void)plan; }
+};
+
 // What a search without a usable first entry leaves behind.
 struct InterceptionDiagnostic {
     static int code;
@@ -142,8 +165,10 @@ public:
     InterceptionCandidate* best = nullptr;
     InterceptionCandidate* previous = nullptr;
     // The interception motion plan, made once (null without the animation
-    // manager's pool).
+    // manager's pool); a listener's accepted trial plan replaces it.
     MotionUnit::CServerSidePlan* plan = nullptr;
+    // The owning action's listener (null: the motion query alone decides).
+    InterceptionListener* listener = nullptr;
 
 private:
     struct Result {

@@ -14,6 +14,16 @@
 // unless --runner names one). --steps walks each running plan with the
 // brain's AdvancePlan, one proposal at a time.
 //
+//   onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]
+// plays the scene's pass frame by frame on the animation engine: the ball
+// user (a computer player) plans the pass the scene names and plays it.
+// It prints the planning ("plan ENTRY receiver ID target X Z travel T
+// mode M"), each receiver check and re-aim ("check", "reaim"), the launch
+// ("launch speed S contact X Z target X Z", with "steer" when the pass was
+// turned clear of a player), and the receiver's role and run ("receiver
+// ROLE at X Z heading for X Z") until he has the ball or a few seconds have
+// passed. --difficulty overrides the scene's level.
+//
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
 // left, facings degrees from that x axis:
@@ -21,6 +31,9 @@
 //   ball X Z
 //   user SIDE SLOT               the ball user (side 0 home, 1 away)
 //   player SIDE SLOT X Z FACING  any number; players not named stay put
+//   pass KIND DIRECTION [SLOT]   for "pass": ground, through, air, clearance
+//                                or kickoff, along DIRECTION degrees (a
+//                                kick-off goes to the feet of team-mate SLOT)
 #include "app/GameManager.h"
 #include "app/MatchRun.h"
 #include "app/MatchSetUp.h"
@@ -39,7 +52,10 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PassPlayPlan.h"
+#include "matchai/onball/SetPieceKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"
@@ -67,6 +83,9 @@ struct Scene {
     float ballX = 0.0f, ballZ = 0.0f;
     int userSide = -1, userSlot = -1;
     std::vector<ScenePlayer> players;
+    std::string passKind;
+    float passDirection = 0.0f;
+    int passSlot = -1;
 };
 
 // False with "line N: ..." in *error for the first statement that does not
@@ -113,6 +132,19 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
                 return fail("is not \"player SIDE SLOT X Z FACING\" (side 0 or 1, slot 0..10)");
             }
             scene->players.push_back(p);
+        } else if (word == "pass") {
+            if (!(fields >> scene->passKind >> scene->passDirection)) {
+                return fail("is not \"pass KIND DIRECTION [SLOT]\"");
+            }
+            if (fields >> scene->passSlot) {
+                if ((fields >> rest) || scene->passSlot < 0 || scene->passSlot > 10) {
+                    return fail("is not \"pass KIND DIRECTION [SLOT]\" (slot 0..10)");
+                }
+            }
+            if (scene->passKind != "ground" && scene->passKind != "through" && scene->passKind != "air" &&
+                scene->passKind != "clearance" && scene->passKind != "kickoff") {
+                return fail("pass kind \"" + scene->passKind + "\" is not ground, through, air, clearance or kickoff");
+            }
         } else {
             return fail("unknown statement \"" + word + "\"");
         }
@@ -443,8 +475,126 @@ void Plan(const Scene& scene, bool steps, int runnerSlot)
     user->ReleaseBallUserBrain();
 }
 
+// The player's id, -1 for none.
+int IdOf(const AiPlayer* p) { return p != nullptr ? p->GetDatabaseId() : -1; }
+
+void PrintReceiver(const AiPlayer* r, float s)
+{
+    if (r == nullptr) {
+        return;
+    }
+    const AiClassInfo* role = r->role != nullptr ? r->role->GetClass() : nullptr;
+    std::printf("receiver %d %s at %.1f %.1f heading for %.1f %.1f\n", IdOf(r), role != nullptr ? role->tag : "-",
+                r->position.x * s, r->position.z * s, r->target.x * s, r->target.z * s);
+}
+
+void PlayPass(const Scene& scene, GameManager* match)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    const float s = -user->team->GetEndSign();
+    user->AcquireBallUserBrain();
+    user->ballUserBrain->Update();
+    const float a = scene.passDirection * 0.017453292f;
+    const Vec4 direction{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
+    PaPass* pass = nullptr;
+    if (scene.passKind == "ground") {
+        pass = new PaGroundPass(user);
+    } else if (scene.passKind == "through") {
+        pass = new PaThroughGroundPass(user);
+    } else if (scene.passKind == "air") {
+        pass = new PaAirPass(user);
+    } else if (scene.passKind == "clearance") {
+        pass = new PaDefensiveClearance(user);
+    } else {
+        pass = new PaKickOffPass(user);
+    }
+    pass->AddRef();
+    pass->oneTimeFlags &= ~PaOneTime::kNotPossessor;
+    std::printf("scene %s pass by %d at %.1f %.1f, difficulty %d\n", scene.passKind.c_str(), IdOf(user),
+                user->position.x * s, user->position.z * s, gMatchData.m_Difficulty);
+    int planned = 0;
+    const char* entry = "PlanPass";
+    if (scene.passKind == "kickoff") {
+        AiTeam* own = user->team;
+        AiPlayer* mate = scene.passSlot >= 0 && scene.passSlot < own->players.size() ? own->players[scene.passSlot]
+                                                                                    : nullptr;
+        entry = "PlanToPoint";
+        planned = mate != nullptr ? pass->PlanToPoint(mate, mate->position) : 0;
+    } else {
+        planned = pass->PlanPass(direction, 0.5f);
+    }
+    const float distance = std::hypot(pass->launchTarget.x - pass->contactPoint.x,
+                                      pass->launchTarget.z - pass->contactPoint.z);
+    std::printf("plan %s %s receiver %d target %.1f %.1f travel %.2f mode %d plan %s\n", entry,
+                planned != 0 ? "ok" : "refused", IdOf(pass->receiver), pass->launchTarget.x * s,
+                pass->launchTarget.z * s, pass->GetTravelTime(distance), pass->receiverMode,
+                pass->playPlan != nullptr ? "yes" : "no");
+    if (planned == 0) {
+        pass->Release();
+        user->ReleaseBallUserBrain();
+        return;
+    }
+    pass->Start();
+    float checked = pass->receiverCheckTime;
+    Vec4 aimed = pass->launchTarget;
+    bool launched = false;
+    int after = 0;
+    for (int frame = 0; frame < 400 && after < 200; ++frame) {
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+        const bool kickedNow = !launched && pass->HasKicked();
+        if (!launched && !kickedNow && pass->receiverCheckTime != checked) {
+            checked = pass->receiverCheckTime;
+            std::printf("check at %.2f receiver %d mode %d\n", checked, IdOf(pass->receiver), pass->receiverMode);
+        }
+        if (!launched && !kickedNow && (pass->launchTarget.x != aimed.x || pass->launchTarget.z != aimed.z)) {
+            aimed = pass->launchTarget;
+            std::printf("reaim target %.1f %.1f receiver %d%s\n", aimed.x * s, aimed.z * s, IdOf(pass->receiver),
+                        (pass->passFlags & PaPass::kMotionReplaced) != 0 ? " new kick motion" : "");
+        }
+        if (!launched && pass->HasKicked()) {
+            launched = true;
+            const float d = std::hypot(pass->launchTarget.x - pass->contactPoint.x,
+                                       pass->launchTarget.z - pass->contactPoint.z);
+            if (pass->steered != 0) {
+                std::printf("steer clear: turned %.1f deg to %.1f %.1f\n", pass->steerTurn * 57.29578f,
+                            pass->launchTarget.x * s, pass->launchTarget.z * s);
+            }
+            std::printf("launch speed %.1f contact %.1f %.1f target %.1f %.1f travel %.2f\n",
+                        pass->travelTime > 0.0f ? d / pass->travelTime : 0.0f, pass->contactPoint.x * s,
+                        pass->contactPoint.z * s, pass->launchTarget.x * s, pass->launchTarget.z * s,
+                        pass->travelTime);
+            PrintReceiver(pass->receiver, s);
+        }
+        if (launched) {
+            ++after;
+            AiPlayer* r = pass->receiver;
+            if (r != nullptr && after % 10 == 0) {
+                PrintReceiver(r, s);
+            }
+            if (r != nullptr && game->GetBallPossessor() == r) {
+                PrintReceiver(r, s);
+                std::printf("received by %d at %.1f %.1f after %.2f s\n", IdOf(r), r->position.x * s,
+                            r->position.z * s, after * AiFrameTime());
+                break;
+            }
+        }
+    }
+    if (!launched) {
+        std::printf("no launch\n");
+    }
+    pass->Release();
+}
+
 // What the command line asks for.
 struct Command {
+    bool pass = false;
+    int difficulty = -1;
     bool plan = false;
     bool steps = false;
     int runner = -1;
@@ -466,7 +616,7 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
     }
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
-    gMatchData.m_Difficulty = scene.difficulty;
+    gMatchData.m_Difficulty = command.difficulty >= 0 ? command.difficulty : scene.difficulty;
     Clock::m_Instance.m_FrameCount = options.seed;
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
@@ -477,7 +627,9 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            if (command.plan) {
+            if (command.pass) {
+                PlayPass(scene, match);
+            } else if (command.plan) {
                 Plan(scene, command.steps, command.runner);
             } else {
                 Rate(scene);
@@ -504,10 +656,19 @@ int main(int argc, char** argv)
     bool ok = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "rate" || a == "plan") && i + 1 < argc && scene.empty()) {
+        if ((a == "rate" || a == "plan" || a == "pass") && i + 1 < argc && scene.empty()) {
             ok = true;
             command.plan = a == "plan";
+            command.pass = a == "pass";
             scene = argv[++i];
+        } else if (a == "--difficulty" && command.pass && i + 1 < argc) {
+            char* end = nullptr;
+            const long level = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || level < 0 || level > 3) {
+                ok = false;
+                break;
+            }
+            command.difficulty = static_cast<int>(level);
         } else if (a == "--steps" && command.plan) {
             command.steps = true;
         } else if (a == "--runner" && command.plan && i + 1 < argc) {
@@ -529,7 +690,8 @@ int main(int argc, char** argv)
     }
     if (!ok) {
         std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n",
+                   "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
+                   "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n",
                    stderr);
         return 2;
     }

@@ -5,6 +5,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/PassPlayPlan.h"
 
 #include <cmath>
@@ -100,6 +102,108 @@ bool BallUserBrain::HasNextProposal() const
         return true;
     }
     return planPhase == 0 && runningPlan->GetProposal(1, 0) != nullptr;
+}
+
+AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction)
+{
+    if (player == nullptr || team == nullptr) {
+        return nullptr;
+    }
+    const float dl = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    if (dl <= 0.0f) {
+        return nullptr;
+    }
+    constexpr float kCosLimit = 0.70710678f;  // 45 degrees
+    AiPlayer* best = nullptr;
+    float bestCos = -2.0f;
+    float bestRating = -1.0f;
+    for (int i = 0; i < team->players.size(); ++i) {
+        AiPlayer* mate = team->players[i];
+        if (mate == player || mate == nullptr) {
+            continue;
+        }
+        const Vec4 seen = mentalMap.GetBelievedPosition(i, team->index, 0.0f);
+        if (seen.x == MentalMap::kUnknown || seen.x == -9e20f) {
+            continue;
+        }
+        const float dx = seen.x - player->position.x;
+        const float dz = seen.z - player->position.z;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        if (len <= 0.0f) {
+            continue;
+        }
+        const float c = (dx * direction.x + dz * direction.z) / (len * dl);
+        if (c < kCosLimit || c < bestCos) {
+            continue;
+        }
+        if (c == bestCos) {
+            // Equal angles: the better rough pass.
+            RoughPassAssessment mine(this, i);
+            const float rating = mine.Evaluate();
+            if (bestRating < 0.0f) {
+                for (int j = 0; j < team->players.size(); ++j) {
+                    if (team->players[j] == best) {
+                        RoughPassAssessment other(this, j);
+                        bestRating = other.Evaluate();
+                    }
+                }
+            }
+            if (!(rating > bestRating)) {
+                continue;
+            }
+            bestRating = rating;
+        } else {
+            bestRating = -1.0f;
+        }
+        best = mate;
+        bestCos = c;
+    }
+    return best;
+}
+
+AiPlayer* BallUserBrain::ChoosePassOption()
+{
+    if (player == nullptr || team == nullptr) {
+        return nullptr;
+    }
+    AiPlayer* best = nullptr;
+    float bestRating = 0.0f;
+    for (int i = 0; i < team->players.size(); ++i) {
+        AiPlayer* mate = team->players[i];
+        if (mate == player || mate == nullptr || mate->IsInjured() != 0) {
+            continue;
+        }
+        RoughPassAssessment option(this, i);
+        const float rating = option.Evaluate();
+        if (rating > bestRating) {
+            bestRating = rating;
+            best = mate;
+        }
+    }
+    return best;
+}
+
+PassPlayPlan* BallUserBrain::PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind)
+{
+    if (kind != 3) {
+        return nullptr;
+    }
+    AiPlayer* mate = ChooseReceiverAlong(direction);
+    if (mate == nullptr) {
+        return nullptr;
+    }
+    PassPlayPlan* plan = new PassPlayPlan(this);
+    if (plan == nullptr) {
+        return nullptr;
+    }
+    plan->Init(mate, pass, -1.0f);
+    plan->Build();
+    if (const PlanProposal* first = plan->GetFirstProposal()) {
+        target = first->targetPoint;
+    } else {
+        target = plan->ClampTarget(mate->position);
+    }
+    return plan;
 }
 
 void BallUserBrain::TurnSetup()

@@ -17,6 +17,7 @@
 class AiCharacter;
 class AiPlayer;
 class AiTeam;
+class PaPass;
 class PassPlayPlan;
 struct PlanProposal;
 
@@ -43,6 +44,20 @@ public:
     PlanProposal* AdvancePlan();
     bool HasNextProposal() const;
     void DestroyPlan();
+
+    // The pass planner the passes ask for a play plan along a direction
+    // (kind 3: a pass plan). The receiver is the known team-mate nearest
+    // the direction within 45 degrees (his remembered position; on equal
+    // angles the better rough-pass rating); a PassPlayPlan is made for him
+    // on the match engine's heap, started for the pass (its target filled
+    // in `target`) and built; the caller owns it. No such team-mate: null.
+    PassPlayPlan* PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind);
+    // The pass option the brain plays: the team-mate whose rough pass rates
+    // best among those it knows (none when no rating is above 0). Until the
+    // brain weighs all its options, passing is its only choice.
+    AiPlayer* ChoosePassOption();
+    // The receiver PlanPass would choose, or null.
+    AiPlayer* ChooseReceiverAlong(const Vec4& direction);
 
     // The per-frame step (until the brains take turns, every frame sets up
     // a turn) and the world update (a character touched the ball).
@@ -87,6 +102,8 @@ public:
     // Skill moves allowed: 0 at the easiest level, a coin at the next,
     // 1 above.
     int difficultyFlag = 0;
+    // 1 while a pass is being played; the launch clears it.
+    int pendingPass = 0;
 };
 
 class BallUserRatingVectors {

@@ -1,5 +1,6 @@
 #include "matchai/onball/PaGroundPass.h"
 
+#include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -17,6 +18,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr int kKickPower = 6;
 constexpr int kPassingAccuracy = 7;
+constexpr int kPassingVision = 8;
 
 // The angle of a ground direction in [0, 2 pi).
 float Heading(float x, float z)
@@ -36,6 +38,43 @@ float Ability(const AiPlayer* player, int id, float fallback)
 }  // namespace
 
 PaGroundPass::PaGroundPass(AiCharacter* owner) : PaPass(owner) { SetClass(AiClassId::PAGROUNDPASS); }
+
+PaThroughGroundPass::PaThroughGroundPass(AiCharacter* owner) : PaGroundPass(owner)
+{
+    SetClass(AiClassId::PATHROUGHGROUNDPASS);
+}
+
+void PaGroundPass::SetAimSpread(float power)
+{
+    PaPass::SetAimSpread(power);
+    aimSpread *= 0.75f + 0.25f * Ability(GetPasser(), kPassingVision, 0.5f);
+}
+
+int PaGroundPass::FillCandidateMotion(float time)
+{
+    MotionUnit::CServerSidePlan* kick = MotionUnit::CServerSidePlan::Create();
+    if (kick == nullptr) {
+        return 0;
+    }
+    kick->SetParam(0, 3);
+    kick->SetParam(1, kickKind);
+    kick->SetParam(2, 0);
+    kick->SetParam(19, HeightClass());
+    FillKickPlan(kick);
+    kick->kickTarget = launchTarget;
+    kick->SetPresent(MotionUnit::CServerSidePlan::kPresentKickTarget);
+    if (time > 0.0f) {
+        kick->contactTime = AiNow() + time;
+        kick->SetPresent(MotionUnit::CServerSidePlan::kPresentContactTime);
+    }
+    kick->AddRef();
+    const bool valid = kick->Start();
+    if (valid) {
+        SetPlan(kick);
+    }
+    kick->Release();
+    return valid ? 1 : 0;
+}
 
 float PaGroundPass::FitTravelTime(float a, float d, float t)
 {

@@ -25,7 +25,20 @@ public:
     // The ground pass ignores the distance: ChooseTravelTime with the
     // earliest arrival time.
     float GetTravelTime(float distance) override;
+    float TravelTime(float distance) override { return GetTravelTime(distance); }
+    // The open-play spread, narrowed by the passer's "PassingVision".
+    void SetAimSpread(float power) override;
+    int HeightClass() const override { return 1; }
+    // The kick-and-run form of the candidate's motion (motion kind 3).
+    int FillCandidateMotion(float time);
     // A little back-spin, and side-spin from how far the pass turns away
     // from the passer's facing (none for one-touch kinds 0 and 5).
     void SetSpin() override;
+};
+
+// The through ground pass (PATHROUGHGROUNDPASS): played ahead of the
+// receiver, its direction turned towards the attack when it is planned.
+class PaThroughGroundPass : public PaGroundPass {
+public:
+    explicit PaThroughGroundPass(AiCharacter* owner);
 };

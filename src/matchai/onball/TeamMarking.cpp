@@ -20,8 +20,6 @@ TeamMarking::ThreatTunables TeamMarking::ms_Threat;
 
 void* TeamMarking::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
 void TeamMarking::operator delete(void* block) noexcept { AiFree(block); }
-void* TeamPassTracker::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
-void TeamPassTracker::operator delete(void* block) noexcept { AiFree(block); }
 
 namespace {
 

@@ -7,6 +7,8 @@
 // level) and with the team's pressing.
 #pragma once
 
+#include "matchai/onball/TeamPassTracker.h"
+
 #include "foundation/MathUtil.h"
 
 #include <cstddef>
@@ -114,25 +116,4 @@ private:
     void ResetAssignments();
     void RefreshCosts(int i);
     void AssignMarker(int i);
-};
-
-// The pass a team has in flight, and its receiver.
-//
-// This first version follows no pass.
-class TeamPassTracker {
-public:
-    static void* operator new(std::size_t bytes) noexcept;
-    static void operator delete(void* block) noexcept;
-
-    // A character touched the ball.
-    void Update(class AiCharacter* toucher) { (void)toucher; }
-    void Clear(int flag)
-    {
-        (void)flag;
-        trackedReceiver = nullptr;
-        trackedIndex = -1;
-    }
-
-    AiPlayer* trackedReceiver = nullptr;
-    int trackedIndex = -1;
 };

@@ -26,7 +26,7 @@ void TrCutscene::Enter()
         tactics->OnTeamRoleEnter(this);
     }
     team->ReleasePlayersHoldOff();
-    if (team->passTracker != nullptr && team->passTracker->trackedIndex != -1) {
+    if (team->passTracker != nullptr && team->passTracker->IsTracking()) {
         team->passTracker->Clear(0);
     }
 }

@@ -1,0 +1,85 @@
+// A computer pass planned with its play plan, from PlanPass to the built
+// kick motion: the receiver chosen along the direction, the pass plan made
+// and built, the target taken and the kick motion validated, on an 11 v 11
+// scene of open play. The budget is 90 us (3% of the player AI's frame).
+#include "OpenPlayWorld.h"
+#include "gamedata/MatchData.h"
+#include "match/AiPlayer.h"
+#include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/PaGroundPass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+// Both sides spread over the middle of the pitch, the home side attacking
+// +x, the ball with a home midfielder.
+AiPlayer* SetPassScene(AiGame* game)
+{
+    for (int t = 0; t < 2; ++t) {
+        AiTeam* team = game->teams[t];
+        for (int i = 0; i < team->players.size(); ++i) {
+            AiPlayer* p = team->players[i];
+            const float line = static_cast<float>(i % 4);
+            const float across = static_cast<float>(i / 4) - 1.0f;
+            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
+            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
+        }
+    }
+    AiPlayer* passer = game->teams[0]->players[6];
+    game->PlaceBallAt(passer->position);
+    return passer;
+}
+
+void BM_PlanComputerPass(benchmark::State& state)
+{
+    OpenPlayWorld world;
+    AiPlayer* passer = SetPassScene(world.game);
+    const int level = gMatchData.m_Difficulty;
+    gMatchData.m_Difficulty = 2;
+    passer->AcquireBallUserBrain();
+    BallUserBrain* brain = passer->ballUserBrain;
+    brain->Update();
+    // It has seen everyone where they stand.
+    for (AiTeam* t : world.game->teams) {
+        for (AiPlayer* p : t->players) {
+            float distance = 0.0f;
+            float bearing = 0.0f;
+            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
+            brain->mentalMap.Remember(p->index, t->index & 1, p->position, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, distance,
+                                      bearing);
+        }
+    }
+    // Towards each team-mate in turn.
+    AiTeam* team = passer->team;
+    int step = 0;
+    int planned = 0;
+    for (auto _ : state) {
+        AiPlayer* mate = team->players[1 + (step++ % 10)];
+        if (mate == passer) {
+            mate = team->players[0];
+        }
+        const float dx = mate->position.x - passer->position.x;
+        const float dz = mate->position.z - passer->position.z;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        PaGroundPass* pass = new PaGroundPass(passer);
+        pass->oneTimeFlags &= ~PaOneTime::kNotPossessor;
+        pass->PlanPass(Vec4{dx / len, 0.0f, dz / len, 0.0f}, 0.5f);
+        planned += pass->playPlan != nullptr && pass->plan != nullptr ? 1 : 0;
+        benchmark::DoNotOptimize(pass->plan);
+        delete pass;
+        // The released kick motions go back to their pool.
+        state.PauseTiming();
+        world.anim->Update();
+        state.ResumeTiming();
+    }
+    // The share of passes that got a play plan and a kick motion.
+    state.counters["withPlan"] = benchmark::Counter(static_cast<double>(planned), benchmark::Counter::kAvgIterations);
+    passer->ReleaseBallUserBrain();
+    gMatchData.m_Difficulty = level;
+}
+BENCHMARK(BM_PlanComputerPass);
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "matchai/onball/SetPieceKicks.h"
+
+#include "anim/ServerSidePlan.h"
+#include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/BallPhysics.h"
+
+#include <cmath>
+
+namespace SetPieceKick {
+
+void TakeBall(PaOneTime& kick)
+{
+    kick.oneTimeFlags &= ~(PaOneTime::kNotPossessor | PaOneTime::kPreview | PaOneTime::kPrepare);
+}
+
+int KickMotion(PaPass& pass, float time, int kickStyle)
+{
+    using Plan = MotionUnit::CServerSidePlan;
+    Plan* kick = Plan::Create();
+    if (kick == nullptr) {
+        return 0;
+    }
+    const AiGame* game = gAiGame;
+    const Vec4 ball = game != nullptr ? game->GetBallPosition() : pass.contactPoint;
+    kick->SetParam(0, 1);
+    kick->owner = pass.owner;
+    kick->SetPresent(Plan::kPresentOwner);
+    kick->SetParam(1, pass.kickKind);
+    if (game != nullptr && game->GetGameStateId() == AiClassId::GSCORNER) {
+        kick->kickTarget = Vec4{ball.x < 0.0f ? -kCornerAimX : kCornerAimX, 0.0f, 0.0f, 1.0f};
+    } else {
+        kick->kickTarget = pass.launchTarget;
+    }
+    kick->SetPresent(Plan::kPresentKickTarget);
+    // No restart reads a routine file yet.
+    kick->SetParam(21, 0);
+    kick->SetParam(19, pass.HeightClass());
+    kick->destination = ball;
+    kick->SetPresent(Plan::kPresentDestination);
+    kick->SetParam(10, pass.motionStyle);
+    kick->SetParam(2, kickStyle);
+    if (time > 0.0f && time < PaPass::kLookAheadTime) {
+        kick->contactTime = AiNow() + time;
+        kick->SetPresent(Plan::kPresentContactTime);
+    }
+    kick->AddRef();
+    const bool valid = kick->Start();
+    if (valid) {
+        pass.SetPlan(kick);
+        pass.oneTimeFlags |= PaOneTime::kContactPlanned;
+        pass.oneTimeFlags &= ~(PaOneTime::kContactOver | PaOneTime::kSubmitted);
+    }
+    kick->Release();
+    return valid ? 1 : 0;
+}
+
+float QuadraticRating(float d, float a, float b) { return a != 0.0f ? d * d / a + b : b; }
+
+}  // namespace SetPieceKick
+
+namespace {
+
+// Kick style 10 or 11 by the taker's preferred foot (10 without one).
+int FootStyle(const PaPass& pass)
+{
+    const AiPlayer* p = pass.GetPasser();
+    const std::uint8_t* a = p != nullptr ? p->GetAttributes() : nullptr;
+    return a != nullptr && (a[0] & 1u) != 0 ? 11 : 10;
+}
+
+}  // namespace
+
+PaSetPieceGroundPass::PaSetPieceGroundPass(AiCharacter* owner) : PaGroundPass(owner)
+{
+    SetClass(AiClassId::PASETPIECEGROUNDPASS);
+    SetPieceKick::TakeBall(*this);
+    targetRange[0] = secondRange[0] = kRange[0];
+    targetRange[1] = secondRange[1] = kRange[1];
+}
+
+void PaSetPieceGroundPass::Enter()
+{
+    PaGroundPass::Enter();
+    oneTimeFlags &= ~kPreview;
+}
+
+int PaSetPieceGroundPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, FootStyle(*this)); }
+
+PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner) { SetClass(AiClassId::PAKICKOFFPASS); }
+
+int PaKickOffPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, 11); }
+
+void PaKickOffPass::ComputeLaunch(BallLaunch& record)
+{
+    AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr) {
+        return;
+    }
+    const Vec4 control{0.125f, 0.5f, 0.0f, 0.0f};
+    if (!BallPhysics::PredictPassFlight(record, launchTarget, control, 0, game->ball->body, travelTime)) {
+        PaGroundPass::ComputeLaunch(record);
+    }
+}
+
+PaSetPieceAirPass::PaSetPieceAirPass(AiCharacter* owner) : PaAirPass(owner)
+{
+    SetClass(AiClassId::PASETPIECEAIRPASS);
+    SetPieceKick::TakeBall(*this);
+    SetKind(2);
+    const AiPlayer* p = GetPasser();
+    if (p != nullptr && IsA(p->role, AiClassId::PRGOALKICKTAKER) != 0) {
+        targetRange[0] = secondRange[0] = SetPieceKick::kGoalKickRange[0];
+        targetRange[1] = secondRange[1] = SetPieceKick::kGoalKickRange[1];
+    }
+}
+
+void PaSetPieceAirPass::Enter()
+{
+    PaAirPass::Enter();
+    oneTimeFlags &= ~kPreview;
+}
+
+int PaSetPieceAirPass::BuildKickMotion(float time)
+{
+    const int built = SetPieceKick::KickMotion(*this, time, FootStyle(*this));
+    if (built != 0) {
+        const float dx = launchTarget.x - contactPoint.x;
+        const float dz = launchTarget.z - contactPoint.z;
+        travelTime = TravelTime(std::sqrt(dx * dx + dz * dz));
+        PrepareKick();
+    }
+    return built;
+}
+
+PaGoalKick::PaGoalKick(AiCharacter* owner) : PaSetPieceAirPass(owner) { SetClass(AiClassId::PAGOALKICK); }
+
+PaThrowIn::PaThrowIn(AiCharacter* owner) : PaAirPass(owner)
+{
+    SetClass(AiClassId::PATHROWIN);
+    SetPieceKick::TakeBall(*this);
+    SetKind(2);
+}
+
+void PaThrowIn::Enter()
+{
+    PaAirPass::Enter();
+    oneTimeFlags &= ~kPreview;
+}
+
+void PaThrowIn::Update()
+{
+    if (!HasKicked() && owner != nullptr) {
+        owner->HoldBall();
+    }
+    PaAirPass::Update();
+}
+
+int PaThrowIn::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, 10); }
+
+float PaThrowIn::TravelTime(float distance)
+{
+    // A short throw flies a little under its distance in tenths of a
+    // second; a long one (beyond 12 m) half as fast again.
+    const float time = distance * 0.06f + 0.3f;
+    return distance * distance > kLongThrowSquared ? time * 1.5f : time;
+}
