@@ -7,6 +7,7 @@
 #include "foundation/MathUtil.h"
 #include "matchai/onball/PrPossessor.h"
 
+class BallChaser;
 class PaPass;
 
 class PrReceiver : public PrBallUser {
@@ -38,6 +39,22 @@ public:
     // slow enough; true then.
     bool TakeBallInReach();
 
+    // The ball chase's hold on the role: the chaser it runs for, the moves
+    // it has made and the request waiting to be carried out.
+    void ClearMoveHistory() { moveCount = 0; }
+    void ResetRequestSlots()
+    {
+        hasQueuedRequest = 0;
+        queuedIsMove = 0;
+    }
+    // Whether three or more of his recent touches were knock-aheads.
+    bool HasManyKnockAheads() const { return knockAheads >= 3; }
+
+    BallChaser* chaser = nullptr;
+    int moveCount = 0;
+    int hasQueuedRequest = 0;
+    int queuedIsMove = 0;
+    int knockAheads = 0;
     PaPass* pass = nullptr;
     Vec4 passTarget{0.0f, 0.0f, 0.0f, 1.0f};
     float passTravelTime = -1.0f;
