@@ -569,6 +569,7 @@ void BallChase::Update()
             }
         }
         if (AiPlayer* taker = FindTaker()) {
+            lastTaker = taker;
             for (int i = 0; i < kSlots; ++i) {
                 RemoveSlot(i, 1);
             }

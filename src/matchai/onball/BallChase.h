@@ -127,8 +127,10 @@ public:
     std::int32_t researchRequest[2] = {0, 0};
     std::int32_t researchAllowed[2] = {1, 1};
     float resumeTime = kUnset;
-    // The side whose last yield the tools print (-1 none) and why.
+    // What the tools print: the slot that last yielded (-1 none) and the
+    // player the last hand-over found.
     std::int32_t lastYield = -1;
+    AiPlayer* lastTaker = nullptr;
 
 private:
     void Search();

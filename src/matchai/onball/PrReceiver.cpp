@@ -30,8 +30,9 @@ bool PrReceiver::TakeBallInReach()
 {
     AiPlayer* player = GetPlayer();
     AiGame* game = gAiGame;
-    if (player == nullptr || game == nullptr || game->ball == nullptr || game->ball->state != AiBall::kLoose ||
-        game->GetBallPossessor() != nullptr) {
+    // A pad's player is handed the ball by the ball chase's hand-over.
+    if (player == nullptr || player->IsHumanControlled() != 0 || game == nullptr || game->ball == nullptr ||
+        game->ball->state != AiBall::kLoose || game->GetBallPossessor() != nullptr) {
         return false;
     }
     const Vec4 ball = game->GetBallPosition();
