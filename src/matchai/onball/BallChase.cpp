@@ -506,10 +506,12 @@ void BallChase::Update()
             continue;
         }
         if (c->Has(BallChaser::kBusy) && !c->IsBusy()) {
-            // His own action ended: the team searches again.
+            // The action he was finishing is over: his team is searched
+            // again.
             if (solver != nullptr && c->player != nullptr && c->player->team != nullptr) {
                 solver->searchTeam[c->player->team->index & 1] = 1;
             }
+            RemoveSlot(i, 1);
         } else if (c->HasGivenUp() && c->giveUpTime < now) {
             slotSearched[i] = 1;
             RemoveSlot(i, 1);

@@ -12,6 +12,7 @@
 #include "match/AiTeam.h"
 #include "match/MatchEnvironment.h"
 #include "match/MatchQuery.h"
+#include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
@@ -565,16 +566,67 @@ void BallChase::ChooseActive()
 
 void BallChase::Prune()
 {
-    if (activeSlot < 0 || slots[activeSlot] == nullptr || flightState != 0) {
+    if (activeSlot < 0 || slots[activeSlot] == nullptr) {
+        return;
+    }
+    const BallChaser& active = *slots[activeSlot];
+    const AiBall* ball = Ball();
+    const float now = AiNow();
+    if (active.Has(BallChaser::kNoMeetingPoint) && ball != nullptr && (ball->stateFlags & AiBall::kLeavesPitch) != 0 &&
+        ball->exitTime >= 0.0f) {
+        // The ball is going out: who still runs for it, and for how long.
+        const float t = ball->exitTime - now;
+        const Vec4 v = ball->GetVelocity();
+        const float sp = 1.0f - std::clamp((std::hypot(v.x, v.z) - 5.0f) / 20.0f, 0.0f, 1.0f);
+        const Pitch* pitch = Pitch::Instance();
+        const float halfLength = pitch != nullptr ? pitch->length * 0.5f : 52.5f;
+        const AiPlayerAction* last = gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr;
+        const AiPlayer* actor = last != nullptr ? last->GetPlayer() : nullptr;
+        bool allGaveUp = true;
+        for (int i = 0; i < kSlots; ++i) {
+            BallChaser* c = slots[i];
+            if (c == nullptr || c->player == nullptr) {
+                continue;
+            }
+            if (c->Has(BallChaser::kOwnFollowUp | BallChaser::kSpecialPass) || c->HasGivenUp() ||
+                c->Has(BallChaser::kKeeperHandles)) {
+                allGaveUp = allGaveUp && c->HasGivenUp();
+                continue;
+            }
+            float w = 1.0f;
+            const bool ownTeamPlayed = actor != nullptr && actor->team == c->player->team;
+            if (!(ownTeamPlayed && std::fabs(ball->exitPosition.x) >= halfLength - 0.1f)) {
+                int zone = ball->exitKind;
+                if (zone >= 0 && c->player->team != nullptr && c->player->team->index == 1) {
+                    zone = (zone + 4) % 8;
+                }
+                w = zone == 4 ? 7.0f : zone == 5 ? 5.0f : zone == 7 ? 2.5f : 1.0f;
+            }
+            w = std::clamp(w * c->GetSkillFactor(), 0.0f, 1.0f);
+            const float a = c->player->abilities != nullptr ? c->player->abilities->Get(14) : 0.5f;
+            const float late = c->arrivalTime - ball->exitTime;
+            float r = late - late * (w * (0.5f * a + 0.75f));
+            r = std::clamp(r, 0.09f, std::max(0.09f, 0.7f - 0.6f * w));
+            r -= 0.5f * sp * r;
+            if (t > r) {
+                // Keeping the ball in needs the hook tackle; until then he
+                // gives up.
+                slotSearched[i] = 1;
+                const float d = std::clamp(r * (c->Has(BallChaser::kIntoSpace) ? 0.25f : 0.5f), 0.0f, 1.0f);
+                c->GiveUp(d + AiRandom::gFloats.NextUnit() * d);
+            }
+            allGaveUp = allGaveUp && c->HasGivenUp();
+        }
+        if (allGaveUp) {
+            finishPending = 1;
+        }
+        return;
+    }
+    if (flightState != 0 || active.WithoutPoint()) {
         return;
     }
     // Every other chaser with a point who would arrive well after the
     // active one lets him go.
-    const BallChaser& active = *slots[activeSlot];
-    if (active.WithoutPoint()) {
-        return;
-    }
-    const float now = AiNow();
     for (int i = 0; i < kSlots; ++i) {
         BallChaser* other = slots[i];
         if (i == activeSlot || other == nullptr || other->WithoutPoint() || other->player == nullptr ||

@@ -252,7 +252,9 @@ void ChaseCandidateSet::PickBest(int allowUpdate)
         }
     }
     if (keeperPresent != 0 && includeKeeper != 0) {
+        // The keeper's own candidate is only in use when he can get there.
         keeperCandidate.Solve();
+        keeperPresent = keeperCandidate.hasRun;
     }
     ChaseCandidate* chosen = GetBest();
     if (chosen == nullptr) {

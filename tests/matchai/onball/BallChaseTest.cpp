@@ -7,7 +7,9 @@
 #include "matchai/onball/TeamPassTracker.h"
 
 #include "gamedata/MatchData.h"
+#include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
+#include "match/PadInputState.h"
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
 
@@ -626,6 +628,56 @@ TEST(BallChaseHandOver, ReachRadiusByDifficulty)
         EXPECT_FLOAT_EQ(BallChase::HandOverRadius(d), want[d]) << d;
     }
     EXPECT_FLOAT_EQ(BallChase::HandOverRadius(-1), 0.25f);
+}
+
+TEST_F(Chase, TheHandOverFindsARunningPadPlayerWithinTheReachOfTheDifficulty)
+{
+    BallChase* chase = BallChase::Instance();
+    AiPlayer* p = Home(9);
+    p->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    PadInputState pad(0);
+    p->AttachPadController(&pad);
+    // Running on the stick and speeding up.
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CServerSidePlan::Create();
+    ASSERT_NE(plan, nullptr);
+    plan->SetParam(0, MotionUnit::CServerSidePlan::kKindStick);
+    p->SetMotionPlan(plan);
+    for (int k = 0; k < 10; ++k) {
+        SetMatchTime(10.0f + 0.1f * static_cast<float>(k));
+        p->velocity = Vec4{0.8f * static_cast<float>(k), 0.0f, 0.0f, 0.0f};
+        p->motionHistory.Update();
+    }
+    ASSERT_GT(p->motionHistory.AccelerationMagnitude(), 0.5f);
+    const Vec4 foot = p->GetBonePosition(26);
+    struct Row {
+        int difficulty;
+        float beside, height;
+        bool taken;
+    };
+    const Row rows[] = {
+        {0, 0.3f, 0.0f, true},  {3, 0.3f, 0.0f, true},   {4, 0.3f, 0.0f, false},
+        {4, 0.2f, 0.0f, true},  {0, 0.45f, 0.0f, false}, {0, 0.0f, 0.25f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.difficulty << " " << row.beside << " " << row.height);
+        gMatchData.m_Difficulty = row.difficulty;
+        game->PlaceBallAt(Vec4{foot.x, 0.0f, foot.z + row.beside, 1.0f});
+        game->ball->body.m_Position.y = foot.y + row.height;
+        game->ball->state = AiBall::kLoose;
+        game->ball->lastToucher = nullptr;
+        EXPECT_EQ(chase->FindTaker() == p, row.taken);
+    }
+    // His own touch of a moment ago is no hand-over.
+    game->PlaceBallAt(Vec4{foot.x, 0.0f, foot.z + 0.1f, 1.0f});
+    game->ball->body.m_Position.y = foot.y;
+    game->ball->state = AiBall::kLoose;
+    game->ball->lastToucher = p;
+    game->ball->touchKind = AiBall::kTouchPlayer;
+    game->ball->touchTime = AiNow() - 0.02f;
+    EXPECT_EQ(chase->FindTaker(), nullptr);
+    game->ball->touchTime = AiNow() - 0.1f;
+    EXPECT_EQ(chase->FindTaker(), p);
+    p->DetachPad();
 }
 
 TEST_F(Chase, TheHandOverIgnoresABallAboveTwentyCentimetresAndComputerPlayers)
