@@ -70,6 +70,13 @@ public:
     // The match ended at the network time: the clients' in-game menus read
     // the record.
     void RecordMatchEnded();
+    // What the serving console tells the clients of: the set-piece taker's
+    // model (the clients' cameras follow him), the network entity of the
+    // camera's featured player (63 none) and the landing marker's countdown
+    // (0 to 80). This first version sends nothing: it keeps the last ones.
+    void ReportSetPieceTakerModel(const void* model) { m_SetPieceTakerModel = model; }
+    void ReportFeaturedEntity(int entity) { m_FeaturedEntity = entity; }
+    void SetLandingMarkerCountdown(int countdown) { m_LandingMarkerCountdown = countdown; }
 
     // Set once every console may start a cut-scene.
     int m_StartFlag = 0;
@@ -82,6 +89,9 @@ public:
     // The time every console of the session agrees on, in seconds.
     float m_NetworkTime = 0.0f;
     Vec4 m_SetPieceDirection{0.0f, 0.0f, 0.0f, 1.0f};
+    const void* m_SetPieceTakerModel = nullptr;
+    int m_FeaturedEntity = 63;
+    int m_LandingMarkerCountdown = 0;
 };
 
 }  // namespace NetworkGame

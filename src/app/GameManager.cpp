@@ -540,6 +540,7 @@ void GameManager::Update() {
     UpdateAll();
     IAL0_EndFrame();
     m_Log.OnFrame();
+    m_Log.WriteKeepers();
     ++m_Log.m_Frame;
     // 6. The frame's draw list comes with the renderer.
 }

@@ -2,9 +2,13 @@
 
 #include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
+#include "match/AiExtra.h"
 #include "match/AiGame.h"
+#include "match/AiGroup.h"
 #include "match/AiIncident.h"
+#include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
@@ -57,7 +61,7 @@ void MatchLog::OnStateChange(const void* event) {
     if (info != nullptr && IsA(info, AiClassId::GSSETPIECE) != 0) ++m_Restarts;
     if (e->newId == AiClassId::GSENDOFMATCH && m_EndOfMatchFrame < 0) m_EndOfMatchFrame = m_Frame;
     // A cut-scene the old state asked for comes before the switch.
-    OnFrame();
+    WriteCutscenes();
     Write("STATE", "%s -> %s", TagOf(e->previousId), TagOf(e->newId));
 }
 
@@ -69,7 +73,33 @@ void MatchLog::OnIncident(const void* event) {
         Write("GOAL", "%d %d", int(report->teamIndex), int(report->playerId));
     } else if (report->eventKind == 0) {
         ++m_Outs;
+    } else if (report->decision >= 3 && report->decision <= 5) {
+        Write("CARD", "%d %d %d", int(report->teamIndex), int(report->playerId), int(report->decision));
     }
+}
+
+void MatchLog::WriteRestartOnce() {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || m_RestartWritten == m_Restarts || IsA(game->gameState, AiClassId::GSSETPIECE) == 0) return;
+    const AiGroup* officials = game->officialGroup;
+    if (officials == nullptr || officials->members.empty()) return;
+    for (const AiCharacter* member : officials->members) {
+        const AiExtraRole* role = IsA(member, AiClassId::EXTRA) != 0 ? static_cast<const AiExtra*>(member)->role : nullptr;
+        if (role == nullptr || role->placed == 0) return;
+    }
+    m_RestartWritten = m_Restarts;
+    Write("RESTART", "%s players %d-%d", TagOf(game->GetGameStateId()),
+          game->teams[0] != nullptr ? game->teams[0]->players.size() : 0,
+          game->teams[1] != nullptr ? game->teams[1]->players.size() : 0);
+    char text[256];
+    int used = 0;
+    const char* names[] = {"R", "L1", "L2"};
+    for (int i = 0; i < officials->members.size() && i < 3; ++i) {
+        const AiCharacter* o = officials->members[i];
+        used += std::snprintf(text + used, sizeof text - used, "%s%s %.1f %.1f %.2f %.2f", i == 0 ? "" : " ", names[i],
+                              o->position.x, o->position.z, o->facing.x, o->facing.z);
+    }
+    Write("OFFICIALS", "%s", text);
 }
 
 void MatchLog::WriteWithScore(const char* word, int number) {
@@ -79,7 +109,7 @@ void MatchLog::WriteWithScore(const char* word, int number) {
 void MatchLog::OnPhase(const void* event) {
     const auto* e = static_cast<const MatchPhaseEvent*>(event);
     if (e == nullptr) return;
-    OnFrame();
+    WriteCutscenes();
     WriteWithScore("PHASE", e->phase);
     // The end of the match hands over as the break after its cut-scene ends.
     if (e->phase == 11 && gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSENDOFMATCH &&
@@ -108,12 +138,17 @@ void MatchLog::OnFrame() {
                   double(pass->travelTime));
         }
     }
+    WriteCutscenes();
+    WriteRestartOnce();
+}
+
+void MatchLog::WriteCutscenes() {
     const CutsceneManager* cutscenes = CutsceneManager::Instance();
     if (cutscenes == nullptr) return;
     const int count = cutscenes->GetRequestCount();
     for (; m_CutscenesSeen < count; ++m_CutscenesSeen) {
         bool queued = false;
         const int id = cutscenes->GetRequest(m_CutscenesSeen, &queued);
-        if (!queued) WriteWithScore("CUTSCENE", id);
+        WriteWithScore(queued ? "QUEUED" : "CUTSCENE", id);
     }
 }

@@ -7,11 +7,15 @@
 //
 // with WORD in capitals: STATE (previous and new state's registry tags,
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
-// PHASE (the match phase on the period list), CUTSCENE (the id the cut-scene
-// manager was asked for), PASS (the pass's class tag, the passer's side and
-// id, the receiver's id or -1, the distance to the target and the travel
-// time) and HANDOVER (the end of the match handed to the
-// menus), the last three with the score ("PHASE 10 1-0"). New words keep
+// PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
+// the cut-scene manager was asked to play now or after the current one) and
+// HANDOVER (the end of the match handed to the menus), these with the score
+// ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
+// second booking, 5 sent off); PASS (the pass's class tag, the passer's side
+// and id, the receiver's id or -1, the distance to the target and the travel
+// time); and, once every official has taken his point at a restart, RESTART
+// (the state and the players on the pitch, "11-10") and OFFICIALS (each
+// official's point and facing, "R x z fx fz L1 ... L2 ..."). New words keep
 // this form. The log only listens: it changes nothing of the match.
 #pragma once
 
@@ -34,12 +38,17 @@ public:
 
     // Writes one line of the word and its fields (printf form).
     void Write(const char* word, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Once a frame (MatchLogKeepers.cpp): in normal play every
+    // kKeeperInterval frames a KEEPER line per side: the keeper's behaviour,
+    // position, destination, positioning mode, his distance off the line
+    // from the ball to his goal centre, and the ball's position.
+    void WriteKeepers();
 
     // The registry tag of a game-state class id ("-" for none).
     static const char* TagOf(int classId);
 
     // Once a frame, after the match's update: the cut-scenes asked for
-    // since the last frame.
+    // since the last frame, and a restart's officials once they stand.
     void OnFrame();
 
     // Frames of the match process so far (the game manager counts them).
@@ -52,6 +61,9 @@ public:
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
     long m_HandOverFrame = -1;
+    // Frames between two KEEPER lines, and the frame of the last.
+    static constexpr long kKeeperInterval = 250;
+    long m_KeepersFrame = -1;
 
 private:
     void OnStateChange(const void* event);
@@ -59,11 +71,18 @@ private:
     void OnPhase(const void* event);
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
+    // The restart's line and the officials' points, once per restart when
+    // they have all taken them.
+    void WriteRestartOnce();
+    // The cut-scenes asked for since the last call.
+    void WriteCutscenes();
 
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     int m_CutscenesSeen = 0;
     int m_PassesSeen = -1;
+    // The restart whose officials were written (m_Restarts' count).
+    int m_RestartWritten = 0;
     static std::FILE* ms_pOutput;
 };

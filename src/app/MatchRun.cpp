@@ -11,9 +11,12 @@
 #include "foundation/PackFile.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
+#include "match/AiFoulIncident.h"
 #include "match/AiGame.h"
 #include "match/Pitch.h"
 #include "match/AiPlayer.h"
@@ -22,6 +25,7 @@
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
 #include "platform/host/HostConfig.h"
+#include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
@@ -47,7 +51,12 @@ const char kUsage[] =
     "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
-    "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball\n"
+    "  --cards 0|1             the referee shows cards or not (default: the match settings')\n"
+    "  --injuries 0|1          players may be injured or not (default: the match settings')\n"
+    "  --paramedics 0|1        whether the paramedics are ready to carry a player off (default 0)\n"
+    "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball;\n"
+    "                          \"frame foul side slot fouled score\", \"frame sub side slot squadIndex\"\n"
+    "                          and \"frame injure side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --help                  this text\n";
@@ -88,6 +97,9 @@ const Option kOptions[] = {
     {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
+    {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
+    {"--injuries", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.injuries); }},
+    {"--paramedics", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.paramedics); }},
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
@@ -99,16 +111,65 @@ public:
     explicit ScriptedKick(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
 };
 
-// The player kicks the ball from where it lies.
+// A foul the referee rates as scripted; the rest of its judgement (the
+// card from the rating, advantage, the restart) is the match engine's.
+class ScriptedFoul : public AiFoulIncident {
+public:
+    ScriptedFoul(AiPlayer* victim, AiPlayer* offender, float rating)
+        : AiFoulIncident(victim, offender, 0, 0.0f), m_Rating(rating) {}
+    int Assess() override {
+        if (otherPlayer == nullptr || incidentPlayer == nullptr) return kDrop;
+        score = m_Rating;
+        return kGoOn;
+    }
+
+private:
+    float m_Rating;
+};
+
+// The scripted line's player; null (with a line) when the side has none.
+AiPlayer* ScriptedPlayer(long frame, int side, int slot) {
+    AiGame* game = gAiGame;
+    AiTeam* team = game != nullptr && side >= 0 && side <= 1 ? game->teams[side] : nullptr;
+    if (team == nullptr || slot < 0 || slot >= team->players.size()) {
+        kvoPrintf("matchrun: frame %ld: side %d has no player %d\n", frame, side, slot);
+        return nullptr;
+    }
+    return team->players[slot];
+}
+
+void RaiseIncident(const MatchRunKick& k, AiPlayer* player) {
+    switch (k.kind) {
+    case MatchRunKick::Foul:
+        if (AiPlayer* victim = ScriptedPlayer(k.frame, 1 - k.side, k.other)) new ScriptedFoul(victim, player, k.score);
+        break;
+    case MatchRunKick::Substitution: {
+        TeamManager& manager = gMatchManager.GetTeamManager(k.side);
+        const StaticPlayerData* on = manager.GetPlayer(k.other, false);
+        if (on == nullptr || manager.RequestSubstitution(short(player->id), short(on->m_PlayerId), SUBSTITUTION_USER) == 0)
+            kvoPrintf("matchrun: frame %ld: side %d cannot bring on squad player %d\n", k.frame, k.side, k.other);
+        break;
+    }
+    case MatchRunKick::Injury:
+        player->team->InjurePlayer(player);
+        break;
+    case MatchRunKick::Kick:
+        break;
+    }
+}
+
+// The player kicks the ball from where it lies, or the scripted incident
+// is raised.
 void Kick(const MatchRunKick& k) {
     AiGame* game = gAiGame;
-    if (game == nullptr || game->ball == nullptr || k.side < 0 || k.side > 1 || game->teams[k.side] == nullptr) return;
-    AiTeam* team = game->teams[k.side];
-    if (k.slot < 0 || k.slot >= team->players.size()) {
-        kvoPrintf("matchrun: frame %ld: side %d has no player %d\n", k.frame, k.side, k.slot);
+    if (game == nullptr || game->ball == nullptr) return;
+    AiPlayer* player = ScriptedPlayer(k.frame, k.side, k.slot);
+    if (player == nullptr) return;
+    if (k.kind != MatchRunKick::Kick) {
+        RaiseIncident(k, player);
         return;
     }
-    AiPlayer* player = team->players[k.slot];
+    AiTeam* team = player->team;
     // The team attacks away from the end it defends.
     const float attack = -team->GetEndSign();
     BallLaunch launch;
@@ -203,10 +264,23 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
         if (first == std::string::npos || line[first] == '#') continue;
         std::istringstream fields(line);
         MatchRunKick k{};
-        std::string rest;
-        if (!(fields >> k.frame >> k.side >> k.slot >> k.vx >> k.vy >> k.vz) || (fields >> rest) || k.frame < 0 ||
-            k.side < 0 || k.side > 1 || k.slot < 0) {
-            *error = "line " + std::to_string(number) + " is not \"frame side slot vx vy vz\"";
+        std::string word, rest;
+        bool read = static_cast<bool>(fields >> k.frame >> word);
+        if (read && word == "foul") {
+            k.kind = MatchRunKick::Foul;
+            read = static_cast<bool>(fields >> k.side >> k.slot >> k.other >> k.score) && k.other >= 0;
+        } else if (read && word == "sub") {
+            k.kind = MatchRunKick::Substitution;
+            read = static_cast<bool>(fields >> k.side >> k.slot >> k.other) && k.other >= 0;
+        } else if (read && word == "injure") {
+            k.kind = MatchRunKick::Injury;
+            read = static_cast<bool>(fields >> k.side >> k.slot);
+        } else if (read) {
+            std::istringstream side(word);
+            read = (side >> k.side) && !(side >> rest) && (fields >> k.slot >> k.vx >> k.vy >> k.vz);
+        }
+        if (!read || (fields >> rest) || k.frame < 0 || k.side < 0 || k.side > 1 || k.slot < 0) {
+            *error = "line " + std::to_string(number) + " is not a kick \"frame side slot vx vy vz\" or an incident";
             return false;
         }
         kicks->push_back(k);
@@ -250,6 +324,9 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
+    if (options.cards >= 0) gMatchData.m_Settings.m_Cards = options.cards;
+    if (options.injuries >= 0) gMatchData.m_Settings.m_Injuries = options.injuries;
+    SetParamedicsReady(options.paramedics);
     // The match is seeded from the frame clock at its set-up.
     Clock::m_Instance.m_FrameCount = options.seed;
 
@@ -275,6 +352,7 @@ int RunMatch(const MatchRunOptions& options) {
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
     delete match;
+    SetParamedicsReady(0);
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();
     if (hash) std::fclose(hash);

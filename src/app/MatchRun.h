@@ -10,11 +10,20 @@
 #include <string>
 #include <vector>
 
+// One scripted line: a kick, or an incident raised as the match engine
+// would raise it.
 struct MatchRunKick {
+    enum Kind { Kick, Foul, Substitution, Injury };
     long frame;
     int side;  // 0 home, 1 away
     int slot;  // the player's index in his team
     float vx, vy, vz;  // metres per second; x along the player's attack
+    Kind kind = Kick;
+    // Foul: the fouled player's index in the other team; substitution: the
+    // incoming player's index in the team's squad.
+    int other = 0;
+    // Foul: the referee's rating of it (0-100), which gives its card.
+    float score = 0.0f;
 };
 
 struct MatchRunOptions {
@@ -28,6 +37,13 @@ struct MatchRunOptions {
     int officials = -1;
     // 0 or 1: the profile's automatic replays off or on; -1: the profile's own.
     int replays = -1;
+    // 0 or 1: the match settings' cards and injuries off or on; -1: the
+    // match data's own.
+    int cards = -1;
+    int injuries = -1;
+    // 1: the paramedics are ready to carry an injured player off (no models
+    // are built headless; this stands in for their builder).
+    int paramedics = 0;
     long frames = -1;         // -1: until the end of the match is handed over
     std::string kicksFile;
     std::string hashFile;
@@ -39,9 +55,14 @@ struct MatchRunOptions {
 bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::string* error);
 const char* MatchRunUsage();
 
-// Reads "frame side slot vx vy vz" lines (blank lines and lines starting
-// with # are skipped); false with the line's number in *error when a line
-// does not read.
+// Reads the scripted lines (blank lines and lines starting with # are
+// skipped):
+//   frame side slot vx vy vz          the player kicks the ball
+//   frame foul side slot fouled score the player fouls the other team's
+//                                     player, the foul rated score
+//   frame sub side slot squadIndex    a substitution is asked for
+//   frame injure side slot            the player is injured
+// false with the line's number in *error when a line does not read.
 bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks, std::string* error);
 
 // The game's data start-up without pictures or front end, on the options'

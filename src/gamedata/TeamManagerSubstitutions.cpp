@@ -216,8 +216,11 @@ void TeamManager::OnPlayerInjured(short id) {
 }
 
 void TeamManager::SendSwap(short idA, short idB) const {
-    const std::uint32_t packed = (std::uint32_t(std::uint16_t(idA)) << 16) | std::uint16_t(idB);
-    SendOnlineTeamManagerMessage(m_Side, 2, &packed, sizeof packed);
+    const std::uint32_t packed = OnlineTeamManager::PackPair(idA, idB);
+    const std::uint8_t data[4] = {std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16),
+                                  std::uint8_t(packed >> 24)};
+    SendOnlineTeamManagerMessage(m_Side, OnlineTeamManager::kKindSubstitutions, OnlineTeamManager::kSubsAdd, data,
+                                 sizeof data);
 }
 
 void TeamManager::OnPlayerSentOff(short id) {

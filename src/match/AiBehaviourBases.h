@@ -437,6 +437,10 @@ public:
 
     int refCount = 0;
     AiPlayerAction* followUp = nullptr;
+    // A tackle's forcing flag: set, a human tackler lying on the ground
+    // gives his pad up to the best placed team-mate at once (the player
+    // selector's automatic switching reads it).
+    int forcesSwitch = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,22 @@ public:
     // 0 when the ball is not in a predicted flight.
     int GetBallFlightEnd(Vec4* where, float* secondsLeft) const;
 
+    // The ball's flight as the camera's focus and the landing marker read
+    // it: pointIndex the sample where the flight next comes down (its first
+    // bounce after the ball's sample, else its last), currentCount the
+    // sample the ball has reached, lastCount the flight's last sample (0
+    // without a flight), state the body's (2 rolling: no flight point).
+    struct BallTrajectoryData {
+        unsigned pointIndex = 0;
+        unsigned currentCount = 0;
+        unsigned lastCount = 0;
+        int state = 1;
+    };
+    BallTrajectoryData GetBallTrajectoryData() const;
+    // The flight's sample position of the index (the ball's position
+    // without a ball).
+    Vec4 GetBallTrajectoryPoint(unsigned index) const;
+
     AiTeam* teams[2] = {nullptr, nullptr};
     AiGroup* officialGroup = nullptr;  // the officials' group (AiOfficialGroup)
     AiGameState* gameState = nullptr;

@@ -133,6 +133,31 @@ int AiGame::GetBallFlightEnd(Vec4* where, float* secondsLeft) const
     return inFlight;
 }
 
+AiGame::BallTrajectoryData AiGame::GetBallTrajectoryData() const
+{
+    BallTrajectoryData data;
+    if (ball == nullptr) {
+        return data;
+    }
+    const BallTrajectory& body = ball->body;
+    data.state = body.m_State;
+    data.currentCount = body.m_CurrentSample;
+    data.lastCount = body.m_SampleCount;
+    data.pointIndex = body.m_SampleCount;
+    for (unsigned i = 0; i < body.GetBounceEntryCount(); ++i) {
+        if (body.m_BounceTable[i] > body.m_CurrentSample) {
+            data.pointIndex = body.m_BounceTable[i];
+            break;
+        }
+    }
+    return data;
+}
+
+Vec4 AiGame::GetBallTrajectoryPoint(unsigned index) const
+{
+    return ball != nullptr ? ball->body.GetSamplePosition(index) : GetBallPosition();
+}
+
 void AiGame::GiveBallTheBodies()
 {
     ballBodyCount = 0;

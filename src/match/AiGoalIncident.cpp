@@ -52,6 +52,7 @@ void AiGoalIncident::Execute()
     const int side = credited != nullptr ? credited->index : -1;
     creditedIndex = side;
     shootout = CurrentStateId() == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
+    std::uint32_t record = 0;
     if (shootout != 0) {
         if (side == 0 || side == 1) {
             ++gMatchAdmin.m_ShootoutGoals[side];
@@ -69,6 +70,8 @@ void AiGoalIncident::Execute()
         } else {
             gMatchAdmin.RecordAwayGoal(id, minute, ownGoal, fromPenalty);
         }
+        const int goals = side == 0 ? gMatchAdmin.m_HomeGoals : gMatchAdmin.m_AwayGoals;
+        record = goals > 0 ? gMatchAdmin.m_GoalLists[side][goals - 1] : 0u;
     }
 
     int nextId = 0;
@@ -102,6 +105,7 @@ void AiGoalIncident::Execute()
     auto* goalScored = static_cast<GsGoalScored*>(scored);
     goalScored->scorer = scorer;
     goalScored->ownGoal = ownGoal;
+    goalScored->goalRecord = record;
     goalScored->nextState = next;
     goalScored->MakeCurrent();
 }

@@ -488,18 +488,25 @@ void AiTeam::SyncWithTeamSheet()
         }
     }
     bool changed = false;
-    if (!players.empty() && !players[0]->IsKeeper()) {
+    if (!players.empty()) {
+        changed = !players[0]->IsKeeper();
+        // Also gives a keeper who was shut down for a replay his keeper
+        // state back.
         players[0]->MakeKeeper();
-        changed = true;
     }
     for (int i = 1; i < players.size(); ++i) {
         if (players[i]->IsKeeper()) {
-            players[i]->MakeOutfield();
             changed = true;
         }
+        // Also gives a player shut down for a replay his marking and
+        // attacking parts back.
+        players[i]->MakeOutfield();
     }
     for (int i = 0; i < players.size(); ++i) {
         players[i]->index = i;
+        // A player shut down for a replay moves again: back into the
+        // animation's table (nothing for one who is in it).
+        CharacterMotionTable::AddCharacter(players[i]);
     }
     // A keeper change resets the replay buffer and its snapshot buffers
     // once the replays exist.

@@ -7,6 +7,7 @@
 
 #include "foundation/MathUtil.h"
 #include "match/AiObject.h"
+#include "match/AiTimer.h"
 #include "match/AiVector.h"
 
 class AiCharacter;
@@ -143,6 +144,10 @@ public:
     TeamMarking* marking = nullptr;
     TeamAttackingMovement* attackingMovement = nullptr;
     PlayerSelector* playerSelector = nullptr;
+    // The charge timers of the team's human player's held shot (A) and air
+    // pass (B) buttons; the ball-user role starts and stops them.
+    AiHoldTimerA shotHoldTimer;
+    AiHoldTimerB passHoldTimer;
     int isKickOffTeam = 0;
     unsigned char injuredCount = 0;
     // The player AI's list of the team's players.

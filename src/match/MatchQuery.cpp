@@ -132,6 +132,28 @@ int GetGoalCelebrationVariant()
     return IsA(state, AiClassId::GSGOALSCORED) != 0 ? static_cast<const GsGoalScored*>(state)->celebrationVariant : -1;
 }
 
+const std::uint32_t* GetGoalRecord()
+{
+    const AiGameState* state = State();
+    return IsA(state, AiClassId::GSGOALSCORED) != 0 ? &static_cast<const GsGoalScored*>(state)->goalRecord : nullptr;
+}
+
+bool IsReplayableMoment(const float camera[6])
+{
+    const AiGameState* state = State();
+    const int id = GetClassIdOf(state);
+    if (id == AiClassId::GSAUTOREPLAY || id == AiClassId::GSDEADBALL) return false;
+    if (IsA(state, AiClassId::GSCUTSCENE) != 0) {
+        return IsA(state, AiClassId::GSGOALSCORED) != 0 &&
+               static_cast<const GsGoalScored*>(state)->TestCameraValues(camera) == 0;
+    }
+    if (IsA(state, AiClassId::GSSETPIECE) != 0) {
+        // The kick's run-up and flight; the waiting before it is not kept.
+        return IsSetPieceKickUnderway();
+    }
+    return true;
+}
+
 Vec4 GetBookingPosition()
 {
     const AiGameState* state = State();
@@ -470,6 +492,8 @@ int GetSetPieceKickKind(int& isShot)
 
 bool IsSetPieceShotTaken() { return IsA(TakerBehaviour(), AiClassId::PASETPIECESHOT) != 0; }
 
+AiPlayer* GetSetPieceTaker() { return IsSetPiece() ? SetPieceTaker() : nullptr; }
+
 bool IsSetPieceShotInFlight()
 {
     const AiGame* game = gAiGame;
@@ -507,6 +531,10 @@ PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
     if (IsSetPiece()) {
         const AiPlayer* taker = SetPieceTaker();
         cache->takerModel = taker != nullptr ? taker->model : nullptr;
+        if (gMatchData.m_NetworkGame != 0) {
+            if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+                manager->ReportSetPieceTakerModel(cache->takerModel);
+        }
     }
     return cache->takerModel;
 }
@@ -561,6 +589,26 @@ float GetPenaltyMeter()
     return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->meter
                                                           : 0.0f;
 }
+
+namespace {
+
+float HoldProgress(int team, int timer)
+{
+    // On a network client the timer's elapsed time is the network's.
+    const AiTeam* t = Team(team);
+    if (t == nullptr) return 0.0f;
+    const AiTimer& hold = timer == 0 ? static_cast<const AiTimer&>(t->shotHoldTimer) : t->passHoldTimer;
+    const AiPlayer* subject = IsA(hold.subject, AiClassId::PLAYER) != 0 ? static_cast<const AiPlayer*>(hold.subject) : nullptr;
+    if (!hold.IsRunning() || subject == nullptr || subject->pad == nullptr || !(hold.GetHoldThreshold() > 0.0f))
+        return 0.0f;
+    const float progress = hold.GetElapsed() / hold.GetHoldThreshold();
+    return progress < 1.0f ? progress : 1.0f;
+}
+
+}  // namespace
+
+float GetHoldProgressA(int team) { return HoldProgress(team, 0); }
+float GetHoldProgressB(int team) { return HoldProgress(team, 1); }
 
 // ---- teams and players, further
 

@@ -8,6 +8,8 @@
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
 class AiCharacter;
 struct AiClassInfo;
 class MatchQueryCache;
@@ -49,6 +51,15 @@ int GetScoringTeam();
 int GetScorerTeam();
 // In a goal state: its celebration variant (1-5); else -1.
 int GetGoalCelebrationVariant();
+// In a goal state: its goal record (the match administration's word for the
+// goal); else null.
+const std::uint32_t* GetGoalRecord();
+// Whether the camera's moment (its position and target, six values in
+// metres) may be recorded for the replays: never in an automatic replay or
+// a dead ball; in a cut-scene only in a goal state, and there unless the
+// camera stands inside the net; in a set piece once its kick is under way;
+// otherwise yes.
+bool IsReplayableMoment(const float camera[6]);
 // During a booking: the position of the character it focuses on; else
 // (0, 0, 0, 1).
 Vec4 GetBookingPosition();
@@ -163,10 +174,14 @@ bool HasSetPieceKickJustStarted();
 // In a set piece: the ball lies within 35 m of the goal the set-piece team
 // attacks.
 bool IsSetPieceInShootingRange();
+// In a set piece whose team role is the set-piece role: its taker; else
+// null.
+AiPlayer* GetSetPieceTaker();
 // In a set piece: the taker's pad, 8 when he has none; else -1.
 int GetSetPieceTakerPad();
-// In a set piece: the taker's model, which the cache keeps; otherwise the
-// model it kept from the last set piece.
+// In a set piece: the taker's model, which the cache keeps (and, in a
+// network match, reports to the network game); otherwise the model it kept
+// from the last set piece.
 PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
 // The taker is choosing between his target icons.
 bool IsSetPieceTakerChoosing();
@@ -180,6 +195,11 @@ bool IsSetPieceWaiting();
 int GetFocusSide();
 // The penalty taker's meter; 0 outside a penalty.
 float GetPenaltyMeter();
+// The charge of the team's human player's held shot (A) or air pass (B):
+// the running timer's elapsed time over its hold threshold, at most 1; 0
+// while it does not run (on a network client the network's held time).
+float GetHoldProgressA(int team);
+float GetHoldProgressB(int team);
 
 // ---- teams and players, further
 void RefreshTeamThirds(int team);

@@ -1,5 +1,6 @@
 #include "match/MatchQueryCache.h"
 
+#include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
@@ -7,6 +8,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchQuery.h"
+#include "Network/NetworkGame.h"
 
 #include <new>
 
@@ -38,6 +40,18 @@ void Lower(float& weight, float d, Emptier empty)
     }
 }
 
+// The point where the ball's flight comes down, while the ball has not
+// reached it and is not rolling: its sample index, -1 when none.
+int CurrentFlightPoint(Vec4& point)
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr) return -1;
+    const AiGame::BallTrajectoryData data = game->GetBallTrajectoryData();
+    if (data.lastCount == 0 || data.pointIndex <= data.currentCount || data.state == 2) return -1;
+    point = game->GetBallTrajectoryPoint(data.pointIndex);
+    return int(data.pointIndex);
+}
+
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
@@ -53,6 +67,10 @@ Vec4 MatchQueryCache::UpdateFocus(int mode)
     auto lowerPoint = [this](int i, float d) {
         Lower(pointWeights[i], d, [this, i] { pointIds[i] = -1; });
     };
+    if (featured != nullptr && gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
+        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+            manager->ReportFeaturedEntity(featured->model != nullptr ? manager->GetPlayerEntityIndex(featured->model) : 63);
+    }
     if (featured != nullptr && featured->team != nullptr) {
         const int team = featured->team->index;
         const std::int16_t id = static_cast<std::int16_t>(featured->id);
@@ -83,14 +101,38 @@ Vec4 MatchQueryCache::UpdateFocus(int mode)
             lowerPoint(i, flight ? 0.1f : 0.2f);
         }
     } else {
+        int pointId = -1;
+        Vec4 point{};
         if (flight) {
             for (int i = 0; i < kFocusSlots; ++i) {
                 if (focusIds[i] != -1) lowerFocus(i, 0.08f);
             }
+            pointId = CurrentFlightPoint(point);
         }
-        // No flight point is tracked without the ball-trajectory records.
-        for (int i = 0; i < kPointSlots; ++i) {
-            if (pointIds[i] != -1) lowerPoint(i, 0.1f);
+        if (pointId >= 0) {
+            int slot = -1;
+            for (int i = 0; i < kPointSlots && slot < 0; ++i) {
+                if (pointIds[i] == pointId) slot = i;
+            }
+            if (slot >= 0) {
+                pointWeights[slot] += 0.04f;
+            } else {
+                for (int i = 0; i < kPointSlots && slot < 0; ++i) {
+                    if (pointIds[i] == -1) {
+                        slot = i;
+                        pointIds[i] = pointId;
+                        pointPositions[i] = point;
+                        pointWeights[i] = 0.04f;
+                    }
+                }
+            }
+            for (int i = 0; i < kPointSlots; ++i) {
+                if (i != slot && pointIds[i] != -1) lowerPoint(i, 0.18f);
+            }
+        } else {
+            for (int i = 0; i < kPointSlots; ++i) {
+                if (pointIds[i] != -1) lowerPoint(i, 0.1f);
+            }
         }
         for (int i = 0; i < kFocusSlots; ++i) {
             if (focusIds[i] != -1) lowerFocus(i, 0.1f);

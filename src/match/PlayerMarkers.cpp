@@ -1,5 +1,6 @@
 #include "match/PlayerMarkers.h"
 
+#include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -9,7 +10,11 @@
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
+
+#include <cmath>
 
 PlayerMarkers::Blink PlayerMarkers::ms_Blinks[PlayerMarkers::kPads];
 
@@ -36,6 +41,7 @@ void PlayerMarkers::DrawMarkers(bool inReplay)
     if (inReplay || game == nullptr) {
         return;
     }
+    DrawFlightMarker(inReplay);
     const bool normalPlay = IsA(game->gameState, AiClassId::GSNORMALPLAY) != 0;
     if (!normalPlay && IsA(game->gameState, AiClassId::GSSETPIECE) == 0) {
         return;
@@ -53,6 +59,11 @@ void PlayerMarkers::DrawMarkers(bool inReplay)
             InputMapping::GetPadColour(pad, marker.r, marker.g, marker.b);
             DrawPlayerMarker(marker);
         }
+    }
+    if (!normalPlay) {
+        DrawSetPieceIcons(0);
+        DrawSetPieceIcons(1);
+        DrawAimArrow();
     }
     if (normalPlay && !DrawBallCursor()) {
         return;
@@ -155,6 +166,76 @@ void PlayerMarkers::DrawHumanCursors()
             int r = 0, g = 0, b = 0;
             InputMapping::GetPadColour(pad->padIndex, r, g, b);
             DrawPlayerCursor(ScenePosition(p->position), r, g, b);
+        }
+    }
+}
+
+namespace {
+
+// The human taker's role at a restart, null when the taker is a computer
+// player or has no taker role.
+const PrSetPieceTaker* HumanTakerRole(bool needsPad)
+{
+    const AiPlayer* taker = MatchQuery::GetSetPieceTaker();
+    if (taker == nullptr || (needsPad && taker->pad == nullptr)) {
+        return nullptr;
+    }
+    const AiCharacterBehaviour* role = taker->GetActiveBehaviour();
+    return IsA(role, AiClassId::PRSETPIECETAKER) != 0 ? static_cast<const PrSetPieceTaker*>(role) : nullptr;
+}
+
+}  // namespace
+
+void PlayerMarkers::DrawSetPieceIcons(int kind)
+{
+    const PrSetPieceTaker* role = HumanTakerRole(false);
+    if (role == nullptr || role->iconSet.state != 1) {
+        return;
+    }
+    const SetPieceIconSet& set = role->iconSet;
+    const int stateId = MatchQuery::GetGameStateId();
+    for (int slot = 0; slot < SetPieceIconSet::kIcons; ++slot) {
+        if (kind == 0) {
+            const int zone = set.FindZoneIcon(slot);
+            if (zone >= 0) {
+                DrawSetPieceIcon(SetPieceIconRequest{0, slot, zone, stateId, Vec4{0.0f, 0.0f, 0.0f, 1.0f}});
+            }
+        } else if (const AiPlayer* mate = set.FindPlayerIcon(slot)) {
+            DrawSetPieceIcon(SetPieceIconRequest{1, slot, slot, stateId, ScenePosition(mate->position)});
+        }
+    }
+}
+
+void PlayerMarkers::DrawAimArrow()
+{
+    const PrSetPieceTaker* role = HumanTakerRole(true);
+    if (role == nullptr || role->iconSet.state != 0) {
+        return;
+    }
+    const Vec4& aim = role->iconSet.aimDirection;
+    ::DrawAimArrow(AimArrowRequest{ScenePosition(gAiGame->GetBallPosition()), std::atan2(aim.z, aim.x),
+                                   MatchQuery::GetSetPieceAimProgress()});
+}
+
+void PlayerMarkers::DrawFlightMarker(bool inReplay)
+{
+    const AiGame* game = gAiGame;
+    if (inReplay || game == nullptr || !PlayerCursor::IsFlightMarkerAllowed() || game->IsBallOutOfPlay() != 0 ||
+        game->GetBallPossessor() != nullptr || IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) == 0) {
+        return;
+    }
+    const AiGame::BallTrajectoryData data = game->GetBallTrajectoryData();
+    if (data.pointIndex <= data.currentCount) {
+        return;
+    }
+    const unsigned index = data.lastCount != 0 && data.lastCount < data.pointIndex ? data.lastCount : data.pointIndex;
+    Vec4 point = game->GetBallTrajectoryPoint(index);
+    point.y = 0.0f;
+    ::DrawFlightMarker(ScenePosition(point));
+    if (gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
+        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
+            const unsigned ahead = data.pointIndex - data.currentCount;
+            manager->SetLandingMarkerCountdown(ahead < 80u ? int(ahead) : 80);
         }
     }
 }

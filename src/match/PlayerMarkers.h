@@ -2,7 +2,8 @@
 // under every human-controlled player in his pad's colour, the ball's
 // cursor (which changes team only after a fade), grey cursors over the
 // controlled team's other players and a cursor over every human player, an
-// offside one blinking.
+// offside one blinking; a human taker's target icons and aim arrow at a
+// restart, and where an air pass comes down.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -41,6 +42,17 @@ public:
     bool DrawBallCursor();
     void DrawTeamMateCursors();
     void DrawHumanCursors();
+    // A human taker's target icons while they show (state 1): kind 0 the
+    // zone icons, kind 1 the team-mates on the icons.
+    void DrawSetPieceIcons(int kind);
+    // A human taker aiming (icon state 0): the arrow at the ball along his
+    // aim, with its charge.
+    void DrawAimArrow();
+    // Where an air pass comes down while nobody has the ball and it has not
+    // reached it (the serving console of a network match also tells the
+    // clients the frames to go, at most 80); nothing during an instant
+    // replay.
+    void DrawFlightMarker(bool inReplay);
 
     BallCursor ballCursor;
     static Blink ms_Blinks[kPads];

@@ -319,10 +319,12 @@ void PlayerSelector::Update()
         bool forced = false;
         if (p->IsLyingOnGround() != 0) {
             const AiCharacterBehaviour* active = p->GetActiveBehaviour();
-            // A lying tackler is only taken off when his tackle asks for it;
-            // no tackle does yet.
-            const bool tackle = IsA(active, AiClassId::PATACKLE) != 0;
-            forced = !tackle && IsA(active, AiClassId::PLAYERACTION) == 0;
+            // A lying tackler is only taken off when his tackle asks for it.
+            if (IsA(active, AiClassId::PATACKLE) != 0) {
+                forced = static_cast<const AiPlayerAction*>(active)->forcesSwitch != 0;
+            } else {
+                forced = IsA(active, AiClassId::PLAYERACTION) == 0;
+            }
         }
         if (forced || now - pad->attachTime > kAutoDueAfter) {
             due[count++] = Due{pad, forced};

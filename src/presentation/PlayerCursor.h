@@ -2,8 +2,9 @@
 // players, as the match asks for them each frame.
 //
 // This first version keeps the requests of the current frame (position,
-// colour, flags) for the on-screen display to draw once it exists; the
-// shared cursor's mode word is kept as the cursor drawing will read it.
+// colour, flags; a restart's target icons and aim arrow; the landing
+// marker of an air pass) for the on-screen display to draw once it exists;
+// the shared cursor's mode word is kept as the cursor drawing will read it.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -22,6 +23,23 @@ struct PlayerCursorRequest {
     int mode;  // the shared cursor's mode word when it was asked for
 };
 
+// A restart's target icon: kind 0 a zone (value its index, with the
+// restart's game-state id), kind 1 a team-mate (value his slot among the
+// four icons, at his position).
+struct SetPieceIconRequest {
+    int kind;
+    int slot;
+    int value;
+    int stateId;
+    Vec4 position;
+};
+
+struct AimArrowRequest {
+    Vec4 position;  // the ball's
+    float angle;    // about the vertical axis, atan2(z, x) of the aim
+    float progress; // the aim's charge, 0 to 1
+};
+
 class PlayerCursor {
 public:
     static constexpr int kMaxRequests = 32;
@@ -37,8 +55,22 @@ public:
     static int GetCursorCount();
     static const PlayerMarkerRequest& GetMarker(int i);
     static const PlayerCursorRequest& GetCursor(int i);
+    static int GetIconCount();
+    static const SetPieceIconRequest& GetIcon(int i);
+    // The aim arrow and the landing marker of this frame, null when none.
+    static const AimArrowRequest* GetAimArrow();
+    static const Vec4* GetFlightMarker();
+
+    // Whether the landing marker of an air pass may be shown (the display
+    // options); on unless turned off.
+    static void AllowFlightMarker(bool allowed);
+    static bool IsFlightMarkerAllowed();
 };
 
 void DrawPlayerMarker(const PlayerMarkerRequest& request);
 // False when no cursor can be drawn this frame.
 bool DrawPlayerCursor(const Vec4& position, int r, int g, int b);
+void DrawSetPieceIcon(const SetPieceIconRequest& request);
+void DrawAimArrow(const AimArrowRequest& request);
+// Where an air pass comes down, on the ground in centimetres.
+void DrawFlightMarker(const Vec4& position);

@@ -343,11 +343,20 @@ TEST_F(BallWorldTest, LeavingBetweenThePostsIsAGoalAndElsewhereTheBallIsOut)
         {"beside the post", {-a * 45.0f, kR, 8.0f, 1.0f}, {-a * 18.0f, 1.5f, 0.0f, 0.0f}, 8},
         {"over the touch line", {0.0f, kR, 30.0f, 1.0f}, {0.0f, 1.0f, 15.0f, 0.0f}, 8},
     };
+    // The cases are about where the ball leaves, not about saves: the
+    // keeper of the goal shot at stands aside, busy with an action that
+    // does nothing.
+    AiTeam* defending = game->teams[0]->GetOwnGoal()->goalLineX * -a > 0.0f ? game->teams[0] : game->teams[1];
+    AiPlayer* keeper = defending->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
     for (const Case& c : cases) {
         // A goal or a ball out stops play: each case starts in normal play
         // with nothing pending.
         IncidentList::Instance()->Clear();
         EnterNormalPlay();
+        (new aiworld::CountedAction(keeper))->Start();
+        keeper->SetMotionPlan(nullptr);
+        keeper->position = Vec4{-a * 50.0f, 0.0f, -25.0f, 1.0f};
         ball->Reset();
         ball->stateFlags = 0;
         ball->lastIncidentKind = 0;
@@ -365,6 +374,7 @@ TEST_F(BallWorldTest, LeavingBetweenThePostsIsAGoalAndElsewhereTheBallIsOut)
         ball->lastIncidentKind = 0;
         Step(3);
         EXPECT_EQ(ball->lastIncidentKind, 0) << c.what;
+        keeper->EndAction();
     }
 }
 

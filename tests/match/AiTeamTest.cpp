@@ -1,3 +1,4 @@
+#include "anim/CharacterMotionTable.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "match/EventManager.h"
 #include "match/PadInputState.h"
@@ -157,6 +158,33 @@ TEST_F(AiTeamTest, ASubstituteTakesOverTheLeaversPlayer)
     EXPECT_NE(incoming->role, nullptr);  // started in the team's current role
     EXPECT_EQ(team->players.size(), 11);
     Step(10);
+}
+
+TEST_F(AiTeamTest, AfterAReplayThePlayersMoveAgainAndTheKeeperHasHisState)
+{
+    AiPlayer* keeper = team->players[0];
+    ASSERT_NE(keeper->keeperState, nullptr);
+    // The replay's end shuts every player down and takes him out of the
+    // animation's table; then the line-up refreshes.
+    team->ResetPlayersAfterReplay();
+    EXPECT_EQ(keeper->keeperState, nullptr);
+    EXPECT_LT(CharacterMotionTable::FindSlot(keeper), 0);
+    team->RefreshLineup();
+    ASSERT_NE(keeper->keeperState, nullptr);
+    EXPECT_EQ(keeper->keeperState->player, keeper);
+    EXPECT_EQ(keeper->keeperState->waitCounter, 2);
+    EXPECT_TRUE(keeper->IsKeeper());
+    for (const AiPlayer* p : team->players) {
+        EXPECT_GE(CharacterMotionTable::FindSlot(p), 0) << p->index;
+        // Outfield players mark and make runs again.
+        EXPECT_NE(p->attackingMovement, nullptr) << p->index;
+        EXPECT_NE(p->interceptRecord, nullptr) << p->index;
+        EXPECT_EQ(p->marking != nullptr, !p->IsKeeper()) << p->index;
+    }
+    // Refreshed again, nobody is in the table twice.
+    const int count = CharacterMotionTable::GetCount();
+    team->RefreshLineup();
+    EXPECT_EQ(CharacterMotionTable::GetCount(), count);
 }
 
 TEST_F(AiTeamTest, ANewKeeperAtLineUpPositionZeroMovesToTheFront)

@@ -12,6 +12,8 @@
 #include "matchai/team/openplay/TeamShape.h"
 #include "matchai/team/PrDefault.h"
 
+#include "matchai/team/setpieces/KeeperState.h"
+
 #include "AiWorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,12 +111,13 @@ TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
     for (AiTeam* team : game->teams) {
         for (AiPlayer* p : team->players) {
             ASSERT_NE(p->motionPlan, nullptr);
-            // A marker goes where his mark takes him; everyone else stands
-            // on his place.
+            // A marker goes where his mark takes him, the keeper to his
+            // guard position between ball and goal; everyone else stands on
+            // his place.
             if (p->marking != nullptr && p->marking->GetMark() != nullptr) {
                 continue;
             }
-            const Vec4 home = p->formation->GetTarget();
+            const Vec4 home = p->IsKeeper() ? p->keeperState->GetGuardPosition(false) : p->formation->GetTarget();
             EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId() << " role " << p->GetRoleId();
             EXPECT_LT(p->GetSpeed(), 0.5f) << p->GetId();
             EXPECT_EQ(p->GetActivityLevel(), 1) << p->GetId();
@@ -131,7 +134,7 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     EXPECT_EQ(referee->GetClassId(), REFEREEE);
     EXPECT_EQ(linesman->GetClassId(), LINESMAN);
     EXPECT_EQ(referee->role->GetClassId(), ERREFEREE);
-    EXPECT_EQ(referee->role->signalCode, -1);  // the start of the match gives no code
+    EXPECT_EQ(referee->role->signalCode, 0);  // a new role starts in open play
     // Without the ball chase nobody goes for the ball on the centre spot.
     BallChase::Destroy();
     Step(60);

@@ -31,6 +31,8 @@
 #include "XmlFixture.h"
 #include "support/TestFiles.h"
 
+#include "match/MatchQuery.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -767,6 +769,9 @@ TEST_F(IncidentWorld, AGoalDuringAFoulsDelay)
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
     EXPECT_EQ(gMatchAdmin.m_HomeGoals, 1);
     EXPECT_EQ(MatchAdmin::GoalScorer(gMatchAdmin.m_GoalLists[0][0]), striker->id);
+    // The goal state holds the administration's record of its goal.
+    ASSERT_NE(MatchQuery::GetGoalRecord(), nullptr);
+    EXPECT_EQ(*MatchQuery::GetGoalRecord(), gMatchAdmin.m_GoalLists[0][0]);
     EXPECT_EQ(defender->discipline, -1);
     EXPECT_EQ(PendingRestartId(), GSKICKOFF);
     ASSERT_EQ(ReportCount(7), 1);

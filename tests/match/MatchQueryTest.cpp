@@ -475,3 +475,207 @@ TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryWorld, TheReplayableMomentsAndTheGoalsRecord)
+{
+    AiPlayer* scorer = Add(0, 9, 40.0f, 0.0f);
+    // Home defends end 0, so its goals go into the net at end 1 (own goals
+    // into end 0's).
+    const PitchGoal& awayNet = Pitch::Instance()->goals[1];
+    const PitchGoal& homeNet = Pitch::Instance()->goals[0];
+    const float sign = awayNet.goalLineX > 0.0f ? 1.0f : -1.0f;
+    const float inAway[6] = {awayNet.goalLineX + sign * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float inHome[6] = {homeNet.goalLineX - sign * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float stand[6] = {0.0f, 15.0f, -40.0f, 40.0f, 0.0f, 0.0f};
+    struct Case {
+        const char* name;
+        int stateId;
+        int ownGoal;  // goal states only
+        int phase;    // set pieces: -1 without a set-piece role
+        const float* camera;
+        bool replayable;
+    };
+    const Case cases[] = {
+        {"normal play", GSNORMALPLAY, 0, -1, stand, true},
+        {"a dead ball", GSDEADBALL, 0, -1, stand, false},
+        {"an automatic replay", GSAUTOREPLAY, 0, -1, stand, false},
+        {"a booking", GSBOOKING, 0, -1, stand, false},
+        {"a goal, from the stand", GSGOALSCORED, 0, -1, stand, true},
+        {"a goal, from inside its net", GSGOALSCORED, 0, -1, inAway, false},
+        {"a goal, from the other net", GSGOALSCORED, 0, -1, inHome, true},
+        {"an own goal, from inside its net", GSGOALSCORED, 1, -1, inHome, false},
+        {"a free kick without its role", GSFREEKICK, 0, -1, stand, false},
+        {"a free kick waiting", GSFREEKICK, 0, 0, stand, false},
+        {"a free kick taken", GSFREEKICK, 0, 1, stand, true},
+        {"a free kick in flight", GSFREEKICK, 0, 2, stand, true},
+    };
+    for (const Case& c : cases) {
+        Enter(c.stateId);
+        if (c.stateId == GSAUTOREPLAY) {
+            game->gameState = new GsAutoReplay(game);  // made by the states that hold it
+        }
+        std::unique_ptr<TrSetPiece> role;
+        if (c.stateId == GSGOALSCORED) {
+            auto* goal = static_cast<GsGoalScored*>(game->gameState);
+            goal->scorer = scorer;
+            goal->ownGoal = c.ownGoal;
+            goal->goalRecord = MatchAdmin::PackGoal(9, 12, c.ownGoal, 0);
+            ASSERT_NE(MatchQuery::GetGoalRecord(), nullptr) << c.name;
+            EXPECT_EQ(MatchAdmin::GoalScorer(*MatchQuery::GetGoalRecord()), 9) << c.name;
+        } else {
+            EXPECT_EQ(MatchQuery::GetGoalRecord(), nullptr) << c.name;
+        }
+        if (c.stateId == GSFREEKICK) {
+            static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+            if (c.phase >= 0) {
+                role = std::make_unique<TrSetPiece>(game->teams[1]);
+                role->phase = c.phase;
+                game->teams[1]->roleChain.PushFront(role.get());
+            }
+        }
+        EXPECT_EQ(MatchQuery::IsReplayableMoment(c.camera), c.replayable) << c.name;
+        if (role != nullptr) game->teams[1]->roleChain.Remove(role.get());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An air pass in flight with nobody on the ball: the point it comes down at
+// gains 0.04 a frame while the ball has not reached it, then loses 0.1 a
+// frame; a rolling ball or another kind of pass gives no point.
+TEST_F(QueryWorld, TheFocusFollowsAnAirPassToWhereItComesDown)
+{
+    Enter(GSNORMALPLAY);
+    AiPlayer* passer = Add(0, 7, 0.0f, 0.0f);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallTrajectory& body = game->ball->body;
+    for (unsigned i = 0; i < 60; ++i) body.m_Samples[i] = BallSample{float(i), 1.0f, 0.0f, 0.0f};
+    auto lastTouch = [&](int classId) {
+        game->ball->history.Clear();
+        auto* pass = new aiworld::CountedAction(passer, nullptr, classId);
+        pass->AddRef();
+        game->ball->history.PushFront(pass);
+        pass->Release();
+    };
+    auto flight = [&](unsigned current, int state) {
+        body.m_SampleCount = 50;
+        body.m_BounceTable[0] = 40;
+        body.m_BounceCount = 1;
+        body.m_CurrentSample = current;
+        body.m_State = state;
+    };
+    lastTouch(PAAIRPASS);
+    flight(10, BallPhysics::kAirborne);
+    cache->UpdateFocus(0);
+    EXPECT_EQ(cache->pointIds[0], 40);
+    EXPECT_FLOAT_EQ(cache->pointWeights[0], 0.04f);
+    EXPECT_FLOAT_EQ(cache->pointPositions[0].x, 40.0f);
+    for (int frame = 0; frame < 4; ++frame) cache->UpdateFocus(0);
+    EXPECT_FLOAT_EQ(cache->pointWeights[0], 0.2f);
+    // The camera is drawn towards the landing point by its weight.
+    EXPECT_FLOAT_EQ(cache->ComputeFocusPoint(0).x, 40.0f * 0.2f / (0.2f + cache->ballWeight));
+    // Past the bounce the next point is the flight's end: a second slot,
+    // the first losing 0.18 a frame.
+    flight(45, BallPhysics::kAirborne);
+    cache->UpdateFocus(0);
+    EXPECT_EQ(cache->pointIds[1], 50);
+    EXPECT_NEAR(cache->pointWeights[0], 0.02f, 1e-6f);
+    // Rolling, or the last touch no air pass: every point loses 0.1.
+    for (const auto& [classId, state] : {std::pair{PAAIRPASS, int(BallPhysics::kRolling)},
+                                         std::pair{PAGROUNDPASS, int(BallPhysics::kAirborne)}}) {
+        lastTouch(classId);
+        flight(10, state);
+        const float before = cache->pointWeights[1];
+        cache->UpdateFocus(0);
+        EXPECT_EQ(cache->pointIds[0], -1);
+        EXPECT_NEAR(cache->pointWeights[1], before - 0.1f > 0.0f ? before - 0.1f : 0.0f, 1e-6f);
+    }
+    game->ball->history.Clear();
+    body.ClearSamples();
+}
+
+}  // namespace
+
+namespace {
+
+// In a network match the taker's model goes to the network game; the
+// serving console also reports the camera's featured player (no entity
+// for him yet: 63).
+TEST_F(QueryWorld, TheServingConsoleReportsTheTakerAndTheFeaturedPlayer)
+{
+    const MatchData saved = gMatchData;
+    AiPlayer* taker = Add(1, 20, 40.0f, 0.0f);
+    PlayerModel model;
+    taker->model = &model;
+    Enter(GSFREEKICK);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    auto* role = new TrSetPiece(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(role);
+    role->taker = taker;
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    ASSERT_NE(manager, nullptr);
+    manager->m_FeaturedEntity = -5;
+    MatchQuery::GetSetPieceTakerModel(cache);
+    EXPECT_EQ(manager->m_SetPieceTakerModel, nullptr);  // not a network match
+    cache->UpdateFocus(0);
+    gMatchData.m_NetworkGame = 1;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+    game->ball->possessor = taker;
+    cache->UpdateFocus(0);
+    EXPECT_EQ(manager->m_FeaturedEntity, -5);  // a client reports nothing
+    EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
+    EXPECT_EQ(manager->m_SetPieceTakerModel, &model);
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+    cache->UpdateFocus(0);
+    EXPECT_EQ(manager->m_FeaturedEntity, 63);
+    game->ball->possessor = nullptr;
+    NetworkGame::Manager::Destroy();
+    gMatchData = saved;
+    taker->model = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A held button's charge: its timer's time over the 0.25 s threshold, at
+// most 1, for the team's human player only.
+TEST_F(QueryWorld, TheHoldProgressOfTheHumanPlayersHeldButtons)
+{
+    AiPlayer* human = Add(0, 7, 0.0f, 0.0f);
+    AiPlayer* computer = Add(0, 8, 5.0f, 0.0f);
+    PadInputState pad(0);
+    human->pad = &pad;
+    MatchClock* clock = MatchClock::Instance();
+    ASSERT_NE(clock, nullptr);
+    AiTeam* team = game->teams[0];
+    struct Case {
+        const char* name;
+        AiPlayer* subject;  // null: the timer does not run
+        float held;
+        float a, b;
+    };
+    const Case cases[] = {
+        {"not running", nullptr, 0.0f, 0.0f, 0.0f},
+        {"a tenth of a second", human, 0.1f, 0.4f, 0.0f},
+        {"past the threshold", human, 0.5f, 1.0f, 0.0f},
+        {"a computer player", computer, 0.1f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        team->shotHoldTimer = AiHoldTimerA{};
+        clock->matchTime = 10.0f;
+        if (c.subject != nullptr) team->shotHoldTimer.Start(c.subject);
+        clock->matchTime = 10.0f + c.held;
+        EXPECT_NEAR(MatchQuery::GetHoldProgressA(0), c.a, 1e-5f) << c.name;
+        EXPECT_NEAR(MatchQuery::GetHoldProgressB(0), c.b, 1e-5f) << c.name;
+    }
+    team->shotHoldTimer = AiHoldTimerA{};
+    EXPECT_EQ(MatchQuery::GetHoldProgressA(5), 0.0f);  // no such team
+    human->pad = nullptr;
+}
+
+}  // namespace

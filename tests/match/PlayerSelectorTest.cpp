@@ -13,10 +13,15 @@
 #include "match/PlayerMarkers.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/team/GsStates.h"
+#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/TrSetPiece.h"
+#include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -254,12 +259,15 @@ TEST_F(SelectorWorld, TheAutomaticSwitchNeedsAMarginOfSixUnlessThePlayerLies)
         float near;     // the free player's distance; the pad's player is at 10 (score 12)
         float held;     // seconds since the pad was attached
         int option;     // the pad's switching setting
-        int lying;      // 0 standing, 1 lying without an action, 2 lying in an action
+        // 0 standing, 1 lying without an action, 2 lying in an action, 3
+        // lying in a tackle, 4 lying in a tackle that forces the switch
+        int lying;
         bool switched;
     };
     const Case cases[] = {
         {4.9f, 1.0f, 1, 0, true},  {5.1f, 1.0f, 1, 0, false}, {4.9f, 0.5f, 1, 0, false},
         {4.9f, 1.0f, 0, 0, false}, {9.5f, 0.1f, 1, 1, true},  {9.5f, 1.0f, 1, 2, false},
+        {9.5f, 0.1f, 1, 3, false}, {9.5f, 0.1f, 1, 4, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.near << " " << k.held << " " << k.option << " " << k.lying);
@@ -272,8 +280,9 @@ TEST_F(SelectorWorld, TheAutomaticSwitchNeedsAMarginOfSixUnlessThePlayerLies)
         GivePad(controlled, 1);
         if (k.lying != 0) MakeLying(controlled);
         std::unique_ptr<aiworld::CountedAction> action;
-        if (k.lying == 2) {
-            action = std::make_unique<aiworld::CountedAction>(controlled);
+        if (k.lying >= 2) {
+            action = std::make_unique<aiworld::CountedAction>(controlled, nullptr, k.lying == 2 ? PLAYERACTION : PATACKLE);
+            action->forcesSwitch = k.lying == 4 ? 1 : 0;
             controlled->action = action.get();
         }
         SetTime(20.0f + k.held);
@@ -401,6 +410,123 @@ TEST_F(MarkerWorld, TheBallCursorTakesTheTeamOnlyOnceFaded)
         grey = grey || (c.r == 128 && c.g == 128 && c.b == 128 && c.position.x == ai->position.x * 100.0f);
     }
     EXPECT_TRUE(grey);
+}
+
+// Where an air pass comes down: at its first bounce ahead of the ball (or
+// the flight's last sample when that comes first), on the ground, only
+// while the ball is loose after an air pass and has not got there.
+TEST_F(MarkerWorld, TheLandingMarkerShowsWhereAnAirPassComesDown)
+{
+    AiPlayer* passer = Add(0.0f, 0.0f);
+    BallTrajectory& body = game->ball->body;
+    for (unsigned i = 0; i < 60; ++i) body.m_Samples[i] = BallSample{float(i), 2.0f, -float(i), 0.0f};
+    auto airPass = [&](int classId) {
+        game->ball->history.Clear();
+        auto* pass = new aiworld::CountedAction(passer, nullptr, classId);
+        pass->AddRef();
+        game->ball->history.PushFront(pass);
+        pass->Release();
+    };
+    struct Case {
+        const char* name;
+        unsigned current, last, bounce;
+        int lastAction;
+        bool possessed, inReplay;
+        float x;  // -1: no marker
+    };
+    const Case cases[] = {
+        {"in flight", 10, 50, 30, PAAIRPASS, false, false, 30.0f},
+        {"the bounce past the flight's end", 10, 50, 55, PAAIRPASS, false, false, 50.0f},
+        {"past the bounce: the flight's end", 35, 50, 30, PAAIRPASS, false, false, 50.0f},
+        {"at the flight's end", 50, 50, 30, PAAIRPASS, false, false, -1.0f},
+        {"a ground pass", 10, 50, 30, PAGROUNDPASS, false, false, -1.0f},
+        {"someone on the ball", 10, 50, 30, PAAIRPASS, true, false, -1.0f},
+        {"an instant replay", 10, 50, 30, PAAIRPASS, false, true, -1.0f},
+    };
+    for (const Case& c : cases) {
+        airPass(c.lastAction);
+        body.m_CurrentSample = c.current;
+        body.m_SampleCount = c.last;
+        body.m_BounceTable[0] = c.bounce;
+        body.m_BounceCount = 1;
+        body.m_State = BallPhysics::kAirborne;
+        game->ball->possessor = c.possessed ? passer : nullptr;
+        PlayerCursor::BeginFrame();
+        markers.DrawFlightMarker(c.inReplay);
+        const Vec4* marker = PlayerCursor::GetFlightMarker();
+        if (c.x < 0.0f) {
+            EXPECT_EQ(marker, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(marker, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(marker->x, c.x * 100.0f) << c.name;
+        EXPECT_FLOAT_EQ(marker->z, -c.x * 100.0f) << c.name;
+        EXPECT_EQ(marker->y, 0.0f) << c.name;
+    }
+    // The serving console tells the clients how many frames are to go.
+    gMatchData.m_NetworkGame = 1;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    for (const auto& [current, bounce, countdown] : {std::tuple{10u, 30u, 20}, std::tuple{1u, 59u, 58}}) {
+        airPass(PAAIRPASS);
+        game->ball->possessor = nullptr;
+        body.m_CurrentSample = current;
+        body.m_SampleCount = 59;
+        body.m_BounceTable[0] = bounce;
+        markers.DrawFlightMarker(false);
+        EXPECT_EQ(manager->m_LandingMarkerCountdown, countdown);
+    }
+    NetworkGame::Manager::Destroy();
+    gMatchData.m_NetworkGame = 0;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+    game->ball->history.Clear();
+    body.ClearSamples();
+}
+
+// A human taker's icons while they show and his aim arrow while he aims.
+TEST_F(MarkerWorld, ATakersIconsAndAimArrow)
+{
+    AiPlayer* taker = Add(10.0f, 0.0f, 1);
+    AiPlayer* mate = Add(20.0f, 5.0f, 1);
+    Enter(GSFREEKICK);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    auto* teamRole = new TrSetPiece(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(teamRole);
+    teamRole->taker = taker;
+    PrSetPieceTaker role(taker);
+    taker->role = &role;
+    role.iconSet.zoneIcons[0] = 2;
+    role.iconSet.zoneIcons[2] = 5;
+    role.iconSet.playerIcons[1] = mate;
+    role.iconSet.aimDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    role.aim = SetPieceAimRecord{1, 1.0f, 4.0f};
+    game->PlaceBallAt(Vec4{12.0f, 0.0f, 3.0f, 1.0f});
+
+    role.iconSet.state = 1;  // the icons show
+    Frame();
+    ASSERT_EQ(PlayerCursor::GetIconCount(), 3);
+    const SetPieceIconRequest& zone0 = PlayerCursor::GetIcon(0);
+    EXPECT_EQ((std::vector<int>{zone0.kind, zone0.slot, zone0.value, zone0.stateId}),
+              (std::vector<int>{0, 0, 2, GSFREEKICK}));
+    EXPECT_EQ(PlayerCursor::GetIcon(1).value, 5);
+    const SetPieceIconRequest& teamMate = PlayerCursor::GetIcon(2);
+    EXPECT_EQ(teamMate.kind, 1);
+    EXPECT_EQ(teamMate.slot, 1);
+    EXPECT_FLOAT_EQ(teamMate.position.x, 2000.0f);
+    EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);
+
+    role.iconSet.state = 0;  // aiming: the arrow only for a human taker
+    Frame();
+    EXPECT_EQ(PlayerCursor::GetIconCount(), 0);
+    EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);
+    GivePad(taker, 2);
+    Frame();
+    const AimArrowRequest* arrow = PlayerCursor::GetAimArrow();
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FLOAT_EQ(arrow->position.x, 1200.0f);
+    EXPECT_FLOAT_EQ(arrow->angle, std::atan2(1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(arrow->progress, 0.25f);
+    taker->role = nullptr;
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
         {{"--cup", "12"}, "option --cup cannot take \"12\""},
         {{"--cup", "0"}, "option --cup cannot take \"0\""},
         {{"--officials", "2"}, "option --officials cannot take \"2\""},
-        {{"--kicks", bad}, "line 2 is not \"frame side slot vx vy vz\""},
+        {{"--kicks", bad}, "line 2 is not a kick \"frame side slot vx vy vz\" or an incident"},
         {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
     };
     for (const Row& row : rows) {

@@ -20,6 +20,7 @@
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/PrMarker.h"
 #include "matchai/team/PrRunner.h"
+#include "matchai/team/setpieces/PrKeeper.h"
 #include "matchai/team/TrRoles.h"
 
 namespace {
@@ -181,6 +182,18 @@ Vec4 Turned(const Vec4& d, float angle)
 
 ErReferee::ErReferee(AiExtra* owner) : AiExtraRole(owner) { SetClass(kClassId); }
 
+void ErReferee::Enter()
+{
+    AiExtraRole::Enter();
+    if (owner->motionPlan == nullptr) {
+        const Vec4 at = GetKickOffPoint();
+        owner->RequestMotionFacing(at, GetFacingPoint(at), variant, 0);
+    }
+    signalCode = 0;
+    placed = 0;
+    time = AiNow();
+}
+
 int ErReferee::IsPeriodEndNear()
 {
     const MatchClock* clock = MatchClock::Instance();
@@ -293,6 +306,22 @@ Vec4 ErReferee::GetFacingPoint(const Vec4& from)
 // ---- the linesmen -------------------------------------------------------------
 
 ErLinesman::ErLinesman(AiExtra* owner) : AiExtraRole(owner) { SetClass(kClassId); }
+
+void ErLinesman::Enter()
+{
+    AiExtraRole::Enter();
+    // While the world is still being built (no game state yet) he keeps the
+    // start point the group gave him: the team shapes are not ready to be
+    // read.
+    const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
+    if (state != nullptr && (IsA(state, AiClassId::GSSETPIECE) != 0 || owner->motionPlan == nullptr)) {
+        const Vec4 at = GetStandardPoint();
+        owner->RequestMotionFacing(at, GetFacingPoint(at), variant, 0);
+    }
+    placed = 0;
+    time = AiNow();
+    signalCode = 0;
+}
 
 float ErLinesman::Side() const { return owner->index == 1 ? 1.0f : -1.0f; }
 

@@ -56,6 +56,9 @@ public:
     static constexpr int kClassId = AiClassId::ERREFEREE;
     explicit ErReferee(AiExtra* owner);
 
+    // A referee without a motion yet stands at his kick-off point facing the
+    // ball; he starts in open play.
+    void Enter() override;
     // On even frames: the end-of-period signal when the end is near, else
     // the positioning.
     void Update() override;
@@ -84,6 +87,9 @@ public:
     static constexpr int kClassId = AiClassId::ERLINESMAN;
     explicit ErLinesman(AiExtra* owner);
 
+    // In a restart, or without a motion yet, he stands at his standard
+    // point facing into the pitch; he starts in open play.
+    void Enter() override;
     // The positioning on odd frames.
     void Update() override;
     // Towards his standard point at most every 0.25 s.

@@ -382,32 +382,3 @@ void PrDefaultAtt::Update()
     }
     PrDefault::Update();
 }
-
-// ---- the keeper -------------------------------------------------------------------
-
-namespace {
-
-constexpr float kRetargetSquared = 4.0f;
-constexpr float kWalkFactor = 0.5f;
-
-}  // namespace
-
-PrKeeper::PrKeeper(AiCharacter* owner) : AiPlayerRole(owner)
-{
-    SetClass(kClassId);
-    kindCode = 4;
-}
-
-void PrKeeper::Update()
-{
-    const AiPlayer* player = GetPlayer();
-    if (player == nullptr) {
-        return;
-    }
-    const Vec4 place = PrDefault::FormationTarget(player);
-    if (owner->RetargetIfMoved(place, kRetargetSquared) != 0) {
-        owner->RequestMove(0, 0, 0, 0, kWalkFactor);
-    } else if (owner->IsAtRestAtTarget() != 0) {
-        owner->RequestStand(0, 0, 0);
-    }
-}

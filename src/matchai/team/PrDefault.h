@@ -1,5 +1,5 @@
-// The default player roles: the keeper's (PRKEEPER) and the outfield
-// players' in defence and attack (PRDEFAULTDEF, PRDEFAULTATT). A default
+// The default player roles: the outfield players' in defence and attack
+// (PRDEFAULTDEF, PRDEFAULTATT). A default
 // player walks to his formation target; an attacker may start a run, a
 // defender tackles and marks first.
 #pragma once
@@ -95,13 +95,4 @@ public:
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     // The refresh gate: true when the role recomputes this frame.
     bool RefreshGate();
-};
-
-class PrKeeper : public AiPlayerRole {
-public:
-    static constexpr int kClassId = AiClassId::PRKEEPER;
-    explicit PrKeeper(AiCharacter* owner);
-
-    void Update() override;
-    int OnGroupAssigned(AiTeamRole*) override { return 0; }
 };

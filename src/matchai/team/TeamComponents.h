@@ -6,6 +6,6 @@
 
 #include "matchai/team/AiHeapObject.h"
 #include "matchai/team/AttackingMovement.h"
-#include "matchai/team/KeeperState.h"
+#include "matchai/team/setpieces/KeeperState.h"
 #include "matchai/team/MarkingAssignment.h"
 #include "matchai/team/TeamAttackingMovement.h"

@@ -11,11 +11,13 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/GsCutscene.h"
 #include "matchai/team/openplay/TeamShape.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -256,3 +258,61 @@ TEST_F(OfficialsTest, ALinesmansFlagGoesToTheEndLineForKindsTwoAndFourElseLevelW
 }
 
 }  // namespace
+
+TEST_F(OfficialsTest, ANewRoleStandsTheOfficialAtHisPointOnlyInARestartOrWithoutAMotion)
+{
+    struct Row {
+        const char* name;
+        int stateId;
+        bool withMotion;
+        bool linesmanStands, refereeStands;
+    };
+    const Row rows[] = {
+        {"open play, no motion yet", AiClassId::GSNORMALPLAY, false, true, true},
+        {"open play, moving", AiClassId::GSNORMALPLAY, true, false, false},
+        {"a free kick, moving", AiClassId::GSFREEKICK, true, true, false},
+        // The world being built: the linesman keeps the group's start point.
+        {"no state yet, no motion yet", 0, false, false, true},
+    };
+    const Vec4 away{30.0f, 0.0f, 30.0f, 1.0f};
+    for (const Row& r : rows) {
+        AiGameState* held = nullptr;
+        if (r.stateId != 0) {
+            AiGame::SetGameState(game, MakeGameState(game, r.stateId));
+        } else {
+            std::swap(held, game->gameState);
+        }
+        for (AiExtra* official : {referee, first}) {
+            ASSERT_EQ(official->action, nullptr);
+            if (!r.withMotion) {
+                official->SetMotionPlan(nullptr);
+            }
+            for (int i = 0; i < 5 && r.withMotion && official->motionPlan == nullptr; ++i) {
+                Step();
+            }
+            ASSERT_EQ(official->motionPlan != nullptr, r.withMotion) << r.name;
+            official->target = away;
+            AiExtraRole* role = official == referee ? static_cast<AiExtraRole*>(new ErReferee(official))
+                                                    : static_cast<AiExtraRole*>(new ErLinesman(official));
+            role->variant = 14 + official->index;
+            role->signalCode = 5;
+            role->placed = 1;
+            role->MakeCurrent();
+            const bool stands = official == referee ? r.refereeStands : r.linesmanStands;
+            const Vec4 point = official == referee ? RefereeRole()->GetKickOffPoint()
+                                                   : LinesmanRole(official)->GetStandardPoint();
+            if (stands) {
+                EXPECT_EQ(official->target.x, point.x) << r.name;
+                EXPECT_EQ(official->target.z, point.z) << r.name;
+            } else {
+                EXPECT_EQ(official->target.x, away.x) << r.name;
+            }
+            // Open play from the start, the restart's request not yet made.
+            EXPECT_EQ(role->signalCode, 0) << r.name;
+            EXPECT_EQ(role->placed, 0) << r.name;
+        }
+        if (held != nullptr) {
+            game->gameState = held;
+        }
+    }
+}

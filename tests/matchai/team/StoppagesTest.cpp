@@ -2,6 +2,7 @@
 // cut-scene ids, who may skip them, the assist search, the celebration
 // line-up, the stretcher decision and the chains they hand on.
 #include "career/MatchAdmin.h"
+#include "career/PlayerMatchStats.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
@@ -14,6 +15,7 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsStoppages.h"
+#include "Network/OnlineTeamManager.h"
 #include "presentation/Paramedics.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +251,8 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
         {"a team-mate already off", true, true, true, 0},
         {"injured, paramedics ready", true, true, false, -1},  // about half
     };
+    PlayerMatchStats* record = gMatchManager.GetTeamManager(0).GetPlayerData(static_cast<short>(P(home, 7)->id));
+    ASSERT_NE(record, nullptr);
     for (const Row& r : rows) {
         AiPlayer* fouled = P(home, 7);
         SetParamedicsReady(r.paramedics ? 1 : 0);
@@ -256,6 +260,7 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
         int carried = 0;
         for (int i = 0; i < 40; ++i) {
             fouled->status = r.injured ? AiCharacter::Injured : 0u;
+            record->SetStatByType(PlayerMatchStats::STAT_INJURY, 2u);  // the injury's kind
             GsBooking* booking = Booking(P(away, 4), fouled);
             AiGameState* freeKick = MakeGameState(game, AiClassId::GSFREEKICK);
             booking->nextState = freeKick;
@@ -266,10 +271,13 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
             EXPECT_EQ(replay->injuredPlayer, booking->stretcher != 0 ? fouled : nullptr);
             EXPECT_EQ(fouled->NeedsStretcher() != 0, booking->stretcher != 0);
             carried += booking->stretcher;
+            // Carried off, the injury moves on to its further stage.
+            EXPECT_EQ(record->GetStatByType(PlayerMatchStats::STAT_INJURY), booking->stretcher != 0 ? 6u : 2u) << r.name;
             booking->Exit();
         }
         home->offPitchPlayer = nullptr;
         fouled->status = 0;
+        record->SetStatByType(PlayerMatchStats::STAT_INJURY, 0u);
         if (r.stretchers >= 0) {
             EXPECT_EQ(carried, r.stretchers) << r.name;
         } else {
@@ -382,6 +390,54 @@ TEST_F(StoppagesTest, AnInjuredPlayerWhoWalksOffMakesTheSubstitutionWaitForThePe
         substitution->Exit();
     }
     leaving->status = 0;
+}
+
+TEST_F(StoppagesTest, OnTheServerTheSubstitutionFirstSendsEachSidesPendingPairsThenItsSteps)
+{
+    TeamManager& manager = gMatchManager.GetTeamManager(1);
+    const short offA = static_cast<short>(P(away, 5)->id);
+    const short onA = manager.GetPlayer(12, false)->m_PlayerId;
+    const short offB = static_cast<short>(P(away, 6)->id);
+    const short onB = manager.GetPlayer(13, false)->m_PlayerId;
+    ASSERT_NE(manager.RequestSubstitution(offA, onA, SUBSTITUTION_USER), 0);
+    ASSERT_NE(manager.RequestSubstitution(offB, onB, SUBSTITUTION_KEEPER), 0);
+    struct Sent {
+        int side, kind, index;
+        std::uint32_t pair;  // 0: no data
+        bool operator==(const Sent&) const = default;
+    };
+    auto sent = [] {
+        std::vector<Sent> out;
+        for (const OnlineTeamManager::Message& m : OnlineTeamManager::GetSentMessages()) {
+            const std::uint32_t pair = m.length == 4 ? std::uint32_t(m.data[0]) | std::uint32_t(m.data[1]) << 8 |
+                                                           std::uint32_t(m.data[2]) << 16 | std::uint32_t(m.data[3]) << 24
+                                                     : 0u;
+            out.push_back(Sent{m.side, m.kind, m.index, pair});
+        }
+        return out;
+    };
+    for (const bool server : {false, true}) {
+        gMatchData.m_NetworkGame = server ? 1 : 0;
+        gMatchData.m_NetworkFlags[0] = server ? 1 : 0;
+        OnlineTeamManager::ClearSentMessages();
+        auto* substitution = static_cast<GsSubstitution*>(MakeGameState(game, AiClassId::GSSUBSTITUTION));
+        owned.reset(substitution);
+        substitution->Enter();
+        if (!server) {
+            EXPECT_TRUE(sent().empty());
+        } else {
+            // Home has nothing pending: only the away side's clear and its
+            // two pairs, the keeper's marked.
+            EXPECT_EQ(sent(), (std::vector<Sent>{{1, 2, 0, 0u},
+                                                 {1, 2, 2, OnlineTeamManager::PackPair(offA, onA)},
+                                                 {1, 2, 3, OnlineTeamManager::PackPair(offB, onB)}}));
+            EXPECT_EQ(OnlineTeamManager::PackPair(offA, onA), std::uint32_t(std::uint16_t(offA)) << 16 | std::uint16_t(onA));
+        }
+        substitution->Exit();
+    }
+    gMatchData.m_NetworkGame = 0;
+    gMatchData.m_NetworkFlags[0] = 0;
+    OnlineTeamManager::ClearSentMessages();
 }
 
 }  // namespace

@@ -79,10 +79,10 @@ float DistanceSquared(const Vec4& a, const Vec4& b)
 }
 
 // The steps of a substitution the server tells its peers of.
-constexpr std::int32_t kSubstitutionsExecuted = 5;
-constexpr std::int32_t kSubstitutionsApplied = 6;
-
-void SendSubstitutionProgress(std::int32_t step) { SendOnlineTeamManagerMessage(0, 2, &step, sizeof step); }
+void SendSubstitutionProgress(int step)
+{
+    SendOnlineTeamManagerMessage(0, OnlineTeamManager::kKindSubstitutions, step, nullptr, 0);
+}
 
 AiGameState* CurrentState() { return gAiGame != nullptr ? gAiGame->gameState : nullptr; }
 
@@ -111,8 +111,11 @@ void GsBooking::Enter()
             }
             stretcher = 1;
             TeamManager& manager = gMatchManager.GetTeamManager(team->index);
+            // The injury's kind (1-4, in the low four bits of the record's
+            // byte 27) moves on to its further stage, 4 more.
             if (PlayerMatchStats* stats = manager.GetPlayerData(static_cast<short>(fouledPlayer->GetDatabaseId()))) {
-                stats->SetStatByType(PlayerMatchStats::STAT_INJURY, 4u);
+                const unsigned kind = stats->GetStatByType(PlayerMatchStats::STAT_INJURY) & 0xfu;
+                stats->SetStatByType(PlayerMatchStats::STAT_INJURY, 4u + kind);
             }
         }
     }
@@ -232,6 +235,14 @@ void GsGoalScored::Enter()
 
 AiCharacter* GsGoalScored::GetFocusCharacter() { return scorer; }
 
+int GsGoalScored::TestCameraValues(const float camera[6]) const
+{
+    const AiTeam* team = scorer != nullptr ? scorer->team : nullptr;
+    const AiTeam* conceding = team == nullptr ? nullptr : (ownGoal != 0 ? team : team->GetOpponents());
+    const PitchGoal* goal = conceding != nullptr ? conceding->GetOwnGoal() : nullptr;
+    return goal != nullptr && goal->Contains(Vec4{camera[0], camera[1], camera[2], 1.0f}, 0, 0.0f) ? 1 : 0;
+}
+
 int GsGoalScored::GetSubjectTeam()
 {
     const int t = TeamIndexOf(scorer);
@@ -322,6 +333,9 @@ void GsSubstitution::Enter()
 {
     mayFinish = 0;
     subjectTeam = HasTeamChange(0) ? 0 : 1;
+    if (NetworkServer()) {
+        OnlineTeamManager::SendPendingSubstitutions();
+    }
     int walkers = 0;
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
@@ -370,7 +384,7 @@ void GsSubstitution::RunSubstitutionStep()
         }
     }
     if (NetworkServer()) {
-        SendSubstitutionProgress(kSubstitutionsExecuted);
+        SendSubstitutionProgress(OnlineTeamManager::kSubsExecute);
     }
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
@@ -402,7 +416,7 @@ void GsSubstitution::PrepareNextState()
 {
     prepared = 1;
     if (NetworkServer()) {
-        SendSubstitutionProgress(kSubstitutionsApplied);
+        SendSubstitutionProgress(OnlineTeamManager::kSubsApply);
     }
     const bool network = IsNetworkMatch() != 0;
     for (int side = 0; side < kTeams; ++side) {

@@ -4,6 +4,8 @@
 // automatic replay between themselves and the restart they hold.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/MathUtil.h"
 #include "matchai/team/flow/GsCutscene.h"
 #include "matchai/team/flow/PrCutscene.h"
@@ -59,10 +61,19 @@ public:
 
     // The scorer's team-mate whose touch set up the goal, null when none.
     AiPlayer* FindAssist() const;
+    // The camera's test (its position, then its target, in metres): 1 when
+    // the camera stands inside the net the ball went into, where the
+    // recorded frames would show the goal from within its netting. The
+    // target does not change the answer.
+    int TestCameraValues(const float camera[6]) const;
 
     AiPlayer* scorer = nullptr;
     int ownGoal = 0;
     int celebrationVariant = 1;
+    // The goal's record as the match administration holds it (the scorer's
+    // id, the minute, the own-goal and penalty marks); 0 when it was not
+    // recorded.
+    std::uint32_t goalRecord = 0;
 };
 
 class GsSubstitution : public GsCutscene {
