@@ -167,16 +167,23 @@ AiPlayer* BallUserBrain::ChoosePassOption()
         return nullptr;
     }
     AiPlayer* best = nullptr;
-    float bestRating = 0.0f;
+    float bestRating = -1.0f;
+    float bestDistance = 9e20f;
     for (int i = 0; i < team->players.size(); ++i) {
         AiPlayer* mate = team->players[i];
         if (mate == player || mate == nullptr || mate->IsInjured() != 0) {
             continue;
         }
+        const Vec4 seen = mentalMap.GetBelievedPosition(i, team->index, 0.0f);
+        if (seen.x == MentalMap::kUnknown) {
+            continue;
+        }
         RoughPassAssessment option(this, i);
         const float rating = option.Evaluate();
-        if (rating > bestRating) {
+        const float d = std::hypot(seen.x - player->position.x, seen.z - player->position.z);
+        if (rating > bestRating || (rating == bestRating && d < bestDistance)) {
             bestRating = rating;
+            bestDistance = d;
             best = mate;
         }
     }

@@ -53,8 +53,9 @@ public:
     // in `target`) and built; the caller owns it. No such team-mate: null.
     PassPlayPlan* PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind);
     // The pass option the brain plays: the team-mate whose rough pass rates
-    // best among those it knows (none when no rating is above 0). Until the
-    // brain weighs all its options, passing is its only choice.
+    // best among those its memory knows, the nearer on equal ratings; null
+    // when it knows none. Until the brain weighs all its options, passing
+    // is its only choice.
     AiPlayer* ChoosePassOption();
     // The receiver PlanPass would choose, or null.
     AiPlayer* ChooseReceiverAlong(const Vec4& direction);

@@ -411,10 +411,12 @@ void PaPass::Abort()
 
 void PaPass::DetachReceiverRole()
 {
-    if (receiver != nullptr && IsA(receiver->role, AiClassId::PRRECEIVER) != 0) {
-        PrReceiver* role = static_cast<PrReceiver*>(receiver->role);
-        if (role->pass == this) {
-            role->pass = nullptr;
+    if (receiver == nullptr) {
+        return;
+    }
+    for (AiPlayerRole* held : {receiver->role, receiver->pendingRole}) {
+        if (IsA(held, AiClassId::PRRECEIVER) != 0 && static_cast<PrReceiver*>(held)->pass == this) {
+            static_cast<PrReceiver*>(held)->pass = nullptr;
         }
     }
 }
@@ -429,9 +431,10 @@ void PaPass::TakeReceiver(AiPlayer* mate)
 
 void PaPass::ReleaseReceiver()
 {
+    // The receiver's role forgets this pass whatever happens to the role.
+    DetachReceiverRole();
     if (receiver != nullptr && (passFlags & kRoleGiven) != 0 && !HasKicked() && BallChase::IsParticipant(receiver) == 0 &&
         (IsA(receiver->role, AiClassId::PRRECEIVER) != 0 || IsA(receiver->pendingRole, AiClassId::PRRECEIVER) != 0)) {
-        DetachReceiverRole();
         receiver->RefreshRole();
     }
     receiver = nullptr;

@@ -4,16 +4,16 @@
 #include "match/AiExtra.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
-#include "matchai/onball/BallUserBrain.h"
-#include "matchai/onball/PaGroundPass.h"
-#include "matchai/onball/TeamPassTracker.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/CollisionResponse.h"
+#include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PrReceiver.h"
+#include "matchai/onball/TeamPassTracker.h"
 
 #include <cmath>
-#include "matchai/onball/PaAirPass.h"
-#include "matchai/onball/PrReceiver.h"
 
 PrBallUser::PrBallUser(AiCharacter* owner) : AiPlayerRole(owner) { SetClass(AiClassId::PRBALLUSER); }
 

@@ -2,6 +2,8 @@
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/SetPieceKicks.h"
 #include "matchai/onball/TeamPassTracker.h"
+#include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/PlayerView.h"
 
 #include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
@@ -282,14 +284,16 @@ TEST_F(Passes, ContactCandidatesNeedTimeAndReach)
     BallLaunch kick;
     game->ball->body.MakeLaunch(kick, Vec4{12.0f, 0.0f, -2.0f, 0.0f});
     kick.m_BodyState = BallPhysics::kRolling;
-    aiworld::CountedAction kicker(game->teams[1]->players[5]);
-    game->ball->Launch(&kicker, kick);
+    auto* kicker = new aiworld::CountedAction(game->teams[1]->players[5]);
+    kicker->AddRef();
+    game->ball->Launch(kicker, kick);
     pass.oneTimeFlags |= PaOneTime::kNotPossessor;
     ASSERT_EQ(pass.PlanBallContact(0), 1);
     ASSERT_NE(pass.plan, nullptr);
     EXPECT_EQ(pass.plan->GetParam(0), 1);
     EXPECT_GT(pass.touchTime, AiNow() + 0.15f);
     game->ResetBall();
+    kicker->Release();
 }
 
 // ---------------------------------------------------------------- targeting
@@ -416,6 +420,43 @@ TEST_F(Passes, DirectionScatterByDifficulty)
         EXPECT_LE(widest, c.limit * kDeg + 1e-5f) << c.level;
         EXPECT_EQ(widest > 5.0f * kDeg, c.wide) << c.level;
     }
+}
+
+TEST_F(Passes, AComputerPossessorPassesToTheReceiverHisBrainChooses)
+{
+    gMatchData.m_Difficulty = 2;
+    // He sees everyone within 100 m.
+    const SkillParam seen = PlayerView::ms_MaxDistForAnyAng;
+    PlayerView::ms_MaxDistForAnyAng.Set(0, 100.0f, 100.0f, 0.0f, 1.0f);
+    AiPlayer* mate = passer->team->players[7];
+    ClearTheField();
+    mate->position = Vec4{passer->position.x + 8.0f * -passer->team->GetEndSign(), 0.0f, passer->position.z + 6.0f,
+                          1.0f};
+    mate->target = mate->position;
+    passer->facing = Vec4{-passer->team->GetEndSign(), 0.0f, 0.0f, 1.0f};
+    game->PlaceBallAt(passer->position);
+    game->ball->SetPossessor(passer, 0);
+    (new PrPossessor(passer))->Start();
+    const int launches = PaPass::ms_Launches;
+    TeamPassTracker* tracker = passer->team->passTracker;
+    bool tracked = false;
+    for (int frame = 0; frame < 150 && PaPass::ms_Launches == launches; ++frame) {
+        Step();
+        tracked = tracked || (tracker->IsTracking() && tracker->GetReceiver() == mate);
+    }
+    ASSERT_EQ(PaPass::ms_Launches, launches + 1);
+    EXPECT_TRUE(tracked);
+    const PaPass* pass = static_cast<const PaPass*>(game->GetBallNewestTouch());
+    ASSERT_EQ(IsA(pass, AiClassId::PAGROUNDPASS), 1);
+    EXPECT_EQ(pass->receiver, mate);
+    EXPECT_EQ(pass->GetPasser(), passer);
+    // The receiver runs for it and takes it.
+    for (int frame = 0; frame < 150 && game->GetBallPossessor() != mate; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(game->GetBallPossessor(), mate);
+    EXPECT_EQ(mate->GetRoleId(), AiClassId::PRPOSSESSOR);
+    PlayerView::ms_MaxDistForAnyAng = seen;
 }
 
 // ---------------------------------------------------------------- restart kicks
