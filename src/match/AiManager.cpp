@@ -203,7 +203,7 @@ void Update(AiGame* game)
         tackles->Update();
     }
     if (BallChase* chase = BallChase::Instance()) {
-        if ((chase->flags & BallChase::kRunning) != 0) {
+        if ((chase->stateFlags & (BallChase::kRunning | BallChase::kRestartRequested)) != 0) {
             chase->Update();
         }
     }

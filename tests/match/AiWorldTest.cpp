@@ -3,6 +3,7 @@
 #include "match/AiExtra.h"
 #include "match/AiRandom.h"
 #include "match/IncidentList.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
@@ -95,6 +96,8 @@ TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
 
 TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
 {
+    // Without the ball chase nobody goes for the ball on the centre spot.
+    BallChase::Destroy();
     Step(60);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
     const Vec4 start = midfielder->position;
@@ -135,6 +138,8 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     EXPECT_EQ(linesman->GetClassId(), LINESMAN);
     EXPECT_EQ(referee->role->GetClassId(), ERREFEREE);
     EXPECT_EQ(referee->role->signalCode, 0);  // a new role starts in open play
+    // Without the ball chase nobody goes for the ball on the centre spot.
+    BallChase::Destroy();
     Step(60);
     EXPECT_EQ(referee->role->signalCode, 0);
     Step(500);

@@ -21,6 +21,7 @@
 #include "match/PadInputState.h"
 #include "match/RefereeAssessments.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
@@ -714,7 +715,7 @@ TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
         MatchClock::Instance()->matchTime = kickTime;
         ball.possessor = nullptr;
         ball.touchTime = kickTime;
-        chase->activeChaser = nullptr;
+        chase->Stop();
         auto* offside = new AiOffsideIncident(0);
         ASSERT_EQ(offside->CheckAdmissible(), AiIncident::kGoOn);
         ASSERT_NE(offside->FindRecord(runner), nullptr);
@@ -723,12 +724,14 @@ TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
             ball.possessor = runner;
             ball.touchTime = AiNow();
         } else {
-            chase->activeChaser = runner;
+            // He is the active chaser of the loose ball.
+            chase->slots[0] = new BallChaser(runner);
+            chase->activeSlot = 0;
         }
         EXPECT_EQ(offside->Assess(), c.answer);
         List()->Clear();
     }
-    chase->activeChaser = nullptr;
+    chase->Stop();
     // Nobody of the away side stands offside in his own half.
     EXPECT_EQ(AiIsAnyTeamMateOffside(1), 0);
 }

@@ -17,6 +17,8 @@
 
 #include "OpenPlayFixture.h"
 
+#include "matchai/onball/BallChase.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -266,7 +268,9 @@ TEST_F(MarkingTest, DefenceLineLimitWithTheOffsetRedrawnEveryThreeSeconds)
     PutBall(s * 35.0f, 0.0f);
     EXPECT_NEAR(m->LimitToDefenceLine(Vec4{s * 40.0f, 0.0f, 3.0f, 1.0f}).x, s * 35.0f + 1.0f, 1e-4f);
     // The offset is drawn in [-1.5, 1.5) by the player in focus, at most
-    // every 3 s.
+    // every 3 s. The holder keeps the ball: it is no loose ball to chase.
+    game->ball->possessor = holder;
+    BallChase::Instance()->Stop();
     Hold(m, holder, 2);
     float last = m->depthOffset;
     int draws = 0;
