@@ -9,6 +9,8 @@
 #include "gamedata/MatchData.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
+#include "match/BallInterception.h"
+#include "match/BallPrediction.h"
 #include "match/PadInputState.h"
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
@@ -691,4 +693,98 @@ TEST_F(Chase, TheHandOverIgnoresABallAboveTwentyCentimetresAndComputerPlayers)
     game->PlaceBallAt(Vec4{p->position.x, 0.3f, p->position.z, 1.0f});
     game->ball->state = AiBall::kLoose;
     EXPECT_EQ(chase->FindTaker(), nullptr);
+}
+
+// ---------------------------------------------------------------- a ball gone past
+
+TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
+{
+    // The ball lies away from the point he ran to; his interception holds
+    // a prediction with nothing ahead (the ball has run past all of it).
+    game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
+    AiPlayer* p = Home(9);
+    const Vec4 point{p->position.x, 0.0f, p->position.z, 1.0f};
+    struct Row {
+        const char* what;
+        float speed;        // his ground speed along x
+        bool forTheBall;    // his meeting point becomes the ball's place
+    };
+    const Row rows[] = {
+        {"still running to his point", 5.0f, false},
+        {"come to rest at his point", 0.0f, true},
+    };
+    for (const Row& row : rows) {
+        p->target = point;
+        p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, point);
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        ASSERT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindLocomotion) << row.what;
+        p->target = point;
+        p->velocity = Vec4{row.speed, 0.0f, 0.0f, 0.0f};
+        BallChaser* c = Put(0, p, -0.5f);
+        c->meetingPoint = point;
+        c->replanTimer = 1.0f;
+        c->solved = 1;
+        auto* spent = new BallPrediction();
+        spent->AddRef();
+        c->interception = new BallInterception(p, 1);
+        c->interception->SetPrediction(spent);
+        spent->Release();
+        c->Update();
+        EXPECT_EQ(c->meetingPoint.x == 20.0f && c->meetingPoint.z == 20.0f, row.forTheBall) << row.what;
+        EXPECT_EQ(c->arrivalTime > AiNow(), row.forTheBall) << row.what;
+        delete local->slots[0];
+        local->slots[0] = nullptr;
+    }
+}
+
+TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
+{
+    // No search: the game state does not offer the chase.
+    game->gameState->stateFlags &= ~AiGameState::kNormalPlayOption;
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{12.0f, 6.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    const AiGame::BallTrajectoryData flight = game->GetBallTrajectoryData();
+    ASSERT_LT(flight.pointIndex, flight.lastCount) << "the flight bounces";
+    local->Update();
+    // The segment the chase follows ends at the flight's first bounce.
+    EXPECT_EQ(local->flightSegment, static_cast<int>(flight.pointIndex));
+    Put(0, Home(9), -0.1f);
+    // Before the bounce he is kept; the bounce starts the next segment.
+    bool keptBefore = true;
+    for (unsigned s = ball->body.m_CurrentSample; s < flight.pointIndex && ball->body.m_CurrentSample < flight.pointIndex;
+         ++s) {
+        local->Update();
+        keptBefore = keptBefore && local->slots[0] != nullptr;
+        ball->body.AdvanceFrame();
+        SetMatchTime(AiNow() + 0.02f);
+    }
+    EXPECT_TRUE(keptBefore);
+    for (int frame = 0; frame < 3 && local->slots[0] != nullptr; ++frame) {
+        local->Update();
+        ball->body.AdvanceFrame();
+    }
+    EXPECT_EQ(local->slots[0], nullptr);
+}
+
+TEST_F(Chase, AReceiverKeepsHisRoleWhileHeChasesTheBall)
+{
+    AiPlayer* p = Home(5);
+    (new PrReceiver(p))->Start();
+    ASSERT_EQ(IsA(p->role, AiClassId::PRRECEIVER), 1);
+    BallChase* chase = BallChase::Instance();
+    chase->slots[0] = new BallChaser(p);
+    SetMatchTime(AiNow() + PrReceiver::kGiveUpSeconds + 1.0f);
+    MatchClock::Instance()->clockTime += PrReceiver::kGiveUpSeconds + 1.0f;  // long since the last touch
+    p->role->Update();
+    EXPECT_EQ(IsA(p->role, AiClassId::PRRECEIVER), 1) << "chasing";
+    delete chase->slots[0];
+    chase->slots[0] = nullptr;
+    p->role->Update();
+    EXPECT_TRUE(IsA(p->role, AiClassId::PRRECEIVER) == 0 || p->pendingRole != nullptr) << "let go by the chase";
 }
