@@ -742,9 +742,12 @@ void AiBall::CheckOutOfPlay()
         AiPlayer* responsible = nullptr;
         for (int i = 0; i < history.GetCount() && responsible == nullptr; ++i) {
             const AiPlayerAction* entry = history.At(i);
+            // A keeper's save, block or punch plays the ball too: one over
+            // his own line is a corner, not a goal kick for the shooter.
             if (IsA(entry, AiClassId::PASHOT) != 0 || IsA(entry, AiClassId::PAPASS) != 0 ||
                 IsA(entry, AiClassId::PATACKLE) != 0 || IsA(entry, AiClassId::PASPECIALPASS) != 0 ||
-                IsA(entry, AiClassId::PACONTROL) != 0) {
+                IsA(entry, AiClassId::PACONTROL) != 0 || IsA(entry, AiClassId::PAKEEPERSAVE) != 0 ||
+                IsA(entry, AiClassId::PAKEEPERBLOCK) != 0 || IsA(entry, AiClassId::PAKEEPERCROSSPUNCH) != 0) {
                 responsible = PlayerOf(entry);
             }
         }
