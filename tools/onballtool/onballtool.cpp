@@ -49,6 +49,8 @@
 //                                at the ball, or OFFSET metres to its left
 //   deadball FRAME               for "chase": play stops at that frame
 //   frames N                     for "chase": at most N frames (default 150)
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "app/GameManager.h"
 #include "app/MatchRun.h"
 #include "app/MatchSetUp.h"
@@ -288,6 +290,14 @@ AiPlayer* PlaceScene(const Scene& scene)
         AiPlayer* p = t->players[sp.slot];
         const float f = sp.facing * 0.017453292f;
         p->position = Vec4{sp.x * s, 0.0f, sp.z * s, 1.0f};
+        // The running motion moves him from its own record each frame: it
+        // starts from the scene's place, at rest.
+        if (p->motionPlan != nullptr && p->motionPlan->GetRunner() != nullptr) {
+            KinematicRecord& r = p->motionPlan->GetRunner()->record;
+            r.position = PolarVec2::FromGround(p->position);
+            r.position.Complete();
+            r.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+        }
         p->previousPosition = p->position;
         p->target = p->position;
         p->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
