@@ -743,10 +743,11 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
     const std::uint32_t fpr = s.fbw ? s.fbw : 1;
     // Pages (64 x 32 pixels in both formats) wholly inside the rectangle
     // are filled as runs, when the frame and Z share no page, so that the
-    // order of the writes cannot matter.
+    // order of the writes cannot matter (a frame mask keeps its bits of
+    // each word of the page).
     int fx0 = (px0 + 63) & ~63, fx1 = ((px1 + 1) & ~63) - 1;
     int fy0 = (py0 + 31) & ~31, fy1 = ((py1 + 1) & ~31) - 1;
-    bool wholePages = s.fbmsk == 0 && fx0 <= fx1 && fy0 <= fy1 && px1 <= 2047 && py1 <= 2047;
+    bool wholePages = fx0 <= fx1 && fy0 <= fy1 && px1 <= 2047 && py1 <= 2047;
     if (wholePages && useZ) {
         std::uint64_t framePages[8] = {};
         auto pages = [&](std::uint32_t bp, auto&& f) {
@@ -764,7 +765,17 @@ void Gs::DrawSprite(const gsraster::Vertex& a, const gsraster::Vertex& b) {
             for (int col = fx0 >> 6; col <= fx1 >> 6; ++col) {
                 const std::uint32_t page = (static_cast<std::uint32_t>(band) * fpr + static_cast<std::uint32_t>(col)) * KVO_GS_PAGE_BYTES;
                 std::uint8_t* fp = mem + ((s.fbp * 256 + page) & (KVO_GS_MEMORY_BYTES - 1));
-                for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) std::memcpy(fp + i, &flat, 4);
+                if (s.fbmsk) {
+                    const std::uint32_t kept = s.fbmsk, put = flat & ~s.fbmsk;
+                    for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) {
+                        std::uint32_t v;
+                        std::memcpy(&v, fp + i, 4);
+                        v = (v & kept) | put;
+                        std::memcpy(fp + i, &v, 4);
+                    }
+                } else {
+                    for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) std::memcpy(fp + i, &flat, 4);
+                }
                 if (useZ) {
                     std::uint8_t* zp = mem + ((s.zbp * 256 + page) & (KVO_GS_MEMORY_BYTES - 1));
                     for (std::uint32_t i = 0; i < KVO_GS_PAGE_BYTES; i += 4) std::memcpy(zp + i, &z, 4);

@@ -124,6 +124,20 @@ std::vector<Write> MakeScene(Random& r, bool common) {
     return w;
 }
 
+// The bytes of GS memory that differ between a and b, eight at a time
+// where they are alike.
+std::uint64_t BytesChanged(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < KVO_GS_MEMORY_BYTES; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x == y) continue;
+        for (int k = 0; k < 8; ++k) n += a[i + k] != b[i + k];
+    }
+    return n;
+}
+
 }  // namespace
 
 int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, std::uint64_t* changed, bool common) {
@@ -150,19 +164,19 @@ int kvoGsDifferential(std::uint64_t seed, int scenes, std::string* difference, s
             for (const Write& w : writes) gs.WriteRegister(w.reg, w.value);
             if (pass == 0) std::memcpy(reference.get(), mem, KVO_GS_MEMORY_BYTES);
         }
-        for (std::size_t i = 0; i < KVO_GS_MEMORY_BYTES; ++i)
-            if (mem[i] != reference[i]) {
-                if (difference) {
-                    char text[160];
-                    std::snprintf(text, sizeof text, "scene %d (seed %llu): byte 0x%06zx is %02x, the reference wrote %02x",
-                                  scene, static_cast<unsigned long long>(seed), i, mem[i], reference[i]);
-                    *difference = text;
-                }
-                gs.SetReferenceRaster(wasReference);
-                return identical;
+        if (std::memcmp(mem, reference.get(), KVO_GS_MEMORY_BYTES) != 0) {
+            std::size_t i = 0;
+            while (mem[i] == reference[i]) ++i;
+            if (difference) {
+                char text[160];
+                std::snprintf(text, sizeof text, "scene %d (seed %llu): byte 0x%06zx is %02x, the reference wrote %02x",
+                              scene, static_cast<unsigned long long>(seed), i, mem[i], reference[i]);
+                *difference = text;
             }
-        if (changed)
-            for (std::size_t i = 0; i < KVO_GS_MEMORY_BYTES; ++i) *changed += mem[i] != before[i];
+            gs.SetReferenceRaster(wasReference);
+            return identical;
+        }
+        if (changed) *changed += BytesChanged(before.get(), mem);
         ++identical;
     }
     gs.SetReferenceRaster(wasReference);

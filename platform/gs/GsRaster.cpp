@@ -602,9 +602,28 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
     found->lastUse = m_Use;
     if (found->epoch != m_Epoch || found->stamp != stamp) {
         found->texels.resize(static_cast<std::size_t>(l.w) * static_cast<std::size_t>(l.h));
-        for (int y = 0; y < l.h; ++y)
-            for (int x = 0; x < l.w; ++x)
-                found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+        if (s.psm == KVO_GS_PSMCT32) {
+            // 32-bit texels are the words themselves: read row by row
+            // through the page table (a movie picture is one of these each
+            // frame).
+            const std::uint8_t* mem = m_Memory.Data();
+            const std::uint32_t* table = GsMemory::PageTable(KVO_GS_PSMCT32);
+            const std::uint32_t ppr = l.tbw ? l.tbw : 1;
+            std::uint32_t* out = found->texels.data();
+            for (int y = 0; y < l.h; ++y) {
+                const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
+                const std::uint32_t rowBase = l.tbp * KVO_GS_BLOCK_BYTES + (yy >> 5) * ppr * KVO_GS_PAGE_BYTES;
+                const std::uint32_t* row = table + (yy & 31) * 64;
+                for (int x = 0; x < l.w; ++x, ++out) {
+                    const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
+                    std::memcpy(out, mem + ((rowBase + (xx >> 6) * KVO_GS_PAGE_BYTES + row[xx & 63]) & kMemMask), 4);
+                }
+            }
+        } else {
+            for (int y = 0; y < l.h; ++y)
+                for (int x = 0; x < l.w; ++x)
+                    found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+        }
         found->epoch = m_Epoch;
         found->stamp = stamp;
         ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
@@ -1278,6 +1297,28 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
     RowAddress fRow, zRow;
     fRow.Init(s.fpsm, s.fbp, s.fbw);
     zRow.Init(s.zpsm, s.zbp, s.fbw);
+    // A texture copied as it is (a movie picture): UV coordinates, decal with
+    // the texture's alpha, one level sampled nearest, no fog, blend, tests,
+    // Z or mask, a 32-bit frame. Each pixel is then its texel, as the
+    // shading below would make it.
+    const TexLevel& l0 = s.levels[0];
+    if (!m_Reference && s.tme && s.fst && s.tfx == 1 && s.tcc && s.mmag == 0 && s.mmin == 0 && l0.decoded &&
+        s.wms < 2 && s.wmt < 2 && !s.fge && !s.abe && (!s.ate || s.atst == 1) && !s.date && !s.zRead &&
+        !s.zWrite && s.fpsm == KVO_GS_PSMCT32 && s.fbmsk == 0 && !s.fba) {
+        const auto wrap = [](int c, int size, int mode) { return mode == 0 ? c & (size - 1) : std::clamp(c, 0, size - 1); };
+        for (int y = py0; y <= py1; ++y) {
+            const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
+            const std::int32_t v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
+            const std::uint32_t* texels = l0.decoded + (wrap(v16 >> 4, l0.h, s.wmt) << l0.wLog);
+            const std::uint32_t* fr32 = fRow.Row(y);
+            for (int x = px0; x <= px1; ++x) {
+                const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
+                const std::int32_t u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+                std::memcpy(mem + fRow.At(fr32, x), &texels[wrap(u16 >> 4, l0.w, s.wms)], 4);
+            }
+        }
+        return;
+    }
     for (int y = py0; y <= py1; ++y) {
         const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
         const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;

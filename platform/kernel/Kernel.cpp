@@ -91,6 +91,9 @@ struct KernelState {
     std::condition_variable raiseCv;
     std::condition_variable raiseDoneCv;
     std::deque<RaiseEvent> raised;
+    // Raised causes not yet done: queued, or taken by the interrupt thread
+    // and not yet run to the end of their chain.
+    int raisedPending = 0;
     bool interruptThreadStarted = false;
 
     // Vertical blank.
@@ -256,8 +259,9 @@ void InterruptThreadMain() {
             k.raised.pop_front();
         }
         Dispatch(ev.dmac, ev.number);
+        std::lock_guard<std::mutex> lock(k.raiseMutex);
+        --k.raisedPending;
         if (ev.done) {
-            std::lock_guard<std::mutex> lock(k.raiseMutex);
             *ev.done = true;
             k.raiseDoneCv.notify_all();
         }
@@ -285,8 +289,33 @@ void Raise(bool dmac, int number, bool sync) {
         std::thread(InterruptThreadMain).detach();
     }
     k.raised.push_back(RaiseEvent{dmac, number, done});
+    ++k.raisedPending;
     k.raiseCv.notify_one();
     if (done) k.raiseDoneCv.wait(lock, [&] { return *done; });
+}
+
+// A synchronous raise whose chain runs on the raising thread when nothing
+// raised earlier is still waiting for the interrupt thread: the handlers see
+// what they would see there (the interrupt lock held, kvoInInterrupt() true,
+// every earlier cause done), without two thread switches. Otherwise, and
+// with interrupts disabled or inside a handler, it is an ordinary raise.
+void RaiseSyncInPlace(bool dmac, int number) {
+    KernelState& k = K();
+    if (!t_inInterrupt && t_diDepth == 0) {
+        std::unique_lock<std::mutex> held(k.interruptLock);
+        bool idle;
+        {
+            std::lock_guard<std::mutex> lock(k.raiseMutex);
+            idle = k.raisedPending == 0;
+        }
+        if (idle) {
+            t_inInterrupt = true;
+            DispatchHeld(dmac, number);
+            t_inInterrupt = false;
+            return;
+        }
+    }
+    Raise(dmac, number, true);
 }
 
 // ------------------------------------------------------------ vertical blank
@@ -297,8 +326,8 @@ std::atomic<KvoVBlankHook> s_VBlankStepHook{nullptr};
 void RaiseOneVBlank() {
     KernelState& k = K();
     if (KvoVBlankHook hook = s_VBlankStartHook.load()) hook();
-    Raise(false, KVO_INTC_VBLANK_START, true);
-    Raise(false, KVO_INTC_VBLANK_END, true);
+    RaiseSyncInPlace(false, KVO_INTC_VBLANK_START);
+    RaiseSyncInPlace(false, KVO_INTC_VBLANK_END);
     {
         std::lock_guard<std::mutex> lock(k.vblankMutex);
         ++k.vblankCount;

@@ -1,5 +1,9 @@
 #include "platform/mpeg/MpegVideo.h"
 
+#include "platform/kernel/Kernel.h"
+
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -8,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/macros.h>
 }
 
 namespace mpeg {
@@ -22,6 +27,60 @@ constexpr int kGv = 53279;    // 0.813
 constexpr int kBu = 132201;   // 2.018
 
 inline std::uint8_t Clamp8(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// libavcodec (with libavutil, which it loads) is loaded when the first
+// decoder is made, not with the program: most runs play no movie, and its
+// many libraries would cost every process that links the platform.
+#define GAME_AV_FUNCTIONS(X) \
+    X(av_log_set_level)      \
+    X(avcodec_find_decoder)  \
+    X(av_parser_init)        \
+    X(av_parser_parse2)      \
+    X(av_parser_close)       \
+    X(avcodec_alloc_context3) \
+    X(avcodec_open2)         \
+    X(avcodec_free_context)  \
+    X(avcodec_send_packet)   \
+    X(avcodec_receive_frame) \
+    X(avcodec_flush_buffers) \
+    X(av_packet_alloc)       \
+    X(av_packet_free)        \
+    X(av_frame_alloc)        \
+    X(av_frame_unref)        \
+    X(av_frame_free)
+
+struct AvLibrary {
+#define GAME_AV_POINTER(name) decltype(&::name) name = nullptr;
+    GAME_AV_FUNCTIONS(GAME_AV_POINTER)
+#undef GAME_AV_POINTER
+    bool loaded = false;
+};
+
+// Loaded once, kept for the rest of the program; loaded is false when the
+// library or one of its functions is missing.
+const AvLibrary& Av() {
+    static const AvLibrary s_Library = [] {
+        AvLibrary av;
+        const char* name = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            kvoPrintf("MPEG video: %s cannot be loaded (%s)\n", name, dlerror());
+            return av;
+        }
+        bool all = true;
+#define GAME_AV_LOOKUP(function)                                                          \
+    av.function = reinterpret_cast<decltype(&::function)>(dlsym(library, #function)); \
+    if (!av.function) {                                                                   \
+        kvoPrintf("MPEG video: %s has no %s\n", name, #function);                         \
+        all = false;                                                                      \
+    }
+        GAME_AV_FUNCTIONS(GAME_AV_LOOKUP)
+#undef GAME_AV_LOOKUP
+        av.loaded = all;
+        return av;
+    }();
+    return s_Library;
+}
 
 }  // namespace
 
@@ -59,10 +118,11 @@ struct VideoDecoder::Impl {
     bool frameReady = false;
 
     ~Impl() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        if (parser) av_parser_close(parser);
-        avcodec_free_context(&context);
+        if (!Av().loaded) return;  // nothing was made
+        Av().av_frame_free(&frame);
+        Av().av_packet_free(&packet);
+        if (parser) Av().av_parser_close(parser);
+        Av().avcodec_free_context(&context);
     }
 
     void Send(const std::uint8_t* data, int size) {
@@ -71,7 +131,7 @@ struct VideoDecoder::Impl {
         packet->size = size;
         // The decoder keeps at most a picture or two back; take what it has
         // before it refuses input.
-        while (avcodec_send_packet(context, size ? packet : nullptr) == AVERROR(EAGAIN)) {
+        while (Av().avcodec_send_packet(context, size ? packet : nullptr) == AVERROR(EAGAIN)) {
             if (!Pull()) break;
         }
     }
@@ -80,7 +140,7 @@ struct VideoDecoder::Impl {
     std::deque<std::pair<int, int>> sizes;
 
     bool Pull() {
-        if (avcodec_receive_frame(context, frame) != 0) return false;
+        if (Av().avcodec_receive_frame(context, frame) != 0) return false;
         if (frame->format == AV_PIX_FMT_YUV420P && frame->width > 0 && frame->height > 0) {
             std::vector<std::uint8_t> rgba(kPictureBytes, 0);
             for (std::uint32_t i = 3; i < kPictureBytes; i += 4) rgba[i] = 0x80;
@@ -90,26 +150,27 @@ struct VideoDecoder::Impl {
             sizes.emplace_back(std::min(frame->width, kPictureWidth), std::min(frame->height, kPictureHeight));
             ++decoded;
         }
-        av_frame_unref(frame);
+        Av().av_frame_unref(frame);
         return true;
     }
 };
 
 VideoDecoder::VideoDecoder() : m_pImpl(std::make_unique<Impl>()) {
     Impl& d = *m_pImpl;
-    av_log_set_level(AV_LOG_QUIET);
-    d.codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    if (!Av().loaded) return;
+    Av().av_log_set_level(AV_LOG_QUIET);
+    d.codec = Av().avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
     if (!d.codec) return;
-    d.parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-    d.context = avcodec_alloc_context3(d.codec);
-    d.packet = av_packet_alloc();
-    d.frame = av_frame_alloc();
+    d.parser = Av().av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
+    d.context = Av().avcodec_alloc_context3(d.codec);
+    d.packet = Av().av_packet_alloc();
+    d.frame = Av().av_frame_alloc();
     if (!d.parser || !d.context || !d.packet || !d.frame) {
-        avcodec_free_context(&d.context);
+        Av().avcodec_free_context(&d.context);
         return;
     }
     d.context->thread_count = 1;
-    if (avcodec_open2(d.context, d.codec, nullptr) < 0) avcodec_free_context(&d.context);
+    if (Av().avcodec_open2(d.context, d.codec, nullptr) < 0) Av().avcodec_free_context(&d.context);
 }
 
 VideoDecoder::~VideoDecoder() = default;
@@ -122,7 +183,7 @@ void VideoDecoder::Feed(const std::uint8_t* data, std::uint32_t size) {
     while (size > 0) {
         std::uint8_t* out = nullptr;
         int outSize = 0;
-        const int used = av_parser_parse2(d.parser, d.context, &out, &outSize, data,
+        const int used = Av().av_parser_parse2(d.parser, d.context, &out, &outSize, data,
                                           static_cast<int>(std::min<std::uint32_t>(size, 1u << 30)), AV_NOPTS_VALUE,
                                           AV_NOPTS_VALUE, 0);
         if (used < 0) break;
@@ -144,9 +205,9 @@ void VideoDecoder::EndOfStream() {
     d.ended = true;
     std::uint8_t* out = nullptr;
     int outSize = 0;
-    av_parser_parse2(d.parser, d.context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    Av().av_parser_parse2(d.parser, d.context, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (outSize > 0) d.Send(out, outSize);
-    avcodec_send_packet(d.context, nullptr);
+    Av().avcodec_send_packet(d.context, nullptr);
     while (d.Pull()) {
     }
     d.drained = true;
@@ -169,7 +230,7 @@ void VideoDecoder::Reset() {
     Impl& d = *m_pImpl;
     d.ready.clear();
     d.sizes.clear();
-    if (d.context) avcodec_flush_buffers(d.context);
+    if (d.context) Av().avcodec_flush_buffers(d.context);
     d.ended = true;
     d.drained = true;
 }

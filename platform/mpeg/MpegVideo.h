@@ -1,7 +1,7 @@
 // The MPEG library stand-in's video decoder: MPEG-2 elementary-stream bytes
 // in, whole pictures out, each converted (BT.601, studio range) into a
 // 720 x 512 buffer of 32-bit RGBA pixels with alpha 0x80, the picture at its
-// top left. Decoding is done by libavcodec.
+// top left. Decoding is done by libavcodec, loaded with the first decoder.
 #pragma once
 
 #include <cstdint>

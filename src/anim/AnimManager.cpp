@@ -78,8 +78,12 @@ AnimManager::AnimManager()
 
 AnimManager::~AnimManager()
 {
+    ReleaseRunningPlans();
     DeleteAllPlans();
     DeleteAllPlayers();
+    while (m_pRunningFirst != nullptr) {
+        Unlink(m_pRunningFirst);
+    }
     if (ms_pInstance == this) {
         ms_pInstance = nullptr;
         UnloadAnimationData();
@@ -94,6 +98,7 @@ void AnimManager::DeleteAllPlans()
         }
         CServerSidePlan::Destroy(plan);
     }
+    m_finishedCount = 0;
 }
 
 void AnimManager::DeleteAllPlayers()
@@ -110,19 +115,121 @@ int AnimManager::CountPlans()
     return n;
 }
 
+int AnimManager::CountRunning() const { return m_runningCount; }
+
+void AnimManager::ClearStatistics()
+{
+    for (int& s : statistics) {
+        s = 0;
+    }
+}
+
+void AnimManager::CountQueryFailure()
+{
+    if (ms_pInstance != nullptr) {
+        ++ms_pInstance->statistics[kStatQueryFailures];
+        ms_pInstance->statistics[kStatLastOutcome] = 1;
+    }
+}
+
+void AnimManager::CountServed()
+{
+    if (ms_pInstance != nullptr) {
+        ++ms_pInstance->statistics[kStatServed];
+        ms_pInstance->statistics[kStatLastOutcome] = 2;
+    }
+}
+
+// ------------------------------------------------------------ the running list
+
+void* AnimManager::AddRunning(CServerSidePlan* plan)
+{
+    AnimManager* m = ms_pInstance;
+    if (m == nullptr) {
+        return nullptr;
+    }
+    auto* node = new RunningNode;
+    node->plan = plan;
+    node->prev = m->m_pRunningLast;
+    if (m->m_pRunningLast != nullptr) {
+        m->m_pRunningLast->next = node;
+    } else {
+        m->m_pRunningFirst = node;
+    }
+    m->m_pRunningLast = node;
+    ++m->m_runningCount;
+    return node;
+}
+
+void AnimManager::RenameListPlace(void* place, CServerSidePlan* plan)
+{
+    if (place != nullptr) {
+        static_cast<RunningNode*>(place)->plan = plan;
+    }
+}
+
+void AnimManager::ForgetListPlace(void* place)
+{
+    // The node stays linked while a walk of the list may stand on it; the
+    // next update frees it.
+    if (place != nullptr) {
+        static_cast<RunningNode*>(place)->plan = nullptr;
+    }
+}
+
+void AnimManager::Unlink(RunningNode* node)
+{
+    if (node->prev != nullptr) {
+        node->prev->next = node->next;
+    } else {
+        m_pRunningFirst = node->next;
+    }
+    if (node->next != nullptr) {
+        node->next->prev = node->prev;
+    } else {
+        m_pRunningLast = node->prev;
+    }
+    --m_runningCount;
+    delete node;
+}
+
+void AnimManager::ReleaseRunningPlans()
+{
+    while (RunningNode* node = m_pRunningFirst) {
+        CServerSidePlan* plan = node->plan;
+        Unlink(node);
+        if (plan != nullptr) {
+            plan->listPlace = nullptr;
+            plan->LeaveRunningList();
+        }
+    }
+}
+
+void AnimManager::NoteFinished(AiCharacter* character)
+{
+    AnimManager* m = ms_pInstance;
+    if (m == nullptr || character == nullptr) {
+        return;
+    }
+    for (int i = 0; i < m->m_finishedCount; ++i) {
+        if (m->m_finished[i] == character) {
+            return;
+        }
+    }
+    if (m->m_finishedCount < CharacterMotionTable::kSlots) {
+        m->m_finished[m->m_finishedCount++] = character;
+    }
+}
+
+// ------------------------------------------------------------ the frame
+
 void AnimManager::Update()
 {
+    statistics[kStatFrame] = 0;
     if (contactCheck == 1) {
         CharacterMotionTable::CheckContacts(ms_ContactHandler);
     }
-    TakeOver();
     const float dt = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
-    Advance(dt);
-    ++m_frame;
-}
-
-void AnimManager::TakeOver()
-{
     // Newest first: plans nobody holds go; submitted plans take over.
     CServerSidePlan* plan = CServerSidePlan::ms_pLast;
     while (plan != nullptr) {
@@ -130,112 +237,34 @@ void AnimManager::TakeOver()
         if (plan->refCount <= 0) {
             CServerSidePlan::Destroy(plan);
         } else if (plan->active != 0) {
-            plan->active = 0;
-            AiCharacter* owner = plan->owner;
-            if (owner != nullptr) {
-                if (plan->IsPresent(CServerSidePlan::kPresentTakeOverPosition)) {
-                    owner->previousPosition = owner->position;
-                    owner->position = plan->takeOverPosition;
-                }
-                if (plan->GetParam(0) == CServerSidePlan::kKindStand &&
-                    plan->IsPresent(CServerSidePlan::kPresentDirection)) {
-                    const Vec4 d = plan->direction;
-                    const float len = std::sqrt(d.x * d.x + d.z * d.z);
-                    if (len > 0.001f) {
-                        owner->facing = Vec4{d.x / len, 0.0f, d.z / len, 1.0f};
-                    }
-                }
-                plan->runTime = 0.0f;
-                plan->endTime = plan->PlannedSeconds(AiNow());
-                plan->ended = 0;
-                owner->SetMotionPlan(plan);
-            }
-            plan->Release();  // the submission's reference
+            plan->TakeOver();  // destroys nothing: references only drop
         }
         plan = older;
     }
-}
-
-void AnimManager::Advance(float dt)
-{
-    // Characters whose timed motion ended this frame, told after every
-    // character has moved (their answer may submit new plans).
-    AiCharacter* finished[CharacterMotionTable::kSlots];
-    int finishedCount = 0;
-    for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
-        AiCharacter* c = CharacterMotionTable::GetCharacter(slot);
-        CServerSidePlan* plan = c->motionPlan;
-        if (plan == nullptr) {
-            continue;
+    // The running plans in list order; nodes that name no plan are freed.
+    m_finishedCount = 0;
+    for (RunningNode* node = m_pRunningFirst; node != nullptr;) {
+        RunningNode* next = node->next;
+        if (node->plan == nullptr) {
+            Unlink(node);
+        } else {
+            node->plan->Advance(dt);
         }
-        const int kind = plan->GetParam(0);
-        float top = c->runSpeed;
-        if (plan->speedFactor >= 1.0f && c->IsSprinting()) {
-            top += c->sprintBonus;
-        }
-        const float speed = plan->IsPresent(CServerSidePlan::kPresentAbsoluteSpeed)
-                                ? plan->absoluteSpeed
-                                : plan->speedFactor * top;
-        Vec4 v{0.0f, 0.0f, 0.0f, 0.0f};
-        // A linesman's signal takes him to its stand point.
-        if (kind == CServerSidePlan::kKindLocomotion || kind == CServerSidePlan::kKindLinesmanSignal) {
-            Vec4 goal = c->position;
-            const int targetKind = plan->IsPresent(5) ? plan->GetParam(5) : -1;
-            if (targetKind == 0 && plan->moveCharacter != nullptr) {
-                goal = plan->moveCharacter->position;
-            } else if (targetKind == 1 && plan->IsPresent(CServerSidePlan::kPresentTargetPoint)) {
-                goal = plan->movePoint;
-            } else if (plan->IsPresent(CServerSidePlan::kPresentDestination)) {
-                goal = plan->destination;
-            }
-            const float dx = goal.x - c->position.x;
-            const float dz = goal.z - c->position.z;
-            const float dist = std::sqrt(dx * dx + dz * dz);
-            if (dist > 1e-4f && speed > 0.0f) {
-                // No overshoot: the last step ends on the goal.
-                const float s = speed * dt > dist ? dist / dt : speed;
-                v = Vec4{dx / dist * s, 0.0f, dz / dist * s, 0.0f};
-            }
-        } else if (kind == CServerSidePlan::kKindStick) {
-            const Vec4 d = plan->direction;
-            const float len = std::sqrt(d.x * d.x + d.z * d.z);
-            if (len > 0.0f) {
-                v = Vec4{d.x / len * speed, 0.0f, d.z / len * speed, 0.0f};
-            }
-        }
-        // The restriction keeps a motion inside its box; a character put
-        // outside it (placed off the pitch) stays where he was put.
-        const bool inside = c->position.x >= plan->restrictMin.x && c->position.x <= plan->restrictMax.x &&
-                            c->position.z >= plan->restrictMin.z && c->position.z <= plan->restrictMax.z;
-        c->position.x += v.x * dt;
-        c->position.z += v.z * dt;
-        if (plan->restricted != 0 && inside) {
-            c->position.x = std::fmin(std::fmax(c->position.x, plan->restrictMin.x), plan->restrictMax.x);
-            c->position.z = std::fmin(std::fmax(c->position.z, plan->restrictMin.z), plan->restrictMax.z);
-        }
-        plan->velocity = v;
-        plan->speed = std::sqrt(v.x * v.x + v.z * v.z);
-        plan->obstacleCount = 0;
-        c->velocity = v;
-        plan->runTime += dt;
-        if (plan->ended == 0 && plan->endTime >= 0.0f && plan->runTime >= plan->endTime - 1e-4f) {
-            plan->ended = 1;
-            if (finishedCount < CharacterMotionTable::kSlots) {
-                finished[finishedCount++] = c;
-            }
-        }
+        node = next;
     }
-    for (int i = 0; i < finishedCount; ++i) {
-        // A kick's end is its contact: the kick event comes first.
-        const CServerSidePlan* plan = finished[i]->motionPlan;
-        const int kind = plan != nullptr ? plan->GetParam(0) : 0;
-        if (kind == CServerSidePlan::kKindKick || kind == CServerSidePlan::kKindKickAndRun) {
-            AiAnimEvent kick;
-            kick.kind = 1;
-            finished[i]->OnAnimEvent(kick);
-        }
-        finished[i]->RequestIdle();
+    // Characters whose motions ran out, told after every character moved
+    // (their answer may submit new plans).
+    const int finished = m_finishedCount;
+    AiCharacter* told[CharacterMotionTable::kSlots];
+    for (int i = 0; i < finished; ++i) {
+        told[i] = m_finished[i];
     }
+    m_finishedCount = 0;
+    for (int i = 0; i < finished; ++i) {
+        told[i]->RequestIdle();
+    }
+    m_phase = 2;
+    ++m_frame;
 }
 
 void AnimManager::CancelPlansOf(AiCharacter* character)
@@ -244,9 +273,12 @@ void AnimManager::CancelPlansOf(AiCharacter* character)
     while (plan != nullptr) {
         CServerSidePlan* older = plan->listPrev;
         if (plan->owner == character && plan->IsPresent(CServerSidePlan::kPresentOwner)) {
-            if (character->motionPlan == plan) {
+            if (plan->listPlace != nullptr) {
+                plan->LeaveRunningList();
+            } else if (character->motionPlan == plan) {
                 character->SetMotionPlan(nullptr);
-            } else if (plan->active != 0) {
+            }
+            if (plan->active != 0) {
                 plan->active = 0;
                 plan->Release();
             }

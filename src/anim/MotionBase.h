@@ -145,8 +145,10 @@ public:
     std::int32_t words[2] = {0, 0};
     std::int32_t cleared = 0;
     int stateCode = 3;  // 1 and 3 are read by trajectory copies
-    // The query the motion plays (counted through its step or owned by the
-    // builder); the hold and follow-on bytes.
+    // The query the motion plays, counted: the motion may outlive the plan
+    // that built it (the running motion passes from plan to plan).
+    void SetQuery(MotionUnit::CParamIdList* q);
+    // The hold and follow-on bytes.
     MotionUnit::CParamIdList* query = nullptr;
     std::uint8_t hold = 0;
     std::uint8_t followOn = 0;

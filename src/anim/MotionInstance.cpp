@@ -23,6 +23,8 @@ namespace AP = DataFormat::AnimPack;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = kPi * 0.5f;
+// Slow enough to turn on the spot towards a target behind him (m/s).
+constexpr float kTurnOnTheSpotSpeed = 0.5f;
 constexpr float kMetresPerUnit = 0.01f;  // clip space is centimetres
 constexpr int kFramesPerSecond = 50;
 
@@ -195,6 +197,7 @@ void MotionInstanceCreatePools()
 MotionBase::~MotionBase()
 {
     Detach(nullptr);
+    SetQuery(nullptr);
     MotionBase* next = chained;
     chained = nullptr;
     if (next != nullptr) {
@@ -290,6 +293,19 @@ void MotionBase::SetSelectionStarted(MotionUnit::CSelectAnim* s)
         s->start[1] = 1.0f;
     }
     SetSelection(s);
+}
+
+void MotionBase::SetQuery(MotionUnit::CParamIdList* q)
+{
+    if (q == query) {
+        return;
+    }
+    if (q != nullptr) {
+        q->AddRef();
+    }
+    MotionUnit::CParamIdList* old = query;
+    query = q;
+    MotionUnit::CParamIdList::Release(old);
 }
 
 float MotionBase::PlanTime() const { return plan != nullptr ? plan->timeSpent : 0.0f; }
@@ -1146,10 +1162,15 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         v.SetPolar(target, turned);
         v.Complete();
     } else {
+        // A target inside his turning circle or behind him: he slows down
+        // until he can turn to it (on the spot for one behind him) before he
+        // runs on. At speed he would circle it, or run away from it for ever.
+        const bool stopToTurn = steering_ && (mustFace != 0 || e >= kHalfPi);
         float target = hold != 0 ? 0.0f : RunSpeedRule(record);
+        if (stopToTurn) target = 0.0f;
         float s = SpeedStep(steering, v.length, target);
         float turned = heading;
-        if (!steering_ || mustFace == 0 || e < kHalfPi) {
+        if (!steering_ || mustFace == 0 || e < kHalfPi || s < kTurnOnTheSpotSpeed) {
             turned = TurnStep(steering, heading, steering.targetHeading, std::max(s, 0.1f));
         }
         const float speedScale = plan != nullptr ? plan->speedScale : 1.0f;
@@ -1161,9 +1182,15 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         if ((stepMode & 1u) != 0) s = std::max(s, stepMinimum);
         if ((flags & kTimedEnd) != 0 && s < steering.stopSpeed) events |= 0x01u;
         if (s > 0.0f && s < stepMinimum) s = stepMinimum;
-        if ((stepMode & 2u) == 0 && s < lo) s = lo;  // a run cannot go slower than its slowest clip
+        if ((stepMode & 2u) == 0 && s < lo && !stopToTurn) s = lo;  // a run cannot go slower than its slowest clip
         v.SetPolar(s, turned);
         v.Complete();
+        if (stopToTurn && s < kTurnOnTheSpotSpeed) {
+            // Turning on the spot: too slow for the velocity to carry the
+            // heading, so he faces the way he turned.
+            record.direction.SetPolar(1.0f, turned);
+            record.direction.Complete();
+        }
         if (steering_ && (currentTarget.HasCartesian() || currentTarget.HasPolar())) {
             PolarVec2 to = currentTarget;
             to.Complete();

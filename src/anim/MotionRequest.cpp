@@ -200,8 +200,8 @@ float SpeedOf(const AiCharacter* ch)
     return std::sqrt(ch->velocity.x * ch->velocity.x + ch->velocity.z * ch->velocity.z);
 }
 
-// Targets from the character's running motion when the request is
-// targeted (else untargeted), the current proposition evaluated, selected.
+}  // namespace
+
 void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const RequestContext& c)
 {
     if (q == nullptr || q->propositions.empty()) return;
@@ -214,8 +214,6 @@ void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const Reque
     }
     q->Select();
 }
-
-}  // namespace
 
 // ------------------------------------------------------------ small operations
 

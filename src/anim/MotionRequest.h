@@ -51,6 +51,9 @@ CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c)
 CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c);
 
 // Shared pieces.
+// Targets from the character's running motion when the request is targeted
+// (else untargeted), the current proposition evaluated, selected.
+void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const RequestContext& c);
 int ChooseMoveAction(CServerSidePlan& plan, int pace);
 // Fills proposition `index` of the query with the stand of the plan's
 // variant (its targets become new slots of the query).

@@ -305,7 +305,18 @@ int MotionRunner::NextMotion()
 void MotionRunner::UpdatePosition()
 {
     if (auto* m = dynamic_cast<MotionObject*>(first)) {
+        record.position.Complete();
+        const PolarVec2 before = record.position;
         m->ApplyRootMotion(m->selection, record, 0.0f);
+        if (m->hold == 0 && m->selection != nullptr) {
+            // A clip that carries the character moves him at its own pace:
+            // a stand stands still.
+            record.position.Complete();
+            const float dt = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
+            record.velocity = PolarVec2::Cartesian((record.position.x - before.x) / dt,
+                                                   (record.position.y - before.y) / dt);
+            record.velocity.Complete();
+        }
     } else if (auto* run = dynamic_cast<MotionDynamic*>(first)) {
         // A run puts the character where its profile has him now.
         PolarVec2 p, v;

@@ -4,6 +4,7 @@
 // plan's own chain; the take-over merges that chain into the runner.
 #pragma once
 
+#include "anim/KeepClear.h"
 #include "anim/MotionBase.h"
 
 #include <cstdint>
@@ -97,6 +98,8 @@ public:
     float speedScale = 1.0f;
     // What the queries of its motions read of the character: the record.
     MotionState shared;
+    // What the character is kept clear of (the plan's requests).
+    MotionKeepClear keepClear;
 
 private:
     // Starts the current motion's query and consumes the time spent.

@@ -1,9 +1,23 @@
 #include "anim/ServerSidePlan.h"
 
+#include "anim/AnimManager.h"
+#include "anim/MotionBuilders.h"
+#include "anim/MotionEntry.h"
+#include "anim/MotionInstance.h"
+#include "anim/MotionParamType.h"
 #include "anim/MotionQuery.h"
+#include "anim/SelectAnim.h"
+#include "anim/SelectionSlot.h"
 #include "match/AiCharacter.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/EventManager.h"
+#include "gamedata/StaticTeamData.h"
+#include "foundation/Clock.h"
+#include "platform/kernel/Kernel.h"
 
+#include <cmath>
 #include <new>
 
 namespace MotionUnit {
@@ -12,6 +26,33 @@ CServerSidePlan* CServerSidePlan::ms_pFirst = nullptr;
 CServerSidePlan* CServerSidePlan::ms_pLast = nullptr;
 
 MotionLimits* MotionLimits::Create() { return new MotionLimits; }
+
+float MotionLimits::MaxSpeedOf(int r1, int r2, int r3, int r4)
+{
+    const float weighted = static_cast<float>(10 * r1 + 5 * r2 + 3 * r3 + 2 * r4);
+    return (25.0f - (6.0f - 6.0f * weighted / 2000.0f)) * kSpeedScale;
+}
+
+MotionLimits* MotionLimits::Create(const AiCharacter* character, unsigned frame)
+{
+    MotionLimits* m = Create();
+    m->frame = frame;
+    if (character == nullptr) {
+        return m;
+    }
+    m->topSpeed = character->runSpeed + character->sprintBonus;
+    if (IsA(character, AiClassId::PLAYER) != 0) {
+        const auto* player = static_cast<const AiPlayer*>(character);
+        m->positiveLimit = player->GetMotionLimitPositive();
+        m->positiveLimitCopy = m->positiveLimit;
+        m->negativeLimit = player->GetMotionLimitNegative();
+        if (const StaticPlayerData* record = player->squadRecord) {
+            // The four ratings of the player's record that make his pace.
+            m->maxSpeed = MaxSpeedOf(record->GetStat(0), record->GetStat(1), record->GetStat(2), record->GetStat(3));
+        }
+    }
+    return m;
+}
 
 void MotionLimits::Release()
 {
@@ -48,6 +89,8 @@ void CServerSidePlan::ResetRequest(bool keepQuery)
     result = 0;
     active = 0;
     if (!keepQuery) {
+        // The entry held its query: let go of it.
+        CParamIdList::Release(queries[queryIndex & 1].query);
         queries[queryIndex & 1].query = nullptr;
     }
     SetLimits(limitsInUse, nullptr);
@@ -78,10 +121,35 @@ CServerSidePlan::CServerSidePlan()
 
 CServerSidePlan::~CServerSidePlan()
 {
-    chain.DeleteAll();
     SetLimits(limitsInUse, nullptr);
     SetLimits(limits, nullptr);
     SetLimits(limitsMirror, nullptr);
+    DestroyRunner(runner);
+    runner = nullptr;
+    for (MotionStep& step : steps) {
+        step.SetQuery(nullptr);
+    }
+    for (PlanQueryEntry& e : queries) {
+        CParamIdList::Release(e.query);  // the query table holds its queries
+        e.query = nullptr;
+    }
+    chain.DeleteAll();
+    if (listPlace != nullptr) {
+        // The running list's node outlives the plan; it names nobody now.
+        AnimManager::ForgetListPlace(listPlace);
+        listPlace = nullptr;
+    }
+    if (successor != nullptr && successor->predecessor == this) {
+        successor->predecessor = nullptr;
+    }
+    for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
+        if (p->predecessor == this) {
+            p->predecessor = nullptr;
+        }
+        if (p->successor == this) {
+            p->successor = nullptr;
+        }
+    }
     if (listPrev != nullptr) {
         listPrev->listNext = listNext;
     } else {
@@ -94,6 +162,20 @@ CServerSidePlan::~CServerSidePlan()
     }
     listNext = nullptr;
     listPrev = nullptr;
+}
+
+void CServerSidePlan::DestroyRunner(MotionRunner* r)
+{
+    if (r == nullptr) {
+        return;
+    }
+    // The plans made the runner's selection slots; they go with it.
+    for (int i = 0; i < r->slotCount; ++i) {
+        delete r->slots[i];
+        r->slots[i] = nullptr;
+    }
+    r->slotCount = 0;
+    delete r;
 }
 
 CServerSidePlan* CServerSidePlan::Create()
@@ -113,6 +195,338 @@ void CServerSidePlan::Destroy(CServerSidePlan* plan)
     delete plan;  // the pool's delete operator returns the slot
 }
 
+bool CServerSidePlan::Start()
+{
+    if (!Prepare(nullptr, nullptr, 0)) {
+        return false;
+    }
+    return Begin();
+}
+
+int CServerSidePlan::Activate()
+{
+    CServerSidePlan* current = owner != nullptr ? owner->motionPlan : nullptr;
+    if (current != nullptr && current != this) {
+        // The motion limits of the current plan, unless they are due to be
+        // rebuilt in the first frames of a period.
+        const unsigned frame = AnimManager::Instance() != nullptr ? AnimManager::Instance()->GetFrame() : 0;
+        const unsigned periodStart = frame - frame % 500;
+        const bool rebuild = frame % 500 < 60 && current->limits != nullptr && current->limits->frame < periodStart;
+        if (rebuild && owner != nullptr) {
+            MotionLimits* a = MotionLimits::Create(owner, frame);
+            MotionLimits* b = MotionLimits::Create(owner, frame);
+            SetLimits(limits, a);
+            SetLimits(limitsMirror, b);
+        } else if (current->limits != nullptr) {
+            SetLimits(limits, current->limits);
+            SetLimits(limitsMirror, current->limitsMirror);
+        }
+        predecessor = current;
+    } else {
+        predecessor = nullptr;
+    }
+    // One pending plan per character: an earlier submission, whether it
+    // waits on the current plan or was made before the character had one,
+    // is no longer taken over.
+    for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
+        if (p != this && p->active != 0 && p->owner == owner && owner != nullptr) {
+            p->active = 0;
+            if (p->predecessor != nullptr && p->predecessor->successor == p) {
+                p->predecessor->successor = nullptr;
+            }
+            p->Release();
+        }
+    }
+    if (current != nullptr && current != this) {
+        current->successor = this;
+    }
+    active = 1;
+    AddRef();
+    return 1;
+}
+
+bool CServerSidePlan::SetQueryPoint(int code, const Vec4& point)
+{
+    if (code != 23) {
+        return false;
+    }
+    destination = point;
+    return true;
+}
+
+CSelectAnim* CServerSidePlan::GetRunningSelection() const
+{
+    if (runner == nullptr || runner->slotCount == 0 || runner->slots[0] == nullptr) {
+        return nullptr;
+    }
+    return runner->slots[0]->selection;
+}
+
+// ------------------------------------------------------------ take-over
+
+void CServerSidePlan::TakeOver()
+{
+    const int fps = FramesPerSecond > 0 ? FramesPerSecond : 50;
+    if (std::fabs(delay) > 1e-4f) {
+        delay -= 1.0f / static_cast<float>(fps);
+        return;
+    }
+    active = 0;
+    AiCharacter* character = owner;
+    if (character == nullptr) {
+        Release();  // the submission's reference: nobody to move
+        return;
+    }
+    CServerSidePlan* current = character->motionPlan;
+    if (current == this) {
+        current = nullptr;
+    }
+    if (current != nullptr && current->successor == this) {
+        current->successor = nullptr;
+    }
+    const int kind = GetParam(0);
+    KinematicRecord kept;
+    bool haveKept = false;
+    float joinAt = 0.0f;
+    MotionRunner* run = nullptr;
+    if (directStart != 0) {
+        character->previousPosition = character->position;
+        character->position = takeOverPosition;
+        character->position.w = 1.0f;
+        if (current != nullptr) {
+            if (current->runner != nullptr) {
+                kept = current->runner->record;
+                haveKept = true;
+                DestroyRunner(current->runner);
+                current->runner = nullptr;
+            }
+            if (current->listPlace != nullptr) {
+                PassListPlace(current);
+            } else {
+                EnterRunningList();
+            }
+        } else {
+            EnterRunningList();
+        }
+    } else if (current == nullptr) {
+        // A first plan that does not start directly still runs: without a
+        // place in the list no later plan of the character would either.
+        EnterRunningList();
+    } else {
+        current->PrepareSelection(kind);
+        joinAt = current->joinTime > 0.0f ? current->joinTime : 0.0f;
+        run = current->runner;
+        current->runner = nullptr;
+        if (current->listPlace != nullptr) {
+            PassListPlace(current);
+        } else {
+            EnterRunningList();
+        }
+    }
+    if (run == nullptr) {
+        run = new MotionRunner;
+        KinematicRecord r;
+        if (haveKept) {
+            r = kept;
+        } else {
+            r.position = PolarVec2::FromGround(character->position);
+            r.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+            r.direction = PolarVec2::FromGround(character->facing);
+        }
+        if (directStart != 0) {
+            r.position = PolarVec2::FromGround(character->position);
+            PolarVec2 d = PolarVec2::FromGround(takeOverFacing);
+            d.Complete();
+            r.direction = d.length > 1e-6f ? PolarVec2::Cartesian(d.x / d.length, d.y / d.length)
+                                           : PolarVec2::FromGround(character->facing);
+            r.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+        }
+        r.position.Complete();
+        r.velocity.Complete();
+        r.direction.Complete();
+        run->SetKinematicRecord(r);
+        run->AddSelectionSlot(new SelectionSlot);
+        joinAt = 0.0f;
+    }
+    if (chain.first != nullptr) {
+        run->Insert(chain, 1, joinAt);
+    } else if ((kind == kKindLocomotion || kind == kKindStand) && (IsPresent(5) || IsPresent(20))) {
+        MotionBase* last = run->last != nullptr ? run->last : run->first;
+        CParamIdList* q = last != nullptr ? last->query : nullptr;
+        if (q != nullptr) {
+            SetGoalFromPlan(*this, *q);
+        }
+    }
+    runner = run;
+    if (directStart != 0) {
+        SendLeadFoot();
+    }
+    run->Steer();
+    SetRunningVelocity();
+    notified = 0;
+    character->SetMotionPlan(this);  // the current plan loses the character's reference
+    Release();                       // the submission's
+}
+
+void CServerSidePlan::SendLeadFoot()
+{
+    const MotionBase* m = runner != nullptr ? (runner->last != nullptr ? runner->last : runner->first) : nullptr;
+    const CParamIdList* q = m != nullptr ? m->query : nullptr;
+    if (q == nullptr || q->choice == nullptr || owner == nullptr) {
+        return;
+    }
+    const MotionParamEntry* lead = q->choice->params.Find(61);
+    if (lead == nullptr) {
+        return;
+    }
+    const bool two = lead->value == 2;
+    LeadFootEvent e;
+    e.foot = (two && !q->choiceMirrored) || (!two && q->choiceMirrored) ? 1 : 0;
+    e.link = owner->linkWord;
+    gEventManager.m_LeadFootEvents.Send(&e);
+}
+
+void CServerSidePlan::SetRunningVelocity()
+{
+    if (runner == nullptr || owner == nullptr) {
+        return;
+    }
+    KinematicRecord& r = runner->record;
+    r.position.Complete();
+    r.velocity.Complete();
+    r.direction.Complete();
+    if (r.position.HasCartesian()) {
+        const Vec4 p = r.position.ToGround();
+        owner->position.x = p.x;
+        owner->position.z = p.z;
+    }
+    if (r.velocity.HasCartesian()) {
+        const Vec4 v = r.velocity.ToGround();
+        owner->velocity = Vec4{v.x, 0.0f, v.z, 0.0f};
+    }
+    if (r.direction.HasCartesian() && r.direction.length > 1e-6f) {
+        const Vec4 d = r.direction.ToGround();
+        owner->facing = Vec4{d.x, 0.0f, d.z, 1.0f};
+    }
+}
+
+namespace {
+
+constexpr float kStepTurnRate = 6.2831853f;  // radians per second: a turn a second
+
+// Turns the record's direction towards the target point by at most `most`
+// radians (nothing when the target is unknown or under him).
+void TurnTowards(KinematicRecord& r, const PolarVec2& target, float most)
+{
+    if (!target.HasCartesian() && !target.HasPolar()) {
+        return;
+    }
+    PolarVec2 to = target;
+    to.Complete();
+    PolarVec2 at = r.position;
+    at.Complete();
+    PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
+    d.Complete();
+    if (!(d.length > 0.05f)) {
+        return;
+    }
+    r.direction.Complete();
+    const float heading = r.direction.HasCartesian() && r.direction.length > 0.0f ? r.direction.angle : d.angle;
+    const float turn = std::fmax(-most, std::fmin(most, wrappi(d.angle - heading)));
+    r.direction.SetPolar(1.0f, heading + turn);
+    r.direction.Complete();
+}
+
+}  // namespace
+
+void CServerSidePlan::Advance(float dt)
+{
+    if (delay <= 0.0f && runner != nullptr && owner != nullptr && owner->motionPlan == this) {
+        const PolarVec2 before = (runner->record.position.Complete(), runner->record.position);
+        // A single clip moves the record by its root motion, so does a
+        // sequence while it plays one; a sequence's run steers the velocity.
+        const MotionBase* m = runner->first;
+        const CSelectAnim* s = m != nullptr ? m->selection : nullptr;
+        const bool rootMotion = m != nullptr && (m->Kind() != MotionBase::kSequence ||
+                                                 (s != nullptr && s->entry != nullptr &&
+                                                  dynamic_cast<const MotionClip*>(s->entry->clip) != nullptr));
+        MotionBase* playing = runner->first;
+        if (playing != nullptr && playing->chained == nullptr && playing->finished != 0) {
+            // The last motion has finished: the character stands where it
+            // left him until a new plan takes over.
+            runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+            runner->record.velocity.Complete();
+        } else {
+            auto* seq = dynamic_cast<MotionSequence*>(playing);
+            if (seq != nullptr && rootMotion && (seq->flags & MotionBase::kSteerToTarget) != 0) {
+                // A step clip carries the character along his facing: a
+                // sequence steering to its target turns him towards it.
+                TurnTowards(runner->record, seq->currentTarget, kStepTurnRate * dt);
+            }
+            runner->Update(dt);  // may move on to the next motion
+            if (playing != nullptr && runner->first == playing && playing->Kind() == MotionBase::kSequence) {
+                // A steered run faces where it runs (the sequence steers
+                // the velocity only); the facing goal of the playing
+                // query turns it, also while a step clip plays.
+                KinematicRecord& r = runner->record;
+                r.velocity.Complete();
+                if (!rootMotion && r.velocity.HasCartesian() && r.velocity.length > 0.5f) {
+                    r.direction = PolarVec2::Cartesian(r.velocity.x / r.velocity.length, r.velocity.y / r.velocity.length);
+                    r.direction.Complete();
+                }
+                runner->Steer();
+            }
+        }
+        if (rootMotion && dt > 0.0f) {
+            // The velocity is what the root motion moved.
+            PolarVec2& p = runner->record.position;
+            p.Complete();
+            runner->record.velocity = PolarVec2::Cartesian((p.x - before.x) / dt, (p.y - before.y) / dt);
+            runner->record.velocity.Complete();
+        }
+        if (runner->NextMotion() == 2 && notified == 0 && successor == nullptr) {
+            // The chain ran out: the character is told once.
+            notified = 1;
+            AnimManager::NoteFinished(owner);
+        }
+        KeepClear();
+        SetRunningVelocity();
+    }
+    delay -= dt;
+}
+
+// ------------------------------------------------------------ the running list
+
+void CServerSidePlan::EnterRunningList() { listPlace = AnimManager::AddRunning(this); }
+
+void CServerSidePlan::PassListPlace(CServerSidePlan* old)
+{
+    listPlace = old->listPlace;
+    old->listPlace = nullptr;
+    AnimManager::RenameListPlace(listPlace, this);
+}
+
+void CServerSidePlan::LeaveRunningList()
+{
+    if (listPlace != nullptr) {
+        AnimManager::ForgetListPlace(listPlace);
+        listPlace = nullptr;
+    }
+    if (owner != nullptr && owner->motionPlan == this) {
+        owner->SetMotionPlan(nullptr);
+    }
+}
+
+CServerSidePlan* CServerSidePlan::PendingDirectStart(const AiCharacter* character)
+{
+    for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
+        if (p->owner == character && p->active != 0 && p->IsPresent(kPresentTakeOverPosition)) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
 void CServerSidePlan::OwnerGone(const AiCharacter* character)
 {
     for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
@@ -120,6 +534,10 @@ void CServerSidePlan::OwnerGone(const AiCharacter* character)
             if (p->active != 0) {
                 p->active = 0;
                 p->Release();
+            }
+            if (p->listPlace != nullptr) {
+                AnimManager::ForgetListPlace(p->listPlace);
+                p->listPlace = nullptr;
             }
             p->owner = nullptr;
         }
@@ -129,8 +547,17 @@ void CServerSidePlan::OwnerGone(const AiCharacter* character)
         if (p->faceCharacter == character) {
             p->faceCharacter = nullptr;
         }
+        if (p->targetCharacter == character) {
+            p->targetCharacter = nullptr;
+        }
+        if (p->runner != nullptr && p->runner->keepClear.keepClearOf == character) {
+            p->runner->keepClear.keepClearOf = nullptr;
+            p->runner->keepClear.keepClearFlag = 0;
+        }
     }
 }
+
+// ------------------------------------------------------------ parameters
 
 std::uint32_t CServerSidePlan::SetParam(int id, int value)
 {
@@ -180,131 +607,38 @@ void CServerSidePlan::SetPresent(int id)
     }
 }
 
-bool CServerSidePlan::Start()
-{
-    accepted = 1;
-    // Id 38 is a kick's contact time, not a speed.
-    const bool kick = GetParam(0) == kKindKick || GetParam(0) == kKindKickAndRun;
-    if (!kick && IsPresent(kPresentAbsoluteSpeed) && !(absoluteSpeed > 0.0f)) {
-        accepted = 0;
-    }
-    state = accepted != 0 ? 4 : 3;
-    return accepted != 0;
-}
-
-float CServerSidePlan::PlannedSeconds(float now) const
-{
-    switch (GetParam(0)) {
-    case kKindKick:
-    case kKindKickAndRun:
-        // This engine plays a kick's contact at its contact time, or a
-        // short run-up after the take-over.
-        if (IsPresent(kPresentContactTime) && contactTime >= 0.0f) {
-            const float left = contactTime - now;
-            return left > 0.0f ? left : 0.0f;
-        }
-        return kKickSeconds;
-    case kKindRefereeSignal:
-    case kKindLinesmanSignal:
-        return kSignalSeconds;
-    case kKindWallReaction:
-    case kKindKeeperDive:
-    case kKindKeeperBlock:
-    case kKindKeeperMiss:
-        if (contactTime >= 0.0f) {
-            const float left = contactTime - now;
-            return left > 0.0f ? left : 0.0f;
-        }
-        return kTimedMotionSeconds;
-    default:
-        return -1.0f;
-    }
-}
-
-int CServerSidePlan::Activate()
-{
-    // Only the newest submission of a character is taken over.
-    for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
-        if (p != this && p->active != 0 && p->owner == owner) {
-            p->active = 0;
-            p->Release();
-        }
-    }
-    active = 1;
-    AddRef();
-    return 1;
-}
-
-bool CServerSidePlan::GetFloat(int code, float* out) const
-{
-    if (code == 5) {
-        *out = speed;
-        return true;
-    }
-    return false;
-}
-
-bool CServerSidePlan::GetVector(int code, Vec4* out) const
-{
-    if (code != 15) {
-        return false;
-    }
-    if (IsPresent(kPresentTargetPoint) && GetParam(5) == 1) {
-        *out = movePoint;
-    } else if (IsPresent(kPresentDestination)) {
-        *out = destination;
-    } else if (owner != nullptr) {
-        *out = owner->position;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-int CServerSidePlan::Query(int code) const
-{
-    (void)code;
-    return 0;
-}
-
-bool CServerSidePlan::IsTargeting(const AiCharacter* character) const
-{
-    if (!IsPresent(kPresentMoveCharacter) || GetParam(5) != 0 || moveCharacter == nullptr) {
-        return false;
-    }
-    return character == nullptr || moveCharacter == character;
-}
-
-bool CServerSidePlan::IsRunning() const { return owner != nullptr && owner->motionPlan == this; }
+// ------------------------------------------------------------ keep-clear requests
 
 bool CServerSidePlan::KeepDistanceFromBall(float metres)
 {
-    if (!IsRunning()) {
+    if (runner == nullptr) {
         return false;
     }
-    keepDistanceFlag = 1;
-    ballPosition = gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    keepDistance = metres;
+    MotionKeepClear& k = runner->keepClear;
+    k.keepDistanceFlag = 1;
+    k.ballPosition = gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    k.keepDistance = metres;
     return true;
 }
 
 bool CServerSidePlan::ClearKeepDistance()
 {
-    if (!IsRunning()) {
+    if (runner == nullptr) {
         return false;
     }
-    keepDistanceFlag = 0;
+    runner->keepClear.keepDistanceFlag = 0;
     return true;
 }
 
 bool CServerSidePlan::CancelAvoidAreas(int kind)
 {
-    if (!IsRunning()) {
+    if (runner == nullptr) {
         return false;
     }
-    for (int i = 0; i < kAvoidAreas; ++i) {
-        if (areaOccupied[i] != 0 && areaKind[i] == kind) {
-            areaOccupied[i] = 0;
+    MotionKeepClear& k = runner->keepClear;
+    for (int i = 0; i < MotionKeepClear::kAreas; ++i) {
+        if (k.areaOccupied[i] != 0 && k.areaKind[i] == kind) {
+            k.areaOccupied[i] = 0;
         }
     }
     return true;
@@ -312,34 +646,146 @@ bool CServerSidePlan::CancelAvoidAreas(int kind)
 
 bool CServerSidePlan::AddAvoidArea(const Vec4& a, const Vec4& b, int kind)
 {
-    if (!IsRunning()) {
+    if (runner == nullptr) {
         return false;
     }
-    for (int i = 0; i < kAvoidAreas; ++i) {
-        if (areaOccupied[i] == 0) {
-            areas[i][0] = Vec4{a.x, 0.0f, a.z, 1.0f};
-            areas[i][1] = Vec4{b.x, 0.0f, b.z, 1.0f};
-            areaOccupied[i] = 1;
-            areaKind[i] = kind;
+    MotionKeepClear& k = runner->keepClear;
+    k.avoidingFlag = 1;
+    for (int i = 0; i < MotionKeepClear::kAreas; ++i) {
+        if (k.areaOccupied[i] == 0) {
+            k.areas[i][0] = Vec4{a.x, 0.0f, a.z, 1.0f};
+            k.areas[i][1] = Vec4{a.x, 0.0f, b.z, 1.0f};
+            k.areas[i][2] = Vec4{b.x, 0.0f, b.z, 1.0f};
+            k.areas[i][3] = Vec4{b.x, 0.0f, a.z, 1.0f};
+            k.areaOccupied[i] = 1;
+            k.areaFresh[i] = 1;
+            k.areaKind[i] = kind;
             return true;
         }
     }
     return false;  // every slot is taken: the new area is not kept
 }
 
-void CServerSidePlan::SetAreaRestriction(const Vec4& a, const Vec4& b, int on)
+bool CServerSidePlan::SetAreaRestriction(const Vec4& a, const Vec4& b, int on)
 {
-    restricted = on;
-    restrictMin = Vec4{a.x < b.x ? a.x : b.x, 0.0f, a.z < b.z ? a.z : b.z, 1.0f};
-    restrictMax = Vec4{a.x < b.x ? b.x : a.x, 0.0f, a.z < b.z ? b.z : a.z, 1.0f};
+    if (runner == nullptr) {
+        return false;
+    }
+    MotionKeepClear& k = runner->keepClear;
+    k.restricted = on;
+    k.restrictMin = Vec4{std::fmin(a.x, b.x), 0.0f, std::fmin(a.z, b.z), 1.0f};
+    k.restrictMax = Vec4{std::fmax(a.x, b.x), 0.0f, std::fmax(a.z, b.z), 1.0f};
+    return true;
 }
 
-void CServerSidePlan::AddObstacle(const Vec4& centre, float radius)
+bool CServerSidePlan::AddObstacle(const Vec4& centre, float radius)
 {
-    if (obstacleCount < kObstacles) {
-        obstacles[obstacleCount] = centre;
-        obstacleRadius[obstacleCount] = radius;
-        ++obstacleCount;
+    if (runner == nullptr) {
+        return false;
+    }
+    MotionKeepClear& k = runner->keepClear;
+    if (k.obstacleCount >= MotionKeepClear::kObstacles) {
+        return false;
+    }
+    k.obstacles[k.obstacleCount] = centre;
+    k.obstacleRadius[k.obstacleCount] = radius;
+    ++k.obstacleCount;
+    return true;
+}
+
+bool CServerSidePlan::SetKeepClearOf(const AiCharacter* character)
+{
+    if (runner == nullptr) {
+        return false;
+    }
+    runner->keepClear.keepClearOf = character;
+    runner->keepClear.keepClearFlag = character != nullptr ? 1 : 0;
+    return true;
+}
+
+namespace {
+
+float BodyRadius(AiCharacter* c)
+{
+    const float v = c != nullptr ? c->GetCachedModelValue() : 0.0f;
+    return v > 0.0f ? std::sqrt(v) : 0.0f;
+}
+
+// Moves (x, z) out of the circle, along the line from its centre.
+void OutOfCircle(float& x, float& z, float cx, float cz, float radius)
+{
+    const float dx = x - cx, dz = z - cz;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (d >= radius || radius <= 0.0f) {
+        return;
+    }
+    if (d < 1e-6f) {
+        x = cx + radius;  // on the centre: out along the first axis
+        return;
+    }
+    x = cx + dx / d * radius;
+    z = cz + dz / d * radius;
+}
+
+}  // namespace
+
+void CServerSidePlan::KeepClear()
+{
+    if (runner == nullptr) {
+        return;
+    }
+    MotionKeepClear& k = runner->keepClear;
+    PolarVec2& p = runner->record.position;
+    p.Complete();
+    if (!p.HasCartesian()) {
+        return;
+    }
+    Vec4 at = p.ToGround();
+    float x = at.x, z = at.z;
+    const float own = BodyRadius(owner);
+    if (k.keepClearFlag != 0 && k.keepClearOf != nullptr) {
+        const Vec4& o = k.keepClearOf->position;
+        OutOfCircle(x, z, o.x, o.z, own + BodyRadius(const_cast<AiCharacter*>(k.keepClearOf)));
+    }
+    if (k.keepDistanceFlag != 0) {
+        OutOfCircle(x, z, k.ballPosition.x, k.ballPosition.z, own + k.keepDistance);
+    }
+    for (int i = 0; i < k.obstacleCount; ++i) {
+        OutOfCircle(x, z, k.obstacles[i].x, k.obstacles[i].z, own + k.obstacleRadius[i]);
+    }
+    k.obstacleCount = 0;  // obstacles are this frame's
+    for (int i = 0; i < MotionKeepClear::kAreas; ++i) {
+        if (k.areaOccupied[i] == 0) {
+            continue;
+        }
+        k.areaFresh[i] = 0;
+        const float x0 = std::fmin(k.areas[i][0].x, k.areas[i][2].x), x1 = std::fmax(k.areas[i][0].x, k.areas[i][2].x);
+        const float z0 = std::fmin(k.areas[i][0].z, k.areas[i][2].z), z1 = std::fmax(k.areas[i][0].z, k.areas[i][2].z);
+        if (x > x0 && x < x1 && z > z0 && z < z1) {
+            // Out by the nearest edge.
+            const float d[4] = {x - x0, x1 - x, z - z0, z1 - z};
+            int best = 0;
+            for (int e = 1; e < 4; ++e) {
+                if (d[e] < d[best]) best = e;
+            }
+            if (best == 0) x = x0;
+            else if (best == 1) x = x1;
+            else if (best == 2) z = z0;
+            else z = z1;
+        }
+    }
+    // The restriction keeps a motion inside its box; a character put
+    // outside it (placed off the pitch) stays where he was put.
+    const Vec4& was = owner != nullptr ? owner->position : at;
+    const bool inside = was.x >= k.restrictMin.x && was.x <= k.restrictMax.x && was.z >= k.restrictMin.z &&
+                        was.z <= k.restrictMax.z;
+    if (k.restricted != 0 && inside) {
+        x = std::fmin(std::fmax(x, k.restrictMin.x), k.restrictMax.x);
+        z = std::fmin(std::fmax(z, k.restrictMin.z), k.restrictMax.z);
+    }
+    if (x != at.x || z != at.z) {
+        p = PolarVec2::FromGround(Vec4{x, 0.0f, z, 1.0f});
+        p.Complete();
     }
 }
 

@@ -1,15 +1,12 @@
 // A motion plan: the match engine's request to the animation engine. A
 // behaviour creates one, fills numbered parameters (parameter 0 is the motion
-// kind) and the fields it needs, finishes it and submits it for its
-// character; the submitted plan becomes the pending successor of the
+// kind) and the fields it needs, starts it (Prepare, then Begin: the motions
+// that will serve it are built into the plan's chain) and submits it for its
+// character (Activate): the plan becomes the pending successor of the
 // character's current plan and takes over at the next update of the
-// animation manager, when it becomes the character's current plan. Plans
-// are pooled and reference counted; the animation manager destroys a plan
-// once nobody holds it.
-//
-// This first engine moves the character straight towards what the plan
-// asks at the speed it asks (AnimManager::Update); the motion database and
-// the clip players replace it.
+// animation manager, when it continues or replaces the running motion and
+// becomes the character's current plan. Plans are pooled and reference
+// counted; the animation manager destroys a plan once nobody holds it.
 #pragma once
 
 #include "anim/MotionRunner.h"
@@ -26,14 +23,20 @@ class MotionDatabase;
 namespace MotionUnit {
 
 class CParamIdList;
+class CSelectAnim;
 
-// The limits the motions of a plan keep to, built from the player's
+// The limits the motions of a plan keep to, built from the character's
 // statistics; counted, shared by the plans and the motions attached to them.
 struct MotionLimits {
     static constexpr float kSpeedScale = 1.4f;
 
     // The record of a character without statistics.
     static MotionLimits* Create();
+    // The record of the character (its ratings, limits, top speed and height
+    // when it is a player), stamped with the frame.
+    static MotionLimits* Create(const AiCharacter* character, unsigned frame);
+    // The top speed from the four weighted ratings (0-100 each).
+    static float MaxSpeedOf(int r1, int r2, int r3, int r4);
     void AddRef() { ++refCount; }
     // One reference less; deleted at none.
     void Release();
@@ -76,6 +79,14 @@ struct MotionStep {
     std::int32_t last = 0;
 };
 
+// What a direct start tells the lead-foot event list (gEventManager): the
+// foot the chosen clip leads with (1 the other foot) and the character's
+// presentation link.
+struct LeadFootEvent {
+    int foot = 0;
+    std::uint32_t link = 0;
+};
+
 // An entry of the plan's query table.
 struct PlanQueryEntry {
     CParamIdList* query = nullptr;
@@ -110,8 +121,7 @@ public:
         kPresentSpeedFactor = 36,       // speedFactor
         kPresentKickTarget = 27,        // kickTarget
         kPresentTravel = 28,            // travel marks a tackle direction
-        kPresentAbsoluteSpeed = 38,     // absoluteSpeed (the motion engine's contact time shares it)
-        kPresentContactTime = 38,       // contactTime
+        kPresentContactTime = 38,       // contactTime: seconds from now to the contact or arrival
         kPresentSecondTime = 39,
     };
 
@@ -120,8 +130,6 @@ public:
     // the wall's reaction, 6, 21 and 22 the keeper's dive or cross, block and
     // miss, 26 and 27 the referee's and the linesmen's signals.
     enum Kind : int {
-        kKindKick = 1,
-        kKindKickAndRun = 3,
         kKindKeeperDive = 6,
         kKindLocomotion = 5,
         kKindStand = 8,
@@ -133,24 +141,14 @@ public:
         kKindRefereeSignal = 26,
         kKindLinesmanSignal = 27,
     };
-    // How long this engine plays a signal, and a timed motion (a wall
-    // reaction or a keeper's motion) that names no contact time.
-    static constexpr float kSignalSeconds = 1.5f;
-    static constexpr float kTimedMotionSeconds = 1.0f;
-    // A kick that names no contact time meets the ball this long after it
-    // takes over; its owner gets the kick event then.
-    static constexpr float kKickSeconds = 0.3f;
-    // The seconds after take-over at which the motion of the plan ends by
-    // itself (its owner is told, AiCharacter::RequestIdle); negative for
-    // motions that run until replaced. A timed motion ends at its contact
-    // time (match seconds), counted from the take-over at `now`.
-    float PlannedSeconds(float now) const;
-
     // A new plan from the pool with no parameter present and no reference;
     // null without a pool (no animation manager) or when the pool is full.
     static CServerSidePlan* Create();
     // The oldest live plan (the list runs in creation order).
     static CServerSidePlan* GetFirst() { return ms_pFirst; }
+    // The character's pending plan that starts directly (presence flag 24);
+    // null when none.
+    static CServerSidePlan* PendingDirectStart(const AiCharacter* character);
     // A character is destroyed: its submitted plans lose their submission's
     // reference and no plan names it any more.
     static void OwnerGone(const AiCharacter* character);
@@ -176,48 +174,120 @@ public:
     void Release() { --refCount; }
     int GetRefCount() const { return refCount; }
 
-    // The finish step: the plan's preparation for the motion engine. A plan
-    // that asks for an absolute speed of 0 or less is refused (accepted 0).
+    // The finish step: Prepare, and when the request needs new motions,
+    // Begin. True when the motions were built (state 4).
     bool Start();
-    // The first submission step (the stick's); the same preparation.
+    // The estimated time to the destination from where a successor of the
+    // current plan would join (top speed times the speed factor, at least
+    // 0.2 s); also the estimated speed.
+    float FitRequestTiming(const CServerSidePlan* current, float endSpeed);
+    // The first submission step of the stick's requests; the same.
     bool Resolve() { return Start(); }
+    // Whether the request needs a new motion (state 2) or the running one
+    // serves it (state 1). `speedRatio` (optional) receives the speed the
+    // rest of the way asks for over the clip's own; `lateCheck` also starts
+    // a request that would arrive within the margin.
+    bool Prepare(float* speedRatio, const void* unused, int lateCheck);
+    // Builds the motions of the request into the plan's chain; true when
+    // they were built (state 4, else 3).
+    bool Begin();
+    // How and when a successor of the kind would join this plan's running
+    // motion, and the character's velocity, position and direction there.
+    void PrepareSelection(int kind);
+    // The join state for a stop; the contact time and the destination of
+    // the request become where and when the character can stop.
+    void PrepareStop();
+    // Re-plans the running motion towards a new point: with a positive time
+    // the arrival is re-timed. False without a running motion.
+    bool Replan(const Vec4& point, float time, float angle);
     // Submission: the plan becomes the pending successor of its owner's
-    // current plan (an earlier pending one loses its reference) and gains one
-    // reference. Answers 1.
+    // current plan (the one pending before loses its submission's reference
+    // and is no longer active) and gains one reference. Answers 1.
     int Activate();
-    // Submission as the match engine's character requests make it: the
-    // finish step has run; this submits.
+    // Submission as the match engine's character requests make it.
     void Submit() { Activate(); }
+    // Code 23 makes the point the destination (no presence bit); false for
+    // any other code.
+    bool SetQueryPoint(int code, const Vec4& point);
+    int GetState() const { return state; }
 
-    // Queries of the running motion by code: 5 the speed (float), 15 the
-    // position the motion heads for (vector); false for any other code.
-    bool GetFloat(int code, float* out) const;
-    bool GetVector(int code, Vec4* out) const;
-    // Other numbered queries (0: the character asks for a new motion after
-    // repeated contact); this engine answers 0.
+    // ---- what the plan answers about its motion (the plan queries): the
+    // running motion's clip, or before the take-over the clip the plan
+    // chose. Types outside the lists answer false / 0.
+    // 5 the speed, 6 the time to the clip's contact, 7 the estimated time,
+    // 8 the current motion's length (whole frames), 9 the time left in it,
+    // 10 the time left in everything queued (-1 with an open-ended motion),
+    // 13 the reach (type 13), 14 the type-15 time (9e20 without a clip), 17
+    // the current step's value.
+    bool GetFloat(int type, float* out) const;
+    // 0 the velocity, 1 the position, 2 the direction, 15 the target.
+    bool GetVector(int type, Vec4* out) const;
+    // 11 a motion plays, 12 the contact value is above 1.5, 16 mirrored.
+    bool GetFlag(int type, int* out) const;
+    // Tables about the clip and the request (speed ranges, the reach window,
+    // the foot, an action's means ...); answers the number of rows written.
+    // Type 1 for kinds other than 4, 7, 18 and 19 reads `record`: a
+    // direction (three floats) and a speed range {low, high}.
+    int GetInfo(int type, int value, float* out, const float* record = nullptr);
+    // The base answer: 0.
     int Query(int code) const;
-    // The foot the running motion kicks with (11 the one of bone 26); 0 in
-    // this engine.
-    int GetFoot() const { return 0; }
-    // A float the motion engine reports (1 in this engine).
-    float GetFactor() const { return 1.0f; }
-    // Whether the running motion heads for the given character (for null:
-    // for any character).
+    // The foot the clip kicks with: 10 or 11; 0 without an answer.
+    int GetFoot() const;
+    // The body scale of the plan's motions (1 without one).
+    float GetSpeedScale() const;
+    float GetFactor() const { return GetSpeedScale(); }
+    // Whether the plan's resolved target (face target, else move target) is
+    // the character (for null: any character).
     bool IsTargeting(const AiCharacter* character) const;
+    // The contact of the first contact clip ahead: the point (height 0) and
+    // the seconds from now (whole frames). 0 when no clip ahead has one.
+    int GetContact(Vec4* point, float* time) const;
+    // Whether the clip's tackle window holds the time now; `before` whether
+    // it is still ahead.
+    bool InTackleWindow(bool* before) const;
+    // The kind of the current motion (0 without one).
+    int CurrentStepKind() const;
+    // The estimator the request's flags choose: 1 with a move target, 2 for
+    // a contact that arrives by its time alone, else 0.
+    int EstimateMode() const;
+    // Seconds until the character reaches `target`: 0 from where he is
+    // (turning first), 1 from the current plan's join state turning in
+    // place, 2 in a straight line at `speedLimit`; -1 for another mode.
+    float EstimateTime(int mode, const Vec4& target, float speed, float speedLimit, bool topSpeed);
+    // The estimate to the request's destination (or target) at top speed.
+    float EstimateTimeToAct();
 
-    // Requests on the running motion; false when the plan does not run.
+    // Requests on the running motion (its keep-clear step keeps them);
+    // false when the plan has no running motion.
     bool KeepDistanceFromBall(float metres);
     bool ClearKeepDistance();
     bool CancelQueuedKind2() { return CancelAvoidAreas(2); }
     bool CancelAvoidAreas(int kind);
+    // The lowest free of the eight slots; false when all are taken.
     bool AddAvoidArea(const Vec4& a, const Vec4& b, int kind);
     // Keeps the character inside the ground box between the two corners.
-    void SetAreaRestriction(const Vec4& a, const Vec4& b, int on);
-    // A round obstacle for this frame (a goal post).
-    void AddObstacle(const Vec4& centre, float radius);
+    bool SetAreaRestriction(const Vec4& a, const Vec4& b, int on);
+    // A round obstacle for this frame (a goal post); a ninth is dropped.
+    bool AddObstacle(const Vec4& centre, float radius);
+    // A character to keep clear of (none: nobody).
+    bool SetKeepClearOf(const AiCharacter* character);
     void ClearHold() { hold = 0; }
-    // Whether the plan is its owner's current plan.
-    bool IsRunning() const;
+    // Whether the plan holds a place in the manager's list of running plans.
+    bool IsRunning() const { return listPlace != nullptr; }
+    // The running motion; null when the plan has none.
+    MotionRunner* GetRunner() const { return runner; }
+    // The selection the running motion plays now (its first selection
+    // slot's); null without one.
+    CSelectAnim* GetRunningSelection() const;
+
+    // The manager's frame: a submitted plan takes over (it continues or
+    // replaces its owner's running motion and becomes the current plan);
+    // a running plan advances its motion by dt.
+    void TakeOver();
+    void Advance(float dt);
+    // The character takes velocity, facing and position from the running
+    // motion's kinematic record.
+    void SetRunningVelocity();
 
     // ---- the request
     std::uint32_t present[2] = {0, 0};
@@ -230,33 +300,21 @@ public:
     Vec4 facePoint{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 movePoint{0.0f, 0.0f, 0.0f, 1.0f};
     float speedFactor = 0.0f;
-    float absoluteSpeed = 0.0f;
     int ints[kIntParams] = {};
     std::uint8_t bytes[kByteParams] = {};
-    int accepted = 0;
+    // With presence flag 24: the facing given to the running motion at
+    // take-over.
+    Vec4 takeOverFacing{1.0f, 0.0f, 0.0f, 0.0f};
 
     // ---- the engine's state
     int active = 0;
     int state = 0;
     int hold = 0;
-    float runTime = 0.0f;    // seconds since the take-over
-    float endTime = -1.0f;   // PlannedSeconds at the take-over
-    int ended = 0;           // the owner was told the motion ended
+    // A pending plan takes over while this is 0 (within 1e-4); a running
+    // plan is stepped while it is 0 or less.
+    float delay = 0.0f;
+    int notified = 0;  // the owner was told that the motions ran out
     CServerSidePlan* successor = nullptr;
-    Vec4 velocity{0.0f, 0.0f, 0.0f, 0.0f};
-    float speed = 0.0f;
-    int keepDistanceFlag = 0;
-    Vec4 ballPosition{0.0f, 0.0f, 0.0f, 1.0f};
-    float keepDistance = 0.0f;
-    int restricted = 0;
-    Vec4 restrictMin{0.0f, 0.0f, 0.0f, 1.0f};
-    Vec4 restrictMax{0.0f, 0.0f, 0.0f, 1.0f};
-    Vec4 areas[kAvoidAreas][2] = {};
-    int areaOccupied[kAvoidAreas] = {};
-    int areaKind[kAvoidAreas] = {};
-    Vec4 obstacles[kObstacles] = {};
-    float obstacleRadius[kObstacles] = {};
-    int obstacleCount = 0;
 
     // The creation-ordered list of live plans.
     CServerSidePlan* listNext = nullptr;
@@ -286,6 +344,25 @@ public:
     PlanQueryEntry queries[2];
     std::int32_t random = 0;  // 0-9999, drawn at construction
     MotionChain chain;        // the motions the builders made, merged in at take-over
+    MotionRunner* runner = nullptr;            // the running motion (owned by the plan)
+    CServerSidePlan* predecessor = nullptr;    // the owner's current plan at submission
+    void* listPlace = nullptr;                 // the manager's running-list node naming the plan
+    // The join state: how and when a successor joins the running motion
+    // (0 at once, 1/2 at the running clip's exit), after how many seconds,
+    // and the character's velocity, position and direction there.
+    std::int32_t joinMode = 0;
+    float joinTime = -1.0f;
+    PolarVec2 joinVelocity, joinPosition, joinDirection;
+    // The start's estimate of the motion to the destination.
+    float estimatedSpeed = -1.0f;
+    float estimatedTime = 0.0f;
+    float neverTime = 9e20f;
+    // A turn in place's braking (-1 when it does not brake) and the speed
+    // braked to.
+    float brakeTime = -2.0f;
+    float brakeEndSpeed = PolarVec2::kUnset;
+    float secondTime = 0.0f;  // the request's second time (presence flag 39)
+    float endSpeed = 0.0f;    // the end speed given with parameter 45 = 0
 
     // Clears the request's start state: directStart, the result and the
     // active word, the current query-table entry's query (unless keepQuery),
@@ -302,6 +379,18 @@ public:
 private:
     CServerSidePlan();
     static void Destroy(CServerSidePlan* plan);
+    // The running-list place: a new node at the end; the old plan's node
+    // passed on; the node left (the owner's current plan is cleared).
+    void EnterRunningList();
+    void PassListPlace(CServerSidePlan* old);
+    void LeaveRunningList();
+    // Keeps the running motion's next position clear of what it was asked
+    // to avoid.
+    void KeepClear();
+    // The lead-foot event of a direct start's chosen clip.
+    void SendLeadFoot();
+    // Deletes a running motion and the selection slots the plans gave it.
+    static void DestroyRunner(MotionRunner* r);
 
     int refCount = 0;
 

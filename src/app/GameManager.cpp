@@ -28,6 +28,7 @@
 #include "match/SetPieceConfig.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
+#include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
@@ -258,6 +259,10 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 11:
         ChooseOfficialAppearances(gMatchData.m_Settings.m_Strictness, m_OfficialLooks);
+        // A model for each official, following the match engine's when the
+        // match has officials.
+        for (int i = 0; i < 3; ++i)
+            if (PlayerModel* model = CreateOfficialModel(i)) model->m_AppearanceId = m_OfficialLooks[i];
         break;
     case 12:
         // The people, cut-scene and stadium objects come with their

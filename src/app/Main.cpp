@@ -439,6 +439,9 @@ void Quit() {
     volatile int featuresDone = 0;
     FeaturesScreen::Show(&featuresDone);
     WaitForBootScreen(&featuresDone);
+    // Faded in, the picture stays; its call-back, which reads the flag of
+    // this frame, goes (a relaunch hook may return through here).
+    TitleScreen::Remove();
     // 3.
     for (int i = 0; i < 15 * FramesPerSecond; ++i) kvoGsSyncV();
     // 4.

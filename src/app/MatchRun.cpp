@@ -55,6 +55,7 @@ const char kUsage[] =
     "  --injuries 0|1          players may be injured or not (default: the match settings')\n"
     "  --paramedics 0|1        whether the paramedics are ready to carry a player off (default 0)\n"
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball;\n"
+    "                          \"frame save side slot vx vy vz\": he saves it, sending it so;\n"
     "                          \"frame foul side slot fouled score\", \"frame sub side slot squadIndex\"\n"
     "                          and \"frame injure side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
@@ -111,6 +112,12 @@ public:
     explicit ScriptedKick(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
 };
 
+// The scripted save: a keeper's save touching the ball on.
+class ScriptedSave : public PaOneTime {
+public:
+    explicit ScriptedSave(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PAKEEPERSAVE); }
+};
+
 // A foul the referee rates as scripted; the rest of its judgement (the
 // card from the rating, advantage, the restart) is the match engine's.
 class ScriptedFoul : public AiFoulIncident {
@@ -154,6 +161,7 @@ void RaiseIncident(const MatchRunKick& k, AiPlayer* player) {
         player->team->InjurePlayer(player);
         break;
     case MatchRunKick::Kick:
+    case MatchRunKick::Save:
         break;
     }
 }
@@ -165,7 +173,7 @@ void Kick(const MatchRunKick& k) {
     if (game == nullptr || game->ball == nullptr) return;
     AiPlayer* player = ScriptedPlayer(k.frame, k.side, k.slot);
     if (player == nullptr) return;
-    if (k.kind != MatchRunKick::Kick) {
+    if (k.kind != MatchRunKick::Kick && k.kind != MatchRunKick::Save) {
         RaiseIncident(k, player);
         return;
     }
@@ -175,7 +183,8 @@ void Kick(const MatchRunKick& k) {
     BallLaunch launch;
     game->ball->body.MakeLaunch(launch, Vec4{k.vx * attack, k.vy, k.vz * attack, 0.0f});
     launch.m_BodyState = BallPhysics::kAirborne;
-    PaOneTime* action = new ScriptedKick(player);
+    PaOneTime* action = k.kind == MatchRunKick::Save ? static_cast<PaOneTime*>(new ScriptedSave(player))
+                                                     : new ScriptedKick(player);
     action->AddRef();
     // Aimed where the kick's line meets the goal line it heads for.
     const Vec4 from = game->ball->body.m_Position;
@@ -272,6 +281,9 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
         } else if (read && word == "sub") {
             k.kind = MatchRunKick::Substitution;
             read = static_cast<bool>(fields >> k.side >> k.slot >> k.other) && k.other >= 0;
+        } else if (read && word == "save") {
+            k.kind = MatchRunKick::Save;
+            read = static_cast<bool>(fields >> k.side >> k.slot >> k.vx >> k.vy >> k.vz);
         } else if (read && word == "injure") {
             k.kind = MatchRunKick::Injury;
             read = static_cast<bool>(fields >> k.side >> k.slot);

@@ -13,7 +13,7 @@
 // One scripted line: a kick, or an incident raised as the match engine
 // would raise it.
 struct MatchRunKick {
-    enum Kind { Kick, Foul, Substitution, Injury };
+    enum Kind { Kick, Save, Foul, Substitution, Injury };
     long frame;
     int side;  // 0 home, 1 away
     int slot;  // the player's index in his team

@@ -14,6 +14,7 @@
 #include "match/AiHeap.h"
 #include "match/AiManager.h"
 #include "match/MatchQuery.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/PlayerCursor.h"
@@ -89,6 +90,8 @@ void AiTask::Update() {
         const int state = cutscenes ? cutscenes->GetState() : 0;
         if (state != 5 && state != 6) {
             m_pAnim->Update();
+            // The models pose their skeletons from the motions just run.
+            UpdatePlayerModels();
             AiHeap::FrameCheck();
         }
     } else if (cutscenes) {

@@ -194,7 +194,7 @@ void AiBall::OnLaunched()
     touchKind = kTouchLaunched;
     if (IsA(action, AiClassId::PASPECIALPASS) != 0) {
         if (BallChase* chase = BallChase::Instance()) {
-            chase->TakeBall(player, 0);
+            chase->Stop();
         }
     }
     UpdateTravelDirection();
@@ -223,11 +223,7 @@ void AiBall::OnDeflected()
     const int keeps = PaOneTime::KeepsBallOf(action);
     BallChase* chase = BallChase::Instance();
     if (chase != nullptr) {
-        if (keeps == 0 || noTouch != 0) {
-            chase->TakeBall(player, noTouch);
-        } else {
-            chase->End();
-        }
+        chase->Stop();
     }
     body.StartFlight(pending.record);
     UpdateTravelDirection();
@@ -421,7 +417,7 @@ void AiBall::SetLoose()
     touchKind = kTouchSetLoose;
     stateFlags &= ~kExitSearched;
     if (BallChase* chase = BallChase::Instance()) {
-        chase->StartOrRefresh();
+        chase->Start();
     }
     PredictExit();
 }
@@ -507,10 +503,10 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
             if (flightOwner != nullptr && flightOwner != player) {
                 flightOwner = nullptr;
                 if (chase != nullptr) {
-                    chase->End();
+                    chase->Stop();
                 }
             } else if (chase != nullptr) {
-                chase->TakeBall(player, flightOwner == nullptr ? 1 : 0);
+                chase->Stop();
             }
             if (flightOwner == nullptr) {
                 TellPossession(player, 1);
@@ -533,7 +529,7 @@ void AiBall::SetPossessor(AiPlayer* player, int noPossession)
                 TellPossession(player, 1);
                 told = true;
                 if (chase != nullptr) {
-                    chase->End();
+                    chase->Stop();
                 }
             }
             flightOwner = nullptr;
@@ -579,10 +575,10 @@ void AiBall::NotifyTouch(AiPlayer* player)
 void AiBall::RefreshRolesAfterTouch()
 {
     BallChase* chase = BallChase::Instance();
-    if (chase != nullptr && (chase->flags & BallChase::kRunning) != 0) {
-        chase->ReleaseChaser(BallChase::GetTeamChaser(0), 1);
-        chase->ReleaseChaser(BallChase::GetTeamChaser(1), 1);
-        chase->End();
+    if (chase != nullptr && (chase->stateFlags & BallChase::kRunning) != 0) {
+        chase->Remove(BallChase::GetTeamChaser(0), 1);
+        chase->Remove(BallChase::GetTeamChaser(1), 1);
+        chase->Stop();
     }
     if (!(std::fabs(AiNow() - touchTime) <= 2.0f * kFrame + 1e-5f) || history.GetCount() == 0) {
         return;
@@ -634,11 +630,11 @@ void AiBall::PostUpdate()
             const AiGameState* gs = game != nullptr ? game->gameState : nullptr;
             const float now = AiNow();
             if (chase != nullptr && possessor == nullptr && touchKind != kTouchDeflectedNoCount &&
-                flightOwner == nullptr && chase->activeChaser == nullptr &&
-                (chase->dueTime <= now || NearlyEqual(chase->dueTime, 9e20f, 1e-5f)) &&
-                (chase->flags & BallChase::kRunning) == 0 && (stateFlags & kOutOfPlay) == 0 &&
+                flightOwner == nullptr && BallChase::GetActiveChaser() == nullptr &&
+                (chase->startTime <= now || NearlyEqual(chase->startTime, 9e20f, 1e-5f)) &&
+                (chase->stateFlags & BallChase::kRunning) == 0 && (stateFlags & kOutOfPlay) == 0 &&
                 GetClassIdOf(gs) == AiClassId::GSNORMALPLAY && (gs->stateFlags & AiGameState::kNormalPlayOption) != 0) {
-                BallChase::Instance()->StartOrRefresh();
+                BallChase::Instance()->Start();
             }
         }
         body.AdvanceFrame();
@@ -746,9 +742,12 @@ void AiBall::CheckOutOfPlay()
         AiPlayer* responsible = nullptr;
         for (int i = 0; i < history.GetCount() && responsible == nullptr; ++i) {
             const AiPlayerAction* entry = history.At(i);
+            // A keeper's save, block or punch plays the ball too: one over
+            // his own line is a corner, not a goal kick for the shooter.
             if (IsA(entry, AiClassId::PASHOT) != 0 || IsA(entry, AiClassId::PAPASS) != 0 ||
                 IsA(entry, AiClassId::PATACKLE) != 0 || IsA(entry, AiClassId::PASPECIALPASS) != 0 ||
-                IsA(entry, AiClassId::PACONTROL) != 0) {
+                IsA(entry, AiClassId::PACONTROL) != 0 || IsA(entry, AiClassId::PAKEEPERSAVE) != 0 ||
+                IsA(entry, AiClassId::PAKEEPERBLOCK) != 0 || IsA(entry, AiClassId::PAKEEPERCROSSPUNCH) != 0) {
                 responsible = PlayerOf(entry);
             }
         }

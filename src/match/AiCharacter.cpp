@@ -1,6 +1,8 @@
 #include "match/AiCharacter.h"
 
 #include "anim/CharacterMotionTable.h"
+#include "anim/ChunkRecord.h"
+#include "anim/IAL0_Events.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
@@ -12,6 +14,7 @@
 #include "matchai/onball/BallChase.h"
 #include "people/PlayerModel.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -60,8 +63,13 @@ AiCharacter::~AiCharacter()
 {
     SetMotionPlan(nullptr);
     Plan::OwnerGone(this);
-    // The player model is the people models' own: it is released with them
-    // once the match's models exist (the engine's release-models flag).
+    // The player model is the people models' own and outlives him: it
+    // forgets him, and his subscriptions on its skeleton go.
+    DetachAnimEventHandler();
+    if (model != nullptr) {
+        model->m_pCharacter = nullptr;
+        model->m_Evaluated = 0;
+    }
     model = nullptr;
     // A ball still following this character's hands lets go of them.
     if (gAiGame != nullptr && gAiGame->ball != nullptr && gAiGame->ball->model.holder == &m_ballHold) {
@@ -164,21 +172,20 @@ void AiCharacter::RequestMoveTowards(int absoluteSpeed, int sprint, int variant,
         }
     }
     if (absoluteSpeed != 0) {
-        plan->absoluteSpeed = speed;
-        plan->SetPresent(Plan::kPresentAbsoluteSpeed);
-        if (sprint != 0) {
-            plan->speedFactor = 1.0f;
-            plan->SetPresent(Plan::kPresentSpeedFactor);
-        }
+        // An absolute speed asks for that speed over the top speed; a
+        // sprint for the top speed itself.
+        const float top = runSpeed + sprintBonus;
+        plan->speedFactor = sprint != 0 ? 1.0f : (top > 0.0f ? speed / top : 0.0f);
+        plan->SetPresent(Plan::kPresentSpeedFactor);
     } else {
         plan->speedFactor = sprint != 0 ? 1.0f : (speed > 0.8f ? 0.8f : speed);
         plan->SetPresent(Plan::kPresentSpeedFactor);
     }
-    plan->Start();
-    if (absoluteSpeed != 0 && plan->accepted == 0) {
-        plan->Release();
+    if (absoluteSpeed != 0 && !(speed > 0.0f)) {
+        plan->Release();  // no speed to move at: refused
         return;
     }
+    plan->Start();
     plan->Submit();
     if (sprint != 0) {
         status |= Sprinting | SprintRequested;
@@ -197,6 +204,10 @@ void AiCharacter::SubmitStandAt(const Vec4& p, const Vec4& facePoint, int varian
     if (placed) {
         plan->takeOverPosition = p;
         plan->SetPresent(Plan::kPresentTakeOverPosition);
+        // The running motion starts facing the point (or as he faces now).
+        const Vec4 d = keepFacing != 0 ? facing : Unit(p, facePoint);
+        const bool none = d.x * d.x + d.z * d.z < 1e-12f;
+        plan->takeOverFacing = none ? Vec4{facing.x, 0.0f, facing.z, 0.0f} : Vec4{d.x, 0.0f, d.z, 0.0f};
     } else {
         plan->destination = p;
         plan->SetPresent(Plan::kPresentDestination);
@@ -265,6 +276,18 @@ void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant,
         interceptRecord->Reset();
     }
     status &= ~(Sprinting | SprintRequested);
+}
+
+void AiCharacter::PlaceForFirstFrame()
+{
+    if (motionPlan != nullptr || Plan::PendingDirectStart(this) != nullptr) {
+        return;
+    }
+    const Vec4 ahead{position.x + facing.x, 0.0f, position.z + facing.z, 1.0f};
+    Vec4 p = position;
+    p.y = 0.0f;
+    p.w = 1.0f;
+    SubmitStandAt(p, ahead, 0, 0, true);
 }
 
 void AiCharacter::KeepTenYardsFromBall()
@@ -362,8 +385,12 @@ int AiCharacter::MirroredBone(int bone)
 
 Vec4 AiCharacter::GetBonePosition(int bone) const
 {
-    // Bones are the skeleton's; without a model the root stands in for all.
-    (void)bone;
+    // The bones of the model's last evaluation; without one the root stands
+    // in for all.
+    Vec4 out;
+    if (model != nullptr && model->GetBonePosition(model->IsAnimationMirrored() ? MirroredBone(bone) : bone, out)) {
+        return out;
+    }
     return position;
 }
 
@@ -379,7 +406,7 @@ float AiCharacter::GetCachedModelValue()
     const float now = AiNow();
     if (m_modelValueStamp != now) {
         m_modelValueStamp = now;
-        m_modelValue = 0.0f;  // no model: no value
+        m_modelValue = model != nullptr ? model->GetCachedValue() : 0.0f;  // no model: no value
     }
     return m_modelValue;
 }
@@ -511,16 +538,52 @@ void AiCharacter::DeliverBallContact(const BallContact& contact, int flag)
 
 void AiCharacter::AttachAnimEventHandler(int mode)
 {
-    (void)mode;
-    // The handler is subscribed on the model's skeleton; without a model
-    // there is nothing to subscribe to.
-    if ((status & AnimEventsAttached) != 0 || model == nullptr) {
+    // The handler is subscribed on the model's skeleton; without one there
+    // is nothing to subscribe to.
+    IAL0_AnimatedSkeleton* skeleton = model != nullptr ? model->GetSkeleton() : nullptr;
+    if ((status & AnimEventsAttached) != 0 || skeleton == nullptr) {
         return;
+    }
+    if (mode == 0) {
+        skeleton->SubscribeEvent(kAnimEventId, this, &DeliverAnimEvent);
+    } else {
+        skeleton->SubscribeEvent(kAllAnimEvents, this, nullptr);
     }
     status |= AnimEventsAttached;
 }
 
-void AiCharacter::DetachAnimEventHandler() { status &= ~AnimEventsAttached; }
+void AiCharacter::DetachAnimEventHandler()
+{
+    if ((status & AnimEventsAttached) != 0 && model != nullptr && model->GetSkeleton() != nullptr) {
+        model->GetSkeleton()->UnsubscribeEvent(kAnimEventId, this);
+        model->GetSkeleton()->UnsubscribeEvent(kAllAnimEvents, this);
+    }
+    status &= ~AnimEventsAttached;
+}
+
+int AiCharacter::DeliverAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user)
+{
+    if (event == nullptr || user == nullptr || event->payload == nullptr || event->size < 16) {
+        return 0;
+    }
+    // The clips' event: {f32 value, 0, 0, u32 kind}. Foot plants (kinds 0
+    // and 1, the stride's phase as value, never 0) share the id with the
+    // ball contacts (1 kick, 2 catch, 3 release or parry, value 0).
+    const float value = std::bit_cast<float>(ChunkRecord::ReadWord(event->payload));
+    const std::uint32_t kind = ChunkRecord::ReadWord(event->payload + 12);
+    AiAnimEvent e;
+    e.values[0] = value;
+    e.kind = 3;  // nothing for the character
+    if (value == 0.0f) {
+        switch (kind) {
+        case 1: e.kind = 1; break;
+        case 2: e.kind = 0; break;
+        case 3: e.kind = 2; break;
+        default: break;
+        }
+    }
+    return static_cast<AiCharacter*>(user)->OnAnimEvent(e);
+}
 
 int AiCharacter::OnAnimEvent(const AiAnimEvent& event)
 {
@@ -574,7 +637,7 @@ int AiCharacter::RetargetIfMoved(const Vec4& point, float minimum)
 void AiCharacter::UpdateMotionState()
 {
     if (motionPlan != nullptr) {
-        const Vec4 v = motionPlan->velocity;
+        const Vec4 v = velocity;
         const float len = std::sqrt(v.x * v.x + v.z * v.z);
         if (len >= 0.001f) {
             facing = Vec4{v.x / len, 0.0f, v.z / len, 1.0f};

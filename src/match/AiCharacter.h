@@ -124,6 +124,10 @@ public:
     // direction.
     void RequestMoveTowards(int absoluteSpeed, int sprint, int variant, int option, float speed, int targetKind,
                             AiCharacter* targetCharacter, const Vec4& targetPoint);
+    // Before a match's first frame: a stand where the character is, facing
+    // as he does, that starts his running motion there (none when he has a
+    // plan or a placing one is pending).
+    void PlaceForFirstFrame();
     // A placing motion (a stand, kind 8, with the variant) that takes the
     // character to the position facing the point; with keepFacing set the
     // character keeps its facing instead. The position becomes his target
@@ -201,8 +205,15 @@ public:
     // The contact code of a contact type; types outside the table (12 and
     // up, or negative) are code 1.
     static int ContactCodeOf(int contactType);
+    // The animation event the handler of mode 0 takes (other modes take
+    // every id, with no handler).
+    static constexpr std::uint32_t kAnimEventId = 128;
+    static constexpr std::uint32_t kAllAnimEvents = 0xffffffffu;
     void AttachAnimEventHandler(int mode);
     void DetachAnimEventHandler();
+    // The skeleton's call-back of mode 0: the clip's event as the
+    // character's (kick, catch, release; foot plants mean nothing to him).
+    static int DeliverAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user);
     // The skeleton's event call-back.
     int OnAnimEvent(const AiAnimEvent& event);
     // The target becomes the point when it lies at least `minimum` (squared

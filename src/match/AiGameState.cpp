@@ -290,7 +290,7 @@ void AiGameState::StartCollisionResponse(AiCharacter* yielder, AiCharacter* othe
     if (response->Setup(other) != 0) {
         if (player->IsBallChaseParticipant() != 0) {
             if (BallChase* chase = BallChase::Instance()) {
-                chase->ReleaseChaser(player, 1);
+                chase->Remove(player, 1);
             }
         }
         response->Start();

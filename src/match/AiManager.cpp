@@ -1,8 +1,8 @@
 #include "match/AiManager.h"
-
 #include "match/MatchQuery.h"
 
 #include "anim/AnimManager.h"
+#include "anim/CharacterMotionTable.h"
 #include "anim/ServerSidePlan.h"
 #include "foundation/Clock.h"
 #include "gamedata/MatchData.h"
@@ -159,6 +159,11 @@ void LoadAll(AiGame* game)
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
     game->GiveBallTheBodies();
     AiGame::EnterInitialState(game);
+    // Every character's running motion starts where he stands, before the
+    // first frame.
+    for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
+        CharacterMotionTable::GetCharacter(slot)->PlaceForFirstFrame();
+    }
 }
 
 void Update(AiGame* game)
@@ -198,7 +203,7 @@ void Update(AiGame* game)
         tackles->Update();
     }
     if (BallChase* chase = BallChase::Instance()) {
-        if ((chase->flags & BallChase::kRunning) != 0) {
+        if ((chase->stateFlags & (BallChase::kRunning | BallChase::kRestartRequested)) != 0) {
             chase->Update();
         }
     }

@@ -93,12 +93,7 @@ void AiPlayer::Init(int squad, int defaultRole, int abilitiesOption, int startRo
     } else {
         marking = new MarkingAssignment(this);
     }
-    if (attackingMovement == nullptr) {
-        attackingMovement = new AttackingMovement(this);
-    }
-    if (interceptRecord == nullptr) {
-        interceptRecord = new InterceptRecord(this);
-    }
+    EnsureOpenPlayParts();
     energy = 1.0f;
     fatigue = 0.0f;
     UpdateStamina(1);
@@ -109,8 +104,21 @@ void AiPlayer::Init(int squad, int defaultRole, int abilitiesOption, int startRo
     }
 }
 
+// The parts every player keeps while on the pitch; a replay's shutdown
+// deletes them, and the line-up refresh that follows gives them back.
+void AiPlayer::EnsureOpenPlayParts()
+{
+    if (attackingMovement == nullptr) {
+        attackingMovement = new AttackingMovement(this);
+    }
+    if (interceptRecord == nullptr) {
+        interceptRecord = new InterceptRecord(this);
+    }
+}
+
 void AiPlayer::MakeKeeper()
 {
+    EnsureOpenPlayParts();
     defaultRoleId = AiClassId::PRKEEPER;
     delete marking;
     marking = nullptr;
@@ -124,6 +132,7 @@ void AiPlayer::MakeKeeper()
 
 void AiPlayer::MakeOutfield()
 {
+    EnsureOpenPlayParts();
     defaultRoleId = AiClassId::PRDEFAULT;
     delete keeperState;
     keeperState = nullptr;

@@ -88,6 +88,7 @@ public:
     void Init(int squadIndex, int defaultRole, int abilitiesOption, int startRole);
     void MakeKeeper();
     void MakeOutfield();
+    void EnsureOpenPlayParts();
     void Shutdown();
 
     // ---- roles and actions

@@ -496,9 +496,11 @@ void AiTeam::SyncWithTeamSheet()
     }
     for (int i = 1; i < players.size(); ++i) {
         if (players[i]->IsKeeper()) {
-            players[i]->MakeOutfield();
             changed = true;
         }
+        // Also gives a player shut down for a replay his marking and
+        // attacking parts back.
+        players[i]->MakeOutfield();
     }
     for (int i = 0; i < players.size(); ++i) {
         players[i]->index = i;

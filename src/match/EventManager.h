@@ -30,6 +30,7 @@ public:
     HandlerList m_MatchStateEvents;    // MatchStateEvent (match/MatchFlowEvents.h)
     HandlerList m_PenaltyMeterEvents;  // PenaltyMeterEvent (match/MatchFlowEvents.h)
     HandlerList m_KickOffEvents;       // no record: a kick-off or a shoot-out kick is taken
+    HandlerList m_LeadFootEvents;      // LeadFootEvent (anim/ServerSidePlan.h): a direct start's lead foot
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -132,7 +132,9 @@ void MatchBall::UpdateFromSkeleton()
             rotation.m[r][c] = len > 0.0f ? world.m[r][c] / len : (r == c ? 1.0f : 0.0f);
         }
     }
-    body->SetPosition(Vec4{world.m[3][0], world.m[3][1], world.m[3][2], 1.0f});
+    // Skeleton space is centimetres.
+    body->SetPosition(Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit,
+                           world.m[3][2] * kMetresPerUnit, 1.0f});
     body->m_Orientation = Matrix44Vu0::ToQuaternion(rotation);
     body->m_TimeStep = BallPhysics::kSampleInterval;
 }

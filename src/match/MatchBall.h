@@ -27,6 +27,8 @@ public:
     static constexpr const char* kSkeletonSetName = "BALL_SKEL";
     // The ball joint: the hierarchy's first record.
     static constexpr int kBallJoint = 1;
+    // The holder's skeleton is in centimetres.
+    static constexpr float kMetresPerUnit = 0.01f;
 
     explicit MatchBall(BallTrajectory* ballBody) : body(ballBody) {}
     // Gives the skeleton, its card and clips back to their pools and the

@@ -23,6 +23,9 @@
 #include "matchai/team/PrSetPieceTaker.h"
 #include "matchai/team/TrSetPiece.h"
 #include "Network/NetworkGame.h"
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
+#include "people/PlayerModel.h"
 
 #include <cmath>
 
@@ -537,6 +540,16 @@ PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
         }
     }
     return cache->takerModel;
+}
+
+bool IsSetPieceTakerAtKickEvent(MatchQueryCache* cache)
+{
+    if (!IsSetPieceKickUnderway()) return false;
+    const PlayerModel* model = GetSetPieceTakerModel(cache);
+    const AiCharacter* character = model != nullptr ? model->m_pCharacter : nullptr;
+    const MotionUnit::CServerSidePlan* plan = character != nullptr ? character->motionPlan : nullptr;
+    int atContact = 0;
+    return plan != nullptr && plan->GetFlag(12, &atContact) && atContact == 1;
 }
 
 bool IsSetPieceTakerChoosing()

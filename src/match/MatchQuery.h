@@ -183,6 +183,9 @@ int GetSetPieceTakerPad();
 // network match, reports to the network game); otherwise the model it kept
 // from the last set piece.
 PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
+// While a restart's kick is under way: the taker's motion is at its ball
+// contact (his plan's contact flag).
+bool IsSetPieceTakerAtKickEvent(MatchQueryCache* cache);
 // The taker is choosing between his target icons.
 bool IsSetPieceTakerChoosing();
 // The charge of the taker's aim, 0 to 1.

@@ -1,21 +1,57 @@
 // A character's model: its animated skeleton and how its animation plays.
 //
-// This first version is what the match engine reads of a model: the
-// skeleton (which the ball is attached to when the character holds it) and
-// whether the animation plays mirrored. Meshes, looks and the bone matrices
-// of drawing come with the people models.
+// This first version is what the match engine reads of a model: the body
+// skeleton on the player hierarchy, posed every frame by the animation the
+// character's running motion plays and placed where the character stands;
+// the world positions of its bones as of that evaluation (the ball held in
+// a keeper's hands follows one of them); whether the animation plays
+// mirrored; and the value the contact table reads. Meshes, looks and the
+// bone matrices of drawing come with the people models.
 #pragma once
 
+#include "foundation/MathUtil.h"
+
+class AiCharacter;
 class IAL0_AnimatedSkeleton;
 
 class PlayerModel {
 public:
+    static constexpr const char* kSkeletonFile = "animation/PLAYER01_SKEL.hir";
+    // Skeleton space is centimetres; the match engine works in metres.
+    static constexpr float kMetresPerUnit = 0.01f;
+    static constexpr float kUnitsPerMetre = 100.0f;
+    // The bones the match engine reads (the body skeleton's joints 0-26).
+    static constexpr int kBoneCount = 27;
+    // The body's radius in the contact table.
+    static constexpr float kBodyRadius = 0.3f;
+
     explicit PlayerModel(IAL0_AnimatedSkeleton* skeleton = nullptr) : m_pSkeleton(skeleton) {}
 
     IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
     bool IsAnimationMirrored() const { return m_Mirrored != 0; }
+    // The bone's world position in metres as the last evaluation left it;
+    // false before the first evaluation and for a bone outside the table.
+    bool GetBonePosition(int bone, Vec4& out) const
+    {
+        if (m_Evaluated == 0 || bone < 0 || bone >= kBoneCount) {
+            return false;
+        }
+        out = m_Bones[bone];
+        return true;
+    }
+    // The value cached once per frame for the contact table: the body
+    // radius squared.
+    float GetCachedValue() const { return kBodyRadius * kBodyRadius; }
 
     IAL0_AnimatedSkeleton* m_pSkeleton;
+    // The character the model follows (null: none, or he is gone).
+    AiCharacter* m_pCharacter = nullptr;
+    // Centimetres, w = 1.
+    Vec4 m_Position{0.0f, 0.0f, 0.0f, 1.0f};
+    // Rotations about x, y and z; only the heading (y) is set.
+    Vec4 m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 m_Bones[kBoneCount] = {};
+    int m_Evaluated = 0;
     int m_Mirrored = 0;
     // The look the model wears; -1 when the player has no model built.
     int m_AppearanceId = 0;

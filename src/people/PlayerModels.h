@@ -1,25 +1,51 @@
-// The models of the players in a match: one per squad player the match
+// The models of the people in a match: one per squad player the match
 // set-up makes (home side 0, away side 1), exchanged when a player is
-// substituted.
+// substituted, and one per official (side 2, by official index).
 //
-// This first version keeps the table of models (with no mesh or skeleton):
-// nobody wears the armband yet, and the match engine's characters do not
-// read these models.
+// Each model has a body skeleton on the player hierarchy and follows the
+// match character it is bound to: after the animation manager's update the
+// skeleton is posed by the selection the character's running motion plays,
+// placed where the character stands facing his way, and evaluated once, so
+// that the clips' kick, catch and release events reach the character.
+//
+// Nobody wears the armband yet; meshes and looks come with the people.
 #pragma once
 
+class AiCharacter;
 class PlayerModel;
 
 // Gives the side's current captain (its team manager's) the captain's
 // armband and takes it from the others.
 void UpdateCaptainArmband(int side);
 
-// A model for the player of the side (a goalkeeper's when asked); null when
-// the table is full.
+// A model for the player of the side (a goalkeeper's when asked), bound to
+// the first of the match world's players with that database id who has no
+// model yet; null when the table is full.
 PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper);
+// A model for the official of that index (0 the referee, 1 and 2 the
+// linesmen), bound to the match world's official when there is one.
+PlayerModel* CreateOfficialModel(int index);
 // The player's model, null when he has none.
 PlayerModel* FindPlayerModel(int side, short playerId);
 bool IsGoalkeeperModel(const PlayerModel* model);
-// Takes the model out of the table and frees it.
+// The model and the character follow each other (a null character unbinds
+// the model). A character bound before loses his old model.
+void BindPlayerModel(PlayerModel* model, AiCharacter* character);
+// Takes the model out of the table and frees it: its character loses it
+// (and the animation events he had subscribed), a ball held in its hands
+// lets go, the skeleton and the hierarchy's reference go back.
 void ReleasePlayerModel(PlayerModel* model);
 void ReleaseAllPlayerModels();
 int CountPlayerModels();
+
+// Every player model without a character binds to the first player of its
+// side and id who has none (the match engine makes a substitute's character
+// after his model).
+void RebindPlayerModels();
+// The frame's step after the animation manager's update: the rebinding,
+// then every bound model in table order.
+void UpdatePlayerModels();
+// One model: the running selection's card as the root card, the placement
+// from the character (position x 100, his heading), one evaluation with
+// events, the bones read back in metres.
+void UpdatePlayerModel(PlayerModel& model);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -295,6 +296,48 @@ TEST_F(MotionInstances, TheTurningCircleTest)
     for (const auto& c : cases) {
         EXPECT_EQ(MotionSequence::TargetInsideTurningCircle(c.dx, c.dy, c.heading, 5.0f, c.lateral), c.inside)
             << c.dx << " " << c.dy << " " << c.heading;
+    }
+}
+
+// Running at speed with the target close behind or beside him, a steered
+// stop slows until it can turn to the point and gets there; held at speed it
+// would circle the point or run off and never come back.
+TEST_F(MotionInstances, ATargetInsideTheTurningCircleIsReachedNotCircled)
+{
+    const struct {
+        const char* name;
+        float tx, ty;  // the target from the start at the origin, running along +x
+    } cases[] = {
+        {"behind", -0.6f, 0.0f},
+        {"beside", 0.0f, 0.7f},
+        {"behind, to the side", -0.4f, -0.5f},
+    };
+    for (const auto& c : cases) {
+        MotionSequence* s = Make<MotionSequence>();
+        runner.record.position = PolarVec2::Cartesian(0.0f, 0.0f);
+        runner.record.velocity = PolarVec2::Cartesian(6.0f, 0.0f);
+        runner.record.direction = PolarVec2::Cartesian(1.0f, 0.0f);
+        runner.record.position.Complete();
+        runner.record.velocity.Complete();
+        runner.record.direction.Complete();
+        const PolarVec2 target = PolarVec2::Cartesian(c.tx, c.ty);
+        s->Init(MotionBase::kSteerToTarget | MotionBase::kStopAtTarget, runner.record.position,
+                runner.record.velocity, target, -1.0f, 6.0f);
+        s->steering.desiredSpeed = 6.0f;
+        s->steering.acceleration = 8.0f;
+        s->steering.deceleration = 8.0f;
+        s->steering.lateralAcceleration = 10.0f;
+        s->steering.stopSpeed = 0.0f;
+        float farthest = 0.0f;
+        for (int frame = 0; frame < 250 && !s->Arrived(runner.record, nullptr); ++frame) {
+            s->Steer(MotionBase::kFrame, runner.record);
+            runner.record.position.Complete();
+            farthest = std::max(farthest, std::hypot(runner.record.position.x - c.tx, runner.record.position.y - c.ty));
+        }
+        EXPECT_TRUE(s->Arrived(runner.record, nullptr)) << c.name;
+        EXPECT_LT(std::hypot(runner.record.position.x - c.tx, runner.record.position.y - c.ty), 0.15f) << c.name;
+        // Braking from 6 m/s at 8 m/s^2 takes 2.25 m: no loop much wider.
+        EXPECT_LT(farthest, 4.0f) << c.name;
     }
 }
 

@@ -368,7 +368,9 @@ TEST_F(MotionRequest, ResetAndRecycle)
     CServerSidePlan::SetLimits(plan->limitsInUse, limits);
     EXPECT_EQ(limits->refCount, 3);
     CParamIdList* q = CParamIdList::Create();
+    q->AddRef();  // the query table holds its query
     plan->queries[0].query = q;
+    const int live = CParamIdList::LiveCount();
     plan->ResetRequest(true);
     EXPECT_EQ(plan->queries[0].query, q);  // kept
     EXPECT_EQ(plan->directStart, 0);
@@ -386,10 +388,9 @@ TEST_F(MotionRequest, ResetAndRecycle)
     plan->chain.Append(m);
     plan->Recycle();
     EXPECT_EQ(plan->queries[0].query, nullptr);
+    EXPECT_EQ(CParamIdList::LiveCount(), live - 1);  // let go of, and gone with its last reference
     EXPECT_EQ(plan->chain.first, nullptr);
     EXPECT_EQ(plan->chain.count, 0);
-    q->AddRef();
-    CParamIdList::Release(q);
 }
 
 }  // namespace

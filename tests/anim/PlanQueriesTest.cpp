@@ -160,8 +160,7 @@ TEST_F(PlanParams, StorageByIdAndPresenceOnlyIds)
     EXPECT_EQ(plan->present[0] & 1u, 0u);
     // Nothing runs the plan: requests on its running motion are refused.
     EXPECT_FALSE(plan->KeepDistanceFromBall(9.144f));
-    EXPECT_EQ(plan->keepDistanceFlag, 0);
-    EXPECT_EQ(plan->keepDistance, 0.0f);
+    EXPECT_EQ(plan->GetRunner(), nullptr);  // nowhere to store it
     plan->AddRef();
     plan->Release();
     manager.Update();

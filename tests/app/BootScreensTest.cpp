@@ -194,6 +194,10 @@ TEST(BootScreens, MovieFilesByRequestVersionAndLanguage) {
 }
 
 TEST(BootScreens, PictureNamesByVersionAndVersionOnesClockPick) {
+    // A pack without the pictures, whatever an earlier test mounted: each
+    // picture's name shows in the message that it cannot be read.
+    testsupport::TestPack pack({{"screens/none.txt", ""}});
+    ASSERT_TRUE(pack.Mounted());
     const int version = X5GameSettings::m_GameVersion;
     struct Case {
         int version;

@@ -15,6 +15,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchQuery.h"
+#include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/ReplayBuffer.h"
@@ -127,7 +128,16 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     ASSERT_NE(game, nullptr);
     const int players = game->teams[0]->players.size() + game->teams[1]->players.size();
     ASSERT_GT(players, 0);
-    EXPECT_EQ(CountPlayerModels(), players);
+    // A model for every player and one for each official.
+    const int officials = 3;
+    EXPECT_EQ(CountPlayerModels(), players + officials);
+    // Each follows his character (the test's pack has no player skeleton).
+    for (const AiTeam* team : game->teams)
+        for (int i = 0; i < team->players.size(); ++i) {
+            const PlayerModel* model = team->players[i]->model;
+            ASSERT_NE(model, nullptr) << i;
+            EXPECT_EQ(model->m_pCharacter, team->players[i]);
+        }
     // (The test's squads have no ids of their own: one is given here.)
     const short off = 500;
     CreatePlayerModel(1, off, false);
@@ -135,7 +145,16 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     EXPECT_EQ(FindPlayerModel(1, off), nullptr);
     ASSERT_NE(FindPlayerModel(1, 7777), nullptr);
     EXPECT_TRUE(IsGoalkeeperModel(FindPlayerModel(1, 7777)));
-    EXPECT_EQ(CountPlayerModels(), players + 1);
+    EXPECT_EQ(CountPlayerModels(), players + officials + 1);
+    // The substitute's character comes later: his model follows it from the
+    // next frame on.
+    AiPlayer* on = game->teams[1]->players[3];
+    ReleasePlayerModel(on->model);  // a character new to the models
+    on->id = 7777;
+    EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, nullptr);
+    m_pMatch->Update();
+    EXPECT_EQ(on->model, FindPlayerModel(1, 7777));
+    EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, on);
     EXPECT_TRUE(DeleteMatch());
     EXPECT_EQ(CountPlayerModels(), 0);
 }

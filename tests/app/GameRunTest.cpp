@@ -120,10 +120,11 @@ TEST(GameRunDebugHook, PlaysAMatchAndLeavingItEndsTheProgram) {
     const std::size_t at = debug.find("Match summary: frames ");
     ASSERT_NE(at, std::string::npos);
     const unsigned long matchFrames = std::stoul(debug.substr(at + 22));
-    // One minute a half: about 6,000 frames of play and breaks (three would
-    // take 18,000).
+    // One minute a half: about 6,000 frames of play and breaks, some more
+    // while the referee waits to end a half of live play (three would take
+    // 18,000).
     EXPECT_GT(matchFrames, 100u);
-    EXPECT_LT(matchFrames, 9000u);
+    EXPECT_LT(matchFrames, 12000u);
     EXPECT_EQ(frames, 10u + matchFrames);
     EXPECT_EQ(debug.find("frames without input"), std::string::npos);
     EXPECT_EQ(s_RelaunchArgv, (std::vector<std::string>{"game", "0", "0", "0", "30", "0"}));

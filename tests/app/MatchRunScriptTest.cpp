@@ -10,10 +10,11 @@ TEST(MatchRunScript, KicksAndIncidentsReadWithTheirFields)
 {
     std::vector<MatchRunKick> lines;
     std::string error;
-    ASSERT_TRUE(ReadMatchRunKicks("# comment\n\n100 0 9 30 8 7\n150 sub 1 7 12\n200 foul 0 6 5 62.5\n199 injure 1 6\n",
+    ASSERT_TRUE(ReadMatchRunKicks("# comment\n\n100 0 9 30 8 7\n150 sub 1 7 12\n200 foul 0 6 5 62.5\n199 injure 1 6\n"
+                                  "175 save 1 0 -8 4 12\n",
                                   &lines, &error))
         << error;
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].kind, MatchRunKick::Kick);
     EXPECT_EQ(lines[0].slot, 9);
     EXPECT_EQ(lines[0].vz, 7.0f);
@@ -27,6 +28,11 @@ TEST(MatchRunScript, KicksAndIncidentsReadWithTheirFields)
     EXPECT_EQ(lines[2].score, 62.5f);
     EXPECT_EQ(lines[3].kind, MatchRunKick::Injury);
     EXPECT_EQ(lines[3].slot, 6);
+    EXPECT_EQ(lines[4].kind, MatchRunKick::Save);
+    EXPECT_EQ(lines[4].side, 1);
+    EXPECT_EQ(lines[4].slot, 0);
+    EXPECT_EQ(lines[4].vx, -8.0f);
+    EXPECT_EQ(lines[4].vz, 12.0f);
 }
 
 TEST(MatchRunScript, ABadLineIsRefusedWithItsNumber)
@@ -39,6 +45,7 @@ TEST(MatchRunScript, ABadLineIsRefusedWithItsNumber)
         "100 injure 0",          // no player
         "100 tackle 0 6",        // no such incident
         "100 injure 0 6 extra",  // a field too many
+        "100 save 1 0 -8 4",     // a save short of a field
     };
     for (const char* line : bad) {
         std::vector<MatchRunKick> lines;

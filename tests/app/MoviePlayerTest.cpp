@@ -36,7 +36,6 @@ protected:
         m_Dir.Write("disc/KOBROOT/.keep", "");
         kvoSetVBlankMode(KvoVBlankMode::Stepped);
         kvoGsStartDisplay();
-        kvoGsSetCanvasShown(true);
         kvoSifInitIopHeap();
         s_Calls.clear();
         s_StopAt = -1;
@@ -44,7 +43,6 @@ protected:
         MoviePlayer::ms_SkipRequested = 0;
     }
     void TearDown() override {
-        kvoGsSetCanvasShown(false);
         MoviePlayer::ms_SkipRequested = 0;
         GetHostConfig() = m_Saved;
     }

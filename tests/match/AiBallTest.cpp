@@ -123,7 +123,7 @@ TEST_F(BallWorldTest, PossessionPassesBetweenPlayersAndEveryoneHearsOfIt)
     b->StartAction(bAction);
     ASSERT_EQ(a->GetActiveBehaviour(), aAction);
     BallChase* chase = BallChase::Instance();
-    const int ends = chase->endCount;
+    chase->stateFlags |= BallChase::kRunning;
 
     ball->SetPossessor(a, 0);
     EXPECT_EQ(ball->possessor, a);
@@ -131,7 +131,8 @@ TEST_F(BallWorldTest, PossessionPassesBetweenPlayersAndEveryoneHearsOfIt)
     EXPECT_EQ(ball->lastOutfieldToucher, a);
     EXPECT_EQ(ball->possessionCredit, 0);
     EXPECT_EQ(aAction->heard, std::vector<int>{1});
-    EXPECT_EQ(chase->endCount, ends + 1);
+    // Somebody gaining the ball stops the chase.
+    EXPECT_EQ(chase->stateFlags & BallChase::kRunning, 0u);
     EXPECT_EQ(game->lastPossessionTeam, 0);
     EXPECT_EQ(game->IsBallPossessor(a), 1);
 
@@ -277,17 +278,16 @@ TEST_F(BallWorldTest, ADeflectionTheActionKeepsGivesThePlayerTheBall)
     EXPECT_EQ(ball->pending.flags, 0u);
 
     // A deflection that does not count: no history entry, kind 1, and the
-    // ball chase hears that the player takes the ball.
+    // ball chase is stopped: the player has it.
     AiPlayer* other = Player(0, 4);
     auto* brush = new TouchAction(other, PACONTROL);
     brush->AddRef();  // the history takes none
-    const int takes = BallChase::Instance()->takeCount;
+    BallChase::Instance()->stateFlags |= BallChase::kRunning;
     ball->LaunchDeflection(brush, Kick(Vec4{-3.0f, 1.0f, 0.0f, 0.0f}), 1, 0.2f);
     EXPECT_EQ(ball->history.Front(), control);
     EXPECT_EQ(ball->touchKind, AiBall::kTouchDeflectedNoCount);
     EXPECT_EQ(ball->lastToucher, other);
-    EXPECT_EQ(BallChase::Instance()->takeCount, takes + 1);
-    EXPECT_EQ(BallChase::Instance()->lastTaker, other);
+    EXPECT_EQ(BallChase::Instance()->stateFlags & BallChase::kRunning, 0u);
     brush->Release();
 }
 

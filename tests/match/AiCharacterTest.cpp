@@ -4,6 +4,7 @@
 #include "match/AiGame.h"
 
 #include "AiWorldFixture.h"
+#include "AnimDataFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,13 @@ protected:
     {
         HeapTest::SetUp();
         anim = new AnimManager;
+        ASSERT_TRUE(animdata::LoadAnimationData());
         c = new TestCharacter;
         ASSERT_NE(c, nullptr);
+        // His running motion starts where he stands, as a match's does.
+        c->PlaceForFirstFrame();
+        anim->Update();
+        ASSERT_NE(c->motionPlan, nullptr);
     }
     void TearDown() override
     {
@@ -63,24 +69,34 @@ protected:
 
 TEST_F(AiCharacterTest, AMoveReachesItsTargetAtTheRequestedSpeed)
 {
+    const Plan* standing = c->motionPlan;
     c->target = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
     c->RequestMove(0, 0, 3, 0, 0.5f);
-    EXPECT_EQ(c->motionPlan, nullptr);  // taken over at the animation's next update
+    EXPECT_EQ(c->motionPlan, standing);  // taken over at the animation's next update
     anim->Update();
-    ASSERT_NE(c->motionPlan, nullptr);
+    ASSERT_NE(c->motionPlan, standing);
     EXPECT_EQ(c->motionPlan->GetParam(0), Plan::kKindLocomotion);
     EXPECT_EQ(c->motionPlan->GetParam(10), 3);
     EXPECT_FLOAT_EQ(c->motionPlan->speedFactor, 0.5f);
-    EXPECT_NEAR(c->position.x, 0.5f * 6.7f * 0.02f, 1e-5f);
-    EXPECT_NEAR(c->GetSpeed(), 0.5f * 6.7f, 1e-4f);
-    EXPECT_EQ(c->IsAtRestAtTarget(), 0);
+    ASSERT_NE(c->motionPlan->limitsInUse, nullptr);
+    const float asked = 0.5f * c->motionPlan->limitsInUse->topSpeed;
+    float fastest = 0.0f;
+    int arrived = -1;
     for (int i = 0; i < 400; ++i) {
         Frame();
+        fastest = std::fmax(fastest, c->GetSpeed());
+        if (arrived < 0 && c->IsAtRestAtTarget() == 1) {
+            arrived = i;
+        }
+        EXPECT_LT(c->position.x, 10.1f) << "beyond the target at frame " << i;
     }
-    EXPECT_NEAR(c->position.x, 10.0f, 1e-4f);  // arrived, not beyond
-    EXPECT_EQ(c->velocity.x, 0.0f);
+    EXPECT_NEAR(fastest, asked, 0.1f * asked);
+    EXPECT_GT(arrived, 0);
+    EXPECT_NEAR(c->position.x, 10.0f, 0.1f);  // arrived, not beyond
+    EXPECT_NEAR(c->position.z, 0.0f, 0.1f);
+    EXPECT_NEAR(c->velocity.x, 0.0f, 1e-3f);
     EXPECT_EQ(c->IsAtRestAtTarget(), 1);
-    EXPECT_NEAR(c->facing.x, 1.0f, 1e-5f);
+    EXPECT_GT(c->facing.x, 0.95f);
 }
 
 TEST_F(AiCharacterTest, SpeedFactorsAreClampedAndCappedBelowASprint)
@@ -147,17 +163,23 @@ TEST_F(AiCharacterTest, AStandWithTheVariantAlreadyStandingMakesNoRequest)
     EXPECT_EQ(c->motionPlan->GetParam(5), 2);
 }
 
-TEST_F(AiCharacterTest, AnAbsoluteSpeedTheMotionRefusesIsNotSubmitted)
+TEST_F(AiCharacterTest, AnAbsoluteSpeedIsAFactorOfTheTopSpeedAndNoneIsRefused)
 {
-    c->target = Vec4{5.0f, 0.0f, 0.0f, 1.0f};
+    const Plan* standing = c->motionPlan;
+    c->target = Vec4{20.0f, 0.0f, 0.0f, 1.0f};
     c->RequestMove(1, 1, 0, 0, 0.0f);
     anim->Update();
-    EXPECT_EQ(c->motionPlan, nullptr);
+    EXPECT_EQ(c->motionPlan, standing);
     EXPECT_EQ(c->IsSprinting(), 0);
     c->RequestMove(1, 0, 0, 0, 2.0f);
     anim->Update();
-    ASSERT_NE(c->motionPlan, nullptr);
-    EXPECT_NEAR(c->GetSpeed(), 2.0f, 1e-5f);
+    ASSERT_NE(c->motionPlan, standing);
+    ASSERT_NE(c->motionPlan->limitsInUse, nullptr);
+    EXPECT_NEAR(c->motionPlan->speedFactor * c->motionPlan->limitsInUse->topSpeed, 2.0f, 1e-4f);
+    for (int i = 0; i < 100; ++i) {
+        Frame();
+    }
+    EXPECT_NEAR(c->GetSpeed(), 2.0f, 0.2f);
 }
 
 TEST_F(AiCharacterTest, PlaceAtPutsTheCharacterAtOnceAndLocksItsRequests)
@@ -284,6 +306,7 @@ TEST_F(AiCharacterTest, ASecondSubmissionReplacesThePendingOne)
     EXPECT_EQ(plans[1]->active, 1);
     anim->Update();
     EXPECT_EQ(c->motionPlan, plans[1]);
+    anim->Update();  // the placing stand it replaced goes now
     EXPECT_EQ(AnimManager::CountPlans(), 1);  // nobody held the first one
 }
 
@@ -297,19 +320,21 @@ TEST_F(AiCharacterTest, TeamAiPlansAreAcceptedAndTimedOnesEndOnce)
         int kind;
         int variant;
         float contactIn;  // seconds from now, negative for none
-        int endFrame;     // the animation update that ends it, 0 never
+        bool ends;        // by itself, within kMaxFrames
+        int p1 = -1;      // parameter 1 (the keeper's motion), -1 none
     };
+    constexpr int kMaxFrames = 400;
     const Case cases[] = {
-        {Plan::kKindRefereeSignal, 14, -1.0f, 75},  {Plan::kKindLinesmanSignal, 15, -1.0f, 75},
-        {Plan::kKindLinesmanSignal, 16, -1.0f, 75}, {Plan::kKindWallReaction, 18, 0.6f, 30},
-        {Plan::kKindKeeperBlock, 2, 0.4f, 20},      {Plan::kKindKeeperMiss, 2, -1.0f, 50},
-        {Plan::kKindKeeperDive, 2, 1.2f, 60},       {Plan::kKindSidestep, 3, -1.0f, 0},
-        {Plan::kKindStand, 21, -1.0f, 0},           {Plan::kKindLocomotion, 19, -1.0f, 0},
+        {Plan::kKindRefereeSignal, 14, -1.0f, true},  {Plan::kKindLinesmanSignal, 15, -1.0f, true},
+        {Plan::kKindLinesmanSignal, 16, -1.0f, true}, {Plan::kKindWallReaction, 18, 0.6f, true},
+        {Plan::kKindKeeperBlock, 2, 0.4f, true},      {Plan::kKindKeeperMiss, 2, 0.5f, true, 44},
+        {Plan::kKindKeeperDive, 2, 1.2f, true, 7},       {Plan::kKindSidestep, 3, -1.0f, false},
+        {Plan::kKindStand, 21, -1.0f, false},         {Plan::kKindLocomotion, 19, -1.0f, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << k.kind);
-        c->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         c->idles = 0;
+        const Vec4 from = c->position;
         Plan* p = Plan::Create();
         ASSERT_NE(p, nullptr);
         p->owner = c;
@@ -317,14 +342,27 @@ TEST_F(AiCharacterTest, TeamAiPlansAreAcceptedAndTimedOnesEndOnce)
         p->SetParam(10, k.variant);
         p->direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
         p->SetPresent(Plan::kPresentDirection);
+        p->destination = Vec4{from.x, 0.0f, from.z + 3.0f, 1.0f};
+        p->SetPresent(Plan::kPresentDestination);
         p->speedFactor = 0.15f;
-        if (k.contactIn >= 0.0f) {
-            p->contactTime = clock->matchTime + k.contactIn;
+        p->SetPresent(Plan::kPresentSpeedFactor);
+        if (k.p1 >= 0) {
+            p->SetParam(1, k.p1);
         }
-        ASSERT_TRUE(p->Start());
+        if (k.kind == Plan::kKindKeeperDive) {
+            // A save of a ball coming at him.
+            p->destination = Vec4{from.x + 1.0f, 0.5f, from.z, 1.0f};
+            p->travel = Vec4{0.0f, 0.0f, -20.0f, 0.0f};
+            p->SetPresent(Plan::kPresentTravel);
+        }
+        if (k.contactIn >= 0.0f) {
+            p->contactTime = k.contactIn;
+            p->SetPresent(Plan::kPresentContactTime);
+        }
+        ASSERT_TRUE(p->Start()) << "state " << p->GetState();
         p->Submit();
-        const int frames = k.endFrame != 0 ? k.endFrame : 300;
-        for (int f = 1; f <= frames; ++f) {
+        int endedAt = 0;
+        for (int f = 1; f <= kMaxFrames && endedAt == 0; ++f) {
             Frame();
             if (f == 1) {
                 ASSERT_EQ(c->motionPlan, p);
@@ -332,14 +370,15 @@ TEST_F(AiCharacterTest, TeamAiPlansAreAcceptedAndTimedOnesEndOnce)
                 ASSERT_TRUE(c->motionPlan->GetParam(10, &variant));
                 EXPECT_EQ(variant, k.variant);
             }
-            if (f == frames - 1) {
-                EXPECT_EQ(c->idles, 0) << "ended early";
+            if (c->idles != 0) {
+                endedAt = f;
             }
         }
-        if (k.endFrame == 0) {
+        if (!k.ends) {
             EXPECT_EQ(c->idles, 0);
             EXPECT_EQ(c->motionPlan, p);
         } else {
+            EXPECT_GT(endedAt, 0) << "never ended";
             EXPECT_EQ(c->idles, 1);
             Frame();  // the stand asked for on the end takes over
             EXPECT_EQ(c->motionPlan->GetParam(0), Plan::kKindStand);
@@ -349,11 +388,14 @@ TEST_F(AiCharacterTest, TeamAiPlansAreAcceptedAndTimedOnesEndOnce)
             EXPECT_EQ(c->idles, 1) << "told once";
         }
         if (k.kind == Plan::kKindSidestep) {
-            EXPECT_NEAR(c->position.x, 0.0f, 1e-4f);
-            EXPECT_NEAR(c->position.z, 300 * 0.02f * 0.15f * c->runSpeed, 1e-2f);
+            // Along its direction at the asked speed.
+            EXPECT_NEAR(c->position.x, from.x, 0.05f);
+            EXPECT_GT(c->position.z - from.z, 0.5f * kMaxFrames * 0.02f * 0.15f * p->limitsInUse->topSpeed);
         }
-        c->SetMotionPlan(nullptr);
-        anim->Update();
+        c->RequestIdle();
+        for (int f = 0; f < 50; ++f) {
+            Frame();
+        }
     }
 }
 

@@ -137,8 +137,11 @@ TEST_F(AiCollisionTest, PlayersTouching)
     b->AttachPadController(&pad2);
     a->RequestStand(0, 0, 0);
     b->RequestStand(0, 0, 0);
-    anim->Update();
-    SetMatchTime(AiNow() + 0.02f);
+    // Running players brake into their stands.
+    for (int frame = 0; frame < 150 && (a->GetSpeed() > 1e-5f || b->GetSpeed() > 1e-5f); ++frame) {
+        anim->Update();
+        SetMatchTime(AiNow() + 0.02f);
+    }
     EXPECT_EQ(Yielder(a, b, 0), nullptr);
     // A moving human player yields to a standing one.
     b->target = Vec4{0.0f, 0.0f, 30.0f, 1.0f};

@@ -176,6 +176,10 @@ TEST_F(AiTeamTest, AfterAReplayThePlayersMoveAgainAndTheKeeperHasHisState)
     EXPECT_TRUE(keeper->IsKeeper());
     for (const AiPlayer* p : team->players) {
         EXPECT_GE(CharacterMotionTable::FindSlot(p), 0) << p->index;
+        // Outfield players mark and make runs again.
+        EXPECT_NE(p->attackingMovement, nullptr) << p->index;
+        EXPECT_NE(p->interceptRecord, nullptr) << p->index;
+        EXPECT_EQ(p->marking != nullptr, !p->IsKeeper()) << p->index;
     }
     // Refreshed again, nobody is in the table twice.
     const int count = CharacterMotionTable::GetCount();

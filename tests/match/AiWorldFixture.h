@@ -91,13 +91,30 @@ protected:
 }  // namespace aiworld
 
 #include "gamedata/TeamFixture.h"
+#include "AnimDataFixture.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "match/AiGame.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "people/PlayerModels.h"
 #include "match/SetPieceConfig.h"
 
 namespace aiworld {
+
+// Puts the character at the point at once: his running motion goes on from
+// there (the animation moves characters from its own record each frame).
+inline void Teleport(AiCharacter* c, const Vec4& where)
+{
+    c->position = where;
+    if (c->motionPlan != nullptr && c->motionPlan->GetRunner() != nullptr) {
+        KinematicRecord& r = c->motionPlan->GetRunner()->record;
+        r.position = PolarVec2::FromGround(where);
+        r.position.Complete();
+    }
+}
 
 // Two computer teams of 4-4-2 squads in the match manager (home ids
 // 100-119, away 200-219).
@@ -127,16 +144,34 @@ protected:
         area = std::aligned_alloc(128, AiHeap::GetAreaSize());
         AiHeap::Create(area, AiHeap::GetAreaSize());
         anim = new AnimManager;
+        ASSERT_TRUE(animdata::LoadAnimationData());
         AiManager::CreateAll();
         game = gAiGame;
         ASSERT_NE(game, nullptr);
         AiManager::LoadAll(game);
+        anim->Update();  // the first placements take over, as the match's task does
+    }
+    // Every player gets his model, as the match set-up gives them: after
+    // each animation update it poses his skeleton, so the clips' kick, catch
+    // and release events reach him.
+    void MakeModels()
+    {
+        for (AiTeam* team : game->teams) {
+            for (AiPlayer* p : team->players) {
+                CreatePlayerModel(team->index, short(p->id), p->IsKeeper() != 0);
+            }
+        }
+        models = true;
     }
     // Torn down again, with nothing left behind on the heap or in the plans.
     void TearDownWorld()
     {
         if (area == nullptr) {
             return;
+        }
+        if (models) {
+            ReleaseAllPlayerModels();
+            models = false;
         }
         if (gAiGame != nullptr) {
             AiManager::Shutdown(gAiGame, 1);
@@ -154,12 +189,22 @@ protected:
     }
     void Step(int frames = 1)
     {
+        // A frame as the game runs it: the skeletons are opened for one
+        // evaluation each (the kick, catch and release events come from it)
+        // and their pose buffers exchanged at the end.
         for (int i = 0; i < frames; ++i) {
+            IAL0_BeginFrame();
             AiManager::Update(game);
             anim->Update();
+            if (models) {
+                UpdatePlayerModels();
+            }
             AiManager::PostUpdate(game);
+            IAL0_EndFrame();
         }
     }
+
+    bool models = false;
 
     void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
 

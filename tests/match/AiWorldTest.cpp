@@ -3,6 +3,7 @@
 #include "match/AiExtra.h"
 #include "match/AiRandom.h"
 #include "match/IncidentList.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
@@ -109,8 +110,10 @@ TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
 TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
 {
     // Ten frames of open play after the kick-off, the targets recomputed,
-    // the ball back on the centre spot where nobody goes for it.
+    // the ball back on the centre spot, without the ball chase nobody goes
+    // for it.
     ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
+    BallChase::Destroy();
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     Step(10);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
@@ -118,8 +121,11 @@ TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
     const Vec4 place = midfielder->formation->GetTarget();
     ASSERT_GT(GroundDistance(start, place), 5.0f);
     Step(25);
-    // Running at his running speed.
-    EXPECT_NEAR(midfielder->GetSpeed(), midfielder->runSpeed, 0.05f);
+    // Running at the speed his plan asks: its speed factor of his top speed.
+    const MotionUnit::CServerSidePlan* plan = midfielder->motionPlan;
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(plan->limitsInUse, nullptr);
+    EXPECT_NEAR(midfielder->GetSpeed(), plan->speedFactor * plan->limitsInUse->topSpeed, 0.05f);
     EXPECT_LT(GroundDistance(midfielder->position, place), GroundDistance(start, place));
     Step(1500);
     for (AiTeam* team : game->teams) {
@@ -152,6 +158,8 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     Step(2);
     EXPECT_EQ(referee->role->signalCode, 3);  // the kick-off's code
     ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
+    // Without the ball chase nobody goes for the ball on the centre spot.
+    BallChase::Destroy();
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     Step();
     EXPECT_EQ(referee->role->signalCode, 0);

@@ -1,5 +1,6 @@
 #include "anim/AnimManager.h"
 #include "anim/CharacterMotionTable.h"
+#include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -45,7 +46,11 @@ protected:
         Plan* plan = Plan::Create();
         ASSERT_NE(plan, nullptr);
         plan->owner = c;
-        plan->speed = vx < 0.0f ? -vx : vx;
+        // A running motion at that velocity (the plan's speed is its record's).
+        auto* run = new MotionRunner;
+        run->record.velocity = PolarVec2::FromGround(c->velocity);
+        run->record.velocity.Complete();
+        plan->runner = run;
         c->SetMotionPlan(plan);
     }
     bool Candidate(AiCharacter* from, AiCharacter* to) const

@@ -21,6 +21,7 @@
 #include "match/PadInputState.h"
 #include "match/RefereeAssessments.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
@@ -267,7 +268,7 @@ protected:
     }
     static void Put(AiPlayer* p, float x, float z)
     {
-        p->position = Vec4{x, 0.0f, z, 1.0f};
+        aiworld::Teleport(p, Vec4{x, 0.0f, z, 1.0f});
         p->target = p->position;
     }
     static void LoadCurves(void (*load)(const XmlNode*), const char* group, const std::string& curves)
@@ -713,7 +714,7 @@ TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
         MatchClock::Instance()->matchTime = kickTime;
         ball.possessor = nullptr;
         ball.touchTime = kickTime;
-        chase->activeChaser = nullptr;
+        chase->Stop();
         auto* offside = new AiOffsideIncident(0);
         ASSERT_EQ(offside->CheckAdmissible(), AiIncident::kGoOn);
         ASSERT_NE(offside->FindRecord(runner), nullptr);
@@ -722,12 +723,14 @@ TEST_F(IncidentWorld, OffsideTolerancesAndInvolvement)
             ball.possessor = runner;
             ball.touchTime = AiNow();
         } else {
-            chase->activeChaser = runner;
+            // He is the active chaser of the loose ball.
+            chase->slots[0] = new BallChaser(runner);
+            chase->activeSlot = 0;
         }
         EXPECT_EQ(offside->Assess(), c.answer);
         List()->Clear();
     }
-    chase->activeChaser = nullptr;
+    chase->Stop();
     // Nobody of the away side stands offside in his own half.
     EXPECT_EQ(AiIsAnyTeamMateOffside(1), 0);
 }
@@ -1069,7 +1072,8 @@ TEST_F(IncidentWorld, TheBallGoingOutRestartsPlay)
         EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSDEADBALL);
         EXPECT_EQ(game->gameState->GetNextStateId(), c.restart);
         EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState->nextState)->team, c.toucherTeam == 0 ? away : home);
-        EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 200), c.restart);
+        // The dead ball lasts until the players have walked to their places.
+        EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 800), c.restart);
         EXPECT_EQ(StepUntilStateIsNot(c.restart, 200), GSNORMALPLAY);
     }
     // Without a touch nobody gets a restart: dropped.

@@ -11,6 +11,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/PaOneTime.h"
 #include "people/PlayerModel.h"
+#include "people/PlayerModels.h"
 
 #include "AiWorldFixture.h"
 #include "anim/HirBuilder.h"
@@ -121,7 +122,8 @@ TEST_F(BallSkeletonTest, TheClipsAreReadLastChildFirstAndAResourceWithoutTheSetG
 }
 
 // A keeper's skeleton: a chain of joints 0.1 m apart along x, so that the
-// hand joint sits 1.2 m from the keeper's root.
+// hand joint sits 1.2 m from the keeper's root (skeletons are in
+// centimetres).
 class HeldBallTest : public BallSkeletonTest {
 protected:
     void SetUp() override
@@ -149,15 +151,15 @@ protected:
     static std::vector<hirtest::Joint> Chain(int n)
     {
         auto joints = hirtest::Chain(n);
-        for (auto& j : joints) j.tx = 0.1f;
+        for (auto& j : joints) j.tx = 10.0f;
         return joints;
     }
     // The keeper stands at (x, 0, z); a new frame begins.
     void KeeperAt(float x, float y, float z)
     {
-        hands->root.m[3][0] = x;
-        hands->root.m[3][1] = y;
-        hands->root.m[3][2] = z;
+        hands->root.m[3][0] = x * 100.0f;
+        hands->root.m[3][1] = y * 100.0f;
+        hands->root.m[3][2] = z * 100.0f;
         IAL0_BeginFrame();
     }
     void Catch()
@@ -251,3 +253,30 @@ TEST_F(HeldBallTest, ACharacterWithoutAModelHoldsTheBallWhereItIs)
 }
 
 }  // namespace
+
+TEST_F(HeldBallTest, ReleasingTheHoldersModelLetsTheBallGo)
+{
+    // The keeper wears a model of the people's table instead.
+    auto bytes = hirtest::Image(1, Chain(14));
+    const int references = SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile);
+    if (!SkeletonFileCache::IsCached(PlayerModel::kSkeletonFile)) {
+        ASSERT_NE(SkeletonFileCache::Adopt(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                           PlayerModel::kSkeletonFile, false),
+                  nullptr);
+    }
+    keeper->model = nullptr;
+    PlayerModel* own = CreatePlayerModel(1, short(keeper->id), true);
+    ASSERT_NE(own, nullptr);
+    BindPlayerModel(own, keeper);
+    ASSERT_NE(own->GetSkeleton(), nullptr);
+    Catch();
+    ASSERT_TRUE(ball->model.IsAttached());
+    EXPECT_EQ(ball->model.skeleton->attachment->parent, own->GetSkeleton());
+
+    ReleasePlayerModel(own);
+    EXPECT_FALSE(ball->model.IsAttached());  // not left following freed hands
+    EXPECT_EQ(keeper->model, nullptr);
+    IAL0_BeginFrame();
+    game->SyncBallModel(0);
+    EXPECT_EQ(SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile), references);
+}

@@ -9,6 +9,9 @@
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchQuery.h"
+#include "anim/AnimManager.h"
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "match/MatchQueryCache.h"
 #include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
@@ -257,7 +260,28 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 1);
     EXPECT_EQ(isShot, 1);
     EXPECT_TRUE(MatchQuery::IsSetPieceShotTaken());
+    // At the kick's contact: his model leads to him, his plan's contact flag.
+    EXPECT_FALSE(MatchQuery::IsSetPieceTakerAtKickEvent(cache));  // the model has no character
+    model.m_pCharacter = taker;
+    MotionUnit::CServerSidePlan* const before = taker->motionPlan;
+    taker->motionPlan = nullptr;
+    EXPECT_FALSE(MatchQuery::IsSetPieceTakerAtKickEvent(cache));  // no plan
+    auto anim = AnimManager::Instance() == nullptr ? std::make_unique<AnimManager>() : nullptr;  // the plans' pools
+    MotionUnit::CServerSidePlan* kick = MotionUnit::CServerSidePlan::Create();
+    ASSERT_NE(kick, nullptr);
+    kick->AddRef();
+    kick->runner = new MotionRunner;
+    taker->motionPlan = kick;
+    for (const float contact : {0.0f, 2.0f}) {
+        kick->runner->contactValue = contact;
+        EXPECT_EQ(MatchQuery::IsSetPieceTakerAtKickEvent(cache), contact > 1.5f) << contact;
+    }
+    taker->motionPlan = before;
+    kick->Release();
+    if (anim != nullptr) anim->Update();  // the released plan goes
+    model.m_pCharacter = nullptr;
     taker->action = nullptr;
+    EXPECT_FALSE(MatchQuery::IsSetPieceTakerAtKickEvent(cache));  // no kick under way
     taker->role = nullptr;
 
     // Open play again: the cached model, and no taker pad.

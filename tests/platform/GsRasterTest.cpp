@@ -418,17 +418,24 @@ TEST(GsRaster, FastWalkMatchesTheReferenceOnRandomScenes) {
 
 // Clears fill whole pages at once; where the Z buffer shares pages with
 // the frame (here Z starts one page in), the order of the writes decides,
-// so the result must still be the reference's.
+// so the result must still be the reference's. A frame mask (the match
+// clears keep alpha) keeps its bits of what was there.
 TEST(GsRaster, ClearsMatchTheReferenceWithSharedPages) {
     GsTestArena arena;
     Gs& gs = Gs::Instance();
-    for (const std::uint64_t zbp : {1ull, 40ull}) {
-        SCOPED_TRACE(zbp);
+    const struct {
+        std::uint64_t zbp, fbmsk;
+    } cases[] = {{1, 0}, {40, 0}, {1, 0xFF000000}, {40, 0xFF000000}, {40, 0x00F0F00F}};
+    for (const auto& [zbp, fbmsk] : cases) {
+        SCOPED_TRACE(testing::Message() << "zbp " << zbp << " fbmsk " << std::hex << fbmsk);
         std::vector<std::uint8_t> reference;
         for (const bool ref : {true, false}) {
             gs.Reset(true);
             gs.SetReferenceRaster(ref);
-            GsWrite(KVO_GS_FRAME_1, 2ull << 16);
+            // Something under the clear for the mask to keep.
+            std::uint8_t* bytes = gs.Memory().Data();
+            for (std::size_t i = 0; i < 64 * KVO_GS_PAGE_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+            GsWrite(KVO_GS_FRAME_1, 2ull << 16 | (fbmsk << 32));
             GsWrite(KVO_GS_ZBUF_1, zbp);
             GsWrite(KVO_GS_TEST_1, 0x30000);
             GsWrite(KVO_GS_XYOFFSET_1, 0);
@@ -437,6 +444,57 @@ TEST(GsRaster, ClearsMatchTheReferenceWithSharedPages) {
             GsWrite(KVO_GS_RGBAQ, 0x80402010);
             GsWrite(KVO_GS_XYZ2, GsXyz(3 * 16, 0, 0x12345678));
             GsWrite(KVO_GS_XYZ2, GsXyz(128 * 16, 100 * 16, 0x12345678));
+            const std::uint8_t* mem = gs.Memory().Data();
+            if (ref) reference.assign(mem, mem + KVO_GS_MEMORY_BYTES);
+            else EXPECT_EQ(std::memcmp(mem, reference.data(), KVO_GS_MEMORY_BYTES), 0);
+        }
+    }
+    gs.SetReferenceRaster(false);
+}
+
+// Sprites that copy a texture as it is (a movie picture: UV, decal with
+// the texture's alpha, nearest, no Z write) and their neighbours that shade
+// each pixel: repeat and clamp, stretched and shrunk, past the texture's
+// edge, inside a scissor; each must be the reference's to the byte.
+TEST(GsRaster, TextureCopiesMatchTheReference) {
+    GsTestArena arena;
+    Gs& gs = Gs::Instance();
+    const struct {
+        const char* name;
+        std::uint64_t clamp, zbuf, tex1;
+        int x0, y0, x1, y1, u0, v0, u1, v1;  // pixels and texels
+    } cases[] = {
+        {"one to one", 0, 16 | 1ull << 32, 0, 0, 0, 64, 48, 0, 0, 64, 48},
+        {"repeat past the edge", 0, 16 | 1ull << 32, 0, 3, 2, 61, 60, 40, 20, 98, 78},
+        {"clamp past the edge", 1 | 1 << 2, 16 | 1ull << 32, 0, 3, 2, 61, 60, 40, 20, 98, 78},
+        {"stretched", 1 << 2, 16 | 1ull << 32, 0, 0, 0, 64, 64, 5, 5, 21, 37},
+        {"shrunk", 0, 16 | 1ull << 32, 0, 1, 1, 30, 30, 0, 0, 63, 63},
+        {"with Z writes", 0, 16, 0, 0, 0, 64, 48, 0, 0, 64, 48},
+        {"bilinear", 0, 16 | 1ull << 32, 1 << 5, 0, 0, 64, 48, 3, 0, 40, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> reference;
+        for (const bool ref : {true, false}) {
+            gs.Reset(true);
+            gs.SetReferenceRaster(ref);
+            std::uint8_t* bytes = gs.Memory().Data();
+            for (std::size_t i = 0; i < 256 * KVO_GS_PAGE_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + (i >> 11));
+            GsWrite(KVO_GS_FRAME_1, 1ull << 16);
+            GsWrite(KVO_GS_ZBUF_1, c.zbuf);
+            GsWrite(KVO_GS_TEST_1, 0x30000);
+            GsWrite(KVO_GS_XYOFFSET_1, 0);
+            GsWrite(KVO_GS_SCISSOR_1, 2 | (62ull << 16) | (1ull << 32) | (62ull << 48));
+            GsWrite(KVO_GS_TEXFLUSH, 0);
+            GsWrite(KVO_GS_CLAMP_1, c.clamp);
+            GsWrite(KVO_GS_TEX1_1, c.tex1);
+            GsWrite(KVO_GS_TEX0_1, Tex0(KVO_GS_PSMCT32, 6, 6));
+            GsWrite(KVO_GS_PRIM, 6 | 0x10 | 0x100);
+            GsWrite(KVO_GS_RGBAQ, 0x80808080);
+            GsWrite(KVO_GS_UV, static_cast<std::uint64_t>(c.u0 * 16 + 8) | (static_cast<std::uint64_t>(c.v0 * 16 + 8) << 16));
+            GsWrite(KVO_GS_XYZ2, GsXyz(c.x0 * 16, c.y0 * 16, 5));
+            GsWrite(KVO_GS_UV, static_cast<std::uint64_t>(c.u1 * 16 + 8) | (static_cast<std::uint64_t>(c.v1 * 16 + 8) << 16));
+            GsWrite(KVO_GS_XYZ2, GsXyz(c.x1 * 16, c.y1 * 16, 5));
             const std::uint8_t* mem = gs.Memory().Data();
             if (ref) reference.assign(mem, mem + KVO_GS_MEMORY_BYTES);
             else EXPECT_EQ(std::memcmp(mem, reference.data(), KVO_GS_MEMORY_BYTES), 0);

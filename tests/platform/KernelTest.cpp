@@ -38,6 +38,7 @@ TEST(Kernel, ThreadsKeepAndReportPriorityAndEnd) {
     EXPECT_EQ(kvoGetThreadId(), 1);  // the first caller is the main thread
 
     static std::atomic<int> ranWithId{0};
+    ranWithId = 0;
     static int factor = 10;
     int id = kvoCreateThread([](void* arg) { ranWithId = kvoGetThreadId() * *static_cast<int*>(arg); },
                              &factor, 40, 0x800, "worker");
@@ -255,6 +256,52 @@ TEST(Kernel, SteppedVerticalBlankRaisesStartThenEnd) {
     kvoDisableIntc(KVO_INTC_VBLANK_END);
     kvoRemoveIntcHandler(KVO_INTC_VBLANK_START, s);
     kvoRemoveIntcHandler(KVO_INTC_VBLANK_END, e);
+}
+
+// A blank's handlers run as interrupt handlers, after every cause raised
+// before the blank, even one still waiting for the interrupt lock, and
+// before the step returns.
+TEST(Kernel, SteppedVerticalBlankRunsAfterEarlierRaises) {
+    static std::atomic<bool> inInterrupt{false};
+    g_trace.clear();
+    const int ipu = kvoAddIntcHandler(KVO_INTC_IPU, TraceC, -1);
+    const int start = kvoAddIntcHandler(KVO_INTC_VBLANK_START, [](int cause, void*) {
+        inInterrupt = kvoInInterrupt();
+        g_trace += "a" + std::to_string(cause) + " ";
+        return 0;
+    }, -1);
+    kvoEnableIntc(KVO_INTC_IPU);
+    kvoEnableIntc(KVO_INTC_VBLANK_START);
+
+    kvoVBlankStep(1);
+    EXPECT_EQ(g_trace, "a2 ");
+    EXPECT_TRUE(inInterrupt);
+    EXPECT_FALSE(kvoInInterrupt());
+
+    // The blank is stepped by the thread that held the lock, at once after
+    // letting it go.
+    for (int round = 0; round < 20; ++round) {
+        g_trace.clear();
+        std::atomic<bool> holding{false}, raised{false};
+        std::thread stepper([&] {
+            {
+                KvoInterruptLock held;
+                holding = true;
+                while (!raised) std::this_thread::yield();
+            }
+            kvoVBlankStep(1);
+        });
+        while (!holding) std::this_thread::yield();
+        kvoRaiseIntc(KVO_INTC_IPU);  // waits for the lock on the interrupt thread
+        raised = true;
+        stepper.join();
+        ASSERT_EQ(g_trace, "c8 a2 ") << "round " << round;
+    }
+
+    kvoDisableIntc(KVO_INTC_IPU);
+    kvoDisableIntc(KVO_INTC_VBLANK_START);
+    kvoRemoveIntcHandler(KVO_INTC_IPU, ipu);
+    kvoRemoveIntcHandler(KVO_INTC_VBLANK_START, start);
 }
 
 TEST(Kernel, GraphicsVSyncHookReplacesItsHandler) {

@@ -78,15 +78,18 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         std::vector<std::string> lines;
         const char* end;
     };
+    // Each period ends once the referee may end it: in a live game that can
+    // be some minutes past its end minute, so the periods that follow are
+    // checked, not the minute they end at.
     const Row rows[] = {
-        {"1", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 90:"}, " period 8 clock 90:"},
-        {"2", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 9 90:0", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
-         " period 8 clock 90:"},
+        {"1", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 "}, " period 8 clock "},
+        {"2", {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 9 ", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
+         " period 8 clock "},
         {"4",
          {" 2 45:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n"},
-         " period 8 clock 120:"},
-        {"9", {" 3 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 105:"}, " period 8 clock 105:"},
+         " period 8 clock "},
+        {"9", {" 3 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " 8 "}, " period 8 clock "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
@@ -189,7 +192,9 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
 }
 
 // One whole match through the game's front end on a fresh memory card, one
-// minute a half, run once for the tests that read it.
+// minute a half, run once for the tests that read it. The clock at the end
+// runs past 90 minutes while the referee waits for the ball to come back to
+// the middle third of a live game.
 struct FirstRun {
     TempDir card;
     testsupport::ToolResult result;
@@ -210,7 +215,7 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
     const auto& result = WholeMatchOnAFreshCard().result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::regex summary(
-        "Match summary: frames [0-9]+ period 8 clock 90:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
+        "Match summary: frames [0-9]+ period 8 clock [0-9]+:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
         "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
         "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
     EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;

@@ -115,3 +115,23 @@ TEST(OnBallTool, PlanPrintsTheReachThePassPlansTheDribbleAndARunAndWalksTheSteps
                                             "11", "--disc", testsupport::DiscDir()});
     EXPECT_EQ(bad.exitCode, 2) << bad.output;
 }
+
+TEST(OnBallTool, APassToAReceiverPlacedByTheSceneIsReceivedByHim)
+{
+    // The scene's places hold once the players' motions run: each receiver
+    // takes the pass where the scene put him.
+    struct Case {
+        const char* scene;
+        const char* receivedBy;
+    } const cases[] = {
+        {"pass-ground.txt", "received by 10687 "},
+        {"pass-through.txt", "received by 9267 "},
+        {"pass-kickoff.txt", "received by 16036 "},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunTool("onballtool", {"pass", SourcePath(std::string("tools/onballtool/scenes/") + c.scene),
+                                                   "--difficulty", "2", "--disc", testsupport::DiscDir()});
+        ASSERT_EQ(result.exitCode, 0) << c.scene << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.receivedBy), std::string::npos) << c.scene << "\n" << result.output;
+    }
+}

@@ -4,6 +4,7 @@
 // animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]
 // animtool [--disc DIR] request
 // animtool [--disc DIR] run DISTANCE [--sprint]
+// animtool [--disc DIR] scene [--seconds S]
 //
 // Runs the game's skeleton layer on the demo disc's animation data
 // ("animation/PLAYER01_SKEL.hir", "animation/anim-pack.taf"):
@@ -48,6 +49,17 @@
 //              run's plan: a dynamic run fitted to the distance and the
 //              points where its speed crosses the table's bands, "plan t=
 //              d= clip=A/B A=" (the value the bands' coefficients add up)
+//   scene      a headless match world with both demo teams and the three
+//              officials, placed and driven by the scene's script through
+//              motion plans while their roles stay idle (tools/animtool/
+//              Scene.cpp): a line per plan started "t=T WHO KIND ROW NAME
+//              CLIP normal|mirrored" ("- - - state N" for a plan without
+//              a query of its own), each contact between two of them and
+//              each kick, catch and release that reaches one, every second
+//              "t=T WHO x= z= speed=", then "characters N", "leaked plans P
+//              queries Q selections S players C" after the world is gone and
+//              the "digest" of every skeleton's joint matrices of every frame;
+//              --seconds S (default 12) runs that long
 // DIR defaults to the build's disc folder beside the tools folder.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
@@ -70,6 +82,8 @@
 #include "anim/SelectionSlot.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/SpeedProfile.h"
+#include "animtool/PlanText.h"
+#include "animtool/Scene.h"
 #include "foundation/PackFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -100,7 +114,8 @@ int Usage()
                  "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
                  "       animtool [--disc DIR] request\n"
                  "       animtool [--disc DIR] run DISTANCE [--sprint]\n"
-                 "       animtool [--disc DIR] queries ACTION\n");
+                 "       animtool [--disc DIR] queries ACTION\n"
+                 "       animtool [--disc DIR] scene [--seconds S]\n");
     return 2;
 }
 
@@ -388,70 +403,6 @@ constexpr const char* kRequests[] = {
     "25 p6=0", "25 p6=4", "25 p6=17", "25 p6=18", "25 p6=19", "26 p6=3", "27 p7=0", "27 p7=4",
 };
 
-bool Vector(const char* text, Vec4* out)
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    if (std::sscanf(text, "%f,%f,%f", &x, &y, &z) != 3) return false;
-    *out = Vec4{x, y, z, 1.0f};
-    return true;
-}
-
-// Fills the plan from the request's settings; the label it prints.
-bool Fill(MotionUnit::CServerSidePlan& plan, const char* request, std::string* label)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%s", request);
-    char* save = nullptr;
-    char* word = strtok_r(buffer, " ", &save);
-    plan.SetParam(0, std::atoi(word));
-    *label = std::string("kind ") + word;
-    while ((word = strtok_r(nullptr, " ", &save)) != nullptr) {
-        int id = 0, value = 0;
-        Vec4 v;
-        if (std::sscanf(word, "p%d=%d", &id, &value) == 2) {
-            plan.SetParam(id, value);
-            *label += id == 10 ? " variant " + std::to_string(value) : std::string(" ") + word;
-            continue;
-        }
-        *label += std::string(" ") + word;
-        if (std::sscanf(word, "f%d", &id) == 1) {
-            plan.SetPresent(id);
-        } else if (std::strncmp(word, "ct=", 3) == 0) {
-            plan.contactTime = static_cast<float>(std::atof(word + 3));
-            plan.SetPresent(MotionUnit::CServerSidePlan::kPresentContactTime);
-        } else if (std::strncmp(word, "sf=", 3) == 0) {
-            plan.speedFactor = static_cast<float>(std::atof(word + 3));
-        } else if (std::strncmp(word, "ef=", 3) == 0) {
-            plan.endSpeedFactor = static_cast<float>(std::atof(word + 3));
-        } else if (std::strncmp(word, "rnd=", 4) == 0) {
-            plan.random = std::atoi(word + 4);
-        } else if (std::strncmp(word, "side=", 5) == 0) {
-            plan.sideValue = static_cast<float>(std::atof(word + 5));
-            plan.SetPresent(42);
-        } else if (std::strncmp(word, "dest=", 5) == 0 && Vector(word + 5, &v)) {
-            plan.destination = v;
-            plan.SetPresent(23);
-        } else if (std::strncmp(word, "travel=", 7) == 0 && Vector(word + 7, &v)) {
-            plan.travel = Vec4{v.x, v.y, v.z, 0.0f};
-        } else if (std::strncmp(word, "dir=", 4) == 0 && Vector(word + 4, &v)) {
-            plan.direction = Vec4{v.x, v.y, v.z, 0.0f};
-            plan.SetPresent(26);
-        } else if (std::strncmp(word, "kick=", 5) == 0 && Vector(word + 5, &v)) {
-            plan.kickTarget = v;
-            plan.SetPresent(27);
-        } else if (std::strncmp(word, "face=", 5) == 0 && Vector(word + 5, &v)) {
-            plan.facing = Vec4{v.x, v.y, v.z, 0.0f};
-            plan.SetPresent(25);
-        } else if (std::strncmp(word, "move=", 5) == 0 && Vector(word + 5, &v)) {
-            plan.movePoint = v;
-            plan.SetPresent(MotionUnit::CServerSidePlan::kPresentTargetPoint);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 int Request()
 {
     using namespace MotionUnit;
@@ -469,7 +420,7 @@ int Request()
         plan->AddRef();
         plan->database = db;
         std::string label;
-        if (!Fill(*plan, request, &label)) {
+        if (!FillPlan(*plan, request, &label)) {
             std::fprintf(stderr, "animtool: cannot read request %s\n", request);
             return 2;
         }
@@ -695,6 +646,16 @@ int main(int argc, char** argv)
     if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) {
         disc = argv[i + 1];
         i += 2;
+    }
+    if (i < argc && std::strcmp(argv[i], "scene") == 0) {
+        float seconds = 12.0f;
+        if (i + 3 == argc && std::strcmp(argv[i + 1], "--seconds") == 0) {
+            seconds = static_cast<float>(std::atof(argv[i + 2]));
+        } else if (i + 1 != argc) {
+            return Usage();
+        }
+        if (!(seconds > 0.0f)) return Usage();
+        return RunScene(disc, seconds);
     }
     if (i + 1 == argc && std::strcmp(argv[i], "db") == 0) {
         if (!Mount(disc)) {

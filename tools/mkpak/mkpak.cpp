@@ -162,11 +162,16 @@ private:
         if (ec) return Fail("cannot read " + dir.string() + ": " + ec.message());
         std::sort(m_Files.begin(), m_Files.end(), [](const File& a, const File& b) { return a.name < b.name; });
         for (File& f : m_Files) {
-            std::ifstream in(f.source, std::ios::binary);
+            std::ifstream in(f.source, std::ios::binary | std::ios::ate);
             if (!in) return Fail("cannot read " + f.source.string());
-            f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (f.data.size() > F::kMaxReadSize)
+            const std::streamoff size = in.tellg();
+            if (size < 0) return Fail("cannot read " + f.source.string());
+            if (static_cast<std::uint64_t>(size) > F::kMaxReadSize)
                 return Fail("file larger than the largest read (32 MiB): " + f.source.string());
+            f.data.resize(static_cast<std::size_t>(size));
+            in.seekg(0);
+            if (size > 0 && !in.read(reinterpret_cast<char*>(f.data.data()), size))
+                return Fail("cannot read " + f.source.string());
             f.checksum = m_Options.checksums ? Checksum(f.data) : 0;
         }
         for (const std::string& a : m_Options.absent) {

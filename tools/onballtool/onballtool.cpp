@@ -24,6 +24,15 @@
 // ROLE at X Z heading for X Z") until he has the ball or a few seconds have
 // passed. --difficulty overrides the scene's level.
 //
+//   onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]
+// sets the ball loose as the scene says and runs the ball chase frame by
+// frame on the animation engine: each slot's chaser ("slot S player ID at
+// X Z meets X Z at T"), the "active" slot and its lock, yields, touch
+// windows, reaction handicaps and fifty-fifty odds, and who takes the ball
+// ("taken by ID") until the chase stops or the scene's frames have run.
+// --difficulty overrides the scene's level (0..4 here: the hand-over's reach
+// differs at 4).
+//
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
 // left, facings degrees from that x axis:
@@ -34,6 +43,14 @@
 //   pass KIND DIRECTION [SLOT]   for "pass": ground, through, air, clearance
 //                                or kickoff, along DIRECTION degrees (a
 //                                kick-off goes to the feet of team-mate SLOT)
+//   loose VX VY VZ               for "chase": the ball's velocity as it goes
+//                                loose (m/s; nobody possesses it)
+//   pad SIDE SLOT [OFFSET]       for "chase": that player is steered by a pad
+//                                at the ball, or OFFSET metres to its left
+//   deadball FRAME               for "chase": play stops at that frame
+//   frames N                     for "chase": at most N frames (default 150)
+#include "anim/MotionRunner.h"
+#include "anim/ServerSidePlan.h"
 #include "app/GameManager.h"
 #include "app/MatchRun.h"
 #include "app/MatchSetUp.h"
@@ -44,9 +61,13 @@
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiObject.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/PadInputState.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/DribbleOptions.h"
@@ -62,7 +83,9 @@
 #include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "matchai/team/openplay/TeamShape.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +109,14 @@ struct Scene {
     std::string passKind;
     float passDirection = 0.0f;
     int passSlot = -1;
+    Vec4 loose{0.0f, 0.0f, 0.0f, 0.0f};
+    struct Pad {
+        int side, slot;
+        float offset;
+    };
+    std::vector<Pad> pads;
+    int deadBallFrame = -1;
+    int frames = 150;
 };
 
 // False with "line N: ..." in *error for the first statement that does not
@@ -144,6 +175,27 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
             if (scene->passKind != "ground" && scene->passKind != "through" && scene->passKind != "air" &&
                 scene->passKind != "clearance" && scene->passKind != "kickoff") {
                 return fail("pass kind \"" + scene->passKind + "\" is not ground, through, air, clearance or kickoff");
+            }
+        } else if (word == "loose") {
+            if (!(fields >> scene->loose.x >> scene->loose.y >> scene->loose.z) || (fields >> rest)) {
+                return fail("is not \"loose VX VY VZ\"");
+            }
+        } else if (word == "pad") {
+            Scene::Pad pad{-1, -1, 0.0f};
+            if (!(fields >> pad.side >> pad.slot) || pad.side < 0 || pad.side > 1 || pad.slot < 0 || pad.slot > 10) {
+                return fail("is not \"pad SIDE SLOT [OFFSET]\" (side 0 or 1, slot 0..10)");
+            }
+            if ((fields >> pad.offset) && (fields >> rest)) {
+                return fail("is not \"pad SIDE SLOT [OFFSET]\"");
+            }
+            scene->pads.push_back(pad);
+        } else if (word == "deadball") {
+            if (!(fields >> scene->deadBallFrame) || (fields >> rest) || scene->deadBallFrame < 0) {
+                return fail("is not \"deadball FRAME\"");
+            }
+        } else if (word == "frames") {
+            if (!(fields >> scene->frames) || (fields >> rest) || scene->frames < 1 || scene->frames > 3000) {
+                return fail("is not \"frames N\" (1..3000)");
             }
         } else {
             return fail("unknown statement \"" + word + "\"");
@@ -238,6 +290,14 @@ AiPlayer* PlaceScene(const Scene& scene)
         AiPlayer* p = t->players[sp.slot];
         const float f = sp.facing * 0.017453292f;
         p->position = Vec4{sp.x * s, 0.0f, sp.z * s, 1.0f};
+        // The running motion moves him from its own record each frame: it
+        // starts from the scene's place, at rest.
+        if (p->motionPlan != nullptr && p->motionPlan->GetRunner() != nullptr) {
+            KinematicRecord& r = p->motionPlan->GetRunner()->record;
+            r.position = PolarVec2::FromGround(p->position);
+            r.position.Complete();
+            r.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
+        }
         p->previousPosition = p->position;
         p->target = p->position;
         p->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -591,9 +651,115 @@ void PlayPass(const Scene& scene, GameManager* match)
     pass->Release();
 }
 
+// One line per filled slot of the ball chase, in scene coordinates.
+void PrintChase(const BallChase& chase, float s, float now)
+{
+    for (int i = 0; i < BallChase::kSlots; ++i) {
+        const BallChaser* c = chase.slots[i];
+        if (c == nullptr) {
+            continue;
+        }
+        const float in = c->arrivalTime >= 9e19f ? -1.0f : c->arrivalTime - now;
+        std::printf("  slot %d player %d at %.1f %.1f meets %.1f %.1f in %.2f flags 0x%x window %.2f %.2f "
+                    "handicap %.2f odds %d%s\n",
+                    i, IdOf(c->player), c->player->position.x * s, c->player->position.z * s, c->meetingPoint.x * s,
+                    c->meetingPoint.z * s, in, c->flags, c->earliestTouch < -9e19f ? -1.0f : c->earliestTouch,
+                    c->latestTouch > 9e19f ? -1.0f : c->latestTouch, c->reactionHandicap, c->fiftyFiftyPercent,
+                    c->HasGivenUp() ? " gives up" : "");
+    }
+    std::printf("  active %d lock %d flight %d odds winner %d preferred %d\n", chase.activeSlot, chase.activeLocked,
+                chase.flightState, chase.fiftyFiftyWinner, chase.preferredSlot);
+}
+
+void RunChase(const Scene& scene, GameManager* match, int difficulty)
+{
+    AiPlayer* user = PlaceScene(scene);
+    BallChase* chase = BallChase::Instance();
+    if (user == nullptr || chase == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    const float s = -user->team->GetEndSign();
+    // The ball comes loose off the user: nobody possesses it.
+    gMatchData.m_Difficulty = difficulty;
+    game->ball->possessor = nullptr;
+    game->ball->state = AiBall::kLoose;
+    game->ball->lastToucher = user;
+    BallLaunch launch;
+    game->ball->body.MakeLaunch(launch, Vec4{scene.loose.x * s, scene.loose.y, scene.loose.z * s, 0.0f});
+    launch.m_BodyState = scene.loose.y > 0.0f ? BallPhysics::kAirborne : BallPhysics::kRolling;
+    game->ball->body.StartFlight(launch);
+    for (AiTeam* t : game->teams) {
+        t->SetPossessionMode(2, 1);
+    }
+    std::vector<std::unique_ptr<PadInputState>> pads;
+    std::vector<AiPlayer*> steered;
+    std::vector<float> offsets;
+    for (const Scene::Pad& pad : scene.pads) {
+        AiTeam* t = game->teams[pad.side];
+        const int slot = pad.slot;
+        if (slot < t->players.size()) {
+            offsets.push_back(pad.offset * s);
+            pads.push_back(std::make_unique<PadInputState>(static_cast<int>(pads.size())));
+            t->players[slot]->AttachPadController(pads.back().get());
+            steered.push_back(t->players[slot]);
+        }
+    }
+    std::printf("scene chase: ball at %.1f %.1f loose %.1f %.1f %.1f, difficulty %d, reach %.2f m\n", scene.ballX,
+                scene.ballZ, scene.loose.x, scene.loose.y, scene.loose.z, difficulty,
+                BallChase::HandOverRadius(difficulty));
+    chase->Start();
+    for (int frame = 0; frame < scene.frames; ++frame) {
+        if (frame == scene.deadBallFrame) {
+            AiGame::SetGameState(game,
+                                 static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSDEADBALL, game)));
+            std::printf("frame %d: dead ball\n", frame);
+        }
+        // A pad steers its player straight at the ball.
+        for (std::size_t i = 0; i < steered.size(); ++i) {
+            const Vec4 b = game->GetBallPosition();
+            // Aim beside the ball by the offset, across its path.
+            const float dx = b.x - steered[i]->position.x;
+            const float dz = b.z + offsets[i] - steered[i]->position.z;
+            const float len = std::hypot(dx, dz);
+            pads[i]->leftStickX = len > 1e-3f ? dx / len : 0.0f;
+            pads[i]->leftStickZ = len > 1e-3f ? dz / len : 0.0f;
+        }
+        const int before = chase->chaserCount;
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+        const float now = AiNow();
+        const Vec4 b = game->GetBallPosition();
+        std::printf("frame %d ball %.1f %.1f %.2f chasers %d%s\n", frame, b.x * s, b.z * s, b.y, chase->chaserCount,
+                    (chase->stateFlags & BallChase::kRunning) != 0 ? "" : " (no chase)");
+        if (chase->lastYield >= 0) {
+            std::printf("  yield slot %d\n", chase->lastYield);
+            chase->lastYield = -1;
+        }
+        if (chase->chaserCount < before && chase->chaserCount == 0) {
+            std::printf("  chasers removed\n");
+        }
+        PrintChase(*chase, s, now);
+        if (chase->lastTaker != nullptr) {
+            std::printf("  hand-over to %d\n", IdOf(chase->lastTaker));
+            chase->lastTaker = nullptr;
+        }
+        if (AiPlayer* owner = game->GetBallPossessor()) {
+            std::printf("taken by %d (%s) at %.1f %.1f\n", IdOf(owner), owner->IsHumanControlled() != 0 ? "pad" : "computer",
+                        owner->position.x * s, owner->position.z * s);
+            break;
+        }
+    }
+    for (AiPlayer* p : steered) {
+        p->DetachPad();
+    }
+}
+
 // What the command line asks for.
 struct Command {
     bool pass = false;
+    bool chase = false;
     int difficulty = -1;
     bool plan = false;
     bool steps = false;
@@ -616,7 +782,9 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
     }
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
-    gMatchData.m_Difficulty = command.difficulty >= 0 ? command.difficulty : scene.difficulty;
+    // The hand-over's level 4 is set once the match runs (the abilities
+    // know levels 0..3).
+    gMatchData.m_Difficulty = std::min(command.difficulty >= 0 ? command.difficulty : scene.difficulty, 3);
     Clock::m_Instance.m_FrameCount = options.seed;
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
@@ -627,7 +795,9 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            if (command.pass) {
+            if (command.chase) {
+                RunChase(scene, match, command.difficulty >= 0 ? command.difficulty : scene.difficulty);
+            } else if (command.pass) {
                 PlayPass(scene, match);
             } else if (command.plan) {
                 Plan(scene, command.steps, command.runner);
@@ -656,15 +826,16 @@ int main(int argc, char** argv)
     bool ok = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "rate" || a == "plan" || a == "pass") && i + 1 < argc && scene.empty()) {
+        if ((a == "rate" || a == "plan" || a == "pass" || a == "chase") && i + 1 < argc && scene.empty()) {
             ok = true;
             command.plan = a == "plan";
             command.pass = a == "pass";
+            command.chase = a == "chase";
             scene = argv[++i];
-        } else if (a == "--difficulty" && command.pass && i + 1 < argc) {
+        } else if (a == "--difficulty" && (command.pass || command.chase) && i + 1 < argc) {
             char* end = nullptr;
             const long level = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || level < 0 || level > 3) {
+            if (end == argv[i] || *end != '\0' || level < 0 || level > (command.chase ? 4 : 3)) {
                 ok = false;
                 break;
             }
@@ -691,7 +862,8 @@ int main(int argc, char** argv)
     if (!ok) {
         std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
-                   "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n",
+                   "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
+                   "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n",
                    stderr);
         return 2;
     }

@@ -1,9 +1,12 @@
-// The chase for a loose ball: which player of each team goes for it, and
-// which one is the active chaser.
+// The chase for a loose ball: which players go for it, where and when each
+// meets it, which of them is the active chaser the play centres on, and who
+// takes the ball when somebody reaches it.
 //
-// This first version never runs a chase: its flag word stays 0, so the
-// engine's frame never runs its update, and nobody is a chaser. It counts
-// what the ball asks of it (starts, ends, players taking the ball).
+// One match-wide object, updated once per frame by the match engine while a
+// chase runs (or a restart is pending). Three slots: the chaser of team 0,
+// of team 1 and a goalkeeper beside his team's chaser. Chasers are chosen
+// from the two teams' interception candidates (ChaseSolver) and carried out
+// by a receiving role each.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -12,70 +15,144 @@
 
 class AiCharacter;
 class AiPlayer;
+class BallChaser;
+class BallPrediction;
+class ChaseSolver;
+struct ChaseCandidate;
 
 class BallChase {
 public:
+    static constexpr float kNever = 9e20f;
+    static constexpr float kUnset = -9e20f;
+    static constexpr int kSlots = 3;
+
+    // stateFlags bits.
+    static constexpr std::uint32_t kFromTrackedPass = 1u << 0;
     static constexpr std::uint32_t kRunning = 1u << 1;
+    static constexpr std::uint32_t kRestartRequested = 1u << 2;
 
     // Makes the singleton on the match engine's heap (null without room).
     static BallChase* Create();
     static void Destroy();
     static BallChase* Instance() { return ms_pInstance; }
 
-    // Slot 1: the per-frame update, run while kRunning is set.
-    void Update() {}
-    // Slot 2: back to no chase.
+    BallChase();
+    virtual ~BallChase();
+    BallChase(const BallChase&) = delete;
+    BallChase& operator=(const BallChase&) = delete;
+
+    // Begin a chase (a running one is stopped first).
+    virtual void Start();
+    // The per-frame step.
+    virtual void Update();
+    // End the chase and release everything.
+    virtual void Stop();
+    // Keep only the player's chase and idle; restart at the next update.
+    virtual void Suspend(AiPlayer* player, int value);
+    // The player's cross-header pick released; -1 when he has none.
+    virtual int ReleaseCrossPick(AiPlayer* player, int refreshRole);
+    // Takes the player out of the chase; restoreMove: he moves normally.
+    virtual void Remove(AiPlayer* player, int restoreMove);
+    virtual int IsChasing(const AiPlayer* player) const;
+    // Back to the constructed state (a new period, a new match).
     void Reset();
-    // Slot 5: the player is pushed aside and stops chasing.
-    void ReleaseChaser(AiPlayer* player, int flag);
-    // Start a chase for the loose ball, or refresh the running one.
-    void StartOrRefresh();
-    // The chase ends: nobody chases.
-    void End();
-    // The match flow's names for the calls above: every slot released (End),
-    // a re-plan after a ball event (StartOrRefresh), and the player's slot
-    // released, his role refreshed with the flag (ReleaseChaser).
-    void Clear() { End(); }
-    void OnBallEvent() { StartOrRefresh(); }
-    void ReleasePlayer(AiPlayer* player, int refresh) { ReleaseChaser(player, refresh); }
-    // The player takes the ball (firstTime: nobody owned its flight).
-    void TakeBall(AiPlayer* player, int firstTime);
 
-    // Whether the character takes part in either team's chase.
+    // Whether the character occupies one of the slots.
     static int IsParticipant(const AiCharacter* character);
-    // The player of the active chase, null when none.
-    static AiPlayer* GetActiveChaser();
-    // The chasing player of that team, null when none.
     static AiPlayer* GetTeamChaser(int team);
-    // The active chase's meeting point and its time; false (nothing
-    // written) while nothing is chased.
+    static AiPlayer* GetActiveChaser();
+    static float GetActiveArrivalTime();
+    // The active chaser's meeting point and arrival time; false (nothing
+    // written) without an active chaser with a point still to come.
     static bool GetActiveMeetingPoint(Vec4* point, float* time);
-    // Whether the ball is in a state in which a ball user can act: not while
-    // a running chase has the ball in its flight state 1.
+    // False only while the teams' possession mode is 4 and a running chase
+    // follows the ball's flight.
     static bool CanBallUserAct();
+    static int IsCrossPick(const AiPlayer* player);
 
-    std::uint32_t flags = 0;
-    AiPlayer* activeChaser = nullptr;
-    AiPlayer* teamChasers[2] = {nullptr, nullptr};
-    // Where and when the active chaser meets the ball.
-    Vec4 meetingPoint{0.0f, 0.0f, 0.0f, 1.0f};
-    float meetingTime = 9e20f;
-    float dueTime = 9e20f;
-    // 1 while the chased ball is in a flight no ball user can play.
-    int flightState = 0;
-    // The earliest match time at which a chase may start (-9e20: at once).
-    float startTime = -9e20f;
-    int startCount = 0;
-    int endCount = 0;
-    int takeCount = 0;
+    // ---- the rules (public for the tools and the tests)
+    // The better of two slots.
+    int Compare(int i, int j);
+    // The winner between a team's outfield candidate and its keeper's (null
+    // either); opponentArrival: the other team's chaser's arrival (kNever
+    // none).
+    static int ChooseKeeperOrOutfield(const ChaseCandidate* outfield, const ChaseCandidate* keeper,
+                                      float opponentArrival, float now);
+    // Between the two team chasers: who yields.
+    void Contest(int mayResearch);
+    void ComputeHandicap();
+    void ComputeFiftyFifty();
+    // The reach radius of the hand-over by difficulty (metres).
+    static float HandOverRadius(int difficulty);
+    // The human player who takes the ball this frame, null when none.
+    AiPlayer* FindTaker();
+    void ChooseActive();
+
+    BallChaser* slots[kSlots] = {nullptr, nullptr, nullptr};
+    AiPlayer* crossPicks[2] = {nullptr, nullptr};
+    std::int32_t activeSlot = -1;
+    std::uint32_t stateFlags = 0;
+    float startTime = kNever;
+    ChaseSolver* solver = nullptr;
+    std::uint8_t chaserCount = 0;
+    std::int32_t newChaser[kSlots] = {0, 0, 0};
+    std::int32_t slotSearched[kSlots] = {0, 0, 0};
+    std::int32_t arrivalPhase = 0;
+    std::int32_t modeOneSeen = 0;
+    std::int32_t modeOneLatched = 0;
+    std::int32_t suspended = 0;
+    std::int32_t fullSearch = 1;
+    BallPrediction* prediction = nullptr;
+    BallPrediction* rollPrediction = nullptr;
+    std::int32_t gameMode = 3;
+    std::int32_t flightState = 2;
+    std::int32_t previousFlightState = 2;
+    std::int32_t firstFlightState = 2;
+    std::int32_t flightSegment = -1;
+    Vec4 ballPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 flightPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 flightDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    float flightWindow[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float reachTime = -1.0f;
+    std::int32_t activeLocked = 0;
+    std::int32_t changedThisFrame = 0;
+    std::int32_t possessionSet = 0;
+    std::int32_t finished = 0;
+    std::int32_t finishPending = 0;
+    std::int32_t takeTurns = 0;
+    std::int32_t headerFlag = 0;
+    std::int32_t fiftyFiftyWinner = -1;
+    std::int32_t preferredSlot = -1;
+    std::int32_t turnSlot = 0;
+    std::int32_t researchRequest[2] = {0, 0};
+    std::int32_t researchAllowed[2] = {1, 1};
+    float resumeTime = kUnset;
+    // What the tools print: the slot that last yielded (-1 none) and the
+    // player the last hand-over found.
+    std::int32_t lastYield = -1;
     AiPlayer* lastTaker = nullptr;
-    int lastTakeFirstTime = 0;
 
 private:
+    void Search();
+    int ResearchTeam(int team, float limit);
+    void InstallCandidate(int slot, ChaseCandidate* candidate);
+    BallChaser* MakeChaser(const ChaseCandidate& candidate);
+    void HandOutRoles();
+    void RemoveSlot(int slot, int refreshRole);
+    void Yield(int slot);
+    void TrackGameMode();
+    void TrackFlight();
+    void Recount();
+    void StepChasers();
+    void Prune();
+    void UpdatePossession();
+    bool BallIsHeld() const;
+    bool StateAllowsChase() const;
+
     static BallChase* ms_pInstance;
 };
 
-// Six slots of a player and two times, made once per run.
+// The contact windows of up to six players, from the ball's last launch.
 class BallChaseTimingTable {
 public:
     struct Slot {
@@ -87,6 +164,11 @@ public:
     static BallChaseTimingTable* Create();
     static void Destroy();
     static BallChaseTimingTable* Instance() { return ms_pInstance; }
+
+    // The player's window [start, end] (a free slot or his own); false
+    // when every slot is taken.
+    bool Register(AiPlayer* player, float start, float end);
+    void Unregister(const AiPlayer* player);
 
     Slot slots[kSlots];
 

@@ -25,7 +25,11 @@ constexpr float kUnsetTime = 9e20f;
 constexpr float kBallTopSpeed = 40.0f;
 
 bool PlanFloat(const PaOneTime::Plan* plan, int type, float* out) { return plan->GetFloat(type, out); }
-int PlanFlag(const PaOneTime::Plan* plan, int type) { return plan->Query(type); }
+int PlanFlag(const PaOneTime::Plan* plan, int type)
+{
+    int answer = 0;
+    return plan->GetFlag(type, &answer) ? answer : plan->Query(type);
+}
 bool PlanRunning(const PaOneTime::Plan* plan) { return plan->IsRunning(); }
 
 const PaOneTime::PlanAnswers kEngineAnswers{PlanFloat, PlanFlag, PlanRunning};

@@ -476,7 +476,7 @@ void PaPass::GiveReceiverRole()
     }
     if (BallChase::IsParticipant(receiver) != 0) {
         if (BallChase* chase = BallChase::Instance()) {
-            chase->ReleaseChaser(receiver, 0);
+            chase->Remove(receiver, 0);
         }
     }
     role->SetPass(this);

@@ -4,6 +4,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -30,8 +31,9 @@ bool PrReceiver::TakeBallInReach()
 {
     AiPlayer* player = GetPlayer();
     AiGame* game = gAiGame;
-    if (player == nullptr || game == nullptr || game->ball == nullptr || game->ball->state != AiBall::kLoose ||
-        game->GetBallPossessor() != nullptr) {
+    // A pad's player is handed the ball by the ball chase's hand-over.
+    if (player == nullptr || player->IsHumanControlled() != 0 || game == nullptr || game->ball == nullptr ||
+        game->ball->state != AiBall::kLoose || game->GetBallPossessor() != nullptr) {
         return false;
     }
     const Vec4 ball = game->GetBallPosition();
@@ -64,7 +66,9 @@ void PrReceiver::Update()
     const bool tracked = tracker != nullptr && tracker->IsTracking();
     const AiGame* game = gAiGame;
     const float sinceTouch = game != nullptr && game->ball != nullptr ? game->ball->GetTimeSinceTouched() : 0.0f;
-    if (startTime >= 0.0f && AiNow() - startTime > kGiveUpSeconds && sinceTouch > 0.15f && !tracked) {
+    // A chaser of the ball chase keeps the role until the chase lets him go.
+    const bool chasing = BallChase::IsParticipant(player) != 0;
+    if (startTime >= 0.0f && AiNow() - startTime > kGiveUpSeconds && sinceTouch > 0.15f && !tracked && !chasing) {
         player->RefreshRole();
     }
 }

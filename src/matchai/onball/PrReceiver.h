@@ -7,13 +7,15 @@
 #include "foundation/MathUtil.h"
 #include "matchai/onball/PrPossessor.h"
 
+class BallChaser;
 class PaPass;
 
 class PrReceiver : public PrBallUser {
 public:
     static constexpr int kClassId = AiClassId::PRRECEIVER;
-    // Without a pass tracked for his team and without a touch for this
-    // long, the role hands the player back to his team role.
+    // Without a pass tracked for his team, without a touch for this long
+    // and not chasing the ball, the role hands the player back to his team
+    // role.
     static constexpr float kGiveUpSeconds = 5.0f;
     // Until the ball chase and the first touch take the ball over, the
     // receiver takes a ball that comes within this reach of him no faster
@@ -38,6 +40,22 @@ public:
     // slow enough; true then.
     bool TakeBallInReach();
 
+    // The ball chase's hold on the role: the chaser it runs for, the moves
+    // it has made and the request waiting to be carried out.
+    void ClearMoveHistory() { moveCount = 0; }
+    void ResetRequestSlots()
+    {
+        hasQueuedRequest = 0;
+        queuedIsMove = 0;
+    }
+    // Whether three or more of his recent touches were knock-aheads.
+    bool HasManyKnockAheads() const { return knockAheads >= 3; }
+
+    BallChaser* chaser = nullptr;
+    int moveCount = 0;
+    int hasQueuedRequest = 0;
+    int queuedIsMove = 0;
+    int knockAheads = 0;
     PaPass* pass = nullptr;
     Vec4 passTarget{0.0f, 0.0f, 0.0f, 1.0f};
     float passTravelTime = -1.0f;

@@ -76,6 +76,8 @@ void AiOfficialGroup::CreateMembers()
         const float x = i == 0 ? 0.0f : (i == 1 ? 0.5f * HalfLength() : -0.5f * HalfLength());
         official->position = Vec4{x, 0.0f, z, 1.0f};
         official->target = official->position;
+        // Facing the pitch: a linesman steps sideways along his line.
+        official->facing = Vec4{0.0f, 0.0f, z > 0.0f ? -1.0f : 1.0f, 1.0f};
         if (AiExtraRole* role = CreateDefaultRole(official)) {
             role->variant = VariantOf(official);
             role->MakeCurrent();

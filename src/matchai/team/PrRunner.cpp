@@ -203,7 +203,7 @@ PrEffect::PrEffect(AiCharacter* owner) : AiPlayerRole(owner)
 void PrEffect::ReleaseFromChase()
 {
     if (BallChase* chase = BallChase::Instance()) {
-        chase->ReleasePlayer(GetPlayer(), 0);
+        chase->Remove(GetPlayer(), 0);
     }
 }
 

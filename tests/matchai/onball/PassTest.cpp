@@ -42,6 +42,7 @@ protected:
     void SetUp() override
     {
         aiworld::WorldTest::SetUp();
+        MakeModels();  // a kick meets the ball on its clip's kick event
         IntoOpenPlay();
         passer = game->teams[0]->players[6];
         savedDifficulty = gMatchData.m_Difficulty;
@@ -51,13 +52,14 @@ protected:
         gMatchData.m_Difficulty = savedDifficulty;
         aiworld::WorldTest::TearDown();
     }
-    // Everyone but the passer far behind him.
+    // Everyone but the passer far behind him (and kept there by their
+    // motions once the world runs).
     void ClearTheField()
     {
         for (AiTeam* team : game->teams) {
             for (AiPlayer* p : team->players) {
                 if (p != passer) {
-                    p->position = Vec4{-45.0f, 0.0f, 30.0f, 1.0f};
+                    aiworld::Teleport(p, Vec4{-45.0f, 0.0f, 30.0f, 1.0f});
                     p->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
                 }
             }
@@ -430,8 +432,8 @@ TEST_F(Passes, AComputerPossessorPassesToTheReceiverHisBrainChooses)
     PlayerView::ms_MaxDistForAnyAng.Set(0, 100.0f, 100.0f, 0.0f, 1.0f);
     AiPlayer* mate = passer->team->players[7];
     ClearTheField();
-    mate->position = Vec4{passer->position.x + 8.0f * -passer->team->GetEndSign(), 0.0f, passer->position.z + 6.0f,
-                          1.0f};
+    aiworld::Teleport(mate, Vec4{passer->position.x + 8.0f * -passer->team->GetEndSign(), 0.0f,
+                                 passer->position.z + 6.0f, 1.0f});
     mate->target = mate->position;
     passer->facing = Vec4{-passer->team->GetEndSign(), 0.0f, 0.0f, 1.0f};
     game->PlaceBallAt(passer->position);

@@ -64,7 +64,7 @@ protected:
     // x along the direction of attack of the home team.
     static void Put(AiPlayer* p, float x, float z)
     {
-        p->position = Vec4{x, 0.0f, z, 1.0f};
+        aiworld::Teleport(p, Vec4{x, 0.0f, z, 1.0f});
         p->facing = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
     }
     Vec4 Ahead(float x, float z) const { return Vec4{sign * x, 0.0f, z, 1.0f}; }

@@ -2,6 +2,9 @@
 // time, the referee's signal cap, the wipe and the lost frames), the replay
 // decision, the chain it hands on, the focus when nobody had the ball, and
 // the dead-ball role's targets per restart and during a taker change.
+#include "anim/MotionEntry.h"
+#include "anim/SelectAnim.h"
+#include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/X5GameSettings.h"
@@ -162,22 +165,37 @@ TEST_F(DeadBallTest, TheRefereesSignalAndItsFollowUpHoldTheDeadBallUntilTheirMot
     EXPECT_GE(GetRefereeWhistleHand(), 0);
     float wiped = -1.0f;
     int followUpSeen = 0;
+    // Each signal's clip ends its motion at the clip's exit.
+    float exits[2] = {-1.0f, -1.0f};
     for (int frame = 0; frame < 400 && wiped < 0.0f; ++frame) {
         const float t = 0.02f * float(frame);
         StepAt(t);
         const auto* signal = static_cast<const EaOfficialAction*>(referee->action);
-        if (signal != nullptr && signal->kind == 14) {
+        const int which = signal == nullptr ? -1 : signal->kind == 17 ? 0 : signal->kind == 14 ? 1 : -1;
+        if (which >= 0 && exits[which] < 0.0f && referee->motionPlan != nullptr &&
+            referee->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindRefereeSignal) {
+            const MotionUnit::CSelectAnim* playing = referee->motionPlan->GetRunningSelection();
+            if (const auto* clip = playing != nullptr && playing->entry != nullptr
+                                       ? dynamic_cast<const MotionClip*>(playing->entry->clip)
+                                       : nullptr) {
+                exits[which] = clip->exitTime;
+            }
+        }
+        if (which == 1 && followUpSeen == 0) {
             followUpSeen = 1;
-            EXPECT_GT(t, 1.4f) << "the first signal's motion ends first";
+            EXPECT_GT(exits[0], 0.0f) << "the first signal played its clip";
+            EXPECT_GT(t, exits[0] - 0.1f) << "the first signal's motion ends first";
         }
         if (dead->wipeStarted != 0) {
             wiped = t;
         }
     }
     EXPECT_EQ(followUpSeen, 1);
-    // Two signal motions, well before the 8 s cap ends them.
-    EXPECT_GT(wiped, 2.9f);
-    EXPECT_LT(wiped, 3.2f);
+    // Two signal motions (each joins the motion before it), well before the
+    // 8 s cap ends them.
+    EXPECT_GT(exits[1], 0.0f);
+    EXPECT_GT(wiped, exits[0] + exits[1] - 0.1f);
+    EXPECT_LT(wiped, 4.0f);
     EXPECT_EQ(referee->action, nullptr);
     EXPECT_EQ(GetRefereeWhistleHand(), -1) << "the whistle is put away";
 }
@@ -325,8 +343,8 @@ TEST_F(DeadBallTargets, ThrowInPlayersBackAwayWhenCloseAndStopShortWhenNear)
     Step(2);  // the shapes learn the ball's distances
     AiPlayer* near = home->players[6];
     AiPlayer* close = home->players[7];
-    near->position = Vec4{5.0f, 0.0f, halfWidth - 15.0f, 1.0f};
-    close->position = Vec4{1.0f, 0.0f, halfWidth - 1.5f, 1.0f};
+    aiworld::Teleport(near, Vec4{5.0f, 0.0f, halfWidth - 15.0f, 1.0f});
+    aiworld::Teleport(close, Vec4{1.0f, 0.0f, halfWidth - 1.5f, 1.0f});
     Step(2);
     PrDeadBall* closeRole = RoleOf(close);
     const Vec4 spot = closeRole->ballSeen;
@@ -346,8 +364,8 @@ TEST_F(DeadBallTargets, InATakerChangeTheTakersSwapAtTenDegreesAndTheOthersStay)
     GsDeadBall* dead = EnterDeadBall(AiClassId::GSFREEKICK, home);
     AiPlayer* newTaker = home->players[8];
     AiPlayer* oldTaker = home->players[9];
-    newTaker->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    oldTaker->position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    aiworld::Teleport(newTaker, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    aiworld::Teleport(oldTaker, Vec4{10.0f, 0.0f, 0.0f, 1.0f});
     dead->swapMode = 1;
     dead->newTaker = newTaker;
     dead->oldTaker = oldTaker;

@@ -12,6 +12,7 @@
 #include "match/BallPhysics.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperState.h"
 #include "matchai/team/setpieces/PrKeeper.h"
@@ -440,6 +441,8 @@ TEST_F(KeeperTest, InNormalPlayTheKeeperGoesBetweenBallAndGoal)
 {
     ASSERT_EQ(keeper->GetRoleId(), AiClassId::PRKEEPER);
     ASSERT_NE(dynamic_cast<PrKeeper*>(keeper->role), nullptr);
+    // The ball lies where it is put: without the ball chase nobody goes for it.
+    BallChase::Destroy();
     Ball(Front(25.0f, 14.0f));
     Step(200);
     const Vec4 target = state->GetGuardPosition(false);

@@ -17,6 +17,8 @@
 
 #include "OpenPlayFixture.h"
 
+#include "matchai/onball/BallChase.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -266,7 +268,9 @@ TEST_F(MarkingTest, DefenceLineLimitWithTheOffsetRedrawnEveryThreeSeconds)
     PutBall(s * 35.0f, 0.0f);
     EXPECT_NEAR(m->LimitToDefenceLine(Vec4{s * 40.0f, 0.0f, 3.0f, 1.0f}).x, s * 35.0f + 1.0f, 1e-4f);
     // The offset is drawn in [-1.5, 1.5) by the player in focus, at most
-    // every 3 s.
+    // every 3 s. The holder keeps the ball: it is no loose ball to chase.
+    game->ball->possessor = holder;
+    BallChase::Instance()->Stop();
     Hold(m, holder, 2);
     float last = m->depthOffset;
     int draws = 0;
@@ -378,19 +382,19 @@ TEST_F(MarkingTest, MarkerSettlesOnHisMarkingPoint)
     // The man in the other half, where no defence line limits the point.
     // He has stood there a while: his motion history says so.
     for (int f = 0; f < 60; ++f) {
-        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        aiworld::Teleport(man, Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f});
         Step();
     }
     ClearMarks();
-    me->position = Vec4{-s * 20.0f, 0.0f, 2.0f, 1.0f};
+    aiworld::Teleport(me, Vec4{-s * 20.0f, 0.0f, 2.0f, 1.0f});
     M(2)->SetMark(man, MarkingAssignment::kMarkOffBall);
     // He starts 4 m on the far side of the man from his point and must get
     // round him to the goal side.
     const Vec4 t0 = M(2)->GetMarkingTarget();
     const float l = std::hypot(man->position.x - t0.x, man->position.z - t0.z);
     ASSERT_GT(l, 1.0f);
-    me->position = Vec4{man->position.x + (man->position.x - t0.x) / l * 4.0f, 0.0f,
-                        man->position.z + (man->position.z - t0.z) / l * 4.0f + 1.0f, 1.0f};
+    aiworld::Teleport(me, Vec4{man->position.x + (man->position.x - t0.x) / l * 4.0f, 0.0f,
+                               man->position.z + (man->position.z - t0.z) / l * 4.0f + 1.0f, 1.0f});
     me->StartDeferredRole();
     ASSERT_EQ(me->GetRoleId(), AiClassId::PRMARKER);
     // The table's turn held away from him: he keeps this mark and only moves.
@@ -398,7 +402,7 @@ TEST_F(MarkingTest, MarkerSettlesOnHisMarkingPoint)
     table->turn = 0;
     float worst = 0.0f;
     for (int f = 0; f < 250; ++f) {
-        man->position = Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f};
+        aiworld::Teleport(man, Vec4{-s * 20.0f, 0.0f, 10.0f, 1.0f});
         Step();
         ASSERT_EQ(M(2)->GetMark(), man) << f;
         const Vec4 t = M(2)->GetMarkingTarget();

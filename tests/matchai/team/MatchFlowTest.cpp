@@ -521,15 +521,20 @@ TEST_F(CutsceneWalk, AWalkerTurnsTenDegreesAtATimeAndStandsWithinFourMetres)
     EXPECT_NEAR(player->target.z, 30.0f, 1e-4f);
     // Standing within four metres of his destination: he stands facing the
     // ball.
-    player->position = Vec4{0.0f, 0.0f, 27.0f, 1.0f};
+    aiworld::Teleport(player, Vec4{0.0f, 0.0f, 27.0f, 1.0f});
     player->RequestStand(3, 0, 0);
     anim->Update();
     role->ballSeen = Vec4{-10.0f, 0.0f, 27.0f, 1.0f};
+    game->PlaceBallAt(role->ballSeen);  // where he saw it: his stand turns him to the ball
     role->Walk(true);
     anim->Update();
     ASSERT_NE(player->motionPlan, nullptr);
     EXPECT_EQ(player->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindStand);
-    EXPECT_NEAR(player->facing.x, -1.0f, 1e-4f);
+    // The stand turns him there.
+    for (int frame = 0; frame < 100 && player->facing.x > -0.9999f; ++frame) {
+        anim->Update();
+    }
+    EXPECT_NEAR(player->facing.x, -1.0f, 1e-3f);
 }
 
 // ---- the start of a period's line-up ------------------------------------------

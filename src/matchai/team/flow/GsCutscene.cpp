@@ -232,7 +232,7 @@ void GsCutscene::Enter()
     }
     stateFlags |= kNoPause;
     if (BallChase* chase = BallChase::Instance()) {
-        chase->Clear();
+        chase->Stop();
     }
 }
 

@@ -180,7 +180,7 @@ void GsDeadBall::Update()
         return;
     }
     if (BallChase* chase = BallChase::Instance()) {
-        chase->Clear();
+        chase->Stop();
     }
     if (IsNetworkMatch() != 0 && timeoutNotified == 0) {
         OnlineTimeoutManager::OnDeadBall();

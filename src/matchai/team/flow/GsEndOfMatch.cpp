@@ -62,7 +62,7 @@ void GsEndOfMatch::Enter()
     decidedCutsceneId = CutsceneIdFor(trophyTeam != 0, conceded, game->GetEndOfMatchRule());
     GsCutscene::Enter();
     if (BallChase* chase = BallChase::Instance()) {
-        chase->Clear();
+        chase->Stop();
     }
     MatchQuery::SetMatchEnded(true);
     stage = kCutscene;

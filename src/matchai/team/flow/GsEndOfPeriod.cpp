@@ -38,7 +38,7 @@ void GsEndOfPeriod::Enter()
 {
     GsCutscene::Enter();
     if (BallChase* chase = BallChase::Instance()) {
-        chase->Clear();
+        chase->Stop();
     }
 }
 

@@ -91,7 +91,7 @@ void GsNormalPlay::UpdateWorld(void* word)
     const auto* control = dynamic_cast<const PaControl*>(newest);
     if (IsA(newest, PaControl::kClassId) != 0 && (control == nullptr || !control->IsPending())) {
         if (BallChase* chase = BallChase::Instance()) {
-            chase->Clear();
+            chase->Stop();
         }
         return;
     }
@@ -103,7 +103,7 @@ void GsNormalPlay::UpdateWorld(void* word)
         CancelQueuedMotions(game, nullptr);
     }
     if (BallChase* chase = BallChase::Instance()) {
-        chase->OnBallEvent();
+        chase->Start();
     }
 }
 

@@ -1,0 +1,367 @@
+#include "matchai/onball/ChaseSolver.h"
+
+#include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiObject.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/BallInterception.h"
+#include "match/BallPrediction.h"
+#include "matchai/onball/BallChaser.h"
+#include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/TeamPassTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kNever = 9e20f;
+
+float RunEstimate(const AiPlayer* player, const Vec4& ball)
+{
+    const float dx = ball.x - player->position.x;
+    const float dz = ball.z - player->position.z;
+    const float speed = player->runSpeed > 0.0f ? player->runSpeed : 1.0f;
+    return std::sqrt(dx * dx + dz * dz) / speed;
+}
+
+void Share(BallPrediction*& held, BallPrediction* with)
+{
+    if (held == with) {
+        return;
+    }
+    if (with != nullptr) {
+        with->AddRef();
+    }
+    if (held != nullptr) {
+        held->Release();
+    }
+    held = with;
+}
+
+// Whether the player may be listed as a candidate now.
+bool MayChase(const AiPlayer* player, const AiPlayer* current)
+{
+    if (player == nullptr || player == current || player->IsInjured() != 0) {
+        return false;
+    }
+    if (IsA(player->role, AiClassId::PRRECEIVER) != 0 || IsA(player->role, AiClassId::PREFFECT) != 0) {
+        return false;
+    }
+    if (IsA(player->role, AiClassId::PRFREEKICKTAKER) != 0) {
+        return false;
+    }
+    if (player->action != nullptr) {
+        // A one-touch action that has made its contact may be followed.
+        return IsA(player->action, AiClassId::PAONETIME) != 0 &&
+               (static_cast<const PaOneTime*>(player->action)->oneTimeFlags & PaOneTime::kContactOver) != 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BallLeavesWithin(float seconds)
+{
+    const AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
+    if (ball == nullptr) {
+        return false;
+    }
+    if ((ball->stateFlags & AiBall::kOutOfPlay) != 0) {
+        return true;
+    }
+    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->exitTime >= 0.0f &&
+           ball->exitTime - AiNow() < seconds;
+}
+
+// ------------------------------------------------------------------ candidate
+
+void ChaseCandidate::Reset()
+{
+    delete search;
+    *this = ChaseCandidate{};
+}
+
+void ChaseCandidate::Solve()
+{
+    hasRun = 0;
+    time = kNever;
+    if (player == nullptr) {
+        return;
+    }
+    BallPrediction* on = search != nullptr ? search->GetPrediction() : nullptr;
+    if (on == nullptr) {
+        // A ball at rest: run to it.
+        target = gAiGame != nullptr ? gAiGame->GetBallPosition() : target;
+        time = RunEstimate(player, target);
+        hasRun = 1;
+        return;
+    }
+    search->Clear();
+    if (search->Solve() != 0 && search->chosen >= 0) {
+        target = on->GetEntryPosition(search->chosen);
+        target.w = 1.0f;
+        time = std::max(0.0f, on->GetEntryTimeFromNow(search->chosen));
+        hasRun = 1;
+    }
+}
+
+// ------------------------------------------------------------------ set
+
+ChaseCandidateSet::~ChaseCandidateSet() { Clear(); }
+
+void ChaseCandidateSet::Clear()
+{
+    for (ChaseCandidate& c : candidates) {
+        c.Reset();
+    }
+    keeperCandidate.Reset();
+    count = 0;
+    best = -1;
+    keeperPresent = 0;
+    hasPrediction = 0;
+    Share(prediction, nullptr);
+    dirty = 1;
+}
+
+void ChaseCandidateSet::Add(AiPlayer* player, std::uint32_t flags, BallPrediction* on)
+{
+    if (count >= kMaxCandidates) {
+        return;
+    }
+    ChaseCandidate& c = candidates[count++];
+    c.player = player;
+    c.flags = flags | (player->IsKeeper() != 0 ? BallChaser::kKeeper : 0u);
+    c.search = new BallInterception(player, 1);
+    if (c.search != nullptr && on != nullptr) {
+        c.search->SetPrediction(on);
+    }
+    c.estimate = gAiGame != nullptr ? RunEstimate(player, gAiGame->GetBallPosition()) : kNever;
+}
+
+bool ChaseCandidateSet::BuildOwnTeam()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->GetBallTouchKind() != AiBall::kTouchLaunched || team == nullptr ||
+        team->possessionMode == 1) {
+        return false;
+    }
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    AiPlayer* actor = last != nullptr ? last->GetPlayer() : nullptr;
+    if (actor == nullptr || actor->team != team) {
+        return false;
+    }
+    if (IsA(last, AiClassId::PAPASS) != 0 && IsA(last, AiClassId::PASPECIALPASS) == 0 &&
+        IsA(last, AiClassId::PABLOCKTACKLE) == 0) {
+        const TeamPassTracker* tracker = team->passTracker;
+        AiPlayer* receiver = tracker != nullptr && tracker->IsTracking() ? tracker->GetReceiver() : nullptr;
+        if (receiver == nullptr) {
+            receiver = PaOneTime::ReceiverOf(last);
+        }
+        if (receiver == nullptr || receiver->team != team || receiver->IsInjured() != 0) {
+            return false;
+        }
+        std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch;
+        if (tracker != nullptr && tracker->GetReceiver() == receiver) {
+            flags |= BallChaser::kPassReceiver;
+        }
+        if (IsA(last, AiClassId::PAGROUNDPASS) == 0) {
+            flags |= BallChaser::kIntoSpace;
+        }
+        Add(receiver, flags, prediction);
+        return true;
+    }
+    std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch;
+    if (IsA(last, AiClassId::PACONTROL) != 0) {
+        flags |= BallChaser::kOwnFollowUp | BallChaser::kLastToucher;
+    } else if (IsA(last, AiClassId::PASPECIALPASS) != 0) {
+        flags |= BallChaser::kOwnFollowUp | BallChaser::kLastToucher | BallChaser::kSpecialPass;
+    } else if (IsA(last, AiClassId::PABLOCKTACKLE) != 0) {
+        flags |= BallChaser::kAfterTackle;
+    } else {
+        return false;
+    }
+    Add(actor, flags, prediction);
+    return true;
+}
+
+void ChaseCandidateSet::Build(int full, BallPrediction* on)
+{
+    Share(prediction, on);
+    hasPrediction = on != nullptr ? 1 : 0;
+    dirty = 0;
+    if (team == nullptr) {
+        return;
+    }
+    if (full != 0 && BuildOwnTeam()) {
+        return;
+    }
+    AiPlayer* listed[kMaxCandidates];
+    int n = 0;
+    for (AiPlayer* p : team->players) {
+        if (n < kMaxCandidates && MayChase(p, currentChaser)) {
+            listed[n++] = p;
+        }
+    }
+    const Vec4 ball = gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{};
+    const float frame = AiFrameTime();
+    std::stable_sort(listed, listed + n, [&](const AiPlayer* a, const AiPlayer* b) {
+        const float ta = RunEstimate(a, ball);
+        const float tb = RunEstimate(b, ball);
+        if (std::fabs(ta - tb) > frame) {
+            return ta < tb;
+        }
+        return a->squadIndex < b->squadIndex;
+    });
+    for (int i = 0; i < n; ++i) {
+        Add(listed[i], 0, on);
+    }
+    if (includeKeeper != 0) {
+        // The keeper may not handle the ball until his receiving role says he
+        // may.
+        keeperMayNotHandle = 1;
+        if (AiPlayer* keeper = team->GetKeeper(); keeper != nullptr && MayChase(keeper, currentChaser)) {
+            keeperCandidate.Reset();
+            keeperCandidate.player = keeper;
+            keeperCandidate.flags = BallChaser::kKeeper;
+            keeperCandidate.search = new BallInterception(keeper, 1);
+            if (keeperCandidate.search != nullptr && on != nullptr) {
+                keeperCandidate.search->SetPrediction(on);
+            }
+            keeperPresent = 1;
+        }
+    }
+}
+
+void ChaseCandidateSet::PickBest(int allowUpdate)
+{
+    (void)allowUpdate;
+    best = -1;
+    if (count > 0 && (candidates[0].flags & BallChaser::kPassChase) != 0) {
+        candidates[0].Solve();
+        best = 0;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            candidates[i].Solve();
+            if (candidates[i].hasRun != 0) {
+                best = i;
+                break;
+            }
+        }
+    }
+    if (keeperPresent != 0 && includeKeeper != 0) {
+        // The keeper's own candidate is only in use when he can get there.
+        keeperCandidate.Solve();
+        keeperPresent = keeperCandidate.hasRun;
+    }
+    ChaseCandidate* chosen = GetBest();
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen->hasRun == 0) {
+        chosen->flags |= BallChaser::kNoMeetingPoint;
+    }
+    if (timeLimit != kNever) {
+        const bool keep = (chosen->flags & (BallChaser::kPassChase | BallChaser::kKeeperHandles)) != 0 ||
+                          (chosen->hasRun != 0 && AiNow() + chosen->time < timeLimit);
+        if (!keep) {
+            best = -1;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ solver
+
+ChaseSolver::ChaseSolver()
+{
+    if (gAiGame != nullptr) {
+        sets[0].team = gAiGame->teams[0];
+        sets[1].team = gAiGame->teams[1];
+    }
+}
+
+ChaseSolver::~ChaseSolver()
+{
+    sets[0].Clear();
+    sets[1].Clear();
+    Share(flightPrediction, nullptr);
+    Share(rollPrediction, nullptr);
+}
+
+void ChaseSolver::SetPredictions(BallPrediction* flight, BallPrediction* roll)
+{
+    if (flight != nullptr) {
+        Share(flightPrediction, flight);
+    }
+    if (roll != nullptr) {
+        Share(rollPrediction, roll);
+    }
+}
+
+void ChaseSolver::Refresh(int full)
+{
+    if (BallLeavesWithin(0.1f)) {
+        searchTeam[0] = searchTeam[1] = 0;
+        sets[0].Clear();
+        sets[1].Clear();
+        return;
+    }
+    BallPrediction* on = nullptr;
+    if (full != 0) {
+        on = flightPrediction != nullptr ? flightPrediction : rollPrediction;
+        usesFlight = flightPrediction != nullptr ? 1 : 0;
+    } else {
+        on = flightPrediction == nullptr || (pickCount & 1u) != 0 ? rollPrediction : flightPrediction;
+    }
+    fullRefresh = full;
+    for (int t = 0; t < 2; ++t) {
+        ChaseCandidateSet& set = sets[t];
+        set.Clear();
+        set.fullRefresh = full;
+        set.includeKeeper = keeperSlotFilled != 0 ? 0 : 1;
+        set.timeLimit = timeLimit[t];
+        set.usesFlight = usesFlight;
+        set.currentChaser = currentChaser[t];
+        if (searchTeam[t] != 0 && teamEnabled[t] != 0) {
+            set.Build(full, on);
+        }
+    }
+    refreshCount = 0;
+}
+
+bool ChaseSolver::StepSets()
+{
+    if (refreshCount > 32766) {
+        return true;
+    }
+    ++refreshCount;
+    return false;
+}
+
+void ChaseSolver::PickBest()
+{
+    for (int t = 0; t < 2; ++t) {
+        if (searchTeam[t] != 0 && teamEnabled[t] != 0) {
+            sets[t].PickBest(1);
+        }
+    }
+    keeperSlotFilled = 0;
+    timeLimit[0] = timeLimit[1] = kNever;
+    currentChaser[0] = currentChaser[1] = nullptr;
+    fullRefresh = 0;
+    ++pickCount;
+}
+
+void ChaseSolver::SearchTeamAlone(int team, float limit)
+{
+    if (team < 0 || team > 1) {
+        return;
+    }
+    searchTeam[team] = 1;
+    searchTeam[1 - team] = 0;
+    teamEnabled[team] = 1;
+    teamEnabled[1 - team] = 0;
+    timeLimit[team] = limit;
+}

@@ -1,0 +1,790 @@
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
+#include "matchai/onball/ChaseSolver.h"
+#include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PrReceiver.h"
+#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/TeamPassTracker.h"
+
+#include "gamedata/MatchData.h"
+#include "anim/ServerSidePlan.h"
+#include "match/AiBall.h"
+#include "match/BallInterception.h"
+#include "match/BallPrediction.h"
+#include "match/PadInputState.h"
+#include "match/AiWorldFixture.h"
+#include "match/MatchClock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kNone = 0;
+
+// A chase of its own (not the match's) over the world's players.
+class Chase : public aiworld::WorldTest {
+protected:
+    void SetUp() override
+    {
+        aiworld::WorldTest::SetUp();
+        IntoOpenPlay();
+        savedDifficulty = gMatchData.m_Difficulty;
+        SetMatchTime(10.0f);
+        local = std::make_unique<BallChase>();
+    }
+    void TearDown() override
+    {
+        local.reset();
+        roles.clear();
+        actions.clear();
+        gMatchData.m_Difficulty = savedDifficulty;
+        aiworld::WorldTest::TearDown();
+    }
+
+public:
+    AiPlayer* Home(int i) { return game->teams[0]->players[i]; }
+    AiPlayer* Away(int i) { return game->teams[1]->players[i]; }
+
+    // A chaser in the slot, arriving the seconds from now.
+    BallChaser* Put(int slot, AiPlayer* p, float in, std::uint32_t flags = kNone)
+    {
+        auto* c = new BallChaser(p);
+        c->arrivalTime = AiNow() + in;
+        c->secondTime = c->arrivalTime;
+        c->flags = flags;
+        delete local->slots[slot];
+        local->slots[slot] = c;
+        return c;
+    }
+    // An action prepared for the arrival, with a queued request of its role.
+    void Engage(BallChaser* c, int queued, int isMove)
+    {
+        actions.push_back(std::make_unique<PaGroundPass>(c->player));
+        c->action = actions.back().get();
+        roles.push_back(std::make_unique<PrReceiver>(c->player));
+        c->receiverRole = roles.back().get();
+        c->receiverRole->hasQueuedRequest = queued;
+        c->receiverRole->queuedIsMove = isMove;
+    }
+
+    std::unique_ptr<BallChase> local;
+    std::vector<std::unique_ptr<PrReceiver>> roles;
+    std::vector<std::unique_ptr<PaGroundPass>> actions;
+    int savedDifficulty = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- Compare
+
+TEST_F(Chase, CompareDecidesByTheFirstRuleThatSeparatesTheTwo)
+{
+    struct Row {
+        const char* rule;
+        int flightState;
+        int activeSlot;
+        std::function<void(Chase&)> set;
+        int winner;
+    };
+    const std::vector<Row> rows = {
+        {"an empty slot loses", 0, -1, [](Chase& t) { t.Put(0, t.Home(9), 5.0f); }, 0},
+        {"a chaser who gave up loses", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 0.5f)->giveUpTime = AiNow() + 1.0f;
+             t.Put(1, t.Away(9), 3.0f);
+         },
+         1},
+        {"a throw-in receiver wins however late", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 0.5f);
+             t.Put(1, t.Away(9), 3.0f, BallChaser::kThrowInReceiver);
+         },
+         1},
+        {"a meeting point beats none", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 0.5f, BallChaser::kNoMeetingPoint);
+             t.Put(1, t.Away(9), 3.0f);
+         },
+         1},
+        {"without points the active slot wins", 0, 1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 0.5f, BallChaser::kNoMeetingPoint);
+             t.Put(1, t.Away(9), 3.0f, BallChaser::kNoMeetingPoint);
+         },
+         1},
+        {"a handling keeper without an action loses", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(0), 0.2f, BallChaser::kKeeper | BallChaser::kKeeperHandles);
+             t.Put(1, t.Away(9), 2.0f);
+         },
+         1},
+        {"an engaged chaser beats one who is not", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 0.5f);
+             t.Engage(t.Put(1, t.Away(9), 2.0f), 1, 0);
+         },
+         1},
+        {"open play: 0.05 s apart is outside the 0.04 s band", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 1.0f);
+             t.Put(1, t.Away(9), 1.05f, BallChaser::kPassChase);
+         },
+         0},
+        {"open play: within 0.04 s the pass chaser wins", 0, -1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 1.0f);
+             t.Put(1, t.Away(9), 1.03f, BallChaser::kPassChase);
+         },
+         1},
+        {"three frames' bonus for the active slot brings him into the band", 0, 1,
+         [](Chase& t) {
+             t.Put(0, t.Home(9), 1.0f);
+             t.Put(1, t.Away(9), 1.07f);
+         },
+         1},
+        {"followed flight: 0.12 s apart is outside the 0.1 s band", 1, -1,
+         [](Chase& t) {
+             t.local->fiftyFiftyWinner = 1;
+             t.Put(0, t.Home(9), 1.0f);
+             t.Put(1, t.Away(9), 1.12f);
+         },
+         0},
+        {"followed flight: within 0.1 s the fifty-fifty winner takes it", 1, -1,
+         [](Chase& t) {
+             t.local->fiftyFiftyWinner = 1;
+             t.Put(0, t.Home(9), 1.0f);
+             t.Put(1, t.Away(9), 1.08f);
+         },
+         1},
+        {"followed flight: an engaged handling keeper wins the band", 1, -1,
+         [](Chase& t) {
+             t.Engage(t.Put(0, t.Home(0), 1.05f, BallChaser::kKeeper | BallChaser::kKeeperHandles), 0, 0);
+             t.Engage(t.Put(1, t.Away(9), 1.0f), 1, 0);
+         },
+         0},
+        {"followed flight: a ball request beats a move request", 1, -1,
+         [](Chase& t) {
+             t.Engage(t.Put(0, t.Home(9), 1.0f), 1, 1);
+             t.Engage(t.Put(1, t.Away(9), 1.05f), 1, 0);
+         },
+         1},
+        {"followed flight: two move requests go to the preferred slot", 1, -1,
+         [](Chase& t) {
+             t.local->preferredSlot = 1;
+             t.local->fiftyFiftyWinner = 0;
+             t.Engage(t.Put(0, t.Home(9), 1.0f), 1, 1);
+             t.Engage(t.Put(1, t.Away(9), 1.05f), 1, 1);
+         },
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rule);
+        local = std::make_unique<BallChase>();
+        local->flightState = row.flightState;
+        local->activeSlot = row.activeSlot;
+        row.set(*this);
+        EXPECT_EQ(local->Compare(0, 1), row.winner);
+        // The order of the two asks nothing of the answer.
+        EXPECT_EQ(local->Compare(1, 0), row.winner);
+    }
+}
+
+// ---------------------------------------------------------------- keeper or outfield
+
+TEST_F(Chase, TheKeeperGoesWhenFirstOrWithinThreeTenthsOfTheOutfieldPlayer)
+{
+    AiPlayer* keeper = Home(0);
+    AiPlayer* back = Home(2);
+    keeper->position = Vec4{-40.0f, 0.0f, 0.0f, 1.0f};
+    back->position = Vec4{-38.0f, 0.0f, 0.0f, 1.0f};
+    struct Row {
+        const char* why;
+        float outfield, keeperTime, opponent;  // seconds from now; opponent -1 none
+        std::uint32_t outfieldFlags;
+        int keeperGoes;
+    };
+    const Row rows[] = {
+        {"first of all three", 1.5f, 1.0f, 2.0f, 0, 1},
+        {"0.2 s after the team-mate, before the opponent", 1.0f, 1.2f, 2.0f, 0, 1},
+        {"0.35 s after the team-mate", 1.0f, 1.35f, 2.0f, 0, 0},
+        {"after the opponent", 3.0f, 2.1f, 2.0f, 0, 0},
+        {"no opponent: the pass chaser goes", 3.0f, 0.5f, -1.0f, BallChaser::kPassChase, 0},
+        {"no opponent: more than 0.1 s in the keeper's favour", 1.0f, 1.1f, -1.0f, 0, 1},
+        {"no opponent: more than 0.1 s in the outfield player's favour", 1.0f, 1.4f, -1.0f, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ChaseCandidate o;
+        o.player = back;
+        o.hasRun = 1;
+        o.time = row.outfield;
+        o.flags = row.outfieldFlags;
+        ChaseCandidate k;
+        k.player = keeper;
+        k.hasRun = 1;
+        k.time = row.keeperTime;
+        const float opponent = row.opponent < 0.0f ? BallChase::kNever : AiNow() + row.opponent;
+        EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, &k, opponent, AiNow()), row.keeperGoes);
+    }
+}
+
+TEST_F(Chase, KeeperOrOutfieldInTheBandGoesToTheShorterRunAndAMissingRunDecides)
+{
+    ChaseCandidate o;
+    o.player = Home(2);
+    o.hasRun = 1;
+    o.time = 1.0f;
+    ChaseCandidate k;
+    k.player = Home(0);
+    k.hasRun = 1;
+    k.time = 1.25f;  // d = o + 0.25 - k = 0: the distances decide
+    o.player->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    k.player->position = Vec4{-10.0f, 0.0f, 0.0f, 1.0f};
+    o.target = k.target = Vec4{1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, &k, BallChase::kNever, AiNow()), 0);
+    o.player->position = Vec4{12.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, &k, BallChase::kNever, AiNow()), 1);
+
+    o.hasRun = 0;
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, &k, BallChase::kNever, AiNow()), 1);
+    o.hasRun = 1;
+    k.hasRun = 0;
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, &k, BallChase::kNever, AiNow()), 0);
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(&o, nullptr, 0.0f, AiNow()), 0);
+    EXPECT_EQ(BallChase::ChooseKeeperOrOutfield(nullptr, &k, 0.0f, AiNow()), 1);
+}
+
+// ---------------------------------------------------------------- contest
+
+TEST_F(Chase, ContestInOpenPlay)
+{
+    // A chaser following his own special pass drops the other at once.
+    local->flightState = 0;
+    local->slotSearched[0] = local->slotSearched[1] = 1;
+    Put(0, Home(9), 0.3f);
+    Put(1, Away(9), 2.0f, BallChaser::kSpecialPass | BallChaser::kPassChase);
+    local->Contest(1);
+    EXPECT_EQ(local->slots[0], nullptr);
+    EXPECT_NE(local->slots[1], nullptr);
+
+    // After a shot, when neither has a point and neither may yield, A goes.
+    auto* shot = new aiworld::CountedAction(Away(9), nullptr, AiClassId::PASHOT);
+    game->ball->history.PushFront(shot);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    local = std::make_unique<BallChase>();
+    local->flightState = 0;
+    Put(0, Home(9), 1.0f, BallChaser::kNoMeetingPoint | BallChaser::kIntoSpace);
+    Put(1, Away(9), 1.0f, BallChaser::kNoMeetingPoint | BallChaser::kIntoSpace);
+    local->Contest(1);
+    EXPECT_EQ(local->slots[0], nullptr);
+    EXPECT_NE(local->slots[1], nullptr);
+
+    // 0.2 s or more later: the later side yields.
+    local = std::make_unique<BallChase>();
+    local->flightState = 0;
+    local->fullSearch = 1;
+    Put(0, Home(9), 1.0f);
+    Put(1, Away(9), 1.25f);
+    local->Contest(0);
+    EXPECT_NE(local->slots[0], nullptr);
+    EXPECT_EQ(local->slots[1], nullptr);
+}
+
+TEST_F(Chase, ContestInAFollowedFlightCountsAPassChaserWithinOneSecondAsArrivingWithTheOther)
+{
+    struct Row {
+        float passChaserLate;
+        bool yields;
+    };
+    for (const Row row : {Row{0.9f, false}, Row{1.1f, true}}) {
+        SCOPED_TRACE(row.passChaserLate);
+        local = std::make_unique<BallChase>();
+        local->flightState = 1;
+        local->fullSearch = 0;
+        local->slotSearched[0] = 1;
+        Put(0, Home(9), 1.0f + row.passChaserLate, BallChaser::kPassChase);
+        Put(1, Away(9), 1.0f);
+        local->Contest(1);
+        EXPECT_EQ(local->slots[0] == nullptr, row.yields);
+        EXPECT_NE(local->slots[1], nullptr);
+    }
+    // More than 0.8 s later without passChase: he yields only when his slot
+    // was searched.
+    local = std::make_unique<BallChase>();
+    local->flightState = 1;
+    local->fullSearch = 0;
+    local->slotSearched[0] = 0;
+    Put(0, Home(9), 2.0f);
+    Put(1, Away(9), 1.0f);
+    local->Contest(1);
+    EXPECT_NE(local->slots[0], nullptr);
+}
+
+// ---------------------------------------------------------------- reaction handicap
+
+TEST_F(Chase, ReactionHandicapOfTheOtherTeamAfterAThroughPassByDifficulty)
+{
+    auto* pass = new PaGroundPass(Home(9));
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    game->ball->touchTime = AiNow();
+    game->teams[1]->rating = 0.0f;
+    struct Row {
+        int difficulty;
+        float base;
+    };
+    for (const Row row : {Row{0, 1.5f}, Row{1, 1.0f}, Row{2, 0.6f}, Row{3, 0.3f}, Row{7, 1.0f}}) {
+        SCOPED_TRACE(row.difficulty);
+        gMatchData.m_Difficulty = row.difficulty;
+        local = std::make_unique<BallChase>();
+        local->firstFlightState = 0;
+        BallChaser* k = Put(0, Home(10), 1.0f, BallChaser::kIntoSpace);
+        BallChaser* o = Put(1, Away(4), 1.0f);
+        o->skillFactor = 0.0f;
+        local->ComputeHandicap();
+        EXPECT_NEAR(o->reactionHandicap, row.base * 1.4f, 1e-4f);
+        EXPECT_EQ(k->reactionHandicap, 0.0f);
+    }
+}
+
+TEST_F(Chase, AShortThrowInHandicapsTheOtherTeamFromSevenTenthsOfASecond)
+{
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSTHROWIN, game)));
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSTHROWIN);
+    struct Row {
+        float length, elapsed, handicap;
+    };
+    for (const Row row : {Row{6.0f, 0.0f, 0.7f}, Row{6.0f, 0.3f, 0.4f}, Row{6.0f, 1.0f, -0.3f}, Row{8.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(row.length);
+        auto* throwIn = new PaThrowIn(Home(3));
+        throwIn->contactPoint = Vec4{0.0f, 0.0f, 34.0f, 1.0f};
+        throwIn->launchTarget = Vec4{row.length, 0.0f, 34.0f, 1.0f};
+        game->ball->history.PushFront(throwIn);
+        game->ball->touchKind = AiBall::kTouchLaunched;
+        game->ball->touchTime = AiNow() - row.elapsed;
+        local = std::make_unique<BallChase>();
+        local->firstFlightState = 1;
+        BallChaser* k = Put(0, Home(7), 1.0f);
+        BallChaser* o = Put(1, Away(7), 1.0f);
+        local->ComputeHandicap();
+        EXPECT_NEAR(o->reactionHandicap, row.handicap, 1e-4f);
+        EXPECT_EQ(k->reactionHandicap, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------- touch windows and skill
+
+TEST(BallChaserWindow, TouchWindowsAreClampedAndFollowTheReachTime)
+{
+    struct Row {
+        const char* why;
+        float reference, earliest, latest, spread, reach;
+        float wantEarliest, wantLatest;
+    };
+    const Row rows[] = {
+        {"open window: earliest 0.2 s", 0.0f, -9e20f, 9e20f, 0.0f, -1.0f, 0.2f, 9e20f},
+        {"earliest below 0.2 s and latest below 0.31 s", 0.0f, 0.1f, 0.25f, 0.0f, -1.0f, 0.2f, 0.31f},
+        {"spread widens both ends", 0.0f, 1.0f, 1.0f, 0.25f, -1.0f, 0.775f, 1.275f},
+        {"a later reference moves the window", 0.8f, 0.5f, 0.6f, 0.0f, -1.0f, 0.8f, 1.0f},
+        {"the reach time beyond both ends", 0.0f, 0.5f, 0.6f, 0.0f, 0.9f, 0.9f, 1.0f},
+        {"the reach time inside the window", 0.0f, 0.5f, 1.2f, 0.0f, 0.9f, 0.9f, 1.2f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        BallChaser c(nullptr);
+        c.SetTouchWindow(BallChaser::kWindowFlightTime, row.reference, row.earliest, row.latest, row.spread,
+                         row.reach);
+        EXPECT_NEAR(c.earliestTouch, row.wantEarliest, 1e-5f);
+        EXPECT_NEAR(c.latestTouch, row.wantLatest, row.wantLatest * 1e-6f);
+        EXPECT_EQ(c.windowKind, BallChaser::kWindowFlightTime);
+    }
+}
+
+TEST(BallChaserSkill, SkillFactorByKindStageAndGoalDifference)
+{
+    struct Row {
+        int kind, stage, difference;
+        float want;
+    };
+    const Row rows[] = {
+        {1, 10, 0, 0.1f},   {5, 10, 0, 0.1f},    {2, 0, 0, 0.3f},      {3, 4, 0, 0.35f},
+        {4, 10, 0, 0.8f},   {2, 0, 1, 0.315f},   {2, 0, -1, 0.315f},   {2, 0, 2, 0.3f},
+        {2, 0, -2, 0.33f},  {2, 0, -5, 0.273f},  {2, 0, 5, 0.282f},
+        // An exhibition match's record may carry anything: the stage is
+        // clamped to 0..10 and an unknown kind gives 0.1.
+        {4, 99, 0, 0.8f},   {4, -7, 0, 0.4f},    {0, 5, 0, 0.1f},      {42, 5, 0, 0.1f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.kind << " " << row.stage << " " << row.difference);
+        EXPECT_NEAR(BallChaser::SkillFactorFor(row.kind, row.stage, row.difference), row.want, 1e-5f);
+    }
+}
+
+TEST(BallChaserSkill, OutOfPlayChanceByZone)
+{
+    const float none = -1.0f;
+    const float want[8][2] = {{none, none}, {none, none}, {none, none}, {none, none},
+                              {1.0f, 1.0f}, {0.6f, 0.8f}, {0.1f, 0.1f}, {0.1f, 0.2f}};
+    for (int zone = 0; zone < 8; ++zone) {
+        SCOPED_TRACE(zone);
+        EXPECT_NEAR(BallChaser::OutOfPlayChanceFor(zone, 0.0f), want[zone][0], 1e-6f);
+        EXPECT_NEAR(BallChaser::OutOfPlayChanceFor(zone, 1.0f), want[zone][1], 1e-6f);
+    }
+    EXPECT_EQ(BallChaser::OutOfPlayChanceFor(-1, 0.5f), none);
+}
+
+// ---------------------------------------------------------------- candidate sets
+
+TEST_F(Chase, CandidateSets)
+{
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    {
+        SCOPED_TRACE("a team with no candidate has best -1");
+        for (AiPlayer* p : game->teams[1]->players) {
+            p->status |= AiCharacter::Injured;
+        }
+        ChaseSolver solver;
+        solver.Refresh(1);
+        solver.PickBest();
+        EXPECT_EQ(solver.sets[1].count, 0);
+        EXPECT_EQ(solver.sets[1].best, -1);
+        EXPECT_GE(solver.sets[0].best, 0);
+        for (AiPlayer* p : game->teams[1]->players) {
+            p->status &= ~AiCharacter::Injured;
+        }
+    }
+    {
+        SCOPED_TRACE("the tracked receiver is the only candidate");
+        AiPlayer* passer = Home(6);
+        AiPlayer* receiver = Home(10);
+        auto* pass = new PaGroundPass(passer);
+        game->teams[0]->possessionMode = 0;
+        game->ball->history.PushFront(pass);
+        game->ball->touchKind = AiBall::kTouchLaunched;
+        ASSERT_TRUE(game->teams[0]->passTracker->StartPass(0, passer, receiver));
+        ChaseSolver solver;
+        solver.Refresh(1);
+        solver.PickBest();
+        ASSERT_EQ(solver.sets[0].count, 1);
+        EXPECT_EQ(solver.sets[0].candidates[0].player, receiver);
+        EXPECT_NE(solver.sets[0].candidates[0].flags & BallChaser::kPassReceiver, 0u);
+        EXPECT_EQ(solver.sets[0].best, 0);
+        EXPECT_GT(solver.sets[1].count, 1);
+        game->teams[0]->passTracker->Clear(1);
+        game->ball->touchKind = AiBall::kTouchPlayer;
+    }
+    {
+        SCOPED_TRACE("with slot 2 filled there is no keeper candidate");
+        ChaseSolver solver;
+        solver.Refresh(1);
+        EXPECT_EQ(solver.sets[0].keeperPresent, 1);
+        solver.keeperSlotFilled = 1;
+        solver.Refresh(1);
+        EXPECT_EQ(solver.sets[0].keeperPresent, 0);
+        EXPECT_EQ(solver.sets[1].keeperPresent, 0);
+    }
+    {
+        SCOPED_TRACE("a ball leaving within 0.1 s clears both sets");
+        ChaseSolver solver;
+        solver.Refresh(1);
+        ASSERT_GT(solver.sets[0].count, 0);
+        game->ball->stateFlags |= AiBall::kLeavesPitch;
+        game->ball->exitTime = AiNow() + 0.05f;
+        solver.Refresh(1);
+        EXPECT_EQ(solver.sets[0].count, 0);
+        EXPECT_EQ(solver.sets[1].count, 0);
+        game->ball->stateFlags &= ~AiBall::kLeavesPitch;
+    }
+}
+
+// ---------------------------------------------------------------- update and queries
+
+TEST_F(Chase, AHeldBallOnlyStopsTheChase)
+{
+    BallChase* chase = BallChase::Instance();
+    ASSERT_NE(chase, nullptr);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    chase->Start();
+    ASSERT_NE(chase->stateFlags & BallChase::kRunning, 0u);
+    game->ball->state = AiBall::kHeld;
+    chase->Update();
+    EXPECT_EQ(chase->stateFlags & BallChase::kRunning, 0u);
+    EXPECT_EQ(chase->chaserCount, 0);
+    EXPECT_EQ(chase->solver, nullptr);
+}
+
+TEST_F(Chase, ALooseBallIsChasedAndADeadBallRemovesTheChasersOnce)
+{
+    BallChase* chase = BallChase::Instance();
+    // The nearest player of each team is the same distance from the ball:
+    // neither is clearly later, and a tied side in possession does not
+    // yield.
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    Home(9)->position = Vec4{0.0f, 0.0f, -5.0f, 1.0f};
+    Away(9)->position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    game->teams[0]->possessionMode = 0;
+    chase->Start();
+    chase->Update();
+    ASSERT_EQ(BallChase::GetTeamChaser(0), Home(9));
+    ASSERT_EQ(BallChase::GetTeamChaser(1), Away(9));
+    EXPECT_NE(BallChase::GetActiveChaser(), nullptr);
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(IsA(BallChase::GetTeamChaser(t)->role, AiClassId::PRRECEIVER), 1);
+    }
+    // One clearly later: his side yields in open play.
+    chase->Stop();
+    Away(9)->position = Vec4{0.0f, 0.0f, 15.0f, 1.0f};
+    chase->Start();
+    chase->Update();
+    EXPECT_EQ(BallChase::GetTeamChaser(0), Home(9));
+    EXPECT_EQ(BallChase::GetTeamChaser(1), nullptr);
+    EXPECT_EQ(BallChase::GetActiveChaser(), Home(9));
+
+    // Entering a dead ball: the chasers of the running chase are removed.
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSDEADBALL, game)));
+    chase->Start();
+    chase->slots[0] = new BallChaser(Home(9));
+    chase->slots[1] = new BallChaser(Away(9));
+    chase->gameMode = 0;
+    game->ball->state = AiBall::kLoose;
+    chase->Update();
+    EXPECT_EQ(chase->slots[0], nullptr);
+    EXPECT_EQ(chase->slots[1], nullptr);
+    // Once: a chaser put in while the same dead ball lasts stays.
+    chase->Start();
+    EXPECT_EQ(chase->gameMode, 2);
+    chase->slots[0] = new BallChaser(Home(9));
+    game->ball->state = AiBall::kLoose;
+    for (int frame = 0; frame < 3; ++frame) {
+        chase->Update();
+    }
+    EXPECT_NE(chase->slots[0], nullptr);
+    chase->Stop();
+}
+
+TEST_F(Chase, TheActiveMeetingPointIsOnlyAnsweredForAnArrivalStillToCome)
+{
+    BallChase* chase = BallChase::Instance();
+    auto* c = new BallChaser(Home(9));
+    c->meetingPoint = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    chase->slots[0] = c;
+    chase->activeSlot = 0;
+    Vec4 point{};
+    float time = 0.0f;
+    struct Row {
+        float arrival;
+        bool answered;
+    };
+    for (const Row row : {Row{AiNow() + 1.0f, true}, Row{AiNow(), true}, Row{AiNow() - 0.1f, false},
+                          Row{BallChase::kNever, false}}) {
+        c->arrivalTime = row.arrival;
+        EXPECT_EQ(BallChase::GetActiveMeetingPoint(&point, &time), row.answered) << row.arrival;
+    }
+    c->arrivalTime = AiNow() + 1.0f;
+    ASSERT_TRUE(BallChase::GetActiveMeetingPoint(&point, &time));
+    EXPECT_EQ(point.x, 3.0f);
+    EXPECT_EQ(time, AiNow() + 1.0f);
+    c->flags |= BallChaser::kNoMeetingPoint;
+    EXPECT_FALSE(BallChase::GetActiveMeetingPoint(&point, &time));
+    chase->Remove(Home(9), 0);
+    EXPECT_EQ(chase->activeSlot, -1);
+    EXPECT_EQ(BallChase::GetActiveChaser(), nullptr);
+}
+
+TEST_F(Chase, TheBallUserMayNotActOnlyInPossessionModeFourDuringAFollowedFlight)
+{
+    BallChase* chase = BallChase::Instance();
+    struct Row {
+        int mode;
+        bool running;
+        int flightState;
+        bool mayAct;
+    };
+    const Row rows[] = {{4, true, 1, false}, {4, true, 0, true}, {4, false, 1, true},
+                        {0, true, 1, true},  {1, true, 1, true}, {2, true, 1, true}};
+    for (const Row& row : rows) {
+        game->teams[0]->possessionMode = row.mode;
+        chase->stateFlags = row.running ? BallChase::kRunning : 0u;
+        chase->flightState = row.flightState;
+        EXPECT_EQ(BallChase::CanBallUserAct(), row.mayAct) << row.mode << row.running << row.flightState;
+    }
+    chase->stateFlags = 0;
+}
+
+// ---------------------------------------------------------------- hand-over
+
+TEST(BallChaseHandOver, ReachRadiusByDifficulty)
+{
+    const float want[] = {0.40f, 0.38f, 0.35f, 0.33f, 0.25f, 0.25f};
+    for (int d = 0; d < 6; ++d) {
+        EXPECT_FLOAT_EQ(BallChase::HandOverRadius(d), want[d]) << d;
+    }
+    EXPECT_FLOAT_EQ(BallChase::HandOverRadius(-1), 0.25f);
+}
+
+TEST_F(Chase, TheHandOverFindsARunningPadPlayerWithinTheReachOfTheDifficulty)
+{
+    BallChase* chase = BallChase::Instance();
+    AiPlayer* p = Home(9);
+    p->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    PadInputState pad(0);
+    p->AttachPadController(&pad);
+    // Running on the stick and speeding up.
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CServerSidePlan::Create();
+    ASSERT_NE(plan, nullptr);
+    plan->SetParam(0, MotionUnit::CServerSidePlan::kKindStick);
+    p->SetMotionPlan(plan);
+    for (int k = 0; k < 10; ++k) {
+        SetMatchTime(10.0f + 0.1f * static_cast<float>(k));
+        p->velocity = Vec4{0.8f * static_cast<float>(k), 0.0f, 0.0f, 0.0f};
+        p->motionHistory.Update();
+    }
+    ASSERT_GT(p->motionHistory.AccelerationMagnitude(), 0.5f);
+    const Vec4 foot = p->GetBonePosition(26);
+    struct Row {
+        int difficulty;
+        float beside, height;
+        bool taken;
+    };
+    const Row rows[] = {
+        {0, 0.3f, 0.0f, true},  {3, 0.3f, 0.0f, true},   {4, 0.3f, 0.0f, false},
+        {4, 0.2f, 0.0f, true},  {0, 0.45f, 0.0f, false}, {0, 0.0f, 0.25f, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.difficulty << " " << row.beside << " " << row.height);
+        gMatchData.m_Difficulty = row.difficulty;
+        game->PlaceBallAt(Vec4{foot.x, 0.0f, foot.z + row.beside, 1.0f});
+        game->ball->body.m_Position.y = foot.y + row.height;
+        game->ball->state = AiBall::kLoose;
+        game->ball->lastToucher = nullptr;
+        EXPECT_EQ(chase->FindTaker() == p, row.taken);
+    }
+    // His own touch of a moment ago is no hand-over.
+    game->PlaceBallAt(Vec4{foot.x, 0.0f, foot.z + 0.1f, 1.0f});
+    game->ball->body.m_Position.y = foot.y;
+    game->ball->state = AiBall::kLoose;
+    game->ball->lastToucher = p;
+    game->ball->touchKind = AiBall::kTouchPlayer;
+    game->ball->touchTime = AiNow() - 0.02f;
+    EXPECT_EQ(chase->FindTaker(), nullptr);
+    game->ball->touchTime = AiNow() - 0.1f;
+    EXPECT_EQ(chase->FindTaker(), p);
+    p->DetachPad();
+}
+
+TEST_F(Chase, TheHandOverIgnoresABallAboveTwentyCentimetresAndComputerPlayers)
+{
+    BallChase* chase = BallChase::Instance();
+    AiPlayer* p = Home(9);
+    game->PlaceBallAt(p->GetBonePosition(26));
+    game->ball->state = AiBall::kLoose;
+    // Nobody has a pad: nobody is handed the ball.
+    EXPECT_EQ(chase->FindTaker(), nullptr);
+    game->PlaceBallAt(Vec4{p->position.x, 0.3f, p->position.z, 1.0f});
+    game->ball->state = AiBall::kLoose;
+    EXPECT_EQ(chase->FindTaker(), nullptr);
+}
+
+// ---------------------------------------------------------------- a ball gone past
+
+TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
+{
+    // The ball lies away from the point he ran to; his interception holds
+    // a prediction with nothing ahead (the ball has run past all of it).
+    game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
+    AiPlayer* p = Home(9);
+    const Vec4 point{p->position.x, 0.0f, p->position.z, 1.0f};
+    struct Row {
+        const char* what;
+        float speed;        // his ground speed along x
+        bool forTheBall;    // his meeting point becomes the ball's place
+    };
+    const Row rows[] = {
+        {"still running to his point", 5.0f, false},
+        {"come to rest at his point", 0.0f, true},
+    };
+    for (const Row& row : rows) {
+        p->target = point;
+        p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, point);
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        ASSERT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindLocomotion) << row.what;
+        p->target = point;
+        p->velocity = Vec4{row.speed, 0.0f, 0.0f, 0.0f};
+        BallChaser* c = Put(0, p, -0.5f);
+        c->meetingPoint = point;
+        c->replanTimer = 1.0f;
+        c->solved = 1;
+        auto* spent = new BallPrediction();
+        spent->AddRef();
+        c->interception = new BallInterception(p, 1);
+        c->interception->SetPrediction(spent);
+        spent->Release();
+        c->Update();
+        EXPECT_EQ(c->meetingPoint.x == 20.0f && c->meetingPoint.z == 20.0f, row.forTheBall) << row.what;
+        EXPECT_EQ(c->arrivalTime > AiNow(), row.forTheBall) << row.what;
+        delete local->slots[0];
+        local->slots[0] = nullptr;
+    }
+}
+
+TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
+{
+    // No search: the game state does not offer the chase.
+    game->gameState->stateFlags &= ~AiGameState::kNormalPlayOption;
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{12.0f, 6.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    const AiGame::BallTrajectoryData flight = game->GetBallTrajectoryData();
+    ASSERT_LT(flight.pointIndex, flight.lastCount) << "the flight bounces";
+    local->Update();
+    // The segment the chase follows ends at the flight's first bounce.
+    EXPECT_EQ(local->flightSegment, static_cast<int>(flight.pointIndex));
+    Put(0, Home(9), -0.1f);
+    // Before the bounce he is kept; the bounce starts the next segment.
+    bool keptBefore = true;
+    for (unsigned s = ball->body.m_CurrentSample; s < flight.pointIndex && ball->body.m_CurrentSample < flight.pointIndex;
+         ++s) {
+        local->Update();
+        keptBefore = keptBefore && local->slots[0] != nullptr;
+        ball->body.AdvanceFrame();
+        SetMatchTime(AiNow() + 0.02f);
+    }
+    EXPECT_TRUE(keptBefore);
+    for (int frame = 0; frame < 3 && local->slots[0] != nullptr; ++frame) {
+        local->Update();
+        ball->body.AdvanceFrame();
+    }
+    EXPECT_EQ(local->slots[0], nullptr);
+}
+
+TEST_F(Chase, AReceiverKeepsHisRoleWhileHeChasesTheBall)
+{
+    AiPlayer* p = Home(5);
+    (new PrReceiver(p))->Start();
+    ASSERT_EQ(IsA(p->role, AiClassId::PRRECEIVER), 1);
+    BallChase* chase = BallChase::Instance();
+    chase->slots[0] = new BallChaser(p);
+    SetMatchTime(AiNow() + PrReceiver::kGiveUpSeconds + 1.0f);
+    MatchClock::Instance()->clockTime += PrReceiver::kGiveUpSeconds + 1.0f;  // long since the last touch
+    p->role->Update();
+    EXPECT_EQ(IsA(p->role, AiClassId::PRRECEIVER), 1) << "chasing";
+    delete chase->slots[0];
+    chase->slots[0] = nullptr;
+    p->role->Update();
+    EXPECT_TRUE(IsA(p->role, AiClassId::PRRECEIVER) == 0 || p->pendingRole != nullptr) << "let go by the chase";
+}
