@@ -70,7 +70,7 @@ public:
     // The match ended at the network time: the clients' in-game menus read
     // the record.
     void RecordMatchEnded();
-    // What the serving console tells the clients of: the set-piece taker's
+    // What the serving console tells the clients of: the restart taker's
     // model (the clients' cameras follow him), the network entity of the
     // camera's featured player (63 none) and the landing marker's countdown
     // (0 to 80). This first version sends nothing: it keeps the last ones.

@@ -1,5 +1,5 @@
 // The team changes of a network match: the five tactic values of a side
-// (its set-piece takers and captain), the pending substitutions the server
+// (its restart takers and captain), the pending substitutions the server
 // sends before they are carried out, and the team-change messages sent to
 // the other consoles.
 #pragma once

@@ -1167,6 +1167,26 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     return 1;
 }
 
+// A single clip's query, built for the motion and kept in the plan's table
+// with the clip it chose; null (the motion deleted) when it could not be
+// built or chose nothing.
+static CParamIdList* ChosenQuery(CServerSidePlan& plan, const CServerSidePlan* previous, MotionObject* m,
+                                 const RequestContext& c)
+{
+    CParamIdList* q = BuildMotionQuery(plan, previous, m, c);
+    if (q == nullptr) {
+        delete m;
+        return nullptr;
+    }
+    StoreQuery(plan, q);
+    if (q->choice == nullptr) {
+        DropQuery(plan);
+        delete m;
+        return nullptr;
+    }
+    return q;
+}
+
 int BuildCategory2Motion(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start, int last)
 {
     const CServerSidePlan* previous = CurrentOf(plan);
@@ -1174,17 +1194,8 @@ int BuildCategory2Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
     const RequestContext c = ContextOf(running, start);
-    CParamIdList* q = BuildMotionQuery(plan, previous, m, c);
-    if (q == nullptr) {
-        delete m;
-        return 0;
-    }
-    StoreQuery(plan, q);
-    if (q->choice == nullptr) {
-        DropQuery(plan);
-        delete m;
-        return 0;
-    }
+    CParamIdList* q = ChosenQuery(plan, previous, m, c);
+    if (q == nullptr) return 0;
     const MotionClip* clip = SingleClip(q->choice);
     const float v = clip != nullptr ? clip->startValues[1] : 0.0f;
     const float speed = SpeedOf(start);
@@ -1212,17 +1223,8 @@ int BuildCategory4Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
     const RequestContext c = ContextOf(running, start);
-    CParamIdList* q = BuildMotionQuery(plan, CurrentOf(plan), m, c);
-    if (q == nullptr) {
-        delete m;
-        return 0;
-    }
-    StoreQuery(plan, q);
-    if (q->choice == nullptr) {
-        DropQuery(plan);
-        delete m;
-        return 0;
-    }
+    CParamIdList* q = ChosenQuery(plan, CurrentOf(plan), m, c);
+    if (q == nullptr) return 0;
     float T = plan.contactTime - OwnContactTime(q->choice);
     const float speed = SpeedOf(start);
     const MotionLimits* l = LimitsOf(plan);

@@ -29,6 +29,21 @@ class BallTrajectory;
 
 class BallPrediction {
 public:
+    // Makes `held` hold `with` (a reference taken, the old one's given back).
+    static void Share(BallPrediction*& held, BallPrediction* with)
+    {
+        if (held == with) {
+            return;
+        }
+        if (with != nullptr) {
+            with->AddRef();
+        }
+        if (held != nullptr) {
+            held->Release();
+        }
+        held = with;
+    }
+
     static constexpr int kMaxControlValues = 32;
     static constexpr float kUnset = -9e20f;
     static constexpr float kNever = 9e20f;

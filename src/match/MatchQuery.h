@@ -57,7 +57,7 @@ const std::uint32_t* GetGoalRecord();
 // Whether the camera's moment (its position and target, six values in
 // metres) may be recorded for the replays: never in an automatic replay or
 // a dead ball; in a cut-scene only in a goal state, and there unless the
-// camera stands inside the net; in a set piece once its kick is under way;
+// camera stands inside the net; in a restart once its kick is under way;
 // otherwise yes.
 bool IsReplayableMoment(const float camera[6]);
 // During a booking: the position of the character it focuses on; else
@@ -174,14 +174,14 @@ bool HasSetPieceKickJustStarted();
 // In a set piece: the ball lies within 35 m of the goal the set-piece team
 // attacks.
 bool IsSetPieceInShootingRange();
-// In a set piece whose team role is the set-piece role: its taker; else
+// In a restart whose team role is the restart role: its taker; else
 // null.
 AiPlayer* GetSetPieceTaker();
 // In a set piece: the taker's pad, 8 when he has none; else -1.
 int GetSetPieceTakerPad();
-// In a set piece: the taker's model, which the cache keeps (and, in a
+// In a restart: the taker's model, which the cache keeps (and, in a
 // network match, reports to the network game); otherwise the model it kept
-// from the last set piece.
+// from the last restart.
 PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
 // While a restart's kick is under way: the taker's motion is at its ball
 // contact (his plan's contact flag).

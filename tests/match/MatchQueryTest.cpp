@@ -517,7 +517,7 @@ TEST_F(QueryWorld, TheReplayableMomentsAndTheGoalsRecord)
         const char* name;
         int stateId;
         int ownGoal;  // goal states only
-        int phase;    // set pieces: -1 without a set-piece role
+        int phase;    // restarts: -1 without a restart role
         const float* camera;
         bool replayable;
     };

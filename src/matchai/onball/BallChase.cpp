@@ -36,19 +36,6 @@ int WorldPossessionMode()
     return team != nullptr ? team->possessionMode : -1;
 }
 
-void Share(BallPrediction*& held, BallPrediction* with)
-{
-    if (held == with) {
-        return;
-    }
-    if (with != nullptr) {
-        with->AddRef();
-    }
-    if (held != nullptr) {
-        held->Release();
-    }
-    held = with;
-}
 
 const AiPlayerAction* LastBallAction() { return gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr; }
 
@@ -101,8 +88,8 @@ BallChase::~BallChase()
     }
     delete solver;
     solver = nullptr;
-    Share(prediction, nullptr);
-    Share(rollPrediction, nullptr);
+    BallPrediction::Share(prediction, nullptr);
+    BallPrediction::Share(rollPrediction, nullptr);
 }
 
 void BallChase::Reset()
@@ -113,8 +100,8 @@ void BallChase::Reset()
     }
     delete solver;
     solver = nullptr;
-    Share(prediction, nullptr);
-    Share(rollPrediction, nullptr);
+    BallPrediction::Share(prediction, nullptr);
+    BallPrediction::Share(rollPrediction, nullptr);
     this->~BallChase();
     new (this) BallChase;
 }
@@ -202,8 +189,8 @@ void BallChase::Stop()
         RemoveSlot(i, hasBall ? 0 : 1);
     }
     crossPicks[0] = crossPicks[1] = nullptr;
-    Share(prediction, nullptr);
-    Share(rollPrediction, nullptr);
+    BallPrediction::Share(prediction, nullptr);
+    BallPrediction::Share(rollPrediction, nullptr);
     flightState = 2;
     stateFlags &= ~(kFromTrackedPass | kRunning | kRestartRequested);
     resumeTime = kUnset;
@@ -226,8 +213,8 @@ void BallChase::Suspend(AiPlayer* player, int value)
         }
     }
     crossPicks[0] = crossPicks[1] = nullptr;
-    Share(prediction, nullptr);
-    Share(rollPrediction, nullptr);
+    BallPrediction::Share(prediction, nullptr);
+    BallPrediction::Share(rollPrediction, nullptr);
     suspended = value;
     stateFlags &= ~kFromTrackedPass;
     stateFlags |= kRestartRequested;
@@ -441,13 +428,13 @@ void BallChase::TrackFlight()
     if (!followed) {
         flightState = 0;
         flightSegment = -1;
-        Share(prediction, nullptr);
-        Share(rollPrediction, ball->GetFlightPrediction());
+        BallPrediction::Share(prediction, nullptr);
+        BallPrediction::Share(rollPrediction, ball->GetFlightPrediction());
     } else {
         flightState = 1;
         BallPrediction* flight = ball->GetFlightPrediction();
-        Share(prediction, flight);
-        Share(rollPrediction, flight);
+        BallPrediction::Share(prediction, flight);
+        BallPrediction::Share(rollPrediction, flight);
         // The flight's segment is the one ending at its next bounce: a new
         // bounce ahead starts the next segment.
         const int segment = static_cast<int>(gAiGame->GetBallTrajectoryData().pointIndex);

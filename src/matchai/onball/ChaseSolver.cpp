@@ -27,19 +27,6 @@ float RunEstimate(const AiPlayer* player, const Vec4& ball)
     return std::sqrt(dx * dx + dz * dz) / speed;
 }
 
-void Share(BallPrediction*& held, BallPrediction* with)
-{
-    if (held == with) {
-        return;
-    }
-    if (with != nullptr) {
-        with->AddRef();
-    }
-    if (held != nullptr) {
-        held->Release();
-    }
-    held = with;
-}
 
 // Whether the player may be listed as a candidate now.
 bool MayChase(const AiPlayer* player, const AiPlayer* current)
@@ -122,7 +109,7 @@ void ChaseCandidateSet::Clear()
     best = -1;
     keeperPresent = 0;
     hasPrediction = 0;
-    Share(prediction, nullptr);
+    BallPrediction::Share(prediction, nullptr);
     dirty = 1;
 }
 
@@ -189,7 +176,7 @@ bool ChaseCandidateSet::BuildOwnTeam()
 
 void ChaseCandidateSet::Build(int full, BallPrediction* on)
 {
-    Share(prediction, on);
+    BallPrediction::Share(prediction, on);
     hasPrediction = on != nullptr ? 1 : 0;
     dirty = 0;
     if (team == nullptr) {
@@ -286,17 +273,17 @@ ChaseSolver::~ChaseSolver()
 {
     sets[0].Clear();
     sets[1].Clear();
-    Share(flightPrediction, nullptr);
-    Share(rollPrediction, nullptr);
+    BallPrediction::Share(flightPrediction, nullptr);
+    BallPrediction::Share(rollPrediction, nullptr);
 }
 
 void ChaseSolver::SetPredictions(BallPrediction* flight, BallPrediction* roll)
 {
     if (flight != nullptr) {
-        Share(flightPrediction, flight);
+        BallPrediction::Share(flightPrediction, flight);
     }
     if (roll != nullptr) {
-        Share(rollPrediction, roll);
+        BallPrediction::Share(rollPrediction, roll);
     }
 }
 

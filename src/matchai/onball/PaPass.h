@@ -179,7 +179,7 @@ public:
     AiPlayer* GetPasser() const;
     // The passer's attack direction along x: +1 or -1.
     float AttackSign() const;
-    // Whether the current game state is a set piece.
+    // Whether the current game state is a restart.
     static bool IsOpenPlay();
 
     // ---- the first versions' travel-time and spin model

@@ -91,7 +91,7 @@ Vec4 BallPosition()
     return game != nullptr ? game->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-// The current game state's restart spot while a set piece runs.
+// The current game state's restart spot while a restart runs.
 bool SetPieceSpot(Vec4* out)
 {
     const AiGame* game = gAiGame;

@@ -1,5 +1,5 @@
-// The restart kicks of the set-piece takers: the set-piece ground pass, the
-// kick-off pass, the throw-in, the set-piece air pass and the goal kick.
+// The restart kicks of the restart takers: the restart ground pass, the
+// kick-off pass, the throw-in, the restart air pass and the goal kick.
 // A restart starts from a dead ball the taker already owns: it never
 // prepares its motion for a moving ball, never predicts its flight in
 // advance, and ignores possession changes while it runs.

@@ -62,7 +62,7 @@ public:
     // assist target and the assister is the team-mate nearest him who may
     // take him (the one chosen keeps the job while he may); none otherwise.
     void RefreshDefensiveAssist();
-    // A set-piece marker's offset from his opponent (mode 3): goal-side by
+    // A restart marker's offset from his opponent (mode 3): goal-side by
     // the marking distance of that mode, which it answers; nothing for
     // another mode.
     float GetSetPieceOffset(int mode, const AiPlayer* opponent, Vec4* offset) const;

@@ -28,7 +28,7 @@ public:
 
     // Whether a pass from the passer to the receiver should be tracked: no
     // with two or more pads, a missing player, while blocked, under a
-    // kick-off or set-piece team role, or when the receiver has a pad;
+    // kick-off or restart team role, or when the receiver has a pad;
     // otherwise the passer must qualify.
     bool ShouldTrack(AiPlayer* passer, AiPlayer* receiver);
     // Tracks a new pass; true while at most two quick passes in a row have

@@ -31,7 +31,7 @@ float HeadingOf(const Vec4& from, const Vec4& to)
 
 float Ground(const Vec4& a, const Vec4& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
-// The goal-kick taker as the set-piece roles will make him.
+// The goal-kick taker as the restart roles will make him.
 class GoalKickTaker : public PrSetPieceTaker {
 public:
     explicit GoalKickTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(AiClassId::PRGOALKICKTAKER); }

@@ -46,7 +46,7 @@ public:
     // What the save decisions read of the ball's newest touch.
     struct ShotFacts {
         bool shot = false;      // a shot (PaShot or a descendant)
-        bool setPiece = false;  // a set-piece shot
+        bool setPiece = false;  // a restart shot
         bool turned = false;    // struck far round from its reference direction
         int type = -1;          // the shot's kind, -1 unknown
     };
@@ -142,7 +142,7 @@ public:
     float Ability(int id) const;
 
     AiPlayer* player;
-    // The set pieces' marking targets (cleared with the tactics).
+    // The restarts' marking targets (cleared with the tactics).
     int markTargets[2] = {-1, -1};
     std::int16_t waitCounter = 0;
     std::int16_t concededCount = 0;
