@@ -78,7 +78,9 @@ TEST_F(WorldTest, TheMatchStartsThenHandsOverToNormalPlay)
     EXPECT_EQ(defending->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYDEF);
 
     // The players pass to the newer team role; the emptied kick-off role
-    // leaves the chain.
+    // leaves the chain (the chase is left out: who wins the kick-off pass
+    // would change the roles again).
+    BallChase::Destroy();
     Step(20);
     for (AiTeam* team : game->teams) {
         EXPECT_EQ(team->roleChain.GetCount(), 1);

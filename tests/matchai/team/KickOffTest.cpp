@@ -3,6 +3,7 @@
 #include "match/AiWorldFixture.h"
 #include "match/InputTrigger.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/openplay/FormationThird.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
@@ -189,6 +190,8 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
     // The pass strikes the ball: normal play.
     ASSERT_GE(StepUntilState(GSNORMALPLAY, 60), 0);
     EXPECT_EQ(game->GetBallNewestTouch()->owner, taker);
+    // Without the chase, who wins the pass does not change the roles again.
+    BallChase::Destroy();
     Step(20);
     for (AiTeam* team : game->teams) {
         EXPECT_EQ(team->roleChain.GetCount(), 1);
