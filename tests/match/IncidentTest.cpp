@@ -1035,6 +1035,8 @@ TEST_F(IncidentWorld, AdvantagePlayedLetsPlayGoOn)
     AiPlayer* mate = Outfield(home, 9);
     Put(mate, 8.0f, 0.0f);
     ball.possessor = mate;
+    // He keeps it: nobody chases the kick-off pass on.
+    BallChase::Destroy();
     RaiseTackleFoul(Outfield(home, 8), 5.0f, Outfield(away, 2), 5.5f);
     for (int i = 0; i < 100 && ReportCount(4) == 0; ++i) {
         Step();
