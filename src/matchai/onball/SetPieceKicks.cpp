@@ -105,6 +105,16 @@ void PaKickOffPass::ComputeLaunch(BallLaunch& record)
     }
 }
 
+void PaKickOffPass::Kick()
+{
+    const AiGame* game = gAiGame;
+    const AiPlayerAction* newest = game != nullptr ? game->GetBallNewestTouch() : nullptr;
+    if (newest != nullptr && newest != this) {
+        oneTimeFlags |= kNoContact;
+    }
+    PaSetPieceGroundPass::Kick();
+}
+
 PaSetPieceAirPass::PaSetPieceAirPass(AiCharacter* owner) : PaAirPass(owner)
 {
     SetClass(AiClassId::PASETPIECEAIRPASS);

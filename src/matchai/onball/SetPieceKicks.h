@@ -45,6 +45,8 @@ public:
     int BuildKickMotion(float time) override;
     // Predicts the pass's flight with the kick-off's factors.
     void ComputeLaunch(BallLaunch& record) override;
+    // A ball someone else has played since is not struck.
+    void Kick() override;
 };
 
 class PaSetPieceAirPass : public PaAirPass {
