@@ -89,7 +89,13 @@ void PaSetPieceGroundPass::Enter()
 
 int PaSetPieceGroundPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, FootStyle(*this)); }
 
-PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner) { SetClass(AiClassId::PAKICKOFFPASS); }
+PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner)
+{
+    SetClass(AiClassId::PAKICKOFFPASS);
+    if (gAiGame != nullptr && gAiGame->ball != nullptr) {
+        startTouchTime = gAiGame->ball->touchTime;
+    }
+}
 
 int PaKickOffPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, 11); }
 
@@ -108,8 +114,8 @@ void PaKickOffPass::ComputeLaunch(BallLaunch& record)
 void PaKickOffPass::Kick()
 {
     const AiGame* game = gAiGame;
-    const AiPlayerAction* newest = game != nullptr ? game->GetBallNewestTouch() : nullptr;
-    if (newest != nullptr && newest != this) {
+    if (game != nullptr && game->ball != nullptr && game->ball->touchTime > startTouchTime &&
+        game->GetBallLastToucher() != owner) {
         oneTimeFlags |= kNoContact;
     }
     PaSetPieceGroundPass::Kick();
