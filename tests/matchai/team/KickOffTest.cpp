@@ -1,6 +1,8 @@
 // The kick-off: which team kicks off, who takes it and who receives, where
 // a human may move the others, and the computer taker's pass in a match.
 #include "match/AiWorldFixture.h"
+#include "match/AiBall.h"
+#include "matchai/onball/PaOneTime.h"
 #include "match/InputTrigger.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
@@ -197,6 +199,37 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
         EXPECT_EQ(team->roleChain.GetCount(), 1);
         EXPECT_EQ(team->lastTeamRoleId, TRKICKOFF);
     }
+}
+
+// Another player's touch of the ball.
+class OtherTouch : public PaOneTime {
+public:
+    explicit OtherTouch(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
+};
+
+TEST_F(KickOffWorld, ABallSomeoneElsePlaysFirstIsNotStruckByTheKickOffPass)
+{
+    AiPlayer* taker = role->taker;
+    for (int i = 0; i < 100 && taker->action == nullptr; ++i) {
+        Step();
+    }
+    ASSERT_NE(taker->action, nullptr);
+    ASSERT_EQ(taker->action->GetClassId(), PAKICKOFFPASS);
+    // A team-mate plays the ball away before the taker's kick meets it.
+    AiPlayer* mate = kicking->players[9] != taker ? kicking->players[9] : kicking->players[8];
+    BallLaunch launch;
+    game->ball->body.MakeLaunch(launch, Vec4{0.0f, 0.0f, 10.0f, 0.0f});
+    auto* touch = new OtherTouch(mate);
+    touch->AddRef();
+    game->ball->Launch(touch, launch);
+    touch->Release();
+    for (int i = 0; i < 60 && taker->action != nullptr; ++i) {
+        Step();
+    }
+    // His pass ended without a strike: the newest touch is still the mate's.
+    ASSERT_NE(game->GetBallNewestTouch(), nullptr);
+    EXPECT_EQ(game->GetBallNewestTouch()->owner, mate);
+    EXPECT_EQ(game->GetBallLastToucher(), mate);
 }
 
 TEST_F(KickOffWorld, APassThatEndsWithoutStrikingTheBallIsPlayedAgain)
