@@ -536,7 +536,7 @@ int Run(float distance, bool sprint)
     seq->steps[0].SetQuery(run);
     seq->steps[0].conditionKind = -1;  // the run ends by arriving
     seq->stepCount = 1;
-    seq->query = run;
+    seq->SetQuery(run);
     if (const auto* table = dynamic_cast<const SpeedTableClip*>(run->choice->clip)) {
         PrintRunPlan(*table, distance, seq->steering.desiredSpeed, seq->steering.acceleration,
                      seq->steering.deceleration);
@@ -571,7 +571,7 @@ int Run(float distance, bool sprint)
             // Arrived: the character stops and stands.
             MotionObject* still = MotionObject::Create();
             if (still == nullptr) break;
-            still->query = stand;
+            still->SetQuery(stand);
             runner.record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             MotionChain last;
             last.Append(still);
