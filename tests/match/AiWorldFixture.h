@@ -241,6 +241,9 @@ protected:
     {
         TeamsTest::SetUp();
         BuildWorld();
+        // As the match set-up does: the kicks strike the ball on their
+        // clips' kick events, which reach a player through his model.
+        MakeModels();
     }
     void TearDown() override
     {
