@@ -150,12 +150,18 @@ protected:
         ASSERT_NE(game, nullptr);
         AiManager::LoadAll(game);
         anim->Update();  // the first placements take over, as the match's task does
+        // As the match set-up does: the kicks strike the ball on their
+        // clips' kick events, which reach a player through his model.
+        MakeModels();
     }
     // Every player gets his model, as the match set-up gives them: after
     // each animation update it poses his skeleton, so the clips' kick, catch
     // and release events reach him.
     void MakeModels()
     {
+        if (models) {
+            return;
+        }
         for (AiTeam* team : game->teams) {
             for (AiPlayer* p : team->players) {
                 CreatePlayerModel(team->index, short(p->id), p->IsKeeper() != 0);
@@ -241,9 +247,6 @@ protected:
     {
         TeamsTest::SetUp();
         BuildWorld();
-        // As the match set-up does: the kicks strike the ball on their
-        // clips' kick events, which reach a player through his model.
-        MakeModels();
     }
     void TearDown() override
     {

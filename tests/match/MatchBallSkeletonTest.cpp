@@ -32,6 +32,8 @@ protected:
         ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
         IAL0_CreatePools();
         WorldTest::SetUp();
+        // The players' models hold skeletons of their own.
+        playerSkeletons = IAL0_AnimatedSkeleton::CountLive();
         ball = game->ball;
         ASSERT_NE(ball, nullptr);
         ASSERT_TRUE(pack.LoadFromFile("animation/anim-pack.taf"));
@@ -49,6 +51,7 @@ protected:
 
     static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
     AiBall* ball = nullptr;
+    int playerSkeletons = 0;
     ChunkBlock pack;
 };
 
@@ -69,7 +72,7 @@ TEST_F(BallSkeletonTest, TheDemoDiscGivesTheBallItsSkeletonAndClip)
     // Loading again gives back what the first load took.
     ASSERT_TRUE(ball->model.LoadSkeleton(&pack));
     EXPECT_EQ(SkeletonFileCache::GetReferences(MatchBall::kHierarchyFile), 1);
-    EXPECT_EQ(IAL0_AnimatedSkeleton::CountLive(), 1);
+    EXPECT_EQ(IAL0_AnimatedSkeleton::CountLive(), playerSkeletons + 1);
     EXPECT_EQ(IAL0_Animation::g_Pool->GetUsed(), 1u);
     ExpectEverythingGivenBack();
 }
