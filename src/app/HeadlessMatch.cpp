@@ -20,6 +20,7 @@
 #include "match/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchDigest.h"
+#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstdlib>
@@ -111,6 +112,15 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
     if (AiGame* game = gAiGame) {
         // As the match set-up does, once per match.
         result->ballSkeletonLoaded = task->LoadBallSkeleton() ? 1 : 0;
+        // A model for every player: the kicks meet the ball on the kick
+        // events their clips send through it.
+        for (AiTeam* team : game->teams) {
+            if (team != nullptr) {
+                for (AiPlayer* p : team->players) {
+                    CreatePlayerModel(team->index, short(p->id), p->IsKeeper() != 0);
+                }
+            }
+        }
         for (int f = 0; f < frames; ++f) {
             IAL0_BeginFrame();
             task->Update();
@@ -130,6 +140,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
         result->resultKind = game->resultKind;
         result->finalDigest = MatchDigest::Of(game);
         result->characters = CharacterMotionTable::GetCount();
+        ReleaseAllPlayerModels();
     }
     delete task;
     result->plansLeaked = AnimManager::CountPlans();

@@ -7,9 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace {
 
-using HeadlessMatchTest = aiworld::TeamsTest;
+// The build's animation files mounted while the match loads: the kicks
+// strike the ball on their clips' kick events.
+class HeadlessMatchTest : public aiworld::TeamsTest {
+protected:
+    void SetUp() override
+    {
+        aiworld::TeamsTest::SetUp();
+        clips = std::make_unique<testsupport::TestPack>(std::map<std::string, std::string>{
+            {"animation/anim-pack.taf", animdata::BuiltFile("anim-pack.taf")},
+            {"animation/group-pack.taf", animdata::BuiltFile("group-pack.taf")},
+            {"animation/PLAYER01_SKEL.hir", animdata::BuiltFile("PLAYER01_SKEL.hir")}});
+        ASSERT_TRUE(clips->Mounted());
+    }
+    void TearDown() override
+    {
+        clips.reset();
+        aiworld::TeamsTest::TearDown();
+    }
+    std::unique_ptr<testsupport::TestPack> clips;
+};
 
 TEST_F(HeadlessMatchTest, AMatchRunsAndLeavesNothingBehind)
 {
