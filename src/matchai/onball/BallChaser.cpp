@@ -220,7 +220,9 @@ void BallChaser::Update()
         arrivalTime = kNever;
         return;
     }
-    if (Has(kOwnTouch)) {
+    // A follow-up of his own side's touch keeps its point until his
+    // arrival time; past it the ball has not come and he plans again.
+    if (Has(kOwnTouch) && arrivalTime >= now) {
         return;
     }
     // On his way there: running (a locomotion still under way) with the
