@@ -706,12 +706,18 @@ TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
     const Vec4 point{p->position.x, 0.0f, p->position.z, 1.0f};
     struct Row {
         const char* what;
-        float speed;        // his ground speed along x
-        bool forTheBall;    // his meeting point becomes the ball's place
+        float speed;          // his ground speed along x
+        float arrival;        // his arrival time from now
+        std::uint32_t flags;  // a follow-up of his own side's touch or not
+        bool forTheBall;      // his meeting point becomes the ball's place
     };
     const Row rows[] = {
-        {"still running to his point", 5.0f, false},
-        {"come to rest at his point", 0.0f, true},
+        {"still running to his point", 5.0f, -0.5f, kNone, false},
+        {"come to rest at his point", 0.0f, -0.5f, kNone, true},
+        // A pass's receiver keeps his point until his arrival time, then
+        // plans again like anyone else.
+        {"his side's pass, before his arrival", 0.0f, 0.5f, BallChaser::kOwnTouch, false},
+        {"his side's pass, past his arrival", 0.0f, -0.5f, BallChaser::kOwnTouch, true},
     };
     for (const Row& row : rows) {
         p->target = point;
@@ -721,7 +727,7 @@ TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
         ASSERT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindLocomotion) << row.what;
         p->target = point;
         p->velocity = Vec4{row.speed, 0.0f, 0.0f, 0.0f};
-        BallChaser* c = Put(0, p, -0.5f);
+        BallChaser* c = Put(0, p, row.arrival, row.flags);
         c->meetingPoint = point;
         c->replanTimer = 1.0f;
         c->solved = 1;
@@ -732,7 +738,8 @@ TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
         spent->Release();
         c->Update();
         EXPECT_EQ(c->meetingPoint.x == 20.0f && c->meetingPoint.z == 20.0f, row.forTheBall) << row.what;
-        EXPECT_EQ(c->arrivalTime > AiNow(), row.forTheBall) << row.what;
+        // A new arrival time with the new point (or the one still ahead).
+        EXPECT_EQ(c->arrivalTime > AiNow(), row.forTheBall || row.arrival > 0.0f) << row.what;
         delete local->slots[0];
         local->slots[0] = nullptr;
     }
