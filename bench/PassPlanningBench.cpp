@@ -14,29 +14,10 @@
 
 namespace {
 
-// Both sides spread over the middle of the pitch, the home side attacking
-// +x, the ball with a home midfielder.
-AiPlayer* SetPassScene(AiGame* game)
-{
-    for (int t = 0; t < 2; ++t) {
-        AiTeam* team = game->teams[t];
-        for (int i = 0; i < team->players.size(); ++i) {
-            AiPlayer* p = team->players[i];
-            const float line = static_cast<float>(i % 4);
-            const float across = static_cast<float>(i / 4) - 1.0f;
-            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
-            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
-        }
-    }
-    AiPlayer* passer = game->teams[0]->players[6];
-    game->PlaceBallAt(passer->position);
-    return passer;
-}
-
 void BM_PlanComputerPass(benchmark::State& state)
 {
     OpenPlayWorld world;
-    AiPlayer* passer = SetPassScene(world.game);
+    AiPlayer* passer = SpreadOverTheMiddle(world.game);
     const int level = gMatchData.m_Difficulty;
     gMatchData.m_Difficulty = 2;
     passer->AcquireBallUserBrain();
