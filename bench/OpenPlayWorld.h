@@ -4,6 +4,7 @@
 #pragma once
 
 #include "anim/AnimManager.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
@@ -27,7 +28,10 @@ struct OpenPlayWorld {
         RegisterTeamAiClasses();
         area = std::aligned_alloc(128, AiHeap::GetAreaSize());
         AiHeap::Create(area, AiHeap::GetAreaSize());
+        IAL0_CreatePools();
         anim = new AnimManager;
+        // The clips the kicks and runs choose from, when a disc is mounted.
+        AnimManager::LoadAnimationData();
         AiManager::CreateAll();
         game = gAiGame;
         AiManager::LoadAll(game);
@@ -47,6 +51,7 @@ struct OpenPlayWorld {
         AiManager::Shutdown(gAiGame, 1);
         AiManager::DestroyAll();
         anim->Update();
+        AnimManager::UnloadAnimationData();
         delete anim;
         AiHeap::Destroy();
         std::free(area);

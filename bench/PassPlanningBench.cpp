@@ -2,6 +2,7 @@
 // kick motion: the receiver chosen along the direction, the pass plan made
 // and built, the target taken and the kick motion validated, on an 11 v 11
 // scene of open play. The budget is 90 us (3% of the player AI's frame).
+#include "BenchDisc.h"
 #include "OpenPlayWorld.h"
 #include "gamedata/MatchData.h"
 #include "match/AiPlayer.h"
@@ -16,6 +17,11 @@ namespace {
 
 void BM_PlanComputerPass(benchmark::State& state)
 {
+    // The kick motion chooses its clip from the disc's animation.
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
+        return;
+    }
     OpenPlayWorld world;
     AiPlayer* passer = SpreadOverTheMiddle(world.game);
     const int level = gMatchData.m_Difficulty;
