@@ -4,10 +4,12 @@
 #pragma once
 
 #include "anim/AnimManager.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "match/AiManager.h"
+#include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -26,7 +28,10 @@ struct OpenPlayWorld {
         RegisterTeamAiClasses();
         area = std::aligned_alloc(128, AiHeap::GetAreaSize());
         AiHeap::Create(area, AiHeap::GetAreaSize());
+        IAL0_CreatePools();
         anim = new AnimManager;
+        // The clips the kicks and runs choose from, when a disc is mounted.
+        AnimManager::LoadAnimationData();
         AiManager::CreateAll();
         game = gAiGame;
         AiManager::LoadAll(game);
@@ -46,6 +51,7 @@ struct OpenPlayWorld {
         AiManager::Shutdown(gAiGame, 1);
         AiManager::DestroyAll();
         anim->Update();
+        AnimManager::UnloadAnimationData();
         delete anim;
         AiHeap::Destroy();
         std::free(area);
@@ -55,3 +61,22 @@ struct OpenPlayWorld {
     AnimManager* anim = nullptr;
     AiGame* game = nullptr;
 };
+
+// Both sides spread over the middle of the pitch, the home side attacking
+// +x, the ball with a home midfielder.
+inline AiPlayer* SpreadOverTheMiddle(AiGame* game)
+{
+    for (int t = 0; t < 2; ++t) {
+        AiTeam* team = game->teams[t];
+        for (int i = 0; i < team->players.size(); ++i) {
+            AiPlayer* p = team->players[i];
+            const float line = static_cast<float>(i % 4);
+            const float across = static_cast<float>(i / 4) - 1.0f;
+            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
+            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
+        }
+    }
+    AiPlayer* passer = game->teams[0]->players[6];
+    game->PlaceBallAt(passer->position);
+    return passer;
+}

@@ -2,6 +2,7 @@
 // kick motion: the receiver chosen along the direction, the pass plan made
 // and built, the target taken and the kick motion validated, on an 11 v 11
 // scene of open play. The budget is 90 us (3% of the player AI's frame).
+#include "BenchDisc.h"
 #include "OpenPlayWorld.h"
 #include "gamedata/MatchData.h"
 #include "match/AiPlayer.h"
@@ -14,29 +15,15 @@
 
 namespace {
 
-// Both sides spread over the middle of the pitch, the home side attacking
-// +x, the ball with a home midfielder.
-AiPlayer* SetPassScene(AiGame* game)
-{
-    for (int t = 0; t < 2; ++t) {
-        AiTeam* team = game->teams[t];
-        for (int i = 0; i < team->players.size(); ++i) {
-            AiPlayer* p = team->players[i];
-            const float line = static_cast<float>(i % 4);
-            const float across = static_cast<float>(i / 4) - 1.0f;
-            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
-            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
-        }
-    }
-    AiPlayer* passer = game->teams[0]->players[6];
-    game->PlaceBallAt(passer->position);
-    return passer;
-}
-
 void BM_PlanComputerPass(benchmark::State& state)
 {
+    // The kick motion chooses its clip from the disc's animation.
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
+        return;
+    }
     OpenPlayWorld world;
-    AiPlayer* passer = SetPassScene(world.game);
+    AiPlayer* passer = SpreadOverTheMiddle(world.game);
     const int level = gMatchData.m_Difficulty;
     gMatchData.m_Difficulty = 2;
     passer->AcquireBallUserBrain();

@@ -11,25 +11,6 @@
 
 namespace {
 
-// Both sides spread over the middle of the pitch, the home side attacking
-// +x, the ball with a home midfielder.
-AiPlayer* SetScene(AiGame* game)
-{
-    for (int t = 0; t < 2; ++t) {
-        AiTeam* team = game->teams[t];
-        for (int i = 0; i < team->players.size(); ++i) {
-            AiPlayer* p = team->players[i];
-            const float line = static_cast<float>(i % 4);
-            const float across = static_cast<float>(i / 4) - 1.0f;
-            const float x = t == 0 ? -25.0f + 12.0f * line : -18.0f + 12.0f * line + 4.0f;
-            p->position = Vec4{x, 0.0f, 18.0f * across + (t == 0 ? 0.0f : 6.0f), 1.0f};
-        }
-    }
-    AiPlayer* passer = game->teams[0]->players[6];
-    game->PlaceBallAt(passer->position);
-    return passer;
-}
-
 // A brain for the passer that has seen everyone where they stand.
 BallUserBrain* SightedBrain(AiGame* game, AiPlayer* passer)
 {
@@ -50,7 +31,7 @@ BallUserBrain* SightedBrain(AiGame* game, AiPlayer* passer)
 void BM_PassPlan(benchmark::State& state)
 {
     OpenPlayWorld world;
-    AiPlayer* passer = SetScene(world.game);
+    AiPlayer* passer = SpreadOverTheMiddle(world.game);
     BallUserBrain* brain = SightedBrain(world.game, passer);
     int step = 0;
     for (auto _ : state) {
@@ -66,7 +47,7 @@ BENCHMARK(BM_PassPlan);
 void BM_DribblePlan(benchmark::State& state)
 {
     OpenPlayWorld world;
-    AiPlayer* passer = SetScene(world.game);
+    AiPlayer* passer = SpreadOverTheMiddle(world.game);
     BallUserBrain* brain = SightedBrain(world.game, passer);
     DribblePlan* plan = new DribblePlan(brain);
     for (auto _ : state) {

@@ -311,6 +311,31 @@ void CParamIdList::SetTarget(int index, const void* source, int kind)
     targetKind[index] = kind;
 }
 
+void CParamIdList::SetTargetCopy(int index, const Vec4& point, int kind)
+{
+    if (index < 0 || index >= kTargets) {
+        return;
+    }
+    ownedSources[index] = point;
+    SetTarget(index, &ownedSources[index], kind);
+}
+
+void CParamIdList::KeepSourcesWithin(const void* begin, std::size_t size)
+{
+    const auto* from = static_cast<const unsigned char*>(begin);
+    for (int i = 0; i < targetCount; ++i) {
+        const auto* at = static_cast<const unsigned char*>(targetSource[i]);
+        if (at == nullptr || at < from || at >= from + size) {
+            continue;
+        }
+        if (targetKind[i] == kWorldPoint || targetKind[i] == kWorldVector) {
+            SetTargetCopy(i, *static_cast<const Vec4*>(targetSource[i]), targetKind[i]);
+        } else {
+            targetSource[i] = nullptr;  // the target stored last stands
+        }
+    }
+}
+
 void CParamIdList::StoreTarget(int i, PolarVec2 v)
 {
     v.Complete();

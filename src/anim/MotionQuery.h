@@ -10,6 +10,7 @@
 #include "anim/PolarVec2.h"
 #include "foundation/FixedPool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -182,6 +183,12 @@ public:
     CParamIdProposition& Current() { return propositions[currentProposition]; }
 
     void SetTarget(int index, const void* source, int kind);
+    // The slot reads a copy of the point, kept in the query.
+    void SetTargetCopy(int index, const Vec4& point, int kind);
+    // The slots whose points lie in [begin, begin + size) read copies of
+    // them from now on: that memory is going (a plan that built the query,
+    // while its motions hold the query on).
+    void KeepSourcesWithin(const void* begin, std::size_t size);
     // Target slots from the character the motion is bound to: the base and
     // kinds 8-10 from its kinematic record, the other motion kinds 0.
     void ComputeTargetsFromCharacter(const MotionBase& motion);
@@ -226,6 +233,9 @@ public:
     AcceptTest acceptTest = nullptr;
     Reselect reselect = nullptr;
     const void* targetSource[kTargets] = {};
+    // Points the query keeps itself (SetTargetCopy): a plan's own point
+    // must outlive the plan, since the motions hold the query longer.
+    Vec4 ownedSources[kTargets] = {};
     std::int32_t targetKind[kTargets] = {};
     float targetDistance[kTargets] = {};
     float targetAngle[kTargets] = {};

@@ -89,7 +89,8 @@ void CServerSidePlan::ResetRequest(bool keepQuery)
     result = 0;
     active = 0;
     if (!keepQuery) {
-        // The entry held its query: let go of it.
+        // The entry held its query: let go of it (its motions may hold it on).
+        if (CParamIdList* q = queries[queryIndex & 1].query) q->KeepSourcesWithin(this, sizeof(*this));
         CParamIdList::Release(queries[queryIndex & 1].query);
         queries[queryIndex & 1].query = nullptr;
     }
@@ -126,10 +127,14 @@ CServerSidePlan::~CServerSidePlan()
     SetLimits(limitsMirror, nullptr);
     DestroyRunner(runner);
     runner = nullptr;
+    // The queries may live on in motions: the points they read in this
+    // plan are copied into them first.
     for (MotionStep& step : steps) {
+        if (step.query != nullptr) step.query->KeepSourcesWithin(this, sizeof(*this));
         step.SetQuery(nullptr);
     }
     for (PlanQueryEntry& e : queries) {
+        if (e.query != nullptr) e.query->KeepSourcesWithin(this, sizeof(*this));
         CParamIdList::Release(e.query);  // the query table holds its queries
         e.query = nullptr;
     }

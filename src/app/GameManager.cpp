@@ -25,7 +25,7 @@
 #include "match/MatchDigest.h"
 #include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
 #include "people/PlayerModel.h"

@@ -11,7 +11,7 @@
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/Pitch.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"

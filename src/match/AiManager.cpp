@@ -22,7 +22,7 @@
 #include "match/MatchStatsRecorder.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "match/TrajectoryCache.h"
 #include "matchai/onball/Assessment.h"
 #include "matchai/onball/BallChase.h"

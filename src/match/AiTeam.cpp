@@ -13,7 +13,7 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/PlayerSelector.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/TeamComponents.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"

@@ -20,7 +20,7 @@
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamShape.h"
-#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/PrRestartTaker.h"
 #include "matchai/team/TrSetPiece.h"
 #include "Network/NetworkGame.h"
 #include "anim/MotionRunner.h"

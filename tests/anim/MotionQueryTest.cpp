@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <bit>
 #include <cmath>
 #include <deque>
@@ -290,6 +292,19 @@ TEST(MotionQueryTargetsTest, TargetSlotsTakeDistanceAndAngleByKind)
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(query.targetDistance[i], cases[i].distance, 1e-5f) << cases[i].kind;
         EXPECT_NEAR(query.targetAngle[i], cases[i].angle, 1e-5f) << cases[i].kind;
+    }
+    // A point whose memory is going is copied into the query, which reads
+    // the copy from then on (a plan's own point outlives no plan).
+    {
+        auto gone = std::make_unique<Vec4>(point);
+        CParamIdList copy;
+        copy.Setup(1, nullptr, 1, 1.0f);
+        copy.SetTarget(0, gone.get(), 0);
+        copy.KeepSourcesWithin(gone.get(), sizeof(Vec4));
+        gone.reset();
+        copy.ComputeTargetsFromMotion(state);
+        EXPECT_NEAR(copy.targetDistance[0], 5.0f, 1e-5f);
+        EXPECT_NEAR(copy.targetAngle[0], std::atan2(3.0f, 4.0f), 1e-5f);
     }
     query.targetAngle[7] = -1.0f;
     query.ComputeTargetsFromMotion(state);

@@ -100,7 +100,7 @@ protected:
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "people/PlayerModels.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 
 namespace aiworld {
 

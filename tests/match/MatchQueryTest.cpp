@@ -18,7 +18,7 @@
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "Network/NetworkGame.h"
 #include "gamedata/MatchData.h"
-#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/PrRestartTaker.h"
 #include "matchai/team/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "people/PlayerModel.h"

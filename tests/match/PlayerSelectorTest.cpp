@@ -14,7 +14,7 @@
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/team/GsStates.h"
-#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/PrRestartTaker.h"
 #include "matchai/team/TrSetPiece.h"
 #include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"

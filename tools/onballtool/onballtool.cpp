@@ -76,7 +76,7 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PassPlayPlan.h"
-#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/MarkingAssignment.h"

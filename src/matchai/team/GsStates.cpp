@@ -8,7 +8,7 @@
 #include "match/IncidentList.h"
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"

@@ -3,7 +3,7 @@
 #include "matchai/onball/ChaseSolver.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PrReceiver.h"
-#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 #include "gamedata/MatchData.h"

@@ -1,6 +1,6 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
-#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/TeamPassTracker.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/PlayerView.h"
@@ -12,7 +12,7 @@
 #include "match/BallLaunch.h"
 #include "match/AiWorldFixture.h"
 #include "match/PlayerAbilities.h"
-#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/PrRestartTaker.h"
 #include "matchai/team/openplay/TeamShape.h"
 
 #include <gtest/gtest.h>
@@ -471,8 +471,8 @@ TEST_F(Passes, RestartKicks)
         game->PlaceBallAt(Vec4{side * 52.0f, 0.0f, 33.0f, 1.0f});
         PaSetPieceAirPass corner(passer);
         corner.launchTarget = Vec4{side * 45.0f, 0.0f, 5.0f, 1.0f};
-        ASSERT_EQ(SetPieceKick::KickMotion(corner, 0.0f, 10), 1);
-        EXPECT_EQ(corner.plan->kickTarget.x, side * SetPieceKick::kCornerAimX);
+        ASSERT_EQ(RestartKick::KickMotion(corner, 0.0f, 10), 1);
+        EXPECT_EQ(corner.plan->kickTarget.x, side * RestartKick::kCornerAimX);
         EXPECT_EQ(corner.plan->kickTarget.z, 0.0f);
     }
     IntoOpenPlay();
@@ -500,7 +500,7 @@ TEST_F(Passes, RestartKicks)
 
 TEST(ThrowInRating, TheQuadraticTermWithoutADivisorIsItsOffset)
 {
-    EXPECT_NEAR(SetPieceKick::QuadraticRating(4.0f, 8.0f, 1.0f), 3.0f, 1e-6f);
-    EXPECT_EQ(SetPieceKick::QuadraticRating(4.0f, 0.0f, 1.5f), 1.5f);
-    EXPECT_TRUE(std::isfinite(SetPieceKick::QuadraticRating(1e3f, 0.0f, 0.0f)));
+    EXPECT_NEAR(RestartKick::QuadraticRating(4.0f, 8.0f, 1.0f), 3.0f, 1e-6f);
+    EXPECT_EQ(RestartKick::QuadraticRating(4.0f, 0.0f, 1.5f), 1.5f);
+    EXPECT_TRUE(std::isfinite(RestartKick::QuadraticRating(1e3f, 0.0f, 0.0f)));
 }

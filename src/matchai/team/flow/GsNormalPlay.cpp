@@ -5,7 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/TackleSystem.h"

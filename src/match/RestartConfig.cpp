@@ -1,4 +1,4 @@
-#include "match/SetPieceConfig.h"
+#include "match/RestartConfig.h"
 
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
@@ -8,7 +8,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
-#include "matchai/team/SetPieceZipZones.h"
+#include "matchai/team/RestartZipZones.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/BackgroundFileLoad.h"
 
@@ -279,9 +279,9 @@ void LoadZipZoneFiles()
     static const struct {
         const char* file;
         void (*reader)(const XmlNode*);
-    } kFiles[] = {{"Ai/cornerzones.xml", SetPieceZipZones::ReadCornerZones},
-                  {"Ai/FreeKickZipZones.xml", SetPieceZipZones::ReadFreeKickZones},
-                  {"Ai/GoalKickZipZones.xml", SetPieceZipZones::ReadGoalKickZones}};
+    } kFiles[] = {{"Ai/cornerzones.xml", RestartZipZones::ReadCornerZones},
+                  {"Ai/FreeKickZipZones.xml", RestartZipZones::ReadFreeKickZones},
+                  {"Ai/GoalKickZipZones.xml", RestartZipZones::ReadGoalKickZones}};
     for (const auto& entry : kFiles) {
         XmlFile file(entry.file);
         entry.reader(file.RootNode());

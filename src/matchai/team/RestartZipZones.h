@@ -8,7 +8,7 @@
 
 class XmlNode;
 
-namespace SetPieceZipZones {
+namespace RestartZipZones {
 
 enum Kind { CORNER = 0, FREE_KICK = 1, GOAL_KICK = 2, KINDS = 3 };
 
@@ -20,4 +20,4 @@ void ReadGoalKickZones(const XmlNode* root);
 // read or after a missing file.
 int ZoneElements(int kind);
 
-}  // namespace SetPieceZipZones
+}  // namespace RestartZipZones

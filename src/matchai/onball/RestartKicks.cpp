@@ -1,4 +1,4 @@
-#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/RestartKicks.h"
 
 #include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace SetPieceKick {
+namespace RestartKick {
 
 void TakeBall(PaOneTime& kick)
 {
@@ -59,7 +59,7 @@ int KickMotion(PaPass& pass, float time, int kickStyle)
 
 float QuadraticRating(float d, float a, float b) { return a != 0.0f ? d * d / a + b : b; }
 
-}  // namespace SetPieceKick
+}  // namespace RestartKick
 
 namespace {
 
@@ -76,7 +76,7 @@ int FootStyle(const PaPass& pass)
 PaSetPieceGroundPass::PaSetPieceGroundPass(AiCharacter* owner) : PaGroundPass(owner)
 {
     SetClass(AiClassId::PASETPIECEGROUNDPASS);
-    SetPieceKick::TakeBall(*this);
+    RestartKick::TakeBall(*this);
     targetRange[0] = secondRange[0] = kRange[0];
     targetRange[1] = secondRange[1] = kRange[1];
 }
@@ -87,7 +87,7 @@ void PaSetPieceGroundPass::Enter()
     oneTimeFlags &= ~kPreview;
 }
 
-int PaSetPieceGroundPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, FootStyle(*this)); }
+int PaSetPieceGroundPass::BuildKickMotion(float time) { return RestartKick::KickMotion(*this, time, FootStyle(*this)); }
 
 PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner)
 {
@@ -97,7 +97,7 @@ PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner)
     }
 }
 
-int PaKickOffPass::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, 11); }
+int PaKickOffPass::BuildKickMotion(float time) { return RestartKick::KickMotion(*this, time, 11); }
 
 void PaKickOffPass::ComputeLaunch(BallLaunch& record)
 {
@@ -124,12 +124,12 @@ void PaKickOffPass::Kick()
 PaSetPieceAirPass::PaSetPieceAirPass(AiCharacter* owner) : PaAirPass(owner)
 {
     SetClass(AiClassId::PASETPIECEAIRPASS);
-    SetPieceKick::TakeBall(*this);
+    RestartKick::TakeBall(*this);
     SetKind(2);
     const AiPlayer* p = GetPasser();
     if (p != nullptr && IsA(p->role, AiClassId::PRGOALKICKTAKER) != 0) {
-        targetRange[0] = secondRange[0] = SetPieceKick::kGoalKickRange[0];
-        targetRange[1] = secondRange[1] = SetPieceKick::kGoalKickRange[1];
+        targetRange[0] = secondRange[0] = RestartKick::kGoalKickRange[0];
+        targetRange[1] = secondRange[1] = RestartKick::kGoalKickRange[1];
     }
 }
 
@@ -141,7 +141,7 @@ void PaSetPieceAirPass::Enter()
 
 int PaSetPieceAirPass::BuildKickMotion(float time)
 {
-    const int built = SetPieceKick::KickMotion(*this, time, FootStyle(*this));
+    const int built = RestartKick::KickMotion(*this, time, FootStyle(*this));
     if (built != 0) {
         const float dx = launchTarget.x - contactPoint.x;
         const float dz = launchTarget.z - contactPoint.z;
@@ -156,7 +156,7 @@ PaGoalKick::PaGoalKick(AiCharacter* owner) : PaSetPieceAirPass(owner) { SetClass
 PaThrowIn::PaThrowIn(AiCharacter* owner) : PaAirPass(owner)
 {
     SetClass(AiClassId::PATHROWIN);
-    SetPieceKick::TakeBall(*this);
+    RestartKick::TakeBall(*this);
     SetKind(2);
 }
 
@@ -174,7 +174,7 @@ void PaThrowIn::Update()
     PaAirPass::Update();
 }
 
-int PaThrowIn::BuildKickMotion(float time) { return SetPieceKick::KickMotion(*this, time, 10); }
+int PaThrowIn::BuildKickMotion(float time) { return RestartKick::KickMotion(*this, time, 10); }
 
 float PaThrowIn::TravelTime(float distance)
 {

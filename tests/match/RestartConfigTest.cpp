@@ -1,10 +1,10 @@
-// Set-piece zones, the routine index and the match-start settings, on zone
+// Restart zones, the routine index and the match-start settings, on zone
 // and index files compiled into a test pack.
 #include "match/AiClassRegistry.h"
 #include "match/AiRandom.h"
 #include "match/Pitch.h"
-#include "match/SetPieceConfig.h"
-#include "matchai/team/SetPieceZipZones.h"
+#include "match/RestartConfig.h"
+#include "matchai/team/RestartZipZones.h"
 #include "presentation/BackgroundFileLoad.h"
 #include "support/TestPack.h"
 
@@ -119,7 +119,7 @@ TEST_F(SetPieceConfigTest, ARoutineIsDrawnOnceAndKeptForTheRetake)
     EXPECT_EQ(name, "CORNERS" + std::to_string(choice) + ".xml");
     EXPECT_EQ(config->GetIndexState(), 2);
 
-    // A retaken set piece with the stored choice 2 gets the third file
+    // A retaken restart with the stored choice 2 gets the third file
     // without a draw.
     choice = 2;
     const AiRandom before = AiRandom::gIntegers;
@@ -261,9 +261,9 @@ TEST_F(SetPieceConfigTest, ZipZoneFilesReachTheirReaders)
     testsupport::TestPack pack({{"Ai/cornerzones.xml", "<Z><A/><B/></Z>"}, {"Ai/GoalKickZipZones.xml", "<Z><A/></Z>"}});
     ASSERT_TRUE(pack.Mounted());
     LoadZipZoneFiles();
-    EXPECT_EQ(SetPieceZipZones::ZoneElements(SetPieceZipZones::CORNER), 2);
-    EXPECT_EQ(SetPieceZipZones::ZoneElements(SetPieceZipZones::FREE_KICK), -1);  // no file
-    EXPECT_EQ(SetPieceZipZones::ZoneElements(SetPieceZipZones::GOAL_KICK), 1);
+    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::CORNER), 2);
+    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::FREE_KICK), -1);  // no file
+    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::GOAL_KICK), 1);
 }
 
 }  // namespace

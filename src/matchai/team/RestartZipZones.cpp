@@ -1,10 +1,10 @@
-#include "matchai/team/SetPieceZipZones.h"
+#include "matchai/team/RestartZipZones.h"
 
 #include "foundation/XmlNode.h"
 
 namespace {
 
-int s_Elements[SetPieceZipZones::KINDS] = {-1, -1, -1};
+int s_Elements[RestartZipZones::KINDS] = {-1, -1, -1};
 
 void Read(int kind, const XmlNode* root)
 {
@@ -20,7 +20,7 @@ void Read(int kind, const XmlNode* root)
 
 }  // namespace
 
-namespace SetPieceZipZones {
+namespace RestartZipZones {
 
 void ReadCornerZones(const XmlNode* root) { Read(CORNER, root); }
 void ReadFreeKickZones(const XmlNode* root) { Read(FREE_KICK, root); }
@@ -28,4 +28,4 @@ void ReadGoalKickZones(const XmlNode* root) { Read(GOAL_KICK, root); }
 
 int ZoneElements(int kind) { return kind >= 0 && kind < KINDS ? s_Elements[kind] : -1; }
 
-}  // namespace SetPieceZipZones
+}  // namespace RestartZipZones

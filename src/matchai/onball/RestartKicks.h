@@ -8,7 +8,7 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 
-namespace SetPieceKick {
+namespace RestartKick {
 
 // The x of the corner kick's aim: 35 m along the length axis on the ball's
 // side of it.
@@ -27,7 +27,7 @@ void TakeBall(PaOneTime& kick);
 // is b.
 float QuadraticRating(float d, float a, float b);
 
-}  // namespace SetPieceKick
+}  // namespace RestartKick
 
 class PaSetPieceGroundPass : public PaGroundPass {
 public:
