@@ -7,7 +7,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "matchai/team/openplay/TeamShape.h"
