@@ -15,6 +15,10 @@ public:
 
     explicit TrSetPiece(AiTeam* owner) : AiTeamRole(owner) { SetClass(kClassId); }
     int SelectPlayerRole(AiPlayer*) override { return AiClassId::PRDEFAULT; }
+    // Who takes the restart: writes taker. The least version keeps it.
+    virtual void ChooseTaker() {}
+    // The ball has been played (the role is now in phase 2).
+    virtual void OnBallPlayed() {}
 
     int phase = 0;
     float phaseTime = 0.0f;

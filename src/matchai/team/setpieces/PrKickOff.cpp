@@ -5,7 +5,7 @@
 #include "match/AiTeam.h"
 #include "match/InputEventHandler.h"
 #include "match/Pitch.h"
-#include "matchai/onball/SetPieceKicks.h"
+#include "matchai/onball/RestartKicks.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
 #include "matchai/team/setpieces/TrKickOff.h"

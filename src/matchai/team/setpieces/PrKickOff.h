@@ -4,7 +4,7 @@
 // on the other side; and everybody else, who stands in his place.
 #pragma once
 
-#include "matchai/team/PrSetPieceTaker.h"
+#include "matchai/team/PrRestartTaker.h"
 
 class TrKickOff;
 
