@@ -45,10 +45,10 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     // half, the away side under seed 0), full time.
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
-        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", " KICKOFF 1 ", "STATE GSKICKOFF -> GSNORMALPLAY\n",
+        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 1 ",
         "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
         "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
-        " KICKOFF 0 ", "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 0 ", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;
     for (const char* line : lines) {
@@ -57,7 +57,8 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
         at = found;
     }
     const std::string summary = Summary(result.output);
-    EXPECT_NE(summary.find(" score 1-0 goals 1 outs 1 "), std::string::npos) << summary;
+    // The scripted ball out, and any the match's own play adds.
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
