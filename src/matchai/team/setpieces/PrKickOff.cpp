@@ -53,12 +53,15 @@ TrKickOff* PrKickOffTaker::KickOffRole() const
     return IsKickOffRole(role) != 0 ? static_cast<TrKickOff*>(role) : nullptr;
 }
 
+void PrKickOffTaker::PlaceForKick()
+{
+    GetPlayer()->RequestMotionFacing(GetOwnerTargetPosition(), kCentre, 9, 0);
+}
+
 void PrKickOffTaker::Enter()
 {
     PrSetPieceTaker::Enter();
     AiPlayer* player = GetPlayer();
-    const Vec4 target = GetOwnerTargetPosition();
-    player->RequestMotionFacing(target, kCentre, 9, 0);
     const float now = AiNow();
     if (player->formation != nullptr) {
         player->formation->FreezeTarget(player->position, now + 0.5f);

@@ -28,6 +28,8 @@ public:
     void Update() override;
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     Vec4 GetOwnerTargetPosition() override;
+    // On his mark beside the ball, facing it.
+    void PlaceForKick() override;
     void RegisterInputEvents(InputBinding* binding) override;
 
     // Plays the kick-off pass while the kick-off waits (phase 0): both

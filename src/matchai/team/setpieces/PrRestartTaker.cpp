@@ -61,6 +61,34 @@ void PrSetPieceTaker::Enter()
     PublishAim();
     p->ReleaseBallUserBrain();
     p->AcquireBallUserBrain();
+    PlaceForKick();
+}
+
+Vec4 PrSetPieceTaker::GetOwnerTargetPosition()
+{
+    // Half a metre behind the ball as he looks at the penalty spot of the
+    // goal he attacks (at the goal itself from the spot), so that his
+    // facing points into the pitch.
+    const AiPlayer* p = GetPlayer();
+    const Vec4 ball = BallPosition();
+    const TrSetPiece* role = SetPieceRole();
+    const Vec4 goal = role != nullptr ? role->AttackedGoalCentre() : Vec4{-p->team->GetEndSign() * 52.5f, 0.0f, 0.0f, 1.0f};
+    Vec4 aim{goal.x - (goal.x < 0.0f ? -11.0f : 11.0f), 0.0f, 0.0f, 1.0f};
+    if ((aim.x - ball.x) * (aim.x - ball.x) + (aim.z - ball.z) * (aim.z - ball.z) < 1.0f) {
+        aim = goal;
+    }
+    const float dx = ball.x - aim.x;
+    const float dz = ball.z - aim.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    Vec4 at = d > 1e-3f ? Vec4{ball.x + 0.5f * dx / d, 0.0f, ball.z + 0.5f * dz / d, 1.0f} : ball;
+    TrSetPiece::ClampToPitch(at, 1);
+    return at;
+}
+
+void PrSetPieceTaker::PlaceForKick()
+{
+    AiPlayer* p = GetPlayer();
+    p->RequestMotionFacing(GetOwnerTargetPosition(), BallPosition(), 9, 0);
 }
 
 void PrSetPieceTaker::Exit()
@@ -123,24 +151,41 @@ void PrSetPieceTaker::Update()
         return;
     }
     if (DecideComputerKick() == 0 && AiNow() - readyTime > kFallbackDelay) {
-        KickTowardsMiddle();
+        KickToNearestMate();
     }
 }
 
-int PrSetPieceTaker::KickTowardsMiddle()
+int PrSetPieceTaker::KickToNearestMate()
 {
     AiPlayer* p = GetPlayer();
     const Vec4 ball = BallPosition();
-    Vec4 d{-ball.x, 0.0f, -ball.z, 0.0f};
-    const float n = std::sqrt(d.x * d.x + d.z * d.z);
-    if (n > 1.0f) {
-        d = Vec4{d.x / n, 0.0f, d.z / n, 0.0f};
+    AiPlayer* nearest = nullptr;
+    float best = 9e20f;
+    for (AiPlayer* mate : p->team->players) {
+        if (mate == nullptr || mate == p || mate->IsKeeper() != 0 || mate->IsInjured() != 0) {
+            continue;
+        }
+        const float dx = mate->position.x - ball.x;
+        const float dz = mate->position.z - ball.z;
+        const float d2 = dx * dx + dz * dz;
+        if (d2 < best) {
+            best = d2;
+            nearest = mate;
+        }
+    }
+    Vec4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    if (nearest != nullptr) {
+        point = nearest->position;
     } else {
-        d = Vec4{-p->team->GetEndSign(), 0.0f, 0.0f, 0.0f};
+        // Nobody to pass to: 15 m towards the middle of the pitch.
+        const float n = std::sqrt(ball.x * ball.x + ball.z * ball.z);
+        const Vec4 d = n > 1.0f ? Vec4{-ball.x / n, 0.0f, -ball.z / n, 0.0f}
+                                : Vec4{-p->team->GetEndSign(), 0.0f, 0.0f, 0.0f};
+        point = Vec4{ball.x + 15.0f * d.x, 0.0f, ball.z + 15.0f * d.z, 1.0f};
     }
     PaPass* pass = MakeGroundPass();
     pass->AddRef();
-    const int planned = pass->PlanPass(d, 1.0f);
+    const int planned = pass->PlanToPoint(nearest, point);
     if (planned != 0) {
         CommitKick();
     }

@@ -63,6 +63,11 @@ public:
     int OnMotionPlanEnded(int flag) override;
     void OnPossessionChange(int gained) override { (void)gained; }
     int OnGroupAssigned(AiTeamRole* teamRole) override;
+    // Where he takes the kick from: half a metre behind the ball, looking
+    // into the pitch.
+    Vec4 GetOwnerTargetPosition() override;
+    // Sends him to his place facing the ball (on entry).
+    virtual void PlaceForKick();
 
     // The game state's published aim: the team role's default aim while
     // the taker has no icons.
@@ -80,10 +85,11 @@ public:
     // team-mate). Answers 1 when a kick started (phase 1 then).
     int DecideComputerKick();
     // A kick that cannot be aimed for this long after the taker was ready
-    // gives way to a pass towards the middle of the pitch, so that the
-    // restart is always taken.
+    // gives way to a pass to the feet of the nearest fit team-mate (towards
+    // the middle of the pitch without one), so that the restart is always
+    // taken.
     static constexpr float kFallbackDelay = 3.0f;
-    int KickTowardsMiddle();
+    int KickToNearestMate();
     // The restart's own kinds of pass (the throw-in throws, the goal kick
     // kicks long).
     virtual PaPass* MakeGroundPass();

@@ -1,6 +1,5 @@
 #include "matchai/team/setpieces/TrSetPiece.h"
 
-#include "foundation/XmlNode.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -10,11 +9,11 @@
 #include "match/PlayerSelector.h"
 #include "matchai/onball/TeamMarking.h"
 #include "matchai/team/openplay/TeamTactics.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -55,56 +54,11 @@ float GroundDistance2(const Vec4& a, const Vec4& b)
     return dx * dx + dz * dz;
 }
 
-// A child element's float attribute (or child element of that name), else
-// the fallback.
-float ReadFloat(const XmlNode* node, const char* name, float fallback)
-{
-    if (node == nullptr) {
-        return fallback;
-    }
-    if (const XmlNode* a = node->GetAttribute(name)) {
-        return a->AttributeFloatValue();
-    }
-    if (const XmlNode* c = node->SelectSingleNode(name)) {
-        return c->NodeFloatValue();
-    }
-    return fallback;
-}
-
-const char* ReadText(const XmlNode* node, const char* name)
-{
-    if (node == nullptr) {
-        return nullptr;
-    }
-    if (const XmlNode* a = node->GetAttribute(name)) {
-        return a->AttributeValue();
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- SetPiecePosition ---------------------------------------------------------
 
-int SetPiecePosition::PlaceCodeOf(const char* text)
-{
-    if (text == nullptr) {
-        return kNoPlacing;
-    }
-    struct Name {
-        const char* text;
-        int code;
-    };
-    static const Name kNames[] = {{"StandAndAttack", kStandAndAttack}, {"FarPost", kFarPost},
-                                  {"NearPost", kNearPost},             {"ShortMan", kShortMan},
-                                  {"Stand", kStand},                   {"Keeper", kKeeper}};
-    for (const Name& n : kNames) {
-        if (std::strcmp(text, n.text) == 0) {
-            return n.code;
-        }
-    }
-    return kOtherPlacing;
-}
+int SetPiecePosition::PlaceCodeOf(const char* text) { return RestartRoutine::PlaceCodeOf(text); }
 
 void SetPiecePosition::Reset() { *this = SetPiecePosition{}; }
 
@@ -116,6 +70,14 @@ void TrSetPiece::Enter()
 {
     defending = team->possessionMode;
     AiTeamRole::Enter();
+    // The state's ball spot (the ball lies on it).
+    const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
+    if (IsA(state, AiClassId::GSSETPIECE) != 0) {
+        position = static_cast<const GsSetPiece*>(state)->position;
+    } else if (gAiGame != nullptr) {
+        position = gAiGame->GetBallPosition();
+    }
+    position.w = 1.0f;
     ReadLines(GetRoutine());
     if (TeamTactics* tactics = TeamTactics::Of(team)) {
         tactics->OnTeamRoleEnter(this);
@@ -128,8 +90,6 @@ void TrSetPiece::Enter()
     phase = -1;
     phaseTime = AiNow();
     taker = nullptr;
-    position = gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    position.w = 1.0f;
     const int id = GetClassId();
     if (defending == 1 && id != AiClassId::TRPENALTY && id != AiClassId::TRPENALTYSHOOTOUT &&
         team->marking != nullptr) {
@@ -142,7 +102,7 @@ void TrSetPiece::EnterWithRoutine()
 {
     TrSetPiece::Enter();
     SetPiecePositionList list;
-    const XmlNode* routine = GetRoutine();
+    const XmlDocument* routine = GetRoutine();
     ParseRoutinePlayers(routine, list);
     TrimRoutinePlayers(list);
     slotCount = static_cast<int>(list.size());
@@ -264,68 +224,55 @@ void TrSetPiece::ChooseTaker()
     taker = best;
 }
 
-const XmlNode* TrSetPiece::GetRoutine() const { return nullptr; }
-
 // ---- the routine ----------------------------------------------------------------
 
 const AiTeam* TrSetPiece::RestartTeam() const { return defending == 0 ? team : team->GetOpponents(); }
 
-float TrSetPiece::FileXSign() const
+RestartRoutine::Side TrSetPiece::ReadSide(const XmlDocument* routine) const
 {
-    const AiTeam* restart = RestartTeam();
-    return restart != nullptr && restart->end != 0 ? -1.0f : 1.0f;
+    return RestartRoutine::ReadSide(routine, defending == 0, RestartRoutine::XSignFor(RestartTeam()),
+                                   RestartRoutine::ZSignFor(position));
 }
 
-float TrSetPiece::FileZSign() const { return position.z < 0.0f ? -1.0f : 1.0f; }
-
-void TrSetPiece::ReadLines(const XmlNode* routine)
+void TrSetPiece::ReadLines(const XmlDocument* routine)
 {
-    const float s = FileXSign();
-    static const char* const kAttacking[3] = {"ATTACKINGDEFENCELINE", "ATTACKINGMIDFIELDLINE", "ATTACKINGATTACKLINE"};
-    static const char* const kDefending[3] = {"DEFENDINGDEFENCELINE", "DEFENDINGMIDFIELDLINE", "DEFENDINGATTACKLINE"};
-    static const float kAttackingDefaults[3] = {-27.0f, -11.0f, -0.1f};
-    static const float kDefendingDefaults[3] = {26.0f, 12.0f, 3.0f};
-    const bool restart = defending == 0;
-    for (int i = 0; i < 3; ++i) {
-        // A missing line takes its default.
-        const float fallback = restart ? kAttackingDefaults[i] : kDefendingDefaults[i];
-        const XmlNode* node = routine != nullptr ? routine->SelectSingleNode(restart ? kAttacking[i] : kDefending[i])
-                                                 : nullptr;
-        lines[i] = ReadFloat(node, "value", fallback) * s;
-    }
+    const RestartRoutine::Lines l = ReadSide(routine).lines;
+    lines[0] = l.defence;
+    lines[1] = l.midfield;
+    lines[2] = l.attack;
 }
 
-void TrSetPiece::ParseRoutinePlayers(const XmlNode* routine, SetPiecePositionList& list)
+void TrSetPiece::ParseRoutinePlayers(const XmlDocument* routine, SetPiecePositionList& list)
 {
     if (routine == nullptr) {
         return;
     }
-    const float xs = FileXSign();
-    const float zs = FileZSign();
-    const XmlNode* players = routine->SelectSingleNode(defending == 0 ? "ATTACKINGPLAYERS" : "DEFENDINGPLAYERS");
-    if (players == nullptr) {
-        return;
-    }
-    int read = 0;
-    for (const XmlNode* child = players->FirstChild(); child != nullptr && read < kMaxRoutinePlayers;
-         child = child->NextSibling(), ++read) {
-        SetPiecePosition record;
-        record.roleId = GetRoutineRoleId();
-        record.placeCode = SetPiecePosition::PlaceCodeOf(ReadText(child, "role"));
-        record.position = Vec4{ReadFloat(child, "posX", 0.0f) * xs, 0.0f, ReadFloat(child, "posZ", 0.0f) * zs, 1.0f};
-        record.points[0] = record.position;
-        record.pointCount = 1;
-        for (const XmlNode* w = child->FirstChild(); w != nullptr && record.pointCount < SetPiecePosition::kMaxPoints;
-             w = w->NextSibling()) {
-            record.points[record.pointCount++] =
-                Vec4{ReadFloat(w, "posX", 0.0f) * xs, 0.0f, ReadFloat(w, "posZ", 0.0f) * zs, 1.0f};
+    const RestartRoutine::Side side = ReadSide(routine);
+    auto record = [this](const RestartRoutine::Placing& placing) {
+        SetPiecePosition r;
+        r.roleId = GetRoutineRoleId();
+        r.placeCode = placing.placeCode;
+        r.position = placing.Position();
+        r.pointCount = 0;
+        for (const Vec4& point : placing.points) {
+            if (r.pointCount < SetPiecePosition::kMaxPoints) {
+                r.points[r.pointCount++] = point;
+            }
         }
-        if (record.placeCode == SetPiecePosition::kKeeper) {
-            slots[0] = record;
-        } else {
-            list.push_back(record);
-        }
+        return r;
+    };
+    if (side.hasKeeper) {
+        slots[0] = record(side.keeper);
     }
+    for (const RestartRoutine::Placing& placing : side.players) {
+        list.push_back(record(placing));
+    }
+}
+
+const XmlDocument* TrSetPiece::GetRoutine() const
+{
+    const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
+    return IsA(state, AiClassId::GSSETPIECE) != 0 ? static_cast<const GsSetPiece*>(state)->routine : nullptr;
 }
 
 void TrSetPiece::TrimRoutinePlayers(SetPiecePositionList& list) const

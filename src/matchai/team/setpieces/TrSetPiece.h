@@ -8,29 +8,30 @@
 
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
+#include "matchai/team/setpieces/RestartRoutine.h"
 
 #include <vector>
 
 class AiPlayer;
-class XmlNode;
+class XmlDocument;
 
 // One routine record: where its holder stands, the role he gets, whom he
 // marks and the points of his run (point 0 the set position, then the
 // waypoints).
 struct SetPiecePosition {
     static constexpr float kNone = 9e20f;
-    static constexpr int kMaxWaypoints = 30;
+    static constexpr int kMaxWaypoints = RestartRoutine::kMaxWaypoints;
     static constexpr int kMaxPoints = kMaxWaypoints + 1;
     // Placing codes of the "role" attribute.
     enum PlaceCode {
-        kNoPlacing = -1,
-        kStandAndAttack = 0,
-        kFarPost = 1,
-        kNearPost = 2,
-        kShortMan = 3,
-        kStand = 4,
-        kKeeper = 7,
-        kOtherPlacing = 8,
+        kNoPlacing = RestartRoutine::PLACE_NONE,
+        kStandAndAttack = RestartRoutine::PLACE_STAND_AND_ATTACK,
+        kFarPost = RestartRoutine::PLACE_FAR_POST,
+        kNearPost = RestartRoutine::PLACE_NEAR_POST,
+        kShortMan = RestartRoutine::PLACE_SHORT_MAN,
+        kStand = RestartRoutine::PLACE_STAND,
+        kKeeper = RestartRoutine::PLACE_KEEPER,
+        kOtherPlacing = RestartRoutine::PLACE_OTHER,
     };
 
     // The placing code of a "role" text (compared exactly).
@@ -54,7 +55,6 @@ class TrSetPiece : public AiTeamRole {
 public:
     static constexpr int kClassId = AiClassId::TRSETPIECE;
     static constexpr int kSlots = 11;
-    static constexpr int kMaxRoutinePlayers = 11;
     // The taker's role must be this old before he is ready.
     static constexpr float kReadyDelay = 0.8f;
     // Two records closer than this (metres) clash.
@@ -113,13 +113,17 @@ public:
     // The generic player role of the restart.
     virtual int GetGenericRoleId() const { return AiClassId::PRSETPIECE; }
     // The routine document the restart's state loaded, null without one.
-    virtual const XmlNode* GetRoutine() const;
+    virtual const XmlDocument* GetRoutine() const;
     virtual void AssignPositions(SetPiecePositionList& list);
 
     // ---- positioning
+    // This side's part of the routine, mirrored into the restart's frame.
+    RestartRoutine::Side ReadSide(const XmlDocument* routine) const;
     // The routine's three lines, or the defaults.
-    void ReadLines(const XmlNode* routine);
-    void ParseRoutinePlayers(const XmlNode* routine, SetPiecePositionList& list);
+    void ReadLines(const XmlDocument* routine);
+    // The routine's records of this side: a "Keeper" record into slot 0,
+    // the others into the list in file order.
+    void ParseRoutinePlayers(const XmlDocument* routine, SetPiecePositionList& list);
     void TrimRoutinePlayers(SetPiecePositionList& list) const;
     // The runs of the involved players after the kick.
     void UpdateRuns();
@@ -149,10 +153,6 @@ public:
     // The centre of the team's own goal, or of the goal it attacks.
     Vec4 OwnGoalCentre() const;
     Vec4 AttackedGoalCentre() const;
-    // Mirrors file coordinates into the restart's frame: x by the restart
-    // team's end flag, z by the side of the ball spot.
-    float FileXSign() const;
-    float FileZSign() const;
     // The restart team (from the game state, else this role's team when it
     // restarts).
     const AiTeam* RestartTeam() const;
