@@ -201,7 +201,12 @@ int PrSetPieceTaker::OnMotionPlanEnded(int flag)
     return 1;
 }
 
-void PrSetPieceTaker::CommitKick() { TrSetPiece::SetPhaseOfBoth(1); }
+void PrSetPieceTaker::CommitKick()
+{
+    if (TrSetPiece* role = SetPieceRole()) {
+        role->SetPhase(1);
+    }
+}
 
 PaPass* PrSetPieceTaker::MakeGroundPass() { return new PaSetPieceGroundPass(GetPlayer()); }
 

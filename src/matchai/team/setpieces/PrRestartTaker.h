@@ -76,7 +76,7 @@ public:
     // the role is old enough and no screen wipe plays, the taker is ready:
     // both sides to phase 0 and OnReady.
     void UpdateReadiness(float delay);
-    // Both sides to phase 1.
+    // Both sides to phase 1 (a goal kick's raises the goal-kick flag).
     void CommitKick();
     // The concrete taker's first step once ready.
     virtual void OnReady() {}

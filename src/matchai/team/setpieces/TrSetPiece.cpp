@@ -472,6 +472,9 @@ void TrSetPiece::SetPhase(int next)
             }
         }
     }
+    if (GetClassId() == AiClassId::TRGOALKICK && gAiGame != nullptr) {
+        gAiGame->goalKickFlag = 1;
+    }
 }
 
 void TrSetPiece::SetPhaseOfBoth(int next)
