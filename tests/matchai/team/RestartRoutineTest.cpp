@@ -8,6 +8,7 @@
 #include "match/AiGame.h"
 #include "match/AiTeam.h"
 #include "match/AiWorldFixture.h"
+#include "match/MatchClock.h"
 #include "match/RestartConfig.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TrSetPiece.h"
@@ -413,6 +414,33 @@ TEST_F(RestartChangesTest, AQueuedSubstitutionGoesInFrontOfTheSameRestartEvenAtA
     EXPECT_EQ(waiting->CheckRestartChanges(), 1);
     ASSERT_EQ(game->GetGameStateId(), GSSUBSTITUTION);
     EXPECT_EQ(Pending(), std::make_pair(int(GSTHROWIN), 3));
+}
+
+TEST_F(RestartChangesTest, ADiscWithoutCornersStillGivesTheCornerAfterTheDeadBallsTwoSeconds)
+{
+    const std::string index = "<SETPIECES>" + Section("GOALKICKS", "Ai/SetPieces/goalkick.xml") + "</SETPIECES>";
+    testsupport::TestPack pack({{"ai/setpieces.xml", index}});
+    ASSERT_TRUE(pack.Mounted());
+    auto* corner = static_cast<GsSetPiece*>(MakeGameState(game, GSCORNER));
+    corner->SetTeam(game->teams[0]);
+    AiGameState* dead = MakeGameState(game, GSDEADBALL);
+    dead->nextState = corner;
+    AiGame::SetGameState(game, dead);
+    const float start = dead->startTime;
+    MatchClock* clock = MatchClock::Instance();
+    float came = -1.0f;
+    // The index is read on the pack's thread: the frames leave it time.
+    for (int frame = 1; frame <= 1000 && came < 0.0f; ++frame) {
+        clock->frames = frame;
+        clock->matchTime = start + float(frame) * 0.02f;
+        Step();
+        if (game->GetGameStateId() == GSCORNER) {
+            came = float(frame) * 0.02f;
+            EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState)->routine, nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GE(came, 2.0f) << "the corner never came";
 }
 
 }  // namespace
