@@ -24,6 +24,7 @@
 #include "match/MatchDigest.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/PaShot.h"
 #include "platform/host/HostConfig.h"
 #include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -106,10 +107,11 @@ const Option kOptions[] = {
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
 };
 
-// The scripted kick: a shot's one-time action of the player.
-class ScriptedKick : public PaOneTime {
+// The scripted kick: a shot of the player, struck with the scripted
+// velocity instead of a planned one.
+class ScriptedKick : public PaShot {
 public:
-    explicit ScriptedKick(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
+    explicit ScriptedKick(AiCharacter* owner) : PaShot(owner) {}
 };
 
 // The scripted save: a keeper's save touching the ball on.
