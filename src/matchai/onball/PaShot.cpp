@@ -1051,8 +1051,10 @@ void PaShot::FillLaunch()
     if (elevation == -1.0f && Ground(ball, launchTarget) < 10.0f && launchTarget.y < 0.3f) {
         elevation = 2.5f * kDeg;
     }
-    // The flight: at the elevation, or the flight through the target at the
-    // speed (the higher of the two when rising).
+    // The flight: at the elevation, or the flatter of the two flights
+    // through the target at the speed. (The steeper one would loop a
+    // driven shot over the keeper's head: a rising shot is one that still
+    // climbs at the target, which the flatter flight does.)
     const float dx = launchTarget.x - ball.x;
     const float dz = launchTarget.z - ball.z;
     const float ground = std::max(std::hypot(dx, dz), 1e-3f);
@@ -1064,7 +1066,7 @@ void PaShot::FillLaunch()
         const float disc = s * s * s * s - g * (g * ground * ground + 2.0f * dy * s * s);
         if (disc >= 0.0f) {
             const float root = std::sqrt(disc);
-            e = std::atan((s * s + (rising != 0 ? root : -root)) / (g * ground));
+            e = std::atan((s * s - root) / (g * ground));
         } else {
             e = std::atan2(dy, ground);
         }
