@@ -80,8 +80,8 @@ int ShotOutcomeRecord::ShotClassOf(const AiPlayerAction* action, const Vec4& poi
             return shot->lob != 0 ? 5 : (d <= 15.0f ? 1 : 2);
         }
     }
-    if (IsA(action, AiClassId::PAPASS) != 0) {
-        const auto* pass = static_cast<const PaOneTime*>(action);
+    const auto* pass = IsA(action, AiClassId::PAPASS) != 0 ? dynamic_cast<const PaOneTime*>(action) : nullptr;
+    if (pass != nullptr) {
         return Ground(pass->contactPoint, point) > 15.0f ? 2 : 1;
     }
     return 1;
