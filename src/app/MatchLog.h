@@ -10,7 +10,9 @@
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
 // PASS (the pass's class tag, the passer's side and id, the receiver's id
-// or -1, the distance to the target and the travel time) and HANDOVER (the
+// or -1, the distance to the target and the travel time), SHOT (the
+// shooter's side and id, the speed, the distance to the nearest opponent
+// and the end point "x z") and HANDOVER (the
 // end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
 // second booking, 5 sent off); and, once every official has taken his point
@@ -70,6 +72,7 @@ private:
     void OnStateChange(const void* event);
     void OnIncident(const void* event);
     void OnPhase(const void* event);
+    void OnShot(const void* event);
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
@@ -82,6 +85,7 @@ private:
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
+    StorableHandler m_ShotHandler;
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;

@@ -33,6 +33,7 @@
 #include "sound/SoundInterface.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,14 @@ void Kick(const MatchRunKick& k) {
     // A shot: every pad may take any player again.
     PlayerSelector::OnBallPlayed();
     game->ball->Launch(action, launch);
+    if (k.kind == MatchRunKick::Kick) {
+        // The shot is told and judged as any shot is.
+        auto* shot = static_cast<ScriptedKick*>(action);
+        shot->speed = std::sqrt(k.vx * k.vx + k.vy * k.vy + k.vz * k.vz);
+        shot->launchTarget = action->aimPoint;
+        shot->AfterLaunch();
+        shot->RecordQuality();
+    }
     action->Release();
 }
 

@@ -284,6 +284,45 @@ bool PaShot::PlanContact()
     return BuildStandingKickMotion() != 0;
 }
 
+namespace {
+
+bool StartPlanned(PaShot* shot, bool planned)
+{
+    if (planned) {
+        shot->Start();
+    }
+    shot->Release();
+    return planned;
+}
+
+}  // namespace
+
+bool PaShot::StartAimedShot(AiPlayer* player, const Vec4& stickDirection, int aimOnPitch, float charge)
+{
+    if (player == nullptr) {
+        return false;
+    }
+    PaShot* shot = new PaShot(player);
+    if (shot == nullptr) {
+        return false;
+    }
+    shot->AddRef();
+    return StartPlanned(shot, shot->PlanShot(stickDirection, aimOnPitch, std::clamp(charge, 0.0f, 1.0f)));
+}
+
+bool PaShot::StartComputerShot(AiPlayer* player, int noTarget)
+{
+    if (player == nullptr) {
+        return false;
+    }
+    PaShot* shot = new PaShot(player);
+    if (shot == nullptr) {
+        return false;
+    }
+    shot->AddRef();
+    return StartPlanned(shot, shot->PlanAutoShot(noTarget));
+}
+
 // ------------------------------------------------------------ speeds and factors
 
 float PaShot::ShotSpeed(float distance, float skill)

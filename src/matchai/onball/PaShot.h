@@ -68,7 +68,13 @@ public:
     bool PlanAutoShot(int noTarget);
     bool PlanContact();
 
-    // ---- speeds and factors
+    // A shot of the player made, planned and started: by the stick and its
+    // charge, or the computer's way. False, with nothing started, when the
+    // player cannot shoot now.
+    static bool StartAimedShot(AiPlayer* player, const Vec4& stickDirection, int aimOnPitch, float charge);
+    static bool StartComputerShot(AiPlayer* player, int noTarget);
+
+        // ---- speeds and factors
     // 24 m/s at 5 m or closer up to lerp (28, 35, skill) at 25 m or farther.
     static float ShotSpeed(float distance, float skill);
     float DefaultShotSpeed() const;
