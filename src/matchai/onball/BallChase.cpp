@@ -37,6 +37,22 @@ int WorldPossessionMode()
 }
 
 
+// A prediction of the rest of the ball's flight, up to 10 s ahead, with
+// the ball's own prediction parameters; null at rest or without room.
+BallPrediction* MakeChasePrediction(AiBall& ball)
+{
+    const BallPrediction* model = ball.GetFlightPrediction();
+    if (model == nullptr || ball.body.m_SampleCount == 0) {
+        return nullptr;
+    }
+    const float remaining = ball.body.TimeAtSample(ball.body.m_SampleCount) - ball.body.TimeAtSample(ball.body.m_CurrentSample);
+    BallPrediction* made = new BallPrediction(model->factor, model->kindValue);
+    if (made != nullptr) {
+        made->Compute(0.0f, std::clamp(remaining, 0.2f, 10.0f));
+    }
+    return made;
+}
+
 const AiPlayerAction* LastBallAction() { return gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr; }
 
 // The squared distance of p from the segment a..b (from a alone when the
@@ -432,16 +448,27 @@ void BallChase::TrackFlight()
     const bool followed = ball->state == AiBall::kLoose && ball->body.m_State == BallPhysics::kAirborne &&
                           IsA(last, AiClassId::PAGROUNDPASS) == 0 && IsA(last, AiClassId::PASPECIALPASS) == 0 &&
                           IsA(last, AiClassId::PATACKLE) == 0;
+    const bool atRest = ball->body.m_State == BallPhysics::kAtRest;
+    if (atRest) {
+        BallPrediction::Share(rollPrediction, nullptr);
+    } else if (rollPrediction == nullptr || predictionLaunch != ball->touchTime ||
+               predictionSamples != ball->body.m_SampleCount) {
+        // Made once per flight: the ball's run to its end. A new launch or
+        // a recomputed flight makes it again.
+        BallPrediction::Share(rollPrediction, MakeChasePrediction(*ball));
+        BallPrediction::Share(prediction, nullptr);
+        predictionLaunch = ball->touchTime;
+        predictionSamples = ball->body.m_SampleCount;
+    }
     if (!followed) {
         flightState = 0;
         flightSegment = -1;
         BallPrediction::Share(prediction, nullptr);
-        BallPrediction::Share(rollPrediction, ball->GetFlightPrediction());
     } else {
         flightState = 1;
-        BallPrediction* flight = ball->GetFlightPrediction();
-        BallPrediction::Share(prediction, flight);
-        BallPrediction::Share(rollPrediction, flight);
+        if (prediction == nullptr) {
+            BallPrediction::Share(prediction, rollPrediction);
+        }
         // The flight's segment is the one ending at its next bounce: a new
         // bounce ahead starts the next segment.
         const int segment = static_cast<int>(gAiGame->GetBallTrajectoryData().pointIndex);
@@ -453,6 +480,17 @@ void BallChase::TrackFlight()
             flightWindow[2] = land;
             reachTime = land;
             flightPoint = ball->body.GetSamplePosition(segment);
+            nextBouncePoint = flightPoint;
+            // The drop point: walking back from before the bounce, the first
+            // sample high enough to head or no higher than the one after it.
+            for (int k = segment - 1; k >= 1; --k) {
+                const Vec4 here = ball->body.GetSamplePosition(static_cast<unsigned>(k));
+                const Vec4 after = ball->body.GetSamplePosition(static_cast<unsigned>(k + 1));
+                if (here.y >= 1.4f || here.y <= after.y) {
+                    dropPoint = here;
+                    break;
+                }
+            }
             const float dx = flightPoint.x - ballPosition.x;
             const float dz = flightPoint.z - ballPosition.z;
             const float len = std::sqrt(dx * dx + dz * dz);
@@ -755,19 +793,31 @@ void BallChase::InstallCandidate(int slot, ChaseCandidate* candidate)
 
 void BallChase::Search()
 {
-    if (solver == nullptr) {
+    const bool fresh = solver == nullptr;
+    if (fresh) {
         solver = new ChaseSolver;
         if (solver == nullptr) {
             return;
         }
     }
+    const bool anyChaser = slots[0] != nullptr || slots[1] != nullptr || slots[2] != nullptr;
     for (int t = 0; t < 2; ++t) {
-        solver->teamEnabled[t] = slots[t] == nullptr && slotSearched[t] != 0 && fullSearch == 0 ? 0 : 1;
+        // Beside another chaser, a team whose empty slot was searched
+        // already is left out; with nobody chasing both teams are searched.
+        solver->teamEnabled[t] = anyChaser && slots[t] == nullptr && slotSearched[t] != 0 ? 0 : 1;
+        if (!anyChaser && fullSearch == 0) {
+            solver->searchTeam[t] = 1;
+        }
         solver->currentChaser[t] = slots[t] != nullptr ? slots[t]->player : nullptr;
     }
     solver->keeperSlotFilled = slots[2] != nullptr ? 1 : 0;
+    if (rollPrediction == nullptr) {
+        // The ball is at rest: the candidates run to it.
+        BallPrediction::Share(solver->flightPrediction, nullptr);
+        BallPrediction::Share(solver->rollPrediction, nullptr);
+    }
     solver->SetPredictions(flightState == 1 ? prediction : nullptr, rollPrediction);
-    solver->Refresh(fullSearch);
+    solver->Refresh(fresh ? 1 : fullSearch);
     chaserCount = 0;
     if (solver->StepSets()) {
         return;

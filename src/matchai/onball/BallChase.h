@@ -153,6 +153,10 @@ public:
     AiPlayer* lastTaker = nullptr;
 
 private:
+    // The launch and the flight the chase's predictions were made for.
+    float predictionLaunch = kUnset;
+    std::uint32_t predictionSamples = 0;
+
     void Search();
     int ResearchTeam(int team, float limit);
     void InstallCandidate(int slot, ChaseCandidate* candidate);

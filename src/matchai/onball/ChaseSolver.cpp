@@ -93,8 +93,11 @@ bool BallLeavesWithin(float seconds)
     if ((ball->stateFlags & AiBall::kOutOfPlay) != 0) {
         return true;
     }
-    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->exitTime >= 0.0f &&
-           ball->exitTime - AiNow() < seconds;
+    // A ball at rest, or one whose exit time has passed without its going
+    // out, does not leave (the flight's mark is from before it stopped).
+    const float now = AiNow();
+    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->body.m_State != BallPhysics::kAtRest &&
+           ball->exitTime >= now && ball->exitTime - now < seconds;
 }
 
 // ------------------------------------------------------------------ candidate
@@ -113,6 +116,10 @@ void ChaseCandidate::Solve()
         return;
     }
     BallPrediction* on = search != nullptr ? search->GetPrediction() : nullptr;
+    // A prediction the ball has run past leaves the ball itself.
+    if (on != nullptr && on->FindFirstFutureEntry() < 0) {
+        on = nullptr;
+    }
     if (on == nullptr) {
         // A ball at rest: run to it.
         target = gAiGame != nullptr ? gAiGame->GetBallPosition() : target;
