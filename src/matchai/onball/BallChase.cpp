@@ -37,15 +37,21 @@ int WorldPossessionMode()
 }
 
 
-// A prediction of the rest of the ball's flight, up to 10 s ahead, with
-// the ball's own prediction parameters; null at rest or without room.
+// A prediction of the rest of the ball's run on the pitch, up to 10 s
+// ahead, with the ball's own prediction parameters; null at rest or without
+// room.
 BallPrediction* MakeChasePrediction(AiBall& ball)
 {
     const BallPrediction* model = ball.GetFlightPrediction();
     if (model == nullptr || ball.body.m_SampleCount == 0) {
         return nullptr;
     }
-    const float remaining = ball.body.TimeAtSample(ball.body.m_SampleCount) - ball.body.TimeAtSample(ball.body.m_CurrentSample);
+    float remaining = ball.body.TimeAtSample(ball.body.m_SampleCount) - ball.body.TimeAtSample(ball.body.m_CurrentSample);
+    // Nobody meets the ball once it has left the pitch.
+    const float now = AiNow();
+    if ((ball.stateFlags & AiBall::kLeavesPitch) != 0 && ball.exitTime >= now) {
+        remaining = std::min(remaining, ball.exitTime - now);
+    }
     BallPrediction* made = new BallPrediction(model->factor, model->kindValue);
     if (made != nullptr) {
         made->Compute(0.0f, std::clamp(remaining, 0.2f, 10.0f));
@@ -452,13 +458,21 @@ void BallChase::TrackFlight()
     if (atRest) {
         BallPrediction::Share(rollPrediction, nullptr);
     } else if (rollPrediction == nullptr || predictionLaunch != ball->touchTime ||
-               predictionSamples != ball->body.m_SampleCount) {
+               predictionSamples != ball->body.m_SampleCount || predictionExit != ball->exitTime) {
         // Made once per flight: the ball's run to its end. A new launch or
         // a recomputed flight makes it again.
         BallPrediction::Share(rollPrediction, MakeChasePrediction(*ball));
         BallPrediction::Share(prediction, nullptr);
         predictionLaunch = ball->touchTime;
         predictionSamples = ball->body.m_SampleCount;
+        predictionExit = ball->exitTime;
+        // The chasers search the new run at once.
+        for (BallChaser* c : slots) {
+            if (c != nullptr && c->interception != nullptr && c->interception->GetPrediction() != nullptr) {
+                c->interception->SetPrediction(rollPrediction);
+                c->replanTimer = kNever;
+            }
+        }
     }
     if (!followed) {
         flightState = 0;
@@ -474,7 +488,10 @@ void BallChase::TrackFlight()
         const int segment = static_cast<int>(gAiGame->GetBallTrajectoryData().pointIndex);
         if (segment != flightSegment) {
             flightSegment = segment;
-            const float land = ball->body.TimeAtSample(segment) - ball->touchTime;
+            // Seconds of flight from the launch to the bounce: the time since
+            // the touch and the time from now to the bounce sample.
+            const float land = (AiNow() - ball->touchTime) + ball->body.TimeAtSample(segment) -
+                               ball->body.TimeAtSample(ball->body.m_CurrentSample);
             flightWindow[0] = std::max(0.0f, land - 0.2f);
             flightWindow[1] = land + 0.2f;
             flightWindow[2] = land;

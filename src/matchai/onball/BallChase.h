@@ -156,6 +156,7 @@ private:
     // The launch and the flight the chase's predictions were made for.
     float predictionLaunch = kUnset;
     std::uint32_t predictionSamples = 0;
+    float predictionExit = -1.0f;
 
     void Search();
     int ResearchTeam(int team, float limit);
