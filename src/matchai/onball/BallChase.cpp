@@ -871,6 +871,24 @@ void BallChase::Search()
         ComputeHandicap();
         Contest(1);
     }
+    if (fullSearch == 1) {
+        // A chaser of an untargeted pass whom the other team's chaser beats
+        // to the ball by more than 0.1 s: his team may have a better man.
+        for (int t = 0; t < 2; ++t) {
+            const BallChaser* own = slots[t];
+            const BallChaser* other = slots[t ^ 1];
+            if (own == nullptr || other == nullptr || !own->Has(BallChaser::kPassChase) ||
+                !own->Has(BallChaser::kPassDetailB) || other->Has(BallChaser::kNoMeetingPoint) ||
+                other->Has(BallChaser::kBusy) || !(other->arrivalTime < own->secondTime - 0.1f)) {
+                continue;
+            }
+            if (ResearchTeam(t, kNever) == 1) {
+                ComputeHandicap();
+                Contest(0);
+            }
+        }
+        Recount();
+    }
     if (chaserCount > 0) {
         HandOutRoles();
         if (flightState == 1 && slots[0] != nullptr && slots[1] != nullptr) {

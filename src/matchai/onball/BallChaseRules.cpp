@@ -384,6 +384,7 @@ void BallChase::Contest(int mayResearch)
         }
     }
     if (yielder >= 0) {
+        HandPadToChaser(slots[yielder]);
         Yield(yielder);
     }
 }

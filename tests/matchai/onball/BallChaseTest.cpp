@@ -1,6 +1,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
+#include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/RestartKicks.h"
@@ -1208,4 +1209,37 @@ TEST_F(Chase, TheChasesGeneratorsAreSeededOnceFromTheMatchWideOnes)
     const std::uint32_t integers = AiRandom::gIntegers.GetCurrent();
     chase->randomA.Next();
     EXPECT_EQ(AiRandom::gIntegers.GetCurrent(), integers);
+}
+
+TEST_F(Chase, AfterAnAirPassAYieldingSideIsHandedItsTeamsPadDuringAFullSearchOnly)
+{
+    PadInputState pad(0);
+    Home(2)->AttachPadController(&pad);
+    auto* pass = new PaAirPass(Away(6));
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    struct Row {
+        const char* what;
+        int fullSearch;
+        std::uint32_t otherFlags;
+        bool handed;
+    };
+    const Row rows[] = {
+        {"a full search hands it", 1, kNone, true},
+        {"a later search does not", 0, kNone, false},
+        {"nor beside a control's follow-up", 1, BallChaser::kControlFollowUp, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Home(2)->AttachPadController(&pad);
+        BallChaser* mine = Put(0, Home(9), 2.0f);
+        Put(1, Away(9), 1.0f, row.otherFlags);
+        local->fullSearch = row.fullSearch;
+        local->HandPadToChaser(mine);
+        EXPECT_EQ(Home(9)->pad == &pad, row.handed);
+        EXPECT_EQ(Home(2)->pad == &pad, !row.handed);
+    }
+    Home(9)->DetachPad();
+    Home(2)->DetachPad();
+    game->ball->touchKind = AiBall::kTouchPlayer;
 }
