@@ -15,6 +15,7 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
+#include "matchai/team/PrRunner.h"
 #include "matchai/team/setpieces/PrKeeperRcv.h"
 
 #include <algorithm>
@@ -217,7 +218,8 @@ void BallChase::Stop()
         const bool hasBall = ball != nullptr && p != nullptr && ball->possessor == p;
         RemoveSlot(i, hasBall ? 0 : 1);
     }
-    crossPicks[0] = crossPicks[1] = nullptr;
+    ReleaseCrossPick(crossPicks[0], 1);
+    ReleaseCrossPick(crossPicks[1], 1);
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     flightState = 2;
@@ -241,7 +243,8 @@ void BallChase::Suspend(AiPlayer* player, int value)
             RemoveSlot(i, 1);
         }
     }
-    crossPicks[0] = crossPicks[1] = nullptr;
+    ReleaseCrossPick(crossPicks[0], 1);
+    ReleaseCrossPick(crossPicks[1], 1);
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     suspended = value;
@@ -257,13 +260,36 @@ int BallChase::ReleaseCrossPick(AiPlayer* player, int refreshRole)
     for (AiPlayer*& pick : crossPicks) {
         if (pick != nullptr && pick == player) {
             pick = nullptr;
-            if (refreshRole != 0) {
-                player->RefreshRole();
+            if (IsA(player->role, AiClassId::PREFFECT) != 0) {
+                static_cast<PrEffect*>(player->role)->ClearChaseLink();
+                if (refreshRole != 0) {
+                    player->RefreshRole();
+                }
             }
             return 0;
         }
     }
     return -1;
+}
+
+void BallChase::SetCrossPick(int team, AiPlayer* player, const Vec4& target)
+{
+    if (team < 0 || team > 1 || player == nullptr || crossPicks[team] == player) {
+        return;
+    }
+    ReleaseCrossPick(crossPicks[team], 1);
+    if (IsA(player->role, AiClassId::PREFFECT) == 0) {
+        if (auto* role = new PrEffect(player)) {
+            role->Start();
+        }
+    }
+    if (IsA(player->role, AiClassId::PREFFECT) == 0) {
+        return;
+    }
+    static_cast<PrEffect*>(player->role)->chaseLink = 1;
+    crossPicks[team] = player;
+    player->RetargetIfMoved(target, 0.2f);
+    player->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, target);
 }
 
 int BallChase::IsChasing(const AiPlayer* player) const
@@ -897,6 +923,13 @@ void BallChase::Search()
         for (int t = 0; t < 2; ++t) {
             solver->searchTeam[t] = 1;
             solver->teamEnabled[t] = 1;
+        }
+        if (fullSearch == 1 && !CanBallUserAct()) {
+            solver->MakeCrossPicks(slots[0] != nullptr ? slots[0]->player : nullptr,
+                                   slots[1] != nullptr ? slots[1]->player : nullptr, randomB.NextUnit());
+            for (int t = 0; t < 2; ++t) {
+                SetCrossPick(t, solver->crossPick[t], solver->crossTarget[t]);
+            }
         }
     }
     takeTurns = 1;

@@ -1243,3 +1243,42 @@ TEST_F(Chase, AfterAnAirPassAYieldingSideIsHandedItsTeamsPadDuringAFullSearchOnl
     Home(2)->DetachPad();
     game->ball->touchKind = AiBall::kTouchPlayer;
 }
+
+TEST_F(Chase, ACornerJustTakenSendsEachTeamsNearestOutfieldPlayerToAttackIt)
+{
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSCORNER, game)));
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{40.0f, 0.0f, 30.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{0.0f, 8.0f, -12.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    Home(9)->position = Vec4{40.0f, 0.0f, 16.0f, 1.0f};
+    Away(9)->position = Vec4{38.0f, 0.0f, 15.0f, 1.0f};
+    Home(8)->position = Vec4{40.0f, 0.0f, 18.0f, 1.0f};  // the home chaser: left out
+    ChaseSolver solver;
+    // Crossing-team odds are only drawn against a cross; here a random 0
+    // lets both take part.
+    solver.MakeCrossPicks(Home(8), nullptr, 0.0f);
+    EXPECT_EQ(solver.crossPick[0], Home(9));
+    EXPECT_EQ(solver.crossPick[1], Away(9));
+    // The chase gives each his role and lets it go again.
+    local->SetCrossPick(0, solver.crossPick[0], solver.crossTarget[0]);
+    EXPECT_EQ(IsA(Home(9)->role, AiClassId::PREFFECT), 1);
+    EXPECT_EQ(BallChase::IsCrossPick(Home(9)), 0);  // the match's chase is another
+    EXPECT_EQ(local->crossPicks[0], Home(9));
+    EXPECT_EQ(local->ReleaseCrossPick(Home(9), 1), 0);
+    EXPECT_EQ(local->crossPicks[0], nullptr);
+    EXPECT_EQ(local->ReleaseCrossPick(Home(9), 1), -1);
+    // Open play without a cross: nobody.
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+    solver.MakeCrossPicks(nullptr, nullptr, 0.0f);
+    EXPECT_EQ(solver.crossPick[0], nullptr);
+    EXPECT_EQ(solver.crossPick[1], nullptr);
+}
