@@ -52,8 +52,8 @@ bool MayChase(const AiPlayer* player, const AiPlayer* current)
 }
 
 // The chaser flags a pass hands its receiver: detail A from the pass's
-// announced bit, B from its registered bit when it names no receiver, C
-// while it does not wait.
+// announced bit, B from its registered bit when it has no target character,
+// C while it does not wait.
 std::uint32_t PassDetails(const AiPlayerAction* last)
 {
     if (IsA(last, AiClassId::PAPASS) == 0) {
@@ -64,7 +64,7 @@ std::uint32_t PassDetails(const AiPlayerAction* last)
     if ((pass->passFlags & PaPass::kAnnounced) != 0) {
         flags |= BallChaser::kPassDetailA;
     }
-    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->receiver == nullptr) {
+    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->target == nullptr) {
         flags |= BallChaser::kPassDetailB;
     }
     if ((pass->passFlags & PaPass::kWaits) == 0) {

@@ -522,6 +522,7 @@ TEST_F(Chase, CandidateSets)
         auto* pass = new PaGroundPass(passer);
         pass->passFlags = PaPass::kAnnounced | PaPass::kRegistered;
         pass->receiver = Home(10);
+        pass->target = Home(10);
         game->teams[0]->possessionMode = 0;
         game->ball->history.PushFront(pass);
         game->ball->touchKind = AiBall::kTouchLaunched;
@@ -531,7 +532,7 @@ TEST_F(Chase, CandidateSets)
         ASSERT_EQ(solver.sets[0].count, 1);
         const std::uint32_t f = solver.sets[0].candidates[0].flags;
         EXPECT_NE(f & BallChaser::kPassDetailA, 0u);
-        EXPECT_EQ(f & BallChaser::kPassDetailB, 0u);  // it names its receiver
+        EXPECT_EQ(f & BallChaser::kPassDetailB, 0u);  // it has a target character
         EXPECT_NE(f & BallChaser::kPassDetailC, 0u);  // it does not wait
         EXPECT_EQ(f & BallChaser::kIntoSpace, 0u);
         // Without a receiver the listed team's best is marked to chase it.
@@ -1281,4 +1282,34 @@ TEST_F(Chase, ACornerJustTakenSendsEachTeamsNearestOutfieldPlayerToAttackIt)
     solver.MakeCrossPicks(nullptr, nullptr, 0.0f);
     EXPECT_EQ(solver.crossPick[0], nullptr);
     EXPECT_EQ(solver.crossPick[1], nullptr);
+}
+
+TEST_F(Chase, TheReceiverOfAnUntargetedPassWhomTheOtherTeamBeatsHandsOverToABetterTeamMate)
+{
+    BallChase* chase = BallChase::Instance();
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    Home(10)->position = Vec4{0.0f, 0.0f, -30.0f, 1.0f};  // the pass's receiver, far off
+    Home(9)->position = Vec4{0.0f, 0.0f, -4.0f, 1.0f};
+    Away(9)->position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    auto* pass = new PaGroundPass(Home(6));
+    pass->passFlags = PaPass::kRegistered;
+    pass->receiver = Home(10);
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    game->teams[0]->possessionMode = 0;
+    chase->Start();
+    chase->Update();
+    // Not the receiver, who would yield: his team's nearer man goes.
+    EXPECT_EQ(BallChase::GetTeamChaser(0), Home(9));
+    ASSERT_NE(chase->slots[0], nullptr);
+    EXPECT_FALSE(chase->slots[0]->Has(BallChaser::kPassChase));
+    EXPECT_EQ(BallChase::GetTeamChaser(1), Away(9));
+    chase->Stop();
+    game->ball->touchKind = AiBall::kTouchPlayer;
 }
