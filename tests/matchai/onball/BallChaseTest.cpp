@@ -1313,3 +1313,47 @@ TEST_F(Chase, TheReceiverOfAnUntargetedPassWhomTheOtherTeamBeatsHandsOverToABett
     chase->Stop();
     game->ball->touchKind = AiBall::kTouchPlayer;
 }
+
+TEST_F(Chase, ThePlayerUnderTheDropPointWellBeforeTheBounceIsPreferred)
+{
+    game->gameState->stateFlags &= ~AiGameState::kNormalPlayOption;
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{12.0f, 6.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    // The update follows the flight (the state offers no chase, so it also
+    // stops; the flight's segment and drop point stay).
+    local->Update();
+    ASSERT_GE(local->flightSegment, 0);
+    const Vec4 drop = local->dropPoint;
+    ASSERT_GT(drop.x, 1.0f) << "the drop point lies along the flight";
+    // The slot the attacking direction alone would prefer, and the other.
+    BallChaser* s0 = Put(0, Home(9), 1.0f);
+    BallChaser* s1 = Put(1, Away(9), 1.0f);
+    local->ChoosePreferredSlot();
+    const int byDirection = local->preferredSlot;
+    ASSERT_TRUE(byDirection == 0 || byDirection == 1);
+    struct Row {
+        const char* what;
+        float nearDistance;  // of the other slot's player from the drop point
+        float farDistance;   // of the preferred one's
+        int preferred;
+    };
+    const Row rows[] = {
+        {"only the other gets there in time: he is preferred", 0.0f, 30.0f, byDirection ^ 1},
+        {"both get there early: the direction stands", 0.0f, 1.0f, byDirection},
+        {"neither gets there: the direction stands", 30.0f, 30.0f, byDirection},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        BallChaser* other = byDirection == 0 ? s1 : s0;
+        BallChaser* preferred = byDirection == 0 ? s0 : s1;
+        other->player->position = Vec4{drop.x, 0.0f, drop.z + row.nearDistance, 1.0f};
+        preferred->player->position = Vec4{drop.x, 0.0f, drop.z - row.farDistance, 1.0f};
+        local->ChoosePreferredSlot();
+        EXPECT_EQ(local->preferredSlot, row.preferred);
+    }
+}
