@@ -1004,7 +1004,7 @@ void BallChase::HandOutRoles()
         }
         const bool handles = c->Has(BallChaser::kKeeperHandles);
         const bool keepsKeeperRole = c->Has(BallChaser::kKeeper) && IsA(p->role, AiClassId::PRKEEPERRCV) != 0;
-        if (keepsKeeperRole || IsA(p->role, AiClassId::PRRECEIVER) != 0) {
+        if (keepsKeeperRole || (!handles && IsA(p->role, AiClassId::PRRECEIVER) != 0)) {
             // His receiving role goes on; what he was to become next does
             // not.
             if (!keepsKeeperRole || handles) {
