@@ -1324,10 +1324,14 @@ TEST_F(Chase, ThePlayerUnderTheDropPointWellBeforeTheBounceIsPreferred)
     launch.m_BodyState = BallPhysics::kAirborne;
     ball->body.StartFlight(launch);
     ball->state = AiBall::kLoose;
+    ball->touchTime = AiNow();  // launched now
     // The update follows the flight (the state offers no chase, so it also
     // stops; the flight's segment and drop point stay).
     local->Update();
     ASSERT_GE(local->flightSegment, 0);
+    // The reach time is the flight's time from the launch to the bounce
+    // (about 2 x 6 / g for this lob).
+    EXPECT_NEAR(local->reachTime, 2.0f * 6.0f / 9.81f, 0.15f);
     const Vec4 drop = local->dropPoint;
     ASSERT_GT(drop.x, 1.0f) << "the drop point lies along the flight";
     // The slot the attacking direction alone would prefer, and the other.
