@@ -11,6 +11,7 @@
 #include "match/IncidentList.h"
 #include "match/MatchClock.h"
 #include "match/RestartConfig.h"
+#include "platform/kernel/Kernel.h"
 #include "presentation/BackgroundFileLoad.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
@@ -27,11 +28,20 @@ namespace {
 // The match-state event a restart raises on its entry.
 constexpr int kSetPieceReady = 7;
 
-AiIncident* FirstIncident()
+// The incident that stopped play: the newest decided one. The list keeps
+// one record per kind through a period, so its first record may be a goal
+// or foul from long before this restart.
+AiIncident* RestartIncident()
 {
     const IncidentList* incidents = IncidentList::Instance();
-    const IncidentList::DecidedRecord* record = incidents != nullptr ? incidents->Find(0) : nullptr;
-    return record != nullptr ? record->incident : nullptr;
+    const IncidentList::DecidedRecord* newest = nullptr;
+    for (int kind = 1; incidents != nullptr && kind <= IncidentList::kKinds; ++kind) {
+        const IncidentList::DecidedRecord* record = incidents->Find(kind);
+        if (record != nullptr && record->incident != nullptr && (newest == nullptr || record->time >= newest->time)) {
+            newest = record;
+        }
+    }
+    return newest != nullptr ? newest->incident : nullptr;
 }
 
 // The free-kick or throw-in zone of the spot for the team; the other
@@ -78,7 +88,7 @@ std::string GsSetPiece::CompiledRoutineName(const std::string& name)
 Vec4 GsSetPiece::UnadjustedSpot() const
 {
     Vec4 spot;
-    const AiIncident* incident = FirstIncident();
+    const AiIncident* incident = RestartIncident();
     if (incident != nullptr && useBallPosition == 0) {
         spot = incident->position;
     } else {
@@ -132,7 +142,7 @@ void GsSetPiece::Enter()
             t->SetPossessionMode(t == team ? 0 : 1, 0);
         }
     }
-    AiIncident* incident = useBallPosition == 0 ? FirstIncident() : nullptr;
+    AiIncident* incident = useBallPosition == 0 ? RestartIncident() : nullptr;
     position = UnadjustedSpot();
     game->stateWord &= ~AiGame::kStateWordRestartBit;
     AdjustPosition();
@@ -303,7 +313,8 @@ void GsSetPiece::UpdateRoutineLoad()
             FinishLoad(false);
             return;
         }
-        const std::string file = CompiledRoutineName(name);
+        routineFile = CompiledRoutineName(name);
+        const std::string& file = routineFile;
         routineSize = GetFileSize(file.c_str());
         if (routineSize > 0) {
             routineImage = MemAlign(64, (routineSize + 63u) & ~63u);
@@ -315,6 +326,8 @@ void GsSetPiece::UpdateRoutineLoad()
         loadState = LOAD_RUNNING;
         if (routineLoad == nullptr) {
             // A missing or empty file, or no room for it.
+            kvoPrintf("GsSetPiece: the routine %s is missing, empty or too large; the default lines apply\n",
+                      file.c_str());
             FinishLoad(false);
         }
         return;
@@ -332,7 +345,9 @@ void GsSetPiece::UpdateRoutineLoad()
         FinishLoad(false);
         return;
     }
-    if (!routineLoad->Update(false)) {
+    // The read ends on this frame whatever the host's speed: the restart
+    // that waits for it starts on the same frame every run.
+    if (!routineLoad->UpdateToEnd()) {
         return;
     }
     const bool done = routineLoad->GetState() == BackgroundFileLoad::STATE_DONE;

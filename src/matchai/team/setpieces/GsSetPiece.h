@@ -85,6 +85,8 @@ public:
     void* routineImage = nullptr;
     std::uint32_t routineSize = 0;
     XmlDocument* routine = nullptr;
+    // The compiled routine file asked for (empty before the index named one).
+    std::string routineFile;
     BackgroundFileLoad* routineLoad = nullptr;
     int loadState = LOAD_NOT_STARTED;
     int ballPlayed = 0;
@@ -95,8 +97,9 @@ protected:
     // What AdjustPosition makes of a spot (the concrete restarts move it
     // onto their line or mark).
     virtual Vec4 AdjustSpot(const Vec4& spot) const { return spot; }
-    // The spot before adjustment: the first incident's position, else (with
-    // useBallPosition, or without an incident) the ball's, on the ground.
+    // The spot before adjustment: the position of the incident that stopped
+    // play (the newest decided one), else (with useBallPosition, or without
+    // an incident) the ball's, on the ground.
     Vec4 UnadjustedSpot() const;
     // +1 when the restart team attacks the +x end, -1 for -x (+1 without a
     // team).
