@@ -11,7 +11,7 @@
 #include "match/MatchClock.h"
 #include "match/RestartConfig.h"
 #include "matchai/team/GsStates.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/RestartRoutine.h"
 #include "presentation/BackgroundFileLoad.h"
