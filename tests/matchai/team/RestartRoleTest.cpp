@@ -109,6 +109,27 @@ TEST_F(RestartRoleWorld, TheBetterPasserTakesUnlessANearerOneIsWithinATenth)
     role.ChooseTaker();
     EXPECT_EQ(role.taker, a);
     b->status &= ~AiCharacter::Injured;
+
+    // A role that finds nobody fit still names a taker: the first outfield
+    // player on the pitch, an injured one only when nobody else can.
+    class NobodyFit : public TrSetPiece {
+    public:
+        using TrSetPiece::TrSetPiece;
+        bool CanTake(const AiPlayer*) const override { return false; }
+    };
+    NobodyFit none(home);
+    none.ChooseTaker();
+    EXPECT_EQ(none.taker, home->players[1]);
+    for (AiPlayer* p : home->players) {
+        p->status |= AiCharacter::Injured;
+    }
+    home->players[1]->discipline = 2;  // sent off
+    none.ChooseTaker();
+    EXPECT_EQ(none.taker, home->players[2]);
+    for (AiPlayer* p : home->players) {
+        p->status &= ~AiCharacter::Injured;
+    }
+    home->players[1]->discipline = -1;
 }
 
 TEST_F(RestartRoleWorld, TrimmingKeepsTheHigherPlacingsAndTheNearerToGoal)

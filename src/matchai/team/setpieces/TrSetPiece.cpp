@@ -221,6 +221,16 @@ void TrSetPiece::ChooseTaker()
             bestR = r;
         }
     }
+    // Nobody fit: the first outfield player on the pitch, an injured one
+    // only when nobody else can, so that the restart is always taken.
+    for (int pass = 0; pass < 2 && best == nullptr; ++pass) {
+        for (AiPlayer* p : team->players) {
+            if (p != nullptr && p->IsKeeper() == 0 && p->discipline < 2 && (pass == 1 || p->IsInjured() == 0)) {
+                best = p;
+                break;
+            }
+        }
+    }
     taker = best;
 }
 

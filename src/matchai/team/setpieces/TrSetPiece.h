@@ -102,6 +102,9 @@ public:
     // Players of the team's defence third who stand in a wall (free kick).
     virtual int WallCount() const { return 0; }
     virtual float RateTaker(const AiPlayer* player) const;
+    // The best passer, or one within a tenth of him who is nearer the ball;
+    // without anyone fit, the first outfield player on the pitch (an
+    // injured one only when nobody else can).
     virtual void ChooseTaker();
     virtual void UpdateSetUp() {}
     virtual void UpdateTaking() {}
