@@ -74,6 +74,7 @@
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/IncidentList.h"
 #include "match/AiObject.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
@@ -690,6 +691,10 @@ void PlayShots(const Scene& scene, GameManager* match)
 {
     AiGame* game = gAiGame;
     for (const Scene::Shot& shot : scene.shots) {
+        // The last shot's goal or ball out is not judged during this one.
+        if (IncidentList* incidents = IncidentList::Instance()) {
+            incidents->Clear();
+        }
         if (game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
             AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
         }
