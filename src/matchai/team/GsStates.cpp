@@ -33,13 +33,19 @@ float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
+AiTeamRole* GsPenalty::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRPENALTY); }
+
 Vec4 GsPenalty::AdjustSpot(const Vec4&) const { return Vec4{AttackSign() * (HalfLength() - 11.0f), 0.0f, 0.0f, 1.0f}; }
 
 GsGoalKick::GsGoalKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
+AiTeamRole* GsGoalKick::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRGOALKICK); }
+
 Vec4 GsGoalKick::AdjustSpot(const Vec4&) const { return Vec4{-AttackSign() * (HalfLength() - 5.5f), 0.0f, 0.0f, 1.0f}; }
 
 GsFreeKick::GsFreeKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+AiTeamRole* GsFreeKick::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRFREEKICK); }
 
 Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const
 {
@@ -52,6 +58,8 @@ Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const
 
 GsCorner::GsCorner(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
+AiTeamRole* GsCorner::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRCORNER); }
+
 Vec4 GsCorner::AdjustSpot(const Vec4& spot) const
 {
     const float z = SignOf(spot.z) * (HalfWidth() - 0.5f);
@@ -59,6 +67,8 @@ Vec4 GsCorner::AdjustSpot(const Vec4& spot) const
 }
 
 GsThrowIn::GsThrowIn(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
+
+AiTeamRole* GsThrowIn::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRTHROWIN); }
 
 Vec4 GsThrowIn::AdjustSpot(const Vec4& ball) const
 {

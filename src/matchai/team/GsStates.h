@@ -23,6 +23,8 @@ class GsPenalty : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSPENALTY;
     explicit GsPenalty(AiGame* owner);
+    // Each team gets the restart's team role.
+    AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
     // The penalty spot of the end the restart team attacks.
     Vec4 AdjustSpot(const Vec4& spot) const override;
@@ -32,6 +34,8 @@ class GsGoalKick : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSGOALKICK;
     explicit GsGoalKick(AiGame* owner);
+    // Each team gets the restart's team role.
+    AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
     // The front of the goal area at the end the restart team defends.
     Vec4 AdjustSpot(const Vec4& spot) const override;
@@ -41,6 +45,8 @@ class GsFreeKick : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSFREEKICK;
     explicit GsFreeKick(AiGame* owner);
+    // Each team gets the restart's team role.
+    AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
     // The spot kept a metre inside the pitch.
     Vec4 AdjustSpot(const Vec4& spot) const override;
@@ -50,6 +56,8 @@ class GsCorner : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSCORNER;
     explicit GsCorner(AiGame* owner);
+    // Each team gets the restart's team role.
+    AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
     // The corner on the spot's side at the end the restart team attacks.
     Vec4 AdjustSpot(const Vec4& spot) const override;
@@ -59,6 +67,8 @@ class GsThrowIn : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSTHROWIN;
     explicit GsThrowIn(AiGame* owner);
+    // Each team gets the restart's team role.
+    AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
     // Half a metre inside the touchline the ball crossed, level with it.
     Vec4 AdjustSpot(const Vec4& spot) const override;

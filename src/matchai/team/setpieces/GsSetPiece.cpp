@@ -14,7 +14,7 @@
 #include "platform/kernel/Kernel.h"
 #include "presentation/BackgroundFileLoad.h"
 #include "matchai/onball/BallChase.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/flow/GsCutscene.h"
 #include "matchai/team/flow/GsDeadBall.h"
 #include "matchai/team/flow/GsNormalPlay.h"
