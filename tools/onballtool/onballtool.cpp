@@ -74,12 +74,12 @@
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
-#include "match/IncidentList.h"
 #include "match/AiObject.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/PadInputState.h"
+#include "match/IncidentList.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -691,12 +691,13 @@ void PlayShots(const Scene& scene, GameManager* match)
 {
     AiGame* game = gAiGame;
     for (const Scene::Shot& shot : scene.shots) {
-        // The last shot's goal or ball out is not judged during this one.
-        if (IncidentList* incidents = IncidentList::Instance()) {
-            incidents->Clear();
-        }
         if (game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
             AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+        }
+        // Each shot is a scene of its own: what the last one raised (its
+        // goal) does not stop this one.
+        if (IncidentList* incidents = IncidentList::Instance()) {
+            incidents->Clear();
         }
         Scene placed = scene;
         placed.ballX = shot.x;
