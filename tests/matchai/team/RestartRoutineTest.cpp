@@ -11,9 +11,9 @@
 #include "match/MatchClock.h"
 #include "match/RestartConfig.h"
 #include "matchai/team/GsStates.h"
-#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/RestartRoutine.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "presentation/BackgroundFileLoad.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
@@ -437,6 +437,16 @@ TEST_F(RestartChangesTest, ADiscWithoutCornersStillGivesTheCornerAfterTheDeadBal
         if (game->GetGameStateId() == GSCORNER) {
             came = float(frame) * 0.02f;
             EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState)->routine, nullptr);
+            // Both sides stand on the default lines.
+            const float xs = RestartRoutine::XSignFor(game->teams[0]);
+            const float expected[2][3] = {{-27.0f, -11.0f, -0.1f}, {26.0f, 12.0f, 3.0f}};
+            for (int side = 0; side < 2; ++side) {
+                AiTeamRole* newest = game->teams[side]->GetNewestTeamRole();
+                ASSERT_NE(IsA(newest, TRSETPIECE), 0) << side;
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_FLOAT_EQ(static_cast<TrSetPiece*>(newest)->lines[i], expected[side][i] * xs) << side;
+                }
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
