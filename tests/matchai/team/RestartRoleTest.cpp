@@ -3,6 +3,7 @@
 // a set position, the shared phases, the jittered target, the runs after the
 // kick and the hand-over to open play on any touch.
 #include "match/AiWorldFixture.h"
+#include "foundation/XmlDocument.h"
 #include "match/AiBall.h"
 #include "match/Pitch.h"
 #include "matchai/team/GsStates.h"
@@ -10,6 +11,8 @@
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/RestartRoles.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
+
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,59 @@ TEST_F(RestartRoleWorld, TheBetterPasserTakesUnlessANearerOneIsWithinATenth)
         p->status &= ~AiCharacter::Injured;
     }
     home->players[1]->discipline = -1;
+}
+
+// A restart role that reads a routine of the test's.
+class RoutineRole : public TrSetPiece {
+public:
+    RoutineRole(AiTeam* owner, const std::string& xml) : TrSetPiece(owner), image(testsupport::CompileXml(xml))
+    {
+        if (!image.empty()) {
+            EXPECT_TRUE(doc.Attach(image.data(), image.size()));
+        }
+    }
+    const XmlDocument* GetRoutine() const override { return &doc; }
+    std::vector<std::uint8_t> image;
+    XmlDocument doc;
+};
+
+TEST_F(RestartRoleWorld, TheRoutinesKeeperGoesToTheKeepersSlotTheOthersToTheListWithTheirRuns)
+{
+    RoutineRole role(home,
+                     "<R><ATTACKINGDEFENCELINE value=\"-20\"/>"
+                     "<ATTACKINGPLAYERS><P role=\"Stand\" posX=\"30\" posZ=\"4\"/>"
+                     "<P role=\"Keeper\" posX=\"-45\" posZ=\"0\"/>"
+                     "<P posX=\"35\" posZ=\"8\"><W posX=\"38\" posZ=\"6\"/><W posX=\"40\" posZ=\"2\"/></P>"
+                     "</ATTACKINGPLAYERS></R>");
+    role.defending = 0;
+    // Written for a team attacking +x with the spot on the +z side.
+    const float xs = home->end != 0 ? -1.0f : 1.0f;
+    role.position = Vec4{0.0f, 0.0f, 10.0f, 1.0f};
+    role.ReadLines(role.GetRoutine());
+    EXPECT_FLOAT_EQ(role.lines[0], -20.0f * xs);
+    EXPECT_FLOAT_EQ(role.lines[1], -11.0f * xs);  // missing: the default
+    SetPiecePositionList list;
+    role.ParseRoutinePlayers(role.GetRoutine(), list);
+    EXPECT_EQ(role.slots[0].placeCode, SetPiecePosition::kKeeper);
+    EXPECT_FLOAT_EQ(role.slots[0].position.x, -45.0f * xs);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].placeCode, SetPiecePosition::kStand);
+    EXPECT_EQ(list[1].placeCode, SetPiecePosition::kNoPlacing);
+    EXPECT_EQ(list[1].roleId, PRSETPEICEINVOLVED);
+    ASSERT_EQ(list[1].pointCount, 3);
+    EXPECT_FLOAT_EQ(list[1].points[0].x, 35.0f * xs);
+    EXPECT_FLOAT_EQ(list[1].points[2].z, 2.0f);
+    EXPECT_EQ(list[1].currentPoint, -1);
+
+    // Without a document: the default lines and no records.
+    RatedRole plain(home);
+    plain.defending = 1;
+    plain.ReadLines(nullptr);
+    EXPECT_FLOAT_EQ(plain.lines[0], 26.0f * (away->end != 0 ? -1.0f : 1.0f));
+    SetPiecePositionList none;
+    plain.ParseRoutinePlayers(nullptr, none);
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(plain.slots[0].HasPosition());
 }
 
 TEST_F(RestartRoleWorld, TrimmingKeepsTheHigherPlacingsAndTheNearerToGoal)
