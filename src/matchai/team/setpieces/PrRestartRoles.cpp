@@ -162,7 +162,7 @@ void PrSetPiece::IdleReposition(int weight)
         return;
     }
     const Vec4 t = JitterPosition();
-    if (GroundDistance2(t, p->target) > kTolerance * kTolerance) {
+    if (GroundDistance2(t, p->target) > kTolerance) {
         MoveTo(t, 0.6f);
     }
 }
@@ -378,7 +378,7 @@ void PrSetPeiceMarker::Update()
     m->Update();
     Vec4 t = m->GetMarkingTarget();
     TrSetPiece::ClampToPitch(t, 1);
-    if (GroundDistance2(t, p->target) > kTolerance * kTolerance) {
+    if (GroundDistance2(t, p->target) > kTolerance) {
         p->RetargetIfMoved(t, kTolerance);
         p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, t);
         moving = 1;

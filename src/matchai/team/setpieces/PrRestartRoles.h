@@ -13,7 +13,8 @@ class TrSetPiece;
 class PrSetPiece : public AiPlayerRole {
 public:
     static constexpr int kClassId = AiClassId::PRSETPIECE;
-    // A target nearer than this (squared ground distance) is not taken.
+    // A target nearer than this (squared ground distance) to the present one
+    // is not taken.
     static constexpr float kTolerance = 0.66f;
     // Idle players check their stand on every this-many-th frame.
     static constexpr int kStandCheckFrames = 20;
