@@ -5,6 +5,7 @@
 #include "match/AiWorldFixture.h"
 #include "foundation/XmlDocument.h"
 #include "match/AiBall.h"
+#include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/openplay/TeamTactics.h"
@@ -435,6 +436,31 @@ TEST_F(CornerWorld, TheComputerTakerKicksAndPlayGoesOn)
     ASSERT_NE(kick, nullptr);
     EXPECT_EQ(kick->owner, taker);
     EXPECT_TRUE(IsA(kick, PAPASS) != 0) << kick->GetClassId();
+}
+
+TEST_F(CornerWorld, AHumanSidesTakerGetsItsPadAndTheComputersKick)
+{
+    // The corner again, for a side with a pad.
+    PadInputState pad(0);
+    restart->AddPadState(&pad);
+    auto* corner = static_cast<GsSetPiece*>(AiClassRegistry::Create(GSCORNER, game));
+    corner->SetTeam(restart);
+    AiGame::SetGameState(game, corner);
+    Step(2);
+    role = TrSetPiece::Of(restart);
+    ASSERT_NE(role, nullptr);
+    AiPlayer* taker = role->taker;
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(taker->pad, &pad);
+    for (int i = 0; i < 1000 && game->GetGameStateId() == GSCORNER; ++i) {
+        Step();
+    }
+    EXPECT_EQ(game->GetGameStateId(), GSNORMALPLAY);
+    const AiPlayerAction* kick = game->GetBallNewestTouch();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->owner, taker);
+    taker->DetachPad();
+    restart->RemovePadState(&pad);
 }
 
 // The generic role's target variations and its stand check.
