@@ -17,6 +17,7 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
 #include "matchai/team/setpieces/PaKeeperActions.h"
+#include "matchai/team/setpieces/PrKeeperRcv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -596,6 +597,25 @@ AiPlayerAction* KeeperState::ChooseCrossAction()
         Drop(caught);
         return nullptr;
     }
+}
+
+bool KeeperState::BallComesToKeeper()
+{
+    if (player == nullptr || gAiGame == nullptr || gAiGame->ball == nullptr || Team() == nullptr) {
+        return false;
+    }
+    const AiBall* ball = gAiGame->ball;
+    if (ball->state != AiBall::kLoose || ball->possessor != nullptr || ball->lastToucher == nullptr ||
+        (ball->stateFlags & AiBall::kOutOfPlay) != 0) {
+        return false;
+    }
+    if (GetShotCategory() >= 1) {
+        return true;
+    }
+    const PitchPenaltyArea* area = Team()->GetOwnGoalPoint();
+    const PathView view = ViewBallPath();
+    return area != nullptr && view.distance < 3.0f && area->Contains(view.point, 0, 0.0f) &&
+           PrKeeperRcv::MayHandleBall(player);
 }
 
 void KeeperState::ReportSave(const KeeperSaveReport& report)

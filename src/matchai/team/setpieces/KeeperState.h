@@ -202,6 +202,11 @@ public:
     // A turned shot whose ball passes the keeper higher than 2 m.
     bool IsHighTurnedShot() const;
 
+    // Whether a ball is coming to the keeper for him to collect: at his
+    // goal (a shot category of 1 or more), or one he may handle passing
+    // close to him inside his area.
+    bool BallComesToKeeper();
+
     // The reports sent in this run (the harness reads the latest).
     static int ms_SaveReports;
     static KeeperSaveReport ms_LastReport;

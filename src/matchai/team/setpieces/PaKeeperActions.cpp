@@ -144,16 +144,23 @@ void PaKeeperAction::Update()
         End();
         return;
     }
-    if (contacted == 0 && now + 0.5f * AiFrameTime() >= contactTime) {
+    AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
+    // The contact comes at the planned time, or earlier when the ball
+    // reaches his body first (his run or dive brought him there sooner).
+    const bool due = now + 0.5f * AiFrameTime() >= contactTime;
+    if (contacted == 0 && ball != nullptr && (due || MeetsBodyThisFrame(*ball))) {
         contacted = 1;
-        AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
-        // The ball must still be on the course the plan read: loose, and
-        // where it was expected.
-        if (ball != nullptr && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
+        contactTime = std::min(contactTime, now);
+        // The ball must still be free, on the course the plan read or at
+        // his body.
+        if (ball->state == AiBall::kLoose && ball->possessor == nullptr &&
             (ball->stateFlags & AiBall::kOutOfPlay) == 0 &&
-            Distance3(ball->GetPosition(), contactPoint) <= kContactTolerance && InReachNow(*ball)) {
-            success = 1;
-            oneTimeFlags |= kKicked;
+            ((Distance3(ball->GetPosition(), contactPoint) <= kContactTolerance && InReachNow(*ball)) ||
+             MeetsBodyThisFrame(*ball))) {
+            if (TouchesBall()) {
+                success = 1;
+                oneTimeFlags |= kKicked;
+            }
             OnContact(*ball);
         }
     }
@@ -162,6 +169,26 @@ void PaKeeperAction::Update()
         oneTimeFlags |= kContactOver;
         End();
     }
+}
+
+bool PaKeeperAction::MeetsBodyThisFrame(const AiBall& ball) const
+{
+    if (owner == nullptr || ball.GetPosition().y > KeeperReach::HandHeight(false)) {
+        return false;
+    }
+    // The ball's way over the next frame against his body's axis.
+    const Vec4 a = ball.GetPosition();
+    const Vec4 v = ball.GetVelocity();
+    const float dt = AiFrameTime();
+    const float mx = v.x * dt;
+    const float mz = v.z * dt;
+    const float len2 = mx * mx + mz * mz;
+    float f = 0.0f;
+    if (len2 > 1e-8f) {
+        f = std::clamp(((owner->position.x - a.x) * mx + (owner->position.z - a.z) * mz) / len2, 0.0f, 1.0f);
+    }
+    const Vec4 p{a.x + mx * f, 0.0f, a.z + mz * f, 1.0f};
+    return GroundDist(p, owner->position) <= kBodyReach;
 }
 
 bool PaKeeperAction::InReachNow(const AiBall& ball) const

@@ -40,6 +40,10 @@ public:
     // Whether the keeper is near enough the ball for his dive to bridge
     // the rest at the contact.
     bool InReachNow(const AiBall& ball) const;
+    // Whether the ball comes within his arms' reach of his body in the
+    // coming frame.
+    bool MeetsBodyThisFrame(const AiBall& ball) const;
+    static constexpr float kBodyReach = 0.9f;
 
     void Enter() override;
     void Update() override;
@@ -53,6 +57,8 @@ public:
     virtual void RequestMotion() = 0;
     // What happens at the contact when the ball is there.
     virtual void OnContact(AiBall& ball) = 0;
+    // Whether the contact touches the ball (a miss does not).
+    virtual bool TouchesBall() const { return true; }
 
     // Sends the ball off the keeper: `direction` (a ground direction,
     // normalised here) turned by up to `turn` radians either way, lifted by
@@ -121,7 +127,8 @@ public:
     static int MissVariant(int cause);
     void Enter() override;
     void RequestMotion() override;
-    void OnContact(AiBall& ball) override {}
+    void OnContact(AiBall& ball) override { (void)ball; }
+    bool TouchesBall() const override { return false; }
 
     int cause = 0;
 };

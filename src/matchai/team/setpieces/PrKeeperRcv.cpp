@@ -94,9 +94,17 @@ bool PrKeeperRcv::GoesForBallWithHands(const AiPlayer* keeper)
     if (area == nullptr) {
         return false;
     }
-    Vec4 end;
-    gAiGame->GetBallFlightEnd(&end, nullptr);
-    return area->Contains(gAiGame->GetBallPosition(), 0, 0.0f) || area->Contains(end, 0, 0.0f);
+    if (area->Contains(gAiGame->GetBallPosition(), 0, 0.0f)) {
+        return true;
+    }
+    // The ball's predicted flight through the area.
+    const BallTrajectory& body = gAiGame->ball->body;
+    for (unsigned i = body.m_CurrentSample; i <= body.m_SampleCount && body.m_SampleCount > 0; i += 2) {
+        if (area->Contains(body.GetSamplePosition(i), 0, 0.0f)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PrKeeperRcv::Enter()
@@ -246,6 +254,12 @@ void PrKeeperRcv::Update()
             state->Stand();
             return;
         }
+    }
+    // Nothing coming for him any more and no chase holding him: back to the
+    // keeper role.
+    if (BallChase::IsParticipant(p) == 0 && !state->BallComesToKeeper()) {
+        p->RefreshRole();
+        return;
     }
     const bool handles = MayHandleBall();
     if (AiPlayerAction* chosen = handles ? ChooseCollect() : ChooseFootPlay()) {
