@@ -150,7 +150,26 @@ protected:
         }
     }
 
-    Result Play(const Launch& l, std::uint32_t seed)
+    // After a catch: how the keeper lets the ball go.
+    std::string ReleaseAfterCatch()
+    {
+        const float caught = AiNow();
+        for (int frame = 0; frame < 600; ++frame) {
+            Step();
+            const AiPlayerAction* newest = game->GetBallNewestTouch();
+            if (game->ball->state != AiBall::kHeld && newest != nullptr && newest->GetPlayer() == keeper &&
+                (newest->GetClassId() == AiClassId::PAKEEPERAIRPASS ||
+                 newest->GetClassId() == AiClassId::PAKEEPERGROUNDPASS)) {
+                char text[64];
+                std::snprintf(text, sizeof text, ", %s after %.1f s", AiClassRegistry::Get(newest->GetClassId())->tag,
+                              AiNow() - caught);
+                return text;
+            }
+        }
+        return ", still held";
+    }
+
+    Result Play(const Launch& l, std::uint32_t seed, bool followRelease = false)
     {
         AiRandom::SeedGlobals(seed);
         const Vec4 from = Front(l.depth, l.across);
@@ -187,6 +206,9 @@ protected:
             }
             if (game->GetBallPossessor() == keeper && game->ball->state == AiBall::kHeld) {
                 r.outcome = "held";
+                if (followRelease) {
+                    r.outcome += ReleaseAfterCatch();
+                }
                 return r;
             }
             if ((game->ball->stateFlags & AiBall::kOutOfPlay) != 0 || game->ball->lastIncidentKind != 0) {
@@ -245,7 +267,7 @@ TEST_F(KeeperHarness, ScriptedBallsAtTheGoal)
     std::printf("%-28s %4s %6s  %-22s %s\n", "ball", "cat", "diff", "keeper", "came of it");
     for (const Launch& l : kLaunches) {
         for (int rep = 0; rep < kRepeats; ++rep) {
-            const Result r = Play(l, 1000u + 17u * static_cast<std::uint32_t>(rep));
+            const Result r = Play(l, 1000u + 17u * static_cast<std::uint32_t>(rep), rep == 0);
             std::printf("%-28s %4d %6.1f  %-22s %s\n", l.name, r.category, r.difficulty, r.decision.c_str(),
                         r.outcome.c_str());
             if (l.shot && l.depth <= 10.0f && l.speed >= 28.0f && r.category == 4) {

@@ -104,6 +104,22 @@ void PrKeeperPossessor::OnPossessionChange(int gained)
     PrPossessor::OnPossessionChange(gained);
 }
 
+int PrKeeperPossessor::OnGroupAssigned(AiTeamRole* teamRole)
+{
+    const int state = gAiGame != nullptr ? gAiGame->GetGameStateId() : -1;
+    if (IsA(AiClassRegistry::Get(state), AiClassId::GSDEADBALL) != 0 ||
+        IsA(AiClassRegistry::Get(state), AiClassId::GSCUTSCENE) != 0) {
+        const AiPlayer* p = GetPlayer();
+        if (startTime >= 0.0f && AiNow() - startTime >= 1.0f && gAiGame->ball != nullptr &&
+            (p == nullptr || IsA(p->action, AiClassId::PAKEEPERSAVE) == 0)) {
+            holdFlag = 0;
+            gAiGame->ball->ReleaseHeld(0);
+        }
+        return 0;
+    }
+    return IsA(teamRole, AiClassId::TRNORMALPLAY);
+}
+
 void PrKeeperPossessor::RegisterInputEvents(InputBinding* binding)
 {
     PrPossessor::RegisterInputEvents(binding);

@@ -39,6 +39,10 @@ public:
     // Keeping the ball (event 1) changes nothing.
     void OnPossessionChange(int gained) override;
     void RegisterInputEvents(InputBinding* binding) override;
+    // The hold check: any open-play team role keeps him holding; when play
+    // stops (a dead ball or a cut-scene) he lets the ball go once he has
+    // held it a second, unless a save of his still runs.
+    int OnGroupAssigned(AiTeamRole* teamRole) override;
 
     // A human input of the kind (trigger stage: 1 press, 2 short press,
     // 4 long press, 8 held, 16 release); true when a release started.
