@@ -154,7 +154,7 @@ void PaKeeperAction::Update()
         // The ball must still be free, on the course the plan read or at
         // his body.
         if (ball->state == AiBall::kLoose && ball->possessor == nullptr &&
-            (ball->stateFlags & AiBall::kOutOfPlay) == 0 &&
+            (ball->stateFlags & AiBall::kOutOfPlay) == 0 && ball->GetPosition().y <= KeeperReach::HandHeight(true) &&
             ((Distance3(ball->GetPosition(), contactPoint) <= kContactTolerance && InReachNow(*ball)) ||
              MeetsBodyThisFrame(*ball))) {
             if (TouchesBall()) {
