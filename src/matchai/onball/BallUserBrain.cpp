@@ -1,4 +1,5 @@
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/BallUserOption.h"
 
 #include "gamedata/MatchData.h"
 #include "match/AiObject.h"
@@ -42,7 +43,12 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
     return brain;
 }
 
-BallUserBrain::~BallUserBrain() { DestroyPlan(); }
+BallUserBrain::~BallUserBrain()
+{
+    DestroyPlan();
+    delete shotOption;
+    shotOption = nullptr;
+}
 
 void BallUserBrain::DestroyPlan()
 {

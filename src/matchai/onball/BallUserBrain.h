@@ -17,7 +17,9 @@
 class AiCharacter;
 class AiPlayer;
 class AiTeam;
+class BallUserOption;
 class PaPass;
+struct AngleInterval;
 class PassPlayPlan;
 struct PlanProposal;
 
@@ -59,6 +61,14 @@ public:
     AiPlayer* ChoosePassOption();
     // The receiver PlanPass would choose, or null.
     AiPlayer* ChooseReceiverAlong(const Vec4& direction);
+
+    // A shot option of kind 1 (normal) or 2 (lob) over the goal mouth and
+    // the open gap in it, aimed at the point; the caller owns it.
+    BallUserOption* CreateShotOption(int kind, const AngleInterval& goalMouth, const AngleInterval& open,
+                                     const Vec4& aim);
+    // The computer's shot candidates from the open angles towards the goal:
+    // the best becomes shotOption (the one before is destroyed).
+    void CreateShotOptions();
 
     // The per-frame step (until the brains take turns, every frame sets up
     // a turn) and the world update (a character touched the ball).
@@ -105,6 +115,8 @@ public:
     int difficultyFlag = 0;
     // 1 while a pass is being played; the launch clears it.
     int pendingPass = 0;
+    // The best of the shot candidates (owned).
+    BallUserOption* shotOption = nullptr;
 };
 
 class BallUserRatingVectors {
