@@ -227,20 +227,27 @@ PaKeeperBlock* KeeperState::MakeBlock(int variant)
     if (player == nullptr || gAiGame == nullptr || gAiGame->ball == nullptr) {
         return nullptr;
     }
-    PaKeeperBlock* block = Made(new PaKeeperBlock(player));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    block->variant = variant;
     // The block meets the ball where its path comes nearest him, or at the
     // ball now when it is on him already.
     const PathView view = ViewBallPath();
     const float now = AiNow();
     if (view.nearest >= 0 && view.time > 0.0f) {
-        block->PlanFixedContact(view.point, now + view.time);
-    } else {
-        block->PlanFixedContact(gAiGame->GetBallPosition(), now + AiFrameTime());
+        return MakeBlockAt(variant, view.point, now + view.time);
     }
+    return MakeBlockAt(variant, gAiGame->GetBallPosition(), now + AiFrameTime());
+}
+
+PaKeeperBlock* KeeperState::MakeBlockAt(int variant, const Vec4& point, float time)
+{
+    if (player == nullptr) {
+        return nullptr;
+    }
+    PaKeeperBlock* block = Made(new PaKeeperBlock(player));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    block->variant = variant;
+    block->PlanFixedContact(point, time);
     return block;
 }
 
@@ -469,6 +476,17 @@ AiPlayerAction* KeeperState::ChooseFallback(int k)
     return MakeMiss(tau > 0.4f ? PaKeeperMiss::kStanding : PaKeeperMiss::kLate, view.point, now + t2);
 }
 
+PaKeeperBlock* KeeperState::BlockInFront(const PaOneTime* strike, float seconds, int variant)
+{
+    // The ball is still at the striker's foot: the block meets it half a
+    // metre in front of the keeper, once the strike had time to get there.
+    const Vec4 at = gAiGame->GetBallPosition();
+    const Vec4 u = keeper::GroundUnit(player->position, at);
+    const Vec4 point{player->position.x + u.x * 0.5f, 0.5f, player->position.z + u.z * 0.5f, 1.0f};
+    const float toTouch = strike != nullptr ? std::max(0.0f, strike->TimeToTouch()) : 0.0f;
+    return MakeBlockAt(variant, point, AiNow() + toTouch + seconds);
+}
+
 AiPlayerAction* KeeperState::ChooseReaction()
 {
     if (player == nullptr || player->action != nullptr || gAiGame == nullptr || gAiGame->ball == nullptr) {
@@ -510,21 +528,21 @@ AiPlayerAction* KeeperState::ChooseReaction()
             }
             const float v = ExpectedShotSpeed(AbilityOf(on, kKickPower), GroundDist(at, G), strength);
             if (toBall / v <= 0.32f) {
-                return MakeBlock(PaKeeperBlock::kAtShooter);
+                return BlockInFront(strike, toBall / v, PaKeeperBlock::kAtShooter);
             }
             return nullptr;
         }
         if (toBall < 4.0f) {
             const float u = AiRandom::gFloats.Scaled(2.0f);
             if (Ability(kDecisionMaking) + Ability(kShotStopping) <= u) {
-                return MakeBlock(PaKeeperBlock::kSmother);
+                return BlockInFront(strike, toBall / 13.0f, PaKeeperBlock::kSmother);
             }
         }
         return nullptr;
     }
     if (IsA(action, AiClassId::PAKNOCKAHEAD) != 0) {
         if (toBall / 13.0f <= 0.32f && FacesBall(player->facing, ball->GetVelocity())) {
-            return MakeBlock(PaKeeperBlock::kAtShooter);
+            return BlockInFront(strike, toBall / 13.0f, PaKeeperBlock::kAtShooter);
         }
     }
     return nullptr;

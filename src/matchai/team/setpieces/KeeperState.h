@@ -16,6 +16,7 @@ class AiPlayer;
 class AiPlayerAction;
 class PaKeeperBlock;
 class PaKeeperMiss;
+class PaOneTime;
 class PaKeeperSave;
 class AiRandom;
 class AiTeam;
@@ -166,9 +167,15 @@ public:
     // meeting comes before the ball reaches the keeper.
     float GetTimeLimit(bool* beforeKeeper);
     PaKeeperBlock* MakeBlock(int variant);
+    // A block that meets the ball at the point at the time (match time):
+    // against a shot still to be struck.
+    PaKeeperBlock* MakeBlockAt(int variant, const Vec4& point, float time);
     // A miss of the cause aimed at the point at the time (match time).
     PaKeeperMiss* MakeMiss(int cause, const Vec4& point, float time);
-    // A save's report goes out.
+    // A save's report: the shot-outcome record went out with the keeper's
+    // touch (the ball's own report for a catch, the deflection's for a
+    // parry); the keeper keeps the save's kind, difficulty and whether the
+    // ball was going wide or over.
     void ReportSave(const KeeperSaveReport& report);
 
     // The expected speed of a shot struck from r metres by a shooter of the
@@ -206,6 +213,10 @@ public:
     // goal (a shot category of 1 or more), or one he may handle passing
     // close to him inside his area.
     bool BallComesToKeeper();
+
+    // The reactive block against a strike still to come: half a metre in
+    // front of him, `seconds` after the strike's contact.
+    PaKeeperBlock* BlockInFront(const PaOneTime* strike, float seconds, int variant);
 
     // The reports sent in this run (the harness reads the latest).
     static int ms_SaveReports;

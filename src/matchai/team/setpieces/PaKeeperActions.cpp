@@ -9,6 +9,7 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/Pitch.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
 #include "matchai/team/setpieces/KeeperReach.h"
 #include "matchai/team/setpieces/KeeperState.h"
@@ -145,24 +146,27 @@ void PaKeeperAction::Update()
         return;
     }
     AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
-    // The contact comes at the planned time, or earlier when the ball
-    // reaches his body first (his run or dive brought him there sooner).
+    // The contact comes at the planned time with the ball where the plan
+    // expected it, or whenever the ball reaches his body first (his run or
+    // dive brought him there sooner, or the ball came later).
+    const bool free = ball != nullptr && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
+                      (ball->stateFlags & AiBall::kOutOfPlay) == 0 &&
+                      ball->GetPosition().y <= KeeperReach::HandHeight(true);
     const bool due = now + 0.5f * AiFrameTime() >= contactTime;
-    if (contacted == 0 && ball != nullptr && (due || MeetsBodyThisFrame(*ball))) {
+    if (contacted == 0 && free &&
+        ((due && Distance3(ball->GetPosition(), contactPoint) <= kContactTolerance && InReachNow(*ball)) ||
+         MeetsBodyThisFrame(*ball))) {
         contacted = 1;
         contactTime = std::min(contactTime, now);
-        // The ball must still be free, on the course the plan read or at
-        // his body.
-        if (ball->state == AiBall::kLoose && ball->possessor == nullptr &&
-            (ball->stateFlags & AiBall::kOutOfPlay) == 0 && ball->GetPosition().y <= KeeperReach::HandHeight(true) &&
-            ((Distance3(ball->GetPosition(), contactPoint) <= kContactTolerance && InReachNow(*ball)) ||
-             MeetsBodyThisFrame(*ball))) {
-            if (TouchesBall()) {
-                success = 1;
-                oneTimeFlags |= kKicked;
-            }
-            OnContact(*ball);
+        if (TouchesBall()) {
+            success = 1;
+            oneTimeFlags |= kKicked;
         }
+        OnContact(*ball);
+    }
+    // Without a contact the action ends once its motion is over.
+    if (contacted == 0 && now >= contactTime + kRecovery) {
+        contacted = 1;
     }
     if (contacted != 0 && now >= contactTime + kRecovery) {
         flags &= ~kLocked;
@@ -188,7 +192,7 @@ bool PaKeeperAction::MeetsBodyThisFrame(const AiBall& ball) const
         f = std::clamp(((owner->position.x - a.x) * mx + (owner->position.z - a.z) * mz) / len2, 0.0f, 1.0f);
     }
     const Vec4 p{a.x + mx * f, 0.0f, a.z + mz * f, 1.0f};
-    return GroundDist(p, owner->position) <= kBodyReach;
+    return GroundDist(p, owner->position) <= BodyReach();
 }
 
 bool PaKeeperAction::InReachNow(const AiBall& ball) const
@@ -225,6 +229,12 @@ void PaKeeperAction::Deflect(AiBall& ball, Vec4 direction, float turn, float spe
     const float c = std::cos(a);
     const float s = std::sin(a);
     const Vec4 v{(direction.x * c - direction.z * s) * speed, rise, (direction.x * s + direction.z * c) * speed, 0.0f};
+    // A keeper's touch on a shot is its save, as the ball reports a touch.
+    if (IsA(ball.history.Front(), AiClassId::PASHOT) != 0) {
+        const Vec4 b = ball.GetVelocity();
+        ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kKeeperTouch, ball.GetPosition(),
+                                      std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z));
+    }
     BallLaunch launch;
     ball.body.MakeLaunch(launch, v);
     launch.m_BodyState = BallPhysics::kAirborne;

@@ -43,7 +43,9 @@ public:
     // Whether the ball comes within his arms' reach of his body in the
     // coming frame.
     bool MeetsBodyThisFrame(const AiBall& ball) const;
-    static constexpr float kBodyReach = 0.9f;
+    // How far from his body's axis the ball meets him (his arms; more for
+    // a block, where he spreads himself).
+    virtual float BodyReach() const { return 0.9f; }
 
     void Enter() override;
     void Update() override;
@@ -114,6 +116,7 @@ public:
     // Variants.
     enum { kAtShooter = 0, kSmother = 1 };
     explicit PaKeeperBlock(AiCharacter* owner);
+    float BodyReach() const override { return 2.0f; }
     void RequestMotion() override;
     void OnContact(AiBall& ball) override;
 };

@@ -90,6 +90,11 @@ bool PrKeeperRcv::GoesForBallWithHands(const AiPlayer* keeper)
         !MayHandleBall(keeper)) {
         return false;
     }
+    // Only a ball in play that somebody played and nobody has.
+    const AiBall* ball = gAiGame->ball;
+    if (ball->possessor != nullptr || ball->lastToucher == nullptr || (ball->stateFlags & AiBall::kOutOfPlay) != 0) {
+        return false;
+    }
     const PitchPenaltyArea* area = keeper->team->GetOwnGoalPoint();
     if (area == nullptr) {
         return false;

@@ -34,8 +34,9 @@ public:
     static BackPass ReadBackPass(const AiPlayer* keeper);
     // Whether the keeper may take the ball in his hands now.
     static bool MayHandleBall(const AiPlayer* keeper);
-    // Whether the ball chase sends him for the ball as a keeper: he may
-    // handle it and it is, or comes to rest, inside his penalty area.
+    // Whether the ball chase sends him for the ball as a keeper: a loose
+    // ball somebody played that he may handle, inside his penalty area or
+    // on its way through it.
     static bool GoesForBallWithHands(const AiPlayer* keeper);
 
     explicit PrKeeperRcv(AiCharacter* owner);
