@@ -484,3 +484,43 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
+{
+    AiPlayer* shooter = away->players[9];
+    for (AiTeam* t : game->teams) {
+        for (AiPlayer* p : t->players) {
+            if (p != keeper) {
+                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+            }
+        }
+    }
+    struct Case {
+        float keeperDepth;
+        int outcome;
+    };
+    // The area runs 16.6 m out from the goal line.
+    const Case cases[] = {{8.0f, PaKeeperSave::kCatch}, {22.0f, PaKeeperSave::kParry}};
+    for (const Case& c : cases) {
+        aiworld::Teleport(keeper, Front(c.keeperDepth, 0.0f));
+        const Vec4 from = Front(c.keeperDepth + 12.0f, 0.0f);
+        game->PlaceBallAt(from);
+        game->ball->history.Clear();
+        auto* shot = new TestStrike(shooter, AiClassId::PASHOT);
+        shot->AddRef();
+        BallLaunch launch;
+        game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});
+        launch.m_BodyState = BallPhysics::kAirborne;
+        game->ball->Launch(shot, launch);
+        shot->Release();
+        bool otherFirst = false;
+        PaKeeperSave* save = state->MakeSave(0.0f, &otherFirst);
+        ASSERT_NE(save, nullptr) << c.keeperDepth;
+        EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth;
+        save->Release();
+    }
+}
+
+}  // namespace

@@ -254,7 +254,7 @@ TEST_F(KeeperHarness, ScriptedBallsAtTheGoal)
         {"edge of area, placed", 17.0f, -5.0f, 20.0f, 3.0f, 1.5f, true},
         {"long, hard", 27.0f, 0.0f, 26.0f, 2.5f, 1.5f, true},
         {"long, soft", 28.0f, 6.0f, 16.0f, -1.5f, 1.0f, true},
-        {"long, soft, over", 28.0f, -6.0f, 16.0f, 0.0f, 3.5f, true},
+        {"long, soft, high", 28.0f, -6.0f, 16.0f, 0.0f, 3.5f, true},
         {"long, soft, wide", 26.0f, 10.0f, 15.0f, 8.0f, 0.5f, true},
         {"rolled in, no shooter", 20.0f, 4.0f, 12.0f, 1.0f, 0.1f, false},
         {"lobbed in, no shooter", 22.0f, -4.0f, 15.0f, -0.5f, 1.2f, false},

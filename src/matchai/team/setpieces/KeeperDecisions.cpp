@@ -581,7 +581,8 @@ AiPlayerAction* KeeperState::ChooseCrossAction()
         return nullptr;
     }
     const float c = (Ability(kAgility) + 2.0f * Ability(kCrossCatching)) / 3.0f;
-    const bool catchOk = caught->PlanKeeperContact(kNever, false);
+    // Outside his area a cross can only be punched.
+    const bool catchOk = caught->PlanKeeperContact(kNever, false) && caught->InOwnArea(caught->contactPoint);
     const int opponents = player->team->index ^ 1;
     if (!catchOk && ChasePlayer(opponents) != nullptr) {
         punch->commit = PunchCommits(c, AiRandom::gFloats) ? 1 : 0;

@@ -195,6 +195,13 @@ bool PaKeeperAction::MeetsBodyThisFrame(const AiBall& ball) const
     return GroundDist(p, owner->position) <= BodyReach();
 }
 
+bool PaKeeperAction::InOwnArea(const Vec4& point) const
+{
+    const AiPlayer* p = GetPlayer();
+    const PitchPenaltyArea* area = p != nullptr && p->team != nullptr ? p->team->GetOwnGoalPoint() : nullptr;
+    return area != nullptr && area->Contains(point, 0, 0.0f);
+}
+
 bool PaKeeperAction::InReachNow(const AiBall& ball) const
 {
     // His dive bridges what his run did not.
@@ -282,6 +289,12 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
     kickVariant = DiveFamily(how, withStyle);
     if (!PlanKeeperContact(limit, stretch)) {
         return false;
+    }
+    // Outside his area he may not take the ball in his hands: he parries.
+    if (how == kCatch && !InOwnArea(contactPoint)) {
+        outcome = kParry;
+        deflect = 1;
+        kickVariant = DiveFamily(kParry, withStyle);
     }
     // A catch of a shot that crosses the goal line above the keeper's
     // hands is no catch.

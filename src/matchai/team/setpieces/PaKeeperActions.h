@@ -40,6 +40,9 @@ public:
     // Whether the keeper is near enough the ball for his dive to bridge
     // the rest at the contact.
     bool InReachNow(const AiBall& ball) const;
+    // Whether the point lies inside the keeper's own penalty area, where he
+    // may handle the ball.
+    bool InOwnArea(const Vec4& point) const;
     // Whether the ball comes within his arms' reach of his body in the
     // coming frame.
     bool MeetsBodyThisFrame(const AiBall& ball) const;
