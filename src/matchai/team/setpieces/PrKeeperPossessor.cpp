@@ -10,10 +10,10 @@
 #include "match/InputEventHandler.h"
 #include "match/InputTrigger.h"
 #include "match/Pitch.h"
-#include "matchai/onball/BallUserBrain.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
 #include "matchai/team/setpieces/PaKeeperPasses.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -247,13 +247,34 @@ bool PrKeeperPossessor::ReleaseByKick()
 Vec4 PrKeeperPossessor::ThrowTarget() const
 {
     const AiPlayer* p = GetPlayer();
-    if (p != nullptr && p->ballUserBrain != nullptr) {
-        if (const AiPlayer* mate = p->ballUserBrain->ChoosePassOption()) {
-            return mate->position;
+    const Vec4 at = p != nullptr ? p->position : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 best{at.x + AttackSign() * 20.0f, 0.0f, at.z, 1.0f};
+    if (p == nullptr || p->team == nullptr || gAiGame == nullptr) {
+        return best;
+    }
+    // The team-mate within throwing range with the most room around him.
+    const AiTeam* opponents = gAiGame->teams[p->team->index ^ 1];
+    float room = -1.0f;
+    for (const AiPlayer* mate : p->team->players) {
+        if (mate == p || mate == nullptr) {
+            continue;
+        }
+        const float d2 = GroundDistSq(mate->position, at);
+        if (d2 < 25.0f || d2 > 900.0f) {
+            continue;
+        }
+        float nearest = 9e20f;
+        if (opponents != nullptr) {
+            for (const AiPlayer* o : opponents->players) {
+                nearest = std::min(nearest, GroundDistSq(o->position, mate->position));
+            }
+        }
+        if (nearest > room) {
+            room = nearest;
+            best = mate->position;
         }
     }
-    const Vec4 at = p != nullptr ? p->position : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    return Vec4{at.x + AttackSign() * 20.0f, 0.0f, at.z, 1.0f};
+    return best;
 }
 
 bool PrKeeperPossessor::MayReleaseForHuman() const

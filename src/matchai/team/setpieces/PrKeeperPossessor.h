@@ -63,8 +63,8 @@ private:
     bool MayReleaseForHuman() const;
     // The point in front of his goal he walks to while settling.
     void WalkOut();
-    // The ball-user target of a throw: the brain's chosen team-mate, else
-    // straight up the pitch.
+    // The target of a throw: the team-mate within 5 to 30 m with the most
+    // room from the opponents, else 20 m straight up the pitch.
     Vec4 ThrowTarget() const;
     float AttackSign() const;
 };
