@@ -46,6 +46,8 @@ struct Launch {
     float aimZ;     // where it crosses the goal line, across
     float aimY;     // and how high
     bool shot;      // a shooter's action in the touch history
+    int classId = 0;  // else the action of this class (0: a plain touch)
+    float aimDepth = 0.0f;  // the aim lies this far out from the goal line
 };
 
 struct Result {
@@ -174,14 +176,15 @@ protected:
         AiRandom::SeedGlobals(seed);
         const Vec4 from = Front(l.depth, l.across);
         Reset(from);
-        const Vec4 aim{X, l.aimY, l.aimZ, 1.0f};
+        const Vec4 aim{X - sx * l.aimDepth, l.aimY, l.aimZ, 1.0f};
         const float dx = aim.x - from.x;
         const float dz = aim.z - from.z;
         const float ground = std::sqrt(dx * dx + dz * dz);
         const float t = ground / l.speed;
         // Rising to the aim's height against gravity over the flight.
         const float vy = (l.aimY - BallPhysics::kRadius) / t + 0.5f * 9.81f * t;
-        Strike(shooter, Vec4{dx / t, vy, dz / t, 0.0f}, l.shot ? AiClassId::PASHOT : AiClassId::PAONETIME);
+        const int cls = l.shot ? AiClassId::PASHOT : (l.classId != 0 ? l.classId : AiClassId::PAONETIME);
+        Strike(shooter, Vec4{dx / t, vy, dz / t, 0.0f}, cls);
         Result r;
         KeeperState* state = keeper->keeperState;
         r.category = state->GetShotCategory();
@@ -258,6 +261,8 @@ TEST_F(KeeperHarness, ScriptedBallsAtTheGoal)
         {"long, soft, wide", 26.0f, 10.0f, 15.0f, 8.0f, 0.5f, true},
         {"rolled in, no shooter", 20.0f, 4.0f, 12.0f, 1.0f, 0.1f, false},
         {"lobbed in, no shooter", 22.0f, -4.0f, 15.0f, -0.5f, 1.2f, false},
+        {"cross to the penalty spot", 14.0f, 28.0f, 19.0f, 0.0f, 2.4f, false, AiClassId::PACROSS, 11.0f},
+        {"cross to the six-yard line", 8.0f, -27.0f, 20.0f, 2.0f, 2.8f, false, AiClassId::PACROSS, 5.5f},
     };
     int closeConceded = 0;
     int closeShots = 0;

@@ -631,6 +631,11 @@ bool KeeperState::BallComesToKeeper()
     if (GetShotCategory() >= 1) {
         return true;
     }
+    // An opponent's high ball through his area: the cross decision's.
+    if (ball->lastToucher->team != player->team && IsA(gAiGame->GetBallNewestTouch(), AiClassId::PAAIRPASS) != 0 &&
+        PrKeeperRcv::GoesForBallWithHands(player)) {
+        return true;
+    }
     const PitchPenaltyArea* area = Team()->GetOwnGoalPoint();
     const PathView view = ViewBallPath();
     return area != nullptr && view.distance < 3.0f && area->Contains(view.point, 0, 0.0f) &&

@@ -210,8 +210,8 @@ public:
     bool IsHighTurnedShot() const;
 
     // Whether a ball is coming to the keeper for him to collect: at his
-    // goal (a shot category of 1 or more), or one he may handle passing
-    // close to him inside his area.
+    // goal (a shot category of 1 or more), an opponent's high ball through
+    // his area, or one he may handle passing close to him inside his area.
     bool BallComesToKeeper();
 
     // The reactive block against a strike still to come: half a metre in

@@ -63,7 +63,10 @@ bool PaKeeperAction::PlanKeeperContact(float timeLimit, bool stretch)
     if (state == nullptr || gAiGame == nullptr || gAiGame->ball == nullptr) {
         return false;
     }
-    const KeeperState::PathView view = state->ViewBallPath();
+    KeeperState::PathView view = state->ViewBallPath();
+    if (RunsToContact()) {
+        EarliestReach(view, state->Ability(kAgility), stretch);
+    }
     const float now = AiNow();
     contactTime = now + view.time;
     touchTime = contactTime;
@@ -73,13 +76,36 @@ bool PaKeeperAction::PlanKeeperContact(float timeLimit, bool stretch)
     margin = reach - view.distance;
     const bool high = view.point.y > KeeperReach::HandHeight(stretch);
     const bool diveReach = view.distance <= KeeperReach::kArmReach + KeeperReach::kLongestDive;
-    if (margin < 0.0f || high || contactTime > timeLimit || (view.time > kDiveWindow && !diveReach)) {
+    if (margin < 0.0f || high || contactTime > timeLimit || (view.time > kDiveWindow && !diveReach && !RunsToContact())) {
         return false;
     }
     motionTime = view.time;
     planned = 1;
     oneTimeFlags |= kContactPlanned;
     return true;
+}
+
+void PaKeeperAction::EarliestReach(KeeperState::PathView& view, float agility, bool stretch) const
+{
+    // The first sample of the flight he gets his hands to in time.
+    const BallTrajectory& body = gAiGame->ball->body;
+    if (body.m_SampleCount == 0 || owner == nullptr) {
+        return;
+    }
+    const unsigned cur = body.m_CurrentSample;
+    const float start = body.TimeAtSample(cur);
+    for (unsigned i = cur; i <= body.m_SampleCount; ++i) {
+        const Vec4 p = body.GetSamplePosition(i);
+        const float t = body.TimeAtSample(i) - start;
+        const float d = GroundDist(p, owner->position);
+        if (p.y <= KeeperReach::HandHeight(stretch) && d <= KeeperReach::GroundReachIn(t, agility, TopSpeed(), stretch)) {
+            view.nearest = static_cast<int>(i);
+            view.point = p;
+            view.distance = d;
+            view.time = t;
+            return;
+        }
+    }
 }
 
 void PaKeeperAction::PlanFixedContact(const Vec4& point, float time)

@@ -13,6 +13,7 @@
 
 #include "foundation/MathUtil.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/team/setpieces/KeeperState.h"
 
 class AiBall;
 
@@ -32,11 +33,18 @@ public:
     // he reaches it before `timeLimit` (match time). Either way the contact
     // time, point and margin are filled (they teach a failed save).
     bool PlanKeeperContact(float timeLimit, bool stretch);
+    // The flight's first sample he reaches in time, in place of the nearest
+    // (for the actions that run to the ball); the view is left as it is
+    // when there is none.
+    void EarliestReach(KeeperState::PathView& view, float agility, bool stretch) const;
     // Plans the contact at a given point and time (the misses on a failed
     // save's times).
     void PlanFixedContact(const Vec4& point, float time);
     bool HasPlan() const { return planned != 0; }
 
+    // Whether the action's motion runs him to a contact further off than a
+    // dive reaches (the cross actions come off the line for the ball).
+    virtual bool RunsToContact() const { return false; }
     // Whether the keeper is near enough the ball for his dive to bridge
     // the rest at the contact.
     bool InReachNow(const AiBall& ball) const;
@@ -143,6 +151,7 @@ public:
 class PaKeeperCross : public PaKeeperAction {
 public:
     explicit PaKeeperCross(AiCharacter* owner, int classId, int motionVariant);
+    bool RunsToContact() const override { return true; }
     void RequestMotion() override;
 
     int motionVariant;
