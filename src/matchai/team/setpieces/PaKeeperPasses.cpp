@@ -55,7 +55,7 @@ bool HoldUntilRelease(Pass& pass)
                 gAiGame->ClearBallHolderIf(pass.owner);
             }
             pass.Kick();
-        } else {
+        } else if (gAiGame != nullptr && gAiGame->GetBallPossessor() == pass.owner) {
             pass.owner->HoldBall();
         }
     }

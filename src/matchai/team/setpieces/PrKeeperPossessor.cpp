@@ -173,6 +173,11 @@ void PrKeeperPossessor::Update()
     if (p == nullptr || InShootout()) {
         return;
     }
+    // The ball has gone (released, or play moved on): back to his keeper role.
+    if (p->action == nullptr && gAiGame != nullptr && gAiGame->GetBallPossessor() != p) {
+        p->RefreshRole();
+        return;
+    }
     KeepBallInHands();
     if (releaseStarted != 0 || humanPending != 0) {
         return;
@@ -182,10 +187,8 @@ void PrKeeperPossessor::Update()
                           owner->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindStand;
     if (standing || active > kKickOutSeconds) {
         if (active > kKickOutSeconds || holdState == kSettled) {
-            if (p->team == nullptr || p->team->HasPads() == 0 || active > kKickOutSeconds) {
-                ReleaseByKick();
-                return;
-            }
+            ReleaseByKick();
+            return;
         }
         if (holdState == kFarOut || holdState == kWalkFar) {
             WalkOut();
