@@ -5,10 +5,22 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
+
+PrReceiver::~PrReceiver()
+{
+    if (BallChase* chase = BallChase::Instance()) {
+        for (BallChaser* c : chase->slots) {
+            if (c != nullptr && c->receiverRole == this) {
+                c->receiverRole = nullptr;
+            }
+        }
+    }
+}
 
 int PrReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAY) != 0 ? 1 : 0; }
 

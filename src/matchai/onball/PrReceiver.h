@@ -24,6 +24,8 @@ public:
     static constexpr float kTakeSpeed = 30.0f;
 
     explicit PrReceiver(AiCharacter* owner);
+    // A chaser of the ball chase that still points at this role lets go.
+    ~PrReceiver() override;
 
     void Update() override;
     // The receiver keeps his role under any open-play team role.

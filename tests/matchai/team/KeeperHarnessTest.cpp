@@ -12,6 +12,8 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/Pitch.h"
+#include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperState.h"
 #include "matchai/team/setpieces/PaKeeperActions.h"
@@ -26,17 +28,29 @@
 
 namespace {
 
-class StrikeAction : public PaOneTime {
+// A touch of the class the ball is struck with: a pass of the pass family's
+// own classes, else a plain one-touch action.
+template <class Base>
+class StrikeOf : public Base {
 public:
-    StrikeAction(AiCharacter* owner, int classId, int kind, bool played) : PaOneTime(owner)
+    StrikeOf(AiCharacter* owner, int classId, int kind) : Base(owner)
     {
-        SetClass(classId);
-        kickKind = kind;
-        if (played) {
-            oneTimeFlags |= kKicked;
-        }
+        this->SetClass(classId);
+        this->kickKind = kind;
+        this->oneTimeFlags |= PaOneTime::kKicked;
     }
 };
+
+PaOneTime* MakeStrike(AiPlayer* by, int classId, int kind)
+{
+    if (IsA(AiClassRegistry::Get(classId), AiClassId::PAAIRPASS) != 0) {
+        return new StrikeOf<PaAirPass>(by, classId, kind);
+    }
+    if (IsA(AiClassRegistry::Get(classId), AiClassId::PAPASS) != 0) {
+        return new StrikeOf<PaGroundPass>(by, classId, kind);
+    }
+    return new StrikeOf<PaOneTime>(by, classId, kind);
+}
 
 struct Launch {
     const char* name;
@@ -124,7 +138,7 @@ protected:
         BallLaunch launch;
         game->ball->body.MakeLaunch(launch, velocity);
         launch.m_BodyState = BallPhysics::kAirborne;
-        auto* action = new StrikeAction(by, classId, kind, true);
+        PaOneTime* action = MakeStrike(by, classId, kind);
         action->AddRef();
         game->ball->Launch(action, launch);
         action->Release();
@@ -190,6 +204,7 @@ protected:
         r.category = state->GetShotCategory();
         r.difficulty = state->GetShotDifficulty();
         const AiPlayerAction* decided = nullptr;
+        int decidedId = -1;
         int success = 0;
         int outcome = -1;
         int tipped = 0;
@@ -198,9 +213,12 @@ protected:
             Step();
             if (decided == nullptr && keeper->action != nullptr) {
                 decided = keeper->action;
+                decidedId = decided->GetClassId();
                 r.decision = Describe(decided);
             }
-            if (decided != nullptr && keeper->action == decided) {
+            // Read only while it runs (it is gone once it ended).
+            const bool keeperAction = decidedId >= AiClassId::PAKEEPERSAVE && decidedId <= AiClassId::PAKEEPERCROSSCATCH;
+            if (keeperAction && keeper->action == decided) {
                 const auto* k = static_cast<const PaKeeperAction*>(decided);
                 success = k->success;
                 kind = decided->GetClassId();
@@ -313,7 +331,7 @@ TEST_F(KeeperHarness, ScriptedBackPasses)
         Reset(from);
         AiPlayer* by = b.classId < 0 ? shooter : mate;
         aiworld::Teleport(by, from);
-        auto* touch = new StrikeAction(by, b.classId < 0 ? AiClassId::PAGROUNDPASS : b.classId, b.kind, true);
+        PaOneTime* touch = MakeStrike(by, b.classId < 0 ? AiClassId::PAGROUNDPASS : b.classId, b.kind);
         touch->contactPoint = Vec4{from.x, b.height, from.z, 1.0f};
         touch->AddRef();
         BallLaunch launch;

@@ -9,6 +9,7 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
 #include "matchai/team/setpieces/KeeperReach.h"
@@ -288,6 +289,11 @@ void PaKeeperAction::Catch(AiBall& ball)
     still.m_Kind = BallLaunch::kNoSamples;
     ball.body.StartFlight(still);
     owner->HoldBall();
+    // Holding the ball he chases it no more: the chase lets go of him (and
+    // of the role it gave him) before his possessor role replaces it.
+    if (BallChase* chase = BallChase::Instance()) {
+        chase->Remove(p, 0);
+    }
     if (auto* role = new PrKeeperPossessor(p)) {
         role->Start();
     }
