@@ -79,6 +79,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/PadInputState.h"
+#include "match/IncidentList.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -692,6 +693,11 @@ void PlayShots(const Scene& scene, GameManager* match)
     for (const Scene::Shot& shot : scene.shots) {
         if (game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
             AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+        }
+        // Each shot is a scene of its own: what the last one raised (its
+        // goal) does not stop this one.
+        if (IncidentList* incidents = IncidentList::Instance()) {
+            incidents->Clear();
         }
         Scene placed = scene;
         placed.ballX = shot.x;

@@ -11,14 +11,22 @@
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
 
-PrReceiver::~PrReceiver()
+PrReceiver::~PrReceiver() { LinkChaser(nullptr); }
+
+void PrReceiver::LinkChaser(BallChaser* next)
 {
-    if (BallChase* chase = BallChase::Instance()) {
-        for (BallChaser* c : chase->slots) {
-            if (c != nullptr && c->receiverRole == this) {
-                c->receiverRole = nullptr;
-            }
+    if (chaser == next) {
+        return;
+    }
+    if (chaser != nullptr && chaser->receiverRole == this) {
+        chaser->receiverRole = nullptr;
+    }
+    chaser = next;
+    if (next != nullptr) {
+        if (next->receiverRole != nullptr && next->receiverRole != this) {
+            next->receiverRole->chaser = nullptr;
         }
+        next->receiverRole = this;
     }
 }
 
