@@ -6,6 +6,7 @@
 #include "match/AiPlayer.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/KickStyle.h"
+#include "matchai/onball/RestartKicks.h"
 
 PaSetPieceShot::PaSetPieceShot(AiCharacter* owner) : PaShot(owner) { SetClass(kClassId); }
 
@@ -16,7 +17,12 @@ bool PaSetPieceShot::PlanAt(const Vec4& target, float speedMs)
     speed = speedMs;
     accuracy = 1.0f;
     kickStyle = ChooseKickStyle(GetShooter(), launchTarget, 1);
-    return PlanContact();
+    // The ball is dead at his feet: the kick motion runs him up to it.
+    RestartKick::TakeBall(*this);
+    if (gAiGame != nullptr) {
+        contactPoint = gAiGame->GetBallPosition();
+    }
+    return RestartKick::KickMotionAt(*this, launchTarget, HeightClass(), 5, -1.0f, kickStyle) != 0;
 }
 
 bool PaSetPieceShot::StartAt(AiPlayer* player, const Vec4& target, float speedMs)

@@ -73,16 +73,17 @@ void GsPenalty::UpdateWorld(void* word)
     if (BallChase* chase = BallChase::Instance()) {
         chase->startTime = AiNow() + 1.0f;
     }
+    kickTime = AiNow();
     MarkBallPlayed(word);
 }
 
 void GsPenalty::Update()
 {
     GsSetPiece::Update();
-    if (game == nullptr || game->gameState != this || ballPlayed == 0 || game->ball == nullptr) {
+    if (game == nullptr || game->gameState != this || ballPlayed == 0) {
         return;
     }
-    if (game->ball->GetTimeSinceTouched() > 3.0f * AiFrameTime() + 1e-4f) {
+    if (AiNow() - kickTime > 3.0f * AiFrameTime() + 1e-4f) {
         if (AiGameState* play = MakeNormalPlay(game)) {
             play->MakeCurrent();
         }

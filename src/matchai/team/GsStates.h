@@ -33,6 +33,8 @@ public:
     // The penalty spot of the end the restart team attacks, the ball
     // at rest on it (a spot within 0.15 m is kept).
     static Vec4 SpotFor(const Vec4& spot, float spotX);
+    // When the ball was kicked (match time).
+    float kickTime = 9e20f;
 protected:
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };

@@ -435,8 +435,10 @@ Vec4 PrFreeKickTaker::ChooseShotTarget(const Vec4& spot, float goalLineX, float 
         const float spread = (1.0f - setPieceShooting) * 2.0f + 0.5f;
         target.z += Rand(spread) - 0.5f * spread;
     }
+    // A high aim's height error brings it down (it is already 0.2 m under
+    // the bar).
     if (target.y > 0.5f * goalHeight) {
-        target.y += Rand(((shootingAccuracy + 0.3f) / 1.3f) * 0.5f) - 0.25f;
+        target.y -= Rand(((shootingAccuracy + 0.3f) / 1.3f) * 0.5f);
     }
     return target;
 }
