@@ -5,6 +5,9 @@
 #include "matchai/onball/BallUserTactics.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
+#include "matchai/onball/TackleAssessments.h"
 #include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -43,4 +46,7 @@ void RegisterOnBallTunablesAfterTeam()
 void RegisterOnBallTunablesLast()
 {
     RegisterTunables("TeamMateAvoid", TeamMateAvoid::Load);
+    RegisterTackleTunables();
+    RegisterTackledTunables();
+    RegisterTackleAssessmentTunables();
 }

@@ -11,6 +11,7 @@
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -125,4 +126,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
     RegisterTackleClasses();
+    RegisterTackledClasses();
 }
