@@ -6,6 +6,4 @@ void IncidentalActionList::Release() {}
 
 int IncidentalActionList::GetCount() { return 0; }
 
-void CollisionResponseRegistry::Destroy() {}
-
 void PaIncidental::SpawnForIncident(const AiIncident*, int) {}

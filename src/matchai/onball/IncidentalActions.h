@@ -1,5 +1,5 @@
 // The players' incidental actions (protests, reactions) that run beside
-// play, and the collision-response set-up of the player actions.
+// play.
 //
 // This first version holds no incidental action.
 #pragma once
@@ -22,10 +22,4 @@ public:
     // The reactions of the players to the incident, for the restart of the
     // class; the caller uses no result.
     static void SpawnForIncident(const AiIncident* incident, int restartClassId);
-};
-
-// The collision responses' shared set-up, made on first use.
-class CollisionResponseRegistry {
-public:
-    static void Destroy();
 };
