@@ -70,11 +70,11 @@ int MatchLevel()
     return env != nullptr ? env->GetDifficulty() : 2;
 }
 
-// The world's possession mode as the on-ball code reads it (team 0's).
-int WorldPossessionMode()
+// The ball is free: neither team possesses it (both teams' mode 2).
+bool BallIsFree()
 {
     const AiTeam* team = gAiGame != nullptr ? gAiGame->teams[0] : nullptr;
-    return team != nullptr ? team->possessionMode : -1;
+    return team != nullptr && team->possessionMode == 2;
 }
 
 bool TeamHasPads(const AiPlayer* p) { return p != nullptr && p->team != nullptr && p->team->HasPads(); }
@@ -434,7 +434,7 @@ AiPlayerAction* BaseTackleBrain::ChooseTackle()
         }
         const int s = decision.state;
         if (s < TackleDecision::kDelaying || s > TackleDecision::kChoosing) {
-            if (WorldPossessionMode() == 1 && now - decision.decisionTime > 2.0f) {
+            if (BallIsFree() && now - decision.decisionTime > 2.0f) {
                 Decide();
             } else if (LevelOrPads() && now - decision.decisionTime > (1.0f - Tackling(player)) * 1.5f + 0.5f) {
                 Decide();
@@ -578,21 +578,21 @@ AiPlayerAction* BaseTackleBrain::RunStep()
         return nullptr;
     }
     case TackleDecision::kChoosing: {
-        while (decision.attemptsLeft > 0) {
-            --decision.attemptsLeft;
-            const int k = PickKind(decision.ratings, available, decision.threshold);
-            if (k < 0) {
-                break;
-            }
-            decision.ratings[k] = 0.0f;
-            if (AiPlayerAction* tackle = CreateTackle(k)) {
-                player->tackleCoolDown = std::max(player->tackleCoolDown, AiNow() + 3.0f);
-                decision.SetState(TackleDecision::kStarted);
-                return tackle;
-            }
+        // One attempt per call; a tackle that cannot start leaves the
+        // next attempt to the next frame.
+        const int k = decision.attemptsLeft > 0 ? PickKind(decision.ratings, available, decision.threshold) : -1;
+        if (k < 0) {
+            decision.SetState(TackleDecision::kDeclined);
+            return nullptr;
         }
-        decision.SetState(TackleDecision::kDeclined);
-        return nullptr;
+        --decision.attemptsLeft;
+        decision.ratings[k] = 0.0f;
+        AiPlayerAction* tackle = CreateTackle(k);
+        if (tackle != nullptr) {
+            player->tackleCoolDown = std::max(player->tackleCoolDown, AiNow() + 3.0f);
+            decision.SetState(TackleDecision::kStarted);
+        }
+        return tackle;
     }
     default:
         return nullptr;

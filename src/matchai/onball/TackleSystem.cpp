@@ -275,7 +275,7 @@ bool TackleSystem::CheckRide()
     if (ReactsOtherThanRiding(victim)) {
         return true;
     }
-    if (HasStruck(tackle) || tackle->GetKindIndex() == 1) {
+    if (HasStruck(tackle) || tackle->GetKindIndex() == PaTackle::kBlock) {
         return true;
     }
     if ((tackle->oneTimeFlags & PaOneTime::kContactPlanned) == 0) {
@@ -284,44 +284,50 @@ bool TackleSystem::CheckRide()
     if (AiRandom::gFloats.Scaled(1.0f) <= 0.33f) {
         return true;
     }
-    const AiPlayer* tackler = currentTackler;
-    const float t = 3.0f * kSecondsPerFrame;
-    const Vec4 contact = tackle->contactPoint;
-    const float left = tackle->touchTime - AiNow();
-    const float toContact = std::sqrt(Ground2(contact, tackler->position));
-    Vec4 tacklerAt = tackler->position;
-    if (toContact > 0.0f) {
-        const float step = left > t ? toContact * t / left : toContact;
-        tacklerAt.x += (contact.x - tackler->position.x) / toContact * step;
-        tacklerAt.z += (contact.z - tackler->position.z) / toContact * step;
-    }
-    const float speed = victim->GetSpeed();
-    Vec4 victimAt = victim->position;
-    victimAt.x += victim->facing.x * speed * t;
-    victimAt.z += victim->facing.z * speed * t;
-    if (Ground2(tacklerAt, victimAt) >= 2.5f * 2.5f) {
+    const int ride = RideTest(currentTackler->position, tackle->contactPoint, tackle->touchTime - AiNow(),
+                              victim->position, victim->facing, victim->GetSpeed());
+    if (ride == kRideUnsettled) {
         return false;
+    }
+    if (ride == kRide && victim->action == nullptr) {
+        StartTackledReaction(AiClassId::PARIDETACKLED, tackle, currentTackler, victim);
+    }
+    return true;
+}
+
+int TackleSystem::RideTest(const Vec4& tackler, const Vec4& contact, float timeLeft, const Vec4& victim,
+                           const Vec4& victimFacing, float victimSpeed)
+{
+    // Both 3 frames on: the tackler towards the contact point in time for
+    // it, the victim along his facing.
+    const float t = 3.0f * kSecondsPerFrame;
+    const float toContact = std::sqrt(Ground2(contact, tackler));
+    Vec4 tacklerAt = tackler;
+    if (toContact > 0.0f) {
+        const float step = timeLeft > t ? toContact * t / timeLeft : toContact;
+        tacklerAt.x += (contact.x - tackler.x) / toContact * step;
+        tacklerAt.z += (contact.z - tackler.z) / toContact * step;
+    }
+    const Vec4 victimAt{victim.x + victimFacing.x * victimSpeed * t, 0.0f, victim.z + victimFacing.z * victimSpeed * t,
+                        1.0f};
+    if (Ground2(tacklerAt, victimAt) >= 2.5f * 2.5f) {
+        return kRideUnsettled;
     }
     // Towards the contact point and towards the victim within 35 degrees,
     // and not from behind him.
-    const float cx = contact.x - tackler->position.x;
-    const float cz = contact.z - tackler->position.z;
-    const float vx = victim->position.x - tackler->position.x;
-    const float vz = victim->position.z - tackler->position.z;
+    const float cx = contact.x - tackler.x;
+    const float cz = contact.z - tackler.z;
+    const float vx = victim.x - tackler.x;
+    const float vz = victim.z - tackler.z;
     const float lc = std::sqrt(cx * cx + cz * cz);
     const float lv = std::sqrt(vx * vx + vz * vz);
-    if (lc <= 0.0f || lv <= 0.0f) {
-        return true;
+    const float fl = std::sqrt(victimFacing.x * victimFacing.x + victimFacing.z * victimFacing.z);
+    if (lc <= 0.0f || lv <= 0.0f || fl <= 0.0f) {
+        return kNoRide;
     }
     const float towards = (cx * vx + cz * vz) / (lc * lv);
-    const float fl = std::sqrt(victim->facing.x * victim->facing.x + victim->facing.z * victim->facing.z);
-    const float behind = fl > 0.0f ? (victim->facing.x * -vx + victim->facing.z * -vz) / (fl * lv) : 1.0f;
-    if (towards > kRideCos && behind > kBehindCos) {
-        if (victim->action == nullptr) {
-            StartTackledReaction(AiClassId::PARIDETACKLED, tackle, currentTackler, victim);
-        }
-    }
-    return true;
+    const float front = (victimFacing.x * -vx + victimFacing.z * -vz) / (fl * lv);
+    return towards > kRideCos && front > kBehindCos ? kRide : kNoRide;
 }
 
 void TackleSystem::UpdatePossessionTimes()

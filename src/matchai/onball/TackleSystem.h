@@ -37,6 +37,11 @@ public:
     // Settles whether the current tackle's victim rides it; true when
     // settled.
     bool CheckRide();
+    // The geometry of the ride: positions on the ground, the seconds left
+    // to the planned contact, the victim's facing and speed.
+    enum RideResult { kRideUnsettled = 0, kRide = 1, kNoRide = 2 };
+    static int RideTest(const Vec4& tackler, const Vec4& contact, float timeLeft, const Vec4& victim,
+                        const Vec4& victimFacing, float victimSpeed);
     // A player gained the ball (null: nobody has it): the count, the
     // possession times, the running tackles and the tackle brains hear.
     void OnPossessionChange(AiPlayer* player);
