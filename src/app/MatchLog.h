@@ -10,7 +10,8 @@
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
 // PASS (the pass's class tag, the passer's side and id, the receiver's id
-// or -1, the distance to the target and the travel time) and HANDOVER (the
+// or -1, the distance to the target, the travel time, the kick's point
+// and its target, "from x,z to x,z") and HANDOVER (the
 // end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
 // second booking, 5 sent off); and, once every official has taken his point

@@ -107,6 +107,21 @@ PaControl::PaControl(AiCharacter* owner) : PaOneTime(owner)
 
 PaControl::~PaControl() = default;
 
+PaControl* PaControl::TakeBallNow(AiPlayer* player)
+{
+    if (player == nullptr) {
+        return nullptr;
+    }
+    PaControl* control = new PaControl(player);
+    if (control == nullptr) {
+        return nullptr;
+    }
+    control->StartImmediate();
+    control->Setup(1, 0, 2, 0);
+    control->Start();
+    return control;
+}
+
 PrBallUser* PaControl::BallUserRole() const
 {
     AiPlayer* player = GetPlayer();
@@ -323,7 +338,7 @@ void PaControl::Enter()
     // The tackle brains' fooled-tackle arming belongs to the tackles; they
     // are told of the control here once they arm it.
     if (controlMode == 2) {
-        AiPlayerAction::Enter();
+        // (The one-touch Enter below runs the player-action Enter.)
         if (AiBall* ball = Ball()) {
             ball->SetLoose();
             (void)ball->GetFlightPrediction();
@@ -391,7 +406,10 @@ void PaControl::OnPossessionChange(int gained)
         return;
     }
     AiPlayer* player = GetPlayer();
-    if (player != nullptr && IsA(player->role, AiClassId::PRPOSSESSOR) == 0) {
+    // The possessor role the ball's touch has just handed him (waiting for
+    // this action to end) counts as his role already.
+    if (player != nullptr && IsA(player->role, AiClassId::PRPOSSESSOR) == 0 &&
+        IsA(player->pendingRole, AiClassId::PRPOSSESSOR) == 0) {
         player->RefreshRole();
     }
 }

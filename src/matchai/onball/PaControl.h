@@ -61,6 +61,10 @@ public:
     explicit PaControl(AiCharacter* owner);
     ~PaControl() override;
 
+    // The player takes the ball where it is: an immediate control, set up
+    // and started. Null when it could not be made.
+    static PaControl* TakeBallNow(AiPlayer* player);
+
     // ---- set-up
     // hasBall, bit (the interception kind-4 flag), mode (1 touch, 2
     // immediate) and kind (the contact kind when non-zero); false when no

@@ -5,6 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 #include "match/PlayerAbilities.h"
@@ -170,16 +171,17 @@ bool PrReceiver::TakeBallInReach()
         v.x * v.x + v.y * v.y + v.z * v.z > kTakeSpeed * kTakeSpeed) {
         return false;
     }
-    // He stops the ball where it is and owns it.
-    game->PlaceBallAt(Vec4{ball.x, 0.0f, ball.z, 1.0f});
-    game->ball->SetPossessor(player, 0);
+    // His first touch takes the ball under control; not the ball he has
+    // just played himself.
+    const AiPlayerAction* newest = game->GetBallNewestTouch();
+    if (player->action != nullptr ||
+        (newest != nullptr && newest->GetPlayer() == player && AiNow() - game->ball->touchTime < kOwnKickSeconds)) {
+        return false;
+    }
     if (player->team != nullptr && player->team->passTracker != nullptr) {
         player->team->passTracker->OnTouch(player);
     }
-    if (PrPossessor* role = new PrPossessor(player)) {
-        role->Start();
-    }
-    return true;
+    return PaControl::TakeBallNow(player) != nullptr;
 }
 
 void PrReceiver::Update()

@@ -24,6 +24,8 @@ public:
     // than kTakeSpeed (m/s) and becomes its possessor.
     static constexpr float kTakeReach = 1.0f;
     static constexpr float kTakeSpeed = 30.0f;
+    // A ball he played himself is not taken again this soon.
+    static constexpr float kOwnKickSeconds = 0.5f;
 
     explicit PrReceiver(AiCharacter* owner);
     ~PrReceiver() override;
