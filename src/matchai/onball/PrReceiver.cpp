@@ -5,7 +5,11 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
+<<<<<<< HEAD
 #include "matchai/onball/PaControl.h"
+=======
+#include "matchai/onball/BallChaser.h"
+>>>>>>> h42b
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 #include "match/PlayerAbilities.h"
@@ -15,7 +19,12 @@
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
 
-PrReceiver::~PrReceiver() { delete touchHistory; }
+<<<<<<< HEAD
+PrReceiver::~PrReceiver()
+{
+    LinkChaser(nullptr);
+    delete touchHistory;
+}
 
 // ------------------------------------------------------------------ touch history
 
@@ -135,6 +144,23 @@ bool PrReceiver::ShouldRepostMove(float speed) const
         }
     }
     return true;
+=======
+void PrReceiver::LinkChaser(BallChaser* next)
+{
+    if (chaser == next) {
+        return;
+    }
+    if (chaser != nullptr && chaser->receiverRole == this) {
+        chaser->receiverRole = nullptr;
+    }
+    chaser = next;
+    if (next != nullptr) {
+        if (next->receiverRole != nullptr && next->receiverRole != this) {
+            next->receiverRole->chaser = nullptr;
+        }
+        next->receiverRole = this;
+    }
+>>>>>>> h42b
 }
 
 int PrReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAY) != 0 ? 1 : 0; }

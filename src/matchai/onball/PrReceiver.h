@@ -28,6 +28,7 @@ public:
     static constexpr float kOwnKickSeconds = 0.5f;
 
     explicit PrReceiver(AiCharacter* owner);
+    // A chaser that ran through this role no longer points at it.
     ~PrReceiver() override;
 
     void Update() override;
@@ -52,10 +53,13 @@ public:
         moveCount = 0;
         intentWrite = intentCount = 0;
     }
+    // Ties the role and the chaser to each other (null: neither any more).
+    void LinkChaser(BallChaser* next);
     void ResetRequestSlots()
     {
         hasQueuedRequest = 0;
         queuedIsMove = 0;
+        queuedIsDive = 0;
     }
     // ---- the touch history: the player's recent touches on his run
     struct TouchRecord {
@@ -95,6 +99,7 @@ public:
     int moveCount = 0;
     int hasQueuedRequest = 0;
     int queuedIsMove = 0;
+    int queuedIsDive = 0;
     int knockAheads = 0;
     TouchHistory* touchHistory = nullptr;
     Vec4 intentDirections[kIntents];
