@@ -5,11 +5,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
-<<<<<<< HEAD
-#include "matchai/onball/PaControl.h"
-=======
 #include "matchai/onball/BallChaser.h"
->>>>>>> h42b
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 #include "match/PlayerAbilities.h"
@@ -19,7 +16,6 @@
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
 
-<<<<<<< HEAD
 PrReceiver::~PrReceiver()
 {
     LinkChaser(nullptr);
@@ -144,7 +140,8 @@ bool PrReceiver::ShouldRepostMove(float speed) const
         }
     }
     return true;
-=======
+}
+
 void PrReceiver::LinkChaser(BallChaser* next)
 {
     if (chaser == next) {
@@ -160,7 +157,6 @@ void PrReceiver::LinkChaser(BallChaser* next)
         }
         next->receiverRole = this;
     }
->>>>>>> h42b
 }
 
 int PrReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAY) != 0 ? 1 : 0; }
