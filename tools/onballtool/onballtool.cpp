@@ -330,7 +330,8 @@ void Rate(const Scene& scene)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f, difficulty %d\n", scene.userSide, scene.userSlot,
                 user->position.x * s, user->position.z * s, scene.difficulty);
 
@@ -456,7 +457,8 @@ void Plan(const Scene& scene, bool steps, int runnerSlot)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f\n", scene.userSide, scene.userSlot, user->position.x * s,
                 user->position.z * s);
 
@@ -557,7 +559,8 @@ void PlayPass(const Scene& scene, GameManager* match)
     AiGame* game = gAiGame;
     const float s = -user->team->GetEndSign();
     user->AcquireBallUserBrain();
-    user->ballUserBrain->Update();
+    user->ballUserBrain->TurnSetup();
+    user->ballUserBrain->UpdateGeometry();
     const float a = scene.passDirection * 0.017453292f;
     const Vec4 direction{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
     PaPass* pass = nullptr;
