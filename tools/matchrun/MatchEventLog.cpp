@@ -75,9 +75,8 @@ void MatchEventLog::OnBallControl(const void* event)
     const float z = player != nullptr ? player->position.z : 0.0f;
     const AiPlayerAction* action = player != nullptr ? player->action : nullptr;
     const PaControl* control = IsA(action, PaControl::kClassId) != 0 ? static_cast<const PaControl*>(action) : nullptr;
-    // A possessor's own touch (a planned touch of a player who had the ball).
-    const bool dribble = control != nullptr && control->controlMode == 1 && control->Has(PaControl::kHasBall) &&
-                         control->touchCount > 0;
+    // A possessor's own touch: a control begun while he had the ball.
+    const bool dribble = control != nullptr && (control->oneTimeFlags & PaOneTime::kNotPossessor) == 0;
     TeamTally& tally = m_Teams[e->m_Team & 1];
     if (dribble) {
         ++tally.dribbles;

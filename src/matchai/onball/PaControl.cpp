@@ -14,6 +14,8 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/VibrationEventRecords.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
@@ -366,6 +368,9 @@ void PaControl::Update()
         owner->DetachAnimEventHandler();
         oneTimeFlags &= ~kEventsAttached;
     }
+    if (PlannedTouchFallsDue()) {
+        return;
+    }
     if (timedEnd < 0.0f) {
         if ((oneTimeFlags & kContactOver) == 0) {
             Step();
@@ -400,6 +405,58 @@ void PaControl::Update()
     }
 }
 
+void PaControl::ReleaseChaser()
+{
+    BallChase* chase = BallChase::Instance();
+    if (chase == nullptr) {
+        return;
+    }
+    for (BallChaser* chaser : chase->slots) {
+        if (chaser != nullptr && chaser->action == this) {
+            // His chase goes on: he plans his run to the ball again.
+            chaser->flags &= ~BallChaser::kActionStarted;
+            chaser->SetAction(nullptr);
+            chaser->Replan(1);
+        }
+    }
+}
+
+bool PaControl::PlannedTouchFallsDue()
+{
+    if (controlMode != 1 || (oneTimeFlags & (kKicked | kNoContact | kTimed)) != 0 || touchTime < 0.0f ||
+        owner == nullptr) {
+        return false;
+    }
+    const float now = AiNow();
+    const AiBall* ball = Ball();
+    const Vec4 at = ball != nullptr ? ball->GetPosition() : Vec4{};
+    const Vec4 v = ball != nullptr ? ball->GetVelocity() : Vec4{};
+    const AiPlayerAction* newest = gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr;
+    // Not a ball he has just played himself, nor one still struck hard.
+    const bool ownKick = newest != nullptr && newest != this && newest->GetPlayer() == GetPlayer() &&
+                         now - ball->touchTime < kOwnKickSeconds;
+    const bool inReach = ball != nullptr && ball->state == AiBall::kLoose && at.y <= kTouchHeight && !ownKick &&
+                         v.x * v.x + v.y * v.y + v.z * v.z <= kTouchSpeed * kTouchSpeed &&
+                         GroundDistance(at, owner->position) <= kTouchReach;
+    if (inReach) {
+        // The ball has come to him and the motion gave no contact event:
+        // the control touches the ball now.
+        LaunchBall();
+        oneTimeFlags |= kKicked | kContactOver;
+        End();
+        return true;
+    }
+    if (now > touchTime + kLateTouch) {
+        // The ball did not come: the control gives up and the chase plans
+        // again.
+        oneTimeFlags |= kNoContact | kContactOver;
+        ReleaseChaser();
+        End();
+        return true;
+    }
+    return false;
+}
+
 void PaControl::OnPossessionChange(int gained)
 {
     if (gained != 1) {
@@ -426,6 +483,16 @@ int PaControl::KickWithoutContact()
 }
 
 // ------------------------------------------------------------------ candidates
+
+void PaControl::BuildPrediction()
+{
+    if (AiBall* ball = Ball()) {
+        if (BallPrediction* p = ball->GetFlightPrediction()) {
+            SetPrediction(p);
+            oneTimeFlags |= kPredictionGiven;
+        }
+    }
+}
 
 int PaControl::EvaluateCandidate(const BallInterception& search, const Vec4& point, float t, int entry,
                                  Plan** trial)
@@ -643,8 +710,10 @@ void PaControl::LaunchBall()
     }
     const bool pushRule = Has(kPushAccepted) != (Has(kHasBall) && contactKind != 1);
     // The player's motion: the touch's travel and its direction.
-    float travel = 1.0f;
     float travelTime = TouchDelay();
+    // Without the motion's answer: the distance he covers at a jog over the
+    // touch's delay.
+    float travel = std::max(1.0f, 0.6f * TopSpeed() * travelTime);
     Vec4 motionDirection = GroundUnit(controlDirection, GroundUnit(owner->facing, Vec4{1.0f, 0.0f, 0.0f, 0.0f}));
     if (plan != nullptr) {
         float answered = 0.0f;

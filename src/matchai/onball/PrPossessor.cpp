@@ -1,5 +1,7 @@
 #include "matchai/onball/PrPossessor.h"
 
+#include "matchai/onball/PaControl.h"
+
 #include "match/AiBall.h"
 #include "match/AiCharacter.h"
 #include "match/AiClassRegistry.h"
@@ -266,10 +268,19 @@ bool PrPossessor::PlayReturnPass()
 
 bool PrPossessor::DribbleTouch(const Vec4& direction, int sprint, float speed)
 {
-    (void)direction;
-    (void)sprint;
-    (void)speed;
-    return false;
+    AiPlayer* player = GetPlayer();
+    if (speed <= 0.0f || player == nullptr) {
+        return false;
+    }
+    PaControl* touch = new PaControl(player);
+    if (touch == nullptr) {
+        return false;
+    }
+    touch->SetTouchFromRequest(direction, sprint, speed);
+    touch->Setup(1, 0, 2, 1);
+    flags &= ~kLocked;
+    touch->Start();
+    return true;
 }
 
 void PrPossessor::ApplyStickMovement()
