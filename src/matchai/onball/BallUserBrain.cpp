@@ -550,8 +550,6 @@ float BallUserBrain::MakeCrossOption()
     return kUnset;
 }
 
-void BallUserBrain::CreateShotOptions() {}
-
 void BallUserBrain::StepDribblePlan()
 {
     if (dribblePlanActive == 0) {

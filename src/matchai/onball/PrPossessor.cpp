@@ -16,6 +16,7 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -178,7 +179,18 @@ bool PrPossessor::StartRequestedAction()
     const Vec4 point{player->position.x + 20.0f * r->target.x, 0.0f, player->position.z + 20.0f * r->target.z, 1.0f};
     if (r->classId >= AiClassId::PASPECIALPASS && r->classId <= AiClassId::PAFELVARRO) {
         started = StartClassOf(r->classId);
-    } else if (r->classId == AiClassId::PASHOT || r->classId == AiClassId::PADELIBERATEDIVE) {
+    } else if (r->classId == AiClassId::PASHOT) {
+        // A computer's request names no aim (the never or the unset
+        // vector); a human's aims along his stick with the shot timer's
+        // charge.
+        if (r->target.x == 9e20f || r->target.x == BallUserRequest::kUnset) {
+            started = PaShot::StartComputerShot(player, r->target.x == BallUserRequest::kUnset ? 1 : 0);
+        } else {
+            const AiTimer* timer = ShotTimer();
+            const float charge = timer != nullptr && timer->startTime >= 0.0f ? ChargeOf(timer) : 0.0f;
+            started = PaShot::StartAimedShot(player, r->target, 0, charge);
+        }
+    } else if (r->classId == AiClassId::PADELIBERATEDIVE) {
         started = StartClassOf(r->classId);
     } else {
         float power = r->power;
@@ -215,7 +227,8 @@ bool PrPossessor::ActOnDecision()
     switch (option->kind) {
     case BallUserOptionKind::kShot:
     case BallUserOptionKind::kLobShot:
-        return StartClassOf(AiClassId::PASHOT);
+        // A lob chooses its own target.
+        return PaShot::StartComputerShot(player, option->kind == BallUserOptionKind::kLobShot ? 1 : 0);
     case BallUserOptionKind::kClearance:
         return StartPass(AiClassId::PADEFENSIVECLEARANCE, nullptr,
                          Vec4{AttackedGoalX(player), 0.0f, player->position.z, 1.0f}, 1.0f);
@@ -324,6 +337,7 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRPOSSESSOR, MakePossessor);
     AiClassRegistry::InstallFactory(AiClassId::PRRECEIVER, MakeReceiver);
     RegisterPassClasses();
+    RegisterShotClasses();
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
