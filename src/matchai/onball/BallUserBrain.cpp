@@ -5,6 +5,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PassPlayPlan.h"
@@ -42,7 +43,27 @@ BallUserBrain* BallUserBrain::CreateFor(AiPlayer* player)
     return brain;
 }
 
-BallUserBrain::~BallUserBrain() { DestroyPlan(); }
+BallUserBrain::~BallUserBrain()
+{
+    DestroyCrossOption();
+    DestroyPlan();
+}
+
+void BallUserBrain::DestroyCrossOption()
+{
+    delete crossOption;
+    crossOption = nullptr;
+}
+
+float BallUserBrain::MakeCrossOption()
+{
+    DestroyCrossOption();
+    crossOption = new CrossAssessment(this);
+    if (crossOption == nullptr) {
+        return -9e20f;
+    }
+    return crossOption->Evaluate();
+}
 
 void BallUserBrain::DestroyPlan()
 {

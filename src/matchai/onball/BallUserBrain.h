@@ -17,6 +17,7 @@
 class AiCharacter;
 class AiPlayer;
 class AiTeam;
+class CrossAssessment;
 class PaPass;
 class PassPlayPlan;
 struct PlanProposal;
@@ -59,6 +60,11 @@ public:
     AiPlayer* ChoosePassOption();
     // The receiver PlanPass would choose, or null.
     AiPlayer* ChooseReceiverAlong(const Vec4& direction);
+
+    // The cross option made anew (the previous one destroyed) and
+    // evaluated; its rating, or -9e20 when it cannot be made.
+    float MakeCrossOption();
+    void DestroyCrossOption();
 
     // The per-frame step (until the brains take turns, every frame sets up
     // a turn) and the world update (a character touched the ball).
@@ -105,6 +111,7 @@ public:
     int difficultyFlag = 0;
     // 1 while a pass is being played; the launch clears it.
     int pendingPass = 0;
+    CrossAssessment* crossOption = nullptr;
 };
 
 class BallUserRatingVectors {
