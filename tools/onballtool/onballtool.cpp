@@ -59,7 +59,9 @@
 //   loose VX VY VZ               for "chase": the ball's velocity as it goes
 //                                loose (m/s; nobody possesses it)
 //   pad SIDE SLOT [OFFSET]       for "chase": that player is steered by a pad
-//                                at the ball, or OFFSET metres to its left
+//                                at the ball, or OFFSET metres to its left;
+//                                for "skill": the user's tricks are aimed as
+//                                a pad's are
 //   deadball FRAME               for "chase": play stops at that frame
 //   frames N                     for "chase": at most N frames (default 150)
 //   skill KIND [DIRECTION]       for "skill": knockahead, spinfeint, stepover,
@@ -888,8 +890,19 @@ void PlaySkills(const Scene& scene, GameManager* match)
         const float s = -user->team->GetEndSign();
         const float a = skill.direction * 0.017453292f;
         const Vec4 offset{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
+        // A pad on the user aims the trick away from the pressure.
+        PadInputState pad(0);
+        const bool padded = std::any_of(scene.pads.begin(), scene.pads.end(), [&](const Scene::Pad& p) {
+            return p.side == scene.userSide && p.slot == scene.userSlot;
+        });
+        if (padded) {
+            user->AttachPadController(&pad);
+        }
         PaSpecialPass* move = PaSpecialPass::StartFor(user, SkillClassOf(skill.kind), offset);
         if (move == nullptr) {
+            if (padded) {
+                user->DetachPad();
+            }
             std::printf("skill %s refused\n", skill.kind.c_str());
             continue;
         }
@@ -908,6 +921,9 @@ void PlaySkills(const Scene& scene, GameManager* match)
         move->Release();
         // The next trick starts from the scene again, with the ball back at the feet.
         RunFrames(match, 60, [&](int) { return user->action == nullptr; });
+        if (padded) {
+            user->DetachPad();
+        }
         game->ball->possessor = user;
     }
     if (scene.nearMissBusy < 0) {
