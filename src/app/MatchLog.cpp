@@ -8,14 +8,13 @@
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 #include "match/AiIncident.h"
+#include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
-#include "presentation/CutsceneManager.h"
-#include "match/AiPlayer.h"
-#include "match/AiTeam.h"
 #include "matchai/onball/PaPass.h"
+#include "presentation/CutsceneManager.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -142,6 +141,11 @@ void MatchLog::WritePasses() {
                   passer != nullptr ? passer->GetDatabaseId() : -1,
                   pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1, double(std::sqrt(dx * dx + dz * dz)),
                   double(pass->travelTime));
+            if (pass->GetClassId() == AiClassId::PAKICKOFFPASS) {
+                Write("KICKOFF", "%d %d -> %d", passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
+                      passer != nullptr ? passer->GetDatabaseId() : -1,
+                      pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1);
+            }
         }
     }
 }

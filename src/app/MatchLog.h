@@ -9,15 +9,16 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
-// PASS (the pass's class tag, the passer's side and id, the receiver's id
-// or -1, the distance to the target and the travel time) and HANDOVER (the
-// end of the match handed to the menus), these with the score
+// HANDOVER (the end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
-// second booking, 5 sent off); and, once every official has taken his point
-// at a restart, RESTART (the state and the players on the pitch, "11-10")
-// and OFFICIALS (each official's point and facing, "R x z fx fz L1 ...
-// L2 ..."). New words keep this form. The log only listens: it changes
-// nothing of the match.
+// second booking, 5 sent off); PASS (the pass's class tag, the passer's side
+// and id, the receiver's id or -1, the distance to the target and the travel
+// time), and after the kick-off's pass KICKOFF (the side, the taker's and
+// the receiver's ids); and, once every official has taken his point at a
+// restart, RESTART (the state and the players on the pitch, "11-10") and
+// OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
+// ..."). New words keep this form. The log only listens: it changes nothing
+// of the match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
@@ -76,8 +77,9 @@ private:
     // they have all taken them.
     void WriteRestartOnce();
     // The cut-scenes asked for since the last call.
-    void WritePasses();
     void WriteCutscenes();
+    // A pass launched this frame: the ball's newest touch.
+    void WritePasses();
 
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;

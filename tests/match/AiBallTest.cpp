@@ -203,6 +203,8 @@ TEST_F(BallWorldTest, InAShootOutTheReleasedBallLeavesAtTwelveMetresASecond)
 
 TEST_F(BallWorldTest, ALaunchNamesItsPlayerAndLeavesNobodyInPossession)
 {
+    // In open play: a kick-off would clear the ball's touches.
+    EnterNormalPlay();
     ball->PlaceAt(Vec4{0.0f, kR, 0.0f, 1.0f});
     EXPECT_EQ(ball->GetFlightPrediction(), nullptr);  // at rest
     AiPlayer* kicker = Player(0, 8);
@@ -329,7 +331,8 @@ TEST_F(BallWorldTest, TheExitSearchNamesWhereAndHowTheBallLeaves)
 
 TEST_F(BallWorldTest, LeavingBetweenThePostsIsAGoalAndElsewhereTheBallIsOut)
 {
-    Step(60);
+    // Past the kick-off, whose pass would otherwise strike the ball placed.
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     EnterNormalPlay();
     const float a = EndASign();
     struct Case {
@@ -380,7 +383,7 @@ TEST_F(BallWorldTest, LeavingBetweenThePostsIsAGoalAndElsewhereTheBallIsOut)
 
 TEST_F(BallWorldTest, AThrowInFromOutsideIsNotOutUntilItHasComeBackIn)
 {
-    Step(60);
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     EnterNormalPlay();
     // The thrower stands beyond the touch line at z = +36.1.
     ball->PlaceAt(Vec4{5.0f, 1.8f, 37.0f, 1.0f});

@@ -146,8 +146,12 @@ TEST_F(AiCollisionTest, PlayersTouching)
     // A moving human player yields to a standing one.
     b->target = Vec4{0.0f, 0.0f, 30.0f, 1.0f};
     b->RequestMove(0, 0, 0, 0, 1.0f);
-    anim->Update();
-    SetMatchTime(AiNow() + 0.02f);
+    // A standing player may turn towards his target before he gathers speed.
+    for (int frame = 0; frame < 10 && b->GetSpeed() <= 1e-5f; ++frame) {
+        anim->Update();
+        SetMatchTime(AiNow() + 0.02f);
+    }
+    EXPECT_GT(b->GetSpeed(), 1e-5f);
     EXPECT_EQ(Yielder(a, b, 0), b);
     home->RemovePadState(&pad);
     away->RemovePadState(&pad2);

@@ -268,7 +268,9 @@ TEST_F(AiPlayerTest, TackleBrainsByRoleAndNeverForTheInjured)
     EXPECT_EQ(player->tackleBrain, nullptr);
     player->status &= ~AiCharacter::Injured;
     // A defending role of a computer team gets the marker's brain.
-    AiPlayer* defender = game->teams[1 - game->kickOffTeam]->players[2];
+    // (the side without the ball: the kick-off pass may have been won)
+    AiTeam* defending = game->teams[game->teams[0]->possessionMode == 0 ? 1 : 0];
+    AiPlayer* defender = defending->players[2];
     defender->ReleaseTackleBrain();
     ASSERT_EQ(defender->GetRoleId(), PRDEFAULTDEF);
     defender->EnsureTackleBrain();

@@ -214,6 +214,21 @@ protected:
 
     void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
 
+    // Steps until the game state of the class is current (at most
+    // maxFrames); answers the frames stepped, -1 when it never came. From
+    // the start of the match, normal play comes once the kick-off pass has
+    // been played.
+    int StepUntilState(int classId, int maxFrames = 400)
+    {
+        for (int frame = 0; frame <= maxFrames; ++frame) {
+            if (game->GetGameStateId() == classId) {
+                return frame;
+            }
+            Step();
+        }
+        return -1;
+    }
+
     // Normal play made current, stepped until every player has left the
     // start of the match's walk-off role for his open-play one.
     void IntoOpenPlay()

@@ -7,6 +7,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
+#include "matchai/team/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "matchai/team/openplay/TeamShape.h"
@@ -56,20 +57,34 @@ TEST_F(WorldTest, TheMatchStartsThenHandsOverToNormalPlay)
             EXPECT_GE(team->players[i]->position.x * team->GetEndSign(), 0.0f);
         }
     }
-    Step(60);
+    // The kick-off team's taker plays the kick-off pass a second after his
+    // role began; its touch of the ball hands over to normal play.
+    const int kickOffTeam = game->kickOffTeam;
+    const AiTeamRole* kickOff = game->teams[kickOffTeam]->GetNewestTeamRole();
+    ASSERT_EQ(kickOff->GetClassId(), TRKICKOFF);
+    const AiPlayer* taker = static_cast<const TrSetPiece*>(kickOff)->taker;
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(taker->GetRoleId(), PRKICKOFFTAKER);
+    EXPECT_GE(StepUntilState(GSNORMALPLAY), 48);
     ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
     EXPECT_EQ(game->previousStateId, GSKICKOFF);
+    const AiPlayerAction* kick = game->GetBallNewestTouch();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->GetClassId(), PAKICKOFFPASS);
+    EXPECT_EQ(kick->owner, taker);
     AiTeam* attacking = game->teams[game->kickOffTeam];
     AiTeam* defending = game->teams[1 - game->kickOffTeam];
     EXPECT_EQ(attacking->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYATT);
     EXPECT_EQ(defending->GetNewestTeamRole()->GetClassId(), TRNORMALPLAYDEF);
 
-    // The players pass to the newer team role; the emptied cut-scene role
-    // leaves the chain.
+    // The players pass to the newer team role; the emptied kick-off role
+    // leaves the chain (the chase is left out: who wins the kick-off pass
+    // would change the roles again).
+    BallChase::Destroy();
     Step(20);
     for (AiTeam* team : game->teams) {
         EXPECT_EQ(team->roleChain.GetCount(), 1);
-        EXPECT_EQ(team->lastTeamRoleId, TRCUTSCENE);
+        EXPECT_EQ(team->lastTeamRoleId, TRKICKOFF);
         EXPECT_EQ(team->GetNewestTeamRole()->players.size(), 11);
     }
     EXPECT_EQ(attacking->players[5]->GetRoleId(), PRDEFAULTATT);
@@ -96,9 +111,13 @@ TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
 
 TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
 {
-    // Without the ball chase nobody goes for the ball on the centre spot.
+    // Ten frames of open play after the kick-off, the targets recomputed,
+    // the ball back on the centre spot, without the ball chase nobody goes
+    // for it.
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     BallChase::Destroy();
-    Step(60);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    Step(10);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];
     const Vec4 start = midfielder->position;
     const Vec4 place = midfielder->formation->GetTarget();
@@ -122,7 +141,7 @@ TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
             }
             const Vec4 home = p->IsKeeper() ? p->keeperState->GetGuardPosition(false) : p->formation->GetTarget();
             EXPECT_LT(GroundDistance(p->position, home), 2.0f) << p->GetId() << " role " << p->GetRoleId();
-            EXPECT_LT(p->GetSpeed(), 0.5f) << p->GetId();
+            EXPECT_LT(p->GetSpeed(), 0.5f) << p->GetId() << " role " << p->GetRoleId();
             EXPECT_EQ(p->GetActivityLevel(), 1) << p->GetId();
         }
     }
@@ -138,9 +157,13 @@ TEST_F(WorldTest, OfficialsFollowTheirRestartCodes)
     EXPECT_EQ(linesman->GetClassId(), LINESMAN);
     EXPECT_EQ(referee->role->GetClassId(), ERREFEREE);
     EXPECT_EQ(referee->role->signalCode, 0);  // a new role starts in open play
+    Step(2);
+    EXPECT_EQ(referee->role->signalCode, 3);  // the kick-off's code
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     // Without the ball chase nobody goes for the ball on the centre spot.
     BallChase::Destroy();
-    Step(60);
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    Step();
     EXPECT_EQ(referee->role->signalCode, 0);
     Step(500);
     const float halfWidth = 0.5f * Pitch::Instance()->width;
@@ -193,7 +216,7 @@ public:
 
 TEST_F(WorldTest, AtTheEndOfTheMatchTheOfficialsLeaveThePicture)
 {
-    Step(60);
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     (new EndOfMatch(game))->MakeCurrent();
     for (AiCharacter* member : game->officialGroup->members) {
         EXPECT_EQ(static_cast<AiExtra*>(member)->role->signalCode, 1);

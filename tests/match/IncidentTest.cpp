@@ -219,8 +219,7 @@ protected:
         gMatchData.m_Settings.m_Offside = 1;
         gMatchData.m_Settings.m_Strictness = 1;
         gMatchAdmin = MatchAdmin();
-        Step(60);
-        ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
+        ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
         previousBall = IncidentBall::Install(&ball);
         g_reports.clear();
         g_periodCodes.clear();
@@ -1036,6 +1035,8 @@ TEST_F(IncidentWorld, AdvantagePlayedLetsPlayGoOn)
     AiPlayer* mate = Outfield(home, 9);
     Put(mate, 8.0f, 0.0f);
     ball.possessor = mate;
+    // He keeps it: nobody chases the kick-off pass on.
+    BallChase::Destroy();
     RaiseTackleFoul(Outfield(home, 8), 5.0f, Outfield(away, 2), 5.5f);
     for (int i = 0; i < 100 && ReportCount(4) == 0; ++i) {
         Step();

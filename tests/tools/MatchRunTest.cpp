@@ -39,12 +39,16 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
                                                   dir.Path("log.txt")}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string log = ReadText(dir.Path("log.txt"));
-    // In order: the start, the goal and its kick-off, the ball out and its
-    // throw-in, half time and the second half's kick-off, full time.
+    // In order: the start, the goal and its kick-off (taken by the side that
+    // conceded), the ball out and its throw-in, half time and the second
+    // half's kick-off (taken by the side that did not kick off the first
+    // half, the away side under seed 0), full time.
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
-        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n",     "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
-        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", " KICKOFF 1 ", "STATE GSKICKOFF -> GSNORMALPLAY\n",
+        "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
+        "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
+        " KICKOFF 0 ", "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;
     for (const char* line : lines) {

@@ -384,7 +384,8 @@ void Rate(const Scene& scene)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f, difficulty %d\n", scene.userSide, scene.userSlot,
                 user->position.x * s, user->position.z * s, scene.difficulty);
 
@@ -510,7 +511,8 @@ void Plan(const Scene& scene, bool steps, int runnerSlot)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f\n", scene.userSide, scene.userSlot, user->position.x * s,
                 user->position.z * s);
 
@@ -611,7 +613,8 @@ void PlayPass(const Scene& scene, GameManager* match)
     AiGame* game = gAiGame;
     const float s = -user->team->GetEndSign();
     user->AcquireBallUserBrain();
-    user->ballUserBrain->Update();
+    user->ballUserBrain->TurnSetup();
+    user->ballUserBrain->UpdateGeometry();
     const float a = scene.passDirection * 0.017453292f;
     const Vec4 direction{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
     PaPass* pass = nullptr;
@@ -839,7 +842,7 @@ void PlayCross(const Scene& scene, GameManager* match)
     cross->oneTimeFlags &= ~PaOneTime::kNotPossessor;
     std::printf("scene cross by %d at %.1f %.1f, option rating %.3f style %d\n", IdOf(user), user->position.x * s,
                 user->position.z * s, rating,
-                user->ballUserBrain->crossOption != nullptr ? user->ballUserBrain->crossOption->style : -1);
+                user->ballUserBrain->GetCrossOption() != nullptr ? user->ballUserBrain->GetCrossOption()->style : -1);
     const int planned = cross->PlanPass(cross->crossDirection, 0.6f);
     static const char* const kBands[] = {"high", "low"};
     std::printf("cross style %d band %s window %.1f %.1f candidates %d target %.1f %.1f %.1f receiver %d motion %d %s\n",

@@ -148,17 +148,6 @@ float PaCross::AttackedGoalLineX() const
     return AttackSign() * half;
 }
 
-bool PaCross::InCrossingZone(const Vec4& point, float attackSign)
-{
-    const Pitch* pitch = Pitch::Instance();
-    const float half = pitch != nullptr ? 0.5f * pitch->length : 52.5f;
-    const float areaHalfWidth = pitch != nullptr && pitch->penaltyAreas[0].halfWidth != 0.0f
-                                    ? std::fabs(pitch->penaltyAreas[0].halfWidth)
-                                    : 20.16f;
-    const float fromLine = half - point.x * attackSign;
-    return fromLine >= 0.0f && fromLine <= 35.0f && std::fabs(point.z) > areaHalfWidth;
-}
-
 int PaCross::StyleFromStick(float stickZ, float crosserZ)
 {
     const float s = crosserZ < 0.0f ? -stickZ : stickZ;
@@ -175,7 +164,8 @@ int PaCross::ChooseStyle()
         return StyleFromStick(stickDirection.z, p != nullptr ? p->position.z : contactPoint.z);
     }
     const BallUserBrain* brain = p != nullptr ? p->ballUserBrain : nullptr;
-    return brain != nullptr && brain->crossOption != nullptr ? brain->crossOption->style : 1;
+    const CrossAssessment* option = brain != nullptr ? brain->GetCrossOption() : nullptr;
+    return option != nullptr ? option->style : 1;
 }
 
 int PaCross::MotionCodeForTarget(int code, float targetZ, float contactZ)

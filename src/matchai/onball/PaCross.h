@@ -76,10 +76,6 @@ public:
 
     // The attacked goal line's x for the crosser.
     float AttackedGoalLineX() const;
-    // Whether the point lies in the crossing zone of a team attacking
-    // towards the sign: within 35 m of the attacked goal line and wide of
-    // the penalty area.
-    static bool InCrossingZone(const Vec4& point, float attackSign);
 
     int crossStyle = -1;
     Vec4 crossDirection{-9e20f, -9e20f, -9e20f, 1.0f};

@@ -89,7 +89,13 @@ void PaSetPieceGroundPass::Enter()
 
 int PaSetPieceGroundPass::BuildKickMotion(float time) { return RestartKick::KickMotion(*this, time, FootStyle(*this)); }
 
-PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner) { SetClass(AiClassId::PAKICKOFFPASS); }
+PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner)
+{
+    SetClass(AiClassId::PAKICKOFFPASS);
+    if (gAiGame != nullptr && gAiGame->ball != nullptr) {
+        startTouchTime = gAiGame->ball->touchTime;
+    }
+}
 
 int PaKickOffPass::BuildKickMotion(float time) { return RestartKick::KickMotion(*this, time, 11); }
 
@@ -103,6 +109,16 @@ void PaKickOffPass::ComputeLaunch(BallLaunch& record)
     if (!BallPhysics::PredictPassFlight(record, launchTarget, control, 0, game->ball->body, travelTime)) {
         PaGroundPass::ComputeLaunch(record);
     }
+}
+
+void PaKickOffPass::Kick()
+{
+    const AiGame* game = gAiGame;
+    if (game != nullptr && game->ball != nullptr && game->ball->touchTime > startTouchTime &&
+        game->GetBallLastToucher() != owner) {
+        oneTimeFlags |= kNoContact;
+    }
+    PaSetPieceGroundPass::Kick();
 }
 
 PaSetPieceAirPass::PaSetPieceAirPass(AiCharacter* owner) : PaAirPass(owner)

@@ -45,6 +45,11 @@ public:
     int BuildKickMotion(float time) override;
     // Predicts the pass's flight with the kick-off's factors.
     void ComputeLaunch(BallLaunch& record) override;
+    // A ball someone else has played since the pass began is not struck.
+    void Kick() override;
+
+private:
+    float startTouchTime = -1.0f;
 };
 
 class PaSetPieceAirPass : public PaAirPass {

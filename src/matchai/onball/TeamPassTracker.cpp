@@ -82,6 +82,7 @@ bool TeamPassTracker::StartPass(int kind, AiPlayer* from, AiPlayer* to)
     receiver = to;
     passer = from;
     passKind = kind;
+    returnRequested = 0;
     passStartTime = now;
     state = kInFlight;
     spareWord = 0;
@@ -105,6 +106,7 @@ void TeamPassTracker::OnTouch(AiPlayer* player)
             receiverReady = 0;
         } else if (state == kReceiverTouched) {
             passKind = -1;
+            returnRequested = 0;
             state = kCompleted;
             passer = nullptr;
             receiver = nullptr;
@@ -162,6 +164,7 @@ int TeamPassTracker::Clear(int noHandOver)
     }
     receiverReady = 0;
     passKind = -1;
+    returnRequested = 0;
     spareWord = 0;
     return -1;
 }

@@ -21,6 +21,9 @@
 #include "matchai/team/PrMarker.h"
 #include "matchai/team/PrRunner.h"
 #include "matchai/team/setpieces/PrKeeper.h"
+#include "matchai/team/setpieces/GsKickOff.h"
+#include "matchai/team/setpieces/PrKickOff.h"
+#include "matchai/team/setpieces/TrKickOff.h"
 #include "matchai/team/TrRoles.h"
 
 namespace {
@@ -454,6 +457,10 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFPERIOD, Make<GsEndOfPeriod, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSENDOFMATCH, Make<GsEndOfMatch, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSKICKOFF, Make<GsKickOff, AiGame>);
+    AiClassRegistry::InstallFactory(AiClassId::TRKICKOFF, Make<TrKickOff, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRKICKOFFTAKER, Make<PrKickOffTaker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRKICKOFFRECEIVER, Make<PrKickOffReceiver, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRKICKOFF, Make<PrKickOff, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::GSPENALTY, Make<GsPenalty, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALKICK, Make<GsGoalKick, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSFREEKICK, Make<GsFreeKick, AiGame>);

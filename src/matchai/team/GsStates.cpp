@@ -43,55 +43,29 @@ float HalfWidth()
 
 float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
-// Both teams in their kick-off places, the ball on the centre spot.
-void LineUpForKickOff(AiGame* game)
-{
-    const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f};
-    game->PlaceBallAt(centre);
-    for (AiTeam* team : game->teams) {
-        if (team == nullptr) {
-            continue;
-        }
-        TeamTactics* tactics = TeamTactics::Of(team);
-        if (tactics == nullptr) {
-            continue;
-        }
-        tactics->depths.Compute(*tactics);
-        tactics->Refresh();
-        for (AiPlayer* p : team->players) {
-            if (p->formation != nullptr) {
-                p->PlaceAt(p->formation->KickOffPlace(), centre, 9, 0);
-            }
-        }
-    }
-}
-
 }  // namespace
 
 GsSetPiece::GsSetPiece(AiGame* owner) : AiGameState(owner) { SetClass(AiClassId::GSSETPIECE); }
 
-namespace {
-
-// The restart's team and time, as the world keeps them.
-void MarkRestart(AiGame* game, const AiTeam* team)
+void GsSetPiece::MarkRestart()
 {
     game->lastRestartTeam = team != nullptr ? team->index : -1;
     game->lastRestartTime = MatchClock::GetMatchTime();
 }
 
-}  // namespace
+void GsSetPiece::HandOn() { ::HandOn(this); }
 
 void GsSetPiece::Enter()
 {
     AiGameState::Enter();
-    MarkRestart(game, team);
+    MarkRestart();
     game->PlaceBallAt(GetRestartSpot());
 }
 
 void GsSetPiece::Update()
 {
     if (GetTimeActive() >= kWaitSeconds) {
-        HandOn(this);
+        HandOn();
     }
 }
 
@@ -108,17 +82,6 @@ Vec4 GsSetPiece::GetRestartSpot() const
 }
 
 float GsSetPiece::AttackSign() const { return team != nullptr ? -team->GetEndSign() : 1.0f; }
-
-GsKickOff::GsKickOff(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
-
-void GsKickOff::Enter()
-{
-    AiGameState::Enter();
-    MarkRestart(game, team);
-    LineUpForKickOff(game);
-    // The kick-off notification list (the scoreboard) hears of it.
-    gEventManager.m_KickOffEvents.Send(nullptr);
-}
 
 GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 

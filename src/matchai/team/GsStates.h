@@ -3,8 +3,9 @@
 // open play have a file each under flow/; this header gathers them with the
 // set pieces and the dead ball that leads into one (flow/GsDeadBall.h).
 //
-// The set pieces are first versions: each puts the ball on its spot and
-// hands over to normal play after a second.
+// The set pieces other than the kick-off (setpieces/GsKickOff.h) are first
+// versions: each puts the ball on its spot and hands over to normal play
+// after a second.
 #pragma once
 
 #include "match/AiBehaviourBases.h"
@@ -51,15 +52,11 @@ protected:
     // +1 when the restart team attacks the +x end, -1 for -x (+1 without a
     // team).
     float AttackSign() const;
-};
-
-class GsKickOff : public GsSetPiece {
-public:
-    static constexpr int kClassId = AiClassId::GSKICKOFF;
-    explicit GsKickOff(AiGame* owner);
-    // The ball on the centre spot, both teams in their kick-off places.
-    void Enter() override;
-    Vec4 GetRestartSpot() const override { return Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+    // The world's record of the last restart: this team and now.
+    void MarkRestart();
+    // The pending next state becomes current, else normal play. This state
+    // is deleted inside the call.
+    void HandOn();
 };
 
 class GsPenalty : public GsSetPiece {

@@ -55,7 +55,7 @@ TEST_F(Crosses, TheStickPicksTheStyleMirroredByWing)
     EXPECT_EQ(cross.ChooseStyle(), 1);
     crosser->AcquireBallUserBrain();
     crosser->ballUserBrain->MakeCrossOption();
-    crosser->ballUserBrain->crossOption->style = 2;
+    const_cast<CrossAssessment*>(crosser->ballUserBrain->GetCrossOption())->style = 2;
     EXPECT_EQ(cross.ChooseStyle(), 2);
     cross.stickDirection = Vec4{0.0f, 0.0f, 0.9f, 1.0f};
     EXPECT_EQ(cross.ChooseStyle(), 0);

@@ -34,6 +34,8 @@ protected:
         holder = home->players[6];
         GiveBall(home, 0.0f, 0.0f);
         game->ball->possessor = holder;
+        // The holder keeps the ball: the chase of the kick-off pass is over.
+        BallChase::Instance()->Stop();
         table = away->marking;
         table->ballOpponent = holder;
         savedDifficulty = gMatchData.m_Difficulty;

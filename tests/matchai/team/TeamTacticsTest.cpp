@@ -521,11 +521,25 @@ TEST_F(TeamTacticsTest, DefendingInputsAskForHelpAndSendTheKeeper)
 
 TEST_F(TeamTacticsTest, AfterAChangeThePlayersWhoMayReturnToTheSheet)
 {
-    Step(80);  // normal play, everyone in his default role
+    // Normal play for 30 frames, everyone in his default role.
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    Step(30);
     ASSERT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
     FormationThird& defence = tactics->thirds[0];
-    AiPlayer* a = defence.slots[1].player;
-    AiPlayer* b = defence.slots[3].player;
+    // The first two defenders across the pitch who stand in their own
+    // team-sheet places (how many defend depends on the side that kicked
+    // off).
+    AiPlayer* listed[FormationThird::kSlots] = {};
+    const int n = defence.GetPlayers(listed);
+    AiPlayer* pair[2] = {nullptr, nullptr};
+    for (int i = 0, found = 0; i < n && found < 2; ++i) {
+        if (listed[i]->formation->currentCode == listed[i]->formation->sheetCode) {
+            pair[found++] = listed[i];
+        }
+    }
+    const int defenders = defence.GetCount();
+    AiPlayer* a = pair[0];
+    AiPlayer* b = pair[1];
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(a->formation->IsFree(false));
@@ -549,7 +563,7 @@ TEST_F(TeamTacticsTest, AfterAChangeThePlayersWhoMayReturnToTheSheet)
     tactics->swapper.RestoreSheet(*tactics);
     EXPECT_EQ(a->formation->currentCode, sheetB);
     EXPECT_EQ(b->formation->currentCode, sheetA);
-    EXPECT_EQ(defence.GetCount(), 4);
+    EXPECT_EQ(defence.GetCount(), defenders);
 }
 
 TEST_F(TeamTacticsTest, NeighboursAlongAndAcrossTheThirds)

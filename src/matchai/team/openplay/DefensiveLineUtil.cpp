@@ -12,14 +12,8 @@ namespace {
 const char* const kClassNames[DefensiveLineUtil::kClasses] = {"Balanced", "AllOutAttack", "AllOutDefend"};
 const char* const kShapeNames[2] = {"Defend", "Attack"};
 
-// A flat curve: the line a fifth of the pitch out, wherever the ball is.
-void SetDefault(DefensiveLineUtil::Curve& c)
-{
-    for (int i = 0; i < 5; ++i) {
-        c.defLine[i] = 0.2f;
-        c.zone[i] = 0.25f * static_cast<float>(i);
-    }
-}
+// The flat default curve.
+void SetDefault(DefensiveLineUtil::Curve& c) { c = DefensiveLineUtil::Curve{}; }
 
 void StoreInverseWidths(DefensiveLineUtil::Curve& c)
 {

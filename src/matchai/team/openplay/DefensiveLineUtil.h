@@ -12,11 +12,13 @@ public:
     enum StrategyClass { kBalanced = 0, kAllOutAttack = 1, kAllOutDefend = 2 };
     static constexpr int kClasses = 3;
 
+    // Until the tunables are read, every curve is the flat default: the line
+    // a fifth of the pitch out wherever the ball is (never on the goal line).
     struct Curve {
-        float defLine[5];
+        float defLine[5] = {0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
         // Breakpoints 0..4 of the ball's distance (fractions of L).
-        float zone[5];
-        float invZoneWidth[4];
+        float zone[5] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
+        float invZoneWidth[4] = {4.0f, 4.0f, 4.0f, 4.0f};
     };
 
     static int ClassOf(int strategy);
