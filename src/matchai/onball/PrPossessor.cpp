@@ -201,8 +201,11 @@ bool PrPossessor::StartRequestedAction()
 bool PrPossessor::ActOnDecision()
 {
     AiPlayer* player = GetPlayer();
-    if ((possessorFlags & kOwesReturn) != 0) {
-        PlayReturnPass();
+    // The return pass of a one-two comes first; while the passer has not
+    // asked for it, the brain's option goes on (a computer passer never
+    // asks, and the possessor must not stand on the ball waiting).
+    if ((possessorFlags & kOwesReturn) != 0 && PlayReturnPass()) {
+        possessorFlags &= ~kOwesReturn;
         return true;
     }
     BallUserBrain* brain = player->ballUserBrain;
