@@ -23,6 +23,7 @@ class AiCharacter;
 class AiPlayer;
 class AiTeam;
 class BallUserOption;
+class CrossAssessment;
 class DribblePlan;
 class PaPass;
 struct AngleInterval;
@@ -128,9 +129,11 @@ public:
     float EvaluateKeepBall();
     float EvaluateDribbleTowardsGoal();
     float EvaluateBeatPlayer();
-    // A new cross option (the old one destroyed); -9e20 while crosses are
-    // not rated here.
+    // A new cross option (the old one destroyed), evaluated: its rating,
+    // -9e20 when it cannot be made.
     float MakeCrossOption();
+    // The cross option, null without one.
+    const CrossAssessment* GetCrossOption() const;
     // A shot option of kind 1 (normal) or 2 (lob) over the goal mouth and
     // the open gap in it, aimed at the point; the caller owns it.
     BallUserOption* CreateShotOption(int kind, const AngleInterval& goalMouth, const AngleInterval& open,

@@ -17,6 +17,7 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -178,7 +179,8 @@ bool PrPossessor::StartRequestedAction()
     bool started = false;
     const Vec4 point{player->position.x + 20.0f * r->target.x, 0.0f, player->position.z + 20.0f * r->target.z, 1.0f};
     if (r->classId >= AiClassId::PASPECIALPASS && r->classId <= AiClassId::PAFELVARRO) {
-        started = StartClassOf(r->classId);
+        flags &= ~kLocked;
+        started = PaSpecialPass::StartFor(player, r->classId, r->target) != nullptr;
     } else if (r->classId == AiClassId::PASHOT) {
         // A computer's request names no aim (the never or the unset
         // vector); a human's aims along his stick with the shot timer's
@@ -237,7 +239,8 @@ bool PrPossessor::ActOnDecision()
     case BallUserOptionKind::kDribbleTowardsGoal: {
         const auto& dribble = static_cast<const DribbleOption&>(*option);
         if (dribble.moveKind == 3 && dribble.skillMoveClass != 0) {
-            return StartClassOf(dribble.skillMoveClass);
+            flags &= ~kLocked;
+            return PaSpecialPass::StartFor(player, dribble.skillMoveClass, Unit(player->position, dribble.target)) != nullptr;
         }
         if (dribble.moveKind > 0 && dribble.target.x != 9e20f) {
             return DribbleTouch(Unit(player->position, dribble.target), dribble.moveKind == 2 ? 1 : 0, dribble.speed);
