@@ -166,6 +166,39 @@ TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {
     EXPECT_NE(a, ReadText(dir.Path("c.txt")));
 }
 
+// The log of play: one seed gives one log byte for byte, another seed
+// another match; the players take the ball under control, pass and chase
+// it, and each team has its summary line.
+TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
+    TempDir dir;
+    for (const char* run : {"a", "b", "c"}) {
+        const char* seed = std::string(run) == "c" ? "2" : "1";
+        ASSERT_EQ(RunTool("matchrun", With({"--seed", seed, "--frames", "3000", "--log", dir.Path(std::string(run) + ".txt")}))
+                      .exitCode,
+                  0);
+    }
+    const std::string a = ReadText(dir.Path("a.txt"));
+    EXPECT_EQ(a, ReadText(dir.Path("b.txt")));
+    EXPECT_NE(a, ReadText(dir.Path("c.txt")));
+    for (const char* word : {" CONTROL team ", " CHASE won by team ", " POSSESSION team ", " PASS "})
+        EXPECT_NE(a.find(word), std::string::npos) << word << " missing in:\n" << a;
+    const std::regex summary(" SUMMARY team ([01]) passes (\\d+) completed (\\d+) completion (\\d+)% shots \\d+ "
+                             "ontarget \\d+ crosses \\d+ dribbles \\d+ possession (\\d+)% goals \\d+\n");
+    int teams = 0, possession = 0, completed = 0;
+    for (auto it = std::sregex_iterator(a.begin(), a.end(), summary); it != std::sregex_iterator(); ++it) {
+        ++teams;
+        const int passes = std::stoi((*it)[2]), done = std::stoi((*it)[3]);
+        EXPECT_LE(done, passes);
+        EXPECT_EQ(std::stoi((*it)[4]), passes > 0 ? (done * 100 + passes / 2) / passes : 0);
+        possession += std::stoi((*it)[5]);
+        completed += done;
+    }
+    EXPECT_EQ(teams, 2) << a;
+    EXPECT_GE(possession, 99);
+    EXPECT_LE(possession, 101);
+    EXPECT_GE(completed, 1);
+}
+
 TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
     TempDir dir;
     const std::string bad = dir.Write("kicks.txt", "100 0 9 32 4 0\n200 2 1 0 0 0\n");

@@ -12,6 +12,7 @@
 #include "match/MatchEnvironment.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -62,6 +63,8 @@ BallChase* BallChase::Create()
     if (ms_pInstance == nullptr) {
         if (void* block = AiAlloc(sizeof(BallChase))) {
             ms_pInstance = new (block) BallChase;
+            ms_pInstance->randomA.Seed(static_cast<std::uint32_t>(AiRandom::gIntegers.Next()));
+            ms_pInstance->randomB.Seed(static_cast<std::uint32_t>(AiRandom::gFloats.Next()));
         }
     }
     return ms_pInstance;
@@ -102,8 +105,13 @@ void BallChase::Reset()
     solver = nullptr;
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
+    // The generators are seeded once, when the chase is made.
+    const AiRandom keptA = randomA;
+    const AiRandom keptB = randomB;
     this->~BallChase();
     new (this) BallChase;
+    randomA = keptA;
+    randomB = keptB;
 }
 
 bool BallChase::BallIsHeld() const
@@ -565,11 +573,8 @@ void BallChase::Update()
                 RemoveSlot(i, 1);
             }
             Stop();
-            // The ball control that will take the ball over is not built:
-            // the taker owns the ball where it is.
-            if (AiBall* ball = Ball()) {
-                ball->SetPossessor(taker, 0);
-            }
+            // His control takes the ball where it is.
+            PaControl::TakeBallNow(taker);
             return;
         }
     }
@@ -669,11 +674,25 @@ BallChaser* BallChase::MakeChaser(const ChaseCandidate& candidate)
         chaser->interception->SetPrediction(candidate.search->GetPrediction());
     }
     AiPlayer* p = candidate.player;
+    if (IsA(p->action, AiClassId::PACOLLISIONRESPONSE) != 0) {
+        p->EndAction();
+    }
     if (IsA(p->action, AiClassId::PAONETIME) != 0 &&
         (static_cast<const PaOneTime*>(p->action)->oneTimeFlags & PaOneTime::kContactOver) == 0) {
+        // He finishes his own action first.
         chaser->flags |= BallChaser::kBusy;
+        chaser->HoldPlan();
     }
-    if (!chaser->Has(BallChaser::kBusy)) {
+    const AiPlayerAction* last = LastBallAction();
+    if (chaser->Has(BallChaser::kPassChase) && IsA(last, AiClassId::PASPECIALPASS) != 0) {
+        const Vec4& aim = static_cast<const PaOneTime*>(last)->launchTarget;
+        const float dx = aim.x - p->position.x;
+        const float dz = aim.z - p->position.z;
+        if (dx * dx + dz * dz <= 0.1f) {
+            p->RequestMove(0, 1, 6, 0, 1.0f);
+        }
+    }
+    if (!chaser->Has(BallChaser::kPassDetailC) && !chaser->Has(BallChaser::kBusy)) {
         chaser->Resolve(chaser->Has(BallChaser::kKeeperHandles) ? 0 : 1);
     }
     return chaser;
@@ -860,36 +879,70 @@ void BallChase::HandOutRoles()
             c->flags |= BallChaser::kPassReceiver;
             stateFlags |= kFromTrackedPass;
         }
-        const bool keeperRole = c->Has(BallChaser::kKeeperHandles);
-        const int roleClass = keeperRole ? AiClassId::PRKEEPERRCV : AiClassId::PRRECEIVER;
-        if (IsA(p->role, roleClass) == 0) {
-            PrReceiver* role = keeperRole ? new PrKeeperRcv(p) : new PrReceiver(p);
+        if (tracker != nullptr && tracker->IsTracking() && tracker->GetPasser() == p) {
+            c->flags |= BallChaser::kPasser;
+        }
+        const bool handles = c->Has(BallChaser::kKeeperHandles);
+        const bool keepsKeeperRole = c->Has(BallChaser::kKeeper) && IsA(p->role, AiClassId::PRKEEPERRCV) != 0;
+        if (keepsKeeperRole || IsA(p->role, AiClassId::PRRECEIVER) != 0) {
+            // His receiving role goes on; what he was to become next does
+            // not.
+            if (!keepsKeeperRole || handles) {
+                p->ClearPendingRole();
+            }
+        } else {
+            PrReceiver* role = handles ? new PrKeeperRcv(p) : new PrReceiver(p);
             if (role != nullptr) {
                 role->Start();
             }
         }
-        c->receiverRole = IsA(p->role, AiClassId::PRRECEIVER) != 0 ? static_cast<PrReceiver*>(p->role) : nullptr;
-        if (c->receiverRole != nullptr) {
-            c->receiverRole->chaser = c;
-            c->receiverRole->ClearMoveHistory();
-            c->receiverRole->ResetRequestSlots();
+        PrReceiver* role = IsA(p->role, AiClassId::PRRECEIVER) != 0 ? static_cast<PrReceiver*>(p->role) : nullptr;
+        if (role != nullptr) {
+            role->LinkChaser(c);
+            role->ClearMoveHistory();
+            role->ResetRequestSlots();
         }
-        c->flags |= BallChaser::kRoleGiven;
         c->roleFlags = c->flags;
-        if (c->Has(BallChaser::kIntoSpace)) {
-            const float dx = p->target.x - p->position.x;
-            const float dz = p->target.z - p->position.z;
-            const float len = std::sqrt(dx * dx + dz * dz);
-            c->intoSpaceDirection = len > 1e-5f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{};
+        c->lastSideStep = kUnset;
+        if (c->Has(BallChaser::kPassChase)) {
+            c->flags |= BallChaser::kRoleGiven;
+            c->roleFlags = c->flags;
+            if (c->Has(BallChaser::kIntoSpace)) {
+                const float dx = p->target.x - p->position.x;
+                const float dz = p->target.z - p->position.z;
+                const float len = std::sqrt(dx * dx + dz * dz);
+                c->intoSpaceDirection = len > 1e-5f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{};
+            }
+            if (c->arrivalTime != kNever && c->arrivalTime >= 0.0f && c->arrivalTime < now) {
+                c->arrivalTime = kNever;
+            }
+            StartOwnTouchChase(c);
         }
-        if (c->arrivalTime != kNever && c->arrivalTime >= 0.0f && c->arrivalTime < now &&
-            c->Has(BallChaser::kPassChase)) {
-            c->arrivalTime = kNever;
+        if (c->Has(BallChaser::kNoMeetingPoint)) {
+            continue;
         }
-        if (!c->Has(BallChaser::kNoMeetingPoint) && !c->Has(BallChaser::kBusy) && !keeperRole) {
+        if (handles) {
+            if (c->interception != nullptr) {
+                c->interception->Clear();
+            }
+        } else if (!c->Has(BallChaser::kBusy)) {
             p->RetargetIfMoved(c->meetingPoint, 0.66f);
             p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, c->meetingPoint);
         }
+    }
+}
+
+void BallChase::StartOwnTouchChase(BallChaser* chaser)
+{
+    if (chaser == nullptr || !chaser->Has(BallChaser::kOwnTouch) || chaser->Has(BallChaser::kBusy) ||
+        !chaser->Has(BallChaser::kOwnFollowUp | BallChaser::kControlFollowUp | BallChaser::kLastToucher)) {
+        return;
+    }
+    // The next touch itself is the arrival decision's; a ball he cannot
+    // meet before it leaves the pitch is run after at full speed.
+    const AiBall* ball = Ball();
+    if (chaser->Has(BallChaser::kNoMeetingPoint) && ball != nullptr && (ball->stateFlags & AiBall::kLeavesPitch) != 0) {
+        chaser->RunTo(flightPoint, 1.0f);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "match/BallPrediction.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 #include <algorithm>
@@ -46,6 +47,39 @@ bool MayChase(const AiPlayer* player, const AiPlayer* current)
                (static_cast<const PaOneTime*>(player->action)->oneTimeFlags & PaOneTime::kContactOver) != 0;
     }
     return true;
+}
+
+// The chaser flags a pass hands its receiver: detail A from the pass's
+// announced bit, B from its registered bit when it names no receiver, C
+// while it does not wait.
+std::uint32_t PassDetails(const AiPlayerAction* last)
+{
+    if (IsA(last, AiClassId::PAPASS) == 0) {
+        return 0u;
+    }
+    const PaPass* pass = static_cast<const PaPass*>(last);
+    std::uint32_t flags = 0;
+    if ((pass->passFlags & PaPass::kAnnounced) != 0) {
+        flags |= BallChaser::kPassDetailA;
+    }
+    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->receiver == nullptr) {
+        flags |= BallChaser::kPassDetailB;
+    }
+    if ((pass->passFlags & PaPass::kWaits) == 0) {
+        flags |= BallChaser::kPassDetailC;
+    }
+    return flags;
+}
+
+// A through ground pass, or an air pass (not the keeper's) played ahead of
+// its receiver.
+bool PlayedIntoSpace(const AiPlayerAction* last)
+{
+    if (IsA(last, AiClassId::PATHROUGHGROUNDPASS) != 0) {
+        return true;
+    }
+    return IsA(last, AiClassId::PAAIRPASS) != 0 && IsA(last, AiClassId::PAKEEPERAIRPASS) == 0 &&
+           static_cast<const PaPass*>(last)->leadPass != 0;
 }
 
 }  // namespace
@@ -128,6 +162,33 @@ void ChaseCandidateSet::Add(AiPlayer* player, std::uint32_t flags, BallPredictio
     c.estimate = gAiGame != nullptr ? RunEstimate(player, gAiGame->GetBallPosition()) : kNever;
 }
 
+void ChaseCandidateSet::MarkBest()
+{
+    ChaseCandidate* chosen = GetBest();
+    const AiGame* game = gAiGame;
+    if (chosen == nullptr || chosen->player == nullptr || game == nullptr) {
+        return;
+    }
+    const AiBall* ball = game->ball;
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* actor = last != nullptr ? last->GetPlayer() : nullptr;
+    const bool passChase = (chosen->flags & BallChaser::kPassChase) != 0;
+    if (!passChase && ball != nullptr && ball->lastToucher == chosen->player) {
+        chosen->flags |= BallChaser::kLastToucher;
+    }
+    if (actor == chosen->player && IsA(last, AiClassId::PATACKLE) != 0) {
+        chosen->flags |= BallChaser::kAfterTackle;
+    }
+    if (passChase || actor == nullptr || actor->team != team) {
+        return;
+    }
+    if (IsA(last, AiClassId::PAGROUNDPASS) != 0) {
+        chosen->flags |= BallChaser::kPassChase;
+    } else if (IsA(last, AiClassId::PAAIRPASS) != 0) {
+        chosen->flags |= BallChaser::kPassChase | (PlayedIntoSpace(last) ? BallChaser::kIntoSpace : 0u);
+    }
+}
+
 bool ChaseCandidateSet::BuildOwnTeam()
 {
     const AiGame* game = gAiGame;
@@ -150,12 +211,16 @@ bool ChaseCandidateSet::BuildOwnTeam()
         if (receiver == nullptr || receiver->team != team || receiver->IsInjured() != 0) {
             return false;
         }
-        std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch;
+        std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch | PassDetails(last);
         if (tracker != nullptr && tracker->GetReceiver() == receiver) {
             flags |= BallChaser::kPassReceiver;
         }
-        if (IsA(last, AiClassId::PAGROUNDPASS) == 0) {
+        if (PlayedIntoSpace(last)) {
             flags |= BallChaser::kIntoSpace;
+        }
+        if (IsA(last, AiClassId::PATHROWIN) != 0 && game->GetGameStateId() == AiClassId::GSTHROWIN &&
+            PaOneTime::ReceiverOf(last) == receiver) {
+            flags |= BallChaser::kThrowInReceiver;
         }
         Add(receiver, flags, prediction);
         return true;
@@ -224,7 +289,6 @@ void ChaseCandidateSet::Build(int full, BallPrediction* on)
 
 void ChaseCandidateSet::PickBest(int allowUpdate)
 {
-    (void)allowUpdate;
     best = -1;
     if (count > 0 && (candidates[0].flags & BallChaser::kPassChase) != 0) {
         candidates[0].Solve();
@@ -242,6 +306,9 @@ void ChaseCandidateSet::PickBest(int allowUpdate)
         // The keeper's own candidate is only in use when he can get there.
         keeperCandidate.Solve();
         keeperPresent = keeperCandidate.hasRun;
+    }
+    if (allowUpdate != 0) {
+        MarkBest();
     }
     ChaseCandidate* chosen = GetBest();
     if (chosen == nullptr) {

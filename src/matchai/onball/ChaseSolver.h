@@ -46,8 +46,12 @@ public:
     void Clear();
     // The team's candidates on the prediction (null: the ball itself).
     void Build(int full, BallPrediction* on);
-    // The best candidate (index into candidates, -1 none).
+    // The best candidate (index into candidates, -1 none); allowUpdate:
+    // its flags are marked from the last action.
     void PickBest(int allowUpdate);
+    // The best candidate's flags from the last touch and action: the last
+    // toucher, his own tackle, and for his team's pass the pass chase.
+    void MarkBest();
     ChaseCandidate* GetBest() { return best >= 0 && best < count ? &candidates[best] : nullptr; }
 
     AiTeam* team = nullptr;

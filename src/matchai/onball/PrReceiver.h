@@ -7,6 +7,8 @@
 #include "foundation/MathUtil.h"
 #include "matchai/onball/PrPossessor.h"
 
+#include <cstdint>
+
 class BallChaser;
 class PaPass;
 
@@ -22,8 +24,12 @@ public:
     // than kTakeSpeed (m/s) and becomes its possessor.
     static constexpr float kTakeReach = 1.0f;
     static constexpr float kTakeSpeed = 30.0f;
+    // A ball he played himself is not taken again this soon.
+    static constexpr float kOwnKickSeconds = 0.5f;
 
     explicit PrReceiver(AiCharacter* owner);
+    // A chaser that ran through this role no longer points at it.
+    ~PrReceiver() override;
 
     void Update() override;
     // The receiver keeps his role under any open-play team role.
@@ -42,20 +48,65 @@ public:
 
     // The ball chase's hold on the role: the chaser it runs for, the moves
     // it has made and the request waiting to be carried out.
-    void ClearMoveHistory() { moveCount = 0; }
+    void ClearMoveHistory()
+    {
+        moveCount = 0;
+        intentWrite = intentCount = 0;
+    }
+    // Ties the role and the chaser to each other (null: neither any more).
+    void LinkChaser(BallChaser* next);
     void ResetRequestSlots()
     {
         hasQueuedRequest = 0;
         queuedIsMove = 0;
+        queuedIsDive = 0;
     }
-    // Whether three or more of his recent touches were knock-aheads.
-    bool HasManyKnockAheads() const { return knockAheads >= 3; }
+    // ---- the touch history: the player's recent touches on his run
+    struct TouchRecord {
+        // 0 a move, 1 a knock-ahead, 2 any other skill move.
+        std::int32_t kind = 0;
+        Vec4 target{0.0f, 0.0f, 0.0f, 0.0f};
+        std::uint8_t sprint = 0;
+    };
+    struct TouchHistory {
+        static constexpr int kSize = 12;
+        std::uint8_t writeIndex = 0;
+        std::uint8_t count = 0;
+        float firstTime = -1.0f;
+        TouchRecord records[kSize];
+        void Write(const TouchRecord& record);
+        // The record back steps before the write index (1 the latest).
+        const TouchRecord& Back(int back) const;
+    };
+    void RecordTouchOf(int kind, const Vec4& target, int sprint);
+    // No knock-ahead among the (at most three) touches before the latest.
+    bool HasNoRecentKnockAhead() const;
+    // Three or more knock-aheads among the (at most five) touches before
+    // the latest (or, without a history, the chase's own count).
+    bool HasManyKnockAheads() const;
+    // How much he turns his touches from side to side without sprinting,
+    // 0..1; dribbling is his base Dribbling ability (0..1).
+    float ZigzagFactor() const;
+    static float ZigzagFactorOf(const TouchHistory* history, float dribbling);
+
+    // ---- the move intents of his run (the last eight)
+    static constexpr int kIntents = 8;
+    void RememberIntent(const Vec4& direction, int sprint, float speed);
+    // Whether a move intent of this speed should be posted again.
+    bool ShouldRepostMove(float speed) const;
 
     BallChaser* chaser = nullptr;
     int moveCount = 0;
     int hasQueuedRequest = 0;
     int queuedIsMove = 0;
+    int queuedIsDive = 0;
     int knockAheads = 0;
+    TouchHistory* touchHistory = nullptr;
+    Vec4 intentDirections[kIntents];
+    std::int32_t intentSprints[kIntents] = {};
+    float intentSpeeds[kIntents] = {};
+    int intentWrite = 0;
+    int intentCount = 0;
     PaPass* pass = nullptr;
     Vec4 passTarget{0.0f, 0.0f, 0.0f, 1.0f};
     float passTravelTime = -1.0f;

@@ -40,7 +40,6 @@ protected:
     {
         local.reset();
         roles.clear();
-        actions.clear();
         gMatchData.m_Difficulty = savedDifficulty;
         aiworld::WorldTest::TearDown();
     }
@@ -63,17 +62,18 @@ public:
     // An action prepared for the arrival, with a queued request of its role.
     void Engage(BallChaser* c, int queued, int isMove)
     {
-        actions.push_back(std::make_unique<PaGroundPass>(c->player));
-        c->action = actions.back().get();
+        auto* action = new PaGroundPass(c->player);
+        action->touchTime = c->arrivalTime;
+        action->touchPosition = c->meetingPoint;
+        c->SetAction(action);
         roles.push_back(std::make_unique<PrReceiver>(c->player));
-        c->receiverRole = roles.back().get();
+        roles.back()->LinkChaser(c);
         c->receiverRole->hasQueuedRequest = queued;
         c->receiverRole->queuedIsMove = isMove;
     }
 
     std::unique_ptr<BallChase> local;
     std::vector<std::unique_ptr<PrReceiver>> roles;
-    std::vector<std::unique_ptr<PaGroundPass>> actions;
     int savedDifficulty = 0;
 };
 
