@@ -17,7 +17,7 @@
 #include "match/MatchFlowEvents.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/VibrationEventRecords.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "sound/SoundInterface.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +169,7 @@ TEST_F(StatsWorld, AGoalCreditsScorerKeeperAndTheEarlierTeamMate)
     game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 8), nullptr, PAGROUNDPASS));
     game->ball->history.PushFront(new aiworld::CountedAction(Player(1, 4), nullptr, PAGROUNDPASS));
     game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 10), nullptr, PASHOT));
-    ShotResultEvent::SendGoal(9, Player(0, 10), 0, Vec4{50.0f, 0.0f, 0.0f, 1.0f}, 20.0f);
+    ShotOutcomeRecord::ReportGoal(9, Player(0, 10), 0, Vec4{50.0f, 0.0f, 0.0f, 1.0f}, 20.0f);
     EXPECT_EQ(StatOf(0, 10, Stat::STAT_GOALS), 1u);
     EXPECT_EQ(StatOf(0, 10, Stat::STAT_SHOTS_ON_TARGET), 1u);
     EXPECT_EQ(StatOf(1, 0, Stat::STAT_GOALS_CONCEDED), 1u);

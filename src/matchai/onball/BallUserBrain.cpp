@@ -15,6 +15,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/CpuBallUserBrain.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/HumanTeamBallUserBrain.h"
@@ -547,10 +548,16 @@ float BallUserBrain::EvaluateBeatPlayer()
 float BallUserBrain::MakeCrossOption()
 {
     DestroyOption(crossOption);
-    return kUnset;
+    crossOption = new CrossAssessment(this);
+    return crossOption != nullptr ? crossOption->Evaluate() : kUnset;
 }
 
-void BallUserBrain::CreateShotOptions() {}
+const CrossAssessment* BallUserBrain::GetCrossOption() const
+{
+    return crossOption != nullptr && crossOption->kind == BallUserOptionKind::kCross
+               ? static_cast<const CrossAssessment*>(crossOption)
+               : nullptr;
+}
 
 void BallUserBrain::StepDribblePlan()
 {

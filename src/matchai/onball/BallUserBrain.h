@@ -23,8 +23,10 @@ class AiCharacter;
 class AiPlayer;
 class AiTeam;
 class BallUserOption;
+class CrossAssessment;
 class DribblePlan;
 class PaPass;
+struct AngleInterval;
 class PassPlayPlan;
 struct PlanProposal;
 
@@ -127,10 +129,17 @@ public:
     float EvaluateKeepBall();
     float EvaluateDribbleTowardsGoal();
     float EvaluateBeatPlayer();
-    // A new cross option (the old one destroyed); -9e20 while crosses are
-    // not rated here.
+    // A new cross option (the old one destroyed), evaluated: its rating,
+    // -9e20 when it cannot be made.
     float MakeCrossOption();
-    // The shot candidates; the best kept in shotOption.
+    // The cross option, null without one.
+    const CrossAssessment* GetCrossOption() const;
+    // A shot option of kind 1 (normal) or 2 (lob) over the goal mouth and
+    // the open gap in it, aimed at the point; the caller owns it.
+    BallUserOption* CreateShotOption(int kind, const AngleInterval& goalMouth, const AngleInterval& open,
+                                     const Vec4& aim);
+    // The computer's shot candidates from the open angles towards the goal:
+    // the best becomes shotOption (the one before is destroyed).
     void CreateShotOptions();
     void StepDribblePlan();
     // A pass option of kind 4, 5 or 6 to the team-mate for a plan proposal.

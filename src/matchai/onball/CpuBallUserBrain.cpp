@@ -4,9 +4,11 @@
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserOption.h"
+#include "matchai/onball/PrPossessor.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -72,12 +74,16 @@ int CpuBallUserBrain::DueCategory() const
     }
     float rates[kCategories];
     CategoryRates(rates);
+    int due = kPasses;
+    float most = 1.0f;
     for (int category : kOrder) {
-        if (rates[category] * static_cast<float>(turnsSince[category]) > 1.0f) {
-            return category;
+        const float weight = rates[category] * static_cast<float>(turnsSince[category]);
+        if (weight > most) {
+            due = category;
+            most = weight;
         }
     }
-    return kPasses;
+    return due;
 }
 
 void CpuBallUserBrain::RunCategory(int category)
@@ -127,8 +133,16 @@ int CpuBallUserBrain::SelectPlanStep()
     if (n == 0) {
         return 0;
     }
-    std::stable_sort(ranked, ranked + n, [this](int a, int b) {
-        return roughPassOptions[a]->GetRating() > roughPassOptions[b]->GetRating();
+    // Better rough passes first; on equal ratings the nearer team-mate.
+    float distance[kMates];
+    for (int k = 0; k < n; ++k) {
+        const MentalMapEntry& e = mentalMap.GetEntryValues(ranked[k], teamIndex);
+        distance[ranked[k]] = std::hypot(e.x - player->position.x, e.z - player->position.z);
+    }
+    std::stable_sort(ranked, ranked + n, [this, &distance](int a, int b) {
+        const float ra = roughPassOptions[a]->GetRating();
+        const float rb = roughPassOptions[b]->GetRating();
+        return ra != rb ? ra > rb : distance[a] < distance[b];
     });
     const int pool = std::min(n, kPlannedMates);
     planStep = ranked[nextMateRank % pool];
@@ -146,7 +160,7 @@ void CpuBallUserBrain::Choose()
     BallUserOption* best = nullptr;
     float bestRating = 0.0f;
     auto consider = [&](BallUserOption* option) {
-        if (option != nullptr && option->GetRating() >= 0.0f && (best == nullptr || option->GetRating() > bestRating)) {
+        if (option != nullptr && option->GetRating() > bestRating) {
             best = option;
             bestRating = option->GetRating();
         }
@@ -157,9 +171,11 @@ void CpuBallUserBrain::Choose()
     }
     consider(crossOption);
     consider(clearanceOption);
-    consider(keepBallOption);
-    consider(beatPlayerOption);
-    consider(dribbleToGoalOption);
+    if (PrPossessor::kPlaysDribbleTouch) {
+        consider(keepBallOption);
+        consider(beatPlayerOption);
+        consider(dribbleToGoalOption);
+    }
     consider(diveOption);
     if (best == nullptr || best == chosenOption) {
         return;

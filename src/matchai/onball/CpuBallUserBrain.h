@@ -25,10 +25,10 @@ public:
     // One turn after the turn rule: the category (or the plan) and the
     // choice. Public for the tools and the tests.
     void RunTurn();
-    // The category due now by the rates of the situation; each category
-    // has a rate r and is due once r x its turns since > 1; the first due in
-    // the order passes, shots, cross, clearance, dive, dribbling wins, the
-    // passes when none is.
+    // The category due now by the rates of the situation: each category
+    // has a rate r and is due once r x its turns since > 1; the most
+    // overdue wins (on a tie the first in the order passes, shots, cross,
+    // clearance, dive, dribbling), the passes when none is due.
     int DueCategory() const;
     // The rate of each category where the player stands now.
     void CategoryRates(float rates[kCategories]) const;

@@ -3,8 +3,10 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
 #include "matchai/onball/TeamMarking.h"
@@ -30,9 +32,13 @@ void RegisterOnBallTunablesAfterTeam()
     RegisterTunables("ThreatScore", TeamMarking::LoadThreatScore);
     RegisterTunables("PassAssessment", PassOption::LoadCategory);
     RegisterTunables("RoughPassAssessment", RoughPassAssessment::Load);
+    RegisterTunables("ShotAssessment", ShotOption::LoadShot);
+    RegisterTunables("NormalShotAssessment", ShotOption::LoadNormal);
+    RegisterTunables("LobShotAssessment", ShotOption::LoadLob);
     RegisterTunables("GroundPassAssessment", PassOption::LoadGround);
     RegisterTunables("AirPassToHeadAssessment", PassOption::LoadAirToHead);
     RegisterTunables("AirPassToFeetAssessment", PassOption::LoadAirToFeet);
+    RegisterTunables("CrossAssessment", CrossAssessment::Load);
     RegisterTunables("PlayerView", PlayerView::LoadTunables);
 }
 

@@ -1,7 +1,6 @@
 #include "matchai/onball/PrBallUser.h"
 
 #include "gamedata/MatchData.h"
-#include "gamedata/StaticTeamData.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -11,7 +10,6 @@
 #include "match/AiTimer.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
-#include "match/PlayerAbilities.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -26,10 +24,6 @@ namespace {
 
 constexpr float kNever = 9e20f;
 constexpr float kUnset = BallUserRequest::kUnset;
-constexpr float kBehindFrom = 2.8798f;  // 165 degrees
-constexpr float kBehindTo = 3.4034f;    // 195 degrees
-constexpr int kFinishing = 10;
-constexpr int kOtherFoot = 19;
 
 PrBallUser* RoleOf(InputEventHandler* listener) { return static_cast<PrBallUser*>(listener); }
 
@@ -817,34 +811,4 @@ bool PrBallUser::GetMoveIntent(Vec4& direction, float& speed, int& sprint)
     speed = 0.0f;
     sprint = forceSprint == 1 ? 1 : 0;
     return currentRequest == nullptr && queuedRequest == nullptr;
-}
-
-int PrBallUser::ChooseKickStyle(const AiPlayer* player, const Vec4& target, int mode)
-{
-    if (player == nullptr) {
-        return 10;
-    }
-    const float a = Heading(Vec4{target.x - player->position.x, 0.0f, target.z - player->position.z, 0.0f});
-    const float f = Heading(player->facing);
-    const float d = Wrap(a - f);
-    const int preferred = player->squadRecord != nullptr ? player->squadRecord->m_PreferredFoot & 1 : 0;
-    const PlayerAbilities* abilities = player->abilities;
-    const float finishing = abilities != nullptr ? abilities->Get(kFinishing) : 0.0f;
-    const float near = std::hypot(target.x - player->position.x, target.z - player->position.z);
-    if ((d >= kBehindFrom && d <= kBehindTo && mode == 0) || (mode != 0 && finishing > 0.86f && near < 4.0f)) {
-        return preferred != 0 ? 9 : 8;
-    }
-    float x = (d - kBehindFrom) / kBehindFrom;
-    float s = 1.0f - (abilities != nullptr ? abilities->Get(kOtherFoot) : 0.0f);
-    if (mode == 1) {
-        s *= 0.08f;
-    }
-    x = preferred != 0 ? x + s : x - s;
-    if (x < 0.0f) {
-        return 10;
-    }
-    if (x > 0.0f) {
-        return 11;
-    }
-    return preferred != 0 ? 11 : 10;
 }

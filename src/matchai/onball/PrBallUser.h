@@ -120,8 +120,6 @@ public:
     // Whether the player's side may play the ball now.
     bool TimingAllows() const;
 
-    // The kick style of a pass (8, 9 behind the player; 10, 11 by foot).
-    static int ChooseKickStyle(const AiPlayer* player, const Vec4& target, int mode);
     // Whether the point lies in the crossing zone for the player's team.
     static bool InCrossingZone(const AiPlayer* player);
     // The aim of a human player: the stick, else his facing.

@@ -18,6 +18,8 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -179,8 +181,20 @@ bool PrPossessor::StartRequestedAction()
     bool started = false;
     const Vec4 point{player->position.x + 20.0f * r->target.x, 0.0f, player->position.z + 20.0f * r->target.z, 1.0f};
     if (r->classId >= AiClassId::PASPECIALPASS && r->classId <= AiClassId::PAFELVARRO) {
-        started = StartClassOf(r->classId);
-    } else if (r->classId == AiClassId::PASHOT || r->classId == AiClassId::PADELIBERATEDIVE) {
+        flags &= ~kLocked;
+        started = PaSpecialPass::StartFor(player, r->classId, r->target) != nullptr;
+    } else if (r->classId == AiClassId::PASHOT) {
+        // A computer's request names no aim (the never or the unset
+        // vector); a human's aims along his stick with the shot timer's
+        // charge.
+        if (r->target.x == 9e20f || r->target.x == BallUserRequest::kUnset) {
+            started = PaShot::StartComputerShot(player, r->target.x == BallUserRequest::kUnset ? 1 : 0);
+        } else {
+            const AiTimer* timer = ShotTimer();
+            const float charge = timer != nullptr && timer->startTime >= 0.0f ? ChargeOf(timer) : 0.0f;
+            started = PaShot::StartAimedShot(player, r->target, 0, charge);
+        }
+    } else if (r->classId == AiClassId::PADELIBERATEDIVE) {
         started = StartClassOf(r->classId);
     } else {
         float power = r->power;
@@ -201,8 +215,11 @@ bool PrPossessor::StartRequestedAction()
 bool PrPossessor::ActOnDecision()
 {
     AiPlayer* player = GetPlayer();
-    if ((possessorFlags & kOwesReturn) != 0) {
-        PlayReturnPass();
+    // The return pass of a one-two comes first; while the passer has not
+    // asked for it, the brain's option goes on (a computer passer never
+    // asks, and the possessor must not stand on the ball waiting).
+    if ((possessorFlags & kOwesReturn) != 0 && PlayReturnPass()) {
+        possessorFlags &= ~kOwesReturn;
         return true;
     }
     BallUserBrain* brain = player->ballUserBrain;
@@ -214,7 +231,8 @@ bool PrPossessor::ActOnDecision()
     switch (option->kind) {
     case BallUserOptionKind::kShot:
     case BallUserOptionKind::kLobShot:
-        return StartClassOf(AiClassId::PASHOT);
+        // A lob chooses its own target.
+        return PaShot::StartComputerShot(player, option->kind == BallUserOptionKind::kLobShot ? 1 : 0);
     case BallUserOptionKind::kClearance:
         return StartPass(AiClassId::PADEFENSIVECLEARANCE, nullptr,
                          Vec4{AttackedGoalX(player), 0.0f, player->position.z, 1.0f}, 1.0f);
@@ -223,7 +241,8 @@ bool PrPossessor::ActOnDecision()
     case BallUserOptionKind::kDribbleTowardsGoal: {
         const auto& dribble = static_cast<const DribbleOption&>(*option);
         if (dribble.moveKind == 3 && dribble.skillMoveClass != 0) {
-            return StartClassOf(dribble.skillMoveClass);
+            flags &= ~kLocked;
+            return PaSpecialPass::StartFor(player, dribble.skillMoveClass, Unit(player->position, dribble.target)) != nullptr;
         }
         if (dribble.moveKind > 0 && dribble.target.x != 9e20f) {
             return DribbleTouch(Unit(player->position, dribble.target), dribble.moveKind == 2 ? 1 : 0, dribble.speed);
@@ -332,6 +351,7 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRPOSSESSOR, MakePossessor);
     AiClassRegistry::InstallFactory(AiClassId::PRRECEIVER, MakeReceiver);
     RegisterPassClasses();
+    RegisterShotClasses();
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);

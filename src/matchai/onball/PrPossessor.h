@@ -18,6 +18,10 @@ public:
     static constexpr int kAutoFireFrames = 5;
     // The stick counts as steady after this long (s).
     static constexpr float kSteadyStick = 0.1f;
+    // Whether the dribble touch moves the ball yet. Until it does, a
+    // computer brain chooses no dribble, so that its possessor does not
+    // stand on the ball.
+    static constexpr bool kPlaysDribbleTouch = false;
 
     explicit PrPossessor(AiCharacter* owner);
 
@@ -41,7 +45,7 @@ public:
     bool PlayReturnPass();
     // The dribble touch waits for the first-touch action's settings; until
     // then it starts nothing.
-    bool DribbleTouch(const Vec4& direction, int sprint, float speed);
+    virtual bool DribbleTouch(const Vec4& direction, int sprint, float speed);
 
     std::uint64_t possessorFlags = 0;
     float stickSteadySince = -1.0f;

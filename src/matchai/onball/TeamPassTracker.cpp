@@ -8,6 +8,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
 
 void* TeamPassTracker::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
@@ -135,6 +136,9 @@ int TeamPassTracker::Clear(int noHandOver)
         } else {
             pass->Abort();
         }
+    }
+    if (receiver != nullptr && IsA(receiver->role, AiClassId::PRPOSSESSOR) != 0) {
+        static_cast<PrPossessor*>(receiver->role)->ClearTrackedReceiver();
     }
     if (receiver != nullptr && IsA(receiver->role, AiClassId::PRRECEIVER) != 0 &&
         BallChase::IsParticipant(receiver) == 0) {
