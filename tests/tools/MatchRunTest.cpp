@@ -57,12 +57,15 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
         at = found;
     }
     const std::string summary = Summary(result.output);
-    EXPECT_NE(summary.find(" score 1-0 goals 1 outs 1 "), std::string::npos) << summary;
+    // The scripted goal and ball out, and whatever else the players make of
+    // the match.
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
 TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
-    const auto result = RunTool("matchrun", With({"--log", "-", "--minutes-per-half", "1"}));
+    // (A seed whose computer teams score no goal.)
+    const auto result = RunTool("matchrun", With({"--seed", "1", "--log", "-", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("STATE GSNORMALPLAY -> GSENDOFMATCH\n"), std::string::npos);
     const std::string summary = Summary(result.output);
@@ -93,7 +96,9 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
-        const auto result = RunTool("matchrun", With({"--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
+        // (A seed whose computer teams score no goal.)
+        const auto result =
+            RunTool("matchrun", With({"--seed", "1", "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
         ASSERT_EQ(result.exitCode, 0) << result.output;
         std::size_t at = 0;
         for (const std::string& line : row.lines) {

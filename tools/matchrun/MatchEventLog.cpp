@@ -13,7 +13,9 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 
 #include <cmath>
 
@@ -47,6 +49,8 @@ void MatchEventLog::Unsubscribe()
     if (m_Subscribed) {
         HandlerList::Remove(gEventManager.m_BallControlEvents, m_ControlHandler);
         HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Remove(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Remove(gEventManager.m_SkillMoveEvents, m_SkillHandler);
         m_Subscribed = false;
     }
 }
@@ -57,11 +61,14 @@ void MatchEventLog::OnMatchBuilt(MatchLog& log)
     if (!m_Subscribed) {
         StorableHandlerMaker::ConstructHandlerImpl(m_ControlHandler, this, &MatchEventLog::OnBallControl);
         StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchEventLog::OnShotResult);
+        StorableHandlerMaker::ConstructHandlerImpl(m_StrikeHandler, this, &MatchEventLog::OnShot);
+        StorableHandlerMaker::ConstructHandlerImpl(m_SkillHandler, this, &MatchEventLog::OnSkillMove);
         HandlerList::Add(gEventManager.m_BallControlEvents, m_ControlHandler);
         HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Add(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Add(gEventManager.m_SkillMoveEvents, m_SkillHandler);
         m_Subscribed = true;
     }
-    m_ShotReports = ShotResultEvent::s_Count;
 }
 
 void MatchEventLog::OnBallControl(const void* event)
@@ -99,17 +106,50 @@ void MatchEventLog::OnBallControl(const void* event)
     }
 }
 
+void MatchEventLog::OnShot(const void* event)
+{
+    const auto* e = static_cast<const PaShot::ShotEvent*>(event);
+    if (e == nullptr || e->team < 0 || e->team > 1) {
+        return;
+    }
+    if (m_ShotTeam >= 0) {
+        EndShot("open", false);
+    }
+    m_ShotTeam = e->team;
+    m_ShotPlayer = e->shooterId;
+    m_ShotSpeed = e->speed;
+    m_ShotX = e->contactPoint.x;
+    m_ShotZ = e->contactPoint.z;
+}
+
 void MatchEventLog::OnShotResult(const void* event)
 {
-    const auto* e = static_cast<const ShotResultEvent*>(event);
+    const auto* e = static_cast<const ShotOutcomeRecord*>(event);
     if (e == nullptr || m_ShotTeam < 0) {
         return;
     }
-    if (e->result == ShotResultEvent::kGoal) {
-        EndShot("goal", true);
-    } else if (e->result == ShotResultEvent::kMiss) {
-        EndShot("wide", false);
+    switch (e->code) {
+    case ShotOutcomeRecord::kMiss: EndShot("wide", false); break;
+    case ShotOutcomeRecord::kKeeperTouch: EndShot("saved", true); break;
+    case ShotOutcomeRecord::kOtherTouch:
+    case ShotOutcomeRecord::kMarkedFreeKickTouch: EndShot("blocked", false); break;
+    case ShotOutcomeRecord::kWoodwork: EndShot("woodwork", false); break;
+    case ShotOutcomeRecord::kOwnGoal: EndShot("owngoal", false); break;
+    default: EndShot("goal", true); break;
     }
+}
+
+void MatchEventLog::OnSkillMove(const void* event)
+{
+    const auto* e = static_cast<const SkillMoveEvent*>(event);
+    if (e == nullptr || m_Log == nullptr) {
+        return;
+    }
+    const AiPlayer* player = FindPlayer(e->team, e->playerId);
+    const float x = player != nullptr ? player->position.x : 0.0f;
+    const float z = player != nullptr ? player->position.z : 0.0f;
+    m_Log->Write("SKILL", "team %d player %d at %.1f,%.1f move %d", e->team, e->playerId, double(x), double(z),
+                 e->moveCode);
 }
 
 void MatchEventLog::EndShot(const char* outcome, bool onTarget)
@@ -132,17 +172,6 @@ void MatchEventLog::ReadNewTouch()
     if (ball == nullptr) {
         return;
     }
-    // A shot's touches: the keeper's saves it, another player's blocks it.
-    if (ShotResultEvent::s_Count != m_ShotReports) {
-        m_ShotReports = ShotResultEvent::s_Count;
-        switch (ShotResultEvent::s_LastKind) {
-        case ShotResultEvent::kKeeperTouch: EndShot("saved", true); break;
-        case ShotResultEvent::kOtherTouch:
-        case ShotResultEvent::kMarkedFreeKickTouch: EndShot("blocked", false); break;
-        case ShotResultEvent::kWoodwork: EndShot("woodwork", false); break;
-        default: break;
-        }
-    }
     const AiPlayerAction* touch = game->GetBallNewestTouch();
     if (touch == nullptr || (touch == m_SeenTouch && ball->touchTime == m_SeenTouchTime)) {
         return;
@@ -161,31 +190,12 @@ void MatchEventLog::ReadNewTouch()
         ++m_Teams[team].crosses;
         m_Log->Write("CROSS", "team %d player %d at %.1f,%.1f to %.1f,%.1f", team, id, double(at.x), double(at.z),
                      double(cross->launchTarget.x), double(cross->launchTarget.z));
-    } else if (IsA(touch, AiClassId::PASPECIALPASS) != 0) {
-        m_Log->Write("SKILL", "team %d player %d at %.1f,%.1f move %s", team, id, double(at.x), double(at.z),
-                     MatchLog::TagOf(touch->GetClassId()));
-    } else if (IsA(touch, AiClassId::PASHOT) != 0) {
-        if (m_ShotTeam >= 0) {
-            EndShot("blocked", false);
-        }
-        const Vec4 v = ball->GetVelocity();
-        m_ShotTeam = team;
-        m_ShotPlayer = id;
-        m_ShotSpeed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        m_ShotX = at.x;
-        m_ShotZ = at.z;
-        return;
-    }
-    if (IsA(touch, AiClassId::PAPASS) != 0) {
+    } else if (IsA(touch, AiClassId::PAPASS) != 0) {
         // The match log writes the pass itself; the tally waits for its
         // next control.
         ++m_Teams[team].passes;
         m_PassTeam = team;
         m_PassPlayer = id;
-    }
-    // Any other touch than a shot's own ends the shot's flight.
-    if (m_ShotTeam >= 0 && IsA(touch, PaControl::kClassId) == 0) {
-        EndShot("blocked", false);
     }
 }
 

@@ -274,9 +274,13 @@ PaOneTime* BallChase::MakeControl(BallChaser* chaser, BallUserRequest* request)
     if (control == nullptr) {
         return nullptr;
     }
+    // The maker's reference, handed to the caller.
+    control->AddRef();
     float power = request->power;
     Vec4 target = request->target;
     const int sprint = request->sprint != 0 ? 1 : 0;
+    // A follower's control is a planned (timed) one, not an immediate one.
+    control->controlMode = 1;
     if (FollowInstead(chaser, control, request, power)) {
         return control;
     }
@@ -318,7 +322,7 @@ PaOneTime* BallChase::MakeControl(BallChaser* chaser, BallUserRequest* request)
     control->SetTouchFromRequest(target, sprint, power);
     const int bit = chaser->Has(BallChaser::kOwnFollowUp | BallChaser::kSpecialPass) ? 1 : 0;
     if (!control->Setup(hasBall, bit, 1, 1)) {
-        delete control;
+        control->Release();
         return nullptr;
     }
     return control;
@@ -336,6 +340,8 @@ PaOneTime* BallChase::MakeKick(BallChaser* chaser, BallUserRequest* request, int
         return nullptr;
     }
     auto* kick = static_cast<PaOneTime*>(made);
+    // The maker's reference, handed to the caller.
+    kick->AddRef();
     kick->SetKind(kind);
     if (FollowInstead(chaser, kick, request, 1.0f)) {
         return kick;
@@ -350,7 +356,7 @@ PaOneTime* BallChase::MakeKick(BallChaser* chaser, BallUserRequest* request, int
         planned = kick->PlanBallContact(0);
     }
     if (planned == 0) {
-        delete kick;
+        kick->Release();
         return nullptr;
     }
     return kick;
@@ -386,6 +392,7 @@ PaOneTime* BallChase::MakePlannedPass(BallChaser* chaser, BallUserRequest* reque
 
 bool BallChase::PrepareAction(BallChaser* chaser, BallUserRequest* request)
 {
+    // Each maker hands over one reference to the action it made.
     PaOneTime* made = nullptr;
     if (request->isMove != 0) {
         made = MakeControl(chaser, request);
@@ -418,6 +425,7 @@ bool BallChase::PrepareAction(BallChaser* chaser, BallUserRequest* request)
         researchRequest[chaser->player->team->index & 1] = 1;
     }
     chaser->SetAction(made);
+    made->Release();
     changedThisFrame = 1;
     return true;
 }

@@ -341,7 +341,9 @@ void PaControl::Enter()
     // are told of the control here once they arm it.
     if (controlMode == 2) {
         // (The one-touch Enter below runs the player-action Enter.)
-        if (AiBall* ball = Ball()) {
+        // (A ball loose already stays so: making it loose again would call
+        // the chase off around the action being started.)
+        if (AiBall* ball = Ball(); ball != nullptr && ball->state != AiBall::kLoose) {
             ball->SetLoose();
             (void)ball->GetFlightPrediction();
         }
@@ -372,8 +374,9 @@ void PaControl::Update()
         return;
     }
     if (timedEnd < 0.0f) {
-        if ((oneTimeFlags & kContactOver) == 0) {
-            Step();
+        // (A step that ends the action has deleted it: nothing more then.)
+        if ((oneTimeFlags & kContactOver) == 0 && Step() == 0) {
+            return;
         }
         if (!Has(kFollowUpChecked) && plan != nullptr) {
             const int followUp = GetPlanAnswers().getFlag(plan, 17);

@@ -227,7 +227,7 @@ void PrReceiver::Update()
         return;
     }
     PrBallUser::Update();
-    if (OnPlayStopped() != 0 && chaser == nullptr) {
+    if (OnPlayStopped() != 0) {
         return;
     }
     if (PickPad() == 0) {
@@ -252,26 +252,27 @@ int PrReceiver::OnPlayStopped()
     if (IsA(gs, AiClassId::GSDEADBALL) == 0 && IsA(gs, AiClassId::GSCUTSCENE) == 0) {
         return 0;
     }
-    if (chaser != nullptr) {
-        if (BallChase* chase = BallChase::Instance()) {
-            chase->Remove(GetPlayer(), 0);
-        }
-        LinkChaser(nullptr);
-    }
-    flags &= ~kLocked;
+    LeaveChase();
     return 1;
+}
+
+void PrReceiver::LeaveChase()
+{
+    flags &= ~kLocked;
+    if (BallChaser* running = chaser) {
+        // The chase lets him go at its next update; this role is not
+        // refreshed from inside itself.
+        LinkChaser(nullptr);
+        running->DropAction();
+        running->giveUpTime = AiNow() - AiFrameTime();
+    }
 }
 
 int PrReceiver::AllowsRoleChange(int classId)
 {
     const AiClassInfo* info = AiClassRegistry::GetSlot(classId);
     if (IsA(info, AiClassId::PRSETPIECE) != 0 || IsA(info, AiClassId::PRCUTSCENE) != 0) {
-        flags &= ~kLocked;
-        if (chaser != nullptr) {
-            if (BallChase* chase = BallChase::Instance()) {
-                chase->Remove(GetPlayer(), 0);
-            }
-        }
+        LeaveChase();
         return 1;
     }
     return (flags & kLocked) != 0 ? 0 : 1;

@@ -49,6 +49,8 @@ public:
     BallChaser* GetChaser() override { return chaser; }
     // In a dead ball or a cut-scene he leaves the chase at once; 1 then.
     int OnPlayStopped();
+    // Out of the chase: unlinked from his chaser, whom the chase lets go.
+    void LeaveChase();
     // Whether a pad decides for him (a human-controlled player).
     int PickPad();
     // The chase's refresh of a running chaser: his move intents as move
