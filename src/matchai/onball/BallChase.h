@@ -19,6 +19,7 @@ class AiPlayer;
 class BallChaser;
 class BallPrediction;
 class ChaseSolver;
+class PaControl;
 class PaOneTime;
 struct BallUserRequest;
 struct ChaseCandidate;
@@ -121,6 +122,10 @@ public:
     bool RequestStillValid(const BallChaser* chaser, BallUserRequest* request, const BallUserRequest* queued);
     bool MayFirstTime(const BallChaser* chaser) const;
     PaOneTime* MakeControl(BallChaser* chaser, BallUserRequest* request);
+    // The controlled touch's settings from the request (its contact, its
+    // dribble variant, kick kind and touch); whether it takes the ball as
+    // one who has it.
+    int ConfigureControl(BallChaser* chaser, BallUserRequest* request, PaControl* control);
     PaOneTime* MakeKick(BallChaser* chaser, BallUserRequest* request, int kind);
     PaOneTime* MakeShot(BallChaser* chaser, BallUserRequest* request, int kind);
     PaOneTime* MakeSkillTouch(BallChaser* chaser, BallUserRequest* request);

@@ -267,23 +267,11 @@ bool BallChase::FollowInstead(BallChaser* chaser, PaOneTime* action, const BallU
 
 // ------------------------------------------------------------------ making the actions
 
-PaOneTime* BallChase::MakeControl(BallChaser* chaser, BallUserRequest* request)
+int BallChase::ConfigureControl(BallChaser* chaser, BallUserRequest* request, PaControl* control)
 {
-    AiPlayer* p = chaser->player;
-    PaControl* control = p != nullptr ? new PaControl(p) : nullptr;
-    if (control == nullptr) {
-        return nullptr;
-    }
-    // The maker's reference, handed to the caller.
-    control->AddRef();
     float power = request->power;
     Vec4 target = request->target;
     const int sprint = request->sprint != 0 ? 1 : 0;
-    // A follower's control is a planned (timed) one, not an immediate one.
-    control->controlMode = 1;
-    if (FollowInstead(chaser, control, request, power)) {
-        return control;
-    }
     int hasBall = 0;
     if (chaser->Has(BallChaser::kControlFollowUp)) {
         request->immediate = 1;
@@ -320,6 +308,24 @@ PaOneTime* BallChase::MakeControl(BallChaser* chaser, BallUserRequest* request)
         }
     }
     control->SetTouchFromRequest(target, sprint, power);
+    return hasBall;
+}
+
+PaOneTime* BallChase::MakeControl(BallChaser* chaser, BallUserRequest* request)
+{
+    AiPlayer* p = chaser->player;
+    PaControl* control = p != nullptr ? new PaControl(p) : nullptr;
+    if (control == nullptr) {
+        return nullptr;
+    }
+    // The maker's reference, handed to the caller.
+    control->AddRef();
+    // A follower's control is a planned (timed) one, not an immediate one.
+    control->controlMode = 1;
+    if (FollowInstead(chaser, control, request, request->power)) {
+        return control;
+    }
+    const int hasBall = ConfigureControl(chaser, request, control);
     const int bit = chaser->Has(BallChaser::kOwnFollowUp | BallChaser::kSpecialPass) ? 1 : 0;
     if (!control->Setup(hasBall, bit, 1, 1)) {
         control->Release();

@@ -170,7 +170,8 @@ float PaControl::TouchDelay()
 bool PaControl::Setup(int hasBall, int bit, int mode, int kind)
 {
     controlMode = mode;
-    if (kind != 0) {
+    // A touch set from a request keeps the contact kind the request gave.
+    if (kind != 0 && !Has(kTouchFromRequest)) {
         contactKind = kind;
     }
     // The control's own kick kind always counts as having the ball.
