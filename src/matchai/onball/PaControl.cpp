@@ -17,6 +17,9 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/PrBallUser.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TackleSystem.h"
@@ -107,7 +110,13 @@ PaControl::PaControl(AiCharacter* owner) : PaOneTime(owner)
     plannedTouchTime = kNever;
 }
 
-PaControl::~PaControl() = default;
+PaControl::~PaControl()
+{
+    if (takenOver != nullptr) {
+        takenOver->Release();
+        takenOver = nullptr;
+    }
+}
 
 PaControl* PaControl::TakeBallNow(AiPlayer* player)
 {
@@ -756,6 +765,11 @@ void PaControl::LaunchBall()
     touchDelay = SnapToFrames(touchDelay);
     plannedTouchTime = touchDelay;
     LaunchTouch(touchDelay, false);
+    if ((oneTimeFlags & kNotPossessor) == 0 && owner != nullptr) {
+        // A possessor's touch: he runs on after the ball.
+        owner->RetargetIfMoved(launchTarget, 0.66f);
+        owner->RequestMoveTowards(0, Has(kSprintTouch) ? 1 : 0, 6, 0, 1.0f, 1, nullptr, launchTarget);
+    }
     AfterTouch();
     oneTimeFlags |= kContactOver;
 }
@@ -879,7 +893,77 @@ void PaControl::EventTouch(const ContactRecord& record)
 
 bool PaControl::TakeOverRequestedKick()
 {
-    // The ball-user role's requests carry the kick a player asked for; a
-    // control without a request in waiting plays its own touch.
-    return false;
+    if (touchCount > 0) {
+        return false;
+    }
+    PrBallUser* role = BallUserRole();
+    AiPlayer* player = GetPlayer();
+    if (role == nullptr || player == nullptr || role->currentRequest == nullptr || role->currentRequest->isMove != 0) {
+        return false;
+    }
+    // A computer player's role carries out its brain's decision first.
+    if (player->pad == nullptr) {
+        role->ActOnBrainDecision();
+    }
+    BallUserRequest* request = role->currentRequest;
+    if (request == nullptr || request->isMove != 0) {
+        return false;
+    }
+    const AiClassInfo* info = AiClassRegistry::GetSlot(request->classId);
+    const bool pass = IsA(info, AiClassId::PAPASS) != 0;
+    const bool shot = IsA(info, AiClassId::PASHOT) != 0;
+    const bool skill = IsA(info, AiClassId::PASPECIALPASS) != 0;
+    if (!pass && !shot && !skill) {
+        return false;
+    }
+    AiObject* made = AiClassRegistry::Create(request->classId, player);
+    if (made == nullptr) {
+        return false;
+    }
+    auto* kick = static_cast<PaOneTime*>(made);
+    kick->AddRef();
+    kick->SetKind(2);
+    bool ready = false;
+    if (skill) {
+        ready = static_cast<PaSpecialPass*>(kick)->SetUp(request->target) != 0;
+    } else if (shot) {
+        auto* strike = static_cast<PaShot*>(kick);
+        ready = player->pad != nullptr ? strike->PlanShot(request->target, 0, request->power) : strike->PlanAutoShot(1);
+    } else {
+        auto* played = static_cast<PaPass*>(kick);
+        if (request->armed != 0) {
+            played->Announce(request->receiverIndex, request->held);
+        }
+        ready = request->receiver != nullptr ? played->PlanToTeamMate(request->receiver, request->power) != 0
+                                              : played->PlanInDirection(request->target) != 0;
+    }
+    if (!ready) {
+        kick->Release();
+        return false;
+    }
+    request->immediate = 1;
+    request->busy = 0;
+    role->queuedRequest = request;
+    role->currentRequest = nullptr;
+    // The new action follows this control (the player starts it when the
+    // control ends); the control's touch sets the ball up for it.
+    if (takenOver != nullptr) {
+        takenOver->Release();
+    }
+    takenOver = kick;
+    followUp = kick;
+    oneTimeFlags |= kTakenOver | kContactOver | kKicked;
+    if (AiBall* ball = Ball()) {
+        BallLaunch launch;
+        const float d = std::max(plannedTouchTime < 9e19f ? plannedTouchTime : TouchDelay(), Frame());
+        if (!BallPhysics::PredictPassFlight(launch, launchTarget, Vec4{0.8f, 0.0f, 0.0f, 0.0f}, 0, ball->body, d)) {
+            const Vec4 from = ball->GetPosition();
+            ball->body.MakeLaunch(launch, Vec4{(launchTarget.x - from.x) / d, 0.0f, (launchTarget.z - from.z) / d, 0.0f});
+        }
+        modeWord = 1;
+        oneTimeFlags |= kKeepsBallAfterContact;
+        ball->LaunchDeflection(this, launch, 0, 0.0f);
+    }
+    kick->SubmitPlan();
+    return true;
 }

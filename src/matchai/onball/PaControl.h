@@ -157,6 +157,8 @@ public:
     // The touch quality and control type of the last touch.
     int lastQuality = -1;
     int lastControlType = -1;
+    // The requested kick that took the touch over (one reference held).
+    PaOneTime* takenOver = nullptr;
 
     // Within this reach (m) and height (m) of the player a planned control
     // touches the ball when the motion has given no contact event; this
