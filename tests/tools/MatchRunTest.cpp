@@ -130,8 +130,8 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
           " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
           " HANDOVER 0-0\n"}},
         // A level score under rule 4: both halves of extra time, then the
-        // shoot-out's entry.
-        {{"--seed", "1", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+        // shoot-out's entry (a seed whose teams score no goal).
+        {{"--seed", "2", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
          {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
           "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},
