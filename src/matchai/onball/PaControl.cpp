@@ -16,6 +16,7 @@
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
+#include "matchai/onball/FooledTackle.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
@@ -347,8 +348,8 @@ void PaControl::PrepareState(int steered)
 
 void PaControl::Enter()
 {
-    // The tackle brains' fooled-tackle arming belongs to the tackles; they
-    // are told of the control here once they arm it.
+    // A control that turns the ball may fool the nearest tackler.
+    FooledTackle::ArmAtControl(this);
     if (controlMode == 2) {
         // (The one-touch Enter below runs the player-action Enter.)
         // (A ball loose already stays so: making it loose again would call

@@ -2,6 +2,7 @@
 // keeper kinds, a struck opponent struck once, the injury rules, the body
 // contact's capsules and timing, the tackle-kind vetoes and the anger, the
 // tunables' guarded reciprocals, and the reactions' response rules.
+#include "matchai/onball/FooledTackle.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PaTackled.h"
 #include "matchai/onball/TackleAssessments.h"
@@ -11,6 +12,7 @@
 #include "match/AiBall.h"
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"
+#include "match/IncidentList.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/RatingCurve.h"
 #include "match/XmlFixture.h"
@@ -315,6 +317,21 @@ TEST(TackledReaction, ARideNeedsATackleFromMoreThanAbout45DegreesOffTheHeading)
     EXPECT_TRUE(PaTackled::CanRideAt(at(180.0f), facing));
 }
 
+TEST(FooledTackleArming, AControlTurnsTheBallBeyondTheChangeAngle)
+{
+    const float cos45 = std::cos(45.0f * 0.017453292f);
+    const Vec4 along{5.0f, 0.0f, 0.0f, 0.0f};
+    auto towards = [](float degrees) {
+        const float a = degrees * 0.017453292f;
+        return Vec4{std::cos(a), 0.0f, std::sin(a), 0.0f};
+    };
+    EXPECT_FALSE(FooledTackle::TurnsBall(along, towards(30.0f), cos45));
+    EXPECT_TRUE(FooledTackle::TurnsBall(along, towards(60.0f), cos45));
+    EXPECT_TRUE(FooledTackle::TurnsBall(along, towards(180.0f), cos45));
+    // A ball at rest has no direction to turn from.
+    EXPECT_FALSE(FooledTackle::TurnsBall(kStill, towards(90.0f), cos45));
+}
+
 // ---------------------------------------------------------------- tunables
 
 TEST(TackleTunables, EqualOrMissingScalingSpeedsStore0AndAMissingKeyReadsAs0)
@@ -569,6 +586,23 @@ TEST_F(Tackles, AKeeperHoldingTheBallIsAlwaysFouled)
     t->DecideOutcome();
     EXPECT_EQ(t->GetOutcome(), PaTackle::kFoul);
     t->Release();
+}
+
+TEST_F(Tackles, ADeliberateDiveFilesOneDiveIncidentPerStart)
+{
+    IncidentList* incidents = IncidentList::Instance();
+    ASSERT_NE(incidents, nullptr);
+    aiworld::Teleport(victim, Vec4{12.0f, 0.0f, 0.0f, 1.0f});
+    AiObject* made = AiClassRegistry::Create(AiClassId::PADELIBERATEDIVE, victim);
+    ASSERT_NE(made, nullptr);
+    const int before = incidents->GetPendingCount();
+    auto* dive = static_cast<PaDeliberateDive*>(made);
+    dive->AddRef();
+    dive->Start();
+    EXPECT_EQ(incidents->GetPendingCount(), before + 1);
+    Step(2);
+    EXPECT_EQ(incidents->GetPendingCount(), before + 1);
+    dive->Release();
 }
 
 TEST_F(Tackles, AngerIsTheOrOfTheOpponentsTackleCounts)
