@@ -290,6 +290,23 @@ bool PaTackle::IsFromBehind(const Vec4& tacklerStart, const Vec4& tacklerNow, co
     return Ground2(tacklerNow, ball) - Ground2(victimPosition, ball) > 0.1f;
 }
 
+const char* PaTackle::KindName(int kindIndex)
+{
+    static const char* const kNames[kKindCount] = {"foul", "block", "hook", "slide", "grab", "knockaway"};
+    return kindIndex >= 0 && kindIndex < kKindCount ? kNames[kindIndex] : "none";
+}
+
+const char* PaTackle::OutcomeName(Outcome o)
+{
+    switch (o) {
+    case kClean: return "clean";
+    case kFoul: return "foul";
+    case kMiss: return "miss";
+    case kAbandoned: return "abandoned";
+    default: return "undecided";
+    }
+}
+
 // ============================================================ life
 
 PaTackle::PaTackle(AiCharacter* owner, AiPlayer* tackleTarget) : PaOneTime(owner), target(tackleTarget)
@@ -979,6 +996,7 @@ int PaTackle::OnCharacterCollision(AiCharacter* other)
     const bool reacting = IsA(running, AiClassId::PATACKLED) != 0 && IsA(running, AiClassId::PARIDETACKLED) == 0;
     if (!reacting && IsA(running, AiClassId::PATACKLE) == 0) {
         const int reaction = IsFoulReaction() ? AiClassId::PAFOULED : AiClassId::PAREACTTACKLED;
+        reactionClass = reaction;
         TackleHooks::Get().startReaction(reaction, this, p, victim);
     }
     TackleHooks::Get().noteContact(p);

@@ -172,6 +172,9 @@ public:
     // Decides the outcome now (once); the outcome is then acted on.
     void DecideOutcome();
     Outcome GetOutcome() const { return outcome; }
+    // Names for the logs and tools.
+    static const char* KindName(int kindIndex);
+    static const char* OutcomeName(Outcome o);
     // Whether this tackle has already struck the player.
     bool IsStruck(const AiPlayer* player) const;
 
@@ -255,6 +258,8 @@ public:
     float injuryRoll = -1.0f;
     float injuryChance = 0.0f;
     bool injured = false;
+    // The reaction the tackle started for its opponent (0 none).
+    int reactionClass = 0;
     // The pad's set-up.
     int inputState = 0;
     int kind = 0;
