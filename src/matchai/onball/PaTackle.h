@@ -254,6 +254,8 @@ public:
     bool lastDitch = false;
     bool humanAimed = false;
     bool motionRequested = false;
+    // The clip reported a tackle window.
+    bool sawWindow = false;
     bool injuryRolled = false;
     float injuryRoll = -1.0f;
     float injuryChance = 0.0f;
@@ -269,6 +271,10 @@ public:
     int motionCodeOverride = 0;
 
 protected:
+    // Whether the motion's contact window holds now.
+    bool InContactWindow();
+    // Around the planned contact time, for clips without a tackle window.
+    static constexpr float kLooseWindow = 0.15f;
     // The angle window of the tackle (once per action).
     void SetAngleWindow(bool ballTackle);
     bool IsBallTackle() const;
