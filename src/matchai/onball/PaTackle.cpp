@@ -18,6 +18,7 @@
 #include "match/IncidentList.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/Pitch.h"
+#include "match/TrajectoryCache.h"
 #include "match/PlayerAbilities.h"
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/BallChase.h"
@@ -288,6 +289,23 @@ bool PaTackle::IsFromBehind(const Vec4& tacklerStart, const Vec4& tacklerNow, co
         return false;
     }
     return Ground2(tacklerNow, ball) - Ground2(victimPosition, ball) > 0.1f;
+}
+
+const char* PaTackle::KindName(int kindIndex)
+{
+    static const char* const kNames[kKindCount] = {"foul", "block", "hook", "slide", "grab", "knockaway"};
+    return kindIndex >= 0 && kindIndex < kKindCount ? kNames[kindIndex] : "none";
+}
+
+const char* PaTackle::OutcomeName(Outcome o)
+{
+    switch (o) {
+    case kClean: return "clean";
+    case kFoul: return "foul";
+    case kMiss: return "miss";
+    case kAbandoned: return "abandoned";
+    default: return "undecided";
+    }
 }
 
 // ============================================================ life
@@ -586,8 +604,19 @@ void PaTackle::BuildPrediction()
         acceptMax = 1.5f - since;
         if (acceptMax < acceptMin) acceptMax = acceptMin;
     }
-    if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-        SetPrediction(p);
+    // The cached prediction of the ball's run: coarse steps for a pad's
+    // tackler, finer ones for the computer's.
+    const AiPlayer* p = GetPlayer();
+    const bool pad = p != nullptr && p->pad != nullptr;
+    BallPrediction* made = nullptr;
+    if (TrajectoryCache* cache = TrajectoryCache::Instance()) {
+        made = cache->Acquire(0.0f, 0.2f, pad ? -1.0f : 0.1f, pad ? -1.0f : 0.05f, -9e20f, 9e20f);
+    }
+    if (made == nullptr || made->GetEntryCount() <= 0) {
+        made = game->ball->GetFlightPrediction();
+    }
+    if (made != nullptr) {
+        SetPrediction(made);
         oneTimeFlags |= kPredictionGiven;
     }
 }
@@ -779,10 +808,9 @@ void PaTackle::Update()
         outcome = kAbandoned;
     }
     if (motionRequested && plan != nullptr) {
-        bool before = false;
-        const bool inWindow = plan->InTackleWindow(&before);
+        const bool inWindow = InContactWindow();
         // The motion's ball event: the tackling foot reaches the ball while
-        // the clip's tackle window holds.
+        // the contact window holds.
         if (inWindow && (oneTimeFlags & (kKicked | kNoContact)) == 0 && gAiGame != nullptr) {
             const int foot = plan->GetParam(11) == 11 ? 22 : 26;
             const Vec4 f = p->GetBonePosition(foot);
@@ -792,10 +820,8 @@ void PaTackle::Update()
             }
         }
         // The window passed: the outcome is decided now.
-        if (!inWindow && !before && touchTime >= 0.0f && AiNow() >= touchTime) {
-            if (!outcomeDecided) {
-                DecideOutcome();
-            }
+        if (sawWindow && !inWindow && !outcomeDecided) {
+            DecideOutcome();
             oneTimeFlags |= kContactOver;
         }
     } else if (deadline >= 0.0f) {
@@ -817,6 +843,23 @@ void PaTackle::Update()
     if (!motionRequested && deadline < 0.0f) {
         End();
     }
+}
+
+bool PaTackle::InContactWindow()
+{
+    if (plan == nullptr) {
+        return deadline >= 0.0f;
+    }
+    bool before = false;
+    if (plan->InTackleWindow(&before)) {
+        sawWindow = true;
+        return true;
+    }
+    if (before) {
+        return false;
+    }
+    // A clip without a tackle window: the contact is around its planned time.
+    return !sawWindow && touchTime >= 0.0f && std::fabs(AiNow() - touchTime) <= kLooseWindow;
 }
 
 int PaTackle::OnMotionPlanEnded(int flag)
@@ -946,8 +989,10 @@ int PaTackle::OnCharacterCollision(AiCharacter* other)
         return 1;
     }
     bool before = false;
-    const bool inWindow = plan != nullptr ? plan->InTackleWindow(&before) : (deadline >= 0.0f);
-    if (!inWindow && before) {
+    if (plan != nullptr) {
+        plan->InTackleWindow(&before);
+    }
+    if (before && touchTime >= 0.0f && AiNow() < touchTime - kLooseWindow) {
         if ((oneTimeFlags & kNoContact) != 0) {
             return 2;
         }
@@ -979,6 +1024,7 @@ int PaTackle::OnCharacterCollision(AiCharacter* other)
     const bool reacting = IsA(running, AiClassId::PATACKLED) != 0 && IsA(running, AiClassId::PARIDETACKLED) == 0;
     if (!reacting && IsA(running, AiClassId::PATACKLE) == 0) {
         const int reaction = IsFoulReaction() ? AiClassId::PAFOULED : AiClassId::PAREACTTACKLED;
+        reactionClass = reaction;
         TackleHooks::Get().startReaction(reaction, this, p, victim);
     }
     TackleHooks::Get().noteContact(p);

@@ -172,6 +172,9 @@ public:
     // Decides the outcome now (once); the outcome is then acted on.
     void DecideOutcome();
     Outcome GetOutcome() const { return outcome; }
+    // Names for the logs and tools.
+    static const char* KindName(int kindIndex);
+    static const char* OutcomeName(Outcome o);
     // Whether this tackle has already struck the player.
     bool IsStruck(const AiPlayer* player) const;
 
@@ -251,10 +254,14 @@ public:
     bool lastDitch = false;
     bool humanAimed = false;
     bool motionRequested = false;
+    // The clip reported a tackle window.
+    bool sawWindow = false;
     bool injuryRolled = false;
     float injuryRoll = -1.0f;
     float injuryChance = 0.0f;
     bool injured = false;
+    // The reaction the tackle started for its opponent (0 none).
+    int reactionClass = 0;
     // The pad's set-up.
     int inputState = 0;
     int kind = 0;
@@ -264,6 +271,10 @@ public:
     int motionCodeOverride = 0;
 
 protected:
+    // Whether the motion's contact window holds now.
+    bool InContactWindow();
+    // Around the planned contact time, for clips without a tackle window.
+    static constexpr float kLooseWindow = 0.15f;
     // The angle window of the tackle (once per action).
     void SetAngleWindow(bool ballTackle);
     bool IsBallTackle() const;

@@ -282,6 +282,10 @@ void PaDeliberateDive::Enter()
         }
         IncidentList::DeleteIfRefused(new AiDiveIncident(p, nearest));
     }
+    // Started by its carrier's request: the dive asks for its own motion.
+    if (plan == nullptr) {
+        RequestMotion();
+    }
     PaTackled::Enter();
 }
 
