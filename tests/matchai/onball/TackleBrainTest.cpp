@@ -2,6 +2,7 @@
 // the brains at work on the engine with two squads.
 #include "matchai/onball/TackleBrain.h"
 
+#include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -255,6 +257,222 @@ TEST_F(TackleBrainWorld, AGainedBallResetsTheDecisionForItsCarrierOnly)
     brain->OnPossessionChange(carrier);
     EXPECT_EQ(brain->decision.state, TackleDecision::kCarrierChanged);
     EXPECT_EQ(brain->lastDitchCounter, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the tackle system ------------------------------------------------------------
+
+TEST(TackleSystemRules, TheVictimRidesOnlyATackleStraightAtHimFromTheFront)
+{
+    struct Case {
+        const char* name;
+        float contactAngleDeg;  // the contact point off the line to the victim
+        float victimFacingX;    // -1 facing the tackler, +1 away
+        float distance;
+        int expected;
+    };
+    const Case cases[] = {
+        {"straight on", 0.0f, -1.0f, 1.5f, TackleSystem::kRide},
+        {"30 degrees off", 30.0f, -1.0f, 1.5f, TackleSystem::kRide},
+        {"45 degrees off", 45.0f, -1.0f, 1.5f, TackleSystem::kNoRide},
+        {"from behind", 0.0f, 1.0f, 1.5f, TackleSystem::kNoRide},
+        {"too far yet", 0.0f, -1.0f, 4.0f, TackleSystem::kRideUnsettled},
+    };
+    for (const Case& c : cases) {
+        const Vec4 tackler{0.0f, 0.0f, 0.0f, 1.0f};
+        const Vec4 victim{c.distance, 0.0f, 0.0f, 1.0f};
+        const float a = c.contactAngleDeg * 0.017453292f;
+        const Vec4 contact{c.distance * std::cos(a), 0.0f, c.distance * std::sin(a), 1.0f};
+        const Vec4 facing{c.victimFacingX, 0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(TackleSystem::RideTest(tackler, contact, 0.5f, victim, facing, 0.0f), c.expected) << c.name;
+    }
+}
+
+class TackleSystemWorld : public TackleBrainWorld {
+protected:
+    // The player runs a tackle of the kind with a planned contact at the
+    // time (seconds from now); the test owns the tackle.
+    PaTackle* RunTackle(AiPlayer* p, int kind, AiPlayer* victim, float contactIn)
+    {
+        PaTackle* tackle = PaTackle::CreateKind(kind, p, victim);
+        EXPECT_NE(tackle, nullptr);
+        if (tackle == nullptr) {
+            return nullptr;
+        }
+        tackle->AddRef();
+        tackle->SetPlan(MotionUnit::CServerSidePlan::Create());
+        tackle->oneTimeFlags |= PaOneTime::kContactPlanned;
+        tackle->oneTimeFlags &= ~PaOneTime::kNoContact;
+        tackle->touchTime = AiNow() + contactIn;
+        p->action = tackle;
+        running.push_back(tackle);
+        return tackle;
+    }
+    void TearDown() override
+    {
+        for (PaTackle* t : running) {
+            if (AiPlayer* p = t->GetPlayer()) {
+                p->action = nullptr;
+            }
+            t->Release();
+        }
+        running.clear();
+        TackleBrainWorld::TearDown();
+    }
+    std::vector<PaTackle*> running;
+};
+
+TEST_F(TackleSystemWorld, TwoDefendersAreNeverBothTheCurrentTackler)
+{
+    TackleSystem* system = TackleSystem::Instance();
+    ASSERT_NE(system, nullptr);
+    AiPlayer* carrier = away->players[9];
+    AiPlayer* first = home->players[3];
+    AiPlayer* second = home->players[4];
+    AiPlayer* third = home->players[5];
+    RunTackle(first, PaTackle::kSlide, carrier, 0.4f);
+    EXPECT_EQ(system->RegisterTackler(first), 1);
+    EXPECT_EQ(system->currentTackler, first);
+
+    // A later contact gives up its ball contact and stays unregistered.
+    PaTackle* late = RunTackle(second, PaTackle::kHook, carrier, 0.6f);
+    EXPECT_EQ(system->RegisterTackler(second), 0);
+    EXPECT_EQ(system->currentTackler, first);
+    EXPECT_NE(late->oneTimeFlags & PaOneTime::kNoContact, 0u);
+
+    // An earlier one takes over.
+    RunTackle(third, PaTackle::kBlock, carrier, 0.2f);
+    EXPECT_EQ(system->RegisterTackler(third), 1);
+    EXPECT_EQ(system->currentTackler, third);
+    system->ClearTackler(first);  // not current: nothing
+    EXPECT_EQ(system->currentTackler, third);
+    system->ClearTackler(third);
+    EXPECT_EQ(system->currentTackler, nullptr);
+}
+
+TEST_F(TackleSystemWorld, ABlockTackleIsNeverRidden)
+{
+    TackleSystem* system = TackleSystem::Instance();
+    AiPlayer* victim = away->players[9];
+    AiPlayer* tackler = home->players[3];
+    Put(tackler, 0.0f, 0.0f);
+    Put(victim, 1.2f, 0.0f);
+    victim->facing = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+    PaTackle* block = RunTackle(tackler, PaTackle::kBlock, victim, 0.3f);
+    block->motionRequested = true;
+    block->contactPoint = victim->position;
+    ASSERT_EQ(system->RegisterTackler(tackler), 1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(system->CheckRide());
+    }
+    EXPECT_EQ(victim->action, nullptr);
+}
+
+TEST_F(TackleSystemWorld, APlayerJustTackledDoesNotTackleBack)
+{
+    AiPlayer* defender = home->players[3];
+    AiPlayer* carrier = away->players[9];
+    BaseTackleBrain* brain = BrainOfRole(defender, AiClassId::PRPWBMARKER);
+    ASSERT_NE(brain, nullptr);
+    Put(defender, 0.0f, 0.0f);
+    GiveBall(carrier, 2.0f, 0.0f);
+    brain->target = carrier;
+    brain->previousTarget = carrier;
+    ASSERT_EQ(brain->MayTackle(), BaseTackleBrain::kAllowed);
+    // The carrier's tackle on the defender is among the ball's touches.
+    PaTackle* theirs = PaTackle::CreateKind(PaTackle::kSlide, carrier, defender);
+    ASSERT_NE(theirs, nullptr);
+    game->ball->history.PushFront(theirs);
+    EXPECT_EQ(brain->MayTackle(), BaseTackleBrain::kJustTackled);
+    // A tackle aimed at someone else does not hold him back.
+    theirs->target = home->players[4];
+    EXPECT_EQ(brain->MayTackle(), BaseTackleBrain::kAllowed);
+    game->ball->history.Clear();
+}
+
+// Open the decision to the test.
+class OpenBrain : public PassiveTackleBrain {
+public:
+    using PassiveTackleBrain::PassiveTackleBrain;
+    using BaseTackleBrain::Decide;
+};
+class OpenKeeperBrain : public GKTackleBrain {
+public:
+    using GKTackleBrain::GKTackleBrain;
+    using BaseTackleBrain::Decide;
+};
+
+TEST_F(TackleSystemWorld, EagernessZeroNeverDecidesAndAKeeperAlwaysMayTryThreeTimes)
+{
+    AiPlayer* defender = home->players[3];
+    AiPlayer* carrier = away->players[9];
+    Put(defender, 0.0f, 0.0f);
+    GiveBall(carrier, 2.0f, 0.0f);
+    // The ball touched this instant: the eagerness is 0.
+    game->ball->touchChangeTime = MatchClock::GetClockTime();
+    OpenBrain brain(defender);
+    brain.target = carrier;
+    for (int i = 0; i < 50; ++i) {
+        brain.decision.SetState(TackleDecision::kCarrierChanged);
+        brain.Decide();
+        ASSERT_FLOAT_EQ(brain.eagerness, 0.0f);
+        EXPECT_EQ(brain.decision.state, TackleDecision::kDeclined);
+    }
+
+    OpenKeeperBrain gk(home->players[0]);
+    gk.target = carrier;
+    EXPECT_FLOAT_EQ(gk.ComputeEagerness(), 1.0f);
+    gk.Decide();
+    EXPECT_EQ(gk.decision.attemptsLeft, 3);
+    EXPECT_FLOAT_EQ(gk.decision.threshold, 0.0f);
+    // A keeper has every kind his brain kind allows (6: all six).
+    EXPECT_EQ(gk.availableCount, 6);
+}
+
+TEST_F(TackleSystemWorld, ATurnPastADefenderArmsOnlyTheNearestOpponentWithATarget)
+{
+    AiPlayer* controller = away->players[9];
+    AiPlayer* near = home->players[3];
+    AiPlayer* farther = home->players[4];
+    BaseTackleBrain* nearBrain = BrainOfRole(near, AiClassId::PRPWBMARKER);
+    BaseTackleBrain* farBrain = BrainOfRole(farther, AiClassId::PRPWBMARKER);
+    ASSERT_NE(nearBrain, nullptr);
+    ASSERT_NE(farBrain, nullptr);
+    nearBrain->target = controller;
+    farBrain->target = controller;
+    Put(controller, 0.0f, 0.0f);
+    Put(near, 1.5f, 0.5f);
+    Put(farther, 2.5f, 0.0f);
+    // The ball comes in along +x; the control plays it away along +z.
+    game->ball->PlaceAt(Vec4{-0.5f, 0.11f, 0.0f, 1.0f});
+    game->ball->body.m_Velocity = Vec4{5.0f, 0.0f, 0.0f, 0.0f};
+    PaTackle* control = PaTackle::CreateKind(PaTackle::kBlock, controller, nullptr);  // any one-touch action
+    ASSERT_NE(control, nullptr);
+    control->AddRef();
+    control->SetPlan(MotionUnit::CServerSidePlan::Create());
+    control->oneTimeFlags |= PaOneTime::kContactPlanned;
+    control->touchDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    control->touchPosition = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+
+    near->tackleCoolDown = AiNow() + 1.0f;  // still cooling down: not armed
+    BaseTackleBrain::ArmFooledTackles(control);
+    EXPECT_EQ(nearBrain->fooledState, 0);
+    EXPECT_EQ(farBrain->fooledState, 0);
+    near->tackleCoolDown = -9e20f;
+    BaseTackleBrain::ArmFooledTackles(control);
+    EXPECT_EQ(nearBrain->fooledState, 1);
+    EXPECT_EQ(farBrain->fooledState, 0);
+
+    // More than two frames later the lunge is no longer due.
+    SetMatchTime(AiNow() + 0.05f);
+    GiveBall(controller, 0.0f, 0.0f);
+    nearBrain->previousTarget = controller;
+    nearBrain->ChooseTackle();
+    EXPECT_EQ(nearBrain->fooledState, 3);
+    control->Release();
 }
 
 }  // namespace
