@@ -54,8 +54,10 @@
 // CLASS by ID"), its wait while the player is committed and its start.
 //
 //   onballtool tackle SCENE [--disc DIR] [--seed N]
-// the scene's defender tackles the ball user on the animation engine: the
-// six kinds' ratings ("rating KIND R veto V"), the start ("tackle KIND
+// the scene's defender tackles the ball user on the animation engine: first
+// his own tackle brain for up to 25 frames ("brain frame F target ID reason
+// R state S eagerness E kind K ratings ..." and "brain chose KIND" when it
+// would start one), the six kinds' ratings ("rating KIND R veto V"), the start ("tackle KIND
 // prepared|aimed|refused"), then frame by frame the time to contact, the
 // ball touch, the body contact and who was first, until the "outcome"
 // line (clean, foul or miss, the reaction started and the injury roll).
@@ -130,6 +132,7 @@
 #include "matchai/onball/ShotTarget.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
 #include "matchai/onball/TackleHooks.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
@@ -1130,6 +1133,45 @@ const PaTackle* g_DecidedTackle = nullptr;
 
 void NoteTackleOutcome(const PaTackle* tackle) { g_DecidedTackle = tackle; }
 
+// The defender's own tackle brain over the scene's first frames: target,
+// reason code, decision state, eagerness and the kinds' ratings; a tackle it
+// would start is named and put aside (the scene's kind is played next).
+void ShowTackleBrain(AiPlayer* defender, GameManager* match)
+{
+    defender->EnsureTackleBrain();
+    BaseTackleBrain* lent = nullptr;
+    if (defender->tackleBrain == nullptr) {
+        // His role tackles with no brain: a pressing player's is lent.
+        defender->tackleBrain = lent = new TackleBrain(defender);
+        std::printf("brain lent (role %d has none)\n", defender->GetRoleId());
+    }
+    RunFrames(match, 25, [&](int frame) {
+        // A role change may take the brain away.
+        BaseTackleBrain* brain = defender->tackleBrain;
+        if (brain == nullptr) {
+            std::printf("brain gone (role %d)\n", defender->GetRoleId());
+            return true;
+        }
+        AiPlayerAction* chosen = brain->ChooseTackle();
+        const float* r = brain->kindRatings;
+        std::printf("brain frame %d target %d reason %d state %d eagerness %.2f kind %d ratings %.2f %.2f %.2f %.2f "
+                    "%.2f %.2f\n",
+                    frame, brain->target != nullptr ? IdOf(brain->target) : -1, brain->lastReason, brain->decision.state,
+                    double(brain->eagerness), brain->brainKind, double(r[0]), double(r[1]), double(r[2]), double(r[3]),
+                    double(r[4]), double(r[5]));
+        if (chosen != nullptr) {
+            std::printf("brain chose %s\n", PaTackle::KindName(static_cast<PaTackle*>(chosen)->GetKindIndex()));
+            delete chosen;
+            defender->tackleCoolDown = -9e20f;
+            return true;
+        }
+        return false;
+    });
+    if (lent != nullptr && defender->tackleBrain == lent) {
+        defender->ReleaseTackleBrain();
+    }
+}
+
 void PlayTackle(const Scene& scene, GameManager* match)
 {
     AiPlayer* user = PlaceScene(scene);
@@ -1141,6 +1183,7 @@ void PlayTackle(const Scene& scene, GameManager* match)
         return;
     }
     AiPlayer* defender = gAiGame->teams[scene.tackleSide]->players[scene.tackleSlot];
+    ShowTackleBrain(defender, match);
     for (int k = 0; k < PaTackle::kKindCount; ++k) {
         TackleKindAssessment rating(k);
         const float r = rating.Rate(defender, user);
