@@ -32,7 +32,6 @@
 
 TackleTunables PaTackle::ms_Shared;
 TackleKindTunables PaTackle::ms_Kinds[PaTackle::kKindCount];
-int PaTackle::ms_Tacklers[2] = {0, 0};
 PaTackle::SlideEndedHook PaTackle::ms_SlideEnded = nullptr;
 bool (*PaBlockTackle::ms_ClosingDown)(const AiPlayer*) = nullptr;
 float PaTackle::ms_TimingA = -1.0f;
@@ -344,7 +343,17 @@ PaTackle* PaTackle::CreateKind(int kindIndex, AiPlayer* player, AiPlayer* target
 
 int PaTackle::CountTacklers(const AiTeam* team)
 {
-    return team != nullptr && team->index >= 0 && team->index < 2 ? ms_Tacklers[team->index] : 0;
+    // Read from the players' running tackles, so that no count outlives a
+    // tackle that was never exited.
+    int n = 0;
+    if (team != nullptr) {
+        for (const AiPlayer* p : team->players) {
+            if (IsA(p->action, AiClassId::PATACKLE) != 0 && static_cast<const PaTackle*>(p->action)->counted) {
+                ++n;
+            }
+        }
+    }
+    return n;
 }
 
 float PaTackle::GetMaxTimeAfterReceiver() const
@@ -755,10 +764,7 @@ void PaTackle::Enter()
     ms_TimingA = -1.0f;
     ms_TimingB = -1.0f;
     AiPlayer* p = GetPlayer();
-    if (p != nullptr && p->pad == nullptr && p->team != nullptr && p->team->index >= 0 && p->team->index < 2) {
-        ++ms_Tacklers[p->team->index];
-        counted = true;
-    }
+    counted = p != nullptr && p->pad == nullptr;
     if (target != nullptr && (oneTimeFlags & kNoContact) == 0) {
         TackleHooks::Get().registerTackler(p);
     }
@@ -768,10 +774,7 @@ void PaTackle::Enter()
 void PaTackle::Exit()
 {
     AiPlayer* p = GetPlayer();
-    if (counted && p != nullptr && p->team != nullptr && p->team->index >= 0 && p->team->index < 2) {
-        --ms_Tacklers[p->team->index];
-        counted = false;
-    }
+    counted = false;
     if (!outcomeDecided) {
         DecideOutcome();
     }

@@ -291,7 +291,6 @@ protected:
 
     static TackleTunables ms_Shared;
     static TackleKindTunables ms_Kinds[kKindCount];
-    static int ms_Tacklers[2];
     static SlideEndedHook ms_SlideEnded;
 };
 

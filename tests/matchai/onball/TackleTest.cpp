@@ -439,6 +439,21 @@ TEST_F(Tackles, AnOpponentIsStruckOnceAndAMateNever)
     t->Release();
 }
 
+TEST_F(Tackles, ARunningComputerTackleCountsForItsTeamUntilItEnds)
+{
+    PaTackle* t = Running(PaTackle::kBlock);
+    EXPECT_EQ(PaTackle::CountTacklers(tackler->team), 0);
+    t->Start();
+    ASSERT_EQ(tackler->action, t);
+    EXPECT_EQ(PaTackle::CountTacklers(tackler->team), 1);
+    EXPECT_EQ(PaTackle::CountTacklers(victim->team), 0);
+    t->End();
+    EXPECT_EQ(PaTackle::CountTacklers(tackler->team), 0);
+    // Ended without a decision of its own: decided at the exit.
+    EXPECT_TRUE(t->outcomeDecided);
+    t->Release();
+}
+
 TEST_F(Tackles, NoMotionYetTakesTheCollisionWithoutAContact)
 {
     PaTackle* t = PaTackle::CreateKind(PaTackle::kHook, tackler, victim);
