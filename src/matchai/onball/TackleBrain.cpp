@@ -682,11 +682,12 @@ AiPlayerAction* BaseTackleBrain::CheckLastDitch()
     if (!reached || !aimed) {
         return nullptr;
     }
-    const float offset = knockAway ? tun.lastDitchKnockAwayDistance : tun.lastDitchBlockDistance;
-    const float vl = std::sqrt(v.x * v.x + v.z * v.z);
-    if (vl > 0.0f) {
-        aim.x += v.x / vl * offset;
-        aim.z += v.z / vl * offset;
+    // The kind's last-ditch distance is as far from him as the aim may lie.
+    const float reachOut = knockAway ? tun.lastDitchKnockAwayDistance : tun.lastDitchBlockDistance;
+    const float away = std::sqrt(Ground2(aim, player->position));
+    if (reachOut > 0.0f && away > reachOut) {
+        aim.x = player->position.x + (aim.x - player->position.x) * reachOut / away;
+        aim.z = player->position.z + (aim.z - player->position.z) * reachOut / away;
     }
     return CreateAimedTackle(kind, aim, -1.0f);
 }

@@ -476,3 +476,45 @@ TEST_F(TackleSystemWorld, ATurnPastADefenderArmsOnlyTheNearestOpponentWithATarge
 }
 
 }  // namespace
+
+namespace {
+
+class LastDitchBrain : public PassiveTackleBrain {
+public:
+    using PassiveTackleBrain::PassiveTackleBrain;
+    using BaseTackleBrain::CheckLastDitch;
+};
+
+TEST_F(TackleSystemWorld, TheLastDitchBlockLooksEverySixthFrameAtABallItCanReach)
+{
+    AiPlayer* defender = home->players[3];
+    Put(defender, 0.0f, 0.0f);
+    defender->facing = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    // A loose ball rolling at him from 2 m.
+    game->ball->PlaceAt(Vec4{2.0f, 0.11f, 0.0f, 1.0f});
+    game->ball->body.m_Velocity = Vec4{-6.0f, 0.0f, 0.0f, 0.0f};
+    XmlText shared("<PaTackle><m_sfLastDitchBlockRadius>1.2</m_sfLastDitchBlockRadius>"
+                   "<m_sfLastDitchBlockDistance>2.5</m_sfLastDitchBlockDistance></PaTackle>");
+    PaTackle::LoadShared(shared.Root());
+    LastDitchBrain brain(defender);
+    brain.lastDitchCounter = 5;
+    int looked = 0;
+    AiPlayerAction* block = nullptr;
+    for (int frame = 0; frame < 6 && block == nullptr; ++frame) {
+        block = brain.CheckLastDitch();
+        looked += brain.lastDitchCounter == 5 ? 1 : 0;
+    }
+    EXPECT_EQ(looked, 1);  // five frames counted down, the sixth looks
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<PaTackle*>(block)->GetKindIndex(), PaTackle::kBlock);
+    delete block;
+
+    // A ball rolling away beyond the block's reach gives none.
+    game->ball->PlaceAt(Vec4{6.0f, 0.11f, 0.0f, 1.0f});
+    game->ball->body.m_Velocity = Vec4{6.0f, 0.0f, 0.0f, 0.0f};
+    brain.lastDitchCounter = 0;
+    EXPECT_EQ(brain.CheckLastDitch(), nullptr);
+    PaTackle::ResetTunables();
+}
+
+}  // namespace
