@@ -448,7 +448,9 @@ AiPlayerAction* BaseTackleBrain::ChooseTackle()
             result = RunStep();
         }
     }
-    if (result == nullptr) {
+    // A brain kind that allows no tackle (a keeper at level 0 without a
+    // pad) makes no last-ditch one either.
+    if (result == nullptr && brainKind != 0) {
         result = CheckLastDitch();
     }
     previousTarget = target;
@@ -804,8 +806,6 @@ AiPlayerAction* BaseTackleBrain::CheckFooledTackle()
             return nullptr;
         }
     }
-    const Vec4 u{ux, 0.0f, uz, 0.0f};
-    (void)u;
     AiPlayerAction* lunge = CreateAimedTackle(kind, aim, block ? 0.3f : 0.5f);
     if (lunge == nullptr) {
         SetFooledState(4);

@@ -374,7 +374,7 @@ void TackleSystem::OnPossessionChange(AiPlayer* player)
             if (p == nullptr) {
                 continue;
             }
-            if (PaTackle* tackle = TackleOf(p)) {
+            if (PaTackle* tackle = TackleOf(p); tackle != nullptr && player != nullptr) {
                 tackle->OnBallTouchedByOther(player);
             }
             if (p->tackleBrain != nullptr) {
