@@ -491,6 +491,8 @@ TEST_F(TackleSystemWorld, TheLastDitchBlockLooksEverySixthFrameAtABallItCanReach
     Put(defender, 0.0f, 0.0f);
     defender->facing = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
     // A loose ball rolling at him from 2 m.
+    game->ball->possessor = nullptr;
+    game->ball->state = AiBall::kLoose;
     game->ball->PlaceAt(Vec4{2.0f, 0.11f, 0.0f, 1.0f});
     game->ball->body.m_Velocity = Vec4{-6.0f, 0.0f, 0.0f, 0.0f};
     XmlText shared("<PaTackle><m_sfLastDitchBlockRadius>1.2</m_sfLastDitchBlockRadius>"
