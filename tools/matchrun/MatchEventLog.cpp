@@ -18,6 +18,7 @@
 #include "matchai/onball/ShotOutcomeRecord.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -252,6 +253,10 @@ void MatchEventLog::OnMatchEnd(MatchLog& log)
                   "possession %d%% goals %d",
                   t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
                   Percent(s.possessionFrames, possession), goals[t]);
+    }
+    // The match's own summary is printed unbuffered after this.
+    if (std::FILE* out = MatchLog::GetOutput()) {
+        std::fflush(out);
     }
     Unsubscribe();
     m_Log = nullptr;
