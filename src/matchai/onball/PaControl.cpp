@@ -347,8 +347,7 @@ void PaControl::PrepareState(int steered)
 
 void PaControl::Enter()
 {
-    // The tackle brains' fooled-tackle arming belongs to the tackles; they
-    // are told of the control here once they arm it.
+    ArmFooledTackles();
     if (controlMode == 2) {
         // (The one-touch Enter below runs the player-action Enter.)
         // (A ball loose already stays so: making it loose again would call
@@ -364,6 +363,12 @@ void PaControl::Enter()
     PrepareState(0);
     PaOneTime::Enter();
     oneTimeFlags &= ~kContactOver;
+}
+
+void PaControl::ArmFooledTackles()
+{
+    // The tackle brains arm their fooled-tackle check from a control that
+    // turns the ball sharply; the tackles do not arm one yet.
 }
 
 void PaControl::Update()
