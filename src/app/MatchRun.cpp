@@ -377,6 +377,9 @@ int RunMatch(const MatchRunOptions& options) {
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
     if (options.listener) options.listener->OnMatchEnd(tally);
+    // The log goes out whole before the match's summary line (the debug
+    // channel), so the two never share a line.
+    if (log) std::fflush(log);
     delete match;
     SetParamedicsReady(0);
     MatchLog::SetOutput(nullptr);
