@@ -275,9 +275,14 @@ protected:
     bool InContactWindow();
     // Around the planned contact time, for clips without a tackle window.
     static constexpr float kLooseWindow = 0.15f;
+    // How near the tackle's opponent must be for his body to be tested.
+    static constexpr float kTargetReach = 1.5f;
     // The angle window of the tackle (once per action).
     void SetAngleWindow(bool ballTackle);
     bool IsBallTackle() const;
+    // Requests the tackle motion at the point with the time to contact
+    // (seconds, -1 the motion's own) and plans the contact there.
+    bool RequestTackleMotion(const Vec4& point, float time);
     // The motion request of the tackle towards the point.
     Plan* MakeTacklePlan(const Vec4& point, float timeToContact) const;
     // The deflection of the ball at the tackle's contact.
@@ -303,6 +308,8 @@ public:
     bool AlwaysFouls() const override { return true; }
     bool IsFoulReaction() const override { return true; }
     void BuildPrediction() override;
+    // The foul goes for the man: it never plays the ball.
+    void LaunchBall() override {}
 };
 
 class PaBlockTackle : public PaTackle {
