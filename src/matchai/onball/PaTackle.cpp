@@ -878,6 +878,27 @@ bool PaTackle::InContactWindow()
     return !sawWindow && touchTime >= 0.0f && std::fabs(AiNow() - touchTime) <= kLooseWindow;
 }
 
+void PaTackle::RebindInput()
+{
+    const AiPlayer* p = GetPlayer();
+    if (p != nullptr && p->pad != nullptr && !outcomeDecided) {
+        outcomeDecided = true;
+        outcome = kAbandoned;
+    }
+}
+
+void PaKeeperGrab::OnPossessionChange(int gained)
+{
+    if (gained != 1) {
+        PaTackle::OnPossessionChange(gained);
+        return;
+    }
+    oneTimeFlags |= kKicked;
+    if (AiPlayer* p = GetPlayer()) {
+        p->StartRoleOfClass(AiClassId::PRKEEPERPOSSESSOR);
+    }
+}
+
 int PaTackle::OnMotionPlanEnded(int flag)
 {
     (void)flag;

@@ -140,6 +140,8 @@ public:
     BallInterception* CreateInterception() override;
     void FinishWithoutKick() override;
     void LaunchBall() override { PlayBall(); }
+    // A pad attached to the tackler: the running tackle is abandoned.
+    void RebindInput() override;
     int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
                           Plan** trial) override;
     void FillCandidateMotion(Plan* chosen) override;
@@ -356,6 +358,9 @@ public:
     explicit PaKeeperGrab(AiCharacter* owner);
     int GetKindIndex() const override { return kKeeperGrab; }
     int GetMotionCode() const override { return 30; }
+    // Gaining the ball: the grab has played it and the keeper holds it in
+    // his keeper-possession role.
+    void OnPossessionChange(int gained) override;
 };
 
 class PaKeeperKnockAway : public PaKeeperTackle {

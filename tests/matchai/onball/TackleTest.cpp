@@ -13,6 +13,7 @@
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"
 #include "match/IncidentList.h"
+#include "match/PadInputState.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/RatingCurve.h"
 #include "match/XmlFixture.h"
@@ -452,6 +453,38 @@ TEST_F(Tackles, ARunningComputerTackleCountsForItsTeamUntilItEnds)
     // Ended without a decision of its own: decided at the exit.
     EXPECT_TRUE(t->outcomeDecided);
     t->Release();
+}
+
+TEST_F(Tackles, APadTakingTheTacklerAbandonsHisTackleUndecided)
+{
+    PaTackle* t = Running(PaTackle::kSlide);
+    t->Start();
+    PadInputState pad(0);
+    tackler->AttachPadController(&pad);
+    EXPECT_TRUE(t->outcomeDecided);
+    EXPECT_EQ(t->GetOutcome(), PaTackle::kAbandoned);
+    // A contact after that decides nothing.
+    t->OnCharacterCollision(victim);
+    t->DecideOutcome();
+    EXPECT_EQ(t->GetOutcome(), PaTackle::kAbandoned);
+    tackler->DetachPad();
+    t->End();
+    t->Release();
+}
+
+TEST_F(Tackles, AKeeperGrabThatGainsTheBallHoldsItInTheKeepersPossessionRole)
+{
+    AiPlayer* keeper = tackler->team->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    PaTackle* grab = PaTackle::CreateKind(PaTackle::kKeeperGrab, keeper, victim);
+    grab->AddRef();
+    grab->Start();
+    grab->OnPossessionChange(1);
+    EXPECT_NE(grab->oneTimeFlags & PaOneTime::kKicked, 0u);
+    // The role waits for the grab to end.
+    ASSERT_NE(keeper->pendingRole, nullptr);
+    EXPECT_EQ(keeper->pendingRole->GetClassId(), AiClassId::PRKEEPERPOSSESSOR);
+    grab->Release();
 }
 
 TEST_F(Tackles, NoMotionYetTakesTheCollisionWithoutAContact)
