@@ -17,6 +17,7 @@
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchStatsRecorder.h"
+#include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/TrajectoryCache.h"
 #include "match/PlayerAbilities.h"
@@ -760,9 +761,14 @@ bool PaTackle::SetUpFromPad(int inputWord, int classId, const TackleStance& role
     kind = classId;
     stance = roleStance;
     timeOffset = offset > 0.0f ? offset : 0.0f;
+    // The left stick aims the tackle; a remote pad's press was made its
+    // latency ago.
     Vec4 stick{0.0f, 0.0f, 0.0f, 0.0f};
-    // A remote pad's press was made its latency ago.
-    return AimFromStick(stick, 0.0f, kDuration - timeOffset, false);
+    if (const PadInputState* pad = p->pad) {
+        stick = Vec4{pad->leftStickX, 0.0f, pad->leftStickZ, 0.0f};
+    }
+    const float strength = std::fmin(1.0f, std::sqrt(stick.x * stick.x + stick.z * stick.z));
+    return AimFromStick(stick, strength, kDuration - timeOffset, false);
 }
 
 // ============================================================ running
