@@ -68,10 +68,8 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     EXPECT_LT(std::fabs(std::stof(throwIn[1].str())), 45.0f) << throwIn[0];
     EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 35.6f, 0.1f) << throwIn[0];
     const std::string summary = Summary(result.output);
-    // The scripted goal and ball out, and whatever else the players make of
-    // the match.
-    EXPECT_TRUE(std::regex_search(summary, std::regex(" score [1-9][0-9]*-[0-9]+ goals [1-9][0-9]* outs [1-9][0-9]* ")))
-        << summary;
+    // The scripted ball out, and any the match's own play adds.
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
@@ -143,7 +141,7 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
           " HANDOVER 0-0\n"}},
         // A level score under rule 4: both halves of extra time, then the
         // shoot-out's entry (a seed whose teams score no goal).
-        {{"--seed", "3", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+        {{"--seed", "2", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
          {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
           "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},

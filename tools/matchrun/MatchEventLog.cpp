@@ -294,6 +294,10 @@ void MatchEventLog::OnMatchEnd(MatchLog& log)
                   t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
                   Percent(s.possessionFrames, possession), goals[t], s.tackles, s.tacklesWon, s.fouls, s.injuries);
     }
+    // The match's own summary is printed unbuffered after this.
+    if (std::FILE* out = MatchLog::GetOutput()) {
+        std::fflush(out);
+    }
     Unsubscribe();
     m_Log = nullptr;
 }

@@ -348,8 +348,7 @@ void PaControl::PrepareState(int steered)
 
 void PaControl::Enter()
 {
-    // A control that turns the ball may fool the nearest tackler.
-    FooledTackle::ArmAtControl(this);
+    ArmFooledTackles();
     if (controlMode == 2) {
         // (The one-touch Enter below runs the player-action Enter.)
         // (A ball loose already stays so: making it loose again would call
@@ -365,6 +364,12 @@ void PaControl::Enter()
     PrepareState(0);
     PaOneTime::Enter();
     oneTimeFlags &= ~kContactOver;
+}
+
+void PaControl::ArmFooledTackles()
+{
+    // A control that turns the ball sharply may fool the nearest tackler.
+    FooledTackle::ArmAtControl(this);
 }
 
 void PaControl::Update()

@@ -172,6 +172,9 @@ public:
     static constexpr float kOwnKickSeconds = 0.5f;
 
 private:
+    // The nearest opponent's tackle brain is told of a sharply turning
+    // control (none is armed yet).
+    void ArmFooledTackles();
     // The planned touch once the ball is in reach; true when the control
     // ended.
     bool PlannedTouchFallsDue();

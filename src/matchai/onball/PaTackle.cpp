@@ -17,6 +17,7 @@
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchStatsRecorder.h"
+#include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/TrajectoryCache.h"
 #include "match/PlayerAbilities.h"
@@ -488,7 +489,20 @@ bool PaTackle::PlanContact()
         return false;
     }
     if (PlanBallContact(0) == 0 || plan == nullptr) {
-        return false;
+        // A ball at the carrier's feet has no flight to meet: the tackle
+        // goes in where the carrier will be at the deadline.
+        AiPlayer* carrier = Carrier();
+        const AiPlayer* p = GetPlayer();
+        if (carrier == nullptr || p == nullptr || carrier->team == p->team || plannedDeadline < 0.0f) {
+            return false;
+        }
+        const float lead = plannedDeadline - now;
+        const Vec4 at{carrier->position.x + carrier->velocity.x * lead, 0.0f,
+                      carrier->position.z + carrier->velocity.z * lead, 1.0f};
+        if (!InAngleWindow(GroundAngle(at.x - p->position.x, at.z - p->position.z), windowLow, windowHigh) ||
+            !RequestTackleMotion(at, lead)) {
+            return false;
+        }
     }
     motionRequested = true;
     if (plannedDeadline >= 0.0f && PossessionMode() != 1 && (oneTimeFlags & kNoContact) == 0 &&
@@ -642,23 +656,17 @@ void PaDeliberateFoul::BuildPrediction()
     acceptMax = 1.0f;
 }
 
-bool PaTackle::AimAt(const Vec4& point, float time)
+bool PaTackle::RequestTackleMotion(const Vec4& point, float time)
 {
-    AiPlayer* p = GetPlayer();
+    const AiPlayer* p = GetPlayer();
     if (p == nullptr) {
-        return false;
-    }
-    ms_TimingA = -1.0f;
-    ms_TimingB = -1.0f;
-    SetAngleWindow(true);
-    if (!InAngleWindow(GroundAngle(point.x - p->position.x, point.z - p->position.z), windowLow, windowHigh)) {
         return false;
     }
     tacklePoint = point;
     const float dx = point.x - p->position.x;
     const float dz = point.z - p->position.z;
     const float len = std::sqrt(dx * dx + dz * dz);
-    tackleDirection = len > 0.0f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : p->facing;
+    tackleDirection = len > 0.0f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{p->facing.x, 0.0f, p->facing.z, 0.0f};
     Plan* tackle = MakeTacklePlan(point, time);
     if (tackle == nullptr) {
         return false;
@@ -670,10 +678,26 @@ bool PaTackle::AimAt(const Vec4& point, float time)
     SetPlan(tackle);
     tackle->Release();
     touchPosition = point;
-    touchTime = time > 0.0f ? AiNow() + time : AiNow() + kDuration;
+    touchTime = AiNow() + (time > 0.0f ? time : kDuration);
     oneTimeFlags |= kContactPlanned;
     oneTimeFlags &= ~kContactOver;
     motionRequested = true;
+    return true;
+}
+
+bool PaTackle::AimAt(const Vec4& point, float time)
+{
+    AiPlayer* p = GetPlayer();
+    if (p == nullptr) {
+        return false;
+    }
+    ms_TimingA = -1.0f;
+    ms_TimingB = -1.0f;
+    SetAngleWindow(true);
+    if (!InAngleWindow(GroundAngle(point.x - p->position.x, point.z - p->position.z), windowLow, windowHigh) ||
+        !RequestTackleMotion(point, time)) {
+        return false;
+    }
     PaOneTime::SetNoContact(1);
     return true;
 }
@@ -717,27 +741,12 @@ bool PaTackle::AimFromStick(const Vec4& stickDirection, float stickStrength, flo
         }
     }
     tacklePoint = point;
-    const float dx = point.x - p->position.x;
-    const float dz = point.z - p->position.z;
-    const float d = std::sqrt(dx * dx + dz * dz);
-    tackleDirection = d > 0.0f ? Vec4{dx / d, 0.0f, dz / d, 0.0f} : Vec4{p->facing.x, 0.0f, p->facing.z, 0.0f};
     SetAngleWindow(true);
     const float left = duration > 0.0f ? duration : 0.0f;
     deadline = AiNow() + left;
     // The tackle motion when the animation engine has one; otherwise the
     // lunge at the tackle point until the deadline.
-    Plan* tackle = MakeTacklePlan(point, left);
-    if (tackle != nullptr) {
-        if (tackle->Start()) {
-            SetPlan(tackle);
-            touchPosition = point;
-            touchTime = AiNow() + left;
-            oneTimeFlags |= kContactPlanned;
-            oneTimeFlags &= ~kContactOver;
-            motionRequested = true;
-        }
-        tackle->Release();
-    }
+    RequestTackleMotion(point, left);
     return true;
 }
 
@@ -752,9 +761,14 @@ bool PaTackle::SetUpFromPad(int inputWord, int classId, const TackleStance& role
     kind = classId;
     stance = roleStance;
     timeOffset = offset > 0.0f ? offset : 0.0f;
+    // The left stick aims the tackle; a remote pad's press was made its
+    // latency ago.
     Vec4 stick{0.0f, 0.0f, 0.0f, 0.0f};
-    // A remote pad's press was made its latency ago.
-    return AimFromStick(stick, 0.0f, kDuration - timeOffset, false);
+    if (const PadInputState* pad = p->pad) {
+        stick = Vec4{pad->leftStickX, 0.0f, pad->leftStickZ, 0.0f};
+    }
+    const float strength = std::fmin(1.0f, std::sqrt(stick.x * stick.x + stick.z * stick.z));
+    return AimFromStick(stick, strength, kDuration - timeOffset, false);
 }
 
 // ============================================================ running
@@ -814,13 +828,18 @@ void PaTackle::Update()
         const bool inWindow = InContactWindow();
         // The motion's ball event: the tackling foot reaches the ball while
         // the contact window holds.
-        if (inWindow && (oneTimeFlags & (kKicked | kNoContact)) == 0 && gAiGame != nullptr) {
+        if (inWindow && !AlwaysFouls() && (oneTimeFlags & (kKicked | kNoContact)) == 0 && gAiGame != nullptr) {
             const int foot = plan->GetParam(11) == 11 ? 22 : 26;
             const Vec4 f = p->GetBonePosition(foot);
             const Vec4 b = gAiGame->GetBallPosition();
             if (Ground2(f, b) < 1.0f && b.y < 1.0f) {
                 Kick();
             }
+        }
+        // The opponent the motion goes for is not among the contacts the
+        // animation engine reports: his body is tested while he is near.
+        if (target != nullptr && !contact && Ground2(p->position, target->position) < kTargetReach * kTargetReach) {
+            OnCharacterCollision(target);
         }
         // The window passed: the outcome is decided now.
         if (sawWindow && !inWindow && !outcomeDecided) {
@@ -863,6 +882,27 @@ bool PaTackle::InContactWindow()
     }
     // A clip without a tackle window: the contact is around its planned time.
     return !sawWindow && touchTime >= 0.0f && std::fabs(AiNow() - touchTime) <= kLooseWindow;
+}
+
+void PaTackle::RebindInput()
+{
+    const AiPlayer* p = GetPlayer();
+    if (p != nullptr && p->pad != nullptr && !outcomeDecided) {
+        outcomeDecided = true;
+        outcome = kAbandoned;
+    }
+}
+
+void PaKeeperGrab::OnPossessionChange(int gained)
+{
+    if (gained != 1) {
+        PaTackle::OnPossessionChange(gained);
+        return;
+    }
+    oneTimeFlags |= kKicked;
+    if (AiPlayer* p = GetPlayer()) {
+        p->StartRoleOfClass(AiClassId::PRKEEPERPOSSESSOR);
+    }
 }
 
 int PaTackle::OnMotionPlanEnded(int flag)

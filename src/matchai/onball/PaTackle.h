@@ -140,6 +140,8 @@ public:
     BallInterception* CreateInterception() override;
     void FinishWithoutKick() override;
     void LaunchBall() override { PlayBall(); }
+    // A pad attached to the tackler: the running tackle is abandoned.
+    void RebindInput() override;
     int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
                           Plan** trial) override;
     void FillCandidateMotion(Plan* chosen) override;
@@ -275,9 +277,14 @@ protected:
     bool InContactWindow();
     // Around the planned contact time, for clips without a tackle window.
     static constexpr float kLooseWindow = 0.15f;
+    // How near the tackle's opponent must be for his body to be tested.
+    static constexpr float kTargetReach = 1.5f;
     // The angle window of the tackle (once per action).
     void SetAngleWindow(bool ballTackle);
     bool IsBallTackle() const;
+    // Requests the tackle motion at the point with the time to contact
+    // (seconds, -1 the motion's own) and plans the contact there.
+    bool RequestTackleMotion(const Vec4& point, float time);
     // The motion request of the tackle towards the point.
     Plan* MakeTacklePlan(const Vec4& point, float timeToContact) const;
     // The deflection of the ball at the tackle's contact.
@@ -303,6 +310,8 @@ public:
     bool AlwaysFouls() const override { return true; }
     bool IsFoulReaction() const override { return true; }
     void BuildPrediction() override;
+    // The foul goes for the man: it never plays the ball.
+    void LaunchBall() override {}
 };
 
 class PaBlockTackle : public PaTackle {
@@ -349,6 +358,9 @@ public:
     explicit PaKeeperGrab(AiCharacter* owner);
     int GetKindIndex() const override { return kKeeperGrab; }
     int GetMotionCode() const override { return 30; }
+    // Gaining the ball: the grab has played it and the keeper holds it in
+    // his keeper-possession role.
+    void OnPossessionChange(int gained) override;
 };
 
 class PaKeeperKnockAway : public PaKeeperTackle {

@@ -273,6 +273,9 @@ TEST_F(Control, TheRequestedKickTakesOverTheFirstTouch)
         owned->AddRef();
         PaControl& control = *owned;
         control.touchCount = row.touches;
+        // Running as his action: the possessor's role his touch hands him
+        // waits for it, and the receiving role stays.
+        owned->Start();
         EXPECT_EQ(control.TakeOverRequestedKick(), row.takesOver) << row.what;
         if (row.takesOver) {
             ASSERT_NE(control.followUp, nullptr);
@@ -288,5 +291,8 @@ TEST_F(Control, TheRequestedKickTakesOverTheFirstTouch)
         owned->Release();
         player->pad = nullptr;
         role->currentRequest = role->queuedRequest = nullptr;
+        if (player->action == owned) {
+            owned->End();
+        }
     }
 }

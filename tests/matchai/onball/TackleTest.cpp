@@ -13,6 +13,7 @@
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"
 #include "match/IncidentList.h"
+#include "match/PadInputState.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/RatingCurve.h"
 #include "match/XmlFixture.h"
@@ -452,6 +453,74 @@ TEST_F(Tackles, ARunningComputerTackleCountsForItsTeamUntilItEnds)
     // Ended without a decision of its own: decided at the exit.
     EXPECT_TRUE(t->outcomeDecided);
     t->Release();
+}
+
+TEST_F(Tackles, APadTakingTheTacklerAbandonsHisTackleUndecided)
+{
+    PaTackle* t = Running(PaTackle::kSlide);
+    t->Start();
+    PadInputState pad(0);
+    tackler->AttachPadController(&pad);
+    EXPECT_TRUE(t->outcomeDecided);
+    EXPECT_EQ(t->GetOutcome(), PaTackle::kAbandoned);
+    // A contact after that decides nothing.
+    t->OnCharacterCollision(victim);
+    t->DecideOutcome();
+    EXPECT_EQ(t->GetOutcome(), PaTackle::kAbandoned);
+    tackler->DetachPad();
+    t->End();
+    t->Release();
+}
+
+TEST_F(Tackles, AKeeperGrabThatGainsTheBallHoldsItInTheKeepersPossessionRole)
+{
+    AiPlayer* keeper = tackler->team->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    PaTackle* grab = PaTackle::CreateKind(PaTackle::kKeeperGrab, keeper, victim);
+    grab->AddRef();
+    grab->Start();
+    grab->OnPossessionChange(1);
+    EXPECT_NE(grab->oneTimeFlags & PaOneTime::kKicked, 0u);
+    // The role waits for the grab to end.
+    ASSERT_NE(keeper->pendingRole, nullptr);
+    EXPECT_EQ(keeper->pendingRole->GetClassId(), AiClassId::PRKEEPERPOSSESSOR);
+    grab->Release();
+}
+
+TEST_F(Tackles, TheStickAimsATackleOnlyBeyondTheSkillsTolerance)
+{
+    const XmlText tolerance(
+        "<PaTackle><EasiestStickAngle>40</EasiestStickAngle><HardestStickAngle>40</HardestStickAngle>"
+        "<MinTacklingStat>0</MinTacklingStat><MaxTacklingStat>1</MaxTacklingStat></PaTackle>");
+    testing::internal::CaptureStderr();
+    PaTackle::LoadShared(tolerance.Root());
+    testing::internal::GetCapturedStderr();
+    aiworld::Teleport(victim, Vec4{14.0f, 0.0f, 0.0f, 1.0f});
+    auto stick = [](float degrees) {
+        const float a = degrees * 0.017453292f;
+        return Vec4{std::cos(a), 0.0f, std::sin(a), 0.0f};
+    };
+    struct Case {
+        float degrees;
+        bool atTarget;
+    } const cases[] = {{0.0f, true}, {35.0f, true}, {45.0f, false}, {-90.0f, false}};
+    for (const Case& c : cases) {
+        PaTackle* t = PaTackle::CreateKind(PaTackle::kSlide, tackler, victim);
+        ASSERT_TRUE(t->AimFromStick(stick(c.degrees), 1.0f, 0.5f, false));
+        EXPECT_TRUE(t->humanAimed);
+        const Vec4 expected = c.atTarget ? victim->position
+                                         : Vec4{tackler->position.x + 4.0f * stick(c.degrees).x, 0.0f,
+                                                tackler->position.z + 4.0f * stick(c.degrees).z, 1.0f};
+        EXPECT_NEAR(t->tacklePoint.x, expected.x, 1e-3f) << c.degrees;
+        EXPECT_NEAR(t->tacklePoint.z, expected.z, 1e-3f) << c.degrees;
+        delete t;
+    }
+    // A block started as a last-ditch block asks for the short block.
+    PaTackle* block = PaTackle::CreateKind(PaTackle::kBlock, tackler, victim);
+    block->AimFromStick(stick(0.0f), 0.0f, 0.3f, true);
+    EXPECT_EQ(block->motionCodeOverride, 25);
+    delete block;
+    PaTackle::ResetTunables();
 }
 
 TEST_F(Tackles, NoMotionYetTakesTheCollisionWithoutAContact)

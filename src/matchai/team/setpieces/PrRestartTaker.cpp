@@ -267,8 +267,9 @@ int PrSetPieceTaker::DecideComputerKick()
             }
         }
     }
-    const Vec4 ahead{p->facing.x, 0.0f, p->facing.z, 0.0f};
-    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(ahead) : nullptr;
+    // The receiver his brain would pass to along his facing.
+    const Vec4 along{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
     PaPass* pass = MakeGroundPass();
     pass->AddRef();
     int planned = 0;
