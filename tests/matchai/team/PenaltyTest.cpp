@@ -263,3 +263,52 @@ TEST(PenaltySpot, TheBallIsPutOnTheSpot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    AiTeam* kicking = game->teams[1];
+    const PitchPenaltyArea* area = game->teams[0]->GetOwnGoalPoint();
+    game->PlaceBallAt(Vec4{area->penaltyMarkX, 0.0f, 0.0f, 1.0f});
+    auto* penalty = static_cast<GsSetPiece*>(AiClassRegistry::Create(AiClassId::GSPENALTY, game));
+    penalty->SetTeam(kicking);
+    penalty->useBallPosition = 1;
+    AiGame::SetGameState(game, penalty);
+    Step(2);
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSPENALTY);
+    EXPECT_FLOAT_EQ(game->GetBallPosition().x, area->penaltyMarkX);
+    const TrSetPiece* role = TrSetPiece::Of(kicking);
+    ASSERT_NE(role, nullptr);
+    ASSERT_NE(role->taker, nullptr);
+    EXPECT_EQ(role->taker->GetRoleId(), AiClassId::PRPENALTYTAKER);
+    AiPlayer* defendingKeeper = game->teams[0]->players[0];
+    EXPECT_EQ(defendingKeeper->GetRoleId(), AiClassId::PRPENALTYKEEPER);
+    // Everybody else outside the area and off the arc.
+    Step(10);
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            if (p == role->taker || p->IsKeeper() != 0) continue;
+            Vec4 t = p->target;
+            EXPECT_EQ(TrPenalty::ClampOutsideArea(t, 0, area->frontLineX, area->halfWidth, area->penaltyMarkX), 1)
+                << p->GetId() << " at " << t.x << "," << t.z;
+        }
+    }
+    int frames = 0;
+    for (; frames < 400 && game->GetGameStateId() == AiClassId::GSPENALTY; ++frames) {
+        Step();
+    }
+    EXPECT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
+    EXPECT_GT(frames, 180);
+    const AiPlayerAction* kick = game->GetBallNewestTouch();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->GetClassId(), AiClassId::PASETPIECESHOT);
+    // The keeper keeps his role past the hand-over until he has reacted:
+    // then he saves or dives.
+    Step(10);
+    const AiCharacterBehaviour* active = defendingKeeper->GetActiveBehaviour();
+    EXPECT_TRUE(IsA(active, AiClassId::PAONETIME) != 0) << (active != nullptr ? active->GetClassId() : -1);
+}
+
+}  // namespace
