@@ -266,9 +266,9 @@ TEST(PenaltySpot, TheBallIsPutOnTheSpot)
 
 namespace {
 
-TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
+// A penalty for the away side at the home goal.
+void StartPenalty(AiGame* game)
 {
-    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
     AiTeam* kicking = game->teams[1];
     const PitchPenaltyArea* area = game->teams[0]->GetOwnGoalPoint();
     game->PlaceBallAt(Vec4{area->penaltyMarkX, 0.0f, 0.0f, 1.0f});
@@ -276,6 +276,14 @@ TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
     penalty->SetTeam(kicking);
     penalty->useBallPosition = 1;
     AiGame::SetGameState(game, penalty);
+}
+
+TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    AiTeam* kicking = game->teams[1];
+    const PitchPenaltyArea* area = game->teams[0]->GetOwnGoalPoint();
+    StartPenalty(game);
     Step(2);
     ASSERT_EQ(game->GetGameStateId(), AiClassId::GSPENALTY);
     EXPECT_FLOAT_EQ(game->GetBallPosition().x, area->penaltyMarkX);
@@ -309,6 +317,35 @@ TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
     Step(10);
     const AiCharacterBehaviour* active = defendingKeeper->GetActiveBehaviour();
     EXPECT_TRUE(IsA(active, AiClassId::PAONETIME) != 0) << (active != nullptr ? active->GetClassId() : -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PenaltyWorld, AHumanShotAtTheBandsCentreGoesWhereTheStickPoints)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    StartPenalty(game);
+    Step(60);
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSPENALTY);
+    TrSetPiece* role = TrSetPiece::Of(game->teams[1]);
+    ASSERT_NE(role, nullptr);
+    ASSERT_EQ(role->phase, 0);
+    auto* taker = static_cast<PrPenaltyTaker*>(role->taker->role);
+    ASSERT_EQ(taker->GetClassId(), AiClassId::PRPENALTYTAKER);
+    taker->m_MeterValue = 0.5f * (taker->m_BandLow + taker->m_BandHigh);
+    ASSERT_EQ(taker->Shoot(StickAt(135.0f)), 1);
+    EXPECT_EQ(taker->m_ShotZone, 5);
+    EXPECT_EQ(taker->m_Missed, 0);
+    // Both sides' roles hold the committed zone; the keeper reads it.
+    EXPECT_EQ(static_cast<TrPenalty*>(role)->m_ShotZone, 5);
+    TrSetPiece* other = TrSetPiece::Of(game->teams[0]);
+    EXPECT_EQ(static_cast<TrPenalty*>(other)->m_ShotZone, 5);
+    EXPECT_EQ(role->phase, 1);
+    // A second press changes nothing: one kick.
+    EXPECT_EQ(taker->Shoot(StickAt(0.0f)), 0);
+    EXPECT_EQ(taker->m_ShotZone, 5);
 }
 
 }  // namespace
