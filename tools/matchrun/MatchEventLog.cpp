@@ -13,7 +13,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 
 #include <cmath>
 
@@ -61,7 +61,6 @@ void MatchEventLog::OnMatchBuilt(MatchLog& log)
         HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotHandler);
         m_Subscribed = true;
     }
-    m_ShotReports = ShotResultEvent::s_Count;
 }
 
 void MatchEventLog::OnBallControl(const void* event)
@@ -102,14 +101,21 @@ void MatchEventLog::OnBallControl(const void* event)
 
 void MatchEventLog::OnShotResult(const void* event)
 {
-    const auto* e = static_cast<const ShotResultEvent*>(event);
+    const auto* e = static_cast<const ShotOutcomeRecord*>(event);
     if (e == nullptr || m_ShotTeam < 0) {
         return;
     }
-    if (e->result == ShotResultEvent::kGoal) {
-        EndShot("goal", true);
-    } else if (e->result == ShotResultEvent::kMiss) {
-        EndShot("wide", false);
+    switch (e->code) {
+    case ShotOutcomeRecord::kOwnGoal:
+    case ShotOutcomeRecord::kGoldenGoal:
+    case ShotOutcomeRecord::kSilverGoal:
+    case ShotOutcomeRecord::kGoal: EndShot("goal", true); break;
+    case ShotOutcomeRecord::kMiss: EndShot("wide", false); break;
+    case ShotOutcomeRecord::kKeeperTouch: EndShot("saved", true); break;
+    case ShotOutcomeRecord::kOtherTouch:
+    case ShotOutcomeRecord::kMarkedFreeKickTouch: EndShot("blocked", false); break;
+    case ShotOutcomeRecord::kWoodwork: EndShot("woodwork", false); break;
+    default: break;
     }
 }
 
@@ -132,17 +138,6 @@ void MatchEventLog::ReadNewTouch()
     const AiBall* ball = game != nullptr ? game->ball : nullptr;
     if (ball == nullptr) {
         return;
-    }
-    // A shot's touches: the keeper's saves it, another player's blocks it.
-    if (ShotResultEvent::s_Count != m_ShotReports) {
-        m_ShotReports = ShotResultEvent::s_Count;
-        switch (ShotResultEvent::s_LastKind) {
-        case ShotResultEvent::kKeeperTouch: EndShot("saved", true); break;
-        case ShotResultEvent::kOtherTouch:
-        case ShotResultEvent::kMarkedFreeKickTouch: EndShot("blocked", false); break;
-        case ShotResultEvent::kWoodwork: EndShot("woodwork", false); break;
-        default: break;
-        }
     }
     const AiPlayerAction* touch = game->GetBallNewestTouch();
     if (touch == nullptr || (touch == m_SeenTouch && ball->touchTime == m_SeenTouchTime)) {

@@ -72,7 +72,6 @@ private:
     float m_ShotSpeed = 0.0f;
     float m_ShotX = 0.0f;
     float m_ShotZ = 0.0f;
-    int m_ShotReports = 0;
     // When the running chase began (-1 none).
     long m_ChaseFrame = -1;
     int m_PossessionTeam = -1;
