@@ -30,6 +30,8 @@ void CpuBallUserBrain::Update()
 
 void CpuBallUserBrain::RunTurn()
 {
+    ++turnsTaken;
+    lastTurnWasPlan = roughPassesPending == 0 && runningPlan != nullptr ? 1 : 0;
     if (touchSequence < INT_MAX && ++touchSequence == 1) {
         redecide = 1;
         skillMoveRequested = 0;

@@ -37,4 +37,8 @@ public:
     void Choose();
 
     int nextMateRank = 0;
+    // Turns taken, and whether the last one walked a pass plan (the tools
+    // print them).
+    int turnsTaken = 0;
+    int lastTurnWasPlan = 0;
 };
