@@ -160,6 +160,7 @@ BallUserBrain::BallUserBrain(AiPlayer* owner)
         reactionTime = ReactionSkill().Evaluate(*abilities);
         reactionTime2 = reactionTime;
     }
+    lastTouchTime = AiNow();
     forgotTeamMate = &BallUserBrain::ForgetTeamMate;
     mentalMap.owner = this;
     mentalMap.RefreshForgetTime();
@@ -408,6 +409,7 @@ void BallUserBrain::OnBallTouched(AiCharacter* toucher)
     }
     touchDistances[0] = player->GetDistanceToAttackedGoal();
     touchSequence = 0;
+    lastTouchTime = AiNow();
 }
 
 // ---- the decision -------------------------------------------------------------

@@ -240,6 +240,8 @@ public:
     float reactionTime2 = 0.0f;
     int touchCount = 0;
     float touchDistances[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // When the player last touched the ball (his brain's making at first).
+    float lastTouchTime = 0.0f;
     float receiveTime = kUnset;
     float turnTime = kUnset;
     // Skill moves allowed: 0 at the easiest level, a coin at the next,
