@@ -884,7 +884,8 @@ void PlayShots(const Scene& scene, GameManager* match)
         }
         const float s = -user->team->GetEndSign();
         user->AcquireBallUserBrain();
-        user->ballUserBrain->Update();
+        user->ballUserBrain->TurnSetup();
+        user->ballUserBrain->UpdateGeometry();
         PaShot* kick = new PaShot(user);
         kick->AddRef();
         kick->oneTimeFlags &= ~PaOneTime::kNotPossessor;
@@ -1068,7 +1069,8 @@ void PlayCross(const Scene& scene, GameManager* match)
     }
     const float s = -user->team->GetEndSign();
     user->AcquireBallUserBrain();
-    user->ballUserBrain->Update();
+    user->ballUserBrain->TurnSetup();
+    user->ballUserBrain->UpdateGeometry();
     const float rating = user->ballUserBrain->MakeCrossOption();
     auto* cross = new PaCross(user);
     cross->AddRef();
