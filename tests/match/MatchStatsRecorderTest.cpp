@@ -179,6 +179,25 @@ TEST_F(StatsWorld, AGoalCreditsScorerKeeperAndTheEarlierTeamMate)
     game->ball->history.Clear();
 }
 
+TEST_F(StatsWorld, AGoalsShotClassAndPenaltyFlagComeFromItsRecord)
+{
+    MatchStatsRecorder* stats = Recorder();
+    game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 8), nullptr, PAGROUNDPASS));
+    // A diving header (class 8) scored from the penalty spot's flag: no
+    // assist for the earlier team-mate, one goal of kind 8 for the scorer.
+    ShotOutcomeRecord record;
+    record.code = ShotOutcomeRecord::kGoal;
+    record.shooterId = static_cast<std::int16_t>(Player(0, 10)->GetDatabaseId());
+    record.team = 0;
+    record.shotClass = 8;
+    record.setPiece = 1;
+    gEventManager.m_ShotResultEvents.Send(&record);
+    EXPECT_EQ(StatOf(0, 10, Stat::STAT_GOALS), 1u);
+    EXPECT_EQ(StatOf(0, 8, Stat::STAT_ASSISTS), 0u);
+    EXPECT_EQ(stats->CountGoalKind8(), 1);
+    game->ball->history.Clear();
+}
+
 TEST_F(StatsWorld, YellowCardsStopAtTheirLargestValue)
 {
     Recorder();

@@ -99,6 +99,9 @@ public:
     // A human team's pad moves to the player of a side about to yield
     // after an air pass.
     void HandPadToChaser(BallChaser* chaser);
+    // The team's player to attack a cross: he gets the role that runs the
+    // pick and goes for the point (null: none).
+    void SetCrossPick(int team, AiPlayer* player, const Vec4& target);
     // A chaser of his own touch plans his next touch at once.
     void StartOwnTouchChase(BallChaser* chaser);
 
@@ -153,6 +156,11 @@ public:
     AiPlayer* lastTaker = nullptr;
 
 private:
+    // The launch and the flight the chase's predictions were made for.
+    float predictionLaunch = kUnset;
+    std::uint32_t predictionSamples = 0;
+    float predictionExit = -1.0f;
+
     void Search();
     int ResearchTeam(int team, float limit);
     void InstallCandidate(int slot, ChaseCandidate* candidate);

@@ -384,6 +384,7 @@ void BallChase::Contest(int mayResearch)
         }
     }
     if (yielder >= 0) {
+        HandPadToChaser(slots[yielder]);
         Yield(yielder);
     }
 }
@@ -554,8 +555,8 @@ void BallChase::ChoosePreferredSlot()
     if (ball == nullptr || flightSegment < 0) {
         return;
     }
-    const float now = AiNow();
-    const float l = ball->body.TimeAtSample(static_cast<unsigned>(flightSegment)) - now - 0.15f;
+    const float l = ball->body.TimeAtSample(static_cast<unsigned>(flightSegment)) -
+                    ball->body.TimeAtSample(ball->body.m_CurrentSample) - 0.15f;
     if (l <= 0.2f) {
         return;
     }

@@ -189,7 +189,14 @@ void BallChaser::Replan(int force)
     const bool offersRun = interception == nullptr || interception->GetPrediction() == nullptr ||
                            interception->GetBest() != nullptr;
     if (!offersRun) {
+        // No point he can reach: he follows the ball.
         flags |= kNoMeetingPoint;
+        if (player != nullptr && gAiGame != nullptr && !Has(kKeeperHandles)) {
+            const Vec4 ball = gAiGame->GetBallPosition();
+            if (player->RetargetIfMoved(ball, 0.66f) != 0) {
+                player->RequestMoveTowards(0, 0, 6, 0, 0.7f, 1, nullptr, ball);
+            }
+        }
         return;
     }
     flags &= ~kNoMeetingPoint;

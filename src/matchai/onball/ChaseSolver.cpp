@@ -8,6 +8,8 @@
 #include "match/AiTeam.h"
 #include "match/BallInterception.h"
 #include "match/BallPrediction.h"
+#include "match/MatchEnvironment.h"
+#include "match/Pitch.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaPass.h"
@@ -50,8 +52,8 @@ bool MayChase(const AiPlayer* player, const AiPlayer* current)
 }
 
 // The chaser flags a pass hands its receiver: detail A from the pass's
-// announced bit, B from its registered bit when it names no receiver, C
-// while it does not wait.
+// announced bit, B from its registered bit when it has no target character,
+// C while it does not wait.
 std::uint32_t PassDetails(const AiPlayerAction* last)
 {
     if (IsA(last, AiClassId::PAPASS) == 0) {
@@ -62,7 +64,7 @@ std::uint32_t PassDetails(const AiPlayerAction* last)
     if ((pass->passFlags & PaPass::kAnnounced) != 0) {
         flags |= BallChaser::kPassDetailA;
     }
-    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->receiver == nullptr) {
+    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->target == nullptr) {
         flags |= BallChaser::kPassDetailB;
     }
     if ((pass->passFlags & PaPass::kWaits) == 0) {
@@ -93,8 +95,11 @@ bool BallLeavesWithin(float seconds)
     if ((ball->stateFlags & AiBall::kOutOfPlay) != 0) {
         return true;
     }
-    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->exitTime >= 0.0f &&
-           ball->exitTime - AiNow() < seconds;
+    // A ball at rest, or one whose exit time has passed without its going
+    // out, does not leave (the flight's mark is from before it stopped).
+    const float now = AiNow();
+    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->body.m_State != BallPhysics::kAtRest &&
+           ball->exitTime >= now && ball->exitTime - now < seconds;
 }
 
 // ------------------------------------------------------------------ candidate
@@ -113,6 +118,10 @@ void ChaseCandidate::Solve()
         return;
     }
     BallPrediction* on = search != nullptr ? search->GetPrediction() : nullptr;
+    // A prediction the ball has run past leaves the ball itself.
+    if (on != nullptr && on->FindFirstFutureEntry() < 0) {
+        on = nullptr;
+    }
     if (on == nullptr) {
         // A ball at rest: run to it.
         target = gAiGame != nullptr ? gAiGame->GetBallPosition() : target;
@@ -418,4 +427,99 @@ void ChaseSolver::SearchTeamAlone(int team, float limit)
     teamEnabled[team] = 1;
     teamEnabled[1 - team] = 0;
     timeLimit[team] = limit;
+}
+
+// ------------------------------------------------------------------ cross picks
+
+bool ChaseSolver::CrossInFlight()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr) {
+        return false;
+    }
+    const MatchEnvironment* env = MatchEnvironment::Instance();
+    if (env != nullptr && env->GetGameStateId() == AiClassId::GSCORNER &&
+        env->GetGameStateTimeActive() <= 5.0f * AiFrameTime()) {
+        return true;
+    }
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* crosser = last != nullptr ? last->GetPlayer() : nullptr;
+    const Pitch* pitch = Pitch::Instance();
+    return game->GetBallTouchKind() == AiBall::kTouchLaunched && IsA(last, AiClassId::PACROSS) != 0 &&
+           crosser != nullptr && crosser->team != nullptr && pitch != nullptr &&
+           pitch->GetThird(game->GetBallPosition(), crosser->team->end) == 2;
+}
+
+void ChaseSolver::MakeCrossPicks(AiPlayer* chaser0, AiPlayer* chaser1, float random)
+{
+    crossPick[0] = crossPick[1] = nullptr;
+    AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr || !CrossInFlight()) {
+        return;
+    }
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* crosser = last != nullptr ? last->GetPlayer() : nullptr;
+    const int crossingTeam = crosser != nullptr && crosser->team != nullptr ? crosser->team->index : -1;
+    const BallPrediction* model = game->ball->GetFlightPrediction();
+    if (model == nullptr) {
+        return;
+    }
+    // The cross's flight to its third bounce.
+    const BallTrajectory& body = game->ball->body;
+    float span = body.TimeAtSample(body.m_SampleCount) - body.TimeAtSample(body.m_CurrentSample);
+    int bounces = 0;
+    for (unsigned i = body.m_CurrentSample; i < body.m_SampleCount; ++i) {
+        if (body.IsBounceSample(i) && ++bounces == 3) {
+            span = body.TimeAtSample(i) - body.TimeAtSample(body.m_CurrentSample);
+            break;
+        }
+    }
+    BallPrediction* flight = new BallAirPrediction(model->factor, model->kindValue);
+    if (flight == nullptr) {
+        return;
+    }
+    flight->AddRef();
+    flight->Compute(0.0f, std::max(span, 0.2f));
+    const Pitch* pitch = Pitch::Instance();
+    for (int t = 0; t < 2; ++t) {
+        const AiTeam* team = game->teams[t];
+        if (team == nullptr) {
+            continue;
+        }
+        if (t == crossingTeam && pitch != nullptr) {
+            // The crossing team goes for it the more often, the more of its
+            // players are in the opponents' goal area.
+            const PitchGoalArea& area = pitch->goalAreas[team->end ^ 1];
+            int inside = 0;
+            for (const AiPlayer* p : team->players) {
+                inside += p != nullptr && area.Contains(p->position, 0, 0.0f) ? 1 : 0;
+            }
+            if (!(random < 0.1f + 0.6f * static_cast<float>(std::min(inside, 7)) / 7.0f)) {
+                continue;
+            }
+        }
+        const TeamPassTracker* tracker = team->passTracker;
+        float bestTime = kNever;
+        for (AiPlayer* p : team->players) {
+            if (p == nullptr || p->IsInjured() != 0 || p->IsKeeper() != 0 || p == chaser0 || p == chaser1 ||
+                p->IsHumanControlled() != 0 || p->action != nullptr || IsA(p->role, AiClassId::PRRECEIVER) != 0) {
+                continue;
+            }
+            if (tracker != nullptr && tracker->IsTracking() && (tracker->GetPasser() == p || tracker->GetReceiver() == p)) {
+                continue;
+            }
+            BallInterception search(p, 1);
+            search.SetPrediction(flight);
+            if (search.Solve() == 0 || search.chosen < 0) {
+                continue;
+            }
+            const float time = flight->GetEntryTimeFromNow(search.chosen);
+            if (time < bestTime) {
+                bestTime = time;
+                crossPick[t] = p;
+                crossTarget[t] = flight->GetEntryPosition(search.chosen);
+            }
+        }
+    }
+    flight->Release();
 }

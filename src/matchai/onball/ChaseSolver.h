@@ -91,6 +91,16 @@ public:
     void PickBest();
     // Only the team is searched, with the limit.
     void SearchTeamAlone(int team, float limit);
+    // Each team's player to attack a cross (none: null), the two chasers
+    // left out; random: the draw for the crossing team's taking part.
+    void MakeCrossPicks(AiPlayer* chaser0, AiPlayer* chaser1, float random);
+    // Whether a cross is in the air for the picks: a cross into the
+    // crossing team's attacking third, or a corner just taken.
+    static bool CrossInFlight();
+
+    // The cross-header picks and where each meets the ball.
+    AiPlayer* crossPick[2] = {nullptr, nullptr};
+    Vec4 crossTarget[2] = {};
 
     BallPrediction* flightPrediction = nullptr;
     BallPrediction* rollPrediction = nullptr;

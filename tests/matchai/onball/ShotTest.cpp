@@ -5,6 +5,7 @@
 // on the animation engine.
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/CollisionResponse.h"
+#include "matchai/onball/KickStyle.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/ShotOptions.h"
@@ -19,6 +20,7 @@
 #include "match/AiWorldFixture.h"
 #include "match/EventManager.h"
 #include "match/Pitch.h"
+#include "match/PlayerAbilities.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +266,29 @@ TEST_F(Shots, TheStickAimsAcrossTheGoalAndPulledBackItLobs)
         EXPECT_FLOAT_EQ(shot->launchTarget.x, G.x) << c.degrees;
         EXPECT_NEAR(shot->launchTarget.z, s * c.z * kHalfGoal, 1e-3f) << c.degrees;
         shot->Release();
+    }
+}
+
+TEST_F(Shots, TheKickStyleIsABackHeelBehindHimElseTheFootTheAngleAndHisFootingGive)
+{
+    Put(shooter, Front(20.0f, 0.0f));
+    shooter->facing = Vec4{s, 0.0f, 0.0f, 1.0f};
+    const int foot = PreferredFootOf(shooter);
+    ASSERT_LT(shooter->abilities->GetBase(19), 0.97f);  // his other foot is the weaker
+    struct Case {
+        float degrees, distance;
+        int mode, style;
+    } const cases[] = {
+        {0.0f, 10.0f, 1, 10},                   // ahead: a shot leans on neither
+        {180.0f, 10.0f, 0, foot != 0 ? 9 : 8},  // behind him a pass is a back-heel
+        {180.0f, 10.0f, 1, 11},                 // a shot far behind him is not
+        {160.0f, 10.0f, 0, foot != 0 ? 11 : 10},
+    };
+    for (const Case& c : cases) {
+        const float a = c.degrees * kDeg;
+        const Vec4 target{shooter->position.x + s * c.distance * std::cos(a), 0.0f,
+                          shooter->position.z + s * c.distance * std::sin(a), 1.0f};
+        EXPECT_EQ(ChooseKickStyle(shooter, target, c.mode), c.style) << c.degrees << " mode " << c.mode;
     }
 }
 
