@@ -126,7 +126,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
                                   PAONETIME,     PAPASS,        PASPECIALPASS, PASETPIECECROSS, PASETPIECEAIRPASS,
                                   PATHROWIN,     PAGOALKICK,    PACORNERKICK, PAKICKOFFPASS, PASETPIECEGROUNDPASS,
                                   PASETPIECESHOT, PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
-                                  PASTUMBLE,     EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
+                                  EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
     std::set<int> none(std::begin(withoutFactory), std::end(withoutFactory));
     int factories = 0;
     for (int id = 0; id < AiClassRegistry::kSlots; ++id) {
@@ -137,7 +137,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
         EXPECT_EQ(cls->factory == nullptr, none.count(id) != 0) << cls->tag;
         factories += cls->factory != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(factories, 117);
+    EXPECT_EQ(factories, 118);
     EXPECT_EQ(AiClassRegistry::Get(PAKEEPERAIRPASS)->factory, AiClassRegistry::Get(PAAIRPASS)->factory);
     for (int id = PAINCPLDIVEPROTEST; id <= PAINCNEARMISS; ++id) {
         EXPECT_EQ(AiClassRegistry::Get(id)->factory, AiClassRegistry::Get(PAINCIDENTAL)->factory) << id;

@@ -174,6 +174,8 @@ TEST(OnBallTool, TheComputerBallUserShootsPassesClearsAndCrossesWhereHeShould)
         const auto again = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
         EXPECT_EQ(again.output, out) << c.scene;
     }
+}
+
 TEST(OnBallTool, TheShootSceneStrikesEachShotAndTheCloseOneLeavesAt24mps)
 {
     const auto result =
