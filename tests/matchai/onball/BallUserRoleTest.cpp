@@ -363,3 +363,22 @@ TEST_F(BallUserRoles, TheStickCountsAsSteadyAfterATenthOfASecond)
     EXPECT_EQ(role->touches, 1);
     user->pad = nullptr;
 }
+
+TEST_F(BallUserRoles, ADiveRequestStartsNothingUntilTheDiveCanBeMade)
+{
+    PrPossessor* role = Possess();
+    ASSERT_TRUE(role->PostDiveRequest());
+    EXPECT_EQ(role->currentRequest->isDive, 1);
+    EXPECT_EQ(role->currentRequest->classId, AiClassId::PADELIBERATEDIVE);
+    // Until the tackles make the dive, the class table answers none for it.
+    if (role->StartRequestedAction()) {
+        EXPECT_EQ(IsA(user->action, AiClassId::PADELIBERATEDIVE), 1);
+    } else {
+        EXPECT_EQ(user->action, nullptr);
+        EXPECT_NE(role->currentRequest, nullptr);
+    }
+    // Not the possessor: no dive.
+    role->currentRequest = nullptr;
+    game->ball->possessor = game->teams[1]->players[4];
+    EXPECT_FALSE(role->PostDiveRequest());
+}
