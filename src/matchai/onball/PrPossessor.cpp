@@ -15,6 +15,7 @@
 #include "matchai/onball/CollisionResponse.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
@@ -285,10 +286,26 @@ bool PrPossessor::PlayReturnPass()
 
 bool PrPossessor::DribbleTouch(const Vec4& direction, int sprint, float speed)
 {
-    (void)direction;
-    (void)sprint;
-    (void)speed;
-    return false;
+    AiPlayer* player = GetPlayer();
+    if (player == nullptr || !(speed > 0.0f)) {
+        return false;
+    }
+    // A running action (the touch before, a kick) keeps the ball until it
+    // ends.
+    if (player->action != nullptr) {
+        return true;
+    }
+    PaControl* control = new PaControl(player);
+    if (control == nullptr) {
+        return false;
+    }
+    control->AddRef();
+    control->SetTouchFromRequest(direction, sprint, speed);
+    control->Setup(1, 0, 2, 1);
+    flags &= ~kLocked;
+    control->Start();
+    control->Release();
+    return true;
 }
 
 void PrPossessor::ApplyStickMovement()
