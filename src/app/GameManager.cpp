@@ -26,6 +26,7 @@
 #include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
 #include "match/RestartConfig.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
 #include "people/PlayerModel.h"
@@ -39,6 +40,7 @@
 #include "render/frame/View.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/CrowdSeats.h"
+#include "stadium/GoalNetCloth.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -317,6 +319,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 19:
         LoadZipZoneFiles();
+        GsSetPiece::resetGoalNets = &ResetGoalNets;
         break;
     default:
         break;

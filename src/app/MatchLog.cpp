@@ -15,6 +15,7 @@
 #include "match/MatchQuery.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -103,6 +104,11 @@ void MatchLog::WriteRestartOnce() {
                               o->position.x, o->position.z, o->facing.x, o->facing.z);
     }
     Write("OFFICIALS", "%s", text);
+    // The routine file the restart plays ("none": the default lines).
+    const auto* restart = static_cast<const GsSetPiece*>(game->gameState);
+    Write("ROUTINE", "%s %s at %.1f,%.1f", TagOf(game->GetGameStateId()),
+          restart->routine != nullptr ? restart->routineFile.c_str() : "none", restart->position.x,
+          restart->position.z);
 }
 
 void MatchLog::WriteWithScore(const char* word, int number) {

@@ -14,6 +14,8 @@
 #include "match/AiObject.h"
 #include "match/AiVector.h"
 
+#include <cstdint>
+
 class AiBall;
 class BallCharacterBody;
 class AiCharacter;
@@ -149,6 +151,18 @@ public:
     // the set-piece states write them.
     int lastRestartTeam = -1;
     float lastRestartTime = -9e20f;
+    // The world's state word; a restart's entry clears its bit of value 2.
+    static constexpr unsigned kStateWordRestartBit = 2u;
+    unsigned stateWord = 0;
+    // The auxiliary play record: the restart hand-over sets its restart word
+    // to 1 and clears its flag.
+    struct AuxPlayRecord {
+        int restartWord = 0;
+        std::uint8_t flag = 0;
+    };
+    AuxPlayRecord auxPlay;
+    // Set when a goal kick's phase changes (the goal-kick role).
+    int goalKickFlag = 0;
     // The bodies the ball was given: 2 x 11 players and the officials.
     static constexpr int kMaxBallBodies = 32;
     BallCharacterBody* ballBodies[kMaxBallBodies] = {};

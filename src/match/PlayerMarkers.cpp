@@ -10,7 +10,7 @@
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
-#include "matchai/team/PrRestartTaker.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
 #include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
 

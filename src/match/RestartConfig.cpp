@@ -34,6 +34,10 @@ float ValueOf(const XmlNode* node, const char* name)
 // The zone count of a zone file, cut to the room there is.
 int ZoneCount(const XmlNode* root, int room, const char* file)
 {
+    if (root == nullptr) {
+        kvoPrintf("SetPieceConfig: %s is missing or damaged, every restart is in zone 1\n", file);
+        return 0;
+    }
     const XmlNode* node = root != nullptr ? root->SelectSingleNode("NUM_ZONES") : nullptr;
     const XmlNode* value = node != nullptr ? node->GetAttribute("value") : nullptr;
     int count = value != nullptr ? value->AttributeIntValue() : 0;
@@ -202,12 +206,15 @@ SetPieceConfig::RoutinePick SetPieceConfig::PickRoutineFile(int stateId, int zon
             m_pIndexLoad = CreateBackgroundFileLoad(kIndexName, m_pIndexBuffer);
         }
         if (m_pIndexLoad == nullptr) {
+            kvoPrintf("SetPieceConfig: %s is missing or empty, no restart has a routine\n", kIndexName);
             m_IndexState = 2;
         }
         return ROUTINE_LOADING;
     }
     if (m_IndexState == 1) {
-        if (!m_pIndexLoad->Update(false)) {
+        // The read ends on this frame whatever the host's speed, so the
+        // restart that waits for it starts on the same frame every run.
+        if (!m_pIndexLoad->UpdateToEnd()) {
             return ROUTINE_LOADING;
         }
         if (m_pIndexLoad->GetState() == BackgroundFileLoad::STATE_DONE) {

@@ -56,6 +56,15 @@ void BackgroundFileLoad::WaitForCompletion()
     }
 }
 
+bool BackgroundFileLoad::UpdateToEnd()
+{
+    if (Update(false)) {
+        return true;
+    }
+    WaitForCompletion();
+    return Update(false);
+}
+
 BackgroundFileLoad* CreateBackgroundFileLoad(const char* name, void* destination)
 {
     BackgroundFileLoad* load = new (std::nothrow) BackgroundFileLoad(name);

@@ -37,6 +37,10 @@ public:
     // Polls until a started read has finished; a load that never started
     // returns at once. The state is not changed.
     void WaitForCompletion();
+    // Update, and when the read is still running, waits for it and updates
+    // again: the load ends in this call (true as Update answers). For the
+    // match engine, where the frame a read ends must not depend on the host.
+    bool UpdateToEnd();
 
     void* GetData() const { return m_pDestination; }
     int GetState() const { return m_State; }

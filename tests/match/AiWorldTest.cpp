@@ -4,10 +4,11 @@
 #include "match/AiRandom.h"
 #include "match/IncidentList.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/TeamMarking.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/PlayerDistanceTable.h"
 #include "matchai/team/openplay/TeamShape.h"
@@ -112,10 +113,15 @@ TEST_F(WorldTest, AMatchDrawsTheSameWhateverEarlierMatchesDrew)
 TEST_F(WorldTest, PlayersRunToTheirPlacesAndStand)
 {
     // Ten frames of open play after the kick-off, the targets recomputed,
-    // the ball back on the centre spot, without the ball chase nobody goes
-    // for it.
+    // the ball back on the centre spot: without the ball chase nobody goes
+    // for it, and without the marking (which sends the forwards after their
+    // men once the other side has kept the ball long enough) nobody goes
+    // for a man.
     ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
     BallChase::Destroy();
+    for (AiTeam* team : game->teams) {
+        team->marking->Stop();
+    }
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     Step(10);
     AiPlayer* midfielder = game->teams[game->kickOffTeam]->players[6];

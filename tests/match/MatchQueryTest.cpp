@@ -18,8 +18,8 @@
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "Network/NetworkGame.h"
 #include "gamedata/MatchData.h"
-#include "matchai/team/PrRestartTaker.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "people/PlayerModel.h"
 
@@ -218,6 +218,9 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     auto* role = new TrSetPiece(game->teams[1]);
     game->teams[1]->roleChain.PushFront(role);
     role->taker = taker;
+    // Setting up is not yet waiting for the kick; the ready taker is.
+    EXPECT_FALSE(MatchQuery::IsSetPieceWaiting());
+    role->phase = 0;
     EXPECT_TRUE(MatchQuery::IsSetPieceWaiting());
     EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 0);
     EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);

@@ -14,8 +14,8 @@
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/team/GsStates.h"
-#include "matchai/team/PrRestartTaker.h"
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 #include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
 

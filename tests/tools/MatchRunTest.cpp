@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -45,10 +46,10 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     // half, the away side under seed 0), full time.
     const char* const lines[] = {
         " 1 00:00 STATE - -> GSSTARTOFMATCH\n", "STATE GSNORMALPLAY -> GSGOALSCORED\n", " GOAL 0 ",
-        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", " KICKOFF 1 ", "STATE GSKICKOFF -> GSNORMALPLAY\n",
+        "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 1 ",
         "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
         "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
-        " KICKOFF 0 ", "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 0 ", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
     };
     std::size_t at = 0;
     for (const char* line : lines) {
@@ -56,11 +57,19 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
         ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing in:\n" << log;
         at = found;
     }
+    // Each restart names the routine it plays.
+    EXPECT_NE(log.find(" ROUTINE GSKICKOFF Ai/SetPieces/kickoff_"), std::string::npos);
+    // The throw-in is taken on the touch line where the ball went out, not
+    // at the goal scored before it.
+    std::smatch throwIn;
+    ASSERT_TRUE(std::regex_search(log, throwIn, std::regex(" ROUTINE GSTHROWIN Ai/SetPieces/throwin_[a-z_]+\\.cml at "
+                                                           "(-?[0-9.]+),(-?[0-9.]+)\n")))
+        << log;
+    EXPECT_LT(std::fabs(std::stof(throwIn[1].str())), 45.0f) << throwIn[0];
+    EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 35.6f, 0.1f) << throwIn[0];
     const std::string summary = Summary(result.output);
-    // The scripted ball out, and those of the play around it.
-    const std::size_t outs = summary.find(" score 1-0 goals 1 outs ");
-    ASSERT_NE(outs, std::string::npos) << summary;
-    EXPECT_GE(std::stoi(summary.substr(outs + 24)), 1) << summary;
+    // The scripted ball out, and any the match's own play adds.
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 

@@ -866,6 +866,11 @@ void PlayShots(const Scene& scene, GameManager* match)
         if (game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
             AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
         }
+        // Each shot is a scene of its own: what the last one raised (its
+        // goal) does not stop this one.
+        if (IncidentList* incidents = IncidentList::Instance()) {
+            incidents->Clear();
+        }
         Scene placed = scene;
         placed.ballX = shot.x;
         placed.ballZ = shot.z;

@@ -23,6 +23,7 @@
 #include "matchai/team/setpieces/PrKeeper.h"
 #include "matchai/team/setpieces/GsKickOff.h"
 #include "matchai/team/setpieces/PrKickOff.h"
+#include "matchai/team/setpieces/RestartRoles.h"
 #include "matchai/team/setpieces/TrKickOff.h"
 #include "matchai/team/TrRoles.h"
 
@@ -461,6 +462,7 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRKICKOFFTAKER, Make<PrKickOffTaker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRKICKOFFRECEIVER, Make<PrKickOffReceiver, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRKICKOFF, Make<PrKickOff, AiCharacter>);
+    RegisterRestartRoleClasses();
     AiClassRegistry::InstallFactory(AiClassId::GSPENALTY, Make<GsPenalty, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALKICK, Make<GsGoalKick, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSFREEKICK, Make<GsFreeKick, AiGame>);

@@ -12,7 +12,7 @@
 #include "match/BallLaunch.h"
 #include "match/AiWorldFixture.h"
 #include "match/PlayerAbilities.h"
-#include "matchai/team/PrRestartTaker.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/openplay/TeamShape.h"
 
 #include <gtest/gtest.h>

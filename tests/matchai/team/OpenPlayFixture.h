@@ -6,6 +6,7 @@
 #include "match/AiBall.h"
 #include "match/AiTunables.h"
 #include "match/DemoTeamsFixture.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/onball/OnBallTunables.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
 
@@ -32,6 +33,29 @@ protected:
             Step();
         }
         ASSERT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
+        // Open play starts as the kick-off pass leaves; the players leave
+        // their kick-off roles at their next update.
+        for (int i = 0; i < 10 && InKickOffRoles(); ++i) {
+            Step();
+        }
+        ASSERT_FALSE(InKickOffRoles());
+        // The tests put the ball where they want it: nobody is still
+        // chasing the kick-off pass.
+        if (BallChase* chase = BallChase::Instance()) {
+            chase->Stop();
+        }
+    }
+    bool InKickOffRoles() const
+    {
+        for (const AiTeam* team : game->teams) {
+            for (const AiPlayer* p : team->players) {
+                const int id = p->GetRoleId();
+                if (id == AiClassId::PRKICKOFF || id == AiClassId::PRKICKOFFTAKER || id == AiClassId::PRKICKOFFRECEIVER) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
     void TearDown() override
     {

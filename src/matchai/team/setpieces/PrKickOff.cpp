@@ -53,13 +53,15 @@ TrKickOff* PrKickOffTaker::KickOffRole() const
     return IsKickOffRole(role) != 0 ? static_cast<TrKickOff*>(role) : nullptr;
 }
 
+void PrKickOffTaker::PlaceForKick()
+{
+    GetPlayer()->RequestMotionFacing(GetOwnerTargetPosition(), kCentre, 9, 0);
+}
+
 void PrKickOffTaker::Enter()
 {
-    AiPlayerRole::Enter();
-    ClearHoldFlag();
+    PrSetPieceTaker::Enter();
     AiPlayer* player = GetPlayer();
-    const Vec4 target = GetOwnerTargetPosition();
-    player->RequestMotionFacing(target, kCentre, 9, 0);
     const float now = AiNow();
     if (player->formation != nullptr) {
         player->formation->FreezeTarget(player->position, now + 0.5f);
@@ -79,7 +81,9 @@ void PrKickOffTaker::MakeReady()
     const ScreenWipes* wipes = ScreenWipes::Instance();
     if (ready == 0 && (wipes == nullptr || !wipes->m_Busy)) {
         ready = 1;
+        readyTime = AiNow();
         TrKickOff::SetPhaseOfBoth(0);
+        OnReady();
     }
 }
 
@@ -193,34 +197,18 @@ int PrKickOffReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsKickOffR
 
 // ---- everybody else ----------------------------------------------------------
 
-PrKickOff::PrKickOff(AiCharacter* owner) : AiPlayerRole(owner)
-{
-    SetClass(kClassId);
-    kindCode = 3;
-}
+PrKickOff::PrKickOff(AiCharacter* owner) : PrSetPiece(owner) { SetClass(kClassId); }
 
 void PrKickOff::Enter()
 {
-    AiPlayerRole::Enter();
-    AiPlayer* player = GetPlayer();
-    // Early in the kick-off the player goes once to his kick-off place.
-    const AiTeamRole* role = player->team != nullptr ? player->team->GetNewestTeamRole() : nullptr;
-    if (player->formation != nullptr && role != nullptr && role->elapsed < 0.1f) {
-        player->RequestMotionFacing(player->formation->KickOffPlace(), kCentre, 17, 0);
-    }
+    PrSetPiece::Enter();
     ClearHoldFlag();
 }
 
-int PrKickOff::OnGroupAssigned(AiTeamRole* teamRole) { return IsKickOffRole(teamRole); }
-
-int PrKickOff::GetStickDistance(const Vec4& direction, float* distance)
+Vec4 PrKickOff::GetOwnerTargetPosition()
 {
     AiPlayer* player = GetPlayer();
-    const Pitch* pitch = Pitch::Instance();
-    Vec4 d = direction;
-    float length = 1.0f;
-    const int free = TrKickOff::FilterStickMovement(player->position, d, &length,
-                                                    pitch != nullptr ? pitch->centreRadius : 9.15f, EndSign(player));
-    *distance = free != 0 ? 1.0f : length;
-    return free;
+    return player->formation != nullptr ? player->formation->KickOffPlace() : player->position;
 }
+
+int PrKickOff::OnGroupAssigned(AiTeamRole* teamRole) { return IsKickOffRole(teamRole); }

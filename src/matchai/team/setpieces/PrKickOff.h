@@ -4,7 +4,8 @@
 // on the other side; and everybody else, who stands in his place.
 #pragma once
 
-#include "matchai/team/PrRestartTaker.h"
+#include "matchai/team/setpieces/PrRestartRoles.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
 
 class TrKickOff;
 
@@ -27,6 +28,8 @@ public:
     void Update() override;
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     Vec4 GetOwnerTargetPosition() override;
+    // On his mark beside the ball, facing it.
+    void PlaceForKick() override;
     void RegisterInputEvents(InputBinding* binding) override;
 
     // Plays the kick-off pass while the kick-off waits (phase 0): both
@@ -38,7 +41,6 @@ public:
     // The pass-icon keys do nothing at a kick-off.
     int OnIgnoredKey(const InputTrigger& trigger);
 
-    int ready = 0;
     int releaseStyle = kReleaseStyle;
 
 private:
@@ -57,15 +59,16 @@ public:
     Vec4 GetOwnerTargetPosition() override;
 };
 
-class PrKickOff : public AiPlayerRole {
+class PrKickOff : public PrSetPiece {
 public:
     static constexpr int kClassId = AiClassId::PRKICKOFF;
     explicit PrKickOff(AiCharacter* owner);
     void Enter() override;
     // A human moves him within the kick-off's limits; he never holds.
     int UpdateControlled() override { return 1; }
-    // He stands.
+    // He stands: no re-positioning.
     void Update() override {}
     int OnGroupAssigned(AiTeamRole* teamRole) override;
-    int GetStickDistance(const Vec4& direction, float* distance) override;
+    // His kick-off place, in his half and outside the centre circle.
+    Vec4 GetOwnerTargetPosition() override;
 };

@@ -27,6 +27,8 @@ void TrKickOff::Enter()
 {
     defending = team->possessionMode;
     AiTeamRole::Enter();
+    // Only the routine's lines are read at a kick-off.
+    ReadLines(GetRoutine());
     TeamTactics* tactics = TeamTactics::Of(team);
     if (tactics != nullptr) {
         tactics->depths.Compute(*tactics);
@@ -34,6 +36,10 @@ void TrKickOff::Enter()
         tactics->OnTeamRoleEnter(this);
     }
     team->ReleasePlayersHoldOff();
+    for (SetPiecePosition& slot : slots) {
+        slot.Reset();
+    }
+    slotCount = 0;
     phase = -1;
     phaseTime = AiNow();
     position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -196,19 +202,9 @@ int TrKickOff::FilterStickMovement(const Vec4& p, Vec4& d, float* length, float 
     return 0;
 }
 
-TrSetPiece* TrKickOff::Of(const AiTeam* team)
+int TrKickOff::FilterStickMovement(AiPlayer* player, Vec4& direction, float* length)
 {
-    AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;
-    return IsA(role, AiClassId::TRSETPIECE) != 0 ? static_cast<TrSetPiece*>(role) : nullptr;
-}
-
-void TrKickOff::SetPhaseOfBoth(int next)
-{
-    if (gAiGame == nullptr) return;
-    for (AiTeam* t : gAiGame->teams) {
-        if (TrSetPiece* role = Of(t)) {
-            role->phase = next;
-            role->phaseTime = AiNow();
-        }
-    }
+    const Pitch* pitch = Pitch::Instance();
+    const float radius = pitch != nullptr ? pitch->centreRadius : 9.15f;
+    return FilterStickMovement(player->position, direction, length, radius, team->GetEndSign());
 }

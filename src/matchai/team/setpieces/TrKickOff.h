@@ -4,7 +4,7 @@
 // within his own half and outside the centre circle.
 #pragma once
 
-#include "matchai/team/TrSetPiece.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 
 class FormationLine;
 
@@ -50,15 +50,9 @@ public:
     // for the +x half). Answers 1 when the movement stands; otherwise 0 with
     // the new direction and length written.
     static int FilterStickMovement(const Vec4& position, Vec4& direction, float* length, float radius, float endSign);
-
-    // Both teams' set-piece roles enter the phase now.
-    static void SetPhaseOfBoth(int phase);
-    // This team's set-piece role (the newest, when it is one), else null.
-    static TrSetPiece* Of(const AiTeam* team);
+    // The stick question of the kick-off's other players: the limits above
+    // with the pitch's centre circle.
+    int FilterStickMovement(AiPlayer* player, Vec4& direction, float* length) override;
 
     AiPlayer* receiver = nullptr;
-    // The team's possession mode on entry: 1 for the team that does not
-    // kick off.
-    int defending = 0;
-    Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
 };
