@@ -541,6 +541,21 @@ void PrintRated(const char* what, const BallUserOption* o)
 
 void Decide(const Scene& scene, GameManager* match)
 {
+    // The kick-off's roles hand the players over to open play first.
+    for (int frame = 0; frame < 200; ++frame) {
+        bool restart = false;
+        for (AiTeam* t : gAiGame->teams) {
+            for (AiPlayer* p : t->players) {
+                restart = restart || IsA(p->role, AiClassId::PRKICKOFF) != 0 || IsA(p->role, AiClassId::PRKICKOFFTAKER) != 0;
+            }
+        }
+        if (!restart) {
+            break;
+        }
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+    }
     AiPlayer* user = PlaceScene(scene);
     if (user == nullptr) {
         return;
@@ -553,6 +568,11 @@ void Decide(const Scene& scene, GameManager* match)
             p->AcquireBallUserBrain();
             holders.push_back(p);
         }
+    }
+    // The kick-off's chase ends: the scene's ball user is his side's ball
+    // user.
+    if (BallChase* chase = BallChase::Instance()) {
+        chase->Stop();
     }
     game->ball->SetPossessor(user, 0);
     if (!IsA(user->role, AiClassId::PRPOSSESSOR)) {

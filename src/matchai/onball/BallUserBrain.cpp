@@ -844,6 +844,35 @@ AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction)
     return best;
 }
 
+AiPlayer* BallUserBrain::ChoosePassOption()
+{
+    if (player == nullptr || team == nullptr) {
+        return nullptr;
+    }
+    AiPlayer* best = nullptr;
+    float bestRating = -1.0f;
+    float bestDistance = 9e20f;
+    for (int i = 0; i < team->players.size(); ++i) {
+        AiPlayer* mate = team->players[i];
+        if (mate == player || mate == nullptr || mate->IsInjured() != 0) {
+            continue;
+        }
+        const Vec4 seen = mentalMap.GetBelievedPosition(i, team->index, 0.0f);
+        if (seen.x == MentalMap::kUnknown) {
+            continue;
+        }
+        RoughPassAssessment option(this, i);
+        const float rating = option.Evaluate();
+        const float d = std::hypot(seen.x - player->position.x, seen.z - player->position.z);
+        if (rating > bestRating || (rating == bestRating && d < bestDistance)) {
+            bestRating = rating;
+            bestDistance = d;
+            best = mate;
+        }
+    }
+    return best;
+}
+
 PassPlayPlan* BallUserBrain::PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind)
 {
     if (kind != 3) {
