@@ -4,7 +4,9 @@
 // manager's update and the engine's post-update run between the timed
 // frames, as the match task runs them, and are not counted. The budget is
 // 3 ms a frame (15% of a 20 ms frame on one core); the slowest frame is
-// reported beside the mean.
+// reported beside the mean. (No player models are built here, so the
+// clips' kick events strike no ball: the frames time possession, touches,
+// runs and the chase, not the kicks' flights.)
 #include "BenchDisc.h"
 #include "OpenPlayWorld.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
@@ -57,8 +59,6 @@ void BM_PlayerAiFrame(benchmark::State& state)
         IAL0_EndFrame();
         state.ResumeTiming();
     }
-    state.counters["possessor"] = game->GetBallPossessor() != nullptr ? game->GetBallPossessor()->id : -1;
-    state.counters["state"] = game->GetGameStateId();
     state.counters["slowest_us"] = slowest;
     state.counters["frames"] = static_cast<double>(frames);
     // The play it timed: the passes played.

@@ -46,7 +46,8 @@ public:
     // Once a frame (MatchLogKeepers.cpp): in normal play every
     // kKeeperInterval frames a KEEPER line per side: the keeper's behaviour,
     // position, destination, positioning mode, his distance off the line
-    // from the ball to his goal centre, and the ball's position.
+    // from the ball to his goal centre, and the ball's position; and a SAVE
+    // line for each save a keeper made.
     void WriteKeepers();
 
     // The registry tag of a game-state class id ("-" for none).
@@ -69,6 +70,8 @@ public:
     // Frames between two KEEPER lines, and the frame of the last.
     static constexpr long kKeeperInterval = 250;
     long m_KeepersFrame = -1;
+    // The keepers' saves written so far.
+    int m_SavesWritten = -1;
 
 private:
     void OnStateChange(const void* event);

@@ -376,10 +376,10 @@ int RunMatch(const MatchRunOptions& options) {
         if (hash && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
+    if (options.listener) options.listener->OnMatchEnd(tally);
     // The log goes out whole before the match's summary line (the debug
     // channel), so the two never share a line.
     if (log) std::fflush(log);
-    if (options.listener) options.listener->OnMatchEnd(tally);
     delete match;
     SetParamedicsReady(0);
     MatchLog::SetOutput(nullptr);

@@ -117,7 +117,7 @@ TEST_F(AiClassRegistryTest, IsAWalksTheAncestorsAndNeverMatchesNullId)
 TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
 {
     // The classes created by id have a factory, the family bases none; the
-    // keeper's air pass and the incidental reactions share theirs.
+    // incidental reactions share theirs; the stumble is made by id too.
     const int withoutFactory[] = {NULL_ID,       GAME,          TEAM,         GROUP,        OFFICIALGROUP,
                                   CHARACTER,     PLAYER,        EXTRA,        OFFICIAL,     REFEREEE,
                                   LINESMAN,      GAMESTATE,     GSCUTSCENE,   GSSETPIECE,   GSPLAYERSWAP,
@@ -138,7 +138,8 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
         factories += cls->factory != nullptr ? 1 : 0;
     }
     EXPECT_EQ(factories, 118);
-    EXPECT_EQ(AiClassRegistry::Get(PAKEEPERAIRPASS)->factory, AiClassRegistry::Get(PAAIRPASS)->factory);
+    // The keeper's air pass is a class of its own.
+    EXPECT_NE(AiClassRegistry::Get(PAKEEPERAIRPASS)->factory, AiClassRegistry::Get(PAAIRPASS)->factory);
     for (int id = PAINCPLDIVEPROTEST; id <= PAINCNEARMISS; ++id) {
         EXPECT_EQ(AiClassRegistry::Get(id)->factory, AiClassRegistry::Get(PAINCIDENTAL)->factory) << id;
     }

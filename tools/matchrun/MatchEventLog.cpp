@@ -13,9 +13,12 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -47,6 +50,8 @@ void MatchEventLog::Unsubscribe()
     if (m_Subscribed) {
         HandlerList::Remove(gEventManager.m_BallControlEvents, m_ControlHandler);
         HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Remove(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Remove(gEventManager.m_SkillMoveEvents, m_SkillHandler);
         m_Subscribed = false;
     }
 }
@@ -57,8 +62,12 @@ void MatchEventLog::OnMatchBuilt(MatchLog& log)
     if (!m_Subscribed) {
         StorableHandlerMaker::ConstructHandlerImpl(m_ControlHandler, this, &MatchEventLog::OnBallControl);
         StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchEventLog::OnShotResult);
+        StorableHandlerMaker::ConstructHandlerImpl(m_StrikeHandler, this, &MatchEventLog::OnShot);
+        StorableHandlerMaker::ConstructHandlerImpl(m_SkillHandler, this, &MatchEventLog::OnSkillMove);
         HandlerList::Add(gEventManager.m_BallControlEvents, m_ControlHandler);
         HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Add(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Add(gEventManager.m_SkillMoveEvents, m_SkillHandler);
         m_Subscribed = true;
     }
 }
@@ -74,9 +83,8 @@ void MatchEventLog::OnBallControl(const void* event)
     const float z = player != nullptr ? player->position.z : 0.0f;
     const AiPlayerAction* action = player != nullptr ? player->action : nullptr;
     const PaControl* control = IsA(action, PaControl::kClassId) != 0 ? static_cast<const PaControl*>(action) : nullptr;
-    // A possessor's own touch (a planned touch of a player who had the ball).
-    const bool dribble = control != nullptr && control->controlMode == 1 && control->Has(PaControl::kHasBall) &&
-                         control->touchCount > 0;
+    // A possessor's own touch: a control begun while he had the ball.
+    const bool dribble = control != nullptr && (control->oneTimeFlags & PaOneTime::kNotPossessor) == 0;
     TeamTally& tally = m_Teams[e->m_Team & 1];
     if (dribble) {
         ++tally.dribbles;
@@ -99,6 +107,22 @@ void MatchEventLog::OnBallControl(const void* event)
     }
 }
 
+void MatchEventLog::OnShot(const void* event)
+{
+    const auto* e = static_cast<const PaShot::ShotEvent*>(event);
+    if (e == nullptr || e->team < 0 || e->team > 1) {
+        return;
+    }
+    if (m_ShotTeam >= 0) {
+        EndShot("open", false);
+    }
+    m_ShotTeam = e->team;
+    m_ShotPlayer = e->shooterId;
+    m_ShotSpeed = e->speed;
+    m_ShotX = e->contactPoint.x;
+    m_ShotZ = e->contactPoint.z;
+}
+
 void MatchEventLog::OnShotResult(const void* event)
 {
     const auto* e = static_cast<const ShotOutcomeRecord*>(event);
@@ -106,17 +130,27 @@ void MatchEventLog::OnShotResult(const void* event)
         return;
     }
     switch (e->code) {
-    case ShotOutcomeRecord::kOwnGoal:
-    case ShotOutcomeRecord::kGoldenGoal:
-    case ShotOutcomeRecord::kSilverGoal:
-    case ShotOutcomeRecord::kGoal: EndShot("goal", true); break;
     case ShotOutcomeRecord::kMiss: EndShot("wide", false); break;
     case ShotOutcomeRecord::kKeeperTouch: EndShot("saved", true); break;
     case ShotOutcomeRecord::kOtherTouch:
     case ShotOutcomeRecord::kMarkedFreeKickTouch: EndShot("blocked", false); break;
     case ShotOutcomeRecord::kWoodwork: EndShot("woodwork", false); break;
-    default: break;
+    case ShotOutcomeRecord::kOwnGoal: EndShot("owngoal", false); break;
+    default: EndShot("goal", true); break;
     }
+}
+
+void MatchEventLog::OnSkillMove(const void* event)
+{
+    const auto* e = static_cast<const SkillMoveEvent*>(event);
+    if (e == nullptr || m_Log == nullptr) {
+        return;
+    }
+    const AiPlayer* player = FindPlayer(e->team, e->playerId);
+    const float x = player != nullptr ? player->position.x : 0.0f;
+    const float z = player != nullptr ? player->position.z : 0.0f;
+    m_Log->Write("SKILL", "team %d player %d at %.1f,%.1f move %d", e->team, e->playerId, double(x), double(z),
+                 e->moveCode);
 }
 
 void MatchEventLog::EndShot(const char* outcome, bool onTarget)
@@ -157,31 +191,12 @@ void MatchEventLog::ReadNewTouch()
         ++m_Teams[team].crosses;
         m_Log->Write("CROSS", "team %d player %d at %.1f,%.1f to %.1f,%.1f", team, id, double(at.x), double(at.z),
                      double(cross->launchTarget.x), double(cross->launchTarget.z));
-    } else if (IsA(touch, AiClassId::PASPECIALPASS) != 0) {
-        m_Log->Write("SKILL", "team %d player %d at %.1f,%.1f move %s", team, id, double(at.x), double(at.z),
-                     MatchLog::TagOf(touch->GetClassId()));
-    } else if (IsA(touch, AiClassId::PASHOT) != 0) {
-        if (m_ShotTeam >= 0) {
-            EndShot("blocked", false);
-        }
-        const Vec4 v = ball->GetVelocity();
-        m_ShotTeam = team;
-        m_ShotPlayer = id;
-        m_ShotSpeed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        m_ShotX = at.x;
-        m_ShotZ = at.z;
-        return;
-    }
-    if (IsA(touch, AiClassId::PAPASS) != 0) {
+    } else if (IsA(touch, AiClassId::PAPASS) != 0) {
         // The match log writes the pass itself; the tally waits for its
         // next control.
         ++m_Teams[team].passes;
         m_PassTeam = team;
         m_PassPlayer = id;
-    }
-    // Any other touch than a shot's own ends the shot's flight.
-    if (m_ShotTeam >= 0 && IsA(touch, PaControl::kClassId) == 0) {
-        EndShot("blocked", false);
     }
 }
 
@@ -238,6 +253,10 @@ void MatchEventLog::OnMatchEnd(MatchLog& log)
                   "possession %d%% goals %d",
                   t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
                   Percent(s.possessionFrames, possession), goals[t]);
+    }
+    // The match's own summary is printed unbuffered after this.
+    if (std::FILE* out = MatchLog::GetOutput()) {
+        std::fflush(out);
     }
     Unsubscribe();
     m_Log = nullptr;

@@ -3,10 +3,11 @@
 //
 //   CONTROL team T player P at X,Z quality Q type C      a first touch
 //   DRIBBLE team T player P at X,Z                      a possessor's touch
-//   SKILL   team T player P at X,Z move TAG              a skill move
+//   SKILL   team T player P at X,Z move M                a skill move (its code)
 //   CROSS   team T player P at X,Z to X,Z               a cross
 //   SHOT    team T player P at X,Z speed S outcome O     goal, saved,
-//           blocked, wide, woodwork or open (the match ended first)
+//           blocked, wide, woodwork, owngoal or open (the match ended
+//           or another shot came first)
 //   CHASE   won by team T player P at X,Z after S s      a loose ball taken
 //   POSSESSION team T player P at X,Z                   the team with the ball
 //   OUT     team T at X,Z                                the ball out of play
@@ -14,9 +15,11 @@
 // and at the end one line per team:
 //   SUMMARY team T passes N completed N completion P% shots N ontarget N
 //           crosses N dribbles N possession P% goals N
-// A pass counts as completed when the next control is a team-mate's. The
-// lines come from the ball-control and shot-result event lists, the ball's
-// touches and the chase; the log changes nothing of the match.
+// A pass (a cross is counted as a cross only) counts as completed when
+// the next control is a team-mate's. The
+// lines come from the ball-control, shot, shot-outcome and skill-move event
+// lists, the ball's touches (passes and crosses) and the chase; the log
+// changes nothing of the match.
 #pragma once
 
 #include "app/MatchRun.h"
@@ -50,6 +53,8 @@ public:
 private:
     void OnBallControl(const void* event);
     void OnShotResult(const void* event);
+    void OnShot(const void* event);
+    void OnSkillMove(const void* event);
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
     void EndShot(const char* outcome, bool onTarget);
@@ -58,6 +63,8 @@ private:
     MatchLog* m_Log = nullptr;
     StorableHandler m_ControlHandler;
     StorableHandler m_ShotHandler;
+    StorableHandler m_StrikeHandler;
+    StorableHandler m_SkillHandler;
     bool m_Subscribed = false;
     TeamTally m_Teams[2];
     // The ball's latest touch as last seen: its action and time.

@@ -709,6 +709,12 @@ void BallChase::StepChasers()
             if (!lateLatch) {
                 c->ChooseTouchWindow(c->partner, 0.0f, reachTime);
             }
+            // His first touch is decided on from his role's request.
+            RefreshContact(i);
+            c = slots[i];
+            if (c == nullptr) {
+                continue;
+            }
         }
         if (!c->Has(BallChaser::kActionStarted)) {
             c->Update();

@@ -155,7 +155,6 @@ void RegisterPassClasses()
 {
     // The keeper's air pass is made by the air pass's factory.
     AiClassRegistry::InstallFactory(AiClassId::PAAIRPASS, Make<PaAirPass>);
-    AiClassRegistry::InstallFactory(AiClassId::PAKEEPERAIRPASS, Make<PaAirPass>);
     AiClassRegistry::InstallFactory(AiClassId::PADEFENSIVECLEARANCE, Make<PaDefensiveClearance>);
     AiClassRegistry::InstallFactory(AiClassId::PAGROUNDPASS, Make<PaGroundPass>);
     AiClassRegistry::InstallFactory(AiClassId::PATHROUGHGROUNDPASS, Make<PaThroughGroundPass>);

@@ -14,7 +14,12 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/VibrationEventRecords.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/PrBallUser.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TackleSystem.h"
@@ -105,7 +110,13 @@ PaControl::PaControl(AiCharacter* owner) : PaOneTime(owner)
     plannedTouchTime = kNever;
 }
 
-PaControl::~PaControl() = default;
+PaControl::~PaControl()
+{
+    if (takenOver != nullptr) {
+        takenOver->Release();
+        takenOver = nullptr;
+    }
+}
 
 PaControl* PaControl::TakeBallNow(AiPlayer* player)
 {
@@ -168,7 +179,8 @@ float PaControl::TouchDelay()
 bool PaControl::Setup(int hasBall, int bit, int mode, int kind)
 {
     controlMode = mode;
-    if (kind != 0) {
+    // A touch set from a request keeps the contact kind the request gave.
+    if (kind != 0 && !Has(kTouchFromRequest)) {
         contactKind = kind;
     }
     // The control's own kick kind always counts as having the ball.
@@ -335,11 +347,12 @@ void PaControl::PrepareState(int steered)
 
 void PaControl::Enter()
 {
-    // The tackle brains' fooled-tackle arming belongs to the tackles; they
-    // are told of the control here once they arm it.
+    ArmFooledTackles();
     if (controlMode == 2) {
         // (The one-touch Enter below runs the player-action Enter.)
-        if (AiBall* ball = Ball()) {
+        // (A ball loose already stays so: making it loose again would call
+        // the chase off around the action being started.)
+        if (AiBall* ball = Ball(); ball != nullptr && ball->state != AiBall::kLoose) {
             ball->SetLoose();
             (void)ball->GetFlightPrediction();
         }
@@ -350,6 +363,12 @@ void PaControl::Enter()
     PrepareState(0);
     PaOneTime::Enter();
     oneTimeFlags &= ~kContactOver;
+}
+
+void PaControl::ArmFooledTackles()
+{
+    // The tackle brains arm their fooled-tackle check from a control that
+    // turns the ball sharply; the tackles do not arm one yet.
 }
 
 void PaControl::Update()
@@ -366,9 +385,13 @@ void PaControl::Update()
         owner->DetachAnimEventHandler();
         oneTimeFlags &= ~kEventsAttached;
     }
+    if (PlannedTouchFallsDue()) {
+        return;
+    }
     if (timedEnd < 0.0f) {
-        if ((oneTimeFlags & kContactOver) == 0) {
-            Step();
+        // (A step that ends the action has deleted it: nothing more then.)
+        if ((oneTimeFlags & kContactOver) == 0 && Step() == 0) {
+            return;
         }
         if (!Has(kFollowUpChecked) && plan != nullptr) {
             const int followUp = GetPlanAnswers().getFlag(plan, 17);
@@ -400,6 +423,58 @@ void PaControl::Update()
     }
 }
 
+void PaControl::ReleaseChaser()
+{
+    BallChase* chase = BallChase::Instance();
+    if (chase == nullptr) {
+        return;
+    }
+    for (BallChaser* chaser : chase->slots) {
+        if (chaser != nullptr && chaser->action == this) {
+            // His chase goes on: he plans his run to the ball again.
+            chaser->flags &= ~BallChaser::kActionStarted;
+            chaser->SetAction(nullptr);
+            chaser->Replan(1);
+        }
+    }
+}
+
+bool PaControl::PlannedTouchFallsDue()
+{
+    if (controlMode != 1 || (oneTimeFlags & (kKicked | kNoContact | kTimed)) != 0 || touchTime < 0.0f ||
+        owner == nullptr) {
+        return false;
+    }
+    const float now = AiNow();
+    const AiBall* ball = Ball();
+    const Vec4 at = ball != nullptr ? ball->GetPosition() : Vec4{};
+    const Vec4 v = ball != nullptr ? ball->GetVelocity() : Vec4{};
+    const AiPlayerAction* newest = gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr;
+    // Not a ball he has just played himself, nor one still struck hard.
+    const bool ownKick = newest != nullptr && newest != this && newest->GetPlayer() == GetPlayer() &&
+                         now - ball->touchTime < kOwnKickSeconds;
+    const bool inReach = ball != nullptr && ball->state == AiBall::kLoose && at.y <= kTouchHeight && !ownKick &&
+                         v.x * v.x + v.y * v.y + v.z * v.z <= kTouchSpeed * kTouchSpeed &&
+                         GroundDistance(at, owner->position) <= kTouchReach;
+    if (inReach) {
+        // The ball has come to him and the motion gave no contact event:
+        // the control touches the ball now.
+        LaunchBall();
+        oneTimeFlags |= kKicked | kContactOver;
+        End();
+        return true;
+    }
+    if (now > touchTime + kLateTouch) {
+        // The ball did not come: the control gives up and the chase plans
+        // again.
+        oneTimeFlags |= kNoContact | kContactOver;
+        ReleaseChaser();
+        End();
+        return true;
+    }
+    return false;
+}
+
 void PaControl::OnPossessionChange(int gained)
 {
     if (gained != 1) {
@@ -426,6 +501,16 @@ int PaControl::KickWithoutContact()
 }
 
 // ------------------------------------------------------------------ candidates
+
+void PaControl::BuildPrediction()
+{
+    if (AiBall* ball = Ball()) {
+        if (BallPrediction* p = ball->GetFlightPrediction()) {
+            SetPrediction(p);
+            oneTimeFlags |= kPredictionGiven;
+        }
+    }
+}
 
 int PaControl::EvaluateCandidate(const BallInterception& search, const Vec4& point, float t, int entry,
                                  Plan** trial)
@@ -643,8 +728,10 @@ void PaControl::LaunchBall()
     }
     const bool pushRule = Has(kPushAccepted) != (Has(kHasBall) && contactKind != 1);
     // The player's motion: the touch's travel and its direction.
-    float travel = 1.0f;
     float travelTime = TouchDelay();
+    // Without the motion's answer: the distance he covers at a jog over the
+    // touch's delay.
+    float travel = std::max(1.0f, 0.6f * TopSpeed() * travelTime);
     Vec4 motionDirection = GroundUnit(controlDirection, GroundUnit(owner->facing, Vec4{1.0f, 0.0f, 0.0f, 0.0f}));
     if (plan != nullptr) {
         float answered = 0.0f;
@@ -683,6 +770,11 @@ void PaControl::LaunchBall()
     touchDelay = SnapToFrames(touchDelay);
     plannedTouchTime = touchDelay;
     LaunchTouch(touchDelay, false);
+    if ((oneTimeFlags & kNotPossessor) == 0 && owner != nullptr) {
+        // A possessor's touch: he runs on after the ball.
+        owner->RetargetIfMoved(launchTarget, 0.66f);
+        owner->RequestMoveTowards(0, Has(kSprintTouch) ? 1 : 0, 6, 0, 1.0f, 1, nullptr, launchTarget);
+    }
     AfterTouch();
     oneTimeFlags |= kContactOver;
 }
@@ -806,7 +898,77 @@ void PaControl::EventTouch(const ContactRecord& record)
 
 bool PaControl::TakeOverRequestedKick()
 {
-    // The ball-user role's requests carry the kick a player asked for; a
-    // control without a request in waiting plays its own touch.
-    return false;
+    if (touchCount > 0) {
+        return false;
+    }
+    PrBallUser* role = BallUserRole();
+    AiPlayer* player = GetPlayer();
+    if (role == nullptr || player == nullptr || role->currentRequest == nullptr || role->currentRequest->isMove != 0) {
+        return false;
+    }
+    // A computer player's role carries out its brain's decision first.
+    if (player->pad == nullptr) {
+        role->ActOnBrainDecision();
+    }
+    BallUserRequest* request = role->currentRequest;
+    if (request == nullptr || request->isMove != 0) {
+        return false;
+    }
+    const AiClassInfo* info = AiClassRegistry::GetSlot(request->classId);
+    const bool pass = IsA(info, AiClassId::PAPASS) != 0;
+    const bool shot = IsA(info, AiClassId::PASHOT) != 0;
+    const bool skill = IsA(info, AiClassId::PASPECIALPASS) != 0;
+    if (!pass && !shot && !skill) {
+        return false;
+    }
+    AiObject* made = AiClassRegistry::Create(request->classId, player);
+    if (made == nullptr) {
+        return false;
+    }
+    auto* kick = static_cast<PaOneTime*>(made);
+    kick->AddRef();
+    kick->SetKind(2);
+    bool ready = false;
+    if (skill) {
+        ready = static_cast<PaSpecialPass*>(kick)->SetUp(request->target) != 0;
+    } else if (shot) {
+        auto* strike = static_cast<PaShot*>(kick);
+        ready = player->pad != nullptr ? strike->PlanShot(request->target, 0, request->power) : strike->PlanAutoShot(1);
+    } else {
+        auto* played = static_cast<PaPass*>(kick);
+        if (request->armed != 0) {
+            played->Announce(request->receiverIndex, request->held);
+        }
+        ready = request->receiver != nullptr ? played->PlanToTeamMate(request->receiver, request->power) != 0
+                                              : played->PlanInDirection(request->target) != 0;
+    }
+    if (!ready) {
+        kick->Release();
+        return false;
+    }
+    request->immediate = 1;
+    request->busy = 0;
+    role->queuedRequest = request;
+    role->currentRequest = nullptr;
+    // The new action follows this control (the player starts it when the
+    // control ends); the control's touch sets the ball up for it.
+    if (takenOver != nullptr) {
+        takenOver->Release();
+    }
+    takenOver = kick;
+    followUp = kick;
+    oneTimeFlags |= kTakenOver | kContactOver | kKicked;
+    if (AiBall* ball = Ball()) {
+        BallLaunch launch;
+        const float d = std::max(plannedTouchTime < 9e19f ? plannedTouchTime : TouchDelay(), Frame());
+        if (!BallPhysics::PredictPassFlight(launch, launchTarget, Vec4{0.8f, 0.0f, 0.0f, 0.0f}, 0, ball->body, d)) {
+            const Vec4 from = ball->GetPosition();
+            ball->body.MakeLaunch(launch, Vec4{(launchTarget.x - from.x) / d, 0.0f, (launchTarget.z - from.z) / d, 0.0f});
+        }
+        modeWord = 1;
+        oneTimeFlags |= kKeepsBallAfterContact;
+        ball->LaunchDeflection(this, launch, 0, 0.0f);
+    }
+    kick->SubmitPlan();
+    return true;
 }

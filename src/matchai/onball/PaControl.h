@@ -92,6 +92,8 @@ public:
     void Update() override;
     void OnPossessionChange(int gained) override;
     int KickWithoutContact() override;
+    // The contact is planned on the ball's current flight prediction.
+    void BuildPrediction() override;
     void LaunchBall() override;
     int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
                           Plan** trial) override;
@@ -155,8 +157,29 @@ public:
     // The touch quality and control type of the last touch.
     int lastQuality = -1;
     int lastControlType = -1;
+    // The requested kick that took the touch over (one reference held).
+    PaOneTime* takenOver = nullptr;
+
+    // Within this reach (m) and height (m) of the player a planned control
+    // touches the ball when the motion has given no contact event; this
+    // long after the planned contact time it gives up.
+    static constexpr float kTouchReach = 1.2f;
+    static constexpr float kTouchHeight = 1.0f;
+    static constexpr float kLateTouch = 0.5f;
+    // Nor a ball faster than this (m/s), nor one he played himself this
+    // recently (s).
+    static constexpr float kTouchSpeed = 25.0f;
+    static constexpr float kOwnKickSeconds = 0.5f;
 
 private:
+    // The nearest opponent's tackle brain is told of a sharply turning
+    // control (none is armed yet).
+    void ArmFooledTackles();
+    // The planned touch once the ball is in reach; true when the control
+    // ended.
+    bool PlannedTouchFallsDue();
+    // A chaser holding this control lets it go and runs on for the ball.
+    void ReleaseChaser();
     // The plan of an immediate control (motion kind 4 to the control point).
     void BuildImmediatePlan();
     // Plans the contact (mode 1, or mode 2 with the ball); false without a

@@ -32,6 +32,33 @@ public:
     ~PrReceiver() override;
 
     void Update() override;
+    void Enter() override;
+    void EnableInput() override;
+    void RegisterInputEvents(InputBinding* binding) override;
+    // Records the touch of a queued move or skill move.
+    void SetHoldFlag() override;
+    // The request is decided on afresh; the aim is forgotten.
+    void ClearHoldFlag() override;
+    // A set-piece or cut-scene role takes him out of the chase; others wait
+    // while he is in it.
+    int AllowsRoleChange(int classId) override;
+    // Nothing while the chase hands him the ball of his pass, in the
+    // role's first 0.15 s, 0.1 s before his arrival or once his action has
+    // started.
+    void ActOnBrainDecision() override;
+    BallChaser* GetChaser() override { return chaser; }
+    // In a dead ball or a cut-scene he leaves the chase at once; 1 then.
+    int OnPlayStopped();
+    // Out of the chase: unlinked from his chaser, whom the chase lets go.
+    void LeaveChase();
+    // Whether a pad decides for him (a human-controlled player).
+    int PickPad();
+    // The chase's refresh of a running chaser: his move intents as move
+    // requests, his aim.
+    void RefreshFromChase();
+    // The tracked pass's receiver keeps running: the return pass asked for,
+    // or he turns to face the passer.
+    void KeepRunning();
     // The receiver keeps his role under any open-play team role.
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     // Losing the ball refreshes the role; gaining it does nothing here.
@@ -96,6 +123,16 @@ public:
     bool ShouldRepostMove(float speed) const;
 
     BallChaser* chaser = nullptr;
+    // The unit direction of a human's last move intent of speed 0.2 or
+    // more, once aimSet; the stick as it was when his input was bound.
+    Vec4 aimDirection{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec4 carriedStick{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t stickCarriedOver = 0;
+    std::uint8_t mayGetPad = 0;
+    std::uint8_t aimSet = 0;
+    std::int32_t ownRun = 0;
+    Vec4 runDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    std::int32_t runSprint = 0;
     int moveCount = 0;
     int hasQueuedRequest = 0;
     int queuedIsMove = 0;

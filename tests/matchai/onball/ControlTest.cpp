@@ -12,6 +12,9 @@
 #include "match/AiWorldFixture.h"
 #include "match/BallTrajectory.h"
 #include "match/EventManager.h"
+#include "match/PadInputState.h"
+#include "matchai/onball/PrBallUser.h"
+#include "matchai/onball/PrReceiver.h"
 #include "match/VibrationEventRecords.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,7 @@ protected:
 
     AiPlayer* player = nullptr;
     StorableHandler handler;
+    PadInputState pad{0};
 };
 
 }  // namespace
@@ -231,4 +235,64 @@ TEST_F(Control, AnImmediateControlTakesTheBallOnItsFirstUpdateAndEnds)
     EXPECT_EQ(g_Events[0].m_Kind, 0);
     EXPECT_EQ(g_Events[0].m_Quality, 0);
     Step(2);
+}
+
+// A requested pass of the player's ball-user role replaces the control's
+// own first touch: the pass follows the control, the request is carried
+// out; a move request, or a touch after the first, leaves the control's.
+TEST_F(Control, TheRequestedKickTakesOverTheFirstTouch)
+{
+    IntoOpenPlay();
+    AiPlayer* mate = game->teams[0]->players[7];
+    aiworld::Teleport(mate, Vec4{player->position.x + 10.0f * -player->team->GetEndSign(), 0.0f,
+                                 player->position.z + 4.0f, 1.0f});
+    game->PlaceBallAt(Vec4{player->position.x + 0.3f, 0.0f, player->position.z, 1.0f});
+    auto* role = new PrReceiver(player);
+    role->Start();
+    // At his feet: the pass is played by the ball's possessor.
+    game->ball->SetPossessor(player, 0);
+    struct Row {
+        const char* what;
+        bool move;
+        int touches;
+        bool takesOver;
+    };
+    // (The pass comes last: its touch hands the player the possessor's role.)
+    const Row rows[] = {{"a move", true, 0, false}, {"after a touch", false, 1, false}, {"a pass", false, 0, true}};
+    for (const Row& row : rows) {
+        BallUserRequest* r = role->TakeRequestRecord();
+        r->isKick = row.move ? 0 : 1;
+        r->isMove = row.move ? 1 : 0;
+        r->classId = AiClassId::PAGROUNDPASS;
+        r->receiver = mate;
+        r->power = 0.5f;
+        r->target = Vec4{-player->team->GetEndSign(), 0.0f, 0.0f, 0.0f};
+        player->pad = &pad;  // a human's request is carried out as it stands
+        // (On the heap: the ball keeps the touch that launched it.)
+        auto* owned = new PaControl(player);
+        owned->AddRef();
+        PaControl& control = *owned;
+        control.touchCount = row.touches;
+        // Running as his action: the possessor's role his touch hands him
+        // waits for it, and the receiving role stays.
+        owned->Start();
+        EXPECT_EQ(control.TakeOverRequestedKick(), row.takesOver) << row.what;
+        if (row.takesOver) {
+            ASSERT_NE(control.followUp, nullptr);
+            EXPECT_EQ(IsA(control.followUp, AiClassId::PAGROUNDPASS), 1);
+            EXPECT_EQ(role->currentRequest, nullptr);
+            EXPECT_EQ(role->queuedRequest, r);
+            EXPECT_EQ(r->immediate, 1);
+            EXPECT_NE(control.oneTimeFlags & PaControl::kTakenOver, 0u);
+        } else {
+            EXPECT_EQ(control.followUp, nullptr) << row.what;
+            EXPECT_EQ(role->currentRequest, r) << row.what;
+        }
+        owned->Release();
+        player->pad = nullptr;
+        role->currentRequest = role->queuedRequest = nullptr;
+        if (player->action == owned) {
+            owned->End();
+        }
+    }
 }
