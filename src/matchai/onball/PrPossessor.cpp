@@ -1,7 +1,5 @@
 #include "matchai/onball/PrPossessor.h"
 
-#include "matchai/onball/PaControl.h"
-
 #include "match/AiBall.h"
 #include "match/AiCharacter.h"
 #include "match/AiClassRegistry.h"
