@@ -134,6 +134,8 @@ public:
     void Update() override;
     int OnCharacterCollision(AiCharacter* other) override;
     int OnMotionPlanEnded(int flag) override;
+    // The ball's touch handling: a character touched the ball.
+    void OnBallTouched(AiCharacter* toucher) override { OnBallTouchedByOther(toucher); }
     void OnBallTouchedByOther(AiCharacter* character) override;
     void SetNoContact(int on) override;
     void BuildPrediction() override;
