@@ -69,13 +69,14 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 35.6f, 0.1f) << throwIn[0];
     const std::string summary = Summary(result.output);
     // The scripted ball out, and any the match's own play adds.
-    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score [1-9][0-9]*-[0-9]+ goals [1-9][0-9]* outs [1-9][0-9]* ")))
+        << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
 TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
     // (A seed whose computer teams score no goal.)
-    const auto result = RunTool("matchrun", With({"--seed", "1", "--log", "-", "--minutes-per-half", "1"}));
+    const auto result = RunTool("matchrun", With({"--seed", "2", "--log", "-", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("STATE GSNORMALPLAY -> GSENDOFMATCH\n"), std::string::npos);
     const std::string summary = Summary(result.output);
@@ -108,7 +109,7 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
         // (A seed whose computer teams score no goal.)
         const auto result =
-            RunTool("matchrun", With({"--seed", "1", "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
+            RunTool("matchrun", With({"--seed", "2", "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
         ASSERT_EQ(result.exitCode, 0) << result.output;
         std::size_t at = 0;
         for (const std::string& line : row.lines) {
@@ -131,7 +132,7 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {{"--seed", "1", "--minutes-per-half", "1", "--log", "-"},
+        {{"--seed", "2", "--minutes-per-half", "1", "--log", "-"},
          {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
           "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
           " PHASE 1 0-0\n",

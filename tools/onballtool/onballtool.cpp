@@ -54,8 +54,11 @@
 // CLASS by ID"), its wait while the player is committed and its start.
 //
 //   onballtool tackle SCENE [--disc DIR] [--seed N]
-// the scene's defender tackles the ball user on the animation engine: the
-// six kinds' ratings ("rating KIND R veto V"), the start ("tackle KIND
+// the scene's defender tackles the ball user on the animation engine: his
+// tackle brain (his role's, else a pressing player's) before the tackle and
+// on each of its frames ("brain frame F target ID reason R state S
+// eagerness E kind K ratings ...", "brain chose KIND" when it would start
+// one), the six kinds' ratings ("rating KIND R veto V"), the start ("tackle KIND
 // prepared|aimed|refused"), then frame by frame the time to contact, the
 // ball touch, the body contact and who was first, until the "outcome"
 // line (clean, foul or miss, the reaction started and the injury roll).
@@ -130,6 +133,7 @@
 #include "matchai/onball/ShotTarget.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
 #include "matchai/onball/TackleHooks.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
@@ -1135,6 +1139,31 @@ const PaTackle* g_DecidedTackle = nullptr;
 
 void NoteTackleOutcome(const PaTackle* tackle) { g_DecidedTackle = tackle; }
 
+// One frame of the defender's own tackle brain: target, reason code,
+// decision state, eagerness, brain kind and the kinds' last ratings; a
+// tackle it would start is named and put aside (the scene's kind is
+// played).
+void ShowTackleBrain(AiPlayer* defender, int frame)
+{
+    BaseTackleBrain* brain = defender->tackleBrain;
+    if (brain == nullptr) {
+        std::printf("brain frame %d none (role %d)\n", frame, defender->GetRoleId());
+        return;
+    }
+    AiPlayerAction* chosen = brain->ChooseTackle();
+    const float* r = brain->kindRatings;
+    std::printf("brain frame %d target %d reason %d state %d eagerness %.2f kind %d ratings %.2f %.2f %.2f %.2f %.2f "
+                "%.2f\n",
+                frame, brain->target != nullptr ? IdOf(brain->target) : -1, brain->lastReason, brain->decision.state,
+                double(brain->eagerness), brain->brainKind, double(r[0]), double(r[1]), double(r[2]), double(r[3]),
+                double(r[4]), double(r[5]));
+    if (chosen != nullptr) {
+        std::printf("brain chose %s\n", PaTackle::KindName(static_cast<PaTackle*>(chosen)->GetKindIndex()));
+        delete chosen;
+        defender->tackleCoolDown = -9e20f;
+    }
+}
+
 void PlayTackle(const Scene& scene, GameManager* match)
 {
     AiPlayer* user = PlaceScene(scene);
@@ -1146,6 +1175,14 @@ void PlayTackle(const Scene& scene, GameManager* match)
         return;
     }
     AiPlayer* defender = gAiGame->teams[scene.tackleSide]->players[scene.tackleSlot];
+    // His role's brain, else a pressing player's, seen before the tackle
+    // (the first look notes the target) and on every frame of it.
+    defender->EnsureTackleBrain();
+    if (defender->tackleBrain == nullptr) {
+        defender->tackleBrain = new TackleBrain(defender);
+    }
+    ShowTackleBrain(defender, -2);
+    ShowTackleBrain(defender, -1);
     for (int k = 0; k < PaTackle::kKindCount; ++k) {
         TackleKindAssessment rating(k);
         const float r = rating.Rate(defender, user);
@@ -1173,6 +1210,7 @@ void PlayTackle(const Scene& scene, GameManager* match)
     TackleHooks::InstallOutcomeListener(NoteTackleOutcome);
     tackle->Start();
     RunFrames(match, scene.frames, [&](int frame) {
+        ShowTackleBrain(defender, frame);
         const float gap = std::hypot(defender->position.x - user->position.x, defender->position.z - user->position.z);
         const Vec4 ball = gAiGame->GetBallPosition();
         const float toBall = std::hypot(defender->position.x - ball.x, defender->position.z - ball.z);

@@ -9,6 +9,7 @@
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PaTackled.h"
 #include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
 #include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -51,4 +52,5 @@ void RegisterOnBallTunablesLast()
     RegisterTackleTunables();
     RegisterTackledTunables();
     RegisterTackleAssessmentTunables();
+    RegisterTackleBrainTunables();
 }
