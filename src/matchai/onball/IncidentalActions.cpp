@@ -391,18 +391,18 @@ int PaStumble::OnMotionPlanEnded(int flag)
 
 // ------------------------------------------------------------ registration
 
-namespace {
-
-AiObject* MakeStumble(AiObject* owner)
+void PaIncidental::Register()
 {
-    return PaStumble::Create(static_cast<AiPlayer*>(static_cast<AiCharacter*>(owner)));
+    // One factory for the family: a reaction of the base class for the
+    // owner, given its member's class, target and place by whoever asked.
+    const AiFactory make = [](AiObject* owner) -> AiObject* {
+        return new PaIncidental(static_cast<AiPlayer*>(static_cast<AiCharacter*>(owner)));
+    };
+    for (int id = AiClassId::PAINCIDENTAL; id <= AiClassId::PAINCNEARMISS; ++id) {
+        AiClassRegistry::InstallFactory(id, make);
+    }
 }
 
-}  // namespace
-
-void RegisterIncidentalClasses()
-{
-    AiClassRegistry::InstallFactory(AiClassId::PASTUMBLE, MakeStumble);
-}
+void RegisterIncidentalClasses() { PaIncidental::Register(); }
 
 void CollisionResponseRegistry::Destroy() {}

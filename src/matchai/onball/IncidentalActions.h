@@ -46,6 +46,8 @@ public:
     static int SpawnForDraw(const AiIncident* incident, int gameStateId, float draw);
     // Starts every pending reaction whose player is free (once a frame).
     static void StartPending();
+    // Installs the family's factory in the class table.
+    static void Register();
     // The shoot-out winner's celebration, queued like any reaction.
     static int QueueShootoutCelebration(AiPlayer* player, AiCharacter* target);
 

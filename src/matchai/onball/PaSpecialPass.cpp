@@ -15,6 +15,7 @@
 #include "match/Pitch.h"
 #include "match/PlaneGeometry.h"
 #include "match/PlayerAbilities.h"
+#include "match/TrajectoryCache.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
@@ -88,15 +89,21 @@ void PaSpecialPass::BuildPrediction()
     case 5:
     case 6:
     case 21:
+        // The held prediction stays in use.
+        oneTimeFlags |= kPredictionGiven;
         return;
     default:
         break;
     }
-    AiGame* game = gAiGame;
-    if (game != nullptr && game->ball != nullptr) {
-        if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-            SetPrediction(p);
-        }
+    const bool slow = (oneTimeFlags & kSlowPrediction) != 0;
+    float start = contactStartTime;
+    float latest = latestTouchTime;
+    if ((oneTimeFlags & kTimedFeasibility) == 0) {
+        start = 0.2f;
+        latest = 5.0f;
+    }
+    if (TrajectoryCache* cache = TrajectoryCache::Instance()) {
+        SetPrediction(cache->Acquire(slow ? 0.08f : 0.2f, slow ? 0.08f : 0.1f, start, latest, 0.0f, 0.2f));
     }
     oneTimeFlags |= kPredictionGiven;
 }
