@@ -14,6 +14,7 @@
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PaShot.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -28,12 +29,15 @@ MatchLog::MatchLog() {
     HandlerList::Add(gEventManager.m_IncidentEvents, m_IncidentHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_PhaseHandler, this, &MatchLog::OnPhase);
     HandlerList::Add(gEventManager.m_PeriodEvents, m_PhaseHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchLog::OnShot);
+    HandlerList::Add(gEventManager.m_ShotEvents, m_ShotHandler);
 }
 
 MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
     HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
     HandlerList::Remove(gEventManager.m_PeriodEvents, m_PhaseHandler);
+    HandlerList::Remove(gEventManager.m_ShotEvents, m_ShotHandler);
 }
 
 const char* MatchLog::TagOf(int classId) {
@@ -116,6 +120,13 @@ void MatchLog::OnPhase(const void* event) {
         m_HandOverFrame = m_Frame;
         Write("HANDOVER", "%d-%d", int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
     }
+}
+
+void MatchLog::OnShot(const void* event) {
+    const auto* e = static_cast<const PaShot::ShotEvent*>(event);
+    if (e == nullptr) return;
+    Write("SHOT", "%d %d %.1fm/s nearest %d at %.1f %.1f", e->team, int(e->shooterId), double(e->speed),
+          e->nearestOpponent, double(e->endPoint.x), double(e->endPoint.z));
 }
 
 void MatchLog::OnFrame() {

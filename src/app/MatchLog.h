@@ -13,8 +13,9 @@
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
 // second booking, 5 sent off); PASS (the pass's class tag, the passer's side
 // and id, the receiver's id or -1, the distance to the target and the travel
-// time), and after the kick-off's pass KICKOFF (the side, the taker's and
-// the receiver's ids); and, once every official has taken his point at a
+// time), SHOT (the shooter's side and id, the speed, the distance to the
+// nearest opponent and the end point "x z"), and after the kick-off's pass
+// KICKOFF (the side, the taker's and the receiver's ids); and, once every official has taken his point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
 // ..."). New words keep this form. The log only listens: it changes nothing
@@ -71,6 +72,7 @@ private:
     void OnStateChange(const void* event);
     void OnIncident(const void* event);
     void OnPhase(const void* event);
+    void OnShot(const void* event);
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
@@ -84,6 +86,7 @@ private:
     StorableHandler m_StateHandler;
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
+    StorableHandler m_ShotHandler;
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;

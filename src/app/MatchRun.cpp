@@ -24,6 +24,7 @@
 #include "match/MatchDigest.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/PaShot.h"
 #include "platform/host/HostConfig.h"
 #include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -32,6 +33,7 @@
 #include "sound/SoundInterface.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +108,11 @@ const Option kOptions[] = {
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
 };
 
-// The scripted kick: a shot's one-time action of the player.
-class ScriptedKick : public PaOneTime {
+// The scripted kick: a shot of the player, struck with the scripted
+// velocity instead of a planned one.
+class ScriptedKick : public PaShot {
 public:
-    explicit ScriptedKick(AiCharacter* owner) : PaOneTime(owner) { SetClass(AiClassId::PASHOT); }
+    explicit ScriptedKick(AiCharacter* owner) : PaShot(owner) {}
 };
 
 // The scripted save: a keeper's save touching the ball on.
@@ -197,6 +200,14 @@ void Kick(const MatchRunKick& k) {
     // A shot: every pad may take any player again.
     PlayerSelector::OnBallPlayed();
     game->ball->Launch(action, launch);
+    if (k.kind == MatchRunKick::Kick) {
+        // The shot is told and judged as any shot is.
+        auto* shot = static_cast<ScriptedKick*>(action);
+        shot->speed = std::sqrt(k.vx * k.vx + k.vy * k.vy + k.vz * k.vz);
+        shot->launchTarget = action->aimPoint;
+        shot->AfterLaunch();
+        shot->RecordQuality();
+    }
     action->Release();
 }
 

@@ -15,7 +15,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrPossessor.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/onball/TackleSystem.h"
 
 #include <cmath>
@@ -280,12 +280,12 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
     AiPlayer* player = PlayerOf(action);
     state = kLoose;
     if (action != nullptr && IsA(history.Front(), AiClassId::PASHOT) != 0) {
-        int kind = ShotResultEvent::kOtherTouch;
+        int kind = ShotOutcomeRecord::kOtherTouch;
         if (player != nullptr && player->IsKeeper()) {
-            kind = ShotResultEvent::kKeeperTouch;
+            kind = ShotOutcomeRecord::kKeeperTouch;
         }
         // A free-kick role's marker (kind 6) comes with the free-kick roles.
-        ShotResultEvent::Report(kind, Speed(), body.m_Position);
+        ShotOutcomeRecord::ReportShot(kind, body.m_Position, Speed());
     }
     if (action != nullptr && player != nullptr && player->IsKeeper()) {
         RaiseKeeperTouchEvent(player);
@@ -354,7 +354,7 @@ void AiBall::OnWoodwork(int part)
     // the ball came in with.
     const bool towardsLine = HeadsForItsGoalLine(body.m_Position.x, travelDirection.x);
     if (IsA(history.Front(), AiClassId::PASHOT) != 0 && touchKind == kTouchLaunched && towardsLine) {
-        ShotResultEvent::Report(ShotResultEvent::kWoodwork, Speed(), body.m_Position);
+        ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kWoodwork, body.m_Position, Speed());
     }
     touchKind = kTouchWoodwork;
     possessionCredit = -1;

@@ -7,7 +7,7 @@
 #include "match/IncidentBall.h"
 #include "match/Pitch.h"
 #include "matchai/onball/IncidentalActions.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "sound/SoundInterface.h"
@@ -52,7 +52,7 @@ int AiBallOutIncident::CheckAdmissible()
         return kDrop;  // nobody to give the restart against
     }
     if (IsA(newest, AiClassId::PASHOT) != 0) {
-        ShotResultEvent::SendMiss(ShotResultEvent::kMiss, ballPosition, ballSpeed);
+        ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kMiss, ballPosition, ballSpeed);
     }
     if (Sound::Interface* sound = Sound::Interface::Instance()) {
         sound->Update();

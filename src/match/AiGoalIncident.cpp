@@ -9,7 +9,7 @@
 #include "match/AiTeam.h"
 #include "match/IncidentBall.h"
 #include "match/MatchClock.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 
@@ -46,7 +46,7 @@ void AiGoalIncident::Execute()
     const int period = gMatchAdmin.m_Period;
     const int type = GoalType(ownGoal, period, gMatchAdmin.IsSilverGoalInForce(), gMatchAdmin.IsGoldenGoalInForce(),
                               gMatchAdmin.m_HomeGoals == gMatchAdmin.m_AwayGoals ? 1 : 0);
-    ShotResultEvent::SendGoal(type, scorer, ownGoal, ballPosition, ballSpeed);
+    ShotOutcomeRecord::ReportGoal(type, scorer, ownGoal, ballPosition, AiNow());
 
     AiTeam* credited = GetCreditedTeam();
     const int side = credited != nullptr ? credited->index : -1;

@@ -23,7 +23,7 @@ public:
     HandlerList m_BallReceivedEvents;     // BallReceivedEvent (match/AiPlayer.h)
     HandlerList m_IncidentEvents;     // IncidentReport (match/AiIncident.h): an incident judged
     HandlerList m_PeriodEvents;       // MatchPhaseEvent (match/MatchFlowEvents.h): one word, the phase
-    HandlerList m_ShotResultEvents;   // ShotResultEvent (matchai/onball/ShotResultEvent.h)
+    HandlerList m_ShotResultEvents;   // ShotOutcomeRecord (matchai/onball/ShotOutcomeRecord.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
     HandlerList m_PresentationEvents;  // PresentationEvent (match/MatchFlowEvents.h)
     HandlerList m_BallPlayedEvents;    // BallPlayedEvent (match/MatchFlowEvents.h)
@@ -32,6 +32,7 @@ public:
     HandlerList m_PenaltyMeterEvents;  // PenaltyMeterEvent (match/MatchFlowEvents.h)
     HandlerList m_KickOffEvents;       // no record: a kick-off or a shoot-out kick is taken
     HandlerList m_LeadFootEvents;      // LeadFootEvent (anim/ServerSidePlan.h): a direct start's lead foot
+    HandlerList m_ShotEvents;          // PaShot::ShotEvent (matchai/onball/PaShot.h): a shot is struck
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

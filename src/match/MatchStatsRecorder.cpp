@@ -19,7 +19,7 @@
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/VibrationEventRecords.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "sound/SoundInterface.h"
 
 #include <cmath>
@@ -582,17 +582,16 @@ void MatchStatsRecorder::OnBallPlayed(const void* event)
 
 void MatchStatsRecorder::OnGoal(const void* event)
 {
-    const auto* e = static_cast<const ShotResultEvent*>(event);
-    if (e == nullptr || !ValidTeam(e->scorerTeam)) {
+    const auto* e = static_cast<const ShotOutcomeRecord*>(event);
+    if (e == nullptr || !ValidTeam(e->team)) {
         return;
     }
-    // The shot-result record names the code (a goal's type, else the
-    // result); it carries no shot kind and no flag, which read 0.
-    const int code = e->result == ShotResultEvent::kGoal ? e->goalType : e->result;
-    const int team = e->scorerTeam;
-    const int kind = 0;
-    const int flag = 0;
-    AiPlayer* scorer = FindPlayer(team, e->scorerId);
+    // The kind is the shot's class, the flag says a penalty was taken.
+    const int code = e->code;
+    const int team = e->team;
+    const int kind = e->shotClass;
+    const int flag = e->setPiece;
+    AiPlayer* scorer = FindPlayer(team, e->shooterId);
     AiPlayer* keeper = OpposingFirstPlayer(team);
     switch (code) {
     case 1:

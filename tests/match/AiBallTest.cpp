@@ -10,7 +10,7 @@
 #include "match/BallPrediction.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaOneTime.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/team/GsStates.h"
 
@@ -49,6 +49,21 @@ private:
     int* m_deleted;
 };
 
+// Hears the shot outcomes.
+struct ShotOutcomes {
+    ShotOutcomes()
+    {
+        StorableHandlerMaker::ConstructHandlerImpl(handler, this, &ShotOutcomes::On);
+        HandlerList::Add(gEventManager.m_ShotResultEvents, handler);
+    }
+    ~ShotOutcomes() { HandlerList::Remove(gEventManager.m_ShotResultEvents, handler); }
+    void On(const void* e) { records.push_back(*static_cast<const ShotOutcomeRecord*>(e)); }
+    int LastCode() const { return records.empty() ? -1 : records.back().code; }
+
+    StorableHandler handler;
+    std::vector<ShotOutcomeRecord> records;
+};
+
 class BallWorldTest : public WorldTest {
 protected:
     void SetUp() override
@@ -56,7 +71,6 @@ protected:
         WorldTest::SetUp();
         ball = game->ball;
         ASSERT_NE(ball, nullptr);
-        ShotResultEvent::Clear();
     }
     AiPlayer* Player(int team, int slot) { return game->teams[team]->players[slot]; }
 
@@ -409,19 +423,22 @@ TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 {
     ball->PlaceAt(Vec4{30.0f, kR, 0.0f, 1.0f});
     LaunchBy(Player(0, 9), PASHOT, Vec4{15.0f, 2.0f, 0.0f, 0.0f});
+    ShotOutcomes heard;
     auto* parry = new TouchAction(Player(1, 0), PAKEEPERSAVE);
     ball->OnPlayerTouch(parry, 1);
-    EXPECT_EQ(ShotResultEvent::s_Count, 1);
-    EXPECT_EQ(ShotResultEvent::s_LastKind, ShotResultEvent::kKeeperTouch);
-    EXPECT_GT(ShotResultEvent::s_LastSpeed, 10.0f);
+    ASSERT_EQ(heard.records.size(), 1u);
+    EXPECT_EQ(heard.LastCode(), ShotOutcomeRecord::kKeeperTouch);
+    EXPECT_EQ(heard.records[0].shooterId, Player(0, 9)->GetDatabaseId());
+    EXPECT_EQ(heard.records[0].team, 0);
+    EXPECT_GT(heard.records[0].value, 10.0f);  // the ball's speed
     auto* block = new TouchAction(Player(1, 3), PACONTROL);
     ball->OnPlayerTouch(block, 1);
-    EXPECT_EQ(ShotResultEvent::s_Count, 1);  // the newest touch is no shot any more
+    EXPECT_EQ(heard.records.size(), 1u);  // the newest touch is no shot any more
 
     // The woodwork: a shot heading for the goal line it is near.
     LaunchBy(Player(0, 9), PASHOT, Vec4{15.0f, 2.0f, 0.0f, 0.0f});
     ball->OnWoodwork(1);
-    EXPECT_EQ(ShotResultEvent::s_LastKind, ShotResultEvent::kWoodwork);
+    EXPECT_EQ(heard.LastCode(), ShotOutcomeRecord::kWoodwork);
     EXPECT_EQ(ball->touchKind, AiBall::kTouchWoodwork);
     EXPECT_EQ(ball->possessionCredit, -1);
     EXPECT_EQ(ball->contactTime, AiNow());
@@ -452,13 +469,14 @@ TEST_F(BallWorldTest, AShotOffThePostIsPredictedAfresh)
     ball->PlaceAt(Vec4{line - 12.0f, 1.0f, post, 1.0f});
     LaunchBy(Player(0, 9), PASHOT, Vec4{20.0f, 3.0f, 0.0f, 0.0f});
     ASSERT_NE(ball->GetFlightPrediction(), nullptr);
+    ShotOutcomes heard;
     int frames = 0;
     while (ball->touchKind != AiBall::kTouchWoodwork && frames < 60) {
         Step();
         ++frames;
     }
     ASSERT_EQ(ball->touchKind, AiBall::kTouchWoodwork);
-    EXPECT_EQ(ShotResultEvent::s_LastKind, ShotResultEvent::kWoodwork);
+    EXPECT_EQ(heard.LastCode(), ShotOutcomeRecord::kWoodwork);
     EXPECT_EQ(ball->predictionFlags & AiBall::kPredictionCurrent, 0u);
     BallPrediction* p = ball->GetFlightPrediction();
     ASSERT_NE(p, nullptr);

@@ -17,7 +17,7 @@
 #include "match/MatchFlowEvents.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/VibrationEventRecords.h"
-#include "matchai/onball/ShotResultEvent.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "sound/SoundInterface.h"
 
 #include <gtest/gtest.h>
@@ -169,13 +169,32 @@ TEST_F(StatsWorld, AGoalCreditsScorerKeeperAndTheEarlierTeamMate)
     game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 8), nullptr, PAGROUNDPASS));
     game->ball->history.PushFront(new aiworld::CountedAction(Player(1, 4), nullptr, PAGROUNDPASS));
     game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 10), nullptr, PASHOT));
-    ShotResultEvent::SendGoal(9, Player(0, 10), 0, Vec4{50.0f, 0.0f, 0.0f, 1.0f}, 20.0f);
+    ShotOutcomeRecord::ReportGoal(9, Player(0, 10), 0, Vec4{50.0f, 0.0f, 0.0f, 1.0f}, 20.0f);
     EXPECT_EQ(StatOf(0, 10, Stat::STAT_GOALS), 1u);
     EXPECT_EQ(StatOf(0, 10, Stat::STAT_SHOTS_ON_TARGET), 1u);
     EXPECT_EQ(StatOf(1, 0, Stat::STAT_GOALS_CONCEDED), 1u);
     EXPECT_EQ(StatOf(0, 8, Stat::STAT_ASSISTS), 1u);
     EXPECT_EQ(StatOf(1, 4, Stat::STAT_ASSISTS), 0u);
     EXPECT_EQ(stats->CountGoalKind8(), 0);
+    game->ball->history.Clear();
+}
+
+TEST_F(StatsWorld, AGoalsShotClassAndPenaltyFlagComeFromItsRecord)
+{
+    MatchStatsRecorder* stats = Recorder();
+    game->ball->history.PushFront(new aiworld::CountedAction(Player(0, 8), nullptr, PAGROUNDPASS));
+    // A diving header (class 8) scored from the penalty spot's flag: no
+    // assist for the earlier team-mate, one goal of kind 8 for the scorer.
+    ShotOutcomeRecord record;
+    record.code = ShotOutcomeRecord::kGoal;
+    record.shooterId = static_cast<std::int16_t>(Player(0, 10)->GetDatabaseId());
+    record.team = 0;
+    record.shotClass = 8;
+    record.setPiece = 1;
+    gEventManager.m_ShotResultEvents.Send(&record);
+    EXPECT_EQ(StatOf(0, 10, Stat::STAT_GOALS), 1u);
+    EXPECT_EQ(StatOf(0, 8, Stat::STAT_ASSISTS), 0u);
+    EXPECT_EQ(stats->CountGoalKind8(), 1);
     game->ball->history.Clear();
 }
 

@@ -70,6 +70,8 @@ TEST(OnBallTool, AMalformedSceneIsRefusedWithItsLineNumber)
         {"ball 0 0\nuser 0 6\nkick 1\n", "line 3: unknown statement \"kick\""},
         {"difficulty 7\n", "line 1: is not \"difficulty"},
         {"ball 0 0\n", "no \"user\" line"},
+        {"ball 0 0\nuser 0 9\nshot aim 30 0 10\n", "line 3: is not \"shot aim X Z DIRECTION CHARGE\""},
+        {"ball 0 0\nuser 0 9\nshot volley 30 0\n", "line 3: is not \"shot auto|lob X Z\""},
     };
     for (const Row& r : rows) {
         const std::string path = dir.Path("scene.txt");
@@ -134,4 +136,35 @@ TEST(OnBallTool, APassToAReceiverPlacedByTheSceneIsReceivedByHim)
         ASSERT_EQ(result.exitCode, 0) << c.scene << "\n" << result.output;
         EXPECT_NE(result.output.find(c.receivedBy), std::string::npos) << c.scene << "\n" << result.output;
     }
+}
+
+TEST(OnBallTool, TheShootSceneStrikesEachShotAndTheCloseOneLeavesAt24mps)
+{
+    const auto result =
+        RunTool("onballtool", {"shoot", SourcePath("tools/onballtool/scenes/shoot.txt"), "--disc", testsupport::DiscDir()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    // Five shots, each planned and launched.
+    std::istringstream in(result.output);
+    std::string line;
+    int shots = 0;
+    int launches = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("shot ", 0) == 0) {
+            ++shots;
+            EXPECT_NE(line.find(" planned "), std::string::npos) << line;
+        }
+        launches += line.rfind("  launch ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(shots, 5) << result.output;
+    EXPECT_EQ(launches, 5) << result.output;
+    // From 5 m a computer shot is planned at 24 m/s less up to a fifth; the
+    // lob goes up at 30 degrees.
+    const std::string close = "shot auto from 5.4 m: planned speed ";
+    const std::size_t at = result.output.find(close);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    const float speed = std::stof(result.output.substr(at + close.size()));
+    EXPECT_GE(speed, 0.8f * 24.0f - 0.05f);
+    EXPECT_LE(speed, 24.05f);
+    EXPECT_NE(result.output.find("lob 1"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("elevation 30.0"), std::string::npos) << result.output;
 }

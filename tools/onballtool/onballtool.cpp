@@ -46,6 +46,14 @@
 // after the user's shot during a corner: the reaction queued ("pending
 // CLASS by ID"), its wait while the player is committed and its start.
 //
+//   onballtool shoot SCENE [--disc DIR] [--seed N]
+// plays each of the scene's shots on the animation engine, one after the
+// other from a fresh open play: the ball user stands with the ball where the
+// shot says and shoots, the computer's way or by the stick. It prints a
+// "shot" line for each (speed m/s, elevation and spin, the aim point and the
+// open interval chosen, degrees), the "launch" and where the ball is half a
+// second later.
+//
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
 // left, facings degrees from that x axis:
@@ -70,6 +78,11 @@
 //   nearmiss [KEEPERBUSY]        for "skill": the shot goes out; the
 //                                reacting player is committed for
 //                                KEEPERBUSY frames (default 25)
+//   shot auto X Z                for "shoot": a computer shot from X Z
+//   shot lob X Z                 for "shoot": a computer lob (no target named)
+//   shot aim X Z DIRECTION CHARGE  for "shoot": a stick shot, the stick
+//                                DIRECTION degrees off the line to the goal,
+//                                charged 0..1
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "app/GameManager.h"
@@ -104,6 +117,8 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PassPlayPlan.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/ShotTarget.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
 #include "matchai/onball/TeamMarking.h"
@@ -151,6 +166,11 @@ struct Scene {
     };
     std::vector<Skill> skills;
     int nearMissBusy = -1;
+    struct Shot {
+        std::string kind;
+        float x, z, direction, charge;
+    };
+    std::vector<Shot> shots;
 };
 
 // False with "line N: ..." in *error for the first statement that does not
@@ -247,6 +267,20 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
             if (scene->nearMissBusy < 0 || scene->nearMissBusy > 500) {
                 return fail("is not \"nearmiss [KEEPERBUSY 0..500]\"");
             }
+        } else if (word == "shot") {
+            Scene::Shot shot{"", 0.0f, 0.0f, 0.0f, 0.0f};
+            if (!(fields >> shot.kind >> shot.x >> shot.z) ||
+                (shot.kind != "auto" && shot.kind != "lob" && shot.kind != "aim")) {
+                return fail("is not \"shot auto|lob X Z\" or \"shot aim X Z DIRECTION CHARGE\"");
+            }
+            if (shot.kind == "aim" && (!(fields >> shot.direction >> shot.charge) || shot.charge < 0.0f ||
+                                       shot.charge > 1.0f)) {
+                return fail("is not \"shot aim X Z DIRECTION CHARGE\" (charge 0..1)");
+            }
+            if (fields >> rest) {
+                return fail("has more than a shot statement");
+            }
+            scene->shots.push_back(shot);
         } else if (word == "frames") {
             if (!(fields >> scene->frames) || (fields >> rest) || scene->frames < 1 || scene->frames > 3000) {
                 return fail("is not \"frames N\" (1..3000)");
@@ -708,6 +742,89 @@ void PlayPass(const Scene& scene, GameManager* match)
     pass->Release();
 }
 
+// The scene's shots, each from a fresh open play.
+void PlayShots(const Scene& scene, GameManager* match)
+{
+    AiGame* game = gAiGame;
+    for (const Scene::Shot& shot : scene.shots) {
+        if (game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
+            AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+        }
+        Scene placed = scene;
+        placed.ballX = shot.x;
+        placed.ballZ = shot.z;
+        placed.players.push_back(ScenePlayer{scene.userSide, scene.userSlot, shot.x - 0.4f, shot.z, 0.0f});
+        game->ball->history.Clear();
+        AiPlayer* user = PlaceScene(placed);
+        if (user == nullptr) {
+            return;
+        }
+        // The ball lies still at his feet: no chase of the last shot's ball
+        // decides where his memory thinks he plays it.
+        game->ball->body.m_Velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+        game->ball->body.m_State = BallPhysics::kAtRest;
+        if (BallChase* chase = BallChase::Instance()) {
+            chase->Stop();
+        }
+        const float s = -user->team->GetEndSign();
+        user->AcquireBallUserBrain();
+        user->ballUserBrain->Update();
+        PaShot* kick = new PaShot(user);
+        kick->AddRef();
+        kick->oneTimeFlags &= ~PaOneTime::kNotPossessor;
+        bool planned = false;
+        if (shot.kind == "aim") {
+            // The stick's direction off the line to the goal's centre.
+            const Vec4 g = kick->GoalCentre();
+            const float base = std::atan2(g.z - user->position.z, g.x - user->position.x);
+            const float a = base + shot.direction * 0.017453292f;
+            planned = kick->PlanShot(Vec4{std::cos(a), 0.0f, std::sin(a), 0.0f}, 0, shot.charge);
+        } else {
+            planned = kick->PlanAutoShot(shot.kind == "lob" ? 1 : 0);
+        }
+        const AngleInterval chosen = kick->shotTarget != nullptr ? kick->shotTarget->GetChosen() : AngleInterval();
+        const int open = kick->shotTarget != nullptr ? kick->shotTarget->OpenCount() : 0;
+        const float distance = std::hypot(kick->GoalCentre().x - kick->contactPoint.x, kick->contactPoint.z);
+        std::printf("shot %s from %.1f m: %s speed %.1f elevation %.1f aim %.2f %.2f %.2f "
+                    "open %d chosen %.1f %.1f lob %d accuracy %.2f\n",
+                    shot.kind.c_str(), distance, planned ? "planned" : "refused", kick->speed,
+                    kick->elevation >= 0.0f ? kick->elevation * 57.29578f : -1.0f, kick->launchTarget.x * s, kick->launchTarget.y, kick->launchTarget.z * s, open,
+                    chosen.start * 57.29578f, chosen.end * 57.29578f, kick->lob, kick->accuracy);
+        if (!planned) {
+            kick->Release();
+            user->ReleaseBallUserBrain();
+            continue;
+        }
+        kick->Start();
+        int after = -1;
+        for (int frame = 0; frame < 200 && after < 25; ++frame) {
+            match->Update();
+            Clock::m_Instance.Tick();
+            match->PostFrame();
+            if (after < 0 && (kick->oneTimeFlags & PaOneTime::kLaunched) != 0) {
+                after = 0;
+                std::printf("  launch speed %.1f elevation %.1f spin %.3f %.3f %.3f target %.2f %.2f %.2f%s "
+                            "quality %.2f %.2f %.2f %.2f\n",
+                            kick->speed, kick->elevation >= 0.0f ? kick->elevation * 57.29578f : -1.0f, kick->spin.x,
+                            kick->spin.y, kick->spin.z,
+                            kick->launchTarget.x * s, kick->launchTarget.y, kick->launchTarget.z * s,
+                            kick->keeperPlaced != 0 ? " against the keeper" : "", kick->quality[0], kick->quality[1],
+                            kick->quality[2], kick->quality[3]);
+            } else if (after >= 0) {
+                ++after;
+            }
+        }
+        const Vec4 b = game->GetBallPosition();
+        if (after < 0) {
+            std::printf("  no launch\n");
+        } else {
+            std::printf("  ball at %.1f %.1f %.1f\n", b.x * s, b.y, b.z * s);
+        }
+        kick->Release();
+        user->ReleaseBallUserBrain();
+    }
+}
+
 // One line per filled slot of the ball chase, in scene coordinates.
 void PrintChase(const BallChase& chase, float s, float now)
 {
@@ -984,6 +1101,7 @@ void PlaySkills(const Scene& scene, GameManager* match)
 
 // What the command line asks for.
 struct Command {
+    bool shoot = false;
     bool pass = false;
     bool chase = false;
     bool cross = false;
@@ -1031,6 +1149,8 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
                 RunChase(scene, match, command.difficulty >= 0 ? command.difficulty : scene.difficulty);
             } else if (command.pass) {
                 PlayPass(scene, match);
+            } else if (command.shoot) {
+                PlayShots(scene, match);
             } else if (command.plan) {
                 Plan(scene, command.steps, command.runner);
             } else {
@@ -1058,9 +1178,11 @@ int main(int argc, char** argv)
     bool ok = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "cross" || a == "skill") && i + 1 < argc &&
-            scene.empty()) {
+        if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "shoot" || a == "cross" ||
+             a == "skill") &&
+            i + 1 < argc && scene.empty()) {
             ok = true;
+            command.shoot = a == "shoot";
             command.cross = a == "cross";
             command.skill = a == "skill";
             command.plan = a == "plan";
@@ -1099,6 +1221,7 @@ int main(int argc, char** argv)
                    "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
                    "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
                    "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
+                   "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool skill SCENE [--disc DIR] [--seed N]\n",
                    stderr);

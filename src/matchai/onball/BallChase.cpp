@@ -15,6 +15,7 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
+#include "matchai/team/PrRunner.h"
 #include "matchai/team/setpieces/PrKeeperRcv.h"
 
 #include <algorithm>
@@ -36,6 +37,28 @@ int WorldPossessionMode()
     return team != nullptr ? team->possessionMode : -1;
 }
 
+
+// A prediction of the rest of the ball's run on the pitch, up to 10 s
+// ahead, with the ball's own prediction parameters; null at rest or without
+// room.
+BallPrediction* MakeChasePrediction(AiBall& ball)
+{
+    const BallPrediction* model = ball.GetFlightPrediction();
+    if (model == nullptr || ball.body.m_SampleCount == 0) {
+        return nullptr;
+    }
+    float remaining = ball.body.TimeAtSample(ball.body.m_SampleCount) - ball.body.TimeAtSample(ball.body.m_CurrentSample);
+    // Nobody meets the ball once it has left the pitch.
+    const float now = AiNow();
+    if ((ball.stateFlags & AiBall::kLeavesPitch) != 0 && ball.exitTime >= now) {
+        remaining = std::min(remaining, ball.exitTime - now);
+    }
+    BallPrediction* made = new BallPrediction(model->factor, model->kindValue);
+    if (made != nullptr) {
+        made->Compute(0.0f, std::clamp(remaining, 0.2f, 10.0f));
+    }
+    return made;
+}
 
 const AiPlayerAction* LastBallAction() { return gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr; }
 
@@ -62,6 +85,8 @@ BallChase* BallChase::Create()
     if (ms_pInstance == nullptr) {
         if (void* block = AiAlloc(sizeof(BallChase))) {
             ms_pInstance = new (block) BallChase;
+            ms_pInstance->randomA.Seed(static_cast<std::uint32_t>(AiRandom::gIntegers.Next()));
+            ms_pInstance->randomB.Seed(static_cast<std::uint32_t>(AiRandom::gFloats.Next()));
         }
     }
     return ms_pInstance;
@@ -102,8 +127,13 @@ void BallChase::Reset()
     solver = nullptr;
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
+    // The generators are seeded once, when the chase is made.
+    const AiRandom keptA = randomA;
+    const AiRandom keptB = randomB;
     this->~BallChase();
     new (this) BallChase;
+    randomA = keptA;
+    randomB = keptB;
 }
 
 bool BallChase::BallIsHeld() const
@@ -188,7 +218,8 @@ void BallChase::Stop()
         const bool hasBall = ball != nullptr && p != nullptr && ball->possessor == p;
         RemoveSlot(i, hasBall ? 0 : 1);
     }
-    crossPicks[0] = crossPicks[1] = nullptr;
+    ReleaseCrossPick(crossPicks[0], 1);
+    ReleaseCrossPick(crossPicks[1], 1);
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     flightState = 2;
@@ -212,7 +243,8 @@ void BallChase::Suspend(AiPlayer* player, int value)
             RemoveSlot(i, 1);
         }
     }
-    crossPicks[0] = crossPicks[1] = nullptr;
+    ReleaseCrossPick(crossPicks[0], 1);
+    ReleaseCrossPick(crossPicks[1], 1);
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     suspended = value;
@@ -228,13 +260,36 @@ int BallChase::ReleaseCrossPick(AiPlayer* player, int refreshRole)
     for (AiPlayer*& pick : crossPicks) {
         if (pick != nullptr && pick == player) {
             pick = nullptr;
-            if (refreshRole != 0) {
-                player->RefreshRole();
+            if (IsA(player->role, AiClassId::PREFFECT) != 0) {
+                static_cast<PrEffect*>(player->role)->ClearChaseLink();
+                if (refreshRole != 0) {
+                    player->RefreshRole();
+                }
             }
             return 0;
         }
     }
     return -1;
+}
+
+void BallChase::SetCrossPick(int team, AiPlayer* player, const Vec4& target)
+{
+    if (team < 0 || team > 1 || player == nullptr || crossPicks[team] == player) {
+        return;
+    }
+    ReleaseCrossPick(crossPicks[team], 1);
+    if (IsA(player->role, AiClassId::PREFFECT) == 0) {
+        if (auto* role = new PrEffect(player)) {
+            role->Start();
+        }
+    }
+    if (IsA(player->role, AiClassId::PREFFECT) == 0) {
+        return;
+    }
+    static_cast<PrEffect*>(player->role)->chaseLink = 1;
+    crossPicks[team] = player;
+    player->RetargetIfMoved(target, 0.2f);
+    player->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, target);
 }
 
 int BallChase::IsChasing(const AiPlayer* player) const
@@ -425,27 +480,60 @@ void BallChase::TrackFlight()
     const bool followed = ball->state == AiBall::kLoose && ball->body.m_State == BallPhysics::kAirborne &&
                           IsA(last, AiClassId::PAGROUNDPASS) == 0 && IsA(last, AiClassId::PASPECIALPASS) == 0 &&
                           IsA(last, AiClassId::PATACKLE) == 0;
+    const bool atRest = ball->body.m_State == BallPhysics::kAtRest;
+    if (atRest) {
+        BallPrediction::Share(rollPrediction, nullptr);
+    } else if (rollPrediction == nullptr || predictionLaunch != ball->touchTime ||
+               predictionSamples != ball->body.m_SampleCount || predictionExit != ball->exitTime) {
+        // Made once per flight: the ball's run to its end. A new launch or
+        // a recomputed flight makes it again.
+        BallPrediction::Share(rollPrediction, MakeChasePrediction(*ball));
+        BallPrediction::Share(prediction, nullptr);
+        predictionLaunch = ball->touchTime;
+        predictionSamples = ball->body.m_SampleCount;
+        predictionExit = ball->exitTime;
+        // The chasers search the new run at once.
+        for (BallChaser* c : slots) {
+            if (c != nullptr && c->interception != nullptr && c->interception->GetPrediction() != nullptr) {
+                c->interception->SetPrediction(rollPrediction);
+                c->replanTimer = kNever;
+            }
+        }
+    }
     if (!followed) {
         flightState = 0;
         flightSegment = -1;
         BallPrediction::Share(prediction, nullptr);
-        BallPrediction::Share(rollPrediction, ball->GetFlightPrediction());
     } else {
         flightState = 1;
-        BallPrediction* flight = ball->GetFlightPrediction();
-        BallPrediction::Share(prediction, flight);
-        BallPrediction::Share(rollPrediction, flight);
+        if (prediction == nullptr) {
+            BallPrediction::Share(prediction, rollPrediction);
+        }
         // The flight's segment is the one ending at its next bounce: a new
         // bounce ahead starts the next segment.
         const int segment = static_cast<int>(gAiGame->GetBallTrajectoryData().pointIndex);
         if (segment != flightSegment) {
             flightSegment = segment;
-            const float land = ball->body.TimeAtSample(segment) - ball->touchTime;
+            // Seconds of flight from the launch to the bounce: the time since
+            // the touch and the time from now to the bounce sample.
+            const float land = (AiNow() - ball->touchTime) + ball->body.TimeAtSample(segment) -
+                               ball->body.TimeAtSample(ball->body.m_CurrentSample);
             flightWindow[0] = std::max(0.0f, land - 0.2f);
             flightWindow[1] = land + 0.2f;
             flightWindow[2] = land;
             reachTime = land;
             flightPoint = ball->body.GetSamplePosition(segment);
+            nextBouncePoint = flightPoint;
+            // The drop point: walking back from before the bounce, the first
+            // sample high enough to head or no higher than the one after it.
+            for (int k = segment - 1; k >= 1; --k) {
+                const Vec4 here = ball->body.GetSamplePosition(static_cast<unsigned>(k));
+                const Vec4 after = ball->body.GetSamplePosition(static_cast<unsigned>(k + 1));
+                if (here.y >= 1.4f || here.y <= after.y) {
+                    dropPoint = here;
+                    break;
+                }
+            }
             const float dx = flightPoint.x - ballPosition.x;
             const float dz = flightPoint.z - ballPosition.z;
             const float len = std::sqrt(dx * dx + dz * dz);
@@ -669,11 +757,25 @@ BallChaser* BallChase::MakeChaser(const ChaseCandidate& candidate)
         chaser->interception->SetPrediction(candidate.search->GetPrediction());
     }
     AiPlayer* p = candidate.player;
+    if (IsA(p->action, AiClassId::PACOLLISIONRESPONSE) != 0) {
+        p->EndAction();
+    }
     if (IsA(p->action, AiClassId::PAONETIME) != 0 &&
         (static_cast<const PaOneTime*>(p->action)->oneTimeFlags & PaOneTime::kContactOver) == 0) {
+        // He finishes his own action first.
         chaser->flags |= BallChaser::kBusy;
+        chaser->HoldPlan();
     }
-    if (!chaser->Has(BallChaser::kBusy)) {
+    const AiPlayerAction* last = LastBallAction();
+    if (chaser->Has(BallChaser::kPassChase) && IsA(last, AiClassId::PASPECIALPASS) != 0) {
+        const Vec4& aim = static_cast<const PaOneTime*>(last)->launchTarget;
+        const float dx = aim.x - p->position.x;
+        const float dz = aim.z - p->position.z;
+        if (dx * dx + dz * dz <= 0.1f) {
+            p->RequestMove(0, 1, 6, 0, 1.0f);
+        }
+    }
+    if (!chaser->Has(BallChaser::kPassDetailC) && !chaser->Has(BallChaser::kBusy)) {
         chaser->Resolve(chaser->Has(BallChaser::kKeeperHandles) ? 0 : 1);
     }
     return chaser;
@@ -734,19 +836,31 @@ void BallChase::InstallCandidate(int slot, ChaseCandidate* candidate)
 
 void BallChase::Search()
 {
-    if (solver == nullptr) {
+    const bool fresh = solver == nullptr;
+    if (fresh) {
         solver = new ChaseSolver;
         if (solver == nullptr) {
             return;
         }
     }
+    const bool anyChaser = slots[0] != nullptr || slots[1] != nullptr || slots[2] != nullptr;
     for (int t = 0; t < 2; ++t) {
-        solver->teamEnabled[t] = slots[t] == nullptr && slotSearched[t] != 0 && fullSearch == 0 ? 0 : 1;
+        // Beside another chaser, a team whose empty slot was searched
+        // already is left out; with nobody chasing both teams are searched.
+        solver->teamEnabled[t] = anyChaser && slots[t] == nullptr && slotSearched[t] != 0 ? 0 : 1;
+        if (!anyChaser && fullSearch == 0) {
+            solver->searchTeam[t] = 1;
+        }
         solver->currentChaser[t] = slots[t] != nullptr ? slots[t]->player : nullptr;
     }
     solver->keeperSlotFilled = slots[2] != nullptr ? 1 : 0;
+    if (rollPrediction == nullptr) {
+        // The ball is at rest: the candidates run to it.
+        BallPrediction::Share(solver->flightPrediction, nullptr);
+        BallPrediction::Share(solver->rollPrediction, nullptr);
+    }
     solver->SetPredictions(flightState == 1 ? prediction : nullptr, rollPrediction);
-    solver->Refresh(fullSearch);
+    solver->Refresh(fresh ? 1 : fullSearch);
     chaserCount = 0;
     if (solver->StepSets()) {
         return;
@@ -783,6 +897,24 @@ void BallChase::Search()
         ComputeHandicap();
         Contest(1);
     }
+    if (fullSearch == 1) {
+        // A chaser of an untargeted pass whom the other team's chaser beats
+        // to the ball by more than 0.1 s: his team may have a better man.
+        for (int t = 0; t < 2; ++t) {
+            const BallChaser* own = slots[t];
+            const BallChaser* other = slots[t ^ 1];
+            if (own == nullptr || other == nullptr || !own->Has(BallChaser::kPassChase) ||
+                !own->Has(BallChaser::kPassDetailB) || other->Has(BallChaser::kNoMeetingPoint) ||
+                other->Has(BallChaser::kBusy) || !(other->arrivalTime < own->secondTime - 0.1f)) {
+                continue;
+            }
+            if (ResearchTeam(t, kNever) == 1) {
+                ComputeHandicap();
+                Contest(0);
+            }
+        }
+        Recount();
+    }
     if (chaserCount > 0) {
         HandOutRoles();
         if (flightState == 1 && slots[0] != nullptr && slots[1] != nullptr) {
@@ -791,6 +923,13 @@ void BallChase::Search()
         for (int t = 0; t < 2; ++t) {
             solver->searchTeam[t] = 1;
             solver->teamEnabled[t] = 1;
+        }
+        if (fullSearch == 1 && !CanBallUserAct()) {
+            solver->MakeCrossPicks(slots[0] != nullptr ? slots[0]->player : nullptr,
+                                   slots[1] != nullptr ? slots[1]->player : nullptr, randomB.NextUnit());
+            for (int t = 0; t < 2; ++t) {
+                SetCrossPick(t, solver->crossPick[t], solver->crossTarget[t]);
+            }
         }
     }
     takeTurns = 1;
@@ -860,36 +999,70 @@ void BallChase::HandOutRoles()
             c->flags |= BallChaser::kPassReceiver;
             stateFlags |= kFromTrackedPass;
         }
-        const bool keeperRole = c->Has(BallChaser::kKeeperHandles);
-        const int roleClass = keeperRole ? AiClassId::PRKEEPERRCV : AiClassId::PRRECEIVER;
-        if (IsA(p->role, roleClass) == 0) {
-            PrReceiver* role = keeperRole ? new PrKeeperRcv(p) : new PrReceiver(p);
+        if (tracker != nullptr && tracker->IsTracking() && tracker->GetPasser() == p) {
+            c->flags |= BallChaser::kPasser;
+        }
+        const bool handles = c->Has(BallChaser::kKeeperHandles);
+        const bool keepsKeeperRole = c->Has(BallChaser::kKeeper) && IsA(p->role, AiClassId::PRKEEPERRCV) != 0;
+        if (keepsKeeperRole || (!handles && IsA(p->role, AiClassId::PRRECEIVER) != 0)) {
+            // His receiving role goes on; what he was to become next does
+            // not.
+            if (!keepsKeeperRole || handles) {
+                p->ClearPendingRole();
+            }
+        } else {
+            PrReceiver* role = handles ? new PrKeeperRcv(p) : new PrReceiver(p);
             if (role != nullptr) {
                 role->Start();
             }
         }
-        c->receiverRole = IsA(p->role, AiClassId::PRRECEIVER) != 0 ? static_cast<PrReceiver*>(p->role) : nullptr;
-        if (c->receiverRole != nullptr) {
-            c->receiverRole->chaser = c;
-            c->receiverRole->ClearMoveHistory();
-            c->receiverRole->ResetRequestSlots();
+        PrReceiver* role = IsA(p->role, AiClassId::PRRECEIVER) != 0 ? static_cast<PrReceiver*>(p->role) : nullptr;
+        if (role != nullptr) {
+            role->LinkChaser(c);
+            role->ClearMoveHistory();
+            role->ResetRequestSlots();
         }
-        c->flags |= BallChaser::kRoleGiven;
         c->roleFlags = c->flags;
-        if (c->Has(BallChaser::kIntoSpace)) {
-            const float dx = p->target.x - p->position.x;
-            const float dz = p->target.z - p->position.z;
-            const float len = std::sqrt(dx * dx + dz * dz);
-            c->intoSpaceDirection = len > 1e-5f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{};
+        c->lastSideStep = kUnset;
+        if (c->Has(BallChaser::kPassChase)) {
+            c->flags |= BallChaser::kRoleGiven;
+            c->roleFlags = c->flags;
+            if (c->Has(BallChaser::kIntoSpace)) {
+                const float dx = p->target.x - p->position.x;
+                const float dz = p->target.z - p->position.z;
+                const float len = std::sqrt(dx * dx + dz * dz);
+                c->intoSpaceDirection = len > 1e-5f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{};
+            }
+            if (c->arrivalTime != kNever && c->arrivalTime >= 0.0f && c->arrivalTime < now) {
+                c->arrivalTime = kNever;
+            }
+            StartOwnTouchChase(c);
         }
-        if (c->arrivalTime != kNever && c->arrivalTime >= 0.0f && c->arrivalTime < now &&
-            c->Has(BallChaser::kPassChase)) {
-            c->arrivalTime = kNever;
+        if (c->Has(BallChaser::kNoMeetingPoint)) {
+            continue;
         }
-        if (!c->Has(BallChaser::kNoMeetingPoint) && !c->Has(BallChaser::kBusy) && !keeperRole) {
+        if (handles) {
+            if (c->interception != nullptr) {
+                c->interception->Clear();
+            }
+        } else if (!c->Has(BallChaser::kBusy)) {
             p->RetargetIfMoved(c->meetingPoint, 0.66f);
             p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, c->meetingPoint);
         }
+    }
+}
+
+void BallChase::StartOwnTouchChase(BallChaser* chaser)
+{
+    if (chaser == nullptr || !chaser->Has(BallChaser::kOwnTouch) || chaser->Has(BallChaser::kBusy) ||
+        !chaser->Has(BallChaser::kOwnFollowUp | BallChaser::kControlFollowUp | BallChaser::kLastToucher)) {
+        return;
+    }
+    // The next touch itself is the arrival decision's; a ball he cannot
+    // meet before it leaves the pitch is run after at full speed.
+    const AiBall* ball = Ball();
+    if (chaser->Has(BallChaser::kNoMeetingPoint) && ball != nullptr && (ball->stateFlags & AiBall::kLeavesPitch) != 0) {
+        chaser->RunTo(flightPoint, 1.0f);
     }
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "foundation/MathUtil.h"
+#include "match/AiRandom.h"
 
 #include <cstdint>
 
@@ -87,6 +88,22 @@ public:
     // The human player who takes the ball this frame, null when none.
     AiPlayer* FindTaker();
     void ChooseActive();
+    // The other slot's action plans a timed touch where and when the
+    // active chaser meets the ball.
+    void FollowActive(int slot);
+    // The slot preferred in ties of a followed flight (-1 none).
+    void ChoosePreferredSlot();
+    // Lets the chaser go: his action is called off or dropped, his slot
+    // removed; keepSlot: the flight goes on for him.
+    void Release(BallChaser* chaser, int keepSlot);
+    // A human team's pad moves to the player of a side about to yield
+    // after an air pass.
+    void HandPadToChaser(BallChaser* chaser);
+    // The team's player to attack a cross: he gets the role that runs the
+    // pick and goes for the point (null: none).
+    void SetCrossPick(int team, AiPlayer* player, const Vec4& target);
+    // A chaser of his own touch plans his next touch at once.
+    void StartOwnTouchChase(BallChaser* chaser);
 
     BallChaser* slots[kSlots] = {nullptr, nullptr, nullptr};
     AiPlayer* crossPicks[2] = {nullptr, nullptr};
@@ -95,6 +112,10 @@ public:
     float startTime = kNever;
     ChaseSolver* solver = nullptr;
     std::uint8_t chaserCount = 0;
+    // The chase's own generators (integer and float draws), seeded from
+    // the match-wide ones once, when the match's chase is made (Create).
+    AiRandom randomA;
+    AiRandom randomB;
     std::int32_t newChaser[kSlots] = {0, 0, 0};
     std::int32_t slotSearched[kSlots] = {0, 0, 0};
     std::int32_t arrivalPhase = 0;
@@ -120,6 +141,8 @@ public:
     std::int32_t finished = 0;
     std::int32_t finishPending = 0;
     std::int32_t takeTurns = 0;
+    Vec4 dropPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 nextBouncePoint{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t headerFlag = 0;
     std::int32_t fiftyFiftyWinner = -1;
     std::int32_t preferredSlot = -1;
@@ -133,6 +156,11 @@ public:
     AiPlayer* lastTaker = nullptr;
 
 private:
+    // The launch and the flight the chase's predictions were made for.
+    float predictionLaunch = kUnset;
+    std::uint32_t predictionSamples = 0;
+    float predictionExit = -1.0f;
+
     void Search();
     int ResearchTeam(int team, float limit);
     void InstallCandidate(int slot, ChaseCandidate* candidate);

@@ -3,6 +3,7 @@
 // reaction handicap after the other team's action and the fifty-fifty odds.
 #include "matchai/onball/BallChase.h"
 
+#include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -18,6 +19,7 @@
 #include "matchai/onball/ChaseSolver.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrReceiver.h"
+#include "matchai/onball/TeamPassTracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -382,6 +384,7 @@ void BallChase::Contest(int mayResearch)
         }
     }
     if (yielder >= 0) {
+        HandPadToChaser(slots[yielder]);
         Yield(yielder);
     }
 }
@@ -506,7 +509,7 @@ void BallChase::ComputeFiftyFifty()
     if (computed) {
         share = (Strength(sideA->player) - Strength(sideB->player)) * e + f;
     }
-    float l = share * 0.96f + AiRandom::gFloats.NextUnit() * 0.08f;
+    float l = share * 0.96f + randomB.NextUnit() * 0.08f;
     const AiPlayerAction* last = gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr;
     if (IsA(last, AiClassId::PACROSS) != 0 || IsA(last, AiClassId::PASETPIECECROSS) != 0) {
         const AiPlayer* crosser = last->GetPlayer();
@@ -515,37 +518,103 @@ void BallChase::ComputeFiftyFifty()
     const int percent = static_cast<int>(std::clamp(l, 0.0f, 1.0f) * 100.0f);
     sideA->fiftyFiftyPercent = percent;
     sideB->fiftyFiftyPercent = 100 - percent;
-    int winner = percent < AiRandom::gIntegers.Range(100) ? 1 : 0;
+    int winner = percent < randomA.Range(100) ? 1 : 0;
     if (swapped) {
         winner ^= 1;
     }
     fiftyFiftyWinner = winner;
-    // The preferred slot in ties: the team that attacks in the ball's
-    // direction along the pitch, else the fifty-fifty winner.
+    ChoosePreferredSlot();
+}
+
+void BallChase::ChoosePreferredSlot()
+{
     preferredSlot = -1;
+    const BallChaser* s0 = slots[0];
+    const BallChaser* s1 = slots[1];
+    if (s0 == nullptr || s1 == nullptr || s0->player == nullptr || s1->player == nullptr ||
+        s0->player->team == nullptr) {
+        return;
+    }
+    // 1: the team that attacks in the ball's direction along the pitch,
+    // else the fifty-fifty winner.
     const float x = flightDirection.x;
+    int choice = -1;
     if (std::fabs(x) > 0.05f) {
         float goalX = 0.0f, halfWidth = 0.0f, goalLine = 0.0f, minusHalf = 0.0f;
         MatchQuery::GetTeamGoalFrame(s0->player->team->index, goalX, halfWidth, goalLine, minusHalf);
         const bool slot0Positive = goalX < 0.0f;
-        preferredSlot = (x > 0.0f) == slot0Positive ? 0 : 1;
+        choice = (x > 0.0f) == slot0Positive ? 0 : 1;
     } else {
-        preferredSlot = fiftyFiftyWinner == 0 || fiftyFiftyWinner == 1 ? fiftyFiftyWinner
-                                                                       : AiRandom::gIntegers.Range(2);
+        choice = fiftyFiftyWinner == 0 || fiftyFiftyWinner == 1 ? fiftyFiftyWinner : randomA.Range(2);
+    }
+    preferredSlot = choice;
+    const bool across = std::fabs(x) <= 0.2f;
+    // 2-4: a player who gets under the drop point well before the bounce
+    // while the other does not is preferred.
+    const AiBall* ball = Ball();
+    if (ball == nullptr || flightSegment < 0) {
+        return;
+    }
+    const float l = ball->body.TimeAtSample(static_cast<unsigned>(flightSegment)) -
+                    ball->body.TimeAtSample(ball->body.m_CurrentSample) - 0.15f;
+    if (l <= 0.2f) {
+        return;
+    }
+    const float m = l - 0.1f;
+    const auto runTime = [&](const AiPlayer* p) {
+        const float speed = p->runSpeed + p->sprintBonus;
+        const float d = std::hypot(dropPoint.x - p->position.x, dropPoint.z - p->position.z);
+        return speed > 0.0f ? d / speed : kNever;
+    };
+    const float t0 = runTime(s0->player);
+    const float t1 = runTime(s1->player);
+    if (t0 < m && t1 < m) {
+        if ((t0 < l - 0.6f && t1 < l - 0.6f) || across) {
+            return;
+        }
+        if (t0 < t1 - 0.5f) {
+            preferredSlot = 0;
+        } else if (t1 < t0 - 0.5f) {
+            preferredSlot = 1;
+        }
+    } else if (t0 < m) {
+        if (across || t1 > m + 0.2f) {
+            preferredSlot = 0;
+        }
+    } else if (t1 < m) {
+        if (across || t0 > m + 0.2f) {
+            preferredSlot = 1;
+        }
     }
 }
 
 void BallChase::ChooseActive()
 {
     const float now = AiNow();
-    if (activeSlot >= 0 && activeSlot < kSlots && slots[activeSlot] != nullptr && slots[activeSlot]->IsActionDue()) {
-        arrivalPhase = 1;
-        resumeTime = now + 5.0f;
-        return;
+    if (activeSlot >= 0 && activeSlot < kSlots && slots[activeSlot] != nullptr) {
+        // 1: the active chaser's action is due: the others let him have it.
+        const bool due = slots[activeSlot]->IsActionDue();
+        if (due) {
+            arrivalPhase = 1;
+            resumeTime = now + 5.0f;
+        }
+        for (int i = 0; i < kSlots; ++i) {
+            BallChaser* c = slots[i];
+            if (i == activeSlot || c == nullptr) {
+                continue;
+            }
+            if (due ? !c->HasGivenUp() : c->IsActionDue()) {
+                Release(c, due ? 1 : 0);
+            }
+        }
+        if (due) {
+            return;
+        }
     }
     if (activeSlot < 0 || activeSlot >= kSlots || slots[activeSlot] == nullptr) {
         activeLocked = 0;
     }
+    bool taken = false;
     if (activeLocked == 0) {
         const int c = Compare(Compare(0, 1), 2);
         if (c >= 0 && c < kSlots && slots[c] != nullptr) {
@@ -553,15 +622,129 @@ void BallChase::ChooseActive()
                 if (flightState == 1 && slots[c]->arrivalTime - now < 0.1f) {
                     activeLocked = 1;
                 }
-            } else {
+            } else if (slots[c]->action == nullptr || slots[c]->action->WaitsForBall() == 0) {
+                // A chaser whose action still waits for the ball is not
+                // taken yet.
                 activeSlot = c;
+                taken = true;
                 if (slots[c]->Has(BallChaser::kPassChase)) {
                     slots[c]->SetTouchWindow(BallChaser::kWindowOpen, 0.0f, reachTime, 9e20f, 0.0f, reachTime);
                 }
             }
         }
     }
+    if (taken && flightState == 1) {
+        for (int i = 0; i < kSlots; ++i) {
+            FollowActive(i);
+        }
+    }
     Prune();
+    for (int i = 0; i < kSlots; ++i) {
+        BallChaser* c = slots[i];
+        if (i != activeSlot && c != nullptr && c->windowKind > BallChaser::kWindowOpen) {
+            c->windowKind = BallChaser::kWindowNone;
+            c->SetTouchWindow(BallChaser::kWindowOpen, 0.0f, reachTime, 9e20f, 0.0f, reachTime);
+        }
+    }
+}
+
+void BallChase::FollowActive(int slot)
+{
+    if (slot < 0 || slot > 1 || activeSlot < 0 || activeSlot >= kSlots || activeSlot == slot) {
+        return;
+    }
+    BallChaser* a = slots[activeSlot];
+    BallChaser* o = slots[slot];
+    if (a == nullptr || o == nullptr || flightState != 1 || o->HasGivenUp() || a->action == nullptr ||
+        o->action == nullptr) {
+        return;
+    }
+    const PrReceiver* oRole = o->receiverRole;
+    const PrReceiver* aRole = a->receiverRole;
+    if (oRole == nullptr || oRole->hasQueuedRequest == 0) {
+        return;
+    }
+    const bool aQueued = aRole != nullptr && aRole->hasQueuedRequest != 0;
+    if (!aQueued && !a->Has(BallChaser::kKeeperHandles)) {
+        return;
+    }
+    if (aQueued && aRole->queuedIsDive != 0) {
+        return;
+    }
+    headerFlag = a->arrivalTime <= reachTime && a->action->touchPosition.y > 1.3f ? 1 : 0;
+    Vec4 point = a->meetingPoint;
+    if (a->action->plan != nullptr) {
+        Vec4 v;
+        if (a->action->plan->GetVector(4, &v)) {
+            point = v;
+        }
+    }
+    o->action->PlanTimedTouch(a->arrivalTime, point, headerFlag);
+}
+
+void BallChase::Release(BallChaser* chaser, int keepSlot)
+{
+    int slot = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        slot = slots[i] == chaser ? i : slot;
+    }
+    if (chaser == nullptr || slot < 0) {
+        return;
+    }
+    chaser->notActive = 1;
+    AiPlayer* p = chaser->player;
+    if (chaser->Has(BallChaser::kPassReceiver) && p != nullptr && p->team != nullptr &&
+        p->team->passTracker != nullptr) {
+        p->team->passTracker->Clear(1);
+    }
+    if (PaOneTime* action = chaser->action) {
+        const bool kicks = IsA(action, AiClassId::PAPASS) != 0 || IsA(action, AiClassId::PASHOT) != 0 ||
+                           IsA(action, AiClassId::PAKEEPERSAVE) != 0 || IsA(action, AiClassId::PAKEEPERCROSS) != 0;
+        if (keepSlot == 1 && flightState == 1 &&
+            ((kicks && (action->kickKind == 11 || action->kickKind == 16)) || action->MayAbort() != 0)) {
+            // Called off its own way.
+            action->AddRef();
+            chaser->SetAction(nullptr);
+            action->Abort();
+            action->Release();
+        } else {
+            const bool moving = p != nullptr && (p->velocity.x * p->velocity.x + p->velocity.z * p->velocity.z) > 0.01f;
+            chaser->DropAction();
+            if (p != nullptr) {
+                if (moving) {
+                    p->RequestStand(6, 0, 0);
+                } else {
+                    p->RequestMove(0, 0, 0, 0, 1.0f);
+                }
+            }
+        }
+    }
+    RemoveSlot(slot, 1);
+    slotSearched[slot] = 1;
+}
+
+void BallChase::HandPadToChaser(BallChaser* chaser)
+{
+    if (chaser == nullptr || chaser->player == nullptr || chaser->player->team == nullptr || fullSearch == 0 ||
+        chaser->player->IsHumanControlled() != 0) {
+        return;
+    }
+    for (const BallChaser* c : slots) {
+        if (c != nullptr && c->Has(BallChaser::kControlFollowUp)) {
+            return;
+        }
+    }
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->GetBallTouchKind() != AiBall::kTouchLaunched ||
+        IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) == 0) {
+        return;
+    }
+    for (AiPlayer* mate : chaser->player->team->players) {
+        if (mate != nullptr && mate != chaser->player && mate->pad != nullptr) {
+            chaser->player->AttachPadController(mate->pad);
+            return;
+        }
+    }
 }
 
 void BallChase::Prune()
@@ -613,7 +796,7 @@ void BallChase::Prune()
                 // gives up.
                 slotSearched[i] = 1;
                 const float d = std::clamp(r * (c->Has(BallChaser::kIntoSpace) ? 0.25f : 0.5f), 0.0f, 1.0f);
-                c->GiveUp(d + AiRandom::gFloats.NextUnit() * d);
+                c->GiveUp(d + randomB.NextUnit() * d);
             }
             allGaveUp = allGaveUp && c->HasGivenUp();
         }

@@ -13,6 +13,7 @@
 #include "match/BallPrediction.h"
 #include "match/MatchEnvironment.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PrReceiver.h"
@@ -102,7 +103,68 @@ void InterceptRunner::Resolve(int requestRun)
 
 BallChaser::BallChaser(AiPlayer* who) : InterceptRunner(who) {}
 
-BallChaser::~BallChaser() { action = nullptr; }
+BallChaser::~BallChaser()
+{
+    SetAction(nullptr);
+    if (heldPlan != nullptr) {
+        heldPlan->Release();
+        heldPlan = nullptr;
+    }
+    // The role that ran this chase no longer points at it.
+    if (receiverRole != nullptr && receiverRole->chaser == this) {
+        receiverRole->chaser = nullptr;
+    }
+    receiverRole = nullptr;
+}
+
+float BallChaser::Draw()
+{
+    BallChase* chase = BallChase::Instance();
+    return chase != nullptr ? chase->randomB.NextUnit() : AiRandom::gFloats.NextUnit();
+}
+
+void BallChaser::SetAction(PaOneTime* next)
+{
+    if (next == action) {
+        return;
+    }
+    if (action != nullptr) {
+        PaOneTime* old = action;
+        action = nullptr;
+        // An action that is the player's own now ends its own way; one that
+        // never started is only let go.
+        if (player != nullptr && player->action != old) {
+            old->chaseBound = 0;
+            old->chaseFollowing = 0;
+        }
+        old->Release();
+    }
+    approachState = 2;
+    if (next == nullptr) {
+        return;
+    }
+    next->AddRef();
+    action = next;
+    meetingPoint = next->touchPosition;
+    meetingPoint.w = 1.0f;
+    arrivalTime = next->touchTime;
+    if (player != nullptr) {
+        player->RetargetIfMoved(meetingPoint, 0.66f);
+        if (BallChaseTimingTable* table = BallChaseTimingTable::Instance()) {
+            table->Register(player, arrivalTime - 0.03f, arrivalTime + 0.03f);
+        }
+    }
+    ChaseApproach* approach = next->GetApproach();
+    if (next->chaseBound == 0 && approach != nullptr) {
+        if (approach->WantsWindow()) {
+            approach->SetWindow(earliestTouch, latestTouch);
+        }
+        approach->Start();
+        next->chaseBound = 1;
+    }
+    approachState = 1;
+    followSince = AiNow();
+}
 
 void BallChaser::RunTo(const Vec4& point, float speed)
 {
@@ -127,7 +189,14 @@ void BallChaser::Replan(int force)
     const bool offersRun = interception == nullptr || interception->GetPrediction() == nullptr ||
                            interception->GetBest() != nullptr;
     if (!offersRun) {
+        // No point he can reach: he follows the ball.
         flags |= kNoMeetingPoint;
+        if (player != nullptr && gAiGame != nullptr && !Has(kKeeperHandles)) {
+            const Vec4 ball = gAiGame->GetBallPosition();
+            if (player->RetargetIfMoved(ball, 0.66f) != 0) {
+                player->RequestMoveTowards(0, 0, 6, 0, 0.7f, 1, nullptr, ball);
+            }
+        }
         return;
     }
     flags &= ~kNoMeetingPoint;
@@ -144,10 +213,13 @@ void BallChaser::DropAction()
         return;
     }
     if (!Has(kActionStarted)) {
-        action = nullptr;
+        SetAction(nullptr);
         if (!Has(kBusy) && player != nullptr) {
             player->RequestStand(0, 0, 0);
         }
+    } else {
+        // Started: the action is the player's; the chaser lets it go.
+        SetAction(nullptr);
     }
 }
 
@@ -164,8 +236,68 @@ bool BallChaser::IsBusy()
     }
     if (!still) {
         flags &= ~kBusy;
+        if (heldPlan != nullptr) {
+            heldPlan->Release();
+            heldPlan = nullptr;
+        }
     }
     return still;
+}
+
+bool BallChaser::StillHolds()
+{
+    if (!Has(kBusy)) {
+        return true;
+    }
+    if (player != nullptr && heldPlan != nullptr && player->motionPlan == heldPlan) {
+        turnedAway = 0;
+        return true;
+    }
+    if (turnedAway == 0) {
+        turnedAway = 1;
+        return true;
+    }
+    return false;
+}
+
+void BallChaser::HoldPlan()
+{
+    MotionUnit::CServerSidePlan* plan = player != nullptr ? player->motionPlan : nullptr;
+    if (plan != nullptr) {
+        plan->AddRef();
+    }
+    if (heldPlan != nullptr) {
+        heldPlan->Release();
+    }
+    heldPlan = plan;
+}
+
+void BallChaser::SideStep(const BallChaser* other)
+{
+    if (other == nullptr || other->player == nullptr || player == nullptr || other == this) {
+        return;
+    }
+    const float now = AiNow();
+    if (now - lastSideStep < 0.1f) {
+        return;
+    }
+    if (action != nullptr && (Has(kActionStarted) || action->WaitsForBall() == 0)) {
+        return;
+    }
+    const float dx = player->position.x - other->player->position.x;
+    const float dz = player->position.z - other->player->position.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    if (!(len > 1e-5f)) {
+        return;
+    }
+    lastSideStep = now;
+    const Vec4 point{player->target.x + 0.5f * dx / len, player->target.y, player->target.z + 0.5f * dz / len,
+                     1.0f};
+    player->RetargetIfMoved(point, 0.0f);
+    player->RequestMoveTowards(0, 0, 6, 0, 1.0f, 1, nullptr, point);
+    if (action != nullptr) {
+        action->meetingPoint = point;
+    }
 }
 
 bool BallChaser::IsHumanSide() const
@@ -190,8 +322,12 @@ bool BallChaser::IsActionDue() const
     if (Has(kActionStarted)) {
         return true;
     }
-    // No action is prepared until the arrival decision prepares one.
-    return false;
+    if (action == nullptr || action->WaitsForBall() != 0) {
+        return false;
+    }
+    const float t = action->TimeToTouch();
+    const float n = notActive != 0 ? 2.0f : 1.0f;
+    return t >= -0.00001f && t <= AiFrameTime() * n + 0.00001f;
 }
 
 void BallChaser::GiveUp(float delay)
@@ -202,7 +338,56 @@ void BallChaser::GiveUp(float delay)
     DropAction();
     giveUpTime = AiNow() + delay;
     if (player != nullptr) {
-        player->RequestMove(0, 0, 6, 0, 0.15f + AiRandom::gFloats.Scaled(0.24f));
+        player->RequestMove(0, 0, 6, 0, 0.15f + Draw() * 0.24f);
+    }
+}
+
+void BallChaser::StepAction(float now)
+{
+    if (Has(kActionStarted) || player == nullptr) {
+        return;
+    }
+    if (action->IsReady() == 0) {
+        action->Prepare();
+    }
+    if (action->IsReady() != 0) {
+        flags |= kActionStarted;
+        action->Start();
+        return;
+    }
+    // The approach of an action that waits.
+    ChaseApproach* approach = action->GetApproach();
+    if (approach == nullptr) {
+        return;
+    }
+    if (approach->HasGivenUp()) {
+        DropAction();
+        Resolve(Has(kKeeperHandles) ? 0 : 1);
+        return;
+    }
+    if (approachState == 1) {
+        if (now - followSince > 5.0f && arrivalTime < now - 0.3f) {
+            approachState = 0;
+        }
+        return;
+    }
+    if (approachState != 0 || !approach->IsReady()) {
+        return;
+    }
+    const int mode = player->team != nullptr ? player->team->possessionMode : -1;
+    if (replanTimer > 2.0f * AiFrameTime() &&
+        (mode == 1 || GroundDistanceSquared(player->position, meetingPoint) <= 0.1f || action->AcceptsReaim() != 0)) {
+        replanTimer = 0.0f;
+        meetingPoint = action->touchPosition;
+        meetingPoint.w = 1.0f;
+        arrivalTime = action->touchTime;
+        player->RetargetIfMoved(meetingPoint, 0.66f);
+        approachState = 1;
+        followSince = now;
+    }
+    if (action->chaseFollowing == 0) {
+        approach->Start();
+        action->chaseFollowing = 1;
     }
 }
 
@@ -212,10 +397,11 @@ void BallChaser::Update()
     if (IsBusy()) {
         return;
     }
+    const float now = AiNow();
     if (action != nullptr) {
+        StepAction(now);
         return;
     }
-    const float now = AiNow();
     if (Has(kIntoSpace) && arrivalTime != kNever && arrivalTime < now) {
         arrivalTime = kNever;
         return;
@@ -378,7 +564,7 @@ float BallChaser::GetOutOfPlayChance()
     if (zone >= 0 && player != nullptr && player->team != nullptr && player->team->index == 1) {
         zone = (zone + 4) % 8;
     }
-    float chance = OutOfPlayChanceFor(zone, AiRandom::gFloats.NextUnit());
+    float chance = OutOfPlayChanceFor(zone, Draw());
     if (chance >= 0.0f && !IsHumanSide()) {
         chance = std::clamp(chance * (GetSkillFactor() * 0.66f + 0.33f), 0.0f, 1.0f);
     }

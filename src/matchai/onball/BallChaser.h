@@ -16,6 +16,10 @@ class BallInterception;
 class PaOneTime;
 class PrReceiver;
 
+namespace MotionUnit {
+class CServerSidePlan;
+}
+
 class InterceptRunner {
 public:
     static constexpr float kNever = 9e20f;
@@ -83,6 +87,9 @@ public:
     ~BallChaser() override;
 
     void Update() override;
+    // The draws of the chasers' own chance decisions (the chase's
+    // generator; the match-wide float generator without one).
+    static float Draw();
 
     bool Has(std::uint32_t bits) const { return (flags & bits) != 0; }
     // Without a point: no meeting point found, or no arrival time yet.
@@ -95,11 +102,23 @@ public:
     // Re-solves at most every 0.75 s (or at once with force) and keeps the
     // no-meeting-point and off-pitch marks.
     void Replan(int force);
-    // Releases the prepared action (there is none until the arrival decision
-    // prepares one).
+    // Installs the action prepared for the arrival (null: none): its
+    // contact becomes the meeting point, the player's window is registered
+    // and its approach started.
+    void SetAction(PaOneTime* next);
+    // Releases a prepared action that has not started (the player stands
+    // unless busy); a started one is his own now.
     void DropAction();
     // Whether the player still runs his own action the chaser waits for.
     bool IsBusy();
+    // Whether the player's plan is still the one held while busy (one
+    // frame of grace before no).
+    bool StillHolds();
+    // Holds the player's current motion plan while he is busy.
+    void HoldPlan();
+    // Steps aside 0.5 m from the other chaser's player (at most every
+    // 0.1 s, only while a waiting action has not started).
+    void SideStep(const BallChaser* other);
     // Whether a pad decides for this chaser's side.
     bool IsHumanSide() const;
     // Whether the prepared action is due (started, or contact this frame).
@@ -124,6 +143,12 @@ public:
     float GetSkillFactor();
     float GetOutOfPlayChance();
 
+private:
+    // Starts the prepared action once it is ready; until then follows its
+    // approach.
+    void StepAction(float now);
+
+public:
     std::uint32_t flags = 0;
     std::uint32_t roleFlags = 0;
     std::int32_t windowKind = kWindowNone;
@@ -134,9 +159,12 @@ public:
     float earliestTouch = -9e20f;
     float latestTouch = 9e20f;
     float lastSideStep = -9e20f;
+    // When the action's approach began to be followed.
+    float followSince = -9e20f;
     PaOneTime* action = nullptr;
     BallChaser* partner = nullptr;
     PrReceiver* receiverRole = nullptr;
+    MotionUnit::CServerSidePlan* heldPlan = nullptr;
     std::uint8_t turnedAway = 0;
     float skillFactor = -9e20f;
     float outOfPlayChance = -9e20f;

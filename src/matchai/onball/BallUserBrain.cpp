@@ -1,4 +1,5 @@
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/BallUserOption.h"
 
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
@@ -558,8 +559,6 @@ const CrossAssessment* BallUserBrain::GetCrossOption() const
                ? static_cast<const CrossAssessment*>(crossOption)
                : nullptr;
 }
-
-void BallUserBrain::CreateShotOptions() {}
 
 void BallUserBrain::StepDribblePlan()
 {

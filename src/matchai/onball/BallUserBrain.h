@@ -25,6 +25,7 @@ class AiTeam;
 class BallUserOption;
 class CrossAssessment;
 class DribblePlan;
+struct AngleInterval;
 class PaPass;
 class PassPlayPlan;
 struct PlanProposal;
@@ -172,6 +173,10 @@ public:
     static BrainTurnTimer* TurnTimer() { return ms_pTimer; }
     // The flair of a nationality code (2 outside the table).
     static int FlairOf(int code);
+    // A shot option of kind 1 (normal) or 2 (lob) over the goal mouth and
+    // the open gap in it, aimed at the point; the caller owns it.
+    BallUserOption* CreateShotOption(int kind, const AngleInterval& goalMouth, const AngleInterval& open,
+                                     const Vec4& aim);
 
     std::uint8_t userCount = 0;
     AiTeam* team = nullptr;

@@ -8,8 +8,11 @@
 #include "match/AiTeam.h"
 #include "match/BallInterception.h"
 #include "match/BallPrediction.h"
+#include "match/MatchEnvironment.h"
+#include "match/Pitch.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 #include <algorithm>
@@ -48,6 +51,39 @@ bool MayChase(const AiPlayer* player, const AiPlayer* current)
     return true;
 }
 
+// The chaser flags a pass hands its receiver: detail A from the pass's
+// announced bit, B from its registered bit when it has no target character,
+// C while it does not wait.
+std::uint32_t PassDetails(const AiPlayerAction* last)
+{
+    if (IsA(last, AiClassId::PAPASS) == 0) {
+        return 0u;
+    }
+    const PaPass* pass = static_cast<const PaPass*>(last);
+    std::uint32_t flags = 0;
+    if ((pass->passFlags & PaPass::kAnnounced) != 0) {
+        flags |= BallChaser::kPassDetailA;
+    }
+    if ((pass->passFlags & PaPass::kRegistered) != 0 && pass->target == nullptr) {
+        flags |= BallChaser::kPassDetailB;
+    }
+    if ((pass->passFlags & PaPass::kWaits) == 0) {
+        flags |= BallChaser::kPassDetailC;
+    }
+    return flags;
+}
+
+// A through ground pass, or an air pass (not the keeper's) played ahead of
+// its receiver.
+bool PlayedIntoSpace(const AiPlayerAction* last)
+{
+    if (IsA(last, AiClassId::PATHROUGHGROUNDPASS) != 0) {
+        return true;
+    }
+    return IsA(last, AiClassId::PAAIRPASS) != 0 && IsA(last, AiClassId::PAKEEPERAIRPASS) == 0 &&
+           static_cast<const PaPass*>(last)->leadPass != 0;
+}
+
 }  // namespace
 
 bool BallLeavesWithin(float seconds)
@@ -59,8 +95,11 @@ bool BallLeavesWithin(float seconds)
     if ((ball->stateFlags & AiBall::kOutOfPlay) != 0) {
         return true;
     }
-    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->exitTime >= 0.0f &&
-           ball->exitTime - AiNow() < seconds;
+    // A ball at rest, or one whose exit time has passed without its going
+    // out, does not leave (the flight's mark is from before it stopped).
+    const float now = AiNow();
+    return (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->body.m_State != BallPhysics::kAtRest &&
+           ball->exitTime >= now && ball->exitTime - now < seconds;
 }
 
 // ------------------------------------------------------------------ candidate
@@ -79,6 +118,10 @@ void ChaseCandidate::Solve()
         return;
     }
     BallPrediction* on = search != nullptr ? search->GetPrediction() : nullptr;
+    // A prediction the ball has run past leaves the ball itself.
+    if (on != nullptr && on->FindFirstFutureEntry() < 0) {
+        on = nullptr;
+    }
     if (on == nullptr) {
         // A ball at rest: run to it.
         target = gAiGame != nullptr ? gAiGame->GetBallPosition() : target;
@@ -128,6 +171,33 @@ void ChaseCandidateSet::Add(AiPlayer* player, std::uint32_t flags, BallPredictio
     c.estimate = gAiGame != nullptr ? RunEstimate(player, gAiGame->GetBallPosition()) : kNever;
 }
 
+void ChaseCandidateSet::MarkBest()
+{
+    ChaseCandidate* chosen = GetBest();
+    const AiGame* game = gAiGame;
+    if (chosen == nullptr || chosen->player == nullptr || game == nullptr) {
+        return;
+    }
+    const AiBall* ball = game->ball;
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* actor = last != nullptr ? last->GetPlayer() : nullptr;
+    const bool passChase = (chosen->flags & BallChaser::kPassChase) != 0;
+    if (!passChase && ball != nullptr && ball->lastToucher == chosen->player) {
+        chosen->flags |= BallChaser::kLastToucher;
+    }
+    if (actor == chosen->player && IsA(last, AiClassId::PATACKLE) != 0) {
+        chosen->flags |= BallChaser::kAfterTackle;
+    }
+    if (passChase || actor == nullptr || actor->team != team) {
+        return;
+    }
+    if (IsA(last, AiClassId::PAGROUNDPASS) != 0) {
+        chosen->flags |= BallChaser::kPassChase;
+    } else if (IsA(last, AiClassId::PAAIRPASS) != 0) {
+        chosen->flags |= BallChaser::kPassChase | (PlayedIntoSpace(last) ? BallChaser::kIntoSpace : 0u);
+    }
+}
+
 bool ChaseCandidateSet::BuildOwnTeam()
 {
     const AiGame* game = gAiGame;
@@ -150,12 +220,16 @@ bool ChaseCandidateSet::BuildOwnTeam()
         if (receiver == nullptr || receiver->team != team || receiver->IsInjured() != 0) {
             return false;
         }
-        std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch;
+        std::uint32_t flags = BallChaser::kPassChase | BallChaser::kOwnTouch | PassDetails(last);
         if (tracker != nullptr && tracker->GetReceiver() == receiver) {
             flags |= BallChaser::kPassReceiver;
         }
-        if (IsA(last, AiClassId::PAGROUNDPASS) == 0) {
+        if (PlayedIntoSpace(last)) {
             flags |= BallChaser::kIntoSpace;
+        }
+        if (IsA(last, AiClassId::PATHROWIN) != 0 && game->GetGameStateId() == AiClassId::GSTHROWIN &&
+            PaOneTime::ReceiverOf(last) == receiver) {
+            flags |= BallChaser::kThrowInReceiver;
         }
         Add(receiver, flags, prediction);
         return true;
@@ -224,7 +298,6 @@ void ChaseCandidateSet::Build(int full, BallPrediction* on)
 
 void ChaseCandidateSet::PickBest(int allowUpdate)
 {
-    (void)allowUpdate;
     best = -1;
     if (count > 0 && (candidates[0].flags & BallChaser::kPassChase) != 0) {
         candidates[0].Solve();
@@ -242,6 +315,9 @@ void ChaseCandidateSet::PickBest(int allowUpdate)
         // The keeper's own candidate is only in use when he can get there.
         keeperCandidate.Solve();
         keeperPresent = keeperCandidate.hasRun;
+    }
+    if (allowUpdate != 0) {
+        MarkBest();
     }
     ChaseCandidate* chosen = GetBest();
     if (chosen == nullptr) {
@@ -351,4 +427,99 @@ void ChaseSolver::SearchTeamAlone(int team, float limit)
     teamEnabled[team] = 1;
     teamEnabled[1 - team] = 0;
     timeLimit[team] = limit;
+}
+
+// ------------------------------------------------------------------ cross picks
+
+bool ChaseSolver::CrossInFlight()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr) {
+        return false;
+    }
+    const MatchEnvironment* env = MatchEnvironment::Instance();
+    if (env != nullptr && env->GetGameStateId() == AiClassId::GSCORNER &&
+        env->GetGameStateTimeActive() <= 5.0f * AiFrameTime()) {
+        return true;
+    }
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* crosser = last != nullptr ? last->GetPlayer() : nullptr;
+    const Pitch* pitch = Pitch::Instance();
+    return game->GetBallTouchKind() == AiBall::kTouchLaunched && IsA(last, AiClassId::PACROSS) != 0 &&
+           crosser != nullptr && crosser->team != nullptr && pitch != nullptr &&
+           pitch->GetThird(game->GetBallPosition(), crosser->team->end) == 2;
+}
+
+void ChaseSolver::MakeCrossPicks(AiPlayer* chaser0, AiPlayer* chaser1, float random)
+{
+    crossPick[0] = crossPick[1] = nullptr;
+    AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr || !CrossInFlight()) {
+        return;
+    }
+    const AiPlayerAction* last = game->GetBallNewestTouch();
+    const AiPlayer* crosser = last != nullptr ? last->GetPlayer() : nullptr;
+    const int crossingTeam = crosser != nullptr && crosser->team != nullptr ? crosser->team->index : -1;
+    const BallPrediction* model = game->ball->GetFlightPrediction();
+    if (model == nullptr) {
+        return;
+    }
+    // The cross's flight to its third bounce.
+    const BallTrajectory& body = game->ball->body;
+    float span = body.TimeAtSample(body.m_SampleCount) - body.TimeAtSample(body.m_CurrentSample);
+    int bounces = 0;
+    for (unsigned i = body.m_CurrentSample; i < body.m_SampleCount; ++i) {
+        if (body.IsBounceSample(i) && ++bounces == 3) {
+            span = body.TimeAtSample(i) - body.TimeAtSample(body.m_CurrentSample);
+            break;
+        }
+    }
+    BallPrediction* flight = new BallAirPrediction(model->factor, model->kindValue);
+    if (flight == nullptr) {
+        return;
+    }
+    flight->AddRef();
+    flight->Compute(0.0f, std::max(span, 0.2f));
+    const Pitch* pitch = Pitch::Instance();
+    for (int t = 0; t < 2; ++t) {
+        const AiTeam* team = game->teams[t];
+        if (team == nullptr) {
+            continue;
+        }
+        if (t == crossingTeam && pitch != nullptr) {
+            // The crossing team goes for it the more often, the more of its
+            // players are in the opponents' goal area.
+            const PitchGoalArea& area = pitch->goalAreas[team->end ^ 1];
+            int inside = 0;
+            for (const AiPlayer* p : team->players) {
+                inside += p != nullptr && area.Contains(p->position, 0, 0.0f) ? 1 : 0;
+            }
+            if (!(random < 0.1f + 0.6f * static_cast<float>(std::min(inside, 7)) / 7.0f)) {
+                continue;
+            }
+        }
+        const TeamPassTracker* tracker = team->passTracker;
+        float bestTime = kNever;
+        for (AiPlayer* p : team->players) {
+            if (p == nullptr || p->IsInjured() != 0 || p->IsKeeper() != 0 || p == chaser0 || p == chaser1 ||
+                p->IsHumanControlled() != 0 || p->action != nullptr || IsA(p->role, AiClassId::PRRECEIVER) != 0) {
+                continue;
+            }
+            if (tracker != nullptr && tracker->IsTracking() && (tracker->GetPasser() == p || tracker->GetReceiver() == p)) {
+                continue;
+            }
+            BallInterception search(p, 1);
+            search.SetPrediction(flight);
+            if (search.Solve() == 0 || search.chosen < 0) {
+                continue;
+            }
+            const float time = flight->GetEntryTimeFromNow(search.chosen);
+            if (time < bestTime) {
+                bestTime = time;
+                crossPick[t] = p;
+                crossTarget[t] = flight->GetEntryPosition(search.chosen);
+            }
+        }
+    }
+    flight->Release();
 }

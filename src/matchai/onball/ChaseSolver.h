@@ -46,8 +46,12 @@ public:
     void Clear();
     // The team's candidates on the prediction (null: the ball itself).
     void Build(int full, BallPrediction* on);
-    // The best candidate (index into candidates, -1 none).
+    // The best candidate (index into candidates, -1 none); allowUpdate:
+    // its flags are marked from the last action.
     void PickBest(int allowUpdate);
+    // The best candidate's flags from the last touch and action: the last
+    // toucher, his own tackle, and for his team's pass the pass chase.
+    void MarkBest();
     ChaseCandidate* GetBest() { return best >= 0 && best < count ? &candidates[best] : nullptr; }
 
     AiTeam* team = nullptr;
@@ -87,6 +91,16 @@ public:
     void PickBest();
     // Only the team is searched, with the limit.
     void SearchTeamAlone(int team, float limit);
+    // Each team's player to attack a cross (none: null), the two chasers
+    // left out; random: the draw for the crossing team's taking part.
+    void MakeCrossPicks(AiPlayer* chaser0, AiPlayer* chaser1, float random);
+    // Whether a cross is in the air for the picks: a cross into the
+    // crossing team's attacking third, or a corner just taken.
+    static bool CrossInFlight();
+
+    // The cross-header picks and where each meets the ball.
+    AiPlayer* crossPick[2] = {nullptr, nullptr};
+    Vec4 crossTarget[2] = {};
 
     BallPrediction* flightPrediction = nullptr;
     BallPrediction* rollPrediction = nullptr;

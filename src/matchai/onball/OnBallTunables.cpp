@@ -6,6 +6,7 @@
 #include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
 #include "matchai/onball/TeamMarking.h"
@@ -31,6 +32,9 @@ void RegisterOnBallTunablesAfterTeam()
     RegisterTunables("ThreatScore", TeamMarking::LoadThreatScore);
     RegisterTunables("PassAssessment", PassOption::LoadCategory);
     RegisterTunables("RoughPassAssessment", RoughPassAssessment::Load);
+    RegisterTunables("ShotAssessment", ShotOption::LoadShot);
+    RegisterTunables("NormalShotAssessment", ShotOption::LoadNormal);
+    RegisterTunables("LobShotAssessment", ShotOption::LoadLob);
     RegisterTunables("GroundPassAssessment", PassOption::LoadGround);
     RegisterTunables("AirPassToHeadAssessment", PassOption::LoadAirToHead);
     RegisterTunables("AirPassToFeetAssessment", PassOption::LoadAirToFeet);

@@ -753,6 +753,18 @@ void PaOneTime::FinishWithoutKick()
     oneTimeFlags |= kContactOver;
 }
 
+void PaOneTime::Abort()
+{
+    // Called off: no contact is made, and a running action ends.
+    SetNoContact(1);
+    oneTimeFlags |= kContactOver;
+    const AiPlayer* player = GetPlayer();
+    if (player != nullptr && player->action == this) {
+        flags &= ~kLocked;
+        End();
+    }
+}
+
 void PaOneTime::PreviewKick(const Vec4& velocity, float time)
 {
     if ((oneTimeFlags & kPreview) == 0 || ExpectsContact() == 0) {

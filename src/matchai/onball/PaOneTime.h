@@ -36,6 +36,25 @@ namespace MotionUnit {
 class CServerSidePlan;
 }
 
+// How the player of an action the ball chase holds for him gets to the
+// contact: the chaser asks whether it can be followed, hands it his touch
+// window when it wants one and starts it.
+class ChaseApproach {
+public:
+    virtual ~ChaseApproach() = default;
+    // Whether the approach can be followed now.
+    virtual bool IsReady() = 0;
+    virtual void Start() = 0;
+    // Whether it has given up reaching the contact.
+    virtual bool HasGivenUp() { return false; }
+    virtual bool WantsWindow() const { return false; }
+    virtual void SetWindow(float earliest, float latest)
+    {
+        (void)earliest;
+        (void)latest;
+    }
+};
+
 // The action is its interception's listener: the base leaves every
 // candidate to the motion query; the passes test candidates themselves.
 class PaOneTime : public AiPlayerAction, public InterceptionListener {
@@ -158,6 +177,24 @@ public:
     static AiPlayer* ReceiverOf(const AiPlayerAction* action);
 
     bool IsCommitted() const { return (flags & kLocked) != 0; }
+
+    // ---- what the ball chase asks of an action it holds for a chaser
+    // The approach to the contact; null when the action needs none.
+    virtual ChaseApproach* GetApproach() { return nullptr; }
+    // Whether the action waits for the ball before it may start.
+    virtual int WaitsForBall() const { return 0; }
+    // Whether its contact may be moved to the point the chaser takes.
+    virtual int AcceptsReaim() const { return 0; }
+    // Whether it may still be called off, and its own way of doing so.
+    virtual int MayAbort() const { return (oneTimeFlags & kKicked) == 0 && IsCommitted() == false ? 1 : 0; }
+    virtual void Abort();
+    // Prepares the action while it is not ready; ready: it may be started
+    // (a planned contact, not waiting for the ball).
+    virtual void Prepare() {}
+    virtual int IsReady() const { return (oneTimeFlags & kContactPlanned) != 0 && WaitsForBall() == 0 ? 1 : 0; }
+    // Bound to a chaser (its approach started), and its approach followed.
+    int chaseBound = 0;
+    int chaseFollowing = 0;
 
     // ---- fields
     std::uint64_t oneTimeFlags = kContactOver | kStrict | kScriptedKind;

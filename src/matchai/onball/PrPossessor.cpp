@@ -17,6 +17,7 @@
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -329,6 +330,7 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRPOSSESSOR, MakePossessor);
     AiClassRegistry::InstallFactory(AiClassId::PRRECEIVER, MakeReceiver);
     RegisterPassClasses();
+    RegisterShotClasses();
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);

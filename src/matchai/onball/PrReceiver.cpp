@@ -5,10 +5,30 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 PrReceiver::PrReceiver(AiCharacter* owner) : PrBallUser(owner) { SetClass(kClassId); }
+
+PrReceiver::~PrReceiver() { LinkChaser(nullptr); }
+
+void PrReceiver::LinkChaser(BallChaser* next)
+{
+    if (chaser == next) {
+        return;
+    }
+    if (chaser != nullptr && chaser->receiverRole == this) {
+        chaser->receiverRole = nullptr;
+    }
+    chaser = next;
+    if (next != nullptr) {
+        if (next->receiverRole != nullptr && next->receiverRole != this) {
+            next->receiverRole->chaser = nullptr;
+        }
+        next->receiverRole = this;
+    }
+}
 
 int PrReceiver::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole, AiClassId::TRNORMALPLAY) != 0 ? 1 : 0; }
 

@@ -24,6 +24,8 @@ public:
     static constexpr float kTakeSpeed = 30.0f;
 
     explicit PrReceiver(AiCharacter* owner);
+    // A chaser that ran through this role no longer points at it.
+    ~PrReceiver() override;
 
     void Update() override;
     // The receiver keeps his role under any open-play team role.
@@ -43,10 +45,13 @@ public:
     // The ball chase's hold on the role: the chaser it runs for, the moves
     // it has made and the request waiting to be carried out.
     void ClearMoveHistory() { moveCount = 0; }
+    // Ties the role and the chaser to each other (null: neither any more).
+    void LinkChaser(BallChaser* next);
     void ResetRequestSlots()
     {
         hasQueuedRequest = 0;
         queuedIsMove = 0;
+        queuedIsDive = 0;
     }
     // Whether three or more of his recent touches were knock-aheads.
     bool HasManyKnockAheads() const { return knockAheads >= 3; }
@@ -55,6 +60,7 @@ public:
     int moveCount = 0;
     int hasQueuedRequest = 0;
     int queuedIsMove = 0;
+    int queuedIsDive = 0;
     int knockAheads = 0;
     PaPass* pass = nullptr;
     Vec4 passTarget{0.0f, 0.0f, 0.0f, 1.0f};

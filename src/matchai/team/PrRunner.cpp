@@ -203,6 +203,7 @@ PrEffect::PrEffect(AiCharacter* owner) : AiPlayerRole(owner)
 void PrEffect::ReleaseFromChase()
 {
     if (BallChase* chase = BallChase::Instance()) {
+        chase->ReleaseCrossPick(GetPlayer(), 0);
         chase->Remove(GetPlayer(), 0);
     }
 }

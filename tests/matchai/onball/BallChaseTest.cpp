@@ -1,6 +1,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
+#include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/RestartKicks.h"
@@ -14,9 +15,13 @@
 #include "match/PadInputState.h"
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
+#include "match/MatchQuery.h"
+#include "match/AiRandom.h"
+#include "matchai/onball/PaOneTime.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -40,7 +45,6 @@ protected:
     {
         local.reset();
         roles.clear();
-        actions.clear();
         gMatchData.m_Difficulty = savedDifficulty;
         aiworld::WorldTest::TearDown();
     }
@@ -63,17 +67,18 @@ public:
     // An action prepared for the arrival, with a queued request of its role.
     void Engage(BallChaser* c, int queued, int isMove)
     {
-        actions.push_back(std::make_unique<PaGroundPass>(c->player));
-        c->action = actions.back().get();
+        auto* action = new PaGroundPass(c->player);
+        action->touchTime = c->arrivalTime;
+        action->touchPosition = c->meetingPoint;
+        c->SetAction(action);
         roles.push_back(std::make_unique<PrReceiver>(c->player));
-        c->receiverRole = roles.back().get();
+        roles.back()->LinkChaser(c);
         c->receiverRole->hasQueuedRequest = queued;
         c->receiverRole->queuedIsMove = isMove;
     }
 
     std::unique_ptr<BallChase> local;
     std::vector<std::unique_ptr<PrReceiver>> roles;
-    std::vector<std::unique_ptr<PaGroundPass>> actions;
     int savedDifficulty = 0;
 };
 
@@ -494,10 +499,51 @@ TEST_F(Chase, CandidateSets)
         ASSERT_GT(solver.sets[0].count, 0);
         game->ball->stateFlags |= AiBall::kLeavesPitch;
         game->ball->exitTime = AiNow() + 0.05f;
+        game->ball->body.m_State = BallPhysics::kRolling;
         solver.Refresh(1);
         EXPECT_EQ(solver.sets[0].count, 0);
         EXPECT_EQ(solver.sets[1].count, 0);
+        // The mark of a flight that stopped inside the pitch, or whose exit
+        // time went by, leaves the ball to be chased.
+        game->ball->body.m_State = BallPhysics::kAtRest;
+        solver.searchTeam[0] = solver.searchTeam[1] = 1;
+        solver.Refresh(1);
+        EXPECT_GT(solver.sets[0].count, 0);
+        game->ball->body.m_State = BallPhysics::kRolling;
+        game->ball->exitTime = AiNow() - 1.0f;
+        solver.Refresh(1);
+        EXPECT_GT(solver.sets[0].count, 0);
+        game->ball->body.m_State = BallPhysics::kAtRest;
         game->ball->stateFlags &= ~AiBall::kLeavesPitch;
+    }
+    {
+        SCOPED_TRACE("a pass's own flags reach its receiver; a team-mate after an untargeted ground pass chases it");
+        AiPlayer* passer = Home(6);
+        auto* pass = new PaGroundPass(passer);
+        pass->passFlags = PaPass::kAnnounced | PaPass::kRegistered;
+        pass->receiver = Home(10);
+        pass->target = Home(10);
+        game->teams[0]->possessionMode = 0;
+        game->ball->history.PushFront(pass);
+        game->ball->touchKind = AiBall::kTouchLaunched;
+        ChaseSolver solver;
+        solver.Refresh(1);
+        solver.PickBest();
+        ASSERT_EQ(solver.sets[0].count, 1);
+        const std::uint32_t f = solver.sets[0].candidates[0].flags;
+        EXPECT_NE(f & BallChaser::kPassDetailA, 0u);
+        EXPECT_EQ(f & BallChaser::kPassDetailB, 0u);  // it has a target character
+        EXPECT_NE(f & BallChaser::kPassDetailC, 0u);  // it does not wait
+        EXPECT_EQ(f & BallChaser::kIntoSpace, 0u);
+        // Without a receiver the listed team's best is marked to chase it.
+        pass->receiver = nullptr;
+        solver.Refresh(0);
+        solver.PickBest();
+        ASSERT_NE(solver.sets[0].GetBest(), nullptr);
+        EXPECT_NE(solver.sets[0].GetBest()->flags & BallChaser::kPassChase, 0u);
+        EXPECT_EQ(solver.sets[1].GetBest() != nullptr ? solver.sets[1].GetBest()->flags & BallChaser::kPassChase : 0u,
+                  0u);
+        game->ball->touchKind = AiBall::kTouchPlayer;
     }
 }
 
@@ -794,4 +840,524 @@ TEST_F(Chase, AReceiverKeepsHisRoleWhileHeChasesTheBall)
     chase->slots[0] = nullptr;
     p->role->Update();
     EXPECT_TRUE(IsA(p->role, AiClassId::PRRECEIVER) == 0 || p->pendingRole != nullptr) << "let go by the chase";
+}
+
+// ---------------------------------------------------------------- the chaser's action
+
+namespace {
+
+// An action whose waiting, abort and timed touch the tests set and watch.
+class HeldAction : public PaGroundPass {
+public:
+    explicit HeldAction(AiPlayer* p) : PaGroundPass(p) {}
+    int WaitsForBall() const override { return waits; }
+    int MayAbort() const override { return abortable; }
+    void Abort() override { ++aborts; }
+    ChaseApproach* GetApproach() override { return approach; }
+    void PlanTimedTouch(float time, const Vec4& position, int flag) override
+    {
+        timedTime = time;
+        timedPoint = position;
+        timedFlag = flag;
+    }
+    int waits = 0;
+    int abortable = 0;
+    int aborts = 0;
+    ChaseApproach* approach = nullptr;
+    float timedTime = -1.0f;
+    Vec4 timedPoint{};
+    int timedFlag = -1;
+};
+
+class CountingApproach : public ChaseApproach {
+public:
+    bool IsReady() override { return ready; }
+    void Start() override { ++starts; }
+    bool HasGivenUp() override { return givenUp; }
+    bool ready = false;
+    bool givenUp = false;
+    int starts = 0;
+};
+
+// The action made for the chaser, touching the ball `in` seconds from now.
+HeldAction* Prepare(BallChaser* c, float in)
+{
+    auto* a = new HeldAction(c->player);
+    a->oneTimeFlags |= PaOneTime::kTimed;
+    a->touchTime = AiNow() + in;
+    a->touchPosition = Vec4{3.0f, 0.0f, 4.0f, 1.0f};
+    return a;
+}
+
+}  // namespace
+
+TEST_F(Chase, AnInstalledActionSetsTheMeetingPointAndIsDueOnlyInItsFrames)
+{
+    const float frame = AiFrameTime();
+    BallChaser* c = Put(0, Home(9), 2.0f);
+    EXPECT_FALSE(c->IsActionDue());
+    HeldAction* a = Prepare(c, 1.0f);
+    c->SetAction(a);
+    EXPECT_EQ(c->action, a);
+    EXPECT_FLOAT_EQ(c->arrivalTime, a->touchTime);
+    EXPECT_FLOAT_EQ(c->meetingPoint.x, 3.0f);
+    EXPECT_EQ(c->approachState, 1);
+    const BallChaseTimingTable* table = BallChaseTimingTable::Instance();
+    ASSERT_NE(table, nullptr);
+    bool registered = false;
+    for (const auto& slot : table->slots) {
+        registered = registered || (slot.player == Home(9) && std::fabs(slot.times[1] - slot.times[0] - 0.06f) < 1e-4f);
+    }
+    EXPECT_TRUE(registered);
+
+    struct Row {
+        const char* what;
+        float toTouch;  // seconds until the contact
+        int waits;
+        int notActive;
+        bool due;
+    };
+    const Row rows[] = {
+        {"a contact a second away is not due", 1.0f, 0, 0, false},
+        {"a contact within the frame is due", 0.5f * frame, 0, 0, true},
+        {"an action waiting for the ball is never due", 0.5f * frame, 1, 0, false},
+        {"two frames away is due only for a chaser who is not active", 1.5f * frame, 0, 1, true},
+        {"two frames away is not due for the active chaser", 1.5f * frame, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // TimeToTouch of a timed touch without a plan: touchTime - (now + 0.1).
+        a->touchTime = AiNow() + 0.1f + row.toTouch;
+        a->waits = row.waits;
+        c->notActive = static_cast<std::uint8_t>(row.notActive);
+        EXPECT_EQ(c->IsActionDue(), row.due);
+    }
+    // Another action replaces it; the chaser holds only the new one.
+    HeldAction* b = Prepare(c, 0.5f);
+    b->AddRef();
+    c->SetAction(b);
+    EXPECT_EQ(c->action, b);
+    EXPECT_EQ(b->GetRefCount(), 2);
+    c->SetAction(nullptr);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    b->Release();
+}
+
+TEST_F(Chase, AWaitingActionFollowsItsApproachAndIsDroppedWhenTheApproachGivesUp)
+{
+    BallChaser* c = Put(0, Home(9), 2.0f);
+    CountingApproach approach;
+    HeldAction* a = Prepare(c, 1.0f);
+    a->waits = 1;
+    a->approach = &approach;
+    c->SetAction(a);
+    EXPECT_EQ(approach.starts, 1);
+    EXPECT_EQ(a->chaseBound, 1);
+    // Waiting, not given up: the action stays and is not started.
+    c->Update();
+    EXPECT_EQ(c->action, a);
+    EXPECT_FALSE(c->Has(BallChaser::kActionStarted));
+    // The approach gives up: the action goes and the run is planned again.
+    approach.givenUp = true;
+    c->Update();
+    EXPECT_EQ(c->action, nullptr);
+    EXPECT_EQ(c->solved, 1);
+
+    // An action that stops waiting with a planned contact is started.
+    HeldAction* ready = Prepare(c, 1.0f);
+    ready->oneTimeFlags |= PaOneTime::kContactPlanned;
+    c->SetAction(ready);
+    c->Update();
+    EXPECT_TRUE(c->Has(BallChaser::kActionStarted));
+    EXPECT_EQ(Home(9)->action, ready);
+    local.reset();
+    Home(9)->EndAction();
+}
+
+TEST_F(Chase, ASideStepMovesTheTargetHalfAMetreAwayAtMostEveryTenthOfASecond)
+{
+    AiPlayer* me = Home(9);
+    AiPlayer* other = Away(9);
+    me->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    me->target = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    other->position = Vec4{-2.0f, 0.0f, 0.0f, 1.0f};
+    BallChaser* c = Put(0, me, 1.0f);
+    BallChaser* o = Put(1, other, 1.0f);
+    // An action that no longer waits keeps its point.
+    HeldAction* a = Prepare(c, 1.0f);
+    c->SetAction(a);
+    me->target = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c->SideStep(o);
+    EXPECT_FLOAT_EQ(me->target.x, 0.0f);
+    // Waiting: he steps 0.5 m away from the other, and the action is told.
+    a->waits = 1;
+    c->SideStep(o);
+    EXPECT_NEAR(me->target.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(a->meetingPoint.x, 0.5f, 1e-5f);
+    c->SideStep(o);
+    EXPECT_NEAR(me->target.x, 0.5f, 1e-5f);
+    SetMatchTime(AiNow() + 0.11f);
+    c->SideStep(o);
+    EXPECT_NEAR(me->target.x, 1.0f, 1e-5f);
+}
+
+TEST_F(Chase, ABusyChaserHoldsHisPlanWithOneFrameOfGrace)
+{
+    BallChaser* c = Put(0, Home(9), 1.0f);
+    EXPECT_TRUE(c->StillHolds());  // not busy
+    c->flags |= BallChaser::kBusy;
+    Home(9)->RequestStand(0, 0, 0);
+    ASSERT_NE(Home(9)->motionPlan, nullptr);
+    c->HoldPlan();
+    EXPECT_EQ(c->heldPlan, Home(9)->motionPlan);
+    EXPECT_TRUE(c->StillHolds());
+    // His plan is replaced: one more frame, then no.
+    MotionUnit::CServerSidePlan* held = Home(9)->motionPlan;
+    Home(9)->motionPlan = nullptr;
+    EXPECT_TRUE(c->StillHolds());
+    EXPECT_FALSE(c->StillHolds());
+    Home(9)->motionPlan = held;
+    // The action he was busy with is over: he is no longer busy and lets
+    // the plan go.
+    const int references = held->GetRefCount();
+    EXPECT_FALSE(c->IsBusy());
+    EXPECT_EQ(c->heldPlan, nullptr);
+    EXPECT_EQ(held->GetRefCount(), references - 1);
+}
+
+TEST_F(Chase, ReleaseCallsOffAnAbortableActionInAFollowedFlightAndDropsOthers)
+{
+    struct Row {
+        const char* what;
+        int flightState;
+        int keepSlot;
+        int abortable;
+        int aborts;
+    };
+    const Row rows[] = {
+        {"in flight, kept slot, abortable: called off", 1, 1, 1, 1},
+        {"not abortable: dropped", 1, 1, 0, 0},
+        {"on the ground: dropped", 0, 1, 1, 0},
+        {"released for good: dropped", 1, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        local->flightState = row.flightState;
+        BallChaser* c = Put(1, Away(9), 1.0f);
+        HeldAction* a = Prepare(c, 1.0f);
+        a->abortable = row.abortable;
+        a->AddRef();
+        c->SetAction(a);
+        local->slotSearched[1] = 0;
+        local->activeSlot = 1;
+        local->Release(c, row.keepSlot);
+        EXPECT_EQ(local->slots[1], nullptr);
+        EXPECT_EQ(local->slotSearched[1], 1);
+        EXPECT_EQ(local->activeSlot, -1);
+        EXPECT_EQ(a->aborts, row.aborts);
+        EXPECT_EQ(a->GetRefCount(), 1);  // the chaser let it go
+        a->Release();
+    }
+}
+
+TEST_F(Chase, TheOtherChaserPlansATimedTouchWhereTheActiveOneMeetsTheBall)
+{
+    local->flightState = 1;
+    local->reachTime = AiNow() + 2.0f;
+    BallChaser* a = Put(0, Home(9), 1.0f);
+    BallChaser* o = Put(1, Away(9), 1.5f);
+    Engage(a, 1, 0);
+    Engage(o, 1, 0);
+    a->meetingPoint = Vec4{5.0f, 0.0f, 6.0f, 1.0f};
+    auto* aAction = Prepare(a, 1.0f);
+    aAction->touchPosition = Vec4{5.0f, 1.6f, 6.0f, 1.0f};
+    a->SetAction(aAction);
+    auto* oAction = Prepare(o, 1.5f);
+    o->SetAction(oAction);
+    local->activeSlot = 0;
+    struct Row {
+        const char* what;
+        std::function<void()> set;
+        bool follows;
+        int header;
+    };
+    const std::vector<Row> rows = {
+        {"a high touch before the reach time is a header", [] {}, true, 1},
+        {"a low touch is not", [&] { aAction->touchPosition.y = 0.5f; }, true, 0},
+        {"without the other's queued request nothing happens", [&] { o->receiverRole->hasQueuedRequest = 0; }, false,
+         -1},
+        {"nor when the active one's request is a dive", [&] { a->receiverRole->queuedIsDive = 1; }, false, -1},
+        {"nor on the ground", [&] { local->flightState = 0; }, false, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        aAction->touchPosition.y = 1.6f;
+        o->receiverRole->hasQueuedRequest = 1;
+        a->receiverRole->queuedIsDive = 0;
+        local->flightState = 1;
+        oAction->timedFlag = -1;
+        row.set();
+        local->FollowActive(1);
+        EXPECT_EQ(oAction->timedFlag, row.header);
+        if (row.follows) {
+            EXPECT_FLOAT_EQ(oAction->timedTime, a->arrivalTime);
+            EXPECT_FLOAT_EQ(oAction->timedPoint.x, 5.0f);
+        }
+    }
+    // The active slot itself, or slot 2, never follows.
+    oAction->timedFlag = -1;
+    local->FollowActive(0);
+    local->FollowActive(2);
+    EXPECT_EQ(oAction->timedFlag, -1);
+}
+
+TEST_F(Chase, ThePreferredSlotIsTheTeamAttackingTheBallsDirectionElseTheFiftyFiftyWinner)
+{
+    Put(0, Home(9), 1.0f);
+    Put(1, Away(9), 1.0f);
+    float goalX = 0.0f, halfWidth = 0.0f, goalLine = 0.0f, minusHalf = 0.0f;
+    MatchQuery::GetTeamGoalFrame(Home(9)->team->index, goalX, halfWidth, goalLine, minusHalf);
+    const int slotAttackingPlusX = goalX < 0.0f ? 0 : 1;
+    struct Row {
+        const char* what;
+        float x;
+        int winner;
+        int preferred;
+    };
+    const Row rows[] = {
+        {"along +x", 1.0f, 1, slotAttackingPlusX},
+        {"along -x", -1.0f, 0, slotAttackingPlusX ^ 1},
+        {"across: the fifty-fifty winner", 0.04f, 1, 1},
+        {"across: the other winner", -0.04f, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        local->flightDirection = Vec4{row.x, 0.0f, 0.0f, 0.0f};
+        local->fiftyFiftyWinner = row.winner;
+        local->flightSegment = -1;
+        local->ChoosePreferredSlot();
+        EXPECT_EQ(local->preferredSlot, row.preferred);
+    }
+    delete local->slots[1];
+    local->slots[1] = nullptr;
+    local->ChoosePreferredSlot();
+    EXPECT_EQ(local->preferredSlot, -1);
+}
+
+TEST_F(Chase, AReceivingRoleAndItsChaserForgetEachOtherWhenEitherGoes)
+{
+    {
+        SCOPED_TRACE("the chaser goes first");
+        auto role = std::make_unique<PrReceiver>(Home(9));
+        auto* c = new BallChaser(Home(9));
+        role->LinkChaser(c);
+        EXPECT_EQ(c->receiverRole, role.get());
+        delete c;
+        EXPECT_EQ(role->chaser, nullptr);
+    }
+    {
+        SCOPED_TRACE("the role goes first");
+        auto* role = new PrReceiver(Home(9));
+        BallChaser c(Home(9));
+        role->LinkChaser(&c);
+        delete role;
+        EXPECT_EQ(c.receiverRole, nullptr);
+    }
+    {
+        SCOPED_TRACE("a new link undoes the old one");
+        PrReceiver first(Home(9));
+        PrReceiver second(Home(9));
+        BallChaser c(Home(9));
+        first.LinkChaser(&c);
+        second.LinkChaser(&c);
+        EXPECT_EQ(first.chaser, nullptr);
+        EXPECT_EQ(c.receiverRole, &second);
+        second.LinkChaser(nullptr);
+        EXPECT_EQ(c.receiverRole, nullptr);
+    }
+}
+
+TEST_F(Chase, WithNobodyChasingBothTeamsAreSearchedAgain)
+{
+    BallChase* chase = BallChase::Instance();
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    chase->Start();
+    chase->Update();
+    ASSERT_GT(chase->chaserCount, 0);
+    // Every chaser gone after both slots were searched: the next frame
+    // finds chasers again.
+    for (int i = 0; i < BallChase::kSlots; ++i) {
+        delete chase->slots[i];
+        chase->slots[i] = nullptr;
+        chase->slotSearched[i] = 1;
+    }
+    chase->activeSlot = -1;
+    chase->fullSearch = 0;
+    chase->Update();
+    EXPECT_GT(chase->chaserCount, 0);
+    chase->Stop();
+}
+
+TEST_F(Chase, TheChasesGeneratorsAreSeededOnceFromTheMatchWideOnes)
+{
+    BallChase* chase = BallChase::Instance();
+    const AiRandom a = chase->randomA;
+    const AiRandom b = chase->randomB;
+    chase->Reset();
+    EXPECT_EQ(chase->randomA.GetCurrent(), a.GetCurrent());
+    EXPECT_EQ(chase->randomB.GetCurrent(), b.GetCurrent());
+    const std::uint32_t integers = AiRandom::gIntegers.GetCurrent();
+    chase->randomA.Next();
+    EXPECT_EQ(AiRandom::gIntegers.GetCurrent(), integers);
+}
+
+TEST_F(Chase, AfterAnAirPassAYieldingSideIsHandedItsTeamsPadDuringAFullSearchOnly)
+{
+    PadInputState pad(0);
+    Home(2)->AttachPadController(&pad);
+    auto* pass = new PaAirPass(Away(6));
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    struct Row {
+        const char* what;
+        int fullSearch;
+        std::uint32_t otherFlags;
+        bool handed;
+    };
+    const Row rows[] = {
+        {"a full search hands it", 1, kNone, true},
+        {"a later search does not", 0, kNone, false},
+        {"nor beside a control's follow-up", 1, BallChaser::kControlFollowUp, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Home(2)->AttachPadController(&pad);
+        BallChaser* mine = Put(0, Home(9), 2.0f);
+        Put(1, Away(9), 1.0f, row.otherFlags);
+        local->fullSearch = row.fullSearch;
+        local->HandPadToChaser(mine);
+        EXPECT_EQ(Home(9)->pad == &pad, row.handed);
+        EXPECT_EQ(Home(2)->pad == &pad, !row.handed);
+    }
+    Home(9)->DetachPad();
+    Home(2)->DetachPad();
+    game->ball->touchKind = AiBall::kTouchPlayer;
+}
+
+TEST_F(Chase, ACornerJustTakenSendsEachTeamsNearestOutfieldPlayerToAttackIt)
+{
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSCORNER, game)));
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{40.0f, 0.0f, 30.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{0.0f, 8.0f, -12.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    Home(9)->position = Vec4{40.0f, 0.0f, 16.0f, 1.0f};
+    Away(9)->position = Vec4{38.0f, 0.0f, 15.0f, 1.0f};
+    Home(8)->position = Vec4{40.0f, 0.0f, 18.0f, 1.0f};  // the home chaser: left out
+    ChaseSolver solver;
+    // Crossing-team odds are only drawn against a cross; here a random 0
+    // lets both take part.
+    solver.MakeCrossPicks(Home(8), nullptr, 0.0f);
+    EXPECT_EQ(solver.crossPick[0], Home(9));
+    EXPECT_EQ(solver.crossPick[1], Away(9));
+    // The chase gives each his role and lets it go again.
+    local->SetCrossPick(0, solver.crossPick[0], solver.crossTarget[0]);
+    EXPECT_EQ(IsA(Home(9)->role, AiClassId::PREFFECT), 1);
+    EXPECT_EQ(BallChase::IsCrossPick(Home(9)), 0);  // the match's chase is another
+    EXPECT_EQ(local->crossPicks[0], Home(9));
+    EXPECT_EQ(local->ReleaseCrossPick(Home(9), 1), 0);
+    EXPECT_EQ(local->crossPicks[0], nullptr);
+    EXPECT_EQ(local->ReleaseCrossPick(Home(9), 1), -1);
+    // Open play without a cross: nobody.
+    AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSNORMALPLAY, game)));
+    solver.MakeCrossPicks(nullptr, nullptr, 0.0f);
+    EXPECT_EQ(solver.crossPick[0], nullptr);
+    EXPECT_EQ(solver.crossPick[1], nullptr);
+}
+
+TEST_F(Chase, TheReceiverOfAnUntargetedPassWhomTheOtherTeamBeatsHandsOverToABetterTeamMate)
+{
+    BallChase* chase = BallChase::Instance();
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    Home(10)->position = Vec4{0.0f, 0.0f, -30.0f, 1.0f};  // the pass's receiver, far off
+    Home(9)->position = Vec4{0.0f, 0.0f, -4.0f, 1.0f};
+    Away(9)->position = Vec4{0.0f, 0.0f, 1.0f, 1.0f};
+    auto* pass = new PaGroundPass(Home(6));
+    pass->passFlags = PaPass::kRegistered;
+    pass->receiver = Home(10);
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    game->teams[0]->possessionMode = 0;
+    chase->Start();
+    chase->Update();
+    // Not the receiver, who would yield: his team's nearer man goes.
+    EXPECT_EQ(BallChase::GetTeamChaser(0), Home(9));
+    ASSERT_NE(chase->slots[0], nullptr);
+    EXPECT_FALSE(chase->slots[0]->Has(BallChaser::kPassChase));
+    EXPECT_EQ(BallChase::GetTeamChaser(1), Away(9));
+    chase->Stop();
+    game->ball->touchKind = AiBall::kTouchPlayer;
+}
+
+TEST_F(Chase, ThePlayerUnderTheDropPointWellBeforeTheBounceIsPreferred)
+{
+    game->gameState->stateFlags &= ~AiGameState::kNormalPlayOption;
+    AiBall* ball = game->ball;
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{12.0f, 6.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    ball->touchTime = AiNow();  // launched now
+    // The update follows the flight (the state offers no chase, so it also
+    // stops; the flight's segment and drop point stay).
+    local->Update();
+    ASSERT_GE(local->flightSegment, 0);
+    // The reach time is the flight's time from the launch to the bounce
+    // (about 2 x 6 / g for this lob).
+    EXPECT_NEAR(local->reachTime, 2.0f * 6.0f / 9.81f, 0.15f);
+    const Vec4 drop = local->dropPoint;
+    ASSERT_GT(drop.x, 1.0f) << "the drop point lies along the flight";
+    // The slot the attacking direction alone would prefer, and the other.
+    BallChaser* s0 = Put(0, Home(9), 1.0f);
+    BallChaser* s1 = Put(1, Away(9), 1.0f);
+    local->ChoosePreferredSlot();
+    const int byDirection = local->preferredSlot;
+    ASSERT_TRUE(byDirection == 0 || byDirection == 1);
+    struct Row {
+        const char* what;
+        float nearDistance;  // of the other slot's player from the drop point
+        float farDistance;   // of the preferred one's
+        int preferred;
+    };
+    const Row rows[] = {
+        {"only the other gets there in time: he is preferred", 0.0f, 30.0f, byDirection ^ 1},
+        {"both get there early: the direction stands", 0.0f, 1.0f, byDirection},
+        {"neither gets there: the direction stands", 30.0f, 30.0f, byDirection},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        BallChaser* other = byDirection == 0 ? s1 : s0;
+        BallChaser* preferred = byDirection == 0 ? s0 : s1;
+        other->player->position = Vec4{drop.x, 0.0f, drop.z + row.nearDistance, 1.0f};
+        preferred->player->position = Vec4{drop.x, 0.0f, drop.z - row.farDistance, 1.0f};
+        local->ChoosePreferredSlot();
+        EXPECT_EQ(local->preferredSlot, row.preferred);
+    }
 }
