@@ -141,6 +141,13 @@ void PaIncidental::Exit()
     SetPlan(nullptr);
 }
 
+void PaIncidental::Update()
+{
+    if (plan == nullptr) {
+        End();
+    }
+}
+
 int PaIncidental::OnMotionPlanEnded(int flag)
 {
     (void)flag;
@@ -378,6 +385,14 @@ void PaStumble::Exit()
     }
     if (AiPlayer* player = GetPlayer()) {
         player->RefreshRole();
+    }
+}
+
+void PaStumble::Update()
+{
+    if (plan == nullptr) {
+        flags &= ~kLocked;
+        End();
     }
 }
 

@@ -31,6 +31,8 @@ public:
 
     void Enter() override;
     void Exit() override;
+    // Without a motion to play the reaction ends at once.
+    void Update() override;
     // The motion ended: so does the reaction.
     int OnMotionPlanEnded(int flag) override;
     void PlayMotion();
@@ -97,6 +99,8 @@ public:
     ~PaStumble() override;
     void Enter() override;
     void Exit() override;
+    // Without a motion the stumble ends at once.
+    void Update() override;
     int OnMotionPlanEnded(int flag) override;
 
     Plan* plan = nullptr;

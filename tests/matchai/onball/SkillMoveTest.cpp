@@ -1,7 +1,9 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/PrPossessor.h"
 
+#include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
 #include "match/EventManager.h"
 #include "match/PlayerAbilities.h"
@@ -220,4 +222,29 @@ TEST_F(SkillMoves, ALaunchedTrickIsHeardAndRemembered)
     EXPECT_EQ(player->CountSkillMovesSince(1.0f), 1);
     EXPECT_GT(step->knockDistance, 0.0f);
     step->Release();
+}
+
+TEST_F(SkillMoves, TheBallUsersRequestStartsTheChosenTrick)
+{
+    MakeModels();  // the trick motions come from the clips
+    game->PlaceBallAt(player->position);
+    game->ball->SetPossessor(player, 0);
+    auto* role = new PrPossessor(player);
+    role->Start();
+    struct Case {
+        int requested;
+        int played;
+    };
+    for (const Case c : {Case{AiClassId::PAFELVARRO, AiClassId::PASHIMMY}, Case{AiClassId::PASTEPOVER, AiClassId::PASTEPOVER}}) {
+        role->requestA.Reset();
+        role->requestA.classId = c.requested;
+        role->requestA.isSkillMove = 1;
+        role->requestA.target = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        role->currentRequest = &role->requestA;
+        ASSERT_TRUE(role->StartRequestedAction()) << c.requested;
+        EXPECT_EQ(role->currentRequest, nullptr);
+        ASSERT_NE(player->action, nullptr);
+        EXPECT_EQ(player->action->GetClassId(), c.played);
+        player->EndAction();
+    }
 }
