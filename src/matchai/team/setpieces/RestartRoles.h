@@ -1,12 +1,14 @@
-// The team and player roles of the corner, throw-in, goal kick, free kick
-// and penalty. Each runs on the shared restart machinery as it stands: the
-// routine's players placed in the team's attack or defence third, the
+// The team and player roles of the corner, free kick and penalty (the
+// throw-in and the goal kick have their own files). Each runs on the shared
+// restart machinery as it stands: the routine's players placed in the team's attack or defence third, the
 // base choice of taker, the generic roles for everybody else and the
 // computer's kick (also for a human taker, until the pass icons exist).
 #pragma once
 
+#include "matchai/team/setpieces/GoalKick.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/ThrowIn.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
 // The team role of one kind of restart: its class, its taker's role and
@@ -30,23 +32,6 @@ public:
     explicit PrRestartTakerOf(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
 };
 
-// The throw-in taker throws his passes.
-class PrThrowInTaker : public PrSetPieceTaker {
-public:
-    static constexpr int kClassId = AiClassId::PRTHROWINTAKER;
-    explicit PrThrowInTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
-    PaPass* MakeGroundPass() override;
-    PaPass* MakeAirPass() override;
-};
-
-// The goal kick's long ball is the goal kick.
-class PrGoalKickTaker : public PrSetPieceTaker {
-public:
-    static constexpr int kClassId = AiClassId::PRGOALKICKTAKER;
-    explicit PrGoalKickTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
-    PaPass* MakeAirPass() override;
-};
-
 template <int Id>
 class PrRestartGeneric : public PrSetPiece {
 public:
@@ -55,8 +40,6 @@ public:
 };
 
 using TrCorner = TrRestart<AiClassId::TRCORNER, AiClassId::PRCORNERTAKER, AiClassId::PRCORNER>;
-using TrThrowIn = TrRestart<AiClassId::TRTHROWIN, AiClassId::PRTHROWINTAKER, AiClassId::PRTHROWIN>;
-using TrGoalKick = TrRestart<AiClassId::TRGOALKICK, AiClassId::PRGOALKICKTAKER, AiClassId::PRGOALKICK>;
 using TrFreeKick = TrRestart<AiClassId::TRFREEKICK, AiClassId::PRFREEKICKTAKER, AiClassId::PRFREEKICK>;
 using TrPenalty = TrRestart<AiClassId::TRPENALTY, AiClassId::PRPENALTYTAKER, AiClassId::PRPENALTY>;
 
@@ -64,8 +47,6 @@ using PrCornerTaker = PrRestartTakerOf<AiClassId::PRCORNERTAKER>;
 using PrFreeKickTaker = PrRestartTakerOf<AiClassId::PRFREEKICKTAKER>;
 
 using PrCorner = PrRestartGeneric<AiClassId::PRCORNER>;
-using PrThrowIn = PrRestartGeneric<AiClassId::PRTHROWIN>;
-using PrGoalKick = PrRestartGeneric<AiClassId::PRGOALKICK>;
 using PrFreeKick = PrRestartGeneric<AiClassId::PRFREEKICK>;
 using PrPenalty = PrRestartGeneric<AiClassId::PRPENALTY>;
 
