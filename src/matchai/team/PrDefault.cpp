@@ -139,10 +139,10 @@ bool PrDefault::FilterOffset(Vec4& offset) const
         return false;
     }
     const int kick = toucher->lastActionId;
-    // The restart kicks a keeper takes a goal kick with (the goal kick's own
-    // kick derives from the restart air pass).
-    const bool goalKickKick = kick == AiClassId::PASETPIECECROSS || kick == AiClassId::PASETPIECEGROUNDPASS ||
-                              IsA(AiClassRegistry::GetSlot(kick), AiClassId::PASETPIECEAIRPASS) != 0;
+    // The restart kicks a keeper takes a goal kick with, the goal kick's own
+    // kick among them.
+    const bool goalKickKick = kick == AiClassId::PASETPIECECROSS || kick == AiClassId::PASETPIECEAIRPASS ||
+                              kick == AiClassId::PASETPIECEGROUNDPASS || kick == AiClassId::PAGOALKICK;
     if (!goalKickKick) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "match/AiBall.h"
 #include "match/Pitch.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/team/PrDefault.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/GoalKick.h"
 
@@ -200,6 +201,45 @@ TEST_F(GoalKickWorld, TheComputerKicksTowardsTheOpponentsGoalWithinTenDegrees)
         std::acos((direction.x * gx + direction.z * gz) / (std::hypot(direction.x, direction.z) * std::hypot(gx, gz)));
     EXPECT_LE(angle * 180.0f / kPi, 10.0f + 1e-3f);
     EXPECT_EQ(game->previousStateId, GSGOALKICK);
+}
+
+TEST_F(GoalKickWorld, AfterTheKeepersGoalKickOpenPlayKeepsStepsOutOfTheArea)
+{
+    // Open play just after a goal kick: the keeper touched the ball last,
+    // which lies in his half.
+    AiPlayer* keeper = kicking->players[0];
+    AiPlayer* p = other->players[6];
+    p->StartRoleOfClass(PRDEFAULTATT);
+    ASSERT_TRUE(IsA(p->GetActiveBehaviour(), PRDEFAULT) != 0) << p->GetRoleId();
+    auto* open = static_cast<PrDefault*>(p->GetActiveBehaviour());
+    const PitchPenaltyArea& area = (Pitch::Instance()->penaltyAreas[0].frontLineX > 0.0f) == (own > 0.0f)
+                                       ? Pitch::Instance()->penaltyAreas[0]
+                                       : Pitch::Instance()->penaltyAreas[1];
+    const float front = std::fabs(area.frontLineX);
+    struct Case {
+        const char* what;
+        int previous;
+        int kick;
+        int limited;
+    };
+    const Case cases[] = {
+        {"the goal kick's own kick", GSGOALKICK, PAGOALKICK, 1},
+        {"a restart air pass", GSGOALKICK, PASETPIECEAIRPASS, 1},
+        {"an open-play pass", GSGOALKICK, PAGROUNDPASS, 0},
+        {"after a throw-in", GSTHROWIN, PAGOALKICK, 0},
+    };
+    for (const Case& c : cases) {
+        game->previousStateId = c.previous;
+        game->ball->lastToucher = keeper;
+        keeper->lastActionId = c.kick;
+        game->PlaceBallAt(Vec4{own * 30.0f, 0.0f, 0.0f, 1.0f});
+        p->position = Vec4{own * (front - 2.0f), 0.0f, 0.0f, 1.0f};
+        float distance = 1.0f;
+        EXPECT_EQ(open->GetStickDistance(Vec4{own * 3.0f, 0.0f, 0.0f, 0.0f}, &distance), 1 - c.limited) << c.what;
+        if (c.limited != 0) {
+            EXPECT_NEAR(distance, 1.5f, 1e-4f) << c.what;
+        }
+    }
 }
 
 }  // namespace
