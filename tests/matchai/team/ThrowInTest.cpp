@@ -7,6 +7,7 @@
 #include "match/AiBall.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/openplay/TeamTactics.h"
 #include "matchai/team/setpieces/ThrowIn.h"
@@ -330,6 +331,7 @@ TEST_F(ThrowChoiceWorld, BelowATenthNobodyIsChosenByRatingTheNearestGetsTheBall)
 TEST_F(ThrowInWorld, TheComputerThrowerTakesTheBallInHisHandsAndThrows)
 {
     StartThrowIn(10.0f, -HalfWidth() - 0.2f);
+    const Vec4 spot = role->position;
     AiPlayer* thrower = role->taker;
     ASSERT_NE(thrower, nullptr);
     bool held = false;
@@ -349,6 +351,8 @@ TEST_F(ThrowInWorld, TheComputerThrowerTakesTheBallInHisHandsAndThrows)
     ASSERT_NE(throwIn, nullptr);
     EXPECT_EQ(throwIn->owner, thrower);
     EXPECT_EQ(throwIn->GetClassId(), PATHROWIN);
+    // Thrown from the touch line where he picked the ball up.
+    EXPECT_LT(GroundDistance(static_cast<const PaPass*>(throwIn)->contactPoint, spot), 1.5f);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ int TrGoalKick::FilterStickMovement(AiPlayer* player, Vec4& direction, float* le
 
 // ---- PrGoalKickTaker ----------------------------------------------------------
 
-PrGoalKickTaker::PrGoalKickTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
+PrGoalKickTaker::PrGoalKickTaker(AiCharacter* owner) : PrDelayedKickTaker(owner) { SetClass(kClassId); }
 
 Vec4 PrGoalKickTaker::ChooseRunUp()
 {
@@ -167,8 +167,6 @@ int PrGoalKickTaker::OnGroupAssigned(AiTeamRole* teamRole)
 }
 
 PaPass* PrGoalKickTaker::MakeAirPass() { return new PaGoalKick(GetPlayer()); }
-
-void PrGoalKickTaker::Update() { UpdateWaitingKick(kThinkDelay); }
 
 int PrGoalKickTaker::KickTowardsGoal()
 {

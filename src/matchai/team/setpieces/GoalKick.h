@@ -5,7 +5,7 @@
 #pragma once
 
 #include "matchai/team/setpieces/PrRestartRoles.h"
-#include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/DelayedKickTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
 class PitchPenaltyArea;
@@ -52,11 +52,9 @@ public:
 
 // The keeper (or whoever takes it): stands at his run-up point and kicks
 // towards the opponents' goal.
-class PrGoalKickTaker : public PrSetPieceTaker {
+class PrGoalKickTaker : public PrDelayedKickTaker {
 public:
     static constexpr int kClassId = AiClassId::PRGOALKICKTAKER;
-    // The computer kicks once the role is this old.
-    static constexpr float kThinkDelay = 4.5f;
     // The run-up's turn off the line to the centre spot and its spread
     // (radians), its distance and the distance's spread (metres).
     static constexpr float kRunUpTurn = 0.6109f;
@@ -69,15 +67,12 @@ public:
     explicit PrGoalKickTaker(AiCharacter* owner);
     // The run-up point, then the base entry, which sends him there.
     void Enter() override;
-    // The computer's kick (a human taker gets it too, until his icons
-    // exist).
-    void Update() override;
     Vec4 GetOwnerTargetPosition() override { return runUp; }
     // Only the goal kick's team role.
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     void PlaceForKick() override;
     PaPass* MakeAirPass() override;
-    int DecideWaitingKick() override { return KickTowardsGoal(); }
+    int DecideDelayedKick() override { return KickTowardsGoal(); }
 
     // The point he runs up from.
     Vec4 ChooseRunUp();

@@ -155,27 +155,6 @@ void PrSetPieceTaker::Update()
     }
 }
 
-void PrSetPieceTaker::UpdateWaitingKick(float delay)
-{
-    const TrSetPiece* role = SetPieceRole();
-    if (role == nullptr || role->phase == 2) {
-        UnbindInput();
-        return;
-    }
-    PublishAim();
-    AiPlayer* p = GetPlayer();
-    if (p->ballUserBrain != nullptr) {
-        p->ballUserBrain->Update();
-    }
-    UpdateReadiness(TrSetPiece::kReadyDelay);
-    if (ready == 0 || role->phase != 0 || p->action != nullptr || GetTimeActive() <= delay) {
-        return;
-    }
-    if (DecideWaitingKick() == 0 && AiNow() - readyTime > kFallbackDelay) {
-        KickToNearestMate();
-    }
-}
-
 int PrSetPieceTaker::KickToNearestMate()
 {
     AiPlayer* p = GetPlayer();

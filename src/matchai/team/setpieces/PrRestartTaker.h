@@ -80,13 +80,6 @@ public:
     void CommitKick();
     // The concrete taker's first step once ready.
     virtual void OnReady() {}
-    // The update of a taker who thinks before he kicks: phase 2 lets the
-    // input go; otherwise the aim, the brain and readiness and, once the
-    // role is older than delay, DecideWaitingKick, tried each frame until
-    // one starts (the pass to the nearest team-mate after kFallbackDelay).
-    void UpdateWaitingKick(float delay);
-    // The kick such a taker decides on; 1 when it started.
-    virtual int DecideWaitingKick() { return DecideComputerKick(); }
     // The computer's kick: a long ball to the best placed team-mate far from
     // goal, else the brain's pass (along the taker's facing when it knows no
     // team-mate). Answers 1 when a kick started (phase 1 then).

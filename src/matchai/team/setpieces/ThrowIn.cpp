@@ -575,7 +575,7 @@ Vec4 TrThrowIn::GetDefaultAim()
 
 // ---- PrThrowInTaker -------------------------------------------------------------
 
-PrThrowInTaker::PrThrowInTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
+PrThrowInTaker::PrThrowInTaker(AiCharacter* owner) : PrDelayedKickTaker(owner) { SetClass(kClassId); }
 
 namespace {
 
@@ -588,14 +588,20 @@ void PrThrowInTaker::Enter()
 {
     needBall = 1;
     groundPassKey = 0;
+    walking = 0;
     PrSetPieceTaker::Enter();
+}
+
+Vec4 PrThrowInTaker::StandPoint()
+{
+    const Vec4 ball = BallPosition();
+    return Vec4{ball.x, 0.0f, ball.z + IntoPitch().z * kStandOff, 1.0f};
 }
 
 void PrThrowInTaker::PlaceForKick()
 {
     const Vec4 ball = BallPosition();
-    const Vec4 in = IntoPitch();
-    GetPlayer()->RequestMotionFacing(ball, Vec4{ball.x, 0.0f, ball.z + in.z, 1.0f}, kStanceVariant, 0);
+    GetPlayer()->RequestMotionFacing(StandPoint(), Vec4{ball.x, 0.0f, ball.z + IntoPitch().z, 1.0f}, kStanceVariant, 0);
 }
 
 Vec4 PrThrowInTaker::GetOwnerTargetPosition() { return BallPosition(); }
@@ -608,6 +614,7 @@ int PrThrowInTaker::OnGroupAssigned(AiTeamRole* teamRole)
 int PrThrowInTaker::OnMotionPlanEnded(int flag)
 {
     (void)flag;
+    walking = 0;
     GetPlayer()->RequestStandFacingDirection(IntoPitch(), kStanceVariant);
     return 1;
 }
@@ -618,11 +625,27 @@ PaPass* PrThrowInTaker::MakeAirPass() { return new PaThrowIn(GetPlayer()); }
 
 void PrThrowInTaker::TakeBall()
 {
-    AiPlayer* p = GetPlayer();
-    if (needBall == 1 && p->motionPlan != nullptr && p->motionPlan->GetParam(10) == kStanceVariant) {
-        p->HoldBall();
-        needBall = 0;
+    if (needBall != 1) {
+        return;
     }
+    AiPlayer* p = GetPlayer();
+    const Vec4 ball = BallPosition();
+    if (GroundDistance(p->position, ball) > kReach) {
+        // He walks to the ball first.
+        if (walking == 0) {
+            walking = 1;
+            p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, StandPoint());
+        }
+        return;
+    }
+    walking = 0;
+    if (p->motionPlan == nullptr || p->motionPlan->GetParam(10) != kStanceVariant) {
+        PlaceForKick();
+        return;
+    }
+    // The stance runs: the ball into his hands.
+    p->HoldBall();
+    needBall = 0;
 }
 
 void PrThrowInTaker::Update()
@@ -631,7 +654,7 @@ void PrThrowInTaker::Update()
     if (role != nullptr && role->phase != 2) {
         TakeBall();
     }
-    UpdateWaitingKick(kThinkDelay);
+    PrDelayedKickTaker::Update();
 }
 
 AiPlayer* PrThrowInTaker::ChooseThrowTarget()

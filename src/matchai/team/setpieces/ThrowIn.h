@@ -8,7 +8,7 @@
 
 #include "matchai/onball/Assessment.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
-#include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/DelayedKickTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
 class AiPlayer;
@@ -142,7 +142,7 @@ private:
 // The thrower: walks to the ball, takes it in his hands once the throw-in
 // stance runs and throws to the best rated team-mate (the nearest when
 // nobody rates 0.1).
-class PrThrowInTaker : public PrSetPieceTaker {
+class PrThrowInTaker : public PrDelayedKickTaker {
 public:
     static constexpr int kClassId = AiClassId::PRTHROWINTAKER;
     // The throw-in stance's variant.
@@ -150,6 +150,10 @@ public:
     // The computer throws once the role is this old.
     static constexpr float kThinkDelay = 4.5f;
     static constexpr float kMinRating = 0.1f;
+    // He takes the ball into his hands from no farther than this (metres),
+    // standing this far into the pitch from it, clear of its body.
+    static constexpr float kReach = 1.0f;
+    static constexpr float kStandOff = 0.6f;
 
     explicit PrThrowInTaker(AiCharacter* owner);
     void Enter() override;
@@ -164,11 +168,16 @@ public:
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     // The placing motion into the throw-in stance at the ball.
     void PlaceForKick() override;
+    // Where he stands to take the ball: just into the pitch from it.
+    Vec4 StandPoint();
     PaPass* MakeGroundPass() override;
     PaPass* MakeAirPass() override;
-    int DecideWaitingKick() override { return DecideComputerThrow(); }
+    int DecideDelayedKick() override { return DecideComputerThrow(); }
+    // Only with the ball in his hands.
+    int MayKick() override { return needBall == 0 ? 1 : 0; }
 
-    // The ball into his hands once his motion is the throw-in stance.
+    // He walks to the ball, goes into the throw-in stance there and, once
+    // it runs, takes the ball into his hands.
     void TakeBall();
     // The team-mate the computer throws to, null without one.
     AiPlayer* ChooseThrowTarget();
@@ -177,6 +186,7 @@ public:
 
     int needBall = 1;
     int groundPassKey = 0;
+    int walking = 0;
 };
 
 // Everybody else at a throw-in may leave for open play at once.
