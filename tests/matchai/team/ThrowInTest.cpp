@@ -161,6 +161,38 @@ TEST_F(ThrowInWorld, NearTheOwnCornerFlagTheDefenderThrowsToTwoReceivers)
     EXPECT_EQ(role->chosen[2], nullptr);
 }
 
+TEST_F(ThrowInWorld, TwoRoutineRunnersComeInFromTheAttackAndMidfieldAndAreMarked)
+{
+    StartThrowIn(0.0f, HalfWidth() + 0.2f);
+    SetPiecePositionList list(3);
+    for (int i = 0; i < 3; ++i) {
+        list[i].position = Vec4{5.0f * i, 0.0f, 10.0f, 1.0f};
+        list[i].roleId = PRSETPEICEINVOLVED;
+    }
+    role->AssignPositions(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(role->runnerRecords, 2);
+    for (int k = 0; k < 2; ++k) {
+        AiPlayer* runner = role->chosen[TrThrowIn::kReceivers + k];
+        ASSERT_NE(runner, nullptr) << k;
+        EXPECT_NE(runner, role->taker);
+        for (int i = 0; i < role->chosenCount; ++i) {
+            EXPECT_NE(runner, role->chosen[i]) << k;
+        }
+        EXPECT_FLOAT_EQ(role->slots[runner->index].position.x, 5.0f * k);
+    }
+    // The other side marks them: the midfield end player the first, the
+    // defence end player the second.
+    marking->marked = 0;
+    marking->MarkReceivers();
+    for (int k = 0; k < 2; ++k) {
+        AiPlayer* marker = marking->chosen[TrThrowIn::kReceivers + k];
+        ASSERT_NE(marker, nullptr) << k;
+        EXPECT_EQ(marking->slots[marker->index].mark, role->chosen[TrThrowIn::kReceivers + k]) << k;
+        EXPECT_EQ(marking->slots[marker->index].roleId, PRSETPEICEMARKER) << k;
+    }
+}
+
 TEST_F(ThrowInWorld, ASideWithoutEndPlayersStillNamesAThrower)
 {
     StartThrowIn(0.0f, HalfWidth() + 0.2f);
