@@ -13,6 +13,7 @@
 #include "matchai/team/setpieces/ThrowIn.h"
 #include "render/frame/View.h"
 #include "stadium/CrowdPassEvents.h"
+#include "stadium/SkidMarkManager.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void InitMatchEngineUnit() {
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
     CrowdPassEvents::Install();
+    SkidMarkManager::Install();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
     RegisterOnBallTunablesFirst();

@@ -404,5 +404,3 @@ void RegisterIncidentalClasses()
 {
     AiClassRegistry::InstallFactory(AiClassId::PASTUMBLE, MakeStumble);
 }
-
-void CollisionResponseRegistry::Destroy() {}

@@ -21,6 +21,7 @@
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -356,4 +357,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
     RegisterTackleClasses();
+    RegisterTackledClasses();
 }
