@@ -630,8 +630,8 @@ void PrThrowInTaker::TakeBall()
     }
     AiPlayer* p = GetPlayer();
     const Vec4 ball = BallPosition();
-    if (GroundDistance(p->position, ball) > kReach) {
-        // He walks to the ball first.
+    if (GroundDistance(p->position, ball) > kReach || GroundDistance(p->position, StandPoint()) > kArrive) {
+        // He walks to his place behind the ball first.
         if (walking == 0) {
             walking = 1;
             p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, StandPoint());

@@ -151,9 +151,11 @@ public:
     static constexpr float kThinkDelay = 4.5f;
     static constexpr float kMinRating = 0.1f;
     // He takes the ball into his hands from no farther than this (metres),
-    // standing this far into the pitch from it, clear of its body.
+    // standing about this far behind it (off the pitch), so that the throw
+    // leaves him forwards; he is there within kArrive of the point.
     static constexpr float kReach = 1.0f;
-    static constexpr float kStandOff = 0.6f;
+    static constexpr float kStandOff = -0.6f;
+    static constexpr float kArrive = 0.4f;
 
     explicit PrThrowInTaker(AiCharacter* owner);
     void Enter() override;
@@ -168,7 +170,7 @@ public:
     int OnGroupAssigned(AiTeamRole* teamRole) override;
     // The placing motion into the throw-in stance at the ball.
     void PlaceForKick() override;
-    // Where he stands to take the ball: just into the pitch from it.
+    // Where he stands to take the ball: just behind it, off the pitch.
     Vec4 StandPoint();
     PaPass* MakeGroundPass() override;
     PaPass* MakeAirPass() override;
