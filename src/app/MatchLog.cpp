@@ -17,6 +17,7 @@
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
+#include "matchai/team/setpieces/ThrowIn.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -170,6 +171,27 @@ void MatchLog::WriteRestartOnce() {
     Write("ROUTINE", "%s %s at %.1f,%.1f", TagOf(game->GetGameStateId()),
           restart->routine != nullptr ? restart->routineFile.c_str() : "none", restart->position.x,
           restart->position.z);
+    if (game->GetGameStateId() == AiClassId::GSTHROWIN) WriteThrowIn(*restart);
+}
+
+void MatchLog::WriteThrowIn(const GsSetPiece& restart) {
+    // The thrower and his receivers, each with his distance from the ball.
+    const TrSetPiece* role = TrSetPiece::Of(restart.team);
+    if (role == nullptr || role->GetClassId() != AiClassId::TRTHROWIN || role->taker == nullptr) return;
+    const auto* throwIn = static_cast<const TrThrowIn*>(role);
+    char text[256];
+    int used = std::snprintf(text, sizeof text, "%d thrower %d at %.1f,%.1f receivers", restart.team->index,
+                             throwIn->taker->GetDatabaseId(), restart.position.x, restart.position.z);
+    for (int i = 0; i < throwIn->chosenCount && used < int(sizeof text); ++i) {
+        const AiPlayer* r = throwIn->chosen[i];
+        const int slot = throwIn->SlotOf(r);
+        if (slot < 0) continue;
+        const Vec4& at = throwIn->slots[slot].position;
+        const float d = std::sqrt((at.x - restart.position.x) * (at.x - restart.position.x) +
+                                  (at.z - restart.position.z) * (at.z - restart.position.z));
+        used += std::snprintf(text + used, sizeof text - used, " %d %.1f,%.1f %.1fm", r->GetDatabaseId(), at.x, at.z, d);
+    }
+    Write("THROWIN", "%s", text);
 }
 
 void MatchLog::WriteWithScore(const char* word, int number) {
@@ -221,6 +243,13 @@ void MatchLog::WritePasses() {
                   pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1, double(std::sqrt(dx * dx + dz * dz)),
                   double(pass->travelTime), double(pass->contactPoint.x), double(pass->contactPoint.z),
                   double(pass->launchTarget.x), double(pass->launchTarget.z));
+            if (pass->GetClassId() == AiClassId::PAGOALKICK && passer != nullptr) {
+                // The taker, where the ball lay and the kick's direction.
+                const float l = std::sqrt(dx * dx + dz * dz);
+                Write("GOALKICK", "%d %s %d at %.2f,%.2f dir %.2f,%.2f", passer->team != nullptr ? passer->team->index : -1,
+                      passer->IsKeeper() != 0 ? "keeper" : "player", passer->GetDatabaseId(), double(pass->contactPoint.x),
+                      double(pass->contactPoint.z), double(l > 0.0f ? dx / l : 0.0f), double(l > 0.0f ? dz / l : 0.0f));
+            }
             if (pass->GetClassId() == AiClassId::PAKICKOFFPASS) {
                 Write("KICKOFF", "%d %d -> %d", passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
                       passer != nullptr ? passer->GetDatabaseId() : -1,

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class GsSetPiece;
+
 class MatchLog {
 public:
     MatchLog();
@@ -90,6 +92,7 @@ private:
     // The restart's line and the officials' points, once per restart when
     // they have all taken them.
     void WriteRestartOnce();
+    void WriteThrowIn(const GsSetPiece& restart);
     // The cut-scenes asked for since the last call.
     void WriteCutscenes();
     // A pass launched this frame: the ball's newest touch.

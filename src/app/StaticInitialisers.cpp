@@ -10,6 +10,7 @@
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
+#include "matchai/team/setpieces/ThrowIn.h"
 #include "render/frame/View.h"
 #include "stadium/CrowdPassEvents.h"
 #include "stadium/SkidMarkManager.h"
@@ -48,6 +49,7 @@ void InitMatchEngineUnit() {
     AiTunables::RegisterServiceGroups();
     RegisterOnBallTunablesFirst();
     RegisterOpenPlayTunables();
+    RegisterThrowInTunables();
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();
 }

@@ -70,7 +70,8 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
                                                            "(-?[0-9.]+),(-?[0-9.]+)\n")))
         << log;
     EXPECT_LT(std::fabs(std::stof(throwIn[1].str())), 45.0f) << throwIn[0];
-    EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 35.6f, 0.1f) << throwIn[0];
+    // A metre outside the touch line.
+    EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 37.1f, 0.1f) << throwIn[0];
     const std::string summary = Summary(result.output);
     // The scripted ball out, and any the match's own play adds.
     EXPECT_TRUE(std::regex_search(summary, std::regex(" score [1-9][0-9]*-[0-9]+ goals [1-9][0-9]* outs [1-9][0-9]* ")))

@@ -94,7 +94,30 @@ GsGoalKick::GsGoalKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); 
 
 AiTeamRole* GsGoalKick::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRGOALKICK); }
 
-Vec4 GsGoalKick::AdjustSpot(const Vec4&) const { return Vec4{-AttackSign() * (HalfLength() - 5.5f), 0.0f, 0.0f, 1.0f}; }
+Vec4 GsGoalKick::AdjustSpot(const Vec4& spot) const
+{
+    // The front corner of the kicking side's goal area, a metre inside its
+    // side line, on the side the ball went out; the ball at rest on the
+    // ground.
+    const float own = -AttackSign();
+    float front = HalfLength() - 5.5f;
+    float half = kGoalAreaHalfWidth;
+    if (const Pitch* pitch = Pitch::Instance()) {
+        for (const PitchGoalArea& area : pitch->goalAreas) {
+            if ((area.frontLineX > 0.0f) == (own > 0.0f)) {
+                front = std::fabs(area.frontLineX);
+                half = std::fabs(area.halfWidth);
+            }
+        }
+    }
+    const Vec4 corner{own * front, AiGame::kBallRadius, SignOf(spot.z) * (half - 1.0f), 1.0f};
+    const float dx = spot.x - corner.x;
+    const float dz = spot.z - corner.z;
+    if (dx * dx + dz * dz <= kSpotTolerance * kSpotTolerance) {
+        return Vec4{spot.x, AiGame::kBallRadius, spot.z, 1.0f};
+    }
+    return corner;
+}
 
 GsFreeKick::GsFreeKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
@@ -125,9 +148,10 @@ AiTeamRole* GsThrowIn::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(for
 
 Vec4 GsThrowIn::AdjustSpot(const Vec4& ball) const
 {
-    const float limit = HalfLength() - 1.0f;
+    // At least 2 m from either goal line, a metre outside the touch line.
+    const float limit = HalfLength() - 2.0f;
     const float x = ball.x < -limit ? -limit : (ball.x > limit ? limit : ball.x);
-    return Vec4{x, 0.0f, SignOf(ball.z) * (HalfWidth() - 0.5f), 1.0f};
+    return Vec4{x, 0.0f, ball.z < 0.0f ? -(HalfWidth() + 1.0f) : HalfWidth() + 1.0f, 1.0f};
 }
 
 GsPenaltyShootout::GsPenaltyShootout(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }

@@ -42,11 +42,16 @@ protected:
 class GsGoalKick : public GsSetPiece {
 public:
     static constexpr int kClassId = AiClassId::GSGOALKICK;
+    // The goal area's half-width without a pitch.
+    static constexpr float kGoalAreaHalfWidth = 9.3301f;
+    // A spot this near (metres) the goal area's corner stays where it is.
+    static constexpr float kSpotTolerance = 0.1f;
+
     explicit GsGoalKick(AiGame* owner);
     // Each team gets the restart's team role.
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
-    // The front of the goal area at the end the restart team defends.
+    // The front corner of the kicking side's goal area on the ball's side.
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };
 
@@ -82,7 +87,8 @@ public:
     // Each team gets the restart's team role.
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
 protected:
-    // Half a metre inside the touchline the ball crossed, level with it.
+    // A metre outside the touch line the ball crossed, level with it and at
+    // least 2 m from either goal line.
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };
 

@@ -139,7 +139,11 @@ bool PrDefault::FilterOffset(Vec4& offset) const
         return false;
     }
     const int kick = toucher->lastActionId;
-    if (kick != 112 && kick != 113 && kick != 121) {
+    // The restart kicks a keeper takes a goal kick with, the goal kick's own
+    // kick among them.
+    const bool goalKickKick = kick == AiClassId::PASETPIECECROSS || kick == AiClassId::PASETPIECEAIRPASS ||
+                              kick == AiClassId::PASETPIECEGROUNDPASS || kick == AiClassId::PAGOALKICK;
+    if (!goalKickKick) {
         return false;
     }
     const Vec4 ball = gAiGame->GetBallPosition();

@@ -57,6 +57,12 @@ TrSetPiece* PrSetPiece::SetPieceRole() const
     return p != nullptr ? TrSetPiece::Of(p->team) : nullptr;
 }
 
+int PrSetPiece::ClampTarget(Vec4& position, int adjust) const
+{
+    TrSetPiece* role = SetPieceRole();
+    return role != nullptr ? role->ClampPosition(position, adjust) : TrSetPiece::ClampToPitch(position, adjust);
+}
+
 int PrSetPiece::Phase() const
 {
     const TrSetPiece* role = SetPieceRole();
@@ -90,7 +96,7 @@ void PrSetPiece::Enter()
     ClearHoldFlag();
     Vec4 t = GetOwnerTargetPosition();
     if (p->index != 0) {
-        TrSetPiece::ClampToPitch(t, 1);
+        ClampTarget(t, 1);
         role->ResolvePositionClash(p, t, 1);
     }
     p->RetargetIfMoved(t, kTolerance);
@@ -113,7 +119,7 @@ int PrSetPiece::PositionFirstSteps(float mustMoveSpeed)
     }
     if (mustMove != 0) {
         Vec4 t = GetOwnerTargetPosition();
-        TrSetPiece::ClampToPitch(t, 1);
+        ClampTarget(t, 1);
         p->RetargetIfMoved(t, kTolerance);
         p->RequestMoveTowards(0, 0, 0, 0, mustMoveSpeed, 1, nullptr, t);
         mustMove = 0;
@@ -153,7 +159,7 @@ void PrSetPiece::IdleReposition(int weight)
 {
     AiPlayer* p = GetPlayer();
     Vec4 present = p->target;
-    const bool offPitch = TrSetPiece::ClampToPitch(present, 0) == 0;
+    const bool offPitch = ClampTarget(present, 0) == 0;
     bool fresh = offPitch;
     if (p->GetTimeSinceMotionStamp() > 2.0f && AiRandom::gFloats.Scaled(100.0f) < static_cast<float>(weight)) {
         fresh = true;
@@ -189,13 +195,13 @@ Vec4 PrSetPiece::JitterPosition()
     const Vec4 base = GetOwnerTargetPosition();
     const float r = Phase() == 2 ? 8.0f : 2.0f;
     Vec4 candidate = p->position;
-    TrSetPiece::ClampToPitch(candidate, 1);
+    ClampTarget(candidate, 1);
     for (int tries = 0; tries < 3 && Distance2(candidate, p->position) < 3.0f; ++tries) {
         candidate.x = base.x + AiRandom::gFloats.Scaled(2.0f * r) - r;
         candidate.z = base.z + AiRandom::gFloats.Scaled(2.0f * r) - r;
-        TrSetPiece::ClampToPitch(candidate, 1);
+        ClampTarget(candidate, 1);
     }
-    TrSetPiece::ClampToPitch(candidate, 1);
+    ClampTarget(candidate, 1);
     return candidate;
 }
 
@@ -207,7 +213,7 @@ void PrSetPiece::ReleaseInput()
         return;
     }
     Vec4 t = GetOwnerTargetPosition();
-    TrSetPiece::ClampToPitch(t, 1);
+    ClampTarget(t, 1);
     if (p->GetActiveBehaviour() == this) {
         p->RetargetIfMoved(t, kTolerance);
         p->RequestMoveTowards(0, 0, 0, 0, 0.8f, 1, nullptr, t);
@@ -267,7 +273,7 @@ void PrSetPeiceInvolved::Enter()
     mode = ModeOfPlacing(slot >= 0 ? role->slots[slot].placeCode : -1);
     newTarget = 0;
     target = GetOwnerTargetPosition();
-    TrSetPiece::ClampToPitch(target, 1);
+    ClampTarget(target, 1);
     PrSetPiece::Enter();
 }
 
@@ -299,7 +305,7 @@ void PrSetPeiceInvolved::Update()
     switch (mode) {
         case kRun:
         case kRunOn: {
-            const bool off = TrSetPiece::ClampToPitch(target, 1) == 0;
+            const bool off = ClampTarget(target, 1) == 0;
             if (newTarget != 0 || off) {
                 if (p->RetargetIfMoved(target, kTolerance) != 0) {
                     p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, target);
@@ -363,7 +369,7 @@ void PrSetPeiceMarker::Enter()
     }
     m->SetMark(mark, MarkingAssignment::kSetPiece);
     Vec4 t = m->GetMarkingTarget();
-    TrSetPiece::ClampToPitch(t, 1);
+    ClampTarget(t, 1);
     p->RequestMotionFacing(t, BallPosition(), 0, 0);
 }
 
@@ -377,7 +383,7 @@ void PrSetPeiceMarker::Update()
     }
     m->Update();
     Vec4 t = m->GetMarkingTarget();
-    TrSetPiece::ClampToPitch(t, 1);
+    ClampTarget(t, 1);
     if (GroundDistance2(t, p->target) > kTolerance) {
         p->RetargetIfMoved(t, kTolerance);
         p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, t);

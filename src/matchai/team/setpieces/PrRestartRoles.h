@@ -57,6 +57,8 @@ public:
     void MoveTo(const Vec4& point, float speed);
 
     TrSetPiece* SetPieceRole() const;
+    // The restart role's limits on where he stands (the pitch without one).
+    int ClampTarget(Vec4& position, int adjust) const;
     int Phase() const;
     float TeamRoleTime() const;
 

@@ -15,12 +15,6 @@ AiObject* Make(AiObject* owner)
 
 }  // namespace
 
-PaPass* PrThrowInTaker::MakeGroundPass() { return new PaThrowIn(GetPlayer()); }
-
-PaPass* PrThrowInTaker::MakeAirPass() { return new PaThrowIn(GetPlayer()); }
-
-PaPass* PrGoalKickTaker::MakeAirPass() { return new PaGoalKick(GetPlayer()); }
-
 void RegisterRestartRoleClasses()
 {
     AiClassRegistry::InstallFactory(AiClassId::TRCORNER, Make<TrCorner, AiTeam>);

@@ -22,18 +22,6 @@ constexpr int kOffensivePositioning = 16;
 constexpr int kAttackThird = 2;
 constexpr int kDefenceThird = 0;
 
-float HalfLength()
-{
-    const Pitch* pitch = Pitch::Instance();
-    return pitch != nullptr && pitch->length > 0.0f ? 0.5f * pitch->length : 52.5f;
-}
-
-float HalfWidth()
-{
-    const Pitch* pitch = Pitch::Instance();
-    return pitch != nullptr && pitch->width > 0.0f ? 0.5f * pitch->width : 34.0f;
-}
-
 float Base(const AiPlayer* p, int id, float fallback)
 {
     return p != nullptr && p->abilities != nullptr ? p->abilities->GetBase(id) : fallback;
@@ -55,6 +43,18 @@ float GroundDistance2(const Vec4& a, const Vec4& b)
 }
 
 }  // namespace
+
+float TrSetPiece::HalfLength()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr && pitch->length > 0.0f ? 0.5f * pitch->length : 52.5f;
+}
+
+float TrSetPiece::HalfWidth()
+{
+    const Pitch* pitch = Pitch::Instance();
+    return pitch != nullptr && pitch->width > 0.0f ? 0.5f * pitch->width : 34.0f;
+}
 
 // ---- SetPiecePosition ---------------------------------------------------------
 

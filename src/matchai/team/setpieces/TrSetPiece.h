@@ -133,6 +133,12 @@ public:
     // 1 when the position is on the pitch; otherwise 0, and with adjust it
     // is moved just inside the goal line or 2 m inside the touch line.
     static int ClampToPitch(Vec4& position, int adjust);
+    // Half the pitch's length and width (of the standard pitch without one).
+    static float HalfLength();
+    static float HalfWidth();
+    // The restart's own limits on where its players stand (the pitch in the
+    // base), with the same answer and adjust as ClampToPitch.
+    virtual int ClampPosition(Vec4& position, int adjust) { return ClampToPitch(position, adjust); }
     // 1 when a slot of this role (other than the player's own) or of the
     // opponents' restart role lies within a metre of the position. With
     // adjust the position is pushed a metre at a time away from this team's
