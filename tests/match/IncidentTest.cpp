@@ -1076,7 +1076,8 @@ TEST_F(IncidentWorld, TheBallGoingOutRestartsPlay)
         EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState->nextState)->team, c.toucherTeam == 0 ? away : home);
         // The dead ball lasts until the players have walked to their places.
         EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 800), c.restart);
-        EXPECT_EQ(StepUntilStateIsNot(c.restart, 200), GSNORMALPLAY);
+        // A computer corner taker kicks 4.5 s into his role at the earliest.
+        EXPECT_EQ(StepUntilStateIsNot(c.restart, 400), GSNORMALPLAY);
     }
     // Without a touch nobody gets a restart: dropped.
     delete ball.touches[0];
