@@ -3,7 +3,9 @@
 // when no page fills the icons), who goes onto the icons and into the
 // zones, and which player icons may be played.
 #include "match/AiWorldFixture.h"
+#include "gamedata/WorldFixture.h"
 #include "match/Pitch.h"
+#include "match/RestartConfig.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/RestartZipZones.h"
 #include "matchai/team/setpieces/SetPieceIconSet.h"
@@ -245,6 +247,45 @@ TEST_F(IconWorld, AtACornerOnTheMinusZSideTheStickTurnsTheAimTheOtherWay)
         set.TurnAim(1.0f);
         EXPECT_NEAR(set.angle - start, c.turn * 1.570797f * 0.02f, 1e-5f) << c.state << " z " << c.ballZ;
     }
+}
+
+// The demo disc's zone files: the counts their takers' pages are made for,
+// every zone on a 105 x 68 pitch.
+TEST(DemoDiscZones, EveryZoneLiesOnThePitchInCountsTheTakersUse)
+{
+    worldtest::MountedDisc disc(worldtest::DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
+    LoadZipZoneFiles();
+    struct Table {
+        const char* name;
+        const RestartZipZones::ZoneTable* table;
+        int least, most, step;
+    };
+    const Table tables[] = {
+        {"corner", &RestartZipZones::CornerZones(), 3, 12, 3},
+        {"free kick 1", &RestartZipZones::FreeKickZones(0), 4, 8, 2},
+        {"free kick 2", &RestartZipZones::FreeKickZones(1), 4, 8, 2},
+        {"free kick 3", &RestartZipZones::FreeKickZones(2), 4, 8, 2},
+        {"goal kick", &RestartZipZones::GoalKickZones(), 6, 8, 2},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const int n = t.table->count;
+        EXPECT_GE(n, t.least);
+        EXPECT_LE(n, t.most);
+        EXPECT_EQ(n % t.step, 0);
+        for (int i = 0; i < n; ++i) {
+            const SetPieceZoneRecord& z = t.table->zones[i];
+            for (float x : {z.topX, z.bottomX}) {
+                EXPECT_LE(std::fabs(x), 52.5f) << "zone " << i + 1;
+            }
+            for (float zz : {z.topZ, z.bottomZ}) {
+                EXPECT_LE(std::fabs(zz), 34.0f) << "zone " << i + 1;
+            }
+            EXPECT_GT(SetPieceZone::FromRecord(z).HalfSize(), 0.5f) << "zone " << i + 1;
+        }
+    }
+    EXPECT_EQ(RestartZipZones::CornerZones().count, 6);
 }
 
 }  // namespace
