@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class GsSetPiece;
+
 class MatchLog {
 public:
     MatchLog();
@@ -77,6 +79,9 @@ private:
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
     // they have all taken them.
+    // A corner's taker, routine, attackers on routine places and the
+    // markers the defence added.
+    void WriteCorner(const GsSetPiece& corner);
     void WriteRestartOnce();
     // The cut-scenes asked for since the last call.
     void WriteCutscenes();

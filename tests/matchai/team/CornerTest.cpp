@@ -4,6 +4,10 @@
 // back to open play.
 #include "match/AiWorldFixture.h"
 #include "gamedata/MatchManager.h"
+#include "gamedata/WorldFixture.h"
+#include "match/AiBall.h"
+#include "match/RestartConfig.h"
+#include "matchai/team/RestartZipZones.h"
 #include "gamedata/TeamManager.h"
 #include "match/AiBall.h"
 #include "match/Pitch.h"
@@ -12,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +103,13 @@ TEST_F(CornerSetUp, TheDesignatedTakerForTheSideElseTheLastPlayerWhoCan)
     }
     role->ChooseTaker();
     EXPECT_EQ(role->taker, second);  // nobody can: the refused one stays
+    // A sheet naming the keeper: the walk instead.
+    restart->players[restart->players.size() - 1]->status &= ~AiCharacter::Injured;
+    AiPlayer* keeper = restart->players[0];
+    ASSERT_TRUE(keeper->IsKeeper());
+    ASSERT_NE(manager.SetSetPieceTaker(TrCorner::kSecondTakerRole, static_cast<short>(keeper->id)), 0);
+    role->ChooseTaker();
+    EXPECT_EQ(role->taker, last);
     for (AiPlayer* p : restart->players) {
         p->status &= ~AiCharacter::Injured;
     }
@@ -272,3 +286,4 @@ TEST_F(CornerSetUp, TheTakersRunUpSpotAndFirstAimDependOnTheCorner)
 }
 
 }  // namespace
+

@@ -40,6 +40,9 @@ PrSetPieceTaker::PrSetPieceTaker(AiCharacter* owner) : AiPlayerRole(owner)
 {
     SetClass(kClassId);
     kindCode = 3;
+    // A human taker's stick turns his aim; it does not walk him off the
+    // spot he is placed on (a still stick would stop his walk there).
+    flags &= ~kStickMovement;
 }
 
 TrSetPiece* PrSetPieceTaker::SetPieceRole() const
@@ -207,16 +210,24 @@ void PrSetPieceTaker::SwitchIconSet(int kind)
     DestroyIconSet();
     AiPlayer* p = GetPlayer();
     if (kind == SetPieceIconSet::kTarget) {
-        iconSet = std::make_unique<SetPieceTargetIconSet>(this, p);
+        auto targets = std::make_unique<SetPieceTargetIconSet>(this, p);
+        FillZones(*targets);
+        iconSet = std::move(targets);
     } else {
         iconSet = std::make_unique<SetPieceAimIconSet>(this, p);
     }
     iconSet->Start();
     if (p->pad != nullptr) {
-        if (InputBinding* binding = FindBindingFor(p->pad)) {
-            const int target = kind == SetPieceIconSet::kTarget ? 1 : 0;
-            InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ICONSELECTION"), target);
-            InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ARROWEXECUTION"), 1 - target);
+        // The arrow's keys are the taker's, the target icons' the team
+        // role's: exactly one group is on.
+        const int target = kind == SetPieceIconSet::kTarget ? 1 : 0;
+        TrSetPiece* role = SetPieceRole();
+        InputBinding* bindings[] = {FindBindingFor(p->pad), role != nullptr ? role->input.FindBindingFor(p->pad) : nullptr};
+        for (InputBinding* binding : bindings) {
+            if (binding != nullptr) {
+                InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ICONSELECTION"), target);
+                InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ARROWEXECUTION"), 1 - target);
+            }
         }
     }
 }
@@ -321,28 +332,17 @@ namespace {
 
 PrSetPieceTaker* TakerOf(InputEventHandler* listener) { return static_cast<PrSetPieceTaker*>(listener); }
 
+// A key's first event (its start).
+constexpr std::uint32_t kFirstEvent = 1u;
+
 // The arming rule: the mode keys and the air pass act only once one of them
 // was seen starting in this role.
 bool Armed(PrSetPieceTaker* taker, const InputTrigger& trigger)
 {
-    if ((trigger.fired & 1u) != 0) {
+    if ((trigger.fired & kFirstEvent) != 0) {
         taker->modeKeyDown = 1;
     }
     return taker->modeKeyDown != 0;
-}
-
-int SwitchModeEvent(InputEventHandler* l, const InputTrigger& t)
-{
-    return Armed(TakerOf(l), t) ? TakerOf(l)->OnSwitchMode() : 0;
-}
-int CycleIconsEvent(InputEventHandler* l, const InputTrigger& t)
-{
-    return Armed(TakerOf(l), t) ? TakerOf(l)->OnCycleIcons() : 0;
-}
-template <int Index>
-int SelectIconEvent(InputEventHandler* l, const InputTrigger& t)
-{
-    return TakerOf(l)->OnSelectIcon(Index, t.direction);
 }
 int GroundPassEvent(InputEventHandler* l, const InputTrigger& t)
 {
@@ -359,7 +359,7 @@ int AirPassEvent(InputEventHandler* l, const InputTrigger& t)
     if (!Armed(TakerOf(l), t)) {
         return 0;
     }
-    const int kind = (t.fired & 1u) != 0 ? 1 : static_cast<int>(t.fired);
+    const int kind = (t.fired & kFirstEvent) != 0 ? 1 : static_cast<int>(t.fired);
     return TakerOf(l)->OnAirPass(kind, t.direction);
 }
 int ShotEvent(InputEventHandler* l, const InputTrigger& t)
@@ -374,19 +374,20 @@ int ShotEvent(InputEventHandler* l, const InputTrigger& t)
 void PrSetPieceTaker::RegisterInputEvents(InputBinding* binding)
 {
     AiPlayerRole::RegisterInputEvents(binding);
-    Register(binding, "SWITCHMODE", this, SwitchModeEvent);
-    Register(binding, "CYCLEICONS", this, CycleIconsEvent);
-    Register(binding, "SELECTICON1", this, SelectIconEvent<0>);
-    Register(binding, "SELECTICON2", this, SelectIconEvent<1>);
-    Register(binding, "SELECTICON3", this, SelectIconEvent<2>);
-    Register(binding, "SELECTICON4", this, SelectIconEvent<3>);
+    // The mode and icon keys belong to the team role's input (it hands
+    // them on to OnModeKey and OnSelectIcon).
     Register(binding, "GROUNDPASS", this, GroundPassEvent);
     Register(binding, "AIRPASS", this, AirPassEvent);
     Register(binding, "THROUGHBALL", this, ThroughBallEvent);
     Register(binding, "SHOT", this, ShotEvent);
-    if (binding != nullptr) {
-        InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ICONSELECTION"), 0);
+}
+
+int PrSetPieceTaker::OnModeKey(int key, const InputTrigger& trigger)
+{
+    if (!Armed(this, trigger)) {
+        return 0;
     }
+    return key == 0 ? OnSwitchMode() : OnCycleIcons();
 }
 
 int PrSetPieceTaker::KickToNearestMate()

@@ -100,6 +100,9 @@ public:
     // The key handlers; a key does nothing until the taker is ready.
     int OnSwitchMode();
     int OnCycleIcons();
+    // "SWITCHMODE" (0) and "CYCLEICONS" (1) as their keys give them: they
+    // act once one of the mode keys was seen starting in this role.
+    int OnModeKey(int key, const InputTrigger& trigger);
     int OnSelectIcon(int index, const Vec4& value);
     int OnAirPass(int eventKind, const Vec4& value);
     // The base owner's aim accuracy: 0.4 + 0.2 x the passing accuracy

@@ -217,7 +217,8 @@ void SetPieceTargetIconSet::CycleIcons()
 
 void SetPieceTargetIconSet::SpreadZonesOverPages()
 {
-    const int k = std::max(zoneIconCount, 1);
+    const int icons = owner != nullptr ? std::clamp(owner->GetPlayerIconCount(), 0, kIcons) : 2;
+    const int k = std::max(kIcons - icons, 1);
     for (std::size_t i = 0; i < zones.size(); ++i) {
         zones[i].page = std::min(static_cast<int>(i) / k, kPages - 1);
     }

@@ -195,8 +195,8 @@ public:
     void AssignPlayers(int keepZones);
     bool IsPlayerIconUsable(const AiPlayer* player) const;
     void AddZone(const SetPieceZone& zone) { zones.push_back(zone); }
-    // The zones on pages of k each (k the zone icons): zone i on page
-    // min(i / k, 3); the page count rounded up.
+    // The zones on pages of k each (k the zone icons the owner leaves):
+    // zone i on page min(i / k, 3); the page count rounded up.
     void SpreadZonesOverPages();
     void MirrorZonesX();
     void MirrorZonesZ();

@@ -260,7 +260,9 @@ void TrCorner::ChooseTaker()
         const short id = gMatchManager.GetTeamManager(team->index).GetSetPieceTaker(takerRole);
         chosen = id >= 0 && id != TeamManager::kNoPlayer ? team->FindPlayerById(id, 0) : nullptr;
     }
-    if (chosen == nullptr || !CanTake(chosen)) {
+    // A team sheet that names the keeper (its first player) is not followed:
+    // he would run the length of the pitch and leave his goal empty.
+    if (chosen == nullptr || chosen->IsKeeper() != 0 || !CanTake(chosen)) {
         // From the last player of the list down to the second.
         for (std::size_t i = team->players.size(); i-- > 1;) {
             AiPlayer* p = team->players[i];

@@ -38,8 +38,8 @@ public:
     int GetSlotPosition(const AiPlayer* player, Vec4& out) override;
     int FilterStickMovement(AiPlayer* player, Vec4& direction, float* length) override;
     void MoveSlotTo(AiPlayer* player, const Vec4& position) override;
-    // The designated taker for the corner's side, else the last player of
-    // the list (down to the second) who can take it.
+    // The designated taker for the corner's side (never the keeper), else
+    // the last player of the list (down to the second) who can take it.
     void ChooseTaker() override;
     void UpdateTaken() override { UpdateRuns(); }
     int GetRoutineRoleId() const override { return AiClassId::PRCORNERINVOLVED; }
