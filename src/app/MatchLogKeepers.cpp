@@ -10,6 +10,15 @@
 #include <cmath>
 
 void MatchLog::WriteKeepers() {
+    // A save since the last frame: who, of which kind (2 a save, 9 a catch),
+    // how hard it was and whether the ball was going wide or over.
+    if (m_SavesWritten < 0) m_SavesWritten = KeeperState::ms_SaveReports;
+    if (KeeperState::ms_SaveReports != m_SavesWritten) {
+        m_SavesWritten = KeeperState::ms_SaveReports;
+        const KeeperSaveReport& r = KeeperState::ms_LastReport;
+        Write("SAVE", "%d %d kind %d difficulty %.0f wide %d over %d", r.team, r.keeperId, r.kind, double(r.difficulty),
+              r.wide, r.over);
+    }
     if (gAiGame == nullptr || m_Frame % kKeeperInterval != 0 || m_Frame == m_KeepersFrame) return;
     if (gAiGame->GetGameStateId() != AiClassId::GSNORMALPLAY) return;
     m_KeepersFrame = m_Frame;

@@ -21,8 +21,7 @@ AiObject* Pending(AiObject*)
 }
 
 // Every record of the engine, in id order (ids 127, 157 and 162 have none).
-// Two factories serve several records: PAKEEPERAIRPASS makes a PAAIRPASS, and
-// the six incidental reactions share PAINCIDENTAL's.
+// The six incidental reactions share PAINCIDENTAL's factory.
 AiClassInfo s_Records[AiClassRegistry::kRegisteredCount] = {
     {0, 0, "NULL_ID", nullptr},
     {1, 0, "GAME", nullptr},
@@ -134,7 +133,7 @@ AiClassInfo s_Records[AiClassRegistry::kRegisteredCount] = {
     {107, 102, "PAFELVARRO", Pending<107>},
     {108, 101, "PAAIRPASS", Pending<108>},
     {109, 108, "PADEFENSIVECLEARANCE", Pending<109>},
-    {110, 108, "PAKEEPERAIRPASS", Pending<108>},
+    {110, 108, "PAKEEPERAIRPASS", Pending<110>},
     {111, 108, "PACROSS", Pending<111>},
     {112, 111, "PASETPIECECROSS", nullptr},
     {113, 108, "PASETPIECEAIRPASS", nullptr},

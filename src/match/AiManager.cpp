@@ -28,6 +28,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/DribbleOptions.h"
+#include "matchai/onball/CollisionResponse.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TeamMarking.h"
@@ -299,6 +300,8 @@ void Shutdown(AiGame* game, int releaseModels)
     gShutdown = 1;
     gReleaseModels = releaseModels;
     CollisionResponseRegistry::Destroy();
+    // Pending reactions name players: they go before the teams.
+    IncidentalActionList::Release();
     if (game != nullptr) {
         game->ReleaseBallHeld(0);
         game->ResetBall();

@@ -14,6 +14,7 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/TeamPassTracker.h"
+#include "matchai/team/setpieces/PrKeeperRcv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,10 +281,11 @@ void ChaseCandidateSet::Build(int full, BallPrediction* on)
         Add(listed[i], 0, on);
     }
     if (includeKeeper != 0) {
-        // The keeper may not handle the ball until his receiving role says he
-        // may.
+        // The keeper's receiving role decides whether he may take the ball
+        // in his hands (the back-pass rule, inside his area).
         keeperMayNotHandle = 1;
         if (AiPlayer* keeper = team->GetKeeper(); keeper != nullptr && MayChase(keeper, currentChaser)) {
+            keeperMayNotHandle = PrKeeperRcv::GoesForBallWithHands(keeper) ? 0 : 1;
             keeperCandidate.Reset();
             keeperCandidate.player = keeper;
             keeperCandidate.flags = BallChaser::kKeeper;

@@ -3,8 +3,13 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
+#include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
 #include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -37,10 +42,15 @@ void RegisterOnBallTunablesAfterTeam()
     RegisterTunables("GroundPassAssessment", PassOption::LoadGround);
     RegisterTunables("AirPassToHeadAssessment", PassOption::LoadAirToHead);
     RegisterTunables("AirPassToFeetAssessment", PassOption::LoadAirToFeet);
+    RegisterTunables("CrossAssessment", CrossAssessment::Load);
     RegisterTunables("PlayerView", PlayerView::LoadTunables);
 }
 
 void RegisterOnBallTunablesLast()
 {
     RegisterTunables("TeamMateAvoid", TeamMateAvoid::Load);
+    RegisterTackleTunables();
+    RegisterTackledTunables();
+    RegisterTackleAssessmentTunables();
+    RegisterTackleBrainTunables();
 }

@@ -20,6 +20,7 @@
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/PrMarker.h"
 #include "matchai/team/PrRunner.h"
+#include "matchai/team/setpieces/PaKeeperActions.h"
 #include "matchai/team/setpieces/PrKeeper.h"
 #include "matchai/team/setpieces/GsKickOff.h"
 #include "matchai/team/setpieces/PrKickOff.h"
@@ -476,6 +477,7 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRENDOFPERIOD, Make<PrEndOfPeriod, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRENDOFMATCH, Make<PrEndOfMatch, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRKEEPER, Make<PrKeeper, AiCharacter>);
+    RegisterKeeperClasses();
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTDEF, Make<PrDefaultDef, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRDEFAULTATT, Make<PrDefaultAtt, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRMARKER, Make<PrMarker, AiCharacter>);

@@ -25,4 +25,15 @@ struct KeeperReach {
     // moving (or a speed that is no number) leaves him all the time he
     // needs; no keeper reacts to nothing.
     static KeeperReach At(const AiCharacter* keeper, const Vec4& ball, float speed);
+
+    // How far (ground distance) the keeper's hands get in `seconds`: his
+    // arms, then a dive at a speed set by his agility (0..1), then his run
+    // at top speed for a ball still far ahead. A stretch reaches further.
+    static float GroundReachIn(float seconds, float agility, float topSpeed, bool stretch);
+    // The highest point his hands get to, jumping (and stretching).
+    static float HandHeight(bool stretch) { return kHigh + (stretch ? 0.6f : 0.4f); }
+    // The farthest a dive alone takes his hands (no run).
+    static constexpr float kArmReach = 1.1f;
+    static constexpr float kLongestDive = 2.6f;
+    static constexpr float kStretch = 0.4f;
 };

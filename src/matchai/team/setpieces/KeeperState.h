@@ -14,8 +14,24 @@
 
 class AiPlayer;
 class AiPlayerAction;
+class PaKeeperBlock;
+class PaKeeperMiss;
+class PaOneTime;
+class PaKeeperSave;
 class AiRandom;
 class AiTeam;
+
+// The save report: who saved, how hard it was, what kind of save, and
+// whether the ball was going wide or over.
+struct KeeperSaveReport {
+    int keeperId = -1;
+    int team = -1;
+    float difficulty = 0.0f;
+    // 2 a save, 9 a catch, 4 a save with its own report.
+    int kind = 2;
+    int wide = 0;
+    int over = 0;
+};
 
 class KeeperState {
 public:
@@ -130,6 +146,81 @@ public:
     // The slow-ball flag: clear for a ball struck within 30 m of the goal
     // that moves faster than 22 m/s, set otherwise.
     void UpdateSlowBall();
+
+    // ---- the actions' decisions (each made action carries one reference
+    // for the caller, who starts it or keeps it as the pending action)
+    // The reactive block against an opponent about to strike the ball.
+    AiPlayerAction* ChooseReaction();
+    // The punch or catch of a high ball from the other team.
+    AiPlayerAction* ChooseCrossAction();
+    // Save, block, miss or nothing against the ball's flight; with mayAct
+    // false only to prepare (no early dive, no fallback, no second roll).
+    AiPlayerAction* ChooseSave(bool mayAct);
+    // A save of the outcome the roll gives, planned against the flight;
+    // without a contact null, and otherFirst tells whether another player
+    // meets the ball before the keeper could.
+    PaKeeperSave* MakeSave(float difficulty, bool* otherFirst);
+    // The block or miss when no save was made.
+    AiPlayerAction* ChooseFallback(int category);
+    // The earliest moment another player meets the ball (9e20 none, also
+    // while the slow-ball flag is clear); beforeKeeper tells whether such a
+    // meeting comes before the ball reaches the keeper.
+    float GetTimeLimit(bool* beforeKeeper);
+    PaKeeperBlock* MakeBlock(int variant);
+    // A block that meets the ball at the point at the time (match time):
+    // against a shot still to be struck.
+    PaKeeperBlock* MakeBlockAt(int variant, const Vec4& point, float time);
+    // A miss of the cause aimed at the point at the time (match time).
+    PaKeeperMiss* MakeMiss(int cause, const Vec4& point, float time);
+    // A save's report: the shot-outcome record went out with the keeper's
+    // touch (the ball's own report for a catch, the deflection's for a
+    // parry); the keeper keeps the save's kind, difficulty and whether the
+    // ball was going wide or over.
+    void ReportSave(const KeeperSaveReport& report);
+
+    // The expected speed of a shot struck from r metres by a shooter of the
+    // kick power (0..1); within [0.7 h, h] for a plan's kick strength
+    // (negative: none).
+    static float ExpectedShotSpeed(float kickPower, float r, float strength);
+    // Whether the keeper, facing so, faces a ball coming with the velocity:
+    // up to 45 degrees to the positive-angle side of where it comes from.
+    static bool FacesBall(const Vec4& facing, const Vec4& ballVelocity);
+    // The cross punch's commit roll: one time in ten at c = 0, never at 1.
+    static bool PunchCommits(float c, AiRandom& random);
+    // The cross decision's times (match time; 9e20 never) and heights.
+    struct CrossTimes {
+        float now = 0.0f;
+        float punch = 9e20f;
+        float punchHeight = 0.0f;
+        int commit = 0;
+        float caught = 9e20f;
+        float catchHeight = 0.0f;
+        float catchDistance = 0.0f;
+        float opponents = 9e20f;
+        float own = 9e20f;
+        float ability = 0.0f;
+    };
+    // 0 nothing, 1 the catch, 2 the punch.
+    static int CrossChoice(const CrossTimes& times);
+    // Whether another player than the keeper stands within `radius` of the
+    // ball's predicted path (only up to the keeper's nearest sample when
+    // aheadOnly).
+    bool OtherPlayerNearPath(float radius, bool aheadOnly) const;
+    // A turned shot whose ball passes the keeper higher than 2 m.
+    bool IsHighTurnedShot() const;
+
+    // Whether a ball is coming to the keeper for him to collect: at his
+    // goal (a shot category of 1 or more), an opponent's high ball through
+    // his area, or one he may handle passing close to him inside his area.
+    bool BallComesToKeeper();
+
+    // The reactive block against a strike still to come: half a metre in
+    // front of him, `seconds` after the strike's contact.
+    PaKeeperBlock* BlockInFront(const PaOneTime* strike, float seconds, int variant);
+
+    // The reports sent in this run (the harness reads the latest).
+    static int ms_SaveReports;
+    static KeeperSaveReport ms_LastReport;
 
     // ---- what the decisions read
     // The player on the ball: the ball's receiver, else its possessor, else

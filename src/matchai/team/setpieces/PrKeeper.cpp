@@ -6,6 +6,7 @@
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "matchai/team/setpieces/KeeperState.h"
+#include "matchai/team/setpieces/PrKeeperRcv.h"
 
 PrKeeper::PrKeeper(AiCharacter* owner) : AiPlayerRole(owner)
 {
@@ -64,6 +65,18 @@ void PrKeeper::Update()
     }
     // A block runs its course.
     if (p->motionPlan != nullptr && p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindKeeperBlock) {
+        return;
+    }
+    if (AiPlayerAction* reaction = state->ChooseReaction()) {
+        reaction->Start();
+        reaction->Release();
+        return;
+    }
+    // A ball coming to him: the receiving role collects it.
+    if (state->BallComesToKeeper()) {
+        if (auto* receiving = new PrKeeperRcv(p)) {
+            receiving->Start();
+        }
         return;
     }
     if (p->TryTackle() != 0) {
