@@ -283,6 +283,12 @@ TEST_F(CornerSetUp, TheTakersRunUpSpotAndFirstAimDependOnTheCorner)
     EXPECT_LT(direction.z * ball.z, 0.0f);
     EXPECT_NEAR(std::hypot(direction.x, direction.z), 1.0f, 1e-5f);
     EXPECT_EQ(taker->GetPlayerIconCount(), 1);
+    // The computer's kick looks into the pitch even while he walks out to
+    // his spot facing away from it.
+    role->taker->facing = Vec4{ball.x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f};
+    const Vec4 kick = taker->KickDirection();
+    EXPECT_LT(kick.x * ball.x, 0.0f);
+    EXPECT_LT(kick.z * ball.z, 0.0f);
 }
 
 }  // namespace

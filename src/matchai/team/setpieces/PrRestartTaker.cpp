@@ -436,6 +436,12 @@ int PrSetPieceTaker::OnMotionPlanEnded(int flag)
     return 1;
 }
 
+Vec4 PrSetPieceTaker::KickDirection()
+{
+    const AiPlayer* p = GetPlayer();
+    return Vec4{p->facing.x, 0.0f, p->facing.z, 0.0f};
+}
+
 void PrSetPieceTaker::CommitKick()
 {
     if (TrSetPiece* role = SetPieceRole()) {
@@ -503,7 +509,7 @@ int PrSetPieceTaker::DecideComputerKick()
         }
     }
     // The receiver his brain would pass to along his facing.
-    const Vec4 along{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    const Vec4 along = KickDirection();
     AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
     PaPass* pass = MakeGroundPass();
     pass->AddRef();
@@ -511,8 +517,7 @@ int PrSetPieceTaker::DecideComputerKick()
     if (mate != nullptr) {
         planned = pass->PlanToTeamMate(mate, 1.0f);
     } else {
-        const Vec4 facing{p->facing.x, 0.0f, p->facing.z, 0.0f};
-        planned = pass->PlanPass(facing, 1.0f);
+        planned = pass->PlanPass(along, 1.0f);
     }
     if (planned != 0) {
         CommitKick();

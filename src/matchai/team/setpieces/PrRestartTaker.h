@@ -76,6 +76,9 @@ public:
     // taken.
     static constexpr float kFallbackDelay = 3.0f;
     int KickToNearestMate();
+    // The direction the computer's kick looks along for a receiver (and
+    // passes along without one): his facing.
+    virtual Vec4 KickDirection();
     // The restart's own kinds of pass (the throw-in throws, the goal kick
     // kicks long).
     virtual PaPass* MakeGroundPass();

@@ -298,6 +298,16 @@ Vec4 PrCornerTaker::GetOwnerTargetPosition()
     return RunUpSpot(Ball(), foot, &runUpSide);
 }
 
+Vec4 PrCornerTaker::KickDirection()
+{
+    const Vec4 ball = Ball();
+    const Vec4 spot = GetOwnerTargetPosition();
+    const float dx = ball.x - spot.x;
+    const float dz = ball.z - spot.z;
+    const float d = std::hypot(dx, dz);
+    return d > 1e-3f ? Vec4{dx / d, 0.0f, dz / d, 0.0f} : PrSetPieceTaker::KickDirection();
+}
+
 void PrCornerTaker::PlaceForKick()
 {
     GetPlayer()->RequestMotionFacing(GetOwnerTargetPosition(), Ball(), 10, 0);

@@ -78,6 +78,9 @@ public:
     void Update() override;
     int AcceptsTeamRoleChange(const AiClassInfo* teamRoleClass, float time) override;
     int OnGroupAssigned(AiTeamRole* teamRole) override;
+    // From his run-up spot over the ball into the pitch, whichever way he
+    // faces while he still walks to the spot.
+    Vec4 KickDirection() override;
     // A human starts with the aim arrow.
     void OnReady() override;
 
