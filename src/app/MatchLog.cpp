@@ -18,6 +18,7 @@
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/ThrowIn.h"
+#include "matchai/team/setpieces/TrCorner.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -172,6 +173,7 @@ void MatchLog::WriteRestartOnce() {
           restart->routine != nullptr ? restart->routineFile.c_str() : "none", restart->position.x,
           restart->position.z);
     if (game->GetGameStateId() == AiClassId::GSTHROWIN) WriteThrowIn(*restart);
+    if (game->GetGameStateId() == AiClassId::GSCORNER) WriteCorner(*restart);
 }
 
 void MatchLog::WriteThrowIn(const GsSetPiece& restart) {
@@ -192,6 +194,20 @@ void MatchLog::WriteThrowIn(const GsSetPiece& restart) {
         used += std::snprintf(text + used, sizeof text - used, " %d %.1f,%.1f %.1fm", r->GetDatabaseId(), at.x, at.z, d);
     }
     Write("THROWIN", "%s", text);
+}
+
+void MatchLog::WriteCorner(const GsSetPiece& corner) {
+    const TrSetPiece* attack = TrSetPiece::Of(corner.team);
+    const TrSetPiece* defence = corner.team != nullptr ? TrSetPiece::Of(corner.team->GetOpponents()) : nullptr;
+    if (GetClassIdOf(attack) != AiClassId::TRCORNER || GetClassIdOf(defence) != AiClassId::TRCORNER) return;
+    int attackers = 0;
+    for (const SetPiecePosition& slot : attack->slots) {
+        if (slot.roleId == AiClassId::PRCORNERINVOLVED && slot.HasPosition()) ++attackers;
+    }
+    const char* routine = corner.routine != nullptr ? corner.routineFile.c_str() : "none";
+    Write("CORNER", "team %d taker %d routine %s attackers %d markers %d", corner.team->index,
+          attack->taker != nullptr ? attack->taker->id : -1, routine, attackers,
+          static_cast<const TrCorner*>(defence)->markersAdded);
 }
 
 void MatchLog::WriteWithScore(const char* word, int number) {

@@ -91,6 +91,9 @@ private:
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
     // they have all taken them.
+    // A corner's taker, routine, attackers on routine places and the
+    // markers the defence added.
+    void WriteCorner(const GsSetPiece& corner);
     void WriteRestartOnce();
     void WriteThrowIn(const GsSetPiece& restart);
     // The cut-scenes asked for since the last call.

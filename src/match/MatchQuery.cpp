@@ -556,15 +556,14 @@ bool IsSetPieceTakerAtKickEvent(MatchQueryCache* cache)
 bool IsSetPieceTakerChoosing()
 {
     const PrSetPieceTaker* role = TakerRole();
-    return role != nullptr && role->iconSet.kind == 1 && role->iconSet.state != 4;
+    return role != nullptr && role->iconSet != nullptr && role->iconSet->kind == SetPieceIconSet::kTarget &&
+           !role->iconSet->IsAiming();
 }
 
 float GetSetPieceAimProgress()
 {
     const PrSetPieceTaker* role = IsSetPiece() ? TakerRole() : nullptr;
-    if (role == nullptr || role->aim.active == 0 || !(role->aim.maximum > 0.0f)) return 0.0f;
-    const float progress = role->aim.value / role->aim.maximum;
-    return progress < 1.0f ? progress : 1.0f;
+    return role != nullptr && role->iconSet != nullptr ? role->iconSet->AimProgress() : 0.0f;
 }
 
 bool IsSetPieceWaiting()
@@ -812,9 +811,9 @@ void GetSetPieceIcons(MatchQueryCache* cache, int& state, SetPieceIcons& icons)
     state = 0;
     GetSetPieceTakerModel(cache);
     if (!IsSetPieceTakerChoosing()) return;
-    const SetPieceIconSet& set = TakerRole()->iconSet;
+    const SetPieceIconSet& set = *TakerRole()->iconSet;
     for (int i = 0; i < SetPieceIconSet::kIcons; ++i) {
-        const int zone = set.FindZoneIcon(i);
+        const int zone = set.FindZoneNumber(i);
         icons.isZone[i] = zone >= 0 ? 1 : 0;
         icons.value[i] = zone >= 0 ? zone : EntityOf(set.FindPlayerIcon(i));
     }

@@ -189,14 +189,15 @@ const PrSetPieceTaker* HumanTakerRole(bool needsPad)
 void PlayerMarkers::DrawSetPieceIcons(int kind)
 {
     const PrSetPieceTaker* role = HumanTakerRole(false);
-    if (role == nullptr || role->iconSet.state != 1) {
+    if (role == nullptr || role->iconSet == nullptr || role->iconSet->kind != SetPieceIconSet::kTarget ||
+        role->iconSet->IsAiming()) {
         return;
     }
-    const SetPieceIconSet& set = role->iconSet;
+    const SetPieceIconSet& set = *role->iconSet;
     const int stateId = MatchQuery::GetGameStateId();
     for (int slot = 0; slot < SetPieceIconSet::kIcons; ++slot) {
         if (kind == 0) {
-            const int zone = set.FindZoneIcon(slot);
+            const int zone = set.FindZoneNumber(slot);
             if (zone >= 0) {
                 DrawSetPieceIcon(SetPieceIconRequest{0, slot, zone, stateId, Vec4{0.0f, 0.0f, 0.0f, 1.0f}});
             }
@@ -209,10 +210,10 @@ void PlayerMarkers::DrawSetPieceIcons(int kind)
 void PlayerMarkers::DrawAimArrow()
 {
     const PrSetPieceTaker* role = HumanTakerRole(true);
-    if (role == nullptr || role->iconSet.state != 0) {
+    if (role == nullptr || role->iconSet == nullptr || role->iconSet->kind != SetPieceIconSet::kAim) {
         return;
     }
-    const Vec4& aim = role->iconSet.aimDirection;
+    const Vec4& aim = static_cast<const SetPieceAimIconSet&>(*role->iconSet).direction;
     ::DrawAimArrow(AimArrowRequest{ScenePosition(gAiGame->GetBallPosition()), std::atan2(aim.z, aim.x),
                                    MatchQuery::GetSetPieceAimProgress()});
 }

@@ -1077,7 +1077,8 @@ TEST_F(IncidentWorld, TheBallGoingOutRestartsPlay)
         EXPECT_EQ(static_cast<GsSetPiece*>(game->gameState->nextState)->team, c.toucherTeam == 0 ? away : home);
         // The dead ball lasts until the players have walked to their places.
         EXPECT_EQ(StepUntilStateIsNot(GSDEADBALL, 800), c.restart);
-        // The computer takes his throw or goal kick once his role is 4.5 s old.
+        // The computer takes his throw, goal kick or corner once his role is
+        // 4.5 s old.
         EXPECT_EQ(StepUntilStateIsNot(c.restart, 400), GSNORMALPLAY);
     }
     // Without a touch nobody gets a restart: dropped.

@@ -240,19 +240,23 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     // The taker's role: his icons and the charge of his aim.
     auto takerRole = std::make_unique<PrSetPieceTaker>(taker);
     taker->role = takerRole.get();
-    takerRole->iconSet.kind = 1;
+    takerRole->iconSet = std::make_unique<SetPieceTargetIconSet>(takerRole.get(), taker);
     EXPECT_TRUE(MatchQuery::IsSetPieceTakerChoosing());
-    takerRole->iconSet.state = 4;
+    takerRole->iconSet->flags |= SetPieceIconSet::kAiming;  // an icon is chosen
     EXPECT_FALSE(MatchQuery::IsSetPieceTakerChoosing());
+    // The charge of the aim: the time aimed over the set's aim time.
     struct Aim {
-        int active;
-        float value, maximum, progress;
+        int aiming;
+        float timer, time, progress;
     };
     for (const Aim& a : {Aim{1, 1.0f, 2.0f, 0.5f}, Aim{1, 3.0f, 2.0f, 1.0f}, Aim{0, 1.0f, 2.0f, 0.0f},
                          Aim{1, 1.0f, 0.0f, 0.0f}}) {
-        takerRole->aim = SetPieceAimRecord{a.active, a.value, a.maximum};
+        takerRole->iconSet->flags = a.aiming != 0 ? SetPieceIconSet::kAiming : 0;
+        takerRole->iconSet->aimTimer = a.timer;
+        takerRole->iconSet->aimTime = a.time;
         EXPECT_FLOAT_EQ(MatchQuery::GetSetPieceAimProgress(), a.progress);
     }
+    takerRole->iconSet.reset();
 
     // The kick: phase 1 with a set-piece shot.
     role->phase = 1;
@@ -478,11 +482,17 @@ TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
     EXPECT_EQ(state, 0);  // the aim arrow shows no icons
     EXPECT_EQ(cache->takerModel, &model);
 
-    SetPieceIconSet& set = takerRole->iconSet;
-    set.kind = 1;
-    set.playerIcons[0] = mate;
-    set.zoneIcons[2] = 2;
-    set.zoneIcons[3] = 0;
+    auto owned = std::make_unique<SetPieceTargetIconSet>(takerRole.get(), taker);
+    SetPieceTargetIconSet& set = *owned;
+    takerRole->iconSet = std::move(owned);
+    set.playerIcons = {0, 1};
+    set.zoneIcons = {2, 3};
+    set.members.resize(2);
+    set.members[0].player = mate;
+    for (int i = 0; i < 3; ++i) {
+        set.AddZone(SetPieceZone{});
+    }
+    set.shown = {2, 0};
     MatchQuery::GetSetPieceIcons(cache, state, icons);
     EXPECT_EQ(state, 1);
     EXPECT_EQ(icons.kind, 1);  // a corner
@@ -494,7 +504,7 @@ TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
     }
 
     // Once the choice is made nothing is reported.
-    set.state = 4;
+    set.flags |= SetPieceIconSet::kAiming;
     MatchQuery::GetSetPieceIcons(cache, state, icons);
     EXPECT_EQ(state, 0);
     taker->role = nullptr;

@@ -495,14 +495,23 @@ TEST_F(MarkerWorld, ATakersIconsAndAimArrow)
     teamRole->taker = taker;
     PrSetPieceTaker role(taker);
     taker->role = &role;
-    role.iconSet.zoneIcons[0] = 2;
-    role.iconSet.zoneIcons[2] = 5;
-    role.iconSet.playerIcons[1] = mate;
-    role.iconSet.aimDirection = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
-    role.aim = SetPieceAimRecord{1, 1.0f, 4.0f};
+    auto targets = std::make_unique<SetPieceTargetIconSet>(&role, taker);
+    targets->playerIcons = {1};
+    targets->zoneIcons = {0, 2, 3};
+    targets->members.resize(1);
+    targets->members[0].player = mate;
+    for (int i = 0; i < 6; ++i) {
+        targets->AddZone(SetPieceZone{});
+    }
+    targets->shown = {2, 5};
+    auto aimSet = std::make_unique<SetPieceAimIconSet>(&role, taker);
+    aimSet->direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    aimSet->flags = SetPieceIconSet::kAiming;
+    aimSet->aimTimer = 1.0f;
+    aimSet->aimTime = 4.0f;
     game->PlaceBallAt(Vec4{12.0f, 0.0f, 3.0f, 1.0f});
 
-    role.iconSet.state = 1;  // the icons show
+    role.iconSet = std::move(targets);  // the icons show
     Frame();
     ASSERT_EQ(PlayerCursor::GetIconCount(), 3);
     const SetPieceIconRequest& zone0 = PlayerCursor::GetIcon(0);
@@ -515,7 +524,7 @@ TEST_F(MarkerWorld, ATakersIconsAndAimArrow)
     EXPECT_FLOAT_EQ(teamMate.position.x, 2000.0f);
     EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);
 
-    role.iconSet.state = 0;  // aiming: the arrow only for a human taker
+    role.iconSet = std::move(aimSet);  // aiming: the arrow only for a human taker
     Frame();
     EXPECT_EQ(PlayerCursor::GetIconCount(), 0);
     EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);

@@ -258,12 +258,33 @@ TEST_F(SetPieceConfigTest, TheStartBallPositionFollowsTheCodes)
 
 TEST_F(SetPieceConfigTest, ZipZoneFilesReachTheirReaders)
 {
-    testsupport::TestPack pack({{"Ai/cornerzones.xml", "<Z><A/><B/></Z>"}, {"Ai/GoalKickZipZones.xml", "<Z><A/></Z>"}});
+    std::string many = "<Z><PrGoalKickTaker><NUM_ZONES>14</NUM_ZONES>";
+    for (int i = 1; i <= 14; ++i) {
+        many += "<Zone" + std::to_string(i) + " topX=\"" + std::to_string(i) + "\" topZ=\"1\" bottomX=\"2\" bottomZ=\"3\"/>";
+    }
+    many += "</PrGoalKickTaker></Z>";
+    testsupport::TestPack pack(
+        {{"Ai/cornerzones.xml",
+          "<Z><prcornertaker><num_zones>3</num_zones><zone1 topx=\"40\" topz=\"30\" bottomx=\"44\" "
+          "bottomz=\"20\"/><Zone2 topX=\"1\" topZ=\"2\" bottomX=\"3\" bottomZ=\"4\"/></prcornertaker></Z>"},
+         {"Ai/GoalKickZipZones.xml", many}});
     ASSERT_TRUE(pack.Mounted());
     LoadZipZoneFiles();
-    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::CORNER), 2);
-    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::FREE_KICK), -1);  // no file
-    EXPECT_EQ(RestartZipZones::ZoneElements(RestartZipZones::GOAL_KICK), 1);
+    // Names in any case; a missing third zone ends the table at two.
+    const RestartZipZones::ZoneTable& corner = RestartZipZones::CornerZones();
+    ASSERT_EQ(corner.count, 2);
+    EXPECT_FLOAT_EQ(corner.zones[0].topX, 40.0f);
+    EXPECT_FLOAT_EQ(corner.zones[0].bottomZ, 20.0f);
+    EXPECT_FLOAT_EQ(corner.zones[1].bottomX, 3.0f);
+    // No file: no zones in any set.
+    for (int s = 0; s < RestartZipZones::kFreeKickSets; ++s) {
+        EXPECT_EQ(RestartZipZones::FreeKickZones(s).count, 0);
+    }
+    EXPECT_EQ(RestartZipZones::FreeKickZones(7).count, 0);
+    // More zones than the table holds: the first twelve.
+    const RestartZipZones::ZoneTable& goalKick = RestartZipZones::GoalKickZones();
+    ASSERT_EQ(goalKick.count, RestartZipZones::kMaxZones);
+    EXPECT_FLOAT_EQ(goalKick.zones[11].topX, 12.0f);
 }
 
 }  // namespace

@@ -522,6 +522,64 @@ void CheckAbilityStats(const Element& g, Checker& check)
     }
 }
 
+// One zone set: "NUM_ZONES" equal to its "Zone1" .. "ZoneN" (at most the
+// twelve a table holds), each with the four corner numbers.
+void CheckZoneSet(const Element& set, Checker& check)
+{
+    const Element* count = set.Child("NUM_ZONES");
+    if (count == nullptr || !count->hasText || !IsNumber(count->text, true)) {
+        check.Error(set.line, "\"" + set.name + "\" needs a number \"NUM_ZONES\"");
+        return;
+    }
+    const int n = std::atoi(count->text.c_str());
+    int zones = 0;
+    for (const auto& c : set.children) {
+        if (c->name.rfind("Zone", 0) != 0) {
+            continue;
+        }
+        ++zones;
+        if (c->name != "Zone" + std::to_string(zones)) {
+            check.Error(c->line, "\"" + c->name + "\" is out of order (\"Zone" + std::to_string(zones) + "\" expected)");
+        }
+        for (const char* k : {"topX", "topZ", "bottomX", "bottomZ"}) {
+            const std::string* v = c->Attribute(k);
+            if (v == nullptr || !IsNumber(*v, false)) {
+                check.Error(c->line, "\"" + c->name + "\" needs a number \"" + k + "\"");
+            }
+        }
+    }
+    if (n != zones || n < 0 || n > 12) {
+        check.Error(count->line, "\"" + set.name + "\" gives NUM_ZONES " + count->text + " for " +
+                                     std::to_string(zones) + " zones (at most 12)");
+    }
+}
+
+// The zone files' taker elements and their sets.
+void CheckZoneFile(const File& f, Checker& check)
+{
+    const char* taker = f.path == "Ai/cornerzones.xml"        ? "PrCornerTaker"
+                        : f.path == "Ai/FreeKickZipZones.xml" ? "PrFreeKickTaker"
+                                                              : "PrGoalKickTaker";
+    for (const auto& g : f.groups) {
+        if (g->name != taker) {
+            check.Error(g->line, "\"" + f.path + "\" holds only \"" + taker + "\"");
+            continue;
+        }
+        if (f.path != "Ai/FreeKickZipZones.xml") {
+            CheckZoneSet(*g, check);
+            continue;
+        }
+        for (int s = 1; s <= 3; ++s) {
+            const Element* set = g->Child("ZONESET" + std::to_string(s));
+            if (set == nullptr) {
+                check.Error(g->line, "\"" + g->name + "\" needs \"ZONESET" + std::to_string(s) + "\"");
+            } else {
+                CheckZoneSet(*set, check);
+            }
+        }
+    }
+}
+
 void CheckGroups(const std::vector<File>& files, Checker& check)
 {
     std::map<std::string, int> fileSeen;
@@ -539,6 +597,11 @@ void CheckGroups(const std::vector<File>& files, Checker& check)
         }
     }
 
+    for (const File& f : files) {
+        if (kZoneFiles.count(f.path) != 0) {
+            CheckZoneFile(f, check);
+        }
+    }
     std::map<std::string, const Element*> groups;
     for (const File& f : files) {
         for (const auto& g : f.groups) {
@@ -549,7 +612,10 @@ void CheckGroups(const std::vector<File>& files, Checker& check)
                 }
             }
             if (wanted == nullptr) {
-                if (kZoneFiles.count(f.path) == 0) {
+                if (kZoneFiles.count(f.path) != 0) {
+                    continue;  // checked by CheckZoneFile
+                }
+                {
                     check.Error(g->line, "\"" + g->name + "\" is not a group the match engine reads");
                 }
                 continue;

@@ -138,8 +138,11 @@ AiTeamRole* GsCorner::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forT
 
 Vec4 GsCorner::AdjustSpot(const Vec4& spot) const
 {
-    const float z = SignOf(spot.z) * (HalfWidth() - 0.5f);
-    return Vec4{AttackSign() * (HalfLength() - 0.5f), 0.0f, z, 1.0f};
+    // 0.7 m from the corner point along the diagonal into the pitch.
+    const float d = 0.7f * std::sin(3.14159265f / 4.0f);
+    const float x = spot.x < 0.0f ? -HalfLength() + d : HalfLength() - d;
+    const float z = spot.z < 0.0f ? -HalfWidth() + d : HalfWidth() - d;
+    return Vec4{x, AiGame::kBallRadius, z, 1.0f};
 }
 
 GsThrowIn::GsThrowIn(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }

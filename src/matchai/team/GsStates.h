@@ -75,8 +75,9 @@ public:
     explicit GsCorner(AiGame* owner);
     // Each team gets the restart's team role.
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
+    const char* GetZoneFileName() override { return "ai//cornerzones.cml"; }
 protected:
-    // The corner on the spot's side at the end the restart team attacks.
+    // The ball 0.7 m from the corner point of the spot's end and side.
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };
 

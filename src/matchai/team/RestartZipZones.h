@@ -1,10 +1,11 @@
-// The zip-zone readers of the restart roles: the corner taker's, the free
-// kick's and the goal kick's. Each is handed its zone file's root when the
-// match is built (null when the file is missing).
-//
-// These first versions keep only the number of zone elements each file
-// gave; the restart roles read the zones themselves.
+// The zone tables of the restart takers' target icons: the corner's, the
+// free kick's three sets and the goal kick's. Each reader is handed its
+// zone file's root when the match is built (null when the file is
+// missing); the zones are given for a restart on the +z side by a team
+// whose end flag is clear, and the takers mirror them.
 #pragma once
+
+#include "matchai/team/setpieces/SetPieceIconSet.h"
 
 class XmlNode;
 
@@ -12,12 +13,24 @@ namespace RestartZipZones {
 
 enum Kind { CORNER = 0, FREE_KICK = 1, GOAL_KICK = 2, KINDS = 3 };
 
+constexpr int kMaxZones = 12;
+constexpr int kFreeKickSets = 3;
+
+struct ZoneTable {
+    int count = 0;
+    SetPieceZoneRecord zones[kMaxZones];
+};
+
+// Each reader first empties its table(s). A file's "NUM_ZONES" larger than
+// the table is read only as far as the table goes (with a warning); a
+// missing zone element ends the table there.
 void ReadCornerZones(const XmlNode* root);
 void ReadFreeKickZones(const XmlNode* root);
 void ReadGoalKickZones(const XmlNode* root);
 
-// The child elements of the root last read for the kind; -1 before any
-// read or after a missing file.
-int ZoneElements(int kind);
+const ZoneTable& CornerZones();
+// Set 0 to 2 (an empty table for any other).
+const ZoneTable& FreeKickZones(int set);
+const ZoneTable& GoalKickZones();
 
 }  // namespace RestartZipZones

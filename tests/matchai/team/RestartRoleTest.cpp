@@ -394,13 +394,12 @@ TEST_F(CornerWorld, TheTakerIsReadyAfterItsDelayAndAnyTouchHandsOverToOpenPlay)
     EXPECT_EQ(other->defending, 1);
     ASSERT_NE(role->taker, nullptr);
     EXPECT_EQ(role->taker->GetRoleId(), PRCORNERTAKER);
-    // Without a routine every outfield player keeps the set-up role of his
-    // empty slot and the keepers keep goal; once the ball is played the
-    // corner's own role follows.
+    // Without a routine every outfield player keeps the corner role of his
+    // empty slot and the keepers keep goal.
     for (AiTeam* team : game->teams) {
         for (AiPlayer* p : team->players) {
             if (p == role->taker) continue;
-            EXPECT_EQ(p->GetRoleId(), p->IsKeeper() ? PRSETPEICEKEEPER : PRSETPIECE) << p->GetId();
+            EXPECT_EQ(p->GetRoleId(), p->IsKeeper() ? PRSETPEICEKEEPER : PRCORNER) << p->GetId();
         }
     }
     EXPECT_EQ(role->SelectPlayerRole(restart->players[5]), PRCORNER);
@@ -438,7 +437,7 @@ TEST_F(CornerWorld, TheComputerTakerKicksAndPlayGoesOn)
     EXPECT_TRUE(IsA(kick, PAPASS) != 0) << kick->GetClassId();
 }
 
-TEST_F(CornerWorld, AHumanSidesTakerGetsItsPadAndTheComputersKick)
+TEST_F(CornerWorld, AHumanSidesTakerGetsItsPadAndKicksWhenHisTimeRunsOut)
 {
     // The corner again, for a side with a pad.
     PadInputState pad(0);

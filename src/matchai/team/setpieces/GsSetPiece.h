@@ -90,6 +90,8 @@ public:
     BackgroundFileLoad* routineLoad = nullptr;
     int loadState = LOAD_NOT_STARTED;
     int ballPlayed = 0;
+    // Set while a human taker has an icon selected and the kick is pending.
+    int aiming = 0;
     // Set by a creator that restarts play where the ball lies.
     int useBallPosition = 0;
 

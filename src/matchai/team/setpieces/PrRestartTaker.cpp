@@ -3,6 +3,8 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/InputEvents.h"
+#include "match/PlayerAbilities.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/RestartKicks.h"
@@ -38,6 +40,9 @@ PrSetPieceTaker::PrSetPieceTaker(AiCharacter* owner) : AiPlayerRole(owner)
 {
     SetClass(kClassId);
     kindCode = 3;
+    // A human taker's stick turns his aim; it does not walk him off the
+    // spot he is placed on (a still stick would stop his walk there).
+    flags &= ~kStickMovement;
 }
 
 TrSetPiece* PrSetPieceTaker::SetPieceRole() const
@@ -98,7 +103,7 @@ void PrSetPieceTaker::Exit()
     // Released until it is gone.
     while (p->ballUserBrain != nullptr && p->ReleaseBallUserBrain() == 0) {
     }
-    hasIconSet = 0;
+    DestroyIconSet();
 }
 
 void PrSetPieceTaker::PublishAim()
@@ -109,8 +114,9 @@ void PrSetPieceTaker::PublishAim()
     }
     TrSetPiece* role = SetPieceRole();
     Vec4 published = role != nullptr ? role->GetDefaultAim() : Vec4{1.0f, 0.0f, 0.0f, 1.0f};
-    if (hasIconSet != 0) {
-        published = iconSet.kind == 0 ? iconSet.aimDirection : savedAim;
+    if (iconSet != nullptr) {
+        published = iconSet->kind == SetPieceIconSet::kAim ? static_cast<const SetPieceAimIconSet&>(*iconSet).aimPoint
+                                                           : savedAim;
     }
     static_cast<GsSetPiece*>(game->gameState)->aim = published;
 }
@@ -133,8 +139,31 @@ void PrSetPieceTaker::UpdateReadiness(float delay)
 
 int PrSetPieceTaker::UpdateControlled()
 {
-    // Until the pass icons exist a human taker gets the computer's kick.
-    Update();
+    if (iconSet == nullptr && ready != 0) {
+        // The restart gave him no icons: the computer's kick.
+        Update();
+        return 1;
+    }
+    UpdateReadiness(TrSetPiece::kReadyDelay);
+    const TrSetPiece* role = SetPieceRole();
+    AiPlayer* p = GetPlayer();
+    if (ready == 0 || role == nullptr || role->phase != 0 || iconSet == nullptr || PresentationBusy()) {
+        return 1;
+    }
+    const float timeout = p->pad != nullptr ? kHumanTimeout : kPadlessTimeout;
+    if (GetTimeActive() > timeout && !iconSet->IsAiming()) {
+        PressIcon(-1, 1, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+        if (role->phase == 0 && p->action == nullptr) {
+            // Nothing could be aimed: the restart is still taken.
+            DestroyIconSet();
+            TakeComputerKick();
+        }
+        return 1;
+    }
+    iconSet->Think();
+    if (p->pad != nullptr) {
+        iconSet->ReadPad(*p->pad);
+    }
     return 1;
 }
 
@@ -146,6 +175,15 @@ void PrSetPieceTaker::Update()
         p->ballUserBrain->Update();
     }
     UpdateReadiness(TrSetPiece::kReadyDelay);
+    if (iconSet != nullptr) {
+        iconSet->Think();
+    }
+    TakeComputerKick();
+}
+
+void PrSetPieceTaker::TakeComputerKick()
+{
+    AiPlayer* p = GetPlayer();
     const TrSetPiece* role = SetPieceRole();
     if (ready == 0 || role == nullptr || role->phase != 0 || p->action != nullptr) {
         return;
@@ -153,6 +191,203 @@ void PrSetPieceTaker::Update()
     if (DecideComputerKick() == 0 && AiNow() - readyTime > kFallbackDelay) {
         KickToNearestMate();
     }
+}
+
+// ---- the icons -------------------------------------------------------------
+
+PrSetPieceTaker::~PrSetPieceTaker() = default;
+
+void PrSetPieceTaker::DestroyIconSet()
+{
+    if (iconSet != nullptr && iconSet->kind == SetPieceIconSet::kAim) {
+        savedAim = static_cast<const SetPieceAimIconSet&>(*iconSet).aimPoint;
+    }
+    iconSet.reset();
+}
+
+void PrSetPieceTaker::SwitchIconSet(int kind)
+{
+    DestroyIconSet();
+    AiPlayer* p = GetPlayer();
+    if (kind == SetPieceIconSet::kTarget) {
+        auto targets = std::make_unique<SetPieceTargetIconSet>(this, p);
+        FillZones(*targets);
+        iconSet = std::move(targets);
+    } else {
+        iconSet = std::make_unique<SetPieceAimIconSet>(this, p);
+    }
+    iconSet->Start();
+    if (p->pad != nullptr) {
+        // The arrow's keys are the taker's, the target icons' the team
+        // role's: exactly one group is on.
+        const int target = kind == SetPieceIconSet::kTarget ? 1 : 0;
+        TrSetPiece* role = SetPieceRole();
+        InputBinding* bindings[] = {FindBindingFor(p->pad), role != nullptr ? role->input.FindBindingFor(p->pad) : nullptr};
+        for (InputBinding* binding : bindings) {
+            if (binding != nullptr) {
+                InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ICONSELECTION"), target);
+                InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ARROWEXECUTION"), 1 - target);
+            }
+        }
+    }
+}
+
+int PrSetPieceTaker::PressIcon(int index, int commit, const Vec4& value)
+{
+    if (iconSet == nullptr || (selectedIcon != -1 && selectedIcon != index)) {
+        return 0;
+    }
+    if (iconSet->kind == SetPieceIconSet::kTarget) {
+        const auto& targets = static_cast<const SetPieceTargetIconSet&>(*iconSet);
+        const AiPlayer* mate = targets.FindPlayerIcon(index);
+        if (mate != nullptr && !targets.IsPlayerIconUsable(mate)) {
+            return 0;
+        }
+    }
+    selectedIcon = index;
+    const bool wasAiming = iconSet->IsAiming();
+    GsSetPiece* state = gAiGame != nullptr && IsA(gAiGame->gameState, AiClassId::GSSETPIECE) != 0
+                            ? static_cast<GsSetPiece*>(gAiGame->gameState)
+                            : nullptr;
+    if (!wasAiming) {
+        if (state != nullptr) {
+            state->aiming = 1;
+        }
+        iconSet->SelectIcon(index);
+    }
+    if (commit == 0 && !wasAiming) {
+        return 0;
+    }
+    if (state != nullptr) {
+        state->aiming = 0;
+    }
+    PaPass* pass = iconSet->MakeAction(value);
+    const int kind = iconSet->kind;
+    DestroyIconSet();
+    selectedIcon = -1;
+    if (pass == nullptr) {
+        // Nothing could be aimed: the human chooses again.
+        SwitchIconSet(kind);
+        return 1;
+    }
+    CommitKick();
+    pass->Start();
+    pass->Release();
+    return 1;
+}
+
+int PrSetPieceTaker::OnSwitchMode()
+{
+    if (ready == 0 || iconSet == nullptr || iconSet->IsAiming()) {
+        return 0;
+    }
+    SwitchIconSet(iconSet->kind == SetPieceIconSet::kAim ? SetPieceIconSet::kTarget : SetPieceIconSet::kAim);
+    return 1;
+}
+
+int PrSetPieceTaker::OnCycleIcons()
+{
+    if (ready == 0 || iconSet == nullptr || iconSet->IsAiming()) {
+        return 0;
+    }
+    iconSet->CycleIcons();
+    return 1;
+}
+
+int PrSetPieceTaker::OnSelectIcon(int index, const Vec4& value)
+{
+    if (ready == 0) {
+        return 0;
+    }
+    return PressIcon(index, 1, value);
+}
+
+int PrSetPieceTaker::OnAirPass(int eventKind, const Vec4& value)
+{
+    if (ready == 0 || iconSet == nullptr) {
+        return 0;
+    }
+    if (eventKind == 1) {
+        return PressIcon(1, 0, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    }
+    if (eventKind == 16 || (iconSet->IsAiming() && iconSet->aimTimer < iconSet->aimTime)) {
+        return PressIcon(1, 1, value);
+    }
+    return 0;
+}
+
+float PrSetPieceTaker::GetPassAccuracy(int kind)
+{
+    constexpr int kPassingAccuracy = 7;
+    constexpr int kShootingAccuracy = 9;
+    const AiPlayer* p = GetPlayer();
+    float a = 0.0f;
+    if ((kind == 1 || kind == 3) && p != nullptr && p->abilities != nullptr) {
+        a = p->abilities->GetBase(kind == 1 ? kPassingAccuracy : kShootingAccuracy);
+    }
+    return 0.4f + 0.2f * a;
+}
+
+namespace {
+
+PrSetPieceTaker* TakerOf(InputEventHandler* listener) { return static_cast<PrSetPieceTaker*>(listener); }
+
+// A key's first event (its start).
+constexpr std::uint32_t kFirstEvent = 1u;
+
+// The arming rule: the mode keys and the air pass act only once one of them
+// was seen starting in this role.
+bool Armed(PrSetPieceTaker* taker, const InputTrigger& trigger)
+{
+    if ((trigger.fired & kFirstEvent) != 0) {
+        taker->modeKeyDown = 1;
+    }
+    return taker->modeKeyDown != 0;
+}
+int GroundPassEvent(InputEventHandler* l, const InputTrigger& t)
+{
+    (void)t;
+    return TakerOf(l)->OnSelectIcon(0, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+}
+int ThroughBallEvent(InputEventHandler* l, const InputTrigger& t)
+{
+    (void)t;
+    return TakerOf(l)->OnSelectIcon(2, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+}
+int AirPassEvent(InputEventHandler* l, const InputTrigger& t)
+{
+    if (!Armed(TakerOf(l), t)) {
+        return 0;
+    }
+    const int kind = (t.fired & kFirstEvent) != 0 ? 1 : static_cast<int>(t.fired);
+    return TakerOf(l)->OnAirPass(kind, t.direction);
+}
+int ShotEvent(InputEventHandler* l, const InputTrigger& t)
+{
+    (void)l;
+    (void)t;
+    return 0;
+}
+
+}  // namespace
+
+void PrSetPieceTaker::RegisterInputEvents(InputBinding* binding)
+{
+    AiPlayerRole::RegisterInputEvents(binding);
+    // The mode and icon keys belong to the team role's input (it hands
+    // them on to OnModeKey and OnSelectIcon).
+    Register(binding, "GROUNDPASS", this, GroundPassEvent);
+    Register(binding, "AIRPASS", this, AirPassEvent);
+    Register(binding, "THROUGHBALL", this, ThroughBallEvent);
+    Register(binding, "SHOT", this, ShotEvent);
+}
+
+int PrSetPieceTaker::OnModeKey(int key, const InputTrigger& trigger)
+{
+    if (!Armed(this, trigger)) {
+        return 0;
+    }
+    return key == 0 ? OnSwitchMode() : OnCycleIcons();
 }
 
 int PrSetPieceTaker::KickToNearestMate()
@@ -199,6 +434,12 @@ int PrSetPieceTaker::OnMotionPlanEnded(int flag)
     const Vec4 ball = BallPosition();
     p->RequestStandFacingDirection(Vec4{ball.x - p->position.x, 0.0f, ball.z - p->position.z, 0.0f}, 0);
     return 1;
+}
+
+Vec4 PrSetPieceTaker::KickDirection()
+{
+    const AiPlayer* p = GetPlayer();
+    return Vec4{p->facing.x, 0.0f, p->facing.z, 0.0f};
 }
 
 void PrSetPieceTaker::CommitKick()
@@ -268,7 +509,7 @@ int PrSetPieceTaker::DecideComputerKick()
         }
     }
     // The receiver his brain would pass to along his facing.
-    const Vec4 along{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    const Vec4 along = KickDirection();
     AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
     PaPass* pass = MakeGroundPass();
     pass->AddRef();
@@ -276,8 +517,7 @@ int PrSetPieceTaker::DecideComputerKick()
     if (mate != nullptr) {
         planned = pass->PlanToTeamMate(mate, 1.0f);
     } else {
-        const Vec4 facing{p->facing.x, 0.0f, p->facing.z, 0.0f};
-        planned = pass->PlanPass(facing, 1.0f);
+        planned = pass->PlanPass(along, 1.0f);
     }
     if (planned != 0) {
         CommitKick();

@@ -1,60 +1,47 @@
 // The role of the player who takes a restart: he is ready once his role
 // is old enough and no screen wipe plays, publishes his aim each frame and,
-// for the computer, chooses and starts the kick. The icons a human taker
-// aims by and the charge of his aim are kept for the match queries.
+// for the computer, chooses and starts the kick. A human taker plays
+// through his icon set (the aim arrow or the target icons), which the
+// match queries read; the penalty taker's role keeps its meter.
 #pragma once
 
 #include "foundation/MathUtil.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
+#include "matchai/team/setpieces/SetPieceIconSet.h"
+
+#include <memory>
 
 class AiPlayer;
-
-// The taker's target icons: the kind of choice (1 choosing between zone and
-// team-mate icons), its state (0 aiming, 1 showing the icons, 4 done), the
-// direction aimed along, and what each of the four icons shows: a zone (its
-// index among the set's zones) or a team-mate.
-struct SetPieceIconSet {
-    static constexpr int kIcons = 4;
-
-    // The zone on the icon, -1 when the icon shows none (or is past the
-    // four).
-    int FindZoneIcon(int index) const { return index >= 0 && index < kIcons ? zoneIcons[index] : -1; }
-    // The team-mate on the icon, null when it shows none.
-    AiPlayer* FindPlayerIcon(int index) const { return index >= 0 && index < kIcons ? playerIcons[index] : nullptr; }
-
-    int kind = 0;
-    int state = 0;
-    Vec4 aimDirection{1.0f, 0.0f, 0.0f, 0.0f};
-    int zoneIcons[kIcons] = {-1, -1, -1, -1};
-    AiPlayer* playerIcons[kIcons] = {};
-};
-
-// The charge of the taker's aim while he holds the kick button.
-struct SetPieceAimRecord {
-    int active = 0;
-    float value = 0.0f;
-    float maximum = 1.0f;
-};
 
 class PaPass;
 class TrSetPiece;
 
-class PrSetPieceTaker : public AiPlayerRole {
+class PrSetPieceTaker : public AiPlayerRole, public SetPieceIconOwner {
 public:
     static constexpr int kClassId = AiClassId::PRSETPIECETAKER;
     // Farther than this (metres, over the ground) from the attacked goal's
     // centre the computer looks for a long ball first.
     static constexpr float kLongBallDistance = 38.0f;
 
+    // A human taker who has not kicked this long after his role started
+    // (a pad-less one after the shorter time) plays his present choice.
+    static constexpr float kHumanTimeout = 12.0f;
+    static constexpr float kPadlessTimeout = 5.0f;
+
     explicit PrSetPieceTaker(AiCharacter* owner);
+    ~PrSetPieceTaker() override;
 
     // A team with pads takes its restarts with a human taker; a fresh
     // ball-user brain.
     void Enter() override;
     void Exit() override;
-    // A human taker other than the kick-off's gets the computer's kick.
+    // A human taker: readiness, then his icon set thinks and reads his
+    // pad; after the timeout his present choice is played. A taker whose
+    // restart made him no icon set gets the computer's kick.
     int UpdateControlled() override;
+    // The icon keys.
+    void RegisterInputEvents(InputBinding* binding) override;
     // The computer: the aim, the brain, readiness, then the kick, tried
     // each frame until one starts.
     void Update() override;
@@ -89,6 +76,9 @@ public:
     // taken.
     static constexpr float kFallbackDelay = 3.0f;
     int KickToNearestMate();
+    // The direction the computer's kick looks along for a receiver (and
+    // passes along without one): his facing.
+    virtual Vec4 KickDirection();
     // The restart's own kinds of pass (the throw-in throws, the goal kick
     // kicks long).
     virtual PaPass* MakeGroundPass();
@@ -100,9 +90,32 @@ public:
 
     TrSetPiece* SetPieceRole() const;
 
-    SetPieceIconSet iconSet;
-    SetPieceAimRecord aim;
-    int hasIconSet = 0;
+    // ---- the icons
+    // A fresh icon set of the kind (0 the aim arrow, 1 the target icons),
+    // started; an aim set leaves its aim point in savedAim.
+    void SwitchIconSet(int kind);
+    void DestroyIconSet();
+    // Selects icon index and, with commit (or when it was already aimed),
+    // plays it: 1 when the icon was played (its kick started when it could
+    // be aimed; when it could not, a fresh set of the same kind lets the
+    // human choose again).
+    int PressIcon(int index, int commit, const Vec4& value);
+    // The key handlers; a key does nothing until the taker is ready.
+    int OnSwitchMode();
+    int OnCycleIcons();
+    // "SWITCHMODE" (0) and "CYCLEICONS" (1) as their keys give them: they
+    // act once one of the mode keys was seen starting in this role.
+    int OnModeKey(int key, const InputTrigger& trigger);
+    int OnSelectIcon(int index, const Vec4& value);
+    int OnAirPass(int eventKind, const Vec4& value);
+    // The base owner's aim accuracy: 0.4 + 0.2 x the passing accuracy
+    // (kind 1) or shooting accuracy (kind 3).
+    float GetPassAccuracy(int kind) override;
+    // The kick part of the computer's update: the decision, then the
+    // fallback to the nearest team-mate.
+    void TakeComputerKick();
+
+    std::unique_ptr<SetPieceIconSet> iconSet;
     Vec4 savedAim{9e20f, 0.0f, 0.0f, 1.0f};
     int ready = 0;
     int modeKeyDown = 0;

@@ -28,6 +28,8 @@ void RegisterRestartRoleClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEMARKER, Make<PrSetPeiceMarker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEKEEPER, Make<PrSetPeiceKeeper, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRCORNER, Make<PrCorner, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNERINVOLVED, Make<PrCornerInvolved, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNERMARKER, Make<PrCornerMarker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRTHROWIN, Make<PrThrowIn, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRGOALKICK, Make<PrGoalKick, AiCharacter>);
     RegisterFreeKickClasses();

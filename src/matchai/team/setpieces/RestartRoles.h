@@ -1,8 +1,6 @@
-// The team and player roles of the corner (the throw-in, goal kick, free
-// kick and penalty have files of their own). It runs on the shared restart
-// machinery as it stands: the routine's players placed in the team's attack or defence third, the
-// base choice of taker, the generic roles for everybody else and the
-// computer's kick (also for a human taker, until the pass icons exist).
+// The shared forms of a restart's team role, taker role and generic player
+// role, and the registration of every restart's roles (the corner, throw-in,
+// goal kick, free kick and penalty have files of their own).
 #pragma once
 
 #include "matchai/team/setpieces/FreeKickRoles.h"
@@ -11,6 +9,7 @@
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/ThrowIn.h"
+#include "matchai/team/setpieces/TrCorner.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
 // The team role of one kind of restart: its class, its taker's role and
@@ -41,11 +40,6 @@ public:
     explicit PrRestartGeneric(AiCharacter* owner) : PrSetPiece(owner) { SetClass(kClassId); }
 };
 
-using TrCorner = TrRestart<AiClassId::TRCORNER, AiClassId::PRCORNERTAKER, AiClassId::PRCORNER>;
-
-using PrCornerTaker = PrRestartTakerOf<AiClassId::PRCORNERTAKER>;
-
-using PrCorner = PrRestartGeneric<AiClassId::PRCORNER>;
 
 // Installs the factories of the restart roles, the shared ones included.
 void RegisterRestartRoleClasses();

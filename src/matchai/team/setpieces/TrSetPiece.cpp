@@ -1,5 +1,9 @@
 #include "matchai/team/setpieces/TrSetPiece.h"
 
+#include "match/InputEvents.h"
+#include "match/InputTrigger.h"
+#include "matchai/team/setpieces/PrRestartTaker.h"
+
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -95,6 +99,50 @@ void TrSetPiece::Enter()
         team->marking != nullptr) {
         team->marking->Restart(1);
         team->marking->Update();
+    }
+}
+
+namespace {
+
+PrSetPieceTaker* TakerRoleOf(InputEventHandler* listener)
+{
+    const auto* role = static_cast<const TrSetPiece*>(listener->owner);
+    AiPlayer* p = role != nullptr ? role->taker : nullptr;
+    AiPlayerRole* taker = p != nullptr ? p->role : nullptr;
+    return IsA(taker, AiClassId::PRSETPIECETAKER) != 0 ? static_cast<PrSetPieceTaker*>(taker) : nullptr;
+}
+
+int SwitchModeKey(InputEventHandler* l, const InputTrigger& t)
+{
+    PrSetPieceTaker* taker = TakerRoleOf(l);
+    return taker != nullptr ? taker->OnModeKey(0, t) : 0;
+}
+
+int CycleIconsKey(InputEventHandler* l, const InputTrigger& t)
+{
+    PrSetPieceTaker* taker = TakerRoleOf(l);
+    return taker != nullptr ? taker->OnModeKey(1, t) : 0;
+}
+
+template <int Index>
+int SelectIconKey(InputEventHandler* l, const InputTrigger& t)
+{
+    PrSetPieceTaker* taker = TakerRoleOf(l);
+    return taker != nullptr ? taker->OnSelectIcon(Index, t.direction) : 0;
+}
+
+}  // namespace
+
+void TrSetPiece::RegisterRoleInputEvents(InputBinding* binding)
+{
+    InputEventHandler::Register(binding, "SWITCHMODE", &input, SwitchModeKey);
+    InputEventHandler::Register(binding, "CYCLEICONS", &input, CycleIconsKey);
+    InputEventHandler::Register(binding, "SELECTICON1", &input, SelectIconKey<0>);
+    InputEventHandler::Register(binding, "SELECTICON2", &input, SelectIconKey<1>);
+    InputEventHandler::Register(binding, "SELECTICON3", &input, SelectIconKey<2>);
+    InputEventHandler::Register(binding, "SELECTICON4", &input, SelectIconKey<3>);
+    if (binding != nullptr) {
+        InputEventSet::SetStateChain(InputEventSet::FindByName(binding, "ICONSELECTION"), 0);
     }
 }
 

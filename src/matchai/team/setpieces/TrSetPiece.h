@@ -83,6 +83,10 @@ public:
     // the base's.
     AiPlayer* ChoosePadPlayer(PadInputState* pad, int flag, const Vec4& direction) override;
     int IsExclusive() override { return 1; }
+    // The taker's icon keys ("SWITCHMODE", "CYCLEICONS", "SELECTICON1" ..
+    // "SELECTICON4"), handed to the taker's role; the target icons' keys
+    // stay off until the taker shows them.
+    void RegisterRoleInputEvents(InputBinding* binding) override;
 
     // ---- hooks of the concrete restarts
     virtual void OnBallPlayed() {}
