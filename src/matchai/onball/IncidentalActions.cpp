@@ -9,3 +9,7 @@ int IncidentalActionList::GetCount() { return 0; }
 void CollisionResponseRegistry::Destroy() {}
 
 void PaIncidental::SpawnForIncident(const AiIncident*, int) {}
+
+int PaIncidental::QueueShootoutCelebration(AiPlayer*, AiCharacter*) { return 0; }
+
+int PaIncidental::QueueNearMiss(AiPlayer*, AiCharacter*) { return 0; }

@@ -13,7 +13,9 @@ public:
     static int GetCount();
 };
 
+class AiCharacter;
 class AiIncident;
+class AiPlayer;
 
 // The players' incidental reactions to an incident (protests, near-miss
 // reactions). This first version starts none.
@@ -22,6 +24,10 @@ public:
     // The reactions of the players to the incident, for the restart of the
     // class; the caller uses no result.
     static void SpawnForIncident(const AiIncident* incident, int restartClassId);
+    // The shoot-out's reactions: a celebration towards the target, a near
+    // miss (the target may be null); 1 when one was queued.
+    static int QueueShootoutCelebration(AiPlayer* player, AiCharacter* target);
+    static int QueueNearMiss(AiPlayer* player, AiCharacter* target);
 };
 
 // The collision responses' shared set-up, made on first use.

@@ -76,17 +76,3 @@ Vec4 GsThrowIn::AdjustSpot(const Vec4& ball) const
     const float x = ball.x < -limit ? -limit : (ball.x > limit ? limit : ball.x);
     return Vec4{x, 0.0f, SignOf(ball.z) * (HalfWidth() - 0.5f), 1.0f};
 }
-
-GsPenaltyShootout::GsPenaltyShootout(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
-
-void GsPenaltyShootout::Update()
-{
-    if (filed == 0 && GetTimeActive() >= kWaitSeconds) {
-        filed = 1;
-        if (IncidentList* incidents = IncidentList::Instance()) {
-            incidents->FileTimeUp();
-        }
-    }
-}
-
-Vec4 GsPenaltyShootout::AdjustSpot(const Vec4&) const { return Vec4{HalfLength() - 11.0f, 0.0f, 0.0f, 1.0f}; }
