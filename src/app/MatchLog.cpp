@@ -153,11 +153,12 @@ void MatchLog::WritePasses() {
             const float dx = pass->launchTarget.x - pass->contactPoint.x;
             const float dz = pass->launchTarget.z - pass->contactPoint.z;
             ++m_Passes;
-            Write("PASS", "%s %d %d -> %d %.1fm %.2fs", AiClassRegistry::Get(pass->GetClassId())->tag,
+            Write("PASS", "%s %d %d -> %d %.1fm %.2fs from %.1f,%.1f to %.1f,%.1f", AiClassRegistry::Get(pass->GetClassId())->tag,
                   passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
                   passer != nullptr ? passer->GetDatabaseId() : -1,
                   pass->receiver != nullptr ? pass->receiver->GetDatabaseId() : -1, double(std::sqrt(dx * dx + dz * dz)),
-                  double(pass->travelTime));
+                  double(pass->travelTime), double(pass->contactPoint.x), double(pass->contactPoint.z),
+                  double(pass->launchTarget.x), double(pass->launchTarget.z));
             if (pass->GetClassId() == AiClassId::PAKICKOFFPASS) {
                 Write("KICKOFF", "%d %d -> %d", passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
                       passer != nullptr ? passer->GetDatabaseId() : -1,

@@ -12,10 +12,12 @@
 // HANDOVER (the end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
 // second booking, 5 sent off); PASS (the pass's class tag, the passer's side
-// and id, the receiver's id or -1, the distance to the target and the travel
-// time), SHOT (the shooter's side and id, the speed, the distance to the
-// nearest opponent and the end point "x z"), and after the kick-off's pass
-// KICKOFF (the side, the taker's and the receiver's ids); and, once every official has taken his point at a
+// and id, the receiver's id or -1, the distance to the target, the travel
+// time, the kick's point and its target, "from x,z to x,z"), SHOT (the
+// shooter's side and id, the speed, the distance to the nearest opponent and
+// the end point "x z"), and after the kick-off's pass KICKOFF (the side, the
+// taker's and the receiver's ids); and, once every official has taken his
+// point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
 // ..."). New words keep this form. The log only listens: it changes nothing

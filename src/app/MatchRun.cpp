@@ -357,7 +357,8 @@ int RunMatch(const MatchRunOptions& options) {
     services.ReserveMatchHeap();
     MatchLog::SetOutput(log);
     GameManager* match = new GameManager(&services);
-    const MatchLog& tally = match->GetLog();
+    MatchLog& tally = match->GetLog();
+    if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
     for (;;) {
         const long frame = tally.m_Frame;
@@ -371,9 +372,11 @@ int RunMatch(const MatchRunOptions& options) {
         match->Update();
         Clock::m_Instance.Tick();
         match->PostFrame();
+        if (options.listener) options.listener->OnFrame(tally);
         if (hash && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
+    if (options.listener) options.listener->OnMatchEnd(tally);
     // The log goes out whole before the match's summary line (the debug
     // channel), so the two never share a line.
     if (log) std::fflush(log);

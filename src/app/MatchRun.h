@@ -26,6 +26,18 @@ struct MatchRunKick {
     float score = 0.0f;
 };
 
+class MatchLog;
+
+// What a tool adds to the run: told once the match is built, after every
+// frame of it and before it is torn down, with the match's log.
+class MatchRunListener {
+public:
+    virtual ~MatchRunListener() = default;
+    virtual void OnMatchBuilt(MatchLog& log) { (void)log; }
+    virtual void OnFrame(MatchLog& log) { (void)log; }
+    virtual void OnMatchEnd(MatchLog& log) { (void)log; }
+};
+
 struct MatchRunOptions {
     std::string disc;
     std::uint32_t seed = 0;
@@ -48,6 +60,7 @@ struct MatchRunOptions {
     std::string kicksFile;
     std::string hashFile;
     std::string logFile;  // "-": the standard output
+    MatchRunListener* listener = nullptr;
 };
 
 // Parses the runner's command line; false with a message in *error (or an

@@ -299,6 +299,8 @@ void Shutdown(AiGame* game, int releaseModels)
     gShutdown = 1;
     gReleaseModels = releaseModels;
     CollisionResponseRegistry::Destroy();
+    // Pending reactions name players: they go before the teams.
+    IncidentalActionList::Release();
     if (game != nullptr) {
         game->ReleaseBallHeld(0);
         game->ResetBall();

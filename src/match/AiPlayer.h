@@ -192,5 +192,8 @@ public:
     float skillMoveTimes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int skillMoveWrite = 0;
     int skillMoveCount = 0;
+    // The spin feints counted towards a stumble and the time of the last.
+    int spinFeintCount = 0;
+    float lastSpinFeintTime = -9e20f;
 
 };

@@ -12,6 +12,7 @@ public:
     HandlerList m_BallControlEvents;  // {kind, player id, team}
     HandlerList m_KickEvents;         // {kind 0-26, player id, team, strength}
     HandlerList m_TackleEvents;       // {kind, first player id, team, grade 1-4, second player id}
+    HandlerList m_SkillMoveEvents;    // SkillMoveEvent (matchai/onball/PaSpecialPass.h): a trick played
     HandlerList m_InjuryEvents;       // {player id, team, injured flag}
     HandlerList m_PlayerStateEvents;  // {player id, team, state}
     HandlerList m_SideEvents;         // {kind, team}

@@ -8,6 +8,9 @@ struct BallControlEvent {
     std::int32_t m_Kind;
     std::int16_t m_PlayerId;
     std::int32_t m_Team;  // 0 or 1
+    // The touch's quality: 0-2 by the height of a first touch, 4 or 5 for
+    // a follow-up touch, 5 for a slow first touch.
+    std::int32_t m_Quality = 0;
 };
 
 struct KickEvent {

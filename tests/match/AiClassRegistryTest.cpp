@@ -117,7 +117,7 @@ TEST_F(AiClassRegistryTest, IsAWalksTheAncestorsAndNeverMatchesNullId)
 TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
 {
     // The classes created by id have a factory, the family bases none; the
-    // incidental reactions share theirs.
+    // incidental reactions share theirs; the stumble is made by id too.
     const int withoutFactory[] = {NULL_ID,       GAME,          TEAM,         GROUP,        OFFICIALGROUP,
                                   CHARACTER,     PLAYER,        EXTRA,        OFFICIAL,     REFEREEE,
                                   LINESMAN,      GAMESTATE,     GSCUTSCENE,   GSSETPIECE,   GSPLAYERSWAP,
@@ -126,7 +126,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
                                   PAONETIME,     PAPASS,        PASPECIALPASS, PASETPIECECROSS, PASETPIECEAIRPASS,
                                   PATHROWIN,     PAGOALKICK,    PACORNERKICK, PAKICKOFFPASS, PASETPIECEGROUNDPASS,
                                   PASETPIECESHOT, PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
-                                  PASTUMBLE,     EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
+                                  EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
     std::set<int> none(std::begin(withoutFactory), std::end(withoutFactory));
     int factories = 0;
     for (int id = 0; id < AiClassRegistry::kSlots; ++id) {
@@ -137,7 +137,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
         EXPECT_EQ(cls->factory == nullptr, none.count(id) != 0) << cls->tag;
         factories += cls->factory != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(factories, 117);
+    EXPECT_EQ(factories, 118);
     // The keeper's air pass is a class of its own.
     EXPECT_NE(AiClassRegistry::Get(PAKEEPERAIRPASS)->factory, AiClassRegistry::Get(PAAIRPASS)->factory);
     for (int id = PAINCPLDIVEPROTEST; id <= PAINCNEARMISS; ++id) {

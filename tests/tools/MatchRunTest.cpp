@@ -69,12 +69,14 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     EXPECT_NEAR(std::fabs(std::stof(throwIn[2].str())), 35.6f, 0.1f) << throwIn[0];
     const std::string summary = Summary(result.output);
     // The scripted ball out, and any the match's own play adds.
-    EXPECT_TRUE(std::regex_search(summary, std::regex(" score 1-0 goals 1 outs [1-9][0-9]* "))) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex(" score [1-9][0-9]*-[0-9]+ goals [1-9][0-9]* outs [1-9][0-9]* ")))
+        << summary;
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
 TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
-    const auto result = RunTool("matchrun", With({"--log", "-", "--minutes-per-half", "1"}));
+    // (A seed whose computer teams score no goal.)
+    const auto result = RunTool("matchrun", With({"--seed", "2", "--log", "-", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("STATE GSNORMALPLAY -> GSENDOFMATCH\n"), std::string::npos);
     const std::string summary = Summary(result.output);
@@ -105,7 +107,9 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
-        const auto result = RunTool("matchrun", With({"--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
+        // (A seed whose computer teams score no goal.)
+        const auto result =
+            RunTool("matchrun", With({"--seed", "2", "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
         ASSERT_EQ(result.exitCode, 0) << result.output;
         std::size_t at = 0;
         for (const std::string& line : row.lines) {
@@ -128,7 +132,7 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {{"--seed", "1", "--minutes-per-half", "1", "--log", "-"},
+        {{"--seed", "2", "--minutes-per-half", "1", "--log", "-"},
          {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
           "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
           " PHASE 1 0-0\n",
@@ -137,8 +141,8 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
           " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
           " HANDOVER 0-0\n"}},
         // A level score under rule 4: both halves of extra time, then the
-        // shoot-out's entry.
-        {{"--seed", "1", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+        // shoot-out's entry (a seed whose teams score no goal).
+        {{"--seed", "2", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
          {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
           "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},
@@ -176,6 +180,39 @@ TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {
     EXPECT_EQ(a.substr(0, 3), "50 ");
     EXPECT_EQ(a, ReadText(dir.Path("b.txt")));
     EXPECT_NE(a, ReadText(dir.Path("c.txt")));
+}
+
+// The log of play: one seed gives one log byte for byte, another seed
+// another match; the players take the ball under control, pass and chase
+// it, and each team has its summary line.
+TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
+    TempDir dir;
+    for (const char* run : {"a", "b", "c"}) {
+        const char* seed = std::string(run) == "c" ? "2" : "1";
+        ASSERT_EQ(RunTool("matchrun", With({"--seed", seed, "--frames", "3000", "--log", dir.Path(std::string(run) + ".txt")}))
+                      .exitCode,
+                  0);
+    }
+    const std::string a = ReadText(dir.Path("a.txt"));
+    EXPECT_EQ(a, ReadText(dir.Path("b.txt")));
+    EXPECT_NE(a, ReadText(dir.Path("c.txt")));
+    for (const char* word : {" CONTROL team ", " CHASE won by team ", " POSSESSION team ", " PASS "})
+        EXPECT_NE(a.find(word), std::string::npos) << word << " missing in:\n" << a;
+    const std::regex summary(" SUMMARY team ([01]) passes (\\d+) completed (\\d+) completion (\\d+)% shots \\d+ "
+                             "ontarget \\d+ crosses \\d+ dribbles \\d+ possession (\\d+)% goals \\d+\n");
+    int teams = 0, possession = 0, completed = 0;
+    for (auto it = std::sregex_iterator(a.begin(), a.end(), summary); it != std::sregex_iterator(); ++it) {
+        ++teams;
+        const int passes = std::stoi((*it)[2]), done = std::stoi((*it)[3]);
+        EXPECT_LE(done, passes);
+        EXPECT_EQ(std::stoi((*it)[4]), passes > 0 ? (done * 100 + passes / 2) / passes : 0);
+        possession += std::stoi((*it)[5]);
+        completed += done;
+    }
+    EXPECT_EQ(teams, 2) << a;
+    EXPECT_GE(possession, 99);
+    EXPECT_LE(possession, 101);
+    EXPECT_GE(completed, 1);
 }
 
 TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {

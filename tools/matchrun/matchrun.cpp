@@ -1,5 +1,7 @@
 // The headless match runner: one match of the game's match process on the
-// disc's data, without pictures or front end (app/MatchRun.h).
+// disc's data, without pictures or front end (app/MatchRun.h), with the
+// log of play (MatchEventLog.h) in its log.
+#include "MatchEventLog.h"
 #include "app/MatchRun.h"
 
 #include <cstdio>
@@ -15,5 +17,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "matchrun: %s\n%s", error.c_str(), MatchRunUsage());
         return 2;
     }
+    // The log of play joins the match log when there is one.
+    MatchEventLog play;
+    if (!options.logFile.empty()) options.listener = &play;
     return RunMatch(options);
 }

@@ -40,6 +40,18 @@
 // "shot" line for each (speed m/s, elevation and spin, the aim point and the
 // open interval chosen, degrees), the "launch" and where the ball is half a
 // second later.
+//   onballtool cross SCENE [--disc DIR] [--seed N]
+// the ball user (a computer player on a wing) plans a cross and plays it:
+// "cross style S band B window Z0 Z1 candidates N target X Z receiver ID
+// motion M", then the launch. B is high, low or none (the band whose
+// search found the receiver, or the last one searched).
+//
+//   onballtool skill SCENE [--disc DIR] [--seed N]
+// plays the scene's skill moves one after another from the scene's places:
+// "skill REQUESTED played CLASS side S offset X Z", then "knock D target X
+// Z" at the touch. A "nearmiss" statement instead lets the ball go out
+// after the user's shot during a corner: the reaction queued ("pending
+// CLASS by ID"), its wait while the player is committed and its start.
 //
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
@@ -54,7 +66,9 @@
 //   loose VX VY VZ               for "chase": the ball's velocity as it goes
 //                                loose (m/s; nobody possesses it)
 //   pad SIDE SLOT [OFFSET]       for "chase": that player is steered by a pad
-//                                at the ball, or OFFSET metres to its left
+//                                at the ball, or OFFSET metres to its left;
+//                                for "skill": the user's tricks are aimed as
+//                                a pad's are
 //   deadball FRAME               for "chase": play stops at that frame
 //   frames N                     for "chase": at most N frames (default 150)
 //   shot auto X Z                for "shoot": a computer shot from X Z
@@ -62,6 +76,12 @@
 //   shot aim X Z DIRECTION CHARGE  for "shoot": a stick shot, the stick
 //                                DIRECTION degrees off the line to the goal,
 //                                charged 0..1
+//   skill KIND [DIRECTION]       for "skill": knockahead, spinfeint, stepover,
+//                                shimmy or felvarro, the requested offset
+//                                along DIRECTION degrees (default 0)
+//   nearmiss [KEEPERBUSY]        for "skill": the shot goes out; the
+//                                reacting player is committed for
+//                                KEEPERBUSY frames (default 25)
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "app/GameManager.h"
@@ -78,14 +98,20 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/PadInputState.h"
+#include "match/AiBallOutIncident.h"
 #include "match/IncidentList.h"
+#include "match/PadInputState.h"
+#include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/DribblePlan.h"
+#include "matchai/onball/IncidentalActions.h"
+#include "matchai/onball/CrossAssessment.h"
+#include "matchai/onball/PaCross.h"
+#include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
@@ -138,6 +164,12 @@ struct Scene {
         float x, z, direction, charge;
     };
     std::vector<Shot> shots;
+    struct Skill {
+        std::string kind;
+        float direction;
+    };
+    std::vector<Skill> skills;
+    int nearMissBusy = -1;
 };
 
 // False with "line N: ..." in *error for the first statement that does not
@@ -228,6 +260,26 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
                 return fail("has more than a shot statement");
             }
             scene->shots.push_back(shot);
+        } else if (word == "skill") {
+            Scene::Skill skill{"", 0.0f};
+            if (!(fields >> skill.kind)) {
+                return fail("is not \"skill KIND [DIRECTION]\"");
+            }
+            if (skill.kind != "knockahead" && skill.kind != "spinfeint" && skill.kind != "stepover" &&
+                skill.kind != "shimmy" && skill.kind != "felvarro") {
+                return fail("skill kind \"" + skill.kind + "\" is not knockahead, spinfeint, stepover, shimmy or felvarro");
+            }
+            if (!(fields >> skill.direction)) {
+                skill.direction = 0.0f;
+            }
+            scene->skills.push_back(skill);
+        } else if (word == "nearmiss") {
+            if (!(fields >> scene->nearMissBusy)) {
+                scene->nearMissBusy = 25;
+            }
+            if (scene->nearMissBusy < 0 || scene->nearMissBusy > 500) {
+                return fail("is not \"nearmiss [KEEPERBUSY 0..500]\"");
+            }
         } else if (word == "frames") {
             if (!(fields >> scene->frames) || (fields >> rest) || scene->frames < 1 || scene->frames > 3000) {
                 return fail("is not \"frames N\" (1..3000)");
@@ -365,7 +417,8 @@ void Rate(const Scene& scene)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f, difficulty %d\n", scene.userSide, scene.userSlot,
                 user->position.x * s, user->position.z * s, scene.difficulty);
 
@@ -491,7 +544,8 @@ void Plan(const Scene& scene, bool steps, int runnerSlot)
     const float s = -own->GetEndSign();
     user->AcquireBallUserBrain();
     BallUserBrain* brain = user->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::printf("scene ball user %d:%d at %.1f %.1f\n", scene.userSide, scene.userSlot, user->position.x * s,
                 user->position.z * s);
 
@@ -592,7 +646,8 @@ void PlayPass(const Scene& scene, GameManager* match)
     AiGame* game = gAiGame;
     const float s = -user->team->GetEndSign();
     user->AcquireBallUserBrain();
-    user->ballUserBrain->Update();
+    user->ballUserBrain->TurnSetup();
+    user->ballUserBrain->UpdateGeometry();
     const float a = scene.passDirection * 0.017453292f;
     const Vec4 direction{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
     PaPass* pass = nullptr;
@@ -879,11 +934,182 @@ void RunChase(const Scene& scene, GameManager* match, int difficulty)
     }
 }
 
+// Runs frames until done() answers true or the frame limit passes; the
+// frames run.
+template <class Done>
+int RunFrames(GameManager* match, int limit, Done done)
+{
+    int frame = 0;
+    for (; frame < limit && !done(frame); ++frame) {
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+    }
+    return frame;
+}
+
+void PlayCross(const Scene& scene, GameManager* match)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    const float s = -user->team->GetEndSign();
+    user->AcquireBallUserBrain();
+    user->ballUserBrain->Update();
+    const float rating = user->ballUserBrain->MakeCrossOption();
+    auto* cross = new PaCross(user);
+    cross->AddRef();
+    cross->oneTimeFlags &= ~PaOneTime::kNotPossessor;
+    std::printf("scene cross by %d at %.1f %.1f, option rating %.3f style %d\n", IdOf(user), user->position.x * s,
+                user->position.z * s, rating,
+                user->ballUserBrain->GetCrossOption() != nullptr ? user->ballUserBrain->GetCrossOption()->style : -1);
+    const int planned = cross->PlanPass(cross->crossDirection, 0.6f);
+    static const char* const kBands[] = {"high", "low"};
+    std::printf("cross style %d band %s window %.1f %.1f candidates %d target %.1f %.1f %.1f receiver %d motion %d %s\n",
+                cross->crossStyle, cross->searchedBand >= 0 ? kBands[cross->searchedBand] : "none",
+                cross->searchedWindow[0] * s, cross->searchedWindow[1] * s, cross->searchedCandidates,
+                cross->launchTarget.x * s, cross->launchTarget.z * s, cross->launchTarget.y, IdOf(cross->receiver),
+                cross->motionCode, planned != 0 ? "planned" : "refused");
+    if (planned != 0) {
+        cross->Start();
+        RunFrames(match, 300, [&](int) { return cross->HasKicked(); });
+        if (cross->HasKicked()) {
+            const float d = std::hypot(cross->launchTarget.x - cross->contactPoint.x,
+                                       cross->launchTarget.z - cross->contactPoint.z);
+            std::printf("launch speed %.1f contact %.1f %.1f target %.1f %.1f travel %.2f receiver %d\n",
+                        cross->travelTime > 0.0f ? d / cross->travelTime : 0.0f, cross->contactPoint.x * s,
+                        cross->contactPoint.z * s, cross->launchTarget.x * s, cross->launchTarget.z * s,
+                        cross->travelTime, IdOf(cross->receiver));
+        } else {
+            std::printf("no launch\n");
+        }
+    }
+    cross->Release();
+    user->ReleaseBallUserBrain();
+}
+
+int SkillClassOf(const std::string& kind)
+{
+    if (kind == "knockahead") {
+        return AiClassId::PAKNOCKAHEAD;
+    }
+    if (kind == "spinfeint") {
+        return AiClassId::PASPINFEINT;
+    }
+    if (kind == "stepover") {
+        return AiClassId::PASTEPOVER;
+    }
+    return kind == "shimmy" ? AiClassId::PASHIMMY : AiClassId::PAFELVARRO;
+}
+
+void PlaySkills(const Scene& scene, GameManager* match)
+{
+    for (const Scene::Skill& skill : scene.skills) {
+        AiPlayer* user = PlaceScene(scene);
+        if (user == nullptr) {
+            return;
+        }
+        AiGame* game = gAiGame;
+        const float s = -user->team->GetEndSign();
+        const float a = skill.direction * 0.017453292f;
+        const Vec4 offset{std::cos(a) * s, 0.0f, std::sin(a) * s, 0.0f};
+        // A pad on the user aims the trick away from the pressure.
+        PadInputState pad(0);
+        const bool padded = std::any_of(scene.pads.begin(), scene.pads.end(), [&](const Scene::Pad& p) {
+            return p.side == scene.userSide && p.slot == scene.userSlot;
+        });
+        if (padded) {
+            user->AttachPadController(&pad);
+        }
+        PaSpecialPass* move = PaSpecialPass::StartFor(user, SkillClassOf(skill.kind), offset);
+        if (move == nullptr) {
+            if (padded) {
+                user->DetachPad();
+            }
+            std::printf("skill %s refused\n", skill.kind.c_str());
+            continue;
+        }
+        move->AddRef();
+        std::printf("skill %s played %s side %d offset %.2f %.2f\n", skill.kind.c_str(),
+                    AiClassRegistry::Get(move->GetClassId())->tag, move->side, move->trickOffset.x * s,
+                    move->trickOffset.z * s);
+        RunFrames(match, 150, [&](int) { return (move->oneTimeFlags & PaOneTime::kKicked) != 0 || user->action != move; });
+        if ((move->oneTimeFlags & PaOneTime::kLaunched) != 0) {
+            std::printf("knock %.2f target %.1f %.1f\n", move->knockDistance, move->launchTarget.x * s,
+                        move->launchTarget.z * s);
+        } else {
+            std::printf("no touch (%s)\n", user->action != nullptr ? AiClassRegistry::Get(user->action->GetClassId())->tag
+                                                                   : "action over");
+        }
+        move->Release();
+        // The next trick starts from the scene again, with the ball back at the feet.
+        RunFrames(match, 60, [&](int) { return user->action == nullptr; });
+        if (padded) {
+            user->DetachPad();
+        }
+        game->ball->possessor = user;
+    }
+    if (scene.nearMissBusy < 0) {
+        return;
+    }
+    AiPlayer* shooter = PlaceScene(scene);
+    if (shooter == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    const float s = -shooter->team->GetEndSign();
+    AiGame::SetGameState(game, AiIncident::MakeRestart(AiClassId::GSCORNER, shooter->team));
+    AiPlayer* keeper = shooter->team->GetKeeper();
+    // The shooter's keeper is busy with a committed move when the ball goes out.
+    if (keeper != nullptr) {
+        if (PaStumble* busy = PaStumble::Create(keeper)) {
+            busy->Start();
+        }
+    }
+    shooter->lastActionId = AiClassId::PASHOT;
+    auto* out = new AiBallOutIncident(shooter);
+    const Pitch* pitch = Pitch::Instance();
+    // Just wide of the post.
+    out->position = Vec4{(pitch != nullptr ? 0.5f * pitch->length + 0.5f : 53.0f) * s, 0.5f, 4.2f * s, 1.0f};
+    std::printf("scene near miss at a corner by %d at %.1f %.1f, keeper %d at %.1f %.1f%s\n", IdOf(shooter),
+                shooter->position.x * s, shooter->position.z * s, IdOf(keeper),
+                keeper != nullptr ? keeper->position.x * s : 0.0f, keeper != nullptr ? keeper->position.z * s : 0.0f,
+                keeper != nullptr && keeper->action != nullptr ? " (committed)" : "");
+    const int queued = PaIncidental::SpawnForDraw(out, AiClassId::GSGOALKICK, 0.3f);
+    // Only the reaction is wanted of the incident: the restart is not.
+    if (IncidentList* list = IncidentList::Instance()) {
+        list->Clear();
+    }
+    if (queued == 0 || IncidentalActionList::GetCount() == 0) {
+        std::printf("no reaction\n");
+        return;
+    }
+    PaIncidental* reaction = IncidentalActionList::Get(IncidentalActionList::GetCount() - 1);
+    AiPlayer* by = reaction->GetPlayer();
+    std::printf("pending %s by %d towards %d\n", AiClassRegistry::Get(reaction->GetClassId())->tag, IdOf(by),
+                IdOf(dynamic_cast<AiPlayer*>(reaction->target)));
+    const int waited = RunFrames(match, scene.nearMissBusy + 200, [&](int frame) {
+        if (frame == scene.nearMissBusy && by->action != nullptr && by->action->GetClassId() == AiClassId::PASTUMBLE) {
+            by->action->flags &= ~AiCharacterBehaviour::kLocked;
+        }
+        return IncidentalActionList::GetCount() == 0;
+    });
+    if (IncidentalActionList::GetCount() == 0) {
+        std::printf("started after %d frames (%.2f s): %s\n", waited, waited * AiFrameTime(),
+                    by->action != nullptr ? AiClassRegistry::Get(by->action->GetClassId())->tag : "already over");
+    } else {
+        std::printf("still pending after %d frames\n", waited);
+    }
+}
+
 // What the command line asks for.
 struct Command {
     bool shoot = false;
     bool pass = false;
     bool chase = false;
+    bool cross = false;
+    bool skill = false;
     int difficulty = -1;
     bool plan = false;
     bool steps = false;
@@ -919,7 +1145,11 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            if (command.chase) {
+            if (command.cross) {
+                PlayCross(scene, match);
+            } else if (command.skill) {
+                PlaySkills(scene, match);
+            } else if (command.chase) {
                 RunChase(scene, match, command.difficulty >= 0 ? command.difficulty : scene.difficulty);
             } else if (command.pass) {
                 PlayPass(scene, match);
@@ -952,10 +1182,13 @@ int main(int argc, char** argv)
     bool ok = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "shoot") && i + 1 < argc &&
-            scene.empty()) {
+        if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "shoot" || a == "cross" ||
+             a == "skill") &&
+            i + 1 < argc && scene.empty()) {
             ok = true;
             command.shoot = a == "shoot";
+            command.cross = a == "cross";
+            command.skill = a == "skill";
             command.plan = a == "plan";
             command.pass = a == "pass";
             command.chase = a == "chase";
@@ -992,7 +1225,9 @@ int main(int argc, char** argv)
                    "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
                    "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
                    "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
-                   "       onballtool shoot SCENE [--disc DIR] [--seed N]\n",
+                   "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool skill SCENE [--disc DIR] [--seed N]\n",
                    stderr);
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "match/MatchEnvironment.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -653,11 +654,8 @@ void BallChase::Update()
                 RemoveSlot(i, 1);
             }
             Stop();
-            // The ball control that will take the ball over is not built:
-            // the taker owns the ball where it is.
-            if (AiBall* ball = Ball()) {
-                ball->SetPossessor(taker, 0);
-            }
+            // His control takes the ball where it is.
+            PaControl::TakeBallNow(taker);
             return;
         }
     }
@@ -710,6 +708,12 @@ void BallChase::StepChasers()
             const bool lateLatch = c->Has(BallChaser::kPassChase) && modeOneLatched != 0;
             if (!lateLatch) {
                 c->ChooseTouchWindow(c->partner, 0.0f, reachTime);
+            }
+            // His first touch is decided on from his role's request.
+            RefreshContact(i);
+            c = slots[i];
+            if (c == nullptr) {
+                continue;
             }
         }
         if (!c->Has(BallChaser::kActionStarted)) {

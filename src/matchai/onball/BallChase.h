@@ -19,6 +19,9 @@ class AiPlayer;
 class BallChaser;
 class BallPrediction;
 class ChaseSolver;
+class PaControl;
+class PaOneTime;
+struct BallUserRequest;
 struct ChaseCandidate;
 
 class BallChase {
@@ -104,6 +107,41 @@ public:
     void SetCrossPick(int team, AiPlayer* player, const Vec4& target);
     // A chaser of his own touch plans his next touch at once.
     void StartOwnTouchChase(BallChaser* chaser);
+
+    // ---- the arrival decision (BallChaseArrival.cpp): what a chaser's
+    // first touch will be, prepared as his action from his receiving
+    // role's requests.
+    // Whether the chaser is handled (an action prepared, or nothing to do).
+    int DecideArrival(BallChaser* chaser, int retry);
+    // The slot's request is decided on again (a queued one promoted first).
+    void RefreshContact(int slot);
+    bool PrepareAction(BallChaser* chaser, BallUserRequest* request);
+    // The candidate touch kinds of a request, in order; their count (at
+    // most four).
+    int ListTouchKinds(const BallChaser* chaser, int* out, const BallUserRequest* request);
+    // Whether the skill chance lets the player try the touch kind (mode 3:
+    // a kick request).
+    static bool TouchKindAllowed(const BallChaser* chaser, int kind, int mode);
+    bool RequestStillValid(const BallChaser* chaser, BallUserRequest* request, const BallUserRequest* queued);
+    bool MayFirstTime(const BallChaser* chaser) const;
+    PaOneTime* MakeControl(BallChaser* chaser, BallUserRequest* request);
+    // The controlled touch's settings from the request (its contact, its
+    // dribble variant, kick kind and touch); whether it takes the ball as
+    // one who has it.
+    int ConfigureControl(BallChaser* chaser, BallUserRequest* request, PaControl* control);
+    PaOneTime* MakeKick(BallChaser* chaser, BallUserRequest* request, int kind);
+    PaOneTime* MakeShot(BallChaser* chaser, BallUserRequest* request, int kind);
+    PaOneTime* MakeSkillTouch(BallChaser* chaser, BallUserRequest* request);
+    PaOneTime* MakePlannedPass(BallChaser* chaser, BallUserRequest* request);
+    void FillContact(BallChaser* chaser, PaOneTime* action, const BallUserRequest* request);
+    // The speed-up factor and sprint state of the touch.
+    void ContactSpeed(const BallChaser* chaser, const BallUserRequest* request, float* factor, int* sprint) const;
+    // The direction a chaser's receiving role aims in, for a human who is
+    // not touching the stick.
+    Vec4 ChaserAimDirection(const BallChaser* chaser) const;
+    // The follower of a locked active chaser: his action only plans a timed
+    // touch at the active chaser's meeting point; true when it did.
+    bool FollowInstead(BallChaser* chaser, PaOneTime* action, const BallUserRequest* request, float ratio);
 
     BallChaser* slots[kSlots] = {nullptr, nullptr, nullptr};
     AiPlayer* crossPicks[2] = {nullptr, nullptr};

@@ -3,6 +3,7 @@
 #include "match/AiTunables.h"
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/BallUserTactics.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
 #include "matchai/onball/ShotOptions.h"
@@ -37,6 +38,7 @@ void RegisterOnBallTunablesAfterTeam()
     RegisterTunables("GroundPassAssessment", PassOption::LoadGround);
     RegisterTunables("AirPassToHeadAssessment", PassOption::LoadAirToHead);
     RegisterTunables("AirPassToFeetAssessment", PassOption::LoadAirToFeet);
+    RegisterTunables("CrossAssessment", CrossAssessment::Load);
     RegisterTunables("PlayerView", PlayerView::LoadTunables);
 }
 

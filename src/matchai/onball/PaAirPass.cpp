@@ -7,7 +7,10 @@
 #include "match/AiObject.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/PaCross.h"
+#include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PaSpecialPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,4 +158,8 @@ void RegisterPassClasses()
     AiClassRegistry::InstallFactory(AiClassId::PADEFENSIVECLEARANCE, Make<PaDefensiveClearance>);
     AiClassRegistry::InstallFactory(AiClassId::PAGROUNDPASS, Make<PaGroundPass>);
     AiClassRegistry::InstallFactory(AiClassId::PATHROUGHGROUNDPASS, Make<PaThroughGroundPass>);
+    RegisterCrossClass();
+    // The skill moves are special passes; the stumble follows a spin feint.
+    RegisterSkillMoveClasses();
+    RegisterIncidentalClasses();
 }

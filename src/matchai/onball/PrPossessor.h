@@ -1,41 +1,62 @@
-// The roles of a player who uses the ball (PRBALLUSER) and the possessor's
-// role (PRPOSSESSOR), which a player takes when he gains the ball.
-//
-// In this first version a computer possessor holds the ball for a moment,
-// then plays the pass his ball-user brain chooses; without one he stands
-// with the ball.
+// The possessor's role (PRPOSSESSOR): the player who has the ball at his
+// feet. A human possessor's requests start their actions at once; a
+// computer possessor's chosen option (from his ball-user brain) becomes an
+// action directly. The role also plays the return pass of a one-two.
 #pragma once
 
-#include "match/AiBehaviourBases.h"
+#include "matchai/onball/PrBallUser.h"
 
-class PrBallUser : public AiPlayerRole {
-public:
-    explicit PrBallUser(AiCharacter* owner);
-    // The ball user keeps his role when his team moves on to its attacking
-    // open-play role.
-    int OnGroupAssigned(AiTeamRole* teamRole) override;
-};
+class BallUserOption;
 
 class PrPossessor : public PrBallUser {
 public:
     static constexpr int kClassId = AiClassId::PRPOSSESSOR;
-
-    // A computer possessor looks for a pass after holding the ball this
-    // long.
-    static constexpr float kHoldSeconds = 0.6f;
+    // possessorFlags bit: he received his team's tracked pass and owes the
+    // return when the passer asks.
+    static constexpr std::uint64_t kOwesReturn = 1u;
+    // A held charge fires by itself this many frames after its full time.
+    static constexpr int kAutoFireFrames = 5;
+    // The stick counts as steady after this long (s).
+    static constexpr float kSteadyStick = 0.1f;
+    // Whether the dribble touch moves the ball yet. Until it does, a
+    // computer brain chooses no dribble, so that its possessor does not
+    // stand on the ball.
+    static constexpr bool kPlaysDribbleTouch = false;
 
     explicit PrPossessor(AiCharacter* owner);
-    // The possessor's brain is his from the start, so that its memory sees
-    // the players while he holds the ball.
+
     void Enter() override;
-    void Exit() override;
+    // A pad-controlled possessor: the charged buttons that fire by
+    // themselves, then the request carried out. Answers 1.
+    int UpdateControlled() override;
+    // A computer possessor (and the return pass of a one-two).
     void Update() override;
+    void OnPossessionChange(int gained) override;
+    // Human dribbling: a steady stick plays a dribble touch.
+    void ApplyStickMovement() override;
+    // Makes the ball loose.
+    virtual void ReleaseBall();
+    void ClearTrackedReceiver();
+
+    // Starts the action of the current request; true when one started.
+    bool StartRequestedAction();
+    // The brain's option turned into an action; true when one started.
+    bool ActOnDecision();
+    bool PlayReturnPass();
+    // The dribble touch waits for the first-touch action's settings; until
+    // then it starts nothing.
+    virtual bool DribbleTouch(const Vec4& direction, int sprint, float speed);
+
+    std::uint64_t possessorFlags = 0;
+    float stickSteadySince = -1.0f;
+    float lastStickMagnitude = 0.0f;
+    Vec4 lastStickDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    int lastSprint = 0;
 
 private:
-    // The brain's chosen pass, planned and started; false when none is
-    // played.
-    bool PlayChosenPass(AiPlayer* player);
-    bool holdsBrain = false;
+    // Plans and starts a pass of the class to the team-mate at the point.
+    bool StartPass(int classId, AiPlayer* mate, const Vec4& point, float power);
+    bool StartClassOf(int classId);
 };
 
 // Installs the factories of the classes built here in the class table (the

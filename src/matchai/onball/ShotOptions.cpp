@@ -168,8 +168,7 @@ BallUserOption* BallUserBrain::CreateShotOption(int kind, const AngleInterval& g
 
 void BallUserBrain::CreateShotOptions()
 {
-    delete shotOption;
-    shotOption = nullptr;
+    DestroyOption(shotOption);
     if (player == nullptr || team == nullptr) {
         return;
     }
@@ -201,10 +200,10 @@ void BallUserBrain::CreateShotOptions()
         }
         option->Evaluate();
         if (shotOption == nullptr || option->GetRating() > shotOption->GetRating()) {
-            delete shotOption;
+            DestroyOption(shotOption);
             shotOption = option;
         } else {
-            delete option;
+            DestroyOption(option);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "match/AiTeam.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaPass.h"
+#include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
 
 void* TeamPassTracker::operator new(std::size_t bytes) noexcept { return AiAlloc(bytes); }
@@ -82,6 +83,7 @@ bool TeamPassTracker::StartPass(int kind, AiPlayer* from, AiPlayer* to)
     receiver = to;
     passer = from;
     passKind = kind;
+    returnRequested = 0;
     passStartTime = now;
     state = kInFlight;
     spareWord = 0;
@@ -105,6 +107,7 @@ void TeamPassTracker::OnTouch(AiPlayer* player)
             receiverReady = 0;
         } else if (state == kReceiverTouched) {
             passKind = -1;
+            returnRequested = 0;
             state = kCompleted;
             passer = nullptr;
             receiver = nullptr;
@@ -134,6 +137,9 @@ int TeamPassTracker::Clear(int noHandOver)
             pass->Abort();
         }
     }
+    if (receiver != nullptr && IsA(receiver->role, AiClassId::PRPOSSESSOR) != 0) {
+        static_cast<PrPossessor*>(receiver->role)->ClearTrackedReceiver();
+    }
     if (receiver != nullptr && IsA(receiver->role, AiClassId::PRRECEIVER) != 0 &&
         BallChase::IsParticipant(receiver) == 0) {
         receiver->role->flags &= ~AiCharacterBehaviour::kStickMovement;
@@ -162,6 +168,7 @@ int TeamPassTracker::Clear(int noHandOver)
     }
     receiverReady = 0;
     passKind = -1;
+    returnRequested = 0;
     spareWord = 0;
     return -1;
 }

@@ -54,6 +54,8 @@ public:
     int blocked = 0;
     int passKind = -1;
     int state = kNoState;
+    // The passer asked for the ball back (a one-two).
+    int returnRequested = 0;
     AiPlayer* passer = nullptr;
     AiPlayer* receiver = nullptr;
 

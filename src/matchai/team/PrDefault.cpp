@@ -248,7 +248,7 @@ bool PrDefaultDef::BallAllowsTackle()
     // A control's first touch may still be tackled.
     const AiPlayerAction* touch = gAiGame->GetBallNewestTouch();
     return touch != nullptr && touch->GetClassId() == PaControl::kClassId &&
-           static_cast<const PaControl*>(touch)->phase == 4;
+           static_cast<const PaControl*>(touch)->contactKind == 4;
 }
 
 float PrDefaultDef::PadTimeOffset(const AiPlayer* player)

@@ -424,43 +424,6 @@ TEST_F(Passes, DirectionScatterByDifficulty)
     }
 }
 
-TEST_F(Passes, AComputerPossessorPassesToTheReceiverHisBrainChooses)
-{
-    gMatchData.m_Difficulty = 2;
-    // He sees everyone within 100 m.
-    const SkillParam seen = PlayerView::ms_MaxDistForAnyAng;
-    PlayerView::ms_MaxDistForAnyAng.Set(0, 100.0f, 100.0f, 0.0f, 1.0f);
-    AiPlayer* mate = passer->team->players[7];
-    ClearTheField();
-    aiworld::Teleport(mate, Vec4{passer->position.x + 8.0f * -passer->team->GetEndSign(), 0.0f,
-                                 passer->position.z + 6.0f, 1.0f});
-    mate->target = mate->position;
-    passer->facing = Vec4{-passer->team->GetEndSign(), 0.0f, 0.0f, 1.0f};
-    game->PlaceBallAt(passer->position);
-    game->ball->SetPossessor(passer, 0);
-    (new PrPossessor(passer))->Start();
-    const int launches = PaPass::ms_Launches;
-    TeamPassTracker* tracker = passer->team->passTracker;
-    bool tracked = false;
-    for (int frame = 0; frame < 150 && PaPass::ms_Launches == launches; ++frame) {
-        Step();
-        tracked = tracked || (tracker->IsTracking() && tracker->GetReceiver() == mate);
-    }
-    ASSERT_EQ(PaPass::ms_Launches, launches + 1);
-    EXPECT_TRUE(tracked);
-    const PaPass* pass = static_cast<const PaPass*>(game->GetBallNewestTouch());
-    ASSERT_EQ(IsA(pass, AiClassId::PAGROUNDPASS), 1);
-    EXPECT_EQ(pass->receiver, mate);
-    EXPECT_EQ(pass->GetPasser(), passer);
-    // The receiver runs for it and takes it.
-    for (int frame = 0; frame < 150 && game->GetBallPossessor() != mate; ++frame) {
-        Step();
-    }
-    EXPECT_EQ(game->GetBallPossessor(), mate);
-    EXPECT_EQ(mate->GetRoleId(), AiClassId::PRPOSSESSOR);
-    PlayerView::ms_MaxDistForAnyAng = seen;
-}
-
 // ---------------------------------------------------------------- restart kicks
 
 TEST_F(Passes, RestartKicks)

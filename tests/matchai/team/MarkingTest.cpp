@@ -713,9 +713,9 @@ TEST_F(MarkingTest, TackleButtonsStartATackleOfTheirClass)
     auto* control = new PaControl(holder);
     control->AddRef();
     game->ball->history.PushFront(control);
-    control->phase = 3;
+    control->contactKind = 3;
     EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 0);
-    control->phase = 4;
+    control->contactKind = 4;
     EXPECT_EQ(role->OnTackleButton(AiClassId::PASLIDETACKLE), 1);
     control->Release();
     game->ball->stateFlags &= ~AiBall::kOutOfPlay;

@@ -180,6 +180,25 @@ float TeamShape::GetPlayerValue(const AiPlayer* player)
     return offsideLine;
 }
 
+int TeamShape::FindPlayersWithin(const Vec4& point, float radius, AiPlayer** out, int max) const
+{
+    int count = 0;
+    if (team == nullptr) {
+        return 0;
+    }
+    for (AiPlayer* p : team->players) {
+        if (p == nullptr || count >= max) {
+            continue;
+        }
+        const float dx = p->position.x - point.x;
+        const float dz = p->position.z - point.z;
+        if (dx * dx + dz * dz <= radius * radius) {
+            out[count++] = p;
+        }
+    }
+    return count;
+}
+
 float TeamShape::GetDistanceToBall(const AiPlayer* player)
 {
     Refresh();

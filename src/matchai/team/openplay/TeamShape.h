@@ -4,6 +4,7 @@
 // attackingness ratings. Refreshed on demand, at most once a frame.
 #pragma once
 
+#include "foundation/MathUtil.h"
 #include "match/AiVector.h"
 #include "matchai/team/AiHeapObject.h"
 #include "matchai/team/openplay/AttackingnessAssessment.h"
@@ -44,6 +45,10 @@ public:
     float GetDistanceToBall(const AiPlayer* player);
     float GetAttackingAttackingness();
     float GetDefensiveAttackingness();
+
+    // The team's players (in team order) within the radius of the point on
+    // the ground; the count, at most max.
+    int FindPlayersWithin(const Vec4& point, float radius, AiPlayer** out, int max) const;
 
     // The line with the given candidate for the reference player.
     float ComputeOffsideLine(const AiPlayer* candidate) const;

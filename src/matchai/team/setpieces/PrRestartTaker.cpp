@@ -267,7 +267,9 @@ int PrSetPieceTaker::DecideComputerKick()
             }
         }
     }
-    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChoosePassOption() : nullptr;
+    // The receiver his brain would pass to along his facing.
+    const Vec4 along{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
     PaPass* pass = MakeGroundPass();
     pass->AddRef();
     int planned = 0;

@@ -1,0 +1,263 @@
+#include "MatchEventLog.h"
+
+#include "app/MatchLog.h"
+#include "career/MatchAdmin.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/EventManager.h"
+#include "match/VibrationEventRecords.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/PaControl.h"
+#include "matchai/onball/PaPass.h"
+#include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+AiPlayer* FindPlayer(int team, int id)
+{
+    const AiGame* game = gAiGame;
+    const AiTeam* side = game != nullptr && team >= 0 && team <= 1 ? game->teams[team] : nullptr;
+    if (side == nullptr) {
+        return nullptr;
+    }
+    for (AiPlayer* p : side->players) {
+        if (p != nullptr && p->GetDatabaseId() == id) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+int TeamOf(const AiPlayer* p) { return p != nullptr && p->team != nullptr ? p->team->index : -1; }
+
+int Percent(long part, long whole) { return whole > 0 ? int((part * 100 + whole / 2) / whole) : 0; }
+
+}  // namespace
+
+MatchEventLog::~MatchEventLog() { Unsubscribe(); }
+
+void MatchEventLog::Unsubscribe()
+{
+    if (m_Subscribed) {
+        HandlerList::Remove(gEventManager.m_BallControlEvents, m_ControlHandler);
+        HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Remove(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Remove(gEventManager.m_SkillMoveEvents, m_SkillHandler);
+        m_Subscribed = false;
+    }
+}
+
+void MatchEventLog::OnMatchBuilt(MatchLog& log)
+{
+    m_Log = &log;
+    if (!m_Subscribed) {
+        StorableHandlerMaker::ConstructHandlerImpl(m_ControlHandler, this, &MatchEventLog::OnBallControl);
+        StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchEventLog::OnShotResult);
+        StorableHandlerMaker::ConstructHandlerImpl(m_StrikeHandler, this, &MatchEventLog::OnShot);
+        StorableHandlerMaker::ConstructHandlerImpl(m_SkillHandler, this, &MatchEventLog::OnSkillMove);
+        HandlerList::Add(gEventManager.m_BallControlEvents, m_ControlHandler);
+        HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotHandler);
+        HandlerList::Add(gEventManager.m_ShotEvents, m_StrikeHandler);
+        HandlerList::Add(gEventManager.m_SkillMoveEvents, m_SkillHandler);
+        m_Subscribed = true;
+    }
+}
+
+void MatchEventLog::OnBallControl(const void* event)
+{
+    const auto* e = static_cast<const BallControlEvent*>(event);
+    if (e == nullptr || m_Log == nullptr) {
+        return;
+    }
+    const AiPlayer* player = FindPlayer(e->m_Team, e->m_PlayerId);
+    const float x = player != nullptr ? player->position.x : 0.0f;
+    const float z = player != nullptr ? player->position.z : 0.0f;
+    const AiPlayerAction* action = player != nullptr ? player->action : nullptr;
+    const PaControl* control = IsA(action, PaControl::kClassId) != 0 ? static_cast<const PaControl*>(action) : nullptr;
+    // A possessor's own touch: a control begun while he had the ball.
+    const bool dribble = control != nullptr && (control->oneTimeFlags & PaOneTime::kNotPossessor) == 0;
+    TeamTally& tally = m_Teams[e->m_Team & 1];
+    if (dribble) {
+        ++tally.dribbles;
+        m_Log->Write("DRIBBLE", "team %d player %d at %.1f,%.1f", e->m_Team, e->m_PlayerId, double(x), double(z));
+        return;
+    }
+    ++tally.controls;
+    m_Log->Write("CONTROL", "team %d player %d at %.1f,%.1f quality %d type %d", e->m_Team, e->m_PlayerId, double(x),
+                 double(z), e->m_Quality, e->m_Kind);
+    if (m_PassTeam >= 0) {
+        if (m_PassTeam == e->m_Team && m_PassPlayer != e->m_PlayerId) {
+            ++m_Teams[m_PassTeam].completed;
+        }
+        m_PassTeam = m_PassPlayer = -1;
+    }
+    if (m_ChaseFrame >= 0) {
+        m_Log->Write("CHASE", "won by team %d player %d at %.1f,%.1f after %.2f s", e->m_Team, e->m_PlayerId,
+                     double(x), double(z), double(m_Log->m_Frame - m_ChaseFrame) * double(AiFrameTime()));
+        m_ChaseFrame = -1;
+    }
+}
+
+void MatchEventLog::OnShot(const void* event)
+{
+    const auto* e = static_cast<const PaShot::ShotEvent*>(event);
+    if (e == nullptr || e->team < 0 || e->team > 1) {
+        return;
+    }
+    if (m_ShotTeam >= 0) {
+        EndShot("open", false);
+    }
+    m_ShotTeam = e->team;
+    m_ShotPlayer = e->shooterId;
+    m_ShotSpeed = e->speed;
+    m_ShotX = e->contactPoint.x;
+    m_ShotZ = e->contactPoint.z;
+}
+
+void MatchEventLog::OnShotResult(const void* event)
+{
+    const auto* e = static_cast<const ShotOutcomeRecord*>(event);
+    if (e == nullptr || m_ShotTeam < 0) {
+        return;
+    }
+    switch (e->code) {
+    case ShotOutcomeRecord::kMiss: EndShot("wide", false); break;
+    case ShotOutcomeRecord::kKeeperTouch: EndShot("saved", true); break;
+    case ShotOutcomeRecord::kOtherTouch:
+    case ShotOutcomeRecord::kMarkedFreeKickTouch: EndShot("blocked", false); break;
+    case ShotOutcomeRecord::kWoodwork: EndShot("woodwork", false); break;
+    case ShotOutcomeRecord::kOwnGoal: EndShot("owngoal", false); break;
+    default: EndShot("goal", true); break;
+    }
+}
+
+void MatchEventLog::OnSkillMove(const void* event)
+{
+    const auto* e = static_cast<const SkillMoveEvent*>(event);
+    if (e == nullptr || m_Log == nullptr) {
+        return;
+    }
+    const AiPlayer* player = FindPlayer(e->team, e->playerId);
+    const float x = player != nullptr ? player->position.x : 0.0f;
+    const float z = player != nullptr ? player->position.z : 0.0f;
+    m_Log->Write("SKILL", "team %d player %d at %.1f,%.1f move %d", e->team, e->playerId, double(x), double(z),
+                 e->moveCode);
+}
+
+void MatchEventLog::EndShot(const char* outcome, bool onTarget)
+{
+    if (m_ShotTeam < 0 || m_Log == nullptr) {
+        return;
+    }
+    TeamTally& tally = m_Teams[m_ShotTeam];
+    ++tally.shots;
+    tally.onTarget += onTarget ? 1 : 0;
+    m_Log->Write("SHOT", "team %d player %d at %.1f,%.1f speed %.1f outcome %s", m_ShotTeam, m_ShotPlayer,
+                 double(m_ShotX), double(m_ShotZ), double(m_ShotSpeed), outcome);
+    m_ShotTeam = m_ShotPlayer = -1;
+}
+
+void MatchEventLog::ReadNewTouch()
+{
+    const AiGame* game = gAiGame;
+    const AiBall* ball = game != nullptr ? game->ball : nullptr;
+    if (ball == nullptr) {
+        return;
+    }
+    const AiPlayerAction* touch = game->GetBallNewestTouch();
+    if (touch == nullptr || (touch == m_SeenTouch && ball->touchTime == m_SeenTouchTime)) {
+        return;
+    }
+    m_SeenTouch = touch;
+    m_SeenTouchTime = ball->touchTime;
+    const AiPlayer* player = touch->GetPlayer();
+    const int team = TeamOf(player);
+    if (team < 0) {
+        return;
+    }
+    const int id = player->GetDatabaseId();
+    const Vec4 at = ball->GetPosition();
+    if (IsA(touch, AiClassId::PACROSS) != 0) {
+        const auto* cross = static_cast<const PaOneTime*>(touch);
+        ++m_Teams[team].crosses;
+        m_Log->Write("CROSS", "team %d player %d at %.1f,%.1f to %.1f,%.1f", team, id, double(at.x), double(at.z),
+                     double(cross->launchTarget.x), double(cross->launchTarget.z));
+    } else if (IsA(touch, AiClassId::PAPASS) != 0) {
+        // The match log writes the pass itself; the tally waits for its
+        // next control.
+        ++m_Teams[team].passes;
+        m_PassTeam = team;
+        m_PassPlayer = id;
+    }
+}
+
+void MatchEventLog::OnFrame(MatchLog& log)
+{
+    m_Log = &log;
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr) {
+        return;
+    }
+    ReadNewTouch();
+    const bool normalPlay = game->GetGameStateId() == AiClassId::GSNORMALPLAY;
+    // The chase of a loose ball: from its start to the control that ends it.
+    const BallChase* chase = BallChase::Instance();
+    const bool chasing = normalPlay && chase != nullptr && (chase->stateFlags & BallChase::kRunning) != 0 &&
+                         chase->chaserCount > 0 && game->GetBallPossessor() == nullptr;
+    if (chasing && m_ChaseFrame < 0) {
+        m_ChaseFrame = log.m_Frame;
+    } else if (!normalPlay) {
+        m_ChaseFrame = -1;
+    }
+    const int possession = game->lastPossessionTeam;
+    if (normalPlay && possession >= 0 && possession <= 1) {
+        ++m_Teams[possession].possessionFrames;
+        if (possession != m_PossessionTeam) {
+            const AiPlayer* holder = game->GetBallPossessor();
+            const Vec4 at = holder != nullptr ? holder->position : game->GetBallPosition();
+            log.Write("POSSESSION", "team %d player %d at %.1f,%.1f", possession,
+                      holder != nullptr ? holder->GetDatabaseId() : -1, double(at.x), double(at.z));
+        }
+    }
+    m_PossessionTeam = possession;
+    const bool out = game->IsBallOutOfPlay() != 0;
+    if (out && !m_WasOut) {
+        const Vec4 at = game->GetBallPosition();
+        log.Write("OUT", "team %d at %.1f,%.1f", TeamOf(game->ball->lastToucher), double(at.x), double(at.z));
+        m_ChaseFrame = -1;
+    }
+    m_WasOut = out;
+}
+
+void MatchEventLog::OnMatchEnd(MatchLog& log)
+{
+    m_Log = &log;
+    if (m_ShotTeam >= 0) {
+        EndShot("open", false);
+    }
+    const long possession = m_Teams[0].possessionFrames + m_Teams[1].possessionFrames;
+    const int goals[2] = {int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals)};
+    for (int t = 0; t < 2; ++t) {
+        const TeamTally& s = m_Teams[t];
+        log.Write("SUMMARY",
+                  "team %d passes %d completed %d completion %d%% shots %d ontarget %d crosses %d dribbles %d "
+                  "possession %d%% goals %d",
+                  t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
+                  Percent(s.possessionFrames, possession), goals[t]);
+    }
+    // The match's own summary is printed unbuffered after this.
+    if (std::FILE* out = MatchLog::GetOutput()) {
+        std::fflush(out);
+    }
+    Unsubscribe();
+    m_Log = nullptr;
+}

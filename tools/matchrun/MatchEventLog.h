@@ -1,0 +1,86 @@
+// The runner's log of play: what the players do with the ball, in the
+// match log's line form (FRAME PERIOD MM:SS WORD fields):
+//
+//   CONTROL team T player P at X,Z quality Q type C      a first touch
+//   DRIBBLE team T player P at X,Z                      a possessor's touch
+//   SKILL   team T player P at X,Z move M                a skill move (its code)
+//   CROSS   team T player P at X,Z to X,Z               a cross
+//   SHOT    team T player P at X,Z speed S outcome O     goal, saved,
+//           blocked, wide, woodwork, owngoal or open (the match ended
+//           or another shot came first)
+//   CHASE   won by team T player P at X,Z after S s      a loose ball taken
+//   POSSESSION team T player P at X,Z                   the team with the ball
+//   OUT     team T at X,Z                                the ball out of play
+//                                                        (T: its last toucher)
+// and at the end one line per team:
+//   SUMMARY team T passes N completed N completion P% shots N ontarget N
+//           crosses N dribbles N possession P% goals N
+// A pass (a cross is counted as a cross only) counts as completed when
+// the next control is a team-mate's. The
+// lines come from the ball-control, shot, shot-outcome and skill-move event
+// lists, the ball's touches (passes and crosses) and the chase; the log
+// changes nothing of the match.
+#pragma once
+
+#include "app/MatchRun.h"
+#include "menuframework/StorableHandler.h"
+
+#include <cstdint>
+
+class AiPlayer;
+
+class MatchEventLog : public MatchRunListener {
+public:
+    MatchEventLog() = default;
+    ~MatchEventLog() override;
+
+    void OnMatchBuilt(MatchLog& log) override;
+    void OnFrame(MatchLog& log) override;
+    void OnMatchEnd(MatchLog& log) override;
+
+    struct TeamTally {
+        int passes = 0;
+        int completed = 0;
+        int shots = 0;
+        int onTarget = 0;
+        int crosses = 0;
+        int dribbles = 0;
+        int controls = 0;
+        long possessionFrames = 0;
+    };
+    const TeamTally& Tally(int team) const { return m_Teams[team & 1]; }
+
+private:
+    void OnBallControl(const void* event);
+    void OnShotResult(const void* event);
+    void OnShot(const void* event);
+    void OnSkillMove(const void* event);
+    // The ball's touch of this frame: a pass, cross, skill move or shot.
+    void ReadNewTouch();
+    void EndShot(const char* outcome, bool onTarget);
+    void Unsubscribe();
+
+    MatchLog* m_Log = nullptr;
+    StorableHandler m_ControlHandler;
+    StorableHandler m_ShotHandler;
+    StorableHandler m_StrikeHandler;
+    StorableHandler m_SkillHandler;
+    bool m_Subscribed = false;
+    TeamTally m_Teams[2];
+    // The ball's latest touch as last seen: its action and time.
+    const void* m_SeenTouch = nullptr;
+    float m_SeenTouchTime = -1.0f;
+    // The pass waiting for its next control: the passer's team and id.
+    int m_PassTeam = -1;
+    int m_PassPlayer = -1;
+    // The shot waiting for its outcome.
+    int m_ShotTeam = -1;
+    int m_ShotPlayer = -1;
+    float m_ShotSpeed = 0.0f;
+    float m_ShotX = 0.0f;
+    float m_ShotZ = 0.0f;
+    // When the running chase began (-1 none).
+    long m_ChaseFrame = -1;
+    int m_PossessionTeam = -1;
+    bool m_WasOut = false;
+};
