@@ -20,7 +20,12 @@
 // point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
-// ..."). New words keep this form. The log only listens: it changes nothing
+// ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
+// ids, "in the area" inside the offender's penalty area), SUBSTITUTION (the
+// side), SHOOTOUT (each shoot-out kick: side, round, taker's id, "scored",
+// "missed" or "saved", the shoot-out's score) and WINNER (the side, the
+// match's score and the shoot-out's). GOAL ends with the match minute. New
+// words keep this form. The log only listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -78,6 +83,8 @@ private:
     void OnIncident(const void* event);
     void OnPhase(const void* event);
     void OnShot(const void* event);
+    void OnShootoutKick(const void* event);
+    void OnSubstitution(const void* event);
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
@@ -92,6 +99,8 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     StorableHandler m_ShotHandler;
+    StorableHandler m_ShootoutHandler;
+    StorableHandler m_SubstitutionHandler;
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;

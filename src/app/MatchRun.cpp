@@ -19,6 +19,7 @@
 #include "match/AiFoulIncident.h"
 #include "match/AiGame.h"
 #include "match/Pitch.h"
+#include "match/RestartConfig.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchDigest.h"
@@ -62,6 +63,8 @@ const char kUsage[] =
     "                          and \"frame injure side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
+    "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
+    "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -106,6 +109,12 @@ const Option kOptions[] = {
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
+    {"--start",
+     [](MatchRunOptions& o, const char* v) {
+         if (SetPieceConfig::StartStateIdOf(v) < 0) return false;
+         o.startState = v;
+         return true;
+     }},
 };
 
 // The scripted kick: a shot of the player, struck with the scripted
@@ -353,6 +362,8 @@ int RunMatch(const MatchRunOptions& options) {
     // The match is seeded from the frame clock at its set-up.
     Clock::m_Instance.m_FrameCount = options.seed;
 
+    SetPieceConfig::ms_StartStateOverride = options.startState;
+
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
     MatchLog::SetOutput(log);
@@ -382,6 +393,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (log) std::fflush(log);
     delete match;
     SetParamedicsReady(0);
+    SetPieceConfig::ms_StartStateOverride.clear();
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();
     if (hash) std::fclose(hash);

@@ -60,6 +60,9 @@ struct MatchRunOptions {
     std::string kicksFile;
     std::string hashFile;
     std::string logFile;  // "-": the standard output
+    // The state the match starts in (a match-start setting text such as
+    // "PenaltyShootout"); empty: the start of the match.
+    std::string startState;
     MatchRunListener* listener = nullptr;
 };
 

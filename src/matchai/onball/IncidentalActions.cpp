@@ -288,7 +288,6 @@ int PaIncidental::QueueNearMiss(AiPlayer* player, AiCharacter* target)
     return QueueAt(AiClassId::PAINCNEARMISS, player, target);
 }
 
-
 void PaIncidental::StartPending()
 {
     for (int i = 0; i < IncidentalActionList::GetCount();) {
