@@ -100,8 +100,10 @@ int AiGame::EnterInitialState(AiGame* game)
     AiGameState* chosen = state;
     if (startId == AiClassId::GSPENALTYSHOOTOUT) {
         // A match that starts with its shoot-out: the administration is in
-        // the shoot-out's period with nothing scored in it.
+        // the shoot-out's period of a single match, with nothing scored in
+        // it, and the match is over after it.
         gMatchAdmin.m_Period = 9;
+        gMatchAdmin.m_NextStep = 14;
         gMatchAdmin.m_ShootoutGoals[0] = gMatchAdmin.m_ShootoutGoals[1] = 0;
     }
     if (IsA(state, AiClassId::GSSETPIECE) != 0) {

@@ -125,7 +125,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
                                   PRDEFAULT,     PRCUTSCENE,    PRBALLUSER,   PRSETPIECETAKER, PLAYERACTION,
                                   PAONETIME,     PAPASS,        PASPECIALPASS, PASETPIECECROSS, PASETPIECEAIRPASS,
                                   PATHROWIN,     PAGOALKICK,    PACORNERKICK, PAKICKOFFPASS, PASETPIECEGROUNDPASS,
-                                  PASETPIECESHOT, PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
+                                  PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
                                   EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
     std::set<int> none(std::begin(withoutFactory), std::end(withoutFactory));
     int factories = 0;
