@@ -65,6 +65,8 @@ const char kUsage[] =
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
+    "  --stats                 a table of each match's figures and their means (with --seeds)\n"
+    "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -109,6 +111,17 @@ const Option kOptions[] = {
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
+    {"--seeds",
+     [](MatchRunOptions& o, const char* v) {
+         const char* dash = std::strchr(v, '-');
+         if (dash == nullptr || dash == v) return false;
+         const std::string first(v, dash);
+         long a = 0, b = 0;
+         if (!ParseWhole(first.c_str(), &a) || !ParseWhole(dash + 1, &b) || a > b || b > 0xffffffffL) return false;
+         o.firstSeed = std::uint32_t(a);
+         o.lastSeed = std::uint32_t(b);
+         return true;
+     }},
     {"--start",
      [](MatchRunOptions& o, const char* v) {
          if (SetPieceConfig::StartStateIdOf(v) < 0) return false;
@@ -262,6 +275,10 @@ bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::
         if (std::strcmp(name, "--help") == 0) {
             *error = "";
             return false;
+        }
+        if (std::strcmp(name, "--stats") == 0) {
+            options->stats = true;
+            continue;
         }
         const Option* option = nullptr;
         for (const Option& o : kOptions)

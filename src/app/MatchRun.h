@@ -63,6 +63,11 @@ struct MatchRunOptions {
     // The state the match starts in (a match-start setting text such as
     // "PenaltyShootout"); empty: the start of the match.
     std::string startState;
+    // --stats: one match per seed from firstSeed to lastSeed and a table of
+    // their figures in place of a log.
+    bool stats = false;
+    std::uint32_t firstSeed = 0;
+    std::uint32_t lastSeed = 0;
     MatchRunListener* listener = nullptr;
 };
 
