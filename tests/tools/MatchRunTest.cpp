@@ -199,12 +199,15 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     for (const char* word : {" CONTROL team ", " CHASE won by team ", " POSSESSION team ", " PASS "})
         EXPECT_NE(a.find(word), std::string::npos) << word << " missing in:\n" << a;
     const std::regex summary(" SUMMARY team ([01]) passes (\\d+) completed (\\d+) completion (\\d+)% shots \\d+ "
-                             "ontarget \\d+ crosses \\d+ dribbles \\d+ possession (\\d+)% goals \\d+\n");
+                             "ontarget \\d+ crosses \\d+ dribbles \\d+ possession (\\d+)% goals \\d+ "
+                             "tackles (\\d+) won (\\d+) fouls (\\d+) injuries \\d+\n");
     int teams = 0, possession = 0, completed = 0;
     for (auto it = std::sregex_iterator(a.begin(), a.end(), summary); it != std::sregex_iterator(); ++it) {
         ++teams;
         const int passes = std::stoi((*it)[2]), done = std::stoi((*it)[3]);
         EXPECT_LE(done, passes);
+        // Every tackle ends clean, in a foul or missed.
+        EXPECT_LE(std::stoi((*it)[7]) + std::stoi((*it)[8]), std::stoi((*it)[6]));
         EXPECT_EQ(std::stoi((*it)[4]), passes > 0 ? (done * 100 + passes / 2) / passes : 0);
         possession += std::stoi((*it)[5]);
         completed += done;

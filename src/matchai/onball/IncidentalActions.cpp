@@ -413,5 +413,3 @@ void RegisterIncidentalClasses()
 {
     AiClassRegistry::InstallFactory(AiClassId::PASTUMBLE, MakeStumble);
 }
-
-void CollisionResponseRegistry::Destroy() {}

@@ -5,7 +5,7 @@
 // incident code asks for them; they wait in the pending list until their
 // player is free (not in a committed action), then start, and end when
 // their motion ends. Also the stumble (PASTUMBLE) after too many spin
-// feints, and the collision-response set-up of the player actions.
+// feints.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -109,9 +109,3 @@ protected:
 };
 
 void RegisterIncidentalClasses();
-
-// The collision responses' shared set-up, made on first use.
-class CollisionResponseRegistry {
-public:
-    static void Destroy();
-};

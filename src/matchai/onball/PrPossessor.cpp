@@ -22,6 +22,7 @@
 #include "matchai/onball/PaSetPieceShot.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -358,4 +359,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
     RegisterTackleClasses();
+    RegisterTackledClasses();
 }
