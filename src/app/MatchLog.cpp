@@ -16,6 +16,7 @@
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
+#include "matchai/team/setpieces/KeeperState.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -36,6 +37,8 @@ MatchLog::MatchLog() {
     HandlerList::Add(gEventManager.m_ShootoutEvents, m_ShootoutHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_SubstitutionHandler, this, &MatchLog::OnSubstitution);
     HandlerList::Add(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_RestartKickHandler, this, &MatchLog::OnRestartKick);
+    HandlerList::Add(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
 }
 
 MatchLog::~MatchLog() {
@@ -45,6 +48,48 @@ MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_ShotEvents, m_ShotHandler);
     HandlerList::Remove(gEventManager.m_ShootoutEvents, m_ShootoutHandler);
     HandlerList::Remove(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
+    HandlerList::Remove(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
+}
+
+void MatchLog::OnRestartKick(const void* event) {
+    const auto* e = static_cast<const RestartKickEvent*>(event);
+    if (e == nullptr) return;
+    if (e->kind == 0) {
+        Write("FREEKICK", "%d %d %s wall %d", int(e->team), int(e->playerId), e->shot != 0 ? "shot" : "pass",
+              int(e->wallSize));
+    } else if (e->kind == 1) {
+        m_PenaltyFrame = m_Frame;
+        m_PenaltyGoals = m_Goals;
+        m_PenaltyOuts = m_Outs;
+        m_PenaltySaves = KeeperState::ms_SaveReports;
+        m_PenaltyTeam = e->team;
+        m_PenaltyTaker = e->playerId;
+        m_PenaltyZone = e->zone;
+        m_PenaltyMiss = e->value;
+        m_PenaltyDive = -1;
+        m_PenaltyGuess = 0;
+    } else if (e->kind == 2) {
+        m_PenaltyDive = e->zone;
+        m_PenaltyGuess = e->value;
+    }
+}
+
+void MatchLog::WritePenalty() {
+    if (m_PenaltyFrame < 0) return;
+    const char* result = nullptr;
+    if (m_Goals != m_PenaltyGoals) {
+        result = "goal";
+    } else if (KeeperState::ms_SaveReports != m_PenaltySaves) {
+        result = "saved";
+    } else if (m_Outs != m_PenaltyOuts) {
+        result = "missed";
+    } else if (m_Frame - m_PenaltyFrame > 75) {
+        result = "no goal";
+    }
+    if (result == nullptr) return;
+    Write("PENALTY", "%d %d zone %d miss %d dive %d guess %d %s", m_PenaltyTeam, m_PenaltyTaker, m_PenaltyZone,
+          m_PenaltyMiss, m_PenaltyDive, m_PenaltyGuess, result);
+    m_PenaltyFrame = -1;
 }
 
 const char* MatchLog::TagOf(int classId) {
@@ -175,6 +220,7 @@ void MatchLog::OnSubstitution(const void* event) {
 }
 
 void MatchLog::OnFrame() {
+    WritePenalty();
     WritePasses();
     WriteCutscenes();
     WriteRestartOnce();

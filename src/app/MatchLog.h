@@ -23,9 +23,13 @@
 // ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
 // ids, "in the area" inside the offender's penalty area), SUBSTITUTION (the
 // side), SHOOTOUT (each shoot-out kick: side, round, taker's id, "scored",
-// "missed" or "saved", the shoot-out's score) and WINNER (the side, the
-// match's score and the shoot-out's). GOAL ends with the match minute. New
-// words keep this form. The log only listens: it changes nothing
+// "missed" or "saved", the shoot-out's score), WINNER (the side, the
+// match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"
+// or "pass", the wall's size) and PENALTY (side, taker's id, the zone,
+// whether it was to miss, the keeper's dive zone and guess, the result:
+// goal, saved, missed, or no goal when nothing happened within 1.5 s).
+// GOAL ends with the match minute. New words keep this form. The log only
+// listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -85,6 +89,9 @@ private:
     void OnShot(const void* event);
     void OnShootoutKick(const void* event);
     void OnSubstitution(const void* event);
+    void OnRestartKick(const void* event);
+    // The pending penalty's line once its result is known.
+    void WritePenalty();
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
@@ -101,6 +108,19 @@ private:
     StorableHandler m_ShotHandler;
     StorableHandler m_ShootoutHandler;
     StorableHandler m_SubstitutionHandler;
+    StorableHandler m_RestartKickHandler;
+    // The penalty kicked and not yet written: its frame (-1 none), the
+    // tallies then, the kick and the dive.
+    long m_PenaltyFrame = -1;
+    int m_PenaltyGoals = 0;
+    int m_PenaltyOuts = 0;
+    int m_PenaltySaves = 0;
+    int m_PenaltyTeam = -1;
+    int m_PenaltyTaker = -1;
+    int m_PenaltyZone = -1;
+    int m_PenaltyMiss = 0;
+    int m_PenaltyDive = -1;
+    int m_PenaltyGuess = 0;
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;

@@ -10,6 +10,7 @@
 #include "match/InputEventHandler.h"
 #include "match/InputEvents.h"
 #include "match/InputTrigger.h"
+#include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
@@ -469,6 +470,7 @@ int PrFreeKickTaker::Shoot()
         return 0;
     }
     CommitKick();
+    shotTaken = 1;
     return 1;
 }
 
@@ -507,8 +509,19 @@ void PrFreeKickTaker::Update()
     if (ready == 0 || role == nullptr || role->phase != 0 || p->action != nullptr || GetTimeActive() <= kThinkDelay) {
         return;
     }
-    if (TakeComputerKick() == 0 && AiNow() - readyTime > kThinkDelay + kFallbackDelay) {
-        KickToNearestMate();
+    int kicked = TakeComputerKick();
+    if (kicked == 0 && AiNow() - readyTime > kThinkDelay + kFallbackDelay) {
+        kicked = KickToNearestMate();
+    }
+    if (kicked != 0) {
+        const TrFreeKick* defenders = FreeKickRoleOf(p->team->GetOpponents());
+        RestartKickEvent event;
+        event.kind = 0;
+        event.team = p->team->index;
+        event.playerId = p->id;
+        event.shot = shotTaken;
+        event.wallSize = defenders != nullptr ? defenders->WallCount() : 0;
+        gEventManager.m_RestartKickEvents.Send(&event);
     }
 }
 

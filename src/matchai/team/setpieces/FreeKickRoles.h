@@ -111,6 +111,7 @@ public:
 
     int directShot = 0;
     int decided = 0;
+    int shotTaken = 0;
 };
 
 class PrFreeKick : public PrSetPiece {

@@ -387,9 +387,28 @@ int PrPenaltyTaker::DrawMiss(float shootingAccuracy, float kickPower, float comp
     return U100() > 60.0f + 7.5f * (shootingAccuracy + kickPower + composure + decisionMaking) ? 1 : 0;
 }
 
+namespace {
+
+// The restart-kick list hears of the kick and of the keeper's dive.
+void SendRestartKick(int kind, const AiPlayer* p, int zone, int value)
+{
+    RestartKickEvent event;
+    event.kind = kind;
+    event.team = p->team != nullptr ? p->team->index : -1;
+    event.playerId = p->id;
+    event.shot = 1;
+    event.zone = zone;
+    event.value = value;
+    gEventManager.m_RestartKickEvents.Send(&event);
+}
+
+}  // namespace
+
 void PrPenaltyTaker::Commit()
 {
     AiPlayer* p = GetPlayer();
+    m_Flags |= kKicked;
+    SendRestartKick(1, p, m_ShotZone, m_Missed);
     TrSetPiece* role = RoleOf(p);
     if (IsPenaltyRole(role)) {
         WriteShot(role, m_ShotZone, m_Missed);
@@ -517,7 +536,7 @@ void PrPenaltyTaker::RegisterInputEvents(InputBinding* binding)
 int PrPenaltyTaker::UpdateControlled()
 {
     const int phase = PhaseOf(GetPlayer());
-    if (phase == 2) {
+    if (phase == 2 || (m_Flags & kKicked) != 0 || !IsPenaltyRole(RoleOf(GetPlayer()))) {
         return 1;
     }
     PublishAim();
@@ -539,7 +558,8 @@ void PrPenaltyTaker::Update()
 {
     AiPlayer* p = GetPlayer();
     const int phase = PhaseOf(p);
-    if (phase == 2) {
+    // One kick: none after it, nor once open play has taken over.
+    if (phase == 2 || (m_Flags & kKicked) != 0 || !IsPenaltyRole(RoleOf(p))) {
         return;
     }
     if ((m_Flags & 1) == 0) {
@@ -757,7 +777,9 @@ void PrPenaltyKeeper::DecideDive()
         m_ShotZone = *fields.zone;
         m_ShotMissed = *fields.missed;
     }
-    if (phase != 2) {
+    // Open play takes over before he reacts: once he has seen the kick he
+    // goes on whatever the phase.
+    if (phase != 2 && m_KickSeenTime == 9e20f) {
         return;
     }
     const float now = AiNow();
@@ -782,6 +804,10 @@ void PrPenaltyKeeper::DecideDive()
         right = MatchStickZone(m_Stick) != 0;
     }
     m_GuessedRight = right ? 1 : 0;
+    if (!right && p->pad == nullptr) {
+        ChooseWrongDive();
+    }
+    SendRestartKick(2, p, m_DiveZone, m_GuessedRight);
     if (right && m_ShotMissed == 0) {
         auto* save = new PaKeeperSave(p);
         save->AddRef();
@@ -794,8 +820,8 @@ void PrPenaltyKeeper::DecideDive()
         save->Release();
         return;
     }
-    if (p->pad == nullptr) {
-        ChooseWrongDive();
+    if (right && p->pad == nullptr) {
+        ChooseWrongDive();  // right on a shot that misses: he still dives wrong
     }
     const Vec4 point = GetDivePoint();
     if (state == nullptr) {
@@ -825,6 +851,15 @@ int PrPenaltyKeeper::UpdateControlled()
 }
 
 void PrPenaltyKeeper::Update() { DecideDive(); }
+
+int PrPenaltyKeeper::AllowsRoleChange(int classId)
+{
+    // Open play's keeper role waits until he has reacted to the kick.
+    if (m_Armed != 0 && m_KickSeenTime != 9e20f) {
+        return 0;
+    }
+    return PrSetPeiceKeeper::AllowsRoleChange(classId);
+}
 
 int PrPenaltyKeeper::AcceptsTeamRoleChange(const AiClassInfo*, float)
 {

@@ -76,6 +76,8 @@ public:
     static constexpr float kShotSpeed = 23.5f;
     static constexpr float kThinkDelay = 4.0f;
     static constexpr float kHumanDelay = 1.0f;
+    // m_Flags: bit 0 ready, bit 1 the kick is committed.
+    static constexpr int kKicked = 2;
 
     explicit PrPenaltyTaker(AiCharacter* owner);
 
@@ -142,6 +144,7 @@ public:
     // A stand with stand variant 3.
     int OnMotionPlanEnded(int flag) override;
     int AcceptsTeamRoleChange(const AiClassInfo* teamRoleClass, float time) override;
+    int AllowsRoleChange(int classId) override;
     void RegisterInputEvents(InputBinding* binding) override;
     static int OnSave(InputEventHandler* listener, const InputTrigger& trigger);
 
