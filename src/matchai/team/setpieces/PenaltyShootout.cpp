@@ -339,31 +339,6 @@ AiPlayer* TrPenaltyShootout::ChoosePadPlayer(PadInputState* pad, int flag, const
     return AiTeamRole::ChoosePadPlayer(pad, flag, direction);
 }
 
-int TrPenaltyShootout::ClampToShootoutHalf(Vec4& p, int adjust) const
-{
-    const float ballX = gAiGame != nullptr ? gAiGame->GetBallPosition().x : position.x;
-    Vec4 test = p;
-    const bool onPitch = TrSetPiece::ClampToPitch(test, 0) != 0;
-    if (onPitch && (p.x < 0.0f) != (ballX < 0.0f)) {
-        return 1;
-    }
-    if (adjust != 0) {
-        float x = AiRandom::gFloats.Scaled(8.0f);
-        float z = AiRandom::gFloats.Scaled(8.0f);
-        if (team->end == 0) {
-            z = -z;
-        }
-        float y = p.y;
-        if (ballX > 0.0f) {
-            x = -x;
-            z = -z;
-            y = -y;
-        }
-        p = Vec4{x, y, z, 1.0f};
-    }
-    return 0;
-}
-
 // ---- PrPenaltyShootout ---------------------------------------------------------
 
 PrPenaltyShootout::PrPenaltyShootout(AiCharacter* owner) : PrSetPiece(owner) { SetClass(kClassId); }

@@ -114,11 +114,6 @@ public:
     // The team's takers in order of flair (at most kMaxTakers).
     std::vector<AiPlayer*> TakerOrder() const;
 
-    // A position in the half away from the ball is kept (1). Otherwise 0,
-    // and with adjust a random point within 8 m of the centre spot in the
-    // half away from the ball, on the team's side of the long axis.
-    int ClampToShootoutHalf(Vec4& position, int adjust) const;
-
     // Written by the penalty taker when he commits, read by the keeper.
     int m_ShotZone = -1;
     int m_ShotMissed = 0;
