@@ -34,6 +34,10 @@ std::vector<std::string> With(std::vector<std::string> args) {
     return args;
 }
 
+// A seed whose computer teams score no goal in one-minute halves, under
+// any cup rule: the tests of the match's flow read a goalless draw.
+const char* const kGoallessSeed = "1";
+
 TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     TempDir dir;
     const auto result = RunTool("matchrun", With({"--kicks", SourcePath("tests/fixtures/match/kicks.txt"), "--log",
@@ -75,8 +79,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
 }
 
 TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
-    // (A seed whose computer teams score no goal.)
-    const auto result = RunTool("matchrun", With({"--seed", "2", "--log", "-", "--minutes-per-half", "1"}));
+    const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--log", "-", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("STATE GSNORMALPLAY -> GSENDOFMATCH\n"), std::string::npos);
     const std::string summary = Summary(result.output);
@@ -107,9 +110,8 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--cup ") + row.rule);
-        // (A seed whose computer teams score no goal.)
-        const auto result =
-            RunTool("matchrun", With({"--seed", "2", "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
+            const auto result =
+            RunTool("matchrun", With({"--seed", kGoallessSeed, "--cup", row.rule, "--minutes-per-half", "1", "--log", "-"}));
         ASSERT_EQ(result.exitCode, 0) << result.output;
         std::size_t at = 0;
         for (const std::string& line : row.lines) {
@@ -132,7 +134,7 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {{"--seed", "2", "--minutes-per-half", "1", "--log", "-"},
+        {{"--seed", kGoallessSeed, "--minutes-per-half", "1", "--log", "-"},
          {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
           "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
           " PHASE 1 0-0\n",
@@ -141,8 +143,8 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
           " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
           " HANDOVER 0-0\n"}},
         // A level score under rule 4: both halves of extra time, then the
-        // shoot-out's entry (a seed whose teams score no goal).
-        {{"--seed", "2", "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
+        // shoot-out's entry.
+        {{"--seed", kGoallessSeed, "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
          {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
           "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},

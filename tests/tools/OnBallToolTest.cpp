@@ -138,6 +138,48 @@ TEST(OnBallTool, APassToAReceiverPlacedByTheSceneIsReceivedByHim)
     }
 }
 
+TEST(OnBallTool, TheComputerBallUserShootsPassesClearsAndCrossesWhereHeShould)
+{
+    struct Case {
+        const char* scene;
+        const char* action;
+    } const cases[] = {
+        {"decide-open-goal.txt", "action PASHOT "},
+        {"decide-free-mate.txt", "action PA"},
+        {"decide-own-goal-line.txt", "action PADEFENSIVECLEARANCE "},
+        {"decide-wide.txt", "action PACROSS "},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = SourcePath(std::string("tools/onballtool/scenes/") + c.scene);
+        const auto result = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
+        ASSERT_EQ(result.exitCode, 0) << c.scene << "\n" << result.output;
+        const std::string& out = result.output;
+        // The scene's second brain, and any a player of the open play
+        // holds: the ball user thinks on every one of that many ticks.
+        const std::size_t brains = out.find(", brains ");
+        ASSERT_NE(brains, std::string::npos) << c.scene << "\n" << out;
+        const int live = std::stoi(out.substr(brains + 9));
+        EXPECT_GE(live, 2) << c.scene;
+        const std::size_t action = out.find(c.action);
+        ASSERT_NE(action, std::string::npos) << c.scene << "\n" << out;
+        // A pass, not a clearance, for the free team-mate.
+        const std::string line = out.substr(action, out.find('\n', action) - action);
+        if (std::string(c.scene) == "decide-free-mate.txt") {
+            EXPECT_NE(line.find("PASS"), std::string::npos) << line;
+            EXPECT_EQ(line.find("CLEARANCE"), std::string::npos) << line;
+        }
+        const std::size_t t1 = out.find("turn 1 frame ");
+        const std::size_t t2 = out.find("turn 2 frame ");
+        ASSERT_NE(t2, std::string::npos) << out;
+        const int f1 = std::stoi(out.substr(t1 + 13));
+        const int f2 = std::stoi(out.substr(t2 + 13));
+        EXPECT_EQ(f2 - f1, live) << c.scene;
+        // One seed, one output.
+        const auto again = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
+        EXPECT_EQ(again.output, out) << c.scene;
+    }
+}
+
 TEST(OnBallTool, TheShootSceneStrikesEachShotAndTheCloseOneLeavesAt24mps)
 {
     const auto result =

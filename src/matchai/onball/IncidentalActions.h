@@ -31,6 +31,8 @@ public:
 
     void Enter() override;
     void Exit() override;
+    // Without a motion to play the reaction ends at once.
+    void Update() override;
     // The motion ended: so does the reaction.
     int OnMotionPlanEnded(int flag) override;
     void PlayMotion();
@@ -46,6 +48,8 @@ public:
     static int SpawnForDraw(const AiIncident* incident, int gameStateId, float draw);
     // Starts every pending reaction whose player is free (once a frame).
     static void StartPending();
+    // Installs the family's factory in the class table.
+    static void Register();
     // The shoot-out winner's celebration, queued like any reaction.
     static int QueueShootoutCelebration(AiPlayer* player, AiCharacter* target);
     // The shoot-out taker's near miss towards the target (none: nothing is
@@ -100,6 +104,8 @@ public:
     ~PaStumble() override;
     void Enter() override;
     void Exit() override;
+    // Without a motion the stumble ends at once.
+    void Update() override;
     int OnMotionPlanEnded(int flag) override;
 
     Plan* plan = nullptr;

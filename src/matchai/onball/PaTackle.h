@@ -134,6 +134,7 @@ public:
     void Update() override;
     int OnCharacterCollision(AiCharacter* other) override;
     int OnMotionPlanEnded(int flag) override;
+    // The ball-touch handler: the tackle system passes every touch on.
     void OnBallTouchedByOther(AiCharacter* character) override;
     void SetNoContact(int on) override;
     void BuildPrediction() override;
