@@ -15,8 +15,8 @@
 #include "match/MatchQuery.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
-#include "matchai/team/setpieces/KeeperState.h"
 #include "presentation/CutsceneManager.h"
 
 #include <cmath>
@@ -39,6 +39,8 @@ MatchLog::MatchLog() {
     HandlerList::Add(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_RestartKickHandler, this, &MatchLog::OnRestartKick);
     HandlerList::Add(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_ShotResultHandler, this, &MatchLog::OnShotResult);
+    HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotResultHandler);
 }
 
 MatchLog::~MatchLog() {
@@ -49,6 +51,7 @@ MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_ShootoutEvents, m_ShootoutHandler);
     HandlerList::Remove(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
     HandlerList::Remove(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
+    HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotResultHandler);
 }
 
 void MatchLog::OnRestartKick(const void* event) {
@@ -59,9 +62,7 @@ void MatchLog::OnRestartKick(const void* event) {
               int(e->wallSize));
     } else if (e->kind == 1) {
         m_PenaltyFrame = m_Frame;
-        m_PenaltyGoals = m_Goals;
-        m_PenaltyOuts = m_Outs;
-        m_PenaltySaves = KeeperState::ms_SaveReports;
+        m_PenaltyResult = nullptr;
         m_PenaltyTeam = e->team;
         m_PenaltyTaker = e->playerId;
         m_PenaltyZone = e->zone;
@@ -74,21 +75,36 @@ void MatchLog::OnRestartKick(const void* event) {
     }
 }
 
+void MatchLog::OnShotResult(const void* event) {
+    const auto* r = static_cast<const ShotOutcomeRecord*>(event);
+    if (r == nullptr || m_PenaltyFrame < 0 || m_PenaltyResult != nullptr) return;
+    switch (r->code) {
+        case ShotOutcomeRecord::kMiss:
+            m_PenaltyResult = "missed";
+            break;
+        case ShotOutcomeRecord::kKeeperTouch:
+            m_PenaltyResult = "saved";
+            break;
+        case ShotOutcomeRecord::kWoodwork:
+            m_PenaltyResult = "woodwork";
+            break;
+        case ShotOutcomeRecord::kOtherTouch:
+        case ShotOutcomeRecord::kMarkedFreeKickTouch:
+            m_PenaltyResult = "touched";
+            break;
+        default:
+            m_PenaltyResult = "goal";
+            break;
+    }
+}
+
 void MatchLog::WritePenalty() {
     if (m_PenaltyFrame < 0) return;
-    const char* result = nullptr;
-    if (m_Goals != m_PenaltyGoals) {
-        result = "goal";
-    } else if (KeeperState::ms_SaveReports != m_PenaltySaves) {
-        result = "saved";
-    } else if (m_Outs != m_PenaltyOuts) {
-        result = "missed";
-    } else if (m_Frame - m_PenaltyFrame > 75) {
-        result = "no goal";
-    }
-    if (result == nullptr) return;
+    // A kick that comes to nothing within 1.5 s is no goal.
+    if (m_PenaltyResult == nullptr && m_Frame - m_PenaltyFrame > 75) m_PenaltyResult = "no goal";
+    if (m_PenaltyResult == nullptr) return;
     Write("PENALTY", "%d %d zone %d miss %d dive %d guess %d %s", m_PenaltyTeam, m_PenaltyTaker, m_PenaltyZone,
-          m_PenaltyMiss, m_PenaltyDive, m_PenaltyGuess, result);
+          m_PenaltyMiss, m_PenaltyDive, m_PenaltyGuess, m_PenaltyResult);
     m_PenaltyFrame = -1;
 }
 

@@ -26,10 +26,10 @@
 // "missed" or "saved", the shoot-out's score), WINNER (the side, the
 // match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"
 // or "pass", the wall's size) and PENALTY (side, taker's id, the zone,
-// whether it was to miss, the keeper's dive zone and guess, the result:
-// goal, saved, missed, or no goal when nothing happened within 1.5 s).
-// GOAL ends with the match minute. New words keep this form. The log only
-// listens: it changes nothing
+// whether it was to miss, the keeper's dive zone and guess, and the shot's
+// first outcome: goal, saved, missed, woodwork, touched, or no goal when
+// none came within 1.5 s). GOAL ends with the match minute. New words keep
+// this form. The log only listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -90,6 +90,7 @@ private:
     void OnShootoutKick(const void* event);
     void OnSubstitution(const void* event);
     void OnRestartKick(const void* event);
+    void OnShotResult(const void* event);
     // The pending penalty's line once its result is known.
     void WritePenalty();
     // Writes the word with the number and the score.
@@ -109,12 +110,11 @@ private:
     StorableHandler m_ShootoutHandler;
     StorableHandler m_SubstitutionHandler;
     StorableHandler m_RestartKickHandler;
+    StorableHandler m_ShotResultHandler;
     // The penalty kicked and not yet written: its frame (-1 none), the
-    // tallies then, the kick and the dive.
+    // kick, the dive and the first outcome of its shot.
     long m_PenaltyFrame = -1;
-    int m_PenaltyGoals = 0;
-    int m_PenaltyOuts = 0;
-    int m_PenaltySaves = 0;
+    const char* m_PenaltyResult = nullptr;
     int m_PenaltyTeam = -1;
     int m_PenaltyTaker = -1;
     int m_PenaltyZone = -1;

@@ -332,3 +332,62 @@ TEST_F(WallWorld, TheKeepersShuffleStartsAfreshAtEachFreeKick)
 }
 
 }  // namespace
+
+namespace {
+
+// A free kick for the away side 20 m straight in front of the home goal.
+class FreeKickWorld : public aiworld::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+        attackers = game->teams[1];
+        defenders = game->teams[0];
+        const PitchGoal* goal = defenders->GetOwnGoal();
+        spot = Vec4{goal->goalLineX + (goal->goalLineX < 0.0f ? 20.0f : -20.0f), 0.0f, 0.0f, 1.0f};
+        game->PlaceBallAt(spot);
+        auto* kick = static_cast<GsSetPiece*>(AiClassRegistry::Create(AiClassId::GSFREEKICK, game));
+        kick->SetTeam(attackers);
+        kick->useBallPosition = 1;
+        AiGame::SetGameState(game, kick);
+        Step(2);
+        ASSERT_EQ(game->GetGameStateId(), AiClassId::GSFREEKICK);
+        wallRole = static_cast<TrFreeKick*>(TrSetPiece::Of(defenders));
+        ASSERT_EQ(wallRole->GetClassId(), AiClassId::TRFREEKICK);
+    }
+    AiTeam* attackers = nullptr;
+    AiTeam* defenders = nullptr;
+    TrFreeKick* wallRole = nullptr;
+    Vec4 spot{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+TEST_F(FreeKickWorld, TheDefendersBuildAWallAndTheTakerShootsOrPasses)
+{
+    ASSERT_NE(wallRole->wall, nullptr);
+    EXPECT_EQ(wallRole->wall->Size(), 5);  // 20 m straight in front: trunc(2 + 4 x 17/19)
+    EXPECT_NEAR(Ground(wallRole->wall->centre, spot), FreeKickWall::kDistance, 0.01f);
+    for (const FreeKickWall::Member& m : wallRole->wall->members) {
+        EXPECT_EQ(m.player->GetRoleId(), AiClassId::PRFREEKICK);
+        EXPECT_NE(m.player->IsKeeper(), 1);
+    }
+    EXPECT_EQ(defenders->players[0]->GetRoleId(), AiClassId::PRFREEKICKKEEPER);
+    // Nobody else of the defending side is placed within 10 m of the ball.
+    for (AiPlayer* p : defenders->players) {
+        if (wallRole->wall->IndexOf(p) < 0 && p->IsKeeper() == 0) {
+            EXPECT_GE(Ground(p->target, spot), 9.9f) << p->GetId();
+        }
+    }
+    // The computer kicks after 4 s and open play follows.
+    int frames = 0;
+    for (; frames < 600 && game->GetGameStateId() == AiClassId::GSFREEKICK; ++frames) {
+        Step();
+    }
+    EXPECT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
+    EXPECT_GT(frames, 190);
+    const AiPlayerAction* kick = game->GetBallNewestTouch();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_TRUE(IsA(kick, AiClassId::PASETPIECESHOT) != 0 || IsA(kick, AiClassId::PAPASS) != 0) << kick->GetClassId();
+}
+
+}  // namespace

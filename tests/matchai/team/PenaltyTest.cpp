@@ -263,3 +263,89 @@ TEST(PenaltySpot, TheBallIsPutOnTheSpot)
 }
 
 }  // namespace
+
+namespace {
+
+// A penalty for the away side at the home goal.
+void StartPenalty(AiGame* game)
+{
+    AiTeam* kicking = game->teams[1];
+    const PitchPenaltyArea* area = game->teams[0]->GetOwnGoalPoint();
+    game->PlaceBallAt(Vec4{area->penaltyMarkX, 0.0f, 0.0f, 1.0f});
+    auto* penalty = static_cast<GsSetPiece*>(AiClassRegistry::Create(AiClassId::GSPENALTY, game));
+    penalty->SetTeam(kicking);
+    penalty->useBallPosition = 1;
+    AiGame::SetGameState(game, penalty);
+}
+
+TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    AiTeam* kicking = game->teams[1];
+    const PitchPenaltyArea* area = game->teams[0]->GetOwnGoalPoint();
+    StartPenalty(game);
+    Step(2);
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSPENALTY);
+    EXPECT_FLOAT_EQ(game->GetBallPosition().x, area->penaltyMarkX);
+    const TrSetPiece* role = TrSetPiece::Of(kicking);
+    ASSERT_NE(role, nullptr);
+    ASSERT_NE(role->taker, nullptr);
+    EXPECT_EQ(role->taker->GetRoleId(), AiClassId::PRPENALTYTAKER);
+    AiPlayer* defendingKeeper = game->teams[0]->players[0];
+    EXPECT_EQ(defendingKeeper->GetRoleId(), AiClassId::PRPENALTYKEEPER);
+    // Everybody else outside the area and off the arc.
+    Step(10);
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            if (p == role->taker || p->IsKeeper() != 0) continue;
+            Vec4 t = p->target;
+            EXPECT_EQ(TrPenalty::ClampOutsideArea(t, 0, area->frontLineX, area->halfWidth, area->penaltyMarkX), 1)
+                << p->GetId() << " at " << t.x << "," << t.z;
+        }
+    }
+    int frames = 0;
+    for (; frames < 400 && game->GetGameStateId() == AiClassId::GSPENALTY; ++frames) {
+        Step();
+    }
+    EXPECT_EQ(game->GetGameStateId(), AiClassId::GSNORMALPLAY);
+    EXPECT_GT(frames, 180);
+    const AiPlayerAction* kick = game->GetBallNewestTouch();
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->GetClassId(), AiClassId::PASETPIECESHOT);
+    // The keeper keeps his role past the hand-over until he has reacted:
+    // then he saves or dives.
+    Step(10);
+    const AiCharacterBehaviour* active = defendingKeeper->GetActiveBehaviour();
+    EXPECT_TRUE(IsA(active, AiClassId::PAONETIME) != 0) << (active != nullptr ? active->GetClassId() : -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PenaltyWorld, AHumanShotAtTheBandsCentreGoesWhereTheStickPoints)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    StartPenalty(game);
+    Step(60);
+    ASSERT_EQ(game->GetGameStateId(), AiClassId::GSPENALTY);
+    TrSetPiece* role = TrSetPiece::Of(game->teams[1]);
+    ASSERT_NE(role, nullptr);
+    ASSERT_EQ(role->phase, 0);
+    auto* taker = static_cast<PrPenaltyTaker*>(role->taker->role);
+    ASSERT_EQ(taker->GetClassId(), AiClassId::PRPENALTYTAKER);
+    taker->m_MeterValue = 0.5f * (taker->m_BandLow + taker->m_BandHigh);
+    ASSERT_EQ(taker->Shoot(StickAt(135.0f)), 1);
+    EXPECT_EQ(taker->m_ShotZone, 5);
+    EXPECT_EQ(taker->m_Missed, 0);
+    // Both sides' roles hold the committed zone; the keeper reads it.
+    EXPECT_EQ(static_cast<TrPenalty*>(role)->m_ShotZone, 5);
+    TrSetPiece* other = TrSetPiece::Of(game->teams[0]);
+    EXPECT_EQ(static_cast<TrPenalty*>(other)->m_ShotZone, 5);
+    EXPECT_EQ(role->phase, 1);
+    // A second press changes nothing: one kick.
+    EXPECT_EQ(taker->Shoot(StickAt(0.0f)), 0);
+    EXPECT_EQ(taker->m_ShotZone, 5);
+}
+
+}  // namespace

@@ -56,25 +56,11 @@ const PitchGoal* AttackedGoal(const AiTeam* team)
     return opponents != nullptr ? opponents->GetOwnGoal() : nullptr;
 }
 
-// The defending side's role when it is a free kick's.
+// The team's restart role when it is a free kick's.
 TrFreeKick* FreeKickRoleOf(const AiTeam* team)
 {
     TrSetPiece* role = team != nullptr ? TrSetPiece::Of(team) : nullptr;
     return role != nullptr && role->GetClassId() == AiClassId::TRFREEKICK ? static_cast<TrFreeKick*>(role) : nullptr;
-}
-
-TrFreeKick* DefendingFreeKickRole()
-{
-    if (gAiGame == nullptr) {
-        return nullptr;
-    }
-    for (AiTeam* team : gAiGame->teams) {
-        TrFreeKick* role = FreeKickRoleOf(team);
-        if (role != nullptr && role->defending == 1) {
-            return role;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -335,6 +321,16 @@ void TrFreeKick::UpdateTaking()
 void TrFreeKick::UpdateTaken()
 {
     UpdateRuns();
+}
+
+void TrFreeKick::OnBallPlayed()
+{
+    // Everybody but the taker is free to move once the ball is played.
+    for (AiPlayer* p : team->players) {
+        if (p != nullptr && p != taker && p->role != nullptr) {
+            p->role->ClearHoldFlag();
+        }
+    }
 }
 
 int TrFreeKick::OnMoveWallLeft(InputEventHandler* listener, const InputTrigger& trigger)

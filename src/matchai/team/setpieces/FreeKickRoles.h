@@ -41,6 +41,7 @@ public:
     void UpdateSetUp() override;
     void UpdateTaking() override;
     void UpdateTaken() override;
+    void OnBallPlayed() override;
     // "MOVEWALLLEFT", "MOVEWALLRIGHT" and "JUMP" after the team role's own.
     void RegisterRoleInputEvents(InputBinding* binding) override;
 

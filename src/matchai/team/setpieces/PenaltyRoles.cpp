@@ -504,6 +504,9 @@ PaSetPieceShot* PrPenaltyTaker::MakeShot(float accuracy)
 
 int PrPenaltyTaker::Shoot(const Vec4& stick)
 {
+    if ((m_Flags & kKicked) != 0) {
+        return 0;
+    }
     m_ShotZone = StickToShotZone(stick);
     const float accuracy = MeterAccuracy(m_MeterValue, m_BandLow, m_BandHigh, &m_Missed);
     PaSetPieceShot* shot = MakeShot(accuracy);
