@@ -35,6 +35,10 @@ MatchLog::MatchLog() {
     HandlerList::Add(gEventManager.m_PeriodEvents, m_PhaseHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchLog::OnShot);
     HandlerList::Add(gEventManager.m_ShotEvents, m_ShotHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_ShootoutHandler, this, &MatchLog::OnShootoutKick);
+    HandlerList::Add(gEventManager.m_ShootoutEvents, m_ShootoutHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_SubstitutionHandler, this, &MatchLog::OnSubstitution);
+    HandlerList::Add(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_RestartKickHandler, this, &MatchLog::OnRestartKick);
     HandlerList::Add(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_ShotResultHandler, this, &MatchLog::OnShotResult);
@@ -46,6 +50,8 @@ MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
     HandlerList::Remove(gEventManager.m_PeriodEvents, m_PhaseHandler);
     HandlerList::Remove(gEventManager.m_ShotEvents, m_ShotHandler);
+    HandlerList::Remove(gEventManager.m_ShootoutEvents, m_ShootoutHandler);
+    HandlerList::Remove(gEventManager.m_SubstitutionEvents, m_SubstitutionHandler);
     HandlerList::Remove(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
     HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotResultHandler);
 }
@@ -136,12 +142,26 @@ void MatchLog::OnIncident(const void* event) {
     const auto* report = static_cast<const IncidentReport*>(event);
     if (report == nullptr) return;
     if (report->eventKind == 7) {
+        // A shoot-out kick has its own line.
+        if (report->flag != 0 && gMatchAdmin.m_Period == 9) return;
         ++m_Goals;
-        Write("GOAL", "%d %d", int(report->teamIndex), int(report->playerId));
+        // The minute as football counts it: 0:30 is in the first.
+        int minutes = 0, seconds = 0;
+        MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+        Write("GOAL", "%d %d minute %d", int(report->teamIndex), int(report->playerId), minutes + 1);
     } else if (report->eventKind == 0) {
         ++m_Outs;
-    } else if (report->decision >= 3 && report->decision <= 5) {
-        Write("CARD", "%d %d %d", int(report->teamIndex), int(report->playerId), int(report->decision));
+    } else if (report->eventKind == 1) {
+        Write("OFFSIDE", "%d %d", int(report->teamIndex), int(report->playerId));
+    } else {
+        const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
+        if (foul && report->decision >= 2) {
+            Write("FOUL", "%d %d on %d%s", int(report->teamIndex), int(report->playerId), int(report->secondPlayerId),
+                  report->flag != 0 ? " in the area" : "");
+        }
+        if (report->decision >= 3 && report->decision <= 5) {
+            Write("CARD", "%d %d %d", int(report->teamIndex), int(report->playerId), int(report->decision));
+        }
     }
 }
 
@@ -232,6 +252,25 @@ void MatchLog::OnShot(const void* event) {
     if (e == nullptr) return;
     Write("SHOT", "%d %d %.1fm/s nearest %d at %.1f %.1f", e->team, int(e->shooterId), double(e->speed),
           e->nearestOpponent, double(e->endPoint.x), double(e->endPoint.z));
+}
+
+void MatchLog::OnShootoutKick(const void* event) {
+    const auto* e = static_cast<const ShootoutKickEvent*>(event);
+    if (e == nullptr) return;
+    static const char* const kOutcomes[] = {"-", "scored", "missed", "saved"};
+    const char* outcome = e->outcome >= 0 && e->outcome <= 3 ? kOutcomes[e->outcome] : "-";
+    Write("SHOOTOUT", "%d round %d taker %d %s %d-%d", int(e->team), int(e->round) + 1, int(e->playerId), outcome,
+          int(e->goals[0]), int(e->goals[1]));
+    if (e->winner == 0 || e->winner == 1) {
+        Write("WINNER", "%d %d-%d penalties %d-%d", int(e->winner), int(gMatchAdmin.m_HomeGoals),
+              int(gMatchAdmin.m_AwayGoals), int(e->goals[0]), int(e->goals[1]));
+    }
+}
+
+void MatchLog::OnSubstitution(const void* event) {
+    const auto* e = static_cast<const SubstitutionEvent*>(event);
+    if (e == nullptr) return;
+    Write("SUBSTITUTION", "%d", int(e->team));
 }
 
 void MatchLog::OnFrame() {

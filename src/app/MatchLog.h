@@ -20,10 +20,16 @@
 // point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
-// ..."); FREEKICK (side, taker's id, "shot" or "pass", the wall's size)
-// and PENALTY (side, taker's id, the zone, whether it was to miss, the
-// keeper's dive zone and guess, and the shot's first outcome: goal, saved,
-// missed, woodwork, touched, or no goal when none came within 1.5 s). New words keep this form. The log only listens: it changes nothing
+// ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
+// ids, "in the area" inside the offender's penalty area), SUBSTITUTION (the
+// side), SHOOTOUT (each shoot-out kick: side, round, taker's id, "scored",
+// "missed" or "saved", the shoot-out's score), WINNER (the side, the
+// match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"
+// or "pass", the wall's size) and PENALTY (side, taker's id, the zone,
+// whether it was to miss, the keeper's dive zone and guess, and the shot's
+// first outcome: goal, saved, missed, woodwork, touched, or no goal when
+// none came within 1.5 s). GOAL ends with the match minute. New words keep
+// this form. The log only listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -83,6 +89,8 @@ private:
     void OnIncident(const void* event);
     void OnPhase(const void* event);
     void OnShot(const void* event);
+    void OnShootoutKick(const void* event);
+    void OnSubstitution(const void* event);
     void OnRestartKick(const void* event);
     void OnShotResult(const void* event);
     // The pending penalty's line once its result is known.
@@ -105,6 +113,8 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     StorableHandler m_ShotHandler;
+    StorableHandler m_ShootoutHandler;
+    StorableHandler m_SubstitutionHandler;
     StorableHandler m_RestartKickHandler;
     StorableHandler m_ShotResultHandler;
     // The penalty kicked and not yet written: its frame (-1 none), the

@@ -19,6 +19,7 @@
 #include "match/AiFoulIncident.h"
 #include "match/AiGame.h"
 #include "match/Pitch.h"
+#include "match/RestartConfig.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchDigest.h"
@@ -62,6 +63,10 @@ const char kUsage[] =
     "                          and \"frame injure side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
+    "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
+    "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
+    "  --stats                 a table of each match's figures and their means (with --seeds)\n"
+    "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -106,6 +111,23 @@ const Option kOptions[] = {
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
+    {"--seeds",
+     [](MatchRunOptions& o, const char* v) {
+         const char* dash = std::strchr(v, '-');
+         if (dash == nullptr || dash == v) return false;
+         const std::string first(v, dash);
+         long a = 0, b = 0;
+         if (!ParseWhole(first.c_str(), &a) || !ParseWhole(dash + 1, &b) || a > b || b > 0xffffffffL) return false;
+         o.firstSeed = std::uint32_t(a);
+         o.lastSeed = std::uint32_t(b);
+         return true;
+     }},
+    {"--start",
+     [](MatchRunOptions& o, const char* v) {
+         if (SetPieceConfig::StartStateIdOf(v) < 0) return false;
+         o.startState = v;
+         return true;
+     }},
 };
 
 // The scripted kick: a shot of the player, struck with the scripted
@@ -254,6 +276,10 @@ bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::
             *error = "";
             return false;
         }
+        if (std::strcmp(name, "--stats") == 0) {
+            options->stats = true;
+            continue;
+        }
         const Option* option = nullptr;
         for (const Option& o : kOptions)
             if (std::strcmp(o.name, name) == 0) option = &o;
@@ -353,6 +379,8 @@ int RunMatch(const MatchRunOptions& options) {
     // The match is seeded from the frame clock at its set-up.
     Clock::m_Instance.m_FrameCount = options.seed;
 
+    SetPieceConfig::ms_StartStateOverride = options.startState;
+
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
     MatchLog::SetOutput(log);
@@ -382,6 +410,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (log) std::fflush(log);
     delete match;
     SetParamedicsReady(0);
+    SetPieceConfig::ms_StartStateOverride.clear();
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();
     if (hash) std::fclose(hash);

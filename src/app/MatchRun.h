@@ -60,6 +60,14 @@ struct MatchRunOptions {
     std::string kicksFile;
     std::string hashFile;
     std::string logFile;  // "-": the standard output
+    // The state the match starts in (a match-start setting text such as
+    // "PenaltyShootout"); empty: the start of the match.
+    std::string startState;
+    // --stats: one match per seed from firstSeed to lastSeed and a table of
+    // their figures in place of a log.
+    bool stats = false;
+    std::uint32_t firstSeed = 0;
+    std::uint32_t lastSeed = 0;
     MatchRunListener* listener = nullptr;
 };
 

@@ -98,6 +98,14 @@ int AiGame::EnterInitialState(AiGame* game)
     }
     AiGameState* state = static_cast<AiGameState*>(made);
     AiGameState* chosen = state;
+    if (startId == AiClassId::GSPENALTYSHOOTOUT) {
+        // A match that starts with its shoot-out: the administration is in
+        // the shoot-out's period of a single match, with nothing scored in
+        // it, and the match is over after it.
+        gMatchAdmin.m_Period = 9;
+        gMatchAdmin.m_NextStep = 14;
+        gMatchAdmin.m_ShootoutGoals[0] = gMatchAdmin.m_ShootoutGoals[1] = 0;
+    }
     if (IsA(state, AiClassId::GSSETPIECE) != 0) {
         const int team = game->kickOffTeam;
         static_cast<GsSetPiece*>(state)->SetTeam(team == 0 || team == 1 ? game->teams[team] : nullptr);

@@ -54,10 +54,14 @@ void AiGoalIncident::Execute()
     shootout = CurrentStateId() == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
     std::uint32_t record = 0;
     if (shootout != 0) {
+        // Only the shoot-out's tally grows: the shoot-out state judges the
+        // kick and goes on to the next one itself.
         if (side == 0 || side == 1) {
             ++gMatchAdmin.m_ShootoutGoals[side];
         }
-    } else if (side == 0 || side == 1) {
+        return;
+    }
+    if (side == 0 || side == 1) {
         fromPenalty = game->previousStateId == AiClassId::GSPENALTY && game->gameState != nullptr &&
                               game->gameState->GetTimeActive() < 2.0f
                           ? 1

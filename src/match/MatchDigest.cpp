@@ -2,6 +2,7 @@
 
 #include "career/MatchAdmin.h"
 #include "foundation/MathUtil.h"
+#include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 #include "match/AiPlayer.h"
@@ -51,6 +52,9 @@ std::uint64_t MatchDigest::Of(const AiGame* game) {
     AddVector(d, game->GetBallVelocity());
     for (const AiTeam* team : game->teams) {
         if (team == nullptr) continue;
+        // The team's phase of play: its newest team role and possession mode.
+        d.Add(static_cast<std::uint32_t>(GetClassIdOf(team->GetNewestTeamRole())));
+        d.Add(static_cast<std::uint32_t>(team->possessionMode));
         for (int i = 0; i < team->players.size(); ++i) AddCharacter(d, *team->players[i]);
     }
     if (game->officialGroup != nullptr)

@@ -59,6 +59,18 @@ struct MatchPhaseEvent {
     std::int32_t phase = 0;
 };
 
+// A shoot-out kick judged: the kicking side, the round (0 first), the
+// taker's database id, how it ended (1 scored, 2 out of play, 3 saved or
+// stopped), the shoot-out's goals after it and the winner (-1 none yet).
+struct ShootoutKickEvent {
+    std::int32_t team = -1;
+    std::int32_t round = -1;
+    std::int32_t playerId = -1;
+    std::int32_t outcome = 0;
+    std::int32_t goals[2] = {0, 0};
+    std::int32_t winner = -1;
+};
+
 struct SubstitutionEvent {
     std::int32_t team = -1;
 };

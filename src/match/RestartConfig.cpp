@@ -97,6 +97,9 @@ SetPieceConfig::~SetPieceConfig()
 
 void SetPieceConfig::Load()
 {
+    if (!ms_StartStateOverride.empty()) {
+        startStateText = ms_StartStateOverride;
+    }
     LoadZones();
     ResolveStartSettings();
 }
@@ -124,7 +127,9 @@ void SetPieceConfig::LoadZones()
     }
 }
 
-void SetPieceConfig::ResolveStartSettings()
+std::string SetPieceConfig::ms_StartStateOverride;
+
+int SetPieceConfig::StartStateIdOf(const std::string& text)
 {
     static const struct {
         const char* text;
@@ -134,10 +139,16 @@ void SetPieceConfig::ResolveStartSettings()
                    {"Corner", AiClassId::GSCORNER},             {"GoalKick", AiClassId::GSGOALKICK},
                    {"Penalty", AiClassId::GSPENALTY},           {"PenaltyShootout", AiClassId::GSPENALTYSHOOTOUT},
                    {"NormalPlay", AiClassId::GSNORMALPLAY}};
-    startStateId = AiClassId::GSSTARTOFMATCH;
     for (const auto& state : kStates) {
-        if (startStateText == state.text) startStateId = state.id;
+        if (text == state.text) return state.id;
     }
+    return -1;
+}
+
+void SetPieceConfig::ResolveStartSettings()
+{
+    const int id = StartStateIdOf(startStateText);
+    startStateId = id >= 0 ? id : AiClassId::GSSTARTOFMATCH;
     startingTeam = TeamCode(firstTeamText, "Home", "Away");
     startingEnd = TeamCode(directionText, "LeftToRight", "RightToLeft");
     hasKeeper[0] = hasKeeper[1] = FlagCode(flagTexts[0]);

@@ -53,6 +53,12 @@ public:
     // The setting texts turned into codes; "Random" first team and direction
     // are drawn in that order on the integer generator.
     void ResolveStartSettings();
+    // The start state's class id of a setting text; -1 for a text that
+    // names none (the settings then start with the start of the match).
+    static int StartStateIdOf(const std::string& text);
+    // A start state text a tool asks for in place of the built-in one
+    // (empty: the built-in); Load applies it.
+    static std::string ms_StartStateOverride;
 
     // Zone 1, 2, ... of the ball's position for the team: the first zone (in
     // file order) holding it, 1 when none does. x is seen along the team's

@@ -2,9 +2,11 @@
 // disc's data, without pictures or front end (app/MatchRun.h), with the
 // log of play (MatchEventLog.h) in its log.
 #include "MatchEventLog.h"
+#include "MatchStats.h"
 #include "app/MatchRun.h"
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv) {
     MatchRunOptions options;
@@ -16,6 +18,21 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "matchrun: %s\n%s", error.c_str(), MatchRunUsage());
         return 2;
+    }
+    if (options.stats) {
+        // One match per seed, each with its own figures, then the table.
+        std::vector<MatchStats::Row> rows;
+        for (std::uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed) {
+            MatchStats stats;
+            stats.row.seed = unsigned(seed);
+            MatchRunOptions one = options;
+            one.seed = std::uint32_t(seed);
+            one.listener = &stats;
+            if (RunMatch(one) != 0) return 1;
+            rows.push_back(stats.row);
+        }
+        MatchStats::Print(stdout, rows);
+        return 0;
     }
     // The log of play joins the match log when there is one.
     MatchEventLog play;

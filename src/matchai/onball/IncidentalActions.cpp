@@ -279,11 +279,20 @@ int PaIncidental::SpawnForDraw(const AiIncident* incident, int gameStateId, floa
     return IncidentalActionList::Append(reaction) ? 1 : 0;
 }
 
+int PaIncidental::QueueAt(int classId, AiPlayer* player, AiCharacter* target)
+{
+    PaIncidental* reaction = Make(classId, player, target, player != nullptr ? player->position : Vec4{});
+    return reaction != nullptr && IncidentalActionList::Append(reaction) ? 1 : 0;
+}
+
 int PaIncidental::QueueShootoutCelebration(AiPlayer* player, AiCharacter* target)
 {
-    PaIncidental* reaction =
-        Make(AiClassId::PAINCPOSITIVESHOOTOUT, player, target, player != nullptr ? player->position : Vec4{});
-    return reaction != nullptr && IncidentalActionList::Append(reaction) ? 1 : 0;
+    return QueueAt(AiClassId::PAINCPOSITIVESHOOTOUT, player, target);
+}
+
+int PaIncidental::QueueNearMiss(AiPlayer* player, AiCharacter* target)
+{
+    return QueueAt(AiClassId::PAINCNEARMISS, player, target);
 }
 
 void PaIncidental::StartPending()

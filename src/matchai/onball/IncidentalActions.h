@@ -52,6 +52,11 @@ public:
     static void Register();
     // The shoot-out winner's celebration, queued like any reaction.
     static int QueueShootoutCelebration(AiPlayer* player, AiCharacter* target);
+    // The shoot-out taker's near miss towards the target (none: nothing is
+    // queued, as a reaction needs one).
+    static int QueueNearMiss(AiPlayer* player, AiCharacter* target);
+    // A reaction of the class where the player stands, queued.
+    static int QueueAt(int classId, AiPlayer* player, AiCharacter* target);
 
     // The point d metres beyond a, away from b, on the ground ((1, 0, 0) as
     // the direction when they nearly coincide), clamped into the field.

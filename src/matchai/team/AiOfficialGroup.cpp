@@ -464,6 +464,7 @@ void RegisterTeamAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRKICKOFFRECEIVER, Make<PrKickOffReceiver, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRKICKOFF, Make<PrKickOff, AiCharacter>);
     RegisterRestartRoleClasses();
+    RegisterPenaltyShootoutClasses();
     AiClassRegistry::InstallFactory(AiClassId::GSPENALTY, Make<GsPenalty, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSGOALKICK, Make<GsGoalKick, AiGame>);
     AiClassRegistry::InstallFactory(AiClassId::GSFREEKICK, Make<GsFreeKick, AiGame>);

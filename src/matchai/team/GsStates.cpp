@@ -156,17 +156,3 @@ Vec4 GsThrowIn::AdjustSpot(const Vec4& ball) const
     const float x = ball.x < -limit ? -limit : (ball.x > limit ? limit : ball.x);
     return Vec4{x, 0.0f, ball.z < 0.0f ? -(HalfWidth() + 1.0f) : HalfWidth() + 1.0f, 1.0f};
 }
-
-GsPenaltyShootout::GsPenaltyShootout(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
-
-void GsPenaltyShootout::Update()
-{
-    if (filed == 0 && GetTimeActive() >= kWaitSeconds) {
-        filed = 1;
-        if (IncidentList* incidents = IncidentList::Instance()) {
-            incidents->FileTimeUp();
-        }
-    }
-}
-
-Vec4 GsPenaltyShootout::AdjustSpot(const Vec4&) const { return Vec4{HalfLength() - 11.0f, 0.0f, 0.0f, 1.0f}; }

@@ -18,6 +18,7 @@
 #include "matchai/team/flow/GsStartOfPeriod.h"
 #include "matchai/team/flow/GsStoppages.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
+#include "matchai/team/setpieces/PenaltyShootout.h"
 
 class GsPenalty : public GsSetPiece {
 public:
@@ -90,19 +91,5 @@ public:
 protected:
     // A metre outside the touch line the ball crossed, level with it and at
     // least 2 m from either goal line.
-    Vec4 AdjustSpot(const Vec4& spot) const override;
-};
-
-class GsPenaltyShootout : public GsSetPiece {
-public:
-    static constexpr int kClassId = AiClassId::GSPENALTYSHOOTOUT;
-    explicit GsPenaltyShootout(AiGame* owner);
-    // The shoot-out of this first version decides nothing: after its wait it
-    // files the time-up incident that ends it.
-    void Update() override;
-
-    int filed = 0;
-
-protected:
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };

@@ -187,13 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The draw stands: two halves.
         CycleCase{"Rule1", 1, false, {0, 1, 10, 11, 2, 3, 14, 10, 11}},
         // Straight to penalties: the shoot-out is announced before the end
-        // of the second half's state, and no start of period follows.
-        CycleCase{"Rule2", 2, false, {0, 1, 10, 11, 2, 8, 3, 9, 14, 10, 11}},
+        // of the second half's state, and no start of period follows. Its
+        // end is told twice: by the deciding kick, then by the time-up.
+        CycleCase{"Rule2", 2, false, {0, 1, 10, 11, 2, 8, 3, 9, 9, 14, 10, 11}},
         // Golden goal in the first half of extra time: no kick-off, the end
         // of the match.
         CycleCase{"Rule3GoldenGoal", 3, true, {0, 1, 10, 11, 2, 3, 10, 11, 4, 14, 10, 11}},
         // Two halves of extra time, then penalties.
-        CycleCase{"Rule4", 4, false, {0, 1, 10, 11, 2, 3, 10, 11, 4, 5, 10, 11, 6, 8, 7, 9, 14, 10, 11}}),
+        CycleCase{"Rule4", 4, false, {0, 1, 10, 11, 2, 3, 10, 11, 4, 5, 10, 11, 6, 8, 7, 9, 9, 14, 10, 11}}),
     [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MatchFlowTest, TheSecondHalfStartsWithTheEndsSwappedAndTheKickOffPending)

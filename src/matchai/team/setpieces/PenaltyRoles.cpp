@@ -1,4 +1,5 @@
 #include "matchai/team/setpieces/PenaltyRoles.h"
+#include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
@@ -83,12 +84,33 @@ bool WipeRunning()
     return wipes != nullptr && wipes->m_Busy;
 }
 
+// The two shot fields of a penalty or shoot-out role; null for another.
+struct ShotFields {
+    int* zone;
+    int* missed;
+};
+
+ShotFields ShotFieldsOf(const AiTeamRole* role)
+{
+    const int id = role != nullptr ? role->GetClassId() : -1;
+    if (id == AiClassId::TRPENALTY) {
+        auto* penalty = const_cast<TrPenalty*>(static_cast<const TrPenalty*>(role));
+        return {&penalty->m_ShotZone, &penalty->m_ShotMissed};
+    }
+    if (id == AiClassId::TRPENALTYSHOOTOUT) {
+        auto* shootout = const_cast<TrPenaltyShootout*>(static_cast<const TrPenaltyShootout*>(role));
+        return {&shootout->m_ShotZone, &shootout->m_ShotMissed};
+    }
+    return {nullptr, nullptr};
+}
+
 // The zone and miss written into a penalty role (its two shot fields).
 void WriteShot(AiTeamRole* role, int zone, int missed)
 {
-    if (role != nullptr && role->GetClassId() == AiClassId::TRPENALTY) {
-        static_cast<TrPenalty*>(role)->m_ShotZone = zone;
-        static_cast<TrPenalty*>(role)->m_ShotMissed = missed;
+    const ShotFields fields = ShotFieldsOf(role);
+    if (fields.zone != nullptr) {
+        *fields.zone = zone;
+        *fields.missed = missed;
     }
 }
 
@@ -450,6 +472,12 @@ PaSetPieceShot* PrPenaltyTaker::MakeShot(float accuracy)
     AiPlayer* p = GetPlayer();
     const AiTeam* opponents = p->team != nullptr ? p->team->GetOpponents() : nullptr;
     const PitchGoal* goal = opponents != nullptr ? opponents->GetOwnGoal() : nullptr;
+    // A shoot-out is taken at the +x goal whichever end the keeper's side
+    // defended: the kick goes at the goal of the ball's end.
+    const Pitch* pitch = Pitch::Instance();
+    if (goal != nullptr && pitch != nullptr && (goal->goalLineX < 0.0f) != (BallPosition().x < 0.0f)) {
+        goal = &pitch->goals[goal == &pitch->goals[0] ? 1 : 0];
+    }
     const float lineX = goal != nullptr ? goal->goalLineX : (BallPosition().x < 0.0f ? -HalfLength() : HalfLength());
     const float width = goal != nullptr && goal->goalWidth > 0.0f ? goal->goalWidth : 7.32f;
     const float height = goal != nullptr && goal->height > 0.0f ? goal->height : 2.34f;
@@ -745,11 +773,12 @@ void PrPenaltyKeeper::DecideDive()
     if (phase == 1) {
         const AiTeam* opponents = p->team != nullptr ? p->team->GetOpponents() : nullptr;
         const AiTeamRole* role = opponents != nullptr ? opponents->GetNewestTeamRole() : nullptr;
-        if (role == nullptr || !IsPenaltyRole(role)) {
+        const ShotFields fields = ShotFieldsOf(role);
+        if (fields.zone == nullptr) {
             return;
         }
-        m_ShotZone = static_cast<const TrPenalty*>(role)->m_ShotZone;
-        m_ShotMissed = static_cast<const TrPenalty*>(role)->m_ShotMissed;
+        m_ShotZone = *fields.zone;
+        m_ShotMissed = *fields.missed;
     }
     // Open play takes over before he reacts: once he has seen the kick he
     // goes on whatever the phase.

@@ -1,0 +1,95 @@
+// The headless runner plays two matches of one seed in one process alike:
+// whatever the first match left behind (the keepers', the marking's and the
+// restarts' state, the tunables) is set up afresh when the second is built.
+// Its start option takes the match-start setting texts only.
+#include "app/MatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(MatchRunOptions, TheStartTakesTheMatchStartSettingTextsOnly)
+{
+    struct Case {
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"PenaltyShootout", true}, {"KickOff", true},       {"NormalPlay", true},
+        {"penaltyshootout", false}, {"Shootout", false},     {"", false},
+    };
+    for (const Case& c : cases) {
+        const char* argv[] = {"matchrun", "--start", c.value};
+        MatchRunOptions options;
+        std::string error;
+        EXPECT_EQ(ParseMatchRunOptions(3, const_cast<char**>(argv), &options, &error), c.accepted) << c.value;
+        if (c.accepted) {
+            EXPECT_EQ(options.startState, c.value);
+        }
+    }
+}
+
+class MatchRunTwice : public ::testing::Test {
+protected:
+    // The run's digest file and log.
+    struct Run {
+        std::string hash;
+        std::string log;
+    };
+    Run Play(MatchRunOptions options, const char* name)
+    {
+        const char* disc = std::getenv("GAME_DISC_DIR");
+        if (disc != nullptr) options.disc = disc;
+        const std::string base = ::testing::TempDir() + "matchrun_twice_" + name;
+        options.hashFile = base + ".hash";
+        options.logFile = base + ".log";
+        EXPECT_EQ(RunMatch(options), 0);
+        return Run{ReadAll(options.hashFile), ReadAll(options.logFile)};
+    }
+};
+
+TEST_F(MatchRunTwice, AShootoutFromTheStartEndsWithAWinnerAndRepeats)
+{
+    MatchRunOptions options;
+    options.seed = 3;
+    options.minutesPerHalf = 1;
+    options.startState = "PenaltyShootout";
+    const Run first = Play(options, "shootout_1");
+    const Run second = Play(options, "shootout_2");
+    ASSERT_FALSE(first.hash.empty());
+    EXPECT_NE(first.log.find(" SHOOTOUT "), std::string::npos);
+    EXPECT_NE(first.log.find(" WINNER "), std::string::npos);
+    EXPECT_NE(first.log.find(" HANDOVER "), std::string::npos);
+    EXPECT_EQ(second.hash, first.hash);
+    EXPECT_EQ(second.log, first.log);
+}
+
+TEST_F(MatchRunTwice, AMatchWithItsRestartsRepeatsInTheSameProcess)
+{
+    MatchRunOptions options;
+    options.seed = 5;
+    options.minutesPerHalf = 1;
+    options.officials = 1;
+    options.frames = 5000;
+    const Run first = Play(options, "match_1");
+    const Run second = Play(options, "match_2");
+    ASSERT_FALSE(first.hash.empty());
+    EXPECT_NE(first.log.find("RESTART"), std::string::npos);
+    EXPECT_EQ(second.hash, first.hash);
+    EXPECT_EQ(second.log, first.log);
+}
+
+}  // namespace

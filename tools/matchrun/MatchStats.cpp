@@ -1,0 +1,105 @@
+#include "MatchStats.h"
+
+#include "career/MatchAdmin.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "match/AiClassRegistry.h"
+#include "match/AiGame.h"
+#include "match/AiIncident.h"
+#include "match/AiTeam.h"
+#include "match/EventManager.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
+
+MatchStats::~MatchStats() { Unsubscribe(); }
+
+void MatchStats::Unsubscribe()
+{
+    if (!m_Subscribed) return;
+    HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
+    HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    m_Subscribed = false;
+}
+
+void MatchStats::OnMatchBuilt(MatchLog& log)
+{
+    m_Play.OnMatchBuilt(log);
+    if (m_Subscribed) return;
+    StorableHandlerMaker::ConstructHandlerImpl(m_IncidentHandler, this, &MatchStats::OnIncident);
+    StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &MatchStats::OnStateChange);
+    HandlerList::Add(gEventManager.m_IncidentEvents, m_IncidentHandler);
+    HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    m_Subscribed = true;
+}
+
+void MatchStats::OnIncident(const void* event)
+{
+    const auto* report = static_cast<const IncidentReport*>(event);
+    if (report == nullptr || report->teamIndex < 0 || report->teamIndex > 1) return;
+    Team& team = row.teams[report->teamIndex];
+    const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
+    if (foul && report->decision >= 2) ++team.fouls;
+    if (report->decision >= 3 && report->decision <= 5) ++team.cards;
+    if (report->eventKind == 1) ++team.offsides;
+}
+
+void MatchStats::OnStateChange(const void* event)
+{
+    const auto* e = static_cast<const GameStateChangeEvent*>(event);
+    const AiGame* game = gAiGame;
+    if (e == nullptr || e->newId != AiClassId::GSCORNER || game == nullptr) return;
+    // The corner is the attacking team's: the restart team of the new state.
+    if (IsA(game->gameState, AiClassId::GSSETPIECE) == 0) return;
+    const AiTeam* team = static_cast<const GsSetPiece*>(game->gameState)->team;
+    if (team != nullptr && (team->index == 0 || team->index == 1)) ++row.teams[team->index].corners;
+}
+
+void MatchStats::OnMatchEnd(MatchLog& log)
+{
+    m_Play.OnMatchEnd(log);
+    Unsubscribe();
+    const long possession = m_Play.Tally(0).possessionFrames + m_Play.Tally(1).possessionFrames;
+    for (int t = 0; t < 2; ++t) {
+        const MatchEventLog::TeamTally& play = m_Play.Tally(t);
+        Team& team = row.teams[t];
+        team.goals = t == 0 ? gMatchAdmin.m_HomeGoals : gMatchAdmin.m_AwayGoals;
+        team.shots = play.shots;
+        team.onTarget = play.onTarget;
+        team.passes = play.passes;
+        team.completed = play.completed;
+        team.possession = possession > 0 ? 100.0 * double(play.possessionFrames) / double(possession) : 50.0;
+    }
+}
+
+void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
+{
+    std::fprintf(out, "%-6s %-7s %-11s %-11s %-11s %-9s %-7s %-5s %-5s %-7s\n", "seed", "goals", "shots", "on target",
+                 "completion", "possess.", "fouls", "cards", "corn.", "offside");
+    double sum[2][10] = {};
+    auto line = [out](const char* label, const double v[2][10]) {
+        std::fprintf(out, "%-6s %3.1f-%-3.1f %4.1f-%-6.1f %4.1f-%-6.1f %3.0f%%-%-3.0f%%  %3.0f-%-3.0f  %4.1f-%-4.1f %2.1f-%-2.1f %2.1f-%-2.1f %2.1f-%-2.1f\n",
+                     label, v[0][0], v[1][0], v[0][1], v[1][1], v[0][2], v[1][2], v[0][3], v[1][3], v[0][4], v[1][4],
+                     v[0][5], v[1][5], v[0][6], v[1][6], v[0][7], v[1][7], v[0][8], v[1][8]);
+    };
+    for (const Row& r : rows) {
+        double v[2][10] = {};
+        for (int t = 0; t < 2; ++t) {
+            const Team& s = r.teams[t];
+            v[t][0] = s.goals;
+            v[t][1] = s.shots;
+            v[t][2] = s.onTarget;
+            v[t][3] = s.passes > 0 ? 100.0 * s.completed / s.passes : 0.0;
+            v[t][4] = s.possession;
+            v[t][5] = s.fouls;
+            v[t][6] = s.cards;
+            v[t][7] = s.corners;
+            v[t][8] = s.offsides;
+            for (int k = 0; k < 9; ++k) sum[t][k] += v[t][k];
+        }
+        char label[16];
+        std::snprintf(label, sizeof label, "%u", r.seed);
+        line(label, v);
+    }
+    if (rows.empty()) return;
+    for (auto& team : sum)
+        for (double& k : team) k /= double(rows.size());
+    line("mean", sum);
+}
