@@ -36,7 +36,8 @@ void BM_BallUserTurnOptions(benchmark::State& state)
     AiTeam* team = game->teams[0];
     AiPlayer* user = team->players[6];
     BallUserBrain* brain = BallUserBrain::CreateFor(user);
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     std::vector<BallUserOption*> options;
     for (int i = 0; i < 11; ++i) {
         options.push_back(new RoughPassAssessment(brain, i == 6 ? 10 : i));

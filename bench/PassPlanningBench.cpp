@@ -28,7 +28,8 @@ void BM_PlanComputerPass(benchmark::State& state)
     gMatchData.m_Difficulty = 2;
     passer->AcquireBallUserBrain();
     BallUserBrain* brain = passer->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     // It has seen everyone where they stand.
     for (AiTeam* t : world.game->teams) {
         for (AiPlayer* p : t->players) {

@@ -44,7 +44,8 @@ void BM_PlanAutoShot(benchmark::State& state)
     gMatchData.m_Difficulty = 2;
     shooter->AcquireBallUserBrain();
     BallUserBrain* brain = shooter->ballUserBrain;
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     for (AiTeam* t : world.game->teams) {
         for (AiPlayer* p : t->players) {
             float distance = 0.0f;

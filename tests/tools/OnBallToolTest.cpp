@@ -138,6 +138,44 @@ TEST(OnBallTool, APassToAReceiverPlacedByTheSceneIsReceivedByHim)
     }
 }
 
+TEST(OnBallTool, TheComputerBallUserShootsPassesClearsAndCrossesWhereHeShould)
+{
+    struct Case {
+        const char* scene;
+        const char* action;
+    } const cases[] = {
+        {"decide-open-goal.txt", "action PASHOT "},
+        {"decide-free-mate.txt", "action PA"},
+        {"decide-own-goal-line.txt", "action PADEFENSIVECLEARANCE "},
+        {"decide-wide.txt", "action PACROSS "},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = SourcePath(std::string("tools/onballtool/scenes/") + c.scene);
+        const auto result = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
+        ASSERT_EQ(result.exitCode, 0) << c.scene << "\n" << result.output;
+        const std::string& out = result.output;
+        EXPECT_NE(out.find("brains 2"), std::string::npos) << c.scene << "\n" << out;
+        const std::size_t action = out.find(c.action);
+        ASSERT_NE(action, std::string::npos) << c.scene << "\n" << out;
+        // A pass, not a clearance, for the free team-mate.
+        const std::string line = out.substr(action, out.find('\n', action) - action);
+        if (std::string(c.scene) == "decide-free-mate.txt") {
+            EXPECT_NE(line.find("PASS"), std::string::npos) << line;
+            EXPECT_EQ(line.find("CLEARANCE"), std::string::npos) << line;
+        }
+        // The brain thinks on every second tick: two brains live.
+        const std::size_t t1 = out.find("turn 1 frame ");
+        const std::size_t t2 = out.find("turn 2 frame ");
+        ASSERT_NE(t2, std::string::npos) << out;
+        const int f1 = std::stoi(out.substr(t1 + 13));
+        const int f2 = std::stoi(out.substr(t2 + 13));
+        EXPECT_EQ(f2 - f1, 2) << c.scene;
+        // One seed, one output.
+        const auto again = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
+        EXPECT_EQ(again.output, out) << c.scene;
+    }
+}
+
 TEST(OnBallTool, TheShootSceneStrikesEachShotAndTheCloseOneLeavesAt24mps)
 {
     const auto result =

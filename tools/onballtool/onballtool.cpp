@@ -53,6 +53,15 @@
 // after the user's shot during a corner: the reaction queued ("pending
 // CLASS by ID"), its wait while the player is committed and its start.
 //
+//   onballtool decide SCENE [--disc DIR] [--seed N]
+// gives the ball user (a computer player) the possessor's role and runs the
+// match frame by frame: on each of his brain's turns "turn N frame F tick K
+// category C" (the category of the option cycle run, or "plan" while a
+// pass plan is walked), one "option KIND MATE rating R" line per rated
+// option, the "chosen KIND MATE R" line, and "action CLASS" when the role
+// starts one; then a few frames more. A "brain SIDE SLOT" statement gives
+// that player a brain too, so that two brains take turns.
+//
 // Scene file, one statement a line (# starts a comment); positions are
 // metres with x towards the goal the ball user's side attacks and z to its
 // left, facings degrees from that x axis:
@@ -70,7 +79,9 @@
 //                                for "skill": the user's tricks are aimed as
 //                                a pad's are
 //   deadball FRAME               for "chase": play stops at that frame
-//   frames N                     for "chase": at most N frames (default 150)
+//   frames N                     for "chase" and "decide": at most N frames
+//                                (default 150)
+//   brain SIDE SLOT              for "decide": that player holds a brain
 //   shot auto X Z                for "shoot": a computer shot from X Z
 //   shot lob X Z                 for "shoot": a computer lob (no target named)
 //   shot aim X Z DIRECTION CHARGE  for "shoot": a stick shot, the stick
@@ -106,6 +117,8 @@
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
+#include "matchai/onball/CpuBallUserBrain.h"
+#include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/IncidentalActions.h"
@@ -159,6 +172,7 @@ struct Scene {
     std::vector<Pad> pads;
     int deadBallFrame = -1;
     int frames = 150;
+    std::vector<std::pair<int, int>> brains;
     struct Shot {
         std::string kind;
         float x, z, direction, charge;
@@ -280,6 +294,12 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
             if (scene->nearMissBusy < 0 || scene->nearMissBusy > 500) {
                 return fail("is not \"nearmiss [KEEPERBUSY 0..500]\"");
             }
+        } else if (word == "brain") {
+            int side = -1, slot = -1;
+            if (!(fields >> side >> slot) || (fields >> rest) || side < 0 || side > 1 || slot < 0 || slot > 10) {
+                return fail("is not \"brain SIDE SLOT\" (side 0..1, slot 0..10)");
+            }
+            scene->brains.emplace_back(side, slot);
         } else if (word == "frames") {
             if (!(fields >> scene->frames) || (fields >> rest) || scene->frames < 1 || scene->frames > 3000) {
                 return fail("is not \"frames N\" (1..3000)");
@@ -316,6 +336,16 @@ const char* KindName(int kind)
         return "dribbletogoal";
     case BallUserOptionKind::kDive:
         return "dive";
+    case BallUserOptionKind::kShot:
+        return "shot";
+    case BallUserOptionKind::kLobShot:
+        return "lob";
+    case BallUserOptionKind::kAirPassToHead:
+        return "airpasstohead";
+    case BallUserOptionKind::kAirPassToFeet:
+        return "airpasstofeet";
+    case BallUserOptionKind::kCross:
+        return "cross";
     default:
         return "other";
     }
@@ -490,6 +520,113 @@ void Rate(const Scene& scene)
                     by != nullptr ? std::to_string(by->squadIndex).c_str() : "-");
     }
     user->ReleaseBallUserBrain();
+}
+
+
+// ---- the computer ball user's decisions
+
+const char* CategoryName(int category)
+{
+    static const char* const kNames[BallUserBrain::kCategories] = {"passes", "dribbling", "shots",
+                                                                   "clearance", "cross", "dive"};
+    return category >= 0 && category < BallUserBrain::kCategories ? kNames[category] : "-";
+}
+
+void PrintRated(const char* what, const BallUserOption* o)
+{
+    if (o != nullptr && o->GetRating() >= 0.0f) {
+        std::printf("  %s %s %d rating %.3f\n", what, KindName(o->kind), o->targetIndex, o->GetRating());
+    }
+}
+
+void Decide(const Scene& scene, GameManager* match)
+{
+    // The kick-off's roles hand the players over to open play first.
+    for (int frame = 0; frame < 200; ++frame) {
+        bool restart = false;
+        for (AiTeam* t : gAiGame->teams) {
+            for (AiPlayer* p : t->players) {
+                restart = restart || IsA(p->role, AiClassId::PRKICKOFF) != 0 || IsA(p->role, AiClassId::PRKICKOFFTAKER) != 0;
+            }
+        }
+        if (!restart) {
+            break;
+        }
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+    }
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    AiGame* game = gAiGame;
+    std::vector<AiPlayer*> holders;
+    for (const auto& [side, slot] : scene.brains) {
+        AiPlayer* p = game->teams[side]->players[slot];
+        if (p != user) {
+            p->AcquireBallUserBrain();
+            holders.push_back(p);
+        }
+    }
+    // The kick-off's chase ends: the scene's ball user is his side's ball
+    // user.
+    if (BallChase* chase = BallChase::Instance()) {
+        chase->Stop();
+    }
+    game->ball->SetPossessor(user, 0);
+    if (!IsA(user->role, AiClassId::PRPOSSESSOR)) {
+        (new PrPossessor(user))->Start();
+    }
+    auto* brain = dynamic_cast<CpuBallUserBrain*>(user->ballUserBrain);
+    if (brain == nullptr) {
+        std::printf("the ball user has no computer brain\n");
+        return;
+    }
+    std::printf("scene ball user %d:%d, brains %d\n", scene.userSide, scene.userSlot, BallUserBrain::LiveCount());
+    int turns = brain->turnsTaken;
+    int after = -1;
+    const AiPlayerAction* last = user->action;
+    for (int frame = 0; frame < scene.frames && after != 0; ++frame) {
+        match->Update();
+        Clock::m_Instance.Tick();
+        match->PostFrame();
+        if (user->ballUserBrain != brain) {
+            break;
+        }
+        if (brain->turnsTaken != turns) {
+            turns = brain->turnsTaken;
+            const BrainTurnTimer* timer = BallUserBrain::TurnTimer();
+            std::printf("turn %d frame %d tick %d category %s\n", turns, frame, timer != nullptr ? timer->ticks : -1,
+                        brain->lastTurnWasPlan != 0 ? "plan" : CategoryName(brain->cyclePosition));
+            PrintRated("option", brain->shotOption);
+            for (int i = 0; i < BallUserBrain::kMates; ++i) {
+                PrintRated("option", brain->PickBetterOption(i));
+            }
+            PrintRated("option", brain->crossOption);
+            PrintRated("option", brain->clearanceOption);
+            PrintRated("option", brain->keepBallOption);
+            PrintRated("option", brain->beatPlayerOption);
+            PrintRated("option", brain->dribbleToGoalOption);
+            PrintRated("option", brain->diveOption);
+            if (const BallUserOption* c = brain->chosenOption) {
+                std::printf("  chosen %s %d %.3f\n", KindName(c->kind), c->targetIndex, c->GetRating());
+            } else {
+                std::printf("  chosen -\n");
+            }
+        }
+        if (user->action != nullptr && user->action != last && after < 0) {
+            std::printf("action %s frame %d\n", user->action->classInfo->tag, frame);
+            after = 10;
+        }
+        last = user->action;
+        if (after > 0) {
+            --after;
+        }
+    }
+    for (AiPlayer* p : holders) {
+        p->ReleaseBallUserBrain();
+    }
 }
 
 // ---- the play plans
@@ -772,7 +909,8 @@ void PlayShots(const Scene& scene, GameManager* match)
         }
         const float s = -user->team->GetEndSign();
         user->AcquireBallUserBrain();
-        user->ballUserBrain->Update();
+        user->ballUserBrain->TurnSetup();
+        user->ballUserBrain->UpdateGeometry();
         PaShot* kick = new PaShot(user);
         kick->AddRef();
         kick->oneTimeFlags &= ~PaOneTime::kNotPossessor;
@@ -956,7 +1094,8 @@ void PlayCross(const Scene& scene, GameManager* match)
     }
     const float s = -user->team->GetEndSign();
     user->AcquireBallUserBrain();
-    user->ballUserBrain->Update();
+    user->ballUserBrain->TurnSetup();
+    user->ballUserBrain->UpdateGeometry();
     const float rating = user->ballUserBrain->MakeCrossOption();
     auto* cross = new PaCross(user);
     cross->AddRef();
@@ -1105,6 +1244,7 @@ void PlaySkills(const Scene& scene, GameManager* match)
 
 // What the command line asks for.
 struct Command {
+    bool decide = false;
     bool shoot = false;
     bool pass = false;
     bool chase = false;
@@ -1145,7 +1285,9 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            if (command.cross) {
+            if (command.decide) {
+                Decide(scene, match);
+            } else if (command.cross) {
                 PlayCross(scene, match);
             } else if (command.skill) {
                 PlaySkills(scene, match);
@@ -1183,9 +1325,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "shoot" || a == "cross" ||
-             a == "skill") &&
+             a == "skill" || a == "decide") &&
             i + 1 < argc && scene.empty()) {
             ok = true;
+            command.decide = a == "decide";
             command.shoot = a == "shoot";
             command.cross = a == "cross";
             command.skill = a == "skill";
@@ -1227,7 +1370,8 @@ int main(int argc, char** argv)
                    "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
                    "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool skill SCENE [--disc DIR] [--seed N]\n",
+                   "       onballtool skill SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool decide SCENE [--disc DIR] [--seed N]\n",
                    stderr);
         return 2;
     }

@@ -160,6 +160,7 @@ BallUserBrain::BallUserBrain(AiPlayer* owner)
         reactionTime = ReactionSkill().Evaluate(*abilities);
         reactionTime2 = reactionTime;
     }
+    lastTouchTime = AiNow();
     forgotTeamMate = &BallUserBrain::ForgetTeamMate;
     mentalMap.owner = this;
     mentalMap.RefreshForgetTime();
@@ -408,6 +409,7 @@ void BallUserBrain::OnBallTouched(AiCharacter* toucher)
     }
     touchDistances[0] = player->GetDistanceToAttackedGoal();
     touchSequence = 0;
+    lastTouchTime = AiNow();
 }
 
 // ---- the decision -------------------------------------------------------------
@@ -838,6 +840,35 @@ AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction)
         }
         best = mate;
         bestCos = c;
+    }
+    return best;
+}
+
+AiPlayer* BallUserBrain::ChoosePassOption()
+{
+    if (player == nullptr || team == nullptr) {
+        return nullptr;
+    }
+    AiPlayer* best = nullptr;
+    float bestRating = -1.0f;
+    float bestDistance = 9e20f;
+    for (int i = 0; i < team->players.size(); ++i) {
+        AiPlayer* mate = team->players[i];
+        if (mate == player || mate == nullptr || mate->IsInjured() != 0) {
+            continue;
+        }
+        const Vec4 seen = mentalMap.GetBelievedPosition(i, team->index, 0.0f);
+        if (seen.x == MentalMap::kUnknown) {
+            continue;
+        }
+        RoughPassAssessment option(this, i);
+        const float rating = option.Evaluate();
+        const float d = std::hypot(seen.x - player->position.x, seen.z - player->position.z);
+        if (rating > bestRating || (rating == bestRating && d < bestDistance)) {
+            bestRating = rating;
+            bestDistance = d;
+            best = mate;
+        }
     }
     return best;
 }

@@ -172,6 +172,10 @@ public:
     PassPlayPlan* PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind);
     // The receiver PlanPass would choose, or null.
     AiPlayer* ChooseReceiverAlong(const Vec4& direction);
+    // The team-mate whose rough pass rates best among those the memory
+    // knows, the nearer on equal ratings; null when it knows none (the
+    // restart takers' pass while their brain does not choose yet).
+    AiPlayer* ChoosePassOption();
 
     // ---- the live brains (every player may hold one at once)
     static int LiveCount() { return static_cast<int>(ms_Live.size()); }
@@ -240,6 +244,8 @@ public:
     float reactionTime2 = 0.0f;
     int touchCount = 0;
     float touchDistances[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // When the player last touched the ball (his brain's making at first).
+    float lastTouchTime = 0.0f;
     float receiveTime = kUnset;
     float turnTime = kUnset;
     // Skill moves allowed: 0 at the easiest level, a coin at the next,

@@ -1,5 +1,6 @@
 #include "matchai/onball/CpuBallUserBrain.h"
 
+#include "match/AiObject.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
@@ -30,6 +31,8 @@ void CpuBallUserBrain::Update()
 
 void CpuBallUserBrain::RunTurn()
 {
+    ++turnsTaken;
+    lastTurnWasPlan = roughPassesPending == 0 && runningPlan != nullptr ? 1 : 0;
     if (touchSequence < INT_MAX && ++touchSequence == 1) {
         redecide = 1;
         skillMoveRequested = 0;
@@ -158,7 +161,14 @@ void CpuBallUserBrain::Choose()
         return;
     }
     BallUserOption* best = nullptr;
+    // While the dribbles cannot be played, keeping the ball is what he does
+    // when he chooses nothing: an option must rate above it, less so the
+    // longer he has held the ball since his last touch.
     float bestRating = 0.0f;
+    if (!PrPossessor::kPlaysDribbleTouch) {
+        const float held = std::clamp((AiNow() - lastTouchTime) / kPatience, 0.0f, 1.0f);
+        bestRating = std::max(0.0f, keepBallOption->GetRating()) * (1.0f - held);
+    }
     auto consider = [&](BallUserOption* option) {
         if (option != nullptr && option->GetRating() > bestRating) {
             best = option;

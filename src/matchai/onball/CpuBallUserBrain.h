@@ -15,6 +15,9 @@ public:
     // Team-mates whose plans the pass category walks: the best this many by
     // rough pass.
     static constexpr int kPlannedMates = 4;
+    // Without a dribble to play he keeps the ball for at most this long
+    // (s) waiting for an option better than keeping it.
+    static constexpr float kPatience = 1.5f;
 
     explicit CpuBallUserBrain(AiPlayer* owner) : BallUserBrain(owner) {}
 
@@ -37,4 +40,8 @@ public:
     void Choose();
 
     int nextMateRank = 0;
+    // Turns taken, and whether the last one walked a pass plan (the tools
+    // print them).
+    int turnsTaken = 0;
+    int lastTurnWasPlan = 0;
 };

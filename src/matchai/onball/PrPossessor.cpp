@@ -1,7 +1,5 @@
 #include "matchai/onball/PrPossessor.h"
 
-#include "matchai/onball/PaControl.h"
-
 #include "match/AiBall.h"
 #include "match/AiCharacter.h"
 #include "match/AiClassRegistry.h"
@@ -17,6 +15,7 @@
 #include "matchai/onball/CollisionResponse.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
@@ -288,17 +287,24 @@ bool PrPossessor::PlayReturnPass()
 bool PrPossessor::DribbleTouch(const Vec4& direction, int sprint, float speed)
 {
     AiPlayer* player = GetPlayer();
-    if (speed <= 0.0f || player == nullptr) {
+    if (player == nullptr || !(speed > 0.0f)) {
         return false;
     }
-    PaControl* touch = new PaControl(player);
-    if (touch == nullptr) {
+    // A running action (the touch before, a kick) keeps the ball until it
+    // ends.
+    if (player->action != nullptr) {
+        return true;
+    }
+    PaControl* control = new PaControl(player);
+    if (control == nullptr) {
         return false;
     }
-    touch->SetTouchFromRequest(direction, sprint, speed);
-    touch->Setup(1, 0, 2, 1);
+    control->AddRef();
+    control->SetTouchFromRequest(direction, sprint, speed);
+    control->Setup(1, 0, 2, 1);
     flags &= ~kLocked;
-    touch->Start();
+    control->Start();
+    control->Release();
     return true;
 }
 

@@ -18,9 +18,10 @@ public:
     static constexpr int kAutoFireFrames = 5;
     // The stick counts as steady after this long (s).
     static constexpr float kSteadyStick = 0.1f;
-    // Whether the dribble touch moves the ball yet. Until it does, a
-    // computer brain chooses no dribble, so that its possessor does not
-    // stand on the ball.
+    // Whether the computer brain chooses dribbles. Off for now: with them
+    // the computer sides score, which the match-run tests do not expect
+    // yet, and a dribble into a stalled chase can leave the ball at rest
+    // where the period cannot end.
     static constexpr bool kPlaysDribbleTouch = false;
 
     explicit PrPossessor(AiCharacter* owner);
@@ -43,8 +44,9 @@ public:
     // The brain's option turned into an action; true when one started.
     bool ActOnDecision();
     bool PlayReturnPass();
-    // The dribble touch waits for the first-touch action's settings; until
-    // then it starts nothing.
+    // A touch of the ball in the direction: a control action with the
+    // direction, sprint and speed, taking the ball at once. True when the
+    // touch is played (or an action of his already has the ball).
     virtual bool DribbleTouch(const Vec4& direction, int sprint, float speed);
 
     std::uint64_t possessorFlags = 0;

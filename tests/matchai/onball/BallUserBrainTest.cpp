@@ -15,6 +15,7 @@
 #include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/CpuBallUserBrain.h"
 #include "matchai/onball/DribbleOptions.h"
+#include "matchai/onball/DribblePlan.h"
 #include "matchai/onball/HumanTeamBallUserBrain.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PassAssessments.h"
@@ -456,4 +457,65 @@ TEST_F(BallUserBrains, ATouchMakesTheBrainDecideAgain)
     EXPECT_EQ(brain.redecide, 0);
     brain.OnBallTouched(game->teams[1]->players[2]);
     EXPECT_EQ(brain.touchCount, 0);
+}
+
+TEST_F(BallUserBrains, ARebuiltBrainKeepsWhatItKnowsAndRatesItsRoughPassesAgain)
+{
+    user->AcquireBallUserBrain();
+    user->AcquireBallUserBrain();
+    BallUserBrain* old = user->ballUserBrain;
+    old->redecide = 0;
+    old->zoneFlag = 1;
+    old->SetPassTarget(game->teams[0]->players[9], 0.7f);
+    old->StepDribblePlan();
+    const int live = BallUserBrain::LiveCount();
+    DribblePlan* plan = old->dribblePlan;
+    ASSERT_NE(plan, nullptr);
+    old->mentalMap.entries[user->team->index][9].known = 1;
+    PadInputState pad(0);
+    user->team->pads.push_back(&pad);
+    user->RebuildBallUserBrain();
+    user->team->pads.clear();
+    BallUserBrain* rebuilt = user->ballUserBrain;
+    ASSERT_NE(rebuilt, old);
+    EXPECT_NE(dynamic_cast<HumanTeamBallUserBrain*>(rebuilt), nullptr);
+    EXPECT_EQ(rebuilt->userCount, 2);
+    EXPECT_EQ(rebuilt->redecide, 0);
+    EXPECT_EQ(rebuilt->zoneFlag, 1);
+    EXPECT_EQ(rebuilt->passTarget, game->teams[0]->players[9]);
+    EXPECT_EQ(rebuilt->passTargetSet, 1);
+    EXPECT_EQ(rebuilt->dribblePlanActive, 1);
+    EXPECT_EQ(rebuilt->dribblePlan, plan);
+    EXPECT_EQ(plan->brain, rebuilt);
+    EXPECT_EQ(rebuilt->roughPassesPending, 1);
+    EXPECT_EQ(rebuilt->mentalMap.owner, rebuilt);
+    EXPECT_EQ(rebuilt->mentalMap.GetEntryValues(9, user->team->index).known, 1);
+    // The old brain left the live list.
+    EXPECT_EQ(BallUserBrain::LiveCount(), live);
+    user->ReleaseBallUserBrain();
+    EXPECT_EQ(user->ReleaseBallUserBrain(), 1);
+    EXPECT_EQ(user->ballUserBrain, nullptr);
+}
+
+TEST_F(BallUserBrains, TheHumanTeamsBrainKeepsItsRatingsButChoosesNothing)
+{
+    PadInputState pad(0);
+    user->team->pads.push_back(&pad);
+    BrainPtr brain(BallUserBrain::CreateFor(user));
+    user->team->pads.clear();
+    for (int i = 0; i < 11; ++i) {
+        brain->mentalMap.entries[user->team->index][i].known = i == brain->playerIndex ? 0 : 1;
+    }
+    FreeBall();
+    for (int tick = 0; tick < 4 * BallUserBrain::LiveCount(); ++tick) {
+        NextFrame();
+        brain->Update();
+    }
+    int rough = 0;
+    for (BallUserOption* o : brain->roughPassOptions) {
+        rough += o != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(rough, 10);
+    EXPECT_EQ(brain->chosenOption, nullptr);
+    EXPECT_EQ(brain->GetChosenOption(), nullptr);
 }

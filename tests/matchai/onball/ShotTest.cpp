@@ -494,7 +494,8 @@ TEST_F(Shots, TheBrainKeepsItsBestShotOption)
     shooter->AcquireBallUserBrain();
     BallUserBrain* brain = shooter->ballUserBrain;
     ASSERT_NE(brain, nullptr);
-    brain->Update();
+    brain->TurnSetup();
+    brain->UpdateGeometry();
     brain->CreateShotOptions();
     const auto* option = dynamic_cast<const ShotOption*>(brain->shotOption);
     ASSERT_NE(option, nullptr);
@@ -519,7 +520,8 @@ TEST_F(Shots, AComputerShotFromTwelveMetresScoresPastNobody)
     game->PlaceBallAt(Vec4{shooter->position.x + s * 0.4f, 0.0f, 0.0f, 1.0f});
     game->ball->possessor = shooter;
     shooter->AcquireBallUserBrain();
-    shooter->ballUserBrain->Update();
+    shooter->ballUserBrain->TurnSetup();
+    shooter->ballUserBrain->UpdateGeometry();
     PaShot* shot = NewShot();
     ASSERT_TRUE(shot->PlanAutoShot(0));
     EXPECT_FLOAT_EQ(shot->launchTarget.x, G.x);
