@@ -5,6 +5,7 @@
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
@@ -267,17 +268,31 @@ int PrSetPieceTaker::DecideComputerKick()
             }
         }
     }
-    // The receiver his brain would pass to along his facing.
-    const Vec4 along{p->facing.x, 0.0f, p->facing.z, 0.0f};
-    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
-    PaPass* pass = MakeGroundPass();
-    pass->AddRef();
+    // Otherwise his brain's chosen option: a pass to its team-mate at its
+    // target, the cross in the air to its point, a clearance long up the
+    // pitch; without an option a ground pass along his facing.
+    const BallUserOption* option = p->ballUserBrain != nullptr ? p->ballUserBrain->GetChosenOptionRaw() : nullptr;
+    const int kind = option != nullptr ? option->kind : -1;
+    const Vec4 facing{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    PaPass* pass = nullptr;
     int planned = 0;
-    if (mate != nullptr) {
-        planned = pass->PlanToTeamMate(mate, 1.0f);
-    } else {
-        const Vec4 facing{p->facing.x, 0.0f, p->facing.z, 0.0f};
+    if (kind == BallUserOptionKind::kGroundPass || kind == BallUserOptionKind::kAirPassToHead ||
+        kind == BallUserOptionKind::kAirPassToFeet || kind == BallUserOptionKind::kCross) {
+        pass = kind == BallUserOptionKind::kGroundPass ? MakeGroundPass() : MakeAirPass();
+        pass->AddRef();
+        planned = option->targetPlayer != nullptr
+                      ? pass->PlanToReceiver(option->targetPlayer, option->GetTargetPoint(), 1.0f)
+                      : pass->PlanToPoint(nullptr, option->GetTargetPoint());
+    } else if (kind == BallUserOptionKind::kClearance) {
+        pass = MakeAirPass();
+        pass->AddRef();
+        planned = pass->PlanPass(Vec4{-p->team->GetEndSign(), 0.0f, 0.0f, 0.0f}, 1.0f);
+    } else if (option == nullptr) {
+        pass = MakeGroundPass();
+        pass->AddRef();
         planned = pass->PlanPass(facing, 1.0f);
+    } else {
+        return 0;
     }
     if (planned != 0) {
         CommitKick();
