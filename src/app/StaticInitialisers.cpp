@@ -12,6 +12,7 @@
 #include "matchai/team/openplay/OpenPlayTunables.h"
 #include "render/frame/View.h"
 #include "stadium/CrowdPassEvents.h"
+#include "stadium/SkidMarkManager.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void InitMatchEngineUnit() {
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
     CrowdPassEvents::Install();
+    SkidMarkManager::Install();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
     RegisterOnBallTunablesFirst();

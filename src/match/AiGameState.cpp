@@ -64,7 +64,7 @@ AiGameState::~AiGameState()
 void AiGameState::Enter()
 {
     if (TackleSystem* tackles = TackleSystem::Instance()) {
-        tackles->pendingCount = 0;
+        tackles->OnGameStateEntered();
     }
 }
 
@@ -259,15 +259,15 @@ void AiGameState::StartCollisionResponse(AiCharacter* yielder, AiCharacter* othe
         AiExtra* official = static_cast<AiExtra*>(yielder);
         AiExtraBehaviour* active = official->GetActiveBehaviour();
         if (IsA(active, AiClassId::EACOLLISIONRESPONSE) != 0 &&
-            static_cast<EaCollisionResponse*>(active)->kind == kind) {
-            static_cast<EaCollisionResponse*>(active)->Renew(other);
+            static_cast<EaCollisionResponse*>(active)->mode == kind) {
+            static_cast<EaCollisionResponse*>(active)->Restart(other);
             return;
         }
         EaCollisionResponse* response = new EaCollisionResponse(official, kind);
         if (response == nullptr) {
             return;
         }
-        if (response->Setup(other) != 0) {
+        if (response->Start(other)) {
             response->Start();
         } else {
             delete response;
@@ -276,8 +276,8 @@ void AiGameState::StartCollisionResponse(AiCharacter* yielder, AiCharacter* othe
     }
     AiPlayer* player = static_cast<AiPlayer*>(yielder);
     AiCharacterBehaviour* active = player->GetActiveBehaviour();
-    if (IsA(active, AiClassId::PACOLLISIONRESPONSE) != 0 && static_cast<PaCollisionResponse*>(active)->kind == kind) {
-        static_cast<PaCollisionResponse*>(active)->Renew(other);
+    if (IsA(active, AiClassId::PACOLLISIONRESPONSE) != 0 && static_cast<PaCollisionResponse*>(active)->mode == kind) {
+        static_cast<PaCollisionResponse*>(active)->Restart(other);
         return;
     }
     if (player->IsMotionTargeting(other) != 0) {
@@ -287,7 +287,7 @@ void AiGameState::StartCollisionResponse(AiCharacter* yielder, AiCharacter* othe
     if (response == nullptr) {
         return;
     }
-    if (response->Setup(other) != 0) {
+    if (response->Start(other)) {
         if (player->IsBallChaseParticipant() != 0) {
             if (BallChase* chase = BallChase::Instance()) {
                 chase->Remove(player, 1);

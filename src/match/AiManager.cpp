@@ -28,6 +28,7 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/DribbleOptions.h"
+#include "matchai/onball/CollisionResponse.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TeamMarking.h"

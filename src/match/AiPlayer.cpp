@@ -441,26 +441,8 @@ void AiPlayer::RebuildBallUserBrain()
 
 void AiPlayer::EnsureTackleBrain()
 {
-    if (tackleBrain != nullptr) {
-        return;
-    }
-    switch (GetRoleId()) {
-    case AiClassId::PRKEEPER:
-    case AiClassId::PRKEEPERRCV:
-        tackleBrain = new TackleBrain(this, BaseTackleBrain::kKeeper, 6);
-        break;
-    case AiClassId::PRDEFAULTDEF:
-    case AiClassId::PRMARKER:
-        if (team == nullptr || !team->HasPads()) {
-            tackleBrain = new TackleBrain(this, BaseTackleBrain::kMarker, 4);
-        }
-        break;
-    case AiClassId::PRPWBMARKER:
-    case AiClassId::PRDEFENSIVEASSISTER:
-        tackleBrain = new TackleBrain(this, BaseTackleBrain::kPressing, 4);
-        break;
-    default:
-        break;
+    if (tackleBrain == nullptr) {
+        tackleBrain = BaseTackleBrain::CreateFor(this);
     }
 }
 
@@ -472,7 +454,7 @@ void AiPlayer::ReleaseTackleBrain()
 
 int AiPlayer::TryTackle()
 {
-    if (tackleBrain == nullptr || tackleBrain->WantsToAct() == 0) {
+    if (tackleBrain == nullptr || pad != nullptr) {
         return 0;
     }
     AiPlayerAction* tackle = tackleBrain->ChooseTackle();
@@ -485,24 +467,16 @@ int AiPlayer::TryTackle()
 
 int AiPlayer::ConsiderTackle()
 {
-    if (IsInjured()) {
+    if (IsInjured() || pad != nullptr) {
         return 0;
     }
-    const bool human = team != nullptr && team->HasPads();
-    if (tackleBrain == nullptr && !human) {
-        EnsureTackleBrain();
-    }
-    if (tackleBrain != nullptr && tackleBrain->WantsToAct() != 0) {
-        if (!human) {
-            if (AiPlayerAction* tackle = tackleBrain->ChooseTackle()) {
-                tackle->Start();
-                return 1;
-            }
-            return 0;
-        }
+    // The brain lives while the other side may have the ball.
+    if (team != nullptr && team->possessionMode == 0) {
         ReleaseTackleBrain();
+        return 0;
     }
-    return 0;
+    EnsureTackleBrain();
+    return TryTackle();
 }
 
 // ---- per frame ------------------------------------------------------------

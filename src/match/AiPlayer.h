@@ -22,7 +22,7 @@ class MarkingAssignment;
 class PadInputState;
 class PlayerFormation;
 class PlayerAbilities;
-class TackleBrain;
+class BaseTackleBrain;
 struct StaticPlayerData;
 
 // What the ball-received list hears when a player receives a delivery.
@@ -182,7 +182,11 @@ public:
     MarkingAssignment* marking = nullptr;
     AttackingMovement* attackingMovement = nullptr;
     KeeperState* keeperState = nullptr;
-    TackleBrain* tackleBrain = nullptr;
+    BaseTackleBrain* tackleBrain = nullptr;
+    // How provoked he is by the opponents' tackles and fouls (0..1).
+    float tacklingAnger = 0.0f;
+    // No new tackle of his own before this match time.
+    float tackleCoolDown = -9e20f;
     int activityLevel = 1;
     float activityStamp = 0.0f;
     std::uint8_t teamHadBall = 0;

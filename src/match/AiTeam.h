@@ -150,6 +150,8 @@ public:
     AiHoldTimerB passHoldTimer;
     int isKickOffTeam = 0;
     unsigned char injuredCount = 0;
+    // Whether the team's players may tackle now.
+    int tacklesAllowed = 1;
     // The player AI's list of the team's players.
     AiVector<AiPlayer*> aiPlayers;
     PlayerModel* benchModels[kBenchModels] = {};

@@ -286,6 +286,8 @@ void MatchStatsRecorder::Reset()
             foulCount[team][slot] = 0;
         }
     }
+    tackleTally[0] = TeamTackleTally{};
+    tackleTally[1] = TeamTackleTally{};
     passPositions.clear();
     lastKickKind = 0;
     pendingPlayer = nullptr;
@@ -418,6 +420,37 @@ void MatchStatsRecorder::LeaveMatch(AiPlayer* player)
     if (team->players.size() - 1 <= pads) {
         gMatchData.SetPadTeam(player->pad->padIndex, MatchData::PAD_TEAM_NONE);
     }
+}
+
+void MatchStatsRecorder::CountTackleAttempt(int team, int kindIndex)
+{
+    if (team < 0 || team > 1) {
+        return;
+    }
+    ++tackleTally[team].attempts;
+    if (kindIndex >= 0 && kindIndex < TeamTackleTally::kKinds) {
+        ++tackleTally[team].kinds[kindIndex];
+    }
+}
+
+void MatchStatsRecorder::CountTackleFoul(int team)
+{
+    if (team >= 0 && team <= 1) {
+        ++tackleTally[team].fouls;
+    }
+}
+
+void MatchStatsRecorder::CountTackleMiss(int team)
+{
+    if (team >= 0 && team <= 1) {
+        ++tackleTally[team].misses;
+    }
+}
+
+const TeamTackleTally& MatchStatsRecorder::GetTackleTally(int team) const
+{
+    static const TeamTackleTally kNone;
+    return team >= 0 && team <= 1 ? tackleTally[team] : kNone;
 }
 
 void MatchStatsRecorder::OnTackle(const void* event)

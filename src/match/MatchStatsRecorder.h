@@ -41,6 +41,17 @@ public:
     std::int16_t counters[kCounters] = {};
 };
 
+// A team's tackles: attempts, fouls, missed tackles and the attempts of
+// each kind (deliberate foul, block, hook, slide, keeper grab, keeper
+// knock-away).
+struct TeamTackleTally {
+    static constexpr int kKinds = 6;
+    std::uint16_t attempts = 0;
+    std::uint16_t fouls = 0;
+    std::uint16_t misses = 0;
+    std::uint16_t kinds[kKinds] = {};
+};
+
 class MatchStatsRecorder {
 public:
     static constexpr float kDribbleDistance = 2.0f;
@@ -67,6 +78,11 @@ public:
     // the stat as it stands.
     void RecordTackleInjury(AiPlayer* player, int tackleClassId);
     void RecordBookingInjury(AiPlayer* player);
+    // The per-team tackle tally (team 0 or 1; others are ignored).
+    void CountTackleAttempt(int team, int kindIndex);
+    void CountTackleFoul(int team);
+    void CountTackleMiss(int team);
+    const TeamTackleTally& GetTackleTally(int team) const;
     // The goal events of kind 8 over both teams and all slots.
     int CountGoalKind8() const;
     // The tally's pitch zone 0-4 of a position, seen from the second team.
@@ -91,6 +107,7 @@ public:
     std::uint8_t goalKind6Count[2][11] = {};
     std::uint16_t kickCount[2][11] = {};
     std::uint16_t foulCount[2][11] = {};
+    TeamTackleTally tackleTally[2];
     AiPlayer* pendingPlayer = nullptr;
     Vec4 pendingPosition{0.0f, 0.0f, 0.0f, 1.0f};
 

@@ -179,6 +179,9 @@ TEST_F(AiCollisionTest, AResponseThatDoesNotApplyIsNotStarted)
 {
     AiPlayer* a = home->players[8];
     AiPlayer* b = away->players[8];
+    // Standing still, neither has a run to step aside from.
+    referee->SetMotionPlan(nullptr);
+    a->SetMotionPlan(nullptr);
     CharacterContactReport contact;
     contact.first = referee;
     contact.second = a;

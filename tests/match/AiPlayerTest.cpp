@@ -267,7 +267,7 @@ TEST_F(AiPlayerTest, TackleBrainsByRoleAndNeverForTheInjured)
     EXPECT_EQ(player->ConsiderTackle(), 0);
     EXPECT_EQ(player->tackleBrain, nullptr);
     player->status &= ~AiCharacter::Injured;
-    // A defending role of a computer team gets the marker's brain.
+    // A default defender of a computer team gets the passive brain.
     // (the side without the ball: the kick-off pass may have been won)
     AiTeam* defending = game->teams[game->teams[0]->possessionMode == 0 ? 1 : 0];
     AiPlayer* defender = defending->players[2];
@@ -275,13 +275,13 @@ TEST_F(AiPlayerTest, TackleBrainsByRoleAndNeverForTheInjured)
     ASSERT_EQ(defender->GetRoleId(), PRDEFAULTDEF);
     defender->EnsureTackleBrain();
     ASSERT_NE(defender->tackleBrain, nullptr);
-    EXPECT_EQ(defender->tackleBrain->type, BaseTackleBrain::kMarker);
-    EXPECT_EQ(defender->tackleBrain->level, 4);
+    EXPECT_NE(dynamic_cast<PassiveTackleBrain*>(defender->tackleBrain), nullptr);
+    EXPECT_EQ(defender->tackleBrain->brainKind, 4);
     AiPlayer* keeper = team->GetKeeper();
     keeper->ReleaseTackleBrain();
     keeper->EnsureTackleBrain();
-    EXPECT_EQ(keeper->tackleBrain->type, BaseTackleBrain::kKeeper);
-    EXPECT_EQ(keeper->tackleBrain->level, 6);
+    EXPECT_NE(dynamic_cast<GKTackleBrain*>(keeper->tackleBrain), nullptr);
+    EXPECT_EQ(keeper->tackleBrain->brainKind, 6);
 }
 
 TEST_F(AiPlayerTest, TheStickDrivesAHumanPlayer)

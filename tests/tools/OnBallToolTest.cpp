@@ -154,7 +154,12 @@ TEST(OnBallTool, TheComputerBallUserShootsPassesClearsAndCrossesWhereHeShould)
         const auto result = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
         ASSERT_EQ(result.exitCode, 0) << c.scene << "\n" << result.output;
         const std::string& out = result.output;
-        EXPECT_NE(out.find("brains 2"), std::string::npos) << c.scene << "\n" << out;
+        // The scene's second brain, and any a player of the open play
+        // holds: the ball user thinks on every one of that many ticks.
+        const std::size_t brains = out.find(", brains ");
+        ASSERT_NE(brains, std::string::npos) << c.scene << "\n" << out;
+        const int live = std::stoi(out.substr(brains + 9));
+        EXPECT_GE(live, 2) << c.scene;
         const std::size_t action = out.find(c.action);
         ASSERT_NE(action, std::string::npos) << c.scene << "\n" << out;
         // A pass, not a clearance, for the free team-mate.
@@ -163,13 +168,12 @@ TEST(OnBallTool, TheComputerBallUserShootsPassesClearsAndCrossesWhereHeShould)
             EXPECT_NE(line.find("PASS"), std::string::npos) << line;
             EXPECT_EQ(line.find("CLEARANCE"), std::string::npos) << line;
         }
-        // The brain thinks on every second tick: two brains live.
         const std::size_t t1 = out.find("turn 1 frame ");
         const std::size_t t2 = out.find("turn 2 frame ");
         ASSERT_NE(t2, std::string::npos) << out;
         const int f1 = std::stoi(out.substr(t1 + 13));
         const int f2 = std::stoi(out.substr(t2 + 13));
-        EXPECT_EQ(f2 - f1, 2) << c.scene;
+        EXPECT_EQ(f2 - f1, live) << c.scene;
         // One seed, one output.
         const auto again = RunTool("onballtool", {"decide", scene, "--seed", "3", "--disc", testsupport::DiscDir()});
         EXPECT_EQ(again.output, out) << c.scene;

@@ -14,6 +14,8 @@
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaTackle.h"
+#include "matchai/onball/TackleHooks.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 
@@ -52,8 +54,44 @@ void MatchEventLog::Unsubscribe()
         HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotHandler);
         HandlerList::Remove(gEventManager.m_ShotEvents, m_StrikeHandler);
         HandlerList::Remove(gEventManager.m_SkillMoveEvents, m_SkillHandler);
+        if (ms_Listening == this) {
+            TackleHooks::InstallOutcomeListener(nullptr);
+            ms_Listening = nullptr;
+        }
         m_Subscribed = false;
     }
+}
+
+MatchEventLog* MatchEventLog::ms_Listening = nullptr;
+
+void MatchEventLog::OnTackleOutcome(const PaTackle* tackle)
+{
+    MatchEventLog* self = ms_Listening;
+    const AiPlayer* p = tackle != nullptr ? tackle->GetPlayer() : nullptr;
+    const PaTackle::Outcome o = tackle != nullptr ? tackle->GetOutcome() : PaTackle::kAbandoned;
+    if (self == nullptr || self->m_Log == nullptr || p == nullptr || o == PaTackle::kAbandoned) {
+        return;
+    }
+    const int team = TeamOf(p);
+    TeamTally& tally = self->m_Teams[team & 1];
+    ++tally.tackles;
+    tally.tacklesWon += o == PaTackle::kClean ? 1 : 0;
+    tally.fouls += o == PaTackle::kFoul ? 1 : 0;
+    tally.injuries += tackle->injured ? 1 : 0;
+    const char* reaction = tackle->reactionClass == AiClassId::PAFOULED        ? "fouled"
+                           : tackle->reactionClass == AiClassId::PAREACTTACKLED ? "react"
+                           : tackle->reactionClass == AiClassId::PARIDETACKLED  ? "ride"
+                                                                                : "none";
+    char injury[64] = "none";
+    if (tackle->injuryRolled) {
+        std::snprintf(injury, sizeof injury, "%s (roll %.2f %s %.2f)", tackle->injured ? "yes" : "no",
+                      double(tackle->injuryRoll), tackle->injured ? "under" : "over", double(tackle->injuryChance));
+    }
+    const Vec4 at = tackle->contact ? tackle->contactPosition : p->position;
+    self->m_Log->Write("TACKLE", "team %d player %d kind %s on %d at %.1f,%.1f %s reaction %s injury %s", team,
+                       p->GetDatabaseId(), PaTackle::KindName(tackle->GetKindIndex()),
+                       tackle->target != nullptr ? tackle->target->GetDatabaseId() : -1, double(at.x), double(at.z),
+                       PaTackle::OutcomeName(o), reaction, injury);
 }
 
 void MatchEventLog::OnMatchBuilt(MatchLog& log)
@@ -68,6 +106,8 @@ void MatchEventLog::OnMatchBuilt(MatchLog& log)
         HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotHandler);
         HandlerList::Add(gEventManager.m_ShotEvents, m_StrikeHandler);
         HandlerList::Add(gEventManager.m_SkillMoveEvents, m_SkillHandler);
+        ms_Listening = this;
+        TackleHooks::InstallOutcomeListener(&MatchEventLog::OnTackleOutcome);
         m_Subscribed = true;
     }
 }
@@ -250,9 +290,9 @@ void MatchEventLog::OnMatchEnd(MatchLog& log)
         const TeamTally& s = m_Teams[t];
         log.Write("SUMMARY",
                   "team %d passes %d completed %d completion %d%% shots %d ontarget %d crosses %d dribbles %d "
-                  "possession %d%% goals %d",
+                  "possession %d%% goals %d tackles %d won %d fouls %d injuries %d",
                   t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
-                  Percent(s.possessionFrames, possession), goals[t]);
+                  Percent(s.possessionFrames, possession), goals[t], s.tackles, s.tacklesWon, s.fouls, s.injuries);
     }
     // The match's own summary is printed unbuffered after this.
     if (std::FILE* out = MatchLog::GetOutput()) {

@@ -12,9 +12,14 @@
 //   POSSESSION team T player P at X,Z                   the team with the ball
 //   OUT     team T at X,Z                                the ball out of play
 //                                                        (T: its last toucher)
+//   TACKLE  team T player P kind K on P at X,Z clean|foul|miss reaction R
+//           injury I                                     a tackle's outcome
+//           (R react, ride, fouled or none; I none, no (roll R over C) or
+//           yes (roll R under C))
 // and at the end one line per team:
 //   SUMMARY team T passes N completed N completion P% shots N ontarget N
-//           crosses N dribbles N possession P% goals N
+//           crosses N dribbles N possession P% goals N tackles N won N
+//           fouls N injuries N
 // A pass (a cross is counted as a cross only) counts as completed when
 // the next control is a team-mate's. The
 // lines come from the ball-control, shot, shot-outcome and skill-move event
@@ -28,6 +33,7 @@
 #include <cstdint>
 
 class AiPlayer;
+class PaTackle;
 
 class MatchEventLog : public MatchRunListener {
 public:
@@ -47,6 +53,10 @@ public:
         int dribbles = 0;
         int controls = 0;
         long possessionFrames = 0;
+        int tackles = 0;
+        int tacklesWon = 0;
+        int fouls = 0;
+        int injuries = 0;
     };
     const TeamTally& Tally(int team) const { return m_Teams[team & 1]; }
 
@@ -58,6 +68,8 @@ private:
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
     void EndShot(const char* outcome, bool onTarget);
+    // A tackle's outcome (the tackles' outcome listener).
+    static void OnTackleOutcome(const PaTackle* tackle);
     void Unsubscribe();
 
     MatchLog* m_Log = nullptr;
@@ -66,6 +78,7 @@ private:
     StorableHandler m_StrikeHandler;
     StorableHandler m_SkillHandler;
     bool m_Subscribed = false;
+    static MatchEventLog* ms_Listening;
     TeamTally m_Teams[2];
     // The ball's latest touch as last seen: its action and time.
     const void* m_SeenTouch = nullptr;

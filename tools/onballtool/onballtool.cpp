@@ -53,6 +53,16 @@
 // after the user's shot during a corner: the reaction queued ("pending
 // CLASS by ID"), its wait while the player is committed and its start.
 //
+//   onballtool tackle SCENE [--disc DIR] [--seed N]
+// the scene's defender tackles the ball user on the animation engine: his
+// tackle brain (his role's, else a pressing player's) before the tackle and
+// on each of its frames ("brain frame F target ID reason R state S
+// eagerness E kind K ratings ...", "brain chose KIND" when it would start
+// one), the six kinds' ratings ("rating KIND R veto V"), the start ("tackle KIND
+// prepared|aimed|refused"), then frame by frame the time to contact, the
+// ball touch, the body contact and who was first, until the "outcome"
+// line (clean, foul or miss, the reaction started and the injury roll).
+//
 //   onballtool decide SCENE [--disc DIR] [--seed N]
 // gives the ball user (a computer player) the possessor's role and runs the
 // match frame by frame: on each of his brain's turns "turn N frame F tick K
@@ -90,6 +100,9 @@
 //   skill KIND [DIRECTION]       for "skill": knockahead, spinfeint, stepover,
 //                                shimmy or felvarro, the requested offset
 //                                along DIRECTION degrees (default 0)
+//   tackle SIDE SLOT KIND        for "tackle": that defender tackles the ball
+//                                user with KIND (foul, block, hook, slide,
+//                                grab or knockaway)
 //   nearmiss [KEEPERBUSY]        for "skill": the shot goes out; the
 //                                reacting player is committed for
 //                                KEEPERBUSY frames (default 25)
@@ -131,6 +144,10 @@
 #include "matchai/onball/PassPlayPlan.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/ShotTarget.h"
+#include "matchai/onball/PaTackle.h"
+#include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
+#include "matchai/onball/TackleHooks.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/RunPlayPlan.h"
 #include "matchai/onball/TeamMarking.h"
@@ -184,6 +201,7 @@ struct Scene {
     };
     std::vector<Skill> skills;
     int nearMissBusy = -1;
+    int tackleSide = -1, tackleSlot = -1, tackleKind = -1;
 };
 
 // False with "line N: ..." in *error for the first statement that does not
@@ -293,6 +311,20 @@ bool ReadScene(const std::string& text, Scene* scene, std::string* error)
             }
             if (scene->nearMissBusy < 0 || scene->nearMissBusy > 500) {
                 return fail("is not \"nearmiss [KEEPERBUSY 0..500]\"");
+            }
+        } else if (word == "tackle") {
+            std::string kind;
+            if (!(fields >> scene->tackleSide >> scene->tackleSlot >> kind) || (fields >> rest) ||
+                scene->tackleSide < 0 || scene->tackleSide > 1 || scene->tackleSlot < 0 || scene->tackleSlot > 10) {
+                return fail("is not \"tackle SIDE SLOT KIND\" (side 0 or 1, slot 0..10)");
+            }
+            for (int k = 0; k < PaTackle::kKindCount; ++k) {
+                if (kind == PaTackle::KindName(k)) {
+                    scene->tackleKind = k;
+                }
+            }
+            if (scene->tackleKind < 0) {
+                return fail("tackle kind \"" + kind + "\" is not foul, block, hook, slide, grab or knockaway");
             }
         } else if (word == "brain") {
             int side = -1, slot = -1;
@@ -1242,6 +1274,108 @@ void PlaySkills(const Scene& scene, GameManager* match)
     }
 }
 
+const PaTackle* g_DecidedTackle = nullptr;
+
+void NoteTackleOutcome(const PaTackle* tackle) { g_DecidedTackle = tackle; }
+
+// One frame of the defender's own tackle brain: target, reason code,
+// decision state, eagerness, brain kind and the kinds' last ratings; a
+// tackle it would start is named and put aside (the scene's kind is
+// played).
+void ShowTackleBrain(AiPlayer* defender, int frame)
+{
+    BaseTackleBrain* brain = defender->tackleBrain;
+    if (brain == nullptr) {
+        std::printf("brain frame %d none (role %d)\n", frame, defender->GetRoleId());
+        return;
+    }
+    AiPlayerAction* chosen = brain->ChooseTackle();
+    const float* r = brain->kindRatings;
+    std::printf("brain frame %d target %d reason %d state %d eagerness %.2f kind %d ratings %.2f %.2f %.2f %.2f %.2f "
+                "%.2f\n",
+                frame, brain->target != nullptr ? IdOf(brain->target) : -1, brain->lastReason, brain->decision.state,
+                double(brain->eagerness), brain->brainKind, double(r[0]), double(r[1]), double(r[2]), double(r[3]),
+                double(r[4]), double(r[5]));
+    if (chosen != nullptr) {
+        std::printf("brain chose %s\n", PaTackle::KindName(static_cast<PaTackle*>(chosen)->GetKindIndex()));
+        delete chosen;
+        defender->tackleCoolDown = -9e20f;
+    }
+}
+
+void PlayTackle(const Scene& scene, GameManager* match)
+{
+    AiPlayer* user = PlaceScene(scene);
+    if (user == nullptr) {
+        return;
+    }
+    if (scene.tackleSide < 0) {
+        std::fprintf(stderr, "onballtool: the scene has no \"tackle\" line\n");
+        return;
+    }
+    AiPlayer* defender = gAiGame->teams[scene.tackleSide]->players[scene.tackleSlot];
+    // His role's brain, else a pressing player's, seen before the tackle
+    // (the first look notes the target) and on every frame of it.
+    defender->EnsureTackleBrain();
+    if (defender->tackleBrain == nullptr) {
+        defender->tackleBrain = new TackleBrain(defender);
+    }
+    ShowTackleBrain(defender, -2);
+    ShowTackleBrain(defender, -1);
+    for (int k = 0; k < PaTackle::kKindCount; ++k) {
+        TackleKindAssessment rating(k);
+        const float r = rating.Rate(defender, user);
+        std::printf("rating %s %.3f veto %d\n", PaTackle::KindName(k), r, rating.lastVeto);
+    }
+    PaTackle* tackle = PaTackle::CreateKind(scene.tackleKind, defender, user);
+    if (tackle == nullptr) {
+        std::printf("tackle %s refused: no class\n", PaTackle::KindName(scene.tackleKind));
+        return;
+    }
+    tackle->AddRef();
+    const char* how = "prepared";
+    if (!tackle->Prepare(false)) {
+        // The plan of the ball contact failed: the aimed start at the man.
+        how = tackle->AimAt(user->position, -1.0f) ? "aimed" : nullptr;
+    }
+    if (how == nullptr) {
+        std::printf("tackle %s refused (planning reason %d)\n", PaTackle::KindName(scene.tackleKind),
+                    PaOneTime::ms_PlanningReason);
+        tackle->Release();
+        return;
+    }
+    std::printf("tackle %s %s by %d on %d\n", PaTackle::KindName(scene.tackleKind), how, IdOf(defender), IdOf(user));
+    g_DecidedTackle = nullptr;
+    TackleHooks::InstallOutcomeListener(NoteTackleOutcome);
+    tackle->Start();
+    RunFrames(match, scene.frames, [&](int frame) {
+        ShowTackleBrain(defender, frame);
+        const float gap = std::hypot(defender->position.x - user->position.x, defender->position.z - user->position.z);
+        const Vec4 ball = gAiGame->GetBallPosition();
+        const float toBall = std::hypot(defender->position.x - ball.x, defender->position.z - ball.z);
+        const int kindNow = defender->motionPlan != nullptr ? defender->motionPlan->GetParam(0) : -1;
+        std::printf("frame %d gap %.2f ball %.2f motion %d contact-in %.2f ball-touch %s body-contact %s first %s\n",
+                    frame, double(gap), double(toBall), kindNow,
+                    double(tackle->touchTime >= 0.0f ? tackle->touchTime - AiNow() : -1.0f),
+                    tackle->touchKind != PaTackle::kNoTouch ? "yes" : "no", tackle->contact ? "yes" : "no",
+                    tackle->contact ? (tackle->tacklerFirst ? "tackler" : "opponent") : "-");
+        return g_DecidedTackle == tackle || defender->action != tackle;
+    });
+    if (!tackle->outcomeDecided) {
+        tackle->DecideOutcome();
+    }
+    const char* reaction = tackle->reactionClass != 0 ? AiClassRegistry::Get(tackle->reactionClass)->tag : "none";
+    if (tackle->injuryRolled) {
+        std::printf("outcome %s reaction %s injury roll %.2f chance %.2f %s\n", PaTackle::OutcomeName(tackle->GetOutcome()),
+                    reaction, double(tackle->injuryRoll), double(tackle->injuryChance),
+                    tackle->injured ? "injured" : "not injured");
+    } else {
+        std::printf("outcome %s reaction %s injury none\n", PaTackle::OutcomeName(tackle->GetOutcome()), reaction);
+    }
+    TackleHooks::InstallOutcomeListener(nullptr);
+    tackle->Release();
+}
+
 // What the command line asks for.
 struct Command {
     bool decide = false;
@@ -1250,6 +1384,7 @@ struct Command {
     bool chase = false;
     bool cross = false;
     bool skill = false;
+    bool tackle = false;
     int difficulty = -1;
     bool plan = false;
     bool steps = false;
@@ -1285,7 +1420,9 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY) {
-            if (command.decide) {
+            if (command.tackle) {
+                PlayTackle(scene, match);
+            } else if (command.decide) {
                 Decide(scene, match);
             } else if (command.cross) {
                 PlayCross(scene, match);
@@ -1325,13 +1462,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if ((a == "rate" || a == "plan" || a == "pass" || a == "chase" || a == "shoot" || a == "cross" ||
-             a == "skill" || a == "decide") &&
+             a == "skill" || a == "tackle" || a == "decide") &&
             i + 1 < argc && scene.empty()) {
             ok = true;
             command.decide = a == "decide";
             command.shoot = a == "shoot";
             command.cross = a == "cross";
             command.skill = a == "skill";
+            command.tackle = a == "tackle";
             command.plan = a == "plan";
             command.pass = a == "pass";
             command.chase = a == "chase";
@@ -1371,6 +1509,8 @@ int main(int argc, char** argv)
                    "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
                    "       onballtool skill SCENE [--disc DIR] [--seed N]\n"
+                   "       onballtool tackle SCENE [--disc DIR] [--seed N]\n"
+
                    "       onballtool decide SCENE [--disc DIR] [--seed N]\n",
                    stderr);
         return 2;

@@ -205,6 +205,9 @@ private:
     BallChaser* MakeChaser(const ChaseCandidate& candidate);
     void HandOutRoles();
     void RemoveSlot(int slot, int refreshRole);
+    // A chaser of a ball leaving the pitch may hook it back in: with his
+    // out-of-play chance his slot is removed and his hook tackle starts.
+    bool TryKeepBallIn(int slot);
     void Yield(int slot);
     void TrackGameMode();
     void TrackFlight();

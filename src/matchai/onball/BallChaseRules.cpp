@@ -18,6 +18,7 @@
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/ChaseSolver.h"
 #include "matchai/onball/PaOneTime.h"
+#include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -747,6 +748,30 @@ void BallChase::HandPadToChaser(BallChaser* chaser)
     }
 }
 
+bool BallChase::TryKeepBallIn(int slot)
+{
+    BallChaser* c = slots[slot];
+    AiPlayer* player = c != nullptr ? c->player : nullptr;
+    if (player == nullptr) {
+        return false;
+    }
+    const float chance = c->GetOutOfPlayChance();
+    if (chance < 0.0f || randomB.NextUnit() >= chance) {
+        return false;
+    }
+    RemoveSlot(slot, 0);
+    PaTackle* hook = PaTackle::CreateKind(PaTackle::kHook, player, nullptr);
+    if (hook == nullptr) {
+        return false;
+    }
+    if (!hook->Prepare(false)) {
+        delete hook;
+        return false;
+    }
+    hook->Start();
+    return true;
+}
+
 void BallChase::Prune()
 {
     if (activeSlot < 0 || slots[activeSlot] == nullptr) {
@@ -792,8 +817,10 @@ void BallChase::Prune()
             r = std::clamp(r, 0.09f, std::max(0.09f, 0.7f - 0.6f * w));
             r -= 0.5f * sp * r;
             if (t > r) {
-                // Keeping the ball in needs the hook tackle; until then he
-                // gives up.
+                if (flightState == 0 && TryKeepBallIn(i)) {
+                    allGaveUp = false;
+                    continue;
+                }
                 slotSearched[i] = 1;
                 const float d = std::clamp(r * (c->Has(BallChaser::kIntoSpace) ? 0.25f : 0.5f), 0.0f, 1.0f);
                 c->GiveUp(d + randomB.NextUnit() * d);

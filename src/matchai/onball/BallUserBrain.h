@@ -27,6 +27,7 @@ class CrossAssessment;
 class DribblePlan;
 class PaPass;
 struct AngleInterval;
+class PaPass;
 class PassPlayPlan;
 struct PlanProposal;
 

@@ -141,6 +141,13 @@ void PaIncidental::Exit()
     SetPlan(nullptr);
 }
 
+void PaIncidental::Update()
+{
+    if (plan == nullptr) {
+        End();
+    }
+}
+
 int PaIncidental::OnMotionPlanEnded(int flag)
 {
     (void)flag;
@@ -381,6 +388,14 @@ void PaStumble::Exit()
     }
 }
 
+void PaStumble::Update()
+{
+    if (plan == nullptr) {
+        flags &= ~kLocked;
+        End();
+    }
+}
+
 int PaStumble::OnMotionPlanEnded(int flag)
 {
     (void)flag;
@@ -390,6 +405,18 @@ int PaStumble::OnMotionPlanEnded(int flag)
 }
 
 // ------------------------------------------------------------ registration
+
+void PaIncidental::Register()
+{
+    // One factory for the family: a reaction of the base class for the
+    // owner, given its member's class, target and place by whoever asked.
+    const AiFactory make = [](AiObject* owner) -> AiObject* {
+        return new PaIncidental(static_cast<AiPlayer*>(static_cast<AiCharacter*>(owner)));
+    };
+    for (int id = AiClassId::PAINCIDENTAL; id <= AiClassId::PAINCNEARMISS; ++id) {
+        AiClassRegistry::InstallFactory(id, make);
+    }
+}
 
 namespace {
 
@@ -402,7 +429,6 @@ AiObject* MakeStumble(AiObject* owner)
 
 void RegisterIncidentalClasses()
 {
+    PaIncidental::Register();
     AiClassRegistry::InstallFactory(AiClassId::PASTUMBLE, MakeStumble);
 }
-
-void CollisionResponseRegistry::Destroy() {}

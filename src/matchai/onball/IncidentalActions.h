@@ -5,7 +5,7 @@
 // incident code asks for them; they wait in the pending list until their
 // player is free (not in a committed action), then start, and end when
 // their motion ends. Also the stumble (PASTUMBLE) after too many spin
-// feints, and the collision-response set-up of the player actions.
+// feints.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -31,6 +31,8 @@ public:
 
     void Enter() override;
     void Exit() override;
+    // Without a motion to play the reaction ends at once.
+    void Update() override;
     // The motion ended: so does the reaction.
     int OnMotionPlanEnded(int flag) override;
     void PlayMotion();
@@ -46,6 +48,8 @@ public:
     static int SpawnForDraw(const AiIncident* incident, int gameStateId, float draw);
     // Starts every pending reaction whose player is free (once a frame).
     static void StartPending();
+    // Installs the family's factory in the class table.
+    static void Register();
     // The shoot-out winner's celebration, queued like any reaction.
     static int QueueShootoutCelebration(AiPlayer* player, AiCharacter* target);
 
@@ -95,6 +99,8 @@ public:
     ~PaStumble() override;
     void Enter() override;
     void Exit() override;
+    // Without a motion the stumble ends at once.
+    void Update() override;
     int OnMotionPlanEnded(int flag) override;
 
     Plan* plan = nullptr;
@@ -104,9 +110,3 @@ protected:
 };
 
 void RegisterIncidentalClasses();
-
-// The collision responses' shared set-up, made on first use.
-class CollisionResponseRegistry {
-public:
-    static void Destroy();
-};

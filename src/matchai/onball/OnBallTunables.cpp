@@ -6,6 +6,10 @@
 #include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/PassAssessments.h"
+#include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
+#include "matchai/onball/TackleAssessments.h"
+#include "matchai/onball/TackleBrain.h"
 #include "matchai/onball/ShotOptions.h"
 #include "matchai/onball/PlayerView.h"
 #include "matchai/onball/RunAssessments.h"
@@ -45,4 +49,8 @@ void RegisterOnBallTunablesAfterTeam()
 void RegisterOnBallTunablesLast()
 {
     RegisterTunables("TeamMateAvoid", TeamMateAvoid::Load);
+    RegisterTackleTunables();
+    RegisterTackledTunables();
+    RegisterTackleAssessmentTunables();
+    RegisterTackleBrainTunables();
 }

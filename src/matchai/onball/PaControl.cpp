@@ -16,6 +16,7 @@
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
+#include "matchai/onball/FooledTackle.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
@@ -367,8 +368,8 @@ void PaControl::Enter()
 
 void PaControl::ArmFooledTackles()
 {
-    // The tackle brains arm their fooled-tackle check from a control that
-    // turns the ball sharply; the tackles do not arm one yet.
+    // A control that turns the ball sharply may fool the nearest tackler.
+    FooledTackle::ArmAtControl(this);
 }
 
 void PaControl::Update()

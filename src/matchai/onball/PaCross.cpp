@@ -218,6 +218,16 @@ int PaCross::PlanPass(const Vec4& direction, float power)
     return 1;
 }
 
+void PaCross::ChooseTarget(Vec4& out, Vec4 direction)
+{
+    PaAirPass::ChooseTarget(out, direction);
+    // Half the default range along the cross's direction can lie beyond the
+    // goal line: the ball is aimed a metre inside the pitch instead.
+    if (const Pitch* pitch = Pitch::Instance()) {
+        pitch->KeepInside(out, 1.0f);
+    }
+}
+
 void PaCross::SetAimSpread(float power)
 {
     PaPass::SetAimSpread(power);

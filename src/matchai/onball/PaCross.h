@@ -51,6 +51,8 @@ public:
     static float BandValue(const float* row, float distance);
 
     int PlanPass(const Vec4& direction, float power) override;
+    // The plan-less target, kept a metre inside the pitch.
+    void ChooseTarget(Vec4& out, Vec4 direction) override;
     void SetAimSpread(float power) override;
     int ReplanForReceiver(float time) override;
     void ComputeLaunch(BallLaunch& record) override;

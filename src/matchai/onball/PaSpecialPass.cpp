@@ -15,6 +15,7 @@
 #include "match/Pitch.h"
 #include "match/PlaneGeometry.h"
 #include "match/PlayerAbilities.h"
+#include "match/TrajectoryCache.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
@@ -39,6 +40,12 @@ Vec4 Rotate(const Vec4& v, float a)
     const float c = std::cos(a);
     const float s = std::sin(a);
     return Vec4{v.x * c - v.z * s, 0.0f, v.x * s + v.z * c, 0.0f};
+}
+
+Vec4 BallPosition()
+{
+    const AiGame* game = gAiGame;
+    return game != nullptr ? game->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 float BaseAbility(const AiPlayer* p, int id)
@@ -88,15 +95,21 @@ void PaSpecialPass::BuildPrediction()
     case 5:
     case 6:
     case 21:
+        // The held prediction stays in use.
+        oneTimeFlags |= kPredictionGiven;
         return;
     default:
         break;
     }
-    AiGame* game = gAiGame;
-    if (game != nullptr && game->ball != nullptr) {
-        if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-            SetPrediction(p);
-        }
+    const bool slow = (oneTimeFlags & kSlowPrediction) != 0;
+    float start = contactStartTime;
+    float latest = latestTouchTime;
+    if ((oneTimeFlags & kTimedFeasibility) == 0) {
+        start = 0.2f;
+        latest = 5.0f;
+    }
+    if (TrajectoryCache* cache = TrajectoryCache::Instance()) {
+        SetPrediction(cache->Acquire(slow ? 0.08f : 0.2f, slow ? 0.08f : 0.1f, start, latest, 0.0f, 0.2f));
     }
     oneTimeFlags |= kPredictionGiven;
 }
@@ -174,6 +187,63 @@ int PaSpecialPass::AlternativeMotion()
     }
     trick->Release();
     return valid ? 1 : 0;
+}
+
+int PaSpecialPass::EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
+                                     Plan** trial)
+{
+    (void)search;
+    (void)entry;
+    if (timeFromNow >= 0.0f && timeFromNow <= 0.15f) {
+        return 0;
+    }
+    Plan* kick = Plan::Create();
+    if (kick == nullptr) {
+        return 0;
+    }
+    kick->AddRef();
+    kick->SetParam(0, 19);
+    kick->SetParam(1, MotionCode());
+    kick->SetParam(48, side);
+    kick->owner = owner;
+    kick->SetPresent(Plan::kPresentOwner);
+    kick->destination = point;
+    kick->SetPresent(Plan::kPresentDestination);
+    if (timeFromNow > 0.0f) {
+        kick->contactTime = AiNow() + timeFromNow;
+        kick->SetPresent(Plan::kPresentContactTime);
+        kick->SetParam(46, 1);
+    }
+    // A timed kick: allowed, aimed back towards the ball and within 8 m.
+    bool timed = false;
+    if ((oneTimeFlags & 0x2000) == 0 && (oneTimeFlags & 0x4000) != 0 && owner != nullptr) {
+        const Vec4 p = owner->position;
+        const Vec4 b = BallPosition();
+        const float bx = b.x - p.x, bz = b.z - p.z;
+        const float kx = kickTarget.x - p.x, kz = kickTarget.z - p.z;
+        const float lb = std::sqrt(bx * bx + bz * bz);
+        const float lk = std::sqrt(kx * kx + kz * kz);
+        const float dot = lb > 0.0f && lk > 0.0f ? (bx * kx + bz * kz) / (lb * lk) : 0.0f;
+        const float near = std::hypot(point.x - p.x, point.z - p.z);
+        timed = dot >= 0.2f && near <= 8.0f;
+    }
+    if (timed) {
+        kick->SetParam(5, kickVariant);
+        if (kickVariant == 1) {
+            kick->kickTarget = kickTarget;
+            kick->SetPresent(Plan::kPresentKickTarget);
+        }
+    }
+    const float d = owner != nullptr ? std::hypot(point.x - owner->position.x, point.z - owner->position.z) : 0.0f;
+    const float required = timeFromNow > 0.0f ? d / timeFromNow : (d > 0.0f ? 9e19f : 0.0f);
+    if (!CanReachAtSpeed(required) || !kick->Start()) {
+        kick->Release();
+        return 0;
+    }
+    touchPosition = point;
+    oneTimeFlags = timed ? (oneTimeFlags | kKickInTime) : (oneTimeFlags & ~kKickInTime);
+    *trial = kick;
+    return 3;
 }
 
 void PaSpecialPass::FillCandidateMotion(Plan* chosen)

@@ -47,7 +47,13 @@ public:
     void OnPossessionChange(int gained) override;
     void BuildPrediction() override;
     void LaunchBall() override;
+    // A contact candidate: refused within 0.15 s, else a trial trick
+    // motion there that the player can reach in time (answer 3).
+    int EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
+                          Plan** trial) override;
     void FillCandidateMotion(Plan* chosen) override;
+    // one-touch flag: the candidate's kick is in time.
+    static constexpr std::uint64_t kKickInTime = 0x8000;
 
     // ---- the skill move's own
     // The offset is kept as the trick's and the requested offset; the kick

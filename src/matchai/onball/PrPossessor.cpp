@@ -20,6 +20,7 @@
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
+#include "matchai/onball/PaTackled.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -259,7 +260,10 @@ bool PrPossessor::ActOnDecision()
     case BallUserOptionKind::kAirPassToFeet:
         return StartPass(AiClassId::PAAIRPASS, option->targetPlayer, target, 0.5f);
     case BallUserOptionKind::kCross:
-        return StartPass(AiClassId::PACROSS, option->targetPlayer, Vec4{AttackedGoalX(player), 0.0f, 0.0f, 1.0f}, 1.0f);
+        // The cross option names no team-mate (its target is the crosser
+        // himself): the cross finds its receiver in front of the goal.
+        return StartPass(AiClassId::PACROSS, option->targetPlayer != player ? option->targetPlayer : nullptr,
+                         Vec4{AttackedGoalX(player), 0.0f, 0.0f, 1.0f}, 1.0f);
     default:
         return false;
     }
@@ -362,4 +366,5 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);
     RegisterTackleClasses();
+    RegisterTackledClasses();
 }

@@ -168,6 +168,7 @@ BallUserOption* BallUserBrain::CreateShotOption(int kind, const AngleInterval& g
 
 void BallUserBrain::CreateShotOptions()
 {
+    // Through the brain, which also clears every other slot naming it.
     DestroyOption(shotOption);
     if (player == nullptr || team == nullptr) {
         return;

@@ -105,6 +105,23 @@ TEST_F(Crosses, BandsClampAtSeventyMetresAndStylesDifferInPace)
     EXPECT_FLOAT_EQ(cross.targetRange[1], 70.0f);
 }
 
+TEST_F(Crosses, APlanlessCrossLandsInsideThePitch)
+{
+    // Half the default range towards the goal from either wing would carry
+    // the ball over the goal line.
+    for (const float z : {30.0f, -30.0f}) {
+        aiworld::Teleport(crosser, Vec4{40.0f, 0.0f, z, 1.0f});
+        PaCross cross(crosser);
+        cross.contactPoint = crosser->position;
+        Vec4 target{};
+        cross.ChooseTarget(target, cross.crossDirection);
+        EXPECT_LE(std::fabs(target.x), 0.5f * Pitch::Instance()->length - 1.0f + 1e-4f) << z;
+        EXPECT_LE(std::fabs(target.z), 0.5f * Pitch::Instance()->width - 1.0f + 1e-4f) << z;
+        // Across the goal, to the far side.
+        EXPECT_LT(target.z * z, 0.0f) << z;
+    }
+}
+
 TEST_F(Crosses, SevenMetresFromTheLineIsInTheHighBandOnly)
 {
     PaCross cross(crosser);

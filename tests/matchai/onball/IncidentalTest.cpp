@@ -154,3 +154,30 @@ TEST_F(Reactions, AReactionWaitsWhileItsPlayerIsCommitted)
     victim->action->OnMotionPlanEnded(0);
     EXPECT_EQ(victim->action, nullptr);
 }
+
+TEST_F(Reactions, AReactionOrStumbleWithoutAMotionEndsAtOnce)
+{
+    // This world has no clips: neither motion can be built, and neither
+    // action may hold its player for ever.
+    AiPlayer* p = home->players[9];
+    PaIncidental* r = PaIncidental::Make(AiClassId::PAINCNEARMISS, p, away->GetKeeper(), p->position);
+    ASSERT_NE(r, nullptr);
+    r->Start();
+    ASSERT_EQ(p->action, r);
+    if (r->plan == nullptr) {
+        p->action->Update();
+        EXPECT_EQ(p->action, nullptr);
+    }
+    PaStumble* s = PaStumble::Create(p);
+    s->Start();
+    ASSERT_EQ(p->action, s);
+    if (s->plan == nullptr) {
+        EXPECT_EQ(s->flags & AiCharacterBehaviour::kLocked, 0u);
+        p->action->Update();
+        EXPECT_EQ(p->action, nullptr);
+    } else {
+        // A played stumble is committed.
+        EXPECT_NE(s->flags & AiCharacterBehaviour::kLocked, 0u);
+        p->EndAction();
+    }
+}

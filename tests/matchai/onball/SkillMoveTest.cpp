@@ -1,7 +1,11 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/PaSpecialPass.h"
+#include "matchai/onball/PrPossessor.h"
 
+#include "match/AiBall.h"
+#include "match/BallInterception.h"
+#include "anim/ServerSidePlan.h"
 #include "match/AiWorldFixture.h"
 #include "match/EventManager.h"
 #include "match/PlayerAbilities.h"
@@ -220,4 +224,61 @@ TEST_F(SkillMoves, ALaunchedTrickIsHeardAndRemembered)
     EXPECT_EQ(player->CountSkillMovesSince(1.0f), 1);
     EXPECT_GT(step->knockDistance, 0.0f);
     step->Release();
+}
+
+TEST_F(SkillMoves, TheBallUsersRequestStartsTheChosenTrick)
+{
+    MakeModels();  // the trick motions come from the clips
+    game->PlaceBallAt(player->position);
+    game->ball->SetPossessor(player, 0);
+    auto* role = new PrPossessor(player);
+    role->Start();
+    struct Case {
+        int requested;
+        int played;
+    };
+    for (const Case c : {Case{AiClassId::PAFELVARRO, AiClassId::PASHIMMY}, Case{AiClassId::PASTEPOVER, AiClassId::PASTEPOVER}}) {
+        role->requestA.Reset();
+        role->requestA.classId = c.requested;
+        role->requestA.isSkillMove = 1;
+        role->requestA.target = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+        role->currentRequest = &role->requestA;
+        ASSERT_TRUE(role->StartRequestedAction()) << c.requested;
+        EXPECT_EQ(role->currentRequest, nullptr);
+        ASSERT_NE(player->action, nullptr);
+        EXPECT_EQ(player->action->GetClassId(), c.played);
+        player->EndAction();
+    }
+}
+
+TEST_F(SkillMoves, ContactCandidatesNeedTimeAndReach)
+{
+    MakeModels();  // the trick motions come from the clips
+    PaStepOver step(player);
+    BallInterception search(player, 0);
+    const float top = step.TopSpeed();
+    struct Case {
+        float metres;
+        float time;
+        int answer;
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 0},        // too soon
+        {1.0f, 0.15f, 0},       // still too soon
+        {top * 0.5f, 1.0f, 3},  // half his speed away
+        {top * 1.5f, 1.0f, 0},  // out of his reach
+    };
+    for (const Case& c : cases) {
+        const Vec4 point{player->position.x + c.metres, 0.0f, player->position.z, 1.0f};
+        MotionUnit::CServerSidePlan* trial = nullptr;
+        EXPECT_EQ(step.EvaluateCandidate(search, point, c.time, 3, &trial), c.answer) << c.metres << " " << c.time;
+        EXPECT_EQ(trial != nullptr, c.answer == 3);
+        if (trial != nullptr) {
+            // The trick motion meets the ball there and then.
+            EXPECT_EQ(trial->GetParam(0), 19);
+            EXPECT_EQ(trial->GetParam(1), 39);
+            EXPECT_NEAR(trial->contactTime, AiNow() + c.time, 1e-5f);
+            trial->Release();
+        }
+    }
 }

@@ -553,6 +553,15 @@ TEST_F(MatchFlowTest, HalfTimeRecoversMoreThanTheBreaksOfExtraTime)
         // line-up role from the break before.
         Enter(AiClassId::GSNORMALPLAY);
         Step(3);
+        // A tackle begun in those frames would keep its player from the
+        // break's role until it ends.
+        for (AiTeam* team : game->teams) {
+            for (AiPlayer* p : team->players) {
+                if (p->action != nullptr) {
+                    p->EndAction();
+                }
+            }
+        }
         Enter(AiClassId::GSSTARTOFPERIOD);
         JoinRoles();
         const float low = previous == 1 ? 0.2f : 0.066f;
