@@ -269,9 +269,20 @@ int PrSetPieceTaker::DecideComputerKick()
         }
     }
     // Otherwise his brain's chosen option: a pass to its team-mate at its
-    // target, the cross in the air to its point, a clearance long up the
-    // pitch; without an option a ground pass along his facing.
-    const BallUserOption* option = p->ballUserBrain != nullptr ? p->ballUserBrain->GetChosenOptionRaw() : nullptr;
+    // target, the cross in the air to its point; without an option a ground
+    // pass along his facing. A clearance is no kick from a dead ball: his
+    // best-rated pass stands in for it.
+    BallUserBrain* brain = p->ballUserBrain;
+    const BallUserOption* option = brain != nullptr ? brain->GetChosenOptionRaw() : nullptr;
+    if (option != nullptr && option->kind == BallUserOptionKind::kClearance) {
+        option = nullptr;
+        for (int i = 0; i < BallUserBrain::kMates; ++i) {
+            const BallUserOption* pass = brain->PickBetterOption(i);
+            if (pass != nullptr && (option == nullptr || pass->GetRating() > option->GetRating())) {
+                option = pass;
+            }
+        }
+    }
     const int kind = option != nullptr ? option->kind : -1;
     const Vec4 facing{p->facing.x, 0.0f, p->facing.z, 0.0f};
     PaPass* pass = nullptr;
@@ -283,10 +294,6 @@ int PrSetPieceTaker::DecideComputerKick()
         planned = option->targetPlayer != nullptr
                       ? pass->PlanToReceiver(option->targetPlayer, option->GetTargetPoint(), 1.0f)
                       : pass->PlanToPoint(nullptr, option->GetTargetPoint());
-    } else if (kind == BallUserOptionKind::kClearance) {
-        pass = MakeAirPass();
-        pass->AddRef();
-        planned = pass->PlanPass(Vec4{-p->team->GetEndSign(), 0.0f, 0.0f, 0.0f}, 1.0f);
     } else if (option == nullptr) {
         pass = MakeGroundPass();
         pass->AddRef();
