@@ -15,6 +15,7 @@
 #include "match/MatchQuery.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "presentation/CutsceneManager.h"
 
@@ -32,6 +33,10 @@ MatchLog::MatchLog() {
     HandlerList::Add(gEventManager.m_PeriodEvents, m_PhaseHandler);
     StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchLog::OnShot);
     HandlerList::Add(gEventManager.m_ShotEvents, m_ShotHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_RestartKickHandler, this, &MatchLog::OnRestartKick);
+    HandlerList::Add(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
+    StorableHandlerMaker::ConstructHandlerImpl(m_ShotResultHandler, this, &MatchLog::OnShotResult);
+    HandlerList::Add(gEventManager.m_ShotResultEvents, m_ShotResultHandler);
 }
 
 MatchLog::~MatchLog() {
@@ -39,6 +44,62 @@ MatchLog::~MatchLog() {
     HandlerList::Remove(gEventManager.m_IncidentEvents, m_IncidentHandler);
     HandlerList::Remove(gEventManager.m_PeriodEvents, m_PhaseHandler);
     HandlerList::Remove(gEventManager.m_ShotEvents, m_ShotHandler);
+    HandlerList::Remove(gEventManager.m_RestartKickEvents, m_RestartKickHandler);
+    HandlerList::Remove(gEventManager.m_ShotResultEvents, m_ShotResultHandler);
+}
+
+void MatchLog::OnRestartKick(const void* event) {
+    const auto* e = static_cast<const RestartKickEvent*>(event);
+    if (e == nullptr) return;
+    if (e->kind == 0) {
+        Write("FREEKICK", "%d %d %s wall %d", int(e->team), int(e->playerId), e->shot != 0 ? "shot" : "pass",
+              int(e->wallSize));
+    } else if (e->kind == 1) {
+        m_PenaltyFrame = m_Frame;
+        m_PenaltyResult = nullptr;
+        m_PenaltyTeam = e->team;
+        m_PenaltyTaker = e->playerId;
+        m_PenaltyZone = e->zone;
+        m_PenaltyMiss = e->value;
+        m_PenaltyDive = -1;
+        m_PenaltyGuess = 0;
+    } else if (e->kind == 2) {
+        m_PenaltyDive = e->zone;
+        m_PenaltyGuess = e->value;
+    }
+}
+
+void MatchLog::OnShotResult(const void* event) {
+    const auto* r = static_cast<const ShotOutcomeRecord*>(event);
+    if (r == nullptr || m_PenaltyFrame < 0 || m_PenaltyResult != nullptr) return;
+    switch (r->code) {
+        case ShotOutcomeRecord::kMiss:
+            m_PenaltyResult = "missed";
+            break;
+        case ShotOutcomeRecord::kKeeperTouch:
+            m_PenaltyResult = "saved";
+            break;
+        case ShotOutcomeRecord::kWoodwork:
+            m_PenaltyResult = "woodwork";
+            break;
+        case ShotOutcomeRecord::kOtherTouch:
+        case ShotOutcomeRecord::kMarkedFreeKickTouch:
+            m_PenaltyResult = "touched";
+            break;
+        default:
+            m_PenaltyResult = "goal";
+            break;
+    }
+}
+
+void MatchLog::WritePenalty() {
+    if (m_PenaltyFrame < 0) return;
+    // A kick that comes to nothing within 1.5 s is no goal.
+    if (m_PenaltyResult == nullptr && m_Frame - m_PenaltyFrame > 75) m_PenaltyResult = "no goal";
+    if (m_PenaltyResult == nullptr) return;
+    Write("PENALTY", "%d %d zone %d miss %d dive %d guess %d %s", m_PenaltyTeam, m_PenaltyTaker, m_PenaltyZone,
+          m_PenaltyMiss, m_PenaltyDive, m_PenaltyGuess, m_PenaltyResult);
+    m_PenaltyFrame = -1;
 }
 
 const char* MatchLog::TagOf(int classId) {
@@ -136,6 +197,7 @@ void MatchLog::OnShot(const void* event) {
 }
 
 void MatchLog::OnFrame() {
+    WritePenalty();
     WritePasses();
     WriteCutscenes();
     WriteRestartOnce();

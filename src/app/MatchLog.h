@@ -20,7 +20,10 @@
 // point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
-// ..."). New words keep this form. The log only listens: it changes nothing
+// ..."); FREEKICK (side, taker's id, "shot" or "pass", the wall's size)
+// and PENALTY (side, taker's id, the zone, whether it was to miss, the
+// keeper's dive zone and guess, and the shot's first outcome: goal, saved,
+// missed, woodwork, touched, or no goal when none came within 1.5 s). New words keep this form. The log only listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -78,6 +81,10 @@ private:
     void OnIncident(const void* event);
     void OnPhase(const void* event);
     void OnShot(const void* event);
+    void OnRestartKick(const void* event);
+    void OnShotResult(const void* event);
+    // The pending penalty's line once its result is known.
+    void WritePenalty();
     // Writes the word with the number and the score.
     void WriteWithScore(const char* word, int number);
     // The restart's line and the officials' points, once per restart when
@@ -92,6 +99,18 @@ private:
     StorableHandler m_IncidentHandler;
     StorableHandler m_PhaseHandler;
     StorableHandler m_ShotHandler;
+    StorableHandler m_RestartKickHandler;
+    StorableHandler m_ShotResultHandler;
+    // The penalty kicked and not yet written: its frame (-1 none), the
+    // kick, the dive and the first outcome of its shot.
+    long m_PenaltyFrame = -1;
+    const char* m_PenaltyResult = nullptr;
+    int m_PenaltyTeam = -1;
+    int m_PenaltyTaker = -1;
+    int m_PenaltyZone = -1;
+    int m_PenaltyMiss = 0;
+    int m_PenaltyDive = -1;
+    int m_PenaltyGuess = 0;
     int m_CutscenesSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;

@@ -32,6 +32,7 @@ public:
     HandlerList m_PenaltyMeterEvents;  // PenaltyMeterEvent (match/MatchFlowEvents.h)
     HandlerList m_KickOffEvents;       // no record: a kick-off or a shoot-out kick is taken
     HandlerList m_LeadFootEvents;      // LeadFootEvent (anim/ServerSidePlan.h): a direct start's lead foot
+    HandlerList m_RestartKickEvents;   // RestartKickEvent (match/MatchFlowEvents.h): a free kick or penalty
     HandlerList m_ShotEvents;          // PaShot::ShotEvent (matchai/onball/PaShot.h): a shot is struck
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

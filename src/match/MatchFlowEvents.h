@@ -36,6 +36,21 @@ struct PenaltyMeterEvent {
     float bandWidth = 0.0f;
 };
 
+// A free kick or penalty on the restart-kick list. Kind 0: a free kick
+// taken (shot 1 for a direct shot, 0 a pass; the wall's size). Kind 1: a
+// penalty struck (the shot zone 0-8; value 1 when it is to miss). Kind 2:
+// the penalty keeper's dive (the zone he dives to; value 1 when he guessed
+// right).
+struct RestartKickEvent {
+    std::int32_t kind = 0;
+    std::int32_t team = -1;
+    std::int32_t playerId = -1;
+    std::int32_t shot = 0;
+    std::int32_t wallSize = 0;
+    std::int32_t zone = -1;
+    std::int32_t value = 0;
+};
+
 // A match phase on the period list: 0 the opening kick-off, 1-7 the ends
 // and starts of the periods, 8 and 9 the shoot-out's start and end, 10 and
 // 11 a break with a presentation, 12 the displayed clock ran out, 14 the

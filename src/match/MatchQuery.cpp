@@ -20,6 +20,7 @@
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/setpieces/PenaltyRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 #include "Network/NetworkGame.h"
@@ -599,7 +600,7 @@ float GetPenaltyMeter()
     }
     if (!IsSetPiece()) return 0.0f;
     const AiCharacterBehaviour* behaviour = TakerBehaviour();
-    return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->meter
+    return IsA(behaviour, AiClassId::PRPENALTYTAKER) != 0 ? static_cast<const PrPenaltyTaker*>(behaviour)->GetMeterValue()
                                                           : 0.0f;
 }
 

@@ -125,7 +125,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
                                   PRDEFAULT,     PRCUTSCENE,    PRBALLUSER,   PRSETPIECETAKER, PLAYERACTION,
                                   PAONETIME,     PAPASS,        PASPECIALPASS, PASETPIECECROSS, PASETPIECEAIRPASS,
                                   PATHROWIN,     PAGOALKICK,    PACORNERKICK, PAKICKOFFPASS, PASETPIECEGROUNDPASS,
-                                  PASETPIECESHOT, PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
+                                  PAKEEPERCROSS, PACONTROL,   PATACKLE,     PATACKLED,
                                   EXTRAROLE,     EXTRAACTION,  EAOFFICIALACTION, EABALLCOLLISION};
     std::set<int> none(std::begin(withoutFactory), std::end(withoutFactory));
     int factories = 0;
@@ -137,7 +137,7 @@ TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
         EXPECT_EQ(cls->factory == nullptr, none.count(id) != 0) << cls->tag;
         factories += cls->factory != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(factories, 118);
+    EXPECT_EQ(factories, 119);
     // The keeper's air pass is a class of its own.
     EXPECT_NE(AiClassRegistry::Get(PAKEEPERAIRPASS)->factory, AiClassRegistry::Get(PAAIRPASS)->factory);
     for (int id = PAINCPLDIVEPROTEST; id <= PAINCNEARMISS; ++id) {

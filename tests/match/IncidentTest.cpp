@@ -567,8 +567,9 @@ TEST_F(IncidentWorld, AFoulInTheAreaIsABookingAndAPenalty)
     // Booking, its replay, the penalty on its spot, then play.
     EXPECT_EQ(StepUntilStateIsNot(GSBOOKING, 200), GSAUTOREPLAY);
     EXPECT_EQ(StepUntilStateIsNot(GSAUTOREPLAY, 5), GSPENALTY);
-    EXPECT_FLOAT_EQ(game->GetBallPosition().x, -(0.5f * Pitch::Instance()->length - 11.0f));
-    EXPECT_EQ(StepUntilStateIsNot(GSPENALTY, 200), GSNORMALPLAY);
+    EXPECT_FLOAT_EQ(game->GetBallPosition().x, Pitch::Instance()->penaltyAreas[home->end & 1].penaltyMarkX);
+    // The computer taker shoots after 4 s.
+    EXPECT_EQ(StepUntilStateIsNot(GSPENALTY, 1500), GSNORMALPLAY);
     EXPECT_EQ(g_states, (std::vector<int>{GSBOOKING, GSAUTOREPLAY, GSPENALTY, GSNORMALPLAY}));
 }
 

@@ -1090,6 +1090,12 @@ void PaShot::FillLaunch()
     if (elevation == -1.0f && Ground(ball, launchTarget) < 10.0f && launchTarget.y < 0.3f) {
         elevation = 2.5f * kDeg;
     }
+    FillFlight(ball);
+}
+
+void PaShot::FillFlight(const Vec4& ball)
+{
+    AiGame* game = gAiGame;
     // The flight: at the elevation, or the flatter of the two flights
     // through the target at the speed. (The steeper one would loop a
     // driven shot over the keeper's head: a rising shot is one that still

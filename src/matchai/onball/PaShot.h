@@ -112,6 +112,9 @@ public:
     void ApplySetPieceWindow();
     void DecideRising();
     void FillLaunch();
+    // The launch record of the flight from the ball through the launch
+    // target at the shot's speed (and elevation, when set).
+    void FillFlight(const Vec4& ball);
     void BuildSpin();
     Vec4 LaunchVelocity() const;
     void PlaceAgainstKeeper(const KeeperReach& reach, const AiCharacter* keeper);

@@ -18,6 +18,7 @@
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/onball/PaSetPieceShot.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PaTackled.h"
@@ -362,6 +363,7 @@ void RegisterBallAiClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRRECEIVER, MakeReceiver);
     RegisterPassClasses();
     RegisterShotClasses();
+    RegisterSetPieceShotClass();
     AiClassRegistry::InstallFactory(AiClassId::PABALLCOLLISION, MakeBallCollision);
     AiClassRegistry::InstallFactory(AiClassId::PACOLLISIONRESPONSE, MakeCollisionResponse);
     AiClassRegistry::InstallFactory(AiClassId::EACOLLISIONRESPONSE, MakeOfficialCollisionResponse);

@@ -18,40 +18,48 @@ void TakeBall(PaOneTime& kick)
 
 int KickMotion(PaPass& pass, float time, int kickStyle)
 {
+    const AiGame* game = gAiGame;
+    const Vec4 ball = game != nullptr ? game->GetBallPosition() : pass.contactPoint;
+    Vec4 target = pass.launchTarget;
+    if (game != nullptr && game->GetGameStateId() == AiClassId::GSCORNER) {
+        target = Vec4{ball.x < 0.0f ? -kCornerAimX : kCornerAimX, 0.0f, 0.0f, 1.0f};
+    }
+    const float contact = time > 0.0f && time < PaPass::kLookAheadTime ? time : -1.0f;
+    return KickMotionAt(pass, target, pass.HeightClass(), pass.motionStyle, contact, kickStyle);
+}
+
+int KickMotionAt(PaOneTime& action, const Vec4& target, int heightClass, int motionStyle, float time, int kickStyle)
+{
     using Plan = MotionUnit::CServerSidePlan;
     Plan* kick = Plan::Create();
     if (kick == nullptr) {
         return 0;
     }
     const AiGame* game = gAiGame;
-    const Vec4 ball = game != nullptr ? game->GetBallPosition() : pass.contactPoint;
+    const Vec4 ball = game != nullptr ? game->GetBallPosition() : action.contactPoint;
     kick->SetParam(0, 1);
-    kick->owner = pass.owner;
+    kick->owner = action.owner;
     kick->SetPresent(Plan::kPresentOwner);
-    kick->SetParam(1, pass.kickKind);
-    if (game != nullptr && game->GetGameStateId() == AiClassId::GSCORNER) {
-        kick->kickTarget = Vec4{ball.x < 0.0f ? -kCornerAimX : kCornerAimX, 0.0f, 0.0f, 1.0f};
-    } else {
-        kick->kickTarget = pass.launchTarget;
-    }
+    kick->SetParam(1, action.kickKind);
+    kick->kickTarget = target;
     kick->SetPresent(Plan::kPresentKickTarget);
     // No restart reads a routine file yet.
     kick->SetParam(21, 0);
-    kick->SetParam(19, pass.HeightClass());
+    kick->SetParam(19, heightClass);
     kick->destination = ball;
     kick->SetPresent(Plan::kPresentDestination);
-    kick->SetParam(10, pass.motionStyle);
+    kick->SetParam(10, motionStyle);
     kick->SetParam(2, kickStyle);
-    if (time > 0.0f && time < PaPass::kLookAheadTime) {
+    if (time > 0.0f) {
         kick->contactTime = AiNow() + time;
         kick->SetPresent(Plan::kPresentContactTime);
     }
     kick->AddRef();
     const bool valid = kick->Start();
     if (valid) {
-        pass.SetPlan(kick);
-        pass.oneTimeFlags |= PaOneTime::kContactPlanned;
-        pass.oneTimeFlags &= ~(PaOneTime::kContactOver | PaOneTime::kSubmitted);
+        action.SetPlan(kick);
+        action.oneTimeFlags |= PaOneTime::kContactPlanned;
+        action.oneTimeFlags &= ~(PaOneTime::kContactOver | PaOneTime::kSubmitted);
     }
     kick->Release();
     return valid ? 1 : 0;

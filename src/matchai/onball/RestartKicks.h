@@ -20,6 +20,9 @@ constexpr float kGoalKickRange[2] = {20.0f, 65.0f};
 // the ball's position, aimed at the pass target (during a corner at
 // (+-35, 0, 0) on the ball's side); 1 when it validates and is kept.
 int KickMotion(PaPass& pass, float time, int kickStyle);
+// The same kick motion of any dead-ball kick at the target; time (seconds
+// from now) is the contact's when above 0.
+int KickMotionAt(PaOneTime& action, const Vec4& target, int heightClass, int motionStyle, float time, int kickStyle);
 // The restart kicks' constructor settings: the taker has the ball, no
 // preparation and no advance prediction.
 void TakeBall(PaOneTime& kick);

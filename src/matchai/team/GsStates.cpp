@@ -1,5 +1,6 @@
 #include "matchai/team/GsStates.h"
 
+#include "match/AiBall.h"
 #include "match/AiGame.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
@@ -9,9 +10,13 @@
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "match/RestartConfig.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +32,9 @@ float HalfWidth()
     return pitch != nullptr ? 0.5f * pitch->width : 34.0f;
 }
 
+// The ball's resting height.
+constexpr float kBallRadius = 0.108f;
+
 float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 }  // namespace
@@ -35,7 +43,52 @@ GsPenalty::GsPenalty(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
 AiTeamRole* GsPenalty::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRPENALTY); }
 
-Vec4 GsPenalty::AdjustSpot(const Vec4&) const { return Vec4{AttackSign() * (HalfLength() - 11.0f), 0.0f, 0.0f, 1.0f}; }
+Vec4 GsPenalty::SpotFor(const Vec4& spot, float spotX)
+{
+    Vec4 at{spot.x, kBallRadius, spot.z, 1.0f};
+    if (std::fabs(std::fabs(at.x) - std::fabs(spotX)) > 0.15f) {
+        at.x = spotX;
+    }
+    if (std::fabs(at.z) > 0.15f) {
+        at.z = 0.0f;
+    }
+    return at;
+}
+
+Vec4 GsPenalty::AdjustSpot(const Vec4& spot) const
+{
+    // The spot of the opponents' own end.
+    const AiTeam* opponents = team != nullptr ? team->GetOpponents() : nullptr;
+    const PitchPenaltyArea* area = opponents != nullptr ? opponents->GetOwnGoalPoint() : nullptr;
+    const float spotX = area != nullptr ? area->penaltyMarkX : AttackSign() * (HalfLength() - 11.0f);
+    Vec4 on = spot;
+    if (on.x * spotX < 0.0f) {
+        on.x = spotX;
+    }
+    return SpotFor(on, spotX);
+}
+
+void GsPenalty::UpdateWorld(void* word)
+{
+    if (BallChase* chase = BallChase::Instance()) {
+        chase->startTime = AiNow() + 1.0f;
+    }
+    kickTime = AiNow();
+    MarkBallPlayed(word);
+}
+
+void GsPenalty::Update()
+{
+    GsSetPiece::Update();
+    if (game == nullptr || game->gameState != this || ballPlayed == 0) {
+        return;
+    }
+    if (AiNow() - kickTime > 3.0f * AiFrameTime() + 1e-4f) {
+        if (AiGameState* play = MakeNormalPlay(game)) {
+            play->MakeCurrent();
+        }
+    }
+}
 
 GsGoalKick::GsGoalKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
@@ -47,14 +100,14 @@ GsFreeKick::GsFreeKick(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); 
 
 AiTeamRole* GsFreeKick::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(forTeam, AiClassId::TRFREEKICK); }
 
-Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const
+Vec4 GsFreeKick::SpotFor(const Vec4& spot, float halfLength, float halfWidth)
 {
-    Vec4 inside = spot;
-    if (const Pitch* pitch = Pitch::Instance()) {
-        pitch->KeepInside(inside, 1.0f);
-    }
-    return inside;
+    const float x = halfLength - 5.0f;
+    const float z = halfWidth - 5.0f;
+    return Vec4{std::clamp(spot.x, -x, x), kBallRadius, std::clamp(spot.z, -z, z), 1.0f};
 }
+
+Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const { return SpotFor(spot, HalfLength(), HalfWidth()); }
 
 GsCorner::GsCorner(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 

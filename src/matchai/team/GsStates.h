@@ -25,8 +25,17 @@ public:
     explicit GsPenalty(AiGame* owner);
     // Each team gets the restart's team role.
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
+    // Open play takes over 0.06 s after the kick.
+    void Update() override;
+    // The ball was played: nobody chases it for a second; both roles go
+    // to phase 2, open play follows in Update.
+    void UpdateWorld(void* word) override;
+    // The penalty spot of the end the restart team attacks, the ball
+    // at rest on it (a spot within 0.15 m is kept).
+    static Vec4 SpotFor(const Vec4& spot, float spotX);
+    // When the ball was kicked (match time).
+    float kickTime = 9e20f;
 protected:
-    // The penalty spot of the end the restart team attacks.
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };
 
@@ -47,8 +56,11 @@ public:
     explicit GsFreeKick(AiGame* owner);
     // Each team gets the restart's team role.
     AiTeamRole* CreateTeamRole(AiTeam* team) override;
+    const char* GetZoneFileName() override { return "ai//FreeKickZipZones.cml"; }
+    // The spot kept 5 m inside the touch and goal lines, the ball at rest
+    // on the ground.
+    static Vec4 SpotFor(const Vec4& spot, float halfLength, float halfWidth);
 protected:
-    // The spot kept a metre inside the pitch.
     Vec4 AdjustSpot(const Vec4& spot) const override;
 };
 

@@ -261,6 +261,14 @@ int GsSetPiece::CheckRestartChanges()
 
 void GsSetPiece::UpdateWorld(void* word)
 {
+    MarkBallPlayed(word);
+    if (AiGameState* play = MakeNormalPlay(game)) {
+        play->MakeCurrent();
+    }
+}
+
+void GsSetPiece::MarkBallPlayed(void* word)
+{
     AiGameState::UpdateWorld(word);
     if (GetClassId() != AiClassId::GSPENALTY) {
         if (BallChase* chase = BallChase::Instance()) {
@@ -280,9 +288,6 @@ void GsSetPiece::UpdateWorld(void* word)
     ballPlayed = 1;
     game->auxPlay.restartWord = 1;
     game->auxPlay.flag = 0;
-    if (AiGameState* play = MakeNormalPlay(game)) {
-        play->MakeCurrent();
-    }
 }
 
 void GsSetPiece::FinishLoad(bool withDocument)

@@ -109,6 +109,10 @@ protected:
     // The pending next state becomes current, else normal play. This state
     // is deleted inside the call.
     void HandOn();
+    // The hand-over of a played ball without open play: both restart roles
+    // to phase 2, the auxiliary play record (the chase starts, except at a
+    // penalty).
+    void MarkBallPlayed(void* word);
     // The restart team's newest team role when it is a restart role.
     TrSetPiece* RestartRole() const;
     // Without a restart role nobody takes the kick: after kWaitSeconds the

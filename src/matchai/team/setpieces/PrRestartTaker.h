@@ -1,8 +1,7 @@
 // The role of the player who takes a restart: he is ready once his role
 // is old enough and no screen wipe plays, publishes his aim each frame and,
 // for the computer, chooses and starts the kick. The icons a human taker
-// aims by and the charge of his aim are kept for the match queries; the
-// penalty taker's role keeps its meter.
+// aims by and the charge of his aim are kept for the match queries.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -110,15 +109,4 @@ public:
     int selectedIcon = -1;
     // When the taker became ready (his kick may need a few tries).
     float readyTime = -9e20f;
-};
-
-// Until the penalty's own kick exists its taker takes the computer's kick.
-class PrPenaltyTaker : public PrSetPieceTaker {
-public:
-    static constexpr int kClassId = AiClassId::PRPENALTYTAKER;
-
-    explicit PrPenaltyTaker(AiCharacter* owner) : PrSetPieceTaker(owner) { SetClass(kClassId); }
-
-    // The kick's power meter, 0 to 1.
-    float meter = 0.0f;
 };

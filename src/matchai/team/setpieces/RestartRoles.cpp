@@ -26,13 +26,9 @@ void RegisterRestartRoleClasses()
     AiClassRegistry::InstallFactory(AiClassId::TRCORNER, Make<TrCorner, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRTHROWIN, Make<TrThrowIn, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::TRGOALKICK, Make<TrGoalKick, AiTeam>);
-    AiClassRegistry::InstallFactory(AiClassId::TRFREEKICK, Make<TrFreeKick, AiTeam>);
-    AiClassRegistry::InstallFactory(AiClassId::TRPENALTY, Make<TrPenalty, AiTeam>);
     AiClassRegistry::InstallFactory(AiClassId::PRCORNERTAKER, Make<PrCornerTaker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRTHROWINTAKER, Make<PrThrowInTaker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRGOALKICKTAKER, Make<PrGoalKickTaker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRFREEKICKTAKER, Make<PrFreeKickTaker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRPENALTYTAKER, Make<PrPenaltyTaker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRSETPIECE, Make<PrSetPiece, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEINVOLVED, Make<PrSetPeiceInvolved, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEMARKER, Make<PrSetPeiceMarker, AiCharacter>);
@@ -40,6 +36,6 @@ void RegisterRestartRoleClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRCORNER, Make<PrCorner, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRTHROWIN, Make<PrThrowIn, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRGOALKICK, Make<PrGoalKick, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRFREEKICK, Make<PrFreeKick, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRPENALTY, Make<PrPenalty, AiCharacter>);
+    RegisterFreeKickClasses();
+    RegisterPenaltyClasses();
 }

@@ -1,10 +1,12 @@
 // The team and player roles of the corner, throw-in, goal kick, free kick
-// and penalty. Each runs on the shared restart machinery as it stands: the
+// and penalty (the free kick and penalty have files of their own). Each runs on the shared restart machinery as it stands: the
 // routine's players placed in the team's attack or defence third, the
 // base choice of taker, the generic roles for everybody else and the
 // computer's kick (also for a human taker, until the pass icons exist).
 #pragma once
 
+#include "matchai/team/setpieces/FreeKickRoles.h"
+#include "matchai/team/setpieces/PenaltyRoles.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
@@ -57,17 +59,12 @@ public:
 using TrCorner = TrRestart<AiClassId::TRCORNER, AiClassId::PRCORNERTAKER, AiClassId::PRCORNER>;
 using TrThrowIn = TrRestart<AiClassId::TRTHROWIN, AiClassId::PRTHROWINTAKER, AiClassId::PRTHROWIN>;
 using TrGoalKick = TrRestart<AiClassId::TRGOALKICK, AiClassId::PRGOALKICKTAKER, AiClassId::PRGOALKICK>;
-using TrFreeKick = TrRestart<AiClassId::TRFREEKICK, AiClassId::PRFREEKICKTAKER, AiClassId::PRFREEKICK>;
-using TrPenalty = TrRestart<AiClassId::TRPENALTY, AiClassId::PRPENALTYTAKER, AiClassId::PRPENALTY>;
 
 using PrCornerTaker = PrRestartTakerOf<AiClassId::PRCORNERTAKER>;
-using PrFreeKickTaker = PrRestartTakerOf<AiClassId::PRFREEKICKTAKER>;
 
 using PrCorner = PrRestartGeneric<AiClassId::PRCORNER>;
 using PrThrowIn = PrRestartGeneric<AiClassId::PRTHROWIN>;
 using PrGoalKick = PrRestartGeneric<AiClassId::PRGOALKICK>;
-using PrFreeKick = PrRestartGeneric<AiClassId::PRFREEKICK>;
-using PrPenalty = PrRestartGeneric<AiClassId::PRPENALTY>;
 
 // Installs the factories of the restart roles, the shared ones included.
 void RegisterRestartRoleClasses();
