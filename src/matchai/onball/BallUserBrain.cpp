@@ -25,6 +25,7 @@
 #include "matchai/onball/PassPlayPlan.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/SetPieceTakerBrain.h"
+#include "matchai/team/setpieces/PassTargetSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,27 @@ void BallUserBrain::ForgetTeamMate(MentalMapOwner* owner, int slot)
     }
 }
 
+void BallUserBrain::DropTeamMate(int mate)
+{
+    if (mate < 0 || mate >= kMates) {
+        return;
+    }
+    for (BallUserOption* option : {groundPassCandidates[mate], otherPassCandidates[mate], roughPassOptions[mate]}) {
+        DestroyOption(option);
+    }
+    roughPassTimes[mate] = kUnset;
+    if (passTarget != nullptr && team != nullptr && mate < team->players.size() && team->players[mate] == passTarget) {
+        passTarget = nullptr;
+        passTargetTime = -1.0f;
+        passTargetValue = -1.0f;
+        passTargetSet = 0;
+    }
+    if (planStep == mate) {
+        DestroyPlan();
+        planStep = -1;
+    }
+}
+
 void BallUserBrain::DestroyOption(BallUserOption* option)
 {
     if (option == nullptr) {
@@ -286,22 +308,38 @@ bool BallUserBrain::IsCurrentBallUser() const
     return chaser == nullptr || chaser == player;
 }
 
-bool BallUserBrain::TakeTurn()
+int BallUserBrain::ClaimTurn()
 {
     if (!IsCurrentBallUser() || ms_pTimer == nullptr) {
-        return false;
+        return kNotBallUser;
     }
     ms_pTimer->Advance();
     const int live = LiveCount();
-    if (live <= 0 || ms_pTimer->ticks % live != GetTurnIndex() || ms_pTimer->taken != 0) {
-        return false;
+    if (live <= 0 || ms_pTimer->ticks % live != GetTurnIndex()) {
+        return kNotThisTick;
+    }
+    if (ms_pTimer->taken != 0) {
+        return kTickTaken;
     }
     ms_pTimer->taken = 1;
+    return kTurn;
+}
+
+void BallUserBrain::RunTurnSetup()
+{
     TurnSetup();
     UpdateGeometry();
     UpdateCanAct();
     UpdateZoneFlag();
     UpdateReceiveTime();
+}
+
+bool BallUserBrain::TakeTurn()
+{
+    if (ClaimTurn() != kTurn) {
+        return false;
+    }
+    RunTurnSetup();
     return true;
 }
 
@@ -787,61 +825,10 @@ bool BallUserBrain::HasNextProposal() const
     return planPhase == 0 && runningPlan->GetProposal(1, 0) != nullptr;
 }
 
-AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction)
+AiPlayer* BallUserBrain::ChooseReceiverAlong(const Vec4& direction, PaPass* pass)
 {
-    if (player == nullptr || team == nullptr) {
-        return nullptr;
-    }
-    const float dl = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-    if (dl <= 0.0f) {
-        return nullptr;
-    }
-    constexpr float kCosLimit = 0.70710678f;  // 45 degrees
-    AiPlayer* best = nullptr;
-    float bestCos = -2.0f;
-    float bestRating = -1.0f;
-    for (int i = 0; i < team->players.size(); ++i) {
-        AiPlayer* mate = team->players[i];
-        if (mate == player || mate == nullptr) {
-            continue;
-        }
-        const Vec4 seen = mentalMap.GetBelievedPosition(i, team->index, 0.0f);
-        if (seen.x == MentalMap::kUnknown || seen.x == -9e20f) {
-            continue;
-        }
-        const float dx = seen.x - player->position.x;
-        const float dz = seen.z - player->position.z;
-        const float len = std::sqrt(dx * dx + dz * dz);
-        if (len <= 0.0f) {
-            continue;
-        }
-        const float c = (dx * direction.x + dz * direction.z) / (len * dl);
-        if (c < kCosLimit || c < bestCos) {
-            continue;
-        }
-        if (c == bestCos) {
-            // Equal angles: the better rough pass.
-            RoughPassAssessment mine(this, i);
-            const float rating = mine.Evaluate();
-            if (bestRating < 0.0f) {
-                for (int j = 0; j < team->players.size(); ++j) {
-                    if (team->players[j] == best) {
-                        RoughPassAssessment other(this, j);
-                        bestRating = other.Evaluate();
-                    }
-                }
-            }
-            if (!(rating > bestRating)) {
-                continue;
-            }
-            bestRating = rating;
-        } else {
-            bestRating = -1.0f;
-        }
-        best = mate;
-        bestCos = c;
-    }
-    return best;
+    PassTargetSearch search(pass, player, direction, this);
+    return search.Search();
 }
 
 AiPlayer* BallUserBrain::ChoosePassOption()
@@ -878,22 +865,12 @@ PassPlayPlan* BallUserBrain::PlanPass(const Vec4& direction, PaPass* pass, Vec4&
     if (kind != 3) {
         return nullptr;
     }
-    AiPlayer* mate = ChooseReceiverAlong(direction);
-    if (mate == nullptr) {
+    PassTargetSearch search(pass, player, direction, this);
+    if (search.SearchWithPlan() == nullptr) {
         return nullptr;
     }
-    PassPlayPlan* plan = new PassPlayPlan(this);
-    if (plan == nullptr) {
-        return nullptr;
-    }
-    plan->Init(mate, pass, -1.0f);
-    plan->Build();
-    if (const PlanProposal* first = plan->GetFirstProposal()) {
-        target = first->targetPoint;
-    } else {
-        target = plan->ClampTarget(mate->position);
-    }
-    return plan;
+    target = search.target;
+    return search.TakePlan();
 }
 
 void BallUserBrain::TurnSetup()

@@ -98,6 +98,17 @@ public:
     // The turn rule: the brain is the current ball user, the tick is his
     // and nobody thought on it; then the turn's set-up steps have run.
     bool TakeTurn();
+    // The turn rule alone: not the current ball user, not this brain's
+    // tick, the tick already taken, or the turn (the tick then marked
+    // taken).
+    enum TurnClaim : int { kNotBallUser = 0, kNotThisTick = 1, kTickTaken = 2, kTurn = 3 };
+    int ClaimTurn();
+    // The set-up steps of a turn: memory and view, geometry, may-act, zone
+    // and receive time.
+    void RunTurnSetup();
+    // The team-mate is no option: his rough pass and candidates go, his
+    // planning time is unset, and he stops being the pass target.
+    void DropTeamMate(int mate);
     int GetTurnIndex() const;
     bool IsCurrentBallUser() const;
     void UpdateGeometry();
@@ -165,14 +176,13 @@ public:
     void DestroyPlan();
 
     // The pass planner the passes ask for a play plan along a direction
-    // (kind 3: a pass plan). The receiver is the known team-mate nearest
-    // the direction within 45 degrees (his remembered position; on equal
-    // angles the better rough-pass rating); a PassPlayPlan is made for him
-    // on the match engine's heap, started for the pass (its target filled
-    // in `target`) and built; the caller owns it. No such team-mate: null.
+    // (kind 3: a pass plan): the pass target search with a plan per
+    // candidate; the accepted receiver's plan (its target filled in
+    // `target`) goes to the caller. No receiver: null.
     PassPlayPlan* PlanPass(const Vec4& direction, PaPass* pass, Vec4& target, int kind);
-    // The receiver PlanPass would choose, or null.
-    AiPlayer* ChooseReceiverAlong(const Vec4& direction);
+    // The receiver of a pass along the direction by the pass target search
+    // without a plan (the pass's own windows when given), or null.
+    AiPlayer* ChooseReceiverAlong(const Vec4& direction, PaPass* pass = nullptr);
     // The team-mate whose rough pass rates best among those the memory
     // knows, the nearer on equal ratings; null when it knows none (the
     // restart takers' pass while their brain does not choose yet).

@@ -7,6 +7,7 @@
 #include "match/PlayerAbilities.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/BallUserOption.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
@@ -508,16 +509,40 @@ int PrSetPieceTaker::DecideComputerKick()
             }
         }
     }
-    // The receiver his brain would pass to along his facing.
-    const Vec4 along = KickDirection();
-    AiPlayer* mate = p->ballUserBrain != nullptr ? p->ballUserBrain->ChooseReceiverAlong(along) : nullptr;
-    PaPass* pass = MakeGroundPass();
-    pass->AddRef();
+    // Otherwise his brain's chosen option: a pass to its team-mate at its
+    // target, the cross in the air to its point; without an option a ground
+    // pass to the receiver his brain finds along his kick direction (or
+    // along it into space). A clearance is no kick from a dead ball: his
+    // best-rated pass stands in for it.
+    BallUserBrain* brain = p->ballUserBrain;
+    const BallUserOption* option = brain != nullptr ? brain->GetChosenOptionRaw() : nullptr;
+    if (option != nullptr && option->kind == BallUserOptionKind::kClearance) {
+        option = nullptr;
+        for (int i = 0; i < BallUserBrain::kMates; ++i) {
+            const BallUserOption* pass = brain->PickBetterOption(i);
+            if (pass != nullptr && (option == nullptr || pass->GetRating() > option->GetRating())) {
+                option = pass;
+            }
+        }
+    }
+    const int kind = option != nullptr ? option->kind : -1;
+    PaPass* pass = nullptr;
     int planned = 0;
-    if (mate != nullptr) {
-        planned = pass->PlanToTeamMate(mate, 1.0f);
+    if (kind == BallUserOptionKind::kGroundPass || kind == BallUserOptionKind::kAirPassToHead ||
+        kind == BallUserOptionKind::kAirPassToFeet || kind == BallUserOptionKind::kCross) {
+        pass = kind == BallUserOptionKind::kGroundPass ? MakeGroundPass() : MakeAirPass();
+        pass->AddRef();
+        planned = option->targetPlayer != nullptr
+                      ? pass->PlanToReceiver(option->targetPlayer, option->GetTargetPoint(), 1.0f)
+                      : pass->PlanToPoint(nullptr, option->GetTargetPoint());
+    } else if (option == nullptr) {
+        const Vec4 along = KickDirection();
+        AiPlayer* mate = brain != nullptr ? brain->ChooseReceiverAlong(along) : nullptr;
+        pass = MakeGroundPass();
+        pass->AddRef();
+        planned = mate != nullptr ? pass->PlanToTeamMate(mate, 1.0f) : pass->PlanPass(along, 1.0f);
     } else {
-        planned = pass->PlanPass(along, 1.0f);
+        return 0;
     }
     if (planned != 0) {
         CommitKick();
