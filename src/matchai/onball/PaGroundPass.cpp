@@ -67,13 +67,7 @@ int PaGroundPass::FillCandidateMotion(float time)
         kick->contactTime = AiNow() + time;
         kick->SetPresent(MotionUnit::CServerSidePlan::kPresentContactTime);
     }
-    kick->AddRef();
-    const bool valid = kick->Start();
-    if (valid) {
-        SetPlan(kick);
-    }
-    kick->Release();
-    return valid ? 1 : 0;
+    return StartHeldPlan(kick) ? 1 : 0;
 }
 
 float PaGroundPass::FitTravelTime(float a, float d, float t)

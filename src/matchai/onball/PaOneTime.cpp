@@ -87,6 +87,73 @@ void PaOneTime::SetPlan(Plan* next)
     plan = next;
 }
 
+bool PaOneTime::StartHeldPlan(Plan* kick)
+{
+    kick->AddRef();
+    const bool valid = kick->Start();
+    if (valid) {
+        SetPlan(kick);
+    }
+    kick->Release();
+    return valid;
+}
+
+int PaOneTime::StartContactPlan(Plan* kick)
+{
+    if (!StartHeldPlan(kick)) {
+        return 0;
+    }
+    oneTimeFlags |= kContactPlanned;
+    oneTimeFlags &= ~(kContactOver | kSubmitted);
+    return 1;
+}
+
+float PaOneTime::RequiredRunSpeed(const Vec4& point, float timeFromNow) const
+{
+    const float d = owner != nullptr ? std::hypot(point.x - owner->position.x, point.z - owner->position.z) : 0.0f;
+    return timeFromNow > 0.0f ? d / timeFromNow : (d > 0.0f ? 9e19f : 0.0f);
+}
+
+bool PaOneTime::StartTrialPlan(Plan* kick, const Vec4& point, float timeFromNow)
+{
+    if (!CanReachAtSpeed(RequiredRunSpeed(point, timeFromNow)) || !kick->Start()) {
+        kick->Release();
+        return false;
+    }
+    return true;
+}
+
+PaOneTime::Plan* PaOneTime::StartKickTrial(const Vec4& point, float timeFromNow, int motionCode, int style,
+                                           int heightClass, int* inTime)
+{
+    Plan* kick = Plan::Create();
+    if (kick == nullptr) {
+        return nullptr;
+    }
+    kick->AddRef();
+    kick->SetParam(0, motionCode);
+    kick->SetParam(1, kickKind);
+    if (style >= 0) {
+        kick->SetParam(2, style);
+    }
+    kick->SetParam(19, heightClass);
+    FillKickPlan(kick);
+    kick->destination = point;
+    kick->SetPresent(Plan::kPresentDestination);
+    kick->contactTime = AiNow() + timeFromNow;
+    kick->SetPresent(Plan::kPresentContactTime);
+    kick->kickTarget = launchTarget;
+    kick->SetPresent(Plan::kPresentKickTarget);
+    Vec4 direction = touchDirection;
+    if ((oneTimeFlags & kFixedContact) == 0 && owner != nullptr) {
+        direction = Vec4{point.x - owner->position.x, 0.0f, point.z - owner->position.z, 0.0f};
+    }
+    kick->travel = direction;
+    kick->SetPresent(Plan::kPresentTravel);
+    *inTime = SetKickTiming(kick, point, timeFromNow);
+    return StartTrialPlan(kick, point, timeFromNow) ? kick : nullptr;
+}
+
 void PaOneTime::SubmitPlan()
 {
     if (plan != nullptr) {

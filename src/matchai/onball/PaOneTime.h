@@ -160,6 +160,23 @@ public:
     void ReleaseContactPlan();
     // Replaces the held motion plan (counts kept).
     void SetPlan(Plan* next);
+    // Starts a built motion plan and holds it when it starts; the caller's
+    // count on it is given up either way.
+    bool StartHeldPlan(Plan* kick);
+    // The same for the contact's motion: once started the contact is planned
+    // and not yet submitted. 1 when it started.
+    int StartContactPlan(Plan* kick);
+    // The speed a straight run to point must keep to be there timeFromNow
+    // seconds on (the motion engine answers no feasibility query).
+    float RequiredRunSpeed(const Vec4& point, float timeFromNow) const;
+    // Starts a candidate's trial plan when the run can make the contact;
+    // releases it when it cannot.
+    bool StartTrialPlan(Plan* kick, const Vec4& point, float timeFromNow);
+    // A candidate's kick trial at point: the motion code, the kick kind, the
+    // style when style >= 0, the height class, the kick fill, the contact
+    // time, the aim and the run's direction. The started trial (one count
+    // held) or null; *inTime is whether the kick is timed.
+    Plan* StartKickTrial(const Vec4& point, float timeFromNow, int motionCode, int style, int heightClass, int* inTime);
     // The owner's top speed (the sum of his two speed values).
     float TopSpeed() const;
     // Whether the owner stands within 1 m of the touch position (the

@@ -178,15 +178,7 @@ int PaPass::BuildKickMotion(float time)
         kick->contactTime = AiNow() + time;
         kick->SetPresent(Plan::kPresentContactTime);
     }
-    kick->AddRef();
-    const bool valid = kick->Start();
-    if (valid) {
-        SetPlan(kick);
-        oneTimeFlags |= kContactPlanned;
-        oneTimeFlags &= ~(kContactOver | kSubmitted);
-    }
-    kick->Release();
-    return valid ? 1 : 0;
+    return StartContactPlan(kick);
 }
 
 int PaPass::EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
@@ -197,34 +189,9 @@ int PaPass::EvaluateCandidate(const BallInterception& search, const Vec4& point,
     if (timeFromNow >= 0.0f && timeFromNow <= 0.15f) {
         return 0;
     }
-    Plan* kick = Plan::Create();
+    int inTime = 0;
+    Plan* kick = StartKickTrial(point, timeFromNow, 1, -1, HeightClass(), &inTime);
     if (kick == nullptr) {
-        return 0;
-    }
-    kick->AddRef();
-    kick->SetParam(0, 1);
-    kick->SetParam(1, kickKind);
-    kick->SetParam(19, HeightClass());
-    FillKickPlan(kick);
-    kick->destination = point;
-    kick->SetPresent(Plan::kPresentDestination);
-    kick->contactTime = AiNow() + timeFromNow;
-    kick->SetPresent(Plan::kPresentContactTime);
-    kick->kickTarget = launchTarget;
-    kick->SetPresent(Plan::kPresentKickTarget);
-    Vec4 direction = touchDirection;
-    if ((oneTimeFlags & kFixedContact) == 0 && owner != nullptr) {
-        direction = Vec4{point.x - owner->position.x, 0.0f, point.z - owner->position.z, 0.0f};
-    }
-    kick->travel = direction;
-    kick->SetPresent(Plan::kPresentTravel);
-    const int inTime = SetKickTiming(kick, point, timeFromNow);
-    // The speed the run to the contact needs (this motion engine answers no
-    // feasibility query: the straight run).
-    const float d = owner != nullptr ? std::hypot(point.x - owner->position.x, point.z - owner->position.z) : 0.0f;
-    const float required = timeFromNow > 0.0f ? d / timeFromNow : (d > 0.0f ? 9e19f : 0.0f);
-    if (!CanReachAtSpeed(required) || !kick->Start()) {
-        kick->Release();
         return 0;
     }
     contactPoint = point;

@@ -667,15 +667,7 @@ int PaShot::BuildStandingKickMotion()
     kick->SetPresent(Plan::kPresentKickTarget);
     kick->SetParam(19, HeightClass());
     kick->SetParam(10, 5);
-    kick->AddRef();
-    const bool valid = kick->Start();
-    if (valid) {
-        SetPlan(kick);
-        oneTimeFlags |= kContactPlanned;
-        oneTimeFlags &= ~(kContactOver | kSubmitted);
-    }
-    kick->Release();
-    return valid ? 1 : 0;
+    return StartContactPlan(kick);
 }
 
 int PaShot::BuildKickMotion()
@@ -697,16 +689,12 @@ int PaShot::BuildKickMotion()
     kick->SetParam(10, 5);
     kick->kickTarget = launchTarget;
     kick->SetPresent(Plan::kPresentKickTarget);
-    kick->AddRef();
-    const bool valid = kick->Start();
-    if (valid) {
-        SetPlan(kick);
-        oneTimeFlags &= ~kPrepare;
-        oneTimeFlags |= kRoleRecord | kContactPlanned;
-        oneTimeFlags &= ~(kContactOver | kSubmitted);
+    if (StartContactPlan(kick) == 0) {
+        return 0;
     }
-    kick->Release();
-    return valid ? 1 : 0;
+    oneTimeFlags &= ~kPrepare;
+    oneTimeFlags |= kRoleRecord;
+    return 1;
 }
 
 bool PaShot::CheckShotRange(const Vec4& point) const
@@ -745,35 +733,9 @@ int PaShot::EvaluateCandidate(const BallInterception& search, const Vec4& point,
             }
         }
     }
-    Plan* kick = Plan::Create();
+    int inTime = 0;
+    Plan* kick = StartKickTrial(point, timeFromNow, 2, kickKind == 2 ? kickStyle : -1, HeightClass(), &inTime);
     if (kick == nullptr) {
-        return 0;
-    }
-    kick->AddRef();
-    kick->SetParam(0, 2);
-    kick->SetParam(1, kickKind);
-    if (kickKind == 2) {
-        kick->SetParam(2, kickStyle);
-    }
-    kick->SetParam(19, HeightClass());
-    FillKickPlan(kick);
-    kick->destination = point;
-    kick->SetPresent(Plan::kPresentDestination);
-    kick->contactTime = AiNow() + timeFromNow;
-    kick->SetPresent(Plan::kPresentContactTime);
-    kick->kickTarget = launchTarget;
-    kick->SetPresent(Plan::kPresentKickTarget);
-    Vec4 direction = touchDirection;
-    if ((oneTimeFlags & kFixedContact) == 0 && owner != nullptr) {
-        direction = Vec4{point.x - owner->position.x, 0.0f, point.z - owner->position.z, 0.0f};
-    }
-    kick->travel = direction;
-    kick->SetPresent(Plan::kPresentTravel);
-    const int inTime = SetKickTiming(kick, point, timeFromNow);
-    const float d = owner != nullptr ? std::hypot(point.x - owner->position.x, point.z - owner->position.z) : 0.0f;
-    const float required = timeFromNow > 0.0f ? d / timeFromNow : (d > 0.0f ? 9e19f : 0.0f);
-    if (!CanReachAtSpeed(required) || !kick->Start()) {
-        kick->Release();
         return 0;
     }
     contactPoint = point;

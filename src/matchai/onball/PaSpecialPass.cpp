@@ -151,14 +151,11 @@ int PaSpecialPass::BuildKickMotion()
     kick->SetParam(45, 0);
     kick->SetParam(10, 5);
     kick->SetParam(48, side);
-    kick->AddRef();
-    const bool valid = kick->Start();
-    if (valid) {
-        SetPlan(kick);
-        oneTimeFlags |= kContactPlanned;
+    if (!StartHeldPlan(kick)) {
+        return 0;
     }
-    kick->Release();
-    return valid ? 1 : 0;
+    oneTimeFlags |= kContactPlanned;
+    return 1;
 }
 
 int PaSpecialPass::AlternativeMotion()
@@ -178,15 +175,7 @@ int PaSpecialPass::AlternativeMotion()
     trick->SetParam(2, 12);
     trick->SetParam(11, p != nullptr ? p->RollAbilityBand(kBallControl) : 0);
     trick->SetParam(48, side);
-    trick->AddRef();
-    const bool valid = trick->Start();
-    if (valid) {
-        SetPlan(trick);
-        oneTimeFlags |= kContactPlanned;
-        oneTimeFlags &= ~(kContactOver | kSubmitted);
-    }
-    trick->Release();
-    return valid ? 1 : 0;
+    return StartContactPlan(trick);
 }
 
 int PaSpecialPass::EvaluateCandidate(const BallInterception& search, const Vec4& point, float timeFromNow, int entry,
@@ -234,10 +223,7 @@ int PaSpecialPass::EvaluateCandidate(const BallInterception& search, const Vec4&
             kick->SetPresent(Plan::kPresentKickTarget);
         }
     }
-    const float d = owner != nullptr ? std::hypot(point.x - owner->position.x, point.z - owner->position.z) : 0.0f;
-    const float required = timeFromNow > 0.0f ? d / timeFromNow : (d > 0.0f ? 9e19f : 0.0f);
-    if (!CanReachAtSpeed(required) || !kick->Start()) {
-        kick->Release();
+    if (!StartTrialPlan(kick, point, timeFromNow)) {
         return 0;
     }
     touchPosition = point;
