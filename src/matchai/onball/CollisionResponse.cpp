@@ -49,6 +49,24 @@ void ReleaseHeld(Plan*& plan)
     }
 }
 
+// The response's motion, for a player and an extra alike: mode 1 a bump,
+// held in held and set as the responder's motion; else a sidestep. Whether
+// it started.
+bool BuildResponse(const CollisionResponseRegistry& builders, int mode, AiCharacter* responder, AiCharacter* other,
+                   Plan*& held)
+{
+    if (mode == 1) {
+        held = builders.BuildBump(responder, other);
+        if (held == nullptr) {
+            return false;
+        }
+        held->AddRef();
+        responder->SetMotionPlan(held);
+        return true;
+    }
+    return builders.BuildSidestep(responder, other);
+}
+
 }  // namespace
 
 // ---- the shared builders -------------------------------------------------------
@@ -197,16 +215,7 @@ bool PaCollisionResponse::Start(AiCharacter* other)
     if (builders == nullptr) {
         return false;
     }
-    if (mode == 1) {
-        responsePlan = builders->BuildBump(owner, other);
-        if (responsePlan == nullptr) {
-            return false;
-        }
-        responsePlan->AddRef();
-        owner->SetMotionPlan(responsePlan);
-        return true;
-    }
-    return builders->BuildSidestep(owner, other);
+    return BuildResponse(*builders, mode, owner, other, responsePlan);
 }
 
 void PaCollisionResponse::Restart(AiCharacter* other)
@@ -214,14 +223,7 @@ void PaCollisionResponse::Restart(AiCharacter* other)
     against = other;
     if (const CollisionResponseRegistry* builders = CollisionResponseRegistry::Instance()) {
         ReleasePlan();
-        if (mode == 1) {
-            if ((responsePlan = builders->BuildBump(owner, other)) != nullptr) {
-                responsePlan->AddRef();
-                owner->SetMotionPlan(responsePlan);
-            }
-        } else {
-            builders->BuildSidestep(owner, other);
-        }
+        BuildResponse(*builders, mode, owner, other, responsePlan);
     }
     timer.refreshed = true;
 }
@@ -287,16 +289,7 @@ bool EaCollisionResponse::Start(AiCharacter* other)
     if (builders == nullptr) {
         return false;
     }
-    if (mode == 1) {
-        responsePlan = builders->BuildBump(owner, other);
-        if (responsePlan == nullptr) {
-            return false;
-        }
-        responsePlan->AddRef();
-        owner->SetMotionPlan(responsePlan);
-        return true;
-    }
-    return builders->BuildSidestep(owner, other);
+    return BuildResponse(*builders, mode, owner, other, responsePlan);
 }
 
 void EaCollisionResponse::Restart(AiCharacter* other)
@@ -304,14 +297,7 @@ void EaCollisionResponse::Restart(AiCharacter* other)
     against = other;
     if (const CollisionResponseRegistry* builders = CollisionResponseRegistry::Instance()) {
         ReleasePlan();
-        if (mode == 1) {
-            if ((responsePlan = builders->BuildBump(owner, other)) != nullptr) {
-                responsePlan->AddRef();
-                owner->SetMotionPlan(responsePlan);
-            }
-        } else {
-            builders->BuildSidestep(owner, other);
-        }
+        BuildResponse(*builders, mode, owner, other, responsePlan);
     }
     timer.refreshed = true;
 }

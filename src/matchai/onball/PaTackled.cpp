@@ -106,6 +106,20 @@ float PaTackled::GetExitDelay() const
     return p != nullptr && p->abilities != nullptr ? Tunables().exitDelay.Evaluate(*p->abilities) : 0.0f;
 }
 
+PaTackled::Plan* PaTackled::CreateReaction(int motionKind) const
+{
+    Plan* reaction = Plan::Create();
+    if (reaction == nullptr) {
+        return nullptr;
+    }
+    reaction->AddRef();
+    reaction->SetParam(0, motionKind);
+    reaction->SetParam(1, GetMotionCode());
+    reaction->owner = owner;
+    reaction->SetPresent(Plan::kPresentOwner);
+    return reaction;
+}
+
 bool PaTackled::SubmitReaction(Plan* reaction)
 {
     if (reaction == nullptr) {
@@ -130,15 +144,10 @@ bool PaTackled::Setup(AiPlayer* byTackler, PaTackle* tackle)
         tackler = byTackler;
     }
     if (tackle->IsStruck(p)) {
-        Plan* reaction = Plan::Create();
+        Plan* reaction = CreateReaction(15);
         if (reaction == nullptr) {
             return false;
         }
-        reaction->AddRef();
-        reaction->SetParam(0, 15);
-        reaction->SetParam(1, GetMotionCode());
-        reaction->owner = owner;
-        reaction->SetPresent(Plan::kPresentOwner);
         reaction->targetCharacter = byTackler;
         // The side the contact came from.
         const Vec4& s = tackle->separation;
@@ -152,15 +161,10 @@ bool PaTackled::Setup(AiPlayer* byTackler, PaTackle* tackle)
     if (GetMotionCode() != kRideCode || tackle->touchTime < AiNow() || !CanReact(tackle)) {
         return false;
     }
-    Plan* early = Plan::Create();
+    Plan* early = CreateReaction(10);
     if (early == nullptr) {
         return false;
     }
-    early->AddRef();
-    early->SetParam(0, 10);
-    early->SetParam(1, GetMotionCode());
-    early->owner = owner;
-    early->SetPresent(Plan::kPresentOwner);
     early->SetParam(11, p->RollAbilityBand(11));
     early->SetParam(10, 1);
     if (p->IsInjured() != 0) {
@@ -171,19 +175,7 @@ bool PaTackled::Setup(AiPlayer* byTackler, PaTackle* tackle)
     return SubmitReaction(early);
 }
 
-bool PaTackled::RequestMotion()
-{
-    Plan* reaction = Plan::Create();
-    if (reaction == nullptr) {
-        return false;
-    }
-    reaction->AddRef();
-    reaction->SetParam(0, 15);
-    reaction->SetParam(1, GetMotionCode());
-    reaction->owner = owner;
-    reaction->SetPresent(Plan::kPresentOwner);
-    return SubmitReaction(reaction);
-}
+bool PaTackled::RequestMotion() { return SubmitReaction(CreateReaction(15)); }
 
 bool PaTackled::CanReact(const PaTackle* tackle) const
 {

@@ -65,6 +65,9 @@ public:
 
 protected:
     bool SubmitReaction(Plan* reaction);
+    // A new reaction motion of this action's code (one count held), null
+    // when none can be made.
+    Plan* CreateReaction(int motionKind) const;
 };
 
 class PaReactTackled : public PaTackled {
