@@ -24,16 +24,7 @@ void BM_CpuBrainTurn(benchmark::State& state)
     gMatchData.m_Difficulty = 2;
     user->AcquireBallUserBrain();
     auto* brain = static_cast<CpuBallUserBrain*>(user->ballUserBrain);
-    // He has seen everyone where they stand.
-    for (AiTeam* t : world.game->teams) {
-        for (AiPlayer* p : t->players) {
-            float distance = 0.0f;
-            float bearing = 0.0f;
-            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
-            brain->mentalMap.Remember(p->index, t->index & 1, p->position, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, distance,
-                                      bearing);
-        }
-    }
+    RememberEveryone(world.game, brain, Vec4{0.5f, 0.0f, 0.0f, 0.0f});
     int planTurns = 0;
     for (auto _ : state) {
         brain->TurnSetup();

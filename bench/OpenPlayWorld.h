@@ -11,6 +11,7 @@
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/GsStates.h"
@@ -79,4 +80,17 @@ inline AiPlayer* SpreadOverTheMiddle(AiGame* game)
     AiPlayer* passer = game->teams[0]->players[6];
     game->PlaceBallAt(passer->position);
     return passer;
+}
+
+// The brain has seen every player where he stands, moving at velocity.
+inline void RememberEveryone(AiGame* game, BallUserBrain* brain, const Vec4& velocity)
+{
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            float distance = 0.0f;
+            float bearing = 0.0f;
+            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
+            brain->mentalMap.Remember(p->index, team->index & 1, p->position, velocity, distance, bearing);
+        }
+    }
 }

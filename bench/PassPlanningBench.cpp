@@ -30,16 +30,7 @@ void BM_PlanComputerPass(benchmark::State& state)
     BallUserBrain* brain = passer->ballUserBrain;
     brain->TurnSetup();
     brain->UpdateGeometry();
-    // It has seen everyone where they stand.
-    for (AiTeam* t : world.game->teams) {
-        for (AiPlayer* p : t->players) {
-            float distance = 0.0f;
-            float bearing = 0.0f;
-            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
-            brain->mentalMap.Remember(p->index, t->index & 1, p->position, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, distance,
-                                      bearing);
-        }
-    }
+    RememberEveryone(world.game, brain, Vec4{0.5f, 0.0f, 0.0f, 0.0f});
     // Towards each team-mate in turn.
     AiTeam* team = passer->team;
     int step = 0;

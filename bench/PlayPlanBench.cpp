@@ -16,15 +16,7 @@ BallUserBrain* SightedBrain(AiGame* game, AiPlayer* passer)
 {
     BallUserBrain* brain = BallUserBrain::CreateFor(passer);
     brain->mentalMap.UpdateFocus();
-    for (AiTeam* team : game->teams) {
-        for (AiPlayer* p : team->players) {
-            float distance = 0.0f;
-            float bearing = 0.0f;
-            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
-            brain->mentalMap.Remember(p->index, team->index & 1, p->position, Vec4{0.5f, 0.0f, 0.0f, 0.0f}, distance,
-                                      bearing);
-        }
-    }
+    RememberEveryone(game, brain, Vec4{0.5f, 0.0f, 0.0f, 0.0f});
     return brain;
 }
 

@@ -46,15 +46,7 @@ void BM_PlanAutoShot(benchmark::State& state)
     BallUserBrain* brain = shooter->ballUserBrain;
     brain->TurnSetup();
     brain->UpdateGeometry();
-    for (AiTeam* t : world.game->teams) {
-        for (AiPlayer* p : t->players) {
-            float distance = 0.0f;
-            float bearing = 0.0f;
-            brain->mentalMap.FromFocus(p->position, &distance, &bearing);
-            brain->mentalMap.Remember(p->index, t->index & 1, p->position, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, distance,
-                                      bearing);
-        }
-    }
+    RememberEveryone(world.game, brain, Vec4{0.0f, 0.0f, 0.0f, 0.0f});
     int planned = 0;
     int open = 0;
     for (auto _ : state) {
