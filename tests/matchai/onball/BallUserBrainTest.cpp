@@ -24,6 +24,7 @@
 #include "matchai/onball/SetPieceTakerBrain.h"
 #include "matchai/onball/TeamPassTracker.h"
 
+#include "matchai/onball/FixedOptionFixture.h"
 #include "matchai/team/OpenPlayFixture.h"
 
 #include <cmath>
@@ -32,29 +33,7 @@
 
 namespace {
 
-// An option whose rating the test sets.
-class FixedOption : public BallUserOption {
-public:
-    FixedOption(BallUserBrain* owner, int optionKind, float value) : BallUserOption(owner), value(value)
-    {
-        kind = optionKind;
-        rating = value;
-        ratingTime = AiNow();
-    }
-    float Evaluate() override
-    {
-        rating = value;
-        ratingTime = AiNow();
-        return rating;
-    }
-    RatingCurve* const* GetCriteria() const override { return nullptr; }
-    void ComputeRisk() override {}
-    void ComputeReward() override {}
-    float GetFactorA() override { return 1.0f; }
-    float GetFactorB() override { return 1.0f; }
-
-    float value;
-};
+using ballusertest::FixedOption;
 
 struct BrainDeleter {
     void operator()(BallUserBrain* b) const { delete b; }

@@ -18,6 +18,7 @@
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/TeamPassTracker.h"
 
+#include "matchai/onball/FixedOptionFixture.h"
 #include "matchai/team/OpenPlayFixture.h"
 
 #include <cmath>
@@ -27,20 +28,7 @@ namespace {
 constexpr float kUnset = -9e20f;
 const Vec4 kNoAux{kUnset, kUnset, kUnset, 1.0f};
 
-class FixedOption : public BallUserOption {
-public:
-    FixedOption(BallUserBrain* owner, int optionKind, float value) : BallUserOption(owner)
-    {
-        kind = optionKind;
-        rating = value;
-    }
-    float Evaluate() override { return rating; }
-    RatingCurve* const* GetCriteria() const override { return nullptr; }
-    void ComputeRisk() override {}
-    void ComputeReward() override {}
-    float GetFactorA() override { return 1.0f; }
-    float GetFactorB() override { return 1.0f; }
-};
+using ballusertest::FixedOption;
 
 // A possessor whose dribble touches are counted.
 class CountingPossessor : public PrPossessor {
