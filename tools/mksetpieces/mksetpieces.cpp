@@ -7,6 +7,7 @@
 // The source folder holds "setpieces.txt" (the index and the zones) and one
 // "NAME.txt" per routine. See data/demo/setpieces/setpieces.txt for the
 // format. With --check nothing is written; the sources are only checked.
+#include "common/CompileCommandLine.h"
 #include "common/KeyedLines.h"
 #include "common/OutputFile.h"
 
@@ -385,27 +386,12 @@ bool Write(const std::filesystem::path& out, const std::string& rel, const std::
 
 int main(int argc, char** argv)
 {
-    bool checkOnly = false;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--check") {
-            checkOnly = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "mksetpieces: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            positional.push_back(a);
-        }
+    CompileCommandLine line;
+    if (const int code = ReadCompileCommandLine("mksetpieces", kUsage, argc, argv, line); code >= 0) {
+        return code;
     }
-    if (positional.size() != (checkOnly ? 1u : 2u)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const bool checkOnly = line.checkOnly;
+    const std::vector<std::string>& positional = line.positional;
     const std::string source = positional[0];
     Checker check;
     Index index;

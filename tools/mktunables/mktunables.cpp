@@ -1,6 +1,7 @@
 // mktunables: writes the match engine's 17 "Ai/" tunable files (XML) from one
 // readable source, and checks that the source gives every group the match
 // engine reads, complete.
+#include "common/CompileCommandLine.h"
 #include "common/DataFormats.h"
 
 #include <cctype>
@@ -729,27 +730,12 @@ bool Write(const std::vector<File>& files, const std::string& outDir, const std:
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool checkOnly = false;
-    std::vector<std::string> positional;
-    for (const std::string& a : args) {
-        if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--check") {
-            checkOnly = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "mktunables: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
-        } else {
-            positional.push_back(a);
-        }
+    CompileCommandLine line;
+    if (const int code = ReadCompileCommandLine("mktunables", kUsage, argc, argv, line); code >= 0) {
+        return code;
     }
-    if (positional.size() != (checkOnly ? 1u : 2u)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const bool checkOnly = line.checkOnly;
+    const std::vector<std::string>& positional = line.positional;
     Checker check(positional[0]);
     std::vector<File> files;
     if (!Parse(positional[0], check, files)) {
