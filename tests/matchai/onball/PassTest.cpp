@@ -1,3 +1,4 @@
+#include "matchai/onball/ContactCandidateCases.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/onball/RestartKicks.h"
@@ -254,33 +255,14 @@ TEST_F(Passes, ContactCandidatesNeedTimeAndReach)
 {
     PaGroundPass pass(passer);
     pass.launchTarget = Vec4{passer->position.x + 20.0f, 0.0f, passer->position.z, 1.0f};
-    BallInterception search(passer, 0);
-    const float top = pass.TopSpeed();
-    struct Case {
-        float metres;
-        float time;
-        int answer;
-    };
-    const Case cases[] = {
-        {1.0f, 0.1f, 0},                // too soon
-        {1.0f, 0.15f, 0},               // still too soon
-        {top * 0.5f, 1.0f, 3},          // half his speed away
-        {top * 1.5f, 1.0f, 0},          // out of his reach
-    };
-    for (const Case& c : cases) {
-        const Vec4 point{passer->position.x + c.metres, 0.0f, passer->position.z, 1.0f};
-        MotionUnit::CServerSidePlan* trial = nullptr;
-        EXPECT_EQ(pass.EvaluateCandidate(search, point, c.time, 3, &trial), c.answer) << c.metres << " " << c.time;
-        EXPECT_EQ(trial != nullptr, c.answer == 3);
-        if (trial != nullptr) {
-            // The kick motion meets the ball there and then.
-            EXPECT_EQ(trial->GetParam(0), 1);
-            EXPECT_EQ(trial->destination.x, point.x);
-            EXPECT_NEAR(trial->contactTime, AiNow() + c.time, 1e-5f);
-            EXPECT_EQ(pass.contactPoint.x, point.x);
-            trial->Release();
-        }
-    }
+    ExpectCandidatesNeedTimeAndReach(pass, passer, [&](const MotionUnit::CServerSidePlan& trial, const Vec4& point,
+                                                       float time) {
+        // The kick motion meets the ball there and then.
+        EXPECT_EQ(trial.GetParam(0), 1);
+        EXPECT_EQ(trial.destination.x, point.x);
+        EXPECT_NEAR(trial.contactTime, AiNow() + time, 1e-5f);
+        EXPECT_EQ(pass.contactPoint.x, point.x);
+    });
     // The search takes the listener's accepted candidate and its plan.
     game->PlaceBallAt(Vec4{passer->position.x - 15.0f, 0.0f, passer->position.z + 3.0f, 1.0f});
     BallLaunch kick;

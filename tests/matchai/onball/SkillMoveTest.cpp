@@ -1,3 +1,4 @@
+#include "matchai/onball/ContactCandidateCases.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/PaSpecialPass.h"
@@ -255,30 +256,10 @@ TEST_F(SkillMoves, ContactCandidatesNeedTimeAndReach)
 {
     MakeModels();  // the trick motions come from the clips
     PaStepOver step(player);
-    BallInterception search(player, 0);
-    const float top = step.TopSpeed();
-    struct Case {
-        float metres;
-        float time;
-        int answer;
-    };
-    const Case cases[] = {
-        {1.0f, 0.1f, 0},        // too soon
-        {1.0f, 0.15f, 0},       // still too soon
-        {top * 0.5f, 1.0f, 3},  // half his speed away
-        {top * 1.5f, 1.0f, 0},  // out of his reach
-    };
-    for (const Case& c : cases) {
-        const Vec4 point{player->position.x + c.metres, 0.0f, player->position.z, 1.0f};
-        MotionUnit::CServerSidePlan* trial = nullptr;
-        EXPECT_EQ(step.EvaluateCandidate(search, point, c.time, 3, &trial), c.answer) << c.metres << " " << c.time;
-        EXPECT_EQ(trial != nullptr, c.answer == 3);
-        if (trial != nullptr) {
-            // The trick motion meets the ball there and then.
-            EXPECT_EQ(trial->GetParam(0), 19);
-            EXPECT_EQ(trial->GetParam(1), 39);
-            EXPECT_NEAR(trial->contactTime, AiNow() + c.time, 1e-5f);
-            trial->Release();
-        }
-    }
+    ExpectCandidatesNeedTimeAndReach(step, player, [](const MotionUnit::CServerSidePlan& trial, const Vec4&, float time) {
+        // The trick motion meets the ball there and then.
+        EXPECT_EQ(trial.GetParam(0), 19);
+        EXPECT_EQ(trial.GetParam(1), 39);
+        EXPECT_NEAR(trial.contactTime, AiNow() + time, 1e-5f);
+    });
 }
