@@ -126,6 +126,7 @@ void BallChase::Reset()
     }
     delete solver;
     solver = nullptr;
+    unchasedFrames = 0;
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     // The generators are seeded once, when the chase is made.
@@ -203,6 +204,34 @@ void BallChase::Start()
             solver->searchTeam[actor->team->index & 1] = 1;
             solver->searchTeam[(actor->team->index & 1) ^ 1] = 0;
         }
+    }
+}
+
+void BallChase::KeepBallChased()
+{
+    AiBall* ball = Ball();
+    const bool live = ball != nullptr && ball->state == AiBall::kLoose &&
+                      (ball->stateFlags & AiBall::kOutOfPlay) == 0 && StateAllowsChase() &&
+                      gAiGame->GetGameStateId() != AiClassId::GSDEADBALL;
+    const AiPlayer* owner = live ? ball->possessor : nullptr;
+    // A possessor plays the ball through his ball-user role or an action;
+    // one who has neither (knocked over, role taken away) has lost it.
+    const bool played = owner != nullptr &&
+                        (IsA(owner->role, AiClassId::PRBALLUSER) != 0 || owner->action != nullptr ||
+                         IsA(owner->pendingRole, AiClassId::PRBALLUSER) != 0);
+    if (!live || played || (stateFlags & (kRunning | kRestartRequested)) != 0) {
+        unchasedFrames = 0;
+        return;
+    }
+    if (++unchasedFrames < kUnchasedFrames) {
+        return;
+    }
+    unchasedFrames = 0;
+    if (owner != nullptr) {
+        // Frees the ball and starts the chase.
+        ball->SetLoose();
+    } else {
+        Start();
     }
 }
 
