@@ -209,28 +209,16 @@ void BallChase::Start()
 
 void BallChase::KeepBallChased()
 {
-    AiBall* ball = Ball();
-    const bool live = ball != nullptr && ball->state == AiBall::kLoose &&
-                      (ball->stateFlags & AiBall::kOutOfPlay) == 0 && StateAllowsChase() &&
-                      gAiGame->GetGameStateId() != AiClassId::GSDEADBALL;
-    const AiPlayer* owner = live ? ball->possessor : nullptr;
-    // A possessor plays the ball through his ball-user role or an action;
-    // one who has neither (knocked over, role taken away) has lost it.
-    const bool played = owner != nullptr &&
-                        (IsA(owner->role, AiClassId::PRBALLUSER) != 0 || owner->action != nullptr ||
-                         IsA(owner->pendingRole, AiClassId::PRBALLUSER) != 0);
-    if (!live || played || (stateFlags & (kRunning | kRestartRequested)) != 0) {
+    const AiBall* ball = Ball();
+    const bool unplayed = ball != nullptr && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
+                          (ball->stateFlags & AiBall::kOutOfPlay) == 0 && StateAllowsChase() &&
+                          gAiGame->GetGameStateId() != AiClassId::GSDEADBALL;
+    if (!unplayed || (stateFlags & (kRunning | kRestartRequested)) != 0) {
         unchasedFrames = 0;
         return;
     }
-    if (++unchasedFrames < kUnchasedFrames) {
-        return;
-    }
-    unchasedFrames = 0;
-    if (owner != nullptr) {
-        // Frees the ball and starts the chase.
-        ball->SetLoose();
-    } else {
+    if (++unchasedFrames >= kUnchasedFrames) {
+        unchasedFrames = 0;
         Start();
     }
 }

@@ -58,9 +58,8 @@ public:
     // Takes the player out of the chase; restoreMove: he moves normally.
     virtual void Remove(AiPlayer* player, int restoreMove);
     virtual int IsChasing(const AiPlayer* player) const;
-    // Called every frame before the step: in open play a loose ball that
-    // nobody plays (no possessor, or one who no longer plays it) and that no
-    // chase follows gets a chase after kUnchasedFrames frames.
+    // Called every frame before the step: in open play a loose ball with no
+    // possessor that no chase follows gets one after kUnchasedFrames frames.
     void KeepBallChased();
     static constexpr int kUnchasedFrames = 5;
     // Back to the constructed state (a new period, a new match).

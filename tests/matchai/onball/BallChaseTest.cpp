@@ -1202,7 +1202,7 @@ TEST_F(Chase, WithNobodyChasingBothTeamsAreSearchedAgain)
 
 TEST_F(Chase, ALooseBallNobodyPlaysIsChasedUnlessPlayIsDead)
 {
-    enum Owner { kNobody, kLostHisRole, kPossessorRole };
+    enum Owner { kNobody, kPossessorRole };
     struct Case {
         const char* name;
         Owner owner;
@@ -1211,7 +1211,6 @@ TEST_F(Chase, ALooseBallNobodyPlaysIsChasedUnlessPlayIsDead)
     };
     const Case cases[] = {
         {"lying untouched", kNobody, false, true},
-        {"possessor no longer playing it", kLostHisRole, false, true},
         {"possessor dribbling", kPossessorRole, false, false},
         {"dead ball", kNobody, true, false},
     };
@@ -1227,9 +1226,7 @@ TEST_F(Chase, ALooseBallNobodyPlaysIsChasedUnlessPlayIsDead)
         AiPlayer* owner = Home(9);
         owner->EndAction();
         owner->RefreshRole();
-        if (c.owner == kLostHisRole) {
-            game->ball->possessor = owner;
-        } else if (c.owner == kPossessorRole) {
+        if (c.owner == kPossessorRole) {
             game->ball->SetPossessor(owner, 0);
             (new PrPossessor(owner))->Start();
             ASSERT_EQ(IsA(owner->role, AiClassId::PRBALLUSER), 1);
