@@ -505,12 +505,7 @@ int PaControl::KickWithoutContact()
 
 void PaControl::BuildPrediction()
 {
-    if (AiBall* ball = Ball()) {
-        if (BallPrediction* p = ball->GetFlightPrediction()) {
-            SetPrediction(p);
-            oneTimeFlags |= kPredictionGiven;
-        }
-    }
+    TakeFlightPrediction();
 }
 
 int PaControl::EvaluateCandidate(const BallInterception& search, const Vec4& point, float t, int entry,

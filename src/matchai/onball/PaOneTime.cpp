@@ -154,6 +154,18 @@ PaOneTime::Plan* PaOneTime::StartKickTrial(const Vec4& point, float timeFromNow,
     return StartTrialPlan(kick, point, timeFromNow) ? kick : nullptr;
 }
 
+void PaOneTime::TakeFlightPrediction()
+{
+    const AiGame* game = gAiGame;
+    if (game == nullptr || game->ball == nullptr) {
+        return;
+    }
+    if (BallPrediction* p = game->ball->GetFlightPrediction()) {
+        SetPrediction(p);
+        oneTimeFlags |= kPredictionGiven;
+    }
+}
+
 void PaOneTime::SubmitPlan()
 {
     if (plan != nullptr) {

@@ -138,6 +138,8 @@ public:
     virtual int Replan(int keepOld);
     virtual int RequestReceiveMotion();
     virtual void BuildPrediction() {}
+    // Plans on the ball's current flight prediction, when it has one.
+    void TakeFlightPrediction();
     virtual BallInterception* CreateInterception();
     virtual int IsScriptedMode() const;
     virtual void CopyPlanVectors();

@@ -584,14 +584,7 @@ void PaPass::BuildPrediction()
 {
     // The pass's own flight is predicted at the launch; before it, the
     // contact is planned on the ball's current flight prediction.
-    AiGame* game = gAiGame;
-    if (game == nullptr || game->ball == nullptr) {
-        return;
-    }
-    if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-        SetPrediction(p);
-        oneTimeFlags |= kPredictionGiven;
-    }
+    TakeFlightPrediction();
 }
 
 // ------------------------------------------------------------ the launch

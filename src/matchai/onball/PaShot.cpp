@@ -217,14 +217,7 @@ void PaShot::SetKind(int kind)
 
 void PaShot::BuildPrediction()
 {
-    AiGame* game = gAiGame;
-    if (game == nullptr || game->ball == nullptr) {
-        return;
-    }
-    if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-        SetPrediction(p);
-        oneTimeFlags |= kPredictionGiven;
-    }
+    TakeFlightPrediction();
 }
 
 // ------------------------------------------------------------ planning

@@ -247,13 +247,7 @@ void PaTackled::Update()
 
 void PaTackled::BuildPrediction()
 {
-    AiGame* game = gAiGame;
-    if (game != nullptr && game->ball != nullptr) {
-        if (BallPrediction* p = game->ball->GetFlightPrediction()) {
-            SetPrediction(p);
-            oneTimeFlags |= kPredictionGiven;
-        }
-    }
+    TakeFlightPrediction();
 }
 
 void PaDeliberateDive::Enter()
