@@ -275,16 +275,7 @@ void GsSetPiece::MarkBallPlayed(void* word)
             chase->Start();
         }
     }
-    const float now = MatchClock::GetMatchTime();
-    for (AiTeam* t : game->teams) {
-        AiTeamRole* newest = t != nullptr ? t->GetNewestTeamRole() : nullptr;
-        if (IsA(newest, AiClassId::TRSETPIECE) != 0) {
-            TrSetPiece* role = static_cast<TrSetPiece*>(newest);
-            role->phase = 2;
-            role->phaseTime = now;
-            role->OnBallPlayed();
-        }
-    }
+    TrSetPiece::BallPlayedForBoth(game);
     ballPlayed = 1;
     game->auxPlay.restartWord = 1;
     game->auxPlay.flag = 0;

@@ -8,13 +8,13 @@
 #include "match/AiTeam.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
-#include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/team/flow/GsCutscene.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 
 #include <cmath>
 
@@ -131,16 +131,7 @@ AiTeamRole* GsPenaltyShootout::CreateTeamRole(AiTeam* forTeam)
 void GsPenaltyShootout::UpdateWorld(void* word)
 {
     AiGameState::UpdateWorld(word);
-    const float now = MatchClock::GetMatchTime();
-    for (AiTeam* t : game->teams) {
-        AiTeamRole* newest = t != nullptr ? t->GetNewestTeamRole() : nullptr;
-        if (IsA(newest, AiClassId::TRSETPIECE) != 0) {
-            TrSetPiece* role = static_cast<TrSetPiece*>(newest);
-            role->phase = 2;
-            role->phaseTime = now;
-            role->OnBallPlayed();
-        }
-    }
+    TrSetPiece::BallPlayedForBoth(game);
     ballPlayed = 1;
 }
 

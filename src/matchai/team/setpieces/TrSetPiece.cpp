@@ -546,6 +546,18 @@ void TrSetPiece::SetPhaseOfBoth(int next)
     }
 }
 
+void TrSetPiece::BallPlayedForBoth(AiGame* game)
+{
+    const float now = AiNow();
+    for (AiTeam* t : game->teams) {
+        if (TrSetPiece* role = Of(t)) {
+            role->phase = 2;
+            role->phaseTime = now;
+            role->OnBallPlayed();
+        }
+    }
+}
+
 TrSetPiece* TrSetPiece::Of(const AiTeam* team)
 {
     AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;

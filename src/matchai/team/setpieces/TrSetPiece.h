@@ -157,6 +157,9 @@ public:
     void SetPhase(int next);
     // Both sides' restart roles take the phase and its time.
     static void SetPhaseOfBoth(int phase);
+    // The ball is played: each side's restart role in turn enters phase 2
+    // now and hears of it.
+    static void BallPlayedForBoth(AiGame* game);
     // The team's restart role (its newest role, when it is one), else null.
     static TrSetPiece* Of(const AiTeam* team);
 
