@@ -87,6 +87,19 @@ void PaOneTime::SetPlan(Plan* next)
     plan = next;
 }
 
+PaOneTime::Plan* PaOneTime::NewOwnerPlan(int motionCode, int kind) const
+{
+    Plan* made = Plan::Create();
+    if (made == nullptr) {
+        return nullptr;
+    }
+    made->SetParam(0, motionCode);
+    made->owner = owner;
+    made->SetPresent(Plan::kPresentOwner);
+    made->SetParam(1, kind);
+    return made;
+}
+
 bool PaOneTime::StartHeldPlan(Plan* kick)
 {
     kick->AddRef();

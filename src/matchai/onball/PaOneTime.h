@@ -162,6 +162,9 @@ public:
     void ReleaseContactPlan();
     // Replaces the held motion plan (counts kept).
     void SetPlan(Plan* next);
+    // A new motion plan for the owner: its motion code and kind set, not
+    // yet counted. Null when none can be made.
+    Plan* NewOwnerPlan(int motionCode, int kind) const;
     // Starts a built motion plan and holds it when it starts; the caller's
     // count on it is given up either way.
     bool StartHeldPlan(Plan* kick);

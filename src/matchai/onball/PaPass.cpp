@@ -159,14 +159,10 @@ void PaPass::SetAimSpread(float power)
 
 int PaPass::BuildKickMotion(float time)
 {
-    Plan* kick = Plan::Create();
+    Plan* kick = NewOwnerPlan(1, kickKind);
     if (kick == nullptr) {
         return 0;
     }
-    kick->SetParam(0, 1);
-    kick->owner = owner;
-    kick->SetPresent(Plan::kPresentOwner);
-    kick->SetParam(1, kickKind);
     kick->SetParam(2, 0);
     kick->kickTarget = launchTarget;
     kick->SetPresent(Plan::kPresentKickTarget);

@@ -647,14 +647,10 @@ int PaShot::HeightClass() const
 
 int PaShot::BuildStandingKickMotion()
 {
-    Plan* kick = Plan::Create();
+    Plan* kick = NewOwnerPlan(0, kickKind);
     if (kick == nullptr) {
         return 0;
     }
-    kick->SetParam(0, 0);
-    kick->owner = owner;
-    kick->SetPresent(Plan::kPresentOwner);
-    kick->SetParam(1, kickKind);
     kick->SetParam(2, kickStyle);
     kick->kickTarget = launchTarget;
     kick->SetPresent(Plan::kPresentKickTarget);
@@ -665,14 +661,10 @@ int PaShot::BuildStandingKickMotion()
 
 int PaShot::BuildKickMotion()
 {
-    Plan* kick = Plan::Create();
+    Plan* kick = NewOwnerPlan(2, kickKind);
     if (kick == nullptr) {
         return 0;
     }
-    kick->SetParam(0, 2);
-    kick->owner = owner;
-    kick->SetPresent(Plan::kPresentOwner);
-    kick->SetParam(1, kickKind);
     kick->SetParam(19, HeightClass());
     kick->destination = contactPoint;
     kick->SetPresent(Plan::kPresentDestination);

@@ -138,14 +138,10 @@ int PaSpecialPass::SetUp(const Vec4& offset)
 
 int PaSpecialPass::BuildKickMotion()
 {
-    Plan* kick = Plan::Create();
+    Plan* kick = NewOwnerPlan(19, MotionCode());
     if (kick == nullptr) {
         return 0;
     }
-    kick->SetParam(0, 19);
-    kick->owner = owner;
-    kick->SetPresent(Plan::kPresentOwner);
-    kick->SetParam(1, MotionCode());
     kick->SetParam(46, 1);
     kick->SetParam(50, 1);
     kick->SetParam(45, 0);
@@ -164,14 +160,10 @@ int PaSpecialPass::AlternativeMotion()
     if (p != nullptr && p->pad != nullptr) {
         AimTrick();
     }
-    Plan* trick = Plan::Create();
+    Plan* trick = NewOwnerPlan(18, MotionCode());
     if (trick == nullptr) {
         return 0;
     }
-    trick->SetParam(0, 18);
-    trick->owner = owner;
-    trick->SetPresent(Plan::kPresentOwner);
-    trick->SetParam(1, MotionCode());
     trick->SetParam(2, 12);
     trick->SetParam(11, p != nullptr ? p->RollAbilityBand(kBallControl) : 0);
     trick->SetParam(48, side);
