@@ -204,6 +204,7 @@ void Update(AiGame* game)
         tackles->Update();
     }
     if (BallChase* chase = BallChase::Instance()) {
+        chase->KeepBallChased();
         if ((chase->stateFlags & (BallChase::kRunning | BallChase::kRestartRequested)) != 0) {
             chase->Update();
         }

@@ -126,6 +126,7 @@ void BallChase::Reset()
     }
     delete solver;
     solver = nullptr;
+    unchasedFrames = 0;
     BallPrediction::Share(prediction, nullptr);
     BallPrediction::Share(rollPrediction, nullptr);
     // The generators are seeded once, when the chase is made.
@@ -203,6 +204,22 @@ void BallChase::Start()
             solver->searchTeam[actor->team->index & 1] = 1;
             solver->searchTeam[(actor->team->index & 1) ^ 1] = 0;
         }
+    }
+}
+
+void BallChase::KeepBallChased()
+{
+    const AiBall* ball = Ball();
+    const bool unplayed = ball != nullptr && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
+                          (ball->stateFlags & AiBall::kOutOfPlay) == 0 && StateAllowsChase() &&
+                          gAiGame->GetGameStateId() != AiClassId::GSDEADBALL;
+    if (!unplayed || (stateFlags & (kRunning | kRestartRequested)) != 0) {
+        unchasedFrames = 0;
+        return;
+    }
+    if (++unchasedFrames >= kUnchasedFrames) {
+        unchasedFrames = 0;
+        Start();
     }
 }
 

@@ -58,6 +58,10 @@ public:
     // Takes the player out of the chase; restoreMove: he moves normally.
     virtual void Remove(AiPlayer* player, int restoreMove);
     virtual int IsChasing(const AiPlayer* player) const;
+    // Called every frame before the step: in open play a loose ball with no
+    // possessor that no chase follows gets one after kUnchasedFrames frames.
+    void KeepBallChased();
+    static constexpr int kUnchasedFrames = 5;
     // Back to the constructed state (a new period, a new match).
     void Reset();
 
@@ -150,6 +154,8 @@ public:
     float startTime = kNever;
     ChaseSolver* solver = nullptr;
     std::uint8_t chaserCount = 0;
+    // Frames the ball has been loose with nobody playing or chasing it.
+    std::int32_t unchasedFrames = 0;
     // The chase's own generators (integer and float draws), seeded from
     // the match-wide ones once, when the match's chase is made (Create).
     AiRandom randomA;

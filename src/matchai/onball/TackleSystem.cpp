@@ -249,7 +249,9 @@ bool TackleSystem::StartTackledReaction(int classId, PaTackle* tackle, AiPlayer*
             victim->role->OnPossessionChange(0);
         }
         game->ClearBallHolderIf(victim);
-        if (carried && !possessorRole && game->ball != nullptr) {
+        // A player knocked over keeps no ball: telling his possessor role
+        // leaves him its possessor, so it is freed here too.
+        if (carried && game->ball != nullptr && (!possessorRole || game->GetBallPossessor() == victim)) {
             game->ball->SetLoose();
         }
         victim->RefreshRole();

@@ -3,6 +3,7 @@
 #include "matchai/onball/ChaseSolver.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
+#include "matchai/onball/PrPossessor.h"
 #include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/onball/TeamPassTracker.h"
@@ -1197,6 +1198,61 @@ TEST_F(Chase, WithNobodyChasingBothTeamsAreSearchedAgain)
     chase->Update();
     EXPECT_GT(chase->chaserCount, 0);
     chase->Stop();
+}
+
+TEST_F(Chase, ALooseBallNobodyPlaysIsChasedUnlessPlayIsDead)
+{
+    enum Owner { kNobody, kPossessorRole };
+    struct Case {
+        const char* name;
+        Owner owner;
+        bool dead;
+        bool chased;
+    };
+    const Case cases[] = {
+        {"lying untouched", kNobody, false, true},
+        {"possessor dribbling", kPossessorRole, false, false},
+        {"dead ball", kNobody, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntoOpenPlay();
+        game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+        BallChase* chase = BallChase::Instance();
+        chase->Stop();
+        game->PlaceBallAt(Vec4{3.0f, 0.0f, 4.0f, 1.0f});
+        game->ball->state = AiBall::kLoose;
+        game->ball->possessor = nullptr;
+        AiPlayer* owner = Home(9);
+        owner->EndAction();
+        owner->RefreshRole();
+        if (c.owner == kPossessorRole) {
+            game->ball->SetPossessor(owner, 0);
+            (new PrPossessor(owner))->Start();
+            ASSERT_EQ(IsA(owner->role, AiClassId::PRBALLUSER), 1);
+        }
+        if (c.dead) {
+            AiGame::SetGameState(game,
+                                 static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSDEADBALL, game)));
+        }
+        // A few frames' grace: a role being handed over is not cut short.
+        for (int frame = 1; frame < BallChase::kUnchasedFrames; ++frame) {
+            chase->KeepBallChased();
+        }
+        EXPECT_EQ(chase->stateFlags & BallChase::kRunning, 0u);
+        chase->KeepBallChased();
+        EXPECT_EQ((chase->stateFlags & BallChase::kRunning) != 0, c.chased);
+        if (c.chased) {
+            EXPECT_EQ(game->ball->possessor, nullptr);
+            chase->Update();
+            EXPECT_GT(chase->chaserCount, 0);
+        } else if (c.owner == kPossessorRole) {
+            EXPECT_EQ(game->ball->possessor, owner);
+        }
+        chase->Stop();
+        game->ball->possessor = nullptr;
+        owner->RefreshRole();
+    }
 }
 
 TEST_F(Chase, TheChasesGeneratorsAreSeededOnceFromTheMatchWideOnes)

@@ -5,6 +5,9 @@
 #include "matchai/onball/FooledTackle.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/PaTackled.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/PrPossessor.h"
+#include "matchai/onball/TackleSystem.h"
 #include "matchai/onball/TackleAssessments.h"
 #include "matchai/onball/TackleBodyContact.h"
 #include "matchai/onball/TackleHooks.h"
@@ -650,6 +653,37 @@ TEST_F(Tackles, AReactionToABlockKeepsTheTacklerAndOnlyARideReactsEarly)
     ride->Release();
     block->Release();
     slide->Release();
+}
+
+TEST_F(Tackles, ADribblerKnockedOverLosesTheBallToAChase)
+{
+    // Fouled or only bowled over, with or without his possessor role: the
+    // ball he was running with is free and chased.
+    const int kinds[] = {AiClassId::PAFOULED, AiClassId::PAREACTTACKLED};
+    for (int kind : kinds) {
+        for (bool possessorRole : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "reaction " << kind << " possessor role " << possessorRole);
+            BallChase::Instance()->Stop();
+            game->PlaceBallAt(Vec4{10.5f, 0.0f, 0.0f, 1.0f});
+            game->ball->state = AiBall::kLoose;
+            if (possessorRole) {
+                game->ball->SetPossessor(victim, 0);
+                (new PrPossessor(victim))->Start();
+                ASSERT_EQ(victim->GetRoleId(), AiClassId::PRPOSSESSOR);
+            } else {
+                victim->RefreshRole();
+                game->ball->possessor = victim;
+                ASSERT_NE(victim->GetRoleId(), AiClassId::PRPOSSESSOR);
+            }
+            PaTackle* block = Running(PaTackle::kBlock);
+            block->OnCharacterCollision(victim);
+            ASSERT_TRUE(TackleSystem::Instance()->StartTackledReaction(kind, block, tackler, victim));
+            EXPECT_EQ(game->ball->possessor, nullptr);
+            EXPECT_NE(BallChase::Instance()->stateFlags & BallChase::kRunning, 0u);
+            victim->EndAction();
+            block->Release();
+        }
+    }
 }
 
 TEST_F(Tackles, AKeeperHoldingTheBallIsAlwaysFouled)

@@ -1,12 +1,16 @@
 // The goal kick: its spot, the penalty area kept clear before the kick, the
-// step limit, the taker and his fallback, and the computer's kick towards
-// the opponents' goal played out in the world.
+// step limit, the taker and his fallback, the computer's kick towards
+// the opponents' goal played out in the world, and the human taker's arrow
+// and zone icons.
 #include "match/AiWorldFixture.h"
+#include "match/XmlFixture.h"
+#include "match/PadInputState.h"
 #include "match/AiBall.h"
 #include "match/Pitch.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/team/PrDefault.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/RestartZipZones.h"
 #include "matchai/team/setpieces/GoalKick.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +244,94 @@ TEST_F(GoalKickWorld, AfterTheKeepersGoalKickOpenPlayKeepsStepsOutOfTheArea)
             EXPECT_NEAR(distance, 1.5f, 1e-4f) << c.what;
         }
     }
+}
+
+// A goal kick whose taker is human (his team has a pad), with a zone table
+// of five zones, zone i around x = 10 i.
+class HumanGoalKickWorld : public GoalKickWorld {
+protected:
+    void SetUp() override
+    {
+        GoalKickWorld::SetUp();
+        std::string xml = "<Z><PrGoalKickTaker><NUM_ZONES>5</NUM_ZONES>";
+        for (int i = 1; i <= kZones; ++i) {
+            const int x = 10 * i;
+            xml += "<Zone" + std::to_string(i) + " topX=\"" + std::to_string(x + 2) + "\" topZ=\"6\" bottomX=\"" +
+                   std::to_string(x - 2) + "\" bottomZ=\"-2\"/>";
+        }
+        xml += "</PrGoalKickTaker></Z>";
+        zoneFile = std::make_unique<XmlText>(xml);
+        RestartZipZones::ReadGoalKickZones(zoneFile->Root());
+    }
+    void TearDown() override
+    {
+        if (role != nullptr && role->taker != nullptr) {
+            role->taker->DetachPad();
+        }
+        kicking->RemovePadState(&pad);
+        RestartZipZones::ReadGoalKickZones(nullptr);
+        GoalKickWorld::TearDown();
+    }
+    void StartHuman()
+    {
+        kicking->AddPadState(&pad);
+        StartGoalKick(6.0f);
+        if (HasFatalFailure()) return;
+        ASSERT_NE(role->taker, nullptr);
+        ASSERT_NE(role->taker->pad, nullptr);
+        taker = static_cast<PrGoalKickTaker*>(role->taker->GetActiveBehaviour());
+        ASSERT_EQ(taker->GetClassId(), PRGOALKICKTAKER);
+        taker->ready = 1;
+        role->phase = 0;
+    }
+    static constexpr int kZones = 5;
+    std::unique_ptr<XmlText> zoneFile;
+    PadInputState pad{0};
+    PrGoalKickTaker* taker = nullptr;
+};
+
+TEST_F(HumanGoalKickWorld, TheZonesAreTheTableTwoAPageAndMirroredForTheOtherEnd)
+{
+    ASSERT_EQ(RestartZipZones::GoalKickZones().count, kZones);
+    StartHuman();
+    if (HasFatalFailure()) return;
+    const int end = kicking->end;
+    for (const int flag : {0, 1}) {
+        kicking->end = flag;
+        SetPieceTargetIconSet set(taker, role->taker);
+        taker->FillZones(set);
+        ASSERT_EQ(static_cast<int>(set.zones.size()), kZones) << flag;
+        for (int i = 0; i < kZones; ++i) {
+            const SetPieceZone& zone = set.zones[static_cast<std::size_t>(i)];
+            // Two zone icons beside the base's two player icons.
+            EXPECT_EQ(zone.page, std::min(i / 2, 3)) << flag << " zone " << i;
+            EXPECT_FLOAT_EQ(zone.Centre().x, (flag != 0 ? -1.0f : 1.0f) * 10.0f * (i + 1)) << flag << " zone " << i;
+            EXPECT_FLOAT_EQ(zone.Centre().z, 2.0f) << flag << " zone " << i;  // never mirrored in z
+        }
+    }
+    kicking->end = end;
+}
+
+TEST_F(HumanGoalKickWorld, TheArrowStartsTowardsTheAttackedGoalAndAZoneIconPlaysAnAirPass)
+{
+    StartHuman();
+    if (HasFatalFailure()) return;
+    taker->OnReady();
+    ASSERT_NE(taker->iconSet, nullptr);
+    ASSERT_EQ(taker->iconSet->kind, SetPieceIconSet::kAim);
+    const auto& arrow = static_cast<const SetPieceAimIconSet&>(*taker->iconSet);
+    const Vec4 goal = role->AttackedGoalCentre();
+    const Vec4 ball = game->GetBallPosition();
+    const float d = std::hypot(goal.x - ball.x, goal.z - ball.z);
+    EXPECT_NEAR(arrow.direction.x, (goal.x - ball.x) / d, 1e-4f);
+    EXPECT_NEAR(arrow.direction.z, (goal.z - ball.z) / d, 1e-4f);
+    EXPECT_FLOAT_EQ(taker->RateIconPlayer(role->taker), 0.0f);  // no model
+    taker->SwitchIconSet(SetPieceIconSet::kTarget);
+    ASSERT_NE(taker->iconSet->FindZoneIcon(2), nullptr);
+    EXPECT_EQ(taker->PressIcon(2, 1, Vec4{1.0f, 0.0f, 0.0f, 0.0f}), 1);
+    EXPECT_EQ(role->phase, 1);
+    ASSERT_NE(role->taker->action, nullptr);
+    EXPECT_EQ(GetClassIdOf(role->taker->action), PASETPIECEAIRPASS);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The throw-in: its spot, the thrower and receivers by third and where the
 // receivers stand, the other side's markers, the distance and stick limits,
 // the receiver sent to meet a human's throw, the computer's choice of
-// team-mate and the throw played out in the world.
+// team-mate, the throw played out in the world and the human thrower's
+// icons and keys.
 #include "match/AiWorldFixture.h"
 #include "match/XmlFixture.h"
 #include "match/AiBall.h"
@@ -10,6 +11,7 @@
 #include "matchai/onball/PaPass.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/openplay/TeamTactics.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/ThrowIn.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@ float HalfLength() { return 0.5f * Pitch::Instance()->length; }
 float HalfWidth() { return 0.5f * Pitch::Instance()->width; }
 
 float GroundDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+Vec4 Along(const Vec4& from, const Vec4& d) { return Vec4{from.x + d.x, 0.0f, from.z + d.z, 1.0f}; }
 
 // The angle (degrees) between the lines from the ball to two points.
 float AngleAt(const Vec4& ball, const Vec4& a, const Vec4& b)
@@ -385,6 +389,146 @@ TEST_F(ThrowInWorld, TheComputerThrowerTakesTheBallInHisHandsAndThrows)
     EXPECT_EQ(throwIn->GetClassId(), PATHROWIN);
     // Thrown from the touch line where he picked the ball up.
     EXPECT_LT(GroundDistance(static_cast<const PaPass*>(throwIn)->contactPoint, spot), 1.5f);
+}
+
+TEST(ThrowInIcons, APlayerIconRatesTeamMatesByNearnessFromTwoToThirtyMetres)
+{
+    struct Case {
+        float d;
+        float want;
+    };
+    const Case cases[] = {
+        {1.99f, -1.0f}, {2.0f, 1.0f}, {16.0f, 0.5f}, {29.0f, 1.0f / 28.0f}, {30.0f, -1.0f}, {60.0f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(PrThrowInTaker::RateIconDistance(c.d), c.want, 1e-5f) << c.d;
+    }
+}
+
+// A throw-in whose thrower is human (his team has a pad).
+class HumanThrowInWorld : public ThrowInWorld {
+protected:
+    void TearDown() override
+    {
+        if (role != nullptr && role->taker != nullptr) {
+            role->taker->DetachPad();
+        }
+        restart->RemovePadState(&pad);
+        ThrowInWorld::TearDown();
+    }
+    void StartHuman(float z)
+    {
+        restart->AddPadState(&pad);
+        StartThrowIn(5.0f, z);
+        if (HasFatalFailure()) return;
+        ASSERT_NE(role->taker, nullptr);
+        ASSERT_NE(role->taker->pad, nullptr);
+        taker = static_cast<PrThrowInTaker*>(role->taker->GetActiveBehaviour());
+        ASSERT_EQ(taker->GetClassId(), PRTHROWINTAKER);
+    }
+    // Ready, with the ball in his hands (or not) and the arrow shown.
+    void ReadyToThrow(int haveBall)
+    {
+        taker->ready = 1;
+        role->phase = 0;
+        taker->needBall = haveBall != 0 ? 0 : 1;
+        taker->OnReady();
+        ASSERT_NE(taker->iconSet, nullptr);
+        ASSERT_EQ(taker->iconSet->kind, SetPieceIconSet::kAim);
+    }
+    PadInputState pad{0};
+    PrThrowInTaker* taker = nullptr;
+};
+
+TEST_F(HumanThrowInWorld, TheRatingOfATeamMateAddsUpToAThirdOfRandomAndNobodyCloseIsRated)
+{
+    StartHuman(HalfWidth() + 0.2f);
+    if (HasFatalFailure()) return;
+    AiPlayer* thrower = role->taker;
+    AiPlayer* mate = restart->players[0] == thrower ? restart->players[1] : restart->players[0];
+    struct Case {
+        float off;  // metres from the thrower along x
+        float lo, hi;
+    };
+    const Case cases[] = {{1.0f, -1.0f, -1.0f}, {9.0f, 0.75f, 1.05f}, {31.0f, -1.0f, -1.0f}};
+    for (const Case& c : cases) {
+        mate->position = Vec4{thrower->position.x + c.off, 0.0f, thrower->position.z, 1.0f};
+        const float r = taker->RateIconPlayer(mate);
+        EXPECT_GE(r, c.lo) << c.off;
+        EXPECT_LE(r, c.hi) << c.off;
+    }
+}
+
+TEST_F(HumanThrowInWorld, TheArrowsWindowIsSixtyDegreesEitherSideOfStraightIn)
+{
+    for (const float side : {1.0f, -1.0f}) {
+        StartHuman(side * (HalfWidth() + 0.2f));
+        if (HasFatalFailure()) return;
+        Vec4 first, second;
+        taker->GetInitialAim(first, second);
+        const Vec4 ball = role->position;
+        const Vec4 in{ball.x, 0.0f, ball.z - side, 1.0f};
+        EXPECT_NEAR(AngleAt(ball, in, Along(ball, first)), 60.0f, 0.1f) << side;
+        EXPECT_NEAR(AngleAt(ball, in, Along(ball, second)), 60.0f, 0.1f) << side;
+        EXPECT_NEAR(AngleAt(ball, Along(ball, first), Along(ball, second)), 120.0f, 0.1f) << side;
+        // The arrow starts on the window's first edge.
+        ReadyToThrow(1);
+        if (HasFatalFailure()) return;
+        const auto& arrow = static_cast<const SetPieceAimIconSet&>(*taker->iconSet);
+        EXPECT_NEAR(arrow.direction.x, first.x, 1e-4f) << side;
+        EXPECT_NEAR(arrow.direction.z, first.z, 1e-4f) << side;
+        role->taker->DetachPad();
+        restart->RemovePadState(&pad);
+    }
+}
+
+TEST_F(HumanThrowInWorld, AllFourIconsShowTeamMatesAndNoZone)
+{
+    StartHuman(-HalfWidth() - 0.2f);
+    if (HasFatalFailure()) return;
+    ReadyToThrow(1);
+    if (HasFatalFailure()) return;
+    taker->SwitchIconSet(SetPieceIconSet::kTarget);
+    const SetPieceIconSet& icons = *taker->iconSet;
+    for (int i = 0; i < SetPieceIconSet::kIcons; ++i) {
+        EXPECT_NE(icons.FindPlayerIcon(i), nullptr) << i;
+        EXPECT_NE(icons.FindPlayerIcon(i), role->taker) << i;
+        EXPECT_EQ(icons.FindZoneIcon(i), nullptr) << i;
+    }
+}
+
+TEST_F(HumanThrowInWorld, GroundPassThrowsAtOnceButOnlyWithTheBallInHisHands)
+{
+    StartHuman(HalfWidth() + 0.2f);
+    if (HasFatalFailure()) return;
+    ReadyToThrow(0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(taker->OnGroundPass(), 0);
+    EXPECT_EQ(taker->OnSelectIcon(1, Vec4{1.0f, 0.0f, 0.0f, 0.0f}), 0);
+    EXPECT_EQ(role->taker->action, nullptr);
+    EXPECT_EQ(role->phase, 0);
+    taker->needBall = 0;
+    EXPECT_EQ(taker->OnGroundPass(), 1);
+    EXPECT_EQ(taker->groundPassKey, 1);
+    EXPECT_EQ(role->phase, 1);
+    ASSERT_NE(role->taker->action, nullptr);
+    EXPECT_EQ(GetClassIdOf(role->taker->action), PATHROWIN);
+}
+
+TEST_F(HumanThrowInWorld, AirPassSelectsOnItsFirstEventAndThrowsOnTheRelease)
+{
+    StartHuman(HalfWidth() + 0.2f);
+    if (HasFatalFailure()) return;
+    ReadyToThrow(1);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(taker->OnAirPass(1, Vec4{0.0f, 0.0f, 1.0f, 0.0f}), 0);
+    ASSERT_NE(taker->iconSet, nullptr);
+    EXPECT_TRUE(taker->iconSet->IsAiming());
+    EXPECT_EQ(role->taker->action, nullptr);
+    EXPECT_EQ(taker->OnAirPass(16, Vec4{0.0f, 0.0f, 1.0f, 0.0f}), 1);
+    EXPECT_EQ(role->phase, 1);
+    ASSERT_NE(role->taker->action, nullptr);
+    EXPECT_EQ(GetClassIdOf(role->taker->action), PATHROWIN);
 }
 
 }  // namespace

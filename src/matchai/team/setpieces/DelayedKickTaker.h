@@ -17,6 +17,7 @@ public:
     void Update() override;
     // The restart's kick; 1 when it started (phase 1 then).
     virtual int DecideDelayedKick() = 0;
-    // Whether he is set to kick at all.
-    virtual int MayKick() { return 1; }
+    // The human's timeout and a taker without icons play the restart's
+    // own kick too.
+    int DecideComputerKick() override { return DecideDelayedKick(); }
 };

@@ -7,6 +7,7 @@
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/RestartKicks.h"
+#include "matchai/team/RestartZipZones.h"
 
 #include <cmath>
 
@@ -187,4 +188,37 @@ int PrGoalKickTaker::KickTowardsGoal()
     }
     pass->Release();
     return planned != 0 ? 1 : 0;
+}
+
+void PrGoalKickTaker::OnReady()
+{
+    if (GetPlayer()->pad != nullptr) {
+        SwitchIconSet(SetPieceIconSet::kAim);
+    }
+}
+
+void PrGoalKickTaker::FillZones(SetPieceTargetIconSet& set)
+{
+    // The table is written for a team whose end flag is clear.
+    const RestartZipZones::ZoneTable& table = RestartZipZones::GoalKickZones();
+    for (int i = 0; i < table.count; ++i) {
+        set.AddZone(SetPieceZone::FromRecord(table.zones[i]));
+    }
+    const AiPlayer* p = GetPlayer();
+    if (p->pad != nullptr) {
+        set.SpreadZonesOverPages();
+    }
+    if (p->team != nullptr && p->team->end != 0) {
+        set.MirrorZonesX();
+    }
+}
+
+void PrGoalKickTaker::GetInitialAim(Vec4& direction, Vec4& second)
+{
+    const TrSetPiece* role = SetPieceRole();
+    if (role == nullptr) {
+        return;
+    }
+    direction = GroundUnit(BallPosition(), role->AttackedGoalCentre());
+    second = direction;
 }

@@ -73,6 +73,15 @@ public:
     void PlaceForKick() override;
     PaPass* MakeAirPass() override;
     int DecideDelayedKick() override { return KickTowardsGoal(); }
+    // For a pad: the arrow first.
+    void OnReady() override;
+    // The icon owner: fit, onside team-mates; the goal kick's zones; the
+    // base icons' near-player rating; the arrow starts towards the
+    // attacked goal.
+    int IsPlayerTargetable(const AiPlayer* player) override { return IsFitAndOnside(player); }
+    void FillZones(SetPieceTargetIconSet& set) override;
+    float RateIconPlayer(const AiPlayer* player) override { return RateNearModelPlayer(player); }
+    void GetInitialAim(Vec4& direction, Vec4& second) override;
 
     // The point he runs up from.
     Vec4 ChooseRunUp();

@@ -235,7 +235,7 @@ void PrSetPieceTaker::SwitchIconSet(int kind)
 
 int PrSetPieceTaker::PressIcon(int index, int commit, const Vec4& value)
 {
-    if (iconSet == nullptr || (selectedIcon != -1 && selectedIcon != index)) {
+    if (iconSet == nullptr || (selectedIcon != -1 && selectedIcon != index) || MayKick() == 0) {
         return 0;
     }
     if (iconSet->kind == SetPieceIconSet::kTarget) {
@@ -303,6 +303,29 @@ int PrSetPieceTaker::OnSelectIcon(int index, const Vec4& value)
     return PressIcon(index, 1, value);
 }
 
+int PrSetPieceTaker::OnGroundPass() { return OnSelectIcon(0, Vec4{1.0f, 0.0f, 0.0f, 0.0f}); }
+
+int PrSetPieceTaker::OnThroughBall() { return OnSelectIcon(2, Vec4{1.0f, 0.0f, 0.0f, 0.0f}); }
+
+int PrSetPieceTaker::IsFitAndOnside(const AiPlayer* player) const
+{
+    return player != nullptr && player->IsInjured() == 0 &&
+           const_cast<AiPlayer*>(player)->IsInOffsidePosition(nullptr) == 0;
+}
+
+float PrSetPieceTaker::RateNearModelPlayer(const AiPlayer* player) const
+{
+    if (player == nullptr || player->HasModelFlag() == 0) {
+        return 0.0f;
+    }
+    const AiPlayer* p = GetPlayer();
+    const float l = 2.0f * TrSetPiece::HalfLength();
+    const float dx = player->position.x - p->position.x;
+    const float dy = player->position.y - p->position.y;
+    const float dz = player->position.z - p->position.z;
+    return l * l - (dx * dx + dy * dy + dz * dz);
+}
+
 int PrSetPieceTaker::OnAirPass(int eventKind, const Vec4& value)
 {
     if (ready == 0 || iconSet == nullptr) {
@@ -348,12 +371,12 @@ bool Armed(PrSetPieceTaker* taker, const InputTrigger& trigger)
 int GroundPassEvent(InputEventHandler* l, const InputTrigger& t)
 {
     (void)t;
-    return TakerOf(l)->OnSelectIcon(0, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    return TakerOf(l)->OnGroundPass();
 }
 int ThroughBallEvent(InputEventHandler* l, const InputTrigger& t)
 {
     (void)t;
-    return TakerOf(l)->OnSelectIcon(2, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+    return TakerOf(l)->OnThroughBall();
 }
 int AirPassEvent(InputEventHandler* l, const InputTrigger& t)
 {

@@ -69,7 +69,7 @@ public:
     // The computer's kick: a long ball to the best placed team-mate far from
     // goal, else the brain's pass (along the taker's facing when it knows no
     // team-mate). Answers 1 when a kick started (phase 1 then).
-    int DecideComputerKick();
+    virtual int DecideComputerKick();
     // A kick that cannot be aimed for this long after the taker was ready
     // gives way to a pass to the feet of the nearest fit team-mate (towards
     // the middle of the pitch without one), so that the restart is always
@@ -107,7 +107,20 @@ public:
     // act once one of the mode keys was seen starting in this role.
     int OnModeKey(int key, const InputTrigger& trigger);
     int OnSelectIcon(int index, const Vec4& value);
-    int OnAirPass(int eventKind, const Vec4& value);
+    // "GROUNDPASS" (icon 0), "THROUGHBALL" (icon 2) and "AIRPASS" (icon 1:
+    // a first event selects it, the release plays it); a restart may
+    // give its keys its own meaning.
+    virtual int OnGroundPass();
+    virtual int OnThroughBall();
+    virtual int OnAirPass(int eventKind, const Vec4& value);
+    // Whether he is set to kick at all (an icon is not played before).
+    virtual int MayKick() { return 1; }
+    // The owner answers most takers share: a team-mate may be sent into a
+    // zone when fit and onside; a player icon prefers a near team-mate
+    // with a model (the pitch's length squared less his distance squared,
+    // 0 without a model).
+    int IsFitAndOnside(const AiPlayer* player) const;
+    float RateNearModelPlayer(const AiPlayer* player) const;
     // The base owner's aim accuracy: 0.4 + 0.2 x the passing accuracy
     // (kind 1) or shooting accuracy (kind 3).
     float GetPassAccuracy(int kind) override;

@@ -657,6 +657,95 @@ void PrThrowInTaker::Update()
     PrDelayedKickTaker::Update();
 }
 
+int PrThrowInTaker::UpdateControlled()
+{
+    const TrSetPiece* role = SetPieceRole();
+    if (role == nullptr || role->phase == 2) {
+        UnbindInput();
+        return 1;
+    }
+    TakeBall();
+    AiPlayer* p = GetPlayer();
+    if (needBall != 0) {
+        // He may aim while he walks, but nothing is thrown before the ball
+        // is in his hands.
+        UpdateReadiness(TrSetPiece::kReadyDelay);
+        if (iconSet != nullptr && p->pad != nullptr) {
+            iconSet->ReadPad(*p->pad);
+        }
+        return 1;
+    }
+    const long frame = std::lround(GetTimeActive() / SetPieceIconSet::kFrameTime);
+    if (iconSet != nullptr && iconSet->kind == SetPieceIconSet::kAim && modeKeyDown == 0 && (frame & 1) != 0) {
+        FaceArrow();
+    }
+    return PrSetPieceTaker::UpdateControlled();
+}
+
+void PrThrowInTaker::FaceArrow()
+{
+    const Vec4 arrow = static_cast<const SetPieceAimIconSet&>(*iconSet).direction;
+    AiPlayer* p = GetPlayer();
+    float turn = std::atan2(arrow.z, arrow.x) - std::atan2(p->facing.z, p->facing.x);
+    turn = std::remainder(turn, 2.0f * 3.14159265f);
+    if (std::fabs(turn) > 0.01f) {
+        p->RequestStandFacingDirection(arrow, kStanceVariant);
+    }
+}
+
+void PrThrowInTaker::OnReady()
+{
+    if (GetPlayer()->pad != nullptr) {
+        SwitchIconSet(SetPieceIconSet::kAim);
+    }
+}
+
+int PrThrowInTaker::OnGroundPass()
+{
+    if (ready == 0 || MayKick() == 0) {
+        return 0;
+    }
+    groundPassKey = 1;
+    const Vec4 value{1.0f, 0.0f, 0.0f, 0.0f};
+    PressIcon(1, 0, value);
+    return PressIcon(1, 1, value);
+}
+
+int PrThrowInTaker::OnAirPass(int eventKind, const Vec4& value)
+{
+    (void)value;
+    return PrSetPieceTaker::OnAirPass(eventKind, Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+}
+
+float PrThrowInTaker::RateIconDistance(float d)
+{
+    if (!(d >= kMinReach && d < kMaxReach)) {
+        return -1.0f;
+    }
+    return 1.0f - (d - kMinReach) / (kMaxReach - kMinReach);
+}
+
+float PrThrowInTaker::RateIconPlayer(const AiPlayer* player)
+{
+    if (player == nullptr) {
+        return -1.0f;
+    }
+    const Vec4 a = player->position;
+    const Vec4 b = GetPlayer()->position;
+    const float r = RateIconDistance(std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                               (a.z - b.z) * (a.z - b.z)));
+    return r < 0.0f ? r : r + AiRandom::gFloats.Scaled(kIconSpread);
+}
+
+void PrThrowInTaker::GetInitialAim(Vec4& direction, Vec4& second)
+{
+    // Angles are taken from +z towards +x: straight in is 0 from the -z
+    // touch line and a half turn from the +z one.
+    const float in = BallPosition().z > 0.0f ? 3.14159265f : 0.0f;
+    direction = Vec4{std::sin(in - kAimWindow), 0.0f, std::cos(in - kAimWindow), 0.0f};
+    second = Vec4{std::sin(in + kAimWindow), 0.0f, std::cos(in + kAimWindow), 0.0f};
+}
+
 AiPlayer* PrThrowInTaker::ChooseThrowTarget()
 {
     AiPlayer* p = GetPlayer();

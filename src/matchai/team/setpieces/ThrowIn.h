@@ -157,11 +157,38 @@ public:
     static constexpr float kStandOff = -0.6f;
     static constexpr float kArrive = 0.4f;
 
+    // A player icon shows a team-mate from this far to short of kMaxReach
+    // (metres), the nearer the better.
+    static constexpr float kMinReach = 2.0f;
+    static constexpr float kMaxReach = 30.0f;
+    static constexpr float kIconSpread = 0.3f;
+    // The arrow's window either side of straight into the pitch (radians).
+    static constexpr float kAimWindow = 1.047f;
+
     explicit PrThrowInTaker(AiCharacter* owner);
     void Enter() override;
-    // The computer's throw (a human thrower gets it too, until his icons
-    // exist).
+    // The computer's throw.
     void Update() override;
+    // The human: he takes the ball as the computer does; while he aims
+    // with the arrow and no mode key was pressed he turns to it on every
+    // second frame; his icons play only once the ball is in his hands.
+    int UpdateControlled() override;
+    // For a pad: the arrow first.
+    void OnReady() override;
+    // "GROUNDPASS" and "THROUGHBALL" throw to icon 1 at once; "AIRPASS"
+    // selects it on its first event and throws on its release.
+    int OnGroundPass() override;
+    int OnThroughBall() override { return OnGroundPass(); }
+    int OnAirPass(int eventKind, const Vec4& value) override;
+    // The icon owner: fit, onside team-mates; no zones; four player icons
+    // rated by nearness; the arrow's window.
+    int IsPlayerTargetable(const AiPlayer* player) override { return IsFitAndOnside(player); }
+    float RateIconPlayer(const AiPlayer* player) override;
+    int GetPlayerIconCount() override { return SetPieceIconSet::kIcons; }
+    void GetInitialAim(Vec4& direction, Vec4& second) override;
+    // The player-icon rating of a team-mate d metres away without its
+    // random part; -1 outside the icons' reach.
+    static float RateIconDistance(float d);
     // A stand in the throw-in stance facing into the pitch.
     int OnMotionPlanEnded(int flag) override;
     // The ball's position.
@@ -177,6 +204,8 @@ public:
     int DecideDelayedKick() override { return DecideComputerThrow(); }
     // Only with the ball in his hands.
     int MayKick() override { return needBall == 0 ? 1 : 0; }
+    // Turns him to the arrow when it differs from his facing.
+    void FaceArrow();
 
     // He walks to the ball, goes into the throw-in stance there and, once
     // it runs, takes the ball into his hands.

@@ -347,11 +347,7 @@ void PrCornerTaker::OnReady()
     }
 }
 
-int PrCornerTaker::IsPlayerTargetable(const AiPlayer* player)
-{
-    return player != nullptr && player->IsInjured() == 0 &&
-           const_cast<AiPlayer*>(player)->IsInOffsidePosition(nullptr) == 0;
-}
+int PrCornerTaker::IsPlayerTargetable(const AiPlayer* player) { return IsFitAndOnside(player); }
 
 void PrCornerTaker::FillZones(SetPieceTargetIconSet& set)
 {
@@ -372,16 +368,7 @@ void PrCornerTaker::FillZones(SetPieceTargetIconSet& set)
     }
 }
 
-float PrCornerTaker::RateIconPlayer(const AiPlayer* player)
-{
-    if (player == nullptr || player->HasModelFlag() == 0) {
-        return 0.0f;
-    }
-    const float l = PitchLength();
-    const float d = GroundDistance(player->position, GetPlayer()->position);
-    const float dy = player->position.y - GetPlayer()->position.y;
-    return l * l - (d * d + dy * dy);
-}
+float PrCornerTaker::RateIconPlayer(const AiPlayer* player) { return RateNearModelPlayer(player); }
 
 void PrCornerTaker::GetInitialAim(Vec4& direction, Vec4& second)
 {

@@ -1,5 +1,6 @@
-// A human corner taker driven by a pads script: the target icons, their
-// pages and a zone played, and with no zones the arrow.
+// Human restart takers driven by a pads script: at a corner the target
+// icons, their pages and a zone played, and with no zones the arrow; the
+// throw-in's ground-pass key; the goal kick's zone icons.
 #include "match/InputWorldFixture.h"
 #include "gamedata/WorldFixture.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
@@ -11,10 +12,13 @@
 #include "matchai/team/RestartZipZones.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
+#include "matchai/team/setpieces/ThrowIn.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
+#include "match/Pitch.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +26,11 @@ namespace {
 
 using namespace AiClassId;
 
-// A human corner taker driven by a pads script on the demo disc's input
-// files: the corner is set up for the pad's side once play runs.
-class HumanCorner : public inputtest::InputWorldTest {
+// A human restart taker driven by a pads script on the demo disc's input
+// files: the restart is set up for the pad's side once play runs.
+class HumanRestart : public inputtest::InputWorldTest {
 protected:
-    // The engine frame (counted from the pads' start) at which the corner
+    // The engine frame (counted from the pads' start) at which the restart
     // begins; the script's keys are timed from it.
     static constexpr int kCornerFrame = 200;
 
@@ -40,7 +44,7 @@ protected:
         gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_AWAY);
         gMatchData.SetPadConfig(0, 0);
     }
-    // The script's keys, at frames counted from the corner's start.
+    // The script's keys, at frames counted from the restart's start.
     static std::string Script(const std::vector<std::pair<int, std::string>>& keys)
     {
         std::string s = "pad 0 0 analog\n";
@@ -49,8 +53,10 @@ protected:
         }
         return s;
     }
-    // The match until the corner's frame, then the corner for the pad's side.
-    void StartCorner(const std::string& script)
+    // The match until the restart's frame, then the restart for the pad's
+    // side; spot(half length, half width) gives the ball's x (towards the
+    // side's own goal) and z.
+    void StartRestart(const std::string& script, int stateId, const std::function<Vec4(float, float)>& spot)
     {
         Start(script);
         ASSERT_NE(game, nullptr);
@@ -61,12 +67,14 @@ protected:
         }
         ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
         home = game->teams[1];
-        game->PlaceBallAt(Vec4{-home->GetEndSign() * 40.0f, 0.0f, 20.0f, 1.0f});
-        auto* corner = static_cast<GsSetPiece*>(AiClassRegistry::Create(GSCORNER, game));
-        corner->SetTeam(home);
-        AiGame::SetGameState(game, corner);
+        const Vec4 at = spot(0.5f * Pitch::Instance()->length, 0.5f * Pitch::Instance()->width);
+        game->PlaceBallAt(Vec4{home->GetEndSign() * at.x, 0.0f, at.z, 1.0f});
+        auto* restart = static_cast<GsSetPiece*>(AiClassRegistry::Create(stateId, game));
+        restart->SetTeam(home);
+        restart->useBallPosition = stateId == GSTHROWIN ? 1 : 0;
+        AiGame::SetGameState(game, restart);
         Step(2);
-        ASSERT_EQ(game->GetGameStateId(), GSCORNER);
+        ASSERT_EQ(game->GetGameStateId(), stateId);
         role = TrSetPiece::Of(home);
         ASSERT_NE(role, nullptr);
         ASSERT_NE(role->taker, nullptr);
@@ -84,6 +92,10 @@ protected:
             AiManager::PostUpdate(game);
             IAL0_EndFrame();
         }
+    }
+    void StartCorner(const std::string& script)
+    {
+        StartRestart(script, GSCORNER, [](float, float) { return Vec4{-40.0f, 0.0f, 20.0f, 1.0f}; });
     }
     PrSetPieceTaker* TakerRole() const
     {
@@ -104,6 +116,8 @@ protected:
     TrSetPiece* role = nullptr;
     int frame = 2;
 };
+
+using HumanCorner = HumanRestart;
 
 const std::vector<std::pair<int, std::string>> kKeys = {
     {100, "press 0 0 R2"},    {103, "release 0 0 R2"},     // the target icons
@@ -157,6 +171,64 @@ TEST_F(HumanCorner, WithoutZonesTheIconsShowNoneAndTheArrowPlays)
     StepTo(210);
     EXPECT_EQ(TakerRole()->iconSet->kind, SetPieceIconSet::kAim);
     StepTo(240);  // the air ball along the arrow
+    EXPECT_EQ(role->phase, 1);
+    const AiPlayerAction* kick = role->taker->action;
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(GetClassIdOf(kick), PASETPIECEAIRPASS);
+}
+
+using HumanThrowIn = HumanRestart;
+
+TEST_F(HumanThrowIn, GroundPassThrowsAtOnceOnceHeIsReady)
+{
+    StartRestart(Script({{20, "press 0 0 CROSS"}, {23, "release 0 0 CROSS"},  // not ready yet
+                         {60, "press 0 0 CROSS"}, {63, "release 0 0 CROSS"}}),
+                 GSTHROWIN, [](float, float hw) { return Vec4{5.0f, 0.0f, hw + 0.2f, 1.0f}; });
+    if (HasFatalFailure()) return;
+    auto* thrower = static_cast<PrThrowInTaker*>(TakerRole());
+    ASSERT_NE(thrower, nullptr);
+    ASSERT_EQ(thrower->GetClassId(), PRTHROWINTAKER);
+    // The fixture moves nobody, so he cannot walk to the ball: it is given
+    // to him.
+    role->taker->HoldBall();
+    thrower->needBall = 0;
+    StepTo(30);
+    EXPECT_EQ(role->taker->action, nullptr);
+    EXPECT_NE(role->phase, 1);
+    StepTo(55);  // ready: the arrow first
+    ASSERT_NE(thrower->iconSet, nullptr);
+    EXPECT_EQ(thrower->iconSet->kind, SetPieceIconSet::kAim);
+    StepTo(62);
+    EXPECT_EQ(thrower->groundPassKey, 1);
+    EXPECT_EQ(role->phase, 1);
+    const AiPlayerAction* throwIn = role->taker->action;
+    ASSERT_NE(throwIn, nullptr);
+    EXPECT_EQ(GetClassIdOf(throwIn), PATHROWIN);
+}
+
+using HumanGoalKick = HumanRestart;
+
+TEST_F(HumanGoalKick, TheKeysShowTheZonesTurnThePageAndPlayTheThirdIcon)
+{
+    StartRestart(Script({kKeys.begin(), kKeys.begin() + 6}), GSGOALKICK,
+                 [](float hl, float) { return Vec4{hl + 1.0f, 0.0f, 5.0f, 1.0f}; });
+    if (HasFatalFailure()) return;
+    ASSERT_GE(RestartZipZones::GoalKickZones().count, 4);
+    StepTo(60);
+    ASSERT_NE(TakerRole(), nullptr);
+    EXPECT_EQ(TakerRole()->GetClassId(), PRGOALKICKTAKER);
+    ASSERT_NE(TakerRole()->iconSet, nullptr);
+    EXPECT_EQ(TakerRole()->iconSet->kind, SetPieceIconSet::kAim);
+    StepTo(110);
+    ASSERT_NE(TakerRole()->iconSet, nullptr);
+    ASSERT_EQ(TakerRole()->iconSet->kind, SetPieceIconSet::kTarget);
+    const int firstZone = TakerRole()->iconSet->FindZoneNumber(2);
+    EXPECT_GE(firstZone, 0);
+    StepTo(140);
+    ASSERT_NE(TakerRole()->iconSet, nullptr);
+    EXPECT_NE(TakerRole()->iconSet->FindZoneNumber(2), firstZone);  // another page
+    StepTo(163);
+    EXPECT_EQ(TakerRole()->iconSet, nullptr);  // played
     EXPECT_EQ(role->phase, 1);
     const AiPlayerAction* kick = role->taker->action;
     ASSERT_NE(kick, nullptr);
