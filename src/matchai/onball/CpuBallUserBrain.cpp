@@ -51,7 +51,26 @@ void CpuBallUserBrain::RunTurn()
         ++turnCount;
         RunCategory(category);
     }
+    DropOutOfPlaceOptions();
     Choose();
+}
+
+void CpuBallUserBrain::DropOutOfPlaceOptions()
+{
+    // A shot, cross or dive rated where it could be played keeps its rating
+    // after the player has left the place: without this a shot option from
+    // the edge of the box was still chosen from the centre circle.
+    float rates[kCategories];
+    CategoryRates(rates);
+    if (rates[kShots] == 0.0f) {
+        DestroyOption(shotOption);
+    }
+    if (rates[kCross] == 0.0f) {
+        DestroyOption(crossOption);
+    }
+    if (rates[kDive] == 0.0f) {
+        DestroyOption(diveOption);
+    }
 }
 
 void CpuBallUserBrain::CategoryRates(float rates[kCategories]) const

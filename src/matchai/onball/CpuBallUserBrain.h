@@ -36,6 +36,10 @@ public:
     // The rate of each category where the player stands now.
     void CategoryRates(float rates[kCategories]) const;
     void RunCategory(int category);
+    // Destroys the options of the categories whose rate is 0 where the
+    // player stands now (a shot out of range, a cross outside the crossing
+    // zone, a dive outside the box), so none of them is chosen there.
+    void DropOutOfPlaceOptions();
     // The best rated option, kept against a new one within the margin.
     void Choose();
 

@@ -386,6 +386,39 @@ TEST_F(BallUserBrains, EveryCategoryOfTheSituationRunsWithinABoundedNumberOfTurn
     EXPECT_EQ(brain.DueCategory(), CpuBallUserBrain::kDribbling);
 }
 
+TEST_F(BallUserBrains, AShotCrossOrDiveRatedElsewhereIsNotChosenOutOfItsPlace)
+{
+    // Metres from the attacked goal line and across: the centre circle,
+    // just outside the box and wide (both in the crossing zone), inside
+    // the box.
+    struct Case {
+        float out, across;
+        bool shot, cross, dive;
+    };
+    const Case cases[] = {{52.0f, 0.0f, false, false, false},
+                          {20.0f, 0.0f, true, true, false},
+                          {25.0f, 22.0f, true, true, false},
+                          {8.0f, 0.0f, true, false, true}};
+    const float goal = AttackedGoalX() * -user->team->GetEndSign();
+    for (const Case& c : cases) {
+        BrainPtr owned(new CpuBallUserBrain(user));
+        auto& brain = static_cast<CpuBallUserBrain&>(*owned);
+        Place(user, goal - c.out, c.across);
+        brain.keepBallOption = new FixedOption(&brain, BallUserOptionKind::kKeepBall, 0.0f);
+        brain.shotOption = new FixedOption(&brain, BallUserOptionKind::kShot, 0.9f);
+        brain.crossOption = new FixedOption(&brain, BallUserOptionKind::kCross, 0.8f);
+        brain.diveOption = new FixedOption(&brain, BallUserOptionKind::kDive, 0.7f);
+        brain.chosenOption = brain.shotOption;
+        brain.DropOutOfPlaceOptions();
+        EXPECT_EQ(brain.shotOption != nullptr, c.shot) << c.out << " " << c.across;
+        EXPECT_EQ(brain.crossOption != nullptr, c.cross) << c.out << " " << c.across;
+        EXPECT_EQ(brain.diveOption != nullptr, c.dive) << c.out << " " << c.across;
+        brain.redecide = 1;
+        brain.Choose();
+        EXPECT_EQ(brain.chosenOption != nullptr && brain.chosenOption == brain.shotOption, c.shot) << c.out;
+    }
+}
+
 TEST_F(BallUserBrains, AChoiceIsKeptUntilAnotherRatesClearlyHigher)
 {
     struct Case {
