@@ -741,6 +741,10 @@ void BallTrajectory::RestartFlightFromState()
     StartFlight(launch);
 }
 
+// How far (metres in a sample) a ball inside a limb may creep further in
+// and still go free.
+constexpr float kOverlapCreep = 1e-4f;
+
 bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float duration)
 {
     const Vec4 move = Direction(Sub(to, from));
@@ -802,6 +806,13 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
         Vec4 velocity;
         if (body != nullptr && body->SweepBall(from, move, m_Radius, t, n, bodyPart, velocity) && t >= 0.0f &&
             t <= 1.0f && t < best) {
+            // A ball already inside a limb is hit by it only while it moves
+            // further in; one moving out (or resting against it) goes free,
+            // or a ball caught in a standing player's legs is struck on the
+            // spot every frame and never moves again.
+            if (t <= 0.0f && Dot(Sub(move, Scale(velocity, duration)), n) > -kOverlapCreep) {
+                continue;
+            }
             best = t;
             which = kBody;
             normal = n;

@@ -126,6 +126,16 @@ TEST(MatchRun, TheCupRuleDecidesWhatFollowsADraw) {
     }
 }
 
+// Seed 1's extra time once left the ball lying inside a standing player's
+// legs, struck by them on the spot every frame, so that nobody could play
+// it and the period never ended: the ball goes free and the match ends.
+TEST(MatchRun, ABallCaughtInAPlayersLegsGoesFreeAndTheMatchEnds) {
+    const auto result =
+        RunTool("matchrun", With({"--seed", "1", "--cup", "4", "--minutes-per-half", "1", "--frames", "40000"}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(Summary(result.output).find(" state GSENDOFMATCH "), std::string::npos) << Summary(result.output);
+}
+
 // The presentation's flow from the start of the match to the hand-over:
 // half time's cut-scene, the line-up for the second half, full time's
 // stages; the runner stops at the hand-over.
