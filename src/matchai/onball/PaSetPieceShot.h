@@ -14,12 +14,12 @@ public:
     // The standing kick at the target at the speed (m/s). False when no
     // kick motion can be made.
     bool PlanAt(const Vec4& target, float speedMs);
-    // A set-piece shot of the player made, planned and started; false with
+    // A restart shot of the player made, planned and started; false with
     // nothing started.
     static bool StartAt(AiPlayer* player, const Vec4& target, float speedMs);
 
     void LaunchBall() override;
 };
 
-// Installs the set-piece shot's factory in the class table.
+// Installs the restart shot's factory in the class table.
 void RegisterSetPieceShotClass();

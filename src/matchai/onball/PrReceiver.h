@@ -39,7 +39,7 @@ public:
     void SetHoldFlag() override;
     // The request is decided on afresh; the aim is forgotten.
     void ClearHoldFlag() override;
-    // A set-piece or cut-scene role takes him out of the chase; others wait
+    // A restart or cut-scene role takes him out of the chase; others wait
     // while he is in it.
     int AllowsRoleChange(int classId) override;
     // Nothing while the chase hands him the ball of his pass, in the

@@ -57,7 +57,7 @@ public:
     static int LimitStep(const Vec4& from, const Vec4& ball, float r, Vec4& direction, float* length);
     // The computer's call whether the wall jumps, made as the taker's kick
     // starts: right with probability 0.5 + 0.5 x the wall's mean
-    // DecisionMaking; right is to jump at a set-piece shot aimed above
+    // DecisionMaking; right is to jump at a restart shot aimed above
     // 1.4 m. Answers the decision.
     static int DecideWallJump(bool shotAboveWall, float meanDecisionMaking);
 

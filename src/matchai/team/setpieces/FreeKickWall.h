@@ -67,7 +67,7 @@ public:
     // the wall has fallen below two members.
     int Update(float dt, int phase);
     // A member keeps his place until the kick is taken and the newest
-    // touch is 0.3 s old (0.4 s after a set-piece shot).
+    // touch is 0.3 s old (0.4 s after a restart shot).
     static bool MayBreak();
     // The reaction test of an end member past whom the ball goes: the
     // draw must exceed this for the save-like reaction (rating 0..100).

@@ -35,7 +35,7 @@ public:
     // The restart team's taker, null when the team has no restart role.
     AiCharacter* GetFocusCharacter() override;
     // Records the restart in the world, sets the possession modes, puts the
-    // ball dead on the spot, announces the set piece and resets the nets.
+    // ball dead on the spot, announces the restart and resets the nets.
     void Enter() override;
     // Drops the routine document.
     void Exit() override;

@@ -235,7 +235,7 @@ TrPenaltyShootout::TrPenaltyShootout(AiTeam* owner) : TrSetPiece(owner) { SetCla
 void TrPenaltyShootout::Enter()
 {
     // The restart entry without a routine: the possession mode, the ball
-    // spot, fresh slots and no set-piece marking at a penalty.
+    // spot, fresh slots and no restart marking at a penalty.
     TrSetPiece::Enter();
     m_ShotZone = -1;
     m_ShotMissed = 0;

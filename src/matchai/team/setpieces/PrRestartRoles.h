@@ -98,7 +98,7 @@ class PrSetPeiceMarker : public PrSetPiece {
 public:
     static constexpr int kClassId = AiClassId::PRSETPEICEMARKER;
     explicit PrSetPeiceMarker(AiCharacter* owner);
-    // Takes his slot's mark in set-piece mode and stands on his marking
+    // Takes his slot's mark in restart mode and stands on his marking
     // point facing the ball.
     void Enter() override;
     void Update() override;

@@ -65,7 +65,7 @@ public:
     explicit TrSetPiece(AiTeam* owner);
 
     // Lines, tactics, hold-offs, fresh slots, the ball spot and, for the
-    // defending side, set-piece marking.
+    // defending side, restart marking.
     void Enter() override;
     // The entry of a restart that places a routine's players: the base
     // entry, the routine's records parsed, trimmed and assigned, and for the
