@@ -15,11 +15,11 @@ using testsupport::TempDir;
 
 const char* const kLines = "lines attacking -20 -5 30\nlines defending 46 38 20\n";
 
-// A source folder: setpieces.txt and routine files (name -> text).
+// A source folder: index.txt and routine files (name -> text).
 std::string MakeSource(const TempDir& dir, const std::string& index, const std::map<std::string, std::string>& routines)
 {
     dir.MakeDir("src");
-    dir.Write("src/setpieces.txt", index);
+    dir.Write("src/index.txt", index);
     for (const auto& [name, text] : routines) dir.Write("src/" + name + ".txt", text);
     return dir.Path("src");
 }
@@ -110,7 +110,7 @@ TEST(MkSetPieces, SectionsAndZonesComeFromTheSameLinesAndEveryNamedRoutineIsWrit
     }
 
     // A routine no section names any more leaves the output.
-    dir.Write("src/setpieces.txt", "section CORNERS 1 near\n");
+    dir.Write("src/index.txt", "section CORNERS 1 near\n");
     ASSERT_EQ(RunTool("mksetpieces", {source, dir.Path("out")}).exitCode, 0);
     EXPECT_TRUE(dir.Exists("out/Ai/SetPieces/near.xml"));
     EXPECT_FALSE(dir.Exists("out/Ai/SetPieces/far.xml"));
@@ -119,7 +119,7 @@ TEST(MkSetPieces, SectionsAndZonesComeFromTheSameLinesAndEveryNamedRoutineIsWrit
 TEST(MkSetPieces, TheDemoSourcesPassTheChecker)
 {
     const testsupport::ToolResult r =
-        RunTool("mksetpieces", {"--check", testsupport::SourcePath("data/demo/setpieces")});
+        RunTool("mksetpieces", {"--check", testsupport::SourcePath("data/demo/restarts")});
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 

@@ -4,8 +4,8 @@
 // "Ai/freekickzones.xml" and "Ai/ThrowInZones.xml". The zones and the index
 // sections of the zones come from the same lines, so they always agree.
 //
-// The source folder holds "setpieces.txt" (the index and the zones) and one
-// "NAME.txt" per routine. See data/demo/setpieces/setpieces.txt for the
+// The source folder holds "index.txt" (the index and the zones) and one
+// "NAME.txt" per routine. See data/demo/restarts/index.txt for the
 // format. With --check nothing is written; the sources are only checked.
 #include "common/CompileCommandLine.h"
 #include "common/KeyedLines.h"
@@ -25,7 +25,7 @@ namespace {
 
 const char* const kUsage =
     "usage: mksetpieces [--check] SOURCEDIR [OUTDIR]\n"
-    "  SOURCEDIR holds setpieces.txt and the routines it names (NAME.txt);\n"
+    "  SOURCEDIR holds index.txt and the routines it names (NAME.txt);\n"
     "  OUTDIR receives Ai/setpieces.xml, Ai/SetPieces/NAME.xml,\n"
     "  Ai/freekickzones.xml and Ai/ThrowInZones.xml.\n";
 
@@ -172,7 +172,7 @@ bool ReadZone(const std::string& where, std::istream& words, bool withZ, Zone& z
 
 bool ReadIndex(const std::string& dir, Index& index, Checker& check)
 {
-    const std::string path = dir + "/setpieces.txt";
+    const std::string path = dir + "/index.txt";
     std::set<std::string> seen;
     const KeyedLinesResult r = ReadKeyedLines(path, [&](const std::string& where, const std::string& key,
                                                         std::istringstream& words) {
@@ -343,7 +343,7 @@ std::string RoutineXml(const Routine& routine, const std::string& source)
 std::string IndexXml(const Index& index, const std::string& source)
 {
     std::ostringstream out;
-    out << "<!-- Made by mksetpieces from " << source << "/setpieces.txt -->\n<SETPIECES>\n";
+    out << "<!-- Made by mksetpieces from " << source << "/index.txt -->\n<SETPIECES>\n";
     for (const Section& section : index.sections) {
         out << "  <" << section.name << ">\n    <NUMBERAVAILABLE>" << section.count << "</NUMBERAVAILABLE>\n    <FILES>\n";
         for (const std::string& file : section.files) out << "      <FILE>" << RoutineFileName(file) << "</FILE>\n";
@@ -356,7 +356,7 @@ std::string IndexXml(const Index& index, const std::string& source)
 std::string ZonesXml(const std::vector<Zone>& zones, bool withZ, const std::string& source)
 {
     std::ostringstream out;
-    out << "<!-- Made by mksetpieces from " << source << "/setpieces.txt -->\n<ZONES>\n";
+    out << "<!-- Made by mksetpieces from " << source << "/index.txt -->\n<ZONES>\n";
     out << "  <NUM_ZONES value=\"" << zones.size() << "\"/>\n";
     for (std::size_t i = 0; i < zones.size(); ++i) {
         const Zone& z = zones[i];

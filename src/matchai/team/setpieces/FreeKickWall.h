@@ -1,5 +1,5 @@
 // The defensive wall of a free kick: its size by the kick's distance and
-// angle to goal, its members 0.6 m apart 9.144 m from the ball on the line
+// angle to goal, its members 0.6 m from each other, 9.144 m from the ball on the line
 // to the near post, the human's sideways moves (at most 1.2 m, a step each
 // 0.2 s, stopped before it leaves the keeper's side of the goal bare), the
 // members' reactions to the kick ("jumps") and their breaking away once the
