@@ -8,6 +8,15 @@
 #include <cmath>
 #include <new>
 
+struct IAL0_AnimatedSkeleton::DeferredPose {
+    IAL0_PoseProgram program;
+    const std::uint8_t* jobsEnd = nullptr;
+    float scale = 1.0f;
+    bool rest = false;  // no root card: the hierarchy's matrices
+    bool complete = false;
+    alignas(64) std::uint8_t jobs[FrameScratch::kBlockSize];
+};
+
 int IAL0_AnimatedSkeleton::ms_LiveCount = 0;
 IAL0_AngleLimits g_IAL0_AngleLimits{};
 
@@ -119,12 +128,15 @@ IAL0_AnimatedSkeleton::~IAL0_AnimatedSkeleton()
         s_Slots[slot] = 0;
     }
     joints.Release();
+    delete m_pDeferred[0];
+    delete m_pDeferred[1];
 }
 
 bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
 {
     hierarchy = h;
     done = 0;
+    m_DeferredPending[0] = m_DeferredPending[1] = false;
     if (h == nullptr) {
         joints.Release();
         return true;
@@ -263,7 +275,10 @@ Vec4 RotationOf(const Matrix44& m)
 void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scratch)
 {
     const SkeletonHierarchy& h = *hierarchy;
-    Matrix44* current = CurrentMatrices();
+    // Every joint but those set by hand is written anew (a set by hand was
+    // worked out when it was set).
+    m_DeferredPending[joints.buffer] = false;
+    Matrix44* current = MatrixSet(joints.buffer);
     const std::uint32_t n = joints.count;
     if (rootCard == nullptr) {
         for (std::uint32_t j = 1; j < n; ++j) {
@@ -308,13 +323,111 @@ void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scra
         }
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
     }
+    TakeRootMotion(steps);
+    DeliverEvents();
+}
+
+void IAL0_AnimatedSkeleton::TakeRootMotion(std::uint32_t steps)
+{
+    if (ownerPlacesRoot) {
+        return;
+    }
     // The root motion: the absolute pose places a free skeleton when asked
     // for; otherwise the change accumulates.
     JointPose absolute, change;
     absolute.flags = change.flags = JointPose::kRotation | JointPose::kTranslation;
     rootCard->GetRootMotion(absolute, change);
     ((steps & kAbsoluteRoot) != 0 && attached == 0 ? absolute : change).ToMatrix(m_Joint0);
+}
+
+bool IAL0_AnimatedSkeleton::CanDefer(std::uint32_t todo, const IAL0_AnimatedSkeleton* parent) const
+{
+    constexpr std::uint32_t kPoseAndModel = kStepPose | kStepModel;
+    if (!deferMatrices || parent != nullptr || outRotations != nullptr || (todo & kPoseAndModel) != kPoseAndModel) {
+        return false;
+    }
+    for (std::uint32_t j = 1; j < joints.count; ++j) {
+        if ((joints.states[j] & kSetByHand) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
+{
+    const std::uint32_t set = joints.buffer;
+    if (m_pDeferred[set] == nullptr) {
+        m_pDeferred[set] = new DeferredPose;
+    }
+    DeferredPose& d = *m_pDeferred[set];
+    const std::uint32_t n = joints.count;
+    d.scale = scale;
+    d.rest = rootCard == nullptr;
+    if (!d.rest) {
+        // The program and its job records as an evaluation writes them, kept
+        // with the skeleton instead of the frame scratch.
+        IAL0_PoseProgram& program = d.program;
+        program.count = 0;
+        program.overflowed = false;
+        program.jointCount = n;
+        program.jobEnd = d.jobs + FrameScratch::kBlockSize;
+        std::uint8_t* end = rootCard->EmitPose(IAL0_JointMask::AllOf(n), d.jobs, program);
+        program.Push(IAL0_PoseProgram::kWriteMatrix);
+        program.Push(IAL0_PoseProgram::kEnd);
+        ScratchpadChannel::Wait();
+        d.complete = end != nullptr && !program.overflowed;
+        if (!d.complete) {
+            kvoPrintf("IAL0_UpdateHierarchy: the pose tree does not fit its program; rest pose\n");
+        }
+        d.jobsEnd = end != nullptr ? end : d.jobs;
+    }
+    m_DeferredPending[set] = true;
+    // The joints' states as the pose and the model-space steps leave them.
+    for (std::uint32_t j = 1; j < n; ++j) {
+        std::uint16_t& state = joints.states[j];
+        state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand | kLocalFresh)) | kModelValid);
+    }
+    if (d.rest) {
+        return;
+    }
+    // Stored poses are written and read as the program runs: such a pose is
+    // worked out now.
+    if (d.complete && d.program.UsesPoseStore()) {
+        RunDeferred(set);
+    }
+    TakeRootMotion(steps);
     DeliverEvents();
+}
+
+void IAL0_AnimatedSkeleton::RunDeferred(std::uint32_t set) const
+{
+    m_DeferredPending[set] = false;
+    const DeferredPose& d = *m_pDeferred[set];
+    const SkeletonHierarchy& h = *hierarchy;
+    Matrix44* current = MatrixSet(set);
+    const std::uint32_t n = joints.count;
+    if (d.rest) {
+        for (std::uint32_t j = 1; j < n; ++j) {
+            current[j] = h.joints.matrices[j];
+        }
+    } else {
+        const IAL0_PoseProgram::Context context{&h, d.jobs, d.jobsEnd};
+        for (std::uint32_t j = 1; j < n; ++j) {
+            JointPose pose;
+            if (d.complete && d.program.Run(context, j, pose)) {
+                VuSkeleton::BuildMatrix(current[j], pose.rotation, pose.translation, d.scale);
+            } else {
+                current[j] = h.joints.matrices[j];
+            }
+        }
+    }
+    for (std::uint32_t j = 1; j < n; ++j) {
+        const std::uint16_t p = static_cast<std::uint16_t>(joints.states[j] & JointArray::kParentMask);
+        if (p > 0 && p < j) {
+            Matrix44Vu0::Multiply(current[j], current[j], current[p]);
+        }
+    }
 }
 
 void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
@@ -332,8 +445,13 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
     const std::uint32_t todo = steps & ~done;
     IAL0_AnimatedSkeleton* parent =
         attached != 0 && attachment != nullptr && attachment->parent != this ? attachment->parent : nullptr;
+    const bool deferred = (todo & kStepPose) != 0 && CanDefer(todo, parent);
     if ((todo & kStepPose) != 0) {
-        EvaluatePose(steps, scratch);
+        if (deferred) {
+            DeferPose(steps);
+        } else {
+            EvaluatePose(steps, scratch);
+        }
         done |= kStepPose;
     }
     if ((todo & kStepPlacement) != 0) {
@@ -351,7 +469,9 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
         Matrix44Vu0::Identity(m_Joint0);
         done |= kStepPlacement;
     }
-    if ((todo & kStepModel) != 0) {
+    if ((todo & kStepModel) != 0 && deferred) {
+        done |= kStepModel;  // worked out with the deferred pose
+    } else if ((todo & kStepModel) != 0) {
         Matrix44* current = CurrentMatrices();
         if (parent != nullptr) {
             IAL0_UpdateHierarchy(parent, kAllSteps);

@@ -116,10 +116,13 @@ public:
     const IAL0_Subscriptions& Subscriptions() const { return m_Subscriptions; }
 
     // The matrices being written this frame, and those of the frame on
-    // screen (the other set).
-    Matrix44* CurrentMatrices() const { return joints.matrices + joints.buffer * joints.count; }
-    const Matrix44* DrawnMatrices() const { return joints.matrices + (joints.buffer ^ 1u) * joints.count; }
+    // screen (the other set); a set whose pose waits to be worked out is
+    // worked out first.
+    Matrix44* CurrentMatrices() const { return PosedSet(joints.buffer); }
+    const Matrix44* DrawnMatrices() const { return PosedSet(joints.buffer ^ 1u); }
     const Matrix44& ModelMatrix(std::uint32_t joint) const { return CurrentMatrices()[joint]; }
+    // The matrices of set 0 or 1, worked out when they wait to be.
+    const Matrix44* PosedMatrices(std::uint32_t set) const { return PosedSet(set & 1u); }
 
     int slot = -1;
     const SkeletonHierarchy* hierarchy = nullptr;
@@ -131,6 +134,13 @@ public:
     std::uint32_t done = 0;
     float scale = 1.0f;
     Vec4* outRotations = nullptr;  // when set: each joint's local rotation
+    // Set by an owner that places the root itself after every evaluation:
+    // the root motion of the pose is not worked out.
+    bool ownerPlacesRoot = false;
+    // Set by an owner that seldom reads the matrices: an evaluation writes
+    // the pose program and delivers the events, and the joint matrices of
+    // that set are worked out when first read.
+    bool deferMatrices = false;
 
     // Live skeletons (tests and leak checks).
     static int CountLive() { return ms_LiveCount; }
@@ -142,9 +152,24 @@ private:
     void Evaluate(std::uint32_t steps, std::uint8_t* scratch);
     void EvaluatePose(std::uint32_t steps, std::uint8_t* scratch);
     void DeliverEvents();
+    // A pose whose matrices are not worked out yet (one per matrix set).
+    struct DeferredPose;
+    bool CanDefer(std::uint32_t todo, const IAL0_AnimatedSkeleton* parent) const;
+    Matrix44* MatrixSet(std::uint32_t set) const { return joints.matrices + set * joints.count; }
+    Matrix44* PosedSet(std::uint32_t set) const
+    {
+        if (m_DeferredPending[set]) RunDeferred(set);
+        return MatrixSet(set);
+    }
+    void DeferPose(std::uint32_t steps);
+    void TakeRootMotion(std::uint32_t steps);
+    // Works out the set's joint matrices from its deferred pose.
+    void RunDeferred(std::uint32_t set) const;
 
     IAL0_Subscriptions m_Subscriptions;
     Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
+    DeferredPose* m_pDeferred[2] = {nullptr, nullptr};  // by matrix set
+    mutable bool m_DeferredPending[2] = {false, false};
     IAL0_AnimatedSkeleton* m_pNextLive = nullptr;
     IAL0_AnimatedSkeleton* m_pPrevLive = nullptr;
 

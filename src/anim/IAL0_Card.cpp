@@ -460,6 +460,24 @@ bool IAL0_PoseProgram::Run(const Context& context, std::uint32_t joint, JointPos
     return false;
 }
 
+bool IAL0_PoseProgram::UsesPoseStore() const
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        switch (words[i]) {
+        case kStorePose:
+        case kRecallPose:
+            return true;
+        case kClipPose:
+        case kBlend:
+            ++i;  // the operand
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // ----------------------------------------------------------------- cards
 
 IAL0_Card::IAL0_Card() : time(0.0f), mirrored(0) {}

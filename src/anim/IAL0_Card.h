@@ -166,6 +166,8 @@ struct IAL0_PoseProgram {
     // unknown command, a stack that runs dry or overflows, a missing job
     // record or a program without a write command.
     bool Run(const Context& context, std::uint32_t joint, JointPose& out) const;
+    // Whether a run stores or recalls a pose of the pose store.
+    bool UsesPoseStore() const;
 
     std::uint32_t words[kCapacity] = {};
     std::uint32_t count = 0;

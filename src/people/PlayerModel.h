@@ -36,6 +36,9 @@ public:
         if (m_Evaluated == 0 || bone < 0 || bone >= kBoneCount) {
             return false;
         }
+        if (m_BonesPending) {
+            ReadBones();
+        }
         out = m_Bones[bone];
         return true;
     }
@@ -50,7 +53,13 @@ public:
     Vec4 m_Position{0.0f, 0.0f, 0.0f, 1.0f};
     // Rotations about x, y and z; only the heading (y) is set.
     Vec4 m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    Vec4 m_Bones[kBoneCount] = {};
+    // The bones are read from the skeleton when first asked for: its
+    // matrix set and the placement of that evaluation.
+    void ReadBones() const;
+    mutable Vec4 m_Bones[kBoneCount] = {};
+    Matrix44 m_BoneRoot{};
+    unsigned m_BoneSet = 0;
+    mutable bool m_BonesPending = false;
     int m_Evaluated = 0;
     int m_Mirrored = 0;
     // The look the model wears; -1 when the player has no model built.

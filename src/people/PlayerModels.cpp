@@ -44,6 +44,10 @@ IAL0_AnimatedSkeleton* MakeBodySkeleton()
         SkeletonFileCache::Release(PlayerModel::kSkeletonFile);
         return nullptr;
     }
+    // The model places the skeleton where its character stands, and the
+    // match reads few of its bones in a frame.
+    skeleton->ownerPlacesRoot = true;
+    skeleton->deferMatrices = true;
     return skeleton;
 }
 
@@ -124,6 +128,7 @@ void BindPlayerModel(PlayerModel* model, AiCharacter* character)
     }
     model->m_pCharacter = nullptr;
     model->m_Evaluated = 0;
+    model->m_BonesPending = false;
     if (character == nullptr) return;
     if (character->model != nullptr && character->model != model) BindPlayerModel(character->model, nullptr);
     model->m_pCharacter = character;
@@ -177,6 +182,8 @@ void UpdatePlayerModel(PlayerModel& model)
     IAL0_AnimatedSkeleton* skeleton = model.m_pSkeleton;
     const AiCharacter* character = model.m_pCharacter;
     if (skeleton == nullptr || character == nullptr) return;
+    // Bones still owed from the matrix set written now are read first.
+    if (model.m_BonesPending && model.m_BoneSet == skeleton->joints.buffer) model.ReadBones();
 
     MotionUnit::CSelectAnim* selection = RunningSelectionOf(*character);
     model.m_Mirrored = selection != nullptr && selection->mirrored ? 1 : 0;
@@ -205,14 +212,27 @@ void UpdatePlayerModel(PlayerModel& model)
                      {sx, 0.0f, cz, 0.0f},
                      {model.m_Position.x, model.m_Position.y, model.m_Position.z, 1.0f}}};
 
-    const int bones = static_cast<int>(skeleton->joints.count) < PlayerModel::kBoneCount
-                          ? static_cast<int>(skeleton->joints.count)
-                          : PlayerModel::kBoneCount;
-    for (int b = 0; b < PlayerModel::kBoneCount; ++b) {
-        Matrix44 world;
-        skeleton->GetWorldMatrix(b < bones ? b : 0, world);
-        model.m_Bones[b] = Vec4{world.m[3][0] * PlayerModel::kMetresPerUnit, world.m[3][1] * PlayerModel::kMetresPerUnit,
-                                world.m[3][2] * PlayerModel::kMetresPerUnit, 1.0f};
-    }
+    model.m_BoneRoot = root;
+    model.m_BoneSet = skeleton->joints.buffer;
+    model.m_BonesPending = true;
     model.m_Evaluated = 1;
+}
+
+void PlayerModel::ReadBones() const
+{
+    m_BonesPending = false;
+    const IAL0_AnimatedSkeleton* skeleton = m_pSkeleton;
+    const std::uint32_t count = skeleton != nullptr ? skeleton->joints.count : 0;
+    const Matrix44* set = count > 0 ? skeleton->PosedMatrices(m_BoneSet) : nullptr;
+    const int bones = static_cast<int>(count) < kBoneCount ? static_cast<int>(count) : kBoneCount;
+    for (int b = 0; b < kBoneCount; ++b) {
+        Matrix44 world;
+        if (set != nullptr) {
+            Matrix44Vu0::Multiply(world, set[b < bones ? b : 0], m_BoneRoot);
+        } else {
+            Matrix44Vu0::Identity(world);
+        }
+        m_Bones[b] = Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit,
+                          world.m[3][2] * kMetresPerUnit, 1.0f};
+    }
 }

@@ -467,6 +467,53 @@ TEST_F(PoseTreeTest, ASkeletonIsEvaluatedOnceAFrameAndSwitchesSetsAtTheFramesEnd
     delete s;
 }
 
+TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
+{
+    // Each case: a skeleton working its matrices out at once and one that
+    // defers them, posed by like trees; the hold card stores and recalls a
+    // pose as its program runs.
+    IAL0_Animation& clip = Clip(Turning(kHalfPi));
+    for (const bool hold : {false, true}) {
+        IAL0_AnimationCard* cards[2] = {IAL0_AnimationCard::Create(&clip, 0.0f),
+                                        IAL0_AnimationCard::Create(&clip, 0.0f)};
+        IAL0_AnimatedSkeleton* skeletons[2] = {IAL0_AnimatedSkeleton::Create(), IAL0_AnimatedSkeleton::Create()};
+        std::unique_ptr<IAL0_HoldPositionCard> holds[2];
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(cards[k] && skeletons[k] && skeletons[k]->SetHierarchy(&chain));
+            if (hold) holds[k] = std::make_unique<IAL0_HoldPositionCard>(cards[k]);
+            skeletons[k]->SetRootCard(hold ? static_cast<IAL0_Card*>(holds[k].get()) : cards[k]);
+        }
+        skeletons[1]->deferMatrices = true;
+        const auto same = [&](const Matrix44* a, const Matrix44* b) {
+            return std::memcmp(a, b, chain.joints.count * sizeof(Matrix44)) == 0;
+        };
+        // Frame 2 is read before its end and before frame 1, which is read
+        // only once frame 2 has been evaluated; the others only on screen.
+        for (const float t : {0.0f, 20.0f, 40.0f, 30.0f}) {
+            IAL0_BeginFrame();
+            for (int k = 0; k < 2; ++k) {
+                cards[k]->SetTime(t);
+                IAL0_UpdateHierarchy(skeletons[k], IAL0_AnimatedSkeleton::kAllSteps);
+            }
+            if (t == 20.0f) {
+                EXPECT_TRUE(same(skeletons[0]->CurrentMatrices(), skeletons[1]->CurrentMatrices())) << hold;
+                Matrix44 a, b;
+                skeletons[0]->GetWorldMatrix(3, a);
+                skeletons[1]->GetWorldMatrix(3, b);
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << hold;
+            }
+            EXPECT_TRUE(same(skeletons[0]->DrawnMatrices(), skeletons[1]->DrawnMatrices())) << hold << " " << t;
+            IAL0_EndFrame();
+        }
+        for (int k = 0; k < 2; ++k) {
+            skeletons[k]->SetRootCard(nullptr);
+            delete skeletons[k];
+            holds[k].reset();
+            delete cards[k];
+        }
+    }
+}
+
 TEST_F(PoseTreeTest, AnAttachedSkeletonEvaluatesItsParentAndCopiesLinkedJoints)
 {
     IAL0_AnimatedSkeleton* body = IAL0_AnimatedSkeleton::Create();
