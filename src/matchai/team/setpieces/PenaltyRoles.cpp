@@ -2,6 +2,7 @@
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "gamedata/MatchData.h"
+#include "Network/NetworkGame.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -550,11 +551,48 @@ int PrPenaltyTaker::UpdateControlled()
         m_Flags |= 1;
         TrSetPiece::SetPhaseOfBoth(0);
     }
-    if (phase <= 0) {
-        ShowMeter(1);
-        MoveNeedle(AiFrameTime());
+    if (phase > 0) {
+        return 1;
+    }
+    ShowMeter(1);
+    const bool network = gMatchData.m_NetworkGame != 0;
+    NetworkGame::Manager* manager = network ? NetworkGame::Manager::GetInstance() : nullptr;
+    if (manager != nullptr) {
+        m_MeterValue = manager->GetPenaltyMeter();
+    }
+    MoveNeedle(AiFrameTime());
+    if (manager != nullptr) {
+        // The console whose pad takes the kick drives the needle; the others
+        // follow it.
+        const AiPlayer* p = GetPlayer();
+        const int pad = p->pad != nullptr ? p->pad->padIndex : -1;
+        if (pad < 0 || NetworkGame::GetRemoteControllerLatency(pad) == 0) {
+            manager->SendPenaltyMeter(m_MeterValue, m_MeterDirection);
+        } else {
+            manager->SetPenaltyMeter(m_MeterValue);
+            m_MeterDirection = manager->GetPenaltyMeterDirection();
+        }
+        manager->SetPenaltySyncActive(1);
+    }
+    if (network && HasTimedOut()) {
+        // The taker's console never shot: a miss down the middle.
+        m_ShotZone = 1;
+        m_Missed = 1;
+        PaSetPieceShot* shot = MakeShot(kTimeOutAccuracy);
+        Commit();
+        ShowMeter(0);
+        if (shot != nullptr) {
+            shot->Start();
+            shot->Release();
+        }
     }
     return 1;
+}
+
+bool PrPenaltyTaker::HasTimedOut() const
+{
+    const AiPlayer* p = GetPlayer();
+    return GetTimeActive() > (p != nullptr && p->pad != nullptr ? kPadTimeOut : kPadlessTimeOut);
 }
 
 void PrPenaltyTaker::Update()
@@ -795,7 +833,13 @@ void PrPenaltyKeeper::DecideDive()
     if (ball == nullptr) {
         return;
     }
+    // He goes only for a kick that is to leave the pitch: one that never
+    // does (it stops short, or it was blocked on its way) is left to open
+    // play.
     ball->UpdateIfStale();
+    if ((ball->stateFlags & AiBall::kLeavesPitch) == 0) {
+        return;
+    }
     KeeperState* state = p->keeperState;
     bool right = false;
     if (p->pad == nullptr) {
