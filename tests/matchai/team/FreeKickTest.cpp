@@ -472,11 +472,13 @@ TEST_F(FreeKickWorld, MarkersStandAtTheAttackersPlacesAndTheTakerRunsUp)
     ASSERT_NE(attacking->taker, nullptr);
     // Each defender's marker record names an attacker and stands at his
     // routine place; no wall member holds a record.
+    int markers = 0;
     for (AiPlayer* p : defenders->players) {
         const int slot = wallRole->SlotOf(p);
         if (slot < 0 || wallRole->slots[slot].roleId != AiClassId::PRFREEKICKMARKER) {
             continue;
         }
+        ++markers;
         const SetPiecePosition& marker = wallRole->slots[slot];
         ASSERT_NE(marker.mark, nullptr);
         EXPECT_EQ(marker.mark->team, attackers);
@@ -486,10 +488,16 @@ TEST_F(FreeKickWorld, MarkersStandAtTheAttackersPlacesAndTheTakerRunsUp)
         EXPECT_LT(wallRole->wall->IndexOf(p), 0);
         EXPECT_EQ(p->GetRoleId(), AiClassId::PRFREEKICKMARKER);
     }
-    // The taker waits 1.5 to 3.5 m behind the ball.
+    int placed = 0;
+    for (AiPlayer* p : attackers->players) {
+        Vec4 at;
+        placed += p != attacking->taker && const_cast<TrFreeKick*>(attacking)->GetSlotPosition(p, at) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(markers > 0, placed > 0) << placed << " attackers placed, " << markers << " markers";
+    // The taker waits 0.5 to 2.5 m behind the ball.
     const float d = Ground(attacking->taker->target, spot);
-    EXPECT_GE(d, 1.5f - 0.01f);
-    EXPECT_LE(d, 3.5f + 0.01f);
+    EXPECT_GE(d, 0.5f - 0.01f);
+    EXPECT_LE(d, 2.5f + 0.01f);
 }
 
 }  // namespace

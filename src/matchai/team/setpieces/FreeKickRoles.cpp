@@ -239,7 +239,7 @@ void TrFreeKick::AssignPositions(SetPiecePositionList& list)
     for (int guard = 0; walker != nullptr && next < list.size() && guard < kSlots; ++guard) {
         const int index = SlotOf(walker);
         // The wall's members stand in the wall, not on a record.
-        if (index >= 0 && (wall == nullptr || wall->IndexOf(walker) < 0) && walker != taker) {
+        if (index >= 0 && (wall == nullptr || wall->IndexOf(walker) < 0)) {
             slots[index] = list[next++];
         }
         walker = tactics->GetNeighbour(walker, 1, 1);
@@ -718,7 +718,8 @@ namespace {
 int FreeKickShotEvent(InputEventHandler* l, const InputTrigger& t)
 {
     auto* taker = static_cast<PrFreeKickTaker*>(static_cast<PrSetPieceTaker*>(l));
-    const int kind = (t.fired & 1u) != 0 ? 1 : ((t.fired & 16u) != 0 ? 16 : 0);
+    // A release may come with the start bit still set.
+    const int kind = (t.fired & 16u) != 0 ? 16 : ((t.fired & 1u) != 0 ? 1 : 0);
     return taker->OnShotKey(kind);
 }
 

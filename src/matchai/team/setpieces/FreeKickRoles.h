@@ -108,7 +108,7 @@ public:
     static constexpr float kShotSpeed = 29.0f;
     // The run-up: this far behind the ball plus up to the spread, the line
     // turned by up to this many radians either way.
-    static constexpr float kRunUpDistance = 1.5f;
+    static constexpr float kRunUpDistance = 0.5f;
     static constexpr float kRunUpSpread = 2.0f;
     static constexpr float kRunUpTurn = 0.0436f;
     static constexpr int kRunUpVariant = 13;
