@@ -350,6 +350,27 @@ TEST_F(PenaltyWorld, AHumanShotAtTheBandsCentreGoesWhereTheStickPoints)
     EXPECT_EQ(taker->m_ShotZone, 5);
 }
 
+TEST_F(PenaltyWorld, TheKeeperLeavesABallThatWillNotLeaveThePitch)
+{
+    // He saw the kick a reaction time ago, but the ball lies still on the
+    // spot: no save, no dive (a kick that reaches the goal is the test
+    // above).
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    const PitchPenaltyArea* area = keeperPlayer->team->GetOwnGoalPoint();
+    game->PlaceBallAt(Vec4{area->penaltyMarkX, 0.0f, 0.0f, 1.0f});
+    keeper->m_Armed = 1;
+    keeper->m_ShotZone = 4;
+    keeper->m_ShotMissed = 0;
+    keeper->m_KickSeenTime = AiNow() - 0.2f;
+    keeper->m_DiveZone = 1;
+    keeper->DecideDive();
+    EXPECT_EQ(keeper->m_Armed, 0);  // he has had his look
+    // No guess made (a guess, right or wrong, names a zone other than 1
+    // against a shot into zone 4), nothing started.
+    EXPECT_EQ(keeper->m_DiveZone, 1);
+    EXPECT_EQ(keeperPlayer->action, nullptr);
+}
+
 TEST_F(PenaltyWorld, ANetworkTakerWhoDoesNotShootMissesDownTheMiddle)
 {
     ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
