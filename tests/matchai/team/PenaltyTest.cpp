@@ -5,6 +5,7 @@
 #include "gamedata/MatchData.h"
 #include "match/AiWorldFixture.h"
 #include "match/AiRandom.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/PenaltyRoles.h"
 
@@ -314,6 +315,12 @@ TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
     const AiPlayerAction* kick = game->GetBallNewestTouch();
     ASSERT_NE(kick, nullptr);
     EXPECT_EQ(kick->GetClassId(), AiClassId::PASETPIECESHOT);
+    // Nobody may start after the ball for a second after the kick.
+    if (const BallChase* chase = BallChase::Instance()) {
+        EXPECT_GT(chase->startTime, AiNow() + 0.8f);
+        EXPECT_LT(chase->startTime, AiNow() + 1.0f);
+        EXPECT_EQ(BallChase::GetActiveChaser(), nullptr);
+    }
     // The keeper keeps his role past the hand-over until he has reacted:
     // then he saves or dives.
     Step(10);
