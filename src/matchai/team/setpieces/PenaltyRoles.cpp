@@ -2,6 +2,7 @@
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "gamedata/MatchData.h"
+#include "gamedata/StaticTeamData.h"
 #include "Network/NetworkGame.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
@@ -275,8 +276,10 @@ int PrPenaltyTaker::OnGroupAssigned(AiTeamRole* teamRole) { return IsPenaltyRole
 
 Vec4 PrPenaltyTaker::GetOwnerTargetPosition()
 {
-    // Right-footed (the squad record's foot is not carried into the match).
-    const float s = 1.0f;
+    // To the side of his standing foot: the record's foot byte is set for
+    // a right-footed player.
+    const AiPlayer* p = GetPlayer();
+    const float s = p != nullptr && p->squadRecord != nullptr && p->squadRecord->m_PreferredFoot == 0 ? -1.0f : 1.0f;
     const Vec4 ball = BallPosition();
     return ball.x < 0.0f ? Vec4{-37.605f, 0.0f, 0.475f * s, 1.0f} : Vec4{37.605f, 0.0f, -0.475f * s, 1.0f};
 }
