@@ -119,6 +119,6 @@ void Manager::RecordMatchEnded()
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
 int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
-float Manager::GetPenaltyMeter() const { return 0.0f; }
+float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
 
 }  // namespace NetworkGame

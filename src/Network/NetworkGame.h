@@ -60,8 +60,20 @@ public:
     void RefreshEntityFromSnapshot(int entity);
     // The entity index of the model's player; 63 when none.
     int GetPlayerEntityIndex(const void* model) const;
-    // The serving console's penalty meter, as a client shows it.
+    // The penalty taker's meter as the consoles share it: the console whose
+    // pad takes the kick sends its needle, the others store what they show
+    // and read the needle's direction. This first version has no peer: a
+    // sent value is kept as the one every console reads.
     float GetPenaltyMeter() const;
+    float GetPenaltyMeterDirection() const { return m_Penalty.direction; }
+    void SendPenaltyMeter(float value, float direction)
+    {
+        m_Penalty.value = value;
+        m_Penalty.direction = direction;
+        ++m_Penalty.sent;
+    }
+    void SetPenaltyMeter(float value) { m_Penalty.value = value; }
+    void SetPenaltySyncActive(int active) { m_Penalty.syncActive = active; }
     // The serving console passes the set-piece direction on; a client's
     // camera reads the one it holds ({0, 0, 0, 1} before any). This first
     // version sends nothing: it keeps the last one.
@@ -92,6 +104,12 @@ public:
     const void* m_SetPieceTakerModel = nullptr;
     int m_FeaturedEntity = 63;
     int m_LandingMarkerCountdown = 0;
+    struct PenaltyRecord {
+        float value = 0.0f;
+        float direction = 1.0f;
+        int syncActive = 0;
+        int sent = 0;
+    } m_Penalty;
 };
 
 }  // namespace NetworkGame

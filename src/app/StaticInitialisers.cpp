@@ -10,6 +10,7 @@
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/openplay/OpenPlayTunables.h"
+#include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/ThrowIn.h"
 #include "render/frame/View.h"
 #include "stadium/CrowdPassEvents.h"
@@ -50,6 +51,7 @@ void InitMatchEngineUnit() {
     RegisterOnBallTunablesFirst();
     RegisterOpenPlayTunables();
     RegisterThrowInTunables();
+    RegisterFreeKickTunables();
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();
 }

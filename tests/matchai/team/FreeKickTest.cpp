@@ -336,6 +336,81 @@ TEST_F(WallWorld, TheKeepersShuffleStartsAfreshAtEachFreeKick)
 namespace {
 
 // A free kick for the away side 20 m straight in front of the home goal.
+TEST(FreeKick, ThePlacesTheTeamRoleAllows)
+{
+    // A ball 20 m from the +x goal; the opponents' line at x 40 with their
+    // goal at +x; the wall's middle slot 7 m in front of the ball.
+    const Vec4 ball{kHalfLength - 20.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4 middle{ball.x + 7.0f, 0.0f, 0.0f, 1.0f};
+    struct Case {
+        const char* what;
+        Vec4 at;
+        float keepOff;
+        bool wall;
+        int ok;
+        Vec4 moved;
+    };
+    const Case cases[] = {
+        {"a defender 6 m off goes out to 10 m", {ball.x - 6.0f, 0.0f, 0.0f, 1.0f}, 10.0f, false, 0,
+         {ball.x - 10.0f, 0.0f, 0.0f, 1.0f}},
+        {"an attacker 6 m off may stay", {ball.x, 0.0f, -6.0f, 1.0f}, 5.0f, false, 1, {ball.x, 0.0f, -6.0f, 1.0f}},
+        {"an attacker 3 m off goes out to 5 m", {ball.x, 0.0f, -3.0f, 1.0f}, 5.0f, false, 0,
+         {ball.x, 0.0f, -5.0f, 1.0f}},
+        {"0.1 m past the line is allowed", {40.1f, 0.0f, 15.0f, 1.0f}, 5.0f, false, 1, {40.1f, 0.0f, 15.0f, 1.0f}},
+        {"1 m past the line comes back onto it", {41.0f, 0.0f, 15.0f, 1.0f}, 5.0f, false, 0,
+         {40.0f, 0.0f, 15.0f, 1.0f}},
+        {"beside the wall's middle goes out of its reach", {middle.x, 0.0f, 1.0f, 1.0f}, 5.0f, true, 0,
+         {middle.x, 0.0f, 2.5f, 1.0f}},
+        {"3 m from the wall's middle is allowed", {middle.x, 0.0f, 3.0f, 1.0f}, 5.0f, true, 1,
+         {middle.x, 0.0f, 3.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        Vec4 probe = c.at;
+        EXPECT_EQ(TrFreeKick::ClampFreeKickPosition(probe, 0, ball, c.keepOff, 40.0f, 1.0f, c.wall ? &middle : nullptr),
+                  c.ok)
+            << c.what;
+        EXPECT_FLOAT_EQ(probe.x, c.at.x) << c.what << ": unchanged without adjust";
+        Vec4 moved = c.at;
+        TrFreeKick::ClampFreeKickPosition(moved, 1, ball, c.keepOff, 40.0f, 1.0f, c.wall ? &middle : nullptr);
+        EXPECT_NEAR(moved.x, c.moved.x, 1e-3f) << c.what;
+        EXPECT_NEAR(moved.z, c.moved.z, 1e-3f) << c.what;
+    }
+}
+
+TEST(FreeKick, TheTakersZoneSetAndRunUp)
+{
+    struct Case {
+        const char* what;
+        float x;
+        bool wide;
+        int set;
+        float shift;
+    };
+    const Case cases[] = {
+        {"deep in the own half: set 1 moved up", -30.0f, false, 0, -30.0f + 51.901851f - 25.0f},
+        {"near halfway: set 1, the shift held to 15 m", -5.0f, false, 0, 15.0f},
+        {"up to 25 m in: set 2", 25.0f, false, 1, 0.0f},
+        {"far in and wide: set 3", 30.0f, true, 2, 0.0f},
+        {"far in and central: in shooting range, no zones", 30.0f, false, -1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float shift = -1.0f;
+        EXPECT_EQ(PrFreeKickTaker::ZoneSetFor(c.x, c.wide, &shift), c.set) << c.what;
+        EXPECT_NEAR(shift, c.shift, 1e-4f) << c.what;
+    }
+    // The run-up lies behind the ball on the line from the aim point,
+    // turned by the angle.
+    const Vec4 ball{20.0f, 0.0f, 10.0f, 1.0f};
+    const Vec4 goal{kHalfLength, 0.0f, 0.0f, 1.0f};
+    const Vec4 straight = PrFreeKickTaker::RunUpPoint(ball, goal, 0.0f, 3.0f);
+    EXPECT_NEAR(Ground(straight, ball), 3.0f, 1e-4f);
+    const float cross = (goal.x - ball.x) * (straight.z - ball.z) - (goal.z - ball.z) * (straight.x - ball.x);
+    EXPECT_NEAR(cross, 0.0f, 1e-3f);
+    EXPECT_LT(straight.x, ball.x);  // behind the ball as he looks at goal
+    const Vec4 turned = PrFreeKickTaker::RunUpPoint(ball, goal, 0.0436f, 3.0f);
+    EXPECT_NEAR(Ground(turned, straight), 2.0f * 3.0f * std::sin(0.0218f), 1e-3f);
+}
+
 class FreeKickWorld : public aiworld::WorldTest {
 protected:
     void SetUp() override
@@ -388,6 +463,41 @@ TEST_F(FreeKickWorld, TheDefendersBuildAWallAndTheTakerShootsOrPasses)
     const AiPlayerAction* kick = game->GetBallNewestTouch();
     ASSERT_NE(kick, nullptr);
     EXPECT_TRUE(IsA(kick, AiClassId::PASETPIECESHOT) != 0 || IsA(kick, AiClassId::PAPASS) != 0) << kick->GetClassId();
+}
+
+TEST_F(FreeKickWorld, MarkersStandAtTheAttackersPlacesAndTheTakerRunsUp)
+{
+    const TrFreeKick* attacking = static_cast<TrFreeKick*>(TrSetPiece::Of(attackers));
+    ASSERT_EQ(attacking->GetClassId(), AiClassId::TRFREEKICK);
+    ASSERT_NE(attacking->taker, nullptr);
+    // Each defender's marker record names an attacker and stands at his
+    // routine place; no wall member holds a record.
+    int markers = 0;
+    for (AiPlayer* p : defenders->players) {
+        const int slot = wallRole->SlotOf(p);
+        if (slot < 0 || wallRole->slots[slot].roleId != AiClassId::PRFREEKICKMARKER) {
+            continue;
+        }
+        ++markers;
+        const SetPiecePosition& marker = wallRole->slots[slot];
+        ASSERT_NE(marker.mark, nullptr);
+        EXPECT_EQ(marker.mark->team, attackers);
+        Vec4 at;
+        ASSERT_EQ(const_cast<TrFreeKick*>(attacking)->GetSlotPosition(marker.mark, at), 1);
+        EXPECT_NEAR(Ground(at, marker.position), 0.0f, 1e-4f);
+        EXPECT_LT(wallRole->wall->IndexOf(p), 0);
+        EXPECT_EQ(p->GetRoleId(), AiClassId::PRFREEKICKMARKER);
+    }
+    int placed = 0;
+    for (AiPlayer* p : attackers->players) {
+        Vec4 at;
+        placed += p != attacking->taker && const_cast<TrFreeKick*>(attacking)->GetSlotPosition(p, at) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(markers > 0, placed > 0) << placed << " attackers placed, " << markers << " markers";
+    // The taker waits 0.5 to 2.5 m behind the ball.
+    const float d = Ground(attacking->taker->target, spot);
+    EXPECT_GE(d, 0.5f - 0.01f);
+    EXPECT_LE(d, 2.5f + 0.01f);
 }
 
 }  // namespace

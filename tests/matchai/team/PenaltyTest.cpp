@@ -1,8 +1,11 @@
 // The penalty: the shot zones and the stick, the power meter, the
 // computer's miss rates, the keeper's guess, wrong dives and sidesteps, the
 // players kept out of the area and off the arc, the spot.
+#include "Network/NetworkGame.h"
+#include "gamedata/MatchData.h"
 #include "match/AiWorldFixture.h"
 #include "match/AiRandom.h"
+#include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/PenaltyRoles.h"
 
@@ -312,6 +315,12 @@ TEST_F(PenaltyWorld, AComputerPenaltyIsStruckAfterFourSecondsAndTheKeeperDives)
     const AiPlayerAction* kick = game->GetBallNewestTouch();
     ASSERT_NE(kick, nullptr);
     EXPECT_EQ(kick->GetClassId(), AiClassId::PASETPIECESHOT);
+    // Nobody may start after the ball for a second after the kick.
+    if (const BallChase* chase = BallChase::Instance()) {
+        EXPECT_GT(chase->startTime, AiNow() + 0.8f);
+        EXPECT_LT(chase->startTime, AiNow() + 1.0f);
+        EXPECT_EQ(BallChase::GetActiveChaser(), nullptr);
+    }
     // The keeper keeps his role past the hand-over until he has reacted:
     // then he saves or dives.
     Step(10);
@@ -346,6 +355,59 @@ TEST_F(PenaltyWorld, AHumanShotAtTheBandsCentreGoesWhereTheStickPoints)
     // A second press changes nothing: one kick.
     EXPECT_EQ(taker->Shoot(StickAt(0.0f)), 0);
     EXPECT_EQ(taker->m_ShotZone, 5);
+}
+
+TEST_F(PenaltyWorld, TheKeeperLeavesABallThatWillNotLeaveThePitch)
+{
+    // He saw the kick a reaction time ago, but the ball lies still on the
+    // spot: no save, no dive (a kick that reaches the goal is the test
+    // above).
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    const PitchPenaltyArea* area = keeperPlayer->team->GetOwnGoalPoint();
+    game->PlaceBallAt(Vec4{area->penaltyMarkX, 0.0f, 0.0f, 1.0f});
+    keeper->m_Armed = 1;
+    keeper->m_ShotZone = 4;
+    keeper->m_ShotMissed = 0;
+    keeper->m_KickSeenTime = AiNow() - 0.2f;
+    keeper->m_DiveZone = 1;
+    keeper->DecideDive();
+    EXPECT_EQ(keeper->m_Armed, 0);  // he has had his look
+    // No guess made (a guess, right or wrong, names a zone other than 1
+    // against a shot into zone 4), nothing started.
+    EXPECT_EQ(keeper->m_DiveZone, 1);
+    EXPECT_EQ(keeperPlayer->action, nullptr);
+}
+
+TEST_F(PenaltyWorld, ANetworkTakerWhoDoesNotShootMissesDownTheMiddle)
+{
+    ASSERT_GE(StepUntilState(AiClassId::GSNORMALPLAY), 0);
+    StartPenalty(game);
+    // Past the pad-less taker's 3 s, short of the computer's 4 s kick.
+    Step(160);
+    TrSetPiece* role = TrSetPiece::Of(game->teams[1]);
+    ASSERT_NE(role, nullptr);
+    ASSERT_EQ(role->phase, 0);
+    auto* taker = static_cast<PrPenaltyTaker*>(role->taker->role);
+    ASSERT_EQ(taker->GetClassId(), AiClassId::PRPENALTYTAKER);
+    ASSERT_GT(taker->GetTimeActive(), PrPenaltyTaker::kPadlessTimeOut);
+    const int network = gMatchData.m_NetworkGame;
+    gMatchData.m_NetworkGame = 1;
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    manager->m_Penalty.value = 40.0f;
+    taker->UpdateControlled();
+    // The needle went on from the shared value and was sent.
+    EXPECT_NEAR(taker->m_MeterValue, 40.0f + 1.2f * taker->m_MeterSpeed, 1e-3f);
+    EXPECT_EQ(manager->m_Penalty.sent, 1);
+    EXPECT_EQ(manager->m_Penalty.syncActive, 1);
+    // Then time ran out: a miss down the middle, committed and struck.
+    EXPECT_EQ(taker->m_ShotZone, 1);
+    EXPECT_EQ(taker->m_Missed, 1);
+    EXPECT_EQ(role->phase, 1);
+    EXPECT_EQ(static_cast<TrPenalty*>(role)->m_ShotMissed, 1);
+    EXPECT_EQ(taker->m_MeterShown, 0);
+    EXPECT_EQ(game->teams[1]->players.size() > 0 && role->taker->action != nullptr, true);
+    NetworkGame::Manager::Destroy();
+    gMatchData.m_NetworkGame = network;
 }
 
 }  // namespace

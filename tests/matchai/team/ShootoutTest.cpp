@@ -6,6 +6,7 @@
 #include "match/AiWorldFixture.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"
+#include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/team/GsStates.h"
@@ -335,6 +336,15 @@ TEST_F(ShootoutWorld, TheShootoutEndsOnceTheTrailingSideCannotCatchUp)
         if (c.winner < 0) {
             EXPECT_EQ(game->GetGameStateId(), GSDEADBALL);
             EXPECT_EQ(std::count(g_phases.begin(), g_phases.end(), 9), 0);
+            // The pause before the next kick keeps the clock standing.
+            if (const MatchClock* clock = MatchClock::Instance()) {
+                const float before = MatchClock::GetClockTime();
+                EXPECT_FALSE(clock->IsRunning());
+                Step(10);
+                EXPECT_FLOAT_EQ(MatchClock::GetClockTime(), before);
+            } else {
+                EXPECT_NE(game->gameState->stateFlags & AiGameState::kFlagBit1, 0u);
+            }
             continue;
         }
         ASSERT_EQ(Current(), state);
@@ -348,6 +358,31 @@ TEST_F(ShootoutWorld, TheShootoutEndsOnceTheTrailingSideCannotCatchUp)
         EXPECT_EQ(IncidentList::Instance()->GetPendingCount(), 1);
         EXPECT_EQ(g_kicks.size(), kicks);
         EXPECT_EQ(g_kicks.back().winner, c.winner);
+    }
+}
+
+TEST(ShootoutPlaces, OnlyTheHalfAwayFromTheBallIsKept)
+{
+    struct Case {
+        const char* what;
+        Vec4 at;
+        bool dirSet;
+        int ok;
+        Vec4 moved;  // with the draws 0.5 and 0.25
+    };
+    const Case cases[] = {
+        {"in the other half", {-20.0f, 0.0f, 5.0f, 1.0f}, false, 1, {-20.0f, 0.0f, 5.0f, 1.0f}},
+        {"in the ball's half", {5.0f, 0.0f, 5.0f, 1.0f}, false, 0, {-4.0f, 0.0f, 2.0f, 1.0f}},
+        {"in the ball's half, direction flag set", {5.0f, 0.0f, 5.0f, 1.0f}, true, 0, {-4.0f, 0.0f, -2.0f, 1.0f}},
+        {"off the pitch", {-60.0f, 0.0f, 0.0f, 1.0f}, true, 0, {-4.0f, 0.0f, -2.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        Vec4 probe = c.at;
+        EXPECT_EQ(TrPenaltyShootout::KeepAwayFromBall(probe, 0, 40.9f, c.dirSet, 0.5f, 0.25f), c.ok) << c.what;
+        EXPECT_FLOAT_EQ(probe.x, c.at.x) << c.what;
+        TrPenaltyShootout::KeepAwayFromBall(probe, 1, 40.9f, c.dirSet, 0.5f, 0.25f);
+        EXPECT_FLOAT_EQ(probe.x, c.moved.x) << c.what;
+        EXPECT_FLOAT_EQ(probe.z, c.moved.z) << c.what;
     }
 }
 

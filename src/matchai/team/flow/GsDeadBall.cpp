@@ -71,6 +71,11 @@ GsSetPiece* GsDeadBall::PendingSetPiece() const
 void GsDeadBall::Enter()
 {
     stateFlags |= kNoPause;
+    // The displayed clock stands still through a shoot-out: the pause
+    // before each kick stops it as the kicks themselves do.
+    if (GetNextStateId() == AiClassId::GSPENALTYSHOOTOUT) {
+        stateFlags |= kFlagBit1;
+    }
     replayFollows = DecideReplay();
     if (matchStart != 0) {
         if (GetNextStateId() == AiClassId::GSPENALTYSHOOTOUT) {

@@ -1,11 +1,13 @@
 #include "matchai/team/setpieces/FreeKickRoles.h"
 
+#include "foundation/XmlNode.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/AiTunables.h"
 #include "match/EventManager.h"
 #include "match/InputEventHandler.h"
 #include "match/InputEvents.h"
@@ -15,9 +17,12 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaSetPieceShot.h"
+#include "matchai/team/RestartZipZones.h"
 #include "matchai/team/openplay/FormationThird.h"
 #include "matchai/team/openplay/TeamTactics.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,33 +147,164 @@ int TrFreeKick::DecideWallJump(bool shotAboveWall, float meanDecisionMaking)
 void TrFreeKick::Enter()
 {
     DeleteWall();
-    EnterWithRoutine();
-    for (SetPiecePosition& slot : slots) {
-        if (slot.roleId != GetRoutineRoleId()) {
-            slot.roleId = AiClassId::PRFREEKICK;
-        }
-    }
+    TrSetPiece::Enter();
     wallDirection = -1;
     jumpDecided = 0;
-    // The players the side commits, and the defending side's wall.
-    const TeamTactics* tactics = TeamTactics::Of(team);
-    const int inThird = tactics != nullptr ? tactics->thirds[defending == 0 ? kAttackThird : kDefenceThird].GetCount() : 0;
-    int listed = 0;
-    for (const AiPlayer* p : team->players) {
-        listed += p != nullptr ? 1 : 0;
+    if (defending == 0) {
+        ChooseTaker();
     }
+    SetPiecePositionList list;
+    ParseRoutinePlayers(GetRoutine(), list);
+    // The players the side commits, and the defending side's wall.
+    TeamTactics* tactics = TeamTactics::Of(team);
+    const int inThird = tactics != nullptr ? tactics->thirds[defending == 0 ? kAttackThird : kDefenceThird].GetCount() : 0;
+    std::vector<AiPlayer*> players;
+    for (AiPlayer* p : team->players) {
+        if (p != nullptr) {
+            players.push_back(p);
+        }
+    }
+    const int listed = static_cast<int>(players.size());
     const int missing = std::max(0, 11 - listed);
-    int count = slotCount;
+    int count = static_cast<int>(list.size());
+    const TrFreeKick* attackers = defending == 1 ? FreeKickRoleOf(team->GetOpponents()) : nullptr;
     if (defending == 1) {
         BuildWall();
-        const TrFreeKick* attackers = FreeKickRoleOf(team->GetOpponents());
         count += (attackers != nullptr ? attackers->setPieceCount : 0) + WallCount();
     }
     setPieceCount = static_cast<std::int16_t>(
         CountSetPiecePlayers(SpotIntoAttack(), count, defending == 0, inThird, missing, team->strategy, listed, WallCount()));
     if (setPieceCount == 0) {
+        // No set play: nobody placed by the routine, no wall.
         DeleteWall();
+        list.clear();
+    } else {
+        if (tactics != nullptr) {
+            if (defending == 0) {
+                tactics->DistributeForSetPieceWithTaker(players.data(), setPieceCount, taker);
+            } else {
+                const int n = setPieceCount == WallCount() ? setPieceCount + 1 : setPieceCount;
+                tactics->DistributeForSetPiece(players.data(), n);
+            }
+        }
+        if (defending == 1 && attackers != nullptr) {
+            // A marker at every attacker's routine place.
+            for (AiPlayer* attacker : attackers->team->players) {
+                Vec4 at;
+                if (attacker == nullptr || const_cast<TrFreeKick*>(attackers)->GetSlotPosition(attacker, at) == 0) {
+                    continue;
+                }
+                SetPiecePosition marker;
+                marker.position = at;
+                marker.roleId = AiClassId::PRFREEKICKMARKER;
+                marker.placeCode = kMarkerRecord;
+                marker.mark = attacker;
+                list.push_back(marker);
+            }
+        }
+        TrimRoutinePlayers(list);
+        slotCount = static_cast<int>(list.size());
+        AssignPositions(list);
     }
+    for (SetPiecePosition& slot : slots) {
+        if (slot.roleId != GetRoutineRoleId() && slot.roleId != AiClassId::PRFREEKICKMARKER) {
+            slot.roleId = AiClassId::PRFREEKICK;
+        }
+    }
+    if (defending == 0 && taker == nullptr) {
+        ChooseTaker();
+    }
+}
+
+void TrFreeKick::AssignPositions(SetPiecePositionList& list)
+{
+    const TeamTactics* tactics = TeamTactics::Of(team);
+    if (tactics == nullptr || list.empty()) {
+        list.clear();
+        return;
+    }
+    const float s = team->end != 0 ? 1.0f : -1.0f;
+    std::stable_sort(list.begin(), list.end(), [s](const SetPiecePosition& a, const SetPiecePosition& b) {
+        return a.position.z * s > b.position.z * s;
+    });
+    const FormationThird& third = tactics->thirds[defending == 0 ? kAttackThird : kDefenceThird];
+    AiPlayer* walker = nullptr;
+    for (const FormationSlot& slot : third.slots) {
+        if (slot.player != nullptr) {
+            walker = slot.player;
+            break;
+        }
+    }
+    std::size_t next = 0;
+    for (int guard = 0; walker != nullptr && next < list.size() && guard < kSlots; ++guard) {
+        const int index = SlotOf(walker);
+        // The wall's members stand in the wall, not on a record.
+        if (index >= 0 && (wall == nullptr || wall->IndexOf(walker) < 0)) {
+            slots[index] = list[next++];
+        }
+        walker = tactics->GetNeighbour(walker, 1, 1);
+    }
+    list.clear();
+}
+
+int TrFreeKick::ClampFreeKickPosition(Vec4& p, int adjust, const Vec4& ball, float keepOff, float lineX,
+                                      float lineSign, const Vec4* wallMiddle)
+{
+    int ok = TrSetPiece::ClampToPitch(p, adjust);
+    const float d = Ground(p, ball);
+    if (d < keepOff) {
+        ok = 0;
+        if (adjust != 0) {
+            const Vec4 away = d > 1e-3f ? Vec4{(p.x - ball.x) / d, 0.0f, (p.z - ball.z) / d, 0.0f}
+                                        : Vec4{lineSign != 0.0f ? -lineSign : 1.0f, 0.0f, 0.0f, 0.0f};
+            p = Vec4{ball.x + away.x * keepOff, 0.0f, ball.z + away.z * keepOff, 1.0f};
+            TrSetPiece::ClampToPitch(p, 1);
+        }
+    }
+    if (lineSign != 0.0f && (p.x - lineX) * lineSign > 0.2f) {
+        ok = 0;
+        if (adjust != 0) {
+            p.x = lineX;
+        }
+    }
+    if (wallMiddle != nullptr) {
+        const float w = Ground(p, *wallMiddle);
+        if (w < kWallReach) {
+            ok = 0;
+            if (adjust != 0) {
+                // Out of the wall's reach on the side away from the ball.
+                const Vec4 away = w > 1e-3f ? Vec4{(p.x - wallMiddle->x) / w, 0.0f, (p.z - wallMiddle->z) / w, 0.0f}
+                                            : Vec4{wallMiddle->x - ball.x, 0.0f, wallMiddle->z - ball.z, 0.0f};
+                const float n = std::max(std::hypot(away.x, away.z), 1e-3f);
+                p = Vec4{wallMiddle->x + away.x / n * kWallReach, 0.0f, wallMiddle->z + away.z / n * kWallReach, 1.0f};
+                TrSetPiece::ClampToPitch(p, 1);
+            }
+        }
+    }
+    return ok;
+}
+
+int TrFreeKick::ClampPosition(Vec4& p, int adjust)
+{
+    const float keepOff = defending == 1 ? kDefenderKeepOff : kAttackerKeepOff;
+    float lineX = 0.0f;
+    float lineSign = 0.0f;
+    const TrSetPiece* opponents = TrSetPiece::Of(team->GetOpponents());
+    if (opponents != nullptr) {
+        const float line = opponents->GetDefensiveLineX();
+        if (line != SetPiecePosition::kNone) {
+            lineX = line;
+            lineSign = opponents->OwnGoalCentre().x < 0.0f ? -1.0f : 1.0f;
+        }
+    }
+    // The wall is the defending side's.
+    const TrFreeKick* defenders = defending == 1 ? this : FreeKickRoleOf(team->GetOpponents());
+    const FreeKickWall* w = defenders != nullptr ? defenders->wall : nullptr;
+    Vec4 middle;
+    if (w != nullptr && w->size > 0) {
+        middle = w->Slot(w->size / 2);
+    }
+    return ClampFreeKickPosition(p, adjust, position, keepOff, lineX, lineSign, w != nullptr && w->size > 0 ? &middle : nullptr);
 }
 
 void TrFreeKick::BuildWall()
@@ -376,12 +512,261 @@ int PrFreeKickTaker::OnGroupAssigned(AiTeamRole* teamRole) { return IsA(teamRole
 
 void PrFreeKickTaker::Enter()
 {
-    PrSetPieceTaker::Enter();
+    runUp = Vec4{9e20f, 0.0f, 0.0f, 1.0f};
+    shotKeyDown = 0;
     const AiPlayer* p = GetPlayer();
     const PitchGoal* goal = AttackedGoal(p->team);
     const Vec4 ball = BallPosition();
     directShot = goal != nullptr && Ground(ball, Vec4{goal->goalLineX, 0.0f, 0.0f, 1.0f}) < 35.0f ? 1 : 0;
     decided = 0;
+    PrSetPieceTaker::Enter();
+}
+
+Vec4 PrFreeKickTaker::RunUpPoint(const Vec4& ball, const Vec4& aim, float turn, float distance)
+{
+    float dx = ball.x - aim.x;
+    float dz = ball.z - aim.z;
+    const float n = std::hypot(dx, dz);
+    if (n < 1e-3f) {
+        dx = 1.0f;
+        dz = 0.0f;
+    } else {
+        dx /= n;
+        dz /= n;
+    }
+    const float c = std::cos(turn);
+    const float sn = std::sin(turn);
+    const float tx = dx * c - dz * sn;
+    const float tz = dx * sn + dz * c;
+    Vec4 at{ball.x + tx * distance, 0.0f, ball.z + tz * distance, 1.0f};
+    TrSetPiece::ClampToPitch(at, 1);
+    return at;
+}
+
+Vec4 PrFreeKickTaker::GetOwnerTargetPosition()
+{
+    if (runUp.x != 9e20f) {
+        return runUp;
+    }
+    const AiPlayer* p = GetPlayer();
+    const Vec4 ball = BallPosition();
+    const TrSetPiece* role = SetPieceRole();
+    Vec4 aim = role != nullptr ? role->AttackedGoalCentre() : Vec4{-p->team->GetEndSign() * HalfLength(), 0.0f, 0.0f, 1.0f};
+    const float x = role != nullptr && role->GetClassId() == AiClassId::TRFREEKICK
+                        ? static_cast<const TrFreeKick*>(role)->SpotIntoAttack()
+                        : 0.0f;
+    if (x > 25.0f && std::fabs(ball.z) > 0.5f * kPenaltyAreaWidth) {
+        // Wide and far up: he lines up on the penalty spot.
+        const PitchPenaltyArea* area = p->team->GetOpponents() != nullptr ? p->team->GetOpponents()->GetOwnGoalPoint() : nullptr;
+        aim = Vec4{area != nullptr ? area->penaltyMarkX : aim.x - (aim.x < 0.0f ? -11.0f : 11.0f), 0.0f, 0.0f, 1.0f};
+    }
+    const float turn = Rand(2.0f * kRunUpTurn) - kRunUpTurn;
+    const float distance = kRunUpDistance + Rand(kRunUpSpread);
+    runUp = RunUpPoint(ball, aim, turn, distance);
+    return runUp;
+}
+
+void PrFreeKickTaker::PlaceForKick()
+{
+    AiPlayer* p = GetPlayer();
+    const Vec4 at = GetOwnerTargetPosition();
+    p->RetargetIfMoved(at, PrSetPiece::kTolerance);
+    p->RequestMotionFacing(at, BallPosition(), kRunUpVariant, 0);
+}
+
+void PrFreeKickTaker::OnReady()
+{
+    if (GetPlayer()->pad != nullptr) {
+        SwitchIconSet(SetPieceIconSet::kAim);
+    }
+}
+
+int PrFreeKickTaker::ZoneSetFor(float x, bool wide, float* shift)
+{
+    *shift = 0.0f;
+    if (x > 25.0f) {
+        return wide ? 2 : -1;
+    }
+    if (x > 0.0f) {
+        return 1;
+    }
+    *shift = std::min(x + 51.901851f - 25.0f, 15.0f);
+    return 0;
+}
+
+void PrFreeKickTaker::FillZones(SetPieceTargetIconSet& set)
+{
+    const AiPlayer* p = GetPlayer();
+    const TrSetPiece* role = SetPieceRole();
+    const Vec4 ball = role != nullptr ? role->position : BallPosition();
+    const float x = role != nullptr && role->GetClassId() == AiClassId::TRFREEKICK
+                        ? static_cast<const TrFreeKick*>(role)->SpotIntoAttack()
+                        : 0.0f;
+    float shift = 0.0f;
+    const int which = ZoneSetFor(x, std::fabs(ball.z) > 0.5f * kPenaltyAreaWidth, &shift);
+    if (which < 0) {
+        return;
+    }
+    // The table is written for a team whose end flag is clear, on the +z
+    // side.
+    const RestartZipZones::ZoneTable& table = RestartZipZones::FreeKickZones(which);
+    for (int i = 0; i < table.count; ++i) {
+        SetPieceZone zone = SetPieceZone::FromRecord(table.zones[i]);
+        zone.x1 += shift;
+        zone.x2 += shift;
+        set.AddZone(zone);
+    }
+    if (p->pad != nullptr) {
+        set.SpreadZonesOverPages();
+    }
+    if (p->team != nullptr && p->team->end != 0) {
+        set.MirrorZonesX();
+    }
+    if (ball.z < 0.0f) {
+        set.MirrorZonesZ();
+    }
+}
+
+void PrFreeKickTaker::GetInitialAim(Vec4& direction, Vec4& second)
+{
+    const TrSetPiece* role = SetPieceRole();
+    const Vec4 ball = BallPosition();
+    const Vec4 goal = role != nullptr ? role->AttackedGoalCentre() : Vec4{HalfLength(), 0.0f, 0.0f, 1.0f};
+    const float d = std::max(Ground(ball, goal), 1e-3f);
+    direction = Vec4{(goal.x - ball.x) / d, 0.0f, (goal.z - ball.z) / d, 0.0f};
+    second = direction;
+}
+
+int PrFreeKickTaker::FireChargedShot(float charge)
+{
+    AiPlayer* p = GetPlayer();
+    const PitchGoal* goal = AttackedGoal(p->team);
+    const TrSetPiece* role = SetPieceRole();
+    if (goal == nullptr || role == nullptr || role->phase != 0 || p->action != nullptr) {
+        return 0;
+    }
+    charge = std::clamp(charge, 0.0f, 1.0f);
+    const Vec4 ball = BallPosition();
+    const float half = 0.5f * (goal->goalWidth > 0.0f ? goal->goalWidth : 7.32f);
+    const float height = goal->height > 0.0f ? goal->height : 2.34f;
+    // Along his aim to the goal line, inside the posts; the charge lifts
+    // the ball and gives it its pace.
+    Vec4 aim = savedAim;
+    if (iconSet != nullptr && iconSet->kind == SetPieceIconSet::kAim) {
+        aim = static_cast<const SetPieceAimIconSet&>(*iconSet).aimPoint;
+    }
+    float z = 0.0f;
+    if (aim.x != 9e20f && std::fabs(aim.x - ball.x) > 1e-3f && (goal->goalLineX - ball.x) * (aim.x - ball.x) > 0.0f) {
+        z = ball.z + (aim.z - ball.z) * (goal->goalLineX - ball.x) / (aim.x - ball.x);
+    }
+    z = std::clamp(z, -(half - 0.2f), half - 0.2f);
+    Vec4 target{goal->goalLineX, std::min(height - 0.2f, 0.4f + (height - 0.6f) * charge), z, 1.0f};
+    const float speed = ShotSpeed(Ability(p, kKickPower)) * (0.8f + 0.2f * charge);
+    if (!PaSetPieceShot::StartAt(p, target, speed)) {
+        return 0;
+    }
+    DestroyIconSet();
+    CommitKick();
+    shotTaken = 1;
+    decided = 1;
+    return 1;
+}
+
+int PrFreeKickTaker::OnShotKey(int eventKind)
+{
+    const TrSetPiece* role = SetPieceRole();
+    if (directShot == 0 || ready == 0 || role == nullptr || role->phase != 0) {
+        return 0;
+    }
+    AiPlayer* p = GetPlayer();
+    AiTimer* timer = p->team != nullptr ? &p->team->shotHoldTimer : nullptr;
+    if (eventKind == 1) {
+        shotKeyDown = 1;
+        if (timer != nullptr) {
+            timer->Start(p);
+        }
+        return 1;
+    }
+    if (eventKind == 16 && shotKeyDown != 0) {
+        shotKeyDown = 0;
+        const float charge = timer != nullptr && timer->startTime >= 0.0f ? timer->GetElapsed() / kFullCharge : 1.0f;
+        if (timer != nullptr) {
+            timer->Stop();
+        }
+        return FireChargedShot(charge);
+    }
+    return 0;
+}
+
+int PrFreeKickTaker::UpdateControlled()
+{
+    // A charge held to its full time fires by itself.
+    AiPlayer* p = GetPlayer();
+    AiTimer* timer = p->team != nullptr ? &p->team->shotHoldTimer : nullptr;
+    if (shotKeyDown != 0 && timer != nullptr && timer->IsRunning() && timer->GetElapsed() >= kFullCharge) {
+        shotKeyDown = 0;
+        timer->Stop();
+        if (FireChargedShot(1.0f) != 0) {
+            return 1;
+        }
+    }
+    return PrSetPieceTaker::UpdateControlled();
+}
+
+namespace {
+
+int FreeKickShotEvent(InputEventHandler* l, const InputTrigger& t)
+{
+    auto* taker = static_cast<PrFreeKickTaker*>(static_cast<PrSetPieceTaker*>(l));
+    // A release may come with the start bit still set.
+    const int kind = (t.fired & 16u) != 0 ? 16 : ((t.fired & 1u) != 0 ? 1 : 0);
+    return taker->OnShotKey(kind);
+}
+
+}  // namespace
+
+void PrFreeKickTaker::RegisterInputEvents(InputBinding* binding)
+{
+    PrSetPieceTaker::RegisterInputEvents(binding);
+    Register(binding, "SHOT", this, FreeKickShotEvent);
+}
+
+AiPlayer* PrFreeKickTaker::ChoosePassTarget()
+{
+    AiPlayer* p = GetPlayer();
+    AiPlayer* best = nullptr;
+    float bestRating = kMinPassRating;
+    for (AiPlayer* mate : p->team->players) {
+        if (mate == nullptr || mate == p || mate->discipline >= 2 || IsFitAndOnside(mate) == 0) {
+            continue;
+        }
+        AttackingFreeKickPassAssessment rate(p, mate);
+        const float r = rate.Evaluate();
+        if (r > bestRating) {
+            bestRating = r;
+            best = mate;
+        }
+    }
+    return best;
+}
+
+int PrFreeKickTaker::PassToRatedMate()
+{
+    AiPlayer* p = GetPlayer();
+    AiPlayer* mate = ChoosePassTarget();
+    if (mate == nullptr) {
+        return 0;
+    }
+    PaPass* pass = Ground(mate->position, BallPosition()) < kGroundPassRange ? MakeGroundPass() : MakeAirPass();
+    pass->AddRef();
+    const int planned = pass->PlanToTeamMate(mate, 1.0f);
+    if (planned != 0) {
+        CommitKick();
+        pass->Start();
+    }
+    pass->Release();
+    (void)p;
+    return planned != 0 ? 1 : 0;
 }
 
 float PrFreeKickTaker::PassChance(float d, float setPieceShooting, float theta)
@@ -490,6 +875,11 @@ int PrFreeKickTaker::TakeComputerKick()
     if (shoot && Shoot() != 0) {
         return 1;
     }
+    // The pass: to the team-mate the free-kick assessment rates best, else
+    // the framework's choice.
+    if (PassToRatedMate() != 0) {
+        return 1;
+    }
     return DecideComputerKick();
 }
 
@@ -536,21 +926,15 @@ void PrFreeKick::Enter()
     FreeKickWall* wall = Wall();
     if (wall == nullptr || wall->IndexOf(GetPlayer()) < 0) {
         PrSetPiece::Enter();
-        // Defenders keep 10 m from the ball, attackers 5 m.
+        // A target the free kick's limits do not allow (too near the ball,
+        // beyond the opponents' line, in the wall's way) is moved.
         const TrSetPiece* role = SetPieceRole();
         AiPlayer* p = GetPlayer();
         if (role != nullptr && p->index != 0) {
-            const float r = role->defending == 1 ? 10.0f : 5.0f;
-            const Vec4 ball = role->position;
             Vec4 t = p->target;
-            const float d = Ground(t, ball);
-            if (d < r) {
-                const Vec4 away = d > 1e-3f ? Vec4{(t.x - ball.x) / d, 0.0f, (t.z - ball.z) / d, 0.0f}
-                                            : Vec4{-p->team->GetEndSign(), 0.0f, 0.0f, 0.0f};
-                t = Vec4{ball.x + away.x * r, 0.0f, ball.z + away.z * r, 1.0f};
-                TrSetPiece::ClampToPitch(t, 1);
+            if (ClampTarget(t, 1) == 0) {
                 p->RetargetIfMoved(t, kTolerance);
-                p->RequestMotionFacing(t, ball, 17, 0);
+                p->RequestMotionFacing(t, role->position, 17, 0);
             }
         }
         return;
@@ -734,4 +1118,64 @@ void RegisterFreeKickClasses()
     AiClassRegistry::InstallFactory(AiClassId::PRFREEKICKINVOLVED, Make<PrFreeKickInvolved, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRFREEKICKMARKER, Make<PrFreeKickMarker, AiCharacter>);
     AiClassRegistry::InstallFactory(AiClassId::PRFREEKICKKEEPER, Make<PrFreeKickKeeper, AiCharacter>);
+}
+
+// ------------------------------------------------------------ the pass assessment
+
+RatingCurve* AttackingFreeKickPassAssessment::ms_Criteria[kCriteria] = {};
+
+float AttackingFreeKickPassAssessment::Evaluate()
+{
+    float score = MultiplyCriteria(0, 1);
+    ApplyCriterion(&score, 2);
+    rating = score;
+    return score;
+}
+
+float AttackingFreeKickPassAssessment::GetInput(int criterion)
+{
+    if (m_taker == nullptr || m_mate == nullptr || m_taker->team == nullptr) {
+        return 0.0f;
+    }
+    switch (criterion) {
+        case 0: {
+            float nearest = 9e20f;
+            if (const AiTeam* opponents = m_taker->team->GetOpponents()) {
+                for (const AiPlayer* o : opponents->players) {
+                    if (o != nullptr && o->discipline < 2) {
+                        const float dx = o->position.x - m_mate->position.x;
+                        const float dy = o->position.y - m_mate->position.y;
+                        const float dz = o->position.z - m_mate->position.z;
+                        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy + dz * dz));
+                    }
+                }
+            }
+            return nearest;
+        }
+        case 1: {
+            const PitchGoal* goal = AttackedGoal(m_taker->team);
+            const float x = goal != nullptr ? goal->goalLineX : -m_taker->team->GetEndSign() * HalfLength();
+            return Ground(m_mate->position, Vec4{x, 0.0f, 0.0f, 1.0f});
+        }
+        case 2:
+            return Ground(m_mate->position, m_taker->position);
+        default:
+            return 0.0f;
+    }
+}
+
+float AttackingFreeKickPassAssessment::GetParameter(int criterion)
+{
+    (void)criterion;
+    return Ability(m_taker, kSetPiecePassing);
+}
+
+void AttackingFreeKickPassAssessment::Load(const XmlNode* group)
+{
+    RatingRanges::Read(group != nullptr ? group->SelectSingleNode("RatingRanges") : nullptr, ms_Criteria, kCriteria);
+}
+
+void RegisterFreeKickTunables()
+{
+    RegisterTunables("AttackingFreeKickPassAssessment", AttackingFreeKickPassAssessment::Load);
 }

@@ -2,6 +2,8 @@
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "gamedata/MatchData.h"
+#include "gamedata/StaticTeamData.h"
+#include "Network/NetworkGame.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -274,8 +276,10 @@ int PrPenaltyTaker::OnGroupAssigned(AiTeamRole* teamRole) { return IsPenaltyRole
 
 Vec4 PrPenaltyTaker::GetOwnerTargetPosition()
 {
-    // Right-footed (the squad record's foot is not carried into the match).
-    const float s = 1.0f;
+    // To the side of his standing foot: the record's foot byte is set for
+    // a right-footed player.
+    const AiPlayer* p = GetPlayer();
+    const float s = p != nullptr && p->squadRecord != nullptr && p->squadRecord->m_PreferredFoot == 0 ? -1.0f : 1.0f;
     const Vec4 ball = BallPosition();
     return ball.x < 0.0f ? Vec4{-37.605f, 0.0f, 0.475f * s, 1.0f} : Vec4{37.605f, 0.0f, -0.475f * s, 1.0f};
 }
@@ -550,11 +554,48 @@ int PrPenaltyTaker::UpdateControlled()
         m_Flags |= 1;
         TrSetPiece::SetPhaseOfBoth(0);
     }
-    if (phase <= 0) {
-        ShowMeter(1);
-        MoveNeedle(AiFrameTime());
+    if (phase > 0) {
+        return 1;
+    }
+    ShowMeter(1);
+    const bool network = gMatchData.m_NetworkGame != 0;
+    NetworkGame::Manager* manager = network ? NetworkGame::Manager::GetInstance() : nullptr;
+    if (manager != nullptr) {
+        m_MeterValue = manager->GetPenaltyMeter();
+    }
+    MoveNeedle(AiFrameTime());
+    if (manager != nullptr) {
+        // The console whose pad takes the kick drives the needle; the others
+        // follow it.
+        const AiPlayer* p = GetPlayer();
+        const int pad = p->pad != nullptr ? p->pad->padIndex : -1;
+        if (pad < 0 || NetworkGame::GetRemoteControllerLatency(pad) == 0) {
+            manager->SendPenaltyMeter(m_MeterValue, m_MeterDirection);
+        } else {
+            manager->SetPenaltyMeter(m_MeterValue);
+            m_MeterDirection = manager->GetPenaltyMeterDirection();
+        }
+        manager->SetPenaltySyncActive(1);
+    }
+    if (network && HasTimedOut()) {
+        // The taker's console never shot: a miss down the middle.
+        m_ShotZone = 1;
+        m_Missed = 1;
+        PaSetPieceShot* shot = MakeShot(kTimeOutAccuracy);
+        Commit();
+        ShowMeter(0);
+        if (shot != nullptr) {
+            shot->Start();
+            shot->Release();
+        }
     }
     return 1;
+}
+
+bool PrPenaltyTaker::HasTimedOut() const
+{
+    const AiPlayer* p = GetPlayer();
+    return GetTimeActive() > (p != nullptr && p->pad != nullptr ? kPadTimeOut : kPadlessTimeOut);
 }
 
 void PrPenaltyTaker::Update()
@@ -795,7 +836,13 @@ void PrPenaltyKeeper::DecideDive()
     if (ball == nullptr) {
         return;
     }
+    // He goes only for a kick that is to leave the pitch: one that never
+    // does (it stops short, or it was blocked on its way) is left to open
+    // play.
     ball->UpdateIfStale();
+    if ((ball->stateFlags & AiBall::kLeavesPitch) == 0) {
+        return;
+    }
     KeeperState* state = p->keeperState;
     bool right = false;
     if (p->pad == nullptr) {

@@ -76,6 +76,12 @@ public:
     static constexpr float kShotSpeed = 23.5f;
     static constexpr float kThinkDelay = 4.0f;
     static constexpr float kHumanDelay = 1.0f;
+    // In a network match a taker who has not shot this long after his role
+    // started (a pad-less one after the shorter time) misses down the
+    // middle with this error.
+    static constexpr float kPadTimeOut = 10.0f;
+    static constexpr float kPadlessTimeOut = 3.0f;
+    static constexpr float kTimeOutAccuracy = 0.5f;
     // m_Flags: bit 0 ready, bit 1 the kick is committed.
     static constexpr int kKicked = 2;
 
@@ -117,6 +123,8 @@ public:
                            float goalHeight, float heightScale);
     void PublishAim();
     float GetMeterValue() const { return m_MeterValue; }
+    // Network matches: the taker's time is up.
+    bool HasTimedOut() const;
     void ShowMeter(int show);
     void Commit();
 

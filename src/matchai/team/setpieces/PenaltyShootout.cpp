@@ -303,6 +303,39 @@ void TrPenaltyShootout::ChooseTaker()
     taker = PickTaker(state != nullptr && state->m_Round > 0 ? state->m_Round : 0);
 }
 
+int TrPenaltyShootout::KeepAwayFromBall(Vec4& p, int adjust, float ballX, bool dirSet, float u1, float u2)
+{
+    Vec4 probe = p;
+    if (TrSetPiece::ClampToPitch(probe, 0) != 0 && (p.x < 0.0f) != (ballX < 0.0f)) {
+        return 1;
+    }
+    if (adjust != 0) {
+        Vec4 at{8.0f * u1, 0.0f, 8.0f * u2, 1.0f};
+        if (!dirSet) {
+            at.z = -at.z;
+        }
+        if (ballX > 0.0f) {
+            at.x = -at.x;
+            at.z = -at.z;
+        }
+        p = at;
+    }
+    return 0;
+}
+
+int TrPenaltyShootout::ClampPosition(Vec4& p, int adjust)
+{
+    const float ballX = gAiGame != nullptr ? gAiGame->GetBallPosition().x : position.x;
+    Vec4 probe = p;
+    if (TrSetPiece::ClampToPitch(probe, 0) != 0 && (p.x < 0.0f) != (ballX < 0.0f)) {
+        return 1;
+    }
+    // Only a place that is to be moved draws.
+    const float u1 = adjust != 0 ? Unit() : 0.0f;
+    const float u2 = adjust != 0 ? Unit() : 0.0f;
+    return KeepAwayFromBall(p, adjust, ballX, team->end != 0, u1, u2);
+}
+
 int TrPenaltyShootout::ChoosePlayerRole(AiPlayer* player)
 {
     if (phase != 2 && player != nullptr) {

@@ -103,6 +103,13 @@ public:
         return 0;
     }
     void ChooseTaker() override;
+    // A place on the pitch in the half away from the ball is kept (1);
+    // any other is 0 and, with adjust, becomes a random point within 8 m of
+    // the centre spot in that half, on the team's side of the long axis.
+    int ClampPosition(Vec4& position, int adjust) override;
+    // The rule for a ball at ballX and a team whose direction flag is
+    // dirSet, u1 and u2 the two draws in [0, 1).
+    static int KeepAwayFromBall(Vec4& position, int adjust, float ballX, bool dirSet, float u1, float u2);
 
     // The taker of the round: the team's players who can take, in order of
     // "PenaltyFlair" (the first of equals in team order), cycled so that no

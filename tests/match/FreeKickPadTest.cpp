@@ -1,0 +1,187 @@
+// A human free-kick taker driven by a pads script on the demo disc's input
+// files: the charged direct shot from in front of goal (fired on the
+// release, or by itself once fully charged) and the zone icons of a free
+// kick from the own half.
+#include "match/InputWorldFixture.h"
+#include "gamedata/WorldFixture.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "match/AiGame.h"
+#include "match/AiManager.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "match/Pitch.h"
+#include "match/RestartConfig.h"
+#include "matchai/onball/PaSetPieceShot.h"
+#include "matchai/team/RestartZipZones.h"
+#include "matchai/team/setpieces/FreeKickRoles.h"
+#include "matchai/team/setpieces/GsSetPiece.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace AiClassId;
+
+class HumanFreeKick : public inputtest::InputWorldTest {
+protected:
+    // The engine frame (from the pads' start) at which the free kick begins.
+    static constexpr int kKickFrame = 200;
+
+    static void SetUpTestSuite() { s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir()); }
+    static void TearDownTestSuite() { s_Disc.reset(); }
+    void SetUp() override
+    {
+        inputtest::InputWorldTest::SetUp();
+        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
+        gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_AWAY);
+        gMatchData.SetPadConfig(0, 0);
+    }
+    // The keys at frames counted from the free kick's start.
+    static std::string Script(const std::vector<std::pair<int, std::string>>& keys)
+    {
+        std::string s = "pad 0 0 analog\n";
+        for (const auto& [at, line] : keys) {
+            s += "frame " + std::to_string(kKickFrame + at) + "\n" + line + "\n";
+        }
+        return s;
+    }
+    // The free kick for the pad's side, `along` metres into the half it
+    // attacks (from the goal line it attacks with fromGoalLine), at z.
+    void StartFreeKick(const std::string& script, float along, float z, bool fromGoalLine)
+    {
+        Start(script);
+        ASSERT_NE(game, nullptr);
+        LoadZipZoneFiles();
+        AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(GSNORMALPLAY, game)));
+        for (int f = 10; f < kKickFrame; ++f) {
+            Step();
+        }
+        ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
+        side = game->teams[1];
+        const float hl = 0.5f * Pitch::Instance()->length;
+        const float into = fromGoalLine ? hl - along : along;
+        game->PlaceBallAt(Vec4{-side->GetEndSign() * into, 0.0f, z, 1.0f});
+        auto* restart = static_cast<GsSetPiece*>(AiClassRegistry::Create(GSFREEKICK, game));
+        restart->SetTeam(side);
+        restart->useBallPosition = 1;
+        AiGame::SetGameState(game, restart);
+        Step(2);
+        ASSERT_EQ(game->GetGameStateId(), GSFREEKICK);
+        role = TrSetPiece::Of(side);
+        ASSERT_NE(role, nullptr);
+        ASSERT_NE(role->taker, nullptr);
+        ASSERT_NE(role->taker->pad, nullptr);
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            PadFrame();
+            IAL0_BeginFrame();
+            AiManager::Update(game);
+            anim->Update();
+            AiManager::PostUpdate(game);
+            IAL0_EndFrame();
+        }
+    }
+    void StepTo(int at)
+    {
+        while (frame < at) {
+            Step();
+            ++frame;
+        }
+    }
+    float ShotHeight(int releaseAt, int firedBy);
+    PrFreeKickTaker* Taker() const
+    {
+        AiPlayerRole* r = role->taker->role;
+        return GetClassIdOf(r) == PRFREEKICKTAKER ? static_cast<PrFreeKickTaker*>(r) : nullptr;
+    }
+
+    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
+    AiTeam* side = nullptr;
+    TrSetPiece* role = nullptr;
+    int frame = 2;
+};
+
+// The height the direct shot is aimed at when SQUARE is pressed at frame 60
+// (the taker is ready after 0.8 s) and let go at releaseAt, checked at
+// firedBy; 0 when no shot was started.
+float HumanFreeKick::ShotHeight(int releaseAt, int firedBy)
+{
+    StartFreeKick(Script({{60, "press 0 0 SQUARE"}, {releaseAt, "release 0 0 SQUARE"}}), 20.0f, 0.0f, true);
+    if (HasFatalFailure()) return 0.0f;
+    StepTo(50);
+    PrFreeKickTaker* taker = Taker();
+    EXPECT_NE(taker, nullptr);
+    if (taker == nullptr) return 0.0f;
+    EXPECT_EQ(taker->directShot, 1);
+    EXPECT_TRUE(taker->iconSet != nullptr && taker->iconSet->kind == SetPieceIconSet::kAim);
+    EXPECT_EQ(role->phase, 0);
+    StepTo(61);
+    EXPECT_EQ(role->phase, 0);  // not on the press
+    StepTo(firedBy);
+    EXPECT_EQ(role->phase, 1);
+    const AiPlayerAction* kick = role->taker->action;
+    if (kick == nullptr || GetClassIdOf(kick) != PASETPIECESHOT) {
+        ADD_FAILURE() << "no direct shot";
+        return 0.0f;
+    }
+    return static_cast<const PaSetPieceShot*>(kick)->launchTarget.y;
+}
+
+TEST_F(HumanFreeKick, AShortPressShootsLowOnTheRelease)
+{
+    // Let go after 0.1 s: 0.4 of the full charge.
+    const float y = ShotHeight(65, 66);
+    EXPECT_GT(y, 0.4f);
+    EXPECT_LT(y, 1.5f);
+}
+
+TEST_F(HumanFreeKick, AChargeHeldToTheFullFiresByItselfHigh)
+{
+    // Full after 0.25 s (by frame 74); the release comes long after.
+    const float y = ShotHeight(200, 75);
+    EXPECT_GT(y, 2.0f);
+}
+
+TEST_F(HumanFreeKick, FromTheOwnHalfTheTargetIconsShowTheFirstZoneSetMovedUpThePitch)
+{
+    // Just inside the own half. The fixture's players all stand on the
+    // centre spot and do not walk, so once team-mates are sent to the zones
+    // another is as near the ball and takes the kick over: the icons are
+    // switched to (as the mode key does) and looked at in the same frame.
+    StartFreeKick(Script({}), -0.3f, 0.0f, false);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(RestartZipZones::FreeKickZones(0).count, 0);
+    const float intoAttack = static_cast<const TrFreeKick*>(role)->SpotIntoAttack();
+    ASSERT_LT(intoAttack, 0.0f);
+    StepTo(58);
+    PrFreeKickTaker* taker = Taker();
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(taker->directShot, 0);
+    ASSERT_NE(taker->iconSet, nullptr);
+    EXPECT_EQ(taker->iconSet->kind, SetPieceIconSet::kAim);
+    ASSERT_EQ(taker->OnSwitchMode(), 1);
+    ASSERT_NE(taker->iconSet, nullptr);
+    ASSERT_EQ(taker->iconSet->kind, SetPieceIconSet::kTarget);
+    const auto& icons = static_cast<const SetPieceTargetIconSet&>(*taker->iconSet);
+    ASSERT_EQ(icons.zones.size(), static_cast<std::size_t>(RestartZipZones::FreeKickZones(0).count));
+    // Set 1, moved up the pitch by min(x + 51.9 - 25, 15) and turned to the
+    // side's direction of attack and the ball's side.
+    float shift = 0.0f;
+    ASSERT_EQ(PrFreeKickTaker::ZoneSetFor(intoAttack, false, &shift), 0);
+    EXPECT_NEAR(shift, std::min(intoAttack + 51.901851f - 25.0f, 15.0f), 1e-3f);
+    const SetPieceZone written = SetPieceZone::FromRecord(RestartZipZones::FreeKickZones(0).zones[0]);
+    const float sx = side->end != 0 ? -1.0f : 1.0f;
+    const float sz = role->position.z < 0.0f ? -1.0f : 1.0f;
+    EXPECT_NEAR(icons.zones[0].Centre().x, sx * (written.Centre().x + shift), 1e-3f);
+    EXPECT_NEAR(icons.zones[0].Centre().z, sz * written.Centre().z, 1e-3f);
+}
+
+}  // namespace
