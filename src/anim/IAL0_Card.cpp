@@ -242,6 +242,50 @@ void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t 
     }
 }
 
+// Both keys' values of every joint in the mask, below n, copied into the job
+// entries as CopyKey copies them; the channel indices are counted as the
+// joints go by instead of from the masks for each joint. The entries must
+// be zero on entry.
+void CopyKeys(const IAL0_Animation& clip, const IAL0_Animation::KeyPair& keys, const IAL0_JointMask& wanted,
+              std::uint32_t n, IAL0_ClipJob::JointKey* outA, IAL0_ClipJob::JointKey* outB)
+{
+    const std::uint32_t counts = clip.channelCounts;
+    const std::uint32_t translationsAt = 4 * (counts & 0xffu);
+    const std::uint32_t scalesAt = translationsAt + 12 * ((counts >> 8) & 0xffu);
+    std::uint32_t masks[3][3];
+    for (std::uint32_t kind = 0; kind < 3; ++kind) {
+        for (std::uint32_t w = 0; w < 3; ++w) {
+            masks[kind][w] = clip.MaskWord(kind, w);
+        }
+    }
+    std::uint32_t index[3] = {0, 0, 0};
+    const std::uint32_t last = n < DataFormat::AnimPack::kMaskJoints ? n : DataFormat::AnimPack::kMaskJoints;
+    for (std::uint32_t j = 0; j < last; ++j) {
+        const std::uint32_t w = j / 32, bit = 1u << (j % 32);
+        const bool has[3] = {(masks[0][w] & bit) != 0, (masks[1][w] & bit) != 0, (masks[2][w] & bit) != 0};
+        if ((wanted.words[w] & bit) != 0) {
+            const std::uint8_t* sources[2] = {keys.a, keys.b};
+            IAL0_ClipJob::JointKey* outs[2] = {&outA[j], &outB[j]};
+            for (int k = 0; k < 2; ++k) {
+                const std::uint8_t* key = sources[k];
+                IAL0_ClipJob::JointKey& out = *outs[k];
+                if (has[kRotation]) {
+                    out.rotation = ChunkRecord::ReadWord(key + 4 * index[kRotation]);
+                }
+                if (has[kTranslation]) {
+                    const std::uint8_t* t = key + translationsAt + 12 * index[kTranslation];
+                    for (int c = 0; c < 3; ++c) out.translation[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
+                }
+                if (has[kScale]) {
+                    const std::uint8_t* s = key + scalesAt + 12 * index[kScale];
+                    for (int c = 0; c < 3; ++c) out.scale[c] = ReadF32(s + 4 * c);
+                }
+            }
+        }
+        for (int kind = 0; kind < 3; ++kind) index[kind] += has[kind] ? 1u : 0u;
+    }
+}
+
 // The pose between two keys of a joint (the vector unit's interpolation):
 // rest values where the masks have no channel.
 void Interpolate(const IAL0_ClipJob& job, std::uint32_t joint, float fraction, const JointPose& rest, JointPose& out)
@@ -667,11 +711,8 @@ std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint
         const IAL0_JointMask any{{record->masks[0][0] | record->masks[1][0] | record->masks[2][0],
                                   record->masks[0][1] | record->masks[1][1] | record->masks[2][1],
                                   record->masks[0][2] | record->masks[1][2] | record->masks[2][2], 0}};
-        for (std::uint32_t j = 0; any.Any() && j < n && j < DataFormat::AnimPack::kMaskJoints; ++j) {
-            if ((any.words[j / 32] >> (j % 32) & 1u) != 0) {
-                CopyKey(*animation, keys.a, j, record->Keys(0)[j]);
-                CopyKey(*animation, keys.b, j, record->Keys(1)[j]);
-            }
+        if (any.Any()) {
+            CopyKeys(*animation, keys, any, n, record->Keys(0), record->Keys(1));
         }
         EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
         program.Push(IAL0_PoseProgram::kClipPose);
