@@ -14,6 +14,10 @@ struct IAL0_AnimatedSkeleton::DeferredPose {
     float scale = 1.0f;
     bool rest = false;  // no root card: the hierarchy's matrices
     bool complete = false;
+    // The program is written when the matrices are first read, from the
+    // snapshot of the card tree (most poses are never read).
+    bool written = false;
+    IAL0_CardSnapshot cards;
     alignas(64) std::uint8_t jobs[FrameScratch::kBlockSize];
 };
 
@@ -364,23 +368,9 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
     const std::uint32_t n = joints.count;
     d.scale = scale;
     d.rest = rootCard == nullptr;
-    if (!d.rest) {
-        // The program and its job records as an evaluation writes them, kept
-        // with the skeleton instead of the frame scratch.
-        IAL0_PoseProgram& program = d.program;
-        program.count = 0;
-        program.overflowed = false;
-        program.jointCount = n;
-        program.jobEnd = d.jobs + FrameScratch::kBlockSize;
-        std::uint8_t* end = rootCard->EmitPose(IAL0_JointMask::AllOf(n), d.jobs, program);
-        program.Push(IAL0_PoseProgram::kWriteMatrix);
-        program.Push(IAL0_PoseProgram::kEnd);
-        ScratchpadChannel::Wait();
-        d.complete = end != nullptr && !program.overflowed;
-        if (!d.complete) {
-            kvoPrintf("IAL0_UpdateHierarchy: the pose tree does not fit its program; rest pose\n");
-        }
-        d.jobsEnd = end != nullptr ? end : d.jobs;
+    d.written = d.rest || !d.cards.Take(rootCard);
+    if (!d.rest && d.written) {
+        WriteDeferredProgram(d, *rootCard);
     }
     m_DeferredPending[set] = true;
     // The joints' states as the pose and the model-space steps leave them.
@@ -393,17 +383,43 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
     }
     // Stored poses are written and read as the program runs: such a pose is
     // worked out now.
-    if (d.complete && d.program.UsesPoseStore()) {
+    if (d.written && d.complete && d.program.UsesPoseStore()) {
         RunDeferred(set);
     }
     TakeRootMotion(steps);
     DeliverEvents();
 }
 
+template <class Cards>
+void IAL0_AnimatedSkeleton::WriteDeferredProgram(DeferredPose& d, Cards& cards) const
+{
+    // The program and its job records as an evaluation writes them, kept
+    // with the skeleton instead of the frame scratch.
+    IAL0_PoseProgram& program = d.program;
+    const std::uint32_t n = joints.count;
+    program.count = 0;
+    program.overflowed = false;
+    program.jointCount = n;
+    program.jobEnd = d.jobs + FrameScratch::kBlockSize;
+    std::uint8_t* end = cards.EmitPose(IAL0_JointMask::AllOf(n), d.jobs, program);
+    program.Push(IAL0_PoseProgram::kWriteMatrix);
+    program.Push(IAL0_PoseProgram::kEnd);
+    ScratchpadChannel::Wait();
+    d.complete = end != nullptr && !program.overflowed;
+    if (!d.complete) {
+        kvoPrintf("IAL0_UpdateHierarchy: the pose tree does not fit its program; rest pose\n");
+    }
+    d.jobsEnd = end != nullptr ? end : d.jobs;
+    d.written = true;
+}
+
 void IAL0_AnimatedSkeleton::RunDeferred(std::uint32_t set) const
 {
     m_DeferredPending[set] = false;
-    const DeferredPose& d = *m_pDeferred[set];
+    DeferredPose& d = *m_pDeferred[set];
+    if (!d.written) {
+        WriteDeferredProgram(d, d.cards);
+    }
     const SkeletonHierarchy& h = *hierarchy;
     Matrix44* current = MatrixSet(set);
     const std::uint32_t n = joints.count;
@@ -533,6 +549,17 @@ void IAL0_EndFrame()
     for (IAL0_AnimatedSkeleton* s = s_pLive; s != nullptr; s = s->m_pNextLive) {
         if (s->slot >= 0 && s_Slots[s->slot] == 2 && s->joints.count > 0) {
             s->joints.buffer ^= 1u;
+        }
+    }
+}
+
+void IAL0_ResolveDeferredPoses()
+{
+    for (IAL0_AnimatedSkeleton* s = s_pLive; s != nullptr; s = s->m_pNextLive) {
+        for (std::uint32_t set = 0; set < 2; ++set) {
+            if (s->m_DeferredPending[set]) {
+                s->RunDeferred(set);
+            }
         }
     }
 }

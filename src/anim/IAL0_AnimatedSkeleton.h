@@ -149,6 +149,7 @@ private:
     friend void IAL0_UpdateHierarchy(IAL0_AnimatedSkeleton* skeleton, std::uint32_t steps);
     friend void IAL0_EndFrame();
     friend void IAL0_DetachAllCards();
+    friend void IAL0_ResolveDeferredPoses();
     void Evaluate(std::uint32_t steps, std::uint8_t* scratch);
     void EvaluatePose(std::uint32_t steps, std::uint8_t* scratch);
     void DeliverEvents();
@@ -165,6 +166,10 @@ private:
     void TakeRootMotion(std::uint32_t steps);
     // Works out the set's joint matrices from its deferred pose.
     void RunDeferred(std::uint32_t set) const;
+    // Writes the deferred pose's program from the cards (a card tree or its
+    // snapshot).
+    template <class Cards>
+    void WriteDeferredProgram(DeferredPose& d, Cards& cards) const;
 
     IAL0_Subscriptions m_Subscriptions;
     Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
@@ -185,6 +190,9 @@ void IAL0_UpdateHierarchy(IAL0_AnimatedSkeleton* skeleton, std::uint32_t steps);
 void IAL0_BeginFrame();
 // Closes the frame: every skeleton evaluated in it switches matrix sets.
 void IAL0_EndFrame();
+// Works out every pose still waiting to be: before the animations its cards
+// played are freed.
+void IAL0_ResolveDeferredPoses();
 // Every live skeleton loses its root card and its subscriptions.
 void IAL0_DetachAllCards();
 // The skeleton layer's pools, made once per run in this order: animations,

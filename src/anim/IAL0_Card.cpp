@@ -1,5 +1,7 @@
 #include "anim/IAL0_Card.h"
 
+#include <typeinfo>
+
 #include "anim/ChunkRecord.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/VuMicrocodeManager.h"
@@ -686,7 +688,11 @@ bool IAL0_AnimationCard::TakeEvents(const IAL0_EventTarget&, IAL0_EventList& out
     return true;
 }
 
-std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
+namespace {
+
+// A clip card's commands and job record: the clip's keys around time.
+std::uint8_t* EmitClipPose(const IAL0_Animation* animation, float time, std::uint32_t mirrored,
+                           const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
 {
     const std::uint32_t n = program.jointCount;
     const std::uint32_t size = IAL0_ClipJob::SizeFor(n);
@@ -724,6 +730,34 @@ std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint
         program.PushFloat(0.0f);
     }
     return at + size;
+}
+
+// A blend card's commands around its children's (emit(0, job) and emit(1,
+// job) write child A's and B's).
+template <class EmitChild>
+std::uint8_t* EmitBlendPose(std::uint32_t mirrored, float weight, bool hasA, bool hasB, std::uint8_t* job,
+                            IAL0_PoseProgram& program, EmitChild&& emit)
+{
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
+    if (weight < 1e-4f || !hasB) {
+        job = hasA ? emit(0, job) : nullptr;
+    } else if (weight > 0.9999f || !hasA) {
+        job = emit(1, job);
+    } else {
+        job = emit(0, job);
+        job = job != nullptr ? emit(1, job) : nullptr;
+        program.Push(IAL0_PoseProgram::kBlend);
+        program.PushFloat(weight);
+    }
+    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
+    return job;
+}
+
+}  // namespace
+
+std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
+{
+    return EmitClipPose(animation, time, mirrored, mask, job, program);
 }
 
 void IAL0_AnimationCard::RootPoseAt(float t, JointPose& out) const
@@ -861,19 +895,69 @@ void IAL0_BlendCard::Advance(float dt)
 
 std::uint8_t* IAL0_BlendCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
 {
-    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorJoint);
-    if (weight < 1e-4f || childB == nullptr) {
-        job = childA != nullptr ? childA->EmitPose(mask, job, program) : nullptr;
-    } else if (weight > 0.9999f || childA == nullptr) {
-        job = childB->EmitPose(mask, job, program);
-    } else {
-        job = childA->EmitPose(mask, job, program);
-        job = job != nullptr ? childB->EmitPose(mask, job, program) : nullptr;
-        program.Push(IAL0_PoseProgram::kBlend);
-        program.PushFloat(weight);
+    return EmitBlendPose(mirrored, weight, childA != nullptr, childB != nullptr, job, program,
+                         [&](int which, std::uint8_t* at) {
+                             return (which == 0 ? childA : childB)->EmitPose(mask, at, program);
+                         });
+}
+
+// ------------------------------------------------------- card snapshots
+
+bool IAL0_CardSnapshot::Take(const IAL0_Card* root)
+{
+    count = 0;
+    return root != nullptr && Add(root);
+}
+
+bool IAL0_CardSnapshot::Add(const IAL0_Card* card)
+{
+    if (count >= kMaxNodes) {
+        return false;
     }
-    EmitMirror(mirrored, program, IAL0_PoseProgram::kMirrorPose);
-    return job;
+    Node& node = nodes[count++];
+    node.mirrored = card->mirrored;
+    if (typeid(*card) == typeid(IAL0_AnimationCard)) {
+        const auto* clip = static_cast<const IAL0_AnimationCard*>(card);
+        node.blend = false;
+        node.animation = clip->animation;
+        node.value = clip->time;
+    } else if (typeid(*card) == typeid(IAL0_BlendCard)) {
+        const auto* blend = static_cast<const IAL0_BlendCard*>(card);
+        node.blend = true;
+        node.animation = nullptr;
+        node.value = blend->weight;
+        node.hasA = blend->childA != nullptr;
+        node.hasB = blend->childB != nullptr;
+        if ((node.hasA && !Add(blend->childA)) || (node.hasB && !Add(blend->childB))) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    node.end = static_cast<std::uint8_t>(count);
+    return true;
+}
+
+std::uint8_t* IAL0_CardSnapshot::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job,
+                                          IAL0_PoseProgram& program) const
+{
+    return count > 0 ? EmitNode(0, mask, job, program) : job;
+}
+
+std::uint8_t* IAL0_CardSnapshot::EmitNode(int index, const IAL0_JointMask& mask, std::uint8_t* job,
+                                          IAL0_PoseProgram& program) const
+{
+    const Node& node = nodes[index];
+    if (!node.blend) {
+        return EmitClipPose(node.animation, node.value, node.mirrored, mask, job, program);
+    }
+    // Child A's nodes follow the blend's own; child B's follow A's.
+    const int first = index + 1;
+    const int second = node.hasA ? nodes[first].end : first;
+    return EmitBlendPose(node.mirrored, node.value, node.hasA, node.hasB, job, program,
+                         [&](int which, std::uint8_t* at) {
+                             return EmitNode(which == 0 ? first : second, mask, at, program);
+                         });
 }
 
 void IAL0_BlendCard::GetRootMotion(JointPose& absolute, JointPose& change)

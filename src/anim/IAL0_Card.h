@@ -311,6 +311,37 @@ public:
     float weight = 0.0f;
 };
 
+// What the pose of a tree of clip and blend cards is made of (each clip's
+// animation, time and mirroring, each blend's weight), kept so that the pose
+// program can be written after the cards are gone. The animations must live
+// until then.
+class IAL0_CardSnapshot {
+public:
+    static constexpr int kMaxNodes = 16;
+
+    // False when the tree holds another kind of card or more than
+    // kMaxNodes cards: its pose cannot be written later.
+    bool Take(const IAL0_Card* root);
+    // Writes what the tree's EmitPose wrote when it was taken.
+    std::uint8_t* EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program) const;
+
+private:
+    // The cards in preorder; a node's subtree ends before end.
+    struct Node {
+        const IAL0_Animation* animation;
+        float value;  // a clip's time, a blend's weight
+        std::uint32_t mirrored;
+        bool blend;
+        bool hasA, hasB;
+        std::uint8_t end;
+    };
+    bool Add(const IAL0_Card* card);
+    std::uint8_t* EmitNode(int index, const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program) const;
+
+    Node nodes[kMaxNodes] = {};
+    int count = 0;
+};
+
 // A card with one child to which it forwards everything but its pose.
 class IAL0_FilterCard : public IAL0_Card {
 public:

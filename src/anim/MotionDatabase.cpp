@@ -2,6 +2,7 @@
 
 #include "anim/ActionDesc.h"
 #include "anim/ChunkRecord.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "anim/MotionParamType.h"
 #include "foundation/MemPool.h"
@@ -824,6 +825,8 @@ bool MotionDatabase::Build(const ChunkBlock& animationPack, const ChunkBlock& gr
 
 void MotionDatabase::Destroy()
 {
+    // A pose still waiting to be worked out plays these animations.
+    IAL0_ResolveDeferredPoses();
     for (int a = 0; m_pEntries != nullptr && a < m_ActionCount; ++a) {
         for (std::int32_t i = 0; i < m_pClipCounts[a]; ++i) {
             if (m_pEntries[a] != nullptr && m_pEntries[a][i] != nullptr) m_pEntries[a][i]->~MotionEntry();
