@@ -224,6 +224,19 @@ bool IAL0_Animation::SelectKeys(float time, KeyPair& out) const
 
 namespace {
 
+Vec4 LerpTranslation(const float (&a)[3], const float (&b)[3], float fraction)
+{
+    return Vec4{a[0] + (b[0] - a[0]) * fraction, a[1] + (b[1] - a[1]) * fraction, a[2] + (b[2] - a[2]) * fraction,
+                1.0f};
+}
+
+// One key's translation of a joint that has the channel.
+void ReadTranslation(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t joint, float (&out)[3])
+{
+    const std::uint8_t* t = key + 4 * (clip.channelCounts & 0xffu) + 12 * clip.ChannelIndex(kTranslation, joint);
+    for (int c = 0; c < 3; ++c) out[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
+}
+
 // One key's values of a joint, copied from the clip into a job entry.
 void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t joint, IAL0_ClipJob::JointKey& out)
 {
@@ -234,8 +247,7 @@ void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t 
     }
     const std::uint8_t* translations = key + 4 * (counts & 0xffu);
     if (clip.HasChannel(kTranslation, joint)) {
-        const std::uint8_t* t = translations + 12 * clip.ChannelIndex(kTranslation, joint);
-        for (int c = 0; c < 3; ++c) out.translation[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
+        ReadTranslation(clip, key, joint, out.translation);
     }
     const std::uint8_t* scales = translations + 12 * ((counts >> 8) & 0xffu);
     if (clip.HasChannel(kScale, joint)) {
@@ -304,9 +316,7 @@ void Interpolate(const IAL0_ClipJob& job, std::uint32_t joint, float fraction, c
         out.rotation = VuSkeleton::Slerp(IAL0_DecodeRotation(a.rotation), IAL0_DecodeRotation(b.rotation), fraction);
     }
     if (has(kTranslation)) {
-        out.translation = Vec4{a.translation[0] + (b.translation[0] - a.translation[0]) * fraction,
-                               a.translation[1] + (b.translation[1] - a.translation[1]) * fraction,
-                               a.translation[2] + (b.translation[2] - a.translation[2]) * fraction, 1.0f};
+        out.translation = LerpTranslation(a.translation, b.translation, fraction);
     }
     if (has(kScale)) {
         out.scale = Vec4{a.scale[0] + (b.scale[0] - a.scale[0]) * fraction,
@@ -758,6 +768,32 @@ std::uint8_t* EmitBlendPose(std::uint32_t mirrored, float weight, bool hasA, boo
 std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program)
 {
     return EmitClipPose(animation, time, mirrored, mask, job, program);
+}
+
+void IAL0_Animation::SampleTranslation(float time, std::uint32_t joint, const Vec4& rest, Vec4& out) const
+{
+    KeyPair keys;
+    if (!SelectKeys(time, keys) || !HasChannel(kTranslation, joint)) {
+        out = rest;
+        return;
+    }
+    float a[3], b[3];
+    ReadTranslation(*this, keys.a, joint, a);
+    ReadTranslation(*this, keys.b, joint, b);
+    out = LerpTranslation(a, b, keys.fraction);
+}
+
+void IAL0_AnimationCard::RootTranslationAt(float t, Vec4& out) const
+{
+    const Vec4 rest = JointPose{}.translation;
+    if (animation == nullptr) {
+        out = rest;
+        return;
+    }
+    animation->SampleTranslation(t, 0, rest, out);
+    if (mirrored != 0) {
+        out.x = -out.x;
+    }
 }
 
 void IAL0_AnimationCard::RootPoseAt(float t, JointPose& out) const

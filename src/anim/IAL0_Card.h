@@ -56,6 +56,8 @@ public:
     // One joint's pose at time t from the clip's keys (rest values where the
     // clip has no channel); the root-motion reader.
     void SampleJoint(float time, std::uint32_t joint, const JointPose& rest, JointPose& out) const;
+    // The translation alone of SampleJoint's pose.
+    void SampleTranslation(float time, std::uint32_t joint, const Vec4& rest, Vec4& out) const;
     bool HasKeys() const { return valid; }
     std::uint32_t MaskWord(std::uint32_t kind, std::uint32_t word) const;
     bool HasChannel(std::uint32_t kind, std::uint32_t joint) const;
@@ -269,6 +271,8 @@ public:
     // The root joint's pose at card time t (milliseconds), clamped to the
     // clip; it does not move the card.
     void RootPoseAt(float t, JointPose& out) const;
+    // The translation alone of RootPoseAt's pose.
+    void RootTranslationAt(float t, Vec4& out) const;
 
     JointPose rootPoses[4];  // [0] the absolute root pose of the last call
     float speed = 1.0f;

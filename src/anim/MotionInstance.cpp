@@ -86,11 +86,11 @@ float ExitOf(const MotionUnit::CSelectAnim* s)
 // clip's card between two card times (milliseconds).
 void CardTravel(const IAL0_AnimationCard* card, float from, float to, float* dx, float* dz)
 {
-    JointPose a, b;
-    card->RootPoseAt(from, a);
-    card->RootPoseAt(to, b);
-    *dx = b.translation.x - a.translation.x;
-    *dz = b.translation.z - a.translation.z;
+    Vec4 a, b;
+    card->RootTranslationAt(from, a);
+    card->RootTranslationAt(to, b);
+    *dx = b.x - a.x;
+    *dz = b.z - a.z;
 }
 
 // The root travel of a selection's player over the frame ending `ahead`
