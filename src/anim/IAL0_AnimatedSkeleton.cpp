@@ -373,6 +373,7 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
         WriteDeferredProgram(d, *rootCard);
     }
     m_DeferredPending[set] = true;
+    m_DeferredDone[set].assign((n + 63) / 64, 0);
     // The joints' states as the pose and the model-space steps leave them.
     for (std::uint32_t j = 1; j < n; ++j) {
         std::uint16_t& state = joints.states[j];
@@ -415,35 +416,53 @@ void IAL0_AnimatedSkeleton::WriteDeferredProgram(DeferredPose& d, Cards& cards) 
 
 void IAL0_AnimatedSkeleton::RunDeferred(std::uint32_t set) const
 {
+    for (std::uint32_t j = 1; j < joints.count; ++j) {
+        WorkOutDeferredJoint(set, j);
+    }
     m_DeferredPending[set] = false;
+}
+
+void IAL0_AnimatedSkeleton::WorkOutDeferredJoint(std::uint32_t set, std::uint32_t j) const
+{
+    std::uint64_t& word = m_DeferredDone[set][j / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (j % 64);
+    if (j == 0 || (word & bit) != 0) {
+        return;
+    }
+    // A joint's model-space matrix is its local one times its parent's:
+    // the parent's first.
+    const std::uint16_t p = static_cast<std::uint16_t>(joints.states[j] & JointArray::kParentMask);
+    const bool linked = p > 0 && p < j;
+    if (linked) {
+        WorkOutDeferredJoint(set, p);
+    }
     DeferredPose& d = *m_pDeferred[set];
     if (!d.written) {
         WriteDeferredProgram(d, d.cards);
     }
     const SkeletonHierarchy& h = *hierarchy;
     Matrix44* current = MatrixSet(set);
-    const std::uint32_t n = joints.count;
+    JointPose pose;
     if (d.rest) {
-        for (std::uint32_t j = 1; j < n; ++j) {
-            current[j] = h.joints.matrices[j];
-        }
+        current[j] = h.joints.matrices[j];
+    } else if (d.complete && d.program.Run(IAL0_PoseProgram::Context{&h, d.jobs, d.jobsEnd}, j, pose)) {
+        VuSkeleton::BuildMatrix(current[j], pose.rotation, pose.translation, d.scale);
     } else {
-        const IAL0_PoseProgram::Context context{&h, d.jobs, d.jobsEnd};
-        for (std::uint32_t j = 1; j < n; ++j) {
-            JointPose pose;
-            if (d.complete && d.program.Run(context, j, pose)) {
-                VuSkeleton::BuildMatrix(current[j], pose.rotation, pose.translation, d.scale);
-            } else {
-                current[j] = h.joints.matrices[j];
-            }
-        }
+        current[j] = h.joints.matrices[j];
     }
-    for (std::uint32_t j = 1; j < n; ++j) {
-        const std::uint16_t p = static_cast<std::uint16_t>(joints.states[j] & JointArray::kParentMask);
-        if (p > 0 && p < j) {
-            Matrix44Vu0::Multiply(current[j], current[j], current[p]);
-        }
+    if (linked) {
+        Matrix44Vu0::Multiply(current[j], current[j], current[p]);
     }
+    word |= bit;
+}
+
+const Matrix44& IAL0_AnimatedSkeleton::PosedJoint(std::uint32_t set, std::uint32_t joint) const
+{
+    set &= 1u;
+    if (m_DeferredPending[set]) {
+        WorkOutDeferredJoint(set, joint);
+    }
+    return MatrixSet(set)[joint];
 }
 
 void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)

@@ -123,6 +123,9 @@ public:
     const Matrix44& ModelMatrix(std::uint32_t joint) const { return CurrentMatrices()[joint]; }
     // The matrices of set 0 or 1, worked out when they wait to be.
     const Matrix44* PosedMatrices(std::uint32_t set) const { return PosedSet(set & 1u); }
+    // One joint's matrix of set 0 or 1 (below the joint count): only it and
+    // the joints above it are worked out when the set waits to be.
+    const Matrix44& PosedJoint(std::uint32_t set, std::uint32_t joint) const;
 
     int slot = -1;
     const SkeletonHierarchy* hierarchy = nullptr;
@@ -166,6 +169,8 @@ private:
     void TakeRootMotion(std::uint32_t steps);
     // Works out the set's joint matrices from its deferred pose.
     void RunDeferred(std::uint32_t set) const;
+    // Works out one joint of the set's deferred pose, and its parents.
+    void WorkOutDeferredJoint(std::uint32_t set, std::uint32_t joint) const;
     // Writes the deferred pose's program from the cards (a card tree or its
     // snapshot).
     template <class Cards>
@@ -175,6 +180,8 @@ private:
     Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
     DeferredPose* m_pDeferred[2] = {nullptr, nullptr};  // by matrix set
     mutable bool m_DeferredPending[2] = {false, false};
+    // The joints of a pending set already worked out (bit per joint).
+    mutable std::vector<std::uint64_t> m_DeferredDone[2];
     IAL0_AnimatedSkeleton* m_pNextLive = nullptr;
     IAL0_AnimatedSkeleton* m_pPrevLive = nullptr;
 

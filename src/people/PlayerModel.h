@@ -11,6 +11,8 @@
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
 class AiCharacter;
 class IAL0_AnimatedSkeleton;
 
@@ -36,8 +38,8 @@ public:
         if (m_Evaluated == 0 || bone < 0 || bone >= kBoneCount) {
             return false;
         }
-        if (m_BonesPending) {
-            ReadBones();
+        if (m_BonesPending && (m_BonesRead >> bone & 1u) == 0) {
+            ReadBone(bone);
         }
         out = m_Bones[bone];
         return true;
@@ -56,7 +58,11 @@ public:
     // The bones are read from the skeleton when first asked for: its
     // matrix set and the placement of that evaluation.
     void ReadBones() const;
+    // One bone of them (only its joint and those above it are worked out).
+    void ReadBone(int bone) const;
     mutable Vec4 m_Bones[kBoneCount] = {};
+    // The bones already read while some are pending (bit per bone).
+    mutable std::uint32_t m_BonesRead = 0;
     Matrix44 m_BoneRoot{};
     unsigned m_BoneSet = 0;
     mutable bool m_BonesPending = false;

@@ -129,6 +129,7 @@ void BindPlayerModel(PlayerModel* model, AiCharacter* character)
     model->m_pCharacter = nullptr;
     model->m_Evaluated = 0;
     model->m_BonesPending = false;
+    model->m_BonesRead = 0;
     if (character == nullptr) return;
     if (character->model != nullptr && character->model != model) BindPlayerModel(character->model, nullptr);
     model->m_pCharacter = character;
@@ -215,24 +216,34 @@ void UpdatePlayerModel(PlayerModel& model)
     model.m_BoneRoot = root;
     model.m_BoneSet = skeleton->joints.buffer;
     model.m_BonesPending = true;
+    model.m_BonesRead = 0;
     model.m_Evaluated = 1;
 }
 
 void PlayerModel::ReadBones() const
 {
+    for (int b = 0; b < kBoneCount; ++b) {
+        if ((m_BonesRead >> b & 1u) == 0) {
+            ReadBone(b);
+        }
+    }
     m_BonesPending = false;
+    m_BonesRead = 0;
+}
+
+void PlayerModel::ReadBone(int b) const
+{
     const IAL0_AnimatedSkeleton* skeleton = m_pSkeleton;
     const std::uint32_t count = skeleton != nullptr ? skeleton->joints.count : 0;
-    const Matrix44* set = count > 0 ? skeleton->PosedMatrices(m_BoneSet) : nullptr;
     const int bones = static_cast<int>(count) < kBoneCount ? static_cast<int>(count) : kBoneCount;
-    for (int b = 0; b < kBoneCount; ++b) {
-        Matrix44 world;
-        if (set != nullptr) {
-            Matrix44Vu0::Multiply(world, set[b < bones ? b : 0], m_BoneRoot);
-        } else {
-            Matrix44Vu0::Identity(world);
-        }
-        m_Bones[b] = Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit,
-                          world.m[3][2] * kMetresPerUnit, 1.0f};
+    Matrix44 world;
+    if (count > 0) {
+        Matrix44Vu0::Multiply(world, skeleton->PosedJoint(m_BoneSet, static_cast<std::uint32_t>(b < bones ? b : 0)),
+                              m_BoneRoot);
+    } else {
+        Matrix44Vu0::Identity(world);
     }
+    m_Bones[b] = Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit,
+                      world.m[3][2] * kMetresPerUnit, 1.0f};
+    m_BonesRead |= 1u << b;
 }
