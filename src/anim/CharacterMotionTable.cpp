@@ -4,6 +4,7 @@
 #include "match/AiClassRegistry.h"
 #include "platform/kernel/Kernel.h"
 
+#include <bit>
 #include <cmath>
 
 AiCharacter* CharacterMotionTable::ms_Slots[kSlots] = {};
@@ -127,9 +128,11 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
         }
     }
     for (int i = 0; i < ms_Count; ++i) {
-        for (int j = 0; j < ms_Count; ++j) {
+        // Only the candidates not yet handled, in slot order.
+        for (unsigned left = ms_Candidates[i] & ~ms_Handled[i]; left != 0; left &= left - 1) {
+            const int j = std::countr_zero(left);
             const unsigned bit = 1u << j;
-            if ((ms_Candidates[i] & bit) == 0 || (ms_Handled[i] & bit) != 0) {
+            if (j >= ms_Count || (ms_Candidates[i] & bit) == 0 || (ms_Handled[i] & bit) != 0) {
                 continue;
             }
             ms_Handled[i] |= bit;

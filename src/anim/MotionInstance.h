@@ -8,12 +8,24 @@
 #include "anim/ServerSidePlan.h"
 #include "foundation/FixedPool.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 class LinearSpeedProfile;
 class MotionClip;
 class SpeedProfile;
 class TrapezoidSpeedProfile;
 
-class MotionObject : public MotionBase, public FixedPooled<MotionObject> {
+// The motion as T when it is one (null otherwise): a test of the exact type,
+// cheaper than dynamic_cast, for a class nothing derives from.
+template <class T>
+T* MotionAs(MotionBase* m)
+{
+    static_assert(std::is_final_v<T>);
+    return m != nullptr && typeid(*m) == typeid(T) ? static_cast<T*>(m) : nullptr;
+}
+
+class MotionObject final : public MotionBase, public FixedPooled<MotionObject> {
 public:
     static constexpr int kPoolCount = 75;
     using FixedPooled<MotionObject>::operator delete;
@@ -34,7 +46,7 @@ public:
 // A run with a fitted speed: up to four segments, each played by one of
 // its two linear profiles or its trapezoid profile. Made on the heap (no
 // pool); its profiles are made when it is attached.
-class MotionDynamic : public MotionBase {
+class MotionDynamic final : public MotionBase {
 public:
     static constexpr int kMaxSegments = 4;
     // Segment kinds: the first or second linear profile along the stored
@@ -102,7 +114,7 @@ struct SteeringBlock {
     bool timeDrivenEnabled = true;
 };
 
-class MotionSequence : public MotionBase, public FixedPooled<MotionSequence> {
+class MotionSequence final : public MotionBase, public FixedPooled<MotionSequence> {
 public:
     static constexpr int kPoolCount = 75;
     static constexpr int kMaxSteps = 4;

@@ -304,7 +304,7 @@ int MotionRunner::NextMotion()
 
 void MotionRunner::UpdatePosition()
 {
-    if (auto* m = dynamic_cast<MotionObject*>(first)) {
+    if (auto* m = MotionAs<MotionObject>(first)) {
         record.position.Complete();
         const PolarVec2 before = record.position;
         m->ApplyRootMotion(m->selection, record, 0.0f);
@@ -317,7 +317,7 @@ void MotionRunner::UpdatePosition()
                                                    (record.position.y - before.y) / dt);
             record.velocity.Complete();
         }
-    } else if (auto* run = dynamic_cast<MotionDynamic*>(first)) {
+    } else if (auto* run = MotionAs<MotionDynamic>(first)) {
         // A run puts the character where its profile has him now.
         PolarVec2 p, v;
         if (run->SampleRun(&p, &v, nullptr, nullptr, false, timeSpent) != 0) {
@@ -379,7 +379,7 @@ void MotionRunner::Update(float dt)
             m->selection->player->Advance(dt);
         }
     }
-    if (auto* s = dynamic_cast<MotionSequence*>(m)) {
+    if (auto* s = MotionAs<MotionSequence>(m)) {
         s->ReQuery();
         s->Steer(dt, record);
     } else {

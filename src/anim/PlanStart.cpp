@@ -302,7 +302,7 @@ bool CServerSidePlan::Replan(const Vec4& point, float time, float angle)
     if (runner == nullptr) {
         return false;
     }
-    auto* seq = dynamic_cast<MotionSequence*>(runner->first);
+    auto* seq = MotionAs<MotionSequence>(runner->first);
     if (seq != nullptr) {
         PolarVec2 to = PolarVec2::FromGround(point);
         to.Complete();

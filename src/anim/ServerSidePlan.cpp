@@ -462,7 +462,7 @@ void CServerSidePlan::Advance(float dt)
             runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             runner->record.velocity.Complete();
         } else {
-            auto* seq = dynamic_cast<MotionSequence*>(playing);
+            auto* seq = MotionAs<MotionSequence>(playing);
             if (seq != nullptr && rootMotion && (seq->flags & MotionBase::kSteerToTarget) != 0) {
                 // A step clip carries the character along his facing: a
                 // sequence steering to its target turns him towards it.
