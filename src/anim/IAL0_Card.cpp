@@ -32,9 +32,7 @@ std::uint32_t KeyBytes(std::uint32_t counts)
     return 4 * (counts & 0xffu) + 12 * ((counts >> 8) & 0xffu) + 12 * ((counts >> 16) & 0xffu);
 }
 
-}  // namespace
-
-Vec4 IAL0_DecodeRotation(std::uint32_t packed)
+Vec4 DecodeRotationUncached(std::uint32_t packed)
 {
     const std::uint32_t e = packed & ((1u << PR::kElevationBits) - 1);
     const std::uint32_t a = (packed >> PR::kAzimuthShift) & ((1u << PR::kAzimuthBits) - 1);
@@ -45,6 +43,31 @@ Vec4 IAL0_DecodeRotation(std::uint32_t packed)
     const float s = std::sin(0.5f * psi);
     return Vec4{std::cos(phi) * std::cos(theta) * s, std::sin(phi) * s, std::cos(phi) * std::sin(theta) * s,
                 std::cos(0.5f * psi)};
+}
+
+}  // namespace
+
+Vec4 IAL0_DecodeRotation(std::uint32_t packed)
+{
+    // The same keys are decoded frame after frame and by every player of a
+    // clip: the last rotations decoded are kept by their packed word.
+    constexpr unsigned kBits = 12;
+    struct Entry {
+        std::uint64_t key;  // the packed word with bit 32 set; 0 empty
+        float rotation[4];
+    };
+    thread_local Entry cache[1u << kBits];  // zero: empty
+    Entry& e = cache[(packed * 2654435761u) >> (32 - kBits)];
+    const std::uint64_t key = std::uint64_t{packed} | (std::uint64_t{1} << 32);
+    if (e.key != key) {
+        const Vec4 r = DecodeRotationUncached(packed);
+        e.key = key;
+        e.rotation[0] = r.x;
+        e.rotation[1] = r.y;
+        e.rotation[2] = r.z;
+        e.rotation[3] = r.w;
+    }
+    return Vec4{e.rotation[0], e.rotation[1], e.rotation[2], e.rotation[3]};
 }
 
 IAL0_JointMask IAL0_JointMask::AllOf(std::uint32_t joints)
