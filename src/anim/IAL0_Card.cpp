@@ -1,15 +1,16 @@
 #include "anim/IAL0_Card.h"
 
-#include <typeinfo>
-
 #include "anim/ChunkRecord.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/VuMicrocodeManager.h"
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 // ----------------------------------------------------------------- clips
 
@@ -443,7 +444,11 @@ bool IAL0_PoseProgram::Run(const Context& context, std::uint32_t joint, JointPos
 {
     constexpr int kDepth = 16;
     constexpr int kMirrorDepth = 8;
-    JointPose stack[kDepth];
+    // Every entry is written before it is read: the stack is left
+    // uninitialised (a run is made per joint of every pose worked out).
+    alignas(JointPose) std::byte stackBytes[sizeof(JointPose) * kDepth];
+    JointPose* const stack = reinterpret_cast<JointPose*>(stackBytes);
+    static_assert(std::is_trivially_copyable_v<JointPose> && std::is_trivially_destructible_v<JointPose>);
     int top = 0;
     std::uint32_t joints[kMirrorDepth];
     int mirrors = 0;
