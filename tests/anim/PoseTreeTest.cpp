@@ -125,6 +125,24 @@ TEST(PackedRotationTest, DecodingAnEncodedRotationComesBackWithinThePackingsStep
     }
 }
 
+TEST(PackedRotationTest, ARotationDecodedAgainAfterOthersIsTheSame)
+{
+    // Decoded rotations are kept by their packed word: words that share a
+    // place in the cache, and the first again after them, decode alike.
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t i = 0; i < 20000; i += 7) {
+        words.push_back(i * 2654435761u);
+    }
+    std::vector<Vec4> first;
+    for (const std::uint32_t w : words) {
+        first.push_back(IAL0_DecodeRotation(w));
+    }
+    for (std::size_t k = words.size(); k-- > 0;) {
+        const Vec4 again = IAL0_DecodeRotation(words[k]);
+        EXPECT_EQ(std::memcmp(&again, &first[k], sizeof again), 0) << words[k];
+    }
+}
+
 TEST_F(PoseTreeTest, ATwoKeyClipGivesGoldenMatricesAtFractionsZeroHalfAndOne)
 {
     IAL0_Animation& clip = Clip(Turning(kHalfPi));
@@ -470,18 +488,39 @@ TEST_F(PoseTreeTest, ASkeletonIsEvaluatedOnceAFrameAndSwitchesSetsAtTheFramesEnd
 TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
 {
     // Each case: a skeleton working its matrices out at once and one that
-    // defers them, posed by like trees; the hold card stores and recalls a
-    // pose as its program runs.
+    // defers them, posed by like trees: a clip; a hold card, which stores and
+    // recalls a pose as its program runs; a blend of the clip and a mirrored
+    // clip moving two joints, whose pose is written from the cards' state
+    // when the matrices are read, after the cards have moved on.
     IAL0_Animation& clip = Clip(Turning(kHalfPi));
-    for (const bool hold : {false, true}) {
+    cliptest::Clip movingDesc;
+    movingDesc.rotationMask = 0x6;
+    movingDesc.translationMask = 0x5;
+    movingDesc.keys = {{{Quat{}, Quat{}}, {{0, 0, 0}, {0, 1, 0}}},
+                       {{AxisAngle(1, 0, 0, 0.7f), AxisAngle(0, 1, 0, -0.4f)}, {{5, 0, 2}, {0, 3, 1}}}};
+    IAL0_Animation& moving = Clip(movingDesc);
+    enum Tree { kClip, kHold, kBlend };
+    for (const Tree tree : {kClip, kHold, kBlend}) {
         IAL0_AnimationCard* cards[2] = {IAL0_AnimationCard::Create(&clip, 0.0f),
                                         IAL0_AnimationCard::Create(&clip, 0.0f)};
+        IAL0_AnimationCard* others[2] = {IAL0_AnimationCard::Create(&moving, 0.0f),
+                                         IAL0_AnimationCard::Create(&moving, 0.0f)};
         IAL0_AnimatedSkeleton* skeletons[2] = {IAL0_AnimatedSkeleton::Create(), IAL0_AnimatedSkeleton::Create()};
         std::unique_ptr<IAL0_HoldPositionCard> holds[2];
+        IAL0_BlendCard* blends[2] = {nullptr, nullptr};
         for (int k = 0; k < 2; ++k) {
-            ASSERT_TRUE(cards[k] && skeletons[k] && skeletons[k]->SetHierarchy(&chain));
-            if (hold) holds[k] = std::make_unique<IAL0_HoldPositionCard>(cards[k]);
-            skeletons[k]->SetRootCard(hold ? static_cast<IAL0_Card*>(holds[k].get()) : cards[k]);
+            ASSERT_TRUE(cards[k] && others[k] && skeletons[k] && skeletons[k]->SetHierarchy(&chain));
+            others[k]->mirrored = 1;
+            IAL0_Card* root = cards[k];
+            if (tree == kHold) {
+                holds[k] = std::make_unique<IAL0_HoldPositionCard>(cards[k]);
+                root = holds[k].get();
+            } else if (tree == kBlend) {
+                blends[k] = IAL0_BlendCard::Create(cards[k], others[k], 0.4f);
+                ASSERT_NE(blends[k], nullptr);
+                root = blends[k];
+            }
+            skeletons[k]->SetRootCard(root);
         }
         skeletons[1]->deferMatrices = true;
         const auto same = [&](const Matrix44* a, const Matrix44* b) {
@@ -489,29 +528,92 @@ TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
         };
         // Frame 2 is read before its end and before frame 1, which is read
         // only once frame 2 has been evaluated; the others only on screen.
+        // Frame 3 reads one joint first: the rest follow as they were.
         for (const float t : {0.0f, 20.0f, 40.0f, 30.0f}) {
             IAL0_BeginFrame();
             for (int k = 0; k < 2; ++k) {
                 cards[k]->SetTime(t);
+                others[k]->SetTime(t * 0.5f);
                 IAL0_UpdateHierarchy(skeletons[k], IAL0_AnimatedSkeleton::kAllSteps);
+                cards[k]->SetTime(t + 10.0f);
+                others[k]->SetTime(t + 10.0f);
+            }
+            if (t == 40.0f) {
+                const Matrix44& joint = skeletons[1]->PosedJoint(skeletons[1]->joints.buffer, 2);
+                EXPECT_EQ(std::memcmp(&joint, &skeletons[0]->CurrentMatrices()[2], sizeof joint), 0) << tree;
+                EXPECT_TRUE(same(skeletons[0]->CurrentMatrices(), skeletons[1]->CurrentMatrices())) << tree;
             }
             if (t == 20.0f) {
-                EXPECT_TRUE(same(skeletons[0]->CurrentMatrices(), skeletons[1]->CurrentMatrices())) << hold;
+                EXPECT_TRUE(same(skeletons[0]->CurrentMatrices(), skeletons[1]->CurrentMatrices())) << tree;
                 Matrix44 a, b;
                 skeletons[0]->GetWorldMatrix(3, a);
                 skeletons[1]->GetWorldMatrix(3, b);
-                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << hold;
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << tree;
             }
-            EXPECT_TRUE(same(skeletons[0]->DrawnMatrices(), skeletons[1]->DrawnMatrices())) << hold << " " << t;
+            EXPECT_TRUE(same(skeletons[0]->DrawnMatrices(), skeletons[1]->DrawnMatrices())) << tree << " " << t;
             IAL0_EndFrame();
         }
         for (int k = 0; k < 2; ++k) {
             skeletons[k]->SetRootCard(nullptr);
             delete skeletons[k];
             holds[k].reset();
+            delete blends[k];
             delete cards[k];
+            delete others[k];
         }
     }
+}
+
+TEST_F(PoseTreeTest, AClipsJobHoldsEachJointsKeysAsTheJointIsSampledAlone)
+{
+    // Joints with rotations, translations, both or neither: the keys a
+    // clip card copies for the whole skeleton pose each joint as sampling
+    // that joint alone does, and the root's translation alone is the
+    // translation of its pose, mirrored or not.
+    cliptest::Clip desc;
+    desc.rotationMask = 0xa;     // joints 1 and 3
+    desc.translationMask = 0x7;  // joints 0, 1 and 2
+    desc.keys = {{{Quat{}, AxisAngle(0, 0, 1, 0.2f)}, {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}},
+                 {{AxisAngle(1, 0, 0, 0.9f), AxisAngle(0, 1, 0, 1.3f)}, {{4, 5, 6}, {-1, 0, 2}, {7, 0, -3}}}};
+    IAL0_Animation& clip = Clip(desc);
+    IAL0_AnimationCard* card = IAL0_AnimationCard::Create(&clip, 0.0f);
+    ASSERT_NE(card, nullptr);
+    alignas(64) static std::uint8_t jobs[16384];
+    const IAL0_PoseProgram::Context context{&chain, jobs, jobs + sizeof jobs};
+    for (const std::uint32_t mirrored : {0u, 1u}) {
+        card->mirrored = mirrored;
+        for (const float t : {0.0f, 10.0f, 30.0f, 55.0f}) {
+            card->SetTime(t);
+            IAL0_PoseProgram program;
+            program.jointCount = chain.joints.count;
+            program.jobEnd = jobs + sizeof jobs;
+            ASSERT_NE(card->EmitPose(IAL0_JointMask::AllOf(program.jointCount), jobs, program), nullptr);
+            program.Push(IAL0_PoseProgram::kWriteMatrix);
+            program.Push(IAL0_PoseProgram::kEnd);
+            for (std::uint32_t j = 1; j < chain.joints.count; ++j) {
+                JointPose run, alone;
+                ASSERT_TRUE(program.Run(context, j, run));
+                const std::uint32_t source = mirrored != 0 ? chain.MirrorOf(j) : j;
+                const JointPose rest = source < chain.restPoseCount
+                                           ? chain.restPoses[source]
+                                           : JointPose{.flags = JointPose::kRotation | JointPose::kTranslation |
+                                                                JointPose::kScale};
+                clip.SampleJoint(card->time, source, rest, alone);
+                if (mirrored != 0) {
+                    alone.rotation = Vec4{alone.rotation.x, -alone.rotation.y, -alone.rotation.z, alone.rotation.w};
+                    alone.translation.x = -alone.translation.x;
+                }
+                EXPECT_EQ(std::memcmp(&run.rotation, &alone.rotation, sizeof(Vec4)), 0) << j << " " << t;
+                EXPECT_EQ(std::memcmp(&run.translation, &alone.translation, sizeof(Vec4)), 0) << j << " " << t;
+            }
+            JointPose root;
+            Vec4 translation;
+            card->RootPoseAt(card->time, root);
+            card->RootTranslationAt(card->time, translation);
+            EXPECT_EQ(std::memcmp(&translation, &root.translation, sizeof(Vec4)), 0) << mirrored << " " << t;
+        }
+    }
+    delete card;
 }
 
 TEST_F(PoseTreeTest, AnAttachedSkeletonEvaluatesItsParentAndCopiesLinkedJoints)
