@@ -120,6 +120,34 @@ TEST_F(PlayerModelsTest, BonesFollowTheCharactersPlaceAndHeadingInMetres)
     }
 }
 
+TEST_F(PlayerModelsTest, BonesReadOneByOneAreThoseOfTheWholeEvaluation)
+{
+    // A bone read alone works out only its part of the skeleton: read in any
+    // order, one by one or all at once, and again after the next frame moved
+    // the character, the bones are those of the frame's evaluation.
+    character->facing = Vec4{0.6f, 0.0f, 0.8f, 0.0f};
+    for (const float x : {2.0f, -7.0f}) {
+        character->position = Vec4{x, 0.0f, 1.0f, 1.0f};
+        Frame();
+        Vec4 one[PlayerModel::kBoneCount];
+        for (const int bone : {22, 6, 0, 26, 13}) {
+            ASSERT_TRUE(model->GetBonePosition(bone, one[bone]));
+        }
+        for (int bone = 0; bone < PlayerModel::kBoneCount; ++bone) {
+            ASSERT_TRUE(model->GetBonePosition(bone, one[bone]));
+        }
+        model->m_BonesPending = true;  // read them all again from the matrices
+        model->m_BonesRead = 0;
+        model->ReadBones();
+        for (int bone = 0; bone < PlayerModel::kBoneCount; ++bone) {
+            Vec4 all;
+            ASSERT_TRUE(model->GetBonePosition(bone, all));
+            EXPECT_EQ(std::memcmp(&all, &one[bone], sizeof all), 0) << bone;
+        }
+        EXPECT_NEAR(one[22].x, x + 0.01f * 22 * 0.6f, 1e-4f);
+    }
+}
+
 TEST_F(PlayerModelsTest, TheLyingTestReadsTheBonesInMetres)
 {
     character->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
