@@ -275,6 +275,18 @@ void AiBall::OnDeflected()
 
 // ------------------------------------------------------------------ touches
 
+const AiPlayer* BallTouchHistory::AssistFor(const AiPlayer* scorer, const AiTeam* team) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        const AiPlayerAction* action = At(i);
+        const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
+        if (toucher != nullptr && toucher != scorer && toucher->team == team) {
+            return toucher;
+        }
+    }
+    return nullptr;
+}
+
 void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
 {
     AiPlayer* player = PlayerOf(action);

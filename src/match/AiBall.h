@@ -27,6 +27,7 @@ class AiCharacter;
 class AiExtraAction;
 class AiPlayer;
 class AiPlayerAction;
+class AiTeam;
 class BallPrediction;
 
 // The ball's touch history: the three latest touching player actions,
@@ -36,6 +37,9 @@ public:
     explicit BallTouchHistory(AiBall* owner) : RefHistory(3), ball(owner) {}
     // The per-frame hook: nothing to do.
     void Update() override {}
+    // The assist of a goal: the newest toucher of the scorer's team other
+    // than the scorer himself (null when none).
+    const AiPlayer* AssistFor(const AiPlayer* scorer, const AiTeam* team) const;
 
     AiBall* ball;
 };

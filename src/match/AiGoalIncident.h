@@ -32,4 +32,7 @@ public:
     // shoot-out penalty.
     int creditedIndex = -1;
     int shootout = 0;
+    // Set by Execute: the team-mate who played the ball to the scorer (null
+    // for an own goal, a penalty and a shoot-out kick).
+    const AiPlayer* assist = nullptr;
 };
