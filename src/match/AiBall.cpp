@@ -219,6 +219,7 @@ void AiBall::OnDeflected()
     touchTime = now;
     if (noTouch == 0) {
         history.PushFront(action);
+        EndWaitForInside();
     }
     const int keeps = PaOneTime::KeepsBallOf(action);
     BallChase* chase = BallChase::Instance();
@@ -305,6 +306,7 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
     RefreshRolesAfterTouch();
     if (action != nullptr) {
         history.PushFront(action);
+        EndWaitForInside();
     }
     touchKind = kTouchPlayer;
     possessionCredit = 1;
@@ -719,6 +721,16 @@ bool AiBall::IsThrowInOn(float window) const
 }
 
 // ------------------------------------------------------------------ out of play
+
+void AiBall::EndWaitForInside()
+{
+    // A ball thrown in that a player plays before it came inside waits no
+    // longer: still outside, it goes out of play at the next check (else it
+    // would lie there for ever).
+    if ((stateFlags & kWaitForInside) != 0) {
+        stateFlags &= ~(kWaitForInside | kOutOfPlay);
+    }
+}
 
 void AiBall::CheckOutOfPlay()
 {

@@ -195,6 +195,9 @@ private:
     void NotifyTouch(AiPlayer* player);
     void RefreshRolesAfterTouch();
     void CheckOutOfPlay();
+    // A player's touch on a ball launched from outside that has not come
+    // inside yet: it waits no longer.
+    void EndWaitForInside();
     void ClassifyExit();
     void UpdatePrediction();
     void UpdateTravelDirection();

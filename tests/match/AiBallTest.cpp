@@ -419,6 +419,30 @@ TEST_F(BallWorldTest, AThrowInFromOutsideIsNotOutUntilItHasComeBackIn)
     EXPECT_EQ(ball->lastIncidentKind, 0);
 }
 
+TEST_F(BallWorldTest, AThrowInPlayedBackOutsideBeforeItCameInGoesOutOfPlay)
+{
+    // The throw strikes a player standing beyond the line and stays outside:
+    // play must stop, not wait for a ball that never comes in.
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
+    EnterNormalPlay();
+    ball->PlaceAt(Vec4{5.0f, 1.8f, 37.0f, 1.0f});
+    ball->stateFlags = AiBall::kOutOfPlay;  // as the throw-in state left it
+    LaunchBy(Player(1, 3), PAPASS, Vec4{0.0f, 6.0f, -30.0f, 0.0f});
+    ASSERT_NE(ball->stateFlags & AiBall::kWaitForInside, 0u);
+    ball->stateFlags |= AiBall::kOutOfPlay;
+    auto* block = new TouchAction(Player(0, 4), PABALLCOLLISION);
+    ball->LaunchDeflection(block, Kick(Vec4{0.0f, 1.0f, 4.0f, 0.0f}), 0, 0.2f);
+    EXPECT_EQ(ball->stateFlags & AiBall::kWaitForInside, 0u);
+    for (int i = 0; i < 5 && ball->lastIncidentKind != 8; ++i) Step();
+    EXPECT_EQ(ball->lastIncidentKind, 8);
+    EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
+
+    // A touch on a ball that has come back in changes nothing.
+    ball->stateFlags = AiBall::kOutOfPlay;
+    ball->OnPlayerTouch(new TouchAction(Player(0, 5), PACONTROL), 0);
+    EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
+}
+
 TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 {
     ball->PlaceAt(Vec4{30.0f, kR, 0.0f, 1.0f});
