@@ -190,7 +190,7 @@ void AiBall::OnLaunched()
     predictionFlags = 0;
     touchTime = now;
     body.StartFlight(pending.record);
-    history.PushFront(action);
+    history.Record(action);
     touchKind = kTouchLaunched;
     if (IsA(action, AiClassId::PASPECIALPASS) != 0) {
         if (BallChase* chase = BallChase::Instance()) {
@@ -218,7 +218,7 @@ void AiBall::OnDeflected()
     predictionFlags = 0;
     touchTime = now;
     if (noTouch == 0) {
-        history.PushFront(action);
+        history.Record(action);
         EndWaitForInside();
     }
     const int keeps = PaOneTime::KeepsBallOf(action);
@@ -276,6 +276,19 @@ void AiBall::OnDeflected()
 
 // ------------------------------------------------------------------ touches
 
+void BallTouchHistory::Record(AiPlayerAction* action)
+{
+    const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
+    const int team = toucher != nullptr && toucher->team != nullptr ? toucher->team->index : -1;
+    if (toucher != nullptr && (toucher->id != m_ReceiverId || team != m_ReceiverTeam)) {
+        const bool openPlay = gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY;
+        m_GiverId = openPlay && GetCount() > 0 && team == m_ReceiverTeam ? m_ReceiverId : -1;
+        m_ReceiverId = toucher->id;
+        m_ReceiverTeam = team;
+    }
+    PushFront(action);
+}
+
 const AiPlayer* BallTouchHistory::AssistFor(const AiPlayer* scorer, const AiTeam* team) const
 {
     for (int i = 0; i < GetCount(); ++i) {
@@ -305,7 +318,7 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
     }
     RefreshRolesAfterTouch();
     if (action != nullptr) {
-        history.PushFront(action);
+        history.Record(action);
         EndWaitForInside();
     }
     touchKind = kTouchPlayer;

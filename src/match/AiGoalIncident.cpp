@@ -68,7 +68,7 @@ void AiGoalIncident::Execute()
                           ? 1
                           : 0;
         if (ownGoal == 0 && fromPenalty == 0 && scorer != nullptr && game->ball != nullptr) {
-            assist = game->ball->history.AssistFor(scorer, scorer->team);
+            assistId = game->ball->history.GiverTo(scorer->id);
         }
         const short id = scorer != nullptr ? static_cast<short>(scorer->id) : short(-1);
         const MatchClock* clock = MatchClock::Instance();
@@ -132,8 +132,6 @@ void AiGoalIncident::Report(int dropped)
     report.decision = 10;
     report.flag = fromPenalty != 0 || shootout != 0 ? 1 : 0;
     report.ownGoal = ownGoal != 0 ? 1 : 0;
-    if (assist != nullptr) {
-        report.secondPlayerId = static_cast<std::int16_t>(assist->id);
-    }
+    report.secondPlayerId = static_cast<std::int16_t>(assistId);
     SendReport(report);
 }
