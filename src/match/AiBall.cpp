@@ -280,9 +280,12 @@ void BallTouchHistory::Record(AiPlayerAction* action)
 {
     const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
     const int team = toucher != nullptr && toucher->team != nullptr ? toucher->team->index : -1;
+    if (GetCount() == 0) {
+        m_GiverId = m_ReceiverId = m_ReceiverTeam = -1;
+    }
     if (toucher != nullptr && (toucher->id != m_ReceiverId || team != m_ReceiverTeam)) {
         const bool openPlay = gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY;
-        m_GiverId = openPlay && GetCount() > 0 && team == m_ReceiverTeam ? m_ReceiverId : -1;
+        m_GiverId = openPlay && team == m_ReceiverTeam ? m_ReceiverId : -1;
         m_ReceiverId = toucher->id;
         m_ReceiverTeam = team;
     }

@@ -443,6 +443,34 @@ TEST_F(BallWorldTest, AThrowInPlayedBackOutsideBeforeItCameInGoesOutOfPlay)
     EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
 }
 
+TEST_F(BallWorldTest, TheGiverIsTheTeamMateOnTheBallJustBeforeItsReceiver)
+{
+    EnterNormalPlay();
+    AiPlayer* a = Player(0, 5);
+    AiPlayer* b = Player(0, 7);
+    AiPlayer* c = Player(0, 9);
+    AiPlayer* opponent = Player(1, 4);
+    struct Case {
+        const char* what;
+        std::vector<AiPlayer*> touches;
+        AiPlayer* receiver;
+        AiPlayer* giver;
+    };
+    const Case cases[] = {
+        {"a pass, then the receiver's own touches", {a, b, b, b}, b, a},
+        {"a one-two back to the first", {a, b, a}, a, b},
+        {"the first touch after the history was cleared", {a}, a, nullptr},
+        {"won from an opponent", {a, opponent, c}, c, nullptr},
+        {"not the latest receiver", {a, b, c}, b, nullptr},
+    };
+    for (const Case& k : cases) {
+        ball->history.Clear();
+        for (AiPlayer* p : k.touches) ball->history.Record(new TouchAction(p, PACONTROL));
+        EXPECT_EQ(ball->history.GiverTo(k.receiver->id), k.giver != nullptr ? k.giver->id : -1) << k.what;
+    }
+    ball->history.Clear();
+}
+
 TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 {
     ball->PlaceAt(Vec4{30.0f, kR, 0.0f, 1.0f});
