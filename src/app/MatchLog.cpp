@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 
 std::FILE* MatchLog::ms_pOutput = nullptr;
 
@@ -79,7 +80,14 @@ void MatchLog::OnRestartKick(const void* event) {
 
 void MatchLog::OnShotResult(const void* event) {
     const auto* r = static_cast<const ShotOutcomeRecord*>(event);
-    if (r == nullptr || m_PenaltyFrame < 0 || m_PenaltyResult != nullptr) return;
+    if (r == nullptr) return;
+    if (r->code == ShotOutcomeRecord::kKeeperTouch) {
+        // The shot the keeper's next SAVE line names: the newest one.
+        m_SavedShot = m_Shots;
+        m_SavedShotTeam = r->team;
+        m_SavedShooter = r->shooterId;
+    }
+    if (m_PenaltyFrame < 0 || m_PenaltyResult != nullptr) return;
     switch (r->code) {
         case ShotOutcomeRecord::kMiss:
             m_PenaltyResult = "missed";
@@ -108,6 +116,18 @@ void MatchLog::WritePenalty() {
     Write("PENALTY", "%d %d zone %d miss %d dive %d guess %d %s", m_PenaltyTeam, m_PenaltyTaker, m_PenaltyZone,
           m_PenaltyMiss, m_PenaltyDive, m_PenaltyGuess, m_PenaltyResult);
     m_PenaltyFrame = -1;
+}
+
+bool MatchLog::IsFoulCommitted(const IncidentReport& report) {
+    // A foul or handball the referee gave, or let go to play the advantage
+    // (a dive's waved-away foul is no foul).
+    const int kind = report.eventKind;
+    const bool foul = kind == 2 || kind == 4 || kind == 5 || kind == 6;
+    return foul && ((report.decision >= 1 && report.decision <= 5) || report.decision == 9);
+}
+
+bool MatchLog::IsCard(const IncidentReport& report) {
+    return (report.decision >= 3 && report.decision <= 5) || report.decision == 9;
 }
 
 const char* MatchLog::TagOf(int classId) {
@@ -148,18 +168,20 @@ void MatchLog::OnIncident(const void* event) {
         // The minute as football counts it: 0:30 is in the first.
         int minutes = 0, seconds = 0;
         MatchQuery::GetClockMinutesSeconds(minutes, seconds);
-        Write("GOAL", "%d %d minute %d", int(report->teamIndex), int(report->playerId), minutes + 1);
+        Write("GOAL", "%d %d assist %d minute %d%s%s", int(report->teamIndex), int(report->playerId),
+              int(report->secondPlayerId), minutes + 1, report->ownGoal != 0 ? " own goal" : "",
+              report->flag != 0 ? " penalty" : "");
     } else if (report->eventKind == 0) {
         ++m_Outs;
     } else if (report->eventKind == 1) {
         Write("OFFSIDE", "%d %d", int(report->teamIndex), int(report->playerId));
     } else {
-        const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
-        if (foul && report->decision >= 2) {
-            Write("FOUL", "%d %d on %d%s", int(report->teamIndex), int(report->playerId), int(report->secondPlayerId),
-                  report->flag != 0 ? " in the area" : "");
+        if (IsFoulCommitted(*report)) {
+            Write("FOUL", "%d %d on %d%s%s%s", int(report->teamIndex), int(report->playerId),
+                  int(report->secondPlayerId), report->eventKind == 6 ? " handball" : "",
+                  report->flag != 0 ? " in the area" : "", report->decision == 1 ? " advantage" : "");
         }
-        if (report->decision >= 3 && report->decision <= 5) {
+        if (IsCard(*report)) {
             Write("CARD", "%d %d %d", int(report->teamIndex), int(report->playerId), int(report->decision));
         }
     }
@@ -250,6 +272,7 @@ void MatchLog::OnPhase(const void* event) {
 void MatchLog::OnShot(const void* event) {
     const auto* e = static_cast<const PaShot::ShotEvent*>(event);
     if (e == nullptr) return;
+    ++m_Shots;
     Write("SHOT", "%d %d %.1fm/s nearest %d at %.1f %.1f", e->team, int(e->shooterId), double(e->speed),
           e->nearestOpponent, double(e->endPoint.x), double(e->endPoint.z));
 }
@@ -257,8 +280,10 @@ void MatchLog::OnShot(const void* event) {
 void MatchLog::OnShootoutKick(const void* event) {
     const auto* e = static_cast<const ShootoutKickEvent*>(event);
     if (e == nullptr) return;
-    static const char* const kOutcomes[] = {"-", "scored", "missed", "saved"};
-    const char* outcome = e->outcome >= 0 && e->outcome <= 3 ? kOutcomes[e->outcome] : "-";
+    // Not scored: saved when the keeper touched the kick, else missed (wide,
+    // over, the woodwork, or a ball that stopped short).
+    const char* outcome = e->outcome == 1 ? "scored" : "missed";
+    if (e->outcome != 1 && m_PenaltyResult != nullptr && std::strcmp(m_PenaltyResult, "saved") == 0) outcome = "saved";
     Write("SHOOTOUT", "%d round %d taker %d %s %d-%d", int(e->team), int(e->round) + 1, int(e->playerId), outcome,
           int(e->goals[0]), int(e->goals[1]));
     if (e->winner == 0 || e->winner == 1) {
@@ -270,7 +295,11 @@ void MatchLog::OnShootoutKick(const void* event) {
 void MatchLog::OnSubstitution(const void* event) {
     const auto* e = static_cast<const SubstitutionEvent*>(event);
     if (e == nullptr) return;
-    Write("SUBSTITUTION", "%d", int(e->team));
+    if (e->count <= 0) Write("SUBSTITUTION", "%d none", int(e->team));
+    for (int i = 0; i < e->count && i < SubstitutionEvent::kMaxChanges; ++i) {
+        const SubstitutionEvent::Change& c = e->changes[i];
+        Write("SUBSTITUTION", "%d off %d on %d", int(c.side), int(c.offId), int(c.onId));
+    }
 }
 
 void MatchLog::OnFrame() {

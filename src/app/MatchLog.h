@@ -6,12 +6,15 @@
 //   FRAME PERIOD MM:SS WORD fields
 //
 // with WORD in capitals: STATE (previous and new state's registry tags,
-// "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (side and scorer's player id),
+// "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (the side it counts for, the
+// scorer's player id, "assist" and the id of the team-mate who played him
+// the ball or -1, "minute" and the match minute, then "own goal" and
+// "penalty" where they hold),
 // PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
 // the cut-scene manager was asked to play now or after the current one) and
 // HANDOVER (the end of the match handed to the menus), these with the score
 // ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
-// second booking, 5 sent off); PASS (the pass's class tag, the passer's side
+// second booking, 5 sent off, 9 sent off and the match abandoned); PASS (the pass's class tag, the passer's side
 // and id, the receiver's id or -1, the distance to the target, the travel
 // time, the kick's point and its target, "from x,z to x,z"), SHOT (the
 // shooter's side and id, the speed, the distance to the nearest opponent and
@@ -21,15 +24,19 @@
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
 // ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
-// ids, "in the area" inside the offender's penalty area), SUBSTITUTION (the
-// side), SHOOTOUT (each shoot-out kick: side, round, taker's id, "scored",
-// "missed" or "saved", the shoot-out's score), WINNER (the side, the
+// ids, "handball", "in the area" inside the offender's penalty area and
+// "advantage" when the referee let play go on, where they hold),
+// SUBSTITUTION (one line a change: side, "off" id, "on" id), SAVE (the
+// keeper's side and id, the save's kind and difficulty, whether the ball
+// was going wide or over, and the shot: "shot N by side id", N counting the
+// SHOT lines, 0 when the keeper touched no shot), SHOOTOUT (each shoot-out
+// kick: side, round, taker's id, "scored", "saved" when the keeper touched
+// it or "missed", the shoot-out's score), WINNER (the side, the
 // match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"
 // or "pass", the wall's size) and PENALTY (side, taker's id, the zone,
 // whether it was to miss, the keeper's dive zone and guess, and the shot's
 // first outcome: goal, saved, missed, woodwork, touched, or no goal when
-// none came within 1.5 s). GOAL ends with the match minute. New words keep
-// this form. The log only listens: it changes nothing
+// none came within 1.5 s). New words keep this form. The log only listens: it changes nothing
 // of the match.
 #pragma once
 
@@ -39,6 +46,7 @@
 #include <cstdio>
 
 class GsSetPiece;
+struct IncidentReport;
 
 class MatchLog {
 public:
@@ -60,6 +68,11 @@ public:
     // from the ball to his goal centre, and the ball's position; and a SAVE
     // line for each save a keeper made.
     void WriteKeepers();
+
+    // A judged incident that is a foul committed (given, or advantage
+    // played), and one that shows a card.
+    static bool IsFoulCommitted(const IncidentReport& report);
+    static bool IsCard(const IncidentReport& report);
 
     // The registry tag of a game-state class id ("-" for none).
     static const char* TagOf(int classId);
@@ -83,6 +96,12 @@ public:
     long m_KeepersFrame = -1;
     // The keepers' saves written so far.
     int m_SavesWritten = -1;
+    // SHOT lines so far, and the shot a keeper touched last: its number
+    // (0 none since the last SAVE line), side and shooter.
+    int m_Shots = 0;
+    int m_SavedShot = 0;
+    int m_SavedShotTeam = -1;
+    int m_SavedShooter = -1;
 
 private:
     void OnStateChange(const void* event);

@@ -16,8 +16,12 @@ void MatchLog::WriteKeepers() {
     if (KeeperState::ms_SaveReports != m_SavesWritten) {
         m_SavesWritten = KeeperState::ms_SaveReports;
         const KeeperSaveReport& r = KeeperState::ms_LastReport;
-        Write("SAVE", "%d %d kind %d difficulty %.0f wide %d over %d", r.team, r.keeperId, r.kind, double(r.difficulty),
-              r.wide, r.over);
+        // The shot saved: its SHOT line's number and the shooter (shot 0: the
+        // keeper's touch was on no shot).
+        Write("SAVE", "%d %d kind %d difficulty %.0f wide %d over %d shot %d by %d %d", r.team, r.keeperId, r.kind,
+              double(r.difficulty), r.wide, r.over, m_SavedShot, m_SavedShotTeam, m_SavedShooter);
+        m_SavedShot = 0;
+        m_SavedShotTeam = m_SavedShooter = -1;
     }
     if (gAiGame == nullptr || m_Frame % kKeeperInterval != 0 || m_Frame == m_KeepersFrame) return;
     if (gAiGame->GetGameStateId() != AiClassId::GSNORMALPLAY) return;

@@ -190,7 +190,7 @@ void AiBall::OnLaunched()
     predictionFlags = 0;
     touchTime = now;
     body.StartFlight(pending.record);
-    history.PushFront(action);
+    history.Record(action);
     touchKind = kTouchLaunched;
     if (IsA(action, AiClassId::PASPECIALPASS) != 0) {
         if (BallChase* chase = BallChase::Instance()) {
@@ -218,7 +218,8 @@ void AiBall::OnDeflected()
     predictionFlags = 0;
     touchTime = now;
     if (noTouch == 0) {
-        history.PushFront(action);
+        history.Record(action);
+        EndWaitForInside();
     }
     const int keeps = PaOneTime::KeepsBallOf(action);
     BallChase* chase = BallChase::Instance();
@@ -275,6 +276,34 @@ void AiBall::OnDeflected()
 
 // ------------------------------------------------------------------ touches
 
+void BallTouchHistory::Record(AiPlayerAction* action)
+{
+    const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
+    const int team = toucher != nullptr && toucher->team != nullptr ? toucher->team->index : -1;
+    if (GetCount() == 0) {
+        m_GiverId = m_ReceiverId = m_ReceiverTeam = -1;
+    }
+    if (toucher != nullptr && (toucher->id != m_ReceiverId || team != m_ReceiverTeam)) {
+        const bool openPlay = gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY;
+        m_GiverId = openPlay && team == m_ReceiverTeam ? m_ReceiverId : -1;
+        m_ReceiverId = toucher->id;
+        m_ReceiverTeam = team;
+    }
+    PushFront(action);
+}
+
+const AiPlayer* BallTouchHistory::AssistFor(const AiPlayer* scorer, const AiTeam* team) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        const AiPlayerAction* action = At(i);
+        const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
+        if (toucher != nullptr && toucher != scorer && toucher->team == team) {
+            return toucher;
+        }
+    }
+    return nullptr;
+}
+
 void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
 {
     AiPlayer* player = PlayerOf(action);
@@ -292,7 +321,8 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
     }
     RefreshRolesAfterTouch();
     if (action != nullptr) {
-        history.PushFront(action);
+        history.Record(action);
+        EndWaitForInside();
     }
     touchKind = kTouchPlayer;
     possessionCredit = 1;
@@ -707,6 +737,16 @@ bool AiBall::IsThrowInOn(float window) const
 }
 
 // ------------------------------------------------------------------ out of play
+
+void AiBall::EndWaitForInside()
+{
+    // A ball thrown in that a player plays before it came inside waits no
+    // longer: still outside, it goes out of play at the next check (else it
+    // would lie there for ever).
+    if ((stateFlags & kWaitForInside) != 0) {
+        stateFlags &= ~(kWaitForInside | kOutOfPlay);
+    }
+}
 
 void AiBall::CheckOutOfPlay()
 {

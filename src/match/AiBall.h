@@ -27,6 +27,7 @@ class AiCharacter;
 class AiExtraAction;
 class AiPlayer;
 class AiPlayerAction;
+class AiTeam;
 class BallPrediction;
 
 // The ball's touch history: the three latest touching player actions,
@@ -36,8 +37,25 @@ public:
     explicit BallTouchHistory(AiBall* owner) : RefHistory(3), ball(owner) {}
     // The per-frame hook: nothing to do.
     void Update() override {}
+    // The assist of a goal: the newest toucher of the scorer's team other
+    // than the scorer himself (null when none).
+    const AiPlayer* AssistFor(const AiPlayer* scorer, const AiTeam* team) const;
+    // Pushes a player's touch and follows who gave the ball to whom: the
+    // receiver is the latest player on the ball, the giver the team-mate
+    // on it just before him (none after an opponent's touch, or when the
+    // receiver's touch took a restart or came after the history was
+    // cleared).
+    void Record(AiPlayerAction* action);
+    // The database id of the team-mate who gave the ball to the player of
+    // that id when he is its latest receiver; -1 otherwise.
+    int GiverTo(int receiverId) const { return receiverId == m_ReceiverId ? m_GiverId : -1; }
 
     AiBall* ball;
+
+private:
+    int m_GiverId = -1;
+    int m_ReceiverId = -1;
+    int m_ReceiverTeam = -1;
 };
 
 class AiBall : public BallContactListener {
@@ -191,6 +209,9 @@ private:
     void NotifyTouch(AiPlayer* player);
     void RefreshRolesAfterTouch();
     void CheckOutOfPlay();
+    // A player's touch on a ball launched from outside that has not come
+    // inside yet: it waits no longer.
+    void EndWaitForInside();
     void ClassifyExit();
     void UpdatePrediction();
     void UpdateTravelDirection();

@@ -3,6 +3,7 @@
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -66,6 +67,9 @@ void AiGoalIncident::Execute()
                               game->gameState->GetTimeActive() < 2.0f
                           ? 1
                           : 0;
+        if (ownGoal == 0 && fromPenalty == 0 && scorer != nullptr && game->ball != nullptr) {
+            assistId = game->ball->history.GiverTo(scorer->id);
+        }
         const short id = scorer != nullptr ? static_cast<short>(scorer->id) : short(-1);
         const MatchClock* clock = MatchClock::Instance();
         const int minute = clock != nullptr ? clock->minutes : 0;
@@ -127,5 +131,7 @@ void AiGoalIncident::Report(int dropped)
     report.eventKind = 7;
     report.decision = 10;
     report.flag = fromPenalty != 0 || shootout != 0 ? 1 : 0;
+    report.ownGoal = ownGoal != 0 ? 1 : 0;
+    report.secondPlayerId = static_cast<std::int16_t>(assistId);
     SendReport(report);
 }

@@ -32,4 +32,7 @@ public:
     // shoot-out penalty.
     int creditedIndex = -1;
     int shootout = 0;
+    // Set by Execute: the database id of the team-mate who gave the scorer
+    // the ball (-1 none, an own goal, a penalty or a shoot-out kick).
+    int assistId = -1;
 };

@@ -33,7 +33,10 @@ struct IncidentReport {
     // Fouls and handballs: inside the offending team's penalty area; goals:
     // from a penalty or in the shoot-out.
     std::int32_t flag = 0;
+    // Fouls: the victim; goals: the assist (-1 none).
     std::int16_t secondPlayerId = -1;
+    // Goals: 1 an own goal (the player scored for the other side).
+    std::int32_t ownGoal = 0;
 };
 
 class AiIncident {

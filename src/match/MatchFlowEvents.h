@@ -71,6 +71,16 @@ struct ShootoutKickEvent {
     std::int32_t winner = -1;
 };
 
+// The substitutions made at one stoppage: the team that asked for the
+// stoppage, and each change, its side and the database ids of the player
+// going off and the one coming on.
 struct SubstitutionEvent {
+    static constexpr int kMaxChanges = 10;
     std::int32_t team = -1;
+    std::int32_t count = 0;
+    struct Change {
+        std::int32_t side = -1;
+        std::int32_t offId = -1;
+        std::int32_t onId = -1;
+    } changes[kMaxChanges];
 };

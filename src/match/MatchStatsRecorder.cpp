@@ -639,16 +639,8 @@ void MatchStatsRecorder::OnGoal(const void* event)
         Add(keeper, PlayerMatchStats::STAT_GOALS_CONCEDED);
         if (flag == 0 && gAiGame != nullptr && gAiGame->ball != nullptr) {
             // The assist: the latest earlier toucher of the scorer's team.
-            const BallTouchHistory& history = gAiGame->ball->history;
-            const AiTeam* scoringTeam = MatchTeamOf(team);
-            for (int i = 0; i < history.GetCount(); ++i) {
-                const AiPlayerAction* action = history.At(i);
-                const AiPlayer* toucher = action != nullptr ? action->GetPlayer() : nullptr;
-                if (toucher != nullptr && toucher != scorer && toucher->team == scoringTeam) {
-                    Add(toucher, PlayerMatchStats::STAT_ASSISTS);
-                    break;
-                }
-            }
+            const AiPlayer* assist = gAiGame->ball->history.AssistFor(scorer, MatchTeamOf(team));
+            Add(assist, PlayerMatchStats::STAT_ASSISTS);
         }
         if (team == kSecondTeam && tally != nullptr && kind >= 1 && kind <= 8) {
             if (kind == 1) {

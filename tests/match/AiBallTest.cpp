@@ -419,6 +419,58 @@ TEST_F(BallWorldTest, AThrowInFromOutsideIsNotOutUntilItHasComeBackIn)
     EXPECT_EQ(ball->lastIncidentKind, 0);
 }
 
+TEST_F(BallWorldTest, AThrowInPlayedBackOutsideBeforeItCameInGoesOutOfPlay)
+{
+    // The throw strikes a player standing beyond the line and stays outside:
+    // play must stop, not wait for a ball that never comes in.
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
+    EnterNormalPlay();
+    ball->PlaceAt(Vec4{5.0f, 1.8f, 37.0f, 1.0f});
+    ball->stateFlags = AiBall::kOutOfPlay;  // as the throw-in state left it
+    LaunchBy(Player(1, 3), PAPASS, Vec4{0.0f, 6.0f, -30.0f, 0.0f});
+    ASSERT_NE(ball->stateFlags & AiBall::kWaitForInside, 0u);
+    ball->stateFlags |= AiBall::kOutOfPlay;
+    auto* block = new TouchAction(Player(0, 4), PABALLCOLLISION);
+    ball->LaunchDeflection(block, Kick(Vec4{0.0f, 1.0f, 4.0f, 0.0f}), 0, 0.2f);
+    EXPECT_EQ(ball->stateFlags & AiBall::kWaitForInside, 0u);
+    for (int i = 0; i < 5 && ball->lastIncidentKind != 8; ++i) Step();
+    EXPECT_EQ(ball->lastIncidentKind, 8);
+    EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
+
+    // A touch on a ball that has come back in changes nothing.
+    ball->stateFlags = AiBall::kOutOfPlay;
+    ball->OnPlayerTouch(new TouchAction(Player(0, 5), PACONTROL), 0);
+    EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
+}
+
+TEST_F(BallWorldTest, TheGiverIsTheTeamMateOnTheBallJustBeforeItsReceiver)
+{
+    EnterNormalPlay();
+    AiPlayer* a = Player(0, 5);
+    AiPlayer* b = Player(0, 7);
+    AiPlayer* c = Player(0, 9);
+    AiPlayer* opponent = Player(1, 4);
+    struct Case {
+        const char* what;
+        std::vector<AiPlayer*> touches;
+        AiPlayer* receiver;
+        AiPlayer* giver;
+    };
+    const Case cases[] = {
+        {"a pass, then the receiver's own touches", {a, b, b, b}, b, a},
+        {"a one-two back to the first", {a, b, a}, a, b},
+        {"the first touch after the history was cleared", {a}, a, nullptr},
+        {"won from an opponent", {a, opponent, c}, c, nullptr},
+        {"not the latest receiver", {a, b, c}, b, nullptr},
+    };
+    for (const Case& k : cases) {
+        ball->history.Clear();
+        for (AiPlayer* p : k.touches) ball->history.Record(new TouchAction(p, PACONTROL));
+        EXPECT_EQ(ball->history.GiverTo(k.receiver->id), k.giver != nullptr ? k.giver->id : -1) << k.what;
+    }
+    ball->history.Clear();
+}
+
 TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 {
     ball->PlaceAt(Vec4{30.0f, kR, 0.0f, 1.0f});

@@ -808,6 +808,29 @@ TEST_F(IncidentWorld, AnOwnGoalCountsForTheOpponents)
     EXPECT_TRUE(MatchAdmin::IsOwnGoal(gMatchAdmin.m_GoalLists[1][0]));
     EXPECT_EQ(static_cast<GsGoalScored*>(game->gameState)->ownGoal, 1);
     EXPECT_EQ(LastReport(7)->teamIndex, 1);
+    EXPECT_EQ(LastReport(7)->ownGoal, 1);
+    EXPECT_EQ(LastReport(7)->secondPlayerId, -1);
+}
+
+TEST_F(IncidentWorld, AGoalNamesTheTeamMateWhoGaveTheScorerTheBall)
+{
+    // An opponent's clearance, a team-mate's pass, the scorer's control and
+    // shot, as the ball records them.
+    AiPlayer* scorer = Outfield(away, 9);
+    AiPlayer* mate = Outfield(away, 6);
+    BallTouchHistory& history = game->ball->history;
+    history.Record(new aiworld::CountedAction(Outfield(home, 3), nullptr, PAGROUNDPASS));
+    history.Record(new aiworld::CountedAction(mate, nullptr, PAGROUNDPASS));
+    history.Record(new aiworld::CountedAction(scorer, nullptr, PACONTROL));
+    history.Record(new aiworld::CountedAction(scorer, nullptr, PASHOT));
+    PutBall(-53.0f, 0.0f);
+    AiRaiseGoalIncident(scorer);
+    EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
+    ASSERT_NE(LastReport(7), nullptr);
+    EXPECT_EQ(LastReport(7)->teamIndex, 1);
+    EXPECT_EQ(LastReport(7)->ownGoal, 0);
+    EXPECT_EQ(LastReport(7)->secondPlayerId, mate->id);
+    history.Clear();
 }
 
 struct GoldenGoalCase {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
         {{"--seed", kGoallessSeed, "--minutes-per-half", "1", "--cup", "4", "--officials", "0", "--log", "-"},
          {" 4 90:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " CUTSCENE 15 0-0\n",
           " 5 105:00 STATE GSSTARTOFPERIOD -> GSKICKOFF\n", " PHASE 8 0-0\n", " CUTSCENE 16 0-0\n",
-          "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " HANDOVER "}},
+          "STATE GSENDOFPERIOD -> GSPENALTYSHOOTOUT\n", " SHOOTOUT ", " WINNER ", " HANDOVER "}},
     };
     for (const Row& row : rows) {
         const auto result = RunTool("matchrun", With(row.args));
@@ -175,6 +176,72 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
         EXPECT_NE(Summary(result.output).find(" frames " + std::to_string(lastFrame + 1) + " "), std::string::npos)
             << Summary(result.output);
     }
+}
+
+// The words a person judges a match by, each with its fields: the foul,
+// its card and the substitution of a scripted booking; a goal with its
+// assist and minute; each shoot-out kick and the winner with the scores.
+TEST(MatchRun, TheLogNamesWhoFouledScoredCameOnAndWonTheShootout) {
+    const auto booking = RunTool("matchrun", With({"--kicks", SourcePath("tests/fixtures/match/booking.txt"), "--frames",
+                                                   "1500", "--officials", "1", "--cards", "1", "--log", "-"}));
+    ASSERT_EQ(booking.exitCode, 0) << booking.output;
+    for (const char* word : {" FOUL 0 [0-9]+ on [0-9]+\n", " CARD 0 [0-9]+ 3\n", " SUBSTITUTION 1 off [0-9]+ on [0-9]+\n"})
+        EXPECT_TRUE(std::regex_search(booking.output, std::regex(word))) << word << " missing in:\n" << booking.output;
+
+    // One forward passes to nobody and scores himself: no assist.
+    const auto goal = RunTool("matchrun", With({"--kicks", SourcePath("tests/fixtures/match/kicks.txt"), "--frames",
+                                                "600", "--log", "-"}));
+    ASSERT_EQ(goal.exitCode, 0) << goal.output;
+    EXPECT_TRUE(std::regex_search(goal.output, std::regex(" GOAL 0 [0-9]+ assist -1 minute [1-9][0-9]*\n"))) << goal.output;
+
+    const auto cup = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "1", "--cup", "4", "--log", "-"}));
+    ASSERT_EQ(cup.exitCode, 0) << cup.output;
+    const std::regex kick(" SHOOTOUT ([01]) round ([0-9]+) taker [0-9]+ (scored|saved|missed) ([0-9]+)-([0-9]+)\n");
+    int kicks = 0, goals[2] = {0, 0}, scored[2] = {0, 0};
+    std::size_t lastKick = 0;
+    for (auto it = std::sregex_iterator(cup.output.begin(), cup.output.end(), kick); it != std::sregex_iterator(); ++it) {
+        ++kicks;
+        const int side = std::stoi((*it)[1]);
+        scored[side] += (*it)[3] == "scored" ? 1 : 0;
+        goals[0] = std::stoi((*it)[4]);
+        goals[1] = std::stoi((*it)[5]);
+        EXPECT_EQ(goals[0], scored[0]) << (*it)[0];
+        EXPECT_EQ(goals[1], scored[1]) << (*it)[0];
+        lastKick = std::size_t(it->position());
+    }
+    // At least three rounds, and the winner right after the last kick.
+    EXPECT_GE(kicks, 6) << cup.output;
+    std::smatch winner;
+    ASSERT_TRUE(std::regex_search(cup.output.cbegin() + std::ptrdiff_t(lastKick), cup.output.cend(), winner,
+                                  std::regex("\n[^\n]* WINNER ([01]) 0-0 penalties ([0-9]+)-([0-9]+)\n")))
+        << cup.output;
+    EXPECT_EQ(std::stoi(winner[1]), goals[0] > goals[1] ? 0 : 1);
+    EXPECT_EQ(std::stoi(winner[2]), goals[0]);
+    EXPECT_EQ(std::stoi(winner[3]), goals[1]);
+    EXPECT_NE(goals[0], goals[1]);
+}
+
+// The stats table: a line per seed and the means, every figure a pair.
+TEST(MatchRun, TheStatsTableHasEveryColumnForEachMatchAndTheMean) {
+    const auto result = RunTool("matchrun", With({"--stats", "--seeds", "2-3", "--minutes-per-half", "1"}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(std::regex_search(result.output, std::regex("seed +goals +shots +on target +passes +completion +possession "
+                                                            "+fouls +cards +corners +offsides *\n")))
+        << result.output;
+    const std::string pair = " +[0-9.]+-[0-9.]+";
+    const std::string percent = " +([0-9]+)%-([0-9]+)%";
+    const std::regex row("(2|3|mean)" + pair + pair + pair + pair + percent + percent + pair + pair + pair + pair + " *");
+    std::vector<std::string> labels;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        labels.push_back(m[1]);
+        EXPECT_LE(std::stoi(m[2]), 100) << line;
+        EXPECT_LE(std::stoi(m[3]), 100) << line;
+        EXPECT_NEAR(std::stoi(m[4]) + std::stoi(m[5]), 100, 1) << line;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"2", "3", "mean"})) << result.output;
 }
 
 TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {

@@ -134,12 +134,7 @@ void MatchEventLog::OnBallControl(const void* event)
     ++tally.controls;
     m_Log->Write("CONTROL", "team %d player %d at %.1f,%.1f quality %d type %d", e->m_Team, e->m_PlayerId, double(x),
                  double(z), e->m_Quality, e->m_Kind);
-    if (m_PassTeam >= 0) {
-        if (m_PassTeam == e->m_Team && m_PassPlayer != e->m_PlayerId) {
-            ++m_Teams[m_PassTeam].completed;
-        }
-        m_PassTeam = m_PassPlayer = -1;
-    }
+    SettlePass(e->m_Team, e->m_PlayerId);
     if (m_ChaseFrame >= 0) {
         m_Log->Write("CHASE", "won by team %d player %d at %.1f,%.1f after %.2f s", e->m_Team, e->m_PlayerId,
                      double(x), double(z), double(m_Log->m_Frame - m_ChaseFrame) * double(AiFrameTime()));
@@ -206,6 +201,18 @@ void MatchEventLog::EndShot(const char* outcome, bool onTarget)
     m_ShotTeam = m_ShotPlayer = -1;
 }
 
+void MatchEventLog::SettlePass(int team, int playerId)
+{
+    // The passer's own touch settles nothing: the pass is still on its way.
+    if (m_PassTeam < 0 || (team == m_PassTeam && playerId == m_PassPlayer)) {
+        return;
+    }
+    if (team == m_PassTeam) {
+        ++m_Teams[m_PassTeam].completed;
+    }
+    m_PassTeam = m_PassPlayer = -1;
+}
+
 void MatchEventLog::ReadNewTouch()
 {
     const AiGame* game = gAiGame;
@@ -226,14 +233,17 @@ void MatchEventLog::ReadNewTouch()
     }
     const int id = player->GetDatabaseId();
     const Vec4 at = ball->GetPosition();
+    // Any player's touch ends a pass on its way: a team-mate's (a control,
+    // or a pass or shot first time) completes it.
+    SettlePass(team, id);
     if (IsA(touch, AiClassId::PACROSS) != 0) {
         const auto* cross = static_cast<const PaOneTime*>(touch);
         ++m_Teams[team].crosses;
         m_Log->Write("CROSS", "team %d player %d at %.1f,%.1f to %.1f,%.1f", team, id, double(at.x), double(at.z),
                      double(cross->launchTarget.x), double(cross->launchTarget.z));
     } else if (IsA(touch, AiClassId::PAPASS) != 0) {
-        // The match log writes the pass itself; the tally waits for its
-        // next control.
+        // The match log writes the pass itself; the tally waits for the
+        // next player's touch.
         ++m_Teams[team].passes;
         m_PassTeam = team;
         m_PassPlayer = id;

@@ -21,7 +21,8 @@
 //           crosses N dribbles N possession P% goals N tackles N won N
 //           fouls N injuries N
 // A pass (a cross is counted as a cross only) counts as completed when
-// the next control is a team-mate's. The
+// the next player to touch the ball is a team-mate: he controls it or plays
+// it on first time. The
 // lines come from the ball-control, shot, shot-outcome and skill-move event
 // lists, the ball's touches (passes and crosses) and the chase; the log
 // changes nothing of the match.
@@ -68,6 +69,8 @@ private:
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
     void EndShot(const char* outcome, bool onTarget);
+    // The pending pass meets a player's touch (the passer's own: none).
+    void SettlePass(int team, int playerId);
     // A tackle's outcome (the tackles' outcome listener).
     static void OnTackleOutcome(const PaTackle* tackle);
     void Unsubscribe();

@@ -1,5 +1,6 @@
 #include "MatchStats.h"
 
+#include "app/MatchLog.h"
 #include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiClassRegistry.h"
@@ -35,9 +36,9 @@ void MatchStats::OnIncident(const void* event)
     const auto* report = static_cast<const IncidentReport*>(event);
     if (report == nullptr || report->teamIndex < 0 || report->teamIndex > 1) return;
     Team& team = row.teams[report->teamIndex];
-    const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
-    if (foul && report->decision >= 2) ++team.fouls;
-    if (report->decision >= 3 && report->decision <= 5) ++team.cards;
+    // As the log's FOUL and CARD lines count them.
+    if (MatchLog::IsFoulCommitted(*report)) ++team.fouls;
+    if (MatchLog::IsCard(*report)) ++team.cards;
     if (report->eventKind == 1) ++team.offsides;
 }
 
@@ -71,13 +72,34 @@ void MatchStats::OnMatchEnd(MatchLog& log)
 
 void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
 {
-    std::fprintf(out, "%-6s %-7s %-11s %-11s %-11s %-9s %-7s %-5s %-5s %-7s\n", "seed", "goals", "shots", "on target",
-                 "completion", "possess.", "fouls", "cards", "corn.", "offside");
+    // The columns, each "home-away": its title, its figure in a row's
+    // values and whether it is a percentage.
+    struct Column {
+        const char* title;
+        int figure;
+        bool percent;
+    };
+    static const Column kColumns[] = {{"goals", 0, false},      {"shots", 1, false},    {"on target", 2, false},
+                                      {"passes", 9, false},     {"completion", 3, true}, {"possession", 4, true},
+                                      {"fouls", 5, false},      {"cards", 6, false},    {"corners", 7, false},
+                                      {"offsides", 8, false}};
+    constexpr int kWidth = 13;
+    std::fprintf(out, "%-6s", "seed");
+    for (const Column& c : kColumns) std::fprintf(out, " %-*s", kWidth, c.title);
+    std::fputc('\n', out);
     double sum[2][10] = {};
     auto line = [out](const char* label, const double v[2][10]) {
-        std::fprintf(out, "%-6s %3.1f-%-3.1f %4.1f-%-6.1f %4.1f-%-6.1f %3.0f%%-%-3.0f%%  %3.0f-%-3.0f  %4.1f-%-4.1f %2.1f-%-2.1f %2.1f-%-2.1f %2.1f-%-2.1f\n",
-                     label, v[0][0], v[1][0], v[0][1], v[1][1], v[0][2], v[1][2], v[0][3], v[1][3], v[0][4], v[1][4],
-                     v[0][5], v[1][5], v[0][6], v[1][6], v[0][7], v[1][7], v[0][8], v[1][8]);
+        std::fprintf(out, "%-6s", label);
+        for (const Column& c : kColumns) {
+            char cell[32];
+            if (c.percent) {
+                std::snprintf(cell, sizeof cell, "%.0f%%-%.0f%%", v[0][c.figure], v[1][c.figure]);
+            } else {
+                std::snprintf(cell, sizeof cell, "%.1f-%.1f", v[0][c.figure], v[1][c.figure]);
+            }
+            std::fprintf(out, " %-*s", kWidth, cell);
+        }
+        std::fputc('\n', out);
     };
     for (const Row& r : rows) {
         double v[2][10] = {};
@@ -92,7 +114,8 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
             v[t][6] = s.cards;
             v[t][7] = s.corners;
             v[t][8] = s.offsides;
-            for (int k = 0; k < 9; ++k) sum[t][k] += v[t][k];
+            v[t][9] = s.passes;
+            for (int k = 0; k < 10; ++k) sum[t][k] += v[t][k];
         }
         char label[16];
         std::snprintf(label, sizeof label, "%u", r.seed);

@@ -386,16 +386,19 @@ void GsSubstitution::RunSubstitutionStep()
     if (NetworkServer()) {
         SendSubstitutionProgress(OnlineTeamManager::kSubsExecute);
     }
+    SubstitutionEvent event{};
+    event.team = subjectTeam;
     for (int side = 0; side < kTeams; ++side) {
         AiTeam* team = game->teams[side];
         for (const SubstitutionRecord* record : gMatchManager.GetTeamManager(side).GetPendingSubstitutions()) {
             if (AiPlayer* player = team != nullptr ? team->FindPlayerById(record->m_OffId, 1) : nullptr) {
                 player->SetHoldOffTime(-1.0f);
             }
+            if (event.count < SubstitutionEvent::kMaxChanges) {
+                event.changes[event.count++] = {side, record->m_OffId, record->m_OnId};
+            }
         }
     }
-    SubstitutionEvent event{};
-    event.team = subjectTeam;
     gEventManager.m_SubstitutionEvents.Send(&event);
 }
 
