@@ -8,6 +8,7 @@
 #include "match/PadInputState.h"
 #include "match/PlayerAbilities.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/openplay/TeamShape.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
@@ -136,15 +137,37 @@ void SetPieceAimIconSet::SelectIcon(int index)
     aimTime = owner != nullptr ? owner->GetPassAccuracy(selectedIcon) : 0.0f;
 }
 
+bool SetPieceAimIconSet::AimsAcross(const Vec4& ball, const Vec4& direction, float goalX)
+{
+    const float heading = std::atan2(direction.z, direction.x);
+    const float across = std::atan2(ball.z < 0.0f ? 1.0f : -1.0f, 0.0f);
+    const float toGoal = std::atan2(-ball.z, goalX - ball.x);
+    const auto apart = [](float a, float b) { return std::fabs(std::remainder(a - b, 6.2831853f)); };
+    return apart(heading, across) <= kCrossAcross || apart(heading, toGoal) <= kCrossToGoal;
+}
+
+bool SetPieceAimIconSet::CrossesFrom(const Vec4& ball) const
+{
+    const TrSetPiece* role = taker != nullptr ? TrSetPiece::Of(taker->team) : nullptr;
+    if (role == nullptr || !BallUserBrain::InCrossingZone(ball, taker->team->end & 1)) {
+        return false;
+    }
+    return AimsAcross(ball, direction, role->AttackedGoalCentre().x);
+}
+
 PaPass* SetPieceAimIconSet::MakeAction(const Vec4& value)
 {
     (void)value;
     PaPass* pass = nullptr;
     const int state = StateId();
     if (selectedIcon == 1) {
-        // The cross of a corner or wide free kick is an air pass here too.
-        pass = state == AiClassId::GSTHROWIN ? static_cast<PaPass*>(new PaThrowIn(taker))
-                                              : static_cast<PaPass*>(new PaSetPieceAirPass(taker));
+        if (state == AiClassId::GSTHROWIN) {
+            pass = new PaThrowIn(taker);
+        } else if (CrossesFrom(Ball())) {
+            pass = new PaSetPieceCross(taker);
+        } else {
+            pass = new PaSetPieceAirPass(taker);
+        }
     } else {
         // A shot at a restart is a pass along the arrow until the restart
         // shot exists.
