@@ -251,6 +251,28 @@ TEST_F(IconWorld, AtACornerOnTheMinusZSideTheStickTurnsTheAimTheOtherWay)
     }
 }
 
+TEST_F(IconWorld, AZonesAirPassIsAimedInsideEvenALongNarrowZone)
+{
+    // 16 m by 1 m: its half size (the mean of the sides) is 8.5 m, far more
+    // than the half metre either side of its long axis.
+    Owner owner(2);
+    SetPieceTargetIconSet set(&owner, taker);
+    set.AddZone(SetPieceZone::FromRecord(SetPieceZoneRecord{28.0f, 10.5f, 12.0f, 9.5f}));
+    set.Start();
+    ASSERT_NE(set.FindZoneIcon(2), nullptr);
+    const SetPieceZone zone = *set.FindZoneIcon(2);
+    int outside = 0;
+    for (int i = 0; i < 40; ++i) {
+        set.flags = 0;
+        set.SelectIcon(2);
+        PaPass* kick = set.MakeAction(Vec4{0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_NE(kick, nullptr);
+        outside += zone.Contains(kick->launchTarget.x, kick->launchTarget.z) ? 0 : 1;
+        kick->Release();
+    }
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(AimIcons, AnAirBallAcrossThePitchOrAtTheGoalIsACross)
 {
     // The ball at the +x, +z corner; the goal line at x = 52.5.

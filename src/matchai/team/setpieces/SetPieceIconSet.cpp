@@ -470,7 +470,13 @@ PaPass* SetPieceTargetIconSet::MakeAction(const Vec4& value)
         const float angle = AiRandom::gFloats.Scaled(6.2831853f);
         const float distance = std::min(std::fabs(NormalDraw() * sigma), half);
         const Vec4 centre = selectedZone->Centre();
-        const Vec4 point{centre.x + distance * std::cos(angle), 0.0f, centre.z + distance * std::sin(angle), 1.0f};
+        // The half size is the mean of the sides, more than half the
+        // narrower one: the point is kept inside the zone.
+        const SetPieceZone& z = *selectedZone;
+        const Vec4 point{std::clamp(centre.x + distance * std::cos(angle), std::min(z.x1, z.x2), std::max(z.x1, z.x2)),
+                         0.0f,
+                         std::clamp(centre.z + distance * std::sin(angle), std::min(z.z1, z.z2), std::max(z.z1, z.z2)),
+                         1.0f};
         PaPass* pass = state == AiClassId::GSTHROWIN ? static_cast<PaPass*>(new PaThrowIn(taker))
                                                       : static_cast<PaPass*>(new PaSetPieceAirPass(taker));
         pass->AddRef();
