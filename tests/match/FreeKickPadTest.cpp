@@ -2,99 +2,26 @@
 // files: the charged direct shot from in front of goal (fired on the
 // release, or by itself once fully charged) and the zone icons of a free
 // kick from the own half.
-#include "match/InputWorldFixture.h"
-#include "gamedata/WorldFixture.h"
-#include "anim/IAL0_AnimatedSkeleton.h"
-#include "match/AiGame.h"
-#include "match/AiManager.h"
-#include "match/AiPlayer.h"
-#include "match/AiTeam.h"
-#include "match/Pitch.h"
-#include "match/RestartConfig.h"
+#include "match/RestartPadFixture.h"
 #include "matchai/onball/PaSetPieceShot.h"
-#include "matchai/team/RestartZipZones.h"
 #include "matchai/team/setpieces/FreeKickRoles.h"
-#include "matchai/team/setpieces/GsSetPiece.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
-using namespace AiClassId;
+using namespace padtest;
 
-class HumanFreeKick : public inputtest::InputWorldTest {
+class HumanFreeKick : public HumanRestart {
 protected:
-    // The engine frame (from the pads' start) at which the free kick begins.
-    static constexpr int kKickFrame = 200;
-
-    static void SetUpTestSuite() { s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir()); }
-    static void TearDownTestSuite() { s_Disc.reset(); }
-    void SetUp() override
-    {
-        inputtest::InputWorldTest::SetUp();
-        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
-        gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_AWAY);
-        gMatchData.SetPadConfig(0, 0);
-    }
-    // The keys at frames counted from the free kick's start.
-    static std::string Script(const std::vector<std::pair<int, std::string>>& keys)
-    {
-        std::string s = "pad 0 0 analog\n";
-        for (const auto& [at, line] : keys) {
-            s += "frame " + std::to_string(kKickFrame + at) + "\n" + line + "\n";
-        }
-        return s;
-    }
     // The free kick for the pad's side, `along` metres into the half it
     // attacks (from the goal line it attacks with fromGoalLine), at z.
     void StartFreeKick(const std::string& script, float along, float z, bool fromGoalLine)
     {
-        Start(script);
-        ASSERT_NE(game, nullptr);
-        LoadZipZoneFiles();
-        AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(GSNORMALPLAY, game)));
-        for (int f = 10; f < kKickFrame; ++f) {
-            Step();
-        }
-        ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
-        side = game->teams[1];
-        const float hl = 0.5f * Pitch::Instance()->length;
-        const float into = fromGoalLine ? hl - along : along;
-        game->PlaceBallAt(Vec4{-side->GetEndSign() * into, 0.0f, z, 1.0f});
-        auto* restart = static_cast<GsSetPiece*>(AiClassRegistry::Create(GSFREEKICK, game));
-        restart->SetTeam(side);
-        restart->useBallPosition = 1;
-        AiGame::SetGameState(game, restart);
-        Step(2);
-        ASSERT_EQ(game->GetGameStateId(), GSFREEKICK);
-        role = TrSetPiece::Of(side);
-        ASSERT_NE(role, nullptr);
-        ASSERT_NE(role->taker, nullptr);
-        ASSERT_NE(role->taker->pad, nullptr);
-    }
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            PadFrame();
-            IAL0_BeginFrame();
-            AiManager::Update(game);
-            anim->Update();
-            AiManager::PostUpdate(game);
-            IAL0_EndFrame();
-        }
-    }
-    void StepTo(int at)
-    {
-        while (frame < at) {
-            Step();
-            ++frame;
-        }
+        StartRestart(script, GSFREEKICK, [&](float hl, float) {
+            return Vec4{-(fromGoalLine ? hl - along : along), 0.0f, z, 1.0f};
+        });
+        side = home;
     }
     float ShotHeight(int releaseAt, int firedBy);
     PrFreeKickTaker* Taker() const
@@ -103,10 +30,7 @@ protected:
         return GetClassIdOf(r) == PRFREEKICKTAKER ? static_cast<PrFreeKickTaker*>(r) : nullptr;
     }
 
-    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
     AiTeam* side = nullptr;
-    TrSetPiece* role = nullptr;
-    int frame = 2;
 };
 
 // The height the direct shot is aimed at when SQUARE is pressed at frame 60

@@ -33,7 +33,7 @@ class HumanRestart : public inputtest::InputWorldTest {
 protected:
     // The engine frame (counted from the pads' start) at which the restart
     // begins; the script's keys are timed from it.
-    static constexpr int kCornerFrame = 200;
+    static constexpr int kRestartFrame = 200;
 
     static void SetUpTestSuite() { s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir()); }
     static void TearDownTestSuite() { s_Disc.reset(); }
@@ -50,20 +50,21 @@ protected:
     {
         std::string s = "pad 0 0 analog\n";
         for (const auto& [at, line] : keys) {
-            s += "frame " + std::to_string(kCornerFrame + at) + "\n" + line + "\n";
+            s += "frame " + std::to_string(kRestartFrame + at) + "\n" + line + "\n";
         }
         return s;
     }
     // The match until the restart's frame, then the restart for the pad's
     // side; spot(half length, half width) gives the ball's x (towards the
-    // side's own goal) and z.
+    // side's own goal) and z. The throw-in and free kick are taken where the
+    // ball lies.
     void StartRestart(const std::string& script, int stateId, const std::function<Vec4(float, float)>& spot)
     {
         Start(script);
         ASSERT_NE(game, nullptr);
         LoadZipZoneFiles();
         AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(GSNORMALPLAY, game)));
-        for (int f = 10; f < kCornerFrame; ++f) {
+        for (int f = 10; f < kRestartFrame; ++f) {
             Step();
         }
         ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
@@ -72,7 +73,7 @@ protected:
         game->PlaceBallAt(Vec4{home->GetEndSign() * at.x, 0.0f, at.z, 1.0f});
         auto* restart = static_cast<GsSetPiece*>(AiClassRegistry::Create(stateId, game));
         restart->SetTeam(home);
-        restart->useBallPosition = stateId == GSTHROWIN ? 1 : 0;
+        restart->useBallPosition = stateId == GSTHROWIN || stateId == GSFREEKICK ? 1 : 0;
         AiGame::SetGameState(game, restart);
         Step(2);
         ASSERT_EQ(game->GetGameStateId(), stateId);
