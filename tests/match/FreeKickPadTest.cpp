@@ -3,10 +3,12 @@
 // release, or by itself once fully charged) and the zone icons of a free
 // kick from the own half.
 #include "match/RestartPadFixture.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaSetPieceShot.h"
 #include "matchai/team/setpieces/FreeKickRoles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,6 +108,65 @@ TEST_F(HumanFreeKick, FromTheOwnHalfTheTargetIconsShowTheFirstZoneSetMovedUpTheP
     const float sz = role->position.z < 0.0f ? -1.0f : 1.0f;
     EXPECT_NEAR(icons.zones[0].Centre().x, sx * (written.Centre().x + shift), 1e-3f);
     EXPECT_NEAR(icons.zones[0].Centre().z, sz * written.Centre().z, 1e-3f);
+}
+
+TEST_F(HumanFreeKick, APlayerIconsPassGoesOverTheWallWhenAWallPlaceBlocksItsLine)
+{
+    // 25 m out in front of goal: the defenders build a wall.
+    StartFreeKick(Script({}), 25.0f, 0.0f, true);
+    if (HasFatalFailure()) return;
+    StepTo(58);
+    const auto* defenders = TrSetPiece::Of(side->GetOpponents());
+    ASSERT_NE(defenders, nullptr);
+    ASSERT_EQ(defenders->GetClassId(), TRFREEKICK);
+    const FreeKickWall* wall = static_cast<const TrFreeKick*>(defenders)->wall;
+    ASSERT_NE(wall, nullptr);
+    ASSERT_FALSE(wall->members.empty());
+    PrFreeKickTaker* taker = Taker();
+    ASSERT_NE(taker, nullptr);
+    ASSERT_EQ(taker->OnSwitchMode(), 1);
+    ASSERT_NE(taker->iconSet, nullptr);
+    ASSERT_EQ(taker->iconSet->kind, SetPieceIconSet::kTarget);
+    auto& icons = static_cast<SetPieceTargetIconSet&>(*taker->iconSet);
+    ASSERT_FALSE(icons.members.empty());
+    const Vec4 ball = game->GetBallPosition();
+    // The fixture moves nobody: the taker is put at the ball.
+    aiworld::Teleport(role->taker, ball);
+    const Vec4 through = wall->members.front().place;
+    const float tx = through.x - ball.x;
+    const float tz = through.z - ball.z;
+    const float reach = std::hypot(tx, tz);
+    AiPlayer* mate = nullptr;
+    for (AiPlayer* p : side->players) {
+        if (p != role->taker && p->IsKeeper() == 0) {
+            mate = p;
+            break;
+        }
+    }
+    ASSERT_NE(mate, nullptr);
+    struct Case {
+        const char* what;
+        Vec4 at;
+        int kick;
+    };
+    // 16 m out: beyond the wall on the line through one of its places, and
+    // the same distance square to it.
+    const float k = 16.0f / reach;
+    const Case cases[] = {
+        {"behind the wall", Vec4{ball.x + tx * k, 0.0f, ball.z + tz * k, 1.0f}, PASETPIECEAIRPASS},
+        {"clear of it", Vec4{ball.x - tz * k, 0.0f, ball.z + tx * k, 1.0f}, PASETPIECEGROUNDPASS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(icons.WallBlocks(ball, c.at), c.kick == PASETPIECEAIRPASS) << c.what;
+        aiworld::Teleport(mate, c.at);
+        icons.members[0].player = mate;
+        icons.flags = 0;
+        icons.SelectIcon(icons.playerIcons[0]);
+        PaPass* kick = icons.MakeAction(Vec4{0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_NE(kick, nullptr) << c.what;
+        EXPECT_EQ(kick->GetClassId(), c.kick) << c.what;
+        kick->Release();
+    }
 }
 
 }  // namespace

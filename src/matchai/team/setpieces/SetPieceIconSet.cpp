@@ -11,6 +11,7 @@
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
@@ -341,6 +342,32 @@ Vec4 SetPieceTargetIconSet::PointInZone(const SetPieceZone& zone, const AiPlayer
     return point;
 }
 
+bool SetPieceTargetIconSet::WallBlocks(const Vec4& ball, const Vec4& to) const
+{
+    const AiTeam* defending = taker != nullptr && taker->team != nullptr ? taker->team->GetOpponents() : nullptr;
+    const TrSetPiece* role = TrSetPiece::Of(defending);
+    if (role == nullptr || role->GetClassId() != AiClassId::TRFREEKICK) {
+        return false;
+    }
+    const FreeKickWall* wall = static_cast<const TrFreeKick*>(role)->wall;
+    if (wall == nullptr) {
+        return false;
+    }
+    const float lx = to.x - ball.x;
+    const float lz = to.z - ball.z;
+    const float length2 = lx * lx + lz * lz;
+    for (const FreeKickWall::Member& m : wall->members) {
+        const Vec4& at = m.place;
+        const float t = length2 > 0.0f ? std::clamp(((at.x - ball.x) * lx + (at.z - ball.z) * lz) / length2, 0.0f, 1.0f)
+                                       : 0.0f;
+        const Vec4 nearest{ball.x + t * lx, 0.0f, ball.z + t * lz, 1.0f};
+        if (GroundDistance(at, nearest) < kWallReach) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SetPieceTargetIconSet::AssignPlayers(int keepZones)
 {
     if (taker == nullptr || taker->team == nullptr) {
@@ -488,15 +515,17 @@ PaPass* SetPieceTargetIconSet::MakeAction(const Vec4& value)
     }
     const float d = GroundDistance(mate->position, taker->position);
     PaPass* pass = nullptr;
+    const Vec4 ball = Ball();
     if (state == AiClassId::GSTHROWIN) {
         pass = new PaThrowIn(taker);
-    } else if (state == AiClassId::GSGOALKICK || d < 27.0f) {
+    } else if (state == AiClassId::GSGOALKICK ||
+               (d < 27.0f && !(state == AiClassId::GSFREEKICK && d > kWallPassDistance &&
+                               WallBlocks(ball, mate->position)))) {
         pass = new PaSetPieceGroundPass(taker);
     } else {
         pass = new PaSetPieceAirPass(taker);
     }
     pass->AddRef();
-    const Vec4 ball = Ball();
     const Vec4 ahead{ball.x + value.x * d, 0.0f, ball.z + value.z * d, 1.0f};
     Vec4 onPitch = ahead;
     const bool aimAtMate = !directed || state == AiClassId::GSGOALKICK || d < 7.0f || d > 27.0f ||

@@ -183,6 +183,11 @@ public:
     static constexpr float kUsableDistance = 23.0f;
     // A team-mate farther away is called to this distance.
     static constexpr float kCallDistance = 21.0f;
+    // A free kick's pass to a player icon goes in the air over a wall member
+    // standing this near its line, when the mate is farther than
+    // kWallPassDistance.
+    static constexpr float kWallReach = 0.6f;
+    static constexpr float kWallPassDistance = 10.0f;
 
     SetPieceTargetIconSet(SetPieceIconOwner* owner, AiPlayer* taker) : SetPieceIconSet(owner, taker, kTarget) {}
     // The icons split, the first page shown, team-mates on the icons.
@@ -215,6 +220,9 @@ public:
     SetPieceGroupMember* FindGroupOfPlayer(const AiPlayer* player);
     // A point inside the zone for the team-mate, short of the offside line.
     Vec4 PointInZone(const SetPieceZone& zone, const AiPlayer* player) const;
+    // At a free kick: a place of the defending side's wall lies within
+    // kWallReach of the ground line from the ball to the point.
+    bool WallBlocks(const Vec4& ball, const Vec4& to) const;
 
     std::vector<SetPieceGroupMember> members;
     short playerIconCount = 0;
