@@ -1,6 +1,7 @@
 // A human corner taker driven by a pads script: the target icons, their
 // pages and the third icon's zone played (the ball arrives inside it),
-// and with an empty zone file the icons show nothing and the arrow plays.
+// with an empty zone file the icons show nothing and the arrow plays, and
+// the arrow turned across the goalmouth crosses.
 #include "match/RestartPadFixture.h"
 #include "matchai/onball/PaPass.h"
 #include "matchai/team/setpieces/SetPieceIconSet.h"
@@ -79,6 +80,34 @@ TEST_F(HumanCorner, WithAnEmptyZoneFileTheScriptFinishesAndTheArrowPlays)
     const AiPlayerAction* kick = role->taker->action;
     ASSERT_NE(kick, nullptr);
     EXPECT_EQ(GetClassIdOf(kick), PASETPIECEAIRPASS);
+}
+
+TEST_F(HumanCorner, TheArrowTurnedAcrossTheGoalmouthCrossesTheBall)
+{
+    // The fixture's home side has its end flag set: from this corner the
+    // arrow starts a third of a right angle off the goal line, and the stick
+    // held over for 0.6 s turns it straight across the pitch.
+    StartCorner(Script({{60, "stick 0 0 128 128 255 128"},
+                        {90, "stick 0 0 128 128 128 128"},
+                        {100, "press 0 0 CIRCLE"},
+                        {106, "release 0 0 CIRCLE"}}));
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(home->end, 1);
+    StepTo(59);
+    ASSERT_NE(TakerRole()->iconSet, nullptr);
+    ASSERT_EQ(TakerRole()->iconSet->kind, SetPieceIconSet::kAim);
+    const auto* arrow = static_cast<const SetPieceAimIconSet*>(TakerRole()->iconSet.get());
+    EXPECT_FALSE(arrow->CrossesFrom(game->GetBallPosition()));
+    StepTo(95);
+    arrow = static_cast<const SetPieceAimIconSet*>(TakerRole()->iconSet.get());
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_NEAR(arrow->direction.z, game->GetBallPosition().z > 0.0f ? -1.0f : 1.0f, 0.02f);
+    EXPECT_TRUE(arrow->CrossesFrom(game->GetBallPosition()));
+    StepTo(107);  // the air ball
+    EXPECT_EQ(role->phase, 1);
+    const AiPlayerAction* kick = role->taker->action;
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(GetClassIdOf(kick), PASETPIECECROSS);
 }
 
 }  // namespace
