@@ -85,8 +85,8 @@ TEST_F(HumanCorner, WithAnEmptyZoneFileTheScriptFinishesAndTheArrowPlays)
 TEST_F(HumanCorner, TheArrowTurnedAcrossTheGoalmouthCrossesTheBall)
 {
     // The fixture's home side has its end flag set: from this corner the
-    // arrow starts a third of a right angle off the goal line, and the stick
-    // held over for 0.6 s turns it straight across the pitch.
+    // arrow starts 56 degrees off straight across the pitch, and the stick
+    // held over for 0.6 s turns it across.
     StartCorner(Script({{60, "stick 0 0 128 128 255 128"},
                         {90, "stick 0 0 128 128 128 128"},
                         {100, "press 0 0 CIRCLE"},
