@@ -516,6 +516,14 @@ int AiCharacter::ContactTypeAtHeight(float height)
 bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                             Vec4& outVelocity)
 {
+    // A throw leaves the thrower's hands beside his body: for its first
+    // moments his body does not stop it.
+    const AiGame* game = gAiGame;
+    const AiPlayerAction* newest = game != nullptr ? game->GetBallNewestTouch() : nullptr;
+    if (IsA(newest, AiClassId::PATHROWIN) != 0 && newest->GetPlayer() == this &&
+        AiNow() - game->GetBallTouchTime() < kOwnThrowClearTime) {
+        return false;
+    }
     ContactCapsule capsule;
     capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
     capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};

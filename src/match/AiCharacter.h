@@ -195,6 +195,8 @@ public:
     // not met again.
     static constexpr float kBodyRadius = 0.3f;
     static constexpr float kBodyHeight = 1.8f;
+    // How long a thrower's body lets his own throw go (seconds).
+    static constexpr float kOwnThrowClearTime = 0.2f;
     static int ContactTypeAtHeight(float height);
     bool SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                    Vec4& velocity) override;

@@ -3,6 +3,7 @@
 #include "match/AiBall.h"
 #include "match/AiPlayer.h"
 #include "match/BallLaunch.h"
+#include "matchai/onball/RestartKicks.h"
 
 #include "AiWorldFixture.h"
 
@@ -64,6 +65,33 @@ TEST_F(BallBodies, TheWorldGivesTheBallEveryBodyAndAPlayerReturnsTheBall) {
                                   velocity));
     EXPECT_EQ(part, 2);
     EXPECT_LT(normal.x, 0.0f);
+}
+
+TEST_F(BallBodies, AThrowersBodyLetsHisOwnThrowGoForAMoment) {
+    // The ball leaves his hands at his side and crosses in front of him.
+    AiPlayer* thrower = game->teams[0]->players[5];
+    AiPlayer* other = game->teams[1]->players[5];
+    for (AiPlayer* p : {thrower, other}) {
+        p->position = Vec4{20.0f, 0.0f, -30.0f, 1.0f};
+        p->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    const Vec4 from{20.5f, 0.9f, -30.0f, 1.0f};
+    const Vec4 move{-0.3f, 0.0f, 0.3f, 0.0f};
+    PaThrowIn* throwIn = new PaThrowIn(thrower);
+    throwIn->AddRef();
+    game->ball->history.PushFront(throwIn);
+    game->ball->touchTime = AiNow();
+    float t = 0.0f;
+    Vec4 normal;
+    int part = -1;
+    Vec4 velocity;
+    EXPECT_FALSE(thrower->SweepBall(from, move, 0.108f, t, normal, part, velocity));
+    // Anybody else's body meets it.
+    EXPECT_TRUE(other->SweepBall(from, move, 0.108f, t, normal, part, velocity));
+    // Once it has had time to leave, his body is solid again.
+    game->ball->touchTime = AiNow() - AiCharacter::kOwnThrowClearTime - 0.01f;
+    EXPECT_TRUE(thrower->SweepBall(from, move, 0.108f, t, normal, part, velocity));
+    throwIn->Release();
 }
 
 }  // namespace

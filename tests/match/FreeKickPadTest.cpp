@@ -2,99 +2,28 @@
 // files: the charged direct shot from in front of goal (fired on the
 // release, or by itself once fully charged) and the zone icons of a free
 // kick from the own half.
-#include "match/InputWorldFixture.h"
-#include "gamedata/WorldFixture.h"
-#include "anim/IAL0_AnimatedSkeleton.h"
-#include "match/AiGame.h"
-#include "match/AiManager.h"
-#include "match/AiPlayer.h"
-#include "match/AiTeam.h"
-#include "match/Pitch.h"
-#include "match/RestartConfig.h"
+#include "match/RestartPadFixture.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/onball/PaSetPieceShot.h"
-#include "matchai/team/RestartZipZones.h"
 #include "matchai/team/setpieces/FreeKickRoles.h"
-#include "matchai/team/setpieces/GsSetPiece.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
-using namespace AiClassId;
+using namespace padtest;
 
-class HumanFreeKick : public inputtest::InputWorldTest {
+class HumanFreeKick : public HumanRestart {
 protected:
-    // The engine frame (from the pads' start) at which the free kick begins.
-    static constexpr int kKickFrame = 200;
-
-    static void SetUpTestSuite() { s_Disc = std::make_unique<worldtest::MountedDisc>(worldtest::DemoDiscDir()); }
-    static void TearDownTestSuite() { s_Disc.reset(); }
-    void SetUp() override
-    {
-        inputtest::InputWorldTest::SetUp();
-        ASSERT_TRUE(s_Disc->Mounted()) << "no demo disc at " << worldtest::DemoDiscDir();
-        gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_AWAY);
-        gMatchData.SetPadConfig(0, 0);
-    }
-    // The keys at frames counted from the free kick's start.
-    static std::string Script(const std::vector<std::pair<int, std::string>>& keys)
-    {
-        std::string s = "pad 0 0 analog\n";
-        for (const auto& [at, line] : keys) {
-            s += "frame " + std::to_string(kKickFrame + at) + "\n" + line + "\n";
-        }
-        return s;
-    }
     // The free kick for the pad's side, `along` metres into the half it
     // attacks (from the goal line it attacks with fromGoalLine), at z.
     void StartFreeKick(const std::string& script, float along, float z, bool fromGoalLine)
     {
-        Start(script);
-        ASSERT_NE(game, nullptr);
-        LoadZipZoneFiles();
-        AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(GSNORMALPLAY, game)));
-        for (int f = 10; f < kKickFrame; ++f) {
-            Step();
-        }
-        ASSERT_EQ(game->GetGameStateId(), GSNORMALPLAY);
-        side = game->teams[1];
-        const float hl = 0.5f * Pitch::Instance()->length;
-        const float into = fromGoalLine ? hl - along : along;
-        game->PlaceBallAt(Vec4{-side->GetEndSign() * into, 0.0f, z, 1.0f});
-        auto* restart = static_cast<GsSetPiece*>(AiClassRegistry::Create(GSFREEKICK, game));
-        restart->SetTeam(side);
-        restart->useBallPosition = 1;
-        AiGame::SetGameState(game, restart);
-        Step(2);
-        ASSERT_EQ(game->GetGameStateId(), GSFREEKICK);
-        role = TrSetPiece::Of(side);
-        ASSERT_NE(role, nullptr);
-        ASSERT_NE(role->taker, nullptr);
-        ASSERT_NE(role->taker->pad, nullptr);
-    }
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            PadFrame();
-            IAL0_BeginFrame();
-            AiManager::Update(game);
-            anim->Update();
-            AiManager::PostUpdate(game);
-            IAL0_EndFrame();
-        }
-    }
-    void StepTo(int at)
-    {
-        while (frame < at) {
-            Step();
-            ++frame;
-        }
+        StartRestart(script, GSFREEKICK, [&](float hl, float) {
+            return Vec4{-(fromGoalLine ? hl - along : along), 0.0f, z, 1.0f};
+        });
+        side = home;
     }
     float ShotHeight(int releaseAt, int firedBy);
     PrFreeKickTaker* Taker() const
@@ -103,10 +32,7 @@ protected:
         return GetClassIdOf(r) == PRFREEKICKTAKER ? static_cast<PrFreeKickTaker*>(r) : nullptr;
     }
 
-    static inline std::unique_ptr<worldtest::MountedDisc> s_Disc;
     AiTeam* side = nullptr;
-    TrSetPiece* role = nullptr;
-    int frame = 2;
 };
 
 // The height the direct shot is aimed at when SQUARE is pressed at frame 60
@@ -182,6 +108,65 @@ TEST_F(HumanFreeKick, FromTheOwnHalfTheTargetIconsShowTheFirstZoneSetMovedUpTheP
     const float sz = role->position.z < 0.0f ? -1.0f : 1.0f;
     EXPECT_NEAR(icons.zones[0].Centre().x, sx * (written.Centre().x + shift), 1e-3f);
     EXPECT_NEAR(icons.zones[0].Centre().z, sz * written.Centre().z, 1e-3f);
+}
+
+TEST_F(HumanFreeKick, APlayerIconsPassGoesOverTheWallWhenAWallPlaceBlocksItsLine)
+{
+    // 25 m out in front of goal: the defenders build a wall.
+    StartFreeKick(Script({}), 25.0f, 0.0f, true);
+    if (HasFatalFailure()) return;
+    StepTo(58);
+    const auto* defenders = TrSetPiece::Of(side->GetOpponents());
+    ASSERT_NE(defenders, nullptr);
+    ASSERT_EQ(defenders->GetClassId(), TRFREEKICK);
+    const FreeKickWall* wall = static_cast<const TrFreeKick*>(defenders)->wall;
+    ASSERT_NE(wall, nullptr);
+    ASSERT_FALSE(wall->members.empty());
+    PrFreeKickTaker* taker = Taker();
+    ASSERT_NE(taker, nullptr);
+    ASSERT_EQ(taker->OnSwitchMode(), 1);
+    ASSERT_NE(taker->iconSet, nullptr);
+    ASSERT_EQ(taker->iconSet->kind, SetPieceIconSet::kTarget);
+    auto& icons = static_cast<SetPieceTargetIconSet&>(*taker->iconSet);
+    ASSERT_FALSE(icons.members.empty());
+    const Vec4 ball = game->GetBallPosition();
+    // The fixture moves nobody: the taker is put at the ball.
+    aiworld::Teleport(role->taker, ball);
+    const Vec4 through = wall->members.front().place;
+    const float tx = through.x - ball.x;
+    const float tz = through.z - ball.z;
+    const float reach = std::hypot(tx, tz);
+    AiPlayer* mate = nullptr;
+    for (AiPlayer* p : side->players) {
+        if (p != role->taker && p->IsKeeper() == 0) {
+            mate = p;
+            break;
+        }
+    }
+    ASSERT_NE(mate, nullptr);
+    struct Case {
+        const char* what;
+        Vec4 at;
+        int kick;
+    };
+    // 16 m out: beyond the wall on the line through one of its places, and
+    // the same distance square to it.
+    const float k = 16.0f / reach;
+    const Case cases[] = {
+        {"behind the wall", Vec4{ball.x + tx * k, 0.0f, ball.z + tz * k, 1.0f}, PASETPIECEAIRPASS},
+        {"clear of it", Vec4{ball.x - tz * k, 0.0f, ball.z + tx * k, 1.0f}, PASETPIECEGROUNDPASS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(icons.WallBlocks(ball, c.at), c.kick == PASETPIECEAIRPASS) << c.what;
+        aiworld::Teleport(mate, c.at);
+        icons.members[0].player = mate;
+        icons.flags = 0;
+        icons.SelectIcon(icons.playerIcons[0]);
+        PaPass* kick = icons.MakeAction(Vec4{0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_NE(kick, nullptr) << c.what;
+        EXPECT_EQ(kick->GetClassId(), c.kick) << c.what;
+        kick->Release();
+    }
 }
 
 }  // namespace

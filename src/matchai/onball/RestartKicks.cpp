@@ -7,6 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/BallPhysics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace RestartKick {
@@ -63,6 +64,18 @@ int KickMotionAt(PaOneTime& action, const Vec4& target, int heightClass, int mot
     }
     kick->Release();
     return valid ? 1 : 0;
+}
+
+int AirKickMotion(PaPass& pass, float time, int kickStyle)
+{
+    const int built = KickMotion(pass, time, kickStyle);
+    if (built != 0) {
+        const float dx = pass.launchTarget.x - pass.contactPoint.x;
+        const float dz = pass.launchTarget.z - pass.contactPoint.z;
+        pass.travelTime = pass.TravelTime(std::sqrt(dx * dx + dz * dz));
+        pass.PrepareKick();
+    }
+    return built;
 }
 
 float QuadraticRating(float d, float a, float b) { return a != 0.0f ? d * d / a + b : b; }
@@ -147,17 +160,31 @@ void PaSetPieceAirPass::Enter()
     oneTimeFlags &= ~kPreview;
 }
 
-int PaSetPieceAirPass::BuildKickMotion(float time)
+int PaSetPieceAirPass::BuildKickMotion(float time) { return RestartKick::AirKickMotion(*this, time, FootStyle(*this)); }
+
+PaSetPieceCross::PaSetPieceCross(AiCharacter* owner) : PaCross(owner)
 {
-    const int built = RestartKick::KickMotion(*this, time, FootStyle(*this));
-    if (built != 0) {
-        const float dx = launchTarget.x - contactPoint.x;
-        const float dz = launchTarget.z - contactPoint.z;
-        travelTime = TravelTime(std::sqrt(dx * dx + dz * dz));
-        PrepareKick();
-    }
-    return built;
+    SetClass(AiClassId::PASETPIECECROSS);
+    RestartKick::TakeBall(*this);
+    SetKind(2);
+    SetCrossMode(kRestartMode);
 }
+
+void PaSetPieceCross::SetCrossMode(int mode)
+{
+    crossStyle = std::clamp(mode, 0, kStyles - 1);
+    for (int r = 0; r < kRows; ++r) {
+        curveRows[r] = kCurveRows[crossStyle][r];
+    }
+}
+
+void PaSetPieceCross::Enter()
+{
+    PaCross::Enter();
+    oneTimeFlags &= ~kPreview;
+}
+
+int PaSetPieceCross::BuildKickMotion(float time) { return RestartKick::AirKickMotion(*this, time, FootStyle(*this)); }
 
 PaGoalKick::PaGoalKick(AiCharacter* owner) : PaSetPieceAirPass(owner) { SetClass(AiClassId::PAGOALKICK); }
 

@@ -1,11 +1,13 @@
 // The restart kicks of the restart takers: the restart ground pass, the
-// kick-off pass, the throw-in, the restart air pass and the goal kick.
+// kick-off pass, the throw-in, the restart air pass, the restart cross and
+// the goal kick.
 // A restart starts from a dead ball the taker already owns: it never
 // prepares its motion for a moving ball, never predicts its flight in
 // advance, and ignores possession changes while it runs.
 #pragma once
 
 #include "matchai/onball/PaAirPass.h"
+#include "matchai/onball/PaCross.h"
 #include "matchai/onball/PaGroundPass.h"
 
 namespace RestartKick {
@@ -23,6 +25,9 @@ int KickMotion(PaPass& pass, float time, int kickStyle);
 // The same kick motion of any dead-ball kick at the target; time (seconds
 // from now) is the contact's when above 0.
 int KickMotionAt(PaOneTime& action, const Vec4& target, int heightClass, int motionStyle, float time, int kickStyle);
+// The restart kick motion of a ball in the air: the kick motion, then the
+// flight time to the target and the kick prepared; 1 when it was built.
+int AirKickMotion(PaPass& pass, float time, int kickStyle);
 // The restart kicks' constructor settings: the taker has the ball, no
 // preparation and no advance prediction.
 void TakeBall(PaOneTime& kick);
@@ -58,6 +63,20 @@ private:
 class PaSetPieceAirPass : public PaAirPass {
 public:
     explicit PaSetPieceAirPass(AiCharacter* owner);
+    void Enter() override;
+    void OnPossessionChange(int gained) override { (void)gained; }
+    int BuildKickMotion(float time) override;
+};
+
+// The cross of a corner or wide free kick, with the restart kick motion.
+class PaSetPieceCross : public PaCross {
+public:
+    // The restart's cross mode: the flight rows of the far, high cross.
+    static constexpr int kRestartMode = 2;
+
+    explicit PaSetPieceCross(AiCharacter* owner);
+    // The cross style and its flight rows (0 .. 2).
+    void SetCrossMode(int mode);
     void Enter() override;
     void OnPossessionChange(int gained) override { (void)gained; }
     int BuildKickMotion(float time) override;

@@ -410,15 +410,34 @@ TEST_F(Passes, DirectionScatterByDifficulty)
 
 TEST_F(Passes, RestartKicks)
 {
-    // A corner's kick motion aims at (+-35, 0, 0) on the ball's side.
+    // A corner's kick motion, air pass or cross, aims at (+-35, 0, 0) on
+    // the ball's side whatever the pass target.
     AiGame::SetGameState(game, static_cast<AiGameState*>(AiClassRegistry::Create(AiClassId::GSCORNER, game)));
     for (const float side : {1.0f, -1.0f}) {
         game->PlaceBallAt(Vec4{side * 52.0f, 0.0f, 33.0f, 1.0f});
         PaSetPieceAirPass corner(passer);
-        corner.launchTarget = Vec4{side * 45.0f, 0.0f, 5.0f, 1.0f};
-        ASSERT_EQ(RestartKick::KickMotion(corner, 0.0f, 10), 1);
-        EXPECT_EQ(corner.plan->kickTarget.x, side * RestartKick::kCornerAimX);
-        EXPECT_EQ(corner.plan->kickTarget.z, 0.0f);
+        PaSetPieceCross cross(passer);
+        for (PaPass* kick : {static_cast<PaPass*>(&corner), static_cast<PaPass*>(&cross)}) {
+            kick->launchTarget = Vec4{side * 45.0f, 0.0f, 5.0f, 1.0f};
+            ASSERT_EQ(RestartKick::KickMotion(*kick, 0.0f, 10), 1);
+            EXPECT_EQ(kick->plan->kickTarget.x, side * RestartKick::kCornerAimX);
+            EXPECT_EQ(kick->plan->kickTarget.z, 0.0f);
+        }
+    }
+    // The restart cross is a cross in the restart's far, high mode, aimed
+    // at its point with a flight time of its own rows.
+    {
+        game->PlaceBallAt(Vec4{52.0f, 0.0f, 33.0f, 1.0f});
+        PaSetPieceCross cross(passer);
+        EXPECT_EQ(cross.GetClassId(), AiClassId::PASETPIECECROSS);
+        EXPECT_NE(IsA(&cross, AiClassId::PACROSS), 0);
+        EXPECT_EQ(cross.crossStyle, PaSetPieceCross::kRestartMode);
+        EXPECT_EQ(cross.oneTimeFlags & (PaOneTime::kNotPossessor | PaOneTime::kPreview | PaOneTime::kPrepare), 0u);
+        ASSERT_EQ(cross.PlanToPoint(nullptr, Vec4{44.0f, 0.0f, 2.0f, 1.0f}), 1);
+        EXPECT_EQ(cross.launchTarget.x, 44.0f);
+        const float d = std::hypot(44.0f - cross.contactPoint.x, 2.0f - cross.contactPoint.z);
+        EXPECT_NEAR(cross.travelTime, cross.TravelTime(d), 1e-5f);
+        EXPECT_GT(cross.travelTime, 0.5f);
     }
     IntoOpenPlay();
 

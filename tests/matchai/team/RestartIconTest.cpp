@@ -8,7 +8,9 @@
 #include "match/RestartConfig.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/RestartZipZones.h"
+#include "matchai/onball/PaPass.h"
 #include "matchai/team/setpieces/SetPieceIconSet.h"
+#include "matchai/team/setpieces/TrSetPiece.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,91 @@ TEST_F(IconWorld, AtACornerOnTheMinusZSideTheStickTurnsTheAimTheOtherWay)
         const float start = set.angle;
         set.TurnAim(1.0f);
         EXPECT_NEAR(set.angle - start, c.turn * 1.570797f * 0.02f, 1e-5f) << c.state << " z " << c.ballZ;
+    }
+}
+
+TEST_F(IconWorld, AZonesAirPassIsAimedInsideEvenALongNarrowZone)
+{
+    // 16 m by 1 m: its half size (the mean of the sides) is 8.5 m, far more
+    // than the half metre either side of its long axis.
+    Owner owner(2);
+    SetPieceTargetIconSet set(&owner, taker);
+    set.AddZone(SetPieceZone::FromRecord(SetPieceZoneRecord{28.0f, 10.5f, 12.0f, 9.5f}));
+    set.Start();
+    ASSERT_NE(set.FindZoneIcon(2), nullptr);
+    const SetPieceZone zone = *set.FindZoneIcon(2);
+    int outside = 0;
+    for (int i = 0; i < 40; ++i) {
+        set.flags = 0;
+        set.SelectIcon(2);
+        PaPass* kick = set.MakeAction(Vec4{0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_NE(kick, nullptr);
+        outside += zone.Contains(kick->launchTarget.x, kick->launchTarget.z) ? 0 : 1;
+        kick->Release();
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST(AimIcons, AnAirBallAcrossThePitchOrAtTheGoalIsACross)
+{
+    // The ball at the +x, +z corner; the goal line at x = 52.5.
+    const Vec4 ball{52.0f, 0.0f, 33.5f, 1.0f};
+    const float deg = 3.14159265f / 180.0f;
+    const float across = -90.0f;  // towards -z
+    const float toGoal = std::atan2(-33.5f, 0.5f) / deg;
+    struct Case {
+        float heading;  // degrees
+        bool cross;
+    };
+    const Case cases[] = {
+        {across + 9.0f, true},    {across - 9.0f, true},    {toGoal + 29.0f, true}, {toGoal - 29.0f, true},
+        {across - 40.0f, false},  {toGoal + 35.0f, false},  {180.0f, false},        {90.0f, false},
+    };
+    for (const Case& c : cases) {
+        const Vec4 d{std::cos(c.heading * deg), 0.0f, std::sin(c.heading * deg), 0.0f};
+        EXPECT_EQ(SetPieceAimIconSet::AimsAcross(ball, d, 52.5f), c.cross) << c.heading;
+    }
+    // Mirrored: the -x, -z corner and the goal line at -52.5.
+    const Vec4 other{-52.0f, 0.0f, -33.5f, 1.0f};
+    EXPECT_TRUE(SetPieceAimIconSet::AimsAcross(other, Vec4{0.05f, 0.0f, 1.0f, 0.0f}, -52.5f));
+    EXPECT_FALSE(SetPieceAimIconSet::AimsAcross(other, Vec4{1.0f, 0.0f, 0.2f, 0.0f}, -52.5f));
+}
+
+TEST_F(IconWorld, TheArrowsAirBallIsACrossOnlyFromACrossingPlaceAcrossThePitch)
+{
+    struct Case {
+        int state;
+        Vec4 ball;
+        float headingZ;  // the arrow: straight across (towards -z) or back
+        int kick;
+    };
+    const float hl = 0.5f * Pitch::Instance()->length;
+    const float hw = 0.5f * Pitch::Instance()->width;
+    const float attack = -team->GetEndSign();
+    const Case cases[] = {
+        {GSCORNER, Vec4{attack * (hl - 0.5f), 0.0f, hw - 0.5f, 1.0f}, -1.0f, PASETPIECECROSS},
+        {GSCORNER, Vec4{attack * (hl - 0.5f), 0.0f, hw - 0.5f, 1.0f}, 0.0f, PASETPIECEAIRPASS},
+        {GSFREEKICK, Vec4{attack * (hl - 15.0f), 0.0f, hw - 5.0f, 1.0f}, -1.0f, PASETPIECECROSS},
+        {GSFREEKICK, Vec4{0.0f, 0.0f, hw - 5.0f, 1.0f}, -1.0f, PASETPIECEAIRPASS},
+    };
+    for (const Case& c : cases) {
+        auto* state = static_cast<GsSetPiece*>(AiClassRegistry::Create(c.state, game));
+        state->SetTeam(team);
+        game->PlaceBallAt(c.ball);
+        state->useBallPosition = 1;
+        AiGame::SetGameState(game, state);
+        ASSERT_NE(TrSetPiece::Of(team), nullptr) << c.state;
+        game->PlaceBallAt(c.ball);
+        Owner owner(2);
+        SetPieceAimIconSet set(&owner, taker);
+        set.Start();
+        const Vec4 d = c.headingZ != 0.0f ? Vec4{0.0f, 0.0f, c.headingZ, 0.0f} : Vec4{-attack, 0.0f, 0.0f, 0.0f};
+        set.SetAngle(std::atan2(d.z, d.x));
+        set.SelectIcon(1);
+        PaPass* kick = set.MakeAction(Vec4{1.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_NE(kick, nullptr) << c.state << " " << c.ball.x;
+        EXPECT_EQ(kick->GetClassId(), c.kick) << c.state << " " << c.ball.x << " " << c.headingZ;
+        kick->Release();
     }
 }
 

@@ -477,6 +477,8 @@ PaPass* PrSetPieceTaker::MakeGroundPass() { return new PaSetPieceGroundPass(GetP
 
 PaPass* PrSetPieceTaker::MakeAirPass() { return new PaSetPieceAirPass(GetPlayer()); }
 
+PaPass* PrSetPieceTaker::MakeCross() { return new PaSetPieceCross(GetPlayer()); }
+
 float PrSetPieceTaker::RateLongBall(float d, float c)
 {
     float f = 0.0f;
@@ -533,7 +535,7 @@ int PrSetPieceTaker::DecideComputerKick()
         }
     }
     // Otherwise his brain's chosen option: a pass to its team-mate at its
-    // target, the cross in the air to its point; without an option a ground
+    // target, the restart cross to its point; without an option a ground
     // pass to the receiver his brain finds along his kick direction (or
     // along it into space). A clearance is no kick from a dead ball: his
     // best-rated pass stands in for it.
@@ -553,7 +555,9 @@ int PrSetPieceTaker::DecideComputerKick()
     int planned = 0;
     if (kind == BallUserOptionKind::kGroundPass || kind == BallUserOptionKind::kAirPassToHead ||
         kind == BallUserOptionKind::kAirPassToFeet || kind == BallUserOptionKind::kCross) {
-        pass = kind == BallUserOptionKind::kGroundPass ? MakeGroundPass() : MakeAirPass();
+        pass = kind == BallUserOptionKind::kGroundPass ? MakeGroundPass()
+               : kind == BallUserOptionKind::kCross    ? MakeCross()
+                                                       : MakeAirPass();
         pass->AddRef();
         planned = option->targetPlayer != nullptr
                       ? pass->PlanToReceiver(option->targetPlayer, option->GetTargetPoint(), 1.0f)

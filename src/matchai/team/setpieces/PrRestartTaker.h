@@ -83,6 +83,8 @@ public:
     // kicks long).
     virtual PaPass* MakeGroundPass();
     virtual PaPass* MakeAirPass();
+    // The restart cross, in the restart's cross mode.
+    virtual PaPass* MakeCross();
 
     // The long-ball rating of a team-mate at distance d (metres) whose
     // direction from the ball makes cosine c with the goal's.

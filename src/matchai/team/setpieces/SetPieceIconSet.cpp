@@ -8,8 +8,10 @@
 #include "match/PadInputState.h"
 #include "match/PlayerAbilities.h"
 #include "match/Pitch.h"
+#include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/openplay/TeamShape.h"
+#include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 
@@ -136,15 +138,37 @@ void SetPieceAimIconSet::SelectIcon(int index)
     aimTime = owner != nullptr ? owner->GetPassAccuracy(selectedIcon) : 0.0f;
 }
 
+bool SetPieceAimIconSet::AimsAcross(const Vec4& ball, const Vec4& direction, float goalX)
+{
+    const float heading = std::atan2(direction.z, direction.x);
+    const float across = std::atan2(ball.z < 0.0f ? 1.0f : -1.0f, 0.0f);
+    const float toGoal = std::atan2(-ball.z, goalX - ball.x);
+    const auto apart = [](float a, float b) { return std::fabs(std::remainder(a - b, 6.2831853f)); };
+    return apart(heading, across) <= kCrossAcross || apart(heading, toGoal) <= kCrossToGoal;
+}
+
+bool SetPieceAimIconSet::CrossesFrom(const Vec4& ball) const
+{
+    const TrSetPiece* role = taker != nullptr ? TrSetPiece::Of(taker->team) : nullptr;
+    if (role == nullptr || !BallUserBrain::InCrossingZone(ball, taker->team->end & 1)) {
+        return false;
+    }
+    return AimsAcross(ball, direction, role->AttackedGoalCentre().x);
+}
+
 PaPass* SetPieceAimIconSet::MakeAction(const Vec4& value)
 {
     (void)value;
     PaPass* pass = nullptr;
     const int state = StateId();
     if (selectedIcon == 1) {
-        // The cross of a corner or wide free kick is an air pass here too.
-        pass = state == AiClassId::GSTHROWIN ? static_cast<PaPass*>(new PaThrowIn(taker))
-                                              : static_cast<PaPass*>(new PaSetPieceAirPass(taker));
+        if (state == AiClassId::GSTHROWIN) {
+            pass = new PaThrowIn(taker);
+        } else if (CrossesFrom(Ball())) {
+            pass = new PaSetPieceCross(taker);
+        } else {
+            pass = new PaSetPieceAirPass(taker);
+        }
     } else {
         // A shot at a restart is a pass along the arrow until the restart
         // shot exists.
@@ -318,6 +342,32 @@ Vec4 SetPieceTargetIconSet::PointInZone(const SetPieceZone& zone, const AiPlayer
     return point;
 }
 
+bool SetPieceTargetIconSet::WallBlocks(const Vec4& ball, const Vec4& to) const
+{
+    const AiTeam* defending = taker != nullptr && taker->team != nullptr ? taker->team->GetOpponents() : nullptr;
+    const TrSetPiece* role = TrSetPiece::Of(defending);
+    if (role == nullptr || role->GetClassId() != AiClassId::TRFREEKICK) {
+        return false;
+    }
+    const FreeKickWall* wall = static_cast<const TrFreeKick*>(role)->wall;
+    if (wall == nullptr) {
+        return false;
+    }
+    const float lx = to.x - ball.x;
+    const float lz = to.z - ball.z;
+    const float length2 = lx * lx + lz * lz;
+    for (const FreeKickWall::Member& m : wall->members) {
+        const Vec4& at = m.place;
+        const float t = length2 > 0.0f ? std::clamp(((at.x - ball.x) * lx + (at.z - ball.z) * lz) / length2, 0.0f, 1.0f)
+                                       : 0.0f;
+        const Vec4 nearest{ball.x + t * lx, 0.0f, ball.z + t * lz, 1.0f};
+        if (GroundDistance(at, nearest) < kWallReach) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SetPieceTargetIconSet::AssignPlayers(int keepZones)
 {
     if (taker == nullptr || taker->team == nullptr) {
@@ -447,7 +497,13 @@ PaPass* SetPieceTargetIconSet::MakeAction(const Vec4& value)
         const float angle = AiRandom::gFloats.Scaled(6.2831853f);
         const float distance = std::min(std::fabs(NormalDraw() * sigma), half);
         const Vec4 centre = selectedZone->Centre();
-        const Vec4 point{centre.x + distance * std::cos(angle), 0.0f, centre.z + distance * std::sin(angle), 1.0f};
+        // The half size is the mean of the sides, more than half the
+        // narrower one: the point is kept inside the zone.
+        const SetPieceZone& z = *selectedZone;
+        const Vec4 point{std::clamp(centre.x + distance * std::cos(angle), std::min(z.x1, z.x2), std::max(z.x1, z.x2)),
+                         0.0f,
+                         std::clamp(centre.z + distance * std::sin(angle), std::min(z.z1, z.z2), std::max(z.z1, z.z2)),
+                         1.0f};
         PaPass* pass = state == AiClassId::GSTHROWIN ? static_cast<PaPass*>(new PaThrowIn(taker))
                                                       : static_cast<PaPass*>(new PaSetPieceAirPass(taker));
         pass->AddRef();
@@ -459,15 +515,17 @@ PaPass* SetPieceTargetIconSet::MakeAction(const Vec4& value)
     }
     const float d = GroundDistance(mate->position, taker->position);
     PaPass* pass = nullptr;
+    const Vec4 ball = Ball();
     if (state == AiClassId::GSTHROWIN) {
         pass = new PaThrowIn(taker);
-    } else if (state == AiClassId::GSGOALKICK || d < 27.0f) {
+    } else if (state == AiClassId::GSGOALKICK ||
+               (d < 27.0f && !(state == AiClassId::GSFREEKICK && d > kWallPassDistance &&
+                               WallBlocks(ball, mate->position)))) {
         pass = new PaSetPieceGroundPass(taker);
     } else {
         pass = new PaSetPieceAirPass(taker);
     }
     pass->AddRef();
-    const Vec4 ball = Ball();
     const Vec4 ahead{ball.x + value.x * d, 0.0f, ball.z + value.z * d, 1.0f};
     Vec4 onPitch = ahead;
     const bool aimAtMate = !directed || state == AiClassId::GSGOALKICK || d < 7.0f || d > 27.0f ||

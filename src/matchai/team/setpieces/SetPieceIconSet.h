@@ -145,6 +145,10 @@ public:
     static constexpr float kAimReach = 25.0f;
     // A quarter turn a second at full stick.
     static constexpr float kTurnRate = 1.570797f;
+    // The air ball is a cross within these of straight across the pitch
+    // and of the way to the goal (radians: 10 and 30 degrees).
+    static constexpr float kCrossAcross = 0.17453292f;
+    static constexpr float kCrossToGoal = 0.5235988f;
 
     SetPieceAimIconSet(SetPieceIconOwner* owner, AiPlayer* taker) : SetPieceIconSet(owner, taker, kAim) {}
     void Start() override;
@@ -153,16 +157,23 @@ public:
     void ReadPad(const PadInputState& pad) override;
     void TurnAim(float stick);
     void SelectIcon(int index) override;
-    // 1 air ball (the throw at a throw-in), 0 and 2 ground pass, 3 shot.
+    // 1 air ball (the throw at a throw-in, a cross when CrossesFrom holds),
+    // 0 and 2 ground pass, 3 shot.
     PaPass* MakeAction(const Vec4& value) override;
+    // Whether an air ball from the ball along the aim direction is a cross
+    // at an attacked goal line at goalX: it heads within 10 degrees of
+    // straight across the pitch, or within 30 degrees of the goal's centre.
+    static bool AimsAcross(const Vec4& ball, const Vec4& direction, float goalX);
+    // The air ball is a cross: the ball lies in the taker's crossing zone
+    // and the aim heads across into the goalmouth.
+    bool CrossesFrom(const Vec4& ball) const;
+    // Points the arrow at the angle (radians from +x towards +z).
+    void SetAngle(float a);
 
     Vec4 direction{1.0f, 0.0f, 0.0f, 0.0f};
     Vec4 second{1.0f, 0.0f, 0.0f, 0.0f};
     Vec4 aimPoint{0.0f, 0.0f, 0.0f, 1.0f};
     float angle = 0.0f;
-
-private:
-    void SetAngle(float a);
 };
 
 class SetPieceTargetIconSet : public SetPieceIconSet {
@@ -172,6 +183,11 @@ public:
     static constexpr float kUsableDistance = 23.0f;
     // A team-mate farther away is called to this distance.
     static constexpr float kCallDistance = 21.0f;
+    // A free kick's pass to a player icon goes in the air over a wall member
+    // standing this near its line, when the mate is farther than
+    // kWallPassDistance.
+    static constexpr float kWallReach = 0.6f;
+    static constexpr float kWallPassDistance = 10.0f;
 
     SetPieceTargetIconSet(SetPieceIconOwner* owner, AiPlayer* taker) : SetPieceIconSet(owner, taker, kTarget) {}
     // The icons split, the first page shown, team-mates on the icons.
@@ -204,6 +220,9 @@ public:
     SetPieceGroupMember* FindGroupOfPlayer(const AiPlayer* player);
     // A point inside the zone for the team-mate, short of the offside line.
     Vec4 PointInZone(const SetPieceZone& zone, const AiPlayer* player) const;
+    // At a free kick: a place of the defending side's wall lies within
+    // kWallReach of the ground line from the ball to the point.
+    bool WallBlocks(const Vec4& ball, const Vec4& to) const;
 
     std::vector<SetPieceGroupMember> members;
     short playerIconCount = 0;
