@@ -128,6 +128,7 @@ void SetPieceConfig::LoadZones()
 }
 
 std::string SetPieceConfig::ms_StartStateOverride;
+bool SetPieceConfig::ms_MirrorDirection = false;
 
 int SetPieceConfig::StartStateIdOf(const std::string& text)
 {
@@ -151,6 +152,7 @@ void SetPieceConfig::ResolveStartSettings()
     startStateId = id >= 0 ? id : AiClassId::GSSTARTOFMATCH;
     startingTeam = TeamCode(firstTeamText, "Home", "Away");
     startingEnd = TeamCode(directionText, "LeftToRight", "RightToLeft");
+    if (ms_MirrorDirection) startingEnd = 1 - startingEnd;
     hasKeeper[0] = hasKeeper[1] = FlagCode(flagTexts[0]);
     normalPlayOptions = FlagCode(flagTexts[1]);
     if (ballPositionText == "Specified") {
