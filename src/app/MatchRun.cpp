@@ -55,6 +55,8 @@ const char kUsage[] =
     "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
     "  --mirror 0|1            the other direction of play: each team attacks the other way (default 0)\n"
     "  --formation-noise 0|1   the players' formation noise off or as the tunables say (default 1)\n"
+    "  --spot X,Z              where --start places the ball, in metres (x from the kick-off team's end;\n"
+    "                          the sign of z gives the side of a corner, goal kick or penalty)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --cards 0|1             the referee shows cards or not (default: the match settings')\n"
@@ -108,6 +110,19 @@ const Option kOptions[] = {
     {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
     {"--mirror", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.mirror); }},
     {"--formation-noise", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.formationNoise); }},
+    {"--spot",
+     [](MatchRunOptions& o, const char* v) {
+         char* end = nullptr;
+         const float x = std::strtof(v, &end);
+         if (end == v || *end != ',') return false;
+         const char* second = end + 1;
+         const float z = std::strtof(second, &end);
+         if (end == second || *end != '\0' || !std::isfinite(x) || !std::isfinite(z)) return false;
+         o.hasSpot = true;
+         o.spotX = x;
+         o.spotZ = z;
+         return true;
+     }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
@@ -386,6 +401,8 @@ int RunMatch(const MatchRunOptions& options) {
 
     SetPieceConfig::ms_StartStateOverride = options.startState;
     SetPieceConfig::ms_MirrorDirection = options.mirror != 0;
+    SetPieceConfig::ms_HasStartSpot = options.hasSpot;
+    SetPieceConfig::ms_StartSpot = Vec4{options.spotX, 0.0f, options.spotZ, 1.0f};
     FormationNoise::ms_Off = options.formationNoise == 0;
 
     ProgramServices& services = ProgramServices::Program();
@@ -419,6 +436,7 @@ int RunMatch(const MatchRunOptions& options) {
     SetParamedicsReady(0);
     SetPieceConfig::ms_StartStateOverride.clear();
     SetPieceConfig::ms_MirrorDirection = false;
+    SetPieceConfig::ms_HasStartSpot = false;
     FormationNoise::ms_Off = false;
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();

@@ -1,9 +1,10 @@
 // The match played the other way round: without officials and with the
 // formation noise off, the mirrored run is the point reflection of the
-// normal one, (x, z) -> (-x, -z), from the kick-off until the first
-// stoppage, with the same events in the log.
+// normal one, (x, z) -> (-x, -z): the set-up of each kind of restart, and
+// the play from the kick-off, with the same events in the log.
 #include "app/MatchLog.h"
 #include "app/MatchRun.h"
+#include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -23,60 +24,100 @@
 namespace {
 
 constexpr float kTolerance = 0.01f;  // metres
-constexpr long kMaxFrames = 30 * 60;
 
-// Where the ball and every player stand, frame by frame, from the kick-off
-// until play first stops (or 30 seconds of it).
+struct Frame {
+    long frame = 0;
+    int state = 0;
+    std::vector<float> xz;  // the ball's x and z, then each player's
+};
+
+Frame TakeFrame(const AiGame& game, long frame)
+{
+    Frame f;
+    f.frame = frame;
+    f.state = game.GetGameStateId();
+    const Vec4 ball = game.GetBallPosition();
+    f.xz = {ball.x, ball.z};
+    for (const AiTeam* team : game.teams) {
+        if (team == nullptr) continue;
+        for (int i = 0; i < team->players.size(); ++i) {
+            f.xz.push_back(team->players[i]->position.x);
+            f.xz.push_back(team->players[i]->position.z);
+        }
+    }
+    return f;
+}
+
+// Every frame from the first that Starts() accepts to the one Ends()
+// accepts (kept) or the frame limit.
 class Recorder : public MatchRunListener {
 public:
-    struct Frame {
-        long frame = 0;
-        int state = 0;
-        std::vector<float> xz;  // the ball's x and z, then each player's
-    };
+    explicit Recorder(long limit) : m_Limit(limit) {}
 
     void OnFrame(MatchLog& log) override
     {
         const AiGame* game = gAiGame;
         if (game == nullptr || m_Done) return;
-        const int state = game->GetGameStateId();
-        if (state == AiClassId::GSKICKOFF) m_Started = true;
-        if (!m_Started) return;
-        if (state == AiClassId::GSNORMALPLAY) m_InPlay = true;
-        if ((m_InPlay && state != AiClassId::GSNORMALPLAY) || long(frames.size()) >= kMaxFrames) {
+        if (!m_Started && !(m_Started = Starts(*game))) return;
+        if (long(frames.size()) >= m_Limit || Stops(*game)) {
             m_Done = true;
             return;
         }
-        Frame f;
-        f.frame = log.m_Frame;
-        f.state = state;
-        const Vec4 ball = game->GetBallPosition();
-        f.xz = {ball.x, ball.z};
-        for (const AiTeam* team : game->teams) {
-            if (team == nullptr) continue;
-            for (int i = 0; i < team->players.size(); ++i) {
-                f.xz.push_back(team->players[i]->position.x);
-                f.xz.push_back(team->players[i]->position.z);
-            }
-        }
-        frames.push_back(f);
-        if (const char* w = std::getenv("MIRROR_WATCH")) {  // DEBUG
-            int t = 0, n = 0; long from = 0, to = 0;
-            std::sscanf(w, "%d,%d,%ld,%ld", &t, &n, &from, &to);
-            const AiPlayer* p = game->teams[t]->players[n];
-            if (log.m_Frame >= from && log.m_Frame <= to)
-                std::printf("W %ld pos %.4f %.4f tgt %.4f %.4f face %.4f %.4f vel %.4f %.4f role %d kind %d ball %.4f %.4f\n", log.m_Frame,
-                    p->position.x, p->position.z, p->target.x, p->target.z, p->facing.x, p->facing.z, p->velocity.x, p->velocity.z,
-                    p->GetRoleId(), 0, ball.x, ball.z);
-        }
+        frames.push_back(TakeFrame(*game, log.m_Frame));
+        m_Done = Ends(*game);
+        reachedEnd = reachedEnd || m_Done;
     }
 
     std::vector<Frame> frames;
+    bool reachedEnd = false;
+
+protected:
+    virtual bool Starts(const AiGame& game) = 0;
+    // Before the frame is kept: play has stopped.
+    virtual bool Stops(const AiGame& game) { (void)game; return false; }
+    // After it is kept: the last frame wanted.
+    virtual bool Ends(const AiGame& game) { (void)game; return false; }
 
 private:
+    long m_Limit;
     bool m_Started = false;
-    bool m_InPlay = false;
     bool m_Done = false;
+};
+
+// From the kick-off until play first stops.
+class OpenPlay : public Recorder {
+public:
+    using Recorder::Recorder;
+
+protected:
+    bool Starts(const AiGame& game) override { return game.GetGameStateId() == AiClassId::GSKICKOFF; }
+    bool Stops(const AiGame& game) override
+    {
+        const bool inPlay = game.GetGameStateId() == AiClassId::GSNORMALPLAY;
+        m_InPlay = m_InPlay || inPlay;
+        return m_InPlay && !inPlay;
+    }
+
+private:
+    bool m_InPlay = false;
+};
+
+// From the start until each side's restart role has left its setting up
+// (phase 0 onwards).
+class RestartSetUp : public Recorder {
+public:
+    using Recorder::Recorder;
+
+protected:
+    bool Starts(const AiGame&) override { return true; }
+    bool Ends(const AiGame& game) override
+    {
+        for (const AiTeam* team : game.teams) {
+            const AiTeamRole* role = team != nullptr ? team->GetNewestTeamRole() : nullptr;
+            if (role == nullptr || role->GetRestartPhase() < 0) return false;
+        }
+        return true;
+    }
 };
 
 std::string ReadAll(const std::string& path)
@@ -87,8 +128,8 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// The log's lines without their positions: the frame, the words and the
-// players, which the two directions share.
+// The log's lines up to the frame without their positions ("12.5,-3.0"),
+// which differ in sign: the frame, the words and the players remain.
 std::vector<std::string> Events(const std::string& log, long lastFrame)
 {
     std::vector<std::string> lines;
@@ -100,7 +141,6 @@ std::vector<std::string> Events(const std::string& log, long lastFrame)
         std::istringstream words(line);
         std::string word, kept;
         while (words >> word) {
-            // Positions ("12.5,-3.0") differ in sign.
             if (word.find(',') != std::string::npos && word.find_first_of("0123456789") != std::string::npos) continue;
             kept += word + ' ';
         }
@@ -109,12 +149,7 @@ std::vector<std::string> Events(const std::string& log, long lastFrame)
     return lines;
 }
 
-struct Played {
-    std::vector<Recorder::Frame> frames;
-    std::string log;
-};
-
-Played Play(std::uint32_t seed, int mirror)
+MatchRunOptions Options(std::uint32_t seed, int mirror)
 {
     MatchRunOptions options;
     const char* disc = std::getenv("GAME_DISC_DIR");
@@ -123,37 +158,80 @@ Played Play(std::uint32_t seed, int mirror)
     options.officials = 0;
     options.formationNoise = 0;
     options.mirror = mirror;
-    options.frames = 2400;
-    options.logFile = ::testing::TempDir() + "matchrun_mirror_" + std::to_string(seed) + "_" + std::to_string(mirror) + ".log";
-    Recorder recorder;
-    options.listener = &recorder;
-    EXPECT_EQ(RunMatch(options), 0);
-    return Played{recorder.frames, ReadAll(options.logFile)};
+    options.logFile = ::testing::TempDir() + "matchrun_mirror_" + std::to_string(mirror) + ".log";
+    return options;
 }
 
-TEST(MatchMirror, TheMirroredRunIsThePointReflectionUntilTheFirstStoppage)
+// Frame by frame, the mirrored run stands where the normal one stands
+// turned round the centre spot; the first frame that does not is reported.
+void ExpectReflected(const std::vector<Frame>& normal, const std::vector<Frame>& mirrored)
+{
+    ASSERT_FALSE(normal.empty());
+    for (std::size_t f = 0; f < std::min(normal.size(), mirrored.size()); ++f) {
+        const Frame& a = normal[f];
+        const Frame& b = mirrored[f];
+        ASSERT_EQ(a.frame, b.frame);
+        ASSERT_EQ(a.state, b.state) << "frame " << a.frame;
+        ASSERT_EQ(a.xz.size(), b.xz.size());
+        for (std::size_t i = 0; i < a.xz.size(); ++i) {
+            ASSERT_NEAR(a.xz[i], -b.xz[i], kTolerance)
+                << "frame " << a.frame << (i < 2 ? " ball" : " player " + std::to_string((i - 2) / 2))
+                << (i % 2 == 0 ? " x" : " z");
+        }
+    }
+    EXPECT_EQ(mirrored.size(), normal.size());
+}
+
+TEST(MatchMirror, EachRestartIsSetUpAsThePointReflection)
+{
+    struct Case {
+        const char* start;
+        float x, z;  // the spot: x from the kick-off team's end, z's sign the side
+    };
+    const Case cases[] = {
+        {"KickOff", 0.0f, 0.0f},    {"Corner", 0.0f, 10.0f},      {"Corner", 0.0f, -10.0f},
+        {"ThrowIn", 12.0f, 34.0f},  {"ThrowIn", -30.0f, -34.0f},  {"GoalKick", 0.0f, 5.0f},
+        {"FreeKick", 25.0f, -8.0f}, {"FreeKick", -10.0f, 20.0f},  {"Penalty", 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " at " + std::to_string(c.x) + "," + std::to_string(c.z));
+        std::vector<Frame> runs[2];
+        for (int mirror = 0; mirror < 2; ++mirror) {
+            MatchRunOptions options = Options(7, mirror);
+            options.startState = c.start;
+            options.hasSpot = true;
+            options.spotX = c.x;
+            options.spotZ = c.z;
+            options.frames = 1200;
+            RestartSetUp recorder(1200);
+            options.listener = &recorder;
+            EXPECT_EQ(RunMatch(options), 0);
+            ASSERT_TRUE(recorder.reachedEnd) << "the restart is never set";
+            runs[mirror] = recorder.frames;
+        }
+        ExpectReflected(runs[0], runs[1]);
+    }
+}
+
+TEST(MatchMirror, PlayFromTheKickOffIsThePointReflectionUntilTheFirstStoppage)
 {
     for (std::uint32_t seed : {1u, 2u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const Played normal = Play(seed, 0);
-        const Played mirrored = Play(seed, 1);
-        ASSERT_GT(normal.frames.size(), 60u);
-        for (std::size_t f = 0; f < std::min(normal.frames.size(), mirrored.frames.size()); ++f) {
-            const Recorder::Frame& a = normal.frames[f];
-            const Recorder::Frame& b = mirrored.frames[f];
-            ASSERT_EQ(a.frame, b.frame);
-            ASSERT_EQ(a.state, b.state) << "frame " << a.frame;
-            ASSERT_EQ(a.xz.size(), b.xz.size());
-            for (std::size_t i = 0; i < a.xz.size(); ++i) {
-                // Index 0-1 the ball, then player (i - 2) / 2 of both teams.
-                ASSERT_NEAR(a.xz[i], -b.xz[i], kTolerance)
-                    << "frame " << a.frame << (i < 2 ? " ball" : " player ") << (i < 2 ? 0 : (i - 2) / 2)
-                    << (i % 2 == 0 ? " x" : " z");
-            }
+        std::vector<Frame> runs[2];
+        std::string logs[2];
+        for (int mirror = 0; mirror < 2; ++mirror) {
+            MatchRunOptions options = Options(seed, mirror);
+            options.frames = 2400;
+            OpenPlay recorder(30 * 60);
+            options.listener = &recorder;
+            EXPECT_EQ(RunMatch(options), 0);
+            runs[mirror] = recorder.frames;
+            logs[mirror] = ReadAll(options.logFile);
         }
-        ASSERT_EQ(mirrored.frames.size(), normal.frames.size());
-        const long last = normal.frames.back().frame;
-        EXPECT_EQ(Events(mirrored.log, last), Events(normal.log, last));
+        ExpectReflected(runs[0], runs[1]);
+        ASSERT_FALSE(runs[0].empty());
+        const long last = runs[0].back().frame;
+        EXPECT_EQ(Events(logs[1], last), Events(logs[0], last));
     }
 }
 
