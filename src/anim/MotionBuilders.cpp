@@ -267,6 +267,7 @@ void OrientMotion(CParamIdList& q, int type, const PolarVec2& direction)
     q.goalSource = &q.goalVector;
     q.goalAngleOffset = 0.0f;
     q.goalAngleMemory = angle;
+    q.goalAngleMemorySet = true;
     q.endMode = 1;
     q.endValue = 0;
 }
@@ -1324,6 +1325,7 @@ bool PrepareSelectionQuery(CServerSidePlan& plan, const CServerSidePlan& current
     const Vec4* point = plan.IsPresent(CServerSidePlan::kPresentDestination) ? &plan.destination : nullptr;
     const float facing = ContactFacing(plan, join, point);
     q->goalAngleMemory = facing;
+    q->goalAngleMemorySet = true;
     e.offsetAngle = facing;
     e.offset[0] = e.offset[1] = 0.0f;
     e.offsetVector = Completed(PolarVec2::Cartesian(0.0f, 0.0f));

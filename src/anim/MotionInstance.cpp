@@ -716,6 +716,19 @@ int MotionSequence::BindToPlan(MotionRunner* runner)
     outPosition = runner->record.position;
     outVelocity = runner->record.velocity;
     outDirection = runner->record.direction;
+    // The steering starts from the way he heads now: without a target or a
+    // direction of its own the sequence keeps him on it, rather than
+    // turning him to the pitch's x axis.
+    PolarVec2 heading = runner->record.direction;
+    if (!heading.HasCartesian() && !heading.HasPolar()) {
+        heading = runner->record.velocity;
+    }
+    if (heading.HasCartesian() || heading.HasPolar()) {
+        heading.Complete();
+        if (heading.length > 0.0f) {
+            steering.targetHeading = heading.angle;
+        }
+    }
     StartStep();
     return stateCode;
 }

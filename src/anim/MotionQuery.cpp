@@ -579,8 +579,11 @@ void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& cl
         d.Complete();
         return;
     }
-    if (std::fabs(wrappi(d.angle + turn - g.angle)) > 0.35f) {
+    // A query that has accepted no goal yet takes this one: a memory of 0
+    // would turn him towards the pitch's x axis.
+    if (!goalAngleMemorySet || std::fabs(wrappi(d.angle + turn - g.angle)) > 0.35f) {
         goalAngleMemory = g.angle;
+        goalAngleMemorySet = true;
     }
     const float delta = wrappi(goalAngleMemory - d.angle);
     const float limit = 60.0f * 0.06f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);

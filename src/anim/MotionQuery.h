@@ -251,6 +251,7 @@ public:
     std::int32_t mode = 1;         // 4 for a keeper's pass
     std::uint8_t startOffset = 0;  // the approach starts from an offset
     float goalAngleMemory = 0.0f;  // the facing goal last accepted by the steering
+    bool goalAngleMemorySet = false;  // false until a goal has been accepted
     std::int32_t motionState = 0;
     std::int32_t blendMode = 1;  // 0 no blend-in, 1 blend in
     CSelectAnim* createdMotion = nullptr;

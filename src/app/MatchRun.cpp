@@ -26,6 +26,7 @@
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaShot.h"
+#include "matchai/team/openplay/FormationNoise.h"
 #include "platform/host/HostConfig.h"
 #include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -52,6 +53,10 @@ const char kUsage[] =
     "  --cup RULE              what follows a draw after 90 minutes, 1-11 (default 1: the draw stands;\n"
     "                          2 penalties, 4 extra time with golden goal then penalties, 9 one period)\n"
     "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
+    "  --mirror 0|1            the other direction of play: each team attacks the other way (default 0)\n"
+    "  --formation-noise 0|1   the players' formation noise off or as the tunables say (default 1)\n"
+    "  --spot X,Z              where --start places the ball, in metres (x from the kick-off team's end;\n"
+    "                          the sign of z gives the side of a corner, goal kick or penalty)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --cards 0|1             the referee shows cards or not (default: the match settings')\n"
@@ -103,6 +108,21 @@ const Option kOptions[] = {
     {"--minutes-per-half", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 45, &o.minutesPerHalf); }},
     {"--cup", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 11, &o.gameEndRule); }},
     {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
+    {"--mirror", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.mirror); }},
+    {"--formation-noise", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.formationNoise); }},
+    {"--spot",
+     [](MatchRunOptions& o, const char* v) {
+         char* end = nullptr;
+         const float x = std::strtof(v, &end);
+         if (end == v || *end != ',') return false;
+         const char* second = end + 1;
+         const float z = std::strtof(second, &end);
+         if (end == second || *end != '\0' || !std::isfinite(x) || !std::isfinite(z)) return false;
+         o.hasSpot = true;
+         o.spotX = x;
+         o.spotZ = z;
+         return true;
+     }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
@@ -380,6 +400,10 @@ int RunMatch(const MatchRunOptions& options) {
     Clock::m_Instance.m_FrameCount = options.seed;
 
     SetPieceConfig::ms_StartStateOverride = options.startState;
+    SetPieceConfig::ms_MirrorDirection = options.mirror != 0;
+    SetPieceConfig::ms_HasStartSpot = options.hasSpot;
+    SetPieceConfig::ms_StartSpot = Vec4{options.spotX, 0.0f, options.spotZ, 1.0f};
+    FormationNoise::ms_Off = options.formationNoise == 0;
 
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
@@ -411,6 +435,9 @@ int RunMatch(const MatchRunOptions& options) {
     delete match;
     SetParamedicsReady(0);
     SetPieceConfig::ms_StartStateOverride.clear();
+    SetPieceConfig::ms_MirrorDirection = false;
+    SetPieceConfig::ms_HasStartSpot = false;
+    FormationNoise::ms_Off = false;
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();
     if (hash) std::fclose(hash);

@@ -53,6 +53,17 @@ struct MatchRunOptions {
     // match data's own.
     int cards = -1;
     int injuries = -1;
+    // 1: the other direction of play: the home team attacks the other way
+    // from the start.
+    int mirror = 0;
+    // 0: the formation noise is off, whatever the tunables say.
+    int formationNoise = 1;
+    // --spot X,Z: where the start state places the ball (x from the
+    // kick-off team's end; z's sign gives the side of a corner, goal kick
+    // or penalty).
+    bool hasSpot = false;
+    float spotX = 0.0f;
+    float spotZ = 0.0f;
     // 1: the paramedics are ready to carry an injured player off (no models
     // are built headless; this stands in for their builder).
     int paramedics = 0;

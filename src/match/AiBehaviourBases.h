@@ -156,6 +156,10 @@ public:
     // Slot 8: the concrete role's own input events on a new binding, after
     // the base's "CHANGESTRATEGY". Base: none.
     virtual void RegisterRoleInputEvents(InputBinding* binding) { (void)binding; }
+    // After the numbered slots: the restart's phase (-1 setting up to 2 the
+    // ball played) for a restart role, the match digest's reading of it;
+    // -2 for a role without phases.
+    virtual int GetRestartPhase() const { return -2; }
 
     // Makes this role the current team role of its team (AiTeam::SetTeamRole).
     void MakeCurrent();

@@ -272,6 +272,16 @@ void AiCharacter::PlaceAt(const Vec4& where, const Vec4& facePoint, int variant,
     status |= MotionLocked;
     position = p;
     target = p;
+    // He faces his point at once, not from whichever way he faced before:
+    // the stand only turns him over the frames that follow.
+    if (option == 0) {
+        const float dx = facePoint.x - p.x;
+        const float dz = facePoint.z - p.z;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        if (len > 1e-6f) {
+            facing = Vec4{dx / len, 0.0f, dz / len, 1.0f};
+        }
+    }
     if (interceptRecord != nullptr) {
         interceptRecord->Reset();
     }

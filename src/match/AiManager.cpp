@@ -10,6 +10,7 @@
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"
+#include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/AiTeamSheet.h"
@@ -159,6 +160,18 @@ void LoadAll(AiGame* game)
     RestartPeriod(game);
     game->PlaceBallAt(Vec4{10.0f, 0.0f, 0.0f, 1.0f});
     game->GiveBallTheBodies();
+    // Every player starts facing the way his team attacks (the default
+    // facing is along +x whichever end he defends).
+    for (AiTeam* team : game->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (AiPlayer* p : team->players) {
+            if (p != nullptr) {
+                p->facing = Vec4{-team->GetEndSign(), 0.0f, 0.0f, 1.0f};
+            }
+        }
+    }
     AiGame::EnterInitialState(game);
     // Every character's running motion starts where he stands, before the
     // first frame.

@@ -52,8 +52,11 @@ std::uint64_t MatchDigest::Of(const AiGame* game) {
     AddVector(d, game->GetBallVelocity());
     for (const AiTeam* team : game->teams) {
         if (team == nullptr) continue;
-        // The team's phase of play: its newest team role and possession mode.
-        d.Add(static_cast<std::uint32_t>(GetClassIdOf(team->GetNewestTeamRole())));
+        // The team's phase of play: its newest team role with that role's
+        // restart phase, and its possession mode.
+        const AiTeamRole* role = team->GetNewestTeamRole();
+        d.Add(static_cast<std::uint32_t>(GetClassIdOf(role)));
+        d.Add(static_cast<std::uint32_t>(role != nullptr ? role->GetRestartPhase() : -2));
         d.Add(static_cast<std::uint32_t>(team->possessionMode));
         for (int i = 0; i < team->players.size(); ++i) AddCharacter(d, *team->players[i]);
     }

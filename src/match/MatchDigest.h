@@ -1,5 +1,6 @@
 // One digest of the running match: the game state, the period, the match
-// clock, the score, each team's role and possession mode, the ball's and
+// clock, the score, each team's role with its restart phase and its
+// possession mode, the ball's and
 // every player's and official's motion
 // and the states of the random generators (AiRandom's two and MathUtil's).
 // Two runs of one match with equal seeds, data and pad input give equal

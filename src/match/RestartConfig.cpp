@@ -1,5 +1,6 @@
 #include "match/RestartConfig.h"
 
+#include <cmath>
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
@@ -12,6 +13,7 @@
 #include "platform/kernel/Kernel.h"
 #include "presentation/BackgroundFileLoad.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -100,6 +102,11 @@ void SetPieceConfig::Load()
     if (!ms_StartStateOverride.empty()) {
         startStateText = ms_StartStateOverride;
     }
+    if (ms_HasStartSpot) {
+        ballPositionText = "Specified";
+        sideText = ms_StartSpot.z < 0.0f ? "Left" : "Right";
+        specifiedPosition = Vec4{ms_StartSpot.x, 0.0f, std::fabs(ms_StartSpot.z), 1.0f};
+    }
     LoadZones();
     ResolveStartSettings();
 }
@@ -128,6 +135,9 @@ void SetPieceConfig::LoadZones()
 }
 
 std::string SetPieceConfig::ms_StartStateOverride;
+bool SetPieceConfig::ms_MirrorDirection = false;
+bool SetPieceConfig::ms_HasStartSpot = false;
+Vec4 SetPieceConfig::ms_StartSpot{0.0f, 0.0f, 0.0f, 1.0f};
 
 int SetPieceConfig::StartStateIdOf(const std::string& text)
 {
@@ -161,6 +171,12 @@ void SetPieceConfig::ResolveStartSettings()
         ballPositionCode = 0;
     }
     sideCode = sideText == "Left" ? 0 : 1;
+    if (ms_MirrorDirection) {
+        // The other direction of play, and the other side with it: the
+        // placed ball is the point reflection of the one the settings give.
+        startingEnd = 1 - startingEnd;
+        sideCode = 1 - sideCode;
+    }
     furtherFlag = FlagCode(furtherFlagText);
     lastWord = 1;
     for (int& word : unsetWords) {
@@ -281,7 +297,8 @@ Vec4 SetPieceConfig::GetStartBallPosition() const
         const float width = PitchWidth();
         const float x = AiRandom::gFloats.Scaled(length) - length * 0.5f;
         const float z = AiRandom::gFloats.Scaled(width) - width * 0.5f;
-        return Vec4{x, 0.0f, z, 1.0f};
+        const float s = ms_MirrorDirection ? -1.0f : 1.0f;
+        return Vec4{s * x, 0.0f, s * z, 1.0f};
     }
     case 2:
         return Vec4{startingEnd == 1 ? -specifiedPosition.x : specifiedPosition.x, 0.0f,

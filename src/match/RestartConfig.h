@@ -59,6 +59,14 @@ public:
     // A start state text a tool asks for in place of the built-in one
     // (empty: the built-in); Load applies it.
     static std::string ms_StartStateOverride;
+    // Set by a tool: the other direction of play from the one the settings
+    // give (drawn as ever, then turned round), so the match is played
+    // towards the other ends.
+    static bool ms_MirrorDirection;
+    // Set by a tool: the ball's start spot in place of the settings' ("Specified",
+    // x along the length from the kick-off team's end, the side from z's sign).
+    static bool ms_HasStartSpot;
+    static Vec4 ms_StartSpot;
 
     // Zone 1, 2, ... of the ball's position for the team: the first zone (in
     // file order) holding it, 1 when none does. x is seen along the team's

@@ -42,6 +42,36 @@ TEST(MatchRunOptions, TheStartTakesTheMatchStartSettingTextsOnly)
     }
 }
 
+TEST(MatchRunOptions, TheMirrorNoiseAndSpotOptionsTakeTheirValuesOnly)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"--mirror", "1", true},          {"--mirror", "2", false},      {"--formation-noise", "0", true},
+        {"--formation-noise", "-1", false}, {"--spot", "25.5,-8", true},  {"--spot", "25", false},
+        {"--spot", "1,2,3", false},       {"--spot", ",4", false},       {"--spot", "nan,0", false},
+    };
+    for (const Case& c : cases) {
+        const char* argv[] = {"matchrun", c.name, c.value};
+        MatchRunOptions options;
+        std::string error;
+        EXPECT_EQ(ParseMatchRunOptions(3, const_cast<char**>(argv), &options, &error), c.accepted)
+            << c.name << " " << c.value;
+    }
+    const char* argv[] = {"matchrun", "--mirror", "1", "--formation-noise", "0", "--spot", "25.5,-8"};
+    MatchRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseMatchRunOptions(7, const_cast<char**>(argv), &options, &error)) << error;
+    EXPECT_EQ(options.mirror, 1);
+    EXPECT_EQ(options.formationNoise, 0);
+    EXPECT_TRUE(options.hasSpot);
+    EXPECT_EQ(options.spotX, 25.5f);
+    EXPECT_EQ(options.spotZ, -8.0f);
+}
+
 class MatchRunTwice : public ::testing::Test {
 protected:
     // The run's digest file and log.

@@ -37,7 +37,7 @@ std::vector<std::string> With(std::vector<std::string> args) {
 
 // A seed whose computer teams score no goal in one-minute halves, under
 // any cup rule: the tests of the match's flow read a goalless draw.
-const char* const kGoallessSeed = "2";
+const char* const kGoallessSeed = "4";
 
 TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     TempDir dir;

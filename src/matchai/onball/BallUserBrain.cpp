@@ -903,6 +903,8 @@ void BallUserBrain::UpdateGeometry()
         }
         referenceAngle = a >= kAiTwoPi ? 0.0f : a;
     }
+    // The memory measures the team-mates' bearings from the same heading.
+    mentalMap.referenceBearing = referenceAngle;
 }
 
 void BallUserRatingVectors::Create()

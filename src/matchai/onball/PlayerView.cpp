@@ -50,8 +50,12 @@ PlayerView::Sight PlayerView::CanSee(const Vec4& from, const Vec4& to) const
     if (s.distance <= anyAngleDistance) {
         s.seen = true;
     } else if (s.distance <= viewDistance && owner != nullptr) {
-        const float facing = std::atan2(owner->facing.z, owner->facing.x);
-        s.seen = std::fabs(AngleDifference(a, facing)) <= halfViewAngle;
+        // The angle off his facing from the turn between the two
+        // directions, so that a mate square to him is seen alike whichever
+        // way the pitch is played.
+        const Vec4& f = owner->facing;
+        const float off = std::atan2(f.x * dz - f.z * dx, f.x * dx + f.z * dz);
+        s.seen = std::fabs(off) <= halfViewAngle;
     }
     return s;
 }

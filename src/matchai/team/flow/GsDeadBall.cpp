@@ -11,6 +11,7 @@
 #include "match/AiTeam.h"
 #include "match/IncidentList.h"
 #include "match/Pitch.h"
+#include "match/RestartConfig.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -82,6 +83,12 @@ void GsDeadBall::Enter()
             RaiseMatchPhase(kShootoutPhase);
         } else if (AiBall* ball = Ball(game)) {
             ball->Reset();
+            // A match that starts with a restart takes it where the start
+            // settings place the ball (for a corner, goal kick or penalty:
+            // the quadrant, which the restart turns into its spot).
+            if (const SetPieceConfig* config = SetPieceConfig::Instance()) {
+                game->PlaceBallAt(config->GetStartBallPosition());
+            }
         }
     }
     AiGameState::Enter();

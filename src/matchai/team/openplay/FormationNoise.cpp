@@ -7,6 +7,7 @@
 #include <algorithm>
 
 FormationNoise::Params FormationNoise::ms_Params;
+bool FormationNoise::ms_Off = false;
 
 void FormationNoise::Fresh()
 {
@@ -70,7 +71,10 @@ void FormationNoise::Load(const XmlNode* group)
     read("m_fNoiseIncrement", p.increment);
     read("m_fMaxXNoiseProportionOfThirdWidth", p.maxXProportionOfThirdWidth);
     read("m_fMaxZNoiseProportionOfCorridorWidth", p.maxZProportionOfCorridorWidth);
-    if (!(p.maxNoise > 0.0f)) {
+    if (ms_Off) {
+        p.maxNoise = 0.0f;
+        p.invMaxNoise = 0.0f;
+    } else if (!(p.maxNoise > 0.0f)) {
         kvoPrintf("FormationNoise: m_fMaxNoise is %g: the formation noise is off\n", static_cast<double>(p.maxNoise));
         p.maxNoise = 0.0f;
         p.invMaxNoise = 0.0f;

@@ -28,6 +28,8 @@ public:
     // With m_fMaxNoise at or below 0 (or missing) the noise is 0 and the
     // loader warns, so no target is divided by it.
     static void Load(const XmlNode* group);
+    // Set by a tool: the noise is 0 whatever the tunables say.
+    static bool ms_Off;
     static Params ms_Params;
 
     AiPlayer* player = nullptr;

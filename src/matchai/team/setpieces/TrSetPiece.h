@@ -162,6 +162,7 @@ public:
     static void BallPlayedForBoth(AiGame* game);
     // The team's restart role (its newest role, when it is one), else null.
     static TrSetPiece* Of(const AiTeam* team);
+    int GetRestartPhase() const override { return phase; }
 
     // The index of the player's slot (0 for the keeper), -1 when he is not
     // one of this team's players.
