@@ -9,35 +9,34 @@
 // "GSNORMALPLAY -> GSENDOFPERIOD"), GOAL (the side it counts for, the
 // scorer's player id, "assist" and the id of the team-mate who played him
 // the ball or -1, "minute" and the match minute, then "own goal" and
-// "penalty" where they hold),
-// PHASE (the match phase on the period list), CUTSCENE and QUEUED (the id
-// the cut-scene manager was asked to play now or after the current one) and
-// HANDOVER (the end of the match handed to the menus), these with the score
-// ("PHASE 10 1-0"); CARD (side, player id and the decision: 3 booking, 4
-// second booking, 5 sent off, 9 sent off and the match abandoned); PASS (the pass's class tag, the passer's side
-// and id, the receiver's id or -1, the distance to the target, the travel
-// time, the kick's point and its target, "from x,z to x,z"), SHOT (the
-// shooter's side and id, the speed, the distance to the nearest opponent and
-// the end point "x z"), and after the kick-off's pass KICKOFF (the side, the
-// taker's and the receiver's ids); and, once every official has taken his
-// point at a
+// "penalty" where they hold), PHASE (the match phase on the period list),
+// CUTSCENE and QUEUED (the id the cut-scene manager was asked to play now or
+// after the current one) and HANDOVER (the end of the match handed to the
+// menus), these with the score ("PHASE 10 1-0"); CARD (side, player id and
+// the decision: 3 booking, 4 second booking, 5 sent off, 9 sent off and the
+// match abandoned); PASS (the pass's class tag, the passer's side and id,
+// the receiver's id or -1, the distance to the target, the travel time, the
+// kick's point and its target, "from x,z to x,z"), SHOT (the shooter's side
+// and id, the speed, the distance to the nearest opponent and the end point
+// "x z"), and after the kick-off's pass KICKOFF (the side, the taker's and
+// the receiver's ids); and, once every official has taken his point at a
 // restart, RESTART (the state and the players on the pitch, "11-10") and
-// OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
-// ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
-// ids, "handball", "in the area" inside the offender's penalty area and
+// OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2 ...");
+// OFFSIDE (side and player id), FOUL (side, offender's and victim's ids,
+// "handball", "in the area" inside the offender's penalty area and
 // "advantage" when the referee let play go on, where they hold),
 // SUBSTITUTION (one line a change: side, "off" id, "on" id), SAVE (the
-// keeper's side and id, the save's kind and difficulty, whether the ball
-// was going wide or over, and the shot: "shot N by side id", N counting the
-// SHOT lines, 0 when the keeper touched no shot), SHOOTOUT (each shoot-out
-// kick: side, round, taker's id, "scored", "saved" when the keeper touched
-// it or "missed", the shoot-out's score), WINNER (the side, the
-// match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"
-// or "pass", the wall's size) and PENALTY (side, taker's id, the zone,
-// whether it was to miss, the keeper's dive zone and guess, and the shot's
-// first outcome: goal, saved, missed, woodwork, touched, or no goal when
-// none came within 1.5 s). New words keep this form. The log only listens: it changes nothing
-// of the match.
+// keeper's side and id, the save's kind and difficulty, whether the ball was
+// going wide or over, and the shot: "shot N by side id", N counting the SHOT
+// lines, 0 when the keeper touched no shot), SHOOTOUT (each shoot-out kick:
+// side, round, taker's id, "scored", "saved" when the keeper touched it or
+// "missed", the shoot-out's score), WINNER (the side, the match's score and
+// the shoot-out's), FREEKICK (side, taker's id, "shot" or "pass", the wall's
+// size) and PENALTY (side, taker's id, the zone, whether it was to miss, the
+// keeper's dive zone and guess, and the shot's first outcome: goal, saved,
+// missed, woodwork, touched, or no goal when none came within 1.5 s). New
+// words keep this form. The log only listens: it changes nothing of the
+// match.
 #pragma once
 
 #include "menuframework/StorableHandler.h"
