@@ -156,6 +156,13 @@ void MatchLog::OnStateChange(const void* event) {
     // A cut-scene the old state asked for comes before the switch.
     WriteCutscenes();
     Write("STATE", "%s -> %s", TagOf(e->previousId), TagOf(e->newId));
+    // The breaks a person watching names: the first half's end (the period
+    // has moved on to the second by then) and the final whistle.
+    if (e->newId == AiClassId::GSENDOFPERIOD && gMatchAdmin.m_Period == 2) {
+        Write("HALFTIME", "%d-%d", int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+    } else if (e->newId == AiClassId::GSENDOFMATCH) {
+        Write("FULLTIME", "%d-%d", int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+    }
 }
 
 void MatchLog::OnIncident(const void* event) {

@@ -34,7 +34,9 @@
 // the shoot-out's), FREEKICK (side, taker's id, "shot" or "pass", the wall's
 // size) and PENALTY (side, taker's id, the zone, whether it was to miss, the
 // keeper's dive zone and guess, and the shot's first outcome: goal, saved,
-// missed, woodwork, touched, or no goal when none came within 1.5 s). New
+// missed, woodwork, touched, or no goal when none came within 1.5 s),
+// HALFTIME and FULLTIME (the score at the first half's end and at the end of
+// the match). New
 // words keep this form. The log only listens: it changes nothing of the
 // match.
 #pragma once

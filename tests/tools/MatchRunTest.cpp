@@ -54,7 +54,7 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
         "STATE GSGOALSCORED -> GSAUTOREPLAY\n", "STATE GSAUTOREPLAY -> GSKICKOFF\n", "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 1 ",
         "STATE GSNORMALPLAY -> GSDEADBALL\n",  "STATE GSDEADBALL -> GSTHROWIN\n",
         "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n",
-        "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 0 ", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+        "STATE GSKICKOFF -> GSNORMALPLAY\n", " KICKOFF 0 ", "STATE GSNORMALPLAY -> GSENDOFMATCH\n", " FULLTIME ",
     };
     std::size_t at = 0;
     for (const char* line : lines) {
@@ -148,10 +148,10 @@ TEST(MatchRun, TheLogFollowsTheMatchFromItsPresentationToTheHandOver) {
     const Row rows[] = {
         {{"--seed", kGoallessSeed, "--minutes-per-half", "1", "--log", "-"},
          {" 1 00:00 STATE - -> GSSTARTOFMATCH\n", " CUTSCENE ", " PHASE 0 0-0\n", "STATE GSSTARTOFMATCH -> GSKICKOFF\n",
-          "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " CUTSCENE 9 0-0\n",
+          "STATE GSKICKOFF -> GSNORMALPLAY\n", "STATE GSNORMALPLAY -> GSENDOFPERIOD\n", " HALFTIME 0-0\n", " CUTSCENE 9 0-0\n",
           " PHASE 1 0-0\n",
           "STATE GSENDOFPERIOD -> GSSTARTOFPERIOD\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
-          " PHASE 2 0-0\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n",
+          " PHASE 2 0-0\n", "STATE GSSTARTOFPERIOD -> GSKICKOFF\n", "STATE GSNORMALPLAY -> GSENDOFMATCH\n", " FULLTIME 0-0\n",
           " CUTSCENE 10 0-0\n", " PHASE 3 0-0\n", " PHASE 14 0-0\n", " PHASE 10 0-0\n", " PHASE 11 0-0\n",
           " HANDOVER 0-0\n"}},
         // A level score under rule 4: both halves of extra time, then the
