@@ -155,9 +155,10 @@ void MatchLog::OnIncident(const void* event) {
         Write("OFFSIDE", "%d %d", int(report->teamIndex), int(report->playerId));
     } else {
         const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
-        if (foul && report->decision >= 2) {
-            Write("FOUL", "%d %d on %d%s", int(report->teamIndex), int(report->playerId), int(report->secondPlayerId),
-                  report->flag != 0 ? " in the area" : "");
+        // Decision 1: the referee played the advantage.
+        if (foul && report->decision >= 1) {
+            Write("FOUL", "%d %d on %d%s%s", int(report->teamIndex), int(report->playerId), int(report->secondPlayerId),
+                  report->flag != 0 ? " in the area" : "", report->decision == 1 ? " advantage" : "");
         }
         if (report->decision >= 3 && report->decision <= 5) {
             Write("CARD", "%d %d %d", int(report->teamIndex), int(report->playerId), int(report->decision));

@@ -21,7 +21,8 @@
 // restart, RESTART (the state and the players on the pitch, "11-10") and
 // OFFICIALS (each official's point and facing, "R x z fx fz L1 ... L2
 // ..."); OFFSIDE (side and player id), FOUL (side, offender's and victim's
-// ids, "in the area" inside the offender's penalty area), SUBSTITUTION (the
+// ids, "in the area" inside the offender's penalty area, "advantage" when
+// play went on), SUBSTITUTION (the
 // side), SHOOTOUT (each shoot-out kick: side, round, taker's id, "scored",
 // "missed" or "saved", the shoot-out's score), WINNER (the side, the
 // match's score and the shoot-out's), FREEKICK (side, taker's id, "shot"

@@ -36,7 +36,8 @@ void MatchStats::OnIncident(const void* event)
     if (report == nullptr || report->teamIndex < 0 || report->teamIndex > 1) return;
     Team& team = row.teams[report->teamIndex];
     const bool foul = report->eventKind == 2 || report->eventKind == 4 || report->eventKind == 5;
-    if (foul && report->decision >= 2) ++team.fouls;
+    // A foul the referee let play go on after (decision 1) is still a foul.
+    if (foul && report->decision >= 1) ++team.fouls;
     if (report->decision >= 3 && report->decision <= 5) ++team.cards;
     if (report->eventKind == 1) ++team.offsides;
 }
