@@ -59,7 +59,7 @@ const char kUsage[] =
     "                          the sign of z gives the side of a corner, goal kick or penalty)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
-    "  --cards 0|1             the referee shows cards or not (default: the match settings')\n"
+    "  --cards 0|1             the referee shows cards or not (default 1)\n"
     "  --injuries 0|1          players may be injured or not (default: the match settings')\n"
     "  --paramedics 0|1        whether the paramedics are ready to carry a player off (default 0)\n"
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball;\n"
@@ -393,7 +393,9 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
-    if (options.cards >= 0) gMatchData.m_Settings.m_Cards = options.cards;
+    // The runner's matches have the referee showing cards unless told
+    // otherwise; the settings record's reset leaves them off.
+    gMatchData.m_Settings.m_Cards = options.cards >= 0 ? options.cards : 1;
     if (options.injuries >= 0) gMatchData.m_Settings.m_Injuries = options.injuries;
     SetParamedicsReady(options.paramedics);
     // The match is seeded from the frame clock at its set-up.

@@ -49,8 +49,8 @@ struct MatchRunOptions {
     int officials = -1;
     // 0 or 1: the profile's automatic replays off or on; -1: the profile's own.
     int replays = -1;
-    // 0 or 1: the match settings' cards and injuries off or on; -1: the
-    // match data's own.
+    // 0 or 1: the match settings' cards and injuries off or on; -1: cards
+    // on, injuries as the match data has them.
     int cards = -1;
     int injuries = -1;
     // 1: the other direction of play: the home team attacks the other way

@@ -298,6 +298,27 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     EXPECT_GE(completed, 1);
 }
 
+// The runner's referee shows cards unless told not to: the scripted foul
+// rated for a yellow card books its offender, and with --cards 0 nobody.
+TEST(MatchRun, CardsAreShownUnlessSwitchedOff) {
+    struct Row {
+        std::vector<std::string> extra;
+        bool card;
+    };
+    const Row rows[] = {{{}, true}, {{"--cards", "1"}, true}, {{"--cards", "0"}, false}};
+    for (const Row& row : rows) {
+        TempDir dir;
+        std::vector<std::string> args = {"--frames", "600", "--kicks", SourcePath("tests/fixtures/match/booking.txt"),
+                                         "--log", dir.Path("log.txt")};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        const auto result = RunTool("matchrun", With(args));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string log = ReadText(dir.Path("log.txt"));
+        EXPECT_NE(log.find(" FOUL 0 "), std::string::npos) << log;
+        EXPECT_EQ(log.find(" CARD 0 ") != std::string::npos, row.card) << (row.extra.empty() ? "" : row.extra[1]);
+    }
+}
+
 TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
     TempDir dir;
     const std::string bad = dir.Write("kicks.txt", "100 0 9 32 4 0\n200 2 1 0 0 0\n");

@@ -421,7 +421,10 @@ AiPlayerAction* BaseTackleBrain::ChooseTackle()
     result = CheckFooledTackle();
     if (result == nullptr) {
         const float now = AiNow();
-        if (decision.state == TackleDecision::kCarrierChanged) {
+        // After a change of carrier the brain waits until he has had the ball
+        // long enough; the carrier's role restarts at each of his touches,
+        // so the wait is checked every frame, not only at the touch.
+        if (decision.state == TackleDecision::kCarrierChanged || decision.state == TackleDecision::kWaiting) {
             const AiCharacterBehaviour* behaviour = target->GetActiveBehaviour();
             const float active = behaviour != nullptr && behaviour->startTime >= 0.0f ? now - behaviour->startTime : 0.0f;
             const TackleSystem* system = TackleSystem::Instance();

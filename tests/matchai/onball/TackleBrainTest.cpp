@@ -259,6 +259,43 @@ TEST_F(TackleBrainWorld, AGainedBallResetsTheDecisionForItsCarrierOnly)
     EXPECT_EQ(brain->lastDitchCounter, 0);
 }
 
+// The carrier's role restarts at each of his touches: a brain that found him
+// too new on the ball keeps looking and decides once he has had it long
+// enough.
+TEST_F(TackleBrainWorld, AWaitingBrainDecidesOnceTheCarrierHasHadTheBallLongEnough)
+{
+    AiPlayer* defender = home->players[3];
+    AiPlayer* carrier = away->players[9];
+    BaseTackleBrain* brain = BrainOfRole(defender, AiClassId::PRPWBMARKER);
+    ASSERT_NE(brain, nullptr);
+    Put(defender, 0.0f, 0.0f);
+    GiveBall(carrier, 2.0f, 0.0f);
+    defender->tackleCoolDown = -9e20f;
+    const BaseTackleBrain::Tunables saved = BaseTackleBrain::GetTunables();
+    BaseTackleBrain::Tunables& t = BaseTackleBrain::GetTunables();
+    t.minPossessionTimeMin = 0.1f;
+    t.minPossessionTimeMax = 0.5f;
+    t.minPossessionTimeForNewGameState = 1.5f;
+    AiCharacterBehaviour* behaviour = carrier->GetActiveBehaviour();
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->startTime = AiNow();
+    brain->target = carrier;
+    brain->previousTarget = carrier;
+    brain->decision.SetState(TackleDecision::kCarrierChanged);
+    brain->ChooseTackle();
+    ASSERT_EQ(brain->lastReason, BaseTackleBrain::kAllowed);
+    EXPECT_EQ(brain->decision.state, TackleDecision::kWaiting);
+    SetMatchTime(AiNow() + 0.05f);
+    brain->ChooseTackle();
+    EXPECT_EQ(brain->decision.state, TackleDecision::kWaiting);
+
+    SetMatchTime(AiNow() + 3.0f);
+    brain->ChooseTackle();
+    EXPECT_NE(brain->decision.state, TackleDecision::kWaiting);
+    EXPECT_NE(brain->decision.state, TackleDecision::kCarrierChanged);
+    BaseTackleBrain::GetTunables() = saved;
+}
+
 }  // namespace
 
 namespace {
