@@ -216,13 +216,21 @@ float ClearanceAssessment::GetInput(int criterion)
                 continue;
             }
             const int busy = o->GetActiveBehaviourId();
-            if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION ||
-                o->IsLyingOnGround() != 0) {
+            if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION) {
                 continue;
             }
             const float dx = e.x - at.x;
             const float dz = e.z - at.z;
-            best = std::min(best, std::sqrt(dx * dx + dz * dz));
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (!(d < best)) {
+                // He cannot be the nearest: whether he lies on the ground
+                // is answered only if someone else asks.
+                o->PutOffLyingCheck();
+                continue;
+            }
+            if (o->IsLyingOnGround() == 0) {
+                best = d;
+            }
         }
         return best;
     }
