@@ -155,6 +155,10 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
         joints.matrices[joints.count + j] = h->joints.matrices[j];
     }
     joints.states[0] = static_cast<std::uint16_t>(JointArray::kNoParent | kModelValid);
+    m_JointsSetByHand = false;
+    for (std::uint32_t j = 1; j < joints.count; ++j) {
+        m_JointsSetByHand = m_JointsSetByHand || (joints.states[j] & kSetByHand) != 0;
+    }
     return true;
 }
 
@@ -184,6 +188,7 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
     }
     CurrentMatrices()[joint] = m;
     joints.states[joint] = static_cast<std::uint16_t>(joints.states[joint] | kSetByHand);
+    m_JointsSetByHand = m_JointsSetByHand || joint > 0;
 }
 
 void IAL0_AnimatedSkeleton::SetAttachment(Attachment* record)
@@ -295,6 +300,7 @@ void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scra
             }
             state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
         }
+        m_JointsSetByHand = false;
         return;
     }
 
@@ -327,6 +333,7 @@ void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scra
         }
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand)) | kLocalFresh);
     }
+    m_JointsSetByHand = false;
     TakeRootMotion(steps);
     DeliverEvents();
 }
@@ -347,15 +354,8 @@ void IAL0_AnimatedSkeleton::TakeRootMotion(std::uint32_t steps)
 bool IAL0_AnimatedSkeleton::CanDefer(std::uint32_t todo, const IAL0_AnimatedSkeleton* parent) const
 {
     constexpr std::uint32_t kPoseAndModel = kStepPose | kStepModel;
-    if (!deferMatrices || parent != nullptr || outRotations != nullptr || (todo & kPoseAndModel) != kPoseAndModel) {
-        return false;
-    }
-    for (std::uint32_t j = 1; j < joints.count; ++j) {
-        if ((joints.states[j] & kSetByHand) != 0) {
-            return false;
-        }
-    }
-    return true;
+    return deferMatrices && parent == nullptr && outRotations == nullptr && (todo & kPoseAndModel) == kPoseAndModel &&
+           !m_JointsSetByHand;
 }
 
 void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
@@ -379,6 +379,7 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
         std::uint16_t& state = joints.states[j];
         state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand | kLocalFresh)) | kModelValid);
     }
+    m_JointsSetByHand = false;
     if (d.rest) {
         return;
     }

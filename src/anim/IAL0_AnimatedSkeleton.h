@@ -182,6 +182,8 @@ private:
     mutable bool m_DeferredPending[2] = {false, false};
     // The joints of a pending set already worked out (bit per joint).
     mutable std::vector<std::uint64_t> m_DeferredDone[2];
+    // Whether a joint but the root is set by hand since the last evaluation.
+    bool m_JointsSetByHand = false;
     IAL0_AnimatedSkeleton* m_pNextLive = nullptr;
     IAL0_AnimatedSkeleton* m_pPrevLive = nullptr;
 

@@ -980,12 +980,15 @@ bool IAL0_CardSnapshot::Add(const IAL0_Card* card)
     }
     Node& node = nodes[count++];
     node.mirrored = card->mirrored;
-    if (typeid(*card) == typeid(IAL0_AnimationCard)) {
+    // The type word first: a card of another type is told without the
+    // cost of comparing type names.
+    const int type = card->GetType();
+    if (type == IAL0_Card::kAnimationCard && typeid(*card) == typeid(IAL0_AnimationCard)) {
         const auto* clip = static_cast<const IAL0_AnimationCard*>(card);
         node.blend = false;
         node.animation = clip->animation;
         node.value = clip->time;
-    } else if (typeid(*card) == typeid(IAL0_BlendCard)) {
+    } else if (type == IAL0_Card::kBlendCard && typeid(*card) == typeid(IAL0_BlendCard)) {
         const auto* blend = static_cast<const IAL0_BlendCard*>(card);
         node.blend = true;
         node.animation = nullptr;

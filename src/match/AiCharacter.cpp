@@ -393,7 +393,9 @@ int AiCharacter::MirroredBone(int bone)
     return bone >= 0 && bone < kBoneCount ? kMirrorBones[bone] : bone;
 }
 
-Vec4 AiCharacter::GetBonePosition(int bone) const
+Vec4 AiCharacter::GetBonePosition(int bone) const { return BonePositionOr(bone, position); }
+
+Vec4 AiCharacter::BonePositionOr(int bone, const Vec4& root) const
 {
     // The bones of the model's last evaluation; without one the root stands
     // in for all.
@@ -401,7 +403,7 @@ Vec4 AiCharacter::GetBonePosition(int bone) const
     if (model != nullptr && model->GetBonePosition(model->IsAnimationMirrored() ? MirroredBone(bone) : bone, out)) {
         return out;
     }
-    return position;
+    return root;
 }
 
 void AiCharacter::GetBonePositions(const int* bones, int count, Vec4* out) const
@@ -428,11 +430,22 @@ int AiCharacter::IsLyingOnGround()
     if ((status & LyingComputed) == 0) {
         status |= LyingComputed;
         status &= ~LyingOnGround;
+        // A test put off reads the place and the bones of then.
+        const Vec4 at = m_LyingPutOff ? m_LyingPosition : position;
+        const bool kept = m_LyingPutOff && m_LyingBonesKept;
+        m_LyingPutOff = false;
+        m_LyingBonesKept = false;
         // Without a skeleton no bone can tell that the character is down.
-        if (model != nullptr && position.y <= 0.05f) {
+        if (model != nullptr && at.y <= 0.05f) {
             float sum = 0.0f;
             for (int bone : kLyingBones) {
-                sum += GetBonePosition(bone).y;
+                Vec4 p = at;
+                if (kept) {
+                    model->GetBonePosition(m_LyingSet, m_LyingRoot, 1, m_LyingMirrored != 0 ? MirroredBone(bone) : bone, p);
+                } else {
+                    p = BonePositionOr(bone, at);
+                }
+                sum += p.y;
             }
             if (sum / 6.0f <= 0.3f) {
                 status |= LyingOnGround;
@@ -440,6 +453,26 @@ int AiCharacter::IsLyingOnGround()
         }
     }
     return (status & LyingOnGround) != 0 ? 1 : 0;
+}
+
+void AiCharacter::KeepLyingCheckBones(unsigned set, const Matrix44& root, int mirrored)
+{
+    if (m_LyingBonesKept) {
+        SettleLyingCheck();  // those kept are about to be written over
+        return;
+    }
+    m_LyingBonesKept = true;
+    m_LyingSet = set;
+    m_LyingRoot = root;
+    m_LyingMirrored = mirrored;
+}
+
+void AiCharacter::PutOffLyingCheck()
+{
+    if ((status & LyingComputed) == 0 && !m_LyingPutOff) {
+        m_LyingPutOff = true;
+        m_LyingPosition = position;
+    }
 }
 
 int AiCharacter::IsBallChaseParticipant() const { return BallChase::IsParticipant(this); }
@@ -679,6 +712,8 @@ void AiCharacter::UpdateMotionState()
         status &= ~(Sprinting | SprintRequested);
     }
     status &= ~LyingComputed;
+    m_LyingPutOff = false;
+    m_LyingBonesKept = false;
     status = (status & ~WasSprinting) | ((status & Sprinting) != 0 ? WasSprinting : 0u);
     if ((status & SprintRequested) != 0) {
         status &= ~SprintRequested;

@@ -157,6 +157,8 @@ public:
     int IsMotionTargeting(const AiCharacter* other) const;
     // The bone's world position; without a model, the character's root.
     Vec4 GetBonePosition(int bone) const;
+    // GetBonePosition with `root` standing in for the bones.
+    Vec4 BonePositionOr(int bone, const Vec4& root) const;
     void GetBonePositions(const int* bones, int count, Vec4* out) const;
     // The bone read for `bone` while the animation plays mirrored (bones
     // 7-12 swap with 13-18, 19-22 with 23-26).
@@ -164,6 +166,23 @@ public:
     float GetCachedModelValue();
     int HasModelFlag() const;
     int IsLyingOnGround();
+    // For a caller that can do without the answer now: the lying test is
+    // answered later, when asked, as it would be now (from the place now and
+    // the bones of the model's last evaluation), or dropped with this frame's.
+    void PutOffLyingCheck();
+    // Answers a lying test put off, before the state it reads changes (the
+    // model evaluated again, rebound, or a skeleton evaluated for the ball).
+    void SettleLyingCheck()
+    {
+        if (m_LyingPutOff) {
+            IsLyingOnGround();
+        }
+    }
+    bool HasLyingCheckPutOff() const { return m_LyingPutOff; }
+    // Instead of settling: the test put off reads these bones (a matrix set
+    // of the model's skeleton that the next evaluation leaves alone, its
+    // placement and mirroring); a second change settles it.
+    void KeepLyingCheckBones(unsigned set, const Matrix44& root, int mirrored);
     int IsBallChaseParticipant() const;
     int IsSprinting() const { return (status & Sprinting) != 0; }
     int WasSprintingLastFrame() const { return (status & WasSprinting) != 0; }
@@ -278,4 +297,11 @@ private:
     Attachment m_ballHold;
     float m_modelValue = 0.0f;
     float m_modelValueStamp = -1.0f;
+    // A lying test put off and the place it is answered from.
+    bool m_LyingPutOff = false;
+    Vec4 m_LyingPosition{};
+    bool m_LyingBonesKept = false;
+    unsigned m_LyingSet = 0;
+    int m_LyingMirrored = 0;
+    Matrix44 m_LyingRoot{};
 };

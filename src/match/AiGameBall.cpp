@@ -1,5 +1,6 @@
 // The world's reading of its ball. Without a ball (the heap had no room for
 // it) the answers are those of a ball lying untouched at the centre spot.
+#include "anim/CharacterMotionTable.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
@@ -190,6 +191,11 @@ void AiGame::SyncBallModel(int force)
         return;
     }
     if (ball->state == AiBall::kHeld || force != 0) {
+        // The holder's skeleton may be evaluated for the ball: lying tests
+        // put off read the bones as they are.
+        for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
+            if (AiCharacter* c = CharacterMotionTable::GetCharacter(slot)) c->SettleLyingCheck();
+        }
         ball->model.UpdateFromSkeleton();
     }
     if (force != 0) {

@@ -44,6 +44,17 @@ public:
         out = m_Bones[bone];
         return true;
     }
+    // GetBonePosition of an earlier evaluation, from what UpdatePlayerModel
+    // left of it (its matrix set, not written since, its placement and
+    // whether there was one).
+    bool GetBonePosition(unsigned set, const Matrix44& root, int evaluated, int bone, Vec4& out) const
+    {
+        if (evaluated == 0 || bone < 0 || bone >= kBoneCount) {
+            return false;
+        }
+        out = BoneOf(set, root, bone);
+        return true;
+    }
     // The value cached once per frame for the contact table: the body
     // radius squared.
     float GetCachedValue() const { return kBodyRadius * kBodyRadius; }
@@ -60,6 +71,8 @@ public:
     void ReadBones() const;
     // One bone of them (only its joint and those above it are worked out).
     void ReadBone(int bone) const;
+    // The bone's world position in metres from a matrix set and placement.
+    Vec4 BoneOf(unsigned set, const Matrix44& root, int bone) const;
     mutable Vec4 m_Bones[kBoneCount] = {};
     // The bones already read while some are pending (bit per bone).
     mutable std::uint32_t m_BonesRead = 0;

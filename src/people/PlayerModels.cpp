@@ -121,6 +121,9 @@ bool IsGoalkeeperModel(const PlayerModel* model)
 void BindPlayerModel(PlayerModel* model, AiCharacter* character)
 {
     if (model == nullptr) return;
+    // Lying tests put off read the bindings as they are.
+    if (model->m_pCharacter != nullptr) model->m_pCharacter->SettleLyingCheck();
+    if (character != nullptr) character->SettleLyingCheck();
     if (AiCharacter* old = model->m_pCharacter) {
         // His subscriptions were on this model's skeleton.
         old->DetachAnimEventHandler();
@@ -183,6 +186,16 @@ void UpdatePlayerModel(PlayerModel& model)
     IAL0_AnimatedSkeleton* skeleton = model.m_pSkeleton;
     const AiCharacter* character = model.m_pCharacter;
     if (skeleton == nullptr || character == nullptr) return;
+    // A lying test put off reads the evaluation about to be replaced: it
+    // keeps what it needs of it while the other matrix set is written, else
+    // it is answered now.
+    if (model.m_pCharacter->HasLyingCheckPutOff()) {
+        if (model.m_Evaluated != 0 && model.m_BoneSet != skeleton->joints.buffer) {
+            model.m_pCharacter->KeepLyingCheckBones(model.m_BoneSet, model.m_BoneRoot, model.m_Mirrored);
+        } else {
+            model.m_pCharacter->SettleLyingCheck();
+        }
+    }
     // Bones still owed from the matrix set written now are read first.
     if (model.m_BonesPending && model.m_BoneSet == skeleton->joints.buffer) model.ReadBones();
 
@@ -233,17 +246,21 @@ void PlayerModel::ReadBones() const
 
 void PlayerModel::ReadBone(int b) const
 {
+    m_Bones[b] = BoneOf(m_BoneSet, m_BoneRoot, b);
+    m_BonesRead |= 1u << b;
+}
+
+Vec4 PlayerModel::BoneOf(unsigned set, const Matrix44& root, int b) const
+{
     const IAL0_AnimatedSkeleton* skeleton = m_pSkeleton;
     const std::uint32_t count = skeleton != nullptr ? skeleton->joints.count : 0;
     const int bones = static_cast<int>(count) < kBoneCount ? static_cast<int>(count) : kBoneCount;
     Matrix44 world;
     if (count > 0) {
-        Matrix44Vu0::Multiply(world, skeleton->PosedJoint(m_BoneSet, static_cast<std::uint32_t>(b < bones ? b : 0)),
-                              m_BoneRoot);
+        Matrix44Vu0::Multiply(world, skeleton->PosedJoint(set, static_cast<std::uint32_t>(b < bones ? b : 0)), root);
     } else {
         Matrix44Vu0::Identity(world);
     }
-    m_Bones[b] = Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit,
-                      world.m[3][2] * kMetresPerUnit, 1.0f};
-    m_BonesRead |= 1u << b;
+    return Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit, world.m[3][2] * kMetresPerUnit,
+                1.0f};
 }

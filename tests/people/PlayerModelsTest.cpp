@@ -156,6 +156,31 @@ TEST_F(PlayerModelsTest, TheLyingTestReadsTheBonesInMetres)
     EXPECT_EQ(character->IsLyingOnGround(), 1);  // the bones 0.2 m up
 }
 
+TEST_F(PlayerModelsTest, ALyingTestPutOffIsAnsweredAsItWouldHaveBeenThen)
+{
+    // Put off on the ground (the bones 0.2 m up: lying), then lifted 1 m and
+    // evaluated again (as asked then: not lying): asked later in the frame
+    // the test answers from the place and bones of when it was put off,
+    // also across a second evaluation; a new frame drops it.
+    struct Case {
+        int evaluations;  // after the test is put off
+        bool newFrame;    // the character's frame step before it is asked
+        int lying;
+    };
+    const Case cases[] = {{0, false, 1}, {1, false, 1}, {2, false, 1}, {1, true, 0}};
+    for (const Case& c : cases) {
+        character->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        character->facing = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        Frame();
+        character->UpdateMotionState();  // a new frame for the test
+        character->PutOffLyingCheck();
+        character->position.y = 1.0f;
+        for (int e = 0; e < c.evaluations; ++e) Frame();
+        if (c.newFrame) character->UpdateMotionState();
+        EXPECT_EQ(character->IsLyingOnGround(), c.lying) << c.evaluations << " " << c.newFrame;
+    }
+}
+
 TEST_F(PlayerModelsTest, AMirroredAnimationSwapsTheLeftAndRightBones)
 {
     character->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};

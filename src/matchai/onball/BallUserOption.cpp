@@ -209,6 +209,16 @@ float ClearanceAssessment::GetInput(int criterion)
             return best;
         }
         const float now = AiNow();
+        // The nearest opponent remembered who is free: the nearer ones are
+        // tested for lying first, and once one is free the farther ones
+        // cannot be the nearest: whether they lie on the ground is answered
+        // only if someone else asks.
+        struct Near {
+            float distance;
+            AiPlayer* player;
+        };
+        Near near[MentalMap::kSlots];
+        int count = 0;
         for (int slot = 0; slot < opponents->players.size() && slot < MentalMap::kSlots; ++slot) {
             const MentalMapEntry& e = memory->GetEntryValues(slot, opponents->index);
             AiPlayer* o = opponents->players[slot];
@@ -216,13 +226,27 @@ float ClearanceAssessment::GetInput(int criterion)
                 continue;
             }
             const int busy = o->GetActiveBehaviourId();
-            if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION ||
-                o->IsLyingOnGround() != 0) {
+            if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION) {
                 continue;
             }
             const float dx = e.x - at.x;
             const float dz = e.z - at.z;
-            best = std::min(best, std::sqrt(dx * dx + dz * dz));
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (d < best) {
+                near[count++] = Near{d, o};
+            } else {
+                o->PutOffLyingCheck();
+            }
+        }
+        std::sort(near, near + count, [](const Near& a, const Near& b) { return a.distance < b.distance; });
+        bool found = false;
+        for (int i = 0; i < count; ++i) {
+            if (found) {
+                near[i].player->PutOffLyingCheck();
+            } else if (near[i].player->IsLyingOnGround() == 0) {
+                best = near[i].distance;
+                found = true;
+            }
         }
         return best;
     }

@@ -163,6 +163,24 @@ TEST_F(BallUserRatingsTest, ClearanceParametersForTheKeeperAndAnOutfieldPlayer)
     Put(me, us->GetOwnGoal()->goalLineX * 0.5f, 3.0f);
     EXPECT_FLOAT_EQ(outfield.GetInput(0), std::fabs(us->GetOwnGoal()->goalLineX * 0.5f));
     EXPECT_EQ(outfield.GetInput(2), 9e20f);
+
+    // The nearest opponent remembered lately, whatever his slot: a fresher
+    // memory 1 m away is too old, and the nearer ones come in any order.
+    Put(me, 0.0f, 0.0f);
+    brain->mentalMap.entries[us->index][brain->playerIndex].known = 0;
+    const struct {
+        int slot;
+        float x, z, age;
+    } seen[] = {{2, 7.0f, 0.0f, 0.0f}, {9, 0.0f, -5.0f, 1.0f}, {5, 3.0f, 4.0f, 2.0f}, {4, 1.0f, 0.0f, 20.0f},
+                {7, 0.0f, 4.0f, 0.5f}};
+    for (const auto& e : seen) {
+        MentalMapEntry& entry = brain->mentalMap.entries[them->index][e.slot];
+        entry.known = 1;
+        entry.x = e.x;
+        entry.z = e.z;
+        entry.timeSeen = AiNow() - e.age;
+    }
+    EXPECT_FLOAT_EQ(outfield.GetInput(2), 4.0f);
 }
 
 TEST_F(BallUserRatingsTest, TacticsLookupsSkipAnUnknownAreaAndKeepTheTypeRule)
