@@ -487,7 +487,7 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
 
 namespace {
 
-TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
+TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBall)
 {
     AiPlayer* shooter = away->players[9];
     for (AiTeam* t : game->teams) {
@@ -499,16 +499,22 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
     }
     struct Case {
         float keeperDepth;
-        int outcome;
+        int touch;
+        int outcome;  // -1: no save
     };
-    // The area runs 16.6 m out from the goal line.
-    const Case cases[] = {{8.0f, PaKeeperSave::kCatch}, {22.0f, PaKeeperSave::kParry}};
+    // The area runs 16.6 m out from the goal line. A loose ball (a pass, no
+    // shot) out there is no ball for his hands at all: parrying it would
+    // only hand it to whoever follows up.
+    const Case cases[] = {{8.0f, AiClassId::PASHOT, PaKeeperSave::kCatch},
+                          {22.0f, AiClassId::PASHOT, PaKeeperSave::kParry},
+                          {8.0f, AiClassId::PAGROUNDPASS, PaKeeperSave::kCatch},
+                          {22.0f, AiClassId::PAGROUNDPASS, -1}};
     for (const Case& c : cases) {
         aiworld::Teleport(keeper, Front(c.keeperDepth, 0.0f));
         const Vec4 from = Front(c.keeperDepth + 12.0f, 0.0f);
         game->PlaceBallAt(from);
         game->ball->history.Clear();
-        auto* shot = new TestStrike(shooter, AiClassId::PASHOT);
+        auto* shot = new TestStrike(shooter, c.touch);
         shot->AddRef();
         BallLaunch launch;
         game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});
@@ -517,8 +523,12 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
         shot->Release();
         bool otherFirst = false;
         PaKeeperSave* save = state->MakeSave(0.0f, &otherFirst);
-        ASSERT_NE(save, nullptr) << c.keeperDepth;
-        EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth;
+        if (c.outcome < 0) {
+            EXPECT_EQ(save, nullptr) << c.keeperDepth;
+            continue;
+        }
+        ASSERT_NE(save, nullptr) << c.keeperDepth << " " << c.touch;
+        EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth << " " << c.touch;
         save->Release();
     }
 }
