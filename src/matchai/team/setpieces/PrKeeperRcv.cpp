@@ -268,6 +268,16 @@ void PrKeeperRcv::Update()
         return;
     }
     const bool handles = MayHandleBall();
+    // A chase for his hands that the ball no longer allows (it has left his
+    // area and will not come back through it) is given up: the ball is the
+    // field players' again, and he goes back to his goal instead of
+    // standing out there as its only chaser.
+    if (const BallChaser* chaser = BallChase::ChaserOf(p);
+        chaser != nullptr && chaser->Has(BallChaser::kKeeperHandles) && !GoesForBallWithHands(p)) {
+        gateFired = 1;
+        state->MoveTo(state->GetTarget());
+        return;
+    }
     if (AiPlayerAction* chosen = handles ? ChooseCollect() : ChooseFootPlay()) {
         if (done != 0) {
             // Kept for the keeper role.
