@@ -10,6 +10,8 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/PlayerAbilities.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperReach.h"
 #include "matchai/team/setpieces/KeeperState.h"
@@ -531,6 +533,59 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBal
         EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth << " " << c.touch;
         save->Release();
     }
+}
+
+
+// A receiving keeper whose chase for his hands finds no point follows the
+// ball (nobody else moves him); once the ball has left his area for good he
+// gives the chase up instead of standing out there as its only chaser.
+TEST_F(KeeperActionsWorld, AKeeperChasingWithHandsFollowsABallAtRestAndGivesUpOneOutsideHisArea)
+{
+    BallChase* chase = BallChase::Instance();
+    ASSERT_NE(chase, nullptr);
+    for (AiTeam* t : game->teams) {
+        for (AiPlayer* p : t->players) {
+            if (p != keeper) {
+                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+            }
+        }
+    }
+    aiworld::Teleport(keeper, Front(1.0f, 0.0f));
+    keeper->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    auto* role = new PrKeeperRcv(keeper);
+    role->Start();
+    ASSERT_EQ(keeper->role, role);
+    auto* chaser = new BallChaser(keeper);
+    chaser->flags = BallChaser::kKeeper | BallChaser::kKeeperHandles | BallChaser::kNoMeetingPoint;
+    chaser->arrivalTime = 9e20f;
+    for (int i = 0; i < BallChase::kSlots; ++i) {
+        delete chase->slots[i];
+        chase->slots[i] = nullptr;
+    }
+    chase->slots[2] = chaser;
+    struct Case {
+        const char* what;
+        float depth;
+        bool givesUp;
+    };
+    const Case cases[] = {{"at rest in his area", 7.0f, false}, {"at rest far outside it", 35.0f, true}};
+    for (const Case& c : cases) {
+        const Vec4 at = Front(c.depth, 4.0f);
+        game->PlaceBallAt(Vec4{at.x, AiBall::kRadius, at.z, 1.0f});
+        game->ball->history.Clear();
+        game->ball->lastToucher = away->players[9];
+        keeper->target = keeper->position;
+        role->Update();
+        if (c.givesUp) {
+            EXPECT_TRUE(role->HasGivenUpBall()) << c.what;
+        } else {
+            EXPECT_FALSE(role->HasGivenUpBall()) << c.what;
+            EXPECT_NEAR(keeper->target.x, at.x, 0.01f) << c.what;
+            EXPECT_NEAR(keeper->target.z, at.z, 0.01f) << c.what;
+        }
+    }
+    chase->slots[2] = nullptr;
+    delete chaser;
 }
 
 }  // namespace
