@@ -760,8 +760,19 @@ void AiBall::CheckOutOfPlay()
         return;
     }
     const bool inside = IsInside(body.m_Position);
-    if ((stateFlags & kOutOfPlay) != 0 ||
-        (IsA(gs, AiClassId::GSNORMALPLAY) == 0 && IsA(gs, AiClassId::GSPENALTYSHOOTOUT) == 0)) {
+    const bool normalPlay = IsA(gs, AiClassId::GSNORMALPLAY) != 0;
+    // A ball launched from outside (a throw, a corner) has a moment to come
+    // onto the pitch; one that stays outside (thrown along the line) is out,
+    // or play would go on with a ball nobody may fetch.
+    if (normalPlay && !inside && (stateFlags & kWaitForInside) != 0 && AiNow() - touchTime > kComeInsideTime) {
+        stateFlags &= ~kWaitForInside;
+        lastIncidentKind = 8;
+        lastIncidentPlayer = lastToucher;
+        AiRaiseBallOutIncident(lastToucher);
+        stateFlags |= kOutOfPlay;
+        return;
+    }
+    if ((stateFlags & kOutOfPlay) != 0 || (!normalPlay && IsA(gs, AiClassId::GSPENALTYSHOOTOUT) == 0)) {
         if (inside) {
             stateFlags &= ~kOutOfPlay;
         } else {

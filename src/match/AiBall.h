@@ -89,6 +89,8 @@ public:
     static constexpr std::uint64_t kOutOfPlay = 1u << 1;
     static constexpr std::uint64_t kLeavesPitch = 1u << 2;    // the trajectory leaves the pitch
     static constexpr std::uint64_t kWaitForInside = 1u << 3;  // launched from outside (throw-in, corner)
+    // How long a ball launched from outside may take to come inside (s).
+    static constexpr float kComeInsideTime = 1.0f;
     // Prediction flags.
     static constexpr std::uint32_t kPredictionCurrent = 1u << 0;
     // Pending launch flags.

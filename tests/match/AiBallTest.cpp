@@ -471,6 +471,30 @@ TEST_F(BallWorldTest, TheGiverIsTheTeamMateOnTheBallJustBeforeItsReceiver)
     ball->history.Clear();
 }
 
+TEST_F(BallWorldTest, AThrowThatStaysOutsideIsOutAfterASecond)
+{
+    ASSERT_GE(StepUntilState(GSNORMALPLAY), 0);
+    EnterNormalPlay();
+    IncidentList::Instance()->Clear();
+    ball->PlaceAt(Vec4{5.0f, 1.8f, 37.0f, 1.0f});
+    game->previousStateId = GSTHROWIN;
+    // As the dead ball leaves it: out of play until it comes inside.
+    ball->stateFlags = AiBall::kOutOfPlay;
+    ball->lastIncidentKind = 0;
+    AiPlayer* thrower = Player(1, 3);
+    // Along the line, never onto the pitch.
+    LaunchBy(thrower, PAPASS, Vec4{-3.0f, 1.0f, 0.0f, 0.0f});
+    ASSERT_NE(ball->stateFlags & AiBall::kWaitForInside, 0u);
+    game->previousStateId = GSSTARTOFMATCH;
+    Step(40);
+    EXPECT_EQ(ball->lastIncidentKind, 0) << "within its second it may still come in";
+    Step(20);
+    EXPECT_EQ(ball->lastIncidentKind, 8);
+    EXPECT_EQ(ball->lastIncidentPlayer, thrower);
+    EXPECT_NE(ball->stateFlags & AiBall::kOutOfPlay, 0u);
+    EXPECT_EQ(ball->stateFlags & AiBall::kWaitForInside, 0u);
+}
+
 TEST_F(BallWorldTest, ATouchOnAShotIsReportedToTheShotBookkeeping)
 {
     ball->PlaceAt(Vec4{30.0f, kR, 0.0f, 1.0f});

@@ -379,19 +379,21 @@ void BallChase::Remove(AiPlayer* player, int restoreMove)
 
 // ------------------------------------------------------------------ queries
 
-int BallChase::IsParticipant(const AiCharacter* character)
+BallChaser* BallChase::ChaserOf(const AiCharacter* character)
 {
-    const BallChase* chase = ms_pInstance;
+    BallChase* chase = ms_pInstance;
     if (chase == nullptr || character == nullptr) {
-        return 0;
+        return nullptr;
     }
-    for (const BallChaser* chaser : chase->slots) {
+    for (BallChaser* chaser : chase->slots) {
         if (chaser != nullptr && static_cast<const AiCharacter*>(chaser->player) == character) {
-            return 1;
+            return chaser;
         }
     }
-    return 0;
+    return nullptr;
 }
+
+int BallChase::IsParticipant(const AiCharacter* character) { return ChaserOf(character) != nullptr ? 1 : 0; }
 
 AiPlayer* BallChase::GetTeamChaser(int team)
 {

@@ -67,6 +67,8 @@ public:
 
     // Whether the character occupies one of the slots.
     static int IsParticipant(const AiCharacter* character);
+    // The chase record of that player, or null when he takes no part.
+    static BallChaser* ChaserOf(const AiCharacter* character);
     static AiPlayer* GetTeamChaser(int team);
     static AiPlayer* GetActiveChaser();
     static float GetActiveArrivalTime();

@@ -46,8 +46,10 @@ bool BallLeavesWithin(float seconds)
     if (ball == nullptr || pitch == nullptr) {
         return false;
     }
+    // A ball that never leaves (one at rest) answers "never", which is no
+    // time within any window, however long.
     const float t = pitch->TimeToLeaveFrom(ball->GetPosition(), ball->GetVelocity(), 0.0f);
-    return t >= 0.0f && t <= seconds;
+    return t >= 0.0f && t < kNever && t <= seconds;
 }
 
 Vec4 GroundUnit(const Vec4& from, const Vec4& to)

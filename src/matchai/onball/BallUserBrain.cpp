@@ -69,20 +69,6 @@ const SkillParam& ChallengeDelaySkill()
     return p;
 }
 
-BallChaser* ChaserOf(const AiPlayer* player)
-{
-    BallChase* chase = BallChase::Instance();
-    if (chase == nullptr || player == nullptr) {
-        return nullptr;
-    }
-    for (BallChaser* c : chase->slots) {
-        if (c != nullptr && c->player == player) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- the turn timer ---------------------------------------------------------
@@ -352,7 +338,7 @@ void BallUserBrain::UpdateCanAct()
         return;
     }
     canAct = 0;
-    const BallChaser* mine = ChaserOf(player);
+    const BallChaser* mine = BallChase::ChaserOf(player);
     if (mine == nullptr || BallChase::GetTeamChaser(teamIndex) != player || IsA(player->role, AiClassId::PRRECEIVER) == 0 ||
         mine->Has(BallChaser::kNoFirstTime) || gAiGame == nullptr || gAiGame->ball == nullptr ||
         !(gAiGame->ball->GetPosition().y > 2.0f)) {
@@ -421,7 +407,11 @@ void BallUserBrain::ZoneEntryStep()
 
 void BallUserBrain::UpdateReceiveTime()
 {
+    // Only a receiver still has the touch to wait for: a player who has the
+    // ball (or no longer runs to it) must not go on holding it for the time
+    // to the touch of his last reception.
     if (player == nullptr || IsA(player->role, AiClassId::PRRECEIVER) == 0) {
+        receiveTime = kUnset;
         return;
     }
     const auto* role = static_cast<const PrReceiver*>(player->role);
@@ -448,6 +438,7 @@ void BallUserBrain::OnBallTouched(AiCharacter* toucher)
     touchDistances[0] = player->GetDistanceToAttackedGoal();
     touchSequence = 0;
     lastTouchTime = AiNow();
+    receiveTime = kUnset;
 }
 
 // ---- the decision -------------------------------------------------------------
@@ -464,7 +455,7 @@ BallUserOption* BallUserBrain::GetChosenOption()
     }
     if (opponentClose != 0) {
         const float now = AiNow();
-        const BallChaser* mine = ChaserOf(player);
+        const BallChaser* mine = BallChase::ChaserOf(player);
         if (mine != nullptr && mine->arrivalTime - now <= 0.26f) {
             return aerialOption;
         }

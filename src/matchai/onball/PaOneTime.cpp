@@ -403,9 +403,12 @@ int PaOneTime::Step()
 {
     const float now = AiNow();
     if ((oneTimeFlags & kTimed) != 0) {
-        if (plan != nullptr) {
-            const float t = TimeToTouch();
-            if (t != -1.0f && t <= 4.0f * Frame()) {
+        // A plan that cannot tell the time to the touch (-1) leaves the
+        // given touch time to end the approach; without that fallback the
+        // player stood at his approach point for the rest of the match.
+        const float t = plan != nullptr ? TimeToTouch() : -1.0f;
+        if (t != -1.0f) {
+            if (t <= 4.0f * Frame()) {
                 oneTimeFlags |= kContactOver;
             }
         } else if (now >= touchTime - 2.0f * Frame() - 1e-6f) {
@@ -431,6 +434,13 @@ int PaOneTime::Step()
             return 0;
         }
         return 1;
+    }
+    // A touch that never came (the ball stopped short of the contact point
+    // or went past it) is given up well after its planned time: otherwise
+    // the player stands waiting beside a ball that nobody else may chase.
+    if (touchTime > 0.0f && touchTime < 9e19f && now > touchTime + kLateTouch) {
+        Abort();
+        return 0;
     }
     if (!IsCommitted() && ((oneTimeFlags & kNotPossessor) == 0 || contactState != 0)) {
         flags |= kLocked;

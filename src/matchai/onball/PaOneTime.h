@@ -62,6 +62,8 @@ public:
     using Plan = MotionUnit::CServerSidePlan;
 
     // oneTimeFlags bits.
+    // A touch this long past its planned time without the kick is given up (s).
+    static constexpr float kLateTouch = 1.5f;
     static constexpr std::uint64_t kNotPossessor = 0x1;
     static constexpr std::uint64_t kScriptedOnly = 0x2;
     static constexpr std::uint64_t kContactPlanned = 0x4;

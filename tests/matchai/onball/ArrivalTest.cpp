@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 #include <vector>
 
@@ -247,4 +249,22 @@ TEST_F(Arrival, TheFollowerOfALockedChaserPlansATimedTouchAtTheActiveMeetingPoin
     local->activeLocked = 0;
     PaControl own(active->player);
     EXPECT_FALSE(local->FollowInstead(active, &own, &r, 1.0f));
+}
+
+// A ball at rest never leaves the pitch: a chaser who found no point is not
+// sent back to the ball's old bounce point as if it were going out.
+TEST_F(Arrival, AChaserWithNoPointIsNotSentAfterABallAtRest)
+{
+    AiPlayer* p = game->teams[0]->players[7];
+    game->PlaceBallAt(Vec4{p->position.x + 6.0f, AiBall::kRadius, p->position.z, 1.0f});
+    ASSERT_LT(std::fabs(game->ball->GetVelocity().x) + std::fabs(game->ball->GetVelocity().z), 1e-4f);
+    BallChaser* c = Put(0, p, BallChaser::kNoMeetingPoint);
+    const Vec4 before = c->meetingPoint;
+    local->flightPoint = Vec4{p->position.x - 20.0f, 0.0f, p->position.z, 1.0f};
+    BallUserRequest* r = Request(c);
+    r->isKick = 1;
+    r->power = 0.5f;
+    local->DecideArrival(c, 0);
+    EXPECT_NEAR(c->meetingPoint.x, before.x, 1e-4f);
+    EXPECT_NEAR(c->meetingPoint.z, before.z, 1e-4f);
 }

@@ -271,6 +271,26 @@ TEST_F(BallUserBrains, TheChosenOptionRules)
     }
 }
 
+// The time to the touch belongs to the reception: once he has the ball (or
+// touches it) the possessor no longer holds it for that time.
+TEST_F(BallUserBrains, TheTimeToTheTouchEndsWithTheReception)
+{
+    BrainPtr brain(new CpuBallUserBrain(user));
+    auto* hold = new FixedOption(brain.get(), BallUserOptionKind::kKeepBall, 0.2f);
+    auto* pass = new FixedOption(brain.get(), BallUserOptionKind::kGroundPass, 0.6f);
+    brain->keepBallOption = hold;
+    brain->holdOption = hold;
+    brain->groundPassCandidates[3] = pass;
+    brain->chosenOption = pass;
+    ASSERT_EQ(IsA(user->role, AiClassId::PRRECEIVER), 0);
+    brain->receiveTime = 0.5f;
+    brain->UpdateReceiveTime();
+    EXPECT_EQ(brain->GetChosenOption(), pass) << "a player who is no receiver";
+    brain->receiveTime = 0.5f;
+    brain->OnBallTouched(user);
+    EXPECT_EQ(brain->GetChosenOption(), pass) << "after his own touch";
+}
+
 TEST_F(BallUserBrains, APlanStepCandidateIsReplacedOnlyByABetterOrAFresherOne)
 {
     BrainPtr brain(new CpuBallUserBrain(user));

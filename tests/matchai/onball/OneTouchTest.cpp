@@ -148,6 +148,37 @@ TEST_F(OneTouch, ATimedContactEndsTwoFramesEarlyWithoutAPlanAndFourWithOne)
     }
 }
 
+// A plan that cannot tell the time to the touch leaves the touch time to end
+// a timed approach; an untimed touch long past its time is given up. Either
+// way the player does not stand waiting for a ball that will not come.
+TEST_F(OneTouch, ATouchThatCannotComeIsEndedByTheClock)
+{
+    const float frame = AiFrameTime();
+    for (const bool timed : {true, false}) {
+        SetMatchTime(30.0f);
+        CountingTouch* touch = new CountingTouch(player);
+        touch->AddRef();
+        GivePlan(*touch);
+        g_Answers = Answers{};
+        g_Answers.running = true;  // running, but no answer to the time query
+        if (timed) {
+            touch->oneTimeFlags |= PaOneTime::kTimed;
+        }
+        touch->oneTimeFlags &= ~PaOneTime::kContactOver;
+        touch->touchTime = 31.0f;
+        touch->Start();
+        const float end = timed ? 31.0f - 2.0f * frame : 31.0f + PaOneTime::kLateTouch + frame;
+        SetMatchTime(end - 2.0f * frame);
+        EXPECT_EQ(touch->Step(), 1) << timed;
+        EXPECT_EQ(player->action, touch) << timed;
+        SetMatchTime(end);
+        EXPECT_EQ(touch->Step(), 0) << timed;
+        EXPECT_EQ(player->action, nullptr) << timed;
+        touch->Release();
+    }
+    g_Answers = Answers{};
+}
+
 TEST_F(OneTouch, CommittedOnItsFirstStepWhenThePlayerHadTheBall)
 {
     for (const bool hadBall : {true, false}) {

@@ -10,6 +10,8 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/PlayerAbilities.h"
+#include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperReach.h"
 #include "matchai/team/setpieces/KeeperState.h"
@@ -487,7 +489,7 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
 
 namespace {
 
-TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
+TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBall)
 {
     AiPlayer* shooter = away->players[9];
     for (AiTeam* t : game->teams) {
@@ -499,16 +501,22 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
     }
     struct Case {
         float keeperDepth;
-        int outcome;
+        int touch;
+        int outcome;  // -1: no save
     };
-    // The area runs 16.6 m out from the goal line.
-    const Case cases[] = {{8.0f, PaKeeperSave::kCatch}, {22.0f, PaKeeperSave::kParry}};
+    // The area runs 16.6 m out from the goal line. A loose ball (a pass, no
+    // shot) out there is no ball for his hands at all: parrying it would
+    // only hand it to whoever follows up.
+    const Case cases[] = {{8.0f, AiClassId::PASHOT, PaKeeperSave::kCatch},
+                          {22.0f, AiClassId::PASHOT, PaKeeperSave::kParry},
+                          {8.0f, AiClassId::PAGROUNDPASS, PaKeeperSave::kCatch},
+                          {22.0f, AiClassId::PAGROUNDPASS, -1}};
     for (const Case& c : cases) {
         aiworld::Teleport(keeper, Front(c.keeperDepth, 0.0f));
         const Vec4 from = Front(c.keeperDepth + 12.0f, 0.0f);
         game->PlaceBallAt(from);
         game->ball->history.Clear();
-        auto* shot = new TestStrike(shooter, AiClassId::PASHOT);
+        auto* shot = new TestStrike(shooter, c.touch);
         shot->AddRef();
         BallLaunch launch;
         game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});
@@ -517,10 +525,67 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesWhatHeWouldCatch)
         shot->Release();
         bool otherFirst = false;
         PaKeeperSave* save = state->MakeSave(0.0f, &otherFirst);
-        ASSERT_NE(save, nullptr) << c.keeperDepth;
-        EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth;
+        if (c.outcome < 0) {
+            EXPECT_EQ(save, nullptr) << c.keeperDepth;
+            continue;
+        }
+        ASSERT_NE(save, nullptr) << c.keeperDepth << " " << c.touch;
+        EXPECT_EQ(save->outcome, c.outcome) << c.keeperDepth << " " << c.touch;
         save->Release();
     }
+}
+
+
+// A receiving keeper whose chase for his hands finds no point follows the
+// ball (nobody else moves him); once the ball has left his area for good he
+// gives the chase up instead of standing out there as its only chaser.
+TEST_F(KeeperActionsWorld, AKeeperChasingWithHandsFollowsABallAtRestAndGivesUpOneOutsideHisArea)
+{
+    BallChase* chase = BallChase::Instance();
+    ASSERT_NE(chase, nullptr);
+    for (AiTeam* t : game->teams) {
+        for (AiPlayer* p : t->players) {
+            if (p != keeper) {
+                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+            }
+        }
+    }
+    aiworld::Teleport(keeper, Front(1.0f, 0.0f));
+    keeper->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    auto* role = new PrKeeperRcv(keeper);
+    role->Start();
+    ASSERT_EQ(keeper->role, role);
+    auto* chaser = new BallChaser(keeper);
+    chaser->flags = BallChaser::kKeeper | BallChaser::kKeeperHandles | BallChaser::kNoMeetingPoint;
+    chaser->arrivalTime = 9e20f;
+    for (int i = 0; i < BallChase::kSlots; ++i) {
+        delete chase->slots[i];
+        chase->slots[i] = nullptr;
+    }
+    chase->slots[2] = chaser;
+    struct Case {
+        const char* what;
+        float depth;
+        bool givesUp;
+    };
+    const Case cases[] = {{"at rest in his area", 7.0f, false}, {"at rest far outside it", 35.0f, true}};
+    for (const Case& c : cases) {
+        const Vec4 at = Front(c.depth, 4.0f);
+        game->PlaceBallAt(Vec4{at.x, AiBall::kRadius, at.z, 1.0f});
+        game->ball->history.Clear();
+        game->ball->lastToucher = away->players[9];
+        keeper->target = keeper->position;
+        role->Update();
+        if (c.givesUp) {
+            EXPECT_TRUE(role->HasGivenUpBall()) << c.what;
+        } else {
+            EXPECT_FALSE(role->HasGivenUpBall()) << c.what;
+            EXPECT_NEAR(keeper->target.x, at.x, 0.01f) << c.what;
+            EXPECT_NEAR(keeper->target.z, at.z, 0.01f) << c.what;
+        }
+    }
+    chase->slots[2] = nullptr;
+    delete chaser;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
+#include "matchai/onball/PaOneTime.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
 
 #include <algorithm>
@@ -55,8 +56,11 @@ KeeperState::ShotFacts KeeperState::ReadShot(const AiPlayerAction* touch)
     ShotFacts facts;
     facts.shot = IsA(touch, AiClassId::PASHOT) != 0;
     facts.setPiece = IsA(touch, AiClassId::PASETPIECESHOT) != 0;
-    // The shot's turn flag and kind come with the shot actions; until they
-    // carry them every shot reads as struck straight, of no particular kind.
+    // The shot's kind is its kick kind. The turn flag is not kept by the
+    // shot actions yet: every shot reads as struck straight.
+    if (facts.shot) {
+        facts.type = static_cast<const PaOneTime*>(touch)->kickKind;
+    }
     return facts;
 }
 

@@ -322,6 +322,15 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
     if (!PlanKeeperContact(limit, stretch)) {
         return false;
     }
+    // A loose ball (no shot) that he would meet only outside his area is
+    // no ball for his hands: diving out there to parry it hands it to
+    // whoever follows up, in front of an empty goal. The chase deals with it.
+    const bool atShot = IsA(gAiGame->GetBallNewestTouch(), AiClassId::PASHOT) != 0;
+    if (!atShot && !InOwnArea(contactPoint)) {
+        planned = 0;
+        oneTimeFlags &= ~kContactPlanned;
+        return false;
+    }
     // Outside his area he may not take the ball in his hands: he parries.
     if (how == kCatch && !InOwnArea(contactPoint)) {
         outcome = kParry;

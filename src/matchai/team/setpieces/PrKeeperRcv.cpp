@@ -8,6 +8,7 @@
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
+#include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaAirPass.h"
 #include "matchai/onball/PaGroundPass.h"
 #include "matchai/team/setpieces/KeeperGeometry.h"
@@ -267,6 +268,16 @@ void PrKeeperRcv::Update()
         return;
     }
     const bool handles = MayHandleBall();
+    // A chase for his hands that the ball no longer allows (it has left his
+    // area and will not come back through it) is given up: the ball is the
+    // field players' again, and he goes back to his goal instead of
+    // standing out there as its only chaser.
+    if (const BallChaser* chaser = BallChase::ChaserOf(p);
+        chaser != nullptr && chaser->Has(BallChaser::kKeeperHandles) && !GoesForBallWithHands(p)) {
+        gateFired = 1;
+        state->MoveTo(state->GetTarget());
+        return;
+    }
     if (AiPlayerAction* chosen = handles ? ChooseCollect() : ChooseFootPlay()) {
         if (done != 0) {
             // Kept for the keeper role.
@@ -285,9 +296,17 @@ void PrKeeperRcv::Update()
     if (p->team != nullptr && p->team->HasPads() == 0) {
         state->SetRush(state->ShouldRush() ? 1 : 0);
     }
-    // The ball chase runs him to a ball he goes for.
+    // The ball chase runs him to a ball he goes for. When its search finds
+    // no point for his hands (a ball come to rest) he follows the ball as
+    // any chaser does: nobody else moves him, and a ball at rest beside a
+    // standing keeper would stop the match.
     if (BallChase::IsParticipant(p) == 0) {
         state->MoveTo(state->GetTarget());
+    } else if (const BallChaser* chaser = BallChase::ChaserOf(p); chaser != nullptr && chaser->Has(BallChaser::kNoMeetingPoint)) {
+        const Vec4 at = gAiGame->GetBallPosition();
+        if (p->RetargetIfMoved(at, 0.66f) != 0 || p->velocity.x * p->velocity.x + p->velocity.z * p->velocity.z < 0.01f) {
+            p->RequestMoveTowards(0, 0, 6, 0, 0.7f, 1, nullptr, at);
+        }
     }
     if (++frameCount >= kRethinkFrames) {
         frameCount = 0;
