@@ -194,10 +194,8 @@ bool PrReceiver::TakeBallInReach()
     const Vec4 v = game->GetBallVelocity();
     const float dx = ball.x - player->position.x;
     const float dz = ball.z - player->position.z;
-    // A dropping ball is met with the chest or the head up to his reach
-    // (a chaser's ball is the chase's to hand over).
-    const float reach = chaser == nullptr ? StraightRunQuery::kReachHeight : 1.0f;
-    if (dx * dx + dz * dz > kTakeReach * kTakeReach || ball.y > reach ||
+    // A dropping ball is met with the chest or the head up to his reach.
+    if (dx * dx + dz * dz > kTakeReach * kTakeReach || ball.y > StraightRunQuery::kReachHeight ||
         v.x * v.x + v.y * v.y + v.z * v.z > kTakeSpeed * kTakeSpeed) {
         return false;
     }
