@@ -55,6 +55,12 @@ InterceptionMotionQuery::Answer StraightRunQuery::Evaluate(const BallInterceptio
         answer.code = 3;
         return answer;
     }
+    // A ball above his reach (head height, a keeper's hands) passes over
+    // him there: he meets it later, as it comes down.
+    const float reach = player->IsKeeper() != 0 ? kKeeperReachHeight : kReachHeight;
+    if (entry >= 0 && target.y > reach) {
+        return answer;
+    }
     const float speed = player->runSpeed * search.factor;
     const float distance = BallVec::HorizontalLength(BallVec::Sub(target, player->position));
     const float runTime = speed > 0.0f ? distance / speed : 9e20f;

@@ -74,9 +74,15 @@ private:
 };
 
 // The first version of the query: a straight run at the player's top speed
-// reaches a target when it gets there in time; the earliest such is wanted.
+// reaches a target within his reach height when he gets there in time; the
+// earliest such is wanted.
 class StraightRunQuery : public InterceptionMotionQuery {
 public:
+    // The highest ball (centre, metres) an outfield player meets with his
+    // head and a keeper with his hands; an entry above it is not reachable.
+    static constexpr float kReachHeight = 2.3f;
+    static constexpr float kKeeperReachHeight = 2.8f;
+
     Answer Evaluate(const BallInterception& search, AiPlayer* player, MotionUnit::CServerSidePlan* plan,
                     const Vec4& target, float timeFromNow, int entry) override;
 };

@@ -6,6 +6,7 @@
 #include "match/BallVector.h"
 #include "match/CollisionGeometry.h"
 #include "match/FlightModel.h"
+#include "match/FlightModelScaling.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -336,6 +337,44 @@ void BallPhysics::TakeLaunchState(const BallLaunch& launch)
     m_TimeStep = launch.m_TimeStep;
 }
 
+namespace {
+
+// Fills a pass launch of kind 3 from the solved speed and elevation: on the
+// target at the arrival step, without spin.
+void FillPassLaunch(BallLaunch& launch, const FlightRequest& request, float speed, float elevation,
+                    const Vec4& control, int word, const BallTrajectory& body, float arrivalTime)
+{
+    const Vec4 origin = request.origin;
+    const Vec4 target = request.target;
+    body.MakeLaunch(launch, FlightModels::LaunchVelocity(origin, target, speed, elevation));
+    launch.ClearRequest();
+    launch.m_BodyState = BallPhysics::kAirborne;
+    launch.m_Spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    launch.m_AngularMomentum = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    launch.m_Kind = BallLaunch::kToArrivalStep;
+    launch.m_Speed = speed;
+    launch.m_Elevation = elevation;
+    launch.m_Category = request.category;
+    launch.m_Origin = origin;
+    launch.m_TargetOffset = Direction(Sub(Point(target), origin));
+    launch.m_HasTarget = true;
+    launch.m_Options = BallLaunch::kHeightArrival;
+    launch.m_ArrivalMode = 1;
+    launch.m_ArrivalTime = arrivalTime;
+    launch.m_ArrivalStep = static_cast<int>(arrivalTime * 50.0f) + 1;
+    launch.m_ArrivalDistance = HorizontalLength(launch.m_TargetOffset);
+    const auto clamp = [](float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); };
+    launch.m_Control = Vec4{clamp(control.x), clamp(control.y), clamp(control.z), 0.0f};
+    launch.m_Word = word;
+}
+
+bool InRange(float v, FlightModelScaling::Range r, float slack)
+{
+    return v >= r.lo - slack && v <= r.hi + slack;
+}
+
+}  // namespace
+
 bool BallPhysics::PredictPassFlight(BallLaunch& launch, const Vec4& target, const Vec4& control, int word,
                                     BallTrajectory& body, float arrivalTime)
 {
@@ -381,25 +420,42 @@ bool BallPhysics::PredictPassFlight(BallLaunch& launch, const Vec4& target, cons
     if (!solved) {
         return false;
     }
-    body.MakeLaunch(launch, FlightModels::LaunchVelocity(origin, target, speed, elevation));
-    launch.ClearRequest();
-    launch.m_BodyState = kAirborne;
-    launch.m_Spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    launch.m_AngularMomentum = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    launch.m_Kind = BallLaunch::kToArrivalStep;
-    launch.m_Speed = speed;
-    launch.m_Elevation = elevation;
-    launch.m_Category = request.category;
-    launch.m_Origin = origin;
-    launch.m_TargetOffset = Direction(Sub(Point(target), origin));
-    launch.m_HasTarget = true;
-    launch.m_Options = BallLaunch::kHeightArrival;
-    launch.m_ArrivalMode = 1;
-    launch.m_ArrivalTime = arrivalTime;
-    launch.m_ArrivalStep = static_cast<int>(arrivalTime * 50.0f) + 1;
-    launch.m_ArrivalDistance = HorizontalLength(launch.m_TargetOffset);
-    const auto clamp = [](float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); };
-    launch.m_Control = Vec4{clamp(control.x), clamp(control.y), clamp(control.z), 0.0f};
-    launch.m_Word = word;
+    FillPassLaunch(launch, request, speed, elevation, control, word, body, arrivalTime);
     return true;
+}
+
+bool BallPhysics::PredictAirPassFlight(BallLaunch& launch, const Vec4& target, const Vec4& control, int word,
+                                       BallTrajectory& body, float arrivalTime)
+{
+    body.MakeCurrent();
+    FlightRequest request;
+    request.origin = body.m_Position;
+    request.target = Point(target);
+    // The ball's centre comes down to the pitch no lower than its radius.
+    if (request.target.y < kRadius) {
+        request.target.y = kRadius;
+    }
+    request.time = arrivalTime;
+    const float distance = HorizontalLength(Sub(request.target, request.origin));
+    const float height = request.target.y - request.origin.y;
+    // The air-pass set in its order: the first model fitted over the request
+    // (launch height, distance, time, height) whose answer lies in its ranges.
+    for (int category : {6, 9, 8, 7}) {
+        const FlightModelScaling::Fit& fit = FlightModelScaling::kFits[category];
+        if (!InRange(request.origin.y, FlightModelScaling::Range{fit.originHeight, fit.originHeight}, 0.6f) ||
+            !InRange(distance, fit.distance, 0.0f) || !InRange(arrivalTime, fit.time, 0.0f) ||
+            !InRange(height, fit.height, 0.2f)) {
+            continue;
+        }
+        request.category = category;
+        float speed = 0.0f;
+        float elevation = 0.0f;
+        const FlightModelDescriptor& d = FlightModel::GetDescriptor(category);
+        if (FlightModels::SolveRequest(request, speed, elevation) && speed >= d.outputRange[0] &&
+            speed <= d.outputRange[1] && elevation >= d.outputRange[2] && elevation <= d.outputRange[3]) {
+            FillPassLaunch(launch, request, speed, elevation, control, word, body, arrivalTime);
+            return true;
+        }
+    }
+    return false;
 }

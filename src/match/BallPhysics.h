@@ -104,6 +104,12 @@ public:
     // in the record; word is kept too.
     static bool PredictPassFlight(BallLaunch& launch, const Vec4& target, const Vec4& control, int word,
                                   BallTrajectory& body, float arrivalTime);
+    // The same for a pass played through the air: solved through the
+    // air-pass models so that the ball rises and comes down on the target
+    // (at ground level when the target lies below the ball's radius) at the
+    // arrival time. False when no air model covers the request.
+    static bool PredictAirPassFlight(BallLaunch& launch, const Vec4& target, const Vec4& control, int word,
+                                     BallTrajectory& body, float arrivalTime);
     // The launch of a ball knocked away in a tackle: a simulated flight
     // without a target from the body's position with the knock-away
     // velocity, without spin (the tackler's foot decides the flight, not the

@@ -296,6 +296,44 @@ TEST_F(BallDiscModels, TargetCorrectionClosesTheRest)
     }
 }
 
+TEST_F(BallDiscModels, AirPassesRiseAndComeDownOnTheTargetAtTheirTime)
+{
+    // Passes through the air to a target on the pitch (height 0, as the pass
+    // actions aim): the ball rises and lands on the target at the arrival time.
+    struct Case {
+        float distance;
+        float time;
+        float minPeak;
+    };
+    const Case cases[] = {{30.0f, 1.9f, 1.0f}, {30.0f, 2.4f, 1.5f}, {15.0f, 1.35f, 0.5f}, {45.0f, 2.9f, 2.0f}};
+    const Vec4 origin{-10.0f, 0.108f, 4.0f, 1.0f};
+    for (const Case& c : cases) {
+        m_pBody->PlaceAtRest(origin);
+        const Vec4 target{origin.x + c.distance * 0.6f, 0.0f, origin.z - c.distance * 0.8f, 1.0f};
+        BallLaunch launch;
+        ASSERT_TRUE(BallPhysics::PredictAirPassFlight(launch, target, Vec4{0, 0, 0, 0}, 0, *m_pBody, c.time))
+            << c.distance << " in " << c.time;
+        EXPECT_TRUE(FlightModels::GetSetOf(launch.m_Category) == FlightModels::kAirPasses);
+        m_pBody->StartFlight(launch);
+        const unsigned arrival = m_pBody->StepToSampleIndex(static_cast<unsigned>(launch.m_ArrivalStep));
+        ASSERT_LE(arrival, m_pBody->m_SampleCount);
+        float peak = 0.0f;
+        for (unsigned i = 0; i <= arrival; ++i) {
+            peak = std::fmax(peak, m_pBody->GetSamplePosition(i).y);
+        }
+        const Vec4 at = m_pBody->GetSamplePosition(arrival);
+        EXPECT_GT(peak, c.minPeak) << c.distance << " in " << c.time;
+        EXPECT_LT(Distance(at, Vec4{target.x, 0.108f, target.z, 1.0f}), 1.0f)
+            << c.distance << " in " << c.time << ": at " << at.x << ", " << at.y << ", " << at.z;
+    }
+    // The same target handed to the ground solver rolls along the pitch.
+    m_pBody->PlaceAtRest(origin);
+    BallLaunch ground;
+    ASSERT_TRUE(BallPhysics::PredictPassFlight(ground, Vec4{origin.x + 18.0f, 0.0f, origin.z - 24.0f, 1.0f},
+                                               Vec4{0, 0, 0, 0}, 0, *m_pBody, 1.9f));
+    EXPECT_EQ(FlightModels::GetSetOf(ground.m_Category), FlightModels::kGroundPasses);
+}
+
 TEST_F(BallDiscModels, RequestsBySpeedFindTheirTime)
 {
     const Vec4 origin{0.0f, 0.108f, 0.0f, 1.0f};

@@ -316,3 +316,25 @@ TEST_F(InterceptionTest, ASearchThatFoundNothingAimsAtTheEndOfTheBallsFlight)
 }
 
 }  // namespace
+
+TEST_F(InterceptionTest, TheStraightRunMeetsADroppingBallWithinHisReach)
+{
+    // A ball coming down along x (entries 0.02 s apart, x = entry): the
+    // straight run could be at the early entries in time, but there the ball
+    // is over his head; he meets it at the first entry within his reach.
+    InterceptionMotionQuery::Install(nullptr);
+    player->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    player->runSpeed = 1000.0f;
+    for (const bool keeper : {false, true}) {
+        player->defaultRoleId = keeper ? 49 : 50;
+        BallInterception search(player, 1);
+        ScriptedPrediction* p = Over(search, 40, 1, 1);
+        for (int e = 0; e < 40; ++e) {
+            p->heights[static_cast<std::size_t>(e)] = 4.0f - 0.1f * static_cast<float>(e);
+        }
+        ASSERT_EQ(search.Solve(), 1);
+        const float reach = keeper ? StraightRunQuery::kKeeperReachHeight : StraightRunQuery::kReachHeight;
+        EXPECT_LE(p->GetEntryPosition(search.chosen).y, reach) << keeper;
+        EXPECT_GT(p->GetEntryPosition(search.chosen - 1).y, reach) << keeper;
+    }
+}

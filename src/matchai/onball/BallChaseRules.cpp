@@ -821,6 +821,10 @@ void BallChase::Prune()
                     allGaveUp = false;
                     continue;
                 }
+                if (slots[i] != c) {
+                    // His try to keep the ball in took him out of the chase.
+                    continue;
+                }
                 slotSearched[i] = 1;
                 const float d = std::clamp(r * (c->Has(BallChaser::kIntoSpace) ? 0.25f : 0.5f), 0.0f, 1.0f);
                 c->GiveUp(d + randomB.NextUnit() * d);

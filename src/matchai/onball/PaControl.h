@@ -17,6 +17,7 @@
 // set while the touch is still to come.
 #pragma once
 
+#include "match/BallInterception.h"
 #include "matchai/onball/PaOneTime.h"
 
 #include <cstdint>
@@ -164,7 +165,8 @@ public:
     // touches the ball when the motion has given no contact event; this
     // long after the planned contact time it gives up.
     static constexpr float kTouchReach = 1.2f;
-    static constexpr float kTouchHeight = 1.0f;
+    // A dropping ball is met with the chest or the head.
+    static constexpr float kTouchHeight = StraightRunQuery::kReachHeight;
     static constexpr float kLateTouch = 0.5f;
     // Nor a ball faster than this (m/s), nor one he played himself this
     // recently (s).

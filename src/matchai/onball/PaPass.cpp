@@ -123,11 +123,21 @@ float PaPass::FlightTimeFor(float distance) { return TravelTime(distance); }
 
 void PaPass::SetSpin() { spin = Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
 
+bool PaPass::PredictFlight(BallLaunch& record, BallTrajectory& body)
+{
+    // A pass through the air rises and comes down on its target at the
+    // travel time; one the air models do not cover is solved as any pass.
+    if (IsAirPass() && BallPhysics::PredictAirPassFlight(record, launchTarget, spin, 0, body, travelTime)) {
+        return true;
+    }
+    return BallPhysics::PredictPassFlight(record, launchTarget, spin, 0, body, travelTime);
+}
+
 bool PaPass::PlanFlight(BallLaunch& record, BallTrajectory& body)
 {
     travelTime = GetTravelTime(GroundDistance(contactPoint, launchTarget));
     SetSpin();
-    return BallPhysics::PredictPassFlight(record, launchTarget, spin, 0, body, travelTime);
+    return PredictFlight(record, body);
 }
 
 void PaPass::ComputeLaunch(BallLaunch& record)
@@ -137,7 +147,7 @@ void PaPass::ComputeLaunch(BallLaunch& record)
         return;
     }
     SetSpin();
-    if (!BallPhysics::PredictPassFlight(record, launchTarget, spin, 0, game->ball->body, travelTime)) {
+    if (!PredictFlight(record, game->ball->body)) {
         // No flight model answer: a straight kick along the aim.
         const Vec4 v = LaunchVelocity();
         game->ball->body.MakeLaunch(record, v);

@@ -192,6 +192,9 @@ public:
     // contact point to the target is chosen and stored, the spin set, and
     // the flight predicted to reach the target in that time.
     bool PlanFlight(BallLaunch& launch, BallTrajectory& body);
+    // The pass's flight to launchTarget at travelTime through the flight
+    // models (the air models for the air passes).
+    bool PredictFlight(BallLaunch& launch, BallTrajectory& body);
 
     // ---- fields
     std::uint32_t passFlags = 0;

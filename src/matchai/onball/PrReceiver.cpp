@@ -4,6 +4,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/BallInterception.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/PaControl.h"
@@ -193,7 +194,8 @@ bool PrReceiver::TakeBallInReach()
     const Vec4 v = game->GetBallVelocity();
     const float dx = ball.x - player->position.x;
     const float dz = ball.z - player->position.z;
-    if (dx * dx + dz * dz > kTakeReach * kTakeReach || ball.y > 1.0f ||
+    // A dropping ball is met with the chest or the head up to his reach.
+    if (dx * dx + dz * dz > kTakeReach * kTakeReach || ball.y > StraightRunQuery::kReachHeight ||
         v.x * v.x + v.y * v.y + v.z * v.z > kTakeSpeed * kTakeSpeed) {
         return false;
     }

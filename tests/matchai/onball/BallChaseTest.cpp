@@ -1417,3 +1417,20 @@ TEST_F(Chase, ThePlayerUnderTheDropPointWellBeforeTheBounceIsPreferred)
         EXPECT_EQ(local->preferredSlot, row.preferred);
     }
 }
+
+TEST_F(Chase, AChaserWhoseTryToKeepTheBallInFailedIsGoneFromTheChase)
+{
+    // The ball is going out; the active chaser would hook it back in, but his
+    // hook finds no contact: his slot is gone and nothing more is asked of him.
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    BallChaser* c = Put(0, Home(9), 3.0f, BallChaser::kNoMeetingPoint);
+    c->outOfPlayChance = 1.0f;
+    local->activeSlot = 0;
+    local->activeLocked = 1;
+    local->flightState = 0;
+    game->ball->stateFlags |= AiBall::kLeavesPitch;
+    game->ball->exitTime = AiNow() + 3.0f;
+    local->ChooseActive();
+    EXPECT_EQ(local->slots[0], nullptr);
+    game->ball->stateFlags &= ~AiBall::kLeavesPitch;
+}
