@@ -821,6 +821,11 @@ void BallChase::Prune()
                     allGaveUp = false;
                     continue;
                 }
+                if (slots[i] != c) {
+                    // His slot went for a hook that could not be made: he
+                    // is no chaser any more.
+                    continue;
+                }
                 slotSearched[i] = 1;
                 const float d = std::clamp(r * (c->Has(BallChaser::kIntoSpace) ? 0.25f : 0.5f), 0.0f, 1.0f);
                 c->GiveUp(d + randomB.NextUnit() * d);
