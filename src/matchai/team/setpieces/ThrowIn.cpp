@@ -636,7 +636,8 @@ void PrThrowInTaker::TakeBall()
         // replaced on the way (a stand leaves the target at his feet) is
         // asked for again.
         const Vec4 place = StandPoint();
-        const bool heading = p->motionPlan != nullptr && p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion &&
+        const bool heading = p->motionPlan != nullptr &&
+                             p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion &&
                              GroundDistance(p->target, place) <= kArrive;
         if (walking == 0 || !heading) {
             walking = 1;
