@@ -389,6 +389,9 @@ int RunMatch(const MatchRunOptions& options) {
     // match administration takes the game-end rule from the match data.
     if (options.gameEndRule > 0) gMatchData.m_GameEndRule = options.gameEndRule;
     const UserProfile& profile = X5GameSettings::m_UserProfile;
+    // The set-up draws too (the shoot-out's first kicker): from the seed, not
+    // from whatever an earlier match in the process left.
+    MathUtil::SetSeed(options.seed);
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;

@@ -741,8 +741,8 @@ void BallTrajectory::RestartFlightFromState()
     StartFlight(launch);
 }
 
-// How far (metres in a sample) a ball inside a limb may creep further in
-// and still go free.
+// How far (metres in a sample) a ball may come at a limb and still go free:
+// less is a ball resting against it, not a touch.
 constexpr float kOverlapCreep = 1e-4f;
 
 bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float duration)
@@ -806,11 +806,12 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
         Vec4 velocity;
         if (body != nullptr && body->SweepBall(from, move, m_Radius, t, n, bodyPart, velocity) && t >= 0.0f &&
             t <= 1.0f && t < best) {
-            // A ball already inside a limb is hit by it only while it moves
-            // further in; one moving out (or resting against it) goes free,
-            // or a ball caught in a standing player's legs is struck on the
-            // spot every frame and never moves again.
-            if (t <= 0.0f && Dot(Sub(move, Scale(velocity, duration)), n) > -kOverlapCreep) {
+            // A limb hits the ball only when the ball comes at it by more
+            // than a creep; one moving out, or resting against it (inside or
+            // just short of it), goes free, or a ball caught in a standing
+            // player's legs is struck on the spot every frame and never
+            // moves again.
+            if (Dot(Sub(move, Scale(velocity, duration)), n) > -kOverlapCreep) {
                 continue;
             }
             best = t;

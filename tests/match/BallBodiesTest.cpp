@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,6 +66,46 @@ TEST_F(BallBodies, TheWorldGivesTheBallEveryBodyAndAPlayerReturnsTheBall) {
                                   velocity));
     EXPECT_EQ(part, 2);
     EXPECT_LT(normal.x, 0.0f);
+}
+
+// A ball come to rest against a standing player's feet is no touch: struck
+// on the spot every frame it would never move again, and each touch would
+// call off the chase for it.
+TEST_F(BallBodies, ABallRestingAgainstAStandingPlayerIsNotStruckButOneRollingAtHimIs) {
+    AiPlayer* player = game->teams[0]->players[5];
+    player->position = Vec4{20.0f, 0.0f, 10.0f, 1.0f};
+    player->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    BallCharacterBody* bodies[] = {player};
+    const float r = 0.108f;
+    const float rise = AiCharacter::kBodyRadius;
+    const float reach = AiCharacter::kBodyRadius + r + 0.00005f;
+    const float off = std::sqrt(reach * reach - rise * rise);
+    struct Row {
+        const char* what;
+        float speed;  // towards him, m/s
+        bool struck;
+    };
+    for (const Row& row : {Row{"resting", 0.0f, false}, Row{"rolling", 4.0f, true}}) {
+        BallTrajectory body(BallTrajectory::Scratch{});
+        body.SetCharacterBodies(bodies, 1);
+        BallLaunch launch;
+        launch.m_Position = Vec4{20.0f - off - (row.struck ? 0.5f : 0.0f), 0.0f, 10.0f, 1.0f};
+        launch.m_Origin = launch.m_Position;
+        launch.m_Velocity = Vec4{row.speed, 0.0f, 0.0f, 0.0f};
+        launch.m_Kind = BallLaunch::kSimulate;
+        body.StartFlight(launch);
+        int contacts = 0;
+        for (int f = 0; f < 100; ++f) {
+            body.AdvanceFrame();
+            contacts += body.m_ContactThisFrame ? 1 : 0;
+            body.m_ContactThisFrame = false;
+        }
+        if (row.struck) {
+            EXPECT_GE(contacts, 1) << row.what;
+        } else {
+            EXPECT_EQ(contacts, 0) << row.what;
+        }
+    }
 }
 
 TEST_F(BallBodies, AThrowersBodyLetsHisOwnThrowGoForAMoment) {

@@ -10,6 +10,7 @@
 #include "match/MatchFlowEvents.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/setpieces/PenaltyRoles.h"
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +385,42 @@ TEST(ShootoutPlaces, OnlyTheHalfAwayFromTheBallIsKept)
         EXPECT_FLOAT_EQ(probe.x, c.moved.x) << c.what;
         EXPECT_FLOAT_EQ(probe.z, c.moved.z) << c.what;
     }
+}
+
+// Straight after extra time there is no dead ball to send the keepers to
+// their places: the defending keeper, left well off his line by open play,
+// walks back to the centre of it before the kick, and the kicking side's
+// keeper to his corner of the area.
+TEST_F(ShootoutWorld, AKeeperLeftOffHisLineWalksBackToItBeforeTheKick)
+{
+    const float half = Pitch::Instance()->length * 0.5f;
+    AiPlayer* keeper = game->teams[0]->GetKeeper();
+    AiPlayer* waiting = game->teams[1]->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_NE(waiting, nullptr);
+    const Vec4 centre{half, 0.0f, 0.0f, 1.0f};
+    const auto fromCentre = [&] { return std::hypot(keeper->position.x - centre.x, keeper->position.z - centre.z); };
+    SetNextKick(1, 1, 1, 0, 0);  // round 1: the keeper, first in flair here, does not take it
+    StartKick();
+    ASSERT_EQ(GetClassIdOf(keeper->role), PRPENALTYKEEPER);
+    ASSERT_EQ(GetClassIdOf(waiting->role), PRPENALTYSHOOTOUT);
+    const Vec4 corner = waiting->role->GetOwnerTargetPosition();
+    aiworld::Teleport(keeper, Vec4{half - 5.5f, 0.0f, 1.5f, 1.0f});
+    aiworld::Teleport(waiting, Vec4{corner.x - 6.0f, 0.0f, corner.z - 3.0f, 1.0f});
+    Step(1);
+    ASSERT_GT(fromCentre(), 5.0f) << "keeper at " << keeper->position.x << "," << keeper->position.z;
+    auto* kicking = static_cast<TrPenaltyShootout*>(game->teams[1]->GetNewestTeamRole());
+    int frames = 0;
+    for (; frames < 600 && kicking->phase != 2; ++frames) {
+        Step(1);
+    }
+    ASSERT_EQ(kicking->phase, 2) << "the kick was never taken";
+    EXPECT_EQ(IsA(keeper->role, PRPENALTYKEEPER), 1);
+    EXPECT_LT(fromCentre(), PrPenaltyKeeper::kWalkDistance)
+        << "keeper at " << keeper->position.x << "," << keeper->position.z;
+    EXPECT_LT(std::hypot(waiting->position.x - corner.x, waiting->position.z - corner.z),
+              PrPenaltyShootout::kStrayDistance + 0.5f)
+        << "the other keeper at " << waiting->position.x << "," << waiting->position.z;
 }
 
 TEST_F(ShootoutWorld, TheWaitingPlayersKeepToTheCentreCircleAndTheKeeperToTheAreaCorner)

@@ -391,6 +391,33 @@ TEST_F(ThrowInWorld, TheComputerThrowerTakesTheBallInHisHandsAndThrows)
     EXPECT_LT(GroundDistance(static_cast<const PaPass*>(throwIn)->contactPoint, spot), 1.5f);
 }
 
+// A thrower whose walk to the ball is cut short by a stand (which leaves
+// his target at his feet) walks on to his place and throws.
+TEST_F(ThrowInWorld, AThrowerStoppedShortOfTheBallWalksOnAndThrows)
+{
+    StartThrowIn(-12.0f, HalfWidth() + 0.2f);
+    AiPlayer* thrower = role->taker;
+    ASSERT_NE(thrower, nullptr);
+    const Vec4 ball = role->position;
+    int frames = 0;
+    for (; frames < 1000 && GroundDistance(thrower->position, ball) > 3.2f; ++frames) {
+        Step();
+    }
+    ASSERT_TRUE(IsA(thrower->GetActiveBehaviour(), PRTHROWINTAKER) != 0);
+    ASSERT_EQ(game->GetGameStateId(), GSTHROWIN);
+    thrower->RequestStandFacingDirection(Vec4{0.0f, 0.0f, -1.0f, 0.0f}, 0);
+    ASSERT_LT(GroundDistance(thrower->target, thrower->position), 0.01f);
+    for (frames = 0; frames < 1000 && game->GetGameStateId() == GSTHROWIN; ++frames) {
+        Step();
+    }
+    EXPECT_EQ(game->GetGameStateId(), GSNORMALPLAY)
+        << "thrower " << GroundDistance(thrower->position, ball) << " m from the ball";
+    const AiPlayerAction* throwIn = game->GetBallNewestTouch();
+    ASSERT_NE(throwIn, nullptr);
+    EXPECT_EQ(throwIn->owner, thrower);
+    EXPECT_EQ(throwIn->GetClassId(), PATHROWIN);
+}
+
 TEST(ThrowInIcons, APlayerIconRatesTeamMatesByNearnessFromTwoToThirtyMetres)
 {
     struct Case {

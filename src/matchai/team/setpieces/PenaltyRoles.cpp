@@ -1,6 +1,7 @@
 #include "matchai/team/setpieces/PenaltyRoles.h"
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
+#include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
 #include "Network/NetworkGame.h"
@@ -614,6 +615,12 @@ void PrPenaltyTaker::Update()
     if (GetTimeActive() <= kThinkDelay || phase == 1 || p->action != nullptr) {
         return;
     }
+    const AiTeam* opponents = p->team != nullptr ? p->team->GetOpponents() : nullptr;
+    AiPlayer* keeper = opponents != nullptr ? opponents->GetKeeper() : nullptr;
+    if (keeper != nullptr && IsA(keeper->role, AiClassId::PRPENALTYKEEPER) != 0 &&
+        static_cast<const PrPenaltyKeeper*>(keeper->role)->IsWalkingToLine() && GetTimeActive() <= kKeeperWaitLimit) {
+        return;
+    }
     ChooseShot();
     PaSetPieceShot* shot = MakeShot(kUnsetAccuracy);
     if (shot == nullptr) {
@@ -654,14 +661,50 @@ void PrPenaltyKeeper::Enter()
     m_Armed = 1;
     m_StepDirection = -1;
     m_KickSeenTime = 9e20f;
+    m_Walking = 0;
     p->RetargetIfMoved(m_Target, kTolerance);
     p->RequestMotionFacing(m_Target, BallPosition(), 1, 0);
 }
 
 int PrPenaltyKeeper::OnMotionPlanEnded(int)
 {
-    GetPlayer()->RequestStand(3, 0, 0);
+    AiPlayer* p = GetPlayer();
+    if (m_Walking != 0) {
+        // Back on his line: he faces the ball there.
+        m_Walking = 0;
+        p->RequestMotionFacing(m_Target, BallPosition(), 1, 0);
+        return 1;
+    }
+    p->RequestStand(3, 0, 0);
     return 1;
+}
+
+bool PrPenaltyKeeper::IsOffLine() const
+{
+    const AiPlayer* p = GetPlayer();
+    const float dx = p->position.x - m_Target.x;
+    const float dz = p->position.z - m_Target.z;
+    return dx * dx + dz * dz > kWalkDistance * kWalkDistance;
+}
+
+bool PrPenaltyKeeper::IsWalkingToLine() const { return m_Walking != 0 && IsOffLine(); }
+
+void PrPenaltyKeeper::WalkToLine()
+{
+    AiPlayer* p = GetPlayer();
+    if (PhaseOf(p) == 2 || m_KickSeenTime != 9e20f || p->IsMotionLocked() || !IsOffLine()) {
+        return;
+    }
+    // A placing stand only steps to a point close by: a walk takes him
+    // there, to his target (asked for again when another motion replaced it).
+    const bool walking = m_Walking != 0 && p->motionPlan != nullptr &&
+                         p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion &&
+                         p->target.x == m_Target.x && p->target.z == m_Target.z;
+    if (!walking) {
+        m_Walking = 1;
+        p->target = m_Target;
+        p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, m_Target);
+    }
 }
 
 int PrPenaltyKeeper::OnSave(InputEventHandler* listener, const InputTrigger& trigger)
@@ -893,14 +936,19 @@ void PrPenaltyKeeper::DecideDive()
 
 int PrPenaltyKeeper::UpdateControlled()
 {
-    if (PhaseOf(GetPlayer()) != 2 && GetPlayer()->pad != nullptr) {
+    WalkToLine();
+    if (PhaseOf(GetPlayer()) != 2 && GetPlayer()->pad != nullptr && m_Walking == 0) {
         Sidestep(GetPlayer()->pad->leftStickX, AiNow());
     }
     DecideDive();
     return 1;
 }
 
-void PrPenaltyKeeper::Update() { DecideDive(); }
+void PrPenaltyKeeper::Update()
+{
+    WalkToLine();
+    DecideDive();
+}
 
 int PrPenaltyKeeper::AllowsRoleChange(int classId)
 {

@@ -75,6 +75,9 @@ public:
     static constexpr float kUnsetAccuracy = 9e20f;
     static constexpr float kShotSpeed = 23.5f;
     static constexpr float kThinkDelay = 4.0f;
+    // The computer waits for a keeper walking back to his line, up to this
+    // old a role.
+    static constexpr float kKeeperWaitLimit = 20.0f;
     static constexpr float kHumanDelay = 1.0f;
     // In a network match a taker who has not shot this long after his role
     // started (a pad-less one after the shorter time) misses down the
@@ -144,6 +147,7 @@ class PrPenaltyKeeper : public PrSetPeiceKeeper {
 public:
     static constexpr int kClassId = AiClassId::PRPENALTYKEEPER;
     static constexpr float kReaction = 0.081f;
+    static constexpr float kWalkDistance = 1.0f;
 
     explicit PrPenaltyKeeper(AiCharacter* owner);
     void Enter() override;
@@ -161,6 +165,12 @@ public:
     static int SidestepDirection(float stickX, const Vec4& keeper, const Vec4& goalCentre);
     // One frame of the human's shuffle; answers the direction under way.
     int Sidestep(float stickX, float now);
+    // Before the kick, a keeper more than kWalkDistance from the centre of
+    // his line (open play may have left him anywhere) walks back to it.
+    void WalkToLine();
+    // Still on his way, farther than kWalkDistance from it.
+    bool IsWalkingToLine() const;
+    bool IsOffLine() const;
     void DecideDive();
     // A human's guess: answers whether it is right; sets the dive zone.
     int MatchStickZone(const Vec4& stick);
@@ -178,6 +188,7 @@ public:
     int m_ShotMissed = 0;
     float m_StepTime = 0.0f;
     float m_KickSeenTime = 9e20f;
+    int m_Walking = 0;
 };
 
 class PrPenalty : public PrSetPiece {

@@ -1,5 +1,6 @@
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
+#include "anim/ServerSidePlan.h"
 #include "career/MatchAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
@@ -425,6 +426,13 @@ void PrPenaltyShootout::Think()
     const float dz = p->position.z - target.z;
     if (dx * dx + dy * dy + dz * dz > kStrayDistance * kStrayDistance) {
         p->RetargetIfMoved(target, kTolerance);
+        // A placing stand only steps to a point close by: from farther off
+        // (where open play left him) he walks to his target.
+        const bool walking = p->motionPlan != nullptr &&
+                             p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion;
+        if (!walking) {
+            p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, p->target);
+        }
     }
 }
 

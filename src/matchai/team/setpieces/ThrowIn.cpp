@@ -631,10 +631,18 @@ void PrThrowInTaker::TakeBall()
     AiPlayer* p = GetPlayer();
     const Vec4 ball = BallPosition();
     if (GroundDistance(p->position, ball) > kReach || GroundDistance(p->position, StandPoint()) > kArrive) {
-        // He walks to his place behind the ball first.
-        if (walking == 0) {
+        // He walks to his place behind the ball first. The walk goes to his
+        // target, so that becomes his place; and a walk that another motion
+        // replaced on the way (a stand leaves the target at his feet) is
+        // asked for again.
+        const Vec4 place = StandPoint();
+        const bool heading = p->motionPlan != nullptr &&
+                             p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion &&
+                             GroundDistance(p->target, place) <= kArrive;
+        if (walking == 0 || !heading) {
             walking = 1;
-            p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, StandPoint());
+            p->target = place;
+            p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, place);
         }
         return;
     }
