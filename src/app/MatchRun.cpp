@@ -52,6 +52,7 @@ const char kUsage[] =
     "  --cup RULE              what follows a draw after 90 minutes, 1-11 (default 1: the draw stands;\n"
     "                          2 penalties, 4 extra time with golden goal then penalties, 9 one period)\n"
     "  --officials 0|1         without or with the referee and linesmen (default: the match data's)\n"
+    "  --difficulty 0-3        the computer's difficulty level (default: the match data's)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --cards 0|1             the referee shows cards or not (default: the match settings')\n"
@@ -103,6 +104,7 @@ const Option kOptions[] = {
     {"--minutes-per-half", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 45, &o.minutesPerHalf); }},
     {"--cup", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 11, &o.gameEndRule); }},
     {"--officials", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.officials); }},
+    {"--difficulty", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 3, &o.difficulty); }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
@@ -372,6 +374,7 @@ int RunMatch(const MatchRunOptions& options) {
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
+    if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     if (options.cards >= 0) gMatchData.m_Settings.m_Cards = options.cards;
     if (options.injuries >= 0) gMatchData.m_Settings.m_Injuries = options.injuries;

@@ -305,11 +305,15 @@ void ChaseCandidateSet::PickBest(int allowUpdate)
         candidates[0].Solve();
         best = 0;
     } else {
+        // The list's order is only a guess from the ball's present spot: a
+        // ball played away reaches a player far from it sooner than the one
+        // beside it. The earliest solved arrival is taken (list order among
+        // arrivals within a frame).
+        const float frame = AiFrameTime();
         for (int i = 0; i < count; ++i) {
             candidates[i].Solve();
-            if (candidates[i].hasRun != 0) {
+            if (candidates[i].hasRun != 0 && (best < 0 || candidates[i].time < candidates[best].time - frame)) {
                 best = i;
-                break;
             }
         }
     }
