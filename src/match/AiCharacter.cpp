@@ -516,6 +516,17 @@ int AiCharacter::ContactTypeAtHeight(float height)
 bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                             Vec4& outVelocity)
 {
+    // The kicker's own body does not stop the ball he has just launched:
+    // the stand-in capsule is upright at his root, while his kicking foot
+    // meets the ball away from it.
+    if (const AiGame* game = gAiGame; game != nullptr && game->ball != nullptr) {
+        const AiBall* ball = game->ball;
+        const AiPlayerAction* last = game->GetBallNewestTouch();
+        if (last != nullptr && last->GetPlayer() == this && ball->touchKind == AiBall::kTouchLaunched &&
+            AiNow() - ball->touchTime < kOwnKickClearTime) {
+            return false;
+        }
+    }
     ContactCapsule capsule;
     capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
     capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};

@@ -196,6 +196,9 @@ public:
     static constexpr float kBodyRadius = 0.3f;
     static constexpr float kBodyHeight = 1.8f;
     static int ContactTypeAtHeight(float height);
+    // Seconds after his own kick during which the ball passes through the
+    // kicker's body.
+    static constexpr float kOwnKickClearTime = 0.5f;
     bool SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                    Vec4& velocity) override;
     // The ball tells the character after the bounce (flag 1).
