@@ -1437,10 +1437,14 @@ TEST_F(Chase, ABallPlayedAwayIsChasedByTheTeamMateItReachesFirstNotTheOneBesideI
     ball->body.StartFlight(launch);
     ball->state = AiBall::kLoose;
     ball->touchTime = AiNow();
+    auto* pass = new PaGroundPass(Home(6));
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
     game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
     game->teams[0]->possessionMode = 0;
     chase->Start();
     chase->Update();
     EXPECT_EQ(BallChase::GetTeamChaser(0), Home(9));
     chase->Stop();
+    game->ball->touchKind = AiBall::kTouchPlayer;
 }
