@@ -57,6 +57,7 @@ const char kUsage[] =
     "  --formation-noise 0|1   the players' formation noise off or as the tunables say (default 1)\n"
     "  --spot X,Z              where --start places the ball, in metres (x from the kick-off team's end;\n"
     "                          the sign of z gives the side of a corner, goal kick or penalty)\n"
+    "  --difficulty 0-3        the computer's difficulty level (default: the match data's)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --cards 0|1             the referee shows cards or not (default 1)\n"
@@ -123,6 +124,7 @@ const Option kOptions[] = {
          o.spotZ = z;
          return true;
      }},
+    {"--difficulty", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 3, &o.difficulty); }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
@@ -395,6 +397,7 @@ int RunMatch(const MatchRunOptions& options) {
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
+    if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     // The runner's matches have the referee showing cards unless told
     // otherwise; the settings record's reset leaves them off.

@@ -47,6 +47,8 @@ struct MatchRunOptions {
     int gameEndRule = 0;
     // 0 or 1: whether the match has officials; -1: the match data's own.
     int officials = -1;
+    // 0-3: the computer's difficulty level; -1: the match data's own.
+    int difficulty = -1;
     // 0 or 1: the profile's automatic replays off or on; -1: the profile's own.
     int replays = -1;
     // 0 or 1: the match settings' cards and injuries off or on; -1: cards

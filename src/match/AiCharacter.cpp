@@ -559,13 +559,19 @@ int AiCharacter::ContactTypeAtHeight(float height)
 bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                             Vec4& outVelocity)
 {
-    // A throw leaves the thrower's hands beside his body: for its first
-    // moments his body does not stop it.
-    const AiGame* game = gAiGame;
-    const AiPlayerAction* newest = game != nullptr ? game->GetBallNewestTouch() : nullptr;
-    if (IsA(newest, AiClassId::PATHROWIN) != 0 && newest->GetPlayer() == this &&
-        AiNow() - game->GetBallTouchTime() < kOwnThrowClearTime) {
-        return false;
+    // The kicker's own body does not stop the ball he has just launched (the
+    // stand-in capsule is upright at his root, while his kicking foot meets
+    // the ball away from it), nor his throw, which leaves his hands beside it.
+    if (const AiGame* game = gAiGame; game != nullptr && game->ball != nullptr) {
+        const AiBall* ball = game->ball;
+        const AiPlayerAction* last = game->GetBallNewestTouch();
+        if (last != nullptr && last->GetPlayer() == this) {
+            const float since = AiNow() - ball->touchTime;
+            if ((ball->touchKind == AiBall::kTouchLaunched && since < kOwnKickClearTime) ||
+                (IsA(last, AiClassId::PATHROWIN) != 0 && AiNow() - game->GetBallTouchTime() < kOwnThrowClearTime)) {
+                return false;
+            }
+        }
     }
     ContactCapsule capsule;
     capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};

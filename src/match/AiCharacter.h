@@ -217,6 +217,9 @@ public:
     // How long a thrower's body lets his own throw go (seconds).
     static constexpr float kOwnThrowClearTime = 0.2f;
     static int ContactTypeAtHeight(float height);
+    // Seconds after his own kick during which the ball passes through the
+    // kicker's body.
+    static constexpr float kOwnKickClearTime = 0.5f;
     bool SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                    Vec4& velocity) override;
     // The ball tells the character after the bounce (flag 1).

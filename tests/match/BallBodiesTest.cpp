@@ -135,4 +135,36 @@ TEST_F(BallBodies, AThrowersBodyLetsHisOwnThrowGoForAMoment) {
     throwIn->Release();
 }
 
+TEST_F(BallBodies, TheBallPassesThroughItsKickerForHalfASecondOnly) {
+    AiPlayer* kicker = game->teams[0]->players[5];
+    AiPlayer* other = game->teams[1]->players[5];
+    kicker->position = Vec4{20.0f, 0.0f, 10.0f, 1.0f};
+    SetMatchTime(10.0f);
+    const auto sweeps = [&]() {
+        float t = 0.0f;
+        Vec4 normal;
+        int part = -1;
+        Vec4 velocity;
+        return kicker->SweepBall(Vec4{18.0f, 1.0f, 10.0f, 1.0f}, Vec4{2.0f, 0.0f, 0.0f, 0.0f}, 0.108f, t, normal, part,
+                                 velocity);
+    };
+    const auto launchedBy = [&](AiPlayer* who) {
+        game->ball->history.Clear();
+        auto* kick = new aiworld::CountedAction(who, nullptr, AiClassId::PAAIRPASS);
+        kick->AddRef();
+        game->ball->history.PushFront(kick);
+        kick->Release();
+        game->ball->touchKind = AiBall::kTouchLaunched;
+        game->ball->touchTime = 10.0f;
+    };
+    launchedBy(kicker);
+    EXPECT_FALSE(sweeps()) << "his own kick, just launched";
+    SetMatchTime(10.0f + AiCharacter::kOwnKickClearTime + 0.02f);
+    EXPECT_TRUE(sweeps()) << "his own kick coming back later";
+    SetMatchTime(10.0f);
+    launchedBy(other);
+    EXPECT_TRUE(sweeps()) << "another player's kick";
+    game->ball->history.Clear();
+}
+
 }  // namespace

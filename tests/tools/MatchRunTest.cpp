@@ -334,6 +334,7 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
         {{"--cup", "12"}, "option --cup cannot take \"12\""},
         {{"--cup", "0"}, "option --cup cannot take \"0\""},
         {{"--officials", "2"}, "option --officials cannot take \"2\""},
+        {{"--difficulty", "4"}, "option --difficulty cannot take \"4\""},
         {{"--kicks", bad}, "line 2 is not a kick \"frame side slot vx vy vz\" or an incident"},
         {{"--kicks", dir.Path("none.txt")}, "cannot be read"},
     };

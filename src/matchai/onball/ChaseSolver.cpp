@@ -305,11 +305,25 @@ void ChaseCandidateSet::PickBest(int allowUpdate)
         candidates[0].Solve();
         best = 0;
     } else {
+        // The list's order is only a guess from the ball's present spot: a
+        // loose ball played away reaches a player far from it sooner than
+        // the one beside it (the passer), so for the passing team's pass on
+        // its way the earliest solved arrival is taken (list order among
+        // arrivals within a frame). Otherwise the first of the list who can
+        // run to it.
+        const AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
+        const AiPlayerAction* last = gAiGame != nullptr ? gAiGame->GetBallNewestTouch() : nullptr;
+        const AiPlayer* passer = last != nullptr ? last->GetPlayer() : nullptr;
+        const bool loose = ball != nullptr && ball->possessor == nullptr && ball->touchKind == AiBall::kTouchLaunched &&
+                           IsA(last, AiClassId::PAPASS) != 0 && passer != nullptr && passer->team == team;
+        const float frame = AiFrameTime();
         for (int i = 0; i < count; ++i) {
             candidates[i].Solve();
-            if (candidates[i].hasRun != 0) {
+            if (candidates[i].hasRun != 0 && (best < 0 || candidates[i].time < candidates[best].time - frame)) {
                 best = i;
-                break;
+                if (!loose) {
+                    break;
+                }
             }
         }
     }

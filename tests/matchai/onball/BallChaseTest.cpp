@@ -1434,3 +1434,34 @@ TEST_F(Chase, AChaserWhoseTryToKeepTheBallInFailedIsGoneFromTheChase)
     EXPECT_EQ(local->slots[0], nullptr);
     game->ball->stateFlags &= ~AiBall::kLeavesPitch;
 }
+
+TEST_F(Chase, ABallPlayedAwayIsChasedByTheTeamMateItReachesFirstNotTheOneBesideIt)
+{
+    BallChase* chase = BallChase::Instance();
+    for (AiTeam* team : game->teams) {
+        for (AiPlayer* p : team->players) {
+            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+        }
+    }
+    game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    // The passer stands at the ball; a team-mate waits 14 m down its run.
+    Home(6)->position = Vec4{-0.5f, 0.0f, 0.5f, 1.0f};
+    Home(9)->position = Vec4{14.0f, 0.0f, 1.0f, 1.0f};
+    AiBall* ball = game->ball;
+    BallLaunch launch;
+    ball->body.MakeLaunch(launch, Vec4{12.0f, 0.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kRolling;
+    ball->body.StartFlight(launch);
+    ball->state = AiBall::kLoose;
+    ball->touchTime = AiNow();
+    auto* pass = new PaGroundPass(Home(6));
+    game->ball->history.PushFront(pass);
+    game->ball->touchKind = AiBall::kTouchLaunched;
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    game->teams[0]->possessionMode = 0;
+    chase->Start();
+    chase->Update();
+    EXPECT_EQ(BallChase::GetTeamChaser(0), Home(9));
+    chase->Stop();
+    game->ball->touchKind = AiBall::kTouchPlayer;
+}
