@@ -81,7 +81,10 @@ KeeperState::PathView KeeperState::ViewBallPath() const
     // be nearer, and the nearer test on the roots is the same as ever.
     const float px = player->position.x, pz = player->position.z;
     float bestSq = view.distance * view.distance;
-    for (unsigned i = cur; i <= body.m_SampleCount; ++i) {
+    // Indexes past the store read its last sample, which is never nearer
+    // than itself: the scan ends there.
+    const unsigned last = std::max(cur, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
+    for (unsigned i = cur; i <= last; ++i) {
         const BallSample& sample = body.GetSample(i);
         const float dx = sample.x - px, dz = sample.z - pz;
         const float dSq = dx * dx + dz * dz;
