@@ -88,6 +88,16 @@ public:
     float baseDuration = 0.0f;
 };
 
+// The clip as a single clip (a dynamic move is one), null for the other
+// kinds: the kind word in place of a run-time type search.
+inline const MotionClip* AsSingleClip(const MotionClipBase* clip)
+{
+    if (clip == nullptr) return nullptr;
+    const int kind = clip->Kind();
+    return kind == MotionClipBase::kSingle || kind == MotionClipBase::kDynamicMove ? static_cast<const MotionClip*>(clip)
+                                                                                   : nullptr;
+}
+
 // Element clips ordered by speed.
 class SpeedTableClip : public MotionClipBase {
 public:

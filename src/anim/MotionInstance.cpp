@@ -744,30 +744,32 @@ bool MotionSequence::Arrived(const KinematicRecord& record, float* headingError)
     if (!to.HasCartesian() && !to.HasPolar()) {
         return arrived != 0;
     }
-    to.Complete();
+    to.CompleteCartesian();
     PolarVec2 at = record.position;
-    at.Complete();
+    at.CompleteCartesian();
     PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
-    d.Complete();
-    PolarVec2 dir = record.direction;
-    dir.Complete();
-    const float error = d.length > 0.0f ? wrappi(d.angle - dir.angle) : 0.0f;
-    if (headingError != nullptr) {
-        *headingError = error;
+    const float distance = d.CartesianLength();
+    // The heading error (two arc cosines) only for those who read it.
+    if (headingError != nullptr || (arrived == 0 && mustFace != 0)) {
+        d.Complete();
+        PolarVec2 dir = record.direction;
+        dir.Complete();
+        const float error = distance > 0.0f ? wrappi(d.angle - dir.angle) : 0.0f;
+        if (headingError != nullptr) {
+            *headingError = error;
+        }
+        if (arrived == 0 && mustFace != 0 && std::fabs(error) > kHalfPi) {
+            return false;
+        }
     }
     if (arrived != 0) {
         return true;
     }
-    if (mustFace != 0 && std::fabs(error) > kHalfPi) {
-        return false;
-    }
-    PolarVec2 v = record.velocity;
-    v.Complete();
-    const float speedNow = v.length;
+    const float speedNow = record.velocity.Length();
     const float limit = stepIndex < stepCount && steps[stepIndex].values[0] > 0.0f ? steps[stepIndex].values[0]
                                                                                    : tolerance;
-    if (d.length < speedNow / kFramesPerSecond ||
-        (speedNow <= limit + 0.001f && d.length < 0.1f)) {
+    if (distance < speedNow / kFramesPerSecond ||
+        (speedNow <= limit + 0.001f && distance < 0.1f)) {
         arrived = 1;
         arrivedPosition = at;
     }
@@ -782,7 +784,8 @@ int MotionSequence::IsFinished()
     if (endRule == 0) {
         return 0;
     }
-    const KinematicRecord r = plan != nullptr ? plan->record : KinematicRecord{};
+    static const KinematicRecord kNoRecord{};
+    const KinematicRecord& r = plan != nullptr ? plan->record : kNoRecord;
     bool done = false;
     if ((flags & kTimedEnd) != 0) {
         if ((flags & kSteerToTarget) != 0) {
@@ -798,17 +801,16 @@ int MotionSequence::IsFinished()
     } else if ((flags & kStopAtTarget) != 0) {
         const float speedScale = plan != nullptr ? plan->speedScale : 1.0f;
         const float target = std::max(tolerance, clipSpeeds[0] * speedScale);
-        PolarVec2 v = r.velocity;
-        v.Complete();
+        const float speed = r.velocity.Length();
         PolarVec2 to = currentTarget;
         PolarVec2 at = r.position;
-        at.Complete();
+        at.CompleteCartesian();
         bool near = false;
         if (to.HasCartesian() || to.HasPolar()) {
-            to.Complete();
+            to.CompleteCartesian();
             near = std::fabs(to.x - at.x) < 0.01f && std::fabs(to.y - at.y) < 0.01f;
         }
-        done = (v.length <= target && std::fabs(v.length - target) < 0.01f) || near;
+        done = (speed <= target && std::fabs(speed - target) < 0.01f) || near;
     }
     if (done) {
         finished = 1;
@@ -1019,9 +1021,9 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
 {
     if ((flags & kSteerToTarget) != 0 && (currentTarget.HasCartesian() || currentTarget.HasPolar())) {
         PolarVec2 to = currentTarget;
-        to.Complete();
+        to.CompleteCartesian();
         PolarVec2 at = record.position;
-        at.Complete();
+        at.CompleteCartesian();
         PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
         d.Complete();
         if (d.length > 0.0f) {
@@ -1040,18 +1042,17 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
 
 float MotionSequence::RunSpeedRule(const KinematicRecord& record)
 {
-    PolarVec2 v = record.velocity;
-    v.Complete();
+    const float speed = record.velocity.Length();
     float d = 0.0f;
     if (currentTarget.HasCartesian() || currentTarget.HasPolar()) {
         PolarVec2 to = currentTarget;
-        to.Complete();
+        to.CompleteCartesian();
         PolarVec2 at = record.position;
-        at.Complete();
+        at.CompleteCartesian();
         d = std::hypot(to.x - at.x, to.y - at.y);
     }
     const float t = (endTime >= 0.0f ? endTime : 0.0f) - PlanTime();
-    steering.targetSpeed = speedRule(*this, t, d, v.length);
+    steering.targetSpeed = speedRule(*this, t, d, speed);
     return steering.targetSpeed;
 }
 
@@ -1117,7 +1118,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         bool cancel = alternativeEnd > 0.0f && alternativeEnd < PlanTime();
         if (!cancel && !(alternativeEnd > 0.0f) && (currentTarget.HasCartesian() || currentTarget.HasPolar())) {
             PolarVec2 to = currentTarget;
-            to.Complete();
+            to.CompleteCartesian();
             cancel = (to.x - p.x) * v.x + (to.y - p.y) * v.y < 0.0f && v.length > 0.0f;
         }
         if (cancel) {
@@ -1206,7 +1207,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         }
         if (steering_ && (currentTarget.HasCartesian() || currentTarget.HasPolar())) {
             PolarVec2 to = currentTarget;
-            to.Complete();
+            to.CompleteCartesian();
             mustFace = TargetInsideTurningCircle(to.x - p.x, to.y - p.y, turned, s, steering.lateralAcceleration)
                            ? 1
                            : 0;
@@ -1216,7 +1217,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
     float dxm = v.x, dym = v.y;
     if (steering_ && Arrived(record, nullptr)) {
         PolarVec2 to = currentTarget;
-        to.Complete();
+        to.CompleteCartesian();
         const float fx = to.x - p.x, fy = to.y - p.y;
         const float len = std::hypot(fx, fy);
         if (len > 0.0f && dxm * fx + dym * fy < 0.0f) {

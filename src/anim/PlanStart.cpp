@@ -42,7 +42,7 @@ float ChosenContactTime(const CParamIdList* q)
 
 const MotionClip* SingleClip(const CSelectAnim* s)
 {
-    return s != nullptr && s->entry != nullptr ? dynamic_cast<const MotionClip*>(s->entry->clip) : nullptr;
+    return s != nullptr && s->entry != nullptr ? AsSingleClip(s->entry->clip) : nullptr;
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ void PolarVec2::SetPolar(float newLength, float newAngle)
     x = y = kUnset;
 }
 
-void PolarVec2::Complete()
+void PolarVec2::CompleteMissingHalf()
 {
     if (!HasPolar() && HasCartesian()) {
-        length = std::sqrt(x * x + y * y);
+        length = CartesianLength();
         if (length == 0.0f) {
             angle = 0.0f;
             return;

@@ -10,6 +10,8 @@
 
 #include "foundation/MathUtil.h"
 
+#include <cmath>
+
 struct PolarVec2 {
     static constexpr float kUnset = 1e20f;
 
@@ -30,7 +32,20 @@ struct PolarVec2 {
     // becomes unset.
     void SetPolar(float newLength, float newAngle);
     // Computes whichever half is missing.
-    void Complete();
+    void Complete()
+    {
+        if (HasPolar() != HasCartesian()) CompleteMissingHalf();
+    }
+    // The Cartesian half only, computed when missing: for readers of x and y
+    // alone, which need no arc cosine.
+    void CompleteCartesian()
+    {
+        if (!HasCartesian() && HasPolar()) CompleteMissingHalf();
+    }
+    // The length of the Cartesian half, as Complete computes it.
+    float CartesianLength() const { return std::sqrt(x * x + y * y); }
+    // The length a completed copy would hold, without its angle.
+    float Length() const { return HasPolar() || !HasCartesian() ? length : CartesianLength(); }
     void Scale(float f);
     void Negate();
     void MirrorY();
@@ -39,6 +54,9 @@ struct PolarVec2 {
     void Add(const PolarVec2& other);
     void Subtract(const PolarVec2& other);
     void Normalise();
+
+private:
+    void CompleteMissingHalf();
 };
 
 // A stored angle wrapped by whole turns into (-pi, pi]; an angle of 1000 or

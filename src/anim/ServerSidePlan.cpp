@@ -454,7 +454,7 @@ void CServerSidePlan::Advance(float dt)
         const CSelectAnim* s = m != nullptr ? m->selection : nullptr;
         const bool rootMotion = m != nullptr && (m->Kind() != MotionBase::kSequence ||
                                                  (s != nullptr && s->entry != nullptr &&
-                                                  dynamic_cast<const MotionClip*>(s->entry->clip) != nullptr));
+                                                  AsSingleClip(s->entry->clip) != nullptr));
         MotionBase* playing = runner->first;
         if (playing != nullptr && playing->chained == nullptr && playing->finished != 0) {
             // The last motion has finished: the character stands where it

@@ -1,6 +1,7 @@
 #include "presentation/BackgroundFileLoad.h"
 
 #include "foundation/FileLoad.h"
+#include "platform/kernel/Kernel.h"
 
 #include <new>
 
@@ -48,11 +49,9 @@ void BackgroundFileLoad::WaitForCompletion()
         return;
     }
     while (LoadFileAsyncPoll(m_Handle, nullptr) == 0) {
-        // A short pause between polls.
-        volatile int spin = 0;
-        while (spin < 10000) {
-            spin = spin + 1;
-        }
+        // The thread sleeps a little between polls, leaving the core to the
+        // disc's own threads.
+        kvoDelayThread(50);
     }
 }
 

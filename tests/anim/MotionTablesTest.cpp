@@ -196,6 +196,25 @@ TEST(PolarVec2Test, HalvesAreCompletedOnDemandAndOperationsKeepTheOtherHalfMarke
     EXPECT_EQ(g.ToGround().y, 0.0f);
 }
 
+TEST(PolarVec2Test, TheCartesianHalfAndTheLengthAloneMatchAFullCompletion)
+{
+    PolarVec2 polar;
+    polar.SetPolar(2.5f, -2.0f);
+    const PolarVec2 cases[] = {PolarVec2::Cartesian(3.0f, -4.0f), PolarVec2::Cartesian(0.0f, 0.0f), polar,
+                               PolarVec2{}};
+    for (const PolarVec2& c : cases) {
+        PolarVec2 full = c;
+        full.Complete();
+        PolarVec2 cartesian = c;
+        cartesian.CompleteCartesian();
+        EXPECT_EQ(cartesian.x, full.x);
+        EXPECT_EQ(cartesian.y, full.y);
+        EXPECT_EQ(c.Length(), full.length);
+        // A Cartesian vector keeps its polar half unset: no angle worked out.
+        EXPECT_EQ(cartesian.HasPolar(), c.HasPolar());
+    }
+}
+
 TEST(PolarVec2Test, ArcsChordsAndInterpolatedAngles)
 {
     struct Clamp {

@@ -35,6 +35,22 @@ void PlayerView::Refresh()
     anyAngleDistance = ms_MaxDistForAnyAng.Evaluate(a);
 }
 
+bool PlayerView::Seen(float distance, float dx, float dz) const
+{
+    if (distance <= anyAngleDistance) {
+        return true;
+    }
+    if (distance <= viewDistance && owner != nullptr) {
+        // The angle off his facing from the turn between the two
+        // directions, so that a mate square to him is seen alike whichever
+        // way the pitch is played.
+        const Vec4& f = owner->facing;
+        const float off = std::atan2(f.x * dz - f.z * dx, f.x * dx + f.z * dz);
+        return std::fabs(off) <= halfViewAngle;
+    }
+    return false;
+}
+
 PlayerView::Sight PlayerView::CanSee(const Vec4& from, const Vec4& to) const
 {
     Sight s;
@@ -47,17 +63,16 @@ PlayerView::Sight PlayerView::CanSee(const Vec4& from, const Vec4& to) const
         a += kAiTwoPi;
     }
     s.angle = a;
-    if (s.distance <= anyAngleDistance) {
-        s.seen = true;
-    } else if (s.distance <= viewDistance && owner != nullptr) {
-        // The angle off his facing from the turn between the two
-        // directions, so that a mate square to him is seen alike whichever
-        // way the pitch is played.
-        const Vec4& f = owner->facing;
-        const float off = std::atan2(f.x * dz - f.z * dx, f.x * dx + f.z * dz);
-        s.seen = std::fabs(off) <= halfViewAngle;
-    }
+    s.seen = Seen(s.distance, dx, dz);
     return s;
+}
+
+bool PlayerView::Sees(const Vec4& from, const Vec4& to) const
+{
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float dz = to.z - from.z;
+    return Seen(std::sqrt(dx * dx + dy * dy + dz * dz), dx, dz);
 }
 
 void PlayerView::UpdateMentalMap(MentalMap& map) const
@@ -74,7 +89,7 @@ void PlayerView::UpdateMentalMap(MentalMap& map) const
         }
         for (int slot = 0; slot < team->players.size(); ++slot) {
             AiPlayer* other = team->players[slot];
-            if (other == nullptr || other == owner || !CanSee(from, other->GetPosition()).seen) {
+            if (other == nullptr || other == owner || !Sees(from, other->GetPosition())) {
                 continue;
             }
             float distance = 0.0f;

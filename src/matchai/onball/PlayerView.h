@@ -29,6 +29,8 @@ public:
     // The three values for the owner's skill.
     void Refresh();
     Sight CanSee(const Vec4& from, const Vec4& to) const;
+    // CanSee's answer alone, without the direction's angle.
+    bool Sees(const Vec4& from, const Vec4& to) const;
     // Every other player the owner sees goes into the memory with his
     // position and speed.
     void UpdateMentalMap(MentalMap& map) const;
@@ -37,4 +39,8 @@ public:
     float viewDistance = 0.0f;
     float halfViewAngle = 0.0f;
     float anyAngleDistance = 0.0f;
+
+private:
+    // Whether a point that far and that offset on the ground is in sight.
+    bool Seen(float distance, float dx, float dz) const;
 };

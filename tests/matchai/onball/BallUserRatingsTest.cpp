@@ -326,6 +326,7 @@ TEST_F(BallUserRatingsTest, ViewSeesNearAnyDirectionAndFarOnlyInsideTheAngle)
     for (const Row& r : rows) {
         const PlayerView::Sight s = view.CanSee(at, Vec4{r.x, 0.0f, r.z, 1.0f});
         EXPECT_EQ(s.seen, r.seen) << r.x << " " << r.z;
+        EXPECT_EQ(view.Sees(at, Vec4{r.x, 0.0f, r.z, 1.0f}), r.seen) << r.x << " " << r.z;
         EXPECT_FLOAT_EQ(s.distance, std::sqrt(r.x * r.x + r.z * r.z));
         EXPECT_GE(s.angle, 0.0f);
         EXPECT_LT(s.angle, 2.0f * kPi);

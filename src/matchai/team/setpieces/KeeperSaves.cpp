@@ -81,13 +81,26 @@ KeeperState::PathView KeeperState::ViewBallPath() const
         return view;
     }
     const float start = body.TimeAtSample(cur);
-    for (unsigned i = cur; i <= body.m_SampleCount; ++i) {
-        const Vec4 p = body.GetSamplePosition(i);
-        const float d = GroundDist(p, player->position);
+    // Squared distances first: the root is taken only for a sample that may
+    // be nearer, and the nearer test on the roots is the same as ever.
+    const float px = player->position.x, pz = player->position.z;
+    float bestSq = view.distance * view.distance;
+    // Indexes past the store read its last sample, which is never nearer
+    // than itself: the scan ends there.
+    const unsigned last = std::max(cur, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
+    for (unsigned i = cur; i <= last; ++i) {
+        const BallSample& sample = body.GetSample(i);
+        const float dx = sample.x - px, dz = sample.z - pz;
+        const float dSq = dx * dx + dz * dz;
+        if (!(dSq < bestSq)) {
+            continue;
+        }
+        const float d = std::sqrt(dSq);
         if (d < view.distance) {
             view.distance = d;
             view.nearest = static_cast<int>(i);
-            view.point = p;
+            view.point = Vec4{sample.x, sample.y, sample.z, 1.0f};
+            bestSq = dSq;
         }
     }
     view.time = body.TimeAtSample(static_cast<unsigned>(view.nearest)) - start;
