@@ -792,6 +792,39 @@ TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
     }
 }
 
+// A chaser sent for the ball itself whose target is already there (set by
+// a control that ended short of it) but who stands is sent running; one on
+// his way there is left alone. Standing, he kept a ball at rest beside him
+// unplayed for the rest of the half.
+TEST_F(Chase, AChaserForTheBallWhoStandsWithItAsHisTargetIsSentRunning)
+{
+    const Vec4 ball{20.0f, 0.0f, 20.0f, 1.0f};
+    game->PlaceBallAt(ball);
+    AiPlayer* p = Home(9);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running there" : "standing");
+        if (running) {
+            p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, ball);
+        } else {
+            p->RequestStand(0, 0, 0);
+        }
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        ASSERT_EQ(p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion, running);
+        const MotionUnit::CServerSidePlan* before = p->motionPlan;
+        p->target = ball;
+        // Without a prediction the ball itself is his point.
+        BallChaser* c = Put(0, p, -0.5f);
+        c->Resolve(1);
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        EXPECT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindLocomotion);
+        EXPECT_EQ(p->motionPlan == before, running);
+        delete local->slots[0];
+        local->slots[0] = nullptr;
+    }
+}
+
 TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
 {
     // No search: the game state does not offer the chase.
