@@ -419,8 +419,9 @@ void BallChaser::Update()
         return;
     }
     // A follow-up of his own side's touch keeps its point until his
-    // arrival time; past it the ball has not come and he plans again.
-    if (Has(kOwnTouch) && arrivalTime >= now) {
+    // arrival time; past it the ball has not come and he plans again, as
+    // he does without one (a run into space whose time has passed).
+    if (Has(kOwnTouch) && arrivalTime >= now && arrivalTime != kNever) {
         return;
     }
     // On his way there: running (a locomotion still under way) with the

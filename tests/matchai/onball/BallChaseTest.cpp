@@ -825,6 +825,28 @@ TEST_F(Chase, AChaserForTheBallWhoStandsWithItAsHisTargetIsSentRunning)
     }
 }
 
+// A run into space of his own side's pass whose time has passed has no
+// arrival left to wait for: he plans again. Waiting for it, the passer of a
+// through ball chased it standing, and nobody else was sent.
+TEST_F(Chase, AFollowUpIntoSpaceWhoseTimePassedPlansAgain)
+{
+    game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
+    AiPlayer* p = Home(9);
+    BallChaser* c = Put(0, p, -0.5f, BallChaser::kOwnTouch | BallChaser::kIntoSpace);
+    c->meetingPoint = p->position;
+    c->replanTimer = 1.0f;
+    c->solved = 1;
+    c->Update();
+    ASSERT_EQ(c->arrivalTime, InterceptRunner::kNever);
+    c->replanTimer = 1.0f;
+    c->Update();
+    EXPECT_EQ(c->meetingPoint.x, 20.0f);
+    EXPECT_EQ(c->meetingPoint.z, 20.0f);
+    EXPECT_LT(c->arrivalTime, InterceptRunner::kNever);
+    delete local->slots[0];
+    local->slots[0] = nullptr;
+}
+
 TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
 {
     // No search: the game state does not offer the chase.
