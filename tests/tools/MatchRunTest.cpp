@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -296,6 +297,29 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     EXPECT_GE(possession, 99);
     EXPECT_LE(possession, 101);
     EXPECT_GE(completed, 1);
+}
+
+// Seed 10's computer forward goes down in the box early in a 45-minute
+// half: the log names the dive, and play goes on (his booking's free kick
+// here). A dive chosen and never made once left him standing on the ball
+// for the rest of the half.
+TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
+    const auto result = RunTool("matchrun", With({"--seed", "10", "--minutes-per-half", "45", "--frames", "9000", "--log", "-"}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::smatch dive;
+    ASSERT_TRUE(std::regex_search(result.output, dive, std::regex("\n([0-9]+) [^\n]* DIVE team [01] player [0-9]+ at "
+                                                                  "-?[0-9.]+,-?[0-9.]+\n")))
+        << result.output;
+    // Something other than the keepers' lines within half a minute.
+    const long at = std::stol(dive[1]);
+    std::istringstream after(dive.suffix().str());
+    long next = -1;
+    for (std::string line; next < 0 && std::getline(after, line);) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line.find(" KEEPER ") == std::string::npos)
+            next = std::stol(line);
+    }
+    EXPECT_GE(next, at) << result.output;
+    EXPECT_LE(next, at + 1500) << result.output;
 }
 
 // The runner's referee shows cards unless told not to: the scripted foul

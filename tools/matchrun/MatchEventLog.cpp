@@ -250,6 +250,25 @@ void MatchEventLog::ReadNewTouch()
     }
 }
 
+void MatchEventLog::ReadNewDive()
+{
+    for (const AiTeam* team : gAiGame->teams) {
+        if (team == nullptr) {
+            continue;
+        }
+        for (const AiPlayer* p : team->players) {
+            const AiPlayerAction* dive = p != nullptr ? p->action : nullptr;
+            if (IsA(dive, AiClassId::PADELIBERATEDIVE) == 0 || (dive == m_SeenDive && dive->startTime == m_SeenDiveTime)) {
+                continue;
+            }
+            m_SeenDive = dive;
+            m_SeenDiveTime = dive->startTime;
+            m_Log->Write("DIVE", "team %d player %d at %.1f,%.1f", team->index, p->GetDatabaseId(), double(p->position.x),
+                         double(p->position.z));
+        }
+    }
+}
+
 void MatchEventLog::OnFrame(MatchLog& log)
 {
     m_Log = &log;
@@ -258,6 +277,7 @@ void MatchEventLog::OnFrame(MatchLog& log)
         return;
     }
     ReadNewTouch();
+    ReadNewDive();
     const bool normalPlay = game->GetGameStateId() == AiClassId::GSNORMALPLAY;
     // The chase of a loose ball: from its start to the control that ends it.
     const BallChase* chase = BallChase::Instance();

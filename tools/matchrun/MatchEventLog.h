@@ -4,6 +4,7 @@
 //   CONTROL team T player P at X,Z quality Q type C      a first touch
 //   DRIBBLE team T player P at X,Z                      a possessor's touch
 //   SKILL   team T player P at X,Z move M                a skill move (its code)
+//   DIVE    team T player P at X,Z                      a deliberate dive
 //   CROSS   team T player P at X,Z to X,Z               a cross
 //   SHOT    team T player P at X,Z speed S outcome O     goal, saved,
 //           blocked, wide, woodwork, owngoal or open (the match ended
@@ -68,6 +69,8 @@ private:
     void OnSkillMove(const void* event);
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
+    // A player's dive started since the last frame.
+    void ReadNewDive();
     void EndShot(const char* outcome, bool onTarget);
     // The pending pass meets a player's touch (the passer's own: none).
     void SettlePass(int team, int playerId);
@@ -95,6 +98,9 @@ private:
     float m_ShotSpeed = 0.0f;
     float m_ShotX = 0.0f;
     float m_ShotZ = 0.0f;
+    // The dive last logged: its action and start time.
+    const void* m_SeenDive = nullptr;
+    float m_SeenDiveTime = -1.0f;
     // When the running chase began (-1 none).
     long m_ChaseFrame = -1;
     int m_PossessionTeam = -1;

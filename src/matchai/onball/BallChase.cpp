@@ -612,6 +612,13 @@ void BallChase::Update()
         } else if (c->HasGivenUp() && c->giveUpTime < now) {
             slotSearched[i] = 1;
             RemoveSlot(i, 1);
+        } else if (c->Has(BallChaser::kKeeper) && c->action == nullptr && c->player != nullptr &&
+                   c->player->action == nullptr && c->player->pendingRole == nullptr &&
+                   IsA(c->player->role, AiClassId::PRRECEIVER) == 0) {
+            // A keeper whose own role has taken him back to his goal runs
+            // for the ball no more: held in his slot, he would keep the
+            // field players from being sent after a ball he left lying.
+            RemoveSlot(i, 0);
         }
     }
     Recount();

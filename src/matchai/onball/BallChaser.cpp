@@ -43,6 +43,18 @@ float RunTime(const AiPlayer* who, const Vec4& point, float speed)
     return std::sqrt(GroundDistanceSquared(point, who->position)) / top;
 }
 
+// Whether the player must be sent to the point: it moved from his target,
+// or it is his target but he is not running (a target set while another
+// motion played, such as a control's touch that ended short of the ball).
+bool NeedsRunTo(AiPlayer* who, const Vec4& point)
+{
+    if (who->RetargetIfMoved(point, 0.66f) != 0) {
+        return true;
+    }
+    return who->action == nullptr &&
+           (who->motionPlan == nullptr || who->motionPlan->GetParam(0) != MotionUnit::CServerSidePlan::kKindLocomotion);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ runner
@@ -72,7 +84,7 @@ void InterceptRunner::Resolve(int requestRun)
         // The ball itself is the target.
         arrivalTime = -1.0f;
         meetingPoint = gAiGame != nullptr ? gAiGame->GetBallPosition() : meetingPoint;
-        if (player != nullptr && player->RetargetIfMoved(meetingPoint, 0.66f) != 0) {
+        if (player != nullptr && NeedsRunTo(player, meetingPoint)) {
             if (requestRun != 0) {
                 player->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, meetingPoint);
             }
@@ -193,7 +205,7 @@ void BallChaser::Replan(int force)
         flags |= kNoMeetingPoint;
         if (player != nullptr && gAiGame != nullptr && !Has(kKeeperHandles)) {
             const Vec4 ball = gAiGame->GetBallPosition();
-            if (player->RetargetIfMoved(ball, 0.66f) != 0) {
+            if (NeedsRunTo(player, ball)) {
                 player->RequestMoveTowards(0, 0, 6, 0, 0.7f, 1, nullptr, ball);
             }
         }
@@ -407,8 +419,9 @@ void BallChaser::Update()
         return;
     }
     // A follow-up of his own side's touch keeps its point until his
-    // arrival time; past it the ball has not come and he plans again.
-    if (Has(kOwnTouch) && arrivalTime >= now) {
+    // arrival time; past it the ball has not come and he plans again, as
+    // he does without one (a run into space whose time has passed).
+    if (Has(kOwnTouch) && arrivalTime >= now && arrivalTime != kNever) {
         return;
     }
     // On his way there: running (a locomotion still under way) with the

@@ -260,6 +260,9 @@ bool PrPossessor::ActOnDecision()
     case BallUserOptionKind::kAirPassToHead:
     case BallUserOptionKind::kAirPassToFeet:
         return StartPass(AiClassId::PAAIRPASS, option->targetPlayer, target, 0.5f);
+    case BallUserOptionKind::kDive:
+        // He goes down in the box, as his dive request would have him.
+        return StartClassOf(AiClassId::PADELIBERATEDIVE);
     case BallUserOptionKind::kCross:
         // The cross option names no team-mate (its target is the crosser
         // himself): the cross finds its receiver in front of the goal.

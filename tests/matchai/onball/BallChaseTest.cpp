@@ -792,6 +792,98 @@ TEST_F(Chase, AChaserAtRestAtHisPointAfterTheBallWentByRunsForTheBallItself)
     }
 }
 
+// A chaser sent for the ball itself whose target is already there (set by
+// a control that ended short of it) but who stands is sent running; one on
+// his way there is left alone. Standing, he kept a ball at rest beside him
+// unplayed for the rest of the half.
+TEST_F(Chase, AChaserForTheBallWhoStandsWithItAsHisTargetIsSentRunning)
+{
+    const Vec4 ball{20.0f, 0.0f, 20.0f, 1.0f};
+    game->PlaceBallAt(ball);
+    AiPlayer* p = Home(9);
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running there" : "standing");
+        if (running) {
+            p->RequestMoveTowards(0, 1, 6, 0, 1.0f, 1, nullptr, ball);
+        } else {
+            p->RequestStand(0, 0, 0);
+        }
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        ASSERT_EQ(p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion, running);
+        const MotionUnit::CServerSidePlan* before = p->motionPlan;
+        p->target = ball;
+        // Without a prediction the ball itself is his point.
+        BallChaser* c = Put(0, p, -0.5f);
+        c->Resolve(1);
+        anim->Update();
+        ASSERT_NE(p->motionPlan, nullptr);
+        EXPECT_EQ(p->motionPlan->GetParam(0), MotionUnit::CServerSidePlan::kKindLocomotion);
+        EXPECT_EQ(p->motionPlan == before, running);
+        delete local->slots[0];
+        local->slots[0] = nullptr;
+    }
+}
+
+// A run into space of his own side's pass whose time has passed has no
+// arrival left to wait for: he plans again. Waiting for it, the passer of a
+// through ball chased it standing, and nobody else was sent.
+TEST_F(Chase, AFollowUpIntoSpaceWhoseTimePassedPlansAgain)
+{
+    game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
+    AiPlayer* p = Home(9);
+    BallChaser* c = Put(0, p, -0.5f, BallChaser::kOwnTouch | BallChaser::kIntoSpace);
+    c->meetingPoint = p->position;
+    c->replanTimer = 1.0f;
+    c->solved = 1;
+    c->Update();
+    ASSERT_EQ(c->arrivalTime, InterceptRunner::kNever);
+    c->replanTimer = 1.0f;
+    c->Update();
+    EXPECT_EQ(c->meetingPoint.x, 20.0f);
+    EXPECT_EQ(c->meetingPoint.z, 20.0f);
+    EXPECT_LT(c->arrivalTime, InterceptRunner::kNever);
+    delete local->slots[0];
+    local->slots[0] = nullptr;
+}
+
+// A keeper whose own role has taken him back from the ball holds no slot of
+// the chase: held there, he kept the field players from being sent after a
+// ball he had left lying.
+TEST_F(Chase, AKeeperBackInHisOwnRoleLeavesTheChase)
+{
+    BallChase* chase = BallChase::Instance();
+    game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
+    game->ball->state = AiBall::kLoose;
+    game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
+    chase->Start();
+    chase->Update();
+    ASSERT_GT(chase->chaserCount, 0);
+    AiPlayer* keeper = nullptr;
+    for (AiPlayer* p : game->teams[1]->players) {
+        keeper = keeper == nullptr && p->IsKeeper() != 0 ? p : keeper;
+    }
+    ASSERT_NE(keeper, nullptr);
+    chase->Remove(chase->slots[1] != nullptr ? chase->slots[1]->player : nullptr, 0);
+    keeper->EndAction();
+    keeper->RefreshRole();
+    ASSERT_EQ(IsA(keeper->role, AiClassId::PRRECEIVER), 0);
+    auto* held = new BallChaser(keeper);
+    held->flags = BallChaser::kKeeper | BallChaser::kPassChase;
+    held->arrivalTime = AiNow() + 1.0f;
+    chase->slots[1] = held;
+    chase->slotSearched[1] = 1;
+    chase->Update();
+    // Whoever chases now is sent with a receiving role.
+    for (const BallChaser* c : chase->slots) {
+        if (c != nullptr) {
+            EXPECT_EQ(IsA(c->player->role, AiClassId::PRRECEIVER) != 0 || c->player->pendingRole != nullptr, true)
+                << c->player->GetDatabaseId();
+        }
+    }
+    chase->Stop();
+}
+
 TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
 {
     // No search: the game state does not offer the chase.

@@ -312,6 +312,17 @@ TEST_F(BallUserRoles, ARoughPassStartsNothing)
     EXPECT_EQ(user->action, nullptr);
 }
 
+// A dive the computer's brain chose in the box is made: a possessor who
+// started nothing for it stood on the ball for the rest of the half.
+TEST_F(BallUserRoles, AComputerPossessorsDiveOptionGoesDown)
+{
+    Place(user, 45.0f, 5.0f);
+    PrPossessor* role = Possess();
+    Choose(new FixedOption(user->ballUserBrain, BallUserOptionKind::kDive, 0.05f));
+    ASSERT_TRUE(role->ActOnDecision());
+    EXPECT_EQ(IsA(user->action, AiClassId::PADELIBERATEDIVE), 1);
+}
+
 TEST_F(BallUserRoles, AHeldChargeFiresFiveFramesAfterItsFullTime)
 {
     PrPossessor* role = Possess();
@@ -352,19 +363,15 @@ TEST_F(BallUserRoles, TheStickCountsAsSteadyAfterATenthOfASecond)
     user->pad = nullptr;
 }
 
-TEST_F(BallUserRoles, ADiveRequestStartsNothingUntilTheDiveCanBeMade)
+TEST_F(BallUserRoles, ADiveRequestIsThePossessorsAndStartsTheDive)
 {
     PrPossessor* role = Possess();
     ASSERT_TRUE(role->PostDiveRequest());
     EXPECT_EQ(role->currentRequest->isDive, 1);
     EXPECT_EQ(role->currentRequest->classId, AiClassId::PADELIBERATEDIVE);
-    // Until the tackles make the dive, the class table answers none for it.
-    if (role->StartRequestedAction()) {
-        EXPECT_EQ(IsA(user->action, AiClassId::PADELIBERATEDIVE), 1);
-    } else {
-        EXPECT_EQ(user->action, nullptr);
-        EXPECT_NE(role->currentRequest, nullptr);
-    }
+    ASSERT_TRUE(role->StartRequestedAction());
+    EXPECT_EQ(IsA(user->action, AiClassId::PADELIBERATEDIVE), 1);
+    EXPECT_EQ(role->currentRequest, nullptr);
     // Not the possessor: no dive.
     role->currentRequest = nullptr;
     game->ball->possessor = game->teams[1]->players[4];
