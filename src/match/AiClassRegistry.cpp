@@ -31,13 +31,10 @@ int AiClassInfo::GetDepth() const
     return depth;
 }
 
-int IsA(const AiClassInfo* cls, int id)
+int IsAnAncestorOf(const AiClassInfo* cls, int id)
 {
     if (id == 0 || cls == nullptr) {
         return 0;
-    }
-    if (cls->id == id) {
-        return 1;
     }
     int d = cls->parentId;
     for (int steps = 0; d != 0 && steps <= AiClassRegistry::kSlots; ++steps) {

@@ -38,9 +38,23 @@ struct AiClassInfo {
     AiFactory factory = nullptr;
 };
 
+// 1 when one of the class's ancestors has the id (the class itself not
+// tested); IsA's walk up the parents.
+int IsAnAncestorOf(const AiClassInfo* cls, int id);
+
 // 1 when the class or one of its ancestors has the id; 0 for id 0, which
-// nothing matches (NULL_ID included).
-int IsA(const AiClassInfo* cls, int id);
+// nothing matches (NULL_ID included). The class itself and a root are
+// answered here, the walk up the parents out of line.
+inline int IsA(const AiClassInfo* cls, int id)
+{
+    if (id == 0 || cls == nullptr) {
+        return 0;
+    }
+    if (cls->id == id) {
+        return 1;
+    }
+    return cls->parentId != 0 ? IsAnAncestorOf(cls, id) : 0;
+}
 
 // The class ids of the table.
 namespace AiClassId {
