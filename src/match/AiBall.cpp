@@ -972,7 +972,9 @@ float AiBall::GetTimeBetweenPredictionPoints() const
     if (body.m_State == BallPhysics::kAtRest || body.m_CurrentSample >= body.m_SampleCount) {
         return -1.0f;
     }
-    return body.TimeAtSample(body.m_SampleCount) - body.TimeAtSample(body.m_CurrentSample);
+    // Up to the flight's last sample: what lies past it is left from an
+    // earlier flight or was never written.
+    return body.TimeAtSample(body.m_SampleCount - 1) - body.TimeAtSample(body.m_CurrentSample);
 }
 
 float AiBall::GetTimeSinceTouched() const { return MatchClock::GetClockTime() - touchChangeTime; }

@@ -127,6 +127,8 @@ public:
 
     // ---- queries
     BallPrediction* GetFlightPrediction();
+    // Seconds from the current sample of the flight to its last; -1 at rest
+    // or past the last.
     float GetTimeBetweenPredictionPoints() const;
     float GetTimeSinceTouched() const;
     int IsPossessorChallengeable() const;

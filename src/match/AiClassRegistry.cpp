@@ -6,6 +6,8 @@
 
 AiClassInfo* AiClassRegistry::ms_Slots[kSlots] = {};
 int AiClassRegistry::ms_MaxDepth = -1;
+AiClassRegistry::ClassBits AiClassRegistry::ms_Ancestors[kSlots] = {};
+bool AiClassRegistry::ms_AncestorsKnown = false;
 
 namespace {
 
@@ -31,14 +33,22 @@ int AiClassInfo::GetDepth() const
     return depth;
 }
 
-int IsA(const AiClassInfo* cls, int id)
+int IsAnAncestorOf(const AiClassInfo* cls, int id)
 {
     if (id == 0 || cls == nullptr) {
         return 0;
     }
-    if (cls->id == id) {
-        return 1;
+    // A registered record is answered from its ancestors' bits; any other
+    // (or an id outside the table) walks the parents.
+    if (id > 0 && id < AiClassRegistry::kSlots && cls->id >= 0 && cls->id < AiClassRegistry::kSlots &&
+        AiClassRegistry::GetSlot(cls->id) == cls) {
+        return AiClassRegistry::AncestorBitsOf(cls->id).Has(id) ? 1 : 0;
     }
+    return WalkAncestors(cls, id);
+}
+
+int WalkAncestors(const AiClassInfo* cls, int id)
+{
     int d = cls->parentId;
     for (int steps = 0; d != 0 && steps <= AiClassRegistry::kSlots; ++steps) {
         if (d == id) {
@@ -57,6 +67,29 @@ void AiClassRegistry::Register(AiClassInfo* record)
     }
     ms_Slots[record->id] = record;
     ms_MaxDepth = -1;
+    ms_AncestorsKnown = false;
+}
+
+const AiClassRegistry::ClassBits& AiClassRegistry::AncestorBitsOf(int id)
+{
+    if (!ms_AncestorsKnown) {
+        // The same walk as IsA's, each id met on the way marked.
+        for (int slot = 0; slot < kSlots; ++slot) {
+            ClassBits& bits = ms_Ancestors[slot];
+            bits = ClassBits{};
+            const AiClassInfo* cls = ms_Slots[slot];
+            if (cls == nullptr) {
+                continue;
+            }
+            int d = cls->parentId;
+            for (int steps = 0; d != 0 && steps <= kSlots; ++steps) {
+                bits.Set(d);
+                d = Get(d)->parentId;
+            }
+        }
+        ms_AncestorsKnown = true;
+    }
+    return ms_Ancestors[id];
 }
 
 const AiClassInfo* AiClassRegistry::GetSlot(int id)

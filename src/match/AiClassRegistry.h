@@ -38,9 +38,24 @@ struct AiClassInfo {
     AiFactory factory = nullptr;
 };
 
+// 1 when one of the class's ancestors has the id (the class itself not
+// tested); IsA's test of the parents. WalkAncestors walks them.
+int IsAnAncestorOf(const AiClassInfo* cls, int id);
+int WalkAncestors(const AiClassInfo* cls, int id);
+
 // 1 when the class or one of its ancestors has the id; 0 for id 0, which
-// nothing matches (NULL_ID included).
-int IsA(const AiClassInfo* cls, int id);
+// nothing matches (NULL_ID included). The class itself and a root are
+// answered here, the walk up the parents out of line.
+inline int IsA(const AiClassInfo* cls, int id)
+{
+    if (id == 0 || cls == nullptr) {
+        return 0;
+    }
+    if (cls->id == id) {
+        return 1;
+    }
+    return cls->parentId != 0 ? IsAnAncestorOf(cls, id) : 0;
+}
 
 // The class ids of the table.
 namespace AiClassId {
@@ -243,9 +258,26 @@ public:
     static void RegisterCoreClasses();
     static void RegisterBehaviourClasses();
 
+    // A set of class ids, one bit each.
+    struct ClassBits {
+        unsigned long long words[(kSlots + 63) / 64] = {};
+        bool Has(int id) const { return ((words[id >> 6] >> (id & 63)) & 1u) != 0; }
+        void Set(int id)
+        {
+            if (id >= 0 && id < kSlots) {
+                words[id >> 6] |= 1ull << (id & 63);
+            }
+        }
+    };
+    // The ids met walking up the parents of the class in the slot (made
+    // again after a registration); id must lie in the table.
+    static const ClassBits& AncestorBitsOf(int id);
+
 private:
     static AiClassInfo* ms_Slots[kSlots];
     static int ms_MaxDepth;
+    static ClassBits ms_Ancestors[kSlots];
+    static bool ms_AncestorsKnown;
 };
 
 // Sign of a float: 1 for 0 or more, else -1. Of an int: -1 when negative,

@@ -45,7 +45,8 @@ AiHeap::AiHeap(void* area, std::uint32_t size)
 
     for (int i = 0; i < kRecordCount; ++i) {
         m_recordStore[i] = BlockRecord{kNone, kNone, 0, 0};
-        m_records[i] = &m_recordStore[i];
+        m_freeNext[i] = kNone;
+        m_freePrev[i] = kNone;
         m_freeRecords[i] = static_cast<std::uint16_t>(i);
     }
     m_freeTop = kRecordCount - 1;
@@ -91,6 +92,44 @@ void AiHeap::GiveRecord(std::uint16_t index)
     m_freeRecords[++m_freeTop] = index;
 }
 
+void AiHeap::FreeListInsertAfter(std::uint16_t before, std::uint16_t index)
+{
+    const std::uint16_t after = before == kNone ? m_cursor : m_freeNext[before];
+    m_freePrev[index] = before;
+    m_freeNext[index] = after;
+    if (after != kNone) {
+        m_freePrev[after] = index;
+    }
+    if (before == kNone) {
+        m_cursor = index;
+    } else {
+        m_freeNext[before] = index;
+    }
+}
+
+void AiHeap::FreeListRemove(std::uint16_t index)
+{
+    const std::uint16_t before = m_freePrev[index];
+    const std::uint16_t after = m_freeNext[index];
+    if (after != kNone) {
+        m_freePrev[after] = before;
+    }
+    if (before == kNone) {
+        m_cursor = after;
+    } else {
+        m_freeNext[before] = after;
+    }
+    m_freeNext[index] = kNone;
+    m_freePrev[index] = kNone;
+}
+
+void AiHeap::FreeListReplace(std::uint16_t old, std::uint16_t index)
+{
+    const std::uint16_t before = m_freePrev[old];
+    FreeListRemove(old);
+    FreeListInsertAfter(before, index);
+}
+
 void AiHeap::EnterInPageTable(std::uint16_t index)
 {
     const std::uint32_t start = Rec(index).offset * kGranule;
@@ -115,23 +154,22 @@ void* AiHeap::Alloc(std::uint32_t bytes)
     }
     const std::uint32_t request = (bytes + 15) & ~15u;
 
+    // First fit in address order: the free list holds the free blocks so.
     std::uint16_t index = m_cursor;
     while (index != kNone) {
-        BlockRecord& r = Rec(index);
-        if (!r.IsUsed()) {
-            const std::uint32_t blockBytes = r.SizeGranules() * kGranule;
-            if (request < blockBytes) {
-                if (!Split(index, request)) {
-                    kvoPrintf("AiHeap: out of block records (%u bytes)\n", bytes);
-                    return nullptr;
-                }
-                break;
+        const std::uint32_t blockBytes = Rec(index).SizeGranules() * kGranule;
+        if (request < blockBytes) {
+            if (!Split(index, request)) {
+                kvoPrintf("AiHeap: out of block records (%u bytes)\n", bytes);
+                return nullptr;
             }
-            if (request == blockBytes) {
-                break;
-            }
+            break;
         }
-        index = r.next;
+        if (request == blockBytes) {
+            FreeListRemove(index);
+            break;
+        }
+        index = m_freeNext[index];
     }
     if (index == kNone) {
         kvoPrintf("AiHeap: exhausted, no free block of %u bytes\n", request);
@@ -144,13 +182,6 @@ void* AiHeap::Alloc(std::uint32_t bytes)
         m_topUsed = index;
     }
     EnterInPageTable(index);
-    if (m_cursor != kNone && Rec(m_cursor).IsUsed()) {
-        std::uint16_t c = m_cursor;
-        while (c != kNone && Rec(c).IsUsed()) {
-            c = Rec(c).next;
-        }
-        m_cursor = c;
-    }
     std::uint8_t* block = m_base + static_cast<std::uint32_t>(r.offset) * kGranule;
     HeapUnpoison(block, bytes);
     return block;
@@ -176,9 +207,9 @@ bool AiHeap::Split(std::uint16_t index, std::uint32_t bytes)
         Rec(r.next).prev = rest;
     }
     r.next = rest;
-    if (m_cursor == index) {
-        m_cursor = rest;
-    }
+    // The block split is about to be used: its rest takes its place among
+    // the free.
+    FreeListReplace(index, rest);
     return true;
 }
 
@@ -219,9 +250,6 @@ void AiHeap::Free(void* pointer)
     BlockRecord& r = Rec(index);
     HeapPoison(m_base + static_cast<std::uint32_t>(r.offset) * kGranule, r.SizeGranules() * kGranule);
     r.sizeAndUsed &= 0x7fffu;
-    if (m_cursor == kNone || r.offset < Rec(m_cursor).offset) {
-        m_cursor = index;
-    }
     if (m_topUsed == index) {
         std::uint16_t t = r.prev;
         while (t != kNone && !Rec(t).IsUsed()) {
@@ -229,19 +257,29 @@ void AiHeap::Free(void* pointer)
         }
         m_topUsed = t;
     }
-    if (r.next != kNone && !Rec(r.next).IsUsed()) {
+    const bool nextFree = r.next != kNone && !Rec(r.next).IsUsed();
+    const bool prevFree = r.prev != kNone && !Rec(r.prev).IsUsed();
+    if (nextFree && prevFree) {
+        FreeListRemove(r.next);  // the block before takes in both
+    } else if (nextFree) {
+        FreeListReplace(r.next, index);
+    } else if (!prevFree) {
+        std::uint16_t before = r.prev;
+        while (before != kNone && Rec(before).IsUsed()) {
+            before = Rec(before).prev;
+        }
+        FreeListInsertAfter(before, index);
+    }
+    if (nextFree) {
         Merge(index, r.next);
     }
-    if (r.prev != kNone && !Rec(r.prev).IsUsed()) {
+    if (prevFree) {
         Merge(r.prev, index);
     }
 }
 
 void AiHeap::Merge(std::uint16_t first, std::uint16_t second)
 {
-    if (m_cursor == second) {
-        m_cursor = first;
-    }
     BlockRecord& a = Rec(first);
     BlockRecord& b = Rec(second);
 
@@ -282,6 +320,10 @@ void AiHeap::Reset()
         }
         Rec(m_head) = BlockRecord{kNone, kNone, 0, 0};
         GiveRecord(m_head);
+    }
+    for (int i = 0; i < kRecordCount; ++i) {
+        m_freeNext[i] = kNone;
+        m_freePrev[i] = kNone;
     }
     m_head = kNone;
     m_cursor = kNone;

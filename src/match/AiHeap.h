@@ -2,8 +2,10 @@
 // handed out in 16-byte granules, released whole when the match ends.
 //
 // Blocks are kept in one address-ordered doubly linked list of small records
-// addressed by 16-bit indices; a table of 1 KB pages finds the block of a
-// pointer on Free without walking the list. All records come from a fixed
+// addressed by 16-bit indices, the free ones also in an address-ordered list
+// of their own (its head is the cursor) so that Alloc's first fit steps over
+// free blocks only; a table of 1 KB pages finds the block of a pointer on
+// Free without walking the list. All records come from a fixed
 // store, so the heap never allocates after construction.
 //
 // Exhaustion (no free block large enough from the cursor on, or no spare
@@ -74,7 +76,9 @@ public:
     std::uint16_t GetCursor() const { return m_cursor; }
     std::uint16_t GetTopUsed() const { return m_topUsed; }
     int GetFreeRecordCount() const { return m_freeTop + 1; }
-    const BlockRecord& GetRecord(std::uint16_t index) const { return *m_records[index]; }
+    const BlockRecord& GetRecord(std::uint16_t index) const { return m_recordStore[index]; }
+    // The free block after `index` in address order, kNone after the last.
+    std::uint16_t GetNextFree(std::uint16_t index) const { return m_freeNext[index]; }
     int GetPageCount() const { return m_pageCount; }
     const PageEntry& GetPage(int page) const { return m_pages[page]; }
 
@@ -82,19 +86,24 @@ private:
     std::uint16_t TakeRecord();
     void GiveRecord(std::uint16_t index);
     void EnterInPageTable(std::uint16_t index);
+    // The free list: `before` kNone puts the block at its head.
+    void FreeListInsertAfter(std::uint16_t before, std::uint16_t index);
+    void FreeListRemove(std::uint16_t index);
+    void FreeListReplace(std::uint16_t old, std::uint16_t index);
     bool Split(std::uint16_t index, std::uint32_t bytes);
     void Merge(std::uint16_t first, std::uint16_t second);
-    BlockRecord& Rec(std::uint16_t index) { return *m_records[index]; }
+    BlockRecord& Rec(std::uint16_t index) { return m_recordStore[index]; }
 
     std::uint8_t* m_base = nullptr;
     std::uint32_t m_size = 0;
     std::uint16_t m_head = kNone;
     std::uint16_t m_cursor = kNone;
     std::uint16_t m_topUsed = kNone;
-    BlockRecord* m_records[kRecordCount];
     int m_freeTop = -1;
     BlockRecord m_recordStore[kRecordCount];
     std::uint16_t m_freeRecords[kRecordCount];
+    std::uint16_t m_freeNext[kRecordCount];
+    std::uint16_t m_freePrev[kRecordCount];
     PageEntry* m_pages = nullptr;
     int m_pageCount = 0;
 

@@ -64,6 +64,9 @@ struct ContactCapsule {
 class BallGoalFrame {
 public:
     static constexpr float kCapsuleRadius = 0.07f;
+    // Sweep's quick test passes over a capsule whose box, grown by the reach
+    // and this much (metres), the path's box does not meet.
+    static constexpr float kBroadPhaseMargin = 0.05f;
     static constexpr int kCapsuleCount = 6;  // per goal: post at -z, post at +z, crossbar
 
     // The six capsules of both goals from the pitch geometry (false and no

@@ -241,6 +241,16 @@ TEST_F(BallWorldTest, ALaunchNamesItsPlayerAndLeavesNobodyInPossession)
                 1.0f, 1e-4f);
     EXPECT_EQ(ball->pending.action, nullptr);
     EXPECT_GT(ball->GetTimeBetweenPredictionPoints(), 0.5f);
+    // The time runs to the flight's last sample, whatever lies past it.
+    {
+        const float between = ball->GetTimeBetweenPredictionPoints();
+        ASSERT_LT(ball->body.m_SampleCount, BallTrajectory::kSampleCapacity);
+        BallSample& past = ball->body.m_Samples[ball->body.m_SampleCount];
+        const BallSample kept = past;
+        past.t = 1e19f;
+        EXPECT_EQ(ball->GetTimeBetweenPredictionPoints(), between);
+        past = kept;
+    }
 
     // One prediction per change of course, however often it is asked for.
     BallPrediction* first = ball->GetFlightPrediction();

@@ -114,6 +114,33 @@ TEST_F(AiClassRegistryTest, IsAWalksTheAncestorsAndNeverMatchesNullId)
     EXPECT_FALSE(pass->IsExactly(PAPASS));
 }
 
+// The registered records answer from their ancestors' bits: the same as the
+// walk up the parents for every pair of ids, a record outside the table
+// (never registered) walks, and a registration is seen at once.
+TEST_F(AiClassRegistryTest, AncestorBitsAgreeWithTheWalkAndFollowRegistration)
+{
+    for (int c = 0; c < AiClassRegistry::kSlots; ++c) {
+        const AiClassInfo* cls = AiClassRegistry::Get(c);
+        for (int id = -1; id <= AiClassRegistry::kSlots; ++id) {
+            const int walked = id == 0 ? 0 : (cls->id == id ? 1 : WalkAncestors(cls, id));
+            ASSERT_EQ(IsA(cls, id), walked) << c << " against " << id;
+        }
+    }
+    const AiClassInfo loose{PAPASS, PAONETIME, "LOOSE", nullptr};
+    EXPECT_EQ(IsA(&loose, PLAYERACTION), 1);
+    EXPECT_EQ(IsA(&loose, PRBALLUSER), 0);
+
+    // A record put in the place of PAKICKOFFPASS under another parent.
+    const AiClassInfo* kept = AiClassRegistry::GetSlot(PAKICKOFFPASS);
+    ASSERT_NE(kept, nullptr);
+    AiClassInfo moved{PAKICKOFFPASS, PRBALLUSER, "PAKICKOFFPASS", nullptr};
+    AiClassRegistry::Register(&moved);
+    EXPECT_EQ(IsA(AiClassRegistry::Get(PAKICKOFFPASS), PAPASS), 0);
+    EXPECT_EQ(IsA(AiClassRegistry::Get(PAKICKOFFPASS), PLAYERROLE), 1);
+    AiClassRegistry::Register(const_cast<AiClassInfo*>(kept));
+    EXPECT_EQ(IsA(AiClassRegistry::Get(PAKICKOFFPASS), PAPASS), 1);
+}
+
 TEST_F(AiClassRegistryTest, FactoriesFollowTheTable)
 {
     // The classes created by id have a factory, the family bases none; the

@@ -23,8 +23,9 @@ struct Area {
 
 // Walks the block list and checks what must hold after every operation:
 // blocks tile the area in address order, links agree both ways, no two free
-// blocks are neighbours, the cursor names the lowest free block, topUsed the
-// highest used block, and every record is either in the list or on the stack.
+// blocks are neighbours, the cursor names the lowest free block and the free
+// list goes through the others in order, topUsed the highest used block, and
+// every record is either in the list or on the stack.
 void CheckInvariants(const AiHeap& heap)
 {
     std::uint16_t lowestFree = kNone;
@@ -53,6 +54,15 @@ void CheckInvariants(const AiHeap& heap)
     }
     EXPECT_EQ(expectOffset * 16, heap.GetSize());
     EXPECT_EQ(heap.GetCursor(), lowestFree);
+    // The free list from the cursor names every free block, in address order.
+    std::uint16_t listed = heap.GetCursor();
+    for (std::uint16_t i = heap.GetHead(); i != kNone; i = heap.GetRecord(i).next) {
+        if (!heap.GetRecord(i).IsUsed()) {
+            ASSERT_EQ(listed, i) << "the free list skips or misorders a free block";
+            listed = heap.GetNextFree(i);
+        }
+    }
+    EXPECT_EQ(listed, kNone) << "the free list runs past the last free block";
     EXPECT_EQ(heap.GetTopUsed(), highestUsed);
     EXPECT_EQ(heap.GetFreeRecordCount(), AiHeap::kRecordCount - blocks);
 }
@@ -127,6 +137,45 @@ TEST(AiHeap, ScriptsKeepCursorTopUsedAndMerging)
             CheckInvariants(heap);
         }
         EXPECT_EQ(BlockCount(heap), s.blocksAtEnd);
+    }
+}
+
+// Churn of mixed sizes freed in a scattered order: every allocation is the
+// lowest-addressed free block that fits, as a walk of the block list finds it.
+TEST(AiHeap, ChurnKeepsFirstFitInAddressOrder)
+{
+    Area area(65536);
+    AiHeap heap(area.mem, area.size);
+    std::vector<void*> live;
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        if (live.empty() || (next() % 3 != 0 && live.size() < 300)) {
+            const std::uint32_t bytes = 1 + next() % 400;
+            const std::uint32_t request = (bytes + 15) & ~15u;
+            std::uint8_t* expected = nullptr;
+            for (std::uint16_t i = heap.GetHead(); i != kNone; i = heap.GetRecord(i).next) {
+                const AiHeap::BlockRecord& r = heap.GetRecord(i);
+                if (!r.IsUsed() && r.SizeGranules() * 16 >= request) {
+                    expected = area.mem + r.offset * 16u;
+                    break;
+                }
+            }
+            void* p = heap.Alloc(bytes);
+            ASSERT_EQ(p, expected) << "step " << step;
+            if (p != nullptr) {
+                live.push_back(p);
+            }
+        } else {
+            const std::size_t k = next() % live.size();
+            heap.Free(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+        }
+        CheckInvariants(heap);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/StorableHandlerMaker.h"
+#include "match/BallFrameContacts.h"
 #include "match/BallGameEvent.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -442,6 +444,57 @@ TEST_F(BallFrameStep, SweepsSkipTheCapsuleHitLastButOverlapsCount)
 namespace {
 
 // A player's body: a sphere that records the contacts it is told of.
+// Paths from every side at capsules of either orientation (an upright body,
+// a bar whose ends run against the axes): Sweep meets the capsule exactly
+// when the path comes within the reach of its axis, as a fine walk along the
+// path measures it; nothing near is passed over.
+TEST(BallGoalFrameSweep, MeetsWhatComesWithinReachFromEverySide)
+{
+    const ContactCapsule capsules[] = {
+        {Vec4{3.0f, 0.3f, -2.0f, 1.0f}, Vec4{3.0f, 1.6f, -2.0f, 1.0f}, 0.3f, 4},
+        {Vec4{1.5f, 2.4f, 3.66f, 1.0f}, Vec4{-1.0f, 2.0f, -3.66f, 1.0f}, 0.07f, 2},
+    };
+    const float radius = 0.108f;
+    int hits = 0;
+    int misses = 0;
+    for (const ContactCapsule& c : capsules) {
+        const float reach = c.radius + radius;
+        const Vec4 centre = BallVec::Scale(BallVec::Add(c.a, c.b), 0.5f);
+        for (int k = 0; k < 400; ++k) {
+            // Starts over a box around the capsule; moves of up to a metre in
+            // all directions.
+            const float u = static_cast<float>(k % 7) / 6.0f - 0.5f;
+            const float v = static_cast<float>((k / 7) % 5) / 4.0f - 0.5f;
+            const float w = static_cast<float>((k * 13) % 11) / 10.0f - 0.5f;
+            const Vec4 start{centre.x + 3.0f * u, centre.y + 2.0f * v, centre.z + 4.0f * w, 1.0f};
+            const float angle = 0.7f * static_cast<float>(k);
+            const Vec4 aim = BallVec::Sub(centre, start);
+            const Vec4 move{0.7f * aim.x + 0.6f * std::cos(angle), 0.7f * aim.y + 0.3f * std::sin(1.3f * angle),
+                            0.7f * aim.z + 0.6f * std::sin(angle), 0.0f};
+            float nearest = 1e9f;
+            for (int i = 0; i <= 4000; ++i) {
+                const Vec4 p = BallVec::Point(BallVec::AddScaled(start, move, static_cast<float>(i) / 4000.0f));
+                Vec4 closest;
+                nearest = std::min(nearest, BallGoalFrame::DistanceToSegment(p, c, closest));
+            }
+            float t = 0.0f;
+            Vec4 n;
+            bool overlap = false;
+            const bool met = BallGoalFrame::Sweep(start, move, radius, c, t, n, overlap);
+            if (nearest < reach - 2e-3f) {
+                EXPECT_TRUE(met) << "k " << k << " nearest " << nearest;
+                ++hits;
+            } else if (nearest > reach + 2e-3f) {
+                EXPECT_FALSE(met) << "k " << k << " nearest " << nearest;
+                ++misses;
+            }
+        }
+    }
+    // The cases reach both answers, near and far.
+    EXPECT_GT(hits, 40);
+    EXPECT_GT(misses, 40);
+}
+
 struct SphereBody final : BallCharacterBody {
     bool SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                    Vec4& velocity) override

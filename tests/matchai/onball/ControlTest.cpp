@@ -178,6 +178,10 @@ TEST_F(Control, CandidatesTooSoonAreRefusedAndOneWithoutATimeTakesTheBallsFlight
     body.m_State = BallPhysics::kAirborne;
     body.m_SampleCount = 50;
     body.m_CurrentSample = 10;
+    body.m_BounceCount = 0;
+    for (unsigned i = 0; i < body.m_SampleCount; ++i) {
+        body.m_Samples[i] = BallSample{0.5f * static_cast<float>(i), 0.2f, 0.0f, 0.0f};
+    }
     const float between = game->ball->GetTimeBetweenPredictionPoints();
     ASSERT_GT(between, 0.0f);
     PaControl control(player);

@@ -19,6 +19,7 @@
 
 #include "OpenPlayFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -555,6 +556,83 @@ TEST_F(KeeperTest, ShotCategoryOfBallsLeavingOverTheGoalLine)
     EXPECT_EQ(state->GetShotCategory(), -1);
     Ball(Front(18.0f, 8.0f));
     EXPECT_EQ(state->GetShotCategory(), -1);
+}
+
+// The nearest sample of the path from the current one on: the first of the
+// least distance, as a plain scan of the samples finds it, with paths that
+// tie, that pass the keeper twice at the same distance, that hold samples
+// with no value and that run past the store's end.
+TEST_F(KeeperTest, ThePathsNearestSampleIsTheFirstOfTheLeastDistance)
+{
+    BallTrajectory& body = game->ball->body;
+    keeper->position = Front(3.0f, 0.5f);
+    const Vec4 k = keeper->position;
+    std::uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const unsigned count = round % 10 == 9 ? BallTrajectory::kSampleCapacity : 3 + (round * 37) % 300;
+        body.m_State = BallPhysics::kAirborne;
+        body.m_BounceCount = 0;
+        body.m_SampleCount = count;
+        body.m_CurrentSample = static_cast<unsigned>(round % 4);
+        for (unsigned i = 0; i < std::min(count, BallTrajectory::kSampleCapacity); ++i) {
+            // Points on rings around the keeper: few distinct distances, so
+            // many ties, some an ulp apart.
+            const float r = 1.0f + static_cast<float>(static_cast<int>(next() * 6.0f));
+            const float a = next() * 6.2831853f;
+            float x = k.x + r * std::cos(a);
+            if (round % 3 == 1 && i % 5 == 2) {
+                x = std::nextafter(x, 1e9f);
+            }
+            body.m_Samples[i] = BallSample{x, next(), k.z + r * std::sin(a), 0.0f};
+            if (round % 7 == 3 && i % 11 == 4) {
+                body.m_Samples[i].x = NAN;
+            }
+        }
+        // The plain scan: every sample from the current one to the last the
+        // store holds, the strictly nearer taking the place.
+        int expected = -1;
+        float best = 9e20f;
+        const unsigned last = std::min(count, BallTrajectory::kLastSampleIndex);
+        for (unsigned i = body.m_CurrentSample; i <= last; ++i) {
+            const BallSample& p = body.GetSample(i);
+            const float d = std::sqrt((p.x - k.x) * (p.x - k.x) + (p.z - k.z) * (p.z - k.z));
+            if (d < best) {
+                best = d;
+                expected = static_cast<int>(i);
+            }
+        }
+        const KeeperState::PathView view = state->ViewBallPath();
+        ASSERT_EQ(view.nearest, expected) << "round " << round;
+        EXPECT_EQ(view.distance, best) << "round " << round;
+    }
+
+    // Two squares apart with one root: the earlier sample, the larger square,
+    // is the nearest all the same.
+    float dx = 0.0f;
+    float x = k.x;
+    for (int n = 0; n < 2000; ++n) {
+        x = std::nextafter(x, 1e9f);
+        const float d = x - k.x;
+        const float sq = d * d + 2.0f * 2.0f;
+        if (sq != 4.0f && std::sqrt(sq) == 2.0f) {
+            dx = d;
+            break;
+        }
+    }
+    ASSERT_NE(dx, 0.0f);
+    body.m_CurrentSample = 0;
+    body.m_SampleCount = 12;
+    for (unsigned i = 0; i < 12; ++i) {
+        body.m_Samples[i] = BallSample{k.x + 10.0f, 0.2f, k.z, 0.0f};
+    }
+    body.m_Samples[3] = BallSample{k.x + dx, 0.2f, k.z + 2.0f, 0.0f};
+    body.m_Samples[8] = BallSample{k.x, 0.2f, k.z + 2.0f, 0.0f};
+    EXPECT_EQ(state->ViewBallPath().nearest, 3);
+    Ball(Front(30.0f, 0.0f));
 }
 
 TEST(KeeperDifficulty, CloseShotsAreHardFarOnesEasyAndSomeNeverCount)

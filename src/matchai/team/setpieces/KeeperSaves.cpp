@@ -81,27 +81,45 @@ KeeperState::PathView KeeperState::ViewBallPath() const
         return view;
     }
     const float start = body.TimeAtSample(cur);
-    // Squared distances first: the root is taken only for a sample that may
-    // be nearer, and the nearer test on the roots is the same as ever.
     const float px = player->position.x, pz = player->position.z;
-    float bestSq = view.distance * view.distance;
     // Indexes past the store read its last sample, which is never nearer
     // than itself: the scan ends there.
     const unsigned last = std::max(cur, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
-    for (unsigned i = cur; i <= last; ++i) {
-        const BallSample& sample = body.GetSample(i);
-        const float dx = sample.x - px, dz = sample.z - pz;
-        const float dSq = dx * dx + dz * dz;
-        if (!(dSq < bestSq)) {
-            continue;
+    const BallSample* samples = &body.GetSample(0);
+    const auto distanceSq = [samples, px, pz](unsigned i) {
+        const float dx = samples[i].x - px, dz = samples[i].z - pz;
+        return dx * dx + dz * dz;
+    };
+    // The nearest is the first sample whose distance (the root) is the least:
+    // the least square first, in four independent runs, then the first sample
+    // whose root equals its root (only a square within a few units in the
+    // last place of the least can have the same root).
+    float least[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+    unsigned i = cur;
+    for (; i + 3 <= last; i += 4) {
+        for (unsigned k = 0; k < 4; ++k) {
+            const float dSq = distanceSq(i + k);
+            least[k] = dSq < least[k] ? dSq : least[k];
         }
-        const float d = std::sqrt(dSq);
-        if (d < view.distance) {
-            view.distance = d;
-            view.nearest = static_cast<int>(i);
-            view.point = Vec4{sample.x, sample.y, sample.z, 1.0f};
-            bestSq = dSq;
+    }
+    for (; i <= last; ++i) {
+        const float dSq = distanceSq(i);
+        least[0] = dSq < least[0] ? dSq : least[0];
+    }
+    const float leastSq = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+    const float nearest = std::sqrt(leastSq);
+    if (leastSq < INFINITY && nearest < view.distance) {
+        const float within = leastSq * (1.0f + 1e-6f);
+        for (i = cur; i <= last; ++i) {
+            const float dSq = distanceSq(i);
+            if (dSq <= within && std::sqrt(dSq) == nearest) {
+                break;
+            }
         }
+        const BallSample& sample = samples[i];
+        view.distance = nearest;
+        view.nearest = static_cast<int>(i);
+        view.point = Vec4{sample.x, sample.y, sample.z, 1.0f};
     }
     view.time = body.TimeAtSample(static_cast<unsigned>(view.nearest)) - start;
     view.speed = Length3(body.GetVelocityAtSample(static_cast<unsigned>(view.nearest)));
