@@ -66,6 +66,7 @@ AiHeap::AiHeap(void* area, std::uint32_t size)
     m_head = first;
     m_cursor = first;
     EnterInPageTable(first);
+    MarkFree(first);
     // Free space is marked for the sanitizer build (HeapPoison.h).
     HeapPoison(m_base, m_size);
 }
@@ -89,6 +90,35 @@ std::uint16_t AiHeap::TakeRecord()
 void AiHeap::GiveRecord(std::uint16_t index)
 {
     m_freeRecords[++m_freeTop] = index;
+}
+
+void AiHeap::MarkFree(std::uint16_t index)
+{
+    const std::uint32_t offset = Rec(index).offset;
+    m_freeStarts[offset >> 6] |= std::uint64_t{1} << (offset & 63u);
+    m_freeBlockAt[offset] = index;
+}
+
+void AiHeap::UnmarkFree(std::uint16_t offset)
+{
+    m_freeStarts[offset >> 6] &= ~(std::uint64_t{1} << (offset & 63u));
+}
+
+std::uint32_t AiHeap::NextFreeStart(std::uint32_t offset) const
+{
+    const std::uint32_t words = ((m_size >> 4) + 63u) >> 6;
+    std::uint32_t w = offset >> 6;
+    if (w >= words) {
+        return kNone;
+    }
+    std::uint64_t bits = m_freeStarts[w] & (~std::uint64_t{0} << (offset & 63u));
+    while (bits == 0) {
+        if (++w >= words) {
+            return kNone;
+        }
+        bits = m_freeStarts[w];
+    }
+    return (w << 6) + static_cast<std::uint32_t>(__builtin_ctzll(bits));
 }
 
 void AiHeap::EnterInPageTable(std::uint16_t index)
@@ -115,23 +145,24 @@ void* AiHeap::Alloc(std::uint32_t bytes)
     }
     const std::uint32_t request = (bytes + 15) & ~15u;
 
-    std::uint16_t index = m_cursor;
-    while (index != kNone) {
-        BlockRecord& r = Rec(index);
-        if (!r.IsUsed()) {
-            const std::uint32_t blockBytes = r.SizeGranules() * kGranule;
-            if (request < blockBytes) {
-                if (!Split(index, request)) {
-                    kvoPrintf("AiHeap: out of block records (%u bytes)\n", bytes);
-                    return nullptr;
-                }
-                break;
+    // The first free block from the cursor on that is large enough.
+    std::uint16_t index = kNone;
+    for (std::uint32_t at = m_cursor != kNone ? NextFreeStart(Rec(m_cursor).offset) : kNone; at != kNone;
+         at = NextFreeStart(at + 1)) {
+        const std::uint16_t candidate = m_freeBlockAt[at];
+        const std::uint32_t blockBytes = Rec(candidate).SizeGranules() * kGranule;
+        if (request < blockBytes) {
+            if (!Split(candidate, request)) {
+                kvoPrintf("AiHeap: out of block records (%u bytes)\n", bytes);
+                return nullptr;
             }
-            if (request == blockBytes) {
-                break;
-            }
+            index = candidate;
+            break;
         }
-        index = r.next;
+        if (request == blockBytes) {
+            index = candidate;
+            break;
+        }
     }
     if (index == kNone) {
         kvoPrintf("AiHeap: exhausted, no free block of %u bytes\n", request);
@@ -140,6 +171,7 @@ void* AiHeap::Alloc(std::uint32_t bytes)
 
     BlockRecord& r = Rec(index);
     r.sizeAndUsed |= 0x8000u;
+    UnmarkFree(r.offset);
     if (m_topUsed == kNone || Rec(m_topUsed).offset < r.offset) {
         m_topUsed = index;
     }
@@ -178,6 +210,9 @@ bool AiHeap::Split(std::uint16_t index, std::uint32_t bytes)
     r.next = rest;
     if (m_cursor == index) {
         m_cursor = rest;
+    }
+    if (!q.IsUsed()) {
+        MarkFree(rest);
     }
     return true;
 }
@@ -219,6 +254,7 @@ void AiHeap::Free(void* pointer)
     BlockRecord& r = Rec(index);
     HeapPoison(m_base + static_cast<std::uint32_t>(r.offset) * kGranule, r.SizeGranules() * kGranule);
     r.sizeAndUsed &= 0x7fffu;
+    MarkFree(index);
     if (m_cursor == kNone || r.offset < Rec(m_cursor).offset) {
         m_cursor = index;
     }
@@ -244,6 +280,9 @@ void AiHeap::Merge(std::uint16_t first, std::uint16_t second)
     }
     BlockRecord& a = Rec(first);
     BlockRecord& b = Rec(second);
+    if (!b.IsUsed()) {
+        UnmarkFree(b.offset);
+    }
 
     const std::uint32_t start = b.offset * kGranule;
     PageEntry& e = m_pages[start >> 10];
@@ -292,6 +331,9 @@ void AiHeap::Reset()
     m_base = nullptr;
     for (int i = 0; i < m_pageCount; ++i) {
         m_pages[i] = PageEntry{kNone, 0};
+    }
+    for (std::uint64_t& word : m_freeStarts) {
+        word = 0;
     }
 }
 

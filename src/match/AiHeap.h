@@ -4,7 +4,9 @@
 // Blocks are kept in one address-ordered doubly linked list of small records
 // addressed by 16-bit indices; a table of 1 KB pages finds the block of a
 // pointer on Free without walking the list. All records come from a fixed
-// store, so the heap never allocates after construction.
+// store, so the heap never allocates after construction. A bit per granule
+// marks where a free block starts, so the first-fit search of Alloc visits
+// the free blocks only.
 //
 // Exhaustion (no free block large enough from the cursor on, or no spare
 // record for a split) is reported on the debug channel and answered with
@@ -85,6 +87,12 @@ private:
     bool Split(std::uint16_t index, std::uint32_t bytes);
     void Merge(std::uint16_t first, std::uint16_t second);
     BlockRecord& Rec(std::uint16_t index) { return *m_records[index]; }
+    // The free-start marks: set for the free block `index`, cleared for a
+    // block at that offset that is used or merged away.
+    void MarkFree(std::uint16_t index);
+    void UnmarkFree(std::uint16_t offset);
+    // The offset of the first free block at or after `offset`, kNone if none.
+    std::uint32_t NextFreeStart(std::uint32_t offset) const;
 
     std::uint8_t* m_base = nullptr;
     std::uint32_t m_size = 0;
@@ -97,6 +105,9 @@ private:
     std::uint16_t m_freeRecords[kRecordCount];
     PageEntry* m_pages = nullptr;
     int m_pageCount = 0;
+    static constexpr std::uint32_t kGranuleLimit = 0x8000u;
+    std::uint64_t m_freeStarts[kGranuleLimit / 64] = {};
+    std::uint16_t m_freeBlockAt[kGranuleLimit];  // valid where a free start is marked
 
     static AiHeap* ms_pInstance;
 };

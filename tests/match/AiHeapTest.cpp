@@ -130,6 +130,48 @@ TEST(AiHeap, ScriptsKeepCursorTopUsedAndMerging)
     }
 }
 
+// Under a long churn of mixed sizes every allocation lands on the first free
+// block, in address order, that holds it: the block the list itself names.
+TEST(AiHeap, ChurnAllocatesFirstFitInAddressOrder)
+{
+    Area area(65536);
+    AiHeap heap(area.mem, area.size);
+    std::vector<void*> live;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffu;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        if (!live.empty() && (next() % 100 < 45 || live.size() > 200)) {
+            const std::size_t i = next() % live.size();
+            heap.Free(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+            continue;
+        }
+        const std::uint32_t bytes = next() % 7 == 0 ? 300 + next() % 900 : 1 + next() % 120;
+        const std::uint32_t request = (bytes + 15) & ~15u;
+        std::uint8_t* expected = nullptr;
+        for (std::uint16_t b = heap.GetHead(); b != kNone; b = heap.GetRecord(b).next) {
+            const AiHeap::BlockRecord& r = heap.GetRecord(b);
+            if (!r.IsUsed() && r.SizeGranules() * 16 >= request) {
+                expected = area.mem + r.offset * 16u;
+                break;
+            }
+        }
+        void* p = heap.Alloc(bytes);
+        ASSERT_EQ(p, expected) << "step " << step;
+        if (p != nullptr) {
+            live.push_back(p);
+        }
+        if (step % 97 == 0) {
+            CheckInvariants(heap);
+        }
+    }
+    CheckInvariants(heap);
+}
+
 TEST(AiHeap, ExactFitTakesBlockWholeAndMergeReturnsRecords)
 {
     Area area(4096);
