@@ -130,7 +130,7 @@ void MotionRunner::Steer()
     contactValue = m->ContactRange(&value, nullptr) != 0 ? value : 0.0f;
     record.direction.Complete();
     if (record.direction.length > 0.0f) {
-        record.direction.SetPolar(1.0f, record.direction.angle);
+        record.direction.SetPolar(1.0f, record.direction.Angle());
         record.direction.Complete();
     }
 }

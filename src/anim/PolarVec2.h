@@ -1,7 +1,9 @@
 // The animation engine's ground-plane vector: a Cartesian half (x, y) and a
 // polar half (length, angle in (-pi, pi]), either computed from the other
 // only when needed. 1e20 marks a half as not computed (x and length are the
-// markers tested).
+// markers tested). The angle of a polar half completed from x and y is
+// worked out when first read (Angle): most such angles are never read, and
+// the arc cosine is the dearest part of completing.
 //
 // Ground pairs: a 3D vector (x, y, z, w) of the match engine enters the
 // ground plane as the pair (z, x), and a pair (a, b) goes back as the 3D
@@ -18,15 +20,34 @@ struct PolarVec2 {
     float x = kUnset;
     float y = kUnset;
     float length = kUnset;
-    float angle = kUnset;
 
-    static PolarVec2 Cartesian(float a, float b) { return PolarVec2{a, b, kUnset, kUnset}; }
+    static PolarVec2 Cartesian(float a, float b)
+    {
+        PolarVec2 v;
+        v.x = a;
+        v.y = b;
+        return v;
+    }
+    // A polar half as a record keeps it: the angle as stored, not wrapped.
+    static PolarVec2 StoredPolar(float newLength, float storedAngle)
+    {
+        PolarVec2 v;
+        v.length = newLength;
+        v.m_angle = storedAngle;
+        return v;
+    }
     // The ground pair of a 3D vector, and the 3D point of a ground pair.
     static PolarVec2 FromGround(const Vec4& v) { return Cartesian(v.z, v.x); }
     Vec4 ToGround() const { return Vec4{y, 0.0f, x, 1.0f}; }
 
     bool HasCartesian() const { return x != kUnset; }
     bool HasPolar() const { return length != kUnset; }
+    // The polar half's angle (kUnset without one).
+    float Angle() const
+    {
+        if (m_angle == kAngleOwed) WorkOutAngle();
+        return m_angle;
+    }
 
     // Stores both, the angle wrapped into (-pi, pi]; the Cartesian half
     // becomes unset.
@@ -56,7 +77,14 @@ struct PolarVec2 {
     void Normalise();
 
 private:
+    // The angle of a polar half completed from the Cartesian one, not yet
+    // worked out.
+    static constexpr float kAngleOwed = 2e20f;
+
     void CompleteMissingHalf();
+    void WorkOutAngle() const;
+
+    mutable float m_angle = kUnset;
 };
 
 // A stored angle wrapped by whole turns into (-pi, pi]; an angle of 1000 or
