@@ -13,6 +13,7 @@
 #include "foundation/MathUtil.h"
 
 #include <cmath>
+#include <cstring>
 
 struct PolarVec2 {
     static constexpr float kUnset = 1e20f;
@@ -42,6 +43,13 @@ struct PolarVec2 {
 
     bool HasCartesian() const { return x != kUnset; }
     bool HasPolar() const { return length != kUnset; }
+    // Bit for bit the same halves (an angle owed included).
+    bool SameAs(const PolarVec2& o) const
+    {
+        return std::memcmp(&x, &o.x, sizeof x) == 0 && std::memcmp(&y, &o.y, sizeof y) == 0 &&
+               std::memcmp(&length, &o.length, sizeof length) == 0 &&
+               std::memcmp(&m_angle, &o.m_angle, sizeof m_angle) == 0;
+    }
     // The polar half's angle (kUnset without one).
     float Angle() const
     {
