@@ -39,8 +39,7 @@ void PolarVec2::SetPolar(float newLength, float newAngle)
 void PolarVec2::CompleteMissingHalf()
 {
     if (!HasPolar() && HasCartesian()) {
-        length = CartesianLength();
-        m_angle = length == 0.0f ? 0.0f : kAngleOwed;
+        Complete();
     } else if (!HasCartesian() && HasPolar()) {
         x = length * std::cos(m_angle);
         y = length * std::sin(m_angle);

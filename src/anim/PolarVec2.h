@@ -63,7 +63,14 @@ struct PolarVec2 {
     // Computes whichever half is missing.
     void Complete()
     {
-        if (HasPolar() != HasCartesian()) CompleteMissingHalf();
+        if (HasPolar() == HasCartesian()) return;
+        if (HasCartesian()) {
+            // The length now, the angle when read.
+            length = CartesianLength();
+            m_angle = length == 0.0f ? 0.0f : kAngleOwed;
+        } else {
+            CompleteMissingHalf();
+        }
     }
     // The Cartesian half only, computed when missing: for readers of x and y
     // alone, which need no arc cosine.
