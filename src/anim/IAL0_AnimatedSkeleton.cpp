@@ -499,7 +499,9 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
             Matrix44Vu0::Multiply(root, m_Joint0, attachment->work);
         } else if ((steps & kAbsoluteRoot) != 0) {
             root = m_Joint0;
-        } else {
+        } else if (!ownerPlacesRoot) {
+            // (An owner placing the root took no root motion: the change is
+            // the identity, and the owner places the root afterwards.)
             Matrix44Vu0::Multiply(root, m_Joint0, root);
         }
         Matrix44Vu0::Identity(m_Joint0);

@@ -261,7 +261,7 @@ void OrientMotion(CParamIdList& q, int type, const PolarVec2& direction)
 {
     const PolarVec2 d = Completed(direction);
     const float value = ValueOf(q.choice, type, 0.0f);
-    const float angle = q.choiceMirrored ? d.angle + value : d.angle - value;
+    const float angle = q.choiceMirrored ? d.Angle() + value : d.Angle() - value;
     q.goalVector = Unit(angle);
     q.goalKind = 4;  // a ground direction, at once
     q.goalSource = &q.goalVector;
@@ -280,19 +280,19 @@ float ContactFacing(const CServerSidePlan& plan, const KinematicRecord& start, c
     const int kind = plan.GetParam(0);
     if (plan.IsPresent(CServerSidePlan::kPresentFacing)) {
         const PolarVec2 f = Ground(plan.facing);
-        if (f.length > 0.0f) return f.angle;
+        if (f.length > 0.0f) return f.Angle();
     }
     if (kind <= 3 || kind == 9 || plan.IsPresent(CServerSidePlan::kPresentDirection)) {
         const PolarVec2 d = Ground(plan.direction);
-        if (d.length > 0.0f) return d.angle;
+        if (d.length > 0.0f) return d.Angle();
     }
     const PolarVec2 at = Completed(start.position);
     if (point != nullptr) {
         const PolarVec2 to = Between(at, Ground(*point));
-        if (to.length > 0.01f) return to.angle;
+        if (to.length > 0.01f) return to.Angle();
     }
     const PolarVec2 h = Completed(start.direction);
-    return h.length > 0.0f ? h.angle : 0.0f;
+    return h.length > 0.0f ? h.Angle() : 0.0f;
 }
 
 // Whether the record stands still.
@@ -347,8 +347,8 @@ int PlanMoveSteps(CServerSidePlan& plan, MotionRunner* running, const KinematicR
         distance = to.length;
         const PolarVec2 v = Completed(start.velocity);
         const PolarVec2 d = Completed(start.direction);
-        const float now = v.length > 0.1f ? v.angle : d.angle;
-        error = to.length > 0.0f ? std::fabs(wrappi(to.angle - now)) : 0.0f;
+        const float now = v.length > 0.1f ? v.Angle() : d.Angle();
+        error = to.length > 0.0f ? std::fabs(wrappi(to.Angle() - now)) : 0.0f;
     }
     const int variant = plan.ints[10];
     const bool mayTurn = variant == 18 || heading == nullptr;
@@ -473,7 +473,7 @@ int PlanApproach(CServerSidePlan& plan, MotionRunner* running, const KinematicRe
         return 0;
     }
     const PolarVec2 v = Completed(start.velocity);
-    const float heading = v.length > 0.0f ? v.angle : Completed(start.direction).angle;
+    const float heading = v.length > 0.0f ? v.Angle() : Completed(start.direction).Angle();
     const PolarVec2 ahead = Turned(PolarVec2::Cartesian(0.5f * (now + speed) * time, 0.0f), heading);
     PolarVec2 point = Completed(start.position);
     point.Add(ahead);
@@ -593,7 +593,7 @@ int BuildContactApproach(CServerSidePlan& plan, const Vec4& point, MotionRunner*
         const PolarVec2 off = Completed(entry.offsetVector);
         if (Known(entry.offsetVector) && off.length >= to.length && to.length > 0.0f) {
             target = Completed(start.position);
-            target.Add(Turned(PolarVec2::Cartesian(off.length, 0.0f), to.angle));
+            target.Add(Turned(PolarVec2::Cartesian(off.length, 0.0f), to.Angle()));
             target.Complete();
         }
     }
@@ -689,12 +689,12 @@ void PlanKeeperPassApproach(CServerSidePlan& plan, MotionRunner* running, const 
             n->steering.stopSpeed = v;  // he arrives at the pass clip's own pace
             plan.chain.Append(n);
             ClearSteps(plan);
-            const float heading = kick.angle;
+            const float heading = kick.Angle();
             PlanMoveSteps(plan, running, start, &target, &heading);
             CopySteps(plan, *n);
         }
     }
-    const float angle = kick.length > 0.0f ? kick.angle : Completed(start.direction).angle;
+    const float angle = kick.length > 0.0f ? kick.Angle() : Completed(start.direction).Angle();
     OrientMotion(q, 19, Unit(angle));
     q.mode = 4;
     q.endMode = 1;
@@ -935,7 +935,7 @@ std::uint32_t SetApproachEnd(const CServerSidePlan& plan, ApproachRecord& a, std
     if (endSpeed >= 0.0f) {
         PolarVec2 dir = facing ? Completed(a.endDirection) : Between(start.position, a.targetPoint);
         PolarVec2 v;
-        v.SetPolar(endSpeed, dir.angle);
+        v.SetPolar(endSpeed, dir.Angle());
         a.endVelocity = Completed(v);
     } else {
         a.endVelocity = Completed(PolarVec2::Cartesian(0.0f, 0.0f));
@@ -953,7 +953,7 @@ int ChooseMovePlan(CServerSidePlan& plan, MotionRunner* running, const Kinematic
         return PlanLinesmanMove(plan, running, start);
     }
     if (plan.GetParam(0) == CServerSidePlan::kKindStick && plan.IsPresent(CServerSidePlan::kPresentDirection)) {
-        const float heading = Ground(plan.direction).angle;
+        const float heading = Ground(plan.direction).Angle();
         return PlanMoveSteps(plan, running, start, nullptr, &heading);
     }
     if (target != nullptr && Known(*target)) {
@@ -965,7 +965,7 @@ int ChooseMovePlan(CServerSidePlan& plan, MotionRunner* running, const Kinematic
         CParamIdList* q = BuildMoveToQuery(plan, c);
         if (MotionStep* s = AddStep(plan, q, c)) {
             q->endMode = CParamIdList::kEndFacing;
-            q->endValue = std::bit_cast<std::uint32_t>(Known(face) ? face.angle : 0.0f);
+            q->endValue = std::bit_cast<std::uint32_t>(Known(face) ? face.Angle() : 0.0f);
             s->conditionKind = 2;
             s->conditionArgument = 0;
             SetGoalFromPlan(plan, *q);
@@ -1008,7 +1008,7 @@ int BuildDirectMotion(CServerSidePlan& plan)
     KinematicRecord placed;
     placed.position = Ground(plan.takeOverPosition);
     const PolarVec2 facing = Ground(plan.direction);
-    placed.direction = facing.length > 0.0f ? Unit(facing.angle) : Unit(0.0f);
+    placed.direction = facing.length > 0.0f ? Unit(facing.Angle()) : Unit(0.0f);
     const RequestContext c = ContextOf(nullptr, placed);
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
@@ -1139,7 +1139,7 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     if (stick) {
         // Along the stick's direction at the asked speed.
         PolarVec2 along;
-        along.SetPolar(std::max(speed, 0.0f), Ground(plan.direction).angle);
+        along.SetPolar(std::max(speed, 0.0f), Ground(plan.direction).Angle());
         goal = Completed(along);
         n->Init(0, start.position, start.velocity, goal, -1.0f, speed);
         n->flags &= ~MotionBase::kSteerToTarget;
@@ -1162,7 +1162,7 @@ int BuildCategory1Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
         PolarVec2 there = target;
         KinematicRecord end;
         end.position = there;
-        end.direction = Unit(Between(start.position, target).angle);
+        end.direction = Unit(Between(start.position, target).Angle());
         BuildShortMove(plan, running, end, false);
     }
     return 1;

@@ -542,7 +542,7 @@ void MotionDatabaseBuilder::ReadTrajectory(const ChunkRecord* clipGroup, MotionC
         PolarVec2 p = PolarVec2::Cartesian(b, a);
         p.Complete();
         if (MotionParamEntry* e = entry->params.Find(59)) {
-            e->value = e->minimum = e->maximum = std::bit_cast<std::uint32_t>(p.angle);
+            e->value = e->minimum = e->maximum = std::bit_cast<std::uint32_t>(p.Angle());
         }
         if (MotionParamEntry* e = entry->params.Find(60)) {
             e->value = e->minimum = e->maximum = std::bit_cast<std::uint32_t>(p.length);

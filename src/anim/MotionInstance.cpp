@@ -150,8 +150,8 @@ void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, fl
     const float b = dx * kMetresPerUnit;
     PolarVec2 d = record.direction;
     d.Complete();
-    const float c = d.length > 0.0f ? std::cos(d.angle) : 1.0f;
-    const float sn = d.length > 0.0f ? std::sin(d.angle) : 0.0f;
+    const float c = d.length > 0.0f ? std::cos(d.Angle()) : 1.0f;
+    const float sn = d.length > 0.0f ? std::sin(d.Angle()) : 0.0f;
     record.position.Complete();
     record.position = PolarVec2::Cartesian(record.position.x + a * c - b * sn, record.position.y + a * sn + b * c);
     record.position.Complete();
@@ -726,7 +726,7 @@ int MotionSequence::BindToPlan(MotionRunner* runner)
     if (heading.HasCartesian() || heading.HasPolar()) {
         heading.Complete();
         if (heading.length > 0.0f) {
-            steering.targetHeading = heading.angle;
+            steering.targetHeading = heading.Angle();
         }
     }
     StartStep();
@@ -754,7 +754,7 @@ bool MotionSequence::Arrived(const KinematicRecord& record, float* headingError)
         d.Complete();
         PolarVec2 dir = record.direction;
         dir.Complete();
-        const float error = distance > 0.0f ? wrappi(d.angle - dir.angle) : 0.0f;
+        const float error = distance > 0.0f ? wrappi(d.Angle() - dir.Angle()) : 0.0f;
         if (headingError != nullptr) {
             *headingError = error;
         }
@@ -868,7 +868,7 @@ float MotionSequence::ArrivalByTimeBraking(MotionSequence& s, float t, float d, 
         b.deceleration * (n + 1.0f) * n / 2.0f / (kFramesPerSecond * kFramesPerSecond) + n * v / kFramesPerSecond;
     PolarVec2 dir = s.outVelocity;
     dir.Complete();
-    const float heading = dir.length > 0.0f ? dir.angle : b.targetHeading;
+    const float heading = dir.length > 0.0f ? dir.Angle() : b.targetHeading;
     if (std::fabs(wrappi(b.targetHeading - heading)) > kHalfPi) {
         return 0.0f;
     }
@@ -1009,7 +1009,7 @@ void MotionSequence::StartStep()
     if (s.kind == 1) {
         PolarVec2 d = plan->record.direction;
         d.Complete();
-        v.SetPolar(v.length, d.angle);
+        v.SetPolar(v.length, d.Angle());
         v.Complete();
     } else if (s.kind == 2) {
         v.SetPolar(s.values[1], steering.targetHeading);
@@ -1027,7 +1027,7 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
         PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
         d.Complete();
         if (d.length > 0.0f) {
-            steering.targetHeading = d.angle;
+            steering.targetHeading = d.Angle();
         }
         return;
     }
@@ -1035,7 +1035,7 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
     if (g.HasCartesian() || g.HasPolar()) {
         g.Complete();
         if (g.length > 0.0f) {
-            steering.targetHeading = g.angle;
+            steering.targetHeading = g.Angle();
         }
     }
 }
@@ -1155,7 +1155,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         }
         const PolarVec2 d = (record.direction.Complete(), record.direction);
         if (hold == 0) {
-            v.SetPolar(0.0f, d.angle);
+            v.SetPolar(0.0f, d.Angle());
             v.Complete();
         }
         if (RunSpeedRule(record) >= steering.stopSpeed && steering.stopSpeed <= steering.targetSpeed) {
@@ -1164,7 +1164,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         AddRootTravel(selection, record, 0.0f, PlanTime());
         return;
     }
-    float heading = v.length > 0.0f ? v.angle : (record.direction.Complete(), record.direction.angle);
+    float heading = v.length > 0.0f ? v.Angle() : (record.direction.Complete(), record.direction.Angle());
     const float e = std::fabs(wrappi(steering.targetHeading - heading));
     const bool steering_ = (flags & kSteerToTarget) != 0;
     if ((flags & kTimeDriven) != 0) {

@@ -340,7 +340,7 @@ void CParamIdList::StoreTarget(int i, PolarVec2 v)
 {
     v.Complete();
     targetDistance[i] = v.length;
-    targetAngle[i] = WrapStoredAngle(v.angle);
+    targetAngle[i] = WrapStoredAngle(v.Angle());
 }
 
 namespace {
@@ -571,23 +571,23 @@ void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& cl
         break;
     }
     g.Complete();
-    g.SetPolar(1.0f, g.angle + goalAngleOffset);
+    g.SetPolar(1.0f, g.Angle() + goalAngleOffset);
     g.Complete();
     d.Complete();
     if (goalKind <= 4) {
-        d.SetPolar(d.length, g.angle - turn);
+        d.SetPolar(d.length, g.Angle() - turn);
         d.Complete();
         return;
     }
     // A query that has accepted no goal yet takes this one: a memory of 0
     // would turn him towards the pitch's x axis.
-    if (!goalAngleMemorySet || std::fabs(wrappi(d.angle + turn - g.angle)) > 0.35f) {
-        goalAngleMemory = g.angle;
+    if (!goalAngleMemorySet || std::fabs(wrappi(d.Angle() + turn - g.Angle())) > 0.35f) {
+        goalAngleMemory = g.Angle();
         goalAngleMemorySet = true;
     }
-    const float delta = wrappi(goalAngleMemory - d.angle);
+    const float delta = wrappi(goalAngleMemory - d.Angle());
     const float limit = 60.0f * 0.06f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
-    const float heading = std::fabs(delta) > limit ? d.angle + std::copysign(limit, delta) : goalAngleMemory;
+    const float heading = std::fabs(delta) > limit ? d.Angle() + std::copysign(limit, delta) : goalAngleMemory;
     d.SetPolar(d.length, heading);
     d.Complete();
 }

@@ -122,7 +122,7 @@ PolarVec2 Between(const PolarVec2& from, const PolarVec2& to)
     return Completed(PolarVec2::Cartesian(b.x - a.x, b.y - a.y));
 }
 
-float AngleOf(const Vec4& v) { return GroundOf(v).angle; }
+float AngleOf(const Vec4& v) { return GroundOf(v).Angle(); }
 
 // The character's ground position, velocity and heading.
 struct Self {
@@ -143,7 +143,7 @@ struct Self {
         direction.Complete();
         targeted = c.runner != nullptr && plan.directStart == 0;
     }
-    float Heading() const { return direction.angle; }
+    float Heading() const { return direction.Angle(); }
     // A target at a ground point: its distance and angle from the character.
     PolarVec2 To(const PolarVec2& point) const
     {
@@ -556,7 +556,7 @@ CParamIdList* BuildKickQuery(CServerSidePlan& plan, const RequestContext& c)
     plan.direction = k.ToGround();
     plan.direction.w = 0.0f;
     const float d = k.length;
-    const float a = k.angle;
+    const float a = k.Angle();
     if (!plan.IsPresent(19)) plan.ints[19] = 1;
     if (!plan.IsPresent(1)) plan.ints[1] = 2;
     const int variant = plan.ints[10];
@@ -701,7 +701,7 @@ CParamIdList* BuildControlQuery(CServerSidePlan& plan, const RequestContext& c)
         m.I(39, 4, 2, s ? 2 : 0);
         m.F(19, 0, 2, v);
         m.F(12, 0, 0, plan.destination.y);
-        m.F(7, 0, 0, s ? target.angle : w);
+        m.F(7, 0, 0, s ? target.Angle() : w);
         m.I(24, 5, 0, LevelCode(plan.ints[11]));
         m.Ref(18, 0, 0, w);
         return q;
@@ -723,7 +723,7 @@ CParamIdList* BuildControlQuery(CServerSidePlan& plan, const RequestContext& c)
     Params m{p};
     m.F(15, 1, 2, plan.contactTime);
     m.F(19, 0, 0, v);
-    m.F(7, 0, 0, plan.IsPresent(37) ? wrappi(w + kPi) : target.angle);
+    m.F(7, 0, 0, plan.IsPresent(37) ? wrappi(w + kPi) : target.Angle());
     m.I(24, 5, 0, LevelCode(plan.ints[11]));
     m.Ref(18, 0, 0, w);
     return q;
@@ -757,7 +757,7 @@ CParamIdList* BuildDribbleTouchQuery(CServerSidePlan& plan, const RequestContext
         m.F(13, 1, 0, touch.length);
     }
     m.I(24, 1, 0, LevelCode(plan.ints[11]));
-    m.Ref(66, 0, 0, touch.angle);
+    m.Ref(66, 0, 0, touch.Angle());
     return q;
 }
 
@@ -778,16 +778,16 @@ CParamIdList* BuildKeeperSaveQuery(CServerSidePlan& plan, const RequestContext& 
     const Self self(plan, c);
     const PolarVec2 r = Between(self.position, GroundOf(plan.destination));
     const PolarVec2 w = GroundOf(plan.travel);
-    const float theta = r.length > 0.0f && w.length > 0.0f ? wrappi(w.angle - r.angle) : 0.0f;
+    const float theta = r.length > 0.0f && w.length > 0.0f ? wrappi(w.Angle() - r.Angle()) : 0.0f;
     CParamIdList* q = NewQuery(plan, 1);
     CParamIdProposition& p = q->propositions[0];
     p.Init(0, row.action);
     Params m{p};
     m.F(27, 0, 3, plan.destination.y);
     if (row.form == 'A') {
-        m.F(18, 0, 0, w.angle);
+        m.F(18, 0, 0, w.Angle());
         m.F(29, row.flags, 0, r.length * std::cos(theta));
-        m.Ref(14, 0, 0, r.angle);
+        m.Ref(14, 0, 0, r.Angle());
         if (row.action == 62 || row.action == 73 || row.action == 74) {
             m.Ref(19, 0, 0, plan.destination.x > 0.0f ? -kPi / 2 : kPi / 2);
         }
@@ -795,8 +795,8 @@ CParamIdList* BuildKeeperSaveQuery(CServerSidePlan& plan, const RequestContext& 
         if (row.action == 67) m.I(20, 0, 0, DiveCodeB(plan.ints[18]));
         const float side = std::fabs(r.length * std::sin(theta));
         m.F(29, row.action == 67 && Byte(plan, 52) ? 1 : 2, 4, side);
-        m.F(50, 0, 1, r.angle);
-        m.F(18, 0, 0, w.angle);
+        m.F(50, 0, 1, r.Angle());
+        m.F(18, 0, 0, w.Angle());
         m.Ref(SParamId::kNone, 0, 0, self.position.y > 0.0f ? -kPi / 2 : kPi / 2);
     }
     return q;
@@ -853,7 +853,7 @@ CParamIdList* BuildSkillMoveQuery(CServerSidePlan& plan, const RequestContext& c
         } else if (plan.IsPresent(38) && plan.contactTime == -2.0f) {
             ref = self.Heading();
         } else {
-            ref = Between(self.position, GroundOf(plan.destination)).angle;
+            ref = Between(self.position, GroundOf(plan.destination)).Angle();
         }
         m.Ref(7, 0, 0, ref);
     }
@@ -881,10 +881,10 @@ CParamIdList* BuildTackleQuery(CServerSidePlan& plan, const RequestContext& c)
         if (plan.IsPresent(23)) {
             const PolarVec2 contact = GroundOf(plan.destination);
             m.F(28, k, 2, Between(self.position, contact).length);
-            m.F(51, 0, 0, Between(o, contact).angle);
-            m.Ref(14, 0, 0, Between(self.position, contact).angle);
+            m.F(51, 0, 0, Between(o, contact).Angle());
+            m.Ref(14, 0, 0, Between(self.position, contact).Angle());
         } else if (SpeedOf(opponent) == 0.0f) {
-            m.F(51, 0, 0, Between(o, self.position).angle);
+            m.F(51, 0, 0, Between(o, self.position).Angle());
             m.Ref(14, 0, 0, AngleOf(plan.direction));
         } else {
             m.F(51, 0, 0, AngleOf(opponent->velocity));
@@ -953,14 +953,14 @@ CParamIdList* BuildTackledQuery(CServerSidePlan& plan, const RequestContext& c)
         q->goalVector.SetPolar(reach, direction);
         q->goalVector.Complete();
     } else if (plan.IsPresent(23)) {
-        direction = Between(tg, GroundOf(plan.destination)).angle;
+        direction = Between(tg, GroundOf(plan.destination)).Angle();
     } else if (tackler != nullptr && tackler->motionPlan != nullptr && tackler->motionPlan->IsPresent(26)) {
         direction = AngleOf(tackler->motionPlan->direction);
     } else {
-        direction = Between(tg, self.position).angle;
+        direction = Between(tg, self.position).Angle();
     }
     m.F(48, 4, 0, direction);
-    m.Ref(7, 0, 0, plan.IsPresent(23) ? Between(self.position, GroundOf(plan.destination)).angle : self.Heading());
+    m.Ref(7, 0, 0, plan.IsPresent(23) ? Between(self.position, GroundOf(plan.destination)).Angle() : self.Heading());
     return q;
 }
 
@@ -1009,7 +1009,7 @@ CParamIdList* BuildIncidentalQuery(CServerSidePlan& plan, const RequestContext&)
     p.Init(0, action);
     if (plan.IsPresent(23) && action != 110) {
         Params m{p};
-        const float a = Between(GroundOf(plan.destination), CharacterGround(plan.targetCharacter)).angle;
+        const float a = Between(GroundOf(plan.destination), CharacterGround(plan.targetCharacter)).Angle();
         m.F(58, 0, 0, a);
         m.Ref(7, 0, 0, a);
     }
@@ -1035,7 +1035,7 @@ CParamIdList* BuildRefereeQuery(CServerSidePlan& plan, const RequestContext& c)
         } else if (plan.IsPresent(23)) {
             ref = plan.facingAngle;
         } else if (plan.IsPresent(5)) {
-            ref = Between(self.position, GroundOf(PlanTargetPoint(plan))).angle;
+            ref = Between(self.position, GroundOf(PlanTargetPoint(plan))).Angle();
         }
         m.Ref(7, 0, 0, ref);
         return q;

@@ -128,11 +128,18 @@ void MotionRunner::Steer()
     }
     float value = 0.0f;
     contactValue = m->ContactRange(&value, nullptr) != 0 ? value : 0.0f;
+    if (m_unitFacingKnown && record.direction.SameAs(m_unitFacingFrom)) {
+        record.direction = m_unitFacing;
+        return;
+    }
+    m_unitFacingKnown = true;
+    m_unitFacingFrom = record.direction;
     record.direction.Complete();
     if (record.direction.length > 0.0f) {
-        record.direction.SetPolar(1.0f, record.direction.angle);
+        record.direction.SetPolar(1.0f, record.direction.Angle());
         record.direction.Complete();
     }
+    m_unitFacing = record.direction;
 }
 
 void MotionRunner::StartCurrent()

@@ -102,6 +102,11 @@ public:
     MotionKeepClear keepClear;
 
 private:
+    // The facing Steer made a unit vector last, and what it was before: a
+    // facing nobody turned since is not worked out again.
+    PolarVec2 m_unitFacingFrom;
+    PolarVec2 m_unitFacing;
+    bool m_unitFacingKnown = false;
     // Starts the current motion's query and consumes the time spent.
     void StartCurrent();
     // The motion playing `t` after now and the time left in it.

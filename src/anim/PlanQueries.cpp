@@ -437,9 +437,9 @@ int CServerSidePlan::GetContact(Vec4* point, float* time) const
         offset = Completed(PolarVec2::Cartesian(offset.x, mirrored ? -offset.y : offset.y));
         // The clip plays along the character's heading, which its query's
         // goal sets when it has one.
-        float heading = Completed(record.direction).angle;
+        float heading = Completed(record.direction).Angle();
         if (m->query != nullptr && m->query->goalKind == 4 && Known(m->query->goalVector)) {
-            heading = Completed(m->query->goalVector).angle;
+            heading = Completed(m->query->goalVector).Angle();
         }
         if (playing) {
             start = Completed(PolarVec2::Cartesian(m->selection->start[0], m->selection->start[1]));
@@ -614,8 +614,8 @@ int CServerSidePlan::GetInfo(int type, int value, float* out, const float* recor
         const float top = l != nullptr && l->topSpeed > 0.0f ? l->topSpeed : 8.0f;
         const float r = std::clamp(join.length / top * (IsPresent(kPresentSpeedFactor) ? speedFactor : 1.0f), 0.0f, 1.0f);
         PolarVec2 dir = Completed(PolarVec2::FromGround(Vec4{record[0], record[1], record[2], 0.0f}));
-        const float heading = Completed(RecordOf(*this).direction).angle;
-        float a = dir.length > 0.0f ? (1.0f + std::cos(heading - dir.angle)) / 2.0f : 0.5f;
+        const float heading = Completed(RecordOf(*this).direction).Angle();
+        float a = dir.length > 0.0f ? (1.0f + std::cos(heading - dir.Angle())) / 2.0f : 0.5f;
         if (a >= 0.92f) a = 1.0f;
         const float low = record[3], high = record[4];
         out[0] = (low + (high - low) * (r + a) / 2.0f) * scale;
@@ -639,7 +639,7 @@ int CServerSidePlan::GetInfo(int type, int value, float* out, const float* recor
         lo = F32(p->minimum);
         hi = F32(p->maximum);
         const float mid = F32(p->value);
-        const float h = Completed(RecordOf(*this).direction).angle;
+        const float h = Completed(RecordOf(*this).direction).Angle();
         if (!mirrored) {
             out[0] = Wrap2Pi(h + hi);
             out[1] = Wrap2Pi(h + mid);
@@ -756,14 +756,14 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
         want = std::min(want, speedLimit);
         PolarVec2 to = PolarVec2::Cartesian(goal.x - r.position.x, goal.y - r.position.y);
         to.Complete();
-        const float heading = Completed(r.direction).angle;
-        const float e = to.length > 0.0f ? std::fabs(wrappi(to.angle - heading)) : 0.0f;
+        const float heading = Completed(r.direction).Angle();
+        const float e = to.length > 0.0f ? std::fabs(wrappi(to.Angle() - heading)) : 0.0f;
         float time = 0.0f;
         PolarVec2 v;
-        v.SetPolar(now, to.angle);
+        v.SetPolar(now, to.Angle());
         if (e > kTurnAllowance) {
             time += PlanQueries::WholeFrames((e - kTurnAllowance) / kTurnRate);
-            v.SetPolar(std::min(now, running), to.angle);
+            v.SetPolar(std::min(now, running), to.Angle());
         }
         return time + TimeToCover(Completed(v), to, want, 0.0f, decel, accel);
     }
@@ -787,7 +787,7 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
     float want = topSpeed ? cs : std::min(speedAsked, cs);
     want = std::min(want, speedLimit);
     PolarVec2 d = Completed(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
-    const float e = jv.length > 0.0f && d.length > 0.0f ? wrappi(d.angle - jv.angle) : 0.0f;
+    const float e = jv.length > 0.0f && d.length > 0.0f ? wrappi(d.Angle() - jv.Angle()) : 0.0f;
     brakeTime = -1.0f;
     if (cs < r && std::fabs(e) > 0.31415927f && l != nullptr && l->negativeLimit < 0.0f) {
         const float a = l->negativeLimit;
@@ -795,12 +795,12 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
         brakeTime = n / 50.0f;
         time += brakeTime;
         const float dist = -a * (n + 1.0f) * n / 2.0f / 2500.0f + n * r / 50.0f;
-        p = Completed(PolarVec2::Cartesian(p.x + std::cos(jv.angle) * dist, p.y + std::sin(jv.angle) * dist));
+        p = Completed(PolarVec2::Cartesian(p.x + std::cos(jv.Angle()) * dist, p.y + std::sin(jv.Angle()) * dist));
         d = Completed(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
         brakeEndSpeed = cs;
     }
     PolarVec2 v;
-    v.SetPolar(cs, d.angle);
+    v.SetPolar(cs, d.Angle());
     return time + TimeToCover(Completed(v), d, want, 0.0f, decel, l != nullptr ? l->positiveLimitCopy : accel);
 }
 

@@ -100,7 +100,7 @@ void CServerSidePlan::PrepareSelection(int kind)
     direction.Complete();
     const float scale = run->source != nullptr ? run->source->heightScale : 1.0f;
     const float exitSpeed = clip->endValues[1] * scale;
-    const float heading = direction.HasPolar() || direction.HasCartesian() ? direction.angle : 0.0f;
+    const float heading = direction.HasPolar() || direction.HasCartesian() ? direction.Angle() : 0.0f;
     joinPosition = position;
     joinDirection = PolarVec2::Cartesian(std::cos(heading), std::sin(heading));
     joinDirection.Complete();
@@ -119,7 +119,7 @@ void CServerSidePlan::PrepareStop()
     PolarVec2 p = joinPosition;
     p.Complete();
     const float len = 0.636711f * scale;
-    const float a = d.HasCartesian() ? d.angle : 0.0f;
+    const float a = d.HasCartesian() ? d.Angle() : 0.0f;
     const PolarVec2 at = PolarVec2::Cartesian(p.x + len * std::cos(a), p.y + len * std::sin(a));
     destination = at.ToGround();
     SetPresent(kPresentDestination);

@@ -32,31 +32,35 @@ float PolySin(float w)
 void PolarVec2::SetPolar(float newLength, float newAngle)
 {
     length = newLength;
-    angle = wrappi(newAngle);
+    m_angle = wrappi(newAngle);
     x = y = kUnset;
 }
 
 void PolarVec2::CompleteMissingHalf()
 {
     if (!HasPolar() && HasCartesian()) {
-        length = CartesianLength();
-        if (length == 0.0f) {
-            angle = 0.0f;
-            return;
-        }
-        const float c = x / length;
-        angle = c >= 1.0f ? 0.0f : (c <= -1.0f ? -kPi : std::acos(c));
-        if (y < 0.0f) {
-            angle = -angle;
-        }
+        Complete();
     } else if (!HasCartesian() && HasPolar()) {
-        x = length * std::cos(angle);
-        y = length * std::sin(angle);
+        x = length * std::cos(m_angle);
+        y = length * std::sin(m_angle);
     }
+}
+
+void PolarVec2::WorkOutAngle() const
+{
+    // From the halves as completed: nothing changes x, y or the length
+    // while the angle is owed (those that do work it out first).
+    const float c = x / length;
+    float a = c >= 1.0f ? 0.0f : (c <= -1.0f ? -kPi : std::acos(c));
+    if (y < 0.0f) {
+        a = -a;
+    }
+    m_angle = a;
 }
 
 void PolarVec2::Scale(float f)
 {
+    Angle();  // from the halves before the change
     if (HasCartesian()) {
         x *= f;
         y *= f;
@@ -68,22 +72,24 @@ void PolarVec2::Scale(float f)
 
 void PolarVec2::Negate()
 {
+    Angle();  // from the halves before the change
     if (HasCartesian()) {
         x = -x;
         y = -y;
     }
     if (HasPolar()) {
-        angle += kPi;
+        m_angle += kPi;
     }
 }
 
 void PolarVec2::MirrorY()
 {
+    Angle();  // from the halves before the change
     if (HasCartesian()) {
         y = -y;
     }
     if (HasPolar()) {
-        angle = -angle;
+        m_angle = -m_angle;
     }
 }
 
@@ -94,7 +100,7 @@ void PolarVec2::Add(const PolarVec2& other)
     if (!o.HasCartesian()) o.Complete();
     x += o.x;
     y += o.y;
-    length = angle = kUnset;
+    length = m_angle = kUnset;
 }
 
 void PolarVec2::Subtract(const PolarVec2& other)
@@ -103,13 +109,14 @@ void PolarVec2::Subtract(const PolarVec2& other)
     if (!negated.HasCartesian()) negated.Complete();
     negated.x = -negated.x;
     negated.y = -negated.y;
-    negated.length = negated.angle = kUnset;
+    negated.length = negated.m_angle = kUnset;
     Add(negated);
 }
 
 void PolarVec2::Normalise()
 {
     Complete();
+    Angle();
     if (length > 0.0f) {
         x /= length;
         y /= length;
@@ -150,11 +157,11 @@ PolarVec2 ChordTurn(PolarVec2 v, float s, float shorten)
         c = 2.0f * Atan(u / std::sqrt(1.0f - u * u));  // the arc sine through the arc tangent
     }
     PolarVec2 turned;
-    turned.SetPolar(v.length, v.angle + c);
+    turned.SetPolar(v.length, v.Angle() + c);
     turned.Complete();
     PolarVec2 out = PolarVec2::Cartesian(0.5f * (v.x + turned.x), 0.5f * (v.y + turned.y));
     out.Complete();
-    out.SetPolar(out.length - shorten, out.angle);
+    out.SetPolar(out.length - shorten, out.Angle());
     out.Complete();
     return out;
 }

@@ -1,7 +1,9 @@
 // The animation engine's ground-plane vector: a Cartesian half (x, y) and a
 // polar half (length, angle in (-pi, pi]), either computed from the other
 // only when needed. 1e20 marks a half as not computed (x and length are the
-// markers tested).
+// markers tested). The angle of a polar half completed from x and y is
+// worked out when first read (Angle): most such angles are never read, and
+// the arc cosine is the dearest part of completing.
 //
 // Ground pairs: a 3D vector (x, y, z, w) of the match engine enters the
 // ground plane as the pair (z, x), and a pair (a, b) goes back as the 3D
@@ -11,6 +13,7 @@
 #include "foundation/MathUtil.h"
 
 #include <cmath>
+#include <cstring>
 
 struct PolarVec2 {
     static constexpr float kUnset = 1e20f;
@@ -18,15 +21,41 @@ struct PolarVec2 {
     float x = kUnset;
     float y = kUnset;
     float length = kUnset;
-    float angle = kUnset;
 
-    static PolarVec2 Cartesian(float a, float b) { return PolarVec2{a, b, kUnset, kUnset}; }
+    static PolarVec2 Cartesian(float a, float b)
+    {
+        PolarVec2 v;
+        v.x = a;
+        v.y = b;
+        return v;
+    }
+    // A polar half as a record keeps it: the angle as stored, not wrapped.
+    static PolarVec2 StoredPolar(float newLength, float storedAngle)
+    {
+        PolarVec2 v;
+        v.length = newLength;
+        v.m_angle = storedAngle;
+        return v;
+    }
     // The ground pair of a 3D vector, and the 3D point of a ground pair.
     static PolarVec2 FromGround(const Vec4& v) { return Cartesian(v.z, v.x); }
     Vec4 ToGround() const { return Vec4{y, 0.0f, x, 1.0f}; }
 
     bool HasCartesian() const { return x != kUnset; }
     bool HasPolar() const { return length != kUnset; }
+    // Bit for bit the same halves (an angle owed included).
+    bool SameAs(const PolarVec2& o) const
+    {
+        return std::memcmp(&x, &o.x, sizeof x) == 0 && std::memcmp(&y, &o.y, sizeof y) == 0 &&
+               std::memcmp(&length, &o.length, sizeof length) == 0 &&
+               std::memcmp(&m_angle, &o.m_angle, sizeof m_angle) == 0;
+    }
+    // The polar half's angle (kUnset without one).
+    float Angle() const
+    {
+        if (m_angle == kAngleOwed) WorkOutAngle();
+        return m_angle;
+    }
 
     // Stores both, the angle wrapped into (-pi, pi]; the Cartesian half
     // becomes unset.
@@ -34,7 +63,14 @@ struct PolarVec2 {
     // Computes whichever half is missing.
     void Complete()
     {
-        if (HasPolar() != HasCartesian()) CompleteMissingHalf();
+        if (HasPolar() == HasCartesian()) return;
+        if (HasCartesian()) {
+            // The length now, the angle when read.
+            length = CartesianLength();
+            m_angle = length == 0.0f ? 0.0f : kAngleOwed;
+        } else {
+            CompleteMissingHalf();
+        }
     }
     // The Cartesian half only, computed when missing: for readers of x and y
     // alone, which need no arc cosine.
@@ -56,7 +92,14 @@ struct PolarVec2 {
     void Normalise();
 
 private:
+    // The angle of a polar half completed from the Cartesian one, not yet
+    // worked out.
+    static constexpr float kAngleOwed = 2e20f;
+
     void CompleteMissingHalf();
+    void WorkOutAngle() const;
+
+    mutable float m_angle = kUnset;
 };
 
 // A stored angle wrapped by whole turns into (-pi, pi]; an angle of 1000 or

@@ -227,7 +227,7 @@ void CSelectAnimImpact::ComputeOrientation(float otherDirection)
     if (orientationKind == kStoredHeading) {
         a = storedHeading;
     } else if (hasBallFlight) {
-        const float h = contactOffset.HasPolar() ? contactOffset.angle : 0.0f;
+        const float h = contactOffset.HasPolar() ? contactOffset.Angle() : 0.0f;
         const bool reversed = orientationKind == kOffsetLessStart || orientationKind == kClipTurn;
         if (mirrored) {
             a = reversed ? h - otherDirection : otherDirection - h;
@@ -236,7 +236,7 @@ void CSelectAnimImpact::ComputeOrientation(float otherDirection)
         }
     } else {
         target.Complete();
-        a = target.angle;
+        a = target.Angle();
     }
     target.SetPolar(1.0f, WrapStoredAngle(a + orientationOffset));
     target.Complete();

@@ -110,7 +110,7 @@ void SelectionSlot::Install(CParamIdList& query, const MotionBase& motion)
     if (heading.HasCartesian() || heading.HasPolar()) {
         heading.Complete();
     }
-    s->ComputeOrientation(heading.HasPolar() ? heading.angle : 0.0f);
+    s->ComputeOrientation(heading.HasPolar() ? heading.Angle() : 0.0f);
     // The clip plays at its own rate from the phase it was created at.
     if (s->player != nullptr) {
         s->player->Start(motion, 1.0f);

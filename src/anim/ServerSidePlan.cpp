@@ -436,8 +436,8 @@ void TurnTowards(KinematicRecord& r, const PolarVec2& target, float most)
         return;
     }
     r.direction.Complete();
-    const float heading = r.direction.HasCartesian() && r.direction.length > 0.0f ? r.direction.angle : d.angle;
-    const float turn = std::fmax(-most, std::fmin(most, wrappi(d.angle - heading)));
+    const float heading = r.direction.HasCartesian() && r.direction.length > 0.0f ? r.direction.Angle() : d.Angle();
+    const float turn = std::fmax(-most, std::fmin(most, wrappi(d.Angle() - heading)));
     r.direction.SetPolar(1.0f, heading + turn);
     r.direction.Complete();
 }

@@ -382,7 +382,7 @@ TEST_F(Builders, TheBuiltMotionsCarryTheCharacterThere)
                 d.Complete();
                 at.Complete();
                 o.Complete();
-                const float cs = std::cos(d.angle), sn = std::sin(d.angle);
+                const float cs = std::cos(d.Angle()), sn = std::sin(d.Angle());
                 contactAt = PolarVec2::Cartesian(at.x + o.x * cs - o.y * sn, at.y + o.x * sn + o.y * cs).ToGround();
                 if (c.contactTime > 0.0f) {
                     EXPECT_NEAR(clipStart + impact->contactTime, c.contactTime, 0.04f) << c.name;
@@ -429,7 +429,7 @@ TEST_F(Builders, TheTimeEstimatesByMode)
     current->joinTime = 0.4f;
     current->joinPosition = Ground(0.0f, 0.0f);
     PolarVec2 fast;
-    fast.SetPolar(9.0f, Ground(0.0f, 1.0f).angle);  // running +z faster than the move's speed
+    fast.SetPolar(9.0f, Ground(0.0f, 1.0f).Angle());  // running +z faster than the move's speed
     current->joinVelocity = fast;
     current->joinVelocity.Complete();
 

@@ -458,7 +458,7 @@ TEST_F(MotionInstances, AStartOffsetLandsAlongTheChordOfTheTurnOnce)
         PolarVec2 moved = PolarVec2::Cartesian(runner.record.position.x - 1.0f, runner.record.position.y - 1.0f);
         moved.Complete();
         EXPECT_NEAR(moved.length, c.length, 1e-4f) << c.name;
-        EXPECT_NEAR(moved.angle, c.angle, 1e-4f) << c.name;
+        EXPECT_NEAR(moved.Angle(), c.angle, 1e-4f) << c.name;
     }
 }
 

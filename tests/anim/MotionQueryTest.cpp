@@ -209,7 +209,7 @@ TEST_F(MotionQueryTest, SteeringFacesTheGoalAtOnceOrAtMost006RadPerSixtiethOfASe
     PolarVec2 d;
     d.SetPolar(2.0f, 0.0f);
     query.SteerTowardsGoal(at, clip, d);
-    EXPECT_NEAR(d.angle, 1.3f, 1e-5f);
+    EXPECT_NEAR(d.Angle(), 1.3f, 1e-5f);
     EXPECT_NEAR(d.length, 2.0f, 1e-5f);
 
     // Rate-limited: 0.072 rad a frame at 50 frames per second, then held.
@@ -218,12 +218,12 @@ TEST_F(MotionQueryTest, SteeringFacesTheGoalAtOnceOrAtMost006RadPerSixtiethOfASe
     clip.totalTurn = 0.0f;
     d.SetPolar(1.0f, 0.0f);
     query.SteerTowardsGoal(at, clip, d);
-    EXPECT_NEAR(d.angle, 0.072f, 1e-5f);
+    EXPECT_NEAR(d.Angle(), 0.072f, 1e-5f);
     EXPECT_NEAR(query.goalAngleMemory, 1.0f, 1e-5f);
     for (int i = 0; i < 20; ++i) {
         query.SteerTowardsGoal(at, clip, d);
     }
-    EXPECT_NEAR(d.angle, 1.0f, 1e-5f);
+    EXPECT_NEAR(d.Angle(), 1.0f, 1e-5f);
 
     // A world point goal is measured from the character's position.
     const Vec4 point{3.0f, 0.0f, 4.0f, 1.0f};  // ground pair (4, 3)
@@ -231,7 +231,7 @@ TEST_F(MotionQueryTest, SteeringFacesTheGoalAtOnceOrAtMost006RadPerSixtiethOfASe
     query.goalKind = 1;
     at = PolarVec2::Cartesian(4.0f, 0.0f);
     query.SteerTowardsGoal(at, clip, d);
-    EXPECT_NEAR(d.angle, 1.5707964f, 1e-5f);
+    EXPECT_NEAR(d.Angle(), 1.5707964f, 1e-5f);
     EXPECT_FLOAT_EQ(MotionUnit::MotionPhaseOfIndex(18), 0.83f);
     EXPECT_EQ(MotionUnit::MotionPhaseOfIndex(25), 0.0f);
 }
@@ -255,8 +255,7 @@ TEST(MotionQueryTargetsTest, TargetSlotsTakeDistanceAndAngleByKind)
     k.direction.SetPolar(1.0f, 1.5f);
     MotionState state;
     state.kinematic = &k;
-    state.vectors[0].length = 3.0f;
-    state.vectors[0].angle = 2000.0f;  // never wrapped: reads as angle 0
+    state.vectors[0] = PolarVec2::StoredPolar(3.0f, 2000.0f);  // never wrapped: reads as angle 0
     state.values[2] = 7.5f;
     BoundMotion motion;
     motion.state = &state;

@@ -184,4 +184,35 @@ TEST_F(Chain, TheVelocityIsLimitedAlongTheConstraintDirection)
     EXPECT_FLOAT_EQ(runner.record.velocity.x, 3.0f);
 }
 
+// Steer keeps the facing a unit vector: the same answer for a facing seen
+// before, a fresh one for a facing turned since (or for one given in polar
+// form with the same x).
+TEST_F(Chain, SteerMakesEachFacingAUnitVector)
+{
+    Start(Motion(1));
+    auto unit = [](PolarVec2 d) {
+        d.Complete();
+        d.SetPolar(1.0f, d.Angle());
+        d.Complete();
+        return d;
+    };
+    PolarVec2 polar;
+    polar.SetPolar(2.0f, 0.25f);
+    const PolarVec2 facings[] = {PolarVec2::Cartesian(3.0f, 4.0f), PolarVec2::Cartesian(3.0f, 4.0f),
+                                 PolarVec2::Cartesian(-1.0f, 0.5f), polar, PolarVec2::Cartesian(3.0f, 4.0f)};
+    for (const PolarVec2& f : facings) {
+        runner.record.direction = f;
+        runner.Steer();
+        const PolarVec2 want = unit(f);
+        EXPECT_EQ(runner.record.direction.x, want.x);
+        EXPECT_EQ(runner.record.direction.y, want.y);
+        EXPECT_EQ(runner.record.direction.Angle(), want.Angle());
+        // Steering again leaves a unit facing as a further pass would make it.
+        const PolarVec2 again = unit(runner.record.direction);
+        runner.Steer();
+        EXPECT_EQ(runner.record.direction.x, again.x);
+        EXPECT_EQ(runner.record.direction.y, again.y);
+    }
+}
+
 }  // namespace

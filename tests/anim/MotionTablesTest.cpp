@@ -160,27 +160,59 @@ TEST(MotionParamTypeTest, TheTableHoldsIdsRulesMirrorsAndTheMaskReader)
     EXPECT_EQ(out, 17u);
 }
 
+// The angle of a completed vector is the one its halves had when completed,
+// however late it is first read: operations that change the halves keep it.
+TEST(PolarVec2Test, AngleReadLateIsTheAngleAtCompletion)
+{
+    struct Case {
+        const char* name;
+        void (*change)(PolarVec2&);
+        float turn;  // what the change does to the angle
+    };
+    const Case cases[] = {
+        {"scale", [](PolarVec2& v) { v.Scale(0.37f); }, 0.0f},
+        {"negate", [](PolarVec2& v) { v.Negate(); }, kPi},
+        {"mirror", [](PolarVec2& v) { v.MirrorY(); }, 0.0f},
+        {"normalise", [](PolarVec2& v) { v.Normalise(); }, 0.0f},
+        {"copy", [](PolarVec2& v) { v = PolarVec2(v); }, 0.0f},
+    };
+    const float points[][2] = {{3.0f, 4.0f}, {-0.3f, 1e-3f}, {-2.0f, -7.0f}, {0.1f, -0.1f}, {-5.0f, 0.0f}};
+    for (const Case& c : cases) {
+        for (const auto& pt : points) {
+            SCOPED_TRACE(c.name);
+            PolarVec2 eager = PolarVec2::Cartesian(pt[0], pt[1]);
+            eager.Complete();
+            const float before = eager.Angle();
+            PolarVec2 late = PolarVec2::Cartesian(pt[0], pt[1]);
+            late.Complete();
+            c.change(late);
+            const float expected = c.name[0] == 'm' ? -before : before + c.turn;
+            EXPECT_EQ(late.Angle(), expected) << pt[0] << ", " << pt[1];
+        }
+    }
+}
+
 TEST(PolarVec2Test, HalvesAreCompletedOnDemandAndOperationsKeepTheOtherHalfMarked)
 {
     PolarVec2 zero = PolarVec2::Cartesian(0.0f, 0.0f);
     zero.Complete();
     EXPECT_EQ(zero.length, 0.0f);
-    EXPECT_EQ(zero.angle, 0.0f);
+    EXPECT_EQ(zero.Angle(), 0.0f);
 
     PolarVec2 polar;
     polar.SetPolar(2.0f, 0.5f);
     polar.Negate();
     EXPECT_FALSE(polar.HasCartesian());
     EXPECT_FLOAT_EQ(polar.length, 2.0f);
-    EXPECT_FLOAT_EQ(polar.angle, 0.5f + kPi);
+    EXPECT_FLOAT_EQ(polar.Angle(), 0.5f + kPi);
 
     PolarVec2 v = PolarVec2::Cartesian(0.0f, -3.0f);
     v.Complete();
     EXPECT_FLOAT_EQ(v.length, 3.0f);
-    EXPECT_NEAR(v.angle, -kPi / 2, 1e-6f);
+    EXPECT_NEAR(v.Angle(), -kPi / 2, 1e-6f);
     PolarVec2 w;
     w.SetPolar(1.0f, 3 * kPi);  // wrapped to pi
-    EXPECT_NEAR(w.angle, kPi, 1e-5f);
+    EXPECT_NEAR(w.Angle(), kPi, 1e-5f);
     w.Add(PolarVec2::Cartesian(1.0f, 1.0f));  // (-1, 0) + (1, 1)
     EXPECT_FALSE(w.HasPolar());
     EXPECT_NEAR(w.x, 0.0f, 1e-5f);
@@ -231,9 +263,9 @@ TEST(PolarVec2Test, ArcsChordsAndInterpolatedAngles)
     // half of the vector and half of it turned, 0.1 shorter.
     PolarVec2 v = PolarVec2::Cartesian(2.0f, 0.0f);
     const PolarVec2 chord = ChordTurn(v, 1.0f, 0.1f);
-    EXPECT_NEAR(chord.angle, kPi / 6, 2e-3f);
+    EXPECT_NEAR(chord.Angle(), kPi / 6, 2e-3f);
     EXPECT_NEAR(chord.length, 2.0f * std::cos(kPi / 6) - 0.1f, 2e-3f);
-    EXPECT_NEAR(ChordTurn(v, 5.0f, 0.0f).angle, 0.0f, 1e-6f);  // longer than the vector: no turn
+    EXPECT_NEAR(ChordTurn(v, 5.0f, 0.0f).Angle(), 0.0f, 1e-6f);  // longer than the vector: no turn
     // Angles interpolate along the shorter way round.
     EXPECT_NEAR(InterpolateAngle(0.5f, 0.0f, 1.0f), 0.5f, 1e-4f);
     EXPECT_NEAR(InterpolateAngle(0.0f, 0.3f, 2.0f), 0.3f, 1e-4f);

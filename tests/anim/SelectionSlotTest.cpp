@@ -211,12 +211,12 @@ TEST_F(SelectionSlotTest, ATrajectoryEntryMakesAnImpactSelectionScaledToTheBody)
     // Mirrored: the contact's direction less the offset's angle.
     impact->target.SetPolar(1.0f, 0.0f);
     impact->ComputeOrientation(1.0f);
-    EXPECT_FLOAT_EQ(impact->target.angle, 0.5f);
+    EXPECT_FLOAT_EQ(impact->target.Angle(), 0.5f);
     impact->orientationKind = CSelectAnimImpact::kStoredHeading;
     impact->storedHeading = -0.75f;
     impact->orientationOffset = 0.25f;
     impact->ComputeOrientation(1.0f);
-    EXPECT_NEAR(impact->target.angle, -0.5f, 1e-6f);
+    EXPECT_NEAR(impact->target.Angle(), -0.5f, 1e-6f);
     EXPECT_TRUE(impact->target.HasCartesian());
     delete s;  // back to the impact pool
     EXPECT_EQ(static_cast<int>(CSelectAnimImpact::g_Pool->GetUsed()), impacts);
