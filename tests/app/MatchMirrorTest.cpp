@@ -97,8 +97,12 @@ protected:
         const bool inPlay = game.GetGameStateId() == AiClassId::GSNORMALPLAY;
         m_Played += inPlay ? 1 : 0;
         m_InPlay = m_InPlay || inPlay;
-        return (m_InPlay && !inPlay) || m_Played > m_PlayFrames;
+        stopped = stopped || (m_InPlay && !inPlay);
+        return stopped || m_Played > m_PlayFrames;
     }
+
+public:
+    bool stopped = false;
 
 private:
     long m_PlayFrames;
@@ -217,25 +221,40 @@ TEST(MatchMirror, EachRestartIsSetUpAsThePointReflection)
     }
 }
 
-// The kick-off and the first touches of open play. Further on the two runs
-// part: angles measured from the pitch's x axis differ by half a turn
-// between them and round differently, and the ball's contacts with the
-// players' limbs magnify those differences to centimetres within a few
-// seconds.
-TEST(MatchMirror, TheKickOffAndTheFirstTouchesAreThePointReflection)
+// The kick-off and open play after it. Angles measured from the pitch's x
+// axis differ by half a turn between the two runs and round differently in
+// their last bits; where such a difference decides between two motions or a
+// touch of the ball, the runs part. In these seeds play stops before that
+// happens, so the reflection holds to the first stoppage; in the others it
+// holds through the first two seconds of play (they part between two and
+// five seconds).
+TEST(MatchMirror, OpenPlayFromTheKickOffIsThePointReflection)
 {
-    for (std::uint32_t seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    struct Case {
+        std::uint32_t seed;
+        bool toTheStoppage;
+    };
+    const Case cases[] = {
+        {1, true},  {2, true},  {3, false}, {4, false}, {5, false},
+        {6, true},  {7, true},  {8, true},  {9, false}, {10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
         std::vector<Frame> runs[2];
         std::string logs[2];
+        bool stopped = false;
         for (int mirror = 0; mirror < 2; ++mirror) {
-            MatchRunOptions options = Options(seed, mirror);
+            MatchRunOptions options = Options(c.seed, mirror);
             options.frames = 2400;
-            OpenPlay recorder(30 * 60, 90);
+            OpenPlay recorder(30 * 60, c.toTheStoppage ? 30 * 60 : 2 * 60);
             options.listener = &recorder;
             EXPECT_EQ(RunMatch(options), 0);
             runs[mirror] = recorder.frames;
             logs[mirror] = ReadAll(options.logFile);
+            stopped = recorder.stopped;
+        }
+        if (c.toTheStoppage) {
+            EXPECT_TRUE(stopped) << "play did not stop within 30 s";
         }
         ExpectReflected(runs[0], runs[1]);
         ASSERT_FALSE(runs[0].empty());
