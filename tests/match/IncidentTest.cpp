@@ -22,6 +22,7 @@
 #include "match/RefereeAssessments.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
+#include "matchai/onball/PaOneTime.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/TeamComponents.h"
@@ -812,6 +813,13 @@ TEST_F(IncidentWorld, AnOwnGoalCountsForTheOpponents)
     EXPECT_EQ(LastReport(7)->secondPlayerId, -1);
 }
 
+// A touch of the ball of the given kind, as the one-touch action it is in a
+// match: the history's readers take a pass, control or shot for one.
+class OneTimeTouch : public PaOneTime {
+public:
+    OneTimeTouch(AiCharacter* owner, int classId) : PaOneTime(owner) { SetClass(classId); }
+};
+
 TEST_F(IncidentWorld, AGoalNamesTheTeamMateWhoGaveTheScorerTheBall)
 {
     // An opponent's clearance, a team-mate's pass, the scorer's control and
@@ -819,10 +827,10 @@ TEST_F(IncidentWorld, AGoalNamesTheTeamMateWhoGaveTheScorerTheBall)
     AiPlayer* scorer = Outfield(away, 9);
     AiPlayer* mate = Outfield(away, 6);
     BallTouchHistory& history = game->ball->history;
-    history.Record(new aiworld::CountedAction(Outfield(home, 3), nullptr, PAGROUNDPASS));
-    history.Record(new aiworld::CountedAction(mate, nullptr, PAGROUNDPASS));
-    history.Record(new aiworld::CountedAction(scorer, nullptr, PACONTROL));
-    history.Record(new aiworld::CountedAction(scorer, nullptr, PASHOT));
+    history.Record(new OneTimeTouch(Outfield(home, 3), PAGROUNDPASS));
+    history.Record(new OneTimeTouch(mate, PAGROUNDPASS));
+    history.Record(new OneTimeTouch(scorer, PACONTROL));
+    history.Record(new OneTimeTouch(scorer, PASHOT));
     PutBall(-53.0f, 0.0f);
     AiRaiseGoalIncident(scorer);
     EXPECT_EQ(StepUntilStateIsNot(GSNORMALPLAY, 100), GSGOALSCORED);
