@@ -467,6 +467,11 @@ void AiCharacter::KeepLyingCheckBones(unsigned set, const Matrix44& root, int mi
     m_LyingMirrored = mirrored;
 }
 
+const IAL0_AnimatedSkeleton* AiCharacter::GetModelSkeleton() const
+{
+    return model != nullptr ? model->GetSkeleton() : nullptr;
+}
+
 void AiCharacter::PutOffLyingCheck()
 {
     if ((status & LyingComputed) == 0 && !m_LyingPutOff) {

@@ -179,6 +179,8 @@ public:
         }
     }
     bool HasLyingCheckPutOff() const { return m_LyingPutOff; }
+    // The skeleton of the character's model; null without one.
+    const IAL0_AnimatedSkeleton* GetModelSkeleton() const;
     // Instead of settling: the test put off reads these bones (a matrix set
     // of the model's skeleton that the next evaluation leaves alone, its
     // placement and mirroring); a second change settles it.

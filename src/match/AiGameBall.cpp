@@ -9,6 +9,13 @@
 #include "match/AiTeam.h"
 #include "match/MatchClock.h"
 
+namespace {
+
+// How far up the ball's attachments the lying tests are settled.
+constexpr int kBallChainDepth = 8;
+
+}  // namespace
+
 Vec4 AiGame::GetBallPosition() const { return ball != nullptr ? ball->GetPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
 Vec4 AiGame::GetBallVelocity() const { return ball != nullptr ? ball->GetVelocity() : Vec4{0.0f, 0.0f, 0.0f, 0.0f}; }
@@ -191,10 +198,26 @@ void AiGame::SyncBallModel(int force)
         return;
     }
     if (ball->state == AiBall::kHeld || force != 0) {
-        // The holder's skeleton may be evaluated for the ball: lying tests
-        // put off read the bones as they are.
+        // The skeletons the ball hangs from may be evaluated for it: lying
+        // tests put off on them read the bones as they are. The others'
+        // bones stay as they are, so their tests can wait.
+        const IAL0_AnimatedSkeleton* chain[kBallChainDepth];
+        int depth = 0;
+        for (const IAL0_AnimatedSkeleton* s = ball->model.skeleton; s != nullptr && depth < kBallChainDepth;) {
+            const IAL0_AnimatedSkeleton* parent =
+                s->attached != 0 && s->attachment != nullptr && s->attachment->parent != s ? s->attachment->parent
+                                                                                            : nullptr;
+            if (parent != nullptr) chain[depth++] = parent;
+            s = parent;
+        }
+        const bool deep = depth == kBallChainDepth;  // a chain this long (or a loop): settle them all
         for (int slot = 0; slot < CharacterMotionTable::GetCount(); ++slot) {
-            if (AiCharacter* c = CharacterMotionTable::GetCharacter(slot)) c->SettleLyingCheck();
+            AiCharacter* c = CharacterMotionTable::GetCharacter(slot);
+            if (c == nullptr || !c->HasLyingCheckPutOff()) continue;
+            const IAL0_AnimatedSkeleton* own = c->GetModelSkeleton();
+            bool hangs = deep;
+            for (int i = 0; i < depth && !hangs; ++i) hangs = chain[i] == own;
+            if (hangs) c->SettleLyingCheck();
         }
         ball->model.UpdateFromSkeleton();
     }

@@ -1,6 +1,7 @@
 // The match ball's skeleton: loaded from the demo disc's hierarchy and
 // animation pack, attached to the hands of a character that catches the
 // ball, and let go where the hands last were.
+#include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
@@ -219,6 +220,33 @@ TEST_F(HeldBallTest, ABallLetGoInAFrameStartsFromTheHandsLastPosition)
     game->SyncBallModel(0);
     EXPECT_NEAR(ball->body.m_Position.x, 43.2f, 1e-4f);
     ExpectEverythingGivenBack(1);
+}
+
+TEST_F(HeldBallTest, OnlyTheHoldersPutOffLyingTestIsAnsweredBeforeTheHandsMove)
+{
+    // The hands may be evaluated again for the ball: the keeper's test put
+    // off is answered first; another player's skeleton is left alone, so his
+    // test can wait until someone asks.
+    IAL0_AnimatedSkeleton* otherSkeleton = IAL0_AnimatedSkeleton::Create();
+    ASSERT_NE(otherSkeleton, nullptr);
+    otherSkeleton->SetHierarchy(&body);
+    PlayerModel otherModel(otherSkeleton);
+    AiPlayer* other = game->teams[0]->players[3];
+    other->model = &otherModel;
+    Catch();
+    ASSERT_TRUE(ball->model.IsAttached());
+    KeeperAt(40.0f, 0.0f, 2.0f);
+    for (AiPlayer* p : {keeper, other}) {
+        ASSERT_GE(CharacterMotionTable::FindSlot(p), 0);  // one SyncBallModel walks
+        p->UpdateMotionState();  // a new frame for the tests
+        p->PutOffLyingCheck();
+        ASSERT_TRUE(p->HasLyingCheckPutOff());
+    }
+    game->SyncBallModel(0);
+    EXPECT_FALSE(keeper->HasLyingCheckPutOff());
+    EXPECT_TRUE(other->HasLyingCheckPutOff());
+    other->model = nullptr;
+    delete otherSkeleton;
 }
 
 // A running action that will not have the ball held.
