@@ -98,7 +98,7 @@ TEST_F(CornerSetUp, TheDesignatedTakerForTheSideElseTheLastPlayerWhoCan)
     AiPlayer* last = restart->players[restart->players.size() - 1];
     role->ChooseTaker();
     EXPECT_EQ(role->taker, last);
-    for (std::size_t i = 1; i < restart->players.size(); ++i) {
+    for (int i = 1; i < restart->players.size(); ++i) {
         restart->players[i]->status |= AiCharacter::Injured;
     }
     role->ChooseTaker();
