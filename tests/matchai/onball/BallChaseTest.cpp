@@ -53,6 +53,16 @@ protected:
 public:
     AiPlayer* Home(int i) { return game->teams[0]->players[i]; }
     AiPlayer* Away(int i) { return game->teams[1]->players[i]; }
+    // Everybody far from the play, each team on its own side: a test then
+    // places the few players it is about.
+    void StandEveryoneAside()
+    {
+        for (AiTeam* team : game->teams) {
+            for (AiPlayer* p : team->players) {
+                p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
+            }
+        }
+    }
 
     // A chaser in the slot, arriving the seconds from now.
     BallChaser* Put(int slot, AiPlayer* p, float in, std::uint32_t flags = kNone)
@@ -570,11 +580,7 @@ TEST_F(Chase, ALooseBallIsChasedAndADeadBallRemovesTheChasersOnce)
     // The nearest player of each team is the same distance from the ball:
     // neither is clearly later, and a tied side in possession does not
     // yield.
-    for (AiTeam* team : game->teams) {
-        for (AiPlayer* p : team->players) {
-            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
-        }
-    }
+    StandEveryoneAside();
     Home(9)->position = Vec4{0.0f, 0.0f, -5.0f, 1.0f};
     Away(9)->position = Vec4{0.0f, 0.0f, 5.0f, 1.0f};
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
@@ -1403,11 +1409,7 @@ TEST_F(Chase, ACornerJustTakenSendsEachTeamsNearestOutfieldPlayerToAttackIt)
     launch.m_BodyState = BallPhysics::kAirborne;
     ball->body.StartFlight(launch);
     ball->state = AiBall::kLoose;
-    for (AiTeam* team : game->teams) {
-        for (AiPlayer* p : team->players) {
-            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
-        }
-    }
+    StandEveryoneAside();
     Home(9)->position = Vec4{40.0f, 0.0f, 16.0f, 1.0f};
     Away(9)->position = Vec4{38.0f, 0.0f, 15.0f, 1.0f};
     Home(8)->position = Vec4{40.0f, 0.0f, 18.0f, 1.0f};  // the home chaser: left out
@@ -1435,11 +1437,7 @@ TEST_F(Chase, ACornerJustTakenSendsEachTeamsNearestOutfieldPlayerToAttackIt)
 TEST_F(Chase, TheReceiverOfAnUntargetedPassWhomTheOtherTeamBeatsHandsOverToABetterTeamMate)
 {
     BallChase* chase = BallChase::Instance();
-    for (AiTeam* team : game->teams) {
-        for (AiPlayer* p : team->players) {
-            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
-        }
-    }
+    StandEveryoneAside();
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     Home(10)->position = Vec4{0.0f, 0.0f, -30.0f, 1.0f};  // the pass's receiver, far off
     Home(9)->position = Vec4{0.0f, 0.0f, -4.0f, 1.0f};
@@ -1530,11 +1528,7 @@ TEST_F(Chase, AChaserWhoseTryToKeepTheBallInFailedIsGoneFromTheChase)
 TEST_F(Chase, ABallPlayedAwayIsChasedByTheTeamMateItReachesFirstNotTheOneBesideIt)
 {
     BallChase* chase = BallChase::Instance();
-    for (AiTeam* team : game->teams) {
-        for (AiPlayer* p : team->players) {
-            p->position = Vec4{-40.0f, 0.0f, team->index == 0 ? -30.0f : 30.0f, 1.0f};
-        }
-    }
+    StandEveryoneAside();
     game->PlaceBallAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     // The passer stands at the ball; a team-mate waits 14 m down its run.
     Home(6)->position = Vec4{-0.5f, 0.0f, 0.5f, 1.0f};
