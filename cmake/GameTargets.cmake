@@ -62,3 +62,12 @@ function(game_tests name dir)
   file(WRITE ${include} "if(EXISTS [==[${entries}]==])\n  include([==[${entries}]==])\nelse()\n  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
+
+# A program that plays whole matches (the game, the headless runner, the
+# benchmarks): with GAME_LTO its subsystems are inlined into each other when
+# it is linked; the match computes the same floats either way.
+function(game_whole_program target)
+  if(GAME_LTO)
+    set_target_properties(${target} PROPERTIES GAME_WHOLE_PROGRAM ON)
+  endif()
+endfunction()

@@ -67,7 +67,8 @@ private:
 
     bool IsAttribute() const;
     int Kind() const;
-    const std::uint8_t* Bytes() const { return m_Header; }
+    // The node is its file's bytes: its value and children follow the header.
+    const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
     bool HasChildren() const;
     bool IsLast() const;
     std::uint32_t Distance() const;

@@ -51,7 +51,9 @@ TEST_F(GoalNets, TheBoxBehindEachGoalIsMetFromBothSides) {
         // The ball leaves away from the net, and never upwards off the
         // back or the sides.
         EXPECT_GT(hit.response.x * hit.normal.x + hit.response.y * hit.normal.y + hit.response.z * hit.normal.z, 0.0f);
-        if (row.normal.y == 0.0f) EXPECT_LT(hit.response.y, 0.0f) << row.what;
+        if (row.normal.y == 0.0f) {
+            EXPECT_LT(hit.response.y, 0.0f) << row.what;
+        }
     }
 }
 
