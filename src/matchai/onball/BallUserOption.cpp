@@ -9,6 +9,7 @@
 #include "match/AiTeam.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
+#include "match/RatingCurve.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/team/AttackingMovement.h"
 #include "matchai/team/openplay/TeamShape.h"
@@ -202,57 +203,82 @@ float ClearanceAssessment::GetInput(int criterion)
         const float line = std::max(DefensiveLineX() * AttackSign(), deepest);
         return at.x * AttackSign() - line;
     }
-    case 2: {
-        float best = 9e20f;
-        AiTeam* opponents = team != nullptr ? team->GetOpponents() : nullptr;
-        if (memory == nullptr || opponents == nullptr) {
-            return best;
-        }
-        const float now = AiNow();
-        // The nearest opponent remembered who is free: the nearer ones are
-        // tested for lying first, and once one is free the farther ones
-        // cannot be the nearest: whether they lie on the ground is answered
-        // only if someone else asks.
-        struct Near {
-            float distance;
-            AiPlayer* player;
-        };
-        Near near[MentalMap::kSlots];
-        int count = 0;
-        for (int slot = 0; slot < opponents->players.size() && slot < MentalMap::kSlots; ++slot) {
-            const MentalMapEntry& e = memory->GetEntryValues(slot, opponents->index);
-            AiPlayer* o = opponents->players[slot];
-            if (e.known == 0 || now - e.timeSeen > 15.0f || o == nullptr) {
-                continue;
-            }
-            const int busy = o->GetActiveBehaviourId();
-            if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION) {
-                continue;
-            }
-            const float dx = e.x - at.x;
-            const float dz = e.z - at.z;
-            const float d = std::sqrt(dx * dx + dz * dz);
-            if (d < best) {
-                near[count++] = Near{d, o};
-            } else {
-                o->PutOffLyingCheck();
-            }
-        }
-        std::sort(near, near + count, [](const Near& a, const Near& b) { return a.distance < b.distance; });
-        bool found = false;
-        for (int i = 0; i < count; ++i) {
-            if (found) {
-                near[i].player->PutOffLyingCheck();
-            } else if (near[i].player->IsLyingOnGround() == 0) {
-                best = near[i].distance;
-                found = true;
-            }
-        }
-        return best;
-    }
+    case 2:
+        return NearestFreeOpponent(at, true);
     default:
         return 0.0f;
     }
+}
+
+float ClearanceAssessment::NearestFreeOpponent(const Vec4& at, bool answer)
+{
+    float best = 9e20f;
+    AiTeam* opponents = team != nullptr ? team->GetOpponents() : nullptr;
+    if (memory == nullptr || opponents == nullptr) {
+        return best;
+    }
+    const float now = AiNow();
+    // The nearest opponent remembered who is free: the nearer ones are
+    // tested for lying first, and once one is free the farther ones
+    // cannot be the nearest: whether they lie on the ground is answered
+    // only if someone else asks.
+    struct Near {
+        float distance;
+        AiPlayer* player;
+    };
+    Near near[MentalMap::kSlots];
+    int count = 0;
+    for (int slot = 0; slot < opponents->players.size() && slot < MentalMap::kSlots; ++slot) {
+        const MentalMapEntry& e = memory->GetEntryValues(slot, opponents->index);
+        AiPlayer* o = opponents->players[slot];
+        if (e.known == 0 || now - e.timeSeen > 15.0f || o == nullptr) {
+            continue;
+        }
+        const int busy = o->GetActiveBehaviourId();
+        if (busy == AiClassId::PATACKLED || busy == AiClassId::PATACKLE || busy == AiClassId::PABALLCOLLISION) {
+            continue;
+        }
+        const float dx = e.x - at.x;
+        const float dz = e.z - at.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < best) {
+            near[count++] = Near{d, o};
+        } else {
+            o->PutOffLyingCheck();
+        }
+    }
+    // Nearer first, equal distances in slot order (an insertion sort, as
+    // std::sort is for so few).
+    for (int i = 1; i < count; ++i) {
+        const Near moved = near[i];
+        int j = i;
+        for (; j > 0 && moved.distance < near[j - 1].distance; --j) {
+            near[j] = near[j - 1];
+        }
+        near[j] = moved;
+    }
+    // The candidates whose lying tests can change the answer: none when no
+    // answer is wanted; while the input is being rated, not those from where
+    // each farther candidate rates as nobody found does.
+    int tested = answer ? count : 0;
+    const RatingCurve* curve = ms_Criteria[2];
+    if (answer && ratingInput && curve != nullptr) {
+        const float parameter = GetParameter(2);
+        const float none = curve->Rate(best, parameter);
+        while (tested > 0 && curve->Rate(near[tested - 1].distance, parameter) == none) {
+            --tested;
+        }
+    }
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+        if (found || i >= tested) {
+            near[i].player->PutOffLyingCheck();
+        } else if (near[i].player->IsLyingOnGround() == 0) {
+            best = near[i].distance;
+            found = true;
+        }
+    }
+    return best;
 }
 
 float ClearanceAssessment::GetParameter(int criterion)
@@ -266,7 +292,15 @@ float ClearanceAssessment::GetParameter(int criterion)
 void ClearanceAssessment::ComputeReward()
 {
     reward = MultiplyCriteria(0, 1);
+    if (reward == 0.0f) {
+        // No rating of the nearest opponent lifts a zero product: the lying
+        // tests that would find him are put off for whoever else asks.
+        NearestFreeOpponent(RememberedPosition(), false);
+        return;
+    }
+    ratingInput = true;
     ApplyCriterion(&reward, 2);
+    ratingInput = false;
 }
 
 void ClearanceAssessment::Load(const XmlNode* group)

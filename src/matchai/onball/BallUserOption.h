@@ -118,6 +118,12 @@ public:
     float GetParameter(int criterion) override;
     void ComputeReward() override;
     void ComputeRisk() override { risk = ms_DefaultRisk; }
+    // Input 2 from the point; without `answer` the candidates' lying tests
+    // are all put off and nothing is found.
+    float NearestFreeOpponent(const Vec4& at, bool answer);
+    // Set while the reward rates input 2: a distance that rates as the
+    // nearest free opponent's does may stand in for his.
+    bool ratingInput = false;
     float GetFactorA() override { return ms_Importance; }
     float GetFactorB() override { return 1.0f; }
 

@@ -45,7 +45,13 @@ bool PlayerView::Seen(float distance, float dx, float dz) const
         // directions, so that a mate square to him is seen alike whichever
         // way the pitch is played.
         const Vec4& f = owner->facing;
-        const float off = std::atan2(f.x * dz - f.z * dx, f.x * dx + f.z * dz);
+        const float along = f.x * dx + f.z * dz;
+        // Behind him the turn is more than a right angle (atan2 of a
+        // negative x is at least pi/2 in size), beyond any narrower view.
+        if (along < 0.0f && halfViewAngle < 1.57f) {
+            return false;
+        }
+        const float off = std::atan2(f.x * dz - f.z * dx, along);
         return std::fabs(off) <= halfViewAngle;
     }
     return false;
@@ -89,13 +95,17 @@ void PlayerView::UpdateMentalMap(MentalMap& map) const
         }
         for (int slot = 0; slot < team->players.size(); ++slot) {
             AiPlayer* other = team->players[slot];
-            if (other == nullptr || other == owner || !Sees(from, other->GetPosition())) {
+            if (other == nullptr || other == owner) {
+                continue;
+            }
+            const Vec4 at = other->GetPosition();
+            if (!Sees(from, at)) {
                 continue;
             }
             float distance = 0.0f;
             float bearing = 0.0f;
-            map.FromFocus(other->GetPosition(), &distance, &bearing);
-            map.Remember(slot, team->index, other->GetPosition(), other->GetVelocity(), distance, bearing);
+            map.FromFocus(at, &distance, &bearing);
+            map.Remember(slot, team->index, at, other->GetVelocity(), distance, bearing);
         }
     }
 }

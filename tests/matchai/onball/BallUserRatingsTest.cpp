@@ -183,6 +183,52 @@ TEST_F(BallUserRatingsTest, ClearanceParametersForTheKeeperAndAnOutfieldPlayer)
     EXPECT_FLOAT_EQ(outfield.GetInput(2), 4.0f);
 }
 
+TEST_F(BallUserRatingsTest, ClearanceTestsForLyingOnlyTheOpponentsWhoCanChangeItsReward)
+{
+    // The shipped curves: nobody within 2-8 m (shifted by the parameter)
+    // rates as nobody at all.
+    XmlText xml(R"(<G><RatingRanges>
+        <a type="DownhillLine" imp="1" var="-5" x1="10" x2="35"/>
+        <b type="DownhillLine" imp="0.8" var="0" x1="-5" x2="15"/>
+        <c type="DownhillLine" imp="0.8" var="1" x1="2" x2="8"/></RatingRanges></G>)");
+    ClearanceAssessment::Load(xml.Root());
+    // One opponent remembered per case (each a different one, so that no
+    // test of an earlier case is seen): near him by the own goal his test
+    // decides the reward; out of the curve's reach, or with a zero product
+    // far from the own goal, it is put off.
+    const float goalX = us->GetOwnGoal()->goalLineX;
+    const struct {
+        int slot;
+        float x, apart;
+        bool tested;
+    } cases[] = {{2, goalX * 0.9f, 3.0f, true}, {3, goalX * 0.9f, 30.0f, false}, {4, -goalX * 0.5f, 3.0f, false}};
+    for (const auto& c : cases) {
+        Put(me, c.x, 0.0f);
+        for (int slot = 0; slot < MentalMap::kSlots; ++slot) {
+            brain->mentalMap.entries[them->index][slot].known = 0;
+        }
+        MentalMapEntry& entry = brain->mentalMap.entries[them->index][c.slot];
+        entry.known = 1;
+        entry.x = c.x;
+        entry.z = c.apart;
+        entry.timeSeen = AiNow();
+        AiPlayer* opponent = them->players[c.slot];
+        Put(opponent, c.x, c.apart);
+        ClearanceAssessment clearance(brain);
+        clearance.ComputeReward();
+        EXPECT_EQ(opponent->HasLyingCheckPutOff(), !c.tested) << c.slot;
+        // The reward is the one that tests every candidate.
+        float full = clearance.MultiplyCriteria(0, 1);
+        clearance.ApplyCriterion(&full, 2);
+        EXPECT_EQ(clearance.reward, full) << c.slot;
+        EXPECT_EQ(clearance.reward > 0.0f, c.x == cases[0].x) << c.slot;
+    }
+    for (RatingCurve*& c : ClearanceAssessment::ms_Criteria) {
+        delete c;
+        c = nullptr;
+    }
+}
+
 TEST_F(BallUserRatingsTest, TacticsLookupsSkipAnUnknownAreaAndKeepTheTypeRule)
 {
     XmlText xml(R"(<BallUserTactics><basicAreas>
