@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -83,38 +84,63 @@ float ExitOf(const MotionUnit::CSelectAnim* s)
 }
 
 // The root's ground travel (centimetres of the clip, x and z) of a single
-// clip's card between two card times (milliseconds).
-void CardTravel(const IAL0_AnimationCard* card, float from, float to, float* dx, float* dz)
+// clip's card between two card times (milliseconds). With a memo place the
+// translation at `from` is its own when it was kept for this card, clip and
+// time, and the translation at `to` is kept there for the next frame.
+void CardTravel(const IAL0_AnimationCard* card, float from, float to, float* dx, float* dz,
+                RootTravelMemo::Place* memo)
 {
     Vec4 a, b;
-    card->RootTranslationAt(from, a);
+    if (memo != nullptr && memo->card == card && memo->animation == card->animation &&
+        memo->mirrored == card->mirrored && memo->timeBits == std::bit_cast<std::uint32_t>(from)) {
+        a = memo->translation;
+    } else {
+        card->RootTranslationAt(from, a);
+    }
     card->RootTranslationAt(to, b);
+    if (memo != nullptr) {
+        *memo = RootTravelMemo::Place{card, card->animation, card->mirrored, std::bit_cast<std::uint32_t>(to), b};
+    }
     *dx = b.x - a.x;
     *dz = b.z - a.z;
 }
 
 // The root travel of a selection's player over the frame ending `ahead`
-// seconds after its card's time.
-void PlayerTravel(ClipPlayerBase* p, float ahead, float* dx, float* dz)
+// seconds after its card's time; `memo` (optional) is two places, one for
+// each card the player may read.
+void PlayerTravel(ClipPlayerBase* p, float ahead, float* dx, float* dz, RootTravelMemo::Place* memo)
 {
     *dx = 0.0f;
     *dz = 0.0f;
     if (p == nullptr) {
         return;
     }
-    const auto travel = [&](SingleClipPlayer* s, float w) {
+    const auto travel = [&](SingleClipPlayer* s, float w, int place) {
         if (s == nullptr || s->card == nullptr) return;
         const float now = s->card->GetTime() + ahead * 1000.0f * s->speedFactor;
         float x = 0.0f, z = 0.0f;
-        CardTravel(s->card, now - MotionBase::kFrame * 1000.0f * s->speedFactor, now, &x, &z);
+        CardTravel(s->card, now - MotionBase::kFrame * 1000.0f * s->speedFactor, now, &x, &z,
+                   memo != nullptr ? memo + place : nullptr);
         *dx += w * x;
         *dz += w * z;
     };
-    if (auto* single = dynamic_cast<SingleClipPlayer*>(p)) {
-        travel(single, 1.0f);
-    } else if (auto* table = dynamic_cast<SpeedTablePlayer*>(p)) {
-        travel(table->children[0], 1.0f - table->weight);
-        travel(table->children[1], table->weight);
+    // The two common players are told by their exact type, cheaper than the
+    // casts, which still answer for any other.
+    const std::type_info& type = typeid(*p);
+    SingleClipPlayer* single = nullptr;
+    SpeedTablePlayer* table = nullptr;
+    if (type == typeid(SingleClipPlayer)) {
+        single = static_cast<SingleClipPlayer*>(p);
+    } else if (type == typeid(SpeedTablePlayer)) {
+        table = static_cast<SpeedTablePlayer*>(p);
+    } else if ((single = dynamic_cast<SingleClipPlayer*>(p)) == nullptr) {
+        table = dynamic_cast<SpeedTablePlayer*>(p);
+    }
+    if (single != nullptr) {
+        travel(single, 1.0f, 0);
+    } else if (table != nullptr) {
+        travel(table->children[0], 1.0f - table->weight, 0);
+        travel(table->children[1], table->weight, 1);
     }
 }
 
@@ -123,19 +149,22 @@ void PlayerTravel(ClipPlayerBase* p, float ahead, float* dx, float* dz)
 // in centimetres; it is turned into metres here and then by the heading.
 // During a transition the newer clip counts by the transition's factor and
 // the older by the rest. An impact's travel is scaled by its root factor
-// up to its scale end (planTime is the motion's time now).
-void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead, float planTime)
+// up to its scale end (planTime is the motion's time now). The running
+// motion's memo (optional) saves sampling a clip where its card's last
+// frame ended.
+void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float ahead, float planTime,
+                   RootTravelMemo* memo)
 {
     if (s == nullptr) {
         return;
     }
     float dx = 0.0f, dz = 0.0f;
-    PlayerTravel(s->player, ahead, &dx, &dz);
+    PlayerTravel(s->player, ahead, &dx, &dz, memo != nullptr ? memo->places : nullptr);
     const MotionUnit::CSelectAnim* older = s->timer.listener;
     if (s->timer.Running() && older != nullptr) {
         const float w = s->timer.progress;
         float ox = 0.0f, oz = 0.0f;
-        PlayerTravel(older->player, ahead, &ox, &oz);
+        PlayerTravel(older->player, ahead, &ox, &oz, memo != nullptr ? memo->places + 2 : nullptr);
         dx = w * dx + (1.0f - w) * ox;
         dz = w * dz + (1.0f - w) * oz;
     }
@@ -166,7 +195,7 @@ int SampleRootMotion(const MotionBase& m, PolarVec2* position, PolarVec2* direct
     const int n = FramesOf(time);
     const float rate = m.source != nullptr ? std::fabs(m.source->heightScale) : 1.0f;
     for (int i = 1; i <= n; ++i) {
-        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame, m.PlanTime());
+        AddRootTravel(m.selection, r, static_cast<float>(i) * MotionBase::kFrame, m.PlanTime(), nullptr);
         r.velocity.Complete();
         if (a != nullptr) {
             *a += rate * r.velocity.length / kFramesPerSecond;
@@ -383,7 +412,7 @@ MotionObject* MotionObject::Create() { return NewFromPool<MotionObject>(); }
 
 void MotionObject::ApplyRootMotion(const MotionUnit::CSelectAnim* s, KinematicRecord& record, float t) const
 {
-    AddRootTravel(s, record, t, PlanTime());
+    AddRootTravel(s, record, t, PlanTime(), plan != nullptr ? &plan->rootTravel : nullptr);
 }
 
 int MotionObject::Sample(PolarVec2* position, PolarVec2* direction, float* a, float* b, float time)
@@ -1161,7 +1190,7 @@ void MotionSequence::Steer(float dt, KinematicRecord& record)
         if (RunSpeedRule(record) >= steering.stopSpeed && steering.stopSpeed <= steering.targetSpeed) {
             events |= 0x04u;
         }
-        AddRootTravel(selection, record, 0.0f, PlanTime());
+        AddRootTravel(selection, record, 0.0f, PlanTime(), plan != nullptr ? &plan->rootTravel : nullptr);
         return;
     }
     float heading = v.length > 0.0f ? v.Angle() : (record.direction.Complete(), record.direction.Angle());

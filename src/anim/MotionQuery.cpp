@@ -553,7 +553,7 @@ void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& cl
     }
     PolarVec2 g;
     PolarVec2 at = p;
-    at.Complete();
+    at.CompleteCartesian();  // the subtractions read x and y alone
     switch ((goalKind - 1) % 4) {
     case 0:
         g = PolarVec2::FromGround(*static_cast<const Vec4*>(goalSource));
@@ -571,8 +571,9 @@ void CParamIdList::SteerTowardsGoal(const PolarVec2& p, const MotionClipBase& cl
         break;
     }
     g.Complete();
+    // Only the goal's angle is read from here on: its Cartesian half is
+    // not worked out.
     g.SetPolar(1.0f, g.Angle() + goalAngleOffset);
-    g.Complete();
     d.Complete();
     if (goalKind <= 4) {
         d.SetPolar(d.length, g.Angle() - turn);

@@ -9,10 +9,31 @@
 
 #include <cstdint>
 
+class IAL0_Animation;
+class IAL0_AnimationCard;
 class MotionClipBase;
 namespace MotionUnit {
 class SelectionSlot;
 }
+
+// The root translations at which the cards of a runner's clips ended their
+// last frame's root travel. A frame's travel mostly starts at the card time
+// where the one before ended, and the clip's translation there is taken
+// from here rather than sampled again. Each place keeps what its answer
+// was worked out from (the card, its clip and mirroring, the card time).
+struct RootTravelMemo {
+    // Two cards each for the playing selection's player and the older
+    // one it blends from.
+    static constexpr int kPlaces = 4;
+    struct Place {
+        const IAL0_AnimationCard* card = nullptr;
+        const IAL0_Animation* animation = nullptr;
+        std::uint32_t mirrored = 0;
+        std::uint32_t timeBits = 0;
+        Vec4 translation{};
+    };
+    Place places[kPlaces];
+};
 
 // A chain of motions linked by their chained-motion field; each motion
 // deletes the one chained behind it.
@@ -100,6 +121,8 @@ public:
     MotionState shared;
     // What the character is kept clear of (the plan's requests).
     MotionKeepClear keepClear;
+    // The root travel of the playing clips' last frame.
+    RootTravelMemo rootTravel;
 
 private:
     // The facing Steer made a unit vector last, and what it was before: a

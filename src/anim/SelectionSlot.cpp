@@ -165,7 +165,11 @@ void SelectionSlot::Update(float dt, float now, bool inBallChase)
         s->player->Advance(dt);
     }
     s->Advance(dt, now);
-    ReleaseEnded();
+    // The fading list is kept packed at the front: an empty first place
+    // means nothing fades.
+    if (fading[0] != nullptr) {
+        ReleaseEnded();
+    }
 }
 
 }  // namespace MotionUnit

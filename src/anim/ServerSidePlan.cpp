@@ -747,7 +747,10 @@ void CServerSidePlan::KeepClear()
     }
     Vec4 at = p.ToGround();
     float x = at.x, z = at.z;
-    const float own = BodyRadius(owner);
+    // The character's own radius only for the round things he keeps clear of.
+    const bool rounds = (k.keepClearFlag != 0 && k.keepClearOf != nullptr) || k.keepDistanceFlag != 0 ||
+                        k.obstacleCount > 0;
+    const float own = rounds ? BodyRadius(owner) : 0.0f;
     if (k.keepClearFlag != 0 && k.keepClearOf != nullptr) {
         const Vec4& o = k.keepClearOf->position;
         OutOfCircle(x, z, o.x, o.z, own + BodyRadius(const_cast<AiCharacter*>(k.keepClearOf)));
@@ -759,7 +762,8 @@ void CServerSidePlan::KeepClear()
         OutOfCircle(x, z, k.obstacles[i].x, k.obstacles[i].z, own + k.obstacleRadius[i]);
     }
     k.obstacleCount = 0;  // obstacles are this frame's
-    for (int i = 0; i < MotionKeepClear::kAreas; ++i) {
+    // Only a motion that was given an area (avoidingFlag) has one to keep out of.
+    for (int i = 0; k.avoidingFlag != 0 && i < MotionKeepClear::kAreas; ++i) {
         if (k.areaOccupied[i] == 0) {
             continue;
         }

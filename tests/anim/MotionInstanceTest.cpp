@@ -26,6 +26,21 @@ namespace AP = DataFormat::AnimPack;
 using MotionUnit::CParamIdList;
 using MotionUnit::CSelectAnim;
 
+// One second (51 frames at 50 a second) of a root that moves x and z
+// centimetres a frame along the clip's axes.
+cliptest::Bytes RootWalk(float x, float z)
+{
+    cliptest::Clip desc;
+    desc.frames = 51;
+    desc.everyFrame = true;
+    desc.translationMask = 0x1;
+    for (int f = 0; f < 51; ++f) {
+        const float n = static_cast<float>(f);
+        desc.keys.push_back(cliptest::Key{{}, {{x * n, 0.0f, z * n}}});
+    }
+    return cliptest::Build(desc);
+}
+
 class MotionInstances : public ::testing::Test {
 protected:
     void SetUp() override { MotionParamType::InitTable(); }
@@ -44,6 +59,17 @@ protected:
             m->SetSelection(s);
         }
         made.Append(m);
+        return m;
+    }
+
+    // A motion bound to the runner playing a one-second clip of the
+    // animation on a single-clip player (the test deletes the player).
+    MotionObject* PlayClip(MotionClip& clip, const IAL0_Animation& animation)
+    {
+        clip.animation = &animation;
+        clip.duration = 1.0f;
+        MotionObject* m = Make<MotionObject>(&clip);
+        m->selection->player = SingleClipPlayer::Create(clip, false);
         return m;
     }
 
@@ -106,23 +132,13 @@ TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHead
 {
     // One second of a root walking 2 m/s forward (clip z, in centimetres).
     IAL0_CreatePools();
-    cliptest::Clip desc;
-    desc.frames = 51;
-    desc.everyFrame = true;
-    desc.translationMask = 0x1;
-    for (int f = 0; f < 51; ++f) {
-        desc.keys.push_back(cliptest::Key{{}, {{0.0f, 0.0f, 4.0f * static_cast<float>(f)}}});
-    }
-    const cliptest::Bytes bytes = cliptest::Build(desc);
+    const cliptest::Bytes bytes = RootWalk(0.0f, 4.0f);
     IAL0_Animation animation;
     ASSERT_TRUE(animation.InitFromRecord(ChunkRecord::At(bytes.data(), bytes.size())));
     MotionClip clip;
-    clip.animation = &animation;
-    clip.duration = 1.0f;
-    SingleClipPlayer* player = SingleClipPlayer::Create(clip, false);
+    MotionObject* m = PlayClip(clip, animation);
+    auto* player = static_cast<SingleClipPlayer*>(m->selection->player);
     ASSERT_NE(player, nullptr);
-    MotionObject* m = Make<MotionObject>(&clip);
-    m->selection->player = player;
     // At (1, 2) heading along the second ground axis.
     runner.record.position = PolarVec2::Cartesian(1.0f, 2.0f);
     runner.record.direction = PolarVec2::Cartesian(0.0f, 1.0f);
@@ -151,6 +167,49 @@ TEST_F(MotionInstances, RootMotionTurnsTheClipsCentimetresIntoMetresAlongTheHead
     p.Complete();
     EXPECT_NEAR(p.y, 2.2f, 1e-4f);
     impact->player = nullptr;
+    delete player;
+}
+
+TEST_F(MotionInstances, TheRunnersRootTravelSamplesACardAfreshWhenItsClipOrMirroringChanged)
+{
+    // The running motion reads a card's translation where its last frame's
+    // travel ended; one whose clip or mirroring changed since is sampled
+    // again. Roots walking 4 and 8 cm a frame along both clip axes.
+    IAL0_CreatePools();
+    const cliptest::Bytes slowBytes = RootWalk(4.0f, 4.0f), fastBytes = RootWalk(8.0f, 8.0f);
+    IAL0_Animation slow, fast;
+    ASSERT_TRUE(slow.InitFromRecord(ChunkRecord::At(slowBytes.data(), slowBytes.size())));
+    ASSERT_TRUE(fast.InitFromRecord(ChunkRecord::At(fastBytes.data(), fastBytes.size())));
+    MotionClip clip;
+    MotionObject* m = PlayClip(clip, slow);
+    auto* player = static_cast<SingleClipPlayer*>(m->selection->player);
+    ASSERT_NE(player, nullptr);
+    runner.record.direction = PolarVec2::Cartesian(1.0f, 0.0f);
+    // Frame by frame (20 ms of card time); the ground pair is (clip z, clip x).
+    struct Case {
+        const char* what;
+        const IAL0_Animation* animation;
+        std::uint32_t mirrored;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"the first frame", &slow, 0, 0.04f, 0.04f},
+        {"the same clip on", &slow, 0, 0.04f, 0.04f},
+        {"another clip", &fast, 0, 0.08f, 0.08f},
+        {"mirrored", &fast, 1, 0.08f, -0.08f},
+    };
+    float time = 100.0f;
+    for (const Case& c : cases) {
+        player->card->animation = c.animation;
+        player->card->mirrored = c.mirrored;
+        player->card->time = time;
+        time += 20.0f;
+        runner.record.position = PolarVec2::Cartesian(0.0f, 0.0f);
+        m->ApplyRootMotion(m->selection, runner.record, 0.0f);
+        EXPECT_NEAR(runner.record.position.x, c.x, 1e-4f) << c.what;
+        EXPECT_NEAR(runner.record.position.y, c.y, 1e-4f) << c.what;
+    }
+    m->selection->player = nullptr;
     delete player;
 }
 
