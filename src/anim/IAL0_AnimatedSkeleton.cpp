@@ -141,6 +141,7 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
     hierarchy = h;
     done = 0;
     m_DeferredPending[0] = m_DeferredPending[1] = false;
+    m_StatesDeferred = false;
     if (h == nullptr) {
         joints.Release();
         return true;
@@ -189,6 +190,7 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
     CurrentMatrices()[joint] = m;
     joints.states[joint] = static_cast<std::uint16_t>(joints.states[joint] | kSetByHand);
     m_JointsSetByHand = m_JointsSetByHand || joint > 0;
+    m_StatesDeferred = false;
 }
 
 void IAL0_AnimatedSkeleton::SetAttachment(Attachment* record)
@@ -203,7 +205,8 @@ void IAL0_AnimatedSkeleton::GetWorldMatrix(int joint, Matrix44& out) const
         Matrix44Vu0::Identity(out);
         return;
     }
-    Matrix44Vu0::Multiply(out, CurrentMatrices()[joint], root);
+    // Only the joint and those above it are worked out of a deferred pose.
+    Matrix44Vu0::Multiply(out, PosedJoint(joints.buffer, static_cast<std::uint32_t>(joint)), root);
 }
 
 void IAL0_AnimatedSkeleton::GetWorldMatrices(Matrix44* out) const
@@ -258,6 +261,9 @@ void IAL0_AnimatedSkeleton::DeliverEvents()
     const IAL0_EventTarget target{&m_Subscriptions, this, rootCard};
     IAL0_EventList events;
     rootCard->TakeEvents(target, events);
+    if (events.empty()) {
+        return;  // (most frames) nothing was queued
+    }
     for (IAL0_EventStruct* e : events) {
         e->chain = IAL0_EventStruct::kSingle;
         target.Deliver(e);
@@ -287,6 +293,7 @@ void IAL0_AnimatedSkeleton::EvaluatePose(std::uint32_t steps, std::uint8_t* scra
     // Every joint but those set by hand is written anew (a set by hand was
     // worked out when it was set).
     m_DeferredPending[joints.buffer] = false;
+    m_StatesDeferred = false;
     Matrix44* current = MatrixSet(joints.buffer);
     const std::uint32_t n = joints.count;
     if (rootCard == nullptr) {
@@ -374,10 +381,14 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
     }
     m_DeferredPending[set] = true;
     m_DeferredDone[set].assign((n + 63) / 64, 0);
-    // The joints' states as the pose and the model-space steps leave them.
-    for (std::uint32_t j = 1; j < n; ++j) {
-        std::uint16_t& state = joints.states[j];
-        state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand | kLocalFresh)) | kModelValid);
+    // The joints' states as the pose and the model-space steps leave them
+    // (as the last deferred pose left them, unless written since).
+    if (!m_StatesDeferred) {
+        for (std::uint32_t j = 1; j < n; ++j) {
+            std::uint16_t& state = joints.states[j];
+            state = static_cast<std::uint16_t>((state & ~(kModelValid | kSetByHand | kLocalFresh)) | kModelValid);
+        }
+        m_StatesDeferred = true;
     }
     m_JointsSetByHand = false;
     if (d.rest) {
@@ -510,14 +521,14 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
     if ((todo & kStepModel) != 0 && deferred) {
         done |= kStepModel;  // worked out with the deferred pose
     } else if ((todo & kStepModel) != 0) {
+        m_StatesDeferred = false;
         Matrix44* current = CurrentMatrices();
         if (parent != nullptr) {
             IAL0_UpdateHierarchy(parent, kAllSteps);
-            const Matrix44* from = parent->CurrentMatrices();
             for (std::uint32_t i = 0; i < attachment->links.Count(); ++i) {
                 const JointLinkList::Link& link = attachment->links.Get(i);
                 if (link.joint < joints.count && link.parentJoint < parent->joints.count) {
-                    current[link.joint] = from[link.parentJoint];
+                    current[link.joint] = parent->PosedJoint(parent->joints.buffer, link.parentJoint);
                     joints.states[link.joint] =
                         static_cast<std::uint16_t>((joints.states[link.joint] & ~kLocalFresh) | kModelValid);
                 }

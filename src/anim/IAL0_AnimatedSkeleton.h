@@ -184,6 +184,9 @@ private:
     mutable std::vector<std::uint64_t> m_DeferredDone[2];
     // Whether a joint but the root is set by hand since the last evaluation.
     bool m_JointsSetByHand = false;
+    // Whether the states of the joints but the root are as a deferred pose
+    // leaves them: the next deferred pose need not write them again.
+    bool m_StatesDeferred = false;
     IAL0_AnimatedSkeleton* m_pNextLive = nullptr;
     IAL0_AnimatedSkeleton* m_pPrevLive = nullptr;
 

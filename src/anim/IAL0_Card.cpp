@@ -28,6 +28,17 @@ std::uint32_t ReadU16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std:
 
 float ReadF32(const std::uint8_t* p) { return std::bit_cast<float>(ChunkRecord::ReadWord(p)); }
 
+// The bits set in v. std::popcount becomes a library call where the
+// popcount instruction may not be used, and the channel indices count bits
+// for every joint sampled.
+std::uint32_t CountBits(std::uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0fu;
+    return (v * 0x01010101u) >> 24;
+}
+
 std::uint32_t KeyBytes(std::uint32_t counts)
 {
     return 4 * (counts & 0xffu) + 12 * ((counts >> 8) & 0xffu) + 12 * ((counts >> 16) & 0xffu);
@@ -110,10 +121,10 @@ std::uint32_t IAL0_Animation::ChannelIndex(std::uint32_t kind, std::uint32_t joi
 {
     std::uint32_t n = 0;
     for (std::uint32_t w = 0; w < joint / 32; ++w) {
-        n += static_cast<std::uint32_t>(std::popcount(MaskWord(kind, w)));
+        n += CountBits(MaskWord(kind, w));
     }
     const std::uint32_t below = (1u << (joint % 32)) - 1u;
-    return n + static_cast<std::uint32_t>(std::popcount(MaskWord(kind, joint / 32) & below));
+    return n + CountBits(MaskWord(kind, joint / 32) & below);
 }
 
 bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
@@ -145,7 +156,7 @@ bool IAL0_Animation::InitFromRecord(const ChunkRecord* clipRecord)
             for (std::uint32_t kind = 0; kind < 3; ++kind) {
                 std::uint32_t n = 0;
                 for (std::uint32_t w = 0; w < 3; ++w) {
-                    n += static_cast<std::uint32_t>(std::popcount(MaskWord(kind, w)));
+                    n += CountBits(MaskWord(kind, w));
                 }
                 counts |= (n & 0xffu) << (8 * kind);
             }
@@ -220,11 +231,19 @@ bool IAL0_Animation::SelectKeys(float time, KeyPair& out) const
     if (!valid) {
         return false;
     }
+    KeysOfFrame(FrameAt(time), out);
+    return true;
+}
+
+std::uint32_t IAL0_Animation::FrameAt(float time) const
+{
     const float position = time * rate * 0.001f;
-    std::uint32_t p = position > 0.0f ? static_cast<std::uint32_t>(position) : 0;
-    if (p >= frames) {
-        p = frames - 1;
-    }
+    const std::uint32_t p = position > 0.0f ? static_cast<std::uint32_t>(position) : 0;
+    return p < frames ? p : frames - 1;
+}
+
+void IAL0_Animation::KeysOfFrame(std::uint32_t p, KeyPair& out) const
+{
     const std::uint8_t* table = channelMasks + AP::kClipMaskWords * 4;
     // The odd entry of the stretch flags every-frame keys; the last even
     // frame has none and keeps even-frame keys.
@@ -243,7 +262,6 @@ bool IAL0_Animation::SelectKeys(float time, KeyPair& out) const
     out.flagsA = entryA >> AP::kKeyFlagsShift;
     out.flagsB = entryB >> AP::kKeyFlagsShift;
     out.fraction = frameB > frameA ? (static_cast<float>(p) - static_cast<float>(frameA)) / distance : 0.0f;
-    return true;
 }
 
 namespace {
@@ -254,10 +272,16 @@ Vec4 LerpTranslation(const float (&a)[3], const float (&b)[3], float fraction)
                 1.0f};
 }
 
-// One key's translation of a joint that has the channel.
-void ReadTranslation(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t joint, float (&out)[3])
+// Where a joint's translation lies in a key, for a joint that has the
+// channel.
+std::uint32_t TranslationOffset(const IAL0_Animation& clip, std::uint32_t joint)
 {
-    const std::uint8_t* t = key + 4 * (clip.channelCounts & 0xffu) + 12 * clip.ChannelIndex(kTranslation, joint);
+    return 4 * (clip.channelCounts & 0xffu) + 12 * clip.ChannelIndex(kTranslation, joint);
+}
+
+// The translation stored at t.
+void ReadTranslation(const std::uint8_t* t, float (&out)[3])
+{
     for (int c = 0; c < 3; ++c) out[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
 }
 
@@ -271,7 +295,7 @@ void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t 
     }
     const std::uint8_t* translations = key + 4 * (counts & 0xffu);
     if (clip.HasChannel(kTranslation, joint)) {
-        ReadTranslation(clip, key, joint, out.translation);
+        ReadTranslation(key + TranslationOffset(clip, joint), out.translation);
     }
     const std::uint8_t* scales = translations + 12 * ((counts >> 8) & 0xffu);
     if (clip.HasChannel(kScale, joint)) {
@@ -311,8 +335,7 @@ void CopyKeys(const IAL0_Animation& clip, const IAL0_Animation::KeyPair& keys, c
                     out.rotation = ChunkRecord::ReadWord(key + 4 * index[kRotation]);
                 }
                 if (has[kTranslation]) {
-                    const std::uint8_t* t = key + translationsAt + 12 * index[kTranslation];
-                    for (int c = 0; c < 3; ++c) out.translation[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
+                    ReadTranslation(key + translationsAt + 12 * index[kTranslation], out.translation);
                 }
                 if (has[kScale]) {
                     const std::uint8_t* s = key + scalesAt + 12 * index[kScale];
@@ -800,15 +823,23 @@ std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint
 
 void IAL0_Animation::SampleTranslation(float time, std::uint32_t joint, const Vec4& rest, Vec4& out) const
 {
-    KeyPair keys;
-    if (!SelectKeys(time, keys) || !HasChannel(kTranslation, joint)) {
+    if (!valid || !HasChannel(kTranslation, joint)) {
         out = rest;
         return;
     }
-    float a[3], b[3];
-    ReadTranslation(*this, keys.a, joint, a);
-    ReadTranslation(*this, keys.b, joint, b);
-    out = LerpTranslation(a, b, keys.fraction);
+    const std::uint32_t frame = FrameAt(time);
+    TranslationSample& sample = translationSamples[frame % kTranslationSamples];
+    if (sample.frame != frame || sample.joint != joint) {
+        KeyPair keys;
+        KeysOfFrame(frame, keys);
+        // Both keys hold the joint's translation at the same place.
+        const std::uint32_t at = TranslationOffset(*this, joint);
+        float a[3], b[3];
+        ReadTranslation(keys.a + at, a);
+        ReadTranslation(keys.b + at, b);
+        sample = TranslationSample{frame, joint, LerpTranslation(a, b, keys.fraction)};
+    }
+    out = sample.translation;
 }
 
 void IAL0_AnimationCard::RootTranslationAt(float t, Vec4& out) const
@@ -1045,6 +1076,9 @@ bool IAL0_BlendCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& 
     }
     IAL0_EventList fromB;
     if (childB != nullptr) childB->TakeEvents(target, fromB);
+    if (out.size() == first && fromB.empty()) {
+        return false;  // (most frames) neither child had an event
+    }
     for (IAL0_EventStruct* e : fromB) {
         e->weight *= weight;
     }

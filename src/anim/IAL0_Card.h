@@ -53,6 +53,11 @@ public:
         std::uint32_t flagsA = 0, flagsB = 0;
     };
     bool SelectKeys(float time, KeyPair& out) const;
+    // The frame whose keys SelectKeys picks at time t: what it gives
+    // depends on that frame alone. For a clip with keys.
+    std::uint32_t FrameAt(float time) const;
+    // SelectKeys of that frame.
+    void KeysOfFrame(std::uint32_t frame, KeyPair& out) const;
     // One joint's pose at time t from the clip's keys (rest values where the
     // clip has no channel); the root-motion reader.
     void SampleJoint(float time, std::uint32_t joint, const JointPose& rest, JointPose& out) const;
@@ -76,6 +81,18 @@ public:
     // inside them.
     std::uint32_t channelBytes = 0;
     bool valid = false;
+
+    // Translations SampleTranslation worked out, by frame (one depends on
+    // the frame and the joint alone): the motion code samples the root at
+    // the start and at the end of every game frame, and an end's frame is
+    // mostly the next start's. InitFromRecord clears them with the rest.
+    struct TranslationSample {
+        std::uint32_t frame = 0xffffffffu;  // none
+        std::uint32_t joint = 0;
+        Vec4 translation{};
+    };
+    static constexpr std::uint32_t kTranslationSamples = 8;
+    mutable TranslationSample translationSamples[kTranslationSamples];
 };
 
 // The packed 32-bit rotation of the clips, decoded (x, y, z, w).

@@ -92,21 +92,26 @@ inline Vec4 Normalised3(const Vec4& v) {
 }
 
 void SetIdentity(Matrix44& m) {
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) m.m[r][c] = r == c ? 1.0f : 0.0f;
+    m = Matrix44{{{1.0f, 0.0f, 0.0f, 0.0f},
+                  {0.0f, 1.0f, 0.0f, 0.0f},
+                  {0.0f, 0.0f, 1.0f, 0.0f},
+                  {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
-// m = m x r.
-void Multiply(Matrix44& m, const Matrix44& r) {
+// a x b.
+Matrix44 Product(const Matrix44& a, const Matrix44& b) {
     Matrix44 out;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            out.m[i][j] = m.m[i][0] * r.m[0][j] + m.m[i][1] * r.m[1][j] + m.m[i][2] * r.m[2][j] +
-                          m.m[i][3] * r.m[3][j];
+            out.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                          a.m[i][3] * b.m[3][j];
         }
     }
-    m = out;
+    return out;
 }
+
+// m = m x r.
+void Multiply(Matrix44& m, const Matrix44& r) { m = Product(m, r); }
 
 // The rotation about one axis (0 x, 1 y, 2 z) with the given sine and cosine.
 Matrix44 AxisRotation(int axis, float s, float c) {
@@ -371,11 +376,7 @@ namespace Matrix44Vu0 {
 
 void Identity(Matrix44& out) { SetIdentity(out); }
 
-void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b) {
-    Matrix44 m = a;
-    ::Multiply(m, b);
-    out = m;
-}
+void Multiply(Matrix44& out, const Matrix44& a, const Matrix44& b) { out = Product(a, b); }
 
 void InverseRigid(Matrix44& out, const Matrix44& m) {
     Matrix44 r;

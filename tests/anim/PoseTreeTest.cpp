@@ -616,6 +616,36 @@ TEST_F(PoseTreeTest, AClipsJobHoldsEachJointsKeysAsTheJointIsSampledAlone)
     delete card;
 }
 
+TEST_F(PoseTreeTest, TranslationsKeptByFrameGoWhenTheClipIsInitialisedAnew)
+{
+    // A clip keeps the translations it sampled by frame: sampled again they
+    // are those of a clip sampling them for the first time, and once the
+    // clip is initialised from another record they are that record's.
+    cliptest::Clip a;
+    a.translationMask = 0x3;  // joints 0 and 1
+    a.keys = {{{}, {{1, 2, 3}, {4, 5, 6}}}, {{}, {{-3, 0, 9}, {8, -2, 1}}}};
+    cliptest::Clip b = a;
+    b.keys = {{{}, {{7, 7, 7}, {0, 1, 0}}}, {{}, {{5, -5, 5}, {2, 2, 2}}}};
+    IAL0_Animation& clip = Clip(a);
+    const ChunkRecord* recordA = ChunkRecord::At(records.back().data(), records.back().size());
+    Clip(b);
+    const ChunkRecord* recordB = ChunkRecord::At(records.back().data(), records.back().size());
+    const Vec4 rest{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const std::uint32_t joint : {0u, 1u}) {
+        for (const ChunkRecord* record : {recordA, recordB}) {
+            ASSERT_TRUE(clip.InitFromRecord(record));
+            for (const float t : {0.0f, 25.0f, 45.0f, 0.0f, 25.0f}) {
+                IAL0_Animation first;
+                ASSERT_TRUE(first.InitFromRecord(record));
+                Vec4 kept, once;
+                clip.SampleTranslation(t, joint, rest, kept);
+                first.SampleTranslation(t, joint, rest, once);
+                EXPECT_EQ(std::memcmp(&kept, &once, sizeof(Vec4)), 0) << t << " " << joint;
+            }
+        }
+    }
+}
+
 TEST_F(PoseTreeTest, AnAttachedSkeletonEvaluatesItsParentAndCopiesLinkedJoints)
 {
     IAL0_AnimatedSkeleton* body = IAL0_AnimatedSkeleton::Create();
