@@ -12,6 +12,8 @@ int CharacterMotionTable::ms_Count = 0;
 CharacterMotionTable::Contact CharacterMotionTable::ms_Contacts[kSlots][kSlots] = {};
 unsigned CharacterMotionTable::ms_Candidates[kSlots] = {};
 unsigned CharacterMotionTable::ms_Handled[kSlots] = {};
+int CharacterMotionTable::ms_Order[kSlots] = {};
+int CharacterMotionTable::ms_OrderCount = 0;
 
 int CharacterMotionTable::FindSlot(const AiCharacter* character)
 {
@@ -53,11 +55,10 @@ void CharacterMotionTable::Clear()
         c = nullptr;
     }
     ms_Count = 0;
+    ms_OrderCount = 0;
 }
 
 namespace {
-
-float Dot(const Vec4& v, float ux, float uz) { return v.x * ux + v.z * uz; }
 
 bool IsMarkedPlayer(const AiCharacter* c) { return IsA(c, AiClassId::PLAYER) != 0 && c->playerMark != 0; }
 
@@ -93,18 +94,66 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
         ms_Candidates[slot] |= 1u << other;
         ms_Contacts[slot][other] = Contact{ms_Slots[other], closing, d2};
     };
+    // The characters that take part, with their ground places and velocities
+    // read once (nothing below moves a character). A motion-locked one takes
+    // no part, nor one without a finite place, which no distance test passes.
+    unsigned taking = 0;
     for (int i = 0; i < ms_Count; ++i) {
-        AiCharacter* a = ms_Slots[i];
-        if (a->IsMotionLocked()) {
-            continue;
+        const AiCharacter* c = ms_Slots[i];
+        if (!c->IsMotionLocked() && std::isfinite(c->position.x) && std::isfinite(c->position.z)) {
+            taking |= 1u << i;
         }
-        for (int j = i + 1; j < ms_Count; ++j) {
-            AiCharacter* b = ms_Slots[j];
-            if (b->IsMotionLocked()) {
-                continue;
+    }
+    struct Mover {
+        int slot;
+        float x, z, vx, vz;
+    };
+    Mover movers[kSlots];
+    int moverCount = 0;
+    const auto take = [&](int slot) {
+        if ((taking >> slot & 1u) != 0) {
+            taking &= ~(1u << slot);
+            const AiCharacter* c = ms_Slots[slot];
+            movers[moverCount++] = Mover{slot, c->position.x, c->position.z, c->velocity.x, c->velocity.z};
+        }
+    };
+    // Sorted by x, from last frame's order (nearly sorted already: nobody
+    // moves far in a frame), then whoever was not in it.
+    for (int k = 0; k < ms_OrderCount; ++k) {
+        if (ms_Order[k] < ms_Count) {
+            take(ms_Order[k]);
+        }
+    }
+    for (int i = 0; i < ms_Count; ++i) {
+        take(i);
+    }
+    for (int m = 1; m < moverCount; ++m) {
+        const Mover key = movers[m];
+        int n = m;
+        for (; n > 0 && movers[n - 1].x > key.x; --n) {
+            movers[n] = movers[n - 1];
+        }
+        movers[n] = key;
+    }
+    for (int m = 0; m < moverCount; ++m) {
+        ms_Order[m] = movers[m].slot;
+    }
+    ms_OrderCount = moverCount;
+    // Each pair once. The notes of different pairs touch different entries,
+    // so the order of the pairs does not matter.
+    for (int m = 0; m < moverCount; ++m) {
+        for (int n = m + 1; n < moverCount; ++n) {
+            // 7 m or more further along x is out of reach (its squared
+            // distance is 49 or more), and so is everybody after him.
+            if (movers[n].x - movers[m].x >= 7.0f) {
+                break;
             }
-            const float dx = b->position.x - a->position.x;
-            const float dz = b->position.z - a->position.z;
+            // The pair as slot order gives it.
+            const bool inSlotOrder = movers[m].slot < movers[n].slot;
+            const Mover& a = inSlotOrder ? movers[m] : movers[n];
+            const Mover& b = inSlotOrder ? movers[n] : movers[m];
+            const float dx = b.x - a.x;
+            const float dz = b.z - a.z;
             const float d2 = dx * dx + dz * dz;
             if (d2 >= 49.0f) {
                 continue;
@@ -113,17 +162,17 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
             float ux = len > 0.0f ? dx / len : 0.0f;
             float uz = len > 0.0f ? dz / len : 0.0f;
             const float limit = d2 / 49.0f;
-            const float closingA = Dot(a->velocity, ux, uz);
+            const float closingA = a.vx * ux + a.vz * uz;
             if (d2 < 0.13f || closingA >= limit) {
-                note(i, j, closingA, d2);
+                note(a.slot, b.slot, closingA, d2);
             }
-            // j's approach is measured along the line from j back to i,
-            // whether or not i moves.
+            // b's approach is measured along the line from b back to a,
+            // whether or not a moves.
             ux = -ux;
             uz = -uz;
-            const float closingB = Dot(b->velocity, ux, uz);
+            const float closingB = b.vx * ux + b.vz * uz;
             if (closingB >= limit) {
-                note(j, i, closingB, d2);
+                note(b.slot, a.slot, closingB, d2);
             }
         }
     }

@@ -55,4 +55,8 @@ private:
     static Contact ms_Contacts[kSlots][kSlots];
     static unsigned ms_Candidates[kSlots];
     static unsigned ms_Handled[kSlots];
+    // The slots of the last check's characters in order of x, where the
+    // next check's sort starts.
+    static int ms_Order[kSlots];
+    static int ms_OrderCount;
 };

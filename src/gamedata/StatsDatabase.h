@@ -245,6 +245,10 @@ public:
 
     // ---- Ageing and generated players
     float GetAgeingFactor(int stat, int age, short player);
+    // The ageing curves of the player's set, [stat][age - 14] for ages 14-48
+    // (loaded on the first call): one look-up for all of a player's stats.
+    using AgeingCurves = float[AbilityStats::kStats][35];
+    const AgeingCurves& GetAgeingCurves(short player);
     void AgePlayers(bool force);
     void BuildNationalityIndex();
     int PickFromNationality(unsigned seed, int kind, int nationality, int position);

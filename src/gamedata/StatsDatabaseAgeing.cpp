@@ -58,12 +58,16 @@ void StatsDatabase::LoadAgeingCurves() {
     m_AgeingLoaded = true;
 }
 
-float StatsDatabase::GetAgeingFactor(int stat, int age, short player) {
+const StatsDatabase::AgeingCurves& StatsDatabase::GetAgeingCurves(short player) {
     if (!m_AgeingLoaded) LoadAgeingCurves();
-    int set = player < 0 ? 0 : player % 6;
+    return m_Ageing[player < 0 ? 0 : player % 6];
+}
+
+float StatsDatabase::GetAgeingFactor(int stat, int age, short player) {
+    const AgeingCurves& curves = GetAgeingCurves(player);
     stat = std::clamp(stat, 0, AbilityStats::kStats - 1);
     age = std::clamp(age, 14, 48);
-    return m_Ageing[set][stat][age - 14];
+    return curves[stat][age - 14];
 }
 
 void StatsDatabase::AgePlayers(bool force) {

@@ -83,9 +83,11 @@ void AbilityStats::AdjustStats(int age, short player) {
     reference = std::clamp(reference, 14, 48);
     age = std::clamp(age, 14, 48);
     if (age != reference) {
+        // Both ages are clamped to the curves' range above.
+        const StatsDatabase::AgeingCurves& curves = gStatsDatabase.GetAgeingCurves(player);
         for (int s = 0; s < kStats; ++s) {
-            float from = gStatsDatabase.GetAgeingFactor(s, reference, player);
-            float to = gStatsDatabase.GetAgeingFactor(s, age, player);
+            float from = curves[s][reference - 14];
+            float to = curves[s][age - 14];
             if (!(from > 0.0f)) continue;  // a curve without a factor leaves the stat
             float v = float(Stats()[s]) / from * to;
             Stats()[s] = std::uint8_t(std::clamp(v, 0.0f, 100.0f));

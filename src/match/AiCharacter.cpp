@@ -14,8 +14,10 @@
 #include "matchai/onball/BallChase.h"
 #include "people/PlayerModel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -564,6 +566,15 @@ int AiCharacter::ContactTypeAtHeight(float height)
 bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                             Vec4& outVelocity)
 {
+    ContactCapsule capsule;
+    capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
+    capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};
+    capsule.radius = kBodyRadius;
+    // Most bodies are nowhere near the ball's path: passed over before the
+    // kicker's test, as the sweep would.
+    if (BallGoalFrame::PathClear(start, move, radius, capsule)) {
+        return false;
+    }
     // The kicker's own body does not stop the ball he has just launched (the
     // stand-in capsule is upright at his root, while his kicking foot meets
     // the ball away from it), nor his throw, which leaves his hands beside it.
@@ -578,10 +589,6 @@ bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, f
             }
         }
     }
-    ContactCapsule capsule;
-    capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
-    capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};
-    capsule.radius = kBodyRadius;
     bool overlap = false;
     if (!BallGoalFrame::Sweep(start, move, radius, capsule, t, normal, overlap) || overlap) {
         return false;
@@ -746,12 +753,19 @@ void AiCharacter::AddGoalObstacles()
     if (motionPlan == nullptr || pitch == nullptr) {
         return;
     }
+    const auto nearGoal = [this](const PitchGoal& goal) {
+        const float dx = position.x - goal.goalLineX;
+        return !(dx * dx + position.z * position.z > 64.0f);
+    };
+    // Away from both goals there is nothing to add: the role is not asked.
+    if (std::none_of(std::begin(pitch->goals), std::end(pitch->goals), nearGoal)) {
+        return;
+    }
     if (IsA(this, AiClassId::PLAYER) != 0 && static_cast<const AiPlayer*>(this)->GetRoleId() == AiClassId::PRRECEIVER) {
         return;
     }
     for (const PitchGoal& goal : pitch->goals) {
-        const float dx = position.x - goal.goalLineX;
-        if (dx * dx + position.z * position.z > 64.0f) {
+        if (!nearGoal(goal)) {
             continue;
         }
         const float half = 0.5f * goal.goalWidth;

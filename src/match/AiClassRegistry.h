@@ -44,18 +44,9 @@ int IsAnAncestorOf(const AiClassInfo* cls, int id);
 int WalkAncestors(const AiClassInfo* cls, int id);
 
 // 1 when the class or one of its ancestors has the id; 0 for id 0, which
-// nothing matches (NULL_ID included). The class itself and a root are
-// answered here, the walk up the parents out of line.
-inline int IsA(const AiClassInfo* cls, int id)
-{
-    if (id == 0 || cls == nullptr) {
-        return 0;
-    }
-    if (cls->id == id) {
-        return 1;
-    }
-    return cls->parentId != 0 ? IsAnAncestorOf(cls, id) : 0;
-}
+// nothing matches (NULL_ID included). Defined after the registry, whose
+// ancestors' bits answer it inline.
+inline int IsA(const AiClassInfo* cls, int id);
 
 // The class ids of the table.
 namespace AiClassId {
@@ -272,6 +263,14 @@ public:
     // The ids met walking up the parents of the class in the slot (made
     // again after a registration); id must lie in the table.
     static const ClassBits& AncestorBitsOf(int id);
+    // The ancestors' bits of a registered record once they are made; null
+    // for any other record, or before they are made (IsAnAncestorOf makes
+    // them).
+    static const ClassBits* KnownAncestorBits(const AiClassInfo* cls)
+    {
+        const unsigned slot = static_cast<unsigned>(cls->id);
+        return ms_AncestorsKnown && slot < kSlots && ms_Slots[slot] == cls ? &ms_Ancestors[slot] : nullptr;
+    }
 
 private:
     static AiClassInfo* ms_Slots[kSlots];
@@ -279,6 +278,27 @@ private:
     static ClassBits ms_Ancestors[kSlots];
     static bool ms_AncestorsKnown;
 };
+
+inline int IsA(const AiClassInfo* cls, int id)
+{
+    if (id == 0 || cls == nullptr) {
+        return 0;
+    }
+    if (cls->id == id) {
+        return 1;
+    }
+    if (cls->parentId == 0) {
+        return 0;
+    }
+    // The common case, a registered class asked about an id of the table,
+    // reads its ancestors' bits without a call; the rest go out of line.
+    if (static_cast<unsigned>(id) < AiClassRegistry::kSlots) {
+        if (const AiClassRegistry::ClassBits* bits = AiClassRegistry::KnownAncestorBits(cls)) {
+            return bits->Has(id) ? 1 : 0;
+        }
+    }
+    return IsAnAncestorOf(cls, id);
+}
 
 // Sign of a float: 1 for 0 or more, else -1. Of an int: -1 when negative,
 // else 1.

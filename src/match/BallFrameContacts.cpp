@@ -46,14 +46,7 @@ bool BallGoalFrame::Sweep(const Vec4& start, const Vec4& move, float ballRadius,
     // A path whose box stays clear of the capsule's box grown by the reach
     // (and a margin far above rounding) on some axis cannot touch it: the
     // players far from the ball are passed over so.
-    const float grow = reach + kBroadPhaseMargin;
-    const auto clear = [grow](float s, float m, float a, float b) {
-        const float lo = m < 0.0f ? s + m : s;
-        const float hi = m < 0.0f ? s : s + m;
-        return hi < (a < b ? a : b) - grow || lo > (a < b ? b : a) + grow;
-    };
-    if (clear(start.x, move.x, capsule.a.x, capsule.b.x) || clear(start.z, move.z, capsule.a.z, capsule.b.z) ||
-        clear(start.y, move.y, capsule.a.y, capsule.b.y)) {
+    if (PathClear(start, move, ballRadius, capsule)) {
         return false;
     }
     Vec4 closest;

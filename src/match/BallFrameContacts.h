@@ -73,6 +73,21 @@ public:
     // capsules when there is no pitch).
     static bool Build(ContactCapsule out[kCapsuleCount]);
 
+    // Sweep's quick test: true when the path's box stays clear, on some
+    // axis, of the capsule's box grown by the reach and the margin, so that
+    // the ball cannot touch the capsule. Inline: it passes over most bodies.
+    static bool PathClear(const Vec4& start, const Vec4& move, float ballRadius, const ContactCapsule& capsule)
+    {
+        const float grow = capsule.radius + ballRadius + kBroadPhaseMargin;
+        const auto clear = [grow](float s, float m, float a, float b) {
+            const float lo = m < 0.0f ? s + m : s;
+            const float hi = m < 0.0f ? s : s + m;
+            return hi < (a < b ? a : b) - grow || lo > (a < b ? b : a) + grow;
+        };
+        return clear(start.x, move.x, capsule.a.x, capsule.b.x) || clear(start.z, move.z, capsule.a.z, capsule.b.z) ||
+               clear(start.y, move.y, capsule.a.y, capsule.b.y);
+    }
+
     // The distance from p to the segment and the closest point on it.
     static float DistanceToSegment(const Vec4& p, const ContactCapsule& capsule, Vec4& closest);
     // Whether a ball of the radius moving from start by move meets the

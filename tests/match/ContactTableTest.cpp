@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 namespace {
@@ -110,6 +111,50 @@ TEST_F(ContactTableTest, CloseAtRestIsACandidateAndLockedCharactersTakeNoPart)
     CharacterMotionTable::CheckContacts(&Record);
     EXPECT_FALSE(Candidate(lower, upper));
     EXPECT_EQ(CharacterMotionTable::TestPair(a, b), -1);
+}
+
+// A check starts from the order along x the last one left: whatever that
+// was (the placing reversed, a character removed since), a placing gives the
+// candidates it gives when checked again at once.
+TEST_F(ContactTableTest, CandidatesDoNotDependOnTheLastCheck)
+{
+    // Everybody on one line 1.5 m apart, running the same way: many pairs
+    // within reach, some of them closing.
+    const auto place = [](bool reversed) {
+        const int n = CharacterMotionTable::GetCount();
+        for (int i = 0; i < n; ++i) {
+            AiCharacter* c = CharacterMotionTable::GetCharacter(i);
+            const float x = 1.5f * static_cast<float>(reversed ? n - 1 - i : i);
+            c->position = Vec4{x, 0.0f, 0.4f * static_cast<float>(i % 3), 1.0f};
+            c->velocity = Vec4{reversed ? 2.0f : -2.0f, 0.0f, 0.5f * static_cast<float>(i % 2), 0.0f};
+        }
+    };
+    const auto candidates = [] {
+        std::vector<unsigned> all;
+        for (int i = 0; i < CharacterMotionTable::GetCount(); ++i) {
+            all.push_back(CharacterMotionTable::GetCandidates(i));
+        }
+        return all;
+    };
+    AiCharacter* removed = CharacterMotionTable::GetCharacter(3);
+    for (const bool remove : {false, true}) {
+        place(true);
+        CharacterMotionTable::CheckContacts(nullptr);
+        if (remove) {
+            CharacterMotionTable::RemoveCharacter(removed);
+        }
+        place(false);
+        CharacterMotionTable::CheckContacts(nullptr);
+        const std::vector<unsigned> first = candidates();
+        CharacterMotionTable::CheckContacts(nullptr);
+        EXPECT_EQ(candidates(), first) << "removed " << remove;
+        int pairs = 0;
+        for (unsigned bits : first) {
+            pairs += std::popcount(bits);
+        }
+        EXPECT_GT(pairs, CharacterMotionTable::GetCount());
+    }
+    CharacterMotionTable::AddCharacter(removed);
 }
 
 TEST_F(ContactTableTest, RemovalKeepsTheOrderAndRenumbers)

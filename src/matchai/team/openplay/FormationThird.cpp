@@ -265,9 +265,11 @@ void FormationThird::UpdateGeometry()
         shift[v] = sh;
         share[v] = count > 0 ? w / static_cast<float>(count) : 9e20f;
         spacing[v] = w / 8.0f;
+        // The outer edge and the step between slots, the same for every slot.
+        const float edge = 0.5f * w * s + sh;
+        const float step = spacing[v] * s;
         for (int i = 0; i < kSlots; ++i) {
-            slots[i].lateral[v] =
-                slots[i].player != nullptr ? 0.5f * w * s + sh - spacing[v] * s * static_cast<float>(i) : 9e20f;
+            slots[i].lateral[v] = slots[i].player != nullptr ? edge - step * static_cast<float>(i) : 9e20f;
         }
     }
 }

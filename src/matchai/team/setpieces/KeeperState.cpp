@@ -299,7 +299,7 @@ void KeeperState::ReloadRushDelay()
 }
 
 float KeeperState::EstimateRun(const AiPlayer* runner, const Vec4& ball, const Vec4& heading, float speed,
-                               Vec4* meeting, bool* met)
+                               Vec4* meeting, bool* met, float giveUp)
 {
     *met = false;
     const Pitch* pitch = Pitch::Instance();
@@ -311,7 +311,7 @@ float KeeperState::EstimateRun(const AiPlayer* runner, const Vec4& ball, const V
     float time = 0.0f;
     // A carrier who does not move is met once the runner gets there; a runner
     // who cannot run never meets him: either ends by 999 s.
-    while (time < 999.0f) {
+    while (time < 999.0f && time < giveUp) {
         p.x += heading.x * step;
         p.z += heading.z * step;
         time += 0.2f;
@@ -375,9 +375,11 @@ bool KeeperState::ShouldRush()
         if (mate == player) {
             continue;
         }
+        // A mate matters only by beating the keeper: none is run once one
+        // has, and none beyond the keeper's own time.
         Vec4 unused{};
         bool metUnused = false;
-        if (EstimateRun(mate, ballPos, heading, speed, &unused, &metUnused) < tK) {
+        if (!beaten && EstimateRun(mate, ballPos, heading, speed, &unused, &metUnused, tK) < tK) {
             beaten = true;
         }
         if (GroundDistSq(mate->position, carrier->position) < keeperToCarrier &&

@@ -253,8 +253,9 @@ public:
     void ReloadRushDelay();
     // A player's time to meet the carrier's run from the ball along his
     // heading (999 and no point when he cannot or is far off the pitch).
+    // A run still short of him at giveUp seconds is given up: 999.
     static float EstimateRun(const AiPlayer* runner, const Vec4& ball, const Vec4& heading, float speed,
-                             Vec4* meeting, bool* met);
+                             Vec4* meeting, bool* met, float giveUp = 999.0f);
 
 private:
     // The rush geometry against the ball point B; `flagged` the player whose
