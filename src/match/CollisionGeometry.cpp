@@ -79,14 +79,19 @@ bool CollisionSegment::IntersectSphere(const Vec4& centre, float radius)
 
 bool CollisionSegment::IntersectTriangle(const CollisionTriangle& tri)
 {
-    const Vec4 e1 = Sub(tri.p1, tri.p0);
-    const Vec4 e2 = Sub(tri.p2, tri.p0);
+    return IntersectTriangle(tri.p0, tri.p1, tri.p2);
+}
+
+bool CollisionSegment::IntersectTriangle(const Vec4& p0, const Vec4& p1, const Vec4& p2)
+{
+    const Vec4 e1 = Sub(p1, p0);
+    const Vec4 e2 = Sub(p2, p0);
     const Vec4 p = Cross(displacement, e2);
     const float det = Dot(e1, p);
     if (det > -1e-5f && det < 1e-5f) {
         return false;
     }
-    const Vec4 tv = Sub(start, tri.p0);
+    const Vec4 tv = Sub(start, p0);
     const float u = Dot(tv, p) / det;
     if (u < 0.0f || u > 1.0f) {
         return false;
@@ -171,8 +176,9 @@ bool CollisionPolygon::IntersectSegment(CollisionSegment& segment) const
     bool crossed = false;
     float crossing = 0.0f;
     for (unsigned i = 1; i + 1 < m_Count; ++i) {
-        const CollisionTriangle tri(m_pVertices[0], m_pVertices[i], m_pVertices[i + 1]);
-        if (segment.IntersectTriangle(tri) && segment.t >= 0.0f && segment.t <= 1.0f) {
+        // The fan triangle's corners are enough for the test: its normal is not made.
+        if (segment.IntersectTriangle(m_pVertices[0], m_pVertices[i], m_pVertices[i + 1]) && segment.t >= 0.0f &&
+            segment.t <= 1.0f) {
             crossed = true;
             crossing = segment.t;
         }

@@ -52,6 +52,8 @@ public:
     // Moller-Trumbore, both faces of the triangle counted; t is written but
     // not bounded.
     bool IntersectTriangle(const CollisionTriangle& triangle);
+    // The same test on the corners alone (no normal or centroid is made).
+    bool IntersectTriangle(const Vec4& p0, const Vec4& p1, const Vec4& p2);
 
     Vec4 start;
     Vec4 displacement;

@@ -73,6 +73,25 @@ std::int32_t EdgeSide(std::int16_t ex, std::int16_t ez, const std::uint8_t* a, c
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p1) - static_cast<std::uint32_t>(p2));
 }
 
+// A face's vertices in metres, read into the polygon. False when the face has
+// none or the polygon could not hold them.
+bool ReadFace(const std::uint8_t* face, CollisionPolygon& polygon)
+{
+    const std::uint32_t count = static_cast<std::uint32_t>(Int32(face + 8));
+    if (count == 0 || polygon.GetCount() != count) {
+        return false;
+    }
+    Vec4* vertices = polygon.GetVertices();
+    const std::uint8_t* p = face + 12;
+    for (std::uint32_t i = 0; i < count; ++i, p += 8) {
+        vertices[i] = Vec4{static_cast<float>(Int16(p)) / 100.0f, static_cast<float>(Int16(p + 2)) / 100.0f,
+                           static_cast<float>(Int16(p + 4)) / 100.0f, 1.0f};
+    }
+    return true;
+}
+
+std::uint32_t VertexCount(const std::uint8_t* face) { return static_cast<std::uint32_t>(Int32(face + 8)); }
+
 }  // namespace
 
 bool CollisionVolume::Validate(const void* data, std::size_t size)
@@ -121,6 +140,7 @@ CollisionVolume* CollisionVolume::Register(const void* block, std::size_t size)
     if (volume == nullptr) {
         return nullptr;
     }
+    volume->MakeFacePlanes();
     References::AddReference(kReferenceName, kReferenceType, volume);
     ++ms_Generation;
     return volume;
@@ -180,34 +200,52 @@ bool CollisionVolume::OutlineContains(const std::uint8_t* v, std::uint32_t count
     return true;
 }
 
-bool CollisionVolume::TestFace(const std::uint8_t* face, const Vec4& start, const Vec4& displacement,
-                               Hit& hit) const
+void CollisionVolume::MakeFacePlanes()
 {
-    const std::uint32_t count = static_cast<std::uint32_t>(Int32(face + 8));
-    if (count == 0) {
+    const std::uint8_t* b = m_pBlock;
+    const std::uint32_t nodes = static_cast<std::uint32_t>(Int32(b));
+    m_NodeFirstPlane.reserve(nodes + 1);
+    for (std::uint32_t i = 0; i < nodes; ++i) {
+        m_NodeFirstPlane.push_back(static_cast<std::uint32_t>(m_Planes.size()));
+        const std::uint8_t* node = b + Int32(b + 4 + 4 * i);
+        const std::uint32_t meshes = static_cast<std::uint32_t>(Int32(node));
+        for (std::uint32_t m = 0; m < meshes; ++m) {
+            const std::uint8_t* mesh = b + Int32(node + 4 + 4 * m);
+            const std::uint32_t faces = static_cast<std::uint32_t>(Int32(mesh));
+            for (std::uint32_t f = 0; f < faces; ++f) {
+                const std::uint8_t* face = b + Int32(mesh + 4 + 4 * f);
+                FacePlane plane;
+                CollisionPolygon polygon(VertexCount(face), false);
+                if (ReadFace(face, polygon)) {
+                    const Vec4 n = polygon.GetNormal();
+                    const Vec4* vertices = polygon.GetVertices();
+                    plane.normal = n;
+                    plane.offset = n.x * vertices[0].x + n.y * vertices[0].y + n.z * vertices[0].z;
+                    plane.usable = !(n.x == 0.0f && n.y == 0.0f && n.z == 0.0f);
+                }
+                m_Planes.push_back(plane);
+            }
+        }
+    }
+    m_NodeFirstPlane.push_back(static_cast<std::uint32_t>(m_Planes.size()));
+}
+
+bool CollisionVolume::TestFace(const std::uint8_t* face, const FacePlane& plane, const Vec4& start,
+                               const Vec4& displacement, Hit& hit) const
+{
+    if (!plane.usable) {
         return false;
     }
-    CollisionPolygon polygon(count, true);
-    if (polygon.GetCount() != count) {
-        return false;
-    }
-    Vec4* vertices = polygon.GetVertices();
-    const std::uint8_t* p = face + 12;
-    for (std::uint32_t i = 0; i < count; ++i, p += 8) {
-        vertices[i] = Vec4{static_cast<float>(Int16(p)) / 100.0f, static_cast<float>(Int16(p + 2)) / 100.0f,
-                           static_cast<float>(Int16(p + 4)) / 100.0f, 1.0f};
-    }
-    const Vec4 n = polygon.GetNormal();
-    const float d = n.x * vertices[0].x + n.y * vertices[0].y + n.z * vertices[0].z;
-    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) {
+    CollisionPolygon polygon(VertexCount(face), true);
+    if (!ReadFace(face, polygon)) {
         return false;
     }
     CollisionSegment segment(start, displacement);
     if (!polygon.IntersectSegment(segment)) {
         return false;
     }
-    hit.normal = polygon.GetNormal();
-    hit.offset = d;
+    hit.normal = plane.normal;
+    hit.offset = plane.offset;
     hit.t = segment.t;
     return true;
 }
@@ -227,11 +265,12 @@ int CollisionVolume::Search(const Vec4& start, const Vec4& displacement, Hit& hi
         if (!OutlineContains(outline + 4, outlineCount, ex, ez)) {
             continue;
         }
+        const FacePlane* plane = m_Planes.data() + m_NodeFirstPlane[i];
         for (std::uint32_t m = 0; m < meshes; ++m) {
             const std::uint8_t* mesh = b + Int32(node + 4 + 4 * m);
             const std::uint32_t faces = static_cast<std::uint32_t>(Int32(mesh));
-            for (std::uint32_t f = 0; f < faces; ++f) {
-                if (TestFace(b + Int32(mesh + 4 + 4 * f), start, displacement, hit)) {
+            for (std::uint32_t f = 0; f < faces; ++f, ++plane) {
+                if (TestFace(b + Int32(mesh + 4 + 4 * f), *plane, start, displacement, hit)) {
                     ++crossed;
                 }
             }

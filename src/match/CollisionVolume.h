@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CollisionVolume {
 public:
@@ -38,7 +39,8 @@ public:
     // Whether every count and offset of the block lies within size bytes.
     static bool Validate(const void* block, std::size_t size);
     // Checks the block and registers a volume over it under the name; the
-    // caller keeps the block alive until Destroy. Null when it fails.
+    // caller keeps the block alive and unchanged until Destroy (the faces'
+    // planes are worked out here). Null when it fails.
     static CollisionVolume* Register(const void* block, std::size_t size);
     // Loads the file through the pack file system and registers it; the
     // volume owns the file's block. Null when the file is missing or fails.
@@ -70,11 +72,24 @@ private:
     }
     ~CollisionVolume() = default;
 
-    bool TestFace(const std::uint8_t* face, const Vec4& start, const Vec4& displacement, Hit& hit) const;
+    // A face's plane, worked out once at registration: faces are tested
+    // every frame and their vertices never change.
+    struct FacePlane {
+        Vec4 normal{0.0f, 0.0f, 0.0f, 0.0f};
+        float offset = 0.0f;
+        bool usable = false;  // some vertices and a normal that is not zero
+    };
+
+    void MakeFacePlanes();
+    bool TestFace(const std::uint8_t* face, const FacePlane& plane, const Vec4& start, const Vec4& displacement,
+                  Hit& hit) const;
 
     const std::uint8_t* m_pBlock;
     std::size_t m_Size;
     bool m_Owned;
+    // The planes of the faces in search order, and where each node's begin.
+    std::vector<FacePlane> m_Planes;
+    std::vector<std::uint32_t> m_NodeFirstPlane;
 
     static unsigned ms_Generation;
 };
