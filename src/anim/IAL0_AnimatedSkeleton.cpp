@@ -5,7 +5,9 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/VuMicrocodeManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 struct IAL0_AnimatedSkeleton::DeferredPose {
@@ -380,7 +382,7 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
         WriteDeferredProgram(d, *rootCard);
     }
     m_DeferredPending[set] = true;
-    m_DeferredDone[set].assign((n + 63) / 64, 0);
+    std::fill(std::begin(m_DeferredDone[set]), std::end(m_DeferredDone[set]), 0);
     // The joints' states as the pose and the model-space steps leave them
     // (as the last deferred pose left them, unless written since).
     if (!m_StatesDeferred) {
