@@ -5,9 +5,7 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/VuMicrocodeManager.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <new>
 
 struct IAL0_AnimatedSkeleton::DeferredPose {
@@ -382,7 +380,7 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
         WriteDeferredProgram(d, *rootCard);
     }
     m_DeferredPending[set] = true;
-    std::fill(std::begin(m_DeferredDone[set]), std::end(m_DeferredDone[set]), 0);
+    m_DeferredDone[set].assign((n + 63) / 64, 0);
     // The joints' states as the pose and the model-space steps leave them
     // (as the last deferred pose left them, unless written since).
     if (!m_StatesDeferred) {

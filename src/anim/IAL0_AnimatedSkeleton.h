@@ -180,10 +180,8 @@ private:
     Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
     DeferredPose* m_pDeferred[2] = {nullptr, nullptr};  // by matrix set
     mutable bool m_DeferredPending[2] = {false, false};
-    // The joints of a pending set already worked out (bit per joint), for
-    // as many joints as a hierarchy can have.
-    static constexpr std::uint32_t kDoneWords = (SkeletonHierarchy::kMaxJoints + 63) / 64;
-    mutable std::uint64_t m_DeferredDone[2][kDoneWords] = {};
+    // The joints of a pending set already worked out (bit per joint).
+    mutable std::vector<std::uint64_t> m_DeferredDone[2];
     // Whether a joint but the root is set by hand since the last evaluation.
     bool m_JointsSetByHand = false;
     // Whether the states of the joints but the root are as a deferred pose

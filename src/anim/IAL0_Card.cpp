@@ -204,6 +204,14 @@ bool IAL0_Animation::SetFromPack(const ChunkBlock& block, IAL0_Animation& animat
     return false;
 }
 
+float IAL0_Animation::GetDuration() const
+{
+    if (frames < 1 || !(rate > 0.0f)) {
+        return 0.0f;
+    }
+    return static_cast<float>(frames - 1) * 1000.0f / rate;
+}
+
 const ChunkRecord* IAL0_Animation::FindEvents(std::uint32_t id) const
 {
     if (header == nullptr) {
@@ -634,14 +642,15 @@ void IAL0_CardTurn::SetTurn(float angle)
     turnCos = std::cos(0.5f * angle);
 }
 
+float IAL0_AnimationCard::GetDuration() const { return animation != nullptr ? animation->GetDuration() : 0.0f; }
+
 void IAL0_AnimationCard::WrapOrClamp()
 {
     flags = static_cast<std::uint8_t>(flags & ~0x1fu);
     if (!std::isfinite(time)) {
         time = 0.0f;  // a step that was not a number
     }
-    // This card's own duration, without the virtual call.
-    const float duration = IAL0_AnimationCard::GetDuration();
+    const float duration = GetDuration();
     if (animation != nullptr && animation->looping != 0) {
         if (!(duration > 0.0f)) {
             time = 0.0f;

@@ -40,14 +40,7 @@ public:
     static bool SetFromPack(const ChunkBlock& block, IAL0_Animation& animation, const char* name);
     // (frames - 1) / (rate x 0.001), worked as (frames - 1) x 1000 / rate so
     // that whole values come out whole; 0 for a clip without frames or rate.
-    // Inline: every card step wraps or clamps its time to it.
-    float GetDuration() const
-    {
-        if (frames < 1 || !(rate > 0.0f)) {
-            return 0.0f;
-        }
-        return static_cast<float>(frames - 1) * 1000.0f / rate;
-    }
+    float GetDuration() const;
     // The clip's event record of that id (an array child of the header).
     const ChunkRecord* FindEvents(std::uint32_t id) const;
 
@@ -281,7 +274,7 @@ public:
 
     void ClearEvents() override;
     void WantEvent(std::uint32_t id) override;
-    float GetDuration() const override { return animation != nullptr ? animation->GetDuration() : 0.0f; }
+    float GetDuration() const override;
     void Advance(float dt) override;
     bool TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& out) override;
     std::uint8_t* EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program) override;

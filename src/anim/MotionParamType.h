@@ -5,31 +5,12 @@
 // 16-bit signed integer or a bit mask, as the type says.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 // Angles wrapped into [0, 2 pi) and (-pi, pi], with the engine's constants
-// (the fraction keeps the sign of its argument). Inline: the motion code
-// wraps angles in its innermost loops.
-namespace MotionAngle {
-constexpr float k8Pi = 25.13274f;
-constexpr float kInv2Pi = 0.15915495f;
-constexpr float k2Pi = 6.283185f;
-constexpr float kPi = 3.1415927f;
-inline float Frac(float x) { return x - std::trunc(x); }
-}  // namespace MotionAngle
-
-inline float wrap2pi(float x)
-{
-    using namespace MotionAngle;
-    return Frac((x + k8Pi) * kInv2Pi) * k2Pi;
-}
-
-inline float wrappi(float x)
-{
-    using namespace MotionAngle;
-    return Frac((x - kPi - k8Pi) * kInv2Pi) * k2Pi + kPi;
-}
+// (the fraction keeps the sign of its argument).
+float wrap2pi(float x);
+float wrappi(float x);
 
 struct MotionParamType {
     static constexpr int kCount = 69;  // 69 ends a parameter vector
