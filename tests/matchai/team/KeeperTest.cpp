@@ -399,7 +399,11 @@ TEST_F(KeeperTest, RunEstimatesMeetTheCarriersRunOrSeeItLeaveThePitch)
     runner->position = Vec4{120.0f, 0.0f, 0.0f, 1.0f};
     EXPECT_EQ(KeeperState::EstimateRun(runner, Vec4{}, along, 5.0f, &meeting, &met), 999.0f);
     EXPECT_FALSE(met);
+    // A carrier who stands is met once the runner gets to him: 10 m at 5 m/s.
     runner->position = Vec4{10.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_NEAR(KeeperState::EstimateRun(runner, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, along, 0.0f, &meeting, &met), 2.0f,
+                1e-3f);
+    EXPECT_TRUE(met);
     runner->runSpeed = 0.0f;
     EXPECT_EQ(KeeperState::EstimateRun(runner, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, along, 0.0f, &meeting, &met), 999.0f);
     EXPECT_FALSE(met);
@@ -608,6 +612,8 @@ TEST_F(KeeperTest, ThePathsNearestSampleIsTheFirstOfTheLeastDistance)
         const KeeperState::PathView view = state->ViewBallPath();
         ASSERT_EQ(view.nearest, expected) << "round " << round;
         EXPECT_EQ(view.distance, best) << "round " << round;
+        // The cheap test never rules out a path the view finds nearer.
+        EXPECT_TRUE(state->PathMayPassWithin(std::nextafter(best, 1e30f)) || expected < 0) << "round " << round;
     }
 
     // Two squares apart with one root: the earlier sample, the larger square,
@@ -632,6 +638,12 @@ TEST_F(KeeperTest, ThePathsNearestSampleIsTheFirstOfTheLeastDistance)
     body.m_Samples[3] = BallSample{k.x + dx, 0.2f, k.z + 2.0f, 0.0f};
     body.m_Samples[8] = BallSample{k.x, 0.2f, k.z + 2.0f, 0.0f};
     EXPECT_EQ(state->ViewBallPath().nearest, 3);
+    EXPECT_TRUE(state->PathMayPassWithin(2.5f));
+    // Ten metres off along the pitch all the way: ruled out without the view.
+    for (unsigned i = 0; i <= 12; ++i) {
+        body.m_Samples[i] = BallSample{k.x + 10.0f, 0.2f, k.z, 0.0f};
+    }
+    EXPECT_FALSE(state->PathMayPassWithin(3.0f));
     Ball(Front(30.0f, 0.0f));
 }
 

@@ -636,10 +636,15 @@ bool KeeperState::BallComesToKeeper()
         PrKeeperRcv::GoesForBallWithHands(player)) {
         return true;
     }
+    // A ball he may handle that passes within 3 m of him inside his area.
+    // Most balls pass farther off: the handling rule and the cheap distance
+    // test rule those out before the path's full view.
     const PitchPenaltyArea* area = Team()->GetOwnGoalPoint();
+    if (area == nullptr || !PrKeeperRcv::MayHandleBall(player) || !PathMayPassWithin(3.0f)) {
+        return false;
+    }
     const PathView view = ViewBallPath();
-    return area != nullptr && view.distance < 3.0f && area->Contains(view.point, 0, 0.0f) &&
-           PrKeeperRcv::MayHandleBall(player);
+    return view.distance < 3.0f && area->Contains(view.point, 0, 0.0f);
 }
 
 void KeeperState::ReportSave(const KeeperSaveReport& report)

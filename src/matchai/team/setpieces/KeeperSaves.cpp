@@ -20,6 +20,7 @@
 namespace {
 
 using keeper::GroundDist;
+using keeper::GroundDistSq;
 constexpr int kStrength = 1;
 constexpr int kShotStopping = 22;
 constexpr int kAgility = 23;
@@ -47,6 +48,39 @@ Vec4 CrossingOf(const Vec4& a, const Vec4& b, float lineX)
     }
     const float f = std::clamp((lineX - a.x) / dx, 0.0f, 1.0f);
     return Vec4{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, 1.0f};
+}
+
+// The samples the path's view reads: from the current one to the last stored.
+// Indexes past the store read its last sample, which is never nearer than
+// itself: the scan ends there.
+unsigned LastViewedSample(const BallTrajectory& body)
+{
+    return std::max(body.m_CurrentSample, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
+}
+
+float GroundDistSq(const BallSample& sample, float px, float pz)
+{
+    const float dx = sample.x - px, dz = sample.z - pz;
+    return dx * dx + dz * dz;
+}
+
+// The least of the measure over the samples from `from` to before `end`, in
+// four independent runs.
+template <class Measure>
+float LeastOver(const BallSample* from, const BallSample* end, Measure measure)
+{
+    float least0 = INFINITY, least1 = INFINITY, least2 = INFINITY, least3 = INFINITY;
+    const BallSample* s = from;
+    for (; end - s >= 4; s += 4) {
+        least0 = std::min(least0, measure(s[0]));
+        least1 = std::min(least1, measure(s[1]));
+        least2 = std::min(least2, measure(s[2]));
+        least3 = std::min(least3, measure(s[3]));
+    }
+    for (; s < end; ++s) {
+        least0 = std::min(least0, measure(*s));
+    }
+    return std::min(std::min(least0, least1), std::min(least2, least3));
 }
 
 }  // namespace
@@ -82,36 +116,20 @@ KeeperState::PathView KeeperState::ViewBallPath() const
     }
     const float start = body.TimeAtSample(cur);
     const float px = player->position.x, pz = player->position.z;
-    // Indexes past the store read its last sample, which is never nearer
-    // than itself: the scan ends there.
-    const unsigned last = std::max(cur, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
+    const unsigned last = LastViewedSample(body);
     const BallSample* samples = &body.GetSample(0);
-    const auto distanceSq = [samples, px, pz](unsigned i) {
-        const float dx = samples[i].x - px, dz = samples[i].z - pz;
-        return dx * dx + dz * dz;
-    };
     // The nearest is the first sample whose distance (the root) is the least:
-    // the least square first, in four independent runs, then the first sample
-    // whose root equals its root (only a square within a few units in the
-    // last place of the least can have the same root).
-    float least[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
-    unsigned i = cur;
-    for (; i + 3 <= last; i += 4) {
-        for (unsigned k = 0; k < 4; ++k) {
-            const float dSq = distanceSq(i + k);
-            least[k] = dSq < least[k] ? dSq : least[k];
-        }
-    }
-    for (; i <= last; ++i) {
-        const float dSq = distanceSq(i);
-        least[0] = dSq < least[0] ? dSq : least[0];
-    }
-    const float leastSq = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+    // the least square first, then the first sample whose root equals its
+    // root (only a square within a few units in the last place of the least
+    // can have the same root).
+    const float leastSq = LeastOver(samples + cur, samples + last + 1,
+                                    [px, pz](const BallSample& sample) { return GroundDistSq(sample, px, pz); });
     const float nearest = std::sqrt(leastSq);
     if (leastSq < INFINITY && nearest < view.distance) {
         const float within = leastSq * (1.0f + 1e-6f);
-        for (i = cur; i <= last; ++i) {
-            const float dSq = distanceSq(i);
+        unsigned i = cur;
+        for (; i <= last; ++i) {
+            const float dSq = GroundDistSq(samples[i], px, pz);
             if (dSq <= within && std::sqrt(dSq) == nearest) {
                 break;
             }
@@ -124,6 +142,27 @@ KeeperState::PathView KeeperState::ViewBallPath() const
     view.time = body.TimeAtSample(static_cast<unsigned>(view.nearest)) - start;
     view.speed = Length3(body.GetVelocityAtSample(static_cast<unsigned>(view.nearest)));
     return view;
+}
+
+bool KeeperState::PathMayPassWithin(float radius) const
+{
+    if (gAiGame == nullptr || gAiGame->ball == nullptr || player == nullptr) {
+        return false;
+    }
+    // Above the square of the radius: a distance under the radius has a square
+    // under it, as square roots are rounded correctly.
+    const float limit = std::nextafter(radius * radius, INFINITY);
+    const AiBall* ball = gAiGame->ball;
+    const BallTrajectory& body = ball->body;
+    if (body.m_SampleCount == 0 || body.m_CurrentSample > body.m_SampleCount) {
+        return GroundDistSq(ball->GetPosition(), player->position) < limit;
+    }
+    // A sample's square is at least the square of its distance along the
+    // pitch, and along the pitch alone nearly every path stays out of reach.
+    const BallSample* samples = &body.GetSample(0);
+    const float px = player->position.x;
+    return LeastOver(samples + body.m_CurrentSample, samples + LastViewedSample(body) + 1,
+                     [px](const BallSample& sample) { return (sample.x - px) * (sample.x - px); }) < limit;
 }
 
 // ---- the shot's category ---------------------------------------------------------

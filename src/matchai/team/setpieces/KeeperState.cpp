@@ -307,18 +307,29 @@ float KeeperState::EstimateRun(const AiPlayer* runner, const Vec4& ball, const V
         return 999.0f;
     }
     const float step = speed / 5.0f;
+    const float dx = heading.x * step;
+    const float dz = heading.z * step;
+    // A carrier who does not move stays where the first step put him: the
+    // pitch test and the runner's time to him are worked out once.
+    const bool moves = dx != 0.0f || dz != 0.0f;
     Vec4 p = Ground(ball);
     float time = 0.0f;
+    bool inside = true;
+    float needed = INFINITY;
     // A carrier who does not move is met once the runner gets there; a runner
     // who cannot run never meets him: either ends by 999 s.
     while (time < 999.0f && time < giveUp) {
-        p.x += heading.x * step;
-        p.z += heading.z * step;
+        if (moves || time == 0.0f) {
+            p.x += dx;
+            p.z += dz;
+            inside = pitch->Contains(p, 0, 0.0f);
+            needed = runner->runSpeed > 0.0f ? GroundDist(runner->position, p) / runner->runSpeed : INFINITY;
+        }
         time += 0.2f;
-        if (!pitch->Contains(p, 0, 0.0f)) {
+        if (!inside) {
             return time;
         }
-        if (runner->runSpeed > 0.0f && GroundDist(runner->position, p) / runner->runSpeed <= time) {
+        if (needed <= time) {
             *meeting = p;
             *met = true;
             return time;

@@ -228,6 +228,9 @@ public:
     AiPlayer* GetPlayerOnBall(bool withChaser) const;
     // The ball's path from its current sample on, seen from the keeper.
     PathView ViewBallPath() const;
+    // A cheap test before the view: false when the view's distance is surely
+    // `radius` or more; true when it may be less.
+    bool PathMayPassWithin(float radius) const;
     // The centre of the keeper's goal line.
     Vec4 GetGoalCentre() const;
     float Ability(int id) const;
