@@ -186,8 +186,12 @@ bool KeeperState::OtherPlayerNearPath(float radius, bool aheadOnly) const
             if (p == player || p == nullptr) {
                 continue;
             }
+            // The samples read in place (the copy as a point costs a call each).
             for (unsigned i = body.m_CurrentSample; i <= last && i <= body.m_SampleCount; ++i) {
-                if (GroundDistSq(body.GetSamplePosition(i), p->position) < r2) {
+                const BallSample& sample = body.GetSample(i);
+                const float dx = sample.x - p->position.x;
+                const float dz = sample.z - p->position.z;
+                if (dx * dx + dz * dz < r2) {
                     return true;
                 }
             }
