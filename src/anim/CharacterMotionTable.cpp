@@ -90,30 +90,32 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
         ms_Candidates[i] = 0;
         ms_Handled[i] = 0;
     }
-    auto note = [](int slot, int other, float closing, float d2) {
+    // The slots that noted a candidate (bit i: slot i), the only rows the
+    // reports below have to go through.
+    unsigned noting = 0;
+    auto note = [&noting](int slot, int other, float closing, float d2) {
+        noting |= 1u << slot;
         ms_Candidates[slot] |= 1u << other;
         ms_Contacts[slot][other] = Contact{ms_Slots[other], closing, d2};
     };
     // The characters that take part, with their ground places and velocities
     // read once (nothing below moves a character). A motion-locked one takes
     // no part, nor one without a finite place, which no distance test passes.
-    unsigned taking = 0;
-    for (int i = 0; i < ms_Count; ++i) {
-        const AiCharacter* c = ms_Slots[i];
-        if (!c->IsMotionLocked() && std::isfinite(c->position.x) && std::isfinite(c->position.z)) {
-            taking |= 1u << i;
-        }
-    }
     struct Mover {
         int slot;
         float x, z, vx, vz;
     };
     Mover movers[kSlots];
     int moverCount = 0;
+    unsigned looked = 0;  // the slots already looked at
     const auto take = [&](int slot) {
-        if ((taking >> slot & 1u) != 0) {
-            taking &= ~(1u << slot);
-            const AiCharacter* c = ms_Slots[slot];
+        const unsigned bit = 1u << slot;
+        if ((looked & bit) != 0) {
+            return;
+        }
+        looked |= bit;
+        const AiCharacter* c = ms_Slots[slot];
+        if (!c->IsMotionLocked() && std::isfinite(c->position.x) && std::isfinite(c->position.z)) {
             movers[moverCount++] = Mover{slot, c->position.x, c->position.z, c->velocity.x, c->velocity.z};
         }
     };
@@ -124,10 +126,13 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
             take(ms_Order[k]);
         }
     }
-    for (int i = 0; i < ms_Count; ++i) {
-        take(i);
+    for (unsigned left = ((1u << ms_Count) - 1u) & ~looked; left != 0; left &= left - 1) {
+        take(std::countr_zero(left));
     }
     for (int m = 1; m < moverCount; ++m) {
+        if (!(movers[m - 1].x > movers[m].x)) {
+            continue;  // already in its place, as most are
+        }
         const Mover key = movers[m];
         int n = m;
         for (; n > 0 && movers[n - 1].x > key.x; --n) {
@@ -135,29 +140,34 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
         }
         movers[n] = key;
     }
-    for (int m = 0; m < moverCount; ++m) {
-        ms_Order[m] = movers[m].slot;
-    }
     ms_OrderCount = moverCount;
     // Each pair once. The notes of different pairs touch different entries,
     // so the order of the pairs does not matter.
     for (int m = 0; m < moverCount; ++m) {
+        const Mover& p = movers[m];
+        ms_Order[m] = p.slot;
         for (int n = m + 1; n < moverCount; ++n) {
+            const Mover& q = movers[n];
             // 7 m or more further along x is out of reach (its squared
             // distance is 49 or more), and so is everybody after him.
-            if (movers[n].x - movers[m].x >= 7.0f) {
+            const float ex = q.x - p.x;
+            if (ex >= 7.0f) {
                 break;
             }
-            // The pair as slot order gives it.
-            const bool inSlotOrder = movers[m].slot < movers[n].slot;
-            const Mover& a = inSlotOrder ? movers[m] : movers[n];
-            const Mover& b = inSlotOrder ? movers[n] : movers[m];
-            const float dx = b.x - a.x;
-            const float dz = b.z - a.z;
-            const float d2 = dx * dx + dz * dz;
+            // The squared distance the same whichever way round the pair is
+            // taken (a difference the other way is its exact negation), so
+            // tested before the pair is put in slot order.
+            const float ez = q.z - p.z;
+            const float d2 = ex * ex + ez * ez;
             if (d2 >= 49.0f) {
                 continue;
             }
+            // The pair as slot order gives it.
+            const bool inSlotOrder = p.slot < q.slot;
+            const Mover& a = inSlotOrder ? p : q;
+            const Mover& b = inSlotOrder ? q : p;
+            const float dx = b.x - a.x;
+            const float dz = b.z - a.z;
             const float len = std::sqrt(d2);
             float ux = len > 0.0f ? dx / len : 0.0f;
             float uz = len > 0.0f ? dz / len : 0.0f;
@@ -176,7 +186,11 @@ void CharacterMotionTable::CheckContacts(ReportHandler handler)
             }
         }
     }
-    for (int i = 0; i < ms_Count; ++i) {
+    for (unsigned rows = noting; rows != 0; rows &= rows - 1) {
+        const int i = std::countr_zero(rows);
+        if (i >= ms_Count) {
+            break;
+        }
         // Only the candidates not yet handled, in slot order.
         for (unsigned left = ms_Candidates[i] & ~ms_Handled[i]; left != 0; left &= left - 1) {
             const int j = std::countr_zero(left);

@@ -14,10 +14,9 @@
 #include "matchai/onball/BallChase.h"
 #include "people/PlayerModel.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <iterator>
+#include <type_traits>
 
 namespace {
 
@@ -370,7 +369,12 @@ int AiCharacter::IsAtRestAtTarget()
     if (motionPlan == nullptr) {
         return 1;
     }
-    if (motionPlan->GetParam(0) != Plan::kKindStand && GetSpeed() > 1.0f) {
+    return IsPlanAtRestAtTarget(motionPlan->GetParam(0) == Plan::kKindStand);
+}
+
+int AiCharacter::IsPlanAtRestAtTarget(bool standing)
+{
+    if (!standing && GetSpeed() > 1.0f) {
         return 0;
     }
     const float dx = position.x - target.x;
@@ -724,9 +728,11 @@ void AiCharacter::UpdateMotionState()
         }
     }
     status &= ~(MotionLocked | BallContactDelivered);
-    if (IsAtRestAtTarget() == 0) {
+    // The plan's kind read once for both tests (as IsAtRestAtTarget).
+    const bool standing = motionPlan == nullptr || motionPlan->GetParam(0) == Plan::kKindStand;
+    if (motionPlan != nullptr && IsPlanAtRestAtTarget(standing) == 0) {
         restStamp = AiNow();
-    } else if (motionPlan == nullptr || motionPlan->GetParam(0) == Plan::kKindStand) {
+    } else if (standing) {
         status &= ~(Sprinting | SprintRequested);
     }
     status &= ~LyingComputed;
@@ -753,21 +759,27 @@ void AiCharacter::AddGoalObstacles()
     if (motionPlan == nullptr || pitch == nullptr) {
         return;
     }
-    const auto nearGoal = [this](const PitchGoal& goal) {
-        const float dx = position.x - goal.goalLineX;
-        return !(dx * dx + position.z * position.z > 64.0f);
-    };
+    // The goals within 8 m of him (bit g: goal g), each tested once.
+    constexpr int kGoals = static_cast<int>(std::extent_v<decltype(Pitch::goals)>);
+    unsigned near = 0;
+    for (int g = 0; g < kGoals; ++g) {
+        const float dx = position.x - pitch->goals[g].goalLineX;
+        if (!(dx * dx + position.z * position.z > 64.0f)) {
+            near |= 1u << g;
+        }
+    }
     // Away from both goals there is nothing to add: the role is not asked.
-    if (std::none_of(std::begin(pitch->goals), std::end(pitch->goals), nearGoal)) {
+    if (near == 0) {
         return;
     }
     if (IsA(this, AiClassId::PLAYER) != 0 && static_cast<const AiPlayer*>(this)->GetRoleId() == AiClassId::PRRECEIVER) {
         return;
     }
-    for (const PitchGoal& goal : pitch->goals) {
-        if (!nearGoal(goal)) {
+    for (int g = 0; g < kGoals; ++g) {
+        if ((near >> g & 1u) == 0) {
             continue;
         }
+        const PitchGoal& goal = pitch->goals[g];
         const float half = 0.5f * goal.goalWidth;
         const float back = goal.goalLineX > 0.0f ? 1.0f : -1.0f;
         for (float side : {-half, half}) {

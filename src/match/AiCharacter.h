@@ -298,6 +298,8 @@ protected:
     void SubmitStandAt(const Vec4& p, const Vec4& facePoint, int variant, int keepFacing, bool placed);
 
 private:
+    // IsAtRestAtTarget with a plan, told whether it is a stand.
+    int IsPlanAtRestAtTarget(bool standing);
     // The holder record of the ball while this character holds it.
     Attachment m_ballHold;
     float m_modelValue = 0.0f;
