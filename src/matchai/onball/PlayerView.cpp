@@ -33,6 +33,23 @@ void PlayerView::Refresh()
     viewDistance = ms_ViewDist.Evaluate(a);
     halfViewAngle = ms_ViewAng.Evaluate(a) * 0.017453292f * 0.5f;
     anyAngleDistance = ms_MaxDistForAnyAng.Evaluate(a);
+    if (halfViewAngle != boundsAngle) {
+        RefreshTangentBounds();
+    }
+}
+
+void PlayerView::RefreshTangentBounds()
+{
+    boundsAngle = halfViewAngle;
+    // The margin of 1e-4 of the angle is far wider than atan2f's and the
+    // products' rounding, so the bounds decide only where atan2 would
+    // decide alike; near a right angle and for tiny angles they are unused.
+    if (halfViewAngle >= 0.01f && halfViewAngle <= 1.5f) {
+        insideTangent = std::tan(halfViewAngle * (1.0f - 1e-4f));
+        outsideTangent = std::tan(halfViewAngle * (1.0f + 1e-4f));
+    } else {
+        boundsAngle = std::numeric_limits<float>::quiet_NaN();
+    }
 }
 
 bool PlayerView::Seen(float distance, float dx, float dz) const
@@ -50,6 +67,15 @@ bool PlayerView::Seen(float distance, float dx, float dz) const
         // negative x is at least pi/2 in size), beyond any narrower view.
         if (along < 0.0f && halfViewAngle < 1.57f) {
             return false;
+        }
+        if (along > 0.0f && halfViewAngle == boundsAngle) {
+            const float side = std::fabs(f.x * dz - f.z * dx);
+            if (side <= along * insideTangent) {
+                return true;
+            }
+            if (side >= along * outsideTangent) {
+                return false;
+            }
         }
         const float off = std::atan2(f.x * dz - f.z * dx, along);
         return std::fabs(off) <= halfViewAngle;

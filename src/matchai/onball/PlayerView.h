@@ -8,6 +8,8 @@
 #include "foundation/MathUtil.h"
 #include "match/SkillParam.h"
 
+#include <limits>
+
 class AiPlayer;
 class MentalMap;
 class XmlNode;
@@ -43,4 +45,14 @@ public:
 private:
     // Whether a point that far and that offset on the ground is in sight.
     bool Seen(float distance, float dx, float dz) const;
+    // Works out the tangent bounds below for the current half view angle.
+    void RefreshTangentBounds();
+
+    // Tangents of the half view angle made 0.01% narrower and wider, for
+    // halfViewAngle == boundsAngle (NaN, equal to nothing, while unset): a
+    // point in front whose offset is clearly inside or outside them needs
+    // no atan2 to say whether it is seen.
+    float boundsAngle = std::numeric_limits<float>::quiet_NaN();
+    float insideTangent = 0.0f;
+    float outsideTangent = 0.0f;
 };

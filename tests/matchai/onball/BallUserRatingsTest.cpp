@@ -383,6 +383,39 @@ TEST_F(BallUserRatingsTest, ViewSeesNearAnyDirectionAndFarOnlyInsideTheAngle)
     EXPECT_NEAR(view.halfViewAngle, 0.785398f, 1e-6f);
 }
 
+TEST_F(BallUserRatingsTest, ViewAnswersAsTheAngleOffTheFacingAtEveryAngle)
+{
+    // Whatever the view angle, and also after the half angle is written
+    // without a refresh, a point between the two distances is seen exactly
+    // when the angle off the facing is within the half angle.
+    PlayerView view;
+    view.owner = me;
+    PlayerView::ms_ViewDist.Set(0, 40.0f, 40.0f, 0.0f, 1.0f);
+    PlayerView::ms_MaxDistForAnyAng.Set(0, 8.0f, 8.0f, 0.0f, 1.0f);
+    me->facing = Vec4{0.6f, 0.0f, 0.8f, 1.0f};
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    const float facing = std::atan2(0.8f, 0.6f);
+    const auto check = [&](float half) {
+        for (int i = 0; i < 720; ++i) {
+            // Every half degree, and just either side of the view's edges.
+            const float offsets[] = {static_cast<float>(i) * kPi / 360.0f, half + 1e-5f * static_cast<float>(i - 360)};
+            for (float off : offsets) {
+                const Vec4 to{20.0f * std::cos(facing + off), 0.0f, 20.0f * std::sin(facing + off), 1.0f};
+                const float along = 0.6f * to.x + 0.8f * to.z;
+                const float side = 0.6f * to.z - 0.8f * to.x;
+                EXPECT_EQ(view.Sees(at, to), std::fabs(std::atan2(side, along)) <= half) << half << " " << off;
+            }
+        }
+    };
+    for (float degrees : {1.0f, 60.0f, 90.0f, 120.0f, 171.0f, 179.0f, 180.0f, 300.0f}) {
+        PlayerView::ms_ViewAng.Set(0, degrees, degrees, 0.0f, 1.0f);
+        view.Refresh();
+        check(view.halfViewAngle);
+    }
+    view.halfViewAngle = 0.5f;
+    check(0.5f);
+}
+
 TEST_F(BallUserRatingsTest, RunInputsAndTheirChainsStopAtZero)
 {
     AttackingMovement movement(me);
