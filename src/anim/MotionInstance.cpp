@@ -177,10 +177,19 @@ void AddRootTravel(const MotionUnit::CSelectAnim* s, KinematicRecord& record, fl
     }
     const float a = dz * kMetresPerUnit;
     const float b = dx * kMetresPerUnit;
-    PolarVec2 d = record.direction;
-    d.Complete();
-    const float c = d.length > 0.0f ? std::cos(d.Angle()) : 1.0f;
-    const float sn = d.length > 0.0f ? std::sin(d.Angle()) : 0.0f;
+    float c = 1.0f, sn = 0.0f;
+    if (memo != nullptr && memo->heading.known && record.direction.SameAs(memo->heading.from)) {
+        c = memo->heading.cosine;
+        sn = memo->heading.sine;
+    } else {
+        PolarVec2 d = record.direction;
+        d.Complete();
+        c = d.length > 0.0f ? std::cos(d.Angle()) : 1.0f;
+        sn = d.length > 0.0f ? std::sin(d.Angle()) : 0.0f;
+        if (memo != nullptr) {
+            memo->heading = RootTravelMemo::Heading{record.direction, c, sn, true};
+        }
+    }
     record.position.Complete();
     record.position = PolarVec2::Cartesian(record.position.x + a * c - b * sn, record.position.y + a * sn + b * c);
     record.position.Complete();
@@ -776,14 +785,13 @@ bool MotionSequence::Arrived(const KinematicRecord& record, float* headingError)
     to.CompleteCartesian();
     PolarVec2 at = record.position;
     at.CompleteCartesian();
-    PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
+    const PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
     const float distance = d.CartesianLength();
     // The heading error (two arc cosines) only for those who read it.
     if (headingError != nullptr || (arrived == 0 && mustFace != 0)) {
-        d.Complete();
         PolarVec2 dir = record.direction;
         dir.Complete();
-        const float error = distance > 0.0f ? wrappi(d.Angle() - dir.Angle()) : 0.0f;
+        const float error = distance > 0.0f ? wrappi(BearingOf(d.x, d.y) - dir.Angle()) : 0.0f;
         if (headingError != nullptr) {
             *headingError = error;
         }
@@ -1053,10 +1061,9 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
         to.CompleteCartesian();
         PolarVec2 at = record.position;
         at.CompleteCartesian();
-        PolarVec2 d = PolarVec2::Cartesian(to.x - at.x, to.y - at.y);
-        d.Complete();
-        if (d.length > 0.0f) {
-            steering.targetHeading = d.Angle();
+        const float dx = to.x - at.x, dy = to.y - at.y;
+        if (PolarVec2::Cartesian(dx, dy).CartesianLength() > 0.0f) {
+            steering.targetHeading = BearingOf(dx, dy);
         }
         return;
     }
@@ -1067,6 +1074,20 @@ void MotionSequence::DirectionSource(const KinematicRecord& record)
             steering.targetHeading = g.Angle();
         }
     }
+}
+
+float MotionSequence::BearingOf(float dx, float dy)
+{
+    const std::uint32_t bx = std::bit_cast<std::uint32_t>(dx), by = std::bit_cast<std::uint32_t>(dy);
+    if (!m_bearingKnown || bx != m_bearingFrom[0] || by != m_bearingFrom[1]) {
+        PolarVec2 d = PolarVec2::Cartesian(dx, dy);
+        d.Complete();
+        m_bearing = d.Angle();
+        m_bearingFrom[0] = bx;
+        m_bearingFrom[1] = by;
+        m_bearingKnown = true;
+    }
+    return m_bearing;
 }
 
 float MotionSequence::RunSpeedRule(const KinematicRecord& record)

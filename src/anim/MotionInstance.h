@@ -213,6 +213,15 @@ private:
     void StartStep();
     void DirectionSource(const KinematicRecord& record);
     float RunSpeedRule(const KinematicRecord& record);
+    // The angle of the ground vector (dx, dy) completed, as Angle() answers
+    // it. The steering, the arrival test and the finish test each ask it of
+    // the same offset to the target in a frame (and every frame while he
+    // stands), so the last answer is kept with the offset it came from.
+    float BearingOf(float dx, float dy);
+
+    std::uint32_t m_bearingFrom[2] = {0, 0};  // the offset's bits
+    float m_bearing = 0.0f;
+    bool m_bearingKnown = false;
 };
 
 // Makes the motions' pools (once).

@@ -5,13 +5,6 @@
 
 namespace {
 
-constexpr float k8Pi = 25.13274f;
-constexpr float kInv2Pi = 0.15915495f;
-constexpr float k2Pi = 6.283185f;
-constexpr float kPi = 3.1415927f;
-
-float Frac(float x) { return x - std::trunc(x); }
-
 float F(std::uint32_t w) { return std::bit_cast<float>(w); }
 
 int S(std::uint32_t w) { return static_cast<std::int16_t>(w & 0xffffu); }
@@ -127,10 +120,6 @@ float Frames(float seconds)
 }
 
 }  // namespace
-
-float wrap2pi(float x) { return Frac((x + k8Pi) * kInv2Pi) * k2Pi; }
-
-float wrappi(float x) { return Frac((x - kPi - k8Pi) * kInv2Pi) * k2Pi + kPi; }
 
 int MotionParamType::FloatRange(float* p, std::uint32_t q, std::uint32_t, std::uint32_t lo, std::uint32_t hi,
                                 std::uint32_t, int mode)

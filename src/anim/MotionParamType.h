@@ -5,12 +5,31 @@
 // 16-bit signed integer or a bit mask, as the type says.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Angles wrapped into [0, 2 pi) and (-pi, pi], with the engine's constants
-// (the fraction keeps the sign of its argument).
-float wrap2pi(float x);
-float wrappi(float x);
+// (the fraction keeps the sign of its argument). Inline: the steering wraps
+// angles several times a frame for every character.
+namespace MotionAngle {
+inline constexpr float k8Pi = 25.13274f;
+inline constexpr float kInv2Pi = 0.15915495f;
+inline constexpr float k2Pi = 6.283185f;
+inline constexpr float kPi = 3.1415927f;
+inline float Frac(float x) { return x - std::trunc(x); }
+}  // namespace MotionAngle
+
+inline float wrap2pi(float x)
+{
+    using namespace MotionAngle;
+    return Frac((x + k8Pi) * kInv2Pi) * k2Pi;
+}
+
+inline float wrappi(float x)
+{
+    using namespace MotionAngle;
+    return Frac((x - kPi - k8Pi) * kInv2Pi) * k2Pi + kPi;
+}
 
 struct MotionParamType {
     static constexpr int kCount = 69;  // 69 ends a parameter vector

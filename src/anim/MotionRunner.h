@@ -33,6 +33,15 @@ struct RootTravelMemo {
         Vec4 translation{};
     };
     Place places[kPlaces];
+    // The cosine and sine the travel was last turned by, with the facing
+    // they came from: a facing nobody turned since needs neither again.
+    struct Heading {
+        PolarVec2 from;
+        float cosine = 1.0f;
+        float sine = 0.0f;
+        bool known = false;
+    };
+    Heading heading;
 };
 
 // A chain of motions linked by their chained-motion field; each motion

@@ -174,7 +174,8 @@ TEST_F(MotionInstances, TheRunnersRootTravelSamplesACardAfreshWhenItsClipOrMirro
 {
     // The running motion reads a card's translation where its last frame's
     // travel ended; one whose clip or mirroring changed since is sampled
-    // again. Roots walking 4 and 8 cm a frame along both clip axes.
+    // again, and a facing turned since turns the travel anew. Roots walking
+    // 4 and 8 cm a frame along both clip axes.
     IAL0_CreatePools();
     const cliptest::Bytes slowBytes = RootWalk(4.0f, 4.0f), fastBytes = RootWalk(8.0f, 8.0f);
     IAL0_Animation slow, fast;
@@ -184,19 +185,23 @@ TEST_F(MotionInstances, TheRunnersRootTravelSamplesACardAfreshWhenItsClipOrMirro
     MotionObject* m = PlayClip(clip, slow);
     auto* player = static_cast<SingleClipPlayer*>(m->selection->player);
     ASSERT_NE(player, nullptr);
-    runner.record.direction = PolarVec2::Cartesian(1.0f, 0.0f);
     // Frame by frame (20 ms of card time); the ground pair is (clip z, clip x).
     struct Case {
         const char* what;
         const IAL0_Animation* animation;
         std::uint32_t mirrored;
+        PolarVec2 facing;
         float x, y;
     };
+    const PolarVec2 alongX = PolarVec2::Cartesian(1.0f, 0.0f);
     const Case cases[] = {
-        {"the first frame", &slow, 0, 0.04f, 0.04f},
-        {"the same clip on", &slow, 0, 0.04f, 0.04f},
-        {"another clip", &fast, 0, 0.08f, 0.08f},
-        {"mirrored", &fast, 1, 0.08f, -0.08f},
+        {"the first frame", &slow, 0, alongX, 0.04f, 0.04f},
+        {"the same clip on", &slow, 0, alongX, 0.04f, 0.04f},
+        {"another clip", &fast, 0, alongX, 0.08f, 0.08f},
+        {"mirrored", &fast, 1, alongX, 0.08f, -0.08f},
+        {"turned a quarter", &slow, 0, PolarVec2::Cartesian(0.0f, 1.0f), -0.04f, 0.04f},
+        {"turned back", &slow, 0, alongX, 0.04f, 0.04f},
+        {"no facing", &slow, 0, PolarVec2::Cartesian(0.0f, 0.0f), 0.04f, 0.04f},
     };
     float time = 100.0f;
     for (const Case& c : cases) {
@@ -204,6 +209,7 @@ TEST_F(MotionInstances, TheRunnersRootTravelSamplesACardAfreshWhenItsClipOrMirro
         player->card->mirrored = c.mirrored;
         player->card->time = time;
         time += 20.0f;
+        runner.record.direction = c.facing;
         runner.record.position = PolarVec2::Cartesian(0.0f, 0.0f);
         m->ApplyRootMotion(m->selection, runner.record, 0.0f);
         EXPECT_NEAR(runner.record.position.x, c.x, 1e-4f) << c.what;
