@@ -24,6 +24,9 @@ constexpr float kPi = 3.14159265358979f;
 // Kinds of channel: rotation, translation, scale.
 constexpr std::uint32_t kRotation = 0, kTranslation = 1, kScale = 2;
 
+// The root's pose without a clip: no turn, no move.
+constexpr JointPose kRootRest{.flags = JointPose::kRotation | JointPose::kTranslation};
+
 std::uint32_t ReadU16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
 
 float ReadF32(const std::uint8_t* p) { return std::bit_cast<float>(ChunkRecord::ReadWord(p)); }
@@ -59,25 +62,39 @@ Vec4 DecodeRotationUncached(std::uint32_t packed)
 
 }  // namespace
 
+namespace {
+
+// The last rotations decoded, kept by their packed word.
+struct DecodedRotation {
+    std::uint64_t key;  // the packed word with bit 32 set; 0 empty
+    float rotation[4];
+};
+
+// Decodes into the entry and gives the rotation. Out of line: a lookup
+// that finds its rotation then saves no registers for the sines and cosines.
+[[gnu::noinline]] Vec4 DecodeInto(DecodedRotation& e, std::uint32_t packed, std::uint64_t key)
+{
+    const Vec4 r = DecodeRotationUncached(packed);
+    e.key = key;
+    e.rotation[0] = r.x;
+    e.rotation[1] = r.y;
+    e.rotation[2] = r.z;
+    e.rotation[3] = r.w;
+    return r;
+}
+
+}  // namespace
+
 Vec4 IAL0_DecodeRotation(std::uint32_t packed)
 {
     // The same keys are decoded frame after frame and by every player of a
     // clip: the last rotations decoded are kept by their packed word.
     constexpr unsigned kBits = 12;
-    struct Entry {
-        std::uint64_t key;  // the packed word with bit 32 set; 0 empty
-        float rotation[4];
-    };
-    thread_local Entry cache[1u << kBits];  // zero: empty
-    Entry& e = cache[(packed * 2654435761u) >> (32 - kBits)];
+    thread_local DecodedRotation cache[1u << kBits];  // zero: empty
+    DecodedRotation& e = cache[(packed * 2654435761u) >> (32 - kBits)];
     const std::uint64_t key = std::uint64_t{packed} | (std::uint64_t{1} << 32);
     if (e.key != key) {
-        const Vec4 r = DecodeRotationUncached(packed);
-        e.key = key;
-        e.rotation[0] = r.x;
-        e.rotation[1] = r.y;
-        e.rotation[2] = r.z;
-        e.rotation[3] = r.w;
+        return DecodeInto(e, packed, key);
     }
     return Vec4{e.rotation[0], e.rotation[1], e.rotation[2], e.rotation[3]};
 }
@@ -285,22 +302,28 @@ void ReadTranslation(const std::uint8_t* t, float (&out)[3])
     for (int c = 0; c < 3; ++c) out[c] = ReadF32(t + 4 * c) * AP::kTranslationScale;
 }
 
-// One key's values of a joint, copied from the clip into a job entry.
-void CopyKey(const IAL0_Animation& clip, const std::uint8_t* key, std::uint32_t joint, IAL0_ClipJob::JointKey& out)
+// Both keys' values of a joint that has the channels of has, copied from
+// the clip into job entries that are zero on entry; the places of its values
+// in a key are worked out once for the two keys.
+void CopyKeyPair(const IAL0_Animation& clip, const IAL0_Animation::KeyPair& keys, std::uint32_t joint,
+                 const bool (&has)[3], IAL0_ClipJob::JointKey (&out)[2])
 {
     const std::uint32_t counts = clip.channelCounts;
-    out = IAL0_ClipJob::JointKey{};
-    if (clip.HasChannel(kRotation, joint)) {
-        out.rotation = ChunkRecord::ReadWord(key + 4 * clip.ChannelIndex(kRotation, joint));
-    }
-    const std::uint8_t* translations = key + 4 * (counts & 0xffu);
-    if (clip.HasChannel(kTranslation, joint)) {
-        ReadTranslation(key + TranslationOffset(clip, joint), out.translation);
-    }
-    const std::uint8_t* scales = translations + 12 * ((counts >> 8) & 0xffu);
-    if (clip.HasChannel(kScale, joint)) {
-        const std::uint8_t* s = scales + 12 * clip.ChannelIndex(kScale, joint);
-        for (int c = 0; c < 3; ++c) out.scale[c] = ReadF32(s + 4 * c);
+    const std::uint32_t scalesAt = 4 * (counts & 0xffu) + 12 * ((counts >> 8) & 0xffu);
+    const std::uint32_t rotationAt = has[kRotation] ? 4 * clip.ChannelIndex(kRotation, joint) : 0;
+    const std::uint32_t translationAt = has[kTranslation] ? TranslationOffset(clip, joint) : 0;
+    const std::uint32_t scaleAt = has[kScale] ? scalesAt + 12 * clip.ChannelIndex(kScale, joint) : 0;
+    const std::uint8_t* sources[2] = {keys.a, keys.b};
+    for (int k = 0; k < 2; ++k) {
+        if (has[kRotation]) {
+            out[k].rotation = ChunkRecord::ReadWord(sources[k] + rotationAt);
+        }
+        if (has[kTranslation]) {
+            ReadTranslation(sources[k] + translationAt, out[k].translation);
+        }
+        if (has[kScale]) {
+            for (int c = 0; c < 3; ++c) out[k].scale[c] = ReadF32(sources[k] + scaleAt + 4 * c);
+        }
     }
 }
 
@@ -393,12 +416,28 @@ void IAL0_Animation::SampleJoint(float time, std::uint32_t joint, const JointPos
         IAL0_ClipJob::JointKey keys[2];
     } one{};
     one.job.jointCount = 1;
+    bool has[3];
     for (std::uint32_t kind = 0; kind < 3; ++kind) {
-        one.job.masks[kind][0] = HasChannel(kind, joint) ? 1u : 0u;
+        has[kind] = HasChannel(kind, joint);
+        one.job.masks[kind][0] = has[kind] ? 1u : 0u;
     }
-    CopyKey(*this, keys.a, joint, one.keys[0]);
-    CopyKey(*this, keys.b, joint, one.keys[1]);
+    CopyKeyPair(*this, keys, joint, has, one.keys);
     Interpolate(one.job, 0, keys.fraction, rest, out);
+}
+
+void IAL0_Animation::SampleRoot(float time, JointPose& out) const
+{
+    if (!valid) {
+        out = kRootRest;
+        return;
+    }
+    const std::uint32_t frame = FrameAt(time);
+    RootSample& sample = rootSamples[frame % kRootSamples];
+    if (sample.frame != frame) {
+        SampleJoint(time, 0, kRootRest, sample.pose);
+        sample.frame = frame;
+    }
+    out = sample.pose;
 }
 
 // ------------------------------------------------------------ job records
@@ -739,13 +778,24 @@ void IAL0_AnimationCard::WantEvent(std::uint32_t id)
     eventCursors.push_back(cursor);
 }
 
+namespace {
+
+// Moves the queued events onto the end of out. Out of line: the cards are
+// asked every frame and mostly have none, which then costs no register saves.
+[[gnu::noinline]] void MoveEvents(IAL0_EventList& queue, IAL0_EventList& out)
+{
+    out.insert(out.end(), queue.begin(), queue.end());
+    queue.clear();
+}
+
+}  // namespace
+
 bool IAL0_AnimationCard::TakeEvents(const IAL0_EventTarget&, IAL0_EventList& out)
 {
     if (eventQueue.empty()) {
         return false;
     }
-    out.insert(out.end(), eventQueue.begin(), eventQueue.end());
-    eventQueue.clear();
+    MoveEvents(eventQueue, out);
     return true;
 }
 
@@ -821,6 +871,27 @@ std::uint8_t* IAL0_AnimationCard::EmitPose(const IAL0_JointMask& mask, std::uint
     return EmitClipPose(animation, time, mirrored, mask, job, program);
 }
 
+namespace {
+
+// Works out the translation of a joint with the channel at a frame into the
+// sample and gives it. Out of line: a sample already kept then costs no
+// register saves.
+[[gnu::noinline]] Vec4 SampleFrameTranslation(const IAL0_Animation& clip, std::uint32_t frame, std::uint32_t joint,
+                                              IAL0_Animation::TranslationSample& sample)
+{
+    IAL0_Animation::KeyPair keys;
+    clip.KeysOfFrame(frame, keys);
+    // Both keys hold the joint's translation at the same place.
+    const std::uint32_t at = TranslationOffset(clip, joint);
+    float a[3], b[3];
+    ReadTranslation(keys.a + at, a);
+    ReadTranslation(keys.b + at, b);
+    sample = IAL0_Animation::TranslationSample{frame, joint, LerpTranslation(a, b, keys.fraction)};
+    return sample.translation;
+}
+
+}  // namespace
+
 void IAL0_Animation::SampleTranslation(float time, std::uint32_t joint, const Vec4& rest, Vec4& out) const
 {
     if (!valid || !HasChannel(kTranslation, joint)) {
@@ -829,17 +900,8 @@ void IAL0_Animation::SampleTranslation(float time, std::uint32_t joint, const Ve
     }
     const std::uint32_t frame = FrameAt(time);
     TranslationSample& sample = translationSamples[frame % kTranslationSamples];
-    if (sample.frame != frame || sample.joint != joint) {
-        KeyPair keys;
-        KeysOfFrame(frame, keys);
-        // Both keys hold the joint's translation at the same place.
-        const std::uint32_t at = TranslationOffset(*this, joint);
-        float a[3], b[3];
-        ReadTranslation(keys.a + at, a);
-        ReadTranslation(keys.b + at, b);
-        sample = TranslationSample{frame, joint, LerpTranslation(a, b, keys.fraction)};
-    }
-    out = sample.translation;
+    out = sample.frame == frame && sample.joint == joint ? sample.translation
+                                                         : SampleFrameTranslation(*this, frame, joint, sample);
 }
 
 void IAL0_AnimationCard::RootTranslationAt(float t, Vec4& out) const
@@ -857,12 +919,11 @@ void IAL0_AnimationCard::RootTranslationAt(float t, Vec4& out) const
 
 void IAL0_AnimationCard::RootPoseAt(float t, JointPose& out) const
 {
-    const JointPose identity{.flags = JointPose::kRotation | JointPose::kTranslation};
     if (animation == nullptr) {
-        out = identity;
+        out = kRootRest;
         return;
     }
-    animation->SampleJoint(t, 0, identity, out);
+    animation->SampleRoot(t, out);
     out.flags = JointPose::kRotation | JointPose::kTranslation;
     if (mirrored != 0) {
         Mirror(out);
@@ -998,42 +1059,88 @@ std::uint8_t* IAL0_BlendCard::EmitPose(const IAL0_JointMask& mask, std::uint8_t*
 
 // ------------------------------------------------------- card snapshots
 
+namespace {
+
+// kAnimationCard for a card that is an IAL0_AnimationCard and no other
+// class, kBlendCard likewise for IAL0_BlendCard, -1 for any other card.
+int SnapshotType(const IAL0_Card* card)
+{
+    // One type_info object is one type: the usual cards are told without a
+    // call (types alike may still have two objects, told as below).
+    const std::type_info& type = typeid(*card);
+    if (&type == &typeid(IAL0_AnimationCard)) {
+        return IAL0_Card::kAnimationCard;
+    }
+    if (&type == &typeid(IAL0_BlendCard)) {
+        return IAL0_Card::kBlendCard;
+    }
+    // The type word first: a card of another type is told without the cost
+    // of comparing type names.
+    const int word = card->GetType();
+    if (word == IAL0_Card::kAnimationCard && type == typeid(IAL0_AnimationCard)) {
+        return IAL0_Card::kAnimationCard;
+    }
+    if (word == IAL0_Card::kBlendCard && type == typeid(IAL0_BlendCard)) {
+        return IAL0_Card::kBlendCard;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool IAL0_CardSnapshot::Take(const IAL0_Card* root)
 {
     count = 0;
-    return root != nullptr && Add(root);
-}
-
-bool IAL0_CardSnapshot::Add(const IAL0_Card* card)
-{
-    if (count >= kMaxNodes) {
+    if (root == nullptr) {
         return false;
     }
-    Node& node = nodes[count++];
-    node.mirrored = card->mirrored;
-    // The type word first: a card of another type is told without the
-    // cost of comparing type names.
-    const int type = card->GetType();
-    if (type == IAL0_Card::kAnimationCard && typeid(*card) == typeid(IAL0_AnimationCard)) {
-        const auto* clip = static_cast<const IAL0_AnimationCard*>(card);
-        node.blend = false;
-        node.animation = clip->animation;
-        node.value = clip->time;
-    } else if (type == IAL0_Card::kBlendCard && typeid(*card) == typeid(IAL0_BlendCard)) {
-        const auto* blend = static_cast<const IAL0_BlendCard*>(card);
-        node.blend = true;
-        node.animation = nullptr;
-        node.value = blend->weight;
-        node.hasA = blend->childA != nullptr;
-        node.hasB = blend->childB != nullptr;
-        if ((node.hasA && !Add(blend->childA)) || (node.hasB && !Add(blend->childB))) {
+    // The cards still to add, the next on top, in place of recursion: each
+    // card added leaves its place and brings at most two, so no more wait
+    // than one beyond the nodes added.
+    const IAL0_Card* pending[kMaxNodes + 1];
+    int waiting = 0;
+    pending[waiting++] = root;
+    int n = 0;  // the nodes so far (count is set when the tree is whole)
+    while (waiting > 0) {
+        const IAL0_Card* card = pending[--waiting];
+        if (n >= kMaxNodes) {
             return false;
         }
-    } else {
-        return false;
+        const int type = SnapshotType(card);
+        Node& node = nodes[n++];
+        node.mirrored = card->mirrored;
+        if (type == IAL0_Card::kAnimationCard) {
+            const auto* clip = static_cast<const IAL0_AnimationCard*>(card);
+            node.blend = false;
+            node.animation = clip->animation;
+            node.value = clip->time;
+        } else if (type == IAL0_Card::kBlendCard) {
+            const auto* blend = static_cast<const IAL0_BlendCard*>(card);
+            node.blend = true;
+            node.animation = nullptr;
+            node.value = blend->weight;
+            node.hasA = blend->childA != nullptr;
+            node.hasB = blend->childB != nullptr;
+            // B below A: A's cards come first.
+            if (node.hasB) pending[waiting++] = blend->childB;
+            if (node.hasA) pending[waiting++] = blend->childA;
+        } else {
+            return false;
+        }
     }
-    node.end = static_cast<std::uint8_t>(count);
+    count = n;
     return true;
+}
+
+int IAL0_CardSnapshot::SubtreeEnd(int index) const
+{
+    for (int open = 1; open > 0 && index < count; --open) {
+        const Node& node = nodes[index++];
+        if (node.blend) {
+            open += int{node.hasA} + int{node.hasB};
+        }
+    }
+    return index;
 }
 
 std::uint8_t* IAL0_CardSnapshot::EmitPose(const IAL0_JointMask& mask, std::uint8_t* job,
@@ -1051,7 +1158,7 @@ std::uint8_t* IAL0_CardSnapshot::EmitNode(int index, const IAL0_JointMask& mask,
     }
     // Child A's nodes follow the blend's own; child B's follow A's.
     const int first = index + 1;
-    const int second = node.hasA ? nodes[first].end : first;
+    const int second = node.hasA ? SubtreeEnd(first) : first;
     return EmitBlendPose(node.mirrored, node.value, node.hasA, node.hasB, job, program,
                          [&](int which, std::uint8_t* at) {
                              return EmitNode(which == 0 ? first : second, mask, at, program);
@@ -1067,18 +1174,15 @@ void IAL0_BlendCard::GetRootMotion(JointPose& absolute, JointPose& change)
     JointPose::Blend(aChange, bChange, weight, change);
 }
 
-bool IAL0_BlendCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& out)
+namespace {
+
+// A blend's events from child A (out from first on, weighed already) and from
+// child B: B's are weighed, each of A's is paired with a B event of the same
+// id and the pair delivered; the unpaired go. True when out gained events.
+// Out of line: most frames the children have none.
+[[gnu::noinline]] bool PairChildEvents(const IAL0_EventTarget& target, IAL0_EventList& out, std::size_t first,
+                                       IAL0_EventList& fromB, float weight, float time)
 {
-    const std::size_t first = out.size();
-    if (childA != nullptr) childA->TakeEvents(target, out);
-    for (std::size_t i = first; i < out.size(); ++i) {
-        out[i]->weight *= 1.0f - weight;
-    }
-    IAL0_EventList fromB;
-    if (childB != nullptr) childB->TakeEvents(target, fromB);
-    if (out.size() == first && fromB.empty()) {
-        return false;  // (most frames) neither child had an event
-    }
     for (IAL0_EventStruct* e : fromB) {
         e->weight *= weight;
     }
@@ -1127,6 +1231,23 @@ bool IAL0_BlendCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& 
     }
     IAL0_ClearEventList(fromB);
     return out.size() > first;
+}
+
+}  // namespace
+
+bool IAL0_BlendCard::TakeEvents(const IAL0_EventTarget& target, IAL0_EventList& out)
+{
+    const std::size_t first = out.size();
+    if (childA != nullptr) childA->TakeEvents(target, out);
+    for (std::size_t i = first; i < out.size(); ++i) {
+        out[i]->weight *= 1.0f - weight;
+    }
+    IAL0_EventList fromB;
+    if (childB != nullptr) childB->TakeEvents(target, fromB);
+    if (out.size() == first && fromB.empty()) {
+        return false;  // (most frames) neither child had an event
+    }
+    return PairChildEvents(target, out, first, fromB, weight, time);
 }
 
 // ------------------------------------------------- add and hold cards

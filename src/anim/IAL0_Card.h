@@ -63,6 +63,9 @@ public:
     void SampleJoint(float time, std::uint32_t joint, const JointPose& rest, JointPose& out) const;
     // The translation alone of SampleJoint's pose.
     void SampleTranslation(float time, std::uint32_t joint, const Vec4& rest, Vec4& out) const;
+    // SampleJoint of the root from a rest pose of no turn and no move (with
+    // the rotation and translation flags): the root-motion reader's.
+    void SampleRoot(float time, JointPose& out) const;
     bool HasKeys() const { return valid; }
     std::uint32_t MaskWord(std::uint32_t kind, std::uint32_t word) const;
     bool HasChannel(std::uint32_t kind, std::uint32_t joint) const;
@@ -93,6 +96,15 @@ public:
     };
     static constexpr std::uint32_t kTranslationSamples = 8;
     mutable TranslationSample translationSamples[kTranslationSamples];
+    // The root poses SampleRoot worked out, by frame likewise (a card's
+    // time is set, and its root sampled, mostly at the same few frames);
+    // InitFromRecord clears them too.
+    struct RootSample {
+        std::uint32_t frame = 0xffffffffu;  // none
+        JointPose pose{};
+    };
+    static constexpr std::uint32_t kRootSamples = 8;
+    mutable RootSample rootSamples[kRootSamples];
 };
 
 // The packed 32-bit rotation of the clips, decoded (x, y, z, w).
@@ -341,22 +353,24 @@ public:
     static constexpr int kMaxNodes = 16;
 
     // False when the tree holds another kind of card or more than
-    // kMaxNodes cards: its pose cannot be written later.
+    // kMaxNodes cards: its pose cannot be written later (EmitPose writes
+    // nothing).
     bool Take(const IAL0_Card* root);
     // Writes what the tree's EmitPose wrote when it was taken.
     std::uint8_t* EmitPose(const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program) const;
 
 private:
-    // The cards in preorder; a node's subtree ends before end.
+    // The cards in preorder.
     struct Node {
         const IAL0_Animation* animation;
         float value;  // a clip's time, a blend's weight
         std::uint32_t mirrored;
         bool blend;
         bool hasA, hasB;
-        std::uint8_t end;
     };
-    bool Add(const IAL0_Card* card);
+    // The index after the subtree of the node at index (worked out when the
+    // pose is written, which is seldom, not when the cards are taken).
+    int SubtreeEnd(int index) const;
     std::uint8_t* EmitNode(int index, const IAL0_JointMask& mask, std::uint8_t* job, IAL0_PoseProgram& program) const;
 
     Node nodes[kMaxNodes] = {};

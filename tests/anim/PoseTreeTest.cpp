@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,18 @@ protected:
         cliptest::Clip c;
         c.rotationMask = 0x2;
         c.keys = {{{Quat{}}, {}}, {{AxisAngle(0, 0, 1, angle)}, {}}};
+        return c;
+    }
+
+    // A clip turning joints 1 and 2 and moving joints 0 and 2 over three
+    // frames keyed on even frames.
+    cliptest::Clip Moving()
+    {
+        cliptest::Clip c;
+        c.rotationMask = 0x6;
+        c.translationMask = 0x5;
+        c.keys = {{{Quat{}, Quat{}}, {{0, 0, 0}, {0, 1, 0}}},
+                  {{AxisAngle(1, 0, 0, 0.7f), AxisAngle(0, 1, 0, -0.4f)}, {{5, 0, 2}, {0, 3, 1}}}};
         return c;
     }
 
@@ -493,12 +506,7 @@ TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
     // clip moving two joints, whose pose is written from the cards' state
     // when the matrices are read, after the cards have moved on.
     IAL0_Animation& clip = Clip(Turning(kHalfPi));
-    cliptest::Clip movingDesc;
-    movingDesc.rotationMask = 0x6;
-    movingDesc.translationMask = 0x5;
-    movingDesc.keys = {{{Quat{}, Quat{}}, {{0, 0, 0}, {0, 1, 0}}},
-                       {{AxisAngle(1, 0, 0, 0.7f), AxisAngle(0, 1, 0, -0.4f)}, {{5, 0, 2}, {0, 3, 1}}}};
-    IAL0_Animation& moving = Clip(movingDesc);
+    IAL0_Animation& moving = Clip(Moving());
     enum Tree { kClip, kHold, kBlend };
     for (const Tree tree : {kClip, kHold, kBlend}) {
         IAL0_AnimationCard* cards[2] = {IAL0_AnimationCard::Create(&clip, 0.0f),
@@ -564,6 +572,52 @@ TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
     }
 }
 
+TEST_F(PoseTreeTest, ASnapshotWritesWhatItsTreeWrites)
+{
+    // A clip, a blend of two clips (one mirrored) and blends with that blend
+    // as child A or as child B: the snapshot of each tree writes the words
+    // and job records the tree writes.
+    IAL0_Animation& turning = Clip(Turning(kHalfPi));
+    IAL0_Animation& moving = Clip(Moving());
+    IAL0_AnimationCard* a = IAL0_AnimationCard::Create(&turning, 0.0f);
+    IAL0_AnimationCard* b = IAL0_AnimationCard::Create(&moving, 0.0f);
+    IAL0_AnimationCard* c = IAL0_AnimationCard::Create(&turning, 0.0f);
+    ASSERT_TRUE(a && b && c);
+    a->SetTime(10.0f);
+    b->SetTime(20.0f);
+    b->mirrored = 1;
+    c->SetTime(35.0f);
+    IAL0_BlendCard* inner = IAL0_BlendCard::Create(a, b, 0.3f);
+    IAL0_BlendCard* onA = IAL0_BlendCard::Create(inner, c, 0.6f);
+    IAL0_BlendCard* onB = IAL0_BlendCard::Create(c, inner, 0.5f);
+    ASSERT_TRUE(inner && onA && onB);
+    alignas(64) static std::uint8_t jobs[2][16384];
+    for (IAL0_Card* tree : std::initializer_list<IAL0_Card*>{a, inner, onA, onB}) {
+        IAL0_CardSnapshot snapshot;
+        ASSERT_TRUE(snapshot.Take(tree));
+        IAL0_PoseProgram programs[2];
+        std::uint8_t* ends[2];
+        for (int k = 0; k < 2; ++k) {
+            std::memset(jobs[k], 0, sizeof jobs[k]);
+            programs[k].jointCount = chain.joints.count;
+            programs[k].jobEnd = jobs[k] + sizeof jobs[k];
+            const IAL0_JointMask mask = IAL0_JointMask::AllOf(chain.joints.count);
+            ends[k] = k == 0 ? tree->EmitPose(mask, jobs[k], programs[k]) : snapshot.EmitPose(mask, jobs[k], programs[k]);
+            ASSERT_NE(ends[k], nullptr);
+        }
+        ASSERT_EQ(programs[1].count, programs[0].count);
+        EXPECT_EQ(std::memcmp(programs[1].words, programs[0].words, sizeof programs[0].words), 0);
+        ASSERT_EQ(ends[1] - jobs[1], ends[0] - jobs[0]);
+        EXPECT_EQ(std::memcmp(jobs[1], jobs[0], static_cast<std::size_t>(ends[0] - jobs[0])), 0);
+    }
+    delete onB;
+    delete onA;
+    delete inner;
+    delete c;
+    delete b;
+    delete a;
+}
+
 TEST_F(PoseTreeTest, AClipsJobHoldsEachJointsKeysAsTheJointIsSampledAlone)
 {
     // Joints with rotations, translations, both or neither: the keys a
@@ -616,11 +670,12 @@ TEST_F(PoseTreeTest, AClipsJobHoldsEachJointsKeysAsTheJointIsSampledAlone)
     delete card;
 }
 
-TEST_F(PoseTreeTest, TranslationsKeptByFrameGoWhenTheClipIsInitialisedAnew)
+TEST_F(PoseTreeTest, TranslationsAndRootPosesKeptByFrameGoWhenTheClipIsInitialisedAnew)
 {
-    // A clip keeps the translations it sampled by frame: sampled again they
-    // are those of a clip sampling them for the first time, and once the
-    // clip is initialised from another record they are that record's.
+    // A clip keeps the translations and the root poses it sampled by frame:
+    // sampled again they are those of a clip sampling them for the first
+    // time, and once the clip is initialised from another record they are
+    // that record's.
     cliptest::Clip a;
     a.translationMask = 0x3;  // joints 0 and 1
     a.keys = {{{}, {{1, 2, 3}, {4, 5, 6}}}, {{}, {{-3, 0, 9}, {8, -2, 1}}}};
@@ -641,6 +696,12 @@ TEST_F(PoseTreeTest, TranslationsKeptByFrameGoWhenTheClipIsInitialisedAnew)
                 clip.SampleTranslation(t, joint, rest, kept);
                 first.SampleTranslation(t, joint, rest, once);
                 EXPECT_EQ(std::memcmp(&kept, &once, sizeof(Vec4)), 0) << t << " " << joint;
+                JointPose keptRoot, onceRoot;
+                clip.SampleRoot(t, keptRoot);
+                first.SampleRoot(t, onceRoot);
+                EXPECT_EQ(std::memcmp(&keptRoot.rotation, &onceRoot.rotation, sizeof(Vec4)), 0) << t;
+                EXPECT_EQ(std::memcmp(&keptRoot.translation, &onceRoot.translation, sizeof(Vec4)), 0) << t;
+                EXPECT_EQ(keptRoot.flags, onceRoot.flags) << t;
             }
         }
     }
