@@ -552,17 +552,39 @@ int AiPlayer::StaminaMinutes()
     return minutes < 1 ? 1 : minutes;
 }
 
+// Inline: the stamina step runs for every player every frame and the rates
+// are nearly always the ones already worked out.
+inline const AiPlayer::StaminaRates& AiPlayer::GetStaminaRates()
+{
+    // Base abilities 0 and 2, as GetBase answers them.
+    const float base0 = abilities != nullptr ? abilities->values[0] : 0.5f;
+    const float base2 = abilities != nullptr ? abilities->values[2] : 0.5f;
+    const int minutes = StaminaMinutes();
+    StaminaRates& r = staminaRates;
+    if (r.minutes == minutes && r.base0 == base0 && r.base2 == base2) {
+        return r;
+    }
+    r.base0 = base0;
+    r.base2 = base2;
+    r.minutes = minutes;
+    r.a = 0.5f * base0 + 0.3f;
+    const float c = 1.2f - r.a;
+    r.c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+    r.l = 4.0f / static_cast<float>(minutes);
+    r.top = 6.0f + 0.7f * base2;
+    r.low = 0.9f * r.top;
+    return r;
+}
+
 void AiPlayer::UpdateStamina(int force)
 {
     if (force == 0 && gAiGame != nullptr && IsA(gAiGame->GetGameStateClass(), AiClassId::GSCUTSCENE) != 0) {
         return;
     }
-    const float base0 = abilities != nullptr ? abilities->GetBase(0) : 0.5f;
-    const float base2 = abilities != nullptr ? abilities->GetBase(2) : 0.5f;
-    const float a = 0.5f * base0 + 0.3f;
-    float c = 1.2f - a;
-    c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
-    const float l = 4.0f / static_cast<float>(StaminaMinutes());
+    const StaminaRates& rates = GetStaminaRates();
+    const float a = rates.a;
+    const float c = rates.c;
+    const float l = rates.l;
 
     const int level = GetActivityLevel();
     if (level != activityLevel) {
@@ -587,8 +609,8 @@ void AiPlayer::UpdateStamina(int force)
     }
     fatigue = fatigue < 0.0f ? 0.0f : (fatigue > 1.0f ? 1.0f : fatigue);
 
-    const float top = 6.0f + 0.7f * base2;
-    const float low = 0.9f * top;
+    const float top = rates.top;
+    const float low = rates.low;
     float s = top - (top - low) * fatigue;
     s = s - (s - low) * (1.0f - energy);
     sprintBonus = s * 0.24999999f;

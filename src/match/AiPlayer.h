@@ -200,4 +200,20 @@ public:
     int spinFeintCount = 0;
     float lastSpinFeintTime = -9e20f;
 
+private:
+    // The stamina step's rates, which depend only on base abilities 0 and 2
+    // and the match length: worked out again whenever one of those differs
+    // from the values they were worked out from.
+    struct StaminaRates {
+        float base0 = 0.0f;
+        float base2 = 0.0f;
+        int minutes = 0;  // 0: not worked out yet
+        float a = 0.0f;     // recovery ability
+        float c = 0.0f;     // tiring rate
+        float l = 0.0f;     // the steps' scale by match length
+        float top = 0.0f;   // top run speed
+        float low = 0.0f;   // run speed when worn out
+    };
+    const StaminaRates& GetStaminaRates();
+    StaminaRates staminaRates;
 };

@@ -227,6 +227,39 @@ TEST_F(AiPlayerTest, StaminaFollowsActivityAndNeverDividesByAZeroMatchLength)
     EXPECT_FLOAT_EQ(player->runSpeed, s);
 }
 
+TEST_F(AiPlayerTest, StaminaStepsFollowChangedAbilitiesAndMatchLength)
+{
+    // Each case changes what the stamina rates come from since the last step.
+    struct Case {
+        int minutes;
+        float base0;
+        float base2;
+    };
+    const Case cases[] = {{4, 0.5f, 0.5f}, {4, 0.9f, 0.5f}, {10, 0.9f, 0.5f}, {10, 0.9f, 0.1f}};
+    const auto minutesPerHalf = gMatchData.m_MinutesPerHalf;
+    for (int i = 0; i < 1500 && player->GetActivityLevel() != 1; ++i) {
+        Step();
+    }
+    for (const Case& c : cases) {
+        gMatchData.m_MinutesPerHalf = c.minutes;
+        player->abilities->values[0] = c.base0;
+        player->abilities->values[2] = c.base2;
+        player->energy = 0.5f;
+        player->fatigue = 0.0f;
+        player->activityLevel = 1;
+        ASSERT_EQ(player->GetActivityLevel(), 1);
+        player->UpdateStamina(1);
+        const float a = 0.5f * c.base0 + 0.3f;
+        EXPECT_FLOAT_EQ(player->energy, 0.5f + (0.6f * a + 0.2f) * 0.002f * (4.0f / static_cast<float>(c.minutes)));
+        // Fresh and rested: the top run speed, less a trace of fatigue.
+        player->energy = 1.0f;
+        player->fatigue = 0.0f;
+        player->UpdateStamina(1);
+        EXPECT_NEAR(player->runSpeed, 6.0f + 0.7f * c.base2, 1e-3f);
+    }
+    gMatchData.m_MinutesPerHalf = minutesPerHalf;
+}
+
 TEST_F(AiPlayerTest, AbilityBandsAndMotionLimits)
 {
     struct Case {

@@ -365,13 +365,10 @@ bool MarkingAssignment::IsInFocus() const
     if (table->assister == player) {
         return true;
     }
-    const int n = player->team->players.size();
-    for (int i = 0; i < n; ++i) {
-        if (player->team->players[i] == player) {
-            return table->turn == i;
-        }
-    }
-    return false;
+    // The player whose place in the team is the table's turn (a team lists
+    // each player once), read at that place in place of a search.
+    const int turn = table->turn;
+    return turn >= 0 && turn < player->team->players.size() && player->team->players[turn] == player;
 }
 
 bool MarkingAssignment::Update()

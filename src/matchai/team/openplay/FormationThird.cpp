@@ -236,6 +236,10 @@ void FormationThird::UpdateGeometry()
     const bool attackingFamily = TacticalMode::IsAttacking(tactics->mode.mode);
     // The goal the lateral focus line starts from.
     const float goalX = attackingFamily ? -s * 0.5f * L : s * 0.5f * L;
+    // The outer edge and the step between slots of each shape, the same for
+    // every slot; the slots' places are written for both shapes in one pass.
+    float edge[2];
+    float step[2];
     for (int v = 0; v < 2; ++v) {
         const float depth = tactics->depths.depth[v][index];
         const float base = W * f * (v == 1 ? 1.0f : 0.9f);
@@ -265,11 +269,16 @@ void FormationThird::UpdateGeometry()
         shift[v] = sh;
         share[v] = count > 0 ? w / static_cast<float>(count) : 9e20f;
         spacing[v] = w / 8.0f;
-        // The outer edge and the step between slots, the same for every slot.
-        const float edge = 0.5f * w * s + sh;
-        const float step = spacing[v] * s;
-        for (int i = 0; i < kSlots; ++i) {
-            slots[i].lateral[v] = slots[i].player != nullptr ? edge - step * static_cast<float>(i) : 9e20f;
+        edge[v] = 0.5f * w * s + sh;
+        step[v] = spacing[v] * s;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        FormationSlot& slot = slots[i];
+        if (slot.player != nullptr) {
+            slot.lateral[0] = edge[0] - step[0] * static_cast<float>(i);
+            slot.lateral[1] = edge[1] - step[1] * static_cast<float>(i);
+        } else {
+            slot.lateral[0] = slot.lateral[1] = 9e20f;
         }
     }
 }

@@ -62,7 +62,7 @@ bool PlayerFormation::IsFree(bool strict) const
     }
     // Team-mate avoidance comes with the roles' movement; until then it is
     // always idle.
-    return !strict || lane.side == 0;
+    return !strict || IsLaneIdle();
 }
 
 void PlayerFormation::UpdateVariant()
@@ -369,7 +369,15 @@ void PlayerFormation::UpdateTarget()
         const int state = openplay::ShapeStateId(false);
         const int t = GetCurrentThird();
         const int i = GetCurrentSlot();
-        if (openplay::StateIs(state, AiClassId::GSKICKOFF)) {
+        // Normal play, the usual case, is none of the restarts below (its
+        // class is a direct child of the game state), so it is tested first.
+        if (state == AiClassId::GSNORMALPLAY) {
+            if (openplay::RunningTime() < holdUntil) {
+                return;
+            }
+            noise.Step();
+            goal = lane.Adjust(NormalTarget());
+        } else if (openplay::StateIs(state, AiClassId::GSKICKOFF)) {
             noise.Fresh();
             goal = KickOffTarget();
         } else if (openplay::StateIs(state, AiClassId::GSGOALKICK)) {
@@ -380,12 +388,6 @@ void PlayerFormation::UpdateTarget()
             goal = t >= 0 ? BasePosition(t, i, true) : player->position;
             AddNoise(goal, t);
             goal.z += openplay::BallPosition().z > 0.0f ? 7.0f : -7.0f;
-        } else if (state == AiClassId::GSNORMALPLAY) {
-            if (openplay::RunningTime() < holdUntil) {
-                return;
-            }
-            noise.Step();
-            goal = lane.Adjust(NormalTarget());
         } else {
             noise.Fresh();
             goal = t >= 0 ? BasePosition(t, i, true) : player->position;

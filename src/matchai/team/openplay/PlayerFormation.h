@@ -35,6 +35,8 @@ public:
     // Free for formation moves: computer controlled, in a default role, not
     // frozen; strict adds an idle team-mate avoidance and no lane turn.
     bool IsFree(bool strict) const;
+    // What IsFree(true) adds to IsFree(false): no lane turn under way.
+    bool IsLaneIdle() const { return lane.side == 0; }
 
     // The depth of a band of the third in the player's shape.
     float BandDepth(int third, int band, float fraction) const;

@@ -192,10 +192,12 @@ void SlotSwapper::Update(TeamTactics& tactics)
                 continue;
             }
             AiPlayer* partner = nullptr;
-            if (!p->formation->IsFree(false)) {
+            // One free test serves both: the strict one only adds the idle lane.
+            const bool free = p->formation->IsFree(false);
+            if (!free) {
                 partner = AcrossPartner(tactics, t, i);
             }
-            if (partner == nullptr && !p->formation->IsFree(true)) {
+            if (partner == nullptr && !(free && p->formation->IsLaneIdle())) {
                 partner = AlongPartner(tactics, t, i);
             }
             if (partner != nullptr) {

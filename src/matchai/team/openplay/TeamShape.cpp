@@ -68,20 +68,29 @@ void TeamShape::Update()
     float deepValue[3] = {-9e20f, -9e20f, -9e20f};
     float advanced = 0.5f * L;
     mostAdvanced = nullptr;
-    for (int k = 0; k < entries.size(); ++k) {
+    // The entries through a plain pointer: nothing below resizes them.
+    Entry* const list = entries.begin();
+    const int n = entries.size();
+    for (int k = 0; k < n; ++k) {
         AiPlayer* p = team->players[k];
-        entries[k] = Entry{Distance3(p->position, ball), p};
+        list[k] = Entry{Distance3(p->position, ball), p};
         const float depth = p->position.x * s;
-        for (int r = 0; r < 3; ++r) {
-            if (depth > deepValue[r]) {
-                for (int m = 2; m > r; --m) {
-                    deep[m] = deep[m - 1];
-                    deepValue[m] = deepValue[m - 1];
-                }
-                deep[r] = p;
-                deepValue[r] = depth;
-                break;
+        // The three deepest so far, deepest first.
+        int r = 0;
+        while (r < 3 && !(depth > deepValue[r])) {
+            ++r;
+        }
+        if (r < 3) {
+            if (r < 2) {
+                deep[2] = deep[1];
+                deepValue[2] = deepValue[1];
             }
+            if (r < 1) {
+                deep[1] = deep[0];
+                deepValue[1] = deepValue[0];
+            }
+            deep[r] = p;
+            deepValue[r] = depth;
         }
         if (depth < advanced) {
             advanced = depth;
@@ -91,14 +100,14 @@ void TeamShape::Update()
     secondDeepest = deep[1];
     thirdDeepest = deep[2];
     // Nearest the ball first; equal distances keep the team's order.
-    for (int k = 1; k < entries.size(); ++k) {
-        const Entry e = entries[k];
+    for (int k = 1; k < n; ++k) {
+        const Entry e = list[k];
         int j = k;
-        while (j > 0 && entries[j - 1].value > e.value) {
-            entries[j] = entries[j - 1];
+        while (j > 0 && list[j - 1].value > e.value) {
+            list[j] = list[j - 1];
             --j;
         }
-        entries[j] = e;
+        list[j] = e;
     }
     const MatchClock* clock = MatchClock::Instance();
     const float minutes = clock != nullptr ? static_cast<float>(clock->minutes) : 0.0f;
@@ -121,8 +130,10 @@ float TeamShape::ComputeOffsideLine(const AiPlayer* candidate) const
     }
     const float s = team->GetEndSign();
     const int state = openplay::ShapeStateId(false);
-    if (openplay::StateIs(state, AiClassId::GSGOALKICK) || openplay::StateIs(state, AiClassId::GSCORNER) ||
-        openplay::StateIs(state, AiClassId::GSTHROWIN)) {
+    // Normal play (a direct child of the game state) is none of these restarts.
+    if (state != AiClassId::GSNORMALPLAY &&
+        (openplay::StateIs(state, AiClassId::GSGOALKICK) || openplay::StateIs(state, AiClassId::GSCORNER) ||
+         openplay::StateIs(state, AiClassId::GSTHROWIN))) {
         return s * 0.5f * openplay::PitchLength();
     }
     const AiPlayer* keeper = team->GetKeeper();
