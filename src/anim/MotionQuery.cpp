@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <vector>
 
 namespace MotionUnit {
 
@@ -473,12 +474,22 @@ bool CParamIdList::Select()
         return false;
     }
     const int a = Current().action;
-    const int n = database->GetClipCount(a);
-    std::vector<MotionEntry*> group(n > 0 ? n : 0);
+    const int n = std::max(database->GetClipCount(a), 0);
+    // Action groups are small: their entries are gathered on the stack (a
+    // heap block per selection cost more than the selection), a larger group
+    // in a vector.
+    constexpr int kOnStack = 64;
+    MotionEntry* onStack[kOnStack];
+    std::vector<MotionEntry*> larger;
+    MotionEntry** group = onStack;
+    if (n > kOnStack) {
+        larger.resize(static_cast<std::size_t>(n));
+        group = larger.data();
+    }
     for (int i = 0; i < n; ++i) {
         group[i] = database->FindEntry(a, i);
     }
-    return SelectAmong(group.data(), n);
+    return SelectAmong(group, n);
 }
 
 bool CParamIdList::SelectAmong(MotionEntry* const* entries, int count)

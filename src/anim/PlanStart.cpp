@@ -255,7 +255,9 @@ float CServerSidePlan::FitRequestTiming(const CServerSidePlan* current, float en
 
 // ------------------------------------------------------------ Begin
 
-bool CServerSidePlan::Begin()
+bool CServerSidePlan::Begin() { return BuildMotions(false); }
+
+bool CServerSidePlan::BuildMotions(bool joinPrepared)
 {
     database = AnimManager::GetMotionDatabase();
     result = 0;
@@ -276,7 +278,9 @@ bool CServerSidePlan::Begin()
     KinematicRecord start;
     MotionRunner* running = nullptr;
     if (directStart == 0 && current != nullptr) {
-        current->PrepareSelection(GetParam(0));
+        if (!joinPrepared) {
+            current->PrepareSelection(GetParam(0));
+        }
         start.position = current->joinPosition;
         start.velocity = current->joinVelocity;
         start.direction = current->joinDirection;

@@ -6,39 +6,7 @@
 #include "anim/MotionQuery.h"
 #include "anim/SelectAnim.h"
 
-#include <cstring>
-
 namespace MotionUnit {
-
-int FollowOnAction(int action, int current, const char* clipName, bool inBallChase, int clipState)
-{
-    switch (action) {
-    case 11:
-        return 52;
-    case 52:
-        return 127;
-    case 127:
-        return 128;
-    case 128:
-        return 129;
-    case 129:
-        return 14;
-    case 8:
-        return current;
-    case 14:
-        if (clipName != nullptr && std::strlen(clipName) >= 3 && (clipName[2] == 'h' || clipName[2] == 'H')) {
-            return 14;
-        }
-        break;
-    default:
-        break;
-    }
-    // In a ball chase the clip's state picks between two follow-ons that
-    // nothing here names; the current value stands.
-    (void)inBallChase;
-    (void)clipState;
-    return current;
-}
 
 SelectionSlot::~SelectionSlot()
 {

@@ -4,6 +4,8 @@
 // transition, and lets go of older selections once their blend has ended.
 #pragma once
 
+#include <cstring>
+
 class MotionBase;
 class MotionRunner;
 
@@ -15,8 +17,37 @@ class CSelectAnim;
 // The action a playing clip of action row `action` leads on to; `current`
 // is the value held now. Heading chains (11 -> 52 -> 127 -> 128 -> 129 ->
 // 14) move on; 14 stays for a clip whose name has 'h' in third place; the
-// others keep the current value.
-int FollowOnAction(int action, int current, const char* clipName, bool inBallChase, int clipState);
+// others keep the current value. Inline: every running motion asks it each
+// frame.
+inline int FollowOnAction(int action, int current, const char* clipName, bool inBallChase, int clipState)
+{
+    switch (action) {
+    case 11:
+        return 52;
+    case 52:
+        return 127;
+    case 127:
+        return 128;
+    case 128:
+        return 129;
+    case 129:
+        return 14;
+    case 8:
+        return current;
+    case 14:
+        if (clipName != nullptr && std::strlen(clipName) >= 3 && (clipName[2] == 'h' || clipName[2] == 'H')) {
+            return 14;
+        }
+        break;
+    default:
+        break;
+    }
+    // In a ball chase the clip's state picks between two follow-ons that
+    // nothing here names; the current value stands.
+    (void)inBallChase;
+    (void)clipState;
+    return current;
+}
 
 class SelectionSlot {
 public:

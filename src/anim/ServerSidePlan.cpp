@@ -145,14 +145,18 @@ CServerSidePlan::~CServerSidePlan()
         listPlace = nullptr;
     }
     if (successor != nullptr && successor->predecessor == this) {
-        successor->predecessor = nullptr;
+        Link(successor->predecessor, nullptr);
     }
-    for (CServerSidePlan* p = ms_pFirst; p != nullptr; p = p->listNext) {
+    Link(predecessor, nullptr);
+    Link(successor, nullptr);
+    // The links that name this plan are counted: the walk ends once none is
+    // left, which is mostly among the newest plans (its successors).
+    for (CServerSidePlan* p = ms_pLast; p != nullptr && linkedBy > 0; p = p->listPrev) {
         if (p->predecessor == this) {
-            p->predecessor = nullptr;
+            Link(p->predecessor, nullptr);
         }
         if (p->successor == this) {
-            p->successor = nullptr;
+            Link(p->successor, nullptr);
         }
     }
     if (listPrev != nullptr) {
@@ -167,6 +171,17 @@ CServerSidePlan::~CServerSidePlan()
     }
     listNext = nullptr;
     listPrev = nullptr;
+}
+
+void CServerSidePlan::Link(CServerSidePlan*& link, CServerSidePlan* plan)
+{
+    if (link != nullptr) {
+        --link->linkedBy;
+    }
+    if (plan != nullptr) {
+        ++plan->linkedBy;
+    }
+    link = plan;
 }
 
 void CServerSidePlan::DestroyRunner(MotionRunner* r)
@@ -205,7 +220,9 @@ bool CServerSidePlan::Start()
     if (!Prepare(nullptr, nullptr, 0)) {
         return false;
     }
-    return Begin();
+    // A Prepare that needs new motions has worked out the current plan's
+    // join state for this request (or starts directly, which needs none).
+    return BuildMotions(true);
 }
 
 int CServerSidePlan::Activate()
@@ -226,9 +243,9 @@ int CServerSidePlan::Activate()
             SetLimits(limits, current->limits);
             SetLimits(limitsMirror, current->limitsMirror);
         }
-        predecessor = current;
+        Link(predecessor, current);
     } else {
-        predecessor = nullptr;
+        Link(predecessor, nullptr);
     }
     // One pending plan per character: an earlier submission, whether it
     // waits on the current plan or was made before the character had one,
@@ -237,13 +254,13 @@ int CServerSidePlan::Activate()
         if (p != this && p->active != 0 && p->owner == owner && owner != nullptr) {
             p->active = 0;
             if (p->predecessor != nullptr && p->predecessor->successor == p) {
-                p->predecessor->successor = nullptr;
+                Link(p->predecessor->successor, nullptr);
             }
             p->Release();
         }
     }
     if (current != nullptr && current != this) {
-        current->successor = this;
+        Link(current->successor, this);
     }
     active = 1;
     AddRef();
@@ -287,7 +304,7 @@ void CServerSidePlan::TakeOver()
         current = nullptr;
     }
     if (current != nullptr && current->successor == this) {
-        current->successor = nullptr;
+        Link(current->successor, nullptr);
     }
     const int kind = GetParam(0);
     KinematicRecord kept;
@@ -450,26 +467,25 @@ void CServerSidePlan::Advance(float dt)
         const PolarVec2 before = (runner->record.position.Complete(), runner->record.position);
         // A single clip moves the record by its root motion, so does a
         // sequence while it plays one; a sequence's run steers the velocity.
-        const MotionBase* m = runner->first;
-        const CSelectAnim* s = m != nullptr ? m->selection : nullptr;
-        const bool rootMotion = m != nullptr && (m->Kind() != MotionBase::kSequence ||
-                                                 (s != nullptr && s->entry != nullptr &&
-                                                  AsSingleClip(s->entry->clip) != nullptr));
+        // The playing motion's kind is told once: it is the same after the update.
         MotionBase* playing = runner->first;
+        auto* seq = MotionAs<MotionSequence>(playing);
+        const CSelectAnim* s = playing != nullptr ? playing->selection : nullptr;
+        const bool rootMotion = playing != nullptr && (seq == nullptr || (s != nullptr && s->entry != nullptr &&
+                                                                          AsSingleClip(s->entry->clip) != nullptr));
         if (playing != nullptr && playing->chained == nullptr && playing->finished != 0) {
             // The last motion has finished: the character stands where it
             // left him until a new plan takes over.
             runner->record.velocity = PolarVec2::Cartesian(0.0f, 0.0f);
             runner->record.velocity.Complete();
         } else {
-            auto* seq = MotionAs<MotionSequence>(playing);
             if (seq != nullptr && rootMotion && (seq->flags & MotionBase::kSteerToTarget) != 0) {
                 // A step clip carries the character along his facing: a
                 // sequence steering to its target turns him towards it.
                 TurnTowards(runner->record, seq->currentTarget, kStepTurnRate * dt);
             }
             runner->Update(dt);  // may move on to the next motion
-            if (playing != nullptr && runner->first == playing && playing->Kind() == MotionBase::kSequence) {
+            if (seq != nullptr && runner->first == playing) {
                 // A steered run faces where it runs (the sequence steers
                 // the velocity only); the facing goal of the playing
                 // query turns it, also while a step clip plays.
@@ -576,40 +592,6 @@ std::uint32_t CServerSidePlan::SetParam(int id, int value)
     }
     SetPresent(id);
     return present[id / 32];
-}
-
-bool CServerSidePlan::GetParam(int id, int* out) const
-{
-    if (!IsPresent(id)) {
-        return false;
-    }
-    if (id < kIntParams && id != 8) {
-        *out = ints[id];
-    } else if (id >= kByteFirst && id < kByteFirst + kByteParams) {
-        *out = bytes[id - kByteFirst];
-    }
-    return true;
-}
-
-int CServerSidePlan::GetParam(int id) const
-{
-    int value = 0;
-    return GetParam(id, &value) ? value : 0;
-}
-
-bool CServerSidePlan::IsPresent(int id) const
-{
-    if (id < 0 || id >= kParamCount) {
-        return false;
-    }
-    return (present[id / 32] & (1u << (id % 32))) != 0;
-}
-
-void CServerSidePlan::SetPresent(int id)
-{
-    if (id >= 0 && id < kParamCount) {
-        present[id / 32] |= 1u << (id % 32);
-    }
 }
 
 // ------------------------------------------------------------ keep-clear requests
@@ -789,8 +771,14 @@ void CServerSidePlan::KeepClear()
     const bool inside = was.x >= k.restrictMin.x && was.x <= k.restrictMax.x && was.z >= k.restrictMin.z &&
                         was.z <= k.restrictMax.z;
     if (k.restricted != 0 && inside) {
-        x = std::fmin(std::fmax(x, k.restrictMin.x), k.restrictMax.x);
-        z = std::fmin(std::fmax(z, k.restrictMin.z), k.restrictMax.z);
+        // A point strictly inside the box is its own clamp: the library
+        // calls are made only at and beyond its edges.
+        if (!(x > k.restrictMin.x && x < k.restrictMax.x)) {
+            x = std::fmin(std::fmax(x, k.restrictMin.x), k.restrictMax.x);
+        }
+        if (!(z > k.restrictMin.z && z < k.restrictMax.z)) {
+            z = std::fmin(std::fmax(z, k.restrictMin.z), k.restrictMax.z);
+        }
     }
     if (x != at.x || z != at.z) {
         p = PolarVec2::FromGround(Vec4{x, 0.0f, z, 1.0f});

@@ -161,12 +161,39 @@ public:
     // the id. Ids outside 0-63 are refused.
     std::uint32_t SetParam(int id, int value);
     // False when the id was never set; else true, with the value written for
-    // ids that have storage.
-    bool GetParam(int id, int* out) const;
+    // ids that have storage. (The lookups are inline: the match engine asks
+    // them many times a frame.)
+    bool GetParam(int id, int* out) const
+    {
+        if (!IsPresent(id)) {
+            return false;
+        }
+        if (id < kIntParams && id != 8) {
+            *out = ints[id];
+        } else if (id >= kByteFirst && id < kByteFirst + kByteParams) {
+            *out = bytes[id - kByteFirst];
+        }
+        return true;
+    }
     // The value, 0 when the id was never set.
-    int GetParam(int id) const;
-    bool IsPresent(int id) const;
-    void SetPresent(int id);
+    int GetParam(int id) const
+    {
+        int value = 0;
+        return GetParam(id, &value) ? value : 0;
+    }
+    bool IsPresent(int id) const
+    {
+        if (id < 0 || id >= kParamCount) {
+            return false;
+        }
+        return (present[id / 32] & (1u << (id % 32))) != 0;
+    }
+    void SetPresent(int id)
+    {
+        if (id >= 0 && id < kParamCount) {
+            present[id / 32] |= 1u << (id % 32);
+        }
+    }
 
     void AddRef() { ++refCount; }
     // One reference less; the animation manager destroys the plan at its
@@ -314,6 +341,7 @@ public:
     // plan is stepped while it is 0 or less.
     float delay = 0.0f;
     int notified = 0;  // the owner was told that the motions ran out
+    // Set only through Link (the plans count the links that name them).
     CServerSidePlan* successor = nullptr;
 
     // The creation-ordered list of live plans.
@@ -345,7 +373,7 @@ public:
     std::int32_t random = 0;  // 0-9999, drawn at construction
     MotionChain chain;        // the motions the builders made, merged in at take-over
     MotionRunner* runner = nullptr;            // the running motion (owned by the plan)
-    CServerSidePlan* predecessor = nullptr;    // the owner's current plan at submission
+    CServerSidePlan* predecessor = nullptr;    // the owner's current plan at submission (set through Link)
     void* listPlace = nullptr;                 // the manager's running-list node naming the plan
     // The join state: how and when a successor joins the running motion
     // (0 at once, 1/2 at the running clip's exit), after how many seconds,
@@ -389,10 +417,19 @@ private:
     void KeepClear();
     // The lead-foot event of a direct start's chosen clip.
     void SendLeadFoot();
+    // Begin; `joinPrepared` when Prepare has just worked out the current
+    // plan's join state for this request, so it is not worked out again.
+    bool BuildMotions(bool joinPrepared);
+    // Points a plan's predecessor or successor link at `plan`, keeping the
+    // count of links that name each plan.
+    static void Link(CServerSidePlan*& link, CServerSidePlan* plan);
     // Deletes a running motion and the selection slots the plans gave it.
     static void DestroyRunner(MotionRunner* r);
 
     int refCount = 0;
+    // How many predecessor and successor links of live plans name this one:
+    // the destructor clears them and stops looking when none is left.
+    int linkedBy = 0;
 
     static CServerSidePlan* ms_pFirst;
     static CServerSidePlan* ms_pLast;

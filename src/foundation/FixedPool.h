@@ -22,6 +22,7 @@
 
 #include "foundation/HeapPoison.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -169,12 +170,8 @@ private:
         }
     }
 
-    std::uint32_t ResumeSlot() const {
-        if (m_ResumeMask == 3) return 0;
-        std::uint32_t j = 0;
-        while ((3u << (2 * j)) != m_ResumeMask) ++j;
-        return j;
-    }
+    // The mask is 3 << (2 * slot): the slot is half its trailing zeros.
+    std::uint32_t ResumeSlot() const { return static_cast<std::uint32_t>(std::countr_zero(m_ResumeMask)) / 2; }
 
     void* TakeRun(std::uint32_t first, std::uint32_t n) {
         std::uint32_t after = first + n;

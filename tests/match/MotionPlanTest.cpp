@@ -138,6 +138,7 @@ TEST_F(MotionPlanTest, ADirectStartPlacesAtTakeOverAndAMoveContinuesItsRunningMo
     anim->Update();
     EXPECT_EQ(c->motionPlan, move);
     EXPECT_EQ(move->GetRunner(), running);  // the plan it followed went in the same update
+    EXPECT_EQ(move->predecessor, nullptr);   // and no link names it any more
     EXPECT_EQ(anim->CountRunning(), 1);
 }
 
