@@ -424,7 +424,7 @@ Vec4 PaSpecialPass::PressureDirection() const
         const float len = std::sqrt(speed2);
         v = Vec4{w.x / len, 0.0f, w.z / len, 0.0f};
     }
-    Vec4 positions[kMaxOpponents];
+    Vec4 positions[kMaxOpponents] = {};
     int count = 0;
     const AiTeam* them = p->team != nullptr ? p->team->GetOpponents() : nullptr;
     if (them != nullptr && them->shape != nullptr) {

@@ -285,7 +285,7 @@ TEST_F(TeamTacticsTest, ThirdsNarrowNearTheGoalAndShiftTowardsTheBall)
 
 TEST_F(TeamTacticsTest, SetPieceDistributionsAndAFullThird)
 {
-    AiPlayer* list[11];
+    AiPlayer* list[11] = {};
     int n = 0;
     for (AiPlayer* p : team->players) {
         list[n++] = p;
