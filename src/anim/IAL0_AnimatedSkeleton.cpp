@@ -5,6 +5,7 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/VuMicrocodeManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -142,6 +143,8 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
     done = 0;
     m_DeferredPending[0] = m_DeferredPending[1] = false;
     m_StatesDeferred = false;
+    m_DeferredDone[0].clear();
+    m_DeferredDone[1].clear();
     if (h == nullptr) {
         joints.Release();
         return true;
@@ -150,6 +153,9 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
         hierarchy = nullptr;
         return false;
     }
+    // A bit per joint, cleared by every deferred pose.
+    m_DeferredDone[0].resize((joints.count + 63) / 64);
+    m_DeferredDone[1].resize((joints.count + 63) / 64);
     for (std::uint32_t j = 0; j < joints.count; ++j) {
         joints.states[j] = h->joints.states[j];
         joints.matrices[j] = h->joints.matrices[j];
@@ -163,13 +169,10 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
     return true;
 }
 
-void IAL0_AnimatedSkeleton::SetRootCard(IAL0_Card* card)
+void IAL0_AnimatedSkeleton::TellRootCardOfSubscriptions()
 {
-    rootCard = card;
-    if (card != nullptr) {
-        for (const AL0_EventElem* e : m_Subscriptions) {
-            card->WantEvent(e->id);
-        }
+    for (const AL0_EventElem* e : m_Subscriptions) {
+        rootCard->WantEvent(e->id);
     }
 }
 
@@ -380,7 +383,7 @@ void IAL0_AnimatedSkeleton::DeferPose(std::uint32_t steps)
         WriteDeferredProgram(d, *rootCard);
     }
     m_DeferredPending[set] = true;
-    m_DeferredDone[set].assign((n + 63) / 64, 0);
+    std::fill(m_DeferredDone[set].begin(), m_DeferredDone[set].end(), 0);
     // The joints' states as the pose and the model-space steps leave them
     // (as the last deferred pose left them, unless written since).
     if (!m_StatesDeferred) {

@@ -96,7 +96,13 @@ public:
     // Binds the hierarchy: two matrix sets per joint, the parent links copied.
     bool SetHierarchy(const SkeletonHierarchy* h);
     // Stores the card and tells it every subscribed event id.
-    void SetRootCard(IAL0_Card* card);
+    void SetRootCard(IAL0_Card* card)
+    {
+        rootCard = card;
+        if (card != nullptr && !m_Subscriptions.empty()) {
+            TellRootCardOfSubscriptions();
+        }
+    }
     bool AdvanceRootCard(float dt);
     void SetJointMatrix(int joint, const Matrix44& m);
     // Follows a joint of another skeleton (null: placed by its own root).
@@ -156,6 +162,7 @@ private:
     void Evaluate(std::uint32_t steps, std::uint8_t* scratch);
     void EvaluatePose(std::uint32_t steps, std::uint8_t* scratch);
     void DeliverEvents();
+    void TellRootCardOfSubscriptions();
     // A pose whose matrices are not worked out yet (one per matrix set).
     struct DeferredPose;
     bool CanDefer(std::uint32_t todo, const IAL0_AnimatedSkeleton* parent) const;
@@ -180,7 +187,7 @@ private:
     Matrix44 m_Joint0{};  // the root motion of the last pose, until placed
     DeferredPose* m_pDeferred[2] = {nullptr, nullptr};  // by matrix set
     mutable bool m_DeferredPending[2] = {false, false};
-    // The joints of a pending set already worked out (bit per joint).
+    // The joints of a pending set already worked out (bit per joint; sized with the hierarchy).
     mutable std::vector<std::uint64_t> m_DeferredDone[2];
     // Whether a joint but the root is set by hand since the last evaluation.
     bool m_JointsSetByHand = false;

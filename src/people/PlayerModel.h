@@ -64,8 +64,14 @@ public:
     AiCharacter* m_pCharacter = nullptr;
     // Centimetres, w = 1.
     Vec4 m_Position{0.0f, 0.0f, 0.0f, 1.0f};
-    // Rotations about x, y and z; only the heading (y) is set.
-    Vec4 m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    // The heading (about y): that of the last facing long enough to turn
+    // by, 0 before there was one. Worked out when asked for, as the match
+    // reads only the placement.
+    float Heading() const { return m_HasFacing ? MathUtil::FastAtan2(m_FacingX, m_FacingZ) : 0.0f; }
+    // That facing (x and z).
+    float m_FacingX = 0.0f;
+    float m_FacingZ = 0.0f;
+    bool m_HasFacing = false;
     // The bones are read from the skeleton when first asked for: its
     // matrix set and the placement of that evaluation.
     void ReadBones() const;

@@ -212,9 +212,18 @@ void UpdatePlayerModel(PlayerModel& model)
     // keeps the last heading.
     const float fx = character->facing.x, fz = character->facing.z;
     const float length = std::sqrt(fx * fx + fz * fz);
-    if (length > 1e-3f) model.m_Rotation.y = MathUtil::FastAtan2(fx, fz);
-    const float sx = length > 1e-3f ? fx / length : MathUtil::FastSin(model.m_Rotation.y);
-    const float cz = length > 1e-3f ? fz / length : MathUtil::FastCos(model.m_Rotation.y);
+    float sx, cz;
+    if (length > 1e-3f) {
+        model.m_FacingX = fx;
+        model.m_FacingZ = fz;
+        model.m_HasFacing = true;
+        sx = fx / length;
+        cz = fz / length;
+    } else {
+        const float heading = model.Heading();
+        sx = MathUtil::FastSin(heading);
+        cz = MathUtil::FastCos(heading);
+    }
 
     IAL0_UpdateHierarchy(skeleton, IAL0_AnimatedSkeleton::kAllSteps);
     skeleton->SetRootCard(nullptr);

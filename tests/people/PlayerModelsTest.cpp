@@ -103,6 +103,7 @@ TEST_F(PlayerModelsTest, BonesFollowTheCharactersPlaceAndHeadingInMetres)
         {{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
         {{0.0f, 0.0f, -3.0f, 0.0f}, 0.0f, -1.0f},  // not unit length
         {{-0.6f, 0.0f, 0.8f, 0.0f}, -0.6f, 0.8f},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, -0.6f, 0.8f},  // too short to turn by: the last heading
     };
     for (const Case& c : cases) {
         character->position = Vec4{10.0f, 0.0f, -5.0f, 1.0f};
