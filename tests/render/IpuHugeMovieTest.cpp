@@ -101,7 +101,9 @@ TEST_F(HugeMovieTest, AFittingMovieIsReadOnceAndLoopsFromItsFirstBuffer) {
             ++decodes;
             reds.push_back(Red(*movie->m_pImage));
         }
-        if (frame == 4) EXPECT_EQ(decodes, 3);
+        if (frame == 4) {
+            EXPECT_EQ(decodes, 3);
+        }
     }
     EXPECT_EQ(decodes, 33);
     // Picture n has red 20 + 5n; after the thirtieth, the first again.

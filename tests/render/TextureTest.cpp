@@ -278,7 +278,9 @@ TEST_P(UploadsMatchSampling, EveryLevelReadsBackWhereTheRegistersPoint) {
                 wrong += Gs::Instance().Memory().ReadPixel(c.psm, tbp, tbw, std::uint32_t(x), std::uint32_t(y)) != want;
             }
         EXPECT_EQ(wrong, 0) << "level " << l;
-        if (c.psm == KVO_GS_PSMT8 || c.psm == KVO_GS_PSMT4) EXPECT_EQ(tbw % 2, 0u) << "whole 128-pixel pages, level " << l;
+        if (c.psm == KVO_GS_PSMT8 || c.psm == KVO_GS_PSMT4) {
+            EXPECT_EQ(tbw % 2, 0u) << "whole 128-pixel pages, level " << l;
+        }
         level += MemBytes(std::uint32_t(w), std::uint32_t(h), c.psm);
     }
 }
@@ -376,7 +378,9 @@ TEST_F(Textures, DrawingInTheSecondContextSelectsItsRegisters) {
             first += w.reg == KVO_GS_TEX0_1 || w.reg == KVO_GS_TEX1_1;
             if (w.reg == KVO_GS_TEX0_2) {
                 ++second;
-                if (drawn == broken) EXPECT_EQ(w.value & 0x3FFF, placeholder);
+                if (drawn == broken) {
+                    EXPECT_EQ(w.value & 0x3FFF, placeholder);
+                }
             }
         }
         EXPECT_EQ(first, 0);
