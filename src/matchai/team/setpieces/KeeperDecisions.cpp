@@ -188,10 +188,7 @@ bool KeeperState::OtherPlayerNearPath(float radius, bool aheadOnly) const
             }
             // The samples read in place (the copy as a point costs a call each).
             for (unsigned i = body.m_CurrentSample; i <= last && i <= body.m_SampleCount; ++i) {
-                const BallSample& sample = body.GetSample(i);
-                const float dx = sample.x - p->position.x;
-                const float dz = sample.z - p->position.z;
-                if (dx * dx + dz * dz < r2) {
+                if (GroundDistSq(body.GetSample(i), p->position.x, p->position.z) < r2) {
                     return true;
                 }
             }

@@ -9,12 +9,17 @@ namespace keeper {
 
 inline Vec4 Ground(const Vec4& p) { return Vec4{p.x, 0.0f, p.z, 1.0f}; }
 
-inline float GroundDistSq(const Vec4& a, const Vec4& b)
+// The squared ground distance of anything with an x and a z (a point, a
+// ball sample) from the point (x, z).
+template <class Point>
+inline float GroundDistSq(const Point& a, float x, float z)
 {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
+    const float dx = a.x - x;
+    const float dz = a.z - z;
     return dx * dx + dz * dz;
 }
+
+inline float GroundDistSq(const Vec4& a, const Vec4& b) { return GroundDistSq(a, b.x, b.z); }
 
 inline float GroundDist(const Vec4& a, const Vec4& b) { return std::sqrt(GroundDistSq(a, b)); }
 

@@ -58,12 +58,6 @@ unsigned LastViewedSample(const BallTrajectory& body)
     return std::max(body.m_CurrentSample, std::min<unsigned>(body.m_SampleCount, BallTrajectory::kLastSampleIndex));
 }
 
-float GroundDistSq(const BallSample& sample, float px, float pz)
-{
-    const float dx = sample.x - px, dz = sample.z - pz;
-    return dx * dx + dz * dz;
-}
-
 // The least of the measure over the samples from `from` to before `end`, in
 // four independent runs.
 template <class Measure>
