@@ -1,11 +1,6 @@
 #include "Network/NetworkGame.h"
 
-#include "Network/NetworkPadDevices.h"
-#include "foundation/Controller.h"
-#include "gamedata/MatchData.h"
-
-#include <cstdint>
-#include <functional>
+#include "gamedata/NetworkMatchLink.h"
 
 namespace NetworkGame {
 
@@ -13,67 +8,18 @@ int GetPadTeam(int) { return 1; }
 int GetPadConfig(int) { return 0; }
 int GetPadOption(int) { return 0; }
 
-namespace {
-
-const int s_ControllerNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
-bool InNetworkMatch() { return gMatchData.m_NetworkGame != 0; }
-
-// The device behind a handle; null for a foreign handle or a missing pad.
-const PadDevice* DeviceOf(const int* handle)
-{
-    const std::less<const int*> before;
-    if (handle == nullptr || before(handle, &s_ControllerNumbers[0]) || before(&s_ControllerNumbers[7], handle)) {
-        return nullptr;
-    }
-    const int pad = *handle;
-    if (InNetworkMatch()) {
-        return gNetworkPadDevices[pad];
-    }
-    return gController[pad];
-}
-
-}  // namespace
-
 int GetRemoteControllerLatency(int) { return 0; }
 
-const int* GetControllerHandle(int pad)
-{
-    return pad >= 0 && pad < 8 ? &s_ControllerNumbers[pad] : nullptr;
-}
-
-int GetControllerStatus(const int* handle)
-{
-    const PadDevice* device = DeviceOf(handle);
-    if (device == nullptr) {
-        return 0;
-    }
-    if (InNetworkMatch()) {
-        return 2;
-    }
-    return device->m_Type;
-}
-
-unsigned short GetControllerButtons(const int* handle)
-{
-    const PadDevice* device = DeviceOf(handle);
-    return device != nullptr ? device->m_Buttons : 0;
-}
-
+// The pads are read by the game data's controller queries, which ask the
+// network game's link for the network pads of a network match.
+const int* GetControllerHandle(int pad) { return NetworkMatchLink::GetControllerHandle(pad); }
+int GetControllerStatus(const int* handle) { return NetworkMatchLink::GetControllerStatus(handle); }
+unsigned short GetControllerButtons(const int* handle) { return NetworkMatchLink::GetControllerButtons(handle); }
 int IsControllerButtonDown(const int* handle, unsigned short mask)
 {
-    return (GetControllerButtons(handle) & mask) != 0 ? 1 : 0;
+    return NetworkMatchLink::IsControllerButtonDown(handle, mask);
 }
-
-float GetControllerAnalog(const int* handle, int channel)
-{
-    const PadDevice* device = DeviceOf(handle);
-    if (device == nullptr || device->m_pChannels == nullptr || channel < 0 ||
-        static_cast<std::uint32_t>(channel) >= device->m_ChannelCount) {
-        return 0.0f;
-    }
-    return device->m_pChannels[channel];
-}
+float GetControllerAnalog(const int* handle, int channel) { return NetworkMatchLink::GetControllerAnalog(handle, channel); }
 
 namespace {
 Manager* s_pManager = nullptr;

@@ -46,6 +46,10 @@ void SendMenuMessage(int action, int value);
 // many were given.
 void GetLastMenuMessage(int* action, int* value, int* count);
 
+// Installs the network game's answers to the game data's and the match
+// engine's link (gamedata/NetworkMatchLink.h); the start-up calls it.
+void InstallMatchLink();
+
 class Manager {
 public:
     // The manager of the running network match; null when none runs.

@@ -28,9 +28,7 @@ void SendPair(int side, int index, short first, short second) {
 
 }  // namespace
 
-std::uint32_t PackPair(short first, short second) {
-    return (std::uint32_t(std::uint16_t(first)) << 16) | std::uint16_t(second);
-}
+std::uint32_t PackPair(short first, short second) { return NetworkMatchLink::PackPair(first, second); }
 
 void GetTacticValues(int side, short* values) {
     const TeamManager& team = gMatchManager.GetTeamManager(side);

@@ -4,16 +4,26 @@
 // the other consoles.
 #pragma once
 
+#include "gamedata/NetworkMatchLink.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace OnlineTeamManager {
 
-constexpr int kTacticValues = 5;
+// The message values are the link's, which the game data and the match
+// engine send with.
+constexpr int kTacticValues = NetworkMatchLink::kTacticValues;
 
 // Team-change kinds and the indices of kind 2 (pending substitutions).
-enum { kKindSubstitutions = 2, kKindTaker = 4 };
-enum { kSubsClear = 0, kSubsAdd = 2, kSubsAddMarked = 3, kSubsExecute = 5, kSubsApply = 6 };
+enum { kKindSubstitutions = NetworkMatchLink::kKindSubstitutions, kKindTaker = NetworkMatchLink::kKindTaker };
+enum {
+    kSubsClear = NetworkMatchLink::kSubsClear,
+    kSubsAdd = NetworkMatchLink::kSubsAdd,
+    kSubsAddMarked = NetworkMatchLink::kSubsAddMarked,
+    kSubsExecute = NetworkMatchLink::kSubsExecute,
+    kSubsApply = NetworkMatchLink::kSubsApply
+};
 
 // The taker ids of roles 0-4 of the side's team manager.
 void GetTacticValues(int side, short* values);

@@ -1,6 +1,7 @@
 #include "app/StaticInitialisers.h"
 
 #include "app/ProgramManager.h"
+#include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
 #include "foundation/Clock.h"
 #include "gamedata/X5GameSettings.h"
@@ -38,6 +39,13 @@ void InitMenuFrameworkUnit() {
 
 void InitRenderUnit() { View::ConstructInstance(); }
 
+void InitNetworkUnit() {
+    InitNetworkPadDevices();
+    // The game data and the match engine reach the network game through
+    // their link.
+    NetworkGame::InstallMatchLink();
+}
+
 void InitMatchEngineUnit() {
     // The class table first; the subsystems that build classes then put
     // their factories into it.
@@ -67,7 +75,7 @@ const StaticInitialiser s_StaticInitialisers[] = {
     InitRenderUnit,
     InitMenuFrameworkUnit,
     // the skinned-model managers
-    InitNetworkPadDevices,  // the network unit and the network pad devices
+    InitNetworkUnit,  // the network unit, the network pad devices and the network game's link
     // gMatchAdmin, gSeason, gMatchManager, formations, team managers
     // the presentation units
     // the sound unit

@@ -1,8 +1,8 @@
 #include "gamedata/MatchData.h"
 
-#include "Network/NetworkGame.h"
 #include "foundation/GameEventVibration.h"
 #include "foundation/MathUtil.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/X5GameSettings.h"
 #include "platform/kernel/Kernel.h"
 
@@ -151,18 +151,18 @@ void MatchData::SetPadConfig(int pad, std::int32_t value) {
 }
 
 std::int32_t MatchData::GetPadTeam(int pad) const {
-    if (m_NetworkGame) return NetworkGame::GetPadTeam(pad);
+    if (m_NetworkGame) return NetworkMatchLink::GetPadTeam(pad);
     if (pad < 0 || pad >= kPads) return PAD_TEAM_NONE;
     return m_PadTeam[pad];
 }
 
 std::int32_t MatchData::GetPadConfig(int pad) const {
-    if (m_NetworkGame) return NetworkGame::GetPadConfig(pad);
+    if (m_NetworkGame) return NetworkMatchLink::GetPadConfig(pad);
     return pad >= 0 && pad < kPads ? m_PadConfig[pad] : 0;
 }
 
 std::int32_t MatchData::GetPadOption(int pad) const {
-    if (m_NetworkGame) return NetworkGame::GetPadOption(pad);
+    if (m_NetworkGame) return NetworkMatchLink::GetPadOption(pad);
     return pad >= 0 && pad < kPads ? m_PadOption[pad] : 0;
 }
 

@@ -2,11 +2,10 @@
 // engine's injuries and dismissals.
 #include "gamedata/TeamManager.h"
 
-#include "Network/NetworkGame.h"
-#include "Network/OnlineTeamManager.h"
 #include "career/PlayerMatchStats.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/MatchQuery.h"
 #include "menuframework/Menu.h"
 #include "people/CutscenePeople.h"
@@ -145,7 +144,7 @@ void TeamManager::ApplySubstitutions() {
         record.m_Pending = 0;
         record.m_AppliedMinute = ClockMinutes();
         if (IsServing())
-            if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+            if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession())
                 manager->RefreshEntityFromSnapshot(manager->FindPlayerEntity(m_Side, record.m_OnId));
     }
     if (pendingBefore != 0) {
@@ -216,11 +215,11 @@ void TeamManager::OnPlayerInjured(short id) {
 }
 
 void TeamManager::SendSwap(short idA, short idB) const {
-    const std::uint32_t packed = OnlineTeamManager::PackPair(idA, idB);
+    const std::uint32_t packed = NetworkMatchLink::PackPair(idA, idB);
     const std::uint8_t data[4] = {std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16),
                                   std::uint8_t(packed >> 24)};
-    SendOnlineTeamManagerMessage(m_Side, OnlineTeamManager::kKindSubstitutions, OnlineTeamManager::kSubsAdd, data,
-                                 sizeof data);
+    NetworkMatchLink::SendTeamChange(m_Side, NetworkMatchLink::kKindSubstitutions, NetworkMatchLink::kSubsAdd, data,
+                                     sizeof data);
 }
 
 void TeamManager::OnPlayerSentOff(short id) {
@@ -232,7 +231,7 @@ void TeamManager::OnPlayerSentOff(short id) {
     const bool network = IsNetworkMatch(), serving = IsServing();
     const int lineup = LineupSize();
     short earlier[TAKER_ROLES];
-    if (serving) OnlineTeamManager::GetTacticValues(m_Side, earlier);
+    if (serving) NetworkMatchLink::GetTacticValues(m_Side, earlier);
     for (SubstitutionRecord& record : m_Substitutions)
         if (record.m_Requested && record.Involves(id)) CancelSubstitution(&record);
     if (!Menu::m_IsOutGame && m_LineupChanged && index < lineup) {
@@ -266,7 +265,7 @@ void TeamManager::OnPlayerSentOff(short id) {
         }
     }
     if (RunsMatchLogic()) ReelectTakersOf(id);
-    if (serving) OnlineTeamManager::SendTacticChanges(m_Side, earlier);
+    if (serving) NetworkMatchLink::SendTacticChanges(m_Side, earlier);
     if (!network && IsComputerControlled() && gMatchData.m_GameMode != 4) CoverDismissedLine();
 }
 

@@ -1,7 +1,7 @@
 #include "match/InputMapping.h"
 
-#include "Network/NetworkGame.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiGame.h"
 #include "match/AiObject.h"
 #include "match/AiTeam.h"
@@ -88,7 +88,7 @@ int InputMapping::ComputeNoTeam()
 
 bool InputMapping::IsConnected(int pad)
 {
-    return NetworkGame::GetControllerStatus(NetworkGame::GetControllerHandle(pad)) != 0;
+    return NetworkMatchLink::GetControllerStatus(NetworkMatchLink::GetControllerHandle(pad)) != 0;
 }
 
 PadInputState* InputMapping::CreatePadState(int pad)

@@ -2,6 +2,7 @@
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
@@ -23,7 +24,6 @@
 #include "matchai/team/setpieces/PenaltyRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
-#include "Network/NetworkGame.h"
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "people/PlayerModel.h"
@@ -536,7 +536,7 @@ PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
         const AiPlayer* taker = SetPieceTaker();
         cache->takerModel = taker != nullptr ? taker->model : nullptr;
         if (gMatchData.m_NetworkGame != 0) {
-            if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+            if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession())
                 manager->ReportSetPieceTakerModel(cache->takerModel);
         }
     }
@@ -594,7 +594,7 @@ int GetFocusSide()
 float GetPenaltyMeter()
 {
     if (IsNetworkClient()) {
-        const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+        const NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession();
         return manager != nullptr ? manager->GetPenaltyMeter() : 0.0f;
     }
     if (!IsSetPiece()) return 0.0f;
@@ -705,7 +705,7 @@ namespace {
 
 int EntityOf(const AiPlayer* player)
 {
-    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+    const NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession();
     if (manager == nullptr || player == nullptr || player->model == nullptr) return 63;
     return manager->GetPlayerEntityIndex(player->model);
 }
@@ -795,7 +795,7 @@ Vec4 GetSetPieceDirection()
     if (IsA(state, AiClassId::GSSETPIECE) == 0) return Vec4{-1.0f, -1.0f, -1.0f, 1.0f};
     const Vec4 aim = static_cast<const GsSetPiece*>(state)->aim;
     if (IsServing()) {
-        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) manager->SetSetPieceDirection(aim);
+        if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession()) manager->SetSetPieceDirection(aim);
     }
     return aim;
 }

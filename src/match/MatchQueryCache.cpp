@@ -1,6 +1,7 @@
 #include "match/MatchQueryCache.h"
 
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
@@ -8,7 +9,6 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchQuery.h"
-#include "Network/NetworkGame.h"
 
 #include <new>
 
@@ -68,7 +68,7 @@ Vec4 MatchQueryCache::UpdateFocus(int mode)
         Lower(pointWeights[i], d, [this, i] { pointIds[i] = -1; });
     };
     if (featured != nullptr && gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
-        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+        if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession())
             manager->ReportFeaturedEntity(featured->model != nullptr ? manager->GetPlayerEntityIndex(featured->model) : 63);
     }
     if (featured != nullptr && featured->team != nullptr) {

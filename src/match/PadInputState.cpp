@@ -1,8 +1,8 @@
 #include "match/PadInputState.h"
 
-#include "Network/NetworkGame.h"
 #include "app/CameraTask.h"
 #include "foundation/PadDevice.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiObject.h"
 #include "match/AiPlayer.h"
@@ -25,7 +25,7 @@ enum : int {
 }  // namespace
 
 PadInputState::PadInputState(int index, InputConfiguration* config)
-    : controllerHandle(NetworkGame::GetControllerHandle(index)), configuration(config), padIndex(index)
+    : controllerHandle(NetworkMatchLink::GetControllerHandle(index)), configuration(config), padIndex(index)
 {
 }
 
@@ -94,17 +94,17 @@ void PadInputState::ToPitchDirection(float rawX, float rawY, float fx, float fz,
 bool PadInputState::ReadDpad()
 {
     bool found = false;
-    if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_UP) != 0) {
+    if (NetworkMatchLink::IsControllerButtonDown(controllerHandle, PAD_UP) != 0) {
         leftRawY = -1.0f;
         found = true;
-    } else if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_DOWN) != 0) {
+    } else if (NetworkMatchLink::IsControllerButtonDown(controllerHandle, PAD_DOWN) != 0) {
         leftRawY = 1.0f;
         found = true;
     }
-    if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_LEFT) != 0) {
+    if (NetworkMatchLink::IsControllerButtonDown(controllerHandle, PAD_LEFT) != 0) {
         leftRawX = -1.0f;
         found = true;
-    } else if (NetworkGame::IsControllerButtonDown(controllerHandle, PAD_RIGHT) != 0) {
+    } else if (NetworkMatchLink::IsControllerButtonDown(controllerHandle, PAD_RIGHT) != 0) {
         leftRawX = 1.0f;
         found = true;
     }
@@ -138,13 +138,13 @@ void PadInputState::Update()
     leftWasCentred = leftStickX == 0.0f && leftStickZ == 0.0f ? 1 : 0;
     rightWasCentred = rightStickX == 0.0f && rightStickZ == 0.0f ? 1 : 0;
 
-    const int status = NetworkGame::GetControllerStatus(controllerHandle);
+    const int status = NetworkMatchLink::GetControllerStatus(controllerHandle);
     if (status != PAD_TYPE_DIGITAL && status != PAD_TYPE_ANALOG && status != PAD_TYPE_PRESSURE) {
         return;
     }
     analogueInUse = status == PAD_TYPE_DIGITAL ? 0 : 1;
     previousButtons = currentButtons;
-    const std::uint16_t down = NetworkGame::GetControllerButtons(controllerHandle);
+    const std::uint16_t down = NetworkMatchLink::GetControllerButtons(controllerHandle);
     bool found = false;
     if (status == PAD_TYPE_DIGITAL) {
         found = ReadDpad();
@@ -153,10 +153,10 @@ void PadInputState::Update()
         rightStickX = 0.0f;
         rightStickZ = 0.0f;
     } else {
-        leftRawX = NetworkGame::GetControllerAnalog(controllerHandle, kLeftX);
-        leftRawY = NetworkGame::GetControllerAnalog(controllerHandle, kLeftY);
-        rightRawX = NetworkGame::GetControllerAnalog(controllerHandle, kRightX);
-        rightRawY = NetworkGame::GetControllerAnalog(controllerHandle, kRightY);
+        leftRawX = NetworkMatchLink::GetControllerAnalog(controllerHandle, kLeftX);
+        leftRawY = NetworkMatchLink::GetControllerAnalog(controllerHandle, kLeftY);
+        rightRawX = NetworkMatchLink::GetControllerAnalog(controllerHandle, kRightX);
+        rightRawY = NetworkMatchLink::GetControllerAnalog(controllerHandle, kRightY);
         ApplyDeadZone(leftRawX, leftRawY, kLeftDeadZone);
         ApplyDeadZone(rightRawX, rightRawY, kRightDeadZone);
         found = leftRawX != 0.0f || leftRawY != 0.0f || rightRawX != 0.0f || rightRawY != 0.0f;
@@ -165,7 +165,7 @@ void PadInputState::Update()
         }
         if (status == PAD_TYPE_PRESSURE) {
             for (int i = 0; i < kPressures; ++i) {
-                pressures[i] = NetworkGame::GetControllerAnalog(controllerHandle, kFirstPressure + i);
+                pressures[i] = NetworkMatchLink::GetControllerAnalog(controllerHandle, kFirstPressure + i);
             }
         }
     }

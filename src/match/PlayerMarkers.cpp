@@ -1,6 +1,7 @@
 #include "match/PlayerMarkers.h"
 
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -11,7 +12,6 @@
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
-#include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
 
 #include <cmath>
@@ -234,7 +234,7 @@ void PlayerMarkers::DrawFlightMarker(bool inReplay)
     point.y = 0.0f;
     ::DrawFlightMarker(ScenePosition(point));
     if (gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
-        if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
+        if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession()) {
             const unsigned ahead = data.pointIndex - data.currentCount;
             manager->SetLandingMarkerCountdown(ahead < 80u ? int(ahead) : 80);
         }

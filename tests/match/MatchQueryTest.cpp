@@ -16,12 +16,12 @@
 #include "match/PadInputState.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
-#include "Network/NetworkGame.h"
 #include "gamedata/MatchData.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "people/PlayerModel.h"
+#include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -434,22 +434,22 @@ TEST_F(QueryWorld, TheKickOffTakerTheAimAndTheType)
 
     // The taker's aim; the serving console hands it to the network game.
     const MatchData savedData = gMatchData;
-    NetworkGame::Manager* network = NetworkGame::Manager::Create();
+    auto network = std::make_unique<testsupport::NetworkMatchDouble>();
     static_cast<GsSetPiece*>(game->gameState)->aim = Vec4{0.6f, 0.0f, 0.8f, 1.0f};
     struct Case {
         int network, serving;
         float sentX;
     };
     for (const Case& k : {Case{0, 0, 0.0f}, Case{1, 0, 0.0f}, Case{1, 1, 0.6f}}) {
-        network->m_SetPieceDirection = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+        network->setPieceDirection = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         gMatchData.m_NetworkGame = k.network;
         gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = k.serving;
         const Vec4 aim = MatchQuery::GetSetPieceDirection();
         EXPECT_FLOAT_EQ(aim.x, 0.6f);
         EXPECT_FLOAT_EQ(aim.z, 0.8f);
-        EXPECT_FLOAT_EQ(network->GetSetPieceDirection().x, k.sentX) << k.network << " " << k.serving;
+        EXPECT_FLOAT_EQ(network->setPieceDirection.x, k.sentX) << k.network << " " << k.serving;
     }
-    NetworkGame::Manager::Destroy();
+    network.reset();
     gMatchData = savedData;
 
     // Outside set pieces: no kick-off taker, no aim, the record untouched.
@@ -653,24 +653,22 @@ TEST_F(QueryWorld, TheServingConsoleReportsTheTakerAndTheFeaturedPlayer)
     auto* role = new TrSetPiece(game->teams[1]);
     game->teams[1]->roleChain.PushFront(role);
     role->taker = taker;
-    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
-    ASSERT_NE(manager, nullptr);
-    manager->m_FeaturedEntity = -5;
+    testsupport::NetworkMatchDouble network;
+    network.featuredEntity = -5;
     MatchQuery::GetSetPieceTakerModel(cache);
-    EXPECT_EQ(manager->m_SetPieceTakerModel, nullptr);  // not a network match
+    EXPECT_EQ(network.setPieceTakerModel, nullptr);  // not a network match
     cache->UpdateFocus(0);
     gMatchData.m_NetworkGame = 1;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     game->ball->possessor = taker;
     cache->UpdateFocus(0);
-    EXPECT_EQ(manager->m_FeaturedEntity, -5);  // a client reports nothing
+    EXPECT_EQ(network.featuredEntity, -5);  // a client reports nothing
     EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
-    EXPECT_EQ(manager->m_SetPieceTakerModel, &model);
+    EXPECT_EQ(network.setPieceTakerModel, &model);
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
     cache->UpdateFocus(0);
-    EXPECT_EQ(manager->m_FeaturedEntity, 63);
+    EXPECT_EQ(network.featuredEntity, 63);
     game->ball->possessor = nullptr;
-    NetworkGame::Manager::Destroy();
     gMatchData = saved;
     taker->model = nullptr;
 }

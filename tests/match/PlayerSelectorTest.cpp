@@ -16,8 +16,8 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
-#include "Network/NetworkGame.h"
 #include "presentation/PlayerCursor.h"
+#include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -466,7 +466,7 @@ TEST_F(MarkerWorld, TheLandingMarkerShowsWhereAnAirPassComesDown)
     // The serving console tells the clients how many frames are to go.
     gMatchData.m_NetworkGame = 1;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
-    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    testsupport::NetworkMatchDouble network;
     for (const auto& [current, bounce, countdown] : {std::tuple{10u, 30u, 20}, std::tuple{1u, 59u, 58}}) {
         airPass(PAAIRPASS);
         game->ball->possessor = nullptr;
@@ -474,9 +474,8 @@ TEST_F(MarkerWorld, TheLandingMarkerShowsWhereAnAirPassComesDown)
         body.m_SampleCount = 59;
         body.m_BounceTable[0] = bounce;
         markers.DrawFlightMarker(false);
-        EXPECT_EQ(manager->m_LandingMarkerCountdown, countdown);
+        EXPECT_EQ(network.landingMarkerCountdown, countdown);
     }
-    NetworkGame::Manager::Destroy();
     gMatchData.m_NetworkGame = 0;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     game->ball->history.Clear();

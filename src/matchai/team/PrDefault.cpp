@@ -1,8 +1,8 @@
 #include "matchai/team/PrDefault.h"
 
-#include "Network/NetworkGame.h"
 #include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -260,7 +260,7 @@ float PrDefaultDef::PadTimeOffset(const AiPlayer* player)
     if (player == nullptr || player->pad == nullptr || gMatchData.m_NetworkGame == 0) {
         return 0.0f;
     }
-    return static_cast<float>(NetworkGame::GetRemoteControllerLatency(player->pad->padIndex)) / 1000.0f;
+    return static_cast<float>(NetworkMatchLink::GetRemoteControllerLatency(player->pad->padIndex)) / 1000.0f;
 }
 
 int PrDefaultDef::OnTackleButton(int classId)

@@ -19,9 +19,8 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
 #include "matchai/team/flow/TrCutscene.h"
-#include "Network/NetworkGame.h"
-#include "Network/OnlineTimeoutManager.h"
 #include "presentation/CutsceneManager.h"
+#include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +90,10 @@ protected:
         gMatchData.m_GameMode = 1;
         gMatchData.m_NetworkGame = 0;
         MatchQuery::SetMatchEnded(false);
-        OnlineTimeoutManager::ResetCounts();
     }
     void TearDown() override
     {
         Subscribe(true);
-        NetworkGame::Manager::Destroy();
         CutsceneManager::Destroy();
         gMatchData.m_NetworkGame = 0;
         WorldTest::TearDown();
@@ -309,17 +306,17 @@ TEST_F(MatchFlowTest, TryFinishWaitsForRolesTheRoutineAndTheNetworkStart)
     // time-out manager.
     corner->loaded = 1;
     gMatchData.m_NetworkGame = 1;
-    NetworkGame::Manager* network = NetworkGame::Manager::Create();
+    testsupport::NetworkMatchDouble network;
     state->TryFinish();
     ASSERT_EQ(game->gameState, state);
-    EXPECT_EQ(OnlineTimeoutManager::GetCutsceneEnds(), 0);
-    network->m_StartFlag = 1;
+    EXPECT_TRUE(network.endedCutscenes.empty());
+    network.startFlag = 1;
     state->TryFinish();
     ASSERT_EQ(game->gameState, state);
-    EXPECT_EQ(OnlineTimeoutManager::GetCutsceneEnds(), 1);
+    EXPECT_EQ(network.endedCutscenes.size(), 1u);
     state->TryFinish();
     EXPECT_EQ(game->gameState, corner);
-    EXPECT_EQ(OnlineTimeoutManager::GetCutsceneEnds(), 1);
+    EXPECT_EQ(network.endedCutscenes.size(), 1u);
 }
 
 TEST_F(MatchFlowTest, APlayingCutsceneEndsOnlyBySkipOrByItself)

@@ -1,13 +1,13 @@
 // The penalty: the shot zones and the stick, the power meter, the
 // computer's miss rates, the keeper's guess, wrong dives and sidesteps, the
 // players kept out of the area and off the arc, the spot.
-#include "Network/NetworkGame.h"
 #include "gamedata/MatchData.h"
 #include "match/AiWorldFixture.h"
 #include "match/AiRandom.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/PenaltyRoles.h"
+#include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -392,13 +392,13 @@ TEST_F(PenaltyWorld, ANetworkTakerWhoDoesNotShootMissesDownTheMiddle)
     ASSERT_GT(taker->GetTimeActive(), PrPenaltyTaker::kPadlessTimeOut);
     const int network = gMatchData.m_NetworkGame;
     gMatchData.m_NetworkGame = 1;
-    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
-    manager->m_Penalty.value = 40.0f;
+    testsupport::NetworkMatchDouble manager;
+    manager.penaltyValue = 40.0f;
     taker->UpdateControlled();
     // The needle went on from the shared value and was sent.
     EXPECT_NEAR(taker->m_MeterValue, 40.0f + 1.2f * taker->m_MeterSpeed, 1e-3f);
-    EXPECT_EQ(manager->m_Penalty.sent, 1);
-    EXPECT_EQ(manager->m_Penalty.syncActive, 1);
+    EXPECT_EQ(manager.penaltySent, 1);
+    EXPECT_EQ(manager.penaltySyncActive, 1);
     // Then time ran out: a miss down the middle, committed and struck.
     EXPECT_EQ(taker->m_ShotZone, 1);
     EXPECT_EQ(taker->m_Missed, 1);
@@ -406,7 +406,6 @@ TEST_F(PenaltyWorld, ANetworkTakerWhoDoesNotShootMissesDownTheMiddle)
     EXPECT_EQ(static_cast<TrPenalty*>(role)->m_ShotMissed, 1);
     EXPECT_EQ(taker->m_MeterShown, 0);
     EXPECT_EQ(game->teams[1]->players.size() > 0 && role->taker->action != nullptr, true);
-    NetworkGame::Manager::Destroy();
     gMatchData.m_NetworkGame = network;
 }
 

@@ -15,8 +15,8 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsStoppages.h"
-#include "Network/OnlineTeamManager.h"
 #include "presentation/Paramedics.h"
+#include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -392,52 +392,26 @@ TEST_F(StoppagesTest, AnInjuredPlayerWhoWalksOffMakesTheSubstitutionWaitForThePe
     leaving->status = 0;
 }
 
-TEST_F(StoppagesTest, OnTheServerTheSubstitutionFirstSendsEachSidesPendingPairsThenItsSteps)
+TEST_F(StoppagesTest, OnTheServerTheSubstitutionFirstSendsThePendingChanges)
 {
     TeamManager& manager = gMatchManager.GetTeamManager(1);
-    const short offA = static_cast<short>(P(away, 5)->id);
-    const short onA = manager.GetPlayer(12, false)->m_PlayerId;
-    const short offB = static_cast<short>(P(away, 6)->id);
-    const short onB = manager.GetPlayer(13, false)->m_PlayerId;
-    ASSERT_NE(manager.RequestSubstitution(offA, onA, SUBSTITUTION_USER), 0);
-    ASSERT_NE(manager.RequestSubstitution(offB, onB, SUBSTITUTION_KEEPER), 0);
-    struct Sent {
-        int side, kind, index;
-        std::uint32_t pair;  // 0: no data
-        bool operator==(const Sent&) const = default;
-    };
-    auto sent = [] {
-        std::vector<Sent> out;
-        for (const OnlineTeamManager::Message& m : OnlineTeamManager::GetSentMessages()) {
-            const std::uint32_t pair = m.length == 4 ? std::uint32_t(m.data[0]) | std::uint32_t(m.data[1]) << 8 |
-                                                           std::uint32_t(m.data[2]) << 16 | std::uint32_t(m.data[3]) << 24
-                                                     : 0u;
-            out.push_back(Sent{m.side, m.kind, m.index, pair});
-        }
-        return out;
-    };
+    ASSERT_NE(manager.RequestSubstitution(static_cast<short>(P(away, 5)->id), manager.GetPlayer(12, false)->m_PlayerId,
+                                          SUBSTITUTION_USER),
+              0);
     for (const bool server : {false, true}) {
+        testsupport::NetworkMatchDouble network;
         gMatchData.m_NetworkGame = server ? 1 : 0;
         gMatchData.m_NetworkFlags[0] = server ? 1 : 0;
-        OnlineTeamManager::ClearSentMessages();
         auto* substitution = static_cast<GsSubstitution*>(MakeGameState(game, AiClassId::GSSUBSTITUTION));
         owned.reset(substitution);
         substitution->Enter();
-        if (!server) {
-            EXPECT_TRUE(sent().empty());
-        } else {
-            // Home has nothing pending: only the away side's clear and its
-            // two pairs, the keeper's marked.
-            EXPECT_EQ(sent(), (std::vector<Sent>{{1, 2, 0, 0u},
-                                                 {1, 2, 2, OnlineTeamManager::PackPair(offA, onA)},
-                                                 {1, 2, 3, OnlineTeamManager::PackPair(offB, onB)}}));
-            EXPECT_EQ(OnlineTeamManager::PackPair(offA, onA), std::uint32_t(std::uint16_t(offA)) << 16 | std::uint16_t(onA));
-        }
+        // The network game sends the pairs; none of the steps yet.
+        EXPECT_EQ(network.pendingSubstitutionsSent, server ? 1 : 0);
+        EXPECT_TRUE(network.teamChanges.empty());
         substitution->Exit();
     }
     gMatchData.m_NetworkGame = 0;
     gMatchData.m_NetworkFlags[0] = 0;
-    OnlineTeamManager::ClearSentMessages();
 }
 
 }  // namespace

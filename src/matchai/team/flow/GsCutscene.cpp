@@ -2,6 +2,7 @@
 
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/TeamManager.h"
 #include "career/MatchAdmin.h"
@@ -17,8 +18,6 @@
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsEndOfMatch.h"
-#include "Network/NetworkGame.h"
-#include "Network/OnlineTimeoutManager.h"
 #include "people/PeopleAssets.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
@@ -90,8 +89,8 @@ namespace {
 
 int NetworkStartFlag()
 {
-    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
-    return manager != nullptr ? manager->m_StartFlag : 0;
+    const NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession();
+    return manager != nullptr ? manager->GetStartFlag() : 0;
 }
 
 void SetInstantReplayBlock(bool on)
@@ -278,8 +277,8 @@ void GsCutscene::Update()
     case 4:
         if (IsReadyToStart() == 1) {
             cutscenes->Start();
-            const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
-            if (NetworkServer() && manager != nullptr && manager->m_CutsceneId == GetCutsceneId()) {
+            const NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession();
+            if (NetworkServer() && manager != nullptr && manager->GetCutsceneId() == GetCutsceneId()) {
                 MatchProcessLink::LeaveInGameMenu();
                 RaiseMatchState(1, -1, -1);
             }
@@ -363,7 +362,7 @@ void GsCutscene::TryFinish()
             return;
         }
         if (timeoutNotified == 0) {
-            OnlineTimeoutManager::OnCutsceneEnd(cutsceneId);
+            NetworkMatchLink::OnCutsceneEnd(cutsceneId);
             timeoutNotified = 1;
             return;
         }

@@ -1,5 +1,6 @@
 #include "matchai/team/flow/GsDeadBall.h"
 
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
@@ -19,7 +20,6 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsCutscene.h"
-#include "Network/OnlineTimeoutManager.h"
 #include "presentation/ScreenWipes.h"
 
 #include <cmath>
@@ -195,7 +195,7 @@ void GsDeadBall::Update()
         chase->Stop();
     }
     if (IsNetworkMatch() != 0 && timeoutNotified == 0) {
-        OnlineTimeoutManager::OnDeadBall();
+        NetworkMatchLink::OnDeadBall();
         timeoutNotified = 1;
         return;
     }

@@ -3,13 +3,13 @@
 #include "career/MatchAdmin.h"
 #include "career/SeasonAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiGame.h"
 #include "match/AiTeam.h"
 #include "match/MatchClock.h"
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
-#include "Network/NetworkGame.h"
 
 namespace {
 
@@ -148,10 +148,10 @@ void GsEndOfMatch::Update()
         if (MatchClock::GetMatchTime() - stageStamp > kPause) {
             stageStamp = MatchClock::GetMatchTime();
             if (IsNetworkMatch() != 0) {
-                if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
+                if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession()) {
                     manager->RecordMatchEnded();
                 }
-                NetworkGame::SendMenuMessage(13, 255);
+                NetworkMatchLink::SendMenuMessage(13, 255);
             }
             stage = kWaiting;
         }

@@ -2,10 +2,10 @@
 
 #include "career/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/StatsDatabase.h"
 #include "match/AiGame.h"
-#include "Network/NetworkGame.h"
 
 GsStartOfMatch::GsStartOfMatch(AiGame* owner) : GsCutscene(owner) { SetClass(kClassId); }
 
@@ -28,8 +28,8 @@ int GsStartOfMatch::IsReadyToStart()
     if (IsNetworkMatch() == 0) {
         return 0;
     }
-    const NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
-    return manager != nullptr && manager->m_StartFlag != 0 ? 1 : 0;
+    const NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession();
+    return manager != nullptr && manager->GetStartFlag() != 0 ? 1 : 0;
 }
 
 int GsStartOfMatch::CutsceneIdFor(int v1, int v2, int v3, bool international, int gameType, bool specialRound)

@@ -3,6 +3,7 @@
 #include "career/MatchAdmin.h"
 #include "career/PlayerMatchStats.h"
 #include "gamedata/MatchManager.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/TeamManager.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
@@ -18,7 +19,6 @@
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsNormalPlay.h"
-#include "Network/OnlineTeamManager.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/Paramedics.h"
 
@@ -81,7 +81,7 @@ float DistanceSquared(const Vec4& a, const Vec4& b)
 // The steps of a substitution the server tells its peers of.
 void SendSubstitutionProgress(int step)
 {
-    SendOnlineTeamManagerMessage(0, OnlineTeamManager::kKindSubstitutions, step, nullptr, 0);
+    NetworkMatchLink::SendTeamChange(0, NetworkMatchLink::kKindSubstitutions, step, nullptr, 0);
 }
 
 AiGameState* CurrentState() { return gAiGame != nullptr ? gAiGame->gameState : nullptr; }
@@ -334,7 +334,7 @@ void GsSubstitution::Enter()
     mayFinish = 0;
     subjectTeam = HasTeamChange(0) ? 0 : 1;
     if (NetworkServer()) {
-        OnlineTeamManager::SendPendingSubstitutions();
+        NetworkMatchLink::SendPendingSubstitutions();
     }
     int walkers = 0;
     for (int side = 0; side < kTeams; ++side) {
@@ -384,7 +384,7 @@ void GsSubstitution::RunSubstitutionStep()
         }
     }
     if (NetworkServer()) {
-        SendSubstitutionProgress(OnlineTeamManager::kSubsExecute);
+        SendSubstitutionProgress(NetworkMatchLink::kSubsExecute);
     }
     SubstitutionEvent event{};
     event.team = subjectTeam;
@@ -419,20 +419,20 @@ void GsSubstitution::PrepareNextState()
 {
     prepared = 1;
     if (NetworkServer()) {
-        SendSubstitutionProgress(OnlineTeamManager::kSubsApply);
+        SendSubstitutionProgress(NetworkMatchLink::kSubsApply);
     }
     const bool network = IsNetworkMatch() != 0;
     for (int side = 0; side < kTeams; ++side) {
         if (!HasTeamChange(side)) {
             continue;
         }
-        short earlier[OnlineTeamManager::kTacticValues] = {};
+        short earlier[NetworkMatchLink::kTacticValues] = {};
         if (network) {
-            OnlineTeamManager::GetTacticValues(side, earlier);
+            NetworkMatchLink::GetTacticValues(side, earlier);
         }
         gMatchManager.GetTeamManager(side).ApplySubstitutions();
         if (network) {
-            OnlineTeamManager::SendTacticChanges(side, earlier);
+            NetworkMatchLink::SendTacticChanges(side, earlier);
         }
     }
     PendRestartOrNormalPlay(this);

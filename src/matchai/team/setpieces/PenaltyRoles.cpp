@@ -1,10 +1,10 @@
 #include "matchai/team/setpieces/PenaltyRoles.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "anim/ServerSidePlan.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
-#include "Network/NetworkGame.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -560,7 +560,7 @@ int PrPenaltyTaker::UpdateControlled()
     }
     ShowMeter(1);
     const bool network = gMatchData.m_NetworkGame != 0;
-    NetworkGame::Manager* manager = network ? NetworkGame::Manager::GetInstance() : nullptr;
+    NetworkMatchLink::Session* manager = network ? NetworkMatchLink::GetSession() : nullptr;
     if (manager != nullptr) {
         m_MeterValue = manager->GetPenaltyMeter();
     }
@@ -570,7 +570,7 @@ int PrPenaltyTaker::UpdateControlled()
         // follow it.
         const AiPlayer* p = GetPlayer();
         const int pad = p->pad != nullptr ? p->pad->padIndex : -1;
-        if (pad < 0 || NetworkGame::GetRemoteControllerLatency(pad) == 0) {
+        if (pad < 0 || NetworkMatchLink::GetRemoteControllerLatency(pad) == 0) {
             manager->SendPenaltyMeter(m_MeterValue, m_MeterDirection);
         } else {
             manager->SetPenaltyMeter(m_MeterValue);

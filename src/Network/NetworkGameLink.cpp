@@ -1,0 +1,64 @@
+// The network game's side of the game data's and the match engine's link:
+// its pad assignment and network pads, the manager of the running match as
+// the link's session, the team-change messages and the time-outs.
+#include "Network/NetworkGame.h"
+#include "Network/NetworkPadDevices.h"
+#include "Network/OnlineTeamManager.h"
+#include "Network/OnlineTimeoutManager.h"
+#include "gamedata/NetworkMatchLink.h"
+
+namespace NetworkGame {
+
+namespace {
+
+// The running manager as the link's session; handed out only while a
+// manager exists.
+class ManagerSession final : public NetworkMatchLink::Session {
+public:
+    int GetStartFlag() const override { return Get().m_StartFlag; }
+    int GetCutsceneId() const override { return Get().m_CutsceneId; }
+    void RecordMatchEnded() override { Get().RecordMatchEnded(); }
+    int FindPlayerEntity(int side, short playerId) const override { return Get().FindPlayerEntity(side, playerId); }
+    void RefreshEntityFromSnapshot(int entity) override { Get().RefreshEntityFromSnapshot(entity); }
+    int GetPlayerEntityIndex(const void* model) const override { return Get().GetPlayerEntityIndex(model); }
+    float GetPenaltyMeter() const override { return Get().GetPenaltyMeter(); }
+    float GetPenaltyMeterDirection() const override { return Get().GetPenaltyMeterDirection(); }
+    void SendPenaltyMeter(float value, float direction) override { Get().SendPenaltyMeter(value, direction); }
+    void SetPenaltyMeter(float value) override { Get().SetPenaltyMeter(value); }
+    void SetPenaltySyncActive(int active) override { Get().SetPenaltySyncActive(active); }
+    void SetSetPieceDirection(const Vec4& direction) override { Get().SetSetPieceDirection(direction); }
+    void ReportSetPieceTakerModel(const void* model) override { Get().ReportSetPieceTakerModel(model); }
+    void ReportFeaturedEntity(int entity) override { Get().ReportFeaturedEntity(entity); }
+    void SetLandingMarkerCountdown(int countdown) override { Get().SetLandingMarkerCountdown(countdown); }
+
+private:
+    static Manager& Get() { return *Manager::GetInstance(); }
+};
+
+ManagerSession s_Session;
+
+NetworkMatchLink::Session* RunningSession() { return Manager::GetInstance() != nullptr ? &s_Session : nullptr; }
+
+const PadDevice* NetworkPad(int pad) { return pad >= 0 && pad < 8 ? gNetworkPadDevices[pad] : nullptr; }
+
+const NetworkMatchLink::Calls kCalls = {
+    &GetPadTeam,
+    &GetPadConfig,
+    &GetPadOption,
+    &NetworkPad,
+    &GetRemoteControllerLatency,
+    &SendMenuMessage,
+    &RunningSession,
+    &OnlineTeamManager::GetTacticValues,
+    &OnlineTeamManager::SendTacticChanges,
+    &OnlineTeamManager::SendPendingSubstitutions,
+    &SendOnlineTeamManagerMessage,
+    &OnlineTimeoutManager::OnCutsceneEnd,
+    &OnlineTimeoutManager::OnDeadBall,
+};
+
+}  // namespace
+
+void InstallMatchLink() { NetworkMatchLink::Install(&kCalls); }
+
+}  // namespace NetworkGame

@@ -1,0 +1,195 @@
+// The network game as the game data and the match engine reach it through
+// their link: the manager as the running session, the pads of a network
+// match, and the team-change messages the team managers hand it.
+#include "Network/NetworkGame.h"
+#include "Network/NetworkPadDevices.h"
+#include "Network/OnlineTeamManager.h"
+#include "career/PlayerMatchStats.h"
+#include "foundation/Controller.h"
+#include "gamedata/NetworkMatchLink.h"
+#include "gamedata/TeamFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace teamtest;
+
+namespace {
+
+struct InstalledLink {
+    InstalledLink() { NetworkGame::InstallMatchLink(); }
+    ~InstalledLink()
+    {
+        NetworkMatchLink::Install(nullptr);
+        NetworkGame::Manager::Destroy();
+        gMatchData.m_NetworkGame = 0;
+    }
+};
+
+TEST(NetworkGameLinkTest, TheManagerIsTheSessionWhileItExists)
+{
+    EXPECT_EQ(NetworkMatchLink::GetSession(), nullptr);  // nothing installed
+    InstalledLink link;
+    EXPECT_EQ(NetworkMatchLink::GetSession(), nullptr);  // no manager
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    NetworkMatchLink::Session* session = NetworkMatchLink::GetSession();
+    ASSERT_NE(session, nullptr);
+    manager->m_StartFlag = 1;
+    manager->m_CutsceneId = 7;
+    EXPECT_EQ(session->GetStartFlag(), 1);
+    EXPECT_EQ(session->GetCutsceneId(), 7);
+    session->SendPenaltyMeter(30.0f, -1.0f);
+    session->SetPenaltySyncActive(1);
+    EXPECT_EQ(manager->m_Penalty.sent, 1);
+    EXPECT_EQ(manager->m_Penalty.syncActive, 1);
+    EXPECT_FLOAT_EQ(session->GetPenaltyMeter(), 30.0f);
+    EXPECT_FLOAT_EQ(session->GetPenaltyMeterDirection(), -1.0f);
+    int model = 0;
+    session->ReportSetPieceTakerModel(&model);
+    session->ReportFeaturedEntity(12);
+    session->SetLandingMarkerCountdown(40);
+    session->SetSetPieceDirection(Vec4{0.6f, 0.0f, 0.8f, 1.0f});
+    EXPECT_EQ(manager->m_SetPieceTakerModel, &model);
+    EXPECT_EQ(manager->m_FeaturedEntity, 12);
+    EXPECT_EQ(manager->m_LandingMarkerCountdown, 40);
+    EXPECT_FLOAT_EQ(manager->GetSetPieceDirection().x, 0.6f);
+    manager->m_NetworkTime = 5400.0f;
+    session->RecordMatchEnded();
+    EXPECT_EQ(manager->m_MatchEnded.flag, 1);
+    EXPECT_FLOAT_EQ(manager->m_MatchEnded.time, 5400.0f);
+
+    // The menu message reaches the network game.
+    int action = 0, value = 0, before = 0, after = 0;
+    NetworkGame::GetLastMenuMessage(&action, &value, &before);
+    NetworkMatchLink::SendMenuMessage(13, 255);
+    NetworkGame::GetLastMenuMessage(&action, &value, &after);
+    EXPECT_EQ(action, 13);
+    EXPECT_EQ(value, 255);
+    EXPECT_EQ(after, before + 1);
+
+    NetworkGame::Manager::Destroy();
+    EXPECT_EQ(NetworkMatchLink::GetSession(), nullptr);
+}
+
+TEST(NetworkGameLinkTest, APadReadsTheLocalDeviceOrInANetworkMatchTheNetworkOne)
+{
+    InitNetworkPadDevices();
+    ASSERT_NE(gController[2], nullptr);
+    ASSERT_NE(gNetworkPadDevices[2], nullptr);
+    LocalPadDevice& local = *gController[2];
+    NetworkPadDevice& remote = *gNetworkPadDevices[2];
+    local.m_Type = PAD_TYPE_PRESSURE;
+    local.m_Buttons = PAD_CROSS;
+    local.m_pChannels[0] = 0.5f;
+    remote.m_Buttons = PAD_UP;
+    remote.m_pChannels[0] = -0.25f;
+
+    struct Case {
+        bool network, installed;
+        int status;
+        unsigned short buttons;
+        float stick;
+    };
+    const Case cases[] = {
+        {false, false, PAD_TYPE_PRESSURE, PAD_CROSS, 0.5f},
+        {false, true, PAD_TYPE_PRESSURE, PAD_CROSS, 0.5f},
+        {true, true, PAD_TYPE_ANALOG, PAD_UP, -0.25f},
+        // No network game: no pad of another console exists.
+        {true, false, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        gMatchData.m_NetworkGame = c.network ? 1 : 0;
+        if (c.installed) NetworkGame::InstallMatchLink();
+        const int* handle = NetworkMatchLink::GetControllerHandle(2);
+        EXPECT_EQ(NetworkMatchLink::GetControllerStatus(handle), c.status) << c.network << c.installed;
+        EXPECT_EQ(NetworkMatchLink::GetControllerButtons(handle), c.buttons) << c.network << c.installed;
+        EXPECT_FLOAT_EQ(NetworkMatchLink::GetControllerAnalog(handle, 0), c.stick) << c.network << c.installed;
+        // The network game's own queries give the same answers.
+        EXPECT_EQ(NetworkGame::GetControllerStatus(NetworkGame::GetControllerHandle(2)), c.status);
+        EXPECT_EQ(NetworkGame::IsControllerButtonDown(handle, c.buttons), c.buttons != 0 ? 1 : 0);
+        NetworkMatchLink::Install(nullptr);
+    }
+    gMatchData.m_NetworkGame = 0;
+    EXPECT_EQ(NetworkMatchLink::GetControllerHandle(8), nullptr);
+    EXPECT_EQ(NetworkMatchLink::GetControllerStatus(nullptr), 0);
+    local.m_Buttons = 0;
+    local.m_pChannels[0] = 0.0f;
+    remote.m_Buttons = 0;
+    remote.m_pChannels[0] = 0.0f;
+}
+
+struct Sent {
+    int side, kind, index;
+    std::uint32_t pair;  // 0: no data
+    bool operator==(const Sent&) const = default;
+};
+
+std::vector<Sent> SentMessages()
+{
+    std::vector<Sent> out;
+    for (const OnlineTeamManager::Message& m : OnlineTeamManager::GetSentMessages()) {
+        const std::uint32_t pair = m.length == 4 ? std::uint32_t(m.data[0]) | std::uint32_t(m.data[1]) << 8 |
+                                                       std::uint32_t(m.data[2]) << 16 | std::uint32_t(m.data[3]) << 24
+                                                 : 0u;
+        out.push_back(Sent{m.side, m.kind, m.index, pair});
+    }
+    return out;
+}
+
+class NetworkTeamChangeTest : public TeamTest {
+protected:
+    void SetUp() override
+    {
+        TeamTest::SetUp();
+        MakeSheet(gMatchData.m_HomeTeam, 1, 4, 4, 2, Squad442(), 100);
+        MakeSheet(gMatchData.m_AwayTeam, 2, 4, 4, 2, Squad442(), 200);
+        OnlineTeamManager::ClearSentMessages();
+    }
+    void TearDown() override
+    {
+        OnlineTeamManager::ClearSentMessages();
+        gMatchData.m_NetworkFlags[0] = 0;
+        TeamTest::TearDown();
+    }
+    InstalledLink m_Link;
+};
+
+TEST_F(NetworkTeamChangeTest, TheServersPendingSubstitutionsAreEachSidesClearThenItsPairs)
+{
+    gMatchData.m_SubstitutionsAllowed = 3;
+    StartMatch(false);
+    const short offA = Away().GetPlayer(5, false)->m_PlayerId, onA = Away().GetPlayer(12, false)->m_PlayerId;
+    const short offB = Away().GetPlayer(6, false)->m_PlayerId, onB = Away().GetPlayer(13, false)->m_PlayerId;
+    ASSERT_NE(Away().RequestSubstitution(offA, onA, SUBSTITUTION_USER), 0);
+    ASSERT_NE(Away().RequestSubstitution(offB, onB, SUBSTITUTION_KEEPER), 0);
+    NetworkMatchLink::SendPendingSubstitutions();
+    // Home has nothing pending: only the away side's clear and its two
+    // pairs, the keeper's marked.
+    EXPECT_EQ(SentMessages(), (std::vector<Sent>{{1, 2, 0, 0u},
+                                                 {1, 2, 2, OnlineTeamManager::PackPair(offA, onA)},
+                                                 {1, 2, 3, OnlineTeamManager::PackPair(offB, onB)}}));
+    EXPECT_EQ(OnlineTeamManager::PackPair(offA, onA), std::uint32_t(std::uint16_t(offA)) << 16 | std::uint16_t(onA));
+}
+
+TEST_F(NetworkTeamChangeTest, TheServerSendsTheSwapForADismissedKeeper)
+{
+    gMatchData.m_SubstitutionsAllowed = 3;
+    StartMatch(false);
+    gMatchData.m_NetworkGame = 1;
+    gMatchData.m_NetworkFlags[0] = 1;
+    SetPlayerEnergy(0, 103, 0.05f);
+    Home().GetPlayerData(100)->SetStatByType(PlayerMatchStats::STAT_RED_CARDS, 1);
+    Home().OnPlayerSentOff(100);
+    const short keeper = Home().GetPlayer(0, false)->m_PlayerId;
+    ASSERT_NE(keeper, 100);
+    const std::vector<Sent> sent = SentMessages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], (Sent{0, OnlineTeamManager::kKindSubstitutions, OnlineTeamManager::kSubsAdd,
+                             OnlineTeamManager::PackPair(keeper, 100)}));
+    // Then only changed takers.
+    for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i].kind, OnlineTeamManager::kKindTaker);
+}
+
+}  // namespace
