@@ -2,9 +2,9 @@
 // engine's injuries and dismissals.
 #include "gamedata/TeamManager.h"
 
+#include "career/records/PlayerMatchStats.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineTeamManager.h"
-#include "career/PlayerMatchStats.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "match/MatchQuery.h"
