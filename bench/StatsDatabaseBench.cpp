@@ -1,11 +1,11 @@
 // Speed of the statistics database: the whole front-end load of the demo
 // world from the build's demo disc (tables, overlay, ageing, form, market
 // values and team ratings), and a player search over every professional.
-#include "career/SeasonAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/PackFile.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
 #include "gamedata/X5GameSettings.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"

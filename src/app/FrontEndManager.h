@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/TaskProcess.h"
-#include "career/TransfersMarket.h"
+#include "gamedata/TransfersMarket.h"
 #include "menuframework/StorableHandler.h"
 #include "render/images/TexManager.h"
 

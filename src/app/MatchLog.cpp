@@ -1,7 +1,7 @@
 #include "app/MatchLog.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiExtra.h"

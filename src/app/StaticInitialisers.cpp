@@ -7,6 +7,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiTunables.h"
+#include "match/MatchPlayers.h"
 #include "matchai/onball/OnBallTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -62,6 +63,7 @@ void InitMatchEngineUnit() {
     RegisterFreeKickTunables();
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();
+    MatchPlayers::Install();
 }
 
 using StaticInitialiser = void (*)();

@@ -1,8 +1,8 @@
 #include "gamedata/CurrencyLogic.h"
 
-#include "career/Match.h"
-#include "career/SeasonAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/Match.h"
+#include "career/records/SeasonAdmin.h"
+#include "gamedata/TransfersMarket.h"
 
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"

@@ -1,10 +1,10 @@
 #include "gamedata/FormStats.h"
 
-#include "career/MatchAdmin.h"
-#include "career/PlayerMatchStats.h"
-#include "career/SeasonStatistics.h"
+#include "career/records/PlayerMatchStats.h"
+#include "career/records/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsDatabase.h"
 #include "platform/kernel/Kernel.h"

@@ -1,9 +1,9 @@
 #include "gamedata/MatchManager.h"
 
-#include "career/Match.h"
-#include "career/MatchAdmin.h"
-#include "career/SeasonAdmin.h"
+#include "career/records/Match.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "match/EventManager.h"

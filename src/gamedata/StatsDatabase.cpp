@@ -2,13 +2,13 @@
 // record access through the overlay.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/SeasonAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"
+#include "gamedata/TransfersMarket.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/TextSystem.h"
 #include "platform/kernel/Kernel.h"

@@ -3,11 +3,11 @@
 // whose names and looks are drawn from players of the same nationality.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/SeasonAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/FormStats.h"
+#include "gamedata/TransfersMarket.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 // record by record before anything reads it.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/SeasonAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/TransfersMarket.h"
 #include "menuframework/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 

@@ -2,13 +2,13 @@
 // market values, bank balances, the stat vocabulary and the team sort.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/SeasonAdmin.h"
-#include "career/SeasonStatistics.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
+#include "career/records/SeasonStatistics.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
+#include "gamedata/TransfersMarket.h"
 #include "menuframework/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 

@@ -1,15 +1,15 @@
 #include "gamedata/TeamManager.h"
 
-#include "career/MatchAdmin.h"
-#include "career/Match.h"
-#include "career/PlayerMatchStats.h"
-#include "career/SeasonAdmin.h"
-#include "career/SeasonStatistics.h"
-#include "career/TransfersMarket.h"
+#include "career/records/Match.h"
+#include "career/records/PlayerMatchStats.h"
+#include "career/records/SeasonAdmin.h"
+#include "career/records/SeasonStatistics.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
 #include "menuframework/Menu.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // engine's injuries and dismissals.
 #include "gamedata/TeamManager.h"
 
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"

@@ -1,7 +1,7 @@
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"

@@ -1,7 +1,7 @@
 #include "match/AiGameEnvironment.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/Clock.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"

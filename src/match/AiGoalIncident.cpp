@@ -1,6 +1,6 @@
 #include "match/AiGoalIncident.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
 #include "match/AiBall.h"

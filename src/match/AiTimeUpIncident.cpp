@@ -1,6 +1,6 @@
 #include "match/AiTimeUpIncident.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/EventManager.h"

@@ -1,7 +1,7 @@
 #include "match/MatchDigest.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/MathUtil.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"

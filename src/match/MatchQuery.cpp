@@ -1,6 +1,6 @@
 #include "match/MatchQuery.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "match/AiBall.h"

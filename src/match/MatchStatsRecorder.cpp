@@ -1,9 +1,9 @@
 #include "match/MatchStatsRecorder.h"
 
-#include "career/MatchAdmin.h"
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 #include "foundation/Clock.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "match/AiBall.h"

@@ -2,9 +2,9 @@
 // as the match set-up does, with the globals it reads put back first.
 #pragma once
 
-#include "career/MatchAdmin.h"
-#include "career/SeasonAdmin.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 

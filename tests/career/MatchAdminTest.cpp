@@ -1,9 +1,12 @@
 // The match administration's set-up, goal lists, forfeits and team sums.
 #include "MatchAdminFixture.h"
 
+#include "gamedata/MatchPlayersLink.h"
 #include "gamedata/TeamFixture.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,62 @@ TEST_F(ForfeitWithTeams, TheForfeitGoalIsScoredByTheTenthPlayerPastTheOtherKeepe
     EXPECT_EQ(MatchAdmin::GoalScorer(gMatchAdmin.m_GoalLists[1][0]), scorer);
     EXPECT_EQ(Home().GetPlayerData(keeper)->GetStatByType(PlayerMatchStats::STAT_GOALS_CONCEDED), 1u);
     EXPECT_EQ(Away().GetPlayerData(scorer)->GetStatByType(PlayerMatchStats::STAT_GOALS_CONCEDED), 0u);
+}
+
+// The match engine's side of closing the minutes, as a test double: the ids
+// it lists per side, each with whether he keeps goal.
+struct PitchDouble {
+    static inline std::vector<std::pair<short, bool>> s_Players[2];
+    static bool Running() { return true; }
+    static void ForEach(int side, MatchPlayersLink::Visit visit, void* context) {
+        for (const auto& [id, keeper] : s_Players[side]) visit(context, id, keeper);
+    }
+};
+
+class ClosingMinutes : public teamtest::TeamTest {
+protected:
+    void TearDown() override {
+        MatchPlayersLink::Install(nullptr);
+        TeamTest::TearDown();
+    }
+    unsigned Stat(TeamManager& team, short id, int type) { return team.GetPlayerData(id)->GetStatByType(type); }
+};
+
+TEST_F(ClosingMinutes, TheEngineSaysWhoIsClosedAndWhoKeepsACleanSheet) {
+    teamtest::MakeSheet(gMatchData.m_HomeTeam, 1, 4, 4, 2, teamtest::Squad442(), 100);
+    teamtest::MakeSheet(gMatchData.m_AwayTeam, 2, 4, 4, 2, teamtest::Squad442(), 200);
+    StartMatch(true);
+    const short homeKeeper = Home().GetPlayer(0, false)->m_PlayerId;
+    const short homeOutfield = Home().GetPlayer(5, false)->m_PlayerId;
+    const short awayKeeper = Away().GetPlayer(0, false)->m_PlayerId;
+    gMatchAdmin.m_HomeGoals = 1;
+    gMatchAdmin.AdvanceMatchPeriod();
+    ASSERT_EQ(gMatchAdmin.GetPeriodEndMinute(), 90);
+
+    // No engine, no match: nobody is closed, and the closing still comes
+    // when the match does.
+    MatchPlayersLink::Install(nullptr);
+    gMatchAdmin.FinalisePlayerMinutes();
+    EXPECT_EQ(Stat(Home(), homeKeeper, PlayerMatchStats::STAT_MINUTES), 0u);
+    EXPECT_EQ(gMatchAdmin.m_MinutesFinalised, 0);
+
+    // An id without a record in the team is passed over.
+    PitchDouble::s_Players[0] = {{homeKeeper, true}, {homeOutfield, false}, {short(30000), false}};
+    PitchDouble::s_Players[1] = {{awayKeeper, true}};
+    const MatchPlayersLink::Calls calls{PitchDouble::Running, PitchDouble::ForEach};
+    MatchPlayersLink::Install(&calls);
+    gMatchAdmin.FinalisePlayerMinutes();
+    for (auto [team, id] : {std::pair{&Home(), homeKeeper}, {&Home(), homeOutfield}, {&Away(), awayKeeper}})
+        EXPECT_EQ(Stat(*team, id, PlayerMatchStats::STAT_MINUTES), 90u) << id;
+    // The away side scored nothing: the home keeper alone keeps a clean sheet.
+    EXPECT_EQ(Stat(Home(), homeKeeper, PlayerMatchStats::STAT_CLEAN_SHEETS), 1u);
+    EXPECT_EQ(Stat(Home(), homeOutfield, PlayerMatchStats::STAT_CLEAN_SHEETS), 0u);
+    EXPECT_EQ(Stat(Away(), awayKeeper, PlayerMatchStats::STAT_CLEAN_SHEETS), 0u);
+
+    // Once per match.
+    Home().GetPlayerData(homeOutfield)->SetStartMinute(60);
+    gMatchAdmin.FinalisePlayerMinutes();
+    EXPECT_EQ(Stat(Home(), homeOutfield, PlayerMatchStats::STAT_MINUTES), 60u);
 }
 
 TEST_F(MatchAdminTest, TeamSumsAndPercentages) {

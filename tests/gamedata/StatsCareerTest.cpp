@@ -3,13 +3,13 @@
 // match-day money.
 #include "WorldFixture.h"
 
-#include "career/Match.h"
-#include "career/Date.h"
-#include "career/MatchAdmin.h"
-#include "career/TransfersMarket.h"
+#include "career/records/Date.h"
+#include "career/records/Match.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
+#include "gamedata/TransfersMarket.h"
 #include "menuframework/Menu.h"
 
 #include <cstring>

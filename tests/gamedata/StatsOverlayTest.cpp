@@ -2,7 +2,7 @@
 // that queries read the overlay in front of the tables.
 #include "WorldFixture.h"
 
-#include "career/Date.h"
+#include "career/records/Date.h"
 #include "menuframework/Menu.h"
 #include "menuframework/UnicodeString.h"
 

@@ -3,7 +3,7 @@
 #include "WorldFixture.h"
 #include "foundation/MemTestHelpers.h"
 
-#include "career/Date.h"
+#include "career/records/Date.h"
 #include "menuframework/UnicodeString.h"
 
 #include <cmath>

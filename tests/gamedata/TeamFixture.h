@@ -2,15 +2,15 @@
 // gFormationCatalogue, for the team manager and formation tests.
 #pragma once
 
-#include "career/MatchAdmin.h"
-#include "career/SeasonAdmin.h"
-#include "career/SeasonStatistics.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
+#include "career/records/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/FormationCatalogue.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"

@@ -2,8 +2,8 @@
 // line-up edits, the substitution records, injuries and dismissals.
 #include "TeamFixture.h"
 
-#include "career/Match.h"
-#include "career/PlayerMatchStats.h"
+#include "career/records/Match.h"
+#include "career/records/PlayerMatchStats.h"
 #include "match/EventManager.h"
 
 #include <algorithm>

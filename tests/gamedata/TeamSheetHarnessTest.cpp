@@ -8,7 +8,7 @@
 #include "TeamFixture.h"
 #include "WorldFixture.h"
 
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 #include "match/EventManager.h"
 
 #include <cstdio>

@@ -2,14 +2,14 @@
 // made by mkworld in a temporary pack, or the demo disc's full world.
 #pragma once
 
-#include "career/SeasonAdmin.h"
-#include "career/SeasonStatistics.h"
-#include "career/TransfersMarket.h"
+#include "career/records/SeasonAdmin.h"
+#include "career/records/SeasonStatistics.h"
 #include "foundation/PackFile.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
 #include "gamedata/X5GameSettings.h"
 #include "platform/host/HostConfig.h"
 #include "support/TestFiles.h"

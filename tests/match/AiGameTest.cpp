@@ -1,5 +1,5 @@
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"

@@ -8,6 +8,7 @@
 #include "match/AiClassRegistry.h"
 #include "match/AiHeap.h"
 #include "match/MatchClock.h"
+#include "match/MatchPlayers.h"
 #include "match/Pitch.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -19,13 +20,15 @@
 
 namespace aiworld {
 
-// The class table as the start-up list leaves it.
+// The class table as the start-up list leaves it, and the engine's answers
+// to the match administration (who is on the pitch) installed.
 inline void RegisterClasses()
 {
     AiClassRegistry::RegisterCoreClasses();
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
     RegisterTeamAiClasses();
+    MatchPlayers::Install();
 }
 
 // Counts the deletions of its instances.

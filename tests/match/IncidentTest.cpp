@@ -2,7 +2,7 @@
 // incident and the accepted one, the card tables, the advantage rule, and
 // scripted matches through fouls, dives, handballs, offside, goals, time up
 // and the ball going out, with the stoppages, restarts and reports they give.
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"

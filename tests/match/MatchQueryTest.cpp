@@ -2,7 +2,7 @@
 // tracking over a scripted sequence of possession.
 #include "AiWorldFixture.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"

@@ -3,8 +3,8 @@
 // possession frames and the minutes closed at the end of the match.
 #include "AiWorldFixture.h"
 
-#include "career/MatchAdmin.h"
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "match/AiBall.h"

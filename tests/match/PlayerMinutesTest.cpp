@@ -1,6 +1,6 @@
 // The players' minutes and clean sheets closed by the match administration
 // at the end of a match played by the engine.
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiClassRegistry.h"
 
 #include "AiWorldFixture.h"

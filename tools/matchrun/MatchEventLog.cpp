@@ -1,8 +1,8 @@
 #include "MatchEventLog.h"
 
 #include "app/MatchLog.h"
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"

@@ -1,8 +1,8 @@
 #include "MatchStats.h"
 
 #include "app/MatchLog.h"
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiIncident.h"

@@ -1,7 +1,7 @@
 #include "matchai/onball/BallChaser.h"
 
 #include "anim/ServerSidePlan.h"
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"

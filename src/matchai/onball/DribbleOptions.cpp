@@ -1,7 +1,7 @@
 #include "matchai/onball/DribbleOptions.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"

@@ -2,8 +2,8 @@
 
 #include "match/AiGame.h"
 #include <cmath>
+#include "gamedata/MatchAdmin.h"
 #include "matchai/team/openplay/TeamShape.h"
-#include "career/MatchAdmin.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/MatchClock.h"

@@ -13,8 +13,8 @@
 #include "matchai/onball/ShotTarget.h"
 #include "matchai/team/setpieces/KeeperReach.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"

@@ -4,7 +4,7 @@
 // holds the ball, the ball leaves the pitch or three seconds pass. Each
 // line prints the shot's category and difficulty, the keeper's decision and
 // what came of it; scripted back-passes print whether he may handle.
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiPlayer.h"

@@ -4,7 +4,7 @@
 // home keeper is the one under test; points are given as metres into the
 // pitch from his goal line and metres across.
 #include "anim/ServerSidePlan.h"
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"

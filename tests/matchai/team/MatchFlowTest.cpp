@@ -3,10 +3,10 @@
 // conditions, the start of a period's skip rules, the actor choice, the
 // walk of the cut-scene roles and the end of the match's hand-over.
 #include "anim/ServerSidePlan.h"
-#include "career/MatchAdmin.h"
-#include "career/SeasonAdmin.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "frontend/InGameMenuState.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"

@@ -1,8 +1,8 @@
 // The penalty shoot-out: the kick's judgement, the order of takers, the
 // waiting places, the spot, and on two 4-4-2 teams a kick from its entry to
 // the next kick or the end of the shoot-out.
-#include "career/MatchAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiWorldFixture.h"
 #include "match/EventManager.h"
 #include "match/IncidentList.h"

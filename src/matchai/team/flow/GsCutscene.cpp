@@ -1,11 +1,11 @@
 #include "matchai/team/flow/GsCutscene.h"
 
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/TeamManager.h"
-#include "career/MatchAdmin.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"

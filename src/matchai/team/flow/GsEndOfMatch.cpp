@@ -1,7 +1,7 @@
 #include "matchai/team/flow/GsEndOfMatch.h"
 
-#include "career/MatchAdmin.h"
-#include "career/SeasonAdmin.h"
+#include "career/records/SeasonAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "match/AiGame.h"

@@ -1,6 +1,6 @@
 #include "matchai/team/flow/GsEndOfPeriod.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"

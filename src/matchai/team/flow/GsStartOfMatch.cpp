@@ -1,6 +1,6 @@
 #include "matchai/team/flow/GsStartOfMatch.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "gamedata/Stadiums.h"

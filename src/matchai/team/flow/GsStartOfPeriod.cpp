@@ -1,6 +1,6 @@
 #include "matchai/team/flow/GsStartOfPeriod.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiManager.h"
 #include "match/AiTeam.h"

@@ -1,7 +1,7 @@
 #include "matchai/team/flow/GsStoppages.h"
 
-#include "career/MatchAdmin.h"
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "gamedata/TeamManager.h"

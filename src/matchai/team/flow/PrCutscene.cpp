@@ -1,7 +1,7 @@
 #include "matchai/team/flow/PrCutscene.h"
 
 #include "anim/ServerSidePlan.h"
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"

@@ -1,7 +1,7 @@
 #include "matchai/team/openplay/AttackingnessAssessment.h"
 
-#include "career/MatchAdmin.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiTeam.h"
 #include "match/MatchClock.h"

@@ -1,6 +1,6 @@
 #include "matchai/team/openplay/TeamShape.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"

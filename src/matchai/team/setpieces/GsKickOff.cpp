@@ -1,6 +1,6 @@
 #include "matchai/team/setpieces/GsKickOff.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"

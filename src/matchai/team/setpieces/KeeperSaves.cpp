@@ -2,7 +2,7 @@
 // difficulty, the outcome rolls and the score tracking.
 #include "matchai/team/setpieces/KeeperState.h"
 
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"

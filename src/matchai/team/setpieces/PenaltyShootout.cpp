@@ -1,7 +1,7 @@
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "anim/ServerSidePlan.h"
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"

@@ -24,7 +24,7 @@
 // tie stays level; 7-9 extra time without penalties.
 #pragma once
 
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 
 #include <cstdint>
 
@@ -109,6 +109,8 @@ public:
     // At the end of the match: the clean sheets of the keepers and every
     // player on the pitch closed at the end minute of the last period played.
     // Once per match: a match given up and then ended closes nobody twice.
+    // The players on the pitch come from the match engine (MatchPlayersLink);
+    // while no match is being played nothing is closed.
     void FinalisePlayerMinutes();
 
     // A side (0 or 1) gives the match up: its opponent gets the forfeit

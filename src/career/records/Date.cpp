@@ -1,4 +1,4 @@
-#include "career/Date.h"
+#include "career/records/Date.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "career/TransfersMarket.h"
+#include "gamedata/TransfersMarket.h"
 
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/StatsDatabase.h"

@@ -1,4 +1,4 @@
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 
 namespace {
 

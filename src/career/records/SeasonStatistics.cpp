@@ -1,4 +1,4 @@
-#include "career/SeasonStatistics.h"
+#include "career/records/SeasonStatistics.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "career/SeasonAdmin.h"
+#include "career/records/SeasonAdmin.h"
 
 SeasonAdmin gSeason;
 SeasonAdmin* gpSeason = &gSeason;

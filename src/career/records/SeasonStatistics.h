@@ -4,7 +4,7 @@
 // team, which move with a transferred player.
 #pragma once
 
-#include "career/PlayerMatchStats.h"
+#include "career/records/PlayerMatchStats.h"
 
 #include <cstdint>
 #include <utility>

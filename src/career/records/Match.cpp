@@ -1,4 +1,4 @@
-#include "career/Match.h"
+#include "career/records/Match.h"
 
 MatchTable gAllMatches;
 

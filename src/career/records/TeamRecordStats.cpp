@@ -1,4 +1,4 @@
-#include "career/TeamRecordStats.h"
+#include "career/records/TeamRecordStats.h"
 
 #include <cstring>
 

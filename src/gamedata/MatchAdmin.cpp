@@ -1,13 +1,10 @@
-#include "career/MatchAdmin.h"
+#include "gamedata/MatchAdmin.h"
 
-#include "career/SeasonAdmin.h"
+#include "career/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
-#include "match/AiClassRegistry.h"
-#include "match/AiGame.h"
-#include "match/AiPlayer.h"
-#include "match/AiTeam.h"
+#include "gamedata/MatchPlayersLink.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
@@ -218,28 +215,26 @@ int MatchAdmin::GetPeriodEndMinute() const {
 }
 
 void MatchAdmin::FinalisePlayerMinutes() {
-    const AiGame* game = gAiGame;
-    if (game == nullptr || m_MinutesFinalised != 0) return;
+    if (!MatchPlayersLink::IsMatchRunning() || m_MinutesFinalised != 0) return;
     m_MinutesFinalised = 1;
+    struct Closing {
+        const TeamManager* m_Manager;
+        bool m_CleanSheet;
+        int m_EndMinute;
+    };
     const int endMinute = GetPeriodEndMinute();
     for (int side = 0; side < 2; ++side) {
-        const AiTeam* team = nullptr;
-        for (const AiTeam* t : game->teams)
-            if (t != nullptr && t->index == side) team = t;
-        if (team == nullptr) continue;
-        const TeamManager& manager = gMatchManager.GetTeamManager(side);
-        const bool cleanSheet = (side == 0 ? m_AwayGoals : m_HomeGoals) == 0;
-        for (int i = 0; i < team->players.size(); ++i) {
-            const AiPlayer* player = team->players[i];
-            PlayerMatchStats* record = player != nullptr ? manager.GetPlayerData(short(player->id)) : nullptr;
-            if (record == nullptr) continue;
-            if (cleanSheet && player->GetRoleId() == AiClassId::PRKEEPER)
-                record->SetStatByType(PlayerMatchStats::STAT_CLEAN_SHEETS, 1);
-            record->SetMinutesPlayedUntil(endMinute);
-        }
-        if (team->offPitchPlayer != nullptr)
-            if (PlayerMatchStats* record = manager.GetPlayerData(short(team->offPitchPlayer->id)))
-                record->SetMinutesPlayedUntil(endMinute);
+        Closing closing{&gMatchManager.GetTeamManager(side), (side == 0 ? m_AwayGoals : m_HomeGoals) == 0, endMinute};
+        MatchPlayersLink::ForEachPlayer(
+            side,
+            [](void* context, short playerId, bool keeper) {
+                const Closing& c = *static_cast<const Closing*>(context);
+                PlayerMatchStats* record = c.m_Manager->GetPlayerData(playerId);
+                if (record == nullptr) return;
+                if (c.m_CleanSheet && keeper) record->SetStatByType(PlayerMatchStats::STAT_CLEAN_SHEETS, 1);
+                record->SetMinutesPlayedUntil(c.m_EndMinute);
+            },
+            &closing);
     }
 }
 

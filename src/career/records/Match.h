@@ -5,8 +5,6 @@
 // This first version holds the record's fields that the game data reads.
 #pragma once
 
-#include "gamedata/StatsRecords.h"
-
 #include <cstdint>
 
 class Match {
@@ -32,8 +30,12 @@ public:
     std::uint8_t m_Bytes[kSize] = {};
 
 private:
-    unsigned Word(int at) const { return StatsBytes::Get16(m_Bytes + at); }
-    void SetWord(int at, unsigned v) { StatsBytes::Set16(m_Bytes + at, v); }
+    // The record's 16-bit words are little-endian.
+    unsigned Word(int at) const { return unsigned(m_Bytes[at]) | unsigned(m_Bytes[at + 1]) << 8; }
+    void SetWord(int at, unsigned v) {
+        m_Bytes[at] = std::uint8_t(v);
+        m_Bytes[at + 1] = std::uint8_t(v >> 8);
+    }
 };
 
 // The season's match table: 1,400 records and the next-free pointer; the
