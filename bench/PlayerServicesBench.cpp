@@ -16,6 +16,7 @@
 #include "match/PlayerMarkers.h"
 #include "match/PlayerSelector.h"
 #include "presentation/PlayerCursor.h"
+#include "presentation/PresentationLinks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,8 @@ void BM_PlayerServicesFrame(benchmark::State& state)
 {
     OpenPlayWorld world;
     AiGame* game = world.game;
+    // The markers draw through the presentation, as in the game.
+    InstallPresentationLinks();
     InputMapping* mapping = InputMapping::Instance();
     // Four pads a team, each on an outfield player; the mapping owns them.
     for (int pad = 0; pad < 8; ++pad) {
@@ -59,6 +62,7 @@ void BM_PlayerServicesFrame(benchmark::State& state)
         benchmark::DoNotOptimize(PlayerCursor::GetCursorCount());
     }
     for (int pad = 0; pad < 8; ++pad) gMatchData.m_PadOption[pad] = 0;
+    RemovePresentationLinks();
 }
 BENCHMARK(BM_PlayerServicesFrame);
 

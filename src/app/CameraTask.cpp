@@ -23,6 +23,7 @@ constexpr std::uint32_t kPlayStates = GAMESTATE_PLAY | GAMESTATE_NETWORK_CLIENT 
 CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_GameState(currentBits) {
     // The manual inputs ("/camera/inputs.xml") come with the camera system.
     gCameraTask = this;
+    MatchPresentationLink::SetPitchView(this);
     LoadCameras();
     kvoPrintf("CameraTask: %d cameras from the camera files\n", m_CameraCount);
     if (m_CameraCount == 0) AddCamera(kPlayCameraId);
@@ -36,6 +37,11 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
 CameraTask::~CameraTask() {
     while (m_CameraCount > 0) RemoveCamera(m_Cameras[m_CameraCount - 1]);
     if (gCameraTask == this) gCameraTask = nullptr;
+    if (MatchPresentationLink::GetPitchView() == this) MatchPresentationLink::SetPitchView(nullptr);
+}
+
+const Vec4* CameraTask::GetViewForward() const {
+    return m_pCurrentCamera != nullptr ? &m_pCurrentCamera->camera.forward : nullptr;
 }
 
 int CameraTask::CameraFiles(int t, const char* (&files)[kMaxFiles]) {

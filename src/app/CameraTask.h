@@ -3,7 +3,8 @@
 // one is current and runs it every frame by the game state, and cycles the
 // replay cameras through an instant replay. The scene tasks draw through its
 // current camera and the input mapping turns the sticks into directions on
-// the pitch by it. Published as gCameraTask while it exists.
+// the pitch by it. Published as gCameraTask, and as the match engine's view
+// of the pitch, while it exists.
 //
 // The camera definitions give each camera its id (and whether an instant
 // replay cycles through it); every camera looks across the pitch from high
@@ -12,12 +13,13 @@
 #pragma once
 
 #include "app/Task.h"
+#include "match/MatchPresentationLink.h"
 
 #include <cstdint>
 
 class GameCamera;
 
-class CameraTask : public Task {
+class CameraTask : public Task, public MatchPresentationLink::PitchView {
 public:
     static constexpr std::uint32_t kMask = 63;
     static constexpr int kMaxCameras = 32;
@@ -42,6 +44,8 @@ public:
     // and last selected camera and starts afresh.
     void SetCurrentCamera(GameCamera* camera);
     GameCamera* GetCurrentCamera() const { return m_pCurrentCamera; }
+    // The current camera's forward view direction; null when none is.
+    const Vec4* GetViewForward() const override;
     // Puts the cameras back to their starting views.
     void ResetCameras(bool full);
     // The next replay camera of the cycle (after the last, the first).

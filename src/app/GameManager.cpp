@@ -33,6 +33,7 @@
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "render/frame/IPUManager.h"
@@ -177,6 +178,8 @@ GameManager::GameManager(ProgramServices* services)
       m_pServices(services ? services : &ProgramServices::Program()) {
     ms_pCurrent = this;
     MatchProcessLink::Install(&kProcessCalls);
+    // The presentation's answers stay in place after the match, idle.
+    InstallPresentationLinks();
     for (int step = 1; step <= kConstructionSteps; ++step) m_pServices->BuildMatchStep(*this, step);
 }
 

@@ -6,13 +6,10 @@
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
+#include "gamedata/TeamPresentationLink.h"
 #include "match/MatchQuery.h"
 #include "menuframework/Menu.h"
-#include "people/CutscenePeople.h"
-#include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
-#include "presentation/ReplayBuffer.h"
-#include "presentation/Replayable.h"
 
 #include <utility>
 
@@ -148,10 +145,9 @@ void TeamManager::ApplySubstitutions() {
                 manager->RefreshEntityFromSnapshot(manager->FindPlayerEntity(m_Side, record.m_OnId));
     }
     if (pendingBefore != 0) {
-        for (int k = 0; k < pendingBefore; ++k) GetCutscenePerson(SubstitutePersonType(m_Side, k, false), true);
-        ReplayBuffer::Reset();
-        Replayable::AllocateSnapshotBuffers();
-        if (!IsNetworkMatch() || IsServing()) UpdateCaptainArmband(m_Side);
+        for (int k = 0; k < pendingBefore; ++k) TeamPresentationLink::DetachSubstitutePerson(m_Side, k);
+        TeamPresentationLink::ResetReplayRecord();
+        if (!IsNetworkMatch() || IsServing()) TeamPresentationLink::UpdateCaptainArmband(m_Side);
     }
     m_PendingCount = 0;
     MatchQuery::RefreshTeamLineup(m_Side);

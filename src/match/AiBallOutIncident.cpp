@@ -5,12 +5,12 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/IncidentBall.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
 #include "matchai/onball/IncidentalActions.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
-#include "sound/SoundInterface.h"
 
 #include <cmath>
 
@@ -54,9 +54,7 @@ int AiBallOutIncident::CheckAdmissible()
     if (IsA(newest, AiClassId::PASHOT) != 0) {
         ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kMiss, ballPosition, ballSpeed);
     }
-    if (Sound::Interface* sound = Sound::Interface::Instance()) {
-        sound->Update();
-    }
+    MatchPresentationLink::UpdateSound();
     restartTeam = lastToucher->team->GetOpponents();
     if (restartTeam == nullptr) {
         return kDrop;

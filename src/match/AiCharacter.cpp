@@ -12,7 +12,7 @@
 #include "match/InterceptRecord.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
-#include "people/PlayerModel.h"
+#include "match/CharacterModel.h"
 
 #include <bit>
 #include <cmath>

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class PlayerModel;
+class CharacterModel;
 struct InterceptRecord;
 
 namespace MotionUnit {
@@ -284,7 +284,7 @@ public:
     std::uint32_t playerMark = 0;
     // 1: the stick steers the character directly.
     int directSteering = 1;
-    PlayerModel* model = nullptr;
+    CharacterModel* model = nullptr;
     float turnTime = 0.0f;
     float turnWindowStart = 0.0f;
     Vec4 referenceFacing{1.0f, 0.0f, 0.0f, 1.0f};

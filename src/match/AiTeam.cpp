@@ -192,7 +192,7 @@ void AiTeam::Shutdown()
     attackingMovement = nullptr;
     delete playerSelector;
     playerSelector = nullptr;
-    for (PlayerModel*& model : benchModels) {
+    for (CharacterModel*& model : benchModels) {
         model = nullptr;  // the people models release their own
     }
     if (offPitchPlayer != nullptr) {

@@ -18,7 +18,7 @@ class PadInputState;
 class PitchGoal;
 class PitchGoalArea;
 class PitchPenaltyArea;
-class PlayerModel;
+class CharacterModel;
 class PlayerSelector;
 class TeamAttackingMovement;
 class TeamMarking;
@@ -154,7 +154,7 @@ public:
     int tacklesAllowed = 1;
     // The player AI's list of the team's players.
     AiVector<AiPlayer*> aiPlayers;
-    PlayerModel* benchModels[kBenchModels] = {};
+    CharacterModel* benchModels[kBenchModels] = {};
     AiPlayer* offPitchPlayer = nullptr;
     // Players sent off with nobody to take their place: kept off the pitch
     // (and out of the team's roles) for the rest of the match.

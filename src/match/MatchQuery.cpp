@@ -26,7 +26,7 @@
 #include "matchai/team/setpieces/TrSetPiece.h"
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
-#include "people/PlayerModel.h"
+#include "match/CharacterModel.h"
 
 #include <cmath>
 
@@ -214,7 +214,7 @@ int GetTeamPlayerCount(int team)
     return t != nullptr ? t->players.size() : 0;
 }
 
-PlayerModel* GetTeamPlayerModel(int team, int index)
+CharacterModel* GetTeamPlayerModel(int team, int index)
 {
     const AiTeam* t = team >= 0 && team <= 2 ? Team(team) : nullptr;
     if (t == nullptr || index < 0 || index >= t->players.size()) return nullptr;
@@ -233,7 +233,7 @@ int GetControlledTeamCode()
     return TeamHasHumanPad(1) ? 0 : 1;
 }
 
-PlayerModel* GetPlayerModel(short playerId, int team)
+CharacterModel* GetPlayerModel(short playerId, int team)
 {
     const AiPlayer* player = FindPlayer(team, playerId);
     return player != nullptr ? player->model : nullptr;
@@ -529,7 +529,7 @@ int GetSetPieceTakerPad()
     return taker != nullptr && taker->pad != nullptr ? taker->pad->padIndex : 8;
 }
 
-PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
+CharacterModel* GetSetPieceTakerModel(MatchQueryCache* cache)
 {
     if (cache == nullptr) return nullptr;
     if (IsSetPiece()) {
@@ -546,7 +546,7 @@ PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache)
 bool IsSetPieceTakerAtKickEvent(MatchQueryCache* cache)
 {
     if (!IsSetPieceKickUnderway()) return false;
-    const PlayerModel* model = GetSetPieceTakerModel(cache);
+    const CharacterModel* model = GetSetPieceTakerModel(cache);
     const AiCharacter* character = model != nullptr ? model->m_pCharacter : nullptr;
     const MotionUnit::CServerSidePlan* plan = character != nullptr ? character->motionPlan : nullptr;
     int atContact = 0;
@@ -672,13 +672,13 @@ int GetPlayerFormationLine(int team, short playerId)
     return player->formation != nullptr ? player->formation->GetCurrentThird() : -1;
 }
 
-PlayerModel* GetBallFocusModel()
+CharacterModel* GetBallFocusModel()
 {
     const AiPlayer* focus = gAiGame != nullptr ? gAiGame->GetBallFocusCharacter() : nullptr;
     return focus != nullptr ? focus->model : nullptr;
 }
 
-PlayerModel* GetRefereeModel()
+CharacterModel* GetRefereeModel()
 {
     const AiGame* game = gAiGame;
     if (game == nullptr || gMatchData.m_OfficialsFlag == 0 || game->officialGroup == nullptr ||
@@ -779,7 +779,7 @@ const AiVector<PadInputState*>* GetHumanPadList()
     return &game->pads;
 }
 
-PlayerModel* GetKickOffTakerModel()
+CharacterModel* GetKickOffTakerModel()
 {
     if (IsA(State(), AiClassId::GSKICKOFF) == 0) return nullptr;
     const AiTeam* team = SetPieceTeam();

@@ -14,7 +14,7 @@ class AiCharacter;
 struct AiClassInfo;
 class MatchQueryCache;
 class AiPlayer;
-class PlayerModel;
+class CharacterModel;
 class PadInputState;
 template <class T>
 class AiVector;
@@ -79,12 +79,12 @@ int GetTeamEnd(int team);
 int GetTeamPlayerCount(int team);
 // The model of the team's index-th player; null for team 3 and above or an
 // index past the end.
-PlayerModel* GetTeamPlayerModel(int team, int index);
+CharacterModel* GetTeamPlayerModel(int team, int index);
 bool TeamHasHumanPad(int team);
 // -1 when the first team has no human pad; else 1 when the second has none;
 // else 0.
 int GetControlledTeamCode();
-PlayerModel* GetPlayerModel(short playerId, int team);
+CharacterModel* GetPlayerModel(short playerId, int team);
 Vec4 GetPlayerPosition(int team, short playerId);
 bool IsPlayerInjured(int team, short playerId);
 bool IsPlayerStretchered(int team, short playerId);
@@ -182,7 +182,7 @@ int GetSetPieceTakerPad();
 // In a restart: the taker's model, which the cache keeps (and, in a
 // network match, reports to the network game); otherwise the model it kept
 // from the last restart.
-PlayerModel* GetSetPieceTakerModel(MatchQueryCache* cache);
+CharacterModel* GetSetPieceTakerModel(MatchQueryCache* cache);
 // While a restart's kick is under way: the taker's motion is at its ball
 // contact (his plan's contact flag).
 bool IsSetPieceTakerAtKickEvent(MatchQueryCache* cache);
@@ -216,9 +216,9 @@ bool IsPlayerInAirPass(int team, short playerId);
 // player's formation slot (-1 when he has none).
 int GetPlayerFormationLine(int team, short playerId);
 // The model of the character last in control of the ball; null when none.
-PlayerModel* GetBallFocusModel();
+CharacterModel* GetBallFocusModel();
 // The referee's model when officials take part; else null.
-PlayerModel* GetRefereeModel();
+CharacterModel* GetRefereeModel();
 void RefreshBallPrediction();
 // As GetTeamGoalFrame for the character's team (zeros for an official).
 void GetCharacterGoalFrame(const AiCharacter* character, float& goalX, float& halfWidth, float& goalLine,
@@ -249,7 +249,7 @@ int AutoReplayQuery(int value);
 const AiVector<PadInputState*>* GetHumanPadList();
 // In a kick-off whose team role is the kick-off role with a taker: the
 // taker's model; else null.
-PlayerModel* GetKickOffTakerModel();
+CharacterModel* GetKickOffTakerModel();
 // In a set piece: the taker's aim (the serving console of a network match
 // passes it on); else (-1, -1, -1, 1).
 Vec4 GetSetPieceDirection();

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class PlayerModel;
+class CharacterModel;
 
 class MatchQueryCache {
 public:
@@ -39,7 +39,7 @@ public:
     float ballWeight = 0.0f;
     Vec4 setPieceDirection{-1.0f, -1.0f, -1.0f, 1.0f};
     std::int32_t setPieceWord = -1;
-    PlayerModel* takerModel = nullptr;
+    CharacterModel* takerModel = nullptr;
     std::int32_t lastWord = 0;
 
     // The rectangle that keeps players out of the goal-kick area (two x and

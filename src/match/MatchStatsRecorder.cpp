@@ -16,11 +16,11 @@
 #include "match/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchPresentationLink.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
-#include "sound/SoundInterface.h"
 
 #include <cmath>
 #include <new>
@@ -93,9 +93,7 @@ int LeavingMinute()
 
 void Feed(int value, int count)
 {
-    if (Sound::Interface* sound = Sound::Interface::Instance()) {
-        sound->AccumulateChallengeCode(value, count);
-    }
+    MatchPresentationLink::AccumulateChallengeCode(value, count);
 }
 
 std::uint16_t CompletedPasses(int side)

@@ -1,13 +1,12 @@
 #include "match/PadInputState.h"
 
-#include "app/CameraTask.h"
 #include "foundation/PadDevice.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiObject.h"
 #include "match/AiPlayer.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchQuery.h"
-#include "presentation/GameCamera.h"
 
 #include <cmath>
 
@@ -116,12 +115,13 @@ bool PadInputState::ReadDpad()
 
 void PadInputState::UpdatePitchDirections()
 {
-    const GameCamera* camera = gCameraTask != nullptr ? gCameraTask->GetCurrentCamera() : nullptr;
-    if (camera == nullptr) {
+    const MatchPresentationLink::PitchView* view = MatchPresentationLink::GetPitchView();
+    const Vec4* forward = view != nullptr ? view->GetViewForward() : nullptr;
+    if (forward == nullptr) {
         return;
     }
-    float fx = camera->camera.forward.x;
-    float fz = camera->camera.forward.z;
+    float fx = forward->x;
+    float fz = forward->z;
     const float length = std::sqrt(fx * fx + fz * fz);
     if (length <= 0.0f) {
         // A camera looking straight down gives no ground direction.

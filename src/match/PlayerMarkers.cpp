@@ -8,11 +8,11 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
-#include "presentation/PlayerCursor.h"
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ void PlayerMarkers::DrawMarkers(bool inReplay)
             PlayerMarkerRequest marker{ScenePosition(player->position), pad, 0, 0, 0, player == onBall ? 1 : 0,
                                        player->GetCachedZoneFlag()};
             InputMapping::GetPadColour(pad, marker.r, marker.g, marker.b);
-            DrawPlayerMarker(marker);
+            MatchPresentationLink::DrawPlayerMarker(marker);
         }
     }
     if (!normalPlay) {
@@ -109,8 +109,8 @@ bool PlayerMarkers::DrawBallCursor()
         ballCursor.position = Vec4{ball.x * 0.2f + previous.x * 0.8f, ball.y * 0.2f + previous.y * 0.8f,
                                    ball.z * 0.2f + previous.z * 0.8f, 1.0f};
     }
-    PlayerCursor::SetMode2();
-    return DrawPlayerCursor(ballCursor.position, kGrey, kGrey, kGrey);
+    MatchPresentationLink::SetCursorMode(2);
+    return MatchPresentationLink::DrawPlayerCursor(ballCursor.position, kGrey, kGrey, kGrey);
 }
 
 void PlayerMarkers::DrawTeamMateCursors()
@@ -124,10 +124,10 @@ void PlayerMarkers::DrawTeamMateCursors()
     if (team == nullptr) {
         return;
     }
-    PlayerCursor::SetMode8();
+    MatchPresentationLink::SetCursorMode(8);
     for (const AiPlayer* p : team->aiPlayers) {
         if (!p->IsInjured() && p->pad == nullptr) {
-            DrawPlayerCursor(ScenePosition(p->position), kGrey, kGrey, kGrey);
+            MatchPresentationLink::DrawPlayerCursor(ScenePosition(p->position), kGrey, kGrey, kGrey);
         }
     }
 }
@@ -135,7 +135,7 @@ void PlayerMarkers::DrawTeamMateCursors()
 void PlayerMarkers::DrawHumanCursors()
 {
     const AiGame* game = gAiGame;
-    PlayerCursor::SetMode8();
+    MatchPresentationLink::SetCursorMode(8);
     for (const AiTeam* team : game->teams) {
         if (team == nullptr) {
             continue;
@@ -165,7 +165,7 @@ void PlayerMarkers::DrawHumanCursors()
             }
             int r = 0, g = 0, b = 0;
             InputMapping::GetPadColour(pad->padIndex, r, g, b);
-            DrawPlayerCursor(ScenePosition(p->position), r, g, b);
+            MatchPresentationLink::DrawPlayerCursor(ScenePosition(p->position), r, g, b);
         }
     }
 }
@@ -199,10 +199,12 @@ void PlayerMarkers::DrawSetPieceIcons(int kind)
         if (kind == 0) {
             const int zone = set.FindZoneNumber(slot);
             if (zone >= 0) {
-                DrawSetPieceIcon(SetPieceIconRequest{0, slot, zone, stateId, Vec4{0.0f, 0.0f, 0.0f, 1.0f}});
+                MatchPresentationLink::DrawSetPieceIcon(
+                    SetPieceIconRequest{0, slot, zone, stateId, Vec4{0.0f, 0.0f, 0.0f, 1.0f}});
             }
         } else if (const AiPlayer* mate = set.FindPlayerIcon(slot)) {
-            DrawSetPieceIcon(SetPieceIconRequest{1, slot, slot, stateId, ScenePosition(mate->position)});
+            MatchPresentationLink::DrawSetPieceIcon(
+                SetPieceIconRequest{1, slot, slot, stateId, ScenePosition(mate->position)});
         }
     }
 }
@@ -214,15 +216,17 @@ void PlayerMarkers::DrawAimArrow()
         return;
     }
     const Vec4& aim = static_cast<const SetPieceAimIconSet&>(*role->iconSet).direction;
-    ::DrawAimArrow(AimArrowRequest{ScenePosition(gAiGame->GetBallPosition()), std::atan2(aim.z, aim.x),
-                                   MatchQuery::GetSetPieceAimProgress()});
+    MatchPresentationLink::DrawAimArrow(AimArrowRequest{ScenePosition(gAiGame->GetBallPosition()),
+                                                        std::atan2(aim.z, aim.x),
+                                                        MatchQuery::GetSetPieceAimProgress()});
 }
 
 void PlayerMarkers::DrawFlightMarker(bool inReplay)
 {
     const AiGame* game = gAiGame;
-    if (inReplay || game == nullptr || !PlayerCursor::IsFlightMarkerAllowed() || game->IsBallOutOfPlay() != 0 ||
-        game->GetBallPossessor() != nullptr || IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) == 0) {
+    if (inReplay || game == nullptr || !MatchPresentationLink::IsFlightMarkerAllowed() ||
+        game->IsBallOutOfPlay() != 0 || game->GetBallPossessor() != nullptr ||
+        IsA(game->GetBallNewestTouch(), AiClassId::PAAIRPASS) == 0) {
         return;
     }
     const AiGame::BallTrajectoryData data = game->GetBallTrajectoryData();
@@ -232,7 +236,7 @@ void PlayerMarkers::DrawFlightMarker(bool inReplay)
     const unsigned index = data.lastCount != 0 && data.lastCount < data.pointIndex ? data.lastCount : data.pointIndex;
     Vec4 point = game->GetBallTrajectoryPoint(index);
     point.y = 0.0f;
-    ::DrawFlightMarker(ScenePosition(point));
+    MatchPresentationLink::DrawFlightMarker(ScenePosition(point));
     if (gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
         if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession()) {
             const unsigned ahead = data.pointIndex - data.currentCount;

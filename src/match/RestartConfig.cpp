@@ -1,6 +1,7 @@
 #include "match/RestartConfig.h"
 
 #include <cmath>
+#include "foundation/BackgroundFileLoad.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
@@ -11,7 +12,6 @@
 #include "match/Pitch.h"
 #include "matchai/team/RestartZipZones.h"
 #include "platform/kernel/Kernel.h"
-#include "presentation/BackgroundFileLoad.h"
 
 #include <cmath>
 #include <cstdio>

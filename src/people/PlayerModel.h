@@ -1,67 +1,23 @@
 // A character's model: its animated skeleton and how its animation plays.
 //
-// This first version is what the match engine reads of a model: the body
-// skeleton on the player hierarchy, posed every frame by the animation the
-// character's running motion plays and placed where the character stands;
-// the world positions of its bones as of that evaluation (the ball held in
-// a keeper's hands follows one of them); whether the animation plays
-// mirrored; and the value the contact table reads. Meshes, looks and the
-// bone matrices of drawing come with the people models.
+// This first version is the match engine's view of a model (CharacterModel:
+// the body skeleton on the player hierarchy, the world positions of its
+// bones as of the last evaluation, whether the animation plays mirrored, the
+// value the contact table reads) and what the people models keep to pose and
+// place it every frame where the character stands: the skeleton's file, the
+// placement and the last facing. Meshes, looks and the bone matrices of
+// drawing come with the people models.
 #pragma once
 
 #include "foundation/MathUtil.h"
+#include "match/CharacterModel.h"
 
-#include <cstdint>
-
-class AiCharacter;
-class IAL0_AnimatedSkeleton;
-
-class PlayerModel {
+class PlayerModel : public CharacterModel {
 public:
     static constexpr const char* kSkeletonFile = "animation/PLAYER01_SKEL.hir";
-    // Skeleton space is centimetres; the match engine works in metres.
-    static constexpr float kMetresPerUnit = 0.01f;
-    static constexpr float kUnitsPerMetre = 100.0f;
-    // The bones the match engine reads (the body skeleton's joints 0-26).
-    static constexpr int kBoneCount = 27;
-    // The body's radius in the contact table.
-    static constexpr float kBodyRadius = 0.3f;
 
-    explicit PlayerModel(IAL0_AnimatedSkeleton* skeleton = nullptr) : m_pSkeleton(skeleton) {}
+    explicit PlayerModel(IAL0_AnimatedSkeleton* skeleton = nullptr) : CharacterModel(skeleton) {}
 
-    IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
-    bool IsAnimationMirrored() const { return m_Mirrored != 0; }
-    // The bone's world position in metres as the last evaluation left it;
-    // false before the first evaluation and for a bone outside the table.
-    bool GetBonePosition(int bone, Vec4& out) const
-    {
-        if (m_Evaluated == 0 || bone < 0 || bone >= kBoneCount) {
-            return false;
-        }
-        if (m_BonesPending && (m_BonesRead >> bone & 1u) == 0) {
-            ReadBone(bone);
-        }
-        out = m_Bones[bone];
-        return true;
-    }
-    // GetBonePosition of an earlier evaluation, from what UpdatePlayerModel
-    // left of it (its matrix set, not written since, its placement and
-    // whether there was one).
-    bool GetBonePosition(unsigned set, const Matrix44& root, int evaluated, int bone, Vec4& out) const
-    {
-        if (evaluated == 0 || bone < 0 || bone >= kBoneCount) {
-            return false;
-        }
-        out = BoneOf(set, root, bone);
-        return true;
-    }
-    // The value cached once per frame for the contact table: the body
-    // radius squared.
-    float GetCachedValue() const { return kBodyRadius * kBodyRadius; }
-
-    IAL0_AnimatedSkeleton* m_pSkeleton;
-    // The character the model follows (null: none, or he is gone).
-    AiCharacter* m_pCharacter = nullptr;
     // Centimetres, w = 1.
     Vec4 m_Position{0.0f, 0.0f, 0.0f, 1.0f};
     // The heading (about y): that of the last facing long enough to turn
@@ -72,21 +28,4 @@ public:
     float m_FacingX = 0.0f;
     float m_FacingZ = 0.0f;
     bool m_HasFacing = false;
-    // The bones are read from the skeleton when first asked for: its
-    // matrix set and the placement of that evaluation.
-    void ReadBones() const;
-    // One bone of them (only its joint and those above it are worked out).
-    void ReadBone(int bone) const;
-    // The bone's world position in metres from a matrix set and placement.
-    Vec4 BoneOf(unsigned set, const Matrix44& root, int bone) const;
-    mutable Vec4 m_Bones[kBoneCount] = {};
-    // The bones already read while some are pending (bit per bone).
-    mutable std::uint32_t m_BonesRead = 0;
-    Matrix44 m_BoneRoot{};
-    unsigned m_BoneSet = 0;
-    mutable bool m_BonesPending = false;
-    int m_Evaluated = 0;
-    int m_Mirrored = 0;
-    // The look the model wears; -1 when the player has no model built.
-    int m_AppearanceId = 0;
 };

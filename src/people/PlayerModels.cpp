@@ -134,7 +134,9 @@ void BindPlayerModel(PlayerModel* model, AiCharacter* character)
     model->m_BonesPending = false;
     model->m_BonesRead = 0;
     if (character == nullptr) return;
-    if (character->model != nullptr && character->model != model) BindPlayerModel(character->model, nullptr);
+    // Every model bound to a character is one of the people models'.
+    if (character->model != nullptr && character->model != model)
+        BindPlayerModel(static_cast<PlayerModel*>(character->model), nullptr);
     model->m_pCharacter = character;
     character->model = model;
 }
@@ -240,36 +242,4 @@ void UpdatePlayerModel(PlayerModel& model)
     model.m_BonesPending = true;
     model.m_BonesRead = 0;
     model.m_Evaluated = 1;
-}
-
-void PlayerModel::ReadBones() const
-{
-    for (int b = 0; b < kBoneCount; ++b) {
-        if ((m_BonesRead >> b & 1u) == 0) {
-            ReadBone(b);
-        }
-    }
-    m_BonesPending = false;
-    m_BonesRead = 0;
-}
-
-void PlayerModel::ReadBone(int b) const
-{
-    m_Bones[b] = BoneOf(m_BoneSet, m_BoneRoot, b);
-    m_BonesRead |= 1u << b;
-}
-
-Vec4 PlayerModel::BoneOf(unsigned set, const Matrix44& root, int b) const
-{
-    const IAL0_AnimatedSkeleton* skeleton = m_pSkeleton;
-    const std::uint32_t count = skeleton != nullptr ? skeleton->joints.count : 0;
-    const int bones = static_cast<int>(count) < kBoneCount ? static_cast<int>(count) : kBoneCount;
-    Matrix44 world;
-    if (count > 0) {
-        Matrix44Vu0::Multiply(world, skeleton->PosedJoint(set, static_cast<std::uint32_t>(b < bones ? b : 0)), root);
-    } else {
-        Matrix44Vu0::Identity(world);
-    }
-    return Vec4{world.m[3][0] * kMetresPerUnit, world.m[3][1] * kMetresPerUnit, world.m[3][2] * kMetresPerUnit,
-                1.0f};
 }

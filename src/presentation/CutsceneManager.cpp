@@ -5,12 +5,12 @@
 CutsceneManager* CutsceneManager::ms_pInstance = nullptr;
 
 CutsceneManager* CutsceneManager::Create() {
-    Destroy();
-    ms_pInstance = new CutsceneManager;
+    Install(new CutsceneManager);
     return ms_pInstance;
 }
 
 void CutsceneManager::Destroy() {
+    MatchPresentationLink::SetCutscenes(nullptr);
     delete ms_pInstance;
     ms_pInstance = nullptr;
 }
@@ -18,6 +18,7 @@ void CutsceneManager::Destroy() {
 void CutsceneManager::Install(CutsceneManager* manager) {
     Destroy();
     ms_pInstance = manager;
+    MatchPresentationLink::SetCutscenes(manager);
 }
 
 void CutsceneManager::End() {

@@ -8,11 +8,14 @@
 // asked for and stays idle in state 0, so every cut-scene ends at once.
 // The operations the match flow calls are virtual so that a stand-in can
 // take the manager's place (Install) and walk through the other states.
+// The manager in place is the match engine's cut-scenes while it exists.
 #pragma once
+
+#include "match/MatchPresentationLink.h"
 
 #include <cstdint>
 
-class CutsceneManager {
+class CutsceneManager : public MatchPresentationLink::Cutscenes {
 public:
     static constexpr int kMaxRecorded = 32;
 
@@ -31,19 +34,20 @@ public:
     // installed one is owned from now on.
     static void Install(CutsceneManager* manager);
 
-    virtual ~CutsceneManager() = default;
-    virtual void Request(int id);
-    void Queue(int id);
+    ~CutsceneManager() override = default;
+    void Request(int id) override;
+    void Queue(int id) override;
     // Plays the loaded cut-scene (state 5).
-    virtual void Start() { ++m_Starts; }
+    void Start() override { ++m_Starts; }
     // Ends the playing cut-scene: back to idle, and the screen wipes hear
     // that a cut-scene ended.
-    virtual void End();
+    void End() override;
     void Abort() { m_Queued = 0; }
     void Update() { ++m_Updates; }
-    virtual int GetState() const { return m_State; }
+    int GetState() const override { return m_State; }
 
     void SetFlag(Flag flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~std::uint32_t(flag)); }
+    void BlockInstantReplays(bool on) override { SetFlag(kInstantReplaysBlocked, on); }
     bool HasFlag(Flag flag) const { return (m_Flags & flag) != 0; }
 
     int GetRequestCount() const { return m_RequestCount; }

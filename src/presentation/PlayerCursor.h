@@ -5,39 +5,17 @@
 // colour, flags; a restart's target icons and aim arrow; the landing
 // marker of an air pass) for the on-screen display to draw once it exists;
 // the shared cursor's mode word is kept as the cursor drawing will read it.
+// The match's requests (PlayerMarkerRequest, SetPieceIconRequest,
+// AimArrowRequest) come through the match engine's presentation link.
 #pragma once
 
 #include "foundation/MathUtil.h"
-
-struct PlayerMarkerRequest {
-    Vec4 position;  // the player's model position
-    int pad;
-    int r, g, b;
-    int onBall;    // he holds or possesses the ball
-    int zoneFlag;  // he was last found in his team's attacking zone
-};
+#include "match/MatchPresentationLink.h"
 
 struct PlayerCursorRequest {
     Vec4 position;
     int r, g, b;
     int mode;  // the shared cursor's mode word when it was asked for
-};
-
-// A restart's target icon: kind 0 a zone (value its index, with the
-// restart's game-state id), kind 1 a team-mate (value his slot among the
-// four icons, at his position).
-struct SetPieceIconRequest {
-    int kind;
-    int slot;
-    int value;
-    int stateId;
-    Vec4 position;
-};
-
-struct AimArrowRequest {
-    Vec4 position;  // the ball's
-    float angle;    // about the vertical axis, atan2(z, x) of the aim
-    float progress; // the aim's charge, 0 to 1
 };
 
 class PlayerCursor {

@@ -7,10 +7,12 @@ ScreenWipes* ScreenWipes::ms_pInstance = nullptr;
 ScreenWipes* ScreenWipes::Create() {
     Destroy();
     ms_pInstance = new ScreenWipes;
+    MatchPresentationLink::SetWipes(ms_pInstance);
     return ms_pInstance;
 }
 
 void ScreenWipes::Destroy() {
+    MatchPresentationLink::SetWipes(nullptr);
     delete ms_pInstance;
     ms_pInstance = nullptr;
 }

@@ -4,12 +4,15 @@
 //
 // This first version keeps the slots and the flags and records the starts;
 // nothing is drawn. Without a display (headless) there are no wipes: the
-// instance is not made and Start does nothing.
+// instance is not made and Start does nothing. The instance is the match
+// engine's wipes while it exists.
 #pragma once
+
+#include "match/MatchPresentationLink.h"
 
 #include <cstdint>
 
-class ScreenWipes {
+class ScreenWipes : public MatchPresentationLink::Wipes {
 public:
     static constexpr int kSlots = 4;
     static constexpr int kNameLength = 48;
@@ -20,6 +23,11 @@ public:
 
     // Starts the slot's wipe; nothing without wipes or for another slot.
     static void Start(int slot);
+
+    // The match engine's view of the wipes.
+    void StartWipe(int slot) override { Start(slot); }
+    bool IsBusy() const override { return m_Busy; }
+    void SetEndOfCutscene(bool ended) override { m_EndOfCutscene = ended; }
 
     void SetSlot(int slot, const char* file, int kind);
     const char* GetFile(int slot) const;

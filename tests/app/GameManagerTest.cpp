@@ -134,7 +134,7 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     // Each follows his character (the test's pack has no player skeleton).
     for (const AiTeam* team : game->teams)
         for (int i = 0; i < team->players.size(); ++i) {
-            const PlayerModel* model = team->players[i]->model;
+            const CharacterModel* model = team->players[i]->model;
             ASSERT_NE(model, nullptr) << i;
             EXPECT_EQ(model->m_pCharacter, team->players[i]);
         }
@@ -149,7 +149,7 @@ TEST_F(MatchProcess, ASubstitutionExchangesThePlayersModels) {
     // The substitute's character comes later: his model follows it from the
     // next frame on.
     AiPlayer* on = game->teams[1]->players[3];
-    ReleasePlayerModel(on->model);  // a character new to the models
+    ReleasePlayerModel(static_cast<PlayerModel*>(on->model));  // a character new to the models
     on->id = 7777;
     EXPECT_EQ(FindPlayerModel(1, 7777)->m_pCharacter, nullptr);
     m_pMatch->Update();

@@ -15,19 +15,25 @@
 #include "match/BallGameEvent.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
-#include "sound/SoundInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace AiClassId;
+
+// The challenge code's items (value, count) in the order they are fed.
+std::vector<std::pair<int, int>> s_ChallengeItems;
+void AccumulateTestChallengeCode(int value, int count) { s_ChallengeItems.emplace_back(value, count); }
+const MatchPresentationLink::Calls kChallengeCode = {.accumulateChallengeCode = &AccumulateTestChallengeCode};
 using Stat = PlayerMatchStats::StatType;
 
 // Player ids: side s, slot i -> 100 s + i + 1.
@@ -61,11 +67,12 @@ protected:
                 entry->m_pRecord = gMatchAdmin.AddPlayerRecord(player->id, side);
             }
         }
-        InitSoundSystem();
-        Sound::Interface::Instance()->ClearChallengeCode();
+        s_ChallengeItems.clear();
+        MatchPresentationLink::Install(&kChallengeCode);
     }
     void TearDown() override
     {
+        MatchPresentationLink::Install(nullptr);
         MatchStatsRecorder::Destroy();
         delete game->gameState;
         game->gameState = nullptr;
@@ -266,17 +273,13 @@ TEST_F(StatsWorld, AChallengeMatchScoresItsCleanRowsAndPossessionAndFeedsTheCode
     ASSERT_NE(stats->tally, nullptr);
     gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_AWAY_POSSESSION] = 500;  // 10 s at 50 frames a second
     EXPECT_EQ(stats->GetChallengeScore(), 1300 + 40);
-    const Sound::Interface* sound = Sound::Interface::Instance();
-    const int n = sound->m_ChallengeItemCount;
-    ASSERT_GE(n, 4);
-    EXPECT_EQ(sound->m_ChallengeValues[0], 30);  // single counter 0 first
-    EXPECT_EQ(sound->m_ChallengeCounts[0], 0);
-    EXPECT_EQ(sound->m_ChallengeValues[n - 3], 5);  // the clean sending-off row
-    EXPECT_EQ(sound->m_ChallengeCounts[n - 3], 1);
-    EXPECT_EQ(sound->m_ChallengeValues[n - 2], 0);  // the x 100 step
-    EXPECT_EQ(sound->m_ChallengeCounts[n - 2], 100);
-    EXPECT_EQ(sound->m_ChallengeValues[n - 1], 40);  // the possession part
-    EXPECT_EQ(sound->m_ChallengeCounts[n - 1], 1);
+    const std::vector<std::pair<int, int>>& items = s_ChallengeItems;
+    const std::size_t n = items.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_EQ(items[0], std::make_pair(30, 0));        // single counter 0 first
+    EXPECT_EQ(items[n - 3], std::make_pair(5, 1));     // the clean sending-off row
+    EXPECT_EQ(items[n - 2], std::make_pair(0, 100));   // the x 100 step
+    EXPECT_EQ(items[n - 1], std::make_pair(40, 1));    // the possession part
 
     // In the second team's own box (it defends +x): a tackle won there is
     // worth 10 points; a booking there costs 12, its foul 7 and the clean

@@ -9,6 +9,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
+#include "match/MatchPresentationLink.h"
 #include "match/PadInputState.h"
 #include "match/PlayerMarkers.h"
 #include "match/PlayerSelector.h"
@@ -16,7 +17,6 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
-#include "presentation/PlayerCursor.h"
 #include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
@@ -309,20 +309,66 @@ TEST_F(SelectorWorld, TheAutomaticSwitchLeavesThePlayerOnTheBall)
     EXPECT_NE(pads[0]->player, controlled);
 }
 
+// What the markers ask to have drawn in a frame, as the presentation would
+// be handed it.
+struct DrawnCursor {
+    Vec4 position;
+    int r, g, b;
+    int mode;  // the shared cursor's mode when it was asked for
+};
+struct Drawn {
+    int mode = 8;
+    std::vector<DrawnCursor> cursors;
+    std::vector<SetPieceIconRequest> icons;
+    std::vector<AimArrowRequest> aimArrows;
+    std::vector<Vec4> flightMarkers;
+    void BeginFrame()
+    {
+        cursors.clear();
+        icons.clear();
+        aimArrows.clear();
+        flightMarkers.clear();
+    }
+    const AimArrowRequest* AimArrow() const { return aimArrows.empty() ? nullptr : &aimArrows.back(); }
+    const Vec4* FlightMarker() const { return flightMarkers.empty() ? nullptr : &flightMarkers.back(); }
+};
+Drawn s_Drawn;
+const MatchPresentationLink::Calls kDrawing = {
+    .setCursorMode = [](int mode) { s_Drawn.mode = mode; },
+    .drawPlayerCursor =
+        [](const Vec4& position, int r, int g, int b) {
+            s_Drawn.cursors.push_back(DrawnCursor{position, r, g, b, s_Drawn.mode});
+            return true;
+        },
+    .drawSetPieceIcon = [](const SetPieceIconRequest& request) { s_Drawn.icons.push_back(request); },
+    .drawAimArrow = [](const AimArrowRequest& request) { s_Drawn.aimArrows.push_back(request); },
+    .drawFlightMarker = [](const Vec4& position) { s_Drawn.flightMarkers.push_back(position); },
+};
+
 class MarkerWorld : public SelectorWorld {
 protected:
+    void SetUp() override
+    {
+        SelectorWorld::SetUp();
+        s_Drawn = Drawn{};
+        MatchPresentationLink::Install(&kDrawing);
+    }
+    void TearDown() override
+    {
+        MatchPresentationLink::Install(nullptr);
+        SelectorWorld::TearDown();
+    }
     int CursorsAt(const AiPlayer* p)
     {
         int n = 0;
-        for (int i = 0; i < PlayerCursor::GetCursorCount(); ++i) {
-            const PlayerCursorRequest& c = PlayerCursor::GetCursor(i);
+        for (const DrawnCursor& c : s_Drawn.cursors) {
             if (c.position.x == p->position.x * 100.0f && c.position.z == p->position.z * 100.0f) ++n;
         }
         return n;
     }
     void Frame()
     {
-        PlayerCursor::BeginFrame();
+        s_Drawn.BeginFrame();
         markers.DrawMarkers(false);
     }
     PlayerMarkers markers;
@@ -342,7 +388,7 @@ TEST_F(MarkerWorld, AnOffsideHumanPlayerBlinks)
     }
     const std::vector<int> expected = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     EXPECT_EQ(shown, expected);
-    const PlayerCursorRequest& last = PlayerCursor::GetCursor(PlayerCursor::GetCursorCount() - 1);
+    const DrawnCursor& last = s_Drawn.cursors.back();
     int r = 0, g = 0, b = 0;
     InputMapping::GetPadColour(3, r, g, b);
     EXPECT_EQ((std::vector<int>{last.r, last.g, last.b}), (std::vector<int>{r, g, b}));
@@ -359,7 +405,7 @@ TEST_F(MarkerWorld, AnOffsideHumanPlayerBlinks)
     p->role = nullptr;
     Enter(GSDEADBALL);
     Frame();
-    EXPECT_EQ(PlayerCursor::GetCursorCount(), 0);
+    EXPECT_TRUE(s_Drawn.cursors.empty());
 }
 
 // The ball's cursor: it follows the ball, easing in while someone is on
@@ -389,7 +435,7 @@ TEST_F(MarkerWorld, TheBallCursorTakesTheTeamOnlyOnceFaded)
     EXPECT_EQ(markers.ballCursor.team, 1);
     EXPECT_EQ(markers.ballCursor.playerId, mate->id);
     EXPECT_FLOAT_EQ(markers.ballCursor.position.x, 0.2f * 600.0f + 0.8f * 100.0f);
-    EXPECT_EQ(PlayerCursor::GetMode(), 8);
+    EXPECT_EQ(s_Drawn.mode, 8);
 
     // Loose again: the count runs on from the fade length.
     game->ball->possessor = nullptr;
@@ -405,8 +451,7 @@ TEST_F(MarkerWorld, TheBallCursorTakesTheTeamOnlyOnceFaded)
     EXPECT_EQ(markers.ballCursor.team, 0);
     EXPECT_EQ(CursorsAt(ai), 1);
     bool grey = false;
-    for (int i = 0; i < PlayerCursor::GetCursorCount(); ++i) {
-        const PlayerCursorRequest& c = PlayerCursor::GetCursor(i);
+    for (const DrawnCursor& c : s_Drawn.cursors) {
         grey = grey || (c.r == 128 && c.g == 128 && c.b == 128 && c.position.x == ai->position.x * 100.0f);
     }
     EXPECT_TRUE(grey);
@@ -451,9 +496,9 @@ TEST_F(MarkerWorld, TheLandingMarkerShowsWhereAnAirPassComesDown)
         body.m_BounceCount = 1;
         body.m_State = BallPhysics::kAirborne;
         game->ball->possessor = c.possessed ? passer : nullptr;
-        PlayerCursor::BeginFrame();
+        s_Drawn.BeginFrame();
         markers.DrawFlightMarker(c.inReplay);
-        const Vec4* marker = PlayerCursor::GetFlightMarker();
+        const Vec4* marker = s_Drawn.FlightMarker();
         if (c.x < 0.0f) {
             EXPECT_EQ(marker, nullptr) << c.name;
             continue;
@@ -512,24 +557,24 @@ TEST_F(MarkerWorld, ATakersIconsAndAimArrow)
 
     role.iconSet = std::move(targets);  // the icons show
     Frame();
-    ASSERT_EQ(PlayerCursor::GetIconCount(), 3);
-    const SetPieceIconRequest& zone0 = PlayerCursor::GetIcon(0);
+    ASSERT_EQ(s_Drawn.icons.size(), 3u);
+    const SetPieceIconRequest& zone0 = s_Drawn.icons[0];
     EXPECT_EQ((std::vector<int>{zone0.kind, zone0.slot, zone0.value, zone0.stateId}),
               (std::vector<int>{0, 0, 2, GSFREEKICK}));
-    EXPECT_EQ(PlayerCursor::GetIcon(1).value, 5);
-    const SetPieceIconRequest& teamMate = PlayerCursor::GetIcon(2);
+    EXPECT_EQ(s_Drawn.icons[1].value, 5);
+    const SetPieceIconRequest& teamMate = s_Drawn.icons[2];
     EXPECT_EQ(teamMate.kind, 1);
     EXPECT_EQ(teamMate.slot, 1);
     EXPECT_FLOAT_EQ(teamMate.position.x, 2000.0f);
-    EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);
+    EXPECT_EQ(s_Drawn.AimArrow(), nullptr);
 
     role.iconSet = std::move(aimSet);  // aiming: the arrow only for a human taker
     Frame();
-    EXPECT_EQ(PlayerCursor::GetIconCount(), 0);
-    EXPECT_EQ(PlayerCursor::GetAimArrow(), nullptr);
+    EXPECT_TRUE(s_Drawn.icons.empty());
+    EXPECT_EQ(s_Drawn.AimArrow(), nullptr);
     GivePad(taker, 2);
     Frame();
-    const AimArrowRequest* arrow = PlayerCursor::GetAimArrow();
+    const AimArrowRequest* arrow = s_Drawn.AimArrow();
     ASSERT_NE(arrow, nullptr);
     EXPECT_FLOAT_EQ(arrow->position.x, 1200.0f);
     EXPECT_FLOAT_EQ(arrow->angle, std::atan2(1.0f, 0.0f));

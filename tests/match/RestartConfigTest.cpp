@@ -1,11 +1,11 @@
 // Restart zones, the routine index and the match-start settings, on zone
 // and index files compiled into a test pack.
+#include "foundation/BackgroundFileLoad.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiRandom.h"
 #include "match/Pitch.h"
 #include "match/RestartConfig.h"
 #include "matchai/team/RestartZipZones.h"
-#include "presentation/BackgroundFileLoad.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "match/AiExtra.h"
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
-#include "people/PeopleAssets.h"
 
 #include <cmath>
 
@@ -144,21 +144,21 @@ EaRefereeSignal::EaRefereeSignal(AiExtra* official, int signalKind, int signalEx
 EaRefereeSignal::~EaRefereeSignal()
 {
     if (whistleShown != 0) {
-        DetachRefereeWhistle(hand);
+        MatchPresentationLink::DetachRefereeWhistle(hand);
     }
 }
 
 void EaRefereeSignal::Enter()
 {
     EaOfficialAction::Enter();
-    AttachRefereeWhistle(hand);
+    MatchPresentationLink::AttachRefereeWhistle(hand);
     whistleShown = 1;
 }
 
 void EaRefereeSignal::Exit()
 {
     EaOfficialAction::Exit();
-    DetachRefereeWhistle(hand);
+    MatchPresentationLink::DetachRefereeWhistle(hand);
     whistleShown = 0;
 }
 

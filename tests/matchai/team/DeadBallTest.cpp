@@ -15,11 +15,11 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchProcessLink.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/PrDeadBall.h"
 #include "matchai/team/flow/TrDeadBall.h"
-#include "people/PeopleAssets.h"
 #include "presentation/ScreenWipes.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,19 @@ public:
     TestTouch(AiCharacter* owner, int classId) : PaOneTime(owner) { SetClass(classId); }
 };
 
+// The referee's whistle as the match shows and puts it away: the hand that
+// holds it, -1 when none does.
+int s_WhistleHand = -1;
+void AttachTestWhistle(int hand) { s_WhistleHand = hand; }
+void DetachTestWhistle(int hand)
+{
+    if (s_WhistleHand == hand) {
+        s_WhistleHand = -1;
+    }
+}
+const MatchPresentationLink::Calls kWhistle = {.attachRefereeWhistle = &AttachTestWhistle,
+                                               .detachRefereeWhistle = &DetachTestWhistle};
+
 class DeadBallTest : public aiworld::WorldTest {
 protected:
     void SetUp() override
@@ -58,11 +71,14 @@ protected:
         away = game->teams[1];
         ScreenWipes::Create();
         X5GameSettings::m_UserProfile.SetAutomaticReplays(1);
+        s_WhistleHand = -1;
+        MatchPresentationLink::Install(&kWhistle);
     }
     void TearDown() override
     {
         game->ball->history.Clear();
         ScreenWipes::Destroy();
+        MatchPresentationLink::Install(nullptr);
         gMatchData.m_OfficialsFlag = 0;
         WorldTest::TearDown();
     }
@@ -162,7 +178,7 @@ TEST_F(DeadBallTest, TheRefereesSignalAndItsFollowUpHoldTheDeadBallUntilTheirMot
     GsDeadBall* dead = EnterDeadBall(AiClassId::GSFREEKICK, home);
     EaRefereeSignal::Issue(17, 14, Vec4{20.0f, 0.0f, 5.0f, 1.0f}, 1);
     ASSERT_NE(referee->action, nullptr);
-    EXPECT_GE(GetRefereeWhistleHand(), 0);
+    EXPECT_GE(s_WhistleHand, 0);
     float wiped = -1.0f;
     int followUpSeen = 0;
     // Each signal's clip ends its motion at the clip's exit.
@@ -197,7 +213,7 @@ TEST_F(DeadBallTest, TheRefereesSignalAndItsFollowUpHoldTheDeadBallUntilTheirMot
     EXPECT_GT(wiped, exits[0] + exits[1] - 0.1f);
     EXPECT_LT(wiped, 4.0f);
     EXPECT_EQ(referee->action, nullptr);
-    EXPECT_EQ(GetRefereeWhistleHand(), -1) << "the whistle is put away";
+    EXPECT_EQ(s_WhistleHand, -1) << "the whistle is put away";
 }
 
 TEST_F(DeadBallTest, WithoutAWipeObjectTheDeadBallStillLosesOneFrame)

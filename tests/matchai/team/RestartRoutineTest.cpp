@@ -2,6 +2,7 @@
 // the routine index names it, the routine document's lines and placings
 // mirrored for the real restart, and the restart re-created while its taker
 // waits.
+#include "foundation/BackgroundFileLoad.h"
 #include "foundation/XmlDocument.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
@@ -14,7 +15,6 @@
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "matchai/team/setpieces/RestartRoutine.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
-#include "presentation/BackgroundFileLoad.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
 

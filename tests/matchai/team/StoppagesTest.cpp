@@ -9,13 +9,13 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsStoppages.h"
-#include "presentation/Paramedics.h"
 #include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,11 @@
 #include <utility>
 
 namespace {
+
+// The paramedics as the test has them: ready or not.
+int s_ParamedicsReady = 0;
+int AreTestParamedicsReady() { return s_ParamedicsReady; }
+const MatchPresentationLink::Calls kParamedics = {.paramedicsReady = &AreTestParamedicsReady};
 
 class TestTouch : public PaOneTime {
 public:
@@ -36,6 +41,7 @@ protected:
         WorldTest::SetUp();
         home = game->teams[0];
         away = game->teams[1];
+        MatchPresentationLink::Install(&kParamedics);
     }
     void TearDown() override
     {
@@ -49,7 +55,8 @@ protected:
         gMatchAdmin.m_NextStep = 1;
         gMatchAdmin.m_GameEndRule = 1;
         MatchClock::Instance()->minutes = 0;
-        SetParamedicsReady(0);
+        s_ParamedicsReady = 0;
+        MatchPresentationLink::Install(nullptr);
         owned.reset();
         WorldTest::TearDown();
     }
@@ -255,7 +262,7 @@ TEST_F(StoppagesTest, TheStretcherOnlyForAnInjuredPlayerWithParamedicsReady)
     ASSERT_NE(record, nullptr);
     for (const Row& r : rows) {
         AiPlayer* fouled = P(home, 7);
-        SetParamedicsReady(r.paramedics ? 1 : 0);
+        s_ParamedicsReady = r.paramedics ? 1 : 0;
         home->offPitchPlayer = r.someoneOff ? P(home, 2) : nullptr;
         int carried = 0;
         for (int i = 0; i < 40; ++i) {

@@ -10,19 +10,18 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/IncidentList.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchProcessLink.h"
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/flow/GsCutscene.h"
-#include "presentation/CutsceneManager.h"
-#include "presentation/ScreenWipes.h"
 
 namespace {
 
 void SetInstantReplayBlock(bool on)
 {
-    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
-        cutscenes->SetFlag(CutsceneManager::kInstantReplaysBlocked, on);
+    if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
+        cutscenes->BlockInstantReplays(on);
     }
 }
 
@@ -113,9 +112,9 @@ void GsAutoReplay::Enter()
         MatchProcessLink::RequestReplay(kind, replayTeam);
         return;
     }
-    if (ScreenWipes* wipes = ScreenWipes::Instance()) {
-        wipes->m_EndOfCutscene = true;
-        ScreenWipes::Start(0);
+    if (MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes()) {
+        wipes->SetEndOfCutscene(true);
+        wipes->StartWipe(0);
     }
 }
 

@@ -6,22 +6,21 @@
 #include "gamedata/NetworkMatchLink.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/TeamManager.h"
+#include "gamedata/TeamPresentationLink.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/CharacterModel.h"
 #include "match/EventManager.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchPresentationLink.h"
 #include "match/MatchProcessLink.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsEndOfMatch.h"
-#include "people/PeopleAssets.h"
-#include "people/PlayerModel.h"
-#include "people/PlayerModels.h"
-#include "presentation/CutsceneManager.h"
 
 AiGameState* MakeGameState(AiGame* game, int classId)
 {
@@ -95,8 +94,8 @@ int NetworkStartFlag()
 
 void SetInstantReplayBlock(bool on)
 {
-    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
-        cutscenes->SetFlag(CutsceneManager::kInstantReplaysBlocked, on);
+    if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
+        cutscenes->BlockInstantReplays(on);
     }
 }
 
@@ -156,7 +155,7 @@ void RefreshCaptains(AiGame* game)
         }
         const int id = gMatchManager.GetTeamManager(i).GetCaptain();
         if (id != team->captain && team->FindPlayerById(id, 0) != nullptr) {
-            UpdateCaptainArmband(i);
+            TeamPresentationLink::UpdateCaptainArmband(i);
             team->captain = id;
         }
     }
@@ -224,7 +223,7 @@ void GsCutscene::Enter()
     AiGameState::Enter();
     cutsceneId = FilterCutsceneId(GetCutsceneId());
     if (cutsceneId != -1) {
-        if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
+        if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
             cutscenes->Request(cutsceneId);
         }
         SetInstantReplayBlock(true);
@@ -264,7 +263,7 @@ void GsCutscene::Update()
         }
         return;
     }
-    CutsceneManager* cutscenes = CutsceneManager::Instance();
+    MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
     switch (cutscenes != nullptr ? cutscenes->GetState() : 0) {
     case 0:
         TryFinish();
@@ -303,7 +302,7 @@ void GsCutscene::Update()
 
 void GsCutscene::OnCharacterCollision(const CharacterContactReport& contact)
 {
-    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    const MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
     if (cutsceneId != -1 && cutscenes != nullptr && cutscenes->GetState() == 5) {
         return;
     }
@@ -344,14 +343,14 @@ void GsCutscene::TryFinish()
         static_cast<GsSetPiece*>(restart)->IsRoutineLoaded() == 0) {
         return;
     }
-    CutsceneManager* cutscenes = CutsceneManager::Instance();
+    MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
     if (cutsceneId != -1 && cutscenes != nullptr && cutscenes->GetState() != 0) {
         if (endRequest != 0) {
             cutscenes->End();
         }
         return;
     }
-    if (waitForPeopleAssets != 0 && (mayFinish == 0 || ProcessPeopleAssetQueue() == 0)) {
+    if (waitForPeopleAssets != 0 && (mayFinish == 0 || MatchPresentationLink::ProcessPeopleAssetQueue() == 0)) {
         return;
     }
     if (mayFinish == 0) {

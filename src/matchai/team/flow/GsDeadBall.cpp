@@ -11,6 +11,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/IncidentList.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
 #include "match/RestartConfig.h"
 #include "matchai/onball/BallChase.h"
@@ -20,7 +21,6 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsCutscene.h"
-#include "presentation/ScreenWipes.h"
 
 #include <cmath>
 
@@ -179,11 +179,11 @@ void GsDeadBall::Update()
     AbortTeamActions(game);
     if (wipeStarted == 0) {
         wipeStarted = 1;
-        if (ScreenWipes* wipes = ScreenWipes::Instance()) {
-            wipes->m_EndOfCutscene = false;
+        if (MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes()) {
+            wipes->SetEndOfCutscene(false);
             const int wipe = WipeFor();
             if (wipe >= 0) {
-                ScreenWipes::Start(wipe);
+                wipes->StartWipe(wipe);
             }
         }
         return;

@@ -15,12 +15,11 @@
 #include "match/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsNormalPlay.h"
-#include "presentation/CutsceneManager.h"
-#include "presentation/Paramedics.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,11 +101,11 @@ void GsBooking::Enter()
     stretcher = 0;
     AiTeam* team = fouledPlayer != nullptr ? fouledPlayer->team : nullptr;
     if (team != nullptr && fouledPlayer->IsInjured() != 0 && team->offPitchPlayer == nullptr &&
-        AreParamedicsReady() != 0) {
+        MatchPresentationLink::AreParamedicsReady() != 0) {
         const bool noneLeft = !gMatchManager.GetTeamManager(team->index).CanMakeSubstitution();
         if (AiRandom::gFloats.Scaled(100.0f) > 50.0f || noneLeft) {
             fouledPlayer->status |= AiCharacter::Stretchered;
-            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
+            if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
                 cutscenes->Queue(kStretcherCutscene);
             }
             stretcher = 1;
@@ -406,7 +405,7 @@ void GsSubstitution::Update()
 {
     ++frameCounter;
     if (mayFinish == 0) {
-        const CutsceneManager* cutscenes = CutsceneManager::Instance();
+        const MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
         const bool idle = cutscenes == nullptr || cutscenes->GetState() == 0;
         if (waitForPeopleAssets == 0 ? frameCounter == 2 : idle) {
             RunSubstitutionStep();

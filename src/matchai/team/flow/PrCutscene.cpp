@@ -7,10 +7,10 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
 #include "matchai/team/flow/GsCutscene.h"
 #include "matchai/team/openplay/PlayerFormation.h"
-#include "presentation/CutsceneManager.h"
 #include "render/frame/View.h"
 
 #include <cmath>
@@ -284,7 +284,7 @@ void PrEndOfMatch::ChooseCutsceneTarget()
 
 void PrEndOfMatch::Update()
 {
-    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    const MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
     const int cutsceneState = cutscenes != nullptr ? cutscenes->GetState() : 0;
     const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
     if (IsA(state, AiClassId::GSENDOFMATCH) == 0 || (cutsceneState != 0 && cutsceneState != 5)) {

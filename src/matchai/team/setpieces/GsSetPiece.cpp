@@ -1,5 +1,6 @@
 #include "matchai/team/setpieces/GsSetPiece.h"
 
+#include "foundation/BackgroundFileLoad.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlDocument.h"
@@ -12,7 +13,6 @@
 #include "match/MatchClock.h"
 #include "match/RestartConfig.h"
 #include "platform/kernel/Kernel.h"
-#include "presentation/BackgroundFileLoad.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/flow/GsCutscene.h"

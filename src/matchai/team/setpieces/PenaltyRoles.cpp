@@ -1,5 +1,6 @@
 #include "matchai/team/setpieces/PenaltyRoles.h"
 #include "gamedata/NetworkMatchLink.h"
+#include "match/MatchPresentationLink.h"
 #include "matchai/team/setpieces/PenaltyShootout.h"
 
 #include "anim/ServerSidePlan.h"
@@ -25,7 +26,6 @@
 #include "matchai/team/setpieces/FreeKickWall.h"
 #include "matchai/team/setpieces/KeeperState.h"
 #include "matchai/team/setpieces/PaKeeperActions.h"
-#include "presentation/ScreenWipes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +83,8 @@ int PhaseOf(const AiPlayer* p)
 
 bool WipeRunning()
 {
-    const ScreenWipes* wipes = ScreenWipes::Instance();
-    return wipes != nullptr && wipes->m_Busy;
+    const MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes();
+    return wipes != nullptr && wipes->IsBusy();
 }
 
 // The two shot fields of a penalty or shoot-out role; null for another.

@@ -4,12 +4,12 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputEventHandler.h"
+#include "match/MatchPresentationLink.h"
 #include "match/Pitch.h"
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/openplay/TeamTactics.h"
 #include "matchai/team/setpieces/TrKickOff.h"
-#include "presentation/ScreenWipes.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ int PrKickOffTaker::OnGroupAssigned(AiTeamRole* teamRole) { return IsKickOffRole
 void PrKickOffTaker::MakeReady()
 {
     // Not while a screen wipe plays.
-    const ScreenWipes* wipes = ScreenWipes::Instance();
-    if (ready == 0 && (wipes == nullptr || !wipes->m_Busy)) {
+    const MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes();
+    if (ready == 0 && (wipes == nullptr || !wipes->IsBusy())) {
         ready = 1;
         readyTime = AiNow();
         TrKickOff::SetPhaseOfBoth(0);

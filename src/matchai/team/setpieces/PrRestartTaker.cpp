@@ -4,6 +4,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/InputEvents.h"
+#include "match/MatchPresentationLink.h"
 #include "match/PlayerAbilities.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallUserBrain.h"
@@ -11,7 +12,6 @@
 #include "matchai/onball/RestartKicks.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
-#include "presentation/ScreenWipes.h"
 
 #include <cmath>
 
@@ -21,8 +21,8 @@ Vec4 BallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : V
 
 bool PresentationBusy()
 {
-    const ScreenWipes* wipes = ScreenWipes::Instance();
-    return wipes != nullptr && wipes->m_Busy;
+    const MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes();
+    return wipes != nullptr && wipes->IsBusy();
 }
 
 // Starts the pass when it can be aimed; the pass is let go either way.

@@ -1,4 +1,4 @@
-#include "presentation/BackgroundFileLoad.h"
+#include "foundation/BackgroundFileLoad.h"
 
 #include "foundation/FileLoad.h"
 #include "platform/kernel/Kernel.h"
