@@ -10,7 +10,7 @@
 
 #include "app/TaskProcess.h"
 #include "career/TransfersMarket.h"
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 #include "render/images/TexManager.h"
 
 class LightSet;

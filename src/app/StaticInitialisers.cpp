@@ -6,6 +6,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiTunables.h"
+#include "match/MatchQuery.h"
 #include "matchai/onball/OnBallTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -54,6 +55,8 @@ void InitMatchEngineUnit() {
     RegisterFreeKickTunables();
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();
+    // The team managers reach the match through the engine's calls.
+    MatchQuery::InstallTeamMatchLink();
 }
 
 using StaticInitialiser = void (*)();

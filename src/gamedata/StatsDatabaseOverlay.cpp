@@ -9,7 +9,7 @@
 #include "career/SeasonAdmin.h"
 #include "career/TransfersMarket.h"
 #include "gamedata/MatchData.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchProcessLink.h"
 #include "match/Pitch.h"

@@ -11,7 +11,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
 #include "match/Pitch.h"
