@@ -12,7 +12,7 @@
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "gamedata/StaticTeamData.h"
 #include "foundation/Clock.h"
 #include "platform/kernel/Kernel.h"

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "app/TaskProcess.h"
+#include "foundation/StorableHandler.h"
 #include "gamedata/TransfersMarket.h"
-#include "menuframework/StorableHandler.h"
 #include "render/images/TexManager.h"
 
 class LightSet;

@@ -6,7 +6,7 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchQuery.h"
 #include "match/VibrationEventRecords.h"
 

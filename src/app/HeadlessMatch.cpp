@@ -17,7 +17,7 @@
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchDigest.h"
 #include "people/PlayerModels.h"

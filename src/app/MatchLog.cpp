@@ -10,7 +10,7 @@
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "matchai/onball/PaPass.h"

@@ -41,7 +41,7 @@
 // match.
 #pragma once
 
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 
 #include <cstdint>
 #include <cstdio>

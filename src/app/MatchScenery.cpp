@@ -14,7 +14,7 @@
 #include "platform/gs/GsMemory.h"
 #include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
-#include "render/Kit.h"
+#include "people/Kit.h"
 #include "render/images/TexManager.h"
 
 #include <cstdio>

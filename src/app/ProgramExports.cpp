@@ -4,6 +4,7 @@
 #include "app/ProgramManager.h"
 #include "foundation/ExportTable.h"
 #include "menuframework/MenusModuleImports.h"
+#include "modules/menus/MenusStandIn.h"
 #include "platform/kernel/Kernel.h"
 
 namespace {
@@ -16,6 +17,11 @@ const ExportEntry s_Exports[] = {
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 
+// The menus module built with the game, as the module loader's binding runs it.
+const MenusModuleImports::HostCode kMenusHostCode = {MenusStandIn::kIdentity, &MenusStandIn::BindImport,
+                                                     &MenusStandIn::FindDefinition, &MenusStandIn::Initialise,
+                                                     &MenusStandIn::Finalise};
+
 }  // namespace
 
 bool BuildProgramExports() {
@@ -23,7 +29,7 @@ bool BuildProgramExports() {
         const bool built = ExportTable::Build(s_Exports, kExportCount, MenusModuleImports::kNames,
                                               MenusModuleImports::kCount);
         if (!built) kvoPrintf("ProgramExports: the program's symbol table does not fit\n");
-        MenusModuleImports::InstallHostBinding();
+        MenusModuleImports::InstallHostBinding(&kMenusHostCode);
         return built;
     }();
     return s_Built;

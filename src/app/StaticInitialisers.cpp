@@ -8,6 +8,7 @@
 #include "match/AiClassRegistry.h"
 #include "match/AiTunables.h"
 #include "match/MatchPlayers.h"
+#include "match/MatchQuery.h"
 #include "matchai/onball/OnBallTunables.h"
 #include "matchai/onball/PrPossessor.h"
 #include "matchai/team/AiOfficialGroup.h"
@@ -64,6 +65,8 @@ void InitMatchEngineUnit() {
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();
     MatchPlayers::Install();
+    // The team managers reach the match through the engine's calls.
+    MatchQuery::InstallTeamMatchLink();
 }
 
 using StaticInitialiser = void (*)();

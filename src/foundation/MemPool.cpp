@@ -5,7 +5,7 @@
 #include "foundation/SmallBlockAllocator.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/kernel/Kernel.h"
-#include "render/FrameNum.h"
+#include "foundation/FrameNum.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "foundation/Delegate.h"
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 
 class StorableHandlerMaker {
 public:

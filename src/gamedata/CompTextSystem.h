@@ -2,8 +2,8 @@
 // unit; a "#" unit where a string would begin ends the block.
 #pragma once
 
-#include "menuframework/TextSystem.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/TextSystem.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstddef>
 

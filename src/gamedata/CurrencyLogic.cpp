@@ -6,7 +6,7 @@
 
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "gamedata/FormationSettings.h"
 
+#include "foundation/OutGame.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/TeamManager.h"
-#include "menuframework/Menu.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstring>
@@ -56,7 +56,7 @@ void FormationSettings::SetFromTeamData() {
 
 void FormationSettings::WriteTeamData() const {
     StaticTeamData* team = m_pOwner != nullptr ? m_pOwner->GetTeamData() : nullptr;
-    if (!Menu::m_IsOutGame || team == nullptr) return;
+    if (!gIsOutGame || team == nullptr) return;
     if (m_pFormation != nullptr) {
         team->m_Defenders = std::uint8_t(m_pFormation->m_Defenders);
         team->m_Midfielders = std::uint8_t(m_pFormation->m_Midfielders);
@@ -79,7 +79,7 @@ bool FormationSettings::SetSubFormation(const SubFormation* subFormation, int th
     if (third < 0 || third > 2) return false;
     m_pSubFormations[third] = subFormation;
     StaticTeamData* team = m_pOwner != nullptr ? m_pOwner->GetTeamData() : nullptr;
-    if (Menu::m_IsOutGame && team != nullptr && subFormation != nullptr)
+    if (gIsOutGame && team != nullptr && subFormation != nullptr)
         SubFormationCode::Copy(team->m_FormationFlags[third], subFormation->m_Flags);
     for (int t = 0; t < 3; ++t)
         if (m_pSubFormations[t] == nullptr || m_pSubFormations[t]->m_Size != GetLineCount(t)) return false;

@@ -6,8 +6,8 @@
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
-#include "match/EventManager.h"
-#include "match/HandlerList.h"
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
 
 MatchManager gMatchManager;
 

@@ -4,7 +4,7 @@
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/MatchData.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

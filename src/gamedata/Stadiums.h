@@ -3,7 +3,7 @@
 // which the stadium scene, the cutscenes and the presentation read it.
 #pragma once
 
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstdint>
 #include <vector>

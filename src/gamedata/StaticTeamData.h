@@ -8,7 +8,7 @@
 
 #include "gamedata/FormStats.h"
 #include "gamedata/StatsRecords.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include "gamedata/FormStats.h"
 #include "gamedata/TransfersMarket.h"
 #include "gamedata/X5GameSettings.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 
 #include "career/records/SeasonAdmin.h"
 #include "gamedata/MatchData.h"
+#include "foundation/UnicodeString.h"
 #include "gamedata/TransfersMarket.h"
-#include "menuframework/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

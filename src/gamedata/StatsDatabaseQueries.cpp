@@ -8,8 +8,8 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
+#include "foundation/UnicodeString.h"
 #include "gamedata/TransfersMarket.h"
-#include "menuframework/UnicodeString.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 #include "career/records/PlayerMatchStats.h"
 #include "career/records/SeasonAdmin.h"
 #include "career/records/SeasonStatistics.h"
+#include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
 #include "gamedata/TransfersMarket.h"
-#include "menuframework/Menu.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,7 +27,7 @@ enum { STAT_STAMINA = 0, STAT_KICK_POWER = 6, STAT_PASSING_ACCURACY = 7, STAT_PA
 
 constexpr int kWeightingRole = 1;
 
-bool InMatch() { return !Menu::m_IsOutGame; }
+bool InMatch() { return !gIsOutGame; }
 
 bool Filled(const StaticPlayerData* p) { return p != nullptr && !p->IsEmpty(); }
 
@@ -586,7 +586,7 @@ void TeamManager::ChooseStrategyFromFormation() {
 }
 
 bool TeamManager::IsComputerControlled() const {
-    if (Menu::m_IsOutGame && gMatchAdmin.IsSeasonMatch() && gMatchData.m_GameMode != 1) {
+    if (gIsOutGame && gMatchAdmin.IsSeasonMatch() && gMatchData.m_GameMode != 1) {
         short team = m_pTeamData != nullptr ? m_pTeamData->m_TeamId : -1;
         const std::vector<short>& humans = gpSeason->GetHumanTeamIds();
         return std::find(humans.begin(), humans.end(), team) == humans.end();

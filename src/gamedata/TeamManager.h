@@ -4,10 +4,10 @@
 // substitution records with the counters that drive substitutions during a
 // match. Two of them live in gMatchManager, home first.
 //
-// While the front-end menus are active (Menu::m_IsOutGame) the operations
-// marked (both) read and write the team sheet directly, so that the team
-// screens edit the stored team; during a match they work on the team
-// manager's own lists, built from the sheet when the match begins.
+// While the front-end menus are active (gIsOutGame, which the menus set)
+// the operations marked (both) read and write the team sheet directly, so
+// that the team screens edit the stored team; during a match they work on
+// the team manager's own lists, built from the sheet when the match begins.
 //
 // Three kinds of "role" are kept apart here: the ability position of a
 // player (0 keeper, 1-2 defenders, 3-4 midfielders, 5 forward), the

@@ -4,11 +4,11 @@
 
 #include "career/records/PlayerMatchStats.h"
 #include "foundation/MathUtil.h"
+#include "foundation/OutGame.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
+#include "gamedata/TeamMatchLink.h"
 #include "gamedata/TeamPresentationLink.h"
-#include "match/MatchQuery.h"
-#include "menuframework/Menu.h"
 #include "platform/kernel/Kernel.h"
 
 #include <utility>
@@ -22,7 +22,7 @@ bool RunsMatchLogic() { return gMatchData.m_NetworkFlags[1] != 0; }
 
 int ClockMinutes() {
     int minutes = 0, seconds = 0;
-    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    TeamMatchLink::GetClockMinutesSeconds(minutes, seconds);
     return minutes;
 }
 
@@ -106,7 +106,7 @@ int TeamManager::MakeRoomForSubstitution() {
     for (int i = 0; i < allowed; ++i) {
         SubstitutionRecord& record = m_Substitutions[i];
         if (!record.m_Requested || !record.m_Pending) continue;
-        float energy = MatchQuery::GetPlayerEnergy(m_Side, record.m_OffId) * 100.0f;
+        float energy = TeamMatchLink::GetPlayerEnergy(m_Side, record.m_OffId) * 100.0f;
         if (tired == nullptr || energy < least) {
             tired = &record;
             least = energy;
@@ -150,7 +150,7 @@ void TeamManager::ApplySubstitutions() {
         if (!IsNetworkMatch() || IsServing()) TeamPresentationLink::UpdateCaptainArmband(m_Side);
     }
     m_PendingCount = 0;
-    MatchQuery::RefreshTeamLineup(m_Side);
+    TeamMatchLink::RefreshTeamLineup(m_Side);
 }
 
 void TeamManager::ExecuteSubstitutions() {
@@ -158,7 +158,7 @@ void TeamManager::ExecuteSubstitutions() {
         const SubstitutionRecord& record = m_Substitutions[i];
         if (!record.m_Requested || !record.m_Pending) continue;
         const bool goalkeeper = GetPlayerIndex(record.m_OffId, true) == 0 || record.m_Reason == SUBSTITUTION_KEEPER;
-        MatchQuery::ReplaceSubstitutedPlayer(m_Side, record.m_OffId, record.m_OnId, m_ExecutedCount, goalkeeper);
+        TeamMatchLink::ReplaceSubstitutedPlayer(m_Side, record.m_OffId, record.m_OnId, m_ExecutedCount, goalkeeper);
         ++m_ExecutedCount;
     }
 }
@@ -184,7 +184,7 @@ int TeamManager::ChoosePlayerToTakeOff(int from, int to) const {
         if (p == nullptr || p->IsEmpty() || IsInSubstitutionRecord(p->m_PlayerId)) continue;
         if (IsPlayerUnavailable(p->m_PlayerId)) return i;
         if (IsPlayerBarredForNextMatch(p->m_PlayerId) || IsIdSentOff(p->m_PlayerId)) continue;
-        float mean = GetSlotRating(i, p, false) * (MatchQuery::GetPlayerEnergy(m_Side, p->m_PlayerId) * 100.0f);
+        float mean = GetSlotRating(i, p, false) * (TeamMatchLink::GetPlayerEnergy(m_Side, p->m_PlayerId) * 100.0f);
         const PlayerMatchStats* record = GetPlayerData(p->m_PlayerId);
         if (record != nullptr && record->GetStatByType(PlayerMatchStats::STAT_YELLOW_CARDS) == 1) mean *= 1.05f;
         float sample = MathUtil::NormalRand(mean, 1.0f);
@@ -230,7 +230,7 @@ void TeamManager::OnPlayerSentOff(short id) {
     if (serving) NetworkMatchLink::GetTacticValues(m_Side, earlier);
     for (SubstitutionRecord& record : m_Substitutions)
         if (record.m_Requested && record.Involves(id)) CancelSubstitution(&record);
-    if (!Menu::m_IsOutGame && m_LineupChanged && index < lineup) {
+    if (!gIsOutGame && m_LineupChanged && index < lineup) {
         const int position = GetLineupPosition(id);
         if (position >= 0 && position != index) std::swap(m_pLineup[position], m_pLineup[index]);
     }

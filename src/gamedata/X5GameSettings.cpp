@@ -1,9 +1,9 @@
 #include "gamedata/X5GameSettings.h"
 
 #include "foundation/StorableHandlerMaker.h"
-#include "match/EventManager.h"
-#include "menuframework/TextSystem.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/EventManager.h"
+#include "foundation/TextSystem.h"
+#include "foundation/UnicodeString.h"
 
 int X5GameSettings::m_GameVersion = 0;
 UserProfile X5GameSettings::m_UserProfile;

@@ -8,7 +8,7 @@
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/Pitch.h"
 #include "match/RestartConfig.h"

@@ -6,7 +6,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentBall.h"
 #include "match/IncidentList.h"
 #include "match/Pitch.h"

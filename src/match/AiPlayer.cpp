@@ -7,7 +7,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/AiTeamSheet.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchQueryCache.h"
 #include "match/InterceptRecord.h"

@@ -8,7 +8,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeamSheet.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"

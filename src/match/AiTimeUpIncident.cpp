@@ -3,7 +3,7 @@
 #include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "matchai/team/EaOfficialAction.h"
 
 int AiTimeUpIncident::CheckAdmissible()

@@ -1,6 +1,6 @@
 #include "match/BallGameEvent.h"
 
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 
 void BallGameEvent::Send(int kind, const Vec4& position, float speed)
 {

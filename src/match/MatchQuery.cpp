@@ -3,6 +3,7 @@
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
+#include "gamedata/TeamMatchLink.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
@@ -820,5 +821,12 @@ void GetSetPieceIcons(MatchQueryCache* cache, int& state, SetPieceIcons& icons)
     icons.kind = GetSetPieceKind(GetGameStateId());
     state = 1;
 }
+
+namespace {
+const TeamMatchLink::Calls kTeamMatchCalls = {&GetClockMinutesSeconds, &GetPlayerEnergy, &RefreshTeamLineup,
+                                              &ReplaceSubstitutedPlayer};
+}  // namespace
+
+void InstallTeamMatchLink() { TeamMatchLink::Install(&kTeamMatchCalls); }
 
 }  // namespace MatchQuery

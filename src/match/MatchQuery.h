@@ -147,6 +147,9 @@ void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningInde
 // how they are exchanged (none: only the pad passes on).
 using ModelExchange = void (*)(int side, short offId, short onId, bool goalkeeper);
 void SetModelExchange(ModelExchange exchange);
+// Hands the team managers (gamedata/TeamMatchLink.h) the clock, energy,
+// line-up and exchange calls above; the start-up does it once.
+void InstallTeamMatchLink();
 
 // Whether the current phase of play is recorded for the replays: normal
 // play or a set piece.

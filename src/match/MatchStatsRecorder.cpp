@@ -13,7 +13,7 @@
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchPresentationLink.h"

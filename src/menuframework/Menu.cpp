@@ -1,11 +1,12 @@
 #include "menuframework/Menu.h"
 
+#include "foundation/OutGame.h"
 #include "platform/kernel/Kernel.h"
 
 std::uint16_t gInactivityLimit = 0;
 int gInactivityQuit = 0;
 std::uint32_t Menu::ms_InactivityFrames = 0;
-bool Menu::m_IsOutGame = false;
+bool& Menu::m_IsOutGame = gIsOutGame;
 Menu* Menu::CurrentMenu[Menu::kStreams] = {};
 Menu* Menu::mRootMenu = nullptr;
 

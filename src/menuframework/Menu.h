@@ -54,6 +54,8 @@ public:
 
     // Frames in a row in which no current menu read a key.
     static std::uint32_t ms_InactivityFrames;
-    // True while the front-end menu set is active, false in a match.
-    static bool m_IsOutGame;
+    // True while the front-end menu set is active, false in a match: the
+    // program's flag gIsOutGame (foundation/OutGame.h), which the game data
+    // reads.
+    static bool& m_IsOutGame;
 };

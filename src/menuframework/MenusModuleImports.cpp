@@ -3,7 +3,6 @@
 #include "foundation/ExportTable.h"
 #include "foundation/RelocatableModule.h"
 #include "platform/kernel/Kernel.h"
-#include "modules/menus/MenusStandIn.h"
 
 #include <cstring>
 
@@ -45,6 +44,7 @@ struct Definition {
     const void* m_pHost;
 };
 constexpr int kMaxDefinitions = 64;
+const HostCode* s_pHostCode = nullptr;
 const SnrModule* s_pBound = nullptr;
 Definition s_Definitions[kMaxDefinitions];
 int s_DefinitionCount = 0;
@@ -59,11 +59,11 @@ const char* TextAt(const SnrModule& module, std::uint32_t address) {
 }
 
 bool IsMenusModule(const SnrModule& module) {
-    if (module.m_pImage == nullptr || module.m_Size < Snr::kHeaderSize) return false;
+    if (s_pHostCode == nullptr || module.m_pImage == nullptr || module.m_Size < Snr::kHeaderSize) return false;
     const std::uint32_t identity = Snr::ReadWord(module.m_pImage + Snr::kIdentity);
     if (identity == 0) return false;
     const char* text = TextAt(module, identity);
-    return text != nullptr && std::strcmp(text, MenusStandIn::kIdentity) == 0;
+    return text != nullptr && std::strcmp(text, s_pHostCode->m_pIdentity) == 0;
 }
 
 // Walks the linked symbol table: imports get the program's host addresses,
@@ -82,12 +82,12 @@ bool Bind(const SnrModule& module) {
         if (name == nullptr) return false;
         switch (symbol[Snr::kSymbolType]) {
         case Snr::kImport:
-            if (!MenusStandIn::BindImport(name, ExportTable::GetHostAddress(value)))
+            if (!s_pHostCode->m_BindImport(name, ExportTable::GetHostAddress(value)))
                 kvoPrintf("menus module: it imports \"%s\", which its host code does not use\n", name);
             break;
         case Snr::kExport:
         case Snr::kWeak:
-            if (const void* host = MenusStandIn::FindDefinition(name)) {
+            if (const void* host = s_pHostCode->m_FindDefinition(name)) {
                 if (s_DefinitionCount == kMaxDefinitions) return false;
                 s_Definitions[s_DefinitionCount++] = {value, host};
             } else {
@@ -102,7 +102,7 @@ bool Bind(const SnrModule& module) {
 }
 
 void Unbind() {
-    MenusStandIn::Finalise();
+    if (s_pHostCode != nullptr) s_pHostCode->m_Finalise();
     s_DefinitionCount = 0;
     s_pBound = nullptr;
 }
@@ -117,7 +117,12 @@ const void* Find(const char* name) {
     return nullptr;
 }
 
-void InstallHostBinding() { SetModuleEntryHandler(&RunModuleEntry); }
+const HostCode* InstallHostBinding(const HostCode* code) {
+    const HostCode* previous = s_pHostCode;
+    s_pHostCode = code;
+    SetModuleEntryHandler(&RunModuleEntry);
+    return previous;
+}
 
 void RunModuleEntry(SnrModule& module, std::uint32_t address) {
     const std::uint32_t initialiser = Snr::ReadWord(module.m_pImage + Snr::kInitialiser);
@@ -136,7 +141,7 @@ void RunModuleEntry(SnrModule& module, std::uint32_t address) {
         return;
     }
     s_pBound = &module;
-    if (!Bind(module) || !MenusStandIn::Initialise()) {
+    if (!Bind(module) || !s_pHostCode->m_Initialise()) {
         // Nothing of an unusable module is offered to the program.
         kvoPrintf("menus module: its host code cannot start\n");
         s_DefinitionCount = 0;

@@ -31,9 +31,25 @@ extern const char* const kNames[kCount];
 // The host definition of an import; null while no linked module defines it.
 const void* Find(const char* name);
 
+// The menus module's host code as the binding drives it: the identity text
+// its header points at, the hand-over of an imported name's program address
+// (false for a name it does not import), the host definition of an exported
+// name (null for one it does not define), and its initialiser (true when it
+// is usable) and finaliser.
+struct HostCode {
+    const char* m_pIdentity;
+    bool (*m_BindImport)(const char* name, const void* address);
+    const void* (*m_FindDefinition)(const char* name);
+    bool (*m_Initialise)();
+    void (*m_Finalise)();
+};
+
 // Makes the module loader hand the menus module's initialiser and finaliser
-// to the host binding (once, before the first module is loaded).
-void InstallHostBinding();
+// to the host binding, which runs the given host code (once, before the
+// first module is loaded; the program hands in the module it is built
+// with). Before it, or with null, a linked module runs no code. Returns
+// the host code handed in before.
+const HostCode* InstallHostBinding(const HostCode* code);
 
 // The host binding's entry: called by the module loader with the linked
 // address of a module's initialiser or finaliser.

@@ -5,7 +5,7 @@
 #include "foundation/ControllerVibration.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/VibrationEventRecords.h"
 
 #include <gtest/gtest.h>

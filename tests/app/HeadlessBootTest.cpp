@@ -1,7 +1,7 @@
 #include "app/Main.h"
 #include "app/StaticInitialisers.h"
 #include "foundation/Clock.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "platform/host/HostConfig.h"
 #include "render/ResourceTypes.h"
 #include "platform/kernel/Kernel.h"

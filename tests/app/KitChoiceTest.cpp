@@ -4,7 +4,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/StatsRecords.h"
-#include "render/Kit.h"
+#include "people/Kit.h"
 
 #include <gtest/gtest.h>
 

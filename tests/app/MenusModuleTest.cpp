@@ -20,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,85 @@ TEST_F(MenusModuleLink, AModuleOfAnotherIdentityRunsNoHostCode) {
     EXPECT_FALSE(MenusStandIn::IsInitialised());
     EXPECT_NE(ExportTable::GetImportValue("MainMenu::MainMenu"), 0u);  // linked ...
     EXPECT_EQ(MenusModuleImports::Find("MainMenu::MainMenu"), nullptr);  // ... but no code behind it
+}
+
+// Host code of the test's own, to see that the binding drives the host code
+// the program hands in, and only that.
+namespace TestHostCode {
+
+int s_Initialised = 0, s_Finalised = 0, s_MainMenus = 0;
+std::vector<std::string> s_Imports;
+
+Menu* MakeMainMenu(MenuItemControl*, bool (*)()) {
+    ++s_MainMenus;
+    return nullptr;
+}
+bool BindImport(const char* name, const void* address) {
+    s_Imports.push_back(name);
+    return address != nullptr;
+}
+const void* FindDefinition(const char* name) {
+    return std::strcmp(name, "MainMenu::MainMenu") == 0 ? reinterpret_cast<const void*>(&MakeMainMenu) : nullptr;
+}
+bool Initialise() { return ++s_Initialised > 0; }
+void Finalise() { ++s_Finalised; }
+
+const MenusModuleImports::HostCode kCode = {MenusStandIn::kIdentity, &BindImport, &FindDefinition, &Initialise,
+                                            &Finalise};
+
+// Hands in host code for a scope; the program's comes back after it.
+class Installed {
+public:
+    explicit Installed(const MenusModuleImports::HostCode* code)
+        : m_pProgram(MenusModuleImports::InstallHostBinding(code)) {}
+    ~Installed() { MenusModuleImports::InstallHostBinding(m_pProgram); }
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+
+private:
+    const MenusModuleImports::HostCode* m_pProgram;
+};
+
+}  // namespace TestHostCode
+
+TEST_F(MenusModuleLink, TheBindingRunsTheHostCodeTheProgramHandsIn) {
+    testsupport::TestPack pack({{"dll/ogmenus.rel", AsText(BuildMenusModuleImage())}});
+    ASSERT_TRUE(pack.Mounted());
+    {
+        TestHostCode::Installed installed(&TestHostCode::kCode);
+        TestHostCode::s_Imports.clear();
+        ASSERT_TRUE(DllManager::LoadMenusModule());
+        EXPECT_FALSE(MenusStandIn::IsInitialised());  // the stand-in's own code is not run
+        EXPECT_EQ(TestHostCode::s_Initialised, 1);
+        std::vector<std::string> expected;
+        for (int i = 0; i < MenusStandIn::GetImportCount(); ++i) expected.push_back(MenusStandIn::GetImportName(i));
+        EXPECT_EQ(TestHostCode::s_Imports, expected);
+        EXPECT_EQ(MenusModuleImports::Find("MainMenu::MainMenu"),
+                  reinterpret_cast<const void*>(&TestHostCode::MakeMainMenu));
+        EXPECT_EQ(MenusModuleImports::Find("MenuKits::ResetMenuPlayerTextures"), nullptr);
+        EXPECT_NE(m_Debug.find("exports \"MenuKits::ResetMenuPlayerTextures\", which its host code does not define"),
+                  std::string::npos)
+            << m_Debug;
+        EXPECT_EQ(MainMenu::Construct(nullptr, nullptr), nullptr);
+        EXPECT_EQ(TestHostCode::s_MainMenus, 1);
+        DllManager::UnloadMenusModule();
+        EXPECT_EQ(TestHostCode::s_Finalised, 1);
+        EXPECT_EQ(MenusModuleImports::Find("MainMenu::MainMenu"), nullptr);
+    }
+    {
+        // Without host code a linked module runs nothing.
+        TestHostCode::Installed none(nullptr);
+        ASSERT_TRUE(DllManager::LoadMenusModule());
+        EXPECT_NE(ExportTable::GetImportValue("MainMenu::MainMenu"), 0u);
+        EXPECT_EQ(MenusModuleImports::Find("MainMenu::MainMenu"), nullptr);
+        EXPECT_FALSE(MenusStandIn::IsInitialised());
+        EXPECT_NE(m_Debug.find("a module without host code is linked"), std::string::npos) << m_Debug;
+        DllManager::UnloadMenusModule();
+    }
+    // The program's own host code is back.
+    ASSERT_TRUE(DllManager::LoadMenusModule());
+    EXPECT_TRUE(MenusStandIn::IsInitialised());
+    EXPECT_NE(MenusModuleImports::Find("MainMenu::MainMenu"), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "MemTestHelpers.h"
 
 #include "foundation/MemPool.h"
-#include "render/FrameNum.h"
+#include "foundation/FrameNum.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "foundation/SaveHeader.h"
 #include "gamedata/CompTextSystem.h"
 #include "gamedata/UserProfile.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 
 #include <cstdint>
 #include <cstring>

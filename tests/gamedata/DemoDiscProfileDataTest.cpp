@@ -11,7 +11,7 @@
 #include "gamedata/TrophyStore.h"
 #include "gamedata/WeatherBehaviour.h"
 #include "gamedata/X5GameSettings.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 #include "platform/host/HostConfig.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"

@@ -88,7 +88,7 @@ TEST_F(FormationTest, FourFourTwoAndFiveThreeTwoCodesWidthsAndSides) {
     ExpectIndex(9, 10, 0.95f, 0);
     ExpectIndex(10, 10, 0.95f, 2);
     // Walking the attack gives the two forwards, then the end.
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     int cursor = -1;
     EXPECT_EQ(Home().GetFormation().NextPlayerInThird(2, cursor), 109);
     EXPECT_EQ(Home().GetFormation().NextPlayerInThird(2, cursor), 110);
@@ -114,7 +114,7 @@ TEST_F(FormationTest, StoredCodesAndMissingFormationsFallBack) {
     EXPECT_EQ(Home().GetFormation().GetPositionCode(10), 10);
 
     // In the front end a new formation is written into the sheet.
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     Home().GetFormation().SetFormation(gFormationCatalogue.FindFormation(5, 3, 2));
     EXPECT_EQ(gMatchData.m_HomeTeam.m_Defenders, 5);
     EXPECT_EQ(gMatchData.m_HomeTeam.m_FormationFlags[1][2], 0);

@@ -4,7 +4,7 @@
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 #include "platform/kernel/Kernel.h"
 #include "support/TestPack.h"
 

@@ -5,12 +5,12 @@
 
 #include "career/records/Date.h"
 #include "career/records/Match.h"
+#include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/TransfersMarket.h"
-#include "menuframework/Menu.h"
 
 #include <cstring>
 #include <algorithm>
@@ -44,10 +44,10 @@ protected:
         TransfersMarket::GetInstance()->m_manager.ClearPlayerTransferInfo();
         TransfersMarket::GetInstance()->m_manager.ClearTransferHistory();
         TransfersManager::m_financialInfo.ClearFinancialInfo(true);
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
         for (short t = 0; t < 4; ++t) gStatsDatabase.SetTeamBankBalance(t, 50000000);
     }
-    void TearDown() override { Menu::m_IsOutGame = false; }
+    void TearDown() override { gIsOutGame = false; }
     static constexpr short kHuman = 1;
 };
 
@@ -181,7 +181,7 @@ TEST_F(Transfers, FormAfterAMatchFollowsResultAndEvents) {
     FormStats::Load("FormStats.xml");  // a running market loads no rules with the tables
     // Prepared in the front end, then the match begun.
     gMatchManager.InitTeams(0, 2);
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
     gMatchManager.ResetTeams(true);
     TeamManager& home = gMatchManager.GetTeamManager(0);
     TeamManager& away = gMatchManager.GetTeamManager(1);
@@ -404,7 +404,7 @@ TEST(TransferTokens, BigSigningsEarnTokensByDifficulty) {
     StatsDatabase& db = gStatsDatabase;
     gSeason.m_HumanTeamIds = {1};
     gMatchData = MatchData();
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     struct Case {
         std::uint32_t fee;
         int difficulty;
@@ -419,7 +419,7 @@ TEST(TransferTokens, BigSigningsEarnTokensByDifficulty) {
         EXPECT_EQ(gRewardHandler.GetCurrentAmountOfKOBTokens() - before, c.tokens) << "fee " << c.fee;
         from = short(from == 0 ? 2 : from + 1);
     }
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
 }
 
 // Balances when the market is set up: with a market running everybody has

@@ -3,8 +3,8 @@
 #include "WorldFixture.h"
 
 #include "career/records/Date.h"
-#include "menuframework/Menu.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/OutGame.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstring>
 #include <vector>
@@ -439,7 +439,7 @@ TEST_F(TinyWorld, LoadsLeaveASavedAddedAbilityAsSaved) {
 // the player stays in the seller's squad (never in neither, never in both).
 TEST_F(TinyWorldOverlay, ATransferWithoutRoomLeavesThePlayerWithTheSeller) {
     StatsDatabase& db = gStatsDatabase;
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gSeason.m_HumanTeamIds = {1};
     const short player = db.GetTeamStats(0)->GetSlot(6);
     for (std::uint32_t free : {0u, 116u, 200u}) {
@@ -459,5 +459,5 @@ TEST_F(TinyWorldOverlay, ATransferWithoutRoomLeavesThePlayerWithTheSeller) {
         EXPECT_EQ(db.GetTeamBankBalance(0), 1000u);
         EXPECT_EQ(db.GetTeamBankBalance(1), 1000u);
     }
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
 }

@@ -4,7 +4,7 @@
 #include "foundation/MemTestHelpers.h"
 
 #include "career/records/Date.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <cmath>
 #include <cstring>

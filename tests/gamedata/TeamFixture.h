@@ -5,11 +5,13 @@
 #include "career/records/SeasonAdmin.h"
 #include "career/records/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
+#include "foundation/OutGame.h"
 #include "gamedata/FormationCatalogue.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/StatsWeighting.h"
+#include "gamedata/TeamMatchLink.h"
 #include "gamedata/TransfersMarket.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -17,7 +19,6 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchQuery.h"
-#include "menuframework/Menu.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
 
@@ -140,15 +141,19 @@ protected:
         gSeasonStatistics.Clear();
         TransfersMarket::m_transfersMarketState = 0;
         StatsWeighting::Unload();
+        // The team data reaches the match world through the engine's calls,
+        // installed as the start-up installs them.
+        MatchQuery::InstallTeamMatchLink();
         m_World = std::make_unique<EnergyWorld>();
         MathUtil::SetSeed(1);
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         gMatchManager.m_TeamManagers[0].Reset(false);
         gMatchManager.m_TeamManagers[1].Reset(false);
     }
     void TearDown() override {
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         m_World.reset();
+        TeamMatchLink::Install(nullptr);
     }
 
     // The player's energy in the match world.
@@ -164,9 +169,9 @@ protected:
     // team unless homeIsComputer.
     void StartMatch(bool homeIsComputer) {
         if (!homeIsComputer) gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
         gMatchManager.InitTeamsFromMatchData();
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         gMatchManager.ResetTeams(true);
         for (int side = 0; side < 2; ++side)
             for (int i = 0; i < TeamManager::kSquadSize; ++i) {

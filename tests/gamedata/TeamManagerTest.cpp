@@ -4,7 +4,7 @@
 
 #include "career/records/Match.h"
 #include "career/records/PlayerMatchStats.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(TeamManagerTest, BenchOfASixteenPlayerSquadReadsKeeperDefenderMidfielderForwards) {
     gMatchData.m_MatchSquadSize = 16;
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitTeamsFromMatchData();
     std::vector<int> bench;
     for (int slot = 11; slot < 20; ++slot) bench.push_back(gMatchData.m_HomeTeam.m_Squad[slot].GetAbilityPosition());
@@ -49,7 +49,7 @@ TEST_F(TeamManagerTest, ComputerTeamReplacesInjuredAndSuspendedStarters) {
     gSeasonStatistics.m_InjuredPlayers.push_back(102);  // a central defender
     gSeasonStatistics.m_Suspensions.push_back({106, 255});  // a midfielder, in this match's competition
     gSeasonStatistics.m_Suspensions.push_back({109, 7});    // a forward, in another competition
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitTeamsFromMatchData();
     EXPECT_GE(gMatchData.m_HomeTeam.FindSlot(102), 11);
     EXPECT_GE(gMatchData.m_HomeTeam.FindSlot(106), 11);
@@ -62,7 +62,7 @@ TEST_F(TeamManagerTest, ComputerTeamReplacesInjuredAndSuspendedStarters) {
     gMatchData.m_GameMode = 4;
     EXPECT_FALSE(Home().IsPlayerBarredForNextMatch(106));
     // In a match nobody is barred, and only the match's injuries count.
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
     gMatchData.m_GameMode = 1;
     EXPECT_FALSE(Home().IsPlayerBarredForNextMatch(106));
     EXPECT_FALSE(Home().IsPlayerUnavailable(102));
@@ -112,7 +112,7 @@ TEST_F(TeamManagerTest, SwapsOnThePitchNeverRequestASubstitutionButWithTheBenchD
 }
 
 TEST_F(TeamManagerTest, FrontEndSwapsMoveWholeEntriesAndTheTakersFollow) {
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitTeamsFromMatchData();
     TeamManager& team = Home();
     ASSERT_EQ(team.SetSetPieceTaker(1, 109), 1);  // penalties
@@ -331,7 +331,7 @@ TEST_F(TeamManagerTest, StrategyFollowsTheFormation) {
     };
     const Case cases[] = {{3, 5, 2, 1}, {4, 2, 4, 1}, {5, 4, 1, 3}, {4, 5, 1, 3},
                           {3, 4, 3, 2}, {4, 3, 3, 2}, {5, 3, 2, 0}, {4, 4, 2, 0}};
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     for (const Case& c : cases) {
         MakeSheet(gMatchData.m_HomeTeam, 1, c.d, c.m, c.a, Squad442(), 100);
         gMatchData.m_HomeTeam.m_Strategy = 5;
@@ -350,7 +350,7 @@ TEST_F(TeamManagerTest, MatchManagerSetUpFlagsAndSides) {
     TeamManager stranger;
     EXPECT_EQ(gMatchManager.GetSideIndex(&stranger), -1);
     EXPECT_EQ(gMatchManager.GetSideIndex(&Away()), 1);
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitHomeTeam(false, false);
     EXPECT_FALSE(Home().m_ForNextSeasonMatch || Home().m_IgnoreAvailability);
     gMatchManager.InitHomeTeam(true, true);
@@ -358,7 +358,7 @@ TEST_F(TeamManagerTest, MatchManagerSetUpFlagsAndSides) {
     EXPECT_EQ(Home().GetSide(), 0);
     // Starting the match rebuilds the lists from the sheet with new records.
     gMatchManager.InitTeamsFromMatchData();
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
     gMatchManager.ResetTeams(true);
     EXPECT_EQ(gMatchAdmin.GetRecordCount(0), 18);
     EXPECT_EQ(Lineup(Home())[10], 110);

@@ -9,7 +9,7 @@
 #include "WorldFixture.h"
 
 #include "career/records/PlayerMatchStats.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 
 #include <cstdio>
 #include <string>
@@ -61,7 +61,7 @@ protected:
         MathUtil::SetSeed(2002);
     }
     void TearDown() override {
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         m_World.reset();
     }
 
@@ -132,7 +132,7 @@ protected:
 TEST_F(TeamSheetHarness, DefaultExhibitionTeamsThroughAScriptedMatch) {
     gMatchData.ResetTwoPlayer();  // pad 0 plays for the home team; the away team is the computer's
     gMatchData.m_SubstitutionsAllowed = 3;
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitTeams(819, 718);
     gMatchData.SetHomeAndAwayShirtCombination(KIT_COMBO_HOME_AWAY);
     gMatchData.m_HomeTeam.ChooseCaptainColour();
@@ -149,7 +149,7 @@ TEST_F(TeamSheetHarness, DefaultExhibitionTeamsThroughAScriptedMatch) {
         EXPECT_TRUE(team->IsInCurrentEleven(team->GetCaptain()));
     }
 
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
     gMatchManager.ResetTeams(true);
     gMatchManager.SubscribeMatchEventHandler(false);
     for (int side = 0; side < 2; ++side)
@@ -243,9 +243,9 @@ protected:
     void SetUp() override {
         TinyWorld::SetUp();
         gMatchData = MatchData();
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
     }
-    void TearDown() override { Menu::m_IsOutGame = false; }
+    void TearDown() override { gIsOutGame = false; }
 };
 
 // A club's new signing drops from the eleven through the bench to the

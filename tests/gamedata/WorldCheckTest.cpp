@@ -7,7 +7,7 @@
 #include "sound/SoundInterface.h"
 
 #include "foundation/XmlFile.h"
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstring>
 #include <set>

@@ -4,7 +4,7 @@
 #include "gamedata/Languages.h"
 #include "gamedata/SkuManager.h"
 #include "gamedata/X5GameSettings.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 #include "platform/host/HostConfig.h"
 #include "support/TestFiles.h"
 #include "support/TestPack.h"

@@ -4,7 +4,7 @@
 #include "match/AiBall.h"
 #include "match/IncidentList.h"
 #include "match/BallGameEvent.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/BallPrediction.h"

@@ -4,7 +4,7 @@
 #include "match/AiGame.h"
 #include "match/AiGameEnvironment.h"
 #include "match/AiGroup.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "matchai/team/GsStates.h"
 

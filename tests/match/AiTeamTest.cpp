@@ -1,6 +1,6 @@
 #include "anim/CharacterMotionTable.h"
 #include "foundation/StorableHandlerMaker.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/PadInputState.h"
 #include "matchai/team/TeamComponents.h"
 #include "matchai/team/openplay/PlayerFormation.h"

@@ -5,8 +5,8 @@
 #include "match/BallTrajectory.h"
 #include "match/BallVector.h"
 #include "match/CollisionGeometry.h"
-#include "match/EventManager.h"
-#include "match/HandlerList.h"
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
 #include "match/Pitch.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // manager.
 #pragma once
 
+#include "foundation/OutGame.h"
 #include "gamedata/WorldFixture.h"
 #include "gamedata/X5GameSettings.h"
 
@@ -34,16 +35,16 @@ protected:
         gMatchData = MatchData();
         gMatchAdmin = MatchAdmin();
     }
-    void TearDown() override { Menu::m_IsOutGame = false; }
+    void TearDown() override { gIsOutGame = false; }
 
     // The profile's default teams into the match manager.
     static void InitDefaultTeams()
     {
         X5GameSettings::m_UserProfile.SetDefaultTeams();
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
         gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
                                 X5GameSettings::m_UserProfile.GetDefaultTeam2());
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         gMatchManager.ResetTeams(true);
     }
 

@@ -99,9 +99,9 @@ TEST_F(DefaultTeamsMatch, ThreeThousandFramesBetweenTheDefaultTeams)
     X5GameSettings::m_UserProfile.SetDefaultTeams();
     const short home = X5GameSettings::m_UserProfile.GetDefaultTeam1();
     const short away = X5GameSettings::m_UserProfile.GetDefaultTeam2();
-    Menu::m_IsOutGame = true;
+    gIsOutGame = true;
     gMatchManager.InitTeams(home, away);
-    Menu::m_IsOutGame = false;
+    gIsOutGame = false;
     gMatchManager.ResetTeams(true);
     ASSERT_EQ(gMatchData.m_HomeTeam.m_TeamId, home);
     ASSERT_EQ(gMatchData.m_AwayTeam.m_TeamId, away);
@@ -165,10 +165,10 @@ TEST_F(DefaultTeamsMatch, TheSameMatchTwiceEndsTheSame)
     X5GameSettings::m_UserProfile.SetDefaultTeams();
     HeadlessMatchResult runs[2];
     for (HeadlessMatchResult& result : runs) {
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
         gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
                                 X5GameSettings::m_UserProfile.GetDefaultTeam2());
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         gMatchManager.ResetTeams(true);
         // The same seeds for both runs.
         AiRandom::gIntegers.Seed(1);

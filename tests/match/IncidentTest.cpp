@@ -15,7 +15,7 @@
 #include "match/AiOffsideIncident.h"
 #include "match/AiRandom.h"
 #include "match/AiTimeUpIncident.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentBall.h"
 #include "match/IncidentList.h"
 #include "match/PadInputState.h"

@@ -13,7 +13,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/BallGameEvent.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchPresentationLink.h"
 #include "match/MatchStatsRecorder.h"

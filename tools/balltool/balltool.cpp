@@ -7,8 +7,8 @@
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/CollisionVolume.h"
-#include "match/EventManager.h"
-#include "match/HandlerList.h"
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
 #include "match/Pitch.h"
 
 #include <cstdio>

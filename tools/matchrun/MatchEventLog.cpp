@@ -8,7 +8,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"

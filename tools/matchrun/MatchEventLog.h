@@ -30,7 +30,7 @@
 #pragma once
 
 #include "app/MatchRun.h"
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "match/AiGame.h"
 #include "match/AiIncident.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 
 MatchStats::~MatchStats() { Unsubscribe(); }

@@ -7,7 +7,7 @@
 
 #include "MatchEventLog.h"
 #include "app/MatchRun.h"
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 
 #include <cstdio>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "match/BallLaunch.h"
 #include "match/BallPhysics.h"
 #include "match/BallPrediction.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"

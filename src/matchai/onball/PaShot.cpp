@@ -7,7 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "match/PlayerSelector.h"

@@ -11,7 +11,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlaneGeometry.h"
 #include "match/PlayerAbilities.h"

@@ -14,7 +14,7 @@
 #include "match/AiTeam.h"
 #include "match/AiTunables.h"
 #include "match/BallPrediction.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchStatsRecorder.h"
 #include "match/PadInputState.h"

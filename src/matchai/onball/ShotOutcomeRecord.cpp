@@ -5,7 +5,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "matchai/onball/PaShot.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsLib.h"
 #include "platform/kernel/Kernel.h"
-#include "render/FrameNum.h"
+#include "foundation/FrameNum.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"

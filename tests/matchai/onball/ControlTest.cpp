@@ -11,7 +11,7 @@
 #include "match/AiTeam.h"
 #include "match/AiWorldFixture.h"
 #include "match/BallTrajectory.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/PadInputState.h"
 #include "matchai/onball/PrBallUser.h"
 #include "matchai/onball/PrReceiver.h"

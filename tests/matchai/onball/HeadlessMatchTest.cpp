@@ -12,7 +12,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "foundation/MathUtil.h"
-#include "match/EventManager.h"
+#include "foundation/OutGame.h"
+#include "foundation/EventManager.h"
 #include "match/VibrationEventRecords.h"
 
 #include "match/DemoTeamsFixture.h"
@@ -47,10 +48,10 @@ protected:
     HeadlessMatchResult Play()
     {
         X5GameSettings::m_UserProfile.SetDefaultTeams();
-        Menu::m_IsOutGame = true;
+        gIsOutGame = true;
         gMatchManager.InitTeams(X5GameSettings::m_UserProfile.GetDefaultTeam1(),
                                 X5GameSettings::m_UserProfile.GetDefaultTeam2());
-        Menu::m_IsOutGame = false;
+        gIsOutGame = false;
         gMatchManager.ResetTeams(true);
         // The same seeds for both runs.
         Clock::m_Instance.m_FrameCount = 1;

@@ -18,7 +18,7 @@
 #include "match/AiBall.h"
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 

@@ -8,7 +8,7 @@
 #include "match/BallInterception.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiWorldFixture.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/PlayerAbilities.h"
 #include "foundation/StorableHandlerMaker.h"
 

@@ -10,7 +10,7 @@
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchProcessLink.h"

@@ -4,7 +4,7 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
 #include "match/AiWorldFixture.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"

@@ -12,7 +12,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchPresentationLink.h"

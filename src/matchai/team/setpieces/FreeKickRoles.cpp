@@ -8,7 +8,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/AiTunables.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/InputEventHandler.h"
 #include "match/InputEvents.h"
 #include "match/InputTrigger.h"

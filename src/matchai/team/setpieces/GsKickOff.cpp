@@ -5,7 +5,7 @@
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "matchai/team/setpieces/TrKickOff.h"
 

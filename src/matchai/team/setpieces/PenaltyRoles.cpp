@@ -13,7 +13,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/PadInputState.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/InputEventHandler.h"
 #include "match/InputTrigger.h"
 #include "match/MatchFlowEvents.h"

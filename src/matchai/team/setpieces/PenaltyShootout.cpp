@@ -7,7 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "match/MatchFlowEvents.h"
 #include "match/Pitch.h"

@@ -1,7 +1,8 @@
 // The menu set-up: the front end and a match switch the front-end flag, the
 // bitmap id and the root menu; the edition picks the menu options file.
+#include "frontend/MenuSetup.h"
+#include "foundation/OutGame.h"
 #include "gamedata/MatchData.h"
-#include "gamedata/MenuSetup.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "support/TestPack.h"
@@ -23,6 +24,7 @@ TEST(MenuSetupTest, FrontEndAndMatchMenus) {
         EXPECT_EQ(setup.GetItemControl().m_RepeatRate, 3);
         setup.EnterFrontEnd();
         EXPECT_TRUE(Menu::m_IsOutGame);
+        EXPECT_TRUE(gIsOutGame);  // what the team managers read
         EXPECT_EQ(setup.GetCurrentBitmapId(), MenuSetup::kFrontEndBitmapId);
         EXPECT_TRUE(setup.AreFrontEndChunksLoaded());
         // The two-player reset: pad 0 plays for the home side as the first
@@ -35,6 +37,7 @@ TEST(MenuSetupTest, FrontEndAndMatchMenus) {
 
         setup.EnterInGame();
         EXPECT_FALSE(Menu::m_IsOutGame);
+        EXPECT_FALSE(gIsOutGame);
         EXPECT_EQ(setup.GetCurrentBitmapId(), MenuSetup::kInGameBitmapId);
         EXPECT_TRUE(setup.AreInGameChunksLoaded());
         EXPECT_EQ(Menu::CurrentMenu[0], nullptr);

@@ -1,4 +1,4 @@
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 
 #include <cstdint>
 #include <cstring>

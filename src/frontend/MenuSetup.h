@@ -3,7 +3,7 @@
 #pragma once
 
 #include "menuframework/MenuItemControl.h"
-#include "menuframework/TextSystem.h"
+#include "foundation/TextSystem.h"
 
 class Menu;
 

@@ -1,4 +1,4 @@
-#include "menuframework/FontManager.h"
+#include "render/text/FontManager.h"
 
 void FontManager::LoadMenuFonts() {}
 void FontManager::LoadPlayerFonts() {}

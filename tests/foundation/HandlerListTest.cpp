@@ -1,6 +1,6 @@
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
 #include "foundation/StorableHandlerMaker.h"
-#include "match/EventManager.h"
-#include "match/HandlerList.h"
 
 #include <gtest/gtest.h>
 

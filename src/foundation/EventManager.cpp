@@ -1,4 +1,4 @@
-#include "match/EventManager.h"
+#include "foundation/EventManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // text is named by its TextID, its place in the file.
 #pragma once
 
-#include "menuframework/UnicodeString.h"
+#include "foundation/UnicodeString.h"
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 // first match. Nodes come from the small-block allocator. Main thread only.
 #pragma once
 
-#include "menuframework/StorableHandler.h"
+#include "foundation/StorableHandler.h"
 
 class HandlerList {
 public:

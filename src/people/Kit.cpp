@@ -1,4 +1,4 @@
-#include "render/Kit.h"
+#include "people/Kit.h"
 
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/StatsRecords.h"

@@ -3,7 +3,7 @@
 // the sender builds its record and calls HandlerList::Send on the list.
 #pragma once
 
-#include "match/HandlerList.h"
+#include "foundation/HandlerList.h"
 
 class EventManager {
 public:

@@ -1,4 +1,4 @@
-#include "gamedata/MenuSetup.h"
+#include "frontend/MenuSetup.h"
 
 #include "foundation/ChunkFile.h"
 #include "foundation/MemPool.h"

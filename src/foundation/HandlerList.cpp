@@ -1,4 +1,4 @@
-#include "match/HandlerList.h"
+#include "foundation/HandlerList.h"
 
 #include "foundation/SmallBlockAllocator.h"
 

@@ -1,0 +1,3 @@
+#include "foundation/OutGame.h"
+
+bool gIsOutGame = false;
