@@ -4,9 +4,12 @@
 // of them), whether the animation plays mirrored, and the value the contact
 // table reads.
 //
-// The people models (people/PlayerModel) are made of it: they make the
-// skeleton, bind the model to its character, pose and place it each frame
-// and own it; the engine only follows a character's model and reads it.
+// It is also how such a model is made, bound to its character, posed and
+// placed each frame where the character stands: the bones the match reads
+// come from that posing, and the clips' kick, catch and release events reach
+// the character from it. The people models (people/PlayerModel) are made of
+// it and own it (their table makes, binds, poses and frees them through
+// this); the engine only follows a character's model and reads it.
 #pragma once
 
 #include "foundation/MathUtil.h"
@@ -25,8 +28,27 @@ public:
     static constexpr int kBoneCount = 27;
     // The body's radius in the contact table.
     static constexpr float kBodyRadius = 0.3f;
+    // The player hierarchy the body skeleton is bound to.
+    static constexpr const char* kSkeletonFile = "animation/PLAYER01_SKEL.hir";
 
     explicit CharacterModel(IAL0_AnimatedSkeleton* skeleton = nullptr) : m_pSkeleton(skeleton) {}
+
+    // A body skeleton bound to the player hierarchy, placed by its model and
+    // with its matrices worked out as the match reads the bones; null (with
+    // the hierarchy's reference given back) when either cannot be had.
+    static IAL0_AnimatedSkeleton* MakeBodySkeleton();
+    // Gives the skeleton back: a ball held in its hands lets go, the
+    // skeleton and the hierarchy's reference go. Unbind the model first.
+    void ReleaseSkeleton();
+    // The model and the character follow each other (a null character
+    // unbinds the model). A character bound before loses his old model.
+    void Bind(AiCharacter* character);
+    // The frame's posing after the animation manager's update: the running
+    // selection's card as the root card, the placement from the character
+    // (position x 100, his heading), one evaluation with events, the bones
+    // read back in metres when asked for. Nothing without a skeleton or a
+    // character.
+    void Pose();
 
     IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
     bool IsAnimationMirrored() const { return m_Mirrored != 0; }
@@ -78,4 +100,15 @@ public:
     int m_Mirrored = 0;
     // The look the model wears; -1 when the player has no model built.
     int m_AppearanceId = 0;
+
+    // The placement of the last posing: centimetres, w = 1.
+    Vec4 m_Position{0.0f, 0.0f, 0.0f, 1.0f};
+    // The heading (about y): that of the last facing long enough to turn
+    // by, 0 before there was one. Worked out when asked for, as the match
+    // reads only the placement.
+    float Heading() const { return m_HasFacing ? MathUtil::FastAtan2(m_FacingX, m_FacingZ) : 0.0f; }
+    // That facing (x and z).
+    float m_FacingX = 0.0f;
+    float m_FacingZ = 0.0f;
+    bool m_HasFacing = false;
 };

@@ -7,7 +7,7 @@
 #include "career/records/PlayerMatchStats.h"
 #include "foundation/Controller.h"
 #include "gamedata/NetworkMatchLink.h"
-#include "gamedata/TeamFixture.h"
+#include "match/TeamFixture.h"
 
 #include <gtest/gtest.h>
 

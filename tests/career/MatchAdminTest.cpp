@@ -2,7 +2,7 @@
 #include "MatchAdminFixture.h"
 
 #include "gamedata/MatchPlayersLink.h"
-#include "gamedata/TeamFixture.h"
+#include "match/TeamFixture.h"
 
 #include <string>
 #include <utility>

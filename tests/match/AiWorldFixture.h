@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace aiworld {
@@ -93,7 +94,7 @@ protected:
 
 }  // namespace aiworld
 
-#include "gamedata/TeamFixture.h"
+#include "match/TeamFixture.h"
 #include "AnimDataFixture.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/MotionRunner.h"
@@ -102,7 +103,7 @@ protected:
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "people/PlayerModels.h"
+#include "match/CharacterModel.h"
 #include "match/RestartConfig.h"
 
 namespace aiworld {
@@ -157,9 +158,10 @@ protected:
         // clips' kick events, which reach a player through his model.
         MakeModels();
     }
-    // Every player gets his model, as the match set-up gives them: after
-    // each animation update it poses his skeleton, so the clips' kick, catch
-    // and release events reach him.
+    // Every player gets his model, as the match set-up gives them (the
+    // engine's part of the people models): after each animation update it
+    // poses his skeleton, so the clips' kick, catch and release events reach
+    // him.
     void MakeModels()
     {
         if (models) {
@@ -167,10 +169,21 @@ protected:
         }
         for (AiTeam* team : game->teams) {
             for (AiPlayer* p : team->players) {
-                CreatePlayerModel(team->index, short(p->id), p->IsKeeper() != 0);
+                modelTable.push_back(std::make_unique<CharacterModel>(CharacterModel::MakeBodySkeleton()));
+                modelTable.back()->Bind(p);
             }
         }
         models = true;
+    }
+    // Unbound and freed, the last made first.
+    void ReleaseModels()
+    {
+        while (!modelTable.empty()) {
+            modelTable.back()->Bind(nullptr);
+            modelTable.back()->ReleaseSkeleton();
+            modelTable.pop_back();
+        }
+        models = false;
     }
     // Torn down again, with nothing left behind on the heap or in the plans.
     void TearDownWorld()
@@ -179,8 +192,7 @@ protected:
             return;
         }
         if (models) {
-            ReleaseAllPlayerModels();
-            models = false;
+            ReleaseModels();
         }
         if (gAiGame != nullptr) {
             AiManager::Shutdown(gAiGame, 1);
@@ -205,8 +217,8 @@ protected:
             IAL0_BeginFrame();
             AiManager::Update(game);
             anim->Update();
-            if (models) {
-                UpdatePlayerModels();
+            for (const std::unique_ptr<CharacterModel>& model : modelTable) {
+                model->Pose();
             }
             AiManager::PostUpdate(game);
             IAL0_EndFrame();
@@ -214,6 +226,7 @@ protected:
     }
 
     bool models = false;
+    std::vector<std::unique_ptr<CharacterModel>> modelTable;
 
     void SetMatchTime(float seconds) { MatchClock::Instance()->matchTime = seconds; }
 

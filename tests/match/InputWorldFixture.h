@@ -1,10 +1,10 @@
 // The match world with controllers: eight pad devices fed by a pads script
-// through the controller layer, the camera task's play camera, and the
-// engine built and loaded with the match data's pad settings. The input
-// files come from the demo disc, or from text given before the load.
+// through the controller layer, a play camera looking across the pitch (in
+// the pitch-view slot the camera task fills in the game), and the engine
+// built and loaded with the match data's pad settings. The input files come
+// from the demo disc, or from text given before the load.
 #pragma once
 
-#include "app/CameraTask.h"
 #include "foundation/Controller.h"
 #include "foundation/ControllerVibration.h"
 #include "match/InputEvents.h"
@@ -15,6 +15,7 @@
 #include "platform/pad/PadScript.h"
 
 #include "AiWorldFixture.h"
+#include "PresentationDoubles.h"
 
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ protected:
         for (int i = 0; i < padFrames; ++i) {
             PadFrame();
         }
-        camera = std::make_unique<CameraTask>();
+        camera = std::make_unique<PitchViewDouble>();
         BuildWorld();
         if (game == nullptr) {
             return;
@@ -103,7 +104,7 @@ protected:
 
     std::unique_ptr<LocalPadDevice> devices[8];
     std::unique_ptr<PadController> controllers[8];
-    std::unique_ptr<CameraTask> camera;
+    std::unique_ptr<PitchViewDouble> camera;
 };
 
 }  // namespace inputtest

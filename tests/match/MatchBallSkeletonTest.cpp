@@ -10,9 +10,8 @@
 #include "match/AiBall.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/CharacterModel.h"
 #include "matchai/onball/PaOneTime.h"
-#include "people/PlayerModel.h"
-#include "people/PlayerModels.h"
 
 #include "AiWorldFixture.h"
 #include "anim/HirBuilder.h"
@@ -139,7 +138,7 @@ protected:
         hands = IAL0_AnimatedSkeleton::Create();
         ASSERT_NE(hands, nullptr);
         hands->SetHierarchy(&body);
-        model = std::make_unique<PlayerModel>(hands);
+        model = std::make_unique<CharacterModel>(hands);
         keeper = game->teams[1]->players[0];
         keeper->model = model.get();
         ASSERT_TRUE(ball->model.LoadSkeleton(&pack));
@@ -175,7 +174,7 @@ protected:
 
     SkeletonHierarchy body;
     IAL0_AnimatedSkeleton* hands = nullptr;
-    std::unique_ptr<PlayerModel> model;
+    std::unique_ptr<CharacterModel> model;
     AiPlayer* keeper = nullptr;
 };
 
@@ -230,7 +229,7 @@ TEST_F(HeldBallTest, OnlyTheHoldersPutOffLyingTestIsAnsweredBeforeTheHandsMove)
     IAL0_AnimatedSkeleton* otherSkeleton = IAL0_AnimatedSkeleton::Create();
     ASSERT_NE(otherSkeleton, nullptr);
     otherSkeleton->SetHierarchy(&body);
-    PlayerModel otherModel(otherSkeleton);
+    CharacterModel otherModel(otherSkeleton);
     AiPlayer* other = game->teams[0]->players[3];
     other->model = &otherModel;
     Catch();
@@ -287,27 +286,29 @@ TEST_F(HeldBallTest, ACharacterWithoutAModelHoldsTheBallWhereItIs)
 
 TEST_F(HeldBallTest, ReleasingTheHoldersModelLetsTheBallGo)
 {
-    // The keeper wears a model of the people's table instead.
+    // The keeper wears a model made as the people's table makes them
+    // instead, and it is given back as the table gives it back.
     auto bytes = hirtest::Image(1, Chain(14));
-    const int references = SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile);
-    if (!SkeletonFileCache::IsCached(PlayerModel::kSkeletonFile)) {
+    const int references = SkeletonFileCache::GetReferences(CharacterModel::kSkeletonFile);
+    if (!SkeletonFileCache::IsCached(CharacterModel::kSkeletonFile)) {
         ASSERT_NE(SkeletonFileCache::Adopt(bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                                           PlayerModel::kSkeletonFile, false),
+                                           CharacterModel::kSkeletonFile, false),
                   nullptr);
     }
     keeper->model = nullptr;
-    PlayerModel* own = CreatePlayerModel(1, short(keeper->id), true);
-    ASSERT_NE(own, nullptr);
-    BindPlayerModel(own, keeper);
+    auto own = std::make_unique<CharacterModel>(CharacterModel::MakeBodySkeleton());
+    own->Bind(keeper);
     ASSERT_NE(own->GetSkeleton(), nullptr);
     Catch();
     ASSERT_TRUE(ball->model.IsAttached());
     EXPECT_EQ(ball->model.skeleton->attachment->parent, own->GetSkeleton());
 
-    ReleasePlayerModel(own);
+    own->Bind(nullptr);
+    own->ReleaseSkeleton();
+    EXPECT_EQ(own->GetSkeleton(), nullptr);
     EXPECT_FALSE(ball->model.IsAttached());  // not left following freed hands
     EXPECT_EQ(keeper->model, nullptr);
     IAL0_BeginFrame();
     game->SyncBallModel(0);
-    EXPECT_EQ(SkeletonFileCache::GetReferences(PlayerModel::kSkeletonFile), references);
+    EXPECT_EQ(SkeletonFileCache::GetReferences(CharacterModel::kSkeletonFile), references);
 }

@@ -7,6 +7,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/CharacterModel.h"
 #include "match/InputMapping.h"
 #include "match/MatchQuery.h"
 #include "anim/AnimManager.h"
@@ -20,7 +21,6 @@
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
 #include "matchai/team/openplay/PlayerFormation.h"
-#include "people/PlayerModel.h"
 #include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +205,7 @@ TEST_F(QueryWorld, TheFocusFollowsTheFeaturedPlayerAndFallsBackToTheBall)
 TEST_F(QueryWorld, TheRestartAndItsTaker)
 {
     AiPlayer* taker = Add(1, 20, 40.0f, 0.0f);
-    PlayerModel model;
+    CharacterModel model;
     taker->model = &model;
     Enter(GSFREEKICK);
     static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
@@ -409,7 +409,7 @@ TEST_F(QueryWorld, TheReplayAnswerAndTheHumanPads)
 TEST_F(QueryWorld, TheKickOffTakerTheAimAndTheType)
 {
     AiPlayer* taker = Add(1, 20, 0.0f, 0.0f);
-    PlayerModel model;
+    CharacterModel model;
     taker->model = &model;
     Enter(GSKICKOFF);
     static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
@@ -466,7 +466,7 @@ TEST_F(QueryWorld, TheTakersIconsForTheNetworkClients)
 {
     AiPlayer* taker = Add(0, 7, 0.0f, 0.0f);
     AiPlayer* mate = Add(0, 8, 5.0f, 0.0f);
-    PlayerModel model;
+    CharacterModel model;
     taker->model = &model;
     Enter(GSCORNER);
     static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[0]);
@@ -646,7 +646,7 @@ TEST_F(QueryWorld, TheServingConsoleReportsTheTakerAndTheFeaturedPlayer)
 {
     const MatchData saved = gMatchData;
     AiPlayer* taker = Add(1, 20, 40.0f, 0.0f);
-    PlayerModel model;
+    CharacterModel model;
     taker->model = &model;
     Enter(GSFREEKICK);
     static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);

@@ -1,9 +1,9 @@
 #include "match/PadInputState.h"
 
-#include "app/CameraTask.h"
 #include "foundation/Controller.h"
 #include "foundation/PadDevice.h"
-#include "presentation/GameCamera.h"
+
+#include "PresentationDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,9 @@ protected:
         for (auto& d : devices) {
             d = std::make_unique<LocalPadDevice>();
         }
-        camera = std::make_unique<CameraTask>();
+        camera = std::make_unique<PitchViewDouble>();
         // Looking along +z.
-        camera->GetCurrentCamera()->camera.LookAt(Vec4{0, 10, -40, 1}, Vec4{0, 0, 0, 1});
+        camera->LookAt(Vec4{0, 10, -40, 1}, Vec4{0, 0, 0, 1});
     }
     void TearDown() override
     {
@@ -103,7 +103,7 @@ protected:
     }
 
     std::unique_ptr<LocalPadDevice> devices[8];
-    std::unique_ptr<CameraTask> camera;
+    std::unique_ptr<PitchViewDouble> camera;
     PadInputState pad{0};
 };
 
@@ -174,12 +174,12 @@ TEST_F(PadInputStateTest, WithoutACameraTheDirectionsStay)
     pad.Update();
     EXPECT_FLOAT_EQ(pad.leftStickZ, 1.0f);
     // A camera looking straight down has no ground direction.
-    camera->GetCurrentCamera()->camera.LookAt(Vec4{0, 30, 0, 1}, Vec4{0, 0, 0, 1});
+    camera->LookAt(Vec4{0, 30, 0, 1}, Vec4{0, 0, 0, 1});
     Set(PAD_TYPE_ANALOG, 0, 1.0f, 0.0f);
     pad.Update();
     EXPECT_FLOAT_EQ(pad.leftStickZ, 1.0f);
     EXPECT_FLOAT_EQ(pad.leftStickX, 0.0f);
-    camera->RemoveCamera(camera->GetCurrentCamera());
+    camera->Remove();
     Set(PAD_TYPE_ANALOG, 0, 1.0f, 0.0f);
     pad.Update();
     EXPECT_FLOAT_EQ(pad.leftStickZ, 1.0f);

@@ -17,14 +17,15 @@
 #include "matchai/team/GsStates.h"
 #include "match/MatchPresentationLink.h"
 #include "match/MatchProcessLink.h"
+#include "match/PresentationDoubles.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/PrDeadBall.h"
 #include "matchai/team/flow/TrDeadBall.h"
-#include "presentation/ScreenWipes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,7 +70,7 @@ protected:
         WorldTest::SetUp();
         home = game->teams[0];
         away = game->teams[1];
-        ScreenWipes::Create();
+        wipes = std::make_unique<WipesDouble>();
         X5GameSettings::m_UserProfile.SetAutomaticReplays(1);
         s_WhistleHand = -1;
         MatchPresentationLink::Install(&kWhistle);
@@ -77,7 +78,7 @@ protected:
     void TearDown() override
     {
         game->ball->history.Clear();
-        ScreenWipes::Destroy();
+        wipes.reset();
         MatchPresentationLink::Install(nullptr);
         gMatchData.m_OfficialsFlag = 0;
         WorldTest::TearDown();
@@ -121,6 +122,7 @@ protected:
     AiTeam* home = nullptr;
     AiTeam* away = nullptr;
     TestRestart* pending = nullptr;
+    std::unique_ptr<WipesDouble> wipes;
 };
 
 // ---- timing -----------------------------------------------------------------------
@@ -133,12 +135,12 @@ TEST_F(DeadBallTest, NeverEndsBeforeTwoSecondsThenWipesForOneFrameAndHandsOn)
         StepAt(t);
         ASSERT_EQ(StateId(), AiClassId::GSDEADBALL) << t;
     }
-    EXPECT_EQ(ScreenWipes::Instance()->GetStarts(), 0);
+    EXPECT_EQ(wipes->starts, 0);
     StepAt(2.0f);
     // The wipe frame: wipe 1 before a plain restart, the state still current.
     EXPECT_EQ(StateId(), AiClassId::GSDEADBALL);
-    EXPECT_EQ(ScreenWipes::Instance()->GetLastStarted(), GsDeadBall::kRestartWipe);
-    EXPECT_EQ(ScreenWipes::Instance()->GetStarts(), 1);
+    EXPECT_EQ(wipes->lastStarted, GsDeadBall::kRestartWipe);
+    EXPECT_EQ(wipes->starts, 1);
     StepAt(2.02f);
     EXPECT_EQ(StateId(), AiClassId::GSFREEKICK);
 }
@@ -218,7 +220,7 @@ TEST_F(DeadBallTest, TheRefereesSignalAndItsFollowUpHoldTheDeadBallUntilTheirMot
 
 TEST_F(DeadBallTest, WithoutAWipeObjectTheDeadBallStillLosesOneFrame)
 {
-    ScreenWipes::Destroy();
+    wipes.reset();
     GsDeadBall* dead = EnterDeadBall(AiClassId::GSTHROWIN, home);
     Step(3);
     StepAt(2.0f);
@@ -448,7 +450,7 @@ TEST_F(DeadBallTest, AfterASaveTheChainIsReplayThenCornerAndTheReplayIsAboutTheS
         EXPECT_EQ(dead->replayFollows, setting);
         Step(3);
         StepAt(2.0f);
-        EXPECT_EQ(ScreenWipes::Instance()->GetLastStarted(),
+        EXPECT_EQ(wipes->lastStarted,
                   setting != 0 ? GsDeadBall::kReplayWipe : GsDeadBall::kRestartWipe);
         StepAt(2.02f);
         if (setting == 0) {

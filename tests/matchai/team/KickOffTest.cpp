@@ -12,7 +12,7 @@
 #include "matchai/team/setpieces/GsKickOff.h"
 #include "matchai/team/setpieces/PrKickOff.h"
 #include "matchai/team/setpieces/TrKickOff.h"
-#include "presentation/ScreenWipes.h"
+#include "match/PresentationDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -299,15 +299,12 @@ TEST_F(KickOffWorld, AHumanTakerLeftAloneKicksOffByHimself)
 
 TEST_F(KickOffWorld, TheTakerWaitsForAScreenWipeToEnd)
 {
-    ASSERT_NE(ScreenWipes::Create(), nullptr);
-    struct Destroy {
-        ~Destroy() { ScreenWipes::Destroy(); }
-    } destroy;
-    ScreenWipes::Instance()->m_Busy = true;
+    WipesDouble wipes;
+    wipes.busy = true;
     Step(80);
     EXPECT_EQ(role->phase, -1);
     EXPECT_EQ(role->taker->action, nullptr);
-    ScreenWipes::Instance()->m_Busy = false;
+    wipes.busy = false;
     Step();
     EXPECT_EQ(role->phase, 1);
     EXPECT_NE(role->taker->action, nullptr);

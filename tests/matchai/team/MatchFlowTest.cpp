@@ -5,7 +5,6 @@
 #include "anim/ServerSidePlan.h"
 #include "career/records/SeasonAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
-#include "frontend/InGameMenuState.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
@@ -16,15 +15,16 @@
 #include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
 #include "match/PadInputState.h"
+#include "match/PresentationDoubles.h"
 #include "matchai/team/GsStates.h"
 #include "matchai/team/flow/PrCutscene.h"
 #include "matchai/team/flow/TrCutscene.h"
-#include "presentation/CutsceneManager.h"
 #include "support/NetworkMatchDouble.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -33,23 +33,6 @@ namespace {
 std::vector<int> g_phases;
 
 void OnPhase(const void* event) { g_phases.push_back(static_cast<const MatchPhaseEvent*>(event)->phase); }
-
-// The cut-scene manager as a test scripts it: its state is what the test
-// sets; Start plays (5) and End goes idle (0).
-class ScriptedCutscenes : public CutsceneManager {
-public:
-    void Request(int id) override
-    {
-        CutsceneManager::Request(id);
-        m_State = 1;
-    }
-    void Start() override
-    {
-        CutsceneManager::Start();
-        m_State = 5;
-    }
-    void SetState(int state) { m_State = state; }
-};
 
 // A cut-scene state with a chosen id whose pending restart is a set piece
 // that loads its routine when the test says so.
@@ -94,7 +77,6 @@ protected:
     void TearDown() override
     {
         Subscribe(true);
-        CutsceneManager::Destroy();
         gMatchData.m_NetworkGame = 0;
         WorldTest::TearDown();
     }
@@ -321,26 +303,26 @@ TEST_F(MatchFlowTest, TryFinishWaitsForRolesTheRoutineAndTheNetworkStart)
 
 TEST_F(MatchFlowTest, APlayingCutsceneEndsOnlyBySkipOrByItself)
 {
-    auto* cutscenes = new ScriptedCutscenes;
-    CutsceneManager::Install(cutscenes);
+    auto cutscenes = std::make_unique<CutscenesDouble>();
     auto* state = new TestCutscene(game, 9);
     state->nextState = MakeGameState(game, AiClassId::GSKICKOFF);
     Enter(state);
-    EXPECT_EQ(cutscenes->GetRequest(0), 9);
-    EXPECT_TRUE(cutscenes->HasFlag(CutsceneManager::kInstantReplaysBlocked));
+    ASSERT_FALSE(cutscenes->requests.empty());
+    EXPECT_EQ(cutscenes->requests[0], 9);
+    EXPECT_TRUE(cutscenes->instantReplaysBlocked);
     JoinRoles();
-    cutscenes->SetState(4);
+    cutscenes->state = 4;
     SetActive(1.6f);
     Step();
-    ASSERT_EQ(cutscenes->GetState(), 5);  // started once ready
+    ASSERT_EQ(cutscenes->state, 5);  // started once ready
     Step(20);
     ASSERT_EQ(game->gameState, state);
     state->Skip();
     Step();
-    EXPECT_EQ(cutscenes->GetEnds(), 1);
+    EXPECT_EQ(cutscenes->ends, 1);
     Step();
     EXPECT_EQ(StateId(), AiClassId::GSKICKOFF);
-    EXPECT_FALSE(cutscenes->HasFlag(CutsceneManager::kInstantReplaysBlocked));
+    EXPECT_FALSE(cutscenes->instantReplaysBlocked);
 }
 
 TEST_F(MatchFlowTest, StartOfPeriodSkipRules)

@@ -6,7 +6,7 @@
 //   ctest -R TeamSheetHarness -V
 // The same disc checks every team's shirt names in the Latin-1 rules.
 #include "TeamFixture.h"
-#include "WorldFixture.h"
+#include "gamedata/WorldFixture.h"
 
 #include "career/records/PlayerMatchStats.h"
 #include "foundation/EventManager.h"

@@ -1,6 +1,6 @@
 // The world checker: the generated world read back through the game's own
 // database, asserting what the rest of the game relies on.
-#include "WorldFixture.h"
+#include "gamedata/WorldFixture.h"
 
 #include "app/FrontEndManager.h"
 #include "app/StaticInitialisers.h"

@@ -3,7 +3,7 @@
 #include "match/AiClassRegistry.h"
 #include "match/AiRandom.h"
 
-#include "AiWorldFixture.h"
+#include "match/AiWorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(HeadlessMatchTest, WithoutOfficialsNoGroupIsBuilt)
 
 }  // namespace
 
-#include "DemoTeamsFixture.h"
+#include "match/DemoTeamsFixture.h"
 
 namespace {
 
