@@ -94,7 +94,7 @@ int NetworkStartFlag()
     return manager != nullptr ? manager->m_StartFlag : 0;
 }
 
-void SetInstantReplayBlock(bool on)
+void CutsceneSetInstantReplayBlock(bool on)
 {
     if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
         cutscenes->SetFlag(CutsceneManager::kInstantReplaysBlocked, on);
@@ -228,7 +228,7 @@ void GsCutscene::Enter()
         if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
             cutscenes->Request(cutsceneId);
         }
-        SetInstantReplayBlock(true);
+        CutsceneSetInstantReplayBlock(true);
     }
     stateFlags |= kNoPause;
     if (BallChase* chase = BallChase::Instance()) {
@@ -239,7 +239,7 @@ void GsCutscene::Enter()
 void GsCutscene::Exit()
 {
     AiGameState::Exit();
-    SetInstantReplayBlock(false);
+    CutsceneSetInstantReplayBlock(false);
     stateFlags &= ~kNoPause;
 }
 
