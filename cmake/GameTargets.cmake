@@ -52,6 +52,12 @@ function(game_tests name dir)
   # over GoogleTest and the standard headers most of them use, precompiled.
   set_target_properties(${name}_tests PROPERTIES UNITY_BUILD OFF)
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <cmath> <cstdint> <cstring> <memory> <string> <vector>)
+  if(GAME_SANITIZE)
+    # The sanitizer build compiles the tests' own files unoptimised (the code
+    # under test keeps its -O1): that halves their compile, and the checks
+    # run the same.
+    target_compile_options(${name}_tests PRIVATE -O0)
+  endif()
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_entries.cmake)
   add_custom_command(TARGET ${name}_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}_tests> -DPREFIX=${name}
