@@ -48,6 +48,16 @@ function(game_tests name dir)
   add_executable(${name}_tests ${srcs})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${GT_DEPS} testsupport GTest::gtest GTest::gmock)
+  # Each test file is compiled on its own (test files' helpers share names).
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD OFF)
+  if(GAME_SANITIZE)
+    # The sanitizer build (CI's) compiles them over GoogleTest and the
+    # standard headers most of them use, precompiled, and unoptimised (the
+    # code under test keeps its -O1): that halves their compile, and the
+    # checks run the same.
+    target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <cmath> <cstdint> <cstring> <memory> <string> <vector>)
+    target_compile_options(${name}_tests PRIVATE -O0)
+  endif()
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_entries.cmake)
   add_custom_command(TARGET ${name}_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}_tests> -DPREFIX=${name}

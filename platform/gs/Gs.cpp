@@ -26,11 +26,11 @@ float BitsToFloat(std::uint32_t bits) {
     return f;
 }
 
-struct RegName {
+struct GsRegName {
     int address;
     const char* name;
 };
-constexpr RegName kRegNames[] = {
+constexpr GsRegName kRegNames[] = {
     {0x00, "PRIM"}, {0x01, "RGBAQ"}, {0x02, "ST"}, {0x03, "UV"}, {0x04, "XYZF2"}, {0x05, "XYZ2"},
     {0x06, "TEX0_1"}, {0x07, "TEX0_2"}, {0x08, "CLAMP_1"}, {0x09, "CLAMP_2"}, {0x0A, "FOG"},
     {0x0C, "XYZF3"}, {0x0D, "XYZ3"}, {0x14, "TEX1_1"}, {0x15, "TEX1_2"}, {0x16, "TEX2_1"},
@@ -60,7 +60,7 @@ int GsTransferBits(int psm) {
 }
 
 const char* GsRegisterName(int address) {
-    for (const RegName& r : kRegNames)
+    for (const GsRegName& r : kRegNames)
         if (r.address == address) return r.name;
     return nullptr;
 }

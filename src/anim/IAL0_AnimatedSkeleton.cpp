@@ -611,7 +611,7 @@ void IAL0_DetachAllCards()
 namespace {
 
 template <class T>
-void MakePool()
+void MakeSkeletonPool()
 {
     if (T::g_Pool == nullptr) {
         FixedPool<T>::Init(T::kPoolCount);
@@ -632,14 +632,14 @@ int PoolInUse()
 
 void IAL0_CreatePools()
 {
-    MakePool<IAL0_Animation>();
-    MakePool<IAL0_AnimationCard>();
-    MakePool<IAL0_BlendCard>();
-    MakePool<IAL0_AnimatedSkeleton>();
-    MakePool<IAL0_EventStruct>();
-    MakePool<IAL0_EventManager>();
-    MakePool<AL0_EventElem>();
-    MakePool<AL0_ManualJoint>();
+    MakeSkeletonPool<IAL0_Animation>();
+    MakeSkeletonPool<IAL0_AnimationCard>();
+    MakeSkeletonPool<IAL0_BlendCard>();
+    MakeSkeletonPool<IAL0_AnimatedSkeleton>();
+    MakeSkeletonPool<IAL0_EventStruct>();
+    MakeSkeletonPool<IAL0_EventManager>();
+    MakeSkeletonPool<AL0_EventElem>();
+    MakeSkeletonPool<AL0_ManualJoint>();
     if (IAL0_AnimatedSkeleton::CountLive() == 0) {
         for (std::uint8_t& s : s_Slots) {
             s = 0;

@@ -23,7 +23,6 @@ namespace MotionUnit {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kFrame = MotionBase::kFrame;
 // A target this close is reached with a step or a stand, not a run.
 constexpr float kStepDistance = 0.6f;

@@ -14,7 +14,7 @@ namespace MotionUnit {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kKindsPi = 3.14159265f;
 
 // The query of a locomotion plan, as the locomotion builder chooses it: the
 // linesman's step, a move towards the move target, a turn to the face
@@ -199,7 +199,7 @@ float RequestedSpeed(const CServerSidePlan& plan, float b)
     return x * b;
 }
 
-float TurnTolerance(int kind) { return kind == 12 ? 0.3f * kPi : 0.1f * kPi; }
+float TurnTolerance(int kind) { return kind == 12 ? 0.3f * kKindsPi : 0.1f * kKindsPi; }
 
 // ------------------------------------------------------------ re-selection
 
@@ -281,7 +281,7 @@ bool TurnCallback(CParamIdList& q, MotionState& s)
     if ((s.stopBits & 1u) != 0 && s.finishedByte != 0) {
         ++s.reselectCount;
         s.reselected = 1;
-        Result(q, 7, s.clipDirection >= 0.0f ? kPi : 0.0f);
+        Result(q, 7, s.clipDirection >= 0.0f ? kKindsPi : 0.0f);
         return Choose(q, s, 0);
     }
     return Choose(q, s, 2);

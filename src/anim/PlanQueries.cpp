@@ -229,20 +229,19 @@ int StartState(int state, int kind, bool hasContact, float K, float J, float T, 
 namespace MotionUnit {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kFrame = MotionBase::kFrame;
+constexpr float kQueryPi = 3.14159265f;
+constexpr float kTwoPi = 2.0f * kQueryPi;
 // The turn a run takes in its stride before it must slow to turn.
-constexpr float kTurnAllowance = kPi / 10.0f;
+constexpr float kTurnAllowance = kQueryPi / 10.0f;
 constexpr float kTurnRate = 6.0f;
 
-PolarVec2 Completed(PolarVec2 v)
+PolarVec2 QueryCompleted(PolarVec2 v)
 {
     v.Complete();
     return v;
 }
 
-PolarVec2 Ground(const Vec4& v) { return Completed(PolarVec2::FromGround(v)); }
+PolarVec2 Ground(const Vec4& v) { return QueryCompleted(PolarVec2::FromGround(v)); }
 
 bool Known(const PolarVec2& v) { return v.HasCartesian() || v.HasPolar(); }
 
@@ -337,7 +336,7 @@ bool EndPointOf(const MotionBase& m, PolarVec2* out)
     if (m.Kind() == MotionBase::kSequence) {
         const auto& s = static_cast<const MotionSequence&>(m);
         if (Known(s.currentTarget)) {
-            *out = Completed(s.currentTarget);
+            *out = QueryCompleted(s.currentTarget);
             return true;
         }
     }
@@ -408,8 +407,8 @@ int CServerSidePlan::GetContact(Vec4* point, float* time) const
                 const bool current = runner != nullptr && m == runner->Current();
                 if (current) ahead += runner->timeSpent;
                 const PolarVec2 way = PolarVec2::Cartesian(end.x - start.x, end.y - start.y);
-                const PolarVec2 from = current ? Completed(record.velocity) : Completed(s.startVelocity);
-                ahead += TimeToCover(Known(from) ? from : Completed(PolarVec2::Cartesian(0.0f, 0.0f)), way,
+                const PolarVec2 from = current ? QueryCompleted(record.velocity) : QueryCompleted(s.startVelocity);
+                ahead += TimeToCover(Known(from) ? from : QueryCompleted(PolarVec2::Cartesian(0.0f, 0.0f)), way,
                                      std::max(s.steering.desiredSpeed, 0.5f), s.steering.stopSpeed,
                                      s.steering.deceleration, s.steering.acceleration);
                 start = end;
@@ -427,22 +426,22 @@ int CServerSidePlan::GetContact(Vec4* point, float* time) const
         const bool mirrored = playing ? m->selection->mirrored : m->query != nullptr && m->query->choiceMirrored;
         PolarVec2 offset;
         if (impact != nullptr && Known(impact->contactOffset)) {
-            offset = Completed(impact->contactOffset);
+            offset = QueryCompleted(impact->contactOffset);
         } else if (Known(e->contactOffset)) {
-            offset = Completed(e->contactOffset);
+            offset = QueryCompleted(e->contactOffset);
             offset.Scale(scale);
         } else {
-            offset = Completed(PolarVec2::Cartesian(0.0f, 0.0f));
+            offset = QueryCompleted(PolarVec2::Cartesian(0.0f, 0.0f));
         }
-        offset = Completed(PolarVec2::Cartesian(offset.x, mirrored ? -offset.y : offset.y));
+        offset = QueryCompleted(PolarVec2::Cartesian(offset.x, mirrored ? -offset.y : offset.y));
         // The clip plays along the character's heading, which its query's
         // goal sets when it has one.
-        float heading = Completed(record.direction).Angle();
+        float heading = QueryCompleted(record.direction).Angle();
         if (m->query != nullptr && m->query->goalKind == 4 && Known(m->query->goalVector)) {
-            heading = Completed(m->query->goalVector).Angle();
+            heading = QueryCompleted(m->query->goalVector).Angle();
         }
         if (playing) {
-            start = Completed(PolarVec2::Cartesian(m->selection->start[0], m->selection->start[1]));
+            start = QueryCompleted(PolarVec2::Cartesian(m->selection->start[0], m->selection->start[1]));
         }
         const float c = std::cos(heading), s = std::sin(heading);
         start.Complete();
@@ -464,7 +463,7 @@ bool CServerSidePlan::GetFloat(int type, float* out) const
     switch (type) {
     case 5:
         if (runner != nullptr) {
-            *out = Completed(runner->record.velocity).length;
+            *out = QueryCompleted(runner->record.velocity).length;
         } else {
             // Before a running motion the character moves as he is moved.
             *out = owner != nullptr && owner->motionPlan == this ? Ground(owner->velocity).length : 0.0f;
@@ -610,11 +609,11 @@ int CServerSidePlan::GetInfo(int type, int value, float* out, const float* recor
         }
         if (record == nullptr) return 0;
         const MotionLimits* l = LimitsOf(*this);
-        const PolarVec2 join = Known(joinVelocity) ? Completed(joinVelocity) : Completed(RecordOf(*this).velocity);
+        const PolarVec2 join = Known(joinVelocity) ? QueryCompleted(joinVelocity) : QueryCompleted(RecordOf(*this).velocity);
         const float top = l != nullptr && l->topSpeed > 0.0f ? l->topSpeed : 8.0f;
         const float r = std::clamp(join.length / top * (IsPresent(kPresentSpeedFactor) ? speedFactor : 1.0f), 0.0f, 1.0f);
-        PolarVec2 dir = Completed(PolarVec2::FromGround(Vec4{record[0], record[1], record[2], 0.0f}));
-        const float heading = Completed(RecordOf(*this).direction).Angle();
+        PolarVec2 dir = QueryCompleted(PolarVec2::FromGround(Vec4{record[0], record[1], record[2], 0.0f}));
+        const float heading = QueryCompleted(RecordOf(*this).direction).Angle();
         float a = dir.length > 0.0f ? (1.0f + std::cos(heading - dir.Angle())) / 2.0f : 0.5f;
         if (a >= 0.92f) a = 1.0f;
         const float low = record[3], high = record[4];
@@ -639,7 +638,7 @@ int CServerSidePlan::GetInfo(int type, int value, float* out, const float* recor
         lo = F32(p->minimum);
         hi = F32(p->maximum);
         const float mid = F32(p->value);
-        const float h = Completed(RecordOf(*this).direction).Angle();
+        const float h = QueryCompleted(RecordOf(*this).direction).Angle();
         if (!mirrored) {
             out[0] = Wrap2Pi(h + hi);
             out[1] = Wrap2Pi(h + mid);
@@ -750,13 +749,13 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
             const float hi = database->GetHighest(action);
             if (hi > 0.0f) top = hi * scale;
         }
-        const float now = Completed(r.velocity).length;
+        const float now = QueryCompleted(r.velocity).length;
         const float running = std::max(top, now);
         float want = topSpeed ? top : std::min(speedAsked, top);
         want = std::min(want, speedLimit);
         PolarVec2 to = PolarVec2::Cartesian(goal.x - r.position.x, goal.y - r.position.y);
         to.Complete();
-        const float heading = Completed(r.direction).Angle();
+        const float heading = QueryCompleted(r.direction).Angle();
         const float e = to.length > 0.0f ? std::fabs(wrappi(to.Angle() - heading)) : 0.0f;
         float time = 0.0f;
         PolarVec2 v;
@@ -765,12 +764,12 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
             time += PlanQueries::WholeFrames((e - kTurnAllowance) / kTurnRate);
             v.SetPolar(std::min(now, running), to.Angle());
         }
-        return time + TimeToCover(Completed(v), to, want, 0.0f, decel, accel);
+        return time + TimeToCover(QueryCompleted(v), to, want, 0.0f, decel, accel);
     }
     const CServerSidePlan* current = CurrentOf(*this);
     const CServerSidePlan& from = current != nullptr ? *current : *this;
-    PolarVec2 p = Known(from.joinPosition) ? Completed(from.joinPosition) : Completed(RecordOf(from).position);
-    const PolarVec2 jv = Known(from.joinVelocity) ? Completed(from.joinVelocity) : Completed(RecordOf(from).velocity);
+    PolarVec2 p = Known(from.joinPosition) ? QueryCompleted(from.joinPosition) : QueryCompleted(RecordOf(from).position);
+    const PolarVec2 jv = Known(from.joinVelocity) ? QueryCompleted(from.joinVelocity) : QueryCompleted(RecordOf(from).velocity);
     float time = std::max(from.joinTime, 0.0f);
     if (mode == 2) {
         PolarVec2 d = PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y);
@@ -786,7 +785,7 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
     const float r = std::max(cs, jv.length);
     float want = topSpeed ? cs : std::min(speedAsked, cs);
     want = std::min(want, speedLimit);
-    PolarVec2 d = Completed(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
+    PolarVec2 d = QueryCompleted(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
     const float e = jv.length > 0.0f && d.length > 0.0f ? wrappi(d.Angle() - jv.Angle()) : 0.0f;
     brakeTime = -1.0f;
     if (cs < r && std::fabs(e) > 0.31415927f && l != nullptr && l->negativeLimit < 0.0f) {
@@ -795,13 +794,13 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
         brakeTime = n / 50.0f;
         time += brakeTime;
         const float dist = -a * (n + 1.0f) * n / 2.0f / 2500.0f + n * r / 50.0f;
-        p = Completed(PolarVec2::Cartesian(p.x + std::cos(jv.Angle()) * dist, p.y + std::sin(jv.Angle()) * dist));
-        d = Completed(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
+        p = QueryCompleted(PolarVec2::Cartesian(p.x + std::cos(jv.Angle()) * dist, p.y + std::sin(jv.Angle()) * dist));
+        d = QueryCompleted(PolarVec2::Cartesian(goal.x - p.x, goal.y - p.y));
         brakeEndSpeed = cs;
     }
     PolarVec2 v;
     v.SetPolar(cs, d.Angle());
-    return time + TimeToCover(Completed(v), d, want, 0.0f, decel, l != nullptr ? l->positiveLimitCopy : accel);
+    return time + TimeToCover(QueryCompleted(v), d, want, 0.0f, decel, l != nullptr ? l->positiveLimitCopy : accel);
 }
 
 float CServerSidePlan::EstimateTimeToAct()

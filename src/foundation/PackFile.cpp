@@ -100,7 +100,7 @@ PackState& P() {
     return *s;
 }
 
-std::uint32_t Get32(const std::uint8_t* p) {
+std::uint32_t PackGet32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
@@ -113,7 +113,7 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, 
 std::uint32_t Checksum(const std::uint8_t* data, std::uint32_t size) {
     std::uint32_t sum = size;
     std::uint32_t whole = size & ~3u;
-    for (std::uint32_t i = 0; i < whole; i += 4) sum ^= Get32(data + i);
+    for (std::uint32_t i = 0; i < whole; i += 4) sum ^= PackGet32(data + i);
     std::uint32_t last = 0;
     for (std::uint32_t i = whole; i < size; ++i) last |= std::uint32_t(data[i]) << (8 * (i - whole));
     return sum ^ last;
@@ -199,7 +199,7 @@ bool LookupNumbered(const char* name, std::size_t length, int mode, int granular
         if (strnlen(gExt, F::kGroupExtensionSize) != extLength || std::memcmp(gExt, ext, extLength) != 0) continue;
         if (strnlen(gFolder, F::kGroupFolderSize) != folderLength || std::memcmp(gFolder, name, folderLength) != 0)
             continue;
-        std::uint32_t first = Get32(rec + F::kGroupFirstOffset), last = Get32(rec + F::kGroupLastOffset);
+        std::uint32_t first = PackGet32(rec + F::kGroupFirstOffset), last = PackGet32(rec + F::kGroupLastOffset);
         if (number < first || number > last) {
             s.currentPosition = s.currentSize = s.currentChecksum = 0;
             answer = 0;
@@ -207,8 +207,8 @@ bool LookupNumbered(const char* name, std::size_t length, int mode, int granular
         }
         std::uint32_t recordSize = s.checksums ? F::kRecordSizeWithChecksums : F::kRecordSizePlain;
         const std::uint8_t* r =
-            s.tables + Get32(rec + F::kGroupTableOffset) + std::size_t(number - first) * recordSize;
-        std::uint32_t size = Get32(r), position = Get32(r + 4), checksum = s.checksums ? Get32(r + 8) : 0;
+            s.tables + PackGet32(rec + F::kGroupTableOffset) + std::size_t(number - first) * recordSize;
+        std::uint32_t size = PackGet32(r), position = PackGet32(r + 4), checksum = s.checksums ? PackGet32(r + 8) : 0;
         switch (mode) {
         case PACK_EXISTS: answer = 1; break;
         case PACK_POSITION: answer = 0; break;
@@ -309,14 +309,14 @@ void TakeDirectory(std::uint8_t* d) {
     s.positions = d[F::kPositionsFlagOffset] == F::kPositionsFlag;
     s.checksums = d[F::kChecksumFlagOffset] == F::kChecksumFlag;
     s.entryLength = s.checksums ? F::kEntryFixedWithChecksums : F::kEntryFixedPlain;
-    s.groupCount = Get32(d + F::kGroupCountOffset);
-    s.tablesSize = Get32(d + F::kRecordTablesSizeOffset);
-    s.indexSize = Get32(d + F::kIndexSizeOffset);
+    s.groupCount = PackGet32(d + F::kGroupCountOffset);
+    s.tablesSize = PackGet32(d + F::kRecordTablesSizeOffset);
+    s.indexSize = PackGet32(d + F::kIndexSizeOffset);
     s.groups = d + F::kHeaderSize;
     s.tables = s.groups + std::size_t(s.groupCount) * F::kGroupRecordSize;
     s.index = s.tables + s.tablesSize;
     for (std::uint32_t c = 0; c < F::kClassCount; ++c) {
-        std::int32_t off = std::int32_t(Get32(d + F::kClassOffsetsOffset + 4 * c));
+        std::int32_t off = std::int32_t(PackGet32(d + F::kClassOffsetsOffset + 4 * c));
         s.classOffsets[c] = off < 0 ? -1 : off;
     }
     for (int i = 0; i < 2; ++i) {
@@ -337,7 +337,7 @@ void TakeDirectory(std::uint8_t* d) {
 void* EeServerFunction(int function, void* data, int size) {
     PackState& s = P();
     std::uint32_t word = 0;
-    if (data && size >= 4) word = Get32(static_cast<const std::uint8_t*>(data));
+    if (data && size >= 4) word = PackGet32(static_cast<const std::uint8_t*>(data));
     switch (function) {
     case PACKFS_EE_READS_FINISHED: PackProcessCompletions(); break;
     case PACKFS_EE_KEEP_WORD: s.word7 = word; break;
@@ -515,8 +515,8 @@ int OpenPackFile(const char* path) {
 
     alignas(64) std::uint8_t header[F::kHeaderSize];
     if (!ReadInto(header, F::kHeaderSize)) return fail("its header cannot be read");
-    std::uint64_t size = F::kHeaderSize + std::uint64_t(Get32(header + F::kGroupCountOffset)) * F::kGroupRecordSize +
-                         Get32(header + F::kRecordTablesSizeOffset) + Get32(header + F::kIndexSizeOffset);
+    std::uint64_t size = F::kHeaderSize + std::uint64_t(PackGet32(header + F::kGroupCountOffset)) * F::kGroupRecordSize +
+                         PackGet32(header + F::kRecordTablesSizeOffset) + PackGet32(header + F::kIndexSizeOffset);
     if (size > F::kMaxReadSize) return fail("its directory is larger than a read");
     std::uint8_t* d = nullptr;
     for (int t = 0; t < kStartTries && !d; ++t) d = static_cast<std::uint8_t*>(MemAlign(64, std::size_t(size)));
@@ -636,7 +636,7 @@ std::uint32_t PackLookup(const char* name, int mode, int granularity) {
     if (at < 0) return 0;
     const std::uint8_t* entry = s.index + at;
     std::uint32_t position = entry[0] | entry[1] << 8 | entry[2] << 16;
-    std::uint32_t size = Get32(entry + F::kEntrySizeOffset);
+    std::uint32_t size = PackGet32(entry + F::kEntrySizeOffset);
     switch (mode) {
     case PACK_EXISTS: return (entry[F::kEntryPrefixOffset] & F::kEntryAbsentBit) ? 0 : 1;
     case PACK_SIZE: return RoundUp(size, granularity);
@@ -644,7 +644,7 @@ std::uint32_t PackLookup(const char* name, int mode, int granularity) {
     default:
         s.currentPosition = position;
         s.currentSize = size;
-        s.currentChecksum = s.checksums ? Get32(entry + F::kEntryChecksumOffset) : 0;
+        s.currentChecksum = s.checksums ? PackGet32(entry + F::kEntryChecksumOffset) : 0;
         return position;
     }
 }

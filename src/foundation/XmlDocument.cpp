@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace F = DataFormat::Cml;
+namespace CmlF = DataFormat::Cml;
 
 // Written over the image's 16 unread bytes once its names are offsets.
 constexpr char kAttachedMark[16] = {'c', 'm', 'l', ' ', 'a', 't', 't', 'a', 'c', 'h', 'e', 'd', 0, 0, 0, 1};
@@ -34,8 +34,8 @@ struct Chain {
 };
 
 std::uint32_t Distance(const std::uint8_t* node) {
-    return std::uint32_t(node[F::kNodeDistanceOffset]) | std::uint32_t(node[F::kNodeDistanceOffset + 1]) << 8 |
-           std::uint32_t(node[F::kNodeDistanceHighOffset] & F::kNodeDistanceHighMask) << 16;
+    return std::uint32_t(node[CmlF::kNodeDistanceOffset]) | std::uint32_t(node[CmlF::kNodeDistanceOffset + 1]) << 8 |
+           std::uint32_t(node[CmlF::kNodeDistanceHighOffset] & CmlF::kNodeDistanceHighMask) << 16;
 }
 
 // Calls visit(offset) for every node of the tree after checking it; false
@@ -47,36 +47,36 @@ bool WalkTree(const Layout& l, std::size_t root, Visit visit) {
         Chain chain = pending.back();
         pending.pop_back();
         for (std::size_t at = chain.first;;) {
-            if (at % 4 != 0 || at + F::kNodeHeaderSize > chain.limit) return false;
+            if (at % 4 != 0 || at + CmlF::kNodeHeaderSize > chain.limit) return false;
             const std::uint8_t* node = l.bytes + at;
-            std::uint8_t flags = node[F::kNodeFlagsOffset];
+            std::uint8_t flags = node[CmlF::kNodeFlagsOffset];
             // The root is the only node of its chain.
-            bool last = at == root || (node[F::kNodeDistanceHighOffset] & F::kNodeLastBit);
+            bool last = at == root || (node[CmlF::kNodeDistanceHighOffset] & CmlF::kNodeLastBit);
             std::size_t distance = Distance(node);
             std::size_t end = chain.limit;
             if (!last) {
-                if (distance < F::kNodeHeaderSize || distance % 4 != 0 || at + distance > chain.limit) return false;
+                if (distance < CmlF::kNodeHeaderSize || distance % 4 != 0 || at + distance > chain.limit) return false;
                 end = at + distance;
             }
-            std::uint32_t name = Get32(node + F::kNodeNameOffset);
+            std::uint32_t name = Get32(node + CmlF::kNodeNameOffset);
             if (l.attached) {
                 std::int64_t target = std::int64_t(at) + std::int32_t(name);
                 if (target < std::int64_t(l.stringsBegin) || target >= std::int64_t(l.stringsEnd)) return false;
             } else if (name >= l.stringStarts.size()) {
                 return false;
             }
-            bool children = flags & (F::kFlagHasElements | F::kFlagHasAttributes);
-            std::size_t value = at + (children ? F::kNodeFirstChildOffset : F::kNodeValueOffset);
-            int kind = flags & F::kKindMask;
+            bool children = flags & (CmlF::kFlagHasElements | CmlF::kFlagHasAttributes);
+            std::size_t value = at + (children ? CmlF::kNodeFirstChildOffset : CmlF::kNodeValueOffset);
+            int kind = flags & CmlF::kKindMask;
             if (children) {
                 // A node with children has no value: its value address is
                 // its first child, whose name is rewritten on attaching.
-                if (kind != F::kKindNone || value + F::kNodeHeaderSize > end) return false;
+                if (kind != CmlF::kKindNone || value + CmlF::kNodeHeaderSize > end) return false;
                 pending.push_back({value, end});
-            } else if (kind != F::kKindNone) {
+            } else if (kind != CmlF::kKindNone) {
                 // Every value, a stored number too, is also read as text:
                 // it needs a NUL inside the node.
-                std::size_t least = kind == F::kKindInt || kind == F::kKindFloat ? 4 : 1;
+                std::size_t least = kind == CmlF::kKindInt || kind == CmlF::kKindFloat ? 4 : 1;
                 if (value + least > end || !std::memchr(l.bytes + value, 0, end - value)) return false;
             }
             visit(at);
@@ -91,13 +91,13 @@ bool WalkTree(const Layout& l, std::size_t root, Visit visit) {
 
 bool XmlDocument::Attach(void* image, std::size_t size) {
     Detach();
-    if (!image || size < F::kMinImageSize) return false;
+    if (!image || size < CmlF::kMinImageSize) return false;
     Layout l;
     l.bytes = static_cast<const std::uint8_t*>(image);
     l.size = size;
     l.attached = std::memcmp(l.bytes, kAttachedMark, sizeof kAttachedMark) == 0;
-    std::uint64_t count = Get32(l.bytes + F::kStringCountOffset);
-    std::uint64_t at = F::kStringSlotsOffset + 4 * count;
+    std::uint64_t count = Get32(l.bytes + CmlF::kStringCountOffset);
+    std::uint64_t at = CmlF::kStringSlotsOffset + 4 * count;
     if (at > size) return false;
     l.stringsBegin = std::size_t(at);
     l.stringStarts.reserve(std::size_t(count));
@@ -114,14 +114,14 @@ bool XmlDocument::Attach(void* image, std::size_t size) {
     std::uint8_t* bytes = static_cast<std::uint8_t*>(image);
     if (!l.attached) {
         WalkTree(l, root, [&](std::size_t node) {
-            std::uint32_t index = Get32(bytes + node + F::kNodeNameOffset);
+            std::uint32_t index = Get32(bytes + node + CmlF::kNodeNameOffset);
             std::int32_t offset = std::int32_t(std::int64_t(l.stringStarts[index]) - std::int64_t(node));
-            Put32(bytes + node + F::kNodeNameOffset, std::uint32_t(offset));
+            Put32(bytes + node + CmlF::kNodeNameOffset, std::uint32_t(offset));
         });
         std::memcpy(bytes, kAttachedMark, sizeof kAttachedMark);
     }
     m_pImage = bytes;
-    m_pStringCount = bytes + F::kStringCountOffset;
+    m_pStringCount = bytes + CmlF::kStringCountOffset;
     m_pRoot = reinterpret_cast<XmlNode*>(bytes + root);
     return true;
 }

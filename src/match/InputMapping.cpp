@@ -13,29 +13,29 @@
 
 namespace {
 
-InputMapping* s_Instance = nullptr;
+InputMapping* s_MappingInstance = nullptr;
 
 }  // namespace
 
 InputMapping* InputMapping::Create()
 {
-    if (s_Instance == nullptr) {
+    if (s_MappingInstance == nullptr) {
         void* block = AiAlloc(sizeof(InputMapping));
-        s_Instance = block != nullptr ? new (block) InputMapping : nullptr;
+        s_MappingInstance = block != nullptr ? new (block) InputMapping : nullptr;
     }
-    return s_Instance;
+    return s_MappingInstance;
 }
 
 void InputMapping::Destroy()
 {
-    if (s_Instance != nullptr) {
-        s_Instance->~InputMapping();
-        AiFree(s_Instance);
-        s_Instance = nullptr;
+    if (s_MappingInstance != nullptr) {
+        s_MappingInstance->~InputMapping();
+        AiFree(s_MappingInstance);
+        s_MappingInstance = nullptr;
     }
 }
 
-InputMapping* InputMapping::Instance() { return s_Instance; }
+InputMapping* InputMapping::Instance() { return s_MappingInstance; }
 
 InputMapping::~InputMapping()
 {

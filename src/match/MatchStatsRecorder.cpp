@@ -44,7 +44,7 @@ void Add(const AiPlayer* player, int type)
     }
 }
 
-AiPlayer* FindPlayer(int team, int id)
+AiPlayer* RecorderFindPlayer(int team, int id)
 {
     const AiTeam* t = MatchTeamOf(team);
     return t != nullptr && id >= 0 ? t->FindPlayerById(id, 1) : nullptr;
@@ -457,7 +457,7 @@ void MatchStatsRecorder::OnTackle(const void* event)
     if (e == nullptr || !ValidTeam(e->m_Team)) {
         return;
     }
-    const AiPlayer* player = FindPlayer(e->m_Team, e->m_PlayerId);
+    const AiPlayer* player = RecorderFindPlayer(e->m_Team, e->m_PlayerId);
     const Vec4 ball = BallPosition();
     if (e->m_Kind == 2) {
         Add(player, PlayerMatchStats::STAT_TACKLES_WON);
@@ -473,7 +473,7 @@ void MatchStatsRecorder::OnTackle(const void* event)
     }
     // The player the tackle was aimed at, when he had just received the
     // ball, beat it once he got more than 2 m away with the ball.
-    if (pendingPlayer != nullptr && pendingPlayer == FindPlayer(1 - e->m_Team, e->m_OtherPlayerId)) {
+    if (pendingPlayer != nullptr && pendingPlayer == RecorderFindPlayer(1 - e->m_Team, e->m_OtherPlayerId)) {
         SettlePending(PlayerMatchStats::STAT_BAD_DRIBBLES);
     }
 }
@@ -491,7 +491,7 @@ void MatchStatsRecorder::OnIncident(const void* event)
     const int team = e->teamIndex;
     const int kind = e->eventKind;
     // A goal names no player record.
-    AiPlayer* player = kind != 7 ? FindPlayer(team, e->playerId) : nullptr;
+    AiPlayer* player = kind != 7 ? RecorderFindPlayer(team, e->playerId) : nullptr;
     const Vec4 ball = BallPosition();
     const bool second = team == kSecondTeam;
     switch (e->decision) {
@@ -529,7 +529,7 @@ void MatchStatsRecorder::OnIncident(const void* event)
         break;
     case 3:
         Add(player, PlayerMatchStats::STAT_FOULS);
-        if (const int slot = SlotOf(FindPlayer(1 - team, e->secondPlayerId)); slot >= 0) ++foulCount[team][slot];
+        if (const int slot = SlotOf(RecorderFindPlayer(1 - team, e->secondPlayerId)); slot >= 0) ++foulCount[team][slot];
         break;
     case 4:
     case 5:
@@ -561,7 +561,7 @@ void MatchStatsRecorder::OnBallPlayed(const void* event)
     }
     const int team = e->team;
     const bool second = team == kSecondTeam;
-    AiPlayer* player = FindPlayer(team, e->playerId);
+    AiPlayer* player = RecorderFindPlayer(team, e->playerId);
     const AiPlayerAction* last = LastBallAction();
     const bool keeperPass = last != nullptr && (IsA(last, AiClassId::PAKEEPERGROUNDPASS) != 0 ||
                                                 IsA(last, AiClassId::PAKEEPERAIRPASS) != 0);
@@ -583,7 +583,7 @@ void MatchStatsRecorder::OnBallPlayed(const void* event)
         Add(player, PlayerMatchStats::STAT_GOOD_PASSES);
         if (keeperPass) Add(player, 22);
         if (second) AddGrid(e->type == 0 ? 1 : 0, ball);
-        candidate = FindPlayer(team, e->receiverId);
+        candidate = RecorderFindPlayer(team, e->receiverId);
         passPositions.push_back(ball);
         break;
     case 1:
@@ -595,7 +595,7 @@ void MatchStatsRecorder::OnBallPlayed(const void* event)
         break;
     case 4:
         Add(player, PlayerMatchStats::STAT_GOOD_CROSSES);
-        candidate = FindPlayer(team, e->receiverId);
+        candidate = RecorderFindPlayer(team, e->receiverId);
         break;
     case 5:
         Add(player, PlayerMatchStats::STAT_BAD_CROSSES);
@@ -622,7 +622,7 @@ void MatchStatsRecorder::OnGoal(const void* event)
     const int team = e->team;
     const int kind = e->shotClass;
     const int flag = e->setPiece;
-    AiPlayer* scorer = FindPlayer(team, e->shooterId);
+    AiPlayer* scorer = RecorderFindPlayer(team, e->shooterId);
     AiPlayer* keeper = OpposingFirstPlayer(team);
     switch (code) {
     case 1:
@@ -675,7 +675,7 @@ void MatchStatsRecorder::OnKick(const void* event)
     if (e == nullptr || !ValidTeam(e->m_Team)) {
         return;
     }
-    if (const int slot = SlotOf(FindPlayer(e->m_Team, e->m_PlayerId)); slot >= 0) {
+    if (const int slot = SlotOf(RecorderFindPlayer(e->m_Team, e->m_PlayerId)); slot >= 0) {
         ++kickCount[e->m_Team][slot];
     }
     lastKickKind = e->m_Kind;

@@ -307,7 +307,7 @@ struct alignas(16) Slot {
 Slot s_pool[RatingCurve::kPoolSize];
 bool s_inUse[RatingCurve::kPoolSize];
 
-int SlotOf(const void* p)
+int CurveSlotOf(const void* p)
 {
     const auto* b = static_cast<const unsigned char*>(p);
     const auto* lo = reinterpret_cast<const unsigned char*>(&s_pool[0]);
@@ -391,7 +391,7 @@ const char* RatingCurve::KindName(int kind)
 
 void RatingCurve::operator delete(void* p)
 {
-    const int slot = SlotOf(p);
+    const int slot = CurveSlotOf(p);
     if (slot >= 0) {
         s_inUse[slot] = false;
     }

@@ -10,8 +10,6 @@ using namespace BallVec;
 
 namespace {
 
-const Vec4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
-
 BallPhysics OnGround(int state, const Vec4& v, const Vec4& w = Vec4{0, 0, 0, 0})
 {
     BallPhysics b;

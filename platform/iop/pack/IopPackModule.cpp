@@ -29,7 +29,7 @@ std::uint32_t Get32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-std::string Lower(std::string s) {
+std::string PackLower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
@@ -215,7 +215,7 @@ Module& M() {
     return *m;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+bool EqualNoCase(const std::string& a, const std::string& b) { return PackLower(a) == PackLower(b); }
 
 // Calls a function of the main processor's pack server without waiting,
 // again while its previous call is still being served.

@@ -29,19 +29,19 @@ namespace {
 
 constexpr float kNever = 9e20f;
 
-AiBall* Ball() { return gAiGame != nullptr ? gAiGame->ball : nullptr; }
+AiBall* ArrivalBall() { return gAiGame != nullptr ? gAiGame->ball : nullptr; }
 
 bool BallInFlight()
 {
-    const AiBall* ball = Ball();
+    const AiBall* ball = ArrivalBall();
     return ball != nullptr && ball->state == AiBall::kLoose && ball->body.m_State == BallPhysics::kAirborne;
 }
 
 // Whether the ball leaves the pitch within the time (it is going out of
 // play).
-bool BallLeavesWithin(float seconds)
+bool ArrivalBallLeavesWithin(float seconds)
 {
-    const AiBall* ball = Ball();
+    const AiBall* ball = ArrivalBall();
     const Pitch* pitch = Pitch::Instance();
     if (ball == nullptr || pitch == nullptr) {
         return false;
@@ -68,7 +68,7 @@ bool PossessionModeIsOne()
 
 int FlightSamples()
 {
-    const AiBall* ball = Ball();
+    const AiBall* ball = ArrivalBall();
     return ball != nullptr ? static_cast<int>(ball->body.m_SampleCount) : 0;
 }
 
@@ -221,7 +221,7 @@ void BallChase::FillContact(BallChaser* chaser, PaOneTime* action, const BallUse
         action->SetSpeedFactor(sprint, factor);
     }
     action->meetingPoint = chaser->meetingPoint;
-    const AiBall* ball = Ball();
+    const AiBall* ball = ArrivalBall();
     if (ball != nullptr && flightSegment >= 0 && static_cast<unsigned>(flightSegment + 1) < ball->body.m_SampleCount) {
         const Vec4 v = ball->body.GetVelocityAtSample(static_cast<unsigned>(flightSegment + 1));
         const float len = std::sqrt(v.x * v.x + v.z * v.z);
@@ -448,10 +448,10 @@ int BallChase::DecideArrival(BallChaser* chaser, int retry)
     if (chaser->HasGivenUp()) {
         return 1;
     }
-    AiBall* ball = Ball();
+    AiBall* ball = ArrivalBall();
     if (ball != nullptr) {
         ball->UpdateIfStale();
-        if (gAiGame->IsBallOutOfPlay() != 0 && BallLeavesWithin(0.1f)) {
+        if (gAiGame->IsBallOutOfPlay() != 0 && ArrivalBallLeavesWithin(0.1f)) {
             return 1;
         }
     }
@@ -543,7 +543,7 @@ int BallChase::DecideArrival(BallChaser* chaser, int retry)
     } else {
         chaser->flags |= BallChaser::kOwnTouch;
     }
-    if (chaser->Has(BallChaser::kNoMeetingPoint) && BallLeavesWithin(kNever)) {
+    if (chaser->Has(BallChaser::kNoMeetingPoint) && ArrivalBallLeavesWithin(kNever)) {
         chaser->RunTo(flightPoint, 1.0f);
         return 1;
     }
@@ -570,7 +570,7 @@ void BallChase::RefreshContact(int slot)
         current->attempts = 0;
         current->retry = 1;
         current->hold = 0;
-        if (AiBall* ball = Ball()) {
+        if (AiBall* ball = ArrivalBall()) {
             ball->UpdateIfStale();
         }
         if (!BallInFlight()) {
@@ -591,7 +591,7 @@ Vec4 BallChase::ChaserAimDirection(const BallChaser* chaser) const
         return role->aimDirection;
     }
     const Vec4& d = flightDirection;
-    const AiBall* ball = Ball();
+    const AiBall* ball = ArrivalBall();
     if (d.x * d.x + d.y * d.y + d.z * d.z <= 0.00001f || PossessionModeIsOne()) {
         return chaser != nullptr && ball != nullptr ? GroundUnit(chaser->startPosition, ball->GetPosition())
                                                     : Vec4{1.0f, 0.0f, 0.0f, 0.0f};

@@ -53,11 +53,11 @@ Marks MarksOf(const BallChaser& c)
     return m;
 }
 
-AiBall* Ball() { return gAiGame != nullptr ? gAiGame->ball : nullptr; }
+AiBall* RulesBall() { return gAiGame != nullptr ? gAiGame->ball : nullptr; }
 
 bool BallGoingOut()
 {
-    const AiBall* ball = Ball();
+    const AiBall* ball = RulesBall();
     return ball != nullptr && (ball->stateFlags & AiBall::kLeavesPitch) != 0;
 }
 
@@ -137,7 +137,7 @@ int BallChase::Compare(int i, int j)
     if (bHandles && !mb.engaged) {
         return i;
     }
-    if (AiBall* ball = Ball()) {
+    if (AiBall* ball = RulesBall()) {
         ball->UpdateIfStale();
     }
     if (!BallGoingOut()) {
@@ -257,7 +257,7 @@ void BallChase::Contest(int mayResearch)
     if (a == nullptr || b == nullptr) {
         return;
     }
-    if (AiBall* ball = Ball()) {
+    if (AiBall* ball = RulesBall()) {
         ball->UpdateIfStale();
     }
     const auto mayYield = [&](int slot, const BallChaser& c) {
@@ -299,7 +299,7 @@ void BallChase::Contest(int mayResearch)
         } else {
             float ta = a->arrivalTime + a->reactionHandicap - (a->Has(BallChaser::kPassChase) ? 0.1f : 0.0f);
             float tb = b->arrivalTime + b->reactionHandicap - (b->Has(BallChaser::kPassChase) ? 0.1f : 0.0f);
-            const AiBall* ball = Ball();
+            const AiBall* ball = RulesBall();
             if (ball != nullptr && ball->state == AiBall::kAlternativePrediction && a->player != nullptr &&
                 b->player != nullptr) {
                 const auto dist = [](const BallChaser& c) {
@@ -349,7 +349,7 @@ void BallChase::Contest(int mayResearch)
         } else if (bNone && !aNone) {
             yielder = b->Has(kKeeps) ? -1 : 1;
         } else if (aNone && bNone) {
-            const AiBall* ball = Ball();
+            const AiBall* ball = RulesBall();
             if (BallGoingOut() && ball != nullptr && a->player != nullptr && b->player != nullptr) {
                 const auto timeOut = [&](const BallChaser& c) {
                     const Vec4& p = c.player->position;
@@ -399,7 +399,7 @@ void BallChase::ComputeHandicap()
     }
     s0->reactionHandicap = s1->reactionHandicap = 0.0f;
     const AiGame* game = gAiGame;
-    const AiBall* ball = Ball();
+    const AiBall* ball = RulesBall();
     if (game == nullptr || ball == nullptr) {
         return;
     }
@@ -552,7 +552,7 @@ void BallChase::ChoosePreferredSlot()
     const bool across = std::fabs(x) <= 0.2f;
     // 2-4: a player who gets under the drop point well before the bounce
     // while the other does not is preferred.
-    const AiBall* ball = Ball();
+    const AiBall* ball = RulesBall();
     if (ball == nullptr || flightSegment < 0) {
         return;
     }
@@ -778,7 +778,7 @@ void BallChase::Prune()
         return;
     }
     const BallChaser& active = *slots[activeSlot];
-    const AiBall* ball = Ball();
+    const AiBall* ball = RulesBall();
     const float now = AiNow();
     if (active.Has(BallChaser::kNoMeetingPoint) && ball != nullptr && (ball->stateFlags & AiBall::kLeavesPitch) != 0 &&
         ball->exitTime >= 0.0f) {

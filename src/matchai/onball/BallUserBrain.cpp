@@ -752,7 +752,9 @@ void BallUserBrain::Think()
         roughPassTimes[planStep] = AiNow();
     }
     StartPlan(0);
-    const bool found = EvaluatePlanStep(0) | EvaluatePlanStep(1);
+    // Both steps are evaluated, the first first.
+    const bool first = EvaluatePlanStep(0);
+    const bool found = EvaluatePlanStep(1) || first;
     if (!found && !HasNextProposal()) {
         DestroyPlan();
         SelectNextStep();

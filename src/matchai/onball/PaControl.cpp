@@ -33,14 +33,14 @@ namespace {
 constexpr float kNever = 9e20f;
 
 float Frame() { return AiFrameTime(); }
-float FramesPerSecond() { return 1.0f / AiFrameTime(); }
+float ControlFramesPerSecond() { return 1.0f / AiFrameTime(); }
 
 // The delay snapped to whole frames (a hair over, so that a frame count
 // read back from it rounds down to the same frame).
 float SnapToFrames(float delay)
 {
-    const float n = std::round(FramesPerSecond() * delay + 0.5f);
-    return n / FramesPerSecond() + 0.000001f;
+    const float n = std::round(ControlFramesPerSecond() * delay + 0.5f);
+    return n / ControlFramesPerSecond() + 0.000001f;
 }
 
 Vec4 GroundUnit(const Vec4& v, const Vec4& fallback)

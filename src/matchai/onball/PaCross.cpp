@@ -63,11 +63,11 @@ const float PaCross::kCurveRows[kStyles][kRows][kRowValues] = {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = 1.57079633f;
+constexpr float kCrossHalfPi = 1.57079633f;
 constexpr float kDegree = 0.017453292f;
 constexpr int kPassingAccuracy = 7;
 
-float GroundDistance(const Vec4& a, const Vec4& b)
+float CrossGroundDistance(const Vec4& a, const Vec4& b)
 {
     const float dx = b.x - a.x;
     const float dz = b.z - a.z;
@@ -256,7 +256,7 @@ void PaCross::SetUpBands()
         const float sign = contactPoint.x * contactPoint.z > 0.0f ? 1.0f : -1.0f;
         const float a = WrapAnglePositive(PlaneDirection(passDirection.x, passDirection.z) + sign * 0.25f * aimSpread);
         if (a != 0.0f && a != kPi) {
-            const float x0 = contactPoint.x - contactPoint.z * std::tan(kHalfPi - a);
+            const float x0 = contactPoint.x - contactPoint.z * std::tan(kCrossHalfPi - a);
             const Pitch* pitch = Pitch::Instance();
             const float half = pitch != nullptr ? 0.5f * pitch->length : 52.5f;
             if (std::fabs(x0) < half) {
@@ -290,13 +290,13 @@ float PaCross::CrossHeading(float zMid) const
     float k;
     float j;
     if (c.x > 0.0f && c.z > 0.0f) {
-        q = kHalfPi, k = 10.0f, j = 30.0f;
+        q = kCrossHalfPi, k = 10.0f, j = 30.0f;
     } else if (c.x > 0.0f) {
-        q = 3.0f * kHalfPi, k = -10.0f, j = -30.0f;
+        q = 3.0f * kCrossHalfPi, k = -10.0f, j = -30.0f;
     } else if (c.z < 0.0f) {
-        q = kHalfPi, k = -10.0f, j = -30.0f;
+        q = kCrossHalfPi, k = -10.0f, j = -30.0f;
     } else {
-        q = 3.0f * kHalfPi, k = 10.0f, j = 30.0f;
+        q = 3.0f * kCrossHalfPi, k = 10.0f, j = 30.0f;
     }
     const float c2 = AngleAdd(q, k * kDegree);
     const float c1 = AngleAdd(g, j * kDegree);
@@ -375,7 +375,7 @@ Vec4 PaCross::RunReach(const AiPlayer* him, const Vec4& t0) const
             s1 = s + a * t1;
         }
         const Pitch* pitch = Pitch::Instance();
-        if (GroundDistance(r1, p) > 0.1f && (pitch == nullptr || pitch->Contains(r1, 0, 0.0f))) {
+        if (CrossGroundDistance(r1, p) > 0.1f && (pitch == nullptr || pitch->Contains(r1, 0, 0.0f))) {
             if (KeepOnside(r1, p, him) != 0) {
                 s1 = 0.0f;
             }
@@ -411,7 +411,7 @@ AiPlayer* PaCross::TargetSearch(AiPlayer* const* candidates, int count, const fl
         const Vec4 P{him->position.x, 0.0f, him->position.z, 1.0f};
         const float zc = std::clamp(P.z, -mouth, mouth);
         const Vec4 G{goalLineX, 0.0f, Within(P.z, window) && Within(zc, window) ? zc : zMid, 1.0f};
-        const float L = GroundDistance(P, G);
+        const float L = CrossGroundDistance(P, G);
         if (L < targetWindow[0]) {
             continue;
         }
@@ -420,7 +420,7 @@ AiPlayer* PaCross::TargetSearch(AiPlayer* const* candidates, int count, const fl
         Ray run;
         run.SetSegment(G, UnitGround(G, P), L);
         Vec4 x;
-        const float e = Ray::IntersectLineWithSegment(crossLine, run, x) ? GroundDistance(G, x) : 9e20f;
+        const float e = Ray::IntersectLineWithSegment(crossLine, run, x) ? CrossGroundDistance(G, x) : 9e20f;
         if (e < r2) {
             if (e <= r1) {
                 continue;
@@ -431,7 +431,7 @@ AiPlayer* PaCross::TargetSearch(AiPlayer* const* candidates, int count, const fl
         float hh = std::clamp(0.5f * L, r1, r2);
         const Vec4 t0{G.x + back.x * hh, 0.0f, G.z + back.z * hh, 1.0f};
         const Vec4 reach = RunReach(him, t0);
-        const float f = L - 0.9f * GroundDistance(P, reach);
+        const float f = L - 0.9f * CrossGroundDistance(P, reach);
         if (f > r1) {
             if (f >= r2) {
                 continue;

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kGroundPassPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr int kKickPower = 6;
-constexpr int kPassingAccuracy = 7;
+constexpr int kGroundPassPassingAccuracy = 7;
 constexpr int kPassingVision = 8;
 
 // The angle of a ground direction in [0, 2 pi).
@@ -157,7 +157,7 @@ float PaGroundPass::ChooseTravelTime(const PaPass* pass, float m)
         }
     }
     const float kick = 20.0f + 10.0f * Ability(passer, kKickPower, 0.5f);
-    const float w = std::min(std::fabs(kPi - alpha), kPi / 2.0f) / (kPi / 2.0f);
+    const float w = std::min(std::fabs(kGroundPassPi - alpha), kGroundPassPi / 2.0f) / (kGroundPassPi / 2.0f);
     const float speed = 18.0f + w * (kick - 18.0f);
     return FitTravelTime(u, d, std::max(m, d / speed));
 }
@@ -180,7 +180,7 @@ void PaGroundPass::SetSpin()
     const float delta = AngleDifference(Heading(launchTarget.x - ball.x, launchTarget.z - ball.z),
                                         Heading(facing.x, facing.z));
     const float c = std::clamp(delta / 0.08726646f, -1.0f, 1.0f);
-    const float s = 0.5f * Ability(passer, kPassingAccuracy, 0.5f) * c;
+    const float s = 0.5f * Ability(passer, kGroundPassPassingAccuracy, 0.5f) * c;
     spin.y = s;
     spin.x = 0.1f * s;
 }

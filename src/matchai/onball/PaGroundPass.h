@@ -30,6 +30,7 @@ public:
     void SetAimSpread(float power) override;
     int HeightClass() const override { return 1; }
     // The kick-and-run form of the candidate's motion (motion kind 3).
+    using PaPass::FillCandidateMotion;
     int FillCandidateMotion(float time);
     // A little back-spin, and side-spin from how far the pass turns away
     // from the passer's facing (none for one-touch kinds 0 and 5).

@@ -166,7 +166,7 @@ public:
     // Seconds until the kick; 9e20 without a plan that reports the contact.
     float TimeToKick() const;
     // The pass is told to give up before its kick.
-    void Abort();
+    void Abort() override;
     bool HasKicked() const { return (oneTimeFlags & kKicked) != 0; }
 
     // Keeps a run's point p (from f, for the player) onside: beyond the

@@ -42,7 +42,7 @@ Vec4 Rotate(const Vec4& v, float a)
     return Vec4{v.x * c - v.z * s, 0.0f, v.x * s + v.z * c, 0.0f};
 }
 
-Vec4 BallPosition()
+Vec4 SpecialPassBallPosition()
 {
     const AiGame* game = gAiGame;
     return game != nullptr ? game->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -199,7 +199,7 @@ int PaSpecialPass::EvaluateCandidate(const BallInterception& search, const Vec4&
     bool timed = false;
     if ((oneTimeFlags & 0x2000) == 0 && (oneTimeFlags & 0x4000) != 0 && owner != nullptr) {
         const Vec4 p = owner->position;
-        const Vec4 b = BallPosition();
+        const Vec4 b = SpecialPassBallPosition();
         const float bx = b.x - p.x, bz = b.z - p.z;
         const float kx = kickTarget.x - p.x, kz = kickTarget.z - p.z;
         const float lb = std::sqrt(bx * bx + bz * bz);

@@ -115,6 +115,7 @@ public:
     // ---- starting
     // Plans the tackle against the target (or the ball); false when no
     // deadline or contact plan can be made: the creator deletes it.
+    using PaOneTime::Prepare;
     virtual bool Prepare(bool noContact);
     // The aimed start: the tackle motion at the point with the time to
     // contact (seconds, -1 the motion's own); false when the direction to

@@ -27,7 +27,7 @@ constexpr float kLongestReaction = 4.0f;
 constexpr std::uint64_t kWatched = 0x100;
 constexpr int kRideCode = 33;
 
-float Ground2(const Vec4& a, const Vec4& b)
+float TackledGround2(const Vec4& a, const Vec4& b)
 {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
@@ -46,7 +46,7 @@ void LoadGroup(const XmlNode* node)
 }
 
 template <class T>
-AiObject* Make(AiObject* owner)
+AiObject* MakeTackled(AiObject* owner)
 {
     return new T(static_cast<AiCharacter*>(owner));
 }
@@ -59,10 +59,10 @@ bool PaTackled::CanReactAt(const Vec4& contactPoint, const Vec4& player, const V
                            const Vec4& tacklerPosition, const Vec4& tacklerVelocity, float distance, float time)
 {
     const float d2 = distance * distance;
-    if (Ground2(contactPoint, player) <= d2) {
+    if (TackledGround2(contactPoint, player) <= d2) {
         return true;
     }
-    return Ground2(Ahead(player, playerVelocity, time), Ahead(tacklerPosition, tacklerVelocity, time)) <= d2;
+    return TackledGround2(Ahead(player, playerVelocity, time), Ahead(tacklerPosition, tacklerVelocity, time)) <= d2;
 }
 
 bool PaTackled::CanRideAt(const Vec4& tackleDirection, const Vec4& playerFacing)
@@ -259,7 +259,7 @@ void PaDeliberateDive::Enter()
         float best = 9e20f;
         if (const AiTeam* them = p->team->GetOpponents()) {
             for (AiPlayer* o : them->players) {
-                const float d = Ground2(o->position, p->position);
+                const float d = TackledGround2(o->position, p->position);
                 if (d < best) {
                     best = d;
                     nearest = o;
@@ -277,10 +277,10 @@ void PaDeliberateDive::Enter()
 
 void RegisterTackledClasses()
 {
-    AiClassRegistry::InstallFactory(PaReactTackled::kClassId, Make<PaReactTackled>);
-    AiClassRegistry::InstallFactory(PaRideTackled::kClassId, Make<PaRideTackled>);
-    AiClassRegistry::InstallFactory(PaFouled::kClassId, Make<PaFouled>);
-    AiClassRegistry::InstallFactory(PaDeliberateDive::kClassId, Make<PaDeliberateDive>);
+    AiClassRegistry::InstallFactory(PaReactTackled::kClassId, MakeTackled<PaReactTackled>);
+    AiClassRegistry::InstallFactory(PaRideTackled::kClassId, MakeTackled<PaRideTackled>);
+    AiClassRegistry::InstallFactory(PaFouled::kClassId, MakeTackled<PaFouled>);
+    AiClassRegistry::InstallFactory(PaDeliberateDive::kClassId, MakeTackled<PaDeliberateDive>);
 }
 
 void RegisterTackledTunables()

@@ -85,7 +85,7 @@ float Ability(const AiPlayer* player, int id)
     return player != nullptr && player->abilities != nullptr ? player->abilities->GetBase(id) : 0.5f;
 }
 
-Vec4 BallPosition()
+Vec4 TargetingBallPosition()
 {
     const AiGame* game = gAiGame;
     return game != nullptr ? game->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -374,7 +374,7 @@ int PaPass::PlanContact()
     if ((oneTimeFlags & kNotPossessor) != 0) {
         return PlanBallContact(0) != 0 && plan != nullptr ? 1 : 0;
     }
-    contactPoint = BallPosition();
+    contactPoint = TargetingBallPosition();
     contactPoint.y = 0.0f;
     return BuildKickMotion(0.0f);
 }
@@ -830,7 +830,7 @@ void PaPass::AfterKick()
     if (IsReceiverValid()) {
         UpdateReceiverRun(0.0f);
     }
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TargetingBallPosition();
     if (receiver == nullptr && (passFlags & kReceiverReleased) != 0 && plan != nullptr) {
         const Vec4 d = aimDirection.x != -9e20f ? aimDirection : passDirection;
         float a = Heading(d.x, d.z);
@@ -953,7 +953,7 @@ void PaPass::SteerClear()
     if (passer == nullptr || passer->team == nullptr) {
         return;
     }
-    Vec4 b = BallPosition();
+    Vec4 b = TargetingBallPosition();
     b.y = 0.0f;
     float a = Heading(launchTarget.x - b.x, launchTarget.z - b.z);
     // This motion engine reports no kick arc: the whole circle.
@@ -1038,7 +1038,7 @@ void PaPass::SteerClear()
 
 Vec4 PaPass::LaunchVelocity() const
 {
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TargetingBallPosition();
     const float L = GroundDistance(ball, launchTarget);
     const float T = travelTime > 0.0f ? travelTime : 1.0f;
     const float speed = L / T;

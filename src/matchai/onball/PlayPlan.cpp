@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+constexpr float kPlanDegree = 0.017453292f;
 constexpr float kQuarter = 0.7853982f;      // 45 degrees
 constexpr float kWindowFloor = 0.87266f;    // 50 degrees
 
@@ -217,7 +217,7 @@ void PlayPlanBase::ComputeFree()
 Vec4 PlayPlanBase::PointInArc(const AngleInterval& arc, int kind, bool useComputedAngle, float marginDegrees)
 {
     float angle = FixedAngleSet() ? fixedAngle : useComputedAngle ? PreferredAngle() : arc.Middle();
-    angle = arc.ClampInside(angle, marginDegrees * kDegree);
+    angle = arc.ClampInside(angle, marginDegrees * kPlanDegree);
     Vec4 point = PointAtAngle(angle, kind);
     AdjustTarget(point);
     return point;

@@ -41,7 +41,7 @@ Vec4 Unit(const Vec4& from, const Vec4& to)
     return len > 0.0f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-float AttackedGoalX(const AiPlayer* player)
+float PossessorAttackedGoalX(const AiPlayer* player)
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr && player->team != nullptr ? pitch->goals[1 - (player->team->end & 1)].goalLineX : 0.0f;
@@ -236,7 +236,7 @@ bool PrPossessor::ActOnDecision()
         return PaShot::StartComputerShot(player, option->kind == BallUserOptionKind::kLobShot ? 1 : 0);
     case BallUserOptionKind::kClearance:
         return StartPass(AiClassId::PADEFENSIVECLEARANCE, nullptr,
-                         Vec4{AttackedGoalX(player), 0.0f, player->position.z, 1.0f}, 1.0f);
+                         Vec4{PossessorAttackedGoalX(player), 0.0f, player->position.z, 1.0f}, 1.0f);
     case BallUserOptionKind::kKeepBall:
     case BallUserOptionKind::kBeatPlayer:
     case BallUserOptionKind::kDribbleTowardsGoal: {
@@ -252,7 +252,7 @@ bool PrPossessor::ActOnDecision()
     }
     case BallUserOptionKind::kGroundPass: {
         AiPlayer* mate = option->targetPlayer;
-        const bool lead = mate != nullptr && (target.x - mate->position.x) * (AttackedGoalX(player) - mate->position.x) > 0.0f &&
+        const bool lead = mate != nullptr && (target.x - mate->position.x) * (PossessorAttackedGoalX(player) - mate->position.x) > 0.0f &&
                           std::fabs(target.x - mate->position.x) >= kThroughLead;
         const int classId = lead ? AiClassId::PATHROUGHGROUNDPASS : AiClassId::PAGROUNDPASS;
         return StartPass(classId, mate, target, 0.5f);
@@ -267,7 +267,7 @@ bool PrPossessor::ActOnDecision()
         // The cross option names no team-mate (its target is the crosser
         // himself): the cross finds its receiver in front of the goal.
         return StartPass(AiClassId::PACROSS, option->targetPlayer != player ? option->targetPlayer : nullptr,
-                         Vec4{AttackedGoalX(player), 0.0f, 0.0f, 1.0f}, 1.0f);
+                         Vec4{PossessorAttackedGoalX(player), 0.0f, 0.0f, 1.0f}, 1.0f);
     default:
         return false;
     }

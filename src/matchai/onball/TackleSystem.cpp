@@ -28,7 +28,7 @@ constexpr float kBehindCos = -0.5f;            // cos 120 degrees
 constexpr float kTurnAngle = 0.61086524f;      // 35 degrees
 constexpr float kSecondsPerFrame = 0.02f;
 
-float Ground2(const Vec4& a, const Vec4& b)
+float TackleGround2(const Vec4& a, const Vec4& b)
 {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
@@ -303,7 +303,7 @@ int TackleSystem::RideTest(const Vec4& tackler, const Vec4& contact, float timeL
     // Both 3 frames on: the tackler towards the contact point in time for
     // it, the victim along his facing.
     const float t = 3.0f * kSecondsPerFrame;
-    const float toContact = std::sqrt(Ground2(contact, tackler));
+    const float toContact = std::sqrt(TackleGround2(contact, tackler));
     Vec4 tacklerAt = tackler;
     if (toContact > 0.0f) {
         const float step = timeLeft > t ? toContact * t / timeLeft : toContact;
@@ -312,7 +312,7 @@ int TackleSystem::RideTest(const Vec4& tackler, const Vec4& contact, float timeL
     }
     const Vec4 victimAt{victim.x + victimFacing.x * victimSpeed * t, 0.0f, victim.z + victimFacing.z * victimSpeed * t,
                         1.0f};
-    if (Ground2(tacklerAt, victimAt) >= 2.5f * 2.5f) {
+    if (TackleGround2(tacklerAt, victimAt) >= 2.5f * 2.5f) {
         return kRideUnsettled;
     }
     // Towards the contact point and towards the victim within 35 degrees,

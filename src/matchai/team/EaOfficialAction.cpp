@@ -15,7 +15,7 @@ using Plan = MotionUnit::CServerSidePlan;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr int kRefereeVariant = 14;
+constexpr int kActionRefereeVariant = 14;
 constexpr int kFirstLinesmanVariant = 15;
 constexpr int kSecondLinesmanVariant = 16;
 // The parameters that carry the signal kind to the animation.
@@ -29,13 +29,13 @@ constexpr int kCornerSignal = 13;
 constexpr int kEndLineSignalA = 2;
 constexpr int kEndLineSignalB = 4;
 
-float HalfLength()
+float ActionHalfLength()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->length : 52.0f;
 }
 
-float HalfWidth()
+float ActionHalfWidth()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->width : 36.0f;
@@ -168,7 +168,7 @@ Plan* EaRefereeSignal::BuildPlan()
     if (built == nullptr) {
         return nullptr;
     }
-    built->SetParam(kStandVariantParam, kRefereeVariant);
+    built->SetParam(kStandVariantParam, kActionRefereeVariant);
     built->SetParam(kRefereeKindParam, kind);
     const Vec4 d = GetSignalDirection();
     const Vec4 f = GetFacing();
@@ -185,7 +185,7 @@ Plan* EaRefereeSignal::BuildPlan()
 Vec4 EaRefereeSignal::GetSignalDirection() const
 {
     if (kind == kCornerSignal) {
-        const Vec4 flag{SignOf(position.x) * HalfLength(), 0.0f, SignOf(position.z) * HalfWidth(), 1.0f};
+        const Vec4 flag{SignOf(position.x) * ActionHalfLength(), 0.0f, SignOf(position.z) * ActionHalfWidth(), 1.0f};
         return Towards(GetOrigin(), flag);
     }
     if (kind == kGoalKickSignal) {
@@ -278,6 +278,6 @@ Vec4 EaLinesmanSignal::GetStandPoint() const
 {
     // The first linesman keeps the +z touch line and the +x half.
     const float side = owner->index == 2 ? -1.0f : 1.0f;
-    const float x = kind == kEndLineSignalA || kind == kEndLineSignalB ? side * (HalfLength() - 3.0f) : position.x;
-    return Vec4{x, 0.0f, side * (HalfWidth() + 1.5f), 1.0f};
+    const float x = kind == kEndLineSignalA || kind == kEndLineSignalB ? side * (ActionHalfLength() - 3.0f) : position.x;
+    return Vec4{x, 0.0f, side * (ActionHalfWidth() + 1.5f), 1.0f};
 }

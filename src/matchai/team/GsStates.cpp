@@ -20,13 +20,13 @@
 
 namespace {
 
-float HalfLength()
+float StateHalfLength()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->length : 52.5f;
 }
 
-float HalfWidth()
+float StateHalfWidth()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->width : 34.0f;
@@ -35,7 +35,7 @@ float HalfWidth()
 // The ball's resting height.
 constexpr float kBallRadius = 0.108f;
 
-float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+float StateSignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ Vec4 GsPenalty::AdjustSpot(const Vec4& spot) const
     // The spot of the opponents' own end.
     const AiTeam* opponents = team != nullptr ? team->GetOpponents() : nullptr;
     const PitchPenaltyArea* area = opponents != nullptr ? opponents->GetOwnGoalPoint() : nullptr;
-    const float spotX = area != nullptr ? area->penaltyMarkX : AttackSign() * (HalfLength() - 11.0f);
+    const float spotX = area != nullptr ? area->penaltyMarkX : AttackSign() * (StateHalfLength() - 11.0f);
     Vec4 on = spot;
     if (on.x * spotX < 0.0f) {
         on.x = spotX;
@@ -100,7 +100,7 @@ Vec4 GsGoalKick::AdjustSpot(const Vec4& spot) const
     // side line, on the side the ball went out; the ball at rest on the
     // ground.
     const float own = -AttackSign();
-    float front = HalfLength() - 5.5f;
+    float front = StateHalfLength() - 5.5f;
     float half = kGoalAreaHalfWidth;
     if (const Pitch* pitch = Pitch::Instance()) {
         for (const PitchGoalArea& area : pitch->goalAreas) {
@@ -110,7 +110,7 @@ Vec4 GsGoalKick::AdjustSpot(const Vec4& spot) const
             }
         }
     }
-    const Vec4 corner{own * front, AiGame::kBallRadius, SignOf(spot.z) * (half - 1.0f), 1.0f};
+    const Vec4 corner{own * front, AiGame::kBallRadius, StateSignOf(spot.z) * (half - 1.0f), 1.0f};
     const float dx = spot.x - corner.x;
     const float dz = spot.z - corner.z;
     if (dx * dx + dz * dz <= kSpotTolerance * kSpotTolerance) {
@@ -130,7 +130,7 @@ Vec4 GsFreeKick::SpotFor(const Vec4& spot, float halfLength, float halfWidth)
     return Vec4{std::clamp(spot.x, -x, x), kBallRadius, std::clamp(spot.z, -z, z), 1.0f};
 }
 
-Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const { return SpotFor(spot, HalfLength(), HalfWidth()); }
+Vec4 GsFreeKick::AdjustSpot(const Vec4& spot) const { return SpotFor(spot, StateHalfLength(), StateHalfWidth()); }
 
 GsCorner::GsCorner(AiGame* owner) : GsSetPiece(owner) { SetClass(kClassId); }
 
@@ -140,8 +140,8 @@ Vec4 GsCorner::AdjustSpot(const Vec4& spot) const
 {
     // 0.7 m from the corner point along the diagonal into the pitch.
     const float d = 0.7f * std::sin(3.14159265f / 4.0f);
-    const float x = spot.x < 0.0f ? -HalfLength() + d : HalfLength() - d;
-    const float z = spot.z < 0.0f ? -HalfWidth() + d : HalfWidth() - d;
+    const float x = spot.x < 0.0f ? -StateHalfLength() + d : StateHalfLength() - d;
+    const float z = spot.z < 0.0f ? -StateHalfWidth() + d : StateHalfWidth() - d;
     return Vec4{x, AiGame::kBallRadius, z, 1.0f};
 }
 
@@ -152,7 +152,7 @@ AiTeamRole* GsThrowIn::CreateTeamRole(AiTeam* forTeam) { return MakeTeamRole(for
 Vec4 GsThrowIn::AdjustSpot(const Vec4& ball) const
 {
     // At least 2 m from either goal line, a metre outside the touch line.
-    const float limit = HalfLength() - 2.0f;
+    const float limit = StateHalfLength() - 2.0f;
     const float x = ball.x < -limit ? -limit : (ball.x > limit ? limit : ball.x);
-    return Vec4{x, 0.0f, ball.z < 0.0f ? -(HalfWidth() + 1.0f) : HalfWidth() + 1.0f, 1.0f};
+    return Vec4{x, 0.0f, ball.z < 0.0f ? -(StateHalfWidth() + 1.0f) : StateHalfWidth() + 1.0f, 1.0f};
 }

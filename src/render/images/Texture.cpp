@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr std::uint32_t kPage = 8192;
+constexpr std::uint32_t kTexturePage = 8192;
 
-std::uint32_t AlignUp(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
+std::uint32_t TextureAlignUp(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
 
 // Twenty-four quadwords of zeros (VIF NOPs): what a batch marker too close
 // behind the previous one sends first.
@@ -51,14 +51,14 @@ void WriteFlushTag(std::uint8_t* tag) {
 
 std::uint32_t StreamingArea::Allocate(std::uint32_t bytes) {
     if (!Usable()) return kVramNone;
-    const std::uint32_t size = AlignUp(bytes, kPage);
+    const std::uint32_t size = TextureAlignUp(bytes, kTexturePage);
     // Larger than a half: the halves could not both stay valid.
     if (size == 0 || size > m_Middle - m_Start) return kVramNone;
-    std::uint32_t start = AlignUp(m_Current, kPage);
+    std::uint32_t start = TextureAlignUp(m_Current, kTexturePage);
     if (start < m_Middle && start + size > m_Middle)
-        start = AlignUp(m_Middle, kPage);
+        start = TextureAlignUp(m_Middle, kTexturePage);
     else if (start + size > m_EndPlus1)
-        start = AlignUp(m_Start, kPage);
+        start = TextureAlignUp(m_Start, kTexturePage);
     m_Current = start + size;
     return start;
 }
@@ -274,14 +274,14 @@ void Texture::UpdateSizes() {
     m_TexelVramBytesInPages = 0;
     m_ClutVramBytesInPages = 0;
     if (geometry != nullptr)
-        m_TexelVramBytesInPages = AlignUp(w, std::uint32_t(geometry->pageWidth)) *
-                                  AlignUp(h, std::uint32_t(geometry->pageHeight)) * gVramNibbleSizeArray[psm] / 2;
+        m_TexelVramBytesInPages = TextureAlignUp(w, std::uint32_t(geometry->pageWidth)) *
+                                  TextureAlignUp(h, std::uint32_t(geometry->pageHeight)) * gVramNibbleSizeArray[psm] / 2;
     m_ClutMemBytes = 0;
     if (m_Indexed) {
         const std::uint32_t cw = gVramClutDimensionsInPixelsArray[psm][0], ch = gVramClutDimensionsInPixelsArray[psm][1];
         m_TotalVramBytes += ClutVramBytes(psm, cpsm);
         if (const GsPsmInfo* c = GsGetPsmInfo(cpsm))
-            m_ClutVramBytesInPages = AlignUp(cw, std::uint32_t(c->pageWidth)) * AlignUp(ch, std::uint32_t(c->pageHeight)) *
+            m_ClutVramBytesInPages = TextureAlignUp(cw, std::uint32_t(c->pageWidth)) * TextureAlignUp(ch, std::uint32_t(c->pageHeight)) *
                                      gVramNibbleSizeArray[cpsm] / 2;
         m_ClutMemBytes = ClutMemBytes(psm, cpsm);
     }
@@ -338,11 +338,11 @@ std::uint32_t AllocateTexelsInArena(const Texture& texture, VramArena& arena) {
     } else {
         size = 0;
         for (int i = 0; i <= texture.m_Registers.MipLevels(); ++i) size += texture.m_TexelVramBytes >> (2 * i);
-        size = AlignUp(size, kPage);
+        size = TextureAlignUp(size, kTexturePage);
     }
     // Never less than the pages the layout touches.
-    size = std::max<std::uint32_t>(size, std::uint32_t(texture.m_Registers.m_Layout.m_PageCount) * kPage);
-    return AllocateInArena(arena, size, kPage);
+    size = std::max<std::uint32_t>(size, std::uint32_t(texture.m_Registers.m_Layout.m_PageCount) * kTexturePage);
+    return AllocateInArena(arena, size, kTexturePage);
 }
 
 std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena) {
@@ -366,7 +366,7 @@ int Texture::PlaceInStreamingArea() {
     // resident table stays where it was put.
     const std::uint32_t residentClut = ipu != nullptr ? ipu->m_ClutAddress : kVramNone;
     if (ipu != nullptr) ipu->PlaceInStreamingArea(area, pages);
-    const std::uint32_t texel = ipu != nullptr ? ipu->m_TexelAddress : area.Allocate(pages * kPage);
+    const std::uint32_t texel = ipu != nullptr ? ipu->m_TexelAddress : area.Allocate(pages * kTexturePage);
     if (texel == kVramNone) return -1;
     const std::uint32_t clut =
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u

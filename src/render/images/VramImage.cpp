@@ -15,7 +15,7 @@ VramArenaPair gHArenaPair = {&gHFormatArena, &gClutArena};
 
 namespace {
 
-constexpr std::uint32_t kPage = 8192;
+constexpr std::uint32_t kVramPage = 8192;
 
 std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 std::uint32_t RoundUp(std::uint32_t a, std::uint32_t b) { return CeilDiv(a, b) * b; }
@@ -76,17 +76,17 @@ void VramLayout::Compute(int width, int height, int psm, int mipLevels, int clut
         if (i > 0 && h < w && freeRows >= j) {
             level.m_X = 0;
             level.m_Y = static_cast<std::uint16_t>(freeY);
-            level.m_Address = groupBase + across * (down - 1) * kPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
+            level.m_Address = groupBase + across * (down - 1) * kVramPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
             freeRows -= j;
             freeY += j * bh;
         } else if (i > 0 && h >= w && freeColumns >= k) {
             level.m_X = static_cast<std::uint16_t>(freeX);
             level.m_Y = 0;
-            level.m_Address = groupBase + (across - 1) * kPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
+            level.m_Address = groupBase + (across - 1) * kVramPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
             freeColumns -= k;
             freeX += k * bw;
         } else {
-            groupBase = pages * kPage;
+            groupBase = pages * kVramPage;
             across = CeilDiv(w, pw);
             // The group's width in 64-pixel units, whole pages across: the
             // GS reads an odd width as half a page row for the 8- and 4-bit
@@ -121,20 +121,20 @@ void VramLayout::Compute(int width, int height, int psm, int mipLevels, int clut
             freeRows &= ~1u;
         }
         if (freeRows >= ch)
-            m_ClutOffset = groupBase + across * (down - 1) * kPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
+            m_ClutOffset = groupBase + across * (down - 1) * kVramPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
         else if (freeColumns >= cw)
-            m_ClutOffset = groupBase + (across - 1) * kPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
+            m_ClutOffset = groupBase + (across - 1) * kVramPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
         else
             newPage = true;
     }
     if (newPage) {
-        m_ClutOffset = pages * kPage;
+        m_ClutOffset = pages * kVramPage;
         pages += 1;
     }
     // The extra buffer.
     m_ExtraOffset = 0;
     if (extraPsm != 0xFF) {
-        m_ExtraOffset = pages * kPage;
+        m_ExtraOffset = pages * kVramPage;
         const GsPsmInfo& e = extraPsm > 0x3A ? g : Geometry(extraPsm);
         pages += CeilDiv(std::uint32_t(std::max(width, 0)), std::uint32_t(e.pageWidth)) *
                  CeilDiv(std::uint32_t(std::max(height, 0)), std::uint32_t(e.pageHeight));

@@ -92,7 +92,7 @@ int NetworkStartFlag()
     return manager != nullptr ? manager->GetStartFlag() : 0;
 }
 
-void SetInstantReplayBlock(bool on)
+void CutsceneSetInstantReplayBlock(bool on)
 {
     if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
         cutscenes->BlockInstantReplays(on);
@@ -226,7 +226,7 @@ void GsCutscene::Enter()
         if (MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes()) {
             cutscenes->Request(cutsceneId);
         }
-        SetInstantReplayBlock(true);
+        CutsceneSetInstantReplayBlock(true);
     }
     stateFlags |= kNoPause;
     if (BallChase* chase = BallChase::Instance()) {
@@ -237,7 +237,7 @@ void GsCutscene::Enter()
 void GsCutscene::Exit()
 {
     AiGameState::Exit();
-    SetInstantReplayBlock(false);
+    CutsceneSetInstantReplayBlock(false);
     stateFlags &= ~kNoPause;
 }
 

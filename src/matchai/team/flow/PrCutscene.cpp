@@ -50,7 +50,7 @@ float GroundDistance(const Vec4& a, const Vec4& b)
 Vec4 GroundDirection(const Vec4& from, const Vec4& to) { return Vec4{to.x - from.x, 0.0f, to.z - from.z, 0.0f}; }
 
 // The player's formation line (-1 when he has none).
-int FormationLine(const AiPlayer* player)
+int CutsceneFormationLine(const AiPlayer* player)
 {
     return player != nullptr && player->formation != nullptr ? player->formation->GetCurrentThird() : -1;
 }
@@ -242,7 +242,7 @@ void PrStartOfPeriod::Enter()
     player->fatigue *= 1.0f - r;
     const float sign = player->team != nullptr && player->team->end != 0 ? 1.0f : -1.0f;
     const bool keeper = player->defaultRoleId == AiClassId::PRKEEPER;
-    const Vec4 place{sign * LineDistance(FormationLine(player), keeper), 0.0f, GetOwnerTargetPosition().z, 1.0f};
+    const Vec4 place{sign * LineDistance(CutsceneFormationLine(player), keeper), 0.0f, GetOwnerTargetPosition().z, 1.0f};
     player->RetargetIfMoved(place, 0.66f);
     const Vec4 ball = gAiGame != nullptr ? gAiGame->GetBallPosition() : kCentre;
     player->RequestMotionFacing(place, ball, 17, 0);
@@ -267,7 +267,7 @@ void PrEndOfPeriod::ChooseCutsceneTarget()
     } else {
         speedFactor = JogOrWalk(50.0f);
         const float sign = player->team != nullptr && player->team->end != 0 ? -1.0f : 1.0f;
-        const int line = FormationLine(player);
+        const int line = CutsceneFormationLine(player);
         walkTarget = Vec4{sign * HalfLength() / float(3 - line), 0.0f, GetOwnerTargetPosition().z, 1.0f};
     }
 }

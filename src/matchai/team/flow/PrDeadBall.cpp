@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float kNever = CalmWalk::kNever;
 // The corner taker's roles in the team manager: the near and the far side.
 constexpr int kNearCornerTaker = 2;
 constexpr int kFarCornerTaker = 3;
@@ -28,13 +27,13 @@ constexpr int kFreeKickTaker = 0;
 // Half the goal area's width, where a goal-kick keeper stands.
 constexpr float kGoalAreaHalfWidth = 5.4864f;
 
-float HalfLength()
+float DeadBallHalfLength()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->length : 52.5f;
 }
 
-float HalfWidth()
+float DeadBallHalfWidth()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->width : 34.0f;
@@ -43,7 +42,7 @@ float HalfWidth()
 // a + a draw in [0, b - a).
 float Uniform(float a, float b) { return a + AiRandom::gFloats.Scaled(b - a); }
 
-float GroundDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float DeadBallGroundDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 int SheetThird(const AiPlayer* player)
 {
@@ -296,7 +295,7 @@ void PrDeadBall::GoalKickTarget()
     }
     const float s = team->end != 0 ? 1.0f : -1.0f;
     const float side = CornerSide(team, ballSeen) ? 1.0f : -1.0f;
-    walkTarget = Vec4{s * 0.95f * HalfLength(), 0.0f, side * s * kGoalAreaHalfWidth, 1.0f};
+    walkTarget = Vec4{s * 0.95f * DeadBallHalfLength(), 0.0f, side * s * kGoalAreaHalfWidth, 1.0f};
     startDelay = 0.0f;
 }
 
@@ -308,8 +307,8 @@ void PrDeadBall::ThrowInTarget()
     const Vec4 at = player->position;
     if (pitch != nullptr && !pitch->Contains(at, 0, 0.0f)) {
         walkTarget = at;
-        if (std::fabs(at.x) > HalfLength()) walkTarget.x = 0.0f;
-        if (std::fabs(at.z) > HalfWidth()) walkTarget.z = 0.0f;
+        if (std::fabs(at.x) > DeadBallHalfLength()) walkTarget.x = 0.0f;
+        if (std::fabs(at.z) > DeadBallHalfWidth()) walkTarget.z = 0.0f;
         towards = ball;
         return;
     }
@@ -331,7 +330,7 @@ void PrDeadBall::ThrowInTarget()
         return;
     }
     const Vec4 centre{0.0f, 0.0f, 0.0f, 1.0f};
-    if (GroundDistance(walkTarget, centre) > 20.0f) {
+    if (DeadBallGroundDistance(walkTarget, centre) > 20.0f) {
         speedFactor = 0.4f;
     }
 }

@@ -34,6 +34,9 @@ public:
     static void Load(const XmlNode* group);
     static RatingCurve* ms_Criteria[kCriteria];
 };
+// Both tables are instantiated with their criteria in the .cpp file.
+extern template class AttackingnessTable<0>;
+extern template class AttackingnessTable<1>;
 
 class AttackingAttackingnessAssessment : public AttackingnessTable<0> {
 public:

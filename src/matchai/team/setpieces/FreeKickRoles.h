@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-struct InputTrigger;
+class InputTrigger;
 
 class TrFreeKick : public TrSetPiece {
 public:

@@ -18,10 +18,10 @@ namespace {
 
 using Plan = MotionUnit::CServerSidePlan;
 
-float Ground(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float WallGround(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float Rand() { return AiRandom::gFloats.Scaled(1.0f); }
 
-float HalfLength()
+float WallHalfLength()
 {
     const Pitch* pitch = Pitch::Instance();
     return pitch != nullptr ? 0.5f * pitch->length : 51.901851f;
@@ -33,7 +33,7 @@ float HalfWidth()
     return pitch != nullptr ? 0.5f * pitch->width : 36.1356f;
 }
 
-Vec4 BallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+Vec4 WallBallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
 Vec4 BallVelocity()
 {
@@ -113,7 +113,7 @@ void FreeKickWall::Frame(int wallSize)
     axis = Vec4{-facing.z, 0.0f, facing.x, 0.0f};
     // An end off the pitch slides the wall along its axis back onto the
     // line it crossed.
-    const float hl = HalfLength();
+    const float hl = WallHalfLength();
     const float hw = HalfWidth();
     for (int end = 0; end < 2 && size > 0; ++end) {
         const Vec4 p = Slot(end == 0 ? 0 : size - 1);
@@ -190,7 +190,7 @@ int FreeKickWall::Move(int direction)
             farPointSet = 1;
             farPoint = Vec4{centre.x + 20.0f * step.x, 0.0f, centre.z + 20.0f * step.z, 1.0f};
         }
-        const float r = Ground(at, farPoint);
+        const float r = WallGround(at, farPoint);
         const bool increasing = step.x * (at.x - farPoint.x) + step.z * (at.z - farPoint.z) > 0.0f;
         if (latched != 0) {
             const bool beyond = latchIncreasing != 0 ? r >= latchDistance : r <= latchDistance;
@@ -206,7 +206,7 @@ int FreeKickWall::Move(int direction)
             const Vec4 goal{goalLineX, 0.0f, 0.0f, 1.0f};
             const Vec4 k = keeper->position;
             const Vec4 behind{k.x - step.x, 0.0f, k.z - step.z, 1.0f};
-            if (Ground(k, goal) >= 2.0f && Ground(behind, goal) > Ground(k, goal)) {
+            if (WallGround(k, goal) >= 2.0f && WallGround(behind, goal) > WallGround(k, goal)) {
                 direction = -1;
                 if (latched == 0) {
                     latched = 1;
@@ -217,7 +217,7 @@ int FreeKickWall::Move(int direction)
         }
         // The drift limit.
         const Vec4 nominal = members.front().nominal;
-        const float off = Ground(at, nominal);
+        const float off = WallGround(at, nominal);
         if (direction != -1 && off >= kMaxDrift &&
             step.x * (at.x - nominal.x) + step.z * (at.z - nominal.z) > 0.0f) {
             direction = -1;
@@ -231,7 +231,7 @@ int FreeKickWall::Move(int direction)
     }
     lastDirection = direction;
     stepTime = 0.0f;
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = WallBallPosition();
     for (Member& m : members) {
         if (m.player == nullptr) {
             continue;
@@ -272,8 +272,8 @@ bool FreeKickWall::ChooseJumps()
     }
     const Vec4 v = BallVelocity();
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const bool wide = std::fabs(spot.z) >= 0.5f * HalfWidth() && std::fabs(spot.x) >= 0.5f * HalfLength();
-    const Vec4 ball = BallPosition();
+    const bool wide = std::fabs(spot.z) >= 0.5f * HalfWidth() && std::fabs(spot.x) >= 0.5f * WallHalfLength();
+    const Vec4 ball = WallBallPosition();
     const float ground = std::hypot(v.x, v.z);
     for (std::size_t i = 0; i < members.size(); ++i) {
         Member& m = members[i];
@@ -298,7 +298,7 @@ bool FreeKickWall::ChooseJumps()
         const float lateralMember = (p.x - centre.x) * axis.x + (p.z - centre.z) * axis.z;
         const float lateralBall = (nearest.x - centre.x) * axis.x + (nearest.z - centre.z) * axis.z;
         const bool outside = lateralMember * lateralBall > 0.0f && std::fabs(lateralBall) >= std::fabs(lateralMember);
-        if (t > 0.0f && Ground(nearest, p) <= 0.8f && outside) {
+        if (t > 0.0f && WallGround(nearest, p) <= 0.8f && outside) {
             const std::uint8_t* attributes = m.player->GetAttributes();
             const int b = attributes != nullptr ? attributes[5] : 50;
             if (Rand() > ReactionThreshold(b)) {
@@ -314,7 +314,7 @@ bool FreeKickWall::ChooseJumps()
 void FreeKickWall::ApplyJumps()
 {
     bool anyPending = false;
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = WallBallPosition();
     const Vec4 v = BallVelocity();
     for (Member& m : members) {
         if (m.pending < 0) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-Vec4 BallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+Vec4 GoalKickBallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
 Vec4 Turned(const Vec4& v, float angle)
 {
@@ -143,7 +143,7 @@ PrGoalKickTaker::PrGoalKickTaker(AiCharacter* owner) : PrDelayedKickTaker(owner)
 
 Vec4 PrGoalKickTaker::ChooseRunUp()
 {
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = GoalKickBallPosition();
     const Vec4 toCentre = GroundUnit(ball, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     const float turn = kRunUpTurn + Spread(kSpread);
     const Vec4 d = Turned(toCentre, turn);
@@ -160,7 +160,7 @@ void PrGoalKickTaker::Enter()
     PrSetPieceTaker::Enter();
 }
 
-void PrGoalKickTaker::PlaceForKick() { GetPlayer()->RequestMotionFacing(runUp, BallPosition(), kRunUpVariant, 0); }
+void PrGoalKickTaker::PlaceForKick() { GetPlayer()->RequestMotionFacing(runUp, GoalKickBallPosition(), kRunUpVariant, 0); }
 
 int PrGoalKickTaker::OnGroupAssigned(AiTeamRole* teamRole)
 {
@@ -219,6 +219,6 @@ void PrGoalKickTaker::GetInitialAim(Vec4& direction, Vec4& second)
     if (role == nullptr) {
         return;
     }
-    direction = GroundUnit(BallPosition(), role->AttackedGoalCentre());
+    direction = GroundUnit(GoalKickBallPosition(), role->AttackedGoalCentre());
     second = direction;
 }

@@ -29,7 +29,6 @@ using keeper::GroundDistSq;
 
 constexpr float kNever = 9e20f;
 constexpr float kPi = 3.14159265f;
-constexpr int kStrength = 1;
 constexpr int kKickPower = 6;
 constexpr int kDecisionMaking = 18;
 constexpr int kShotStopping = 22;

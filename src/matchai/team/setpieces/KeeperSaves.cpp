@@ -21,9 +21,9 @@ namespace {
 
 using keeper::GroundDist;
 using keeper::GroundDistSq;
-constexpr int kStrength = 1;
-constexpr int kShotStopping = 22;
-constexpr int kAgility = 23;
+constexpr int kSavesStrength = 1;
+constexpr int kSavesShotStopping = 22;
+constexpr int kSavesAgility = 23;
 
 float Length3(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -317,7 +317,7 @@ int KeeperState::ChooseSaveOutcome(float d)
     if (view.distance < 0.5f) {
         return 2;
     }
-    const float q = (3.0f * Ability(kShotStopping) + Ability(kStrength) + 2.0f * Ability(kAgility)) / 6.0f;
+    const float q = (3.0f * Ability(kSavesShotStopping) + Ability(kSavesStrength) + 2.0f * Ability(kSavesAgility)) / 6.0f;
     const AiBall* ball = gAiGame->ball;
     const bool lowExit = (ball->stateFlags & AiBall::kLeavesPitch) != 0 && ball->exitPosition.y < 0.5f;
     return SaveOutcomeFor(d, view.speed, q, lowExit, AiRandom::gFloats);
@@ -348,7 +348,7 @@ bool KeeperState::SaveFails(float d)
     int own = 0;
     int opponents = 0;
     MatchGoals(Team(), &own, &opponents);
-    return SaveFailsFor(d, SaveSkill(Ability(kShotStopping), Ability(kAgility), own, opponents), AiRandom::gFloats);
+    return SaveFailsFor(d, SaveSkill(Ability(kSavesShotStopping), Ability(kSavesAgility), own, opponents), AiRandom::gFloats);
 }
 
 void KeeperState::TrackScore()

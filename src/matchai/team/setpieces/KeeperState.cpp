@@ -26,8 +26,8 @@ constexpr float kHalfPitchLength = 51.901851f;
 // Beyond this angle off the goal's axis the keeper guards the near post.
 constexpr float kWideAngle = 1.2207962f;
 constexpr float kQuarterPi = 0.7853981f;
-constexpr int kAgility = 23;
-constexpr int kDecisionMaking = 18;
+constexpr int kStateAgility = 23;
+constexpr int kStateDecisionMaking = 18;
 
 // The foot of the perpendicular from p onto the line through a along the
 // unit direction d (ground plane).
@@ -294,7 +294,7 @@ Vec4 KeeperState::RushPositionFrom(const Vec4& B, const AiPlayer* flagged)
 
 void KeeperState::ReloadRushDelay()
 {
-    const float a = (Ability(kAgility) + Ability(kDecisionMaking)) / 2.0f;
+    const float a = (Ability(kStateAgility) + Ability(kStateDecisionMaking)) / 2.0f;
     rushDelay = static_cast<std::int16_t>(std::trunc(50.0f * (1.0f - a)));
 }
 

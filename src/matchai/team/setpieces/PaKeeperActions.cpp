@@ -24,7 +24,7 @@ namespace {
 using keeper::GroundDist;
 using Plan = MotionUnit::CServerSidePlan;
 
-constexpr int kAgility = 23;
+constexpr int kActionsAgility = 23;
 // A contact planned further ahead than this waits: the keeper runs first.
 constexpr float kDiveWindow = 1.0f;
 
@@ -66,14 +66,14 @@ bool PaKeeperAction::PlanKeeperContact(float timeLimit, bool stretch)
     }
     KeeperState::PathView view = state->ViewBallPath();
     if (RunsToContact()) {
-        EarliestReach(view, state->Ability(kAgility), stretch);
+        EarliestReach(view, state->Ability(kActionsAgility), stretch);
     }
     const float now = AiNow();
     contactTime = now + view.time;
     touchTime = contactTime;
     touchPosition = view.point;
     contactPoint = view.point;
-    const float reach = KeeperReach::GroundReachIn(view.time, state->Ability(kAgility), TopSpeed(), stretch);
+    const float reach = KeeperReach::GroundReachIn(view.time, state->Ability(kActionsAgility), TopSpeed(), stretch);
     margin = reach - view.distance;
     const bool high = view.point.y > KeeperReach::HandHeight(stretch);
     const bool diveReach = view.distance <= KeeperReach::kArmReach + KeeperReach::kLongestDive;

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = 1.57079633f;
-constexpr float kDegrees = kPi / 180.0f;
+constexpr float kSearchPi = 3.14159265f;
+constexpr float kSearchHalfPi = 1.57079633f;
+constexpr float kDegrees = kSearchPi / 180.0f;
 constexpr int kPassingVision = 8;
 // A plain pass without a range of its own reaches this far (m).
 constexpr float kGroundFar = 45.0f;
@@ -59,7 +59,7 @@ void PassTargetSearch::Setup()
     if (mode == 1) {
         // The wider the direction turns from his facing, the narrower the
         // lane he sees.
-        float a = kHalfPi;
+        float a = kSearchHalfPi;
         if (passer != nullptr) {
             const float f = std::hypot(passer->facing.x, passer->facing.z);
             if (f > 0.0f) {
@@ -67,8 +67,8 @@ void PassTargetSearch::Setup()
                 a = std::acos(std::clamp(c, -1.0f, 1.0f));
             }
         }
-        a = std::clamp(a, kHalfPi, kPi);
-        lateralRadius = kLateralMin + v * (1.0f - (a - kHalfPi) / kHalfPi) * (kLateralMax - kLateralMin);
+        a = std::clamp(a, kSearchHalfPi, kSearchPi);
+        lateralRadius = kLateralMin + v * (1.0f - (a - kSearchHalfPi) / kSearchHalfPi) * (kLateralMax - kLateralMin);
         angleLimit = (kThroughAngleMin + v * (kThroughAngleMax - kThroughAngleMin)) * kDegrees;
         nearRadius2 = kNearPassDistance * kNearPassDistance;
         farRadius2 = kFarPassDistance * kFarPassDistance;
@@ -132,7 +132,7 @@ void PassTargetSearch::Gather()
 bool PassTargetSearch::InWindows(const Candidate& c) const
 {
     const float d2 = c.distance * c.distance;
-    if (d2 < nearRadius2 || d2 > farRadius2 || !(c.offAngle < kHalfPi)) {
+    if (d2 < nearRadius2 || d2 > farRadius2 || !(c.offAngle < kSearchHalfPi)) {
         return false;
     }
     return c.offAngle <= angleLimit || c.lateral <= lateralRadius;
@@ -179,7 +179,7 @@ AiPlayer* PassTargetSearch::SearchWithPlan()
             if (c.keeper != keepers || InWindows(c) != windows) {
                 continue;
             }
-            if (!windows && !(c.offAngle < kHalfPi && c.lateral <= kPlanReach)) {
+            if (!windows && !(c.offAngle < kSearchHalfPi && c.lateral <= kPlanReach)) {
                 continue;
             }
             order[n++] = k;

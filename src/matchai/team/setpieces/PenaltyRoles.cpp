@@ -32,10 +32,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr int kKickPower = 6;
+constexpr float kPenaltyPi = 3.14159265f;
+constexpr int kPenaltyKickPower = 6;
 constexpr int kShootingAccuracy = 9;
-constexpr int kDecisionMaking = 18;
+constexpr int kPenaltyDecisionMaking = 18;
 constexpr int kComposure = 20;
 constexpr int kPenaltyFlair = 37;
 
@@ -126,7 +126,7 @@ int StickToShotZone(const Vec4& stick)
     if (std::fabs(stick.x) <= 0.1f && std::fabs(stick.z) <= 0.1f) {
         return 1;
     }
-    float a = std::atan2(-stick.z, stick.x) * 180.0f / kPi;
+    float a = std::atan2(-stick.z, stick.x) * 180.0f / kPenaltyPi;
     if (a < 0.0f) {
         a += 360.0f;
     }
@@ -429,8 +429,8 @@ void PrPenaltyTaker::ChooseShot()
 {
     const AiPlayer* p = GetPlayer();
     m_ShotZone = DrawZone(Ability(p, kPenaltyFlair));
-    m_Missed = DrawMiss(Ability(p, kShootingAccuracy), Ability(p, kKickPower), Ability(p, kComposure),
-                        Ability(p, kDecisionMaking));
+    m_Missed = DrawMiss(Ability(p, kShootingAccuracy), Ability(p, kPenaltyKickPower), Ability(p, kComposure),
+                        Ability(p, kPenaltyDecisionMaking));
 }
 
 Vec4 PrPenaltyTaker::ZoneTarget(int zone, int missed, float r, float zFraction, float goalLineX, float goalWidth,
@@ -493,7 +493,7 @@ PaSetPieceShot* PrPenaltyTaker::MakeShot(float accuracy)
         fraction = AiRandom::gFloats.Scaled(1.0f);
     } else {
         r = accuracy;
-        fraction = accuracy * std::cos(AiRandom::gFloats.Scaled(0.5f * kPi));
+        fraction = accuracy * std::cos(AiRandom::gFloats.Scaled(0.5f * kPenaltyPi));
     }
     const AiPlayer* keeper = opponents != nullptr ? opponents->GetKeeper() : nullptr;
     const float scale = HeightScale(keeper);

@@ -13,7 +13,7 @@
 #include "matchai/team/setpieces/TrSetPiece.h"
 
 class PaSetPieceShot;
-struct InputTrigger;
+class InputTrigger;
 
 // One shot zone, for a kick at the goal at +x: the aim range across the
 // goal at a height, how a miss goes wide or over, and where the keeper

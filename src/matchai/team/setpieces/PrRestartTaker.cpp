@@ -17,7 +17,7 @@
 
 namespace {
 
-Vec4 BallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+Vec4 TakerBallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
 bool PresentationBusy()
 {
@@ -76,7 +76,7 @@ Vec4 PrSetPieceTaker::GetOwnerTargetPosition()
     // goal he attacks (at the goal itself from the spot), so that his
     // facing points into the pitch.
     const AiPlayer* p = GetPlayer();
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TakerBallPosition();
     const TrSetPiece* role = SetPieceRole();
     const Vec4 goal = role != nullptr ? role->AttackedGoalCentre() : Vec4{-p->team->GetEndSign() * 52.5f, 0.0f, 0.0f, 1.0f};
     Vec4 aim{goal.x - (goal.x < 0.0f ? -11.0f : 11.0f), 0.0f, 0.0f, 1.0f};
@@ -94,7 +94,7 @@ Vec4 PrSetPieceTaker::GetOwnerTargetPosition()
 void PrSetPieceTaker::PlaceForKick()
 {
     AiPlayer* p = GetPlayer();
-    p->RequestMotionFacing(GetOwnerTargetPosition(), BallPosition(), 9, 0);
+    p->RequestMotionFacing(GetOwnerTargetPosition(), TakerBallPosition(), 9, 0);
 }
 
 void PrSetPieceTaker::Exit()
@@ -417,7 +417,7 @@ int PrSetPieceTaker::OnModeKey(int key, const InputTrigger& trigger)
 int PrSetPieceTaker::KickToNearestMate()
 {
     AiPlayer* p = GetPlayer();
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TakerBallPosition();
     AiPlayer* nearest = nullptr;
     float best = 9e20f;
     for (AiPlayer* mate : p->team->players) {
@@ -455,7 +455,7 @@ int PrSetPieceTaker::OnMotionPlanEnded(int flag)
 {
     (void)flag;
     AiPlayer* p = GetPlayer();
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TakerBallPosition();
     p->RequestStandFacingDirection(Vec4{ball.x - p->position.x, 0.0f, ball.z - p->position.z, 0.0f}, 0);
     return 1;
 }
@@ -500,7 +500,7 @@ int PrSetPieceTaker::DecideComputerKick()
     if (role == nullptr || role->phase != 0) {
         return 0;
     }
-    const Vec4 ball = BallPosition();
+    const Vec4 ball = TakerBallPosition();
     const Vec4 goal = role->AttackedGoalCentre();
     const float gx = goal.x - ball.x;
     const float gz = goal.z - ball.z;

@@ -8,7 +8,7 @@
 namespace {
 
 template <class T, class Owner>
-AiObject* Make(AiObject* owner)
+AiObject* MakeRestartRole(AiObject* owner)
 {
     return new T(static_cast<Owner*>(owner));
 }
@@ -17,21 +17,21 @@ AiObject* Make(AiObject* owner)
 
 void RegisterRestartRoleClasses()
 {
-    AiClassRegistry::InstallFactory(AiClassId::TRCORNER, Make<TrCorner, AiTeam>);
-    AiClassRegistry::InstallFactory(AiClassId::TRTHROWIN, Make<TrThrowIn, AiTeam>);
-    AiClassRegistry::InstallFactory(AiClassId::TRGOALKICK, Make<TrGoalKick, AiTeam>);
-    AiClassRegistry::InstallFactory(AiClassId::PRCORNERTAKER, Make<PrCornerTaker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRTHROWINTAKER, Make<PrThrowInTaker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRGOALKICKTAKER, Make<PrGoalKickTaker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRSETPIECE, Make<PrSetPiece, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEINVOLVED, Make<PrSetPeiceInvolved, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEMARKER, Make<PrSetPeiceMarker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEKEEPER, Make<PrSetPeiceKeeper, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRCORNER, Make<PrCorner, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRCORNERINVOLVED, Make<PrCornerInvolved, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRCORNERMARKER, Make<PrCornerMarker, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRTHROWIN, Make<PrThrowIn, AiCharacter>);
-    AiClassRegistry::InstallFactory(AiClassId::PRGOALKICK, Make<PrGoalKick, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::TRCORNER, MakeRestartRole<TrCorner, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::TRTHROWIN, MakeRestartRole<TrThrowIn, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::TRGOALKICK, MakeRestartRole<TrGoalKick, AiTeam>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNERTAKER, MakeRestartRole<PrCornerTaker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRTHROWINTAKER, MakeRestartRole<PrThrowInTaker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRGOALKICKTAKER, MakeRestartRole<PrGoalKickTaker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSETPIECE, MakeRestartRole<PrSetPiece, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEINVOLVED, MakeRestartRole<PrSetPeiceInvolved, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEMARKER, MakeRestartRole<PrSetPeiceMarker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRSETPEICEKEEPER, MakeRestartRole<PrSetPeiceKeeper, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNER, MakeRestartRole<PrCorner, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNERINVOLVED, MakeRestartRole<PrCornerInvolved, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRCORNERMARKER, MakeRestartRole<PrCornerMarker, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRTHROWIN, MakeRestartRole<PrThrowIn, AiCharacter>);
+    AiClassRegistry::InstallFactory(AiClassId::PRGOALKICK, MakeRestartRole<PrGoalKick, AiCharacter>);
     RegisterFreeKickClasses();
     RegisterPenaltyClasses();
 }

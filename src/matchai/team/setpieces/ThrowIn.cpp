@@ -39,7 +39,7 @@ float Distance(const Vec4& a, const Vec4& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-float GroundDistance(const Vec4& a, const Vec4& b)
+float ThrowInGroundDistance(const Vec4& a, const Vec4& b)
 {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
@@ -118,7 +118,7 @@ float ThrowInPassAssessment::GetInput(int criterion)
         case 1:
             return m_thrower->team->end != 0 ? m_thrower->position.x - m_target.x : m_target.x - m_thrower->position.x;
         case 2:
-            return m_through != 0 ? 0.0f : GroundDistance(m_target, m_thrower->position);
+            return m_through != 0 ? 0.0f : ThrowInGroundDistance(m_target, m_thrower->position);
         default:
             return 0.0f;
     }
@@ -518,8 +518,8 @@ int TrThrowIn::FilterStickMovement(AiPlayer* player, Vec4& direction, float* len
         changed = true;
     }
     const float dl = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-    if (GroundDistance(q, ball) < r && dl > 1e-6f) {
-        const float scale = (GroundDistance(ball, p) - r) / dl;
+    if (ThrowInGroundDistance(q, ball) < r && dl > 1e-6f) {
+        const float scale = (ThrowInGroundDistance(ball, p) - r) / dl;
         q = Vec4{p.x + direction.x * scale, 0.0f, p.z + direction.z * scale, 1.0f};
         changed = true;
     }
@@ -630,7 +630,7 @@ void PrThrowInTaker::TakeBall()
     }
     AiPlayer* p = GetPlayer();
     const Vec4 ball = BallPosition();
-    if (GroundDistance(p->position, ball) > kReach || GroundDistance(p->position, StandPoint()) > kArrive) {
+    if (ThrowInGroundDistance(p->position, ball) > kReach || ThrowInGroundDistance(p->position, StandPoint()) > kArrive) {
         // He walks to his place behind the ball first. The walk goes to his
         // target, so that becomes his place; and a walk that another motion
         // replaced on the way (a stand leaves the target at his feet) is
@@ -638,7 +638,7 @@ void PrThrowInTaker::TakeBall()
         const Vec4 place = StandPoint();
         const bool heading = p->motionPlan != nullptr &&
                              p->motionPlan->GetParam(0) == MotionUnit::CServerSidePlan::kKindLocomotion &&
-                             GroundDistance(p->target, place) <= kArrive;
+                             ThrowInGroundDistance(p->target, place) <= kArrive;
         if (walking == 0 || !heading) {
             walking = 1;
             p->target = place;
@@ -766,7 +766,7 @@ AiPlayer* PrThrowInTaker::ChooseThrowTarget()
         if (mate == nullptr || mate == p || mate->discipline >= 2) {
             continue;
         }
-        const float d = GroundDistance(mate->position, p->position);
+        const float d = ThrowInGroundDistance(mate->position, p->position);
         if (d < nearestD) {
             nearestD = d;
             nearest = mate;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kOffensivePositioning = 16;
+constexpr int kCornerOffensivePositioning = 16;
 constexpr int kDefensivePositioning = 17;
 constexpr int kAttackingSuitability = 38;
 constexpr int kDefendingSuitability = 39;
@@ -27,7 +27,7 @@ constexpr int kFullTeam = 11;
 // when the records are trimmed.
 constexpr int kMarkerPlaceCode = 5;
 
-Vec4 Ball() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+Vec4 CornerBall() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
 float PitchLength()
 {
@@ -40,7 +40,7 @@ float Ability(const AiPlayer* p, int id)
     return p != nullptr && p->abilities != nullptr ? p->abilities->GetBase(id) : 0.5f;
 }
 
-float GroundDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float CornerGroundDistance(const Vec4& a, const Vec4& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // The players of the team, best suited first.
 std::vector<AiPlayer*> SortedBy(const AiTeam* team, int ability)
@@ -192,7 +192,7 @@ int TrCorner::ClampNearBall(Vec4& position, int adjust) const
     }
     const float r = defending != 0 ? kDefendingDistance : kRestartDistance;
     const int base = TrSetPiece::ClampToPitch(position, adjust);
-    const Vec4 ball = Ball();
+    const Vec4 ball = CornerBall();
     const float dx = position.x - ball.x;
     const float dy = position.y - ball.y;
     const float dz = position.z - ball.z;
@@ -216,12 +216,12 @@ int TrCorner::FilterStickMovement(AiPlayer* player, Vec4& direction, float* leng
         return 0;
     }
     const float r = defending != 0 ? kDefendingStickDistance : kRestartStickDistance;
-    const Vec4 ball = Ball();
+    const Vec4 ball = CornerBall();
     const Vec4 from = player->position;
     Vec4 q{from.x + direction.x, 0.0f, from.z + direction.z, 1.0f};
     const float n = std::hypot(direction.x, direction.z);
-    if (GroundDistance(q, ball) < r && n > 1e-6f) {
-        const float f = (GroundDistance(ball, from) - r) / n;
+    if (CornerGroundDistance(q, ball) < r && n > 1e-6f) {
+        const float f = (CornerGroundDistance(ball, from) - r) / n;
         q = Vec4{from.x + direction.x * f, 0.0f, from.z + direction.z * f, 1.0f};
     }
     const float dx = q.x - from.x;
@@ -254,7 +254,7 @@ void TrCorner::MoveSlotTo(AiPlayer* player, const Vec4& position)
 void TrCorner::ChooseTaker()
 {
     const float s = team->end != 0 ? -1.0f : 1.0f;
-    const int takerRole = Ball().z * s < 0.0f ? kFirstTakerRole : kSecondTakerRole;
+    const int takerRole = CornerBall().z * s < 0.0f ? kFirstTakerRole : kSecondTakerRole;
     AiPlayer* chosen = nullptr;
     if (team->index == 0 || team->index == 1) {
         const short id = gMatchManager.GetTeamManager(team->index).GetSetPieceTaker(takerRole);
@@ -295,12 +295,12 @@ Vec4 PrCornerTaker::GetOwnerTargetPosition()
 {
     const AiPlayer* p = GetPlayer();
     const int foot = p != nullptr && p->squadRecord != nullptr ? p->squadRecord->m_PreferredFoot : 0;
-    return RunUpSpot(Ball(), foot, &runUpSide);
+    return RunUpSpot(CornerBall(), foot, &runUpSide);
 }
 
 Vec4 PrCornerTaker::KickDirection()
 {
-    const Vec4 ball = Ball();
+    const Vec4 ball = CornerBall();
     const Vec4 spot = GetOwnerTargetPosition();
     const float dx = ball.x - spot.x;
     const float dz = ball.z - spot.z;
@@ -310,7 +310,7 @@ Vec4 PrCornerTaker::KickDirection()
 
 void PrCornerTaker::PlaceForKick()
 {
-    GetPlayer()->RequestMotionFacing(GetOwnerTargetPosition(), Ball(), 10, 0);
+    GetPlayer()->RequestMotionFacing(GetOwnerTargetPosition(), CornerBall(), 10, 0);
 }
 
 void PrCornerTaker::Update()
@@ -363,7 +363,7 @@ void PrCornerTaker::FillZones(SetPieceTargetIconSet& set)
         set.MirrorZonesX();
     }
     const TrSetPiece* role = SetPieceRole();
-    if ((role != nullptr ? role->position.z : Ball().z) < 0.0f) {
+    if ((role != nullptr ? role->position.z : CornerBall().z) < 0.0f) {
         set.MirrorZonesZ();
     }
 }
@@ -374,7 +374,7 @@ void PrCornerTaker::GetInitialAim(Vec4& direction, Vec4& second)
 {
     const AiPlayer* p = GetPlayer();
     const float ex = p->team != nullptr && p->team->end != 0 ? 1.0f : -1.0f;
-    const float ez = Ball().z < 0.0f ? 1.0f : -1.0f;
+    const float ez = CornerBall().z < 0.0f ? 1.0f : -1.0f;
     const float n1 = std::hypot(0.6f, 0.4f);
     const float n2 = std::hypot(0.1f, 0.9f);
     direction = Vec4{ex * 0.6f / n1, 0.0f, ez * 0.4f / n1, 0.0f};
@@ -424,7 +424,7 @@ int CornerLeave::Decide(AiPlayer* player, const TrSetPiece* role, float& timer, 
     if (marker && (team->possessionMode == 0 || team->possessionMode == 2)) {
         return 1;
     }
-    const Vec4 b = Ball();
+    const Vec4 b = CornerBall();
     const PitchPenaltyArea* area = team->GetOwnGoalPoint();
     const float depth = area != nullptr && area->depth > 0.0f ? area->depth : 16.5f;
     const float half = PitchLength() * 0.5f;
@@ -434,7 +434,7 @@ int CornerLeave::Decide(AiPlayer* player, const TrSetPiece* role, float& timer, 
     const bool turned = restartSide ? team->possessionMode == 1 : (team->possessionMode == 0 || team->possessionMode == 2);
     const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
     if (IsA(state, AiClassId::GSDEADBALL) != 0 || IsA(state, AiClassId::GSCUTSCENE) != 0 || timeActive > 15.0f ||
-        GroundDistance(player->position, b) < 7.0f) {
+        CornerGroundDistance(player->position, b) < 7.0f) {
         return 1;
     }
     if (timer != -1.0f) {
@@ -460,7 +460,7 @@ int CornerLeave::Decide(AiPlayer* player, const TrSetPiece* role, float& timer, 
         }
         return 0;
     }
-    const float a = Ability(player, restartSide ? kOffensivePositioning : kDefensivePositioning);
+    const float a = Ability(player, restartSide ? kCornerOffensivePositioning : kDefensivePositioning);
     if (timer == -1.0f || timer == 0.0f) {
         const float u = AiRandom::gFloats.Scaled(1.0f);
         timer = marker ? 1.0f + u * 2.0f : 0.3f + u * 0.7f;

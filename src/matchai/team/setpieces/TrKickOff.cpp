@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kAttackThird = 2;
+constexpr int kKickOffAttackThird = 2;
 
 float LengthOf(const Vec4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -114,7 +114,7 @@ void TrKickOff::PickKickOffPlayers(const AiTeam* team, AiPlayer** takerOut, AiPl
     taker = nullptr;
     receiver = nullptr;
     if (const TeamTactics* tactics = TeamTactics::Of(team)) {
-        PickFromLine(tactics->thirds[kAttackThird].line, &taker, &receiver);
+        PickFromLine(tactics->thirds[kKickOffAttackThird].line, &taker, &receiver);
     }
     if (taker != nullptr) {
         return;

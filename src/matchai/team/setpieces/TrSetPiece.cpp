@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int kPassingAccuracy = 7;
-constexpr int kOffensivePositioning = 16;
-constexpr int kAttackThird = 2;
-constexpr int kDefenceThird = 0;
+constexpr int kSetPiecePassingAccuracy = 7;
+constexpr int kSetPieceOffensivePositioning = 16;
+constexpr int kSetPieceAttackThird = 2;
+constexpr int kSetPieceDefenceThird = 0;
 
 float Base(const AiPlayer* p, int id, float fallback)
 {
@@ -249,7 +249,7 @@ int TrSetPiece::FilterStickMovement(AiPlayer* player, Vec4& direction, float* le
 
 bool TrSetPiece::CanTake(const AiPlayer* player) const { return player != nullptr && player->IsInjured() == 0; }
 
-float TrSetPiece::RateTaker(const AiPlayer* player) const { return Base(player, kPassingAccuracy, 0.5f); }
+float TrSetPiece::RateTaker(const AiPlayer* player) const { return Base(player, kSetPiecePassingAccuracy, 0.5f); }
 
 void TrSetPiece::ChooseTaker()
 {
@@ -340,7 +340,7 @@ void TrSetPiece::TrimRoutinePlayers(SetPiecePositionList& list) const
         return;
     }
     const bool restart = defending == 0;
-    int n = tactics->thirds[restart ? kAttackThird : kDefenceThird].GetCount();
+    int n = tactics->thirds[restart ? kSetPieceAttackThird : kSetPieceDefenceThird].GetCount();
     n -= WallCount();
     n = std::max(n, 0);
     if (static_cast<int>(list.size()) <= n) {
@@ -367,7 +367,7 @@ void TrSetPiece::AssignPositions(SetPiecePositionList& list)
     std::stable_sort(list.begin(), list.end(), [s](const SetPiecePosition& a, const SetPiecePosition& b) {
         return a.position.z * s > b.position.z * s;
     });
-    const FormationThird& third = tactics->thirds[defending == 0 ? kAttackThird : kDefenceThird];
+    const FormationThird& third = tactics->thirds[defending == 0 ? kSetPieceAttackThird : kSetPieceDefenceThird];
     AiPlayer* walker = nullptr;
     for (const FormationSlot& slot : third.slots) {
         if (slot.player != nullptr) {
@@ -403,7 +403,7 @@ void TrSetPiece::UpdateRuns()
             continue;
         }
         auto* involved = static_cast<PrSetPeiceInvolved*>(p->GetActiveBehaviour());
-        const float delay = (1.0f - Base(p, kOffensivePositioning, 0.5f)) * 0.2f;
+        const float delay = (1.0f - Base(p, kSetPieceOffensivePositioning, 0.5f)) * 0.2f;
         const bool started = phaseTime + delay < now;
         const bool arrived = GroundDistance2(p->position, p->target) <= 1.0f;
         const bool advance = slot.currentPoint == -1 ? started : arrived;
@@ -495,7 +495,7 @@ float TrSetPiece::GetDefensiveLineX() const
 {
     const TeamTactics* tactics = TeamTactics::Of(team);
     if (slotCount == 0 || defending == 0) {
-        const bool defence = tactics != nullptr && tactics->thirds[kDefenceThird].GetCount() > 0;
+        const bool defence = tactics != nullptr && tactics->thirds[kSetPieceDefenceThird].GetCount() > 0;
         return defence ? lines[0] : lines[1];
     }
     const bool flagSet = team->end != 0;
