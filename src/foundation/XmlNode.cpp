@@ -11,7 +11,7 @@ namespace {
 
 namespace F = DataFormat::Cml;
 
-std::uint32_t Get32(const std::uint8_t* p) {
+std::uint32_t NodeGet32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
@@ -101,7 +101,7 @@ const std::uint8_t* XmlNode::ValueAddress() const {
 }
 
 const char* XmlNode::NodeName() const {
-    std::int32_t offset = std::int32_t(Get32(Bytes() + F::kNodeNameOffset));
+    std::int32_t offset = std::int32_t(NodeGet32(Bytes() + F::kNodeNameOffset));
     if (offset == 0) return "";
     return reinterpret_cast<const char*>(Bytes() + offset);
 }
@@ -114,13 +114,13 @@ const char* XmlNode::NodeValue() const {
 const char* XmlNode::NodeStringValue() const { return NodeValue(); }
 
 int XmlNode::NodeIntValue() const {
-    if (Kind() == F::kKindInt) return int(Get32(ValueAddress()));
+    if (Kind() == F::kKindInt) return int(NodeGet32(ValueAddress()));
     return TextToInt(NodeValue());
 }
 
 float XmlNode::NodeFloatValue() const {
     if (Kind() == F::kKindFloat) {
-        std::uint32_t bits = Get32(ValueAddress());
+        std::uint32_t bits = NodeGet32(ValueAddress());
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return f;
@@ -196,13 +196,13 @@ const char* XmlNode::AttributeValue() const {
 }
 
 int XmlNode::AttributeIntValue() const {
-    if (Kind() == F::kKindInt) return int(Get32(Bytes() + F::kNodeValueOffset));
+    if (Kind() == F::kKindInt) return int(NodeGet32(Bytes() + F::kNodeValueOffset));
     return TextToInt(AttributeValue());
 }
 
 float XmlNode::AttributeFloatValue() const {
     if (Kind() == F::kKindFloat) {
-        std::uint32_t bits = Get32(Bytes() + F::kNodeValueOffset);
+        std::uint32_t bits = NodeGet32(Bytes() + F::kNodeValueOffset);
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return f;

@@ -39,7 +39,7 @@ float GroundDistance(const Vec4& a, const Vec4& b)
     return std::sqrt(dx * dx + dz * dz);
 }
 
-int SlotOf(const AiPlayer* player)
+int SelectorSlotOf(const AiPlayer* player)
 {
     return player != nullptr && player->index >= 0 && player->index < PlayerSelector::kSlots ? player->index : -1;
 }
@@ -110,7 +110,7 @@ void PlayerSelector::ClearPad(int pad)
 
 void PlayerSelector::MarkTaken(const AiPlayer* player, int pad)
 {
-    const int slot = SlotOf(player);
+    const int slot = SelectorSlotOf(player);
     if (ValidPad(pad) && slot >= 0) {
         leftAt[pad][slot] = MatchClock::GetMatchTime();
     }
@@ -118,7 +118,7 @@ void PlayerSelector::MarkTaken(const AiPlayer* player, int pad)
 
 float PlayerSelector::GetTakenTime(const AiPlayer* player, int pad) const
 {
-    const int slot = SlotOf(player);
+    const int slot = SelectorSlotOf(player);
     return ValidPad(pad) && slot >= 0 ? leftAt[pad][slot] : kNeverLeft;
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t BmpGet16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Get32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -21,16 +21,16 @@ BmpImage::~BmpImage() {
 int BmpImage::Attach(std::uint8_t* data) {
     m_pFileData = data;
     if (data == nullptr) return 1;
-    m_Type = Get16(data);
+    m_Type = BmpGet16(data);
     m_FileSize = Get32(data + 2);
-    m_Reserved1 = Get16(data + 6);
-    m_Reserved2 = Get16(data + 8);
+    m_Reserved1 = BmpGet16(data + 6);
+    m_Reserved2 = BmpGet16(data + 8);
     m_PixelDataOffset = Get32(data + 10);
     m_HeaderSize = Get32(data + 14);
     m_Width = static_cast<std::int32_t>(Get32(data + 18));
     m_Height = static_cast<std::int32_t>(Get32(data + 22));
-    m_Planes = Get16(data + 26);
-    m_BitsPerPixel = Get16(data + 28);
+    m_Planes = BmpGet16(data + 26);
+    m_BitsPerPixel = BmpGet16(data + 28);
     m_Compression = Get32(data + 30);
     m_ImageSize = Get32(data + 34);
     m_XResolution = Get32(data + 38);
