@@ -1,7 +1,7 @@
 // Speed of the statistics database: the whole front-end load of the demo
 // world from the build's demo disc (tables, overlay, ageing, form, market
 // values and team ratings), and a player search over every professional.
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/PackFile.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"

@@ -3,7 +3,7 @@
 #include "app/MatchSetUp.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/ChunkFile.h"
 #include "foundation/Controller.h"
 #include "foundation/FileLoad.h"

@@ -1,7 +1,7 @@
 #include "gamedata/CurrencyLogic.h"
 
-#include "career/records/Match.h"
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/Match.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/TransfersMarket.h"
 
 #include "gamedata/StatsDatabase.h"

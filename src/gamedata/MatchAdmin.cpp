@@ -1,6 +1,6 @@
 #include "gamedata/MatchAdmin.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"

@@ -24,7 +24,7 @@
 // tie stays level; 7-9 extra time without penalties.
 #pragma once
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "gamedata/MatchManager.h"
 
-#include "career/records/Match.h"
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/Match.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

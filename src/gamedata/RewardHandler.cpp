@@ -1,6 +1,6 @@
 #include "gamedata/RewardHandler.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"

@@ -1,6 +1,6 @@
 #include "gamedata/Stadiums.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/MatchData.h"

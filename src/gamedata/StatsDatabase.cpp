@@ -2,7 +2,7 @@
 // record access through the overlay.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"

@@ -10,7 +10,7 @@
 // ids come from the records and from saved blocks, which are not trusted.
 #pragma once
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/FormStats.h"
 #include "gamedata/StatsRecords.h"
 

@@ -3,7 +3,7 @@
 // whose names and looks are drawn from players of the same nationality.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/FormStats.h"

@@ -6,7 +6,7 @@
 // record by record before anything reads it.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/MatchData.h"
 #include "foundation/UnicodeString.h"
 #include "gamedata/TransfersMarket.h"

@@ -2,8 +2,8 @@
 // market values, bank balances, the stat vocabulary and the team sort.
 #include "gamedata/StatsDatabase.h"
 
-#include "career/records/SeasonAdmin.h"
-#include "career/records/SeasonStatistics.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonStatistics.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"

@@ -1,6 +1,6 @@
 #include "gamedata/StatsRecords.h"
 
-#include "career/records/Date.h"
+#include "gamedata/records/Date.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
 

@@ -1,9 +1,9 @@
 #include "gamedata/TeamManager.h"
 
-#include "career/records/Match.h"
-#include "career/records/PlayerMatchStats.h"
-#include "career/records/SeasonAdmin.h"
-#include "career/records/SeasonStatistics.h"
+#include "gamedata/records/Match.h"
+#include "gamedata/records/PlayerMatchStats.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonStatistics.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

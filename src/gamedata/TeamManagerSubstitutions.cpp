@@ -2,7 +2,7 @@
 // engine's injuries and dismissals.
 #include "gamedata/TeamManager.h"
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/MathUtil.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchData.h"

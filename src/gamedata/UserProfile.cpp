@@ -1,6 +1,6 @@
 #include "gamedata/UserProfile.h"
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/RewardHandler.h"

@@ -23,7 +23,7 @@
 // by screens outside the game data survive a load and a save unchanged.
 #pragma once
 
-#include "career/records/TeamRecordStats.h"
+#include "gamedata/records/TeamRecordStats.h"
 #include "foundation/SaveHeader.h"
 
 #include <cstddef>

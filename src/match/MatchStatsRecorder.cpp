@@ -1,6 +1,6 @@
 #include "match/MatchStatsRecorder.h"
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/Clock.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"

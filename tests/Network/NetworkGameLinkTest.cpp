@@ -4,7 +4,7 @@
 #include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
 #include "Network/OnlineTeamManager.h"
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/Controller.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "match/TeamFixture.h"

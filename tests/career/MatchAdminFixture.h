@@ -2,7 +2,7 @@
 // as the match set-up does, with the globals it reads put back first.
 #pragma once
 
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

@@ -3,7 +3,7 @@
 // keep.
 #include "WorldFixture.h"
 
-#include "career/records/Date.h"
+#include "gamedata/records/Date.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
 

@@ -1,6 +1,6 @@
 // The reward shop: the catalogue and token files, purchases, toggle groups,
 // cheats, unlocks, the profile's copy, trophies and end-of-match tokens.
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/Stadiums.h"

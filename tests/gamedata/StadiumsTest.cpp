@@ -1,6 +1,6 @@
 // The stadium list: what each key gives and its defaults, the names, the
 // random index, the team's stadium, the random pick and the picked path.
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"

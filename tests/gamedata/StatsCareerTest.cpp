@@ -3,8 +3,8 @@
 // match-day money.
 #include "WorldFixture.h"
 
-#include "career/records/Date.h"
-#include "career/records/Match.h"
+#include "gamedata/records/Date.h"
+#include "gamedata/records/Match.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

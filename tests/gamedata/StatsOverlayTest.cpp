@@ -2,7 +2,7 @@
 // that queries read the overlay in front of the tables.
 #include "WorldFixture.h"
 
-#include "career/records/Date.h"
+#include "gamedata/records/Date.h"
 #include "foundation/OutGame.h"
 #include "foundation/UnicodeString.h"
 

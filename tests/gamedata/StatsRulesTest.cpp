@@ -3,7 +3,7 @@
 #include "WorldFixture.h"
 #include "foundation/MemTestHelpers.h"
 
-#include "career/records/Date.h"
+#include "gamedata/records/Date.h"
 #include "foundation/UnicodeString.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // made by mkworld in a temporary pack, or the demo disc's full world.
 #pragma once
 
-#include "career/records/SeasonAdmin.h"
-#include "career/records/SeasonStatistics.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonStatistics.h"
 #include "foundation/PackFile.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"

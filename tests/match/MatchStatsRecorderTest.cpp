@@ -3,7 +3,7 @@
 // possession frames and the minutes closed at the end of the match.
 #include "AiWorldFixture.h"
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"

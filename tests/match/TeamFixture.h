@@ -2,8 +2,8 @@
 // gFormationCatalogue, for the team manager and formation tests.
 #pragma once
 
-#include "career/records/SeasonAdmin.h"
-#include "career/records/SeasonStatistics.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "foundation/OutGame.h"
 #include "gamedata/FormationCatalogue.h"

@@ -2,8 +2,8 @@
 // line-up edits, the substitution records, injuries and dismissals.
 #include "TeamFixture.h"
 
-#include "career/records/Match.h"
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/Match.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/EventManager.h"
 
 #include <algorithm>

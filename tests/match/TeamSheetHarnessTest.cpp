@@ -8,7 +8,7 @@
 #include "TeamFixture.h"
 #include "gamedata/WorldFixture.h"
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/EventManager.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // conditions, the start of a period's skip rules, the actor choice, the
 // walk of the cut-scene roles and the end of the match's hand-over.
 #include "anim/ServerSidePlan.h"
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

@@ -1,7 +1,7 @@
 // The goal, booking and substitution stoppages on two 4-4-2 teams: their
 // cut-scene ids, who may skip them, the assist search, the celebration
 // line-up, the stretcher decision and the chains they hand on.
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"

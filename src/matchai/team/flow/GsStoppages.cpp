@@ -1,6 +1,6 @@
 #include "matchai/team/flow/GsStoppages.h"
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/NetworkMatchLink.h"

@@ -1,4 +1,4 @@
-#include "career/records/Competition.h"
+#include "gamedata/records/Competition.h"
 
 int Competition::GetLeaguePosition(short team) const {
     for (std::size_t i = 0; i < m_Table.size(); ++i)

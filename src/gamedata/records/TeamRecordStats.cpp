@@ -1,4 +1,4 @@
-#include "career/records/TeamRecordStats.h"
+#include "gamedata/records/TeamRecordStats.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // team, which move with a transferred player.
 #pragma once
 
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 
 #include <cstdint>
 #include <utility>

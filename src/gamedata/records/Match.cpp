@@ -1,4 +1,4 @@
-#include "career/records/Match.h"
+#include "gamedata/records/Match.h"
 
 MatchTable gAllMatches;
 

@@ -4,8 +4,8 @@
 // gSeason, so it is never null.
 #pragma once
 
-#include "career/records/Competition.h"
-#include "career/records/Date.h"
+#include "gamedata/records/Competition.h"
+#include "gamedata/records/Date.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "career/records/PlayerMatchStats.h"
+#include "gamedata/records/PlayerMatchStats.h"
 
 namespace {
 

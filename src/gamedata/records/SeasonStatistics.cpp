@@ -1,4 +1,4 @@
-#include "career/records/SeasonStatistics.h"
+#include "gamedata/records/SeasonStatistics.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "career/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonAdmin.h"
 
 SeasonAdmin gSeason;
 SeasonAdmin* gpSeason = &gSeason;

@@ -1,4 +1,4 @@
-#include "career/records/Date.h"
+#include "gamedata/records/Date.h"
 
 namespace {
 
