@@ -1,18 +1,17 @@
 #include "gamedata/MatchPlayersLink.h"
 
+#include "foundation/CallTable.h"
+
 namespace MatchPlayersLink {
 
 namespace {
-const Calls* s_Calls = nullptr;
+constinit CallTable<Calls> s_Calls;
 }
 
-void Install(const Calls* calls) { s_Calls = calls; }
-bool IsInstalled() { return s_Calls != nullptr; }
+void Install(const Calls* calls) { s_Calls.Install(calls); }
+bool IsInstalled() { return s_Calls.IsInstalled(); }
 
-bool IsMatchRunning() { return s_Calls != nullptr && s_Calls->matchRunning != nullptr && s_Calls->matchRunning(); }
-
-void ForEachPlayer(int side, Visit visit, void* context) {
-    if (s_Calls != nullptr && s_Calls->forEachPlayer != nullptr) s_Calls->forEachPlayer(side, visit, context);
-}
+bool IsMatchRunning() { return s_Calls.Ask(&Calls::matchRunning, false); }
+void ForEachPlayer(int side, Visit visit, void* context) { s_Calls.Call(&Calls::forEachPlayer, side, visit, context); }
 
 }  // namespace MatchPlayersLink

@@ -1,5 +1,6 @@
 #include "gamedata/NetworkMatchLink.h"
 
+#include "foundation/CallTable.h"
 #include "foundation/Controller.h"
 #include "foundation/PadDevice.h"
 #include "gamedata/MatchData.h"
@@ -10,7 +11,7 @@ namespace NetworkMatchLink {
 
 namespace {
 
-const Calls* s_Calls = nullptr;
+constinit CallTable<Calls> s_Calls;
 
 const int s_ControllerNumbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
@@ -25,74 +26,33 @@ const PadDevice* DeviceOf(const int* handle)
     }
     const int pad = *handle;
     if (InNetworkMatch()) {
-        return s_Calls != nullptr && s_Calls->getNetworkPad != nullptr ? s_Calls->getNetworkPad(pad) : nullptr;
+        return s_Calls.Ask(&Calls::getNetworkPad, nullptr, pad);
     }
     return gController[pad];
 }
 
 }  // namespace
 
-void Install(const Calls* calls) { s_Calls = calls; }
-bool IsInstalled() { return s_Calls != nullptr; }
+void Install(const Calls* calls) { s_Calls.Install(calls); }
+bool IsInstalled() { return s_Calls.IsInstalled(); }
 
-int GetPadTeam(int pad)
-{
-    return s_Calls != nullptr && s_Calls->getPadTeam != nullptr ? s_Calls->getPadTeam(pad) : MatchData::PAD_TEAM_NONE;
-}
-
-int GetPadConfig(int pad)
-{
-    return s_Calls != nullptr && s_Calls->getPadConfig != nullptr ? s_Calls->getPadConfig(pad) : 0;
-}
-
-int GetPadOption(int pad)
-{
-    return s_Calls != nullptr && s_Calls->getPadOption != nullptr ? s_Calls->getPadOption(pad) : 0;
-}
-
-int GetRemoteControllerLatency(int pad)
-{
-    return s_Calls != nullptr && s_Calls->getRemoteControllerLatency != nullptr
-               ? s_Calls->getRemoteControllerLatency(pad)
-               : 0;
-}
-
-void SendMenuMessage(int action, int value)
-{
-    if (s_Calls != nullptr && s_Calls->sendMenuMessage != nullptr) s_Calls->sendMenuMessage(action, value);
-}
-
-Session* GetSession() { return s_Calls != nullptr && s_Calls->getSession != nullptr ? s_Calls->getSession() : nullptr; }
-
-void GetTacticValues(int side, short* values)
-{
-    if (s_Calls != nullptr && s_Calls->getTacticValues != nullptr) s_Calls->getTacticValues(side, values);
-}
-
-void SendTacticChanges(int side, const short* earlier)
-{
-    if (s_Calls != nullptr && s_Calls->sendTacticChanges != nullptr) s_Calls->sendTacticChanges(side, earlier);
-}
-
-void SendPendingSubstitutions()
-{
-    if (s_Calls != nullptr && s_Calls->sendPendingSubstitutions != nullptr) s_Calls->sendPendingSubstitutions();
-}
+int GetPadTeam(int pad) { return s_Calls.Ask(&Calls::getPadTeam, MatchData::PAD_TEAM_NONE, pad); }
+int GetPadConfig(int pad) { return s_Calls.Ask(&Calls::getPadConfig, 0, pad); }
+int GetPadOption(int pad) { return s_Calls.Ask(&Calls::getPadOption, 0, pad); }
+int GetRemoteControllerLatency(int pad) { return s_Calls.Ask(&Calls::getRemoteControllerLatency, 0, pad); }
+void SendMenuMessage(int action, int value) { s_Calls.Call(&Calls::sendMenuMessage, action, value); }
+Session* GetSession() { return s_Calls.Ask(&Calls::getSession, nullptr); }
+void GetTacticValues(int side, short* values) { s_Calls.Call(&Calls::getTacticValues, side, values); }
+void SendTacticChanges(int side, const short* earlier) { s_Calls.Call(&Calls::sendTacticChanges, side, earlier); }
+void SendPendingSubstitutions() { s_Calls.Call(&Calls::sendPendingSubstitutions); }
 
 void SendTeamChange(int side, int kind, int index, const void* data, int length)
 {
-    if (s_Calls != nullptr && s_Calls->sendTeamChange != nullptr) s_Calls->sendTeamChange(side, kind, index, data, length);
+    s_Calls.Call(&Calls::sendTeamChange, side, kind, index, data, length);
 }
 
-void OnCutsceneEnd(int cutsceneId)
-{
-    if (s_Calls != nullptr && s_Calls->onCutsceneEnd != nullptr) s_Calls->onCutsceneEnd(cutsceneId);
-}
-
-void OnDeadBall()
-{
-    if (s_Calls != nullptr && s_Calls->onDeadBall != nullptr) s_Calls->onDeadBall();
-}
+void OnCutsceneEnd(int cutsceneId) { s_Calls.Call(&Calls::onCutsceneEnd, cutsceneId); }
+void OnDeadBall() { s_Calls.Call(&Calls::onDeadBall); }
 
 const int* GetControllerHandle(int pad)
 {

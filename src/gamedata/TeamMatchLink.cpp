@@ -1,35 +1,29 @@
 #include "gamedata/TeamMatchLink.h"
 
+#include "foundation/CallTable.h"
+
 namespace TeamMatchLink {
 
 namespace {
-const Calls* s_Calls = nullptr;
+constinit CallTable<Calls> s_Calls;
 }
 
-void Install(const Calls* calls) { s_Calls = calls; }
-bool IsInstalled() { return s_Calls != nullptr; }
+void Install(const Calls* calls) { s_Calls.Install(calls); }
+bool IsInstalled() { return s_Calls.IsInstalled(); }
 
-void GetClockMinutesSeconds(int& minutes, int& seconds) {
-    if (s_Calls != nullptr && s_Calls->getClockMinutesSeconds != nullptr) {
-        s_Calls->getClockMinutesSeconds(minutes, seconds);
-        return;
-    }
+void GetClockMinutesSeconds(int& minutes, int& seconds)
+{
     minutes = 0;
     seconds = 0;
+    s_Calls.Call(&Calls::getClockMinutesSeconds, minutes, seconds);
 }
 
-float GetPlayerEnergy(int side, short playerId) {
-    if (s_Calls != nullptr && s_Calls->getPlayerEnergy != nullptr) return s_Calls->getPlayerEnergy(side, playerId);
-    return 0.0f;
-}
+float GetPlayerEnergy(int side, short playerId) { return s_Calls.Ask(&Calls::getPlayerEnergy, 0.0f, side, playerId); }
+void RefreshTeamLineup(int side) { s_Calls.Call(&Calls::refreshTeamLineup, side); }
 
-void RefreshTeamLineup(int side) {
-    if (s_Calls != nullptr && s_Calls->refreshTeamLineup != nullptr) s_Calls->refreshTeamLineup(side);
-}
-
-void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper) {
-    if (s_Calls != nullptr && s_Calls->replaceSubstitutedPlayer != nullptr)
-        s_Calls->replaceSubstitutedPlayer(side, offId, onId, runningIndex, goalkeeper);
+void ReplaceSubstitutedPlayer(int side, short offId, short onId, int runningIndex, bool goalkeeper)
+{
+    s_Calls.Call(&Calls::replaceSubstitutedPlayer, side, offId, onId, runningIndex, goalkeeper);
 }
 
 }  // namespace TeamMatchLink

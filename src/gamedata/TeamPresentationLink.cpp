@@ -1,33 +1,18 @@
 #include "gamedata/TeamPresentationLink.h"
 
+#include "foundation/CallTable.h"
+
 namespace TeamPresentationLink {
 
 namespace {
-const Calls* s_Calls = nullptr;
+constinit CallTable<Calls> s_Calls;
 }
 
-void Install(const Calls* calls) { s_Calls = calls; }
-bool IsInstalled() { return s_Calls != nullptr; }
+void Install(const Calls* calls) { s_Calls.Install(calls); }
+bool IsInstalled() { return s_Calls.IsInstalled(); }
 
-void DetachSubstitutePerson(int team, int slot)
-{
-    if (s_Calls != nullptr && s_Calls->detachSubstitutePerson != nullptr) {
-        s_Calls->detachSubstitutePerson(team, slot);
-    }
-}
-
-void ResetReplayRecord()
-{
-    if (s_Calls != nullptr && s_Calls->resetReplayRecord != nullptr) {
-        s_Calls->resetReplayRecord();
-    }
-}
-
-void UpdateCaptainArmband(int side)
-{
-    if (s_Calls != nullptr && s_Calls->updateCaptainArmband != nullptr) {
-        s_Calls->updateCaptainArmband(side);
-    }
-}
+void DetachSubstitutePerson(int team, int slot) { s_Calls.Call(&Calls::detachSubstitutePerson, team, slot); }
+void ResetReplayRecord() { s_Calls.Call(&Calls::resetReplayRecord); }
+void UpdateCaptainArmband(int side) { s_Calls.Call(&Calls::updateCaptainArmband, side); }
 
 }  // namespace TeamPresentationLink

@@ -1,33 +1,18 @@
 #include "match/MatchProcessLink.h"
 
+#include "foundation/CallTable.h"
+
 namespace MatchProcessLink {
 
 namespace {
-const Calls* s_Calls = nullptr;
+constinit CallTable<Calls> s_Calls;
 }
 
-void Install(const Calls* calls) { s_Calls = calls; }
-bool IsInstalled() { return s_Calls != nullptr; }
+void Install(const Calls* calls) { s_Calls.Install(calls); }
+bool IsInstalled() { return s_Calls.IsInstalled(); }
 
-void HandOverMatch(HandOver where)
-{
-    if (s_Calls != nullptr && s_Calls->handOver != nullptr) {
-        s_Calls->handOver(where);
-    }
-}
-
-void LeaveInGameMenu()
-{
-    if (s_Calls != nullptr && s_Calls->leaveInGameMenu != nullptr) {
-        s_Calls->leaveInGameMenu();
-    }
-}
-
-void RequestReplay(int kind, int team)
-{
-    if (s_Calls != nullptr && s_Calls->requestReplay != nullptr) {
-        s_Calls->requestReplay(kind, team);
-    }
-}
+void HandOverMatch(HandOver where) { s_Calls.Call(&Calls::handOver, where); }
+void LeaveInGameMenu() { s_Calls.Call(&Calls::leaveInGameMenu); }
+void RequestReplay(int kind, int team) { s_Calls.Call(&Calls::requestReplay, kind, team); }
 
 }  // namespace MatchProcessLink
