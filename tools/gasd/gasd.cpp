@@ -127,12 +127,13 @@ struct Session {
     std::uint32_t granted = 0; // the last tick given
     std::uint32_t base[F::kMaxMembers + 1] = {};
     long long reported[F::kMaxMembers + 1] = {};
-    struct Armed {
-        Hostile kind;
-        int from;
-        int to;
-    };
-    std::vector<Armed> hostile;
+};
+
+// A forged message waiting for the next real one from one member to another.
+struct Armed {
+    Hostile kind;
+    int from;
+    int to;
 };
 
 class Relay {
@@ -160,10 +161,10 @@ private:
             s.routing->SetLoss(m_Loss);
             s.routing->SetDelay(RoutingDelay());
             s.routing->SetDelivered([this, sp](int from, int to, const std::vector<std::uint8_t>& message) {
-                for (std::size_t i = 0; i < sp->hostile.size(); ++i) {
-                    Session::Armed a = sp->hostile[i];
+                for (std::size_t i = 0; i < m_Hostile.size(); ++i) {
+                    Armed a = m_Hostile[i];
                     if (a.from != from || a.to != to) continue;
-                    sp->hostile.erase(sp->hostile.begin() + static_cast<std::ptrdiff_t>(i));
+                    m_Hostile.erase(m_Hostile.begin() + static_cast<std::ptrdiff_t>(i));
                     sp->routing->DeliverForged(from, to, Forge(a.kind, message));
                     std::printf("gasd: forged a message from %d to %d\n", from, to);
                     break;
@@ -332,7 +333,7 @@ private:
         } else if (w == "hostile" && std::sscanf(line.c_str(), "%*s %31s %d %d", kind, &a, &b) == 3) {
             Hostile h;
             if (!ParseHostile(kind, &h)) return Reply(c, "error: unknown kind\n");
-            for (auto& [p, s] : m_Sessions) s.hostile.push_back(Session::Armed{h, a, b});
+            m_Hostile.push_back(Armed{h, a, b});
             Reply(c, "ok\n");
         } else if (w == "quit") {
             m_Quit = true;
@@ -371,6 +372,7 @@ private:
     std::map<std::string, Session> m_Sessions;
     int m_Loss = 0;
     int m_Delay = 0;
+    std::vector<Armed> m_Hostile;
     int m_EverJoined = 0;
     bool m_Quit = false;
 };
