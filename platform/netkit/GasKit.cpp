@@ -518,6 +518,7 @@ int gasReadClientMessage(GasClientObject* gas, int* sender, GasPayload* payload)
 {
     if (!gas || !payload) return GASNOTCONNECTED;
     *payload = GasPayload{nullptr, 0};
+    if (gas->messages.empty()) gas->Pump();
     if (gas->messages.empty()) return GASEND;
     GasClientObject::Message m = std::move(gas->messages.front());
     gas->messages.pop_front();
