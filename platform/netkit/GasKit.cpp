@@ -81,6 +81,7 @@ public:
     void Close() override
     {
         SetLockstep(false);
+        SetPaced(false);
         if (m_Socket >= 0) {
             GasWireFrame leave;
             leave.kind = F::kLeave;
@@ -127,22 +128,32 @@ private:
             } else if (f.kind == F::kPong) {
                 if (GetGasU32(f.payload, 0, &word)) m_LatencyMs = static_cast<int>(NowMs() - word);
             } else {
-                if (f.kind == F::kWelcome) SetLockstep(!f.payload.empty() && f.payload[0] == 1);
+                if (f.kind == F::kWelcome) {
+                    bool lockstep = !f.payload.empty() && f.payload[0] == 1;
+                    SetLockstep(lockstep);
+                    SetPaced(!lockstep);
+                }
                 m_Inbox.push_back(std::move(f));
             }
         }
         m_Stream.erase(m_Stream.begin(), m_Stream.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
-    // One finished frame: report it, then wait for the tick of the next.
-    void StepFrame()
+    // One finished frame: report it; then wait for the tick of the next.
+    void ReportFrame()
     {
         if (m_Socket < 0 || m_Lost) return;
         GasWireFrame report;
         report.kind = F::kFrame;
         PutGasU32(report.payload, m_Frame);
-        if (!Send(report)) return;
-        std::uint32_t deadline = NowMs() + kGasLockstepTimeoutMs;
+        m_Reported = Send(report);
+    }
+
+    void AwaitTick()
+    {
+        if (!m_Reported) return;
+        m_Reported = false;
+        std::uint32_t deadline = NowMs() + static_cast<std::uint32_t>(ms_LockstepTimeoutMs);
         while (!m_Lost && m_Tick < m_Frame + 1) {
             std::int32_t left = static_cast<std::int32_t>(deadline - NowMs());
             if (left <= 0) {
@@ -177,11 +188,45 @@ private:
             std::lock_guard<std::mutex> lock(ms_Mutex);
             links = ms_Lockstep;
         }
-        for (GasRelayLink* l : links) l->StepFrame();
+        // Every link reports before any waits: consoles of one process
+        // (tests) wait for each other's reports.
+        for (GasRelayLink* l : links) l->ReportFrame();
+        for (GasRelayLink* l : links) l->AwaitTick();
     }
+
+    // Without lockstep a stepped blank of a connected console keeps to
+    // 50 a second of wall time, so the relay's delays and the time-outs
+    // mean what they say.
+    void SetPaced(bool on)
+    {
+        std::lock_guard<std::mutex> lock(ms_Mutex);
+        auto it = std::find(ms_Paced.begin(), ms_Paced.end(), this);
+        if (on && it == ms_Paced.end()) {
+            ms_Paced.push_back(this);
+            kvoAddVBlankStepHook(&Pace);
+        } else if (!on && it != ms_Paced.end()) {
+            ms_Paced.erase(it);
+            if (ms_Paced.empty()) kvoRemoveVBlankStepHook(&Pace);
+        }
+    }
+
+    static void Pace()
+    {
+        static std::uint32_t s_Last = 0;
+        std::uint32_t now = NowMs();
+        std::int32_t wait = 20 - static_cast<std::int32_t>(now - s_Last);
+        if (s_Last != 0 && wait > 0 && wait <= 20) kvoDelayThread(static_cast<unsigned>(wait) * 1000u);
+        s_Last = NowMs();
+    }
+
+public:
+    static inline int ms_LockstepTimeoutMs = kGasLockstepTimeoutMs;
+
+private:
 
     static inline std::mutex ms_Mutex;
     static inline std::vector<GasRelayLink*> ms_Lockstep;
+    static inline std::vector<GasRelayLink*> ms_Paced;
 
     int m_Socket = -1;
     bool m_Lost = false;
@@ -190,6 +235,7 @@ private:
     std::vector<GasWireFrame> m_Inbox;
     std::uint32_t m_Frame = 0;
     std::uint32_t m_Tick = 0;
+    bool m_Reported = false;
     int m_LatencyMs = -1;
 };
 
@@ -587,6 +633,11 @@ int gasUpdateStatistics(GasClientObject* gas)
     gas->records[1].words[8] = gas->received + gas->lost;
     gas->records[1].words[10] = gas->lost;
     return GASOK;
+}
+
+void gasSetLockstepTimeout(int milliseconds)
+{
+    GasRelayLink::ms_LockstepTimeoutMs = milliseconds > 0 ? milliseconds : kGasLockstepTimeoutMs;
 }
 
 int gasTrafficStatistics(GasClientObject* gas, int direction, GasTrafficRecord* record)

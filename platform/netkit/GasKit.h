@@ -87,5 +87,7 @@ int gasResetStatistics(GasClientObject* gas, int which);
 int gasUpdateStatistics(GasClientObject* gas);
 int gasTrafficStatistics(GasClientObject* gas, int direction, GasTrafficRecord* record);
 
-// The longest wait of a lockstep frame for the relay's tick (wall time).
+// The longest wait of a lockstep frame for the relay's tick (wall time);
+// past it the connection counts as lost. Tests may shorten it (0 restores).
 constexpr int kGasLockstepTimeoutMs = 5000;
+void gasSetLockstepTimeout(int milliseconds);
