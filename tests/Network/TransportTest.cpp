@@ -17,11 +17,17 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/netkit/GasHub.h"
 #include "platform/netkit/GasKit.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -376,6 +382,131 @@ TEST(TPGASInterface, RatingNeedsSevenBadInARow)
     EXPECT_EQ(t.GetLastRating(), 0);
     EXPECT_TRUE(t.CheckConnectionQuality());
     NetworkGame::Manager::Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// Moves the processor's cycle counter on by 50 ms every half millisecond of
+// wall time, so the transport's one-second waits pass quickly.
+class FastCycles {
+public:
+    FastCycles()
+        : m_Thread([this] {
+              std::uint32_t cycles = 0;
+              while (!m_Stop) {
+                  cycles += 50 * NetworkClock::kCyclesPerMs;
+                  kvoSetCycleCountOverride(true, cycles);
+                  kvoDelayThread(500);
+              }
+          })
+    {
+    }
+    ~FastCycles()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        kvoSetCycleCountOverride(false, 0);
+    }
+
+private:
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+
+TEST(Network, JoinMakesFourAttemptsAndKeepsTheLastReport)
+{
+    std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
+    GetNetworkConfig()->m_ClientServerMode = 1;
+    gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
+    gMatchData.m_NetworkParams.SetPassword("pw");
+    gMatchData.m_NetworkParams.m_ServerPort = 1;  // nothing listens there
+    FastCycles fast;
+    gNetworkClock.Reset();
+    Network n;  // over the relay server, which is not there
+    std::uint32_t start = gNetworkClock.GetMilliseconds();
+    int role = -1;
+    EXPECT_FALSE(n.JoinSession(&role));
+    EXPECT_GE(gNetworkClock.GetMilliseconds() - start, 4000u);  // a second after every attempt
+    EXPECT_EQ(role, -1);
+    EXPECT_EQ(n.GetErrors()->ReportsOf(109), 4);
+    NetErrorRecord r{};
+    ASSERT_TRUE(n.GetErrors()->Pop(&r));
+    EXPECT_EQ(r.m_Code, 109);
+    EXPECT_STREQ(r.m_File, "Network/netinterface/TPGASInterface.cpp");
+    EXPECT_FALSE(n.GetErrors()->Pop(&r));
+}
+
+TEST_F(HubPair, BroadcastsWaitForTheBroadcastIdAndFailedSendsKeepTheirBuffer)
+{
+    // Joined: the role follows the configured mode (0 keeps the caller's).
+    std::uint8_t p = 1;
+    ASSERT_TRUE(a->GetTransport()->QueueReliableBroadcast(102, 1, &p, 1, 1));
+    int done = 0;
+    a->GetTransport()->Disconnect(&done);
+    EXPECT_FALSE(a->FlushBuffers());  // the kit refuses: not connected
+    EXPECT_EQ(a->GetTransport()->IsReliableBroadcastPending(), 1);
+    EXPECT_EQ(a->GetTransport()->GetReliableBroadcast().GetLength(), 10);
+    // The kept buffer takes what is queued meanwhile, within its capacity.
+    std::vector<std::uint8_t> big(1300 - 10 - 3, 0);
+    EXPECT_TRUE(a->GetTransport()->QueueReliableBroadcast(102, static_cast<int>(big.size()), big.data(), 1, 1));
+    EXPECT_FALSE(a->GetTransport()->QueueReliableBroadcast(102, 0, nullptr, 1, 0));
+    EXPECT_EQ(a->GetErrors()->ReportsOf(112), 1);
+}
+
+TEST(Network, GentleQuitWithoutTimeForcesTheDisconnect)
+{
+    std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
+    GasHub hub;
+    Network n(&hub);
+    int done = 0;
+    EXPECT_TRUE(n.GentleQuit(&done));
+    EXPECT_EQ(done, 1);
+}
+
+TEST(NetworkConfig, FileKeysAndTheDemoDisc)
+{
+    std::vector<std::uint8_t> image = testsupport::CompileXml(
+        "<ROOT><NETWORK><GentleQuitTimeout>3000</GentleQuitTimeout><NoSuchKey>5</NoSuchKey>"
+        "<NetStatMaxPacketLossAllowed>2.5</NetStatMaxPacketLossAllowed><LobbyPort>70000</LobbyPort>"
+        "<LobbyIPAddress>1234567890123456789</LobbyIPAddress><ClientIdTimeout>1</ClientIdTimeout>"
+        "<ClientIdTimeout>2</ClientIdTimeout></NETWORK></ROOT>");
+    ASSERT_FALSE(image.empty());
+    XmlFile file;
+    ASSERT_TRUE(file.Attach(image.data(), image.size()));
+    NetworkConfig c{};
+    c.ReadNode(file.RootNode()->FirstChild());
+    EXPECT_EQ(c.m_GentleQuitTimeout, 3000);
+    EXPECT_EQ(c.m_NetStatMaxPacketLossAllowed, 2.5f);
+    EXPECT_EQ(c.m_LobbyPort, 70000 & 0xFFFF);
+    EXPECT_STREQ(c.m_LobbyIPAddress, "123456789012345");
+    EXPECT_EQ(c.m_ClientIdTimeout, 2);
+    EXPECT_EQ(c.m_GasDisconnectIdleTime, 0);
+
+    std::vector<std::uint8_t> demo = testsupport::ReadFile(testsupport::SourcePath("data/demo/pack_ee/network/networkconfig.xml"));
+    std::vector<std::uint8_t> shipped = testsupport::CompileXml(std::string(demo.begin(), demo.end()));
+    XmlFile disc;
+    ASSERT_TRUE(disc.Attach(shipped.data(), shipped.size()));
+    NetworkConfig d{};
+    d.ReadNode(disc.RootNode()->FirstChild());
+    EXPECT_EQ(d.m_ClientServerMode, 3);
+    EXPECT_EQ(d.m_NetStatRunStatistics, 1);
+    for (int t : {d.m_GasConnectionTimeout, d.m_ClientIdTimeout, d.m_BroadCastIdTimeout, d.m_ResumeConnectionTimeout,
+                  d.m_GentleQuitTimeout})
+        EXPECT_TRUE(t >= 3000 && t <= 5000) << t;
+}
+
+TEST(NetworkFrameClock, AdvancesOnTheVerticalBlank)
+{
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    NetworkFrameClock* clock = NetworkFrameClock::Create();
+    ASSERT_EQ(NetworkFrameClock::Create(), clock);
+    kvoVBlankStep(50);
+    EXPECT_EQ(clock->GetFrame(), 50);
+    NetworkFrameClock::Destroy();
+    kvoVBlankStep(1);
+    EXPECT_EQ(NetworkFrameClock::GetInstance(), nullptr);
 }
 
 }  // namespace

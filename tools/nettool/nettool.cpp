@@ -8,6 +8,12 @@
 // (R, U: records received in order.)
 //
 //   nettool --net 127.0.0.1:PORT [--password TEXT] [--mode N] [--broadcast] [--frames N]
+//           [--disc DIR]
+//
+// The network configuration comes from the disc's
+// "network/networkconfig.xml" (the demo disc of the build tree unless
+// --disc names another); --mode overrides its ClientServerMode (0 keeps the
+// role and joins no host election).
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMessageManager.h"
 #include "Network/Network.h"
@@ -15,8 +21,14 @@
 #include "Network/netinterface/NetClientList.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "foundation/MemPool.h"
+#include "foundation/PackFile.h"
 #include "gamedata/MatchData.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,19 +38,19 @@
 
 namespace {
 
-// What a console needs of the configuration when no disc is read: the
-// demo disc's time-outs.
-void DefaultConfig(NetworkConfig* c, int mode)
+// Reads the network configuration from the disc as the game's start-up does.
+bool LoadFromDisc(const std::string& disc)
 {
-    c->m_ClientServerMode = mode;
-    c->m_GasConnectionTimeout = 3000;
-    c->m_ClientIdTimeout = 3000;
-    c->m_BroadCastIdTimeout = 5000;
-    c->m_ResumeConnectionTimeout = 3000;
-    c->m_GentleQuitTimeout = 3000;
-    c->m_GasDisconnectIdleTime = 200;
-    c->m_NetStatRunStatistics = 1;
-    c->m_NetStatStatisticsSamplePeriod = 4000;
+    if (!std::filesystem::is_directory(disc)) return false;
+    GetHostConfig().discDir = disc;
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                           nullptr) != 0 ||
+        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0)
+        return false;
+    LoadNetworkConfig(GetNetworkConfig());
+    return GetNetworkConfig()->m_Loaded != 0;
 }
 
 struct Counts {
@@ -80,6 +92,7 @@ int main(int argc, char** argv)
     int mode = -1;
     bool broadcast = false;
     int frames = 100;
+    std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").lexically_normal().string();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -95,6 +108,8 @@ int main(int argc, char** argv)
             password = argv[++i];
         } else if (a == "--mode" && next) {
             mode = std::atoi(argv[++i]);
+        } else if (a == "--disc" && next) {
+            disc = argv[++i];
         } else if (a == "--frames" && next) {
             frames = std::atoi(argv[++i]);
         } else {
@@ -106,7 +121,11 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     InitMemory();
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
-    DefaultConfig(GetNetworkConfig(), mode < 0 ? 3 : mode);
+    if (!LoadFromDisc(disc)) {
+        std::fprintf(stderr, "nettool: no network configuration on the disc %s\n", disc.c_str());
+        return 1;
+    }
+    if (mode >= 0) GetNetworkConfig()->m_ClientServerMode = mode;
 
     gMatchData.m_NetworkParams.SetAddress(address.c_str());
     gMatchData.m_NetworkParams.SetPassword(password.c_str());
