@@ -394,7 +394,6 @@ struct GasClientObject {
     };
     std::deque<Message> messages;
     std::uint32_t nextSequence = 0;
-    bool sequenceKnown = false;
     // Live counters since the last reset, and the records of the last update.
     std::uint32_t sent = 0, received = 0, lost = 0;
     GasTrafficRecord records[2] = {};
@@ -418,7 +417,7 @@ struct GasClientObject {
         case F::kWelcome:
             ownId = f.peer;
             state = State::kConnected;
-            sequenceKnown = false;
+            nextSequence = 0;  // the relay numbers a member's messages from its join
             break;
         case F::kRefused:
             state = State::kLost;
@@ -431,8 +430,7 @@ struct GasClientObject {
         case F::kData:
             if (!GetGasU32(f.payload, 0, &word)) break;
             // Sequence numbers show the messages the relay lost on the way.
-            if (sequenceKnown && word > nextSequence) lost += word - nextSequence;
-            sequenceKnown = true;
+            if (word > nextSequence) lost += word - nextSequence;
             nextSequence = word + 1;
             ++received;
             messages.push_back(Message{f.peer, std::vector<std::uint8_t>(f.payload.begin() + F::kDataSequenceBytes,

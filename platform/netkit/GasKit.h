@@ -40,7 +40,7 @@ enum : int {
     GAS_SYS_BROADCASTID = 75,  // value: the broadcast id
     GAS_SYS_NOMORE = 88,       // no system message is waiting
     GAS_SYS_LOST = 91,         // the connection to the relay was lost
-    GAS_SYS_NOTICE = 93,       // a notice of no consequence
+    GAS_SYS_NOTICE = 93,       // a notice: another member left (value: its id)
 };
 
 struct GasPayload {

@@ -23,6 +23,8 @@ void GasSession::Leave(int id)
     if (!IsMember(id)) return;
     m_Members[id].in = false;
     std::erase_if(m_Held, [id](const Held& h) { return h.to == id; });
+    // The others hear of it as a notice (kind 93, the member's id).
+    for (int other = 1; other <= kMaxMembers; ++other) SendSystem(other, 93, id);
 }
 
 bool GasSession::IsMember(int id) const { return id >= 1 && id <= kMaxMembers && m_Members[id].in; }

@@ -415,6 +415,64 @@ private:
     std::thread m_Thread;
 };
 
+// The link judged from real traffic on the hub: each sample period of the
+// first console sees all of the other's unreliable messages lost (bad) or
+// none (good).
+TEST(TPGASInterface, SevenBadPeriodsInARowMakeTheLinkTooBad)
+{
+    std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
+    NetworkConfig& config = *GetNetworkConfig();
+    config.m_ClientIdTimeout = 1000;
+    config.m_BroadCastIdTimeout = 1000;
+    config.m_NetStatRunStatistics = 1;
+    config.m_NetStatStatisticsSamplePeriod = 0;  // every poll ends a period
+    config.m_ConnectionMaxLatency = 1000;
+    config.m_ConnectionPoorLatency = 1000;
+    config.m_ConnectionMaxPacketLoss = 50;
+    config.m_ConnectionPoorPacketLoss = 10;
+    gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
+    gMatchData.m_NetworkParams.SetPassword("pw");
+    gMatchData.m_NetworkParams.m_ServerPort = 7001;
+    FastCycles fast;
+    GasHub hub;
+    Network a(&hub), b(&hub);
+    int role = 0;
+    ASSERT_TRUE(a.JoinSession(&role));
+    ASSERT_TRUE(b.JoinSession(&role));
+    NetworkGame::Manager::Create()->m_SetPieceTakerKnown = 1;
+    GasSession* session = hub.FindSession(7001, "pw");
+    // One period: 150 messages from b, all lost or none.
+    auto period = [&](bool bad) {
+        session->SetLoss(bad ? 100 : 0);
+        std::uint8_t p = 0;
+        for (int i = 0; i < 150; ++i) {
+            b.GetTransport()->QueueUnreliableBroadcast(101, 1, &p, 1, 1);
+            b.FlushBuffers();
+        }
+        b.GetTransport()->QueueReliableBroadcast(102, 1, &p, 1, 1);  // shows the gap
+        b.FlushBuffers();
+        // a sends too: a period with nothing sent counts as all lost.
+        a.GetTransport()->QueueReliableBroadcast(102, 1, &p, 1, 1);
+        a.FlushBuffers();
+        a.GetTransport()->ReceivePackets();
+        kvoDelayThread(2000);  // the period's end passes
+        return a.GetTransport()->PollEvents();
+    };
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(period(true)) << i;
+    EXPECT_EQ(a.GetTransport()->GetLastRating(), 2);
+    EXPECT_TRUE(period(false));
+    EXPECT_EQ(a.GetTransport()->GetLastRating(), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(period(true)) << i;
+    EXPECT_EQ(a.GetErrors()->Count(), 0);
+    EXPECT_FALSE(period(true));  // the seventh bad one in a row
+    EXPECT_EQ(a.GetTransport()->GetLinkCondition(), 2);
+    NetErrorRecord r{};
+    ASSERT_TRUE(a.GetErrors()->Pop(&r));
+    EXPECT_EQ(r.m_Code, 113);
+    EXPECT_EQ(r.m_Class, 2);
+    NetworkGame::Manager::Destroy();
+}
+
 TEST(Network, JoinMakesFourAttemptsAndKeepsTheLastReport)
 {
     std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
