@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -322,6 +324,10 @@ void RaiseSyncInPlace(bool dmac, int number) {
 std::atomic<KvoVBlankHook> s_VBlankStartHook{nullptr};
 std::atomic<KvoVBlankHook> s_VBlankWaitHook{nullptr};
 std::atomic<KvoVBlankHook> s_VBlankStepHook{nullptr};
+// Further step hooks behind the head; changed and read under the mutex.
+constexpr int kStepHookChain = 8;
+std::mutex s_StepChainMutex;
+KvoVBlankHook s_StepChain[kStepHookChain] = {};
 
 void RaiseOneVBlank() {
     KernelState& k = K();
@@ -621,11 +627,40 @@ void kvoSetVBlankStartHook(KvoVBlankHook hook) { s_VBlankStartHook.store(hook); 
 void kvoSetVBlankWaitHook(KvoVBlankHook hook) { s_VBlankWaitHook.store(hook); }
 void kvoSetVBlankStepHook(KvoVBlankHook hook) { s_VBlankStepHook.store(hook); }
 
+bool kvoAddVBlankStepHook(KvoVBlankHook hook) {
+    std::lock_guard<std::mutex> lock(s_StepChainMutex);
+    if (hook == nullptr) return false;
+    for (KvoVBlankHook h : s_StepChain)
+        if (h == hook) return false;
+    for (KvoVBlankHook& h : s_StepChain) {
+        if (h == nullptr) {
+            h = hook;
+            return true;
+        }
+    }
+    return false;
+}
+
+void kvoRemoveVBlankStepHook(KvoVBlankHook hook) {
+    std::lock_guard<std::mutex> lock(s_StepChainMutex);
+    int out = 0;
+    for (int i = 0; i < kStepHookChain; ++i)
+        if (s_StepChain[i] != hook) s_StepChain[out++] = s_StepChain[i];
+    while (out < kStepHookChain) s_StepChain[out++] = nullptr;
+}
+
 std::uint64_t kvoVBlankCount() { return K().vblankCount.load(); }
 
 void kvoWaitVBlank() {
     if (kvoGetVBlankMode() == KvoVBlankMode::Stepped) {
         if (KvoVBlankHook hook = s_VBlankStepHook.load()) hook();
+        KvoVBlankHook chain[kStepHookChain];
+        {
+            std::lock_guard<std::mutex> lock(s_StepChainMutex);
+            std::copy(std::begin(s_StepChain), std::end(s_StepChain), chain);
+        }
+        for (KvoVBlankHook hook : chain)
+            if (hook) hook();
         kvoVBlankStep(1);
         return;
     }

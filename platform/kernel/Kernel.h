@@ -155,10 +155,15 @@ void kvoSetVBlankStartHook(KvoVBlankHook hook);
 // thread (the window presents its newest picture there). One hook.
 void kvoSetVBlankWaitHook(KvoVBlankHook hook);
 // Called by kvoWaitVBlank in stepped mode before it steps the blank, on the
-// waiting thread: what the stepped blank waits for first (the pending disc
-// reads, so that a polled load ends on the same frame in every run). One
-// hook; nullptr removes it.
+// waiting thread: what the stepped blank waits for first. The hooks form a
+// chain: the head (the pending disc reads, so that a polled load ends on the
+// same frame in every run) is set with kvoSetVBlankStepHook (nullptr clears
+// it); further hooks (the network's lockstep report) are added behind it
+// and run in the order added. Add returns false when the chain is full (8)
+// or holds the hook already.
 void kvoSetVBlankStepHook(KvoVBlankHook hook);
+bool kvoAddVBlankStepHook(KvoVBlankHook hook);
+void kvoRemoveVBlankStepHook(KvoVBlankHook hook);
 
 // ------------------------------------------------------------------ caches
 void kvoFlushCache(int which);  // data-cache write-back: nothing to do here

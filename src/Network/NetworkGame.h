@@ -108,6 +108,9 @@ public:
     const void* m_SetPieceTakerModel = nullptr;
     int m_FeaturedEntity = 63;
     int m_LandingMarkerCountdown = 0;
+    // Set once a set-piece taker of the match has been sent or received; the
+    // transport rates the link only from then on.
+    int m_SetPieceTakerKnown = 0;
     struct PenaltyRecord {
         float value = 0.0f;
         float direction = 1.0f;

@@ -9,6 +9,7 @@
 #include "app/StaticInitialisers.h"
 #include "anim/SkeletonFileCache.h"
 #include "Network/NetworkConfig.h"
+#include "Network/netinterface/TPGASInterface.h"
 #include "foundation/ChunkFile.h"
 #include "foundation/Clock.h"
 #include "foundation/Controller.h"
@@ -322,6 +323,12 @@ void StartUp(int argc, char** argv) {
     StartUpStep(33);
     gMatchPlayTime = 0;
     LoadNetworkConfig(GetNetworkConfig());
+    // The transport passes message packets over while the match waits for
+    // the network (game state 32).
+    TPGASInterface::SetWaitingForNetworkQuery([] {
+        GameManager* game = GameManager::Current();
+        return game && (game->GetState() & 32u) != 0 ? 1 : 0;
+    });
 }
 
 }  // namespace

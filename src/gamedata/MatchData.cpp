@@ -85,6 +85,7 @@ MatchData::MatchData() {
     m_TickerTapeFlag = 0;
     std::memset(m_NetworkText1, 0, sizeof m_NetworkText1);
     std::memset(m_NetworkText2, 0, sizeof m_NetworkText2);
+    std::memset(&m_NetworkParams, 0, sizeof m_NetworkParams);
     ResetValues();
 }
 

@@ -6,6 +6,7 @@
 // assignment and options through it.
 #pragma once
 
+#include "gamedata/NetworkParams.h"
 #include "gamedata/StaticTeamData.h"
 
 #include <cstdint>
@@ -133,6 +134,8 @@ public:
     // Flares and ticker tape in the stands; a match outside a season has both.
     std::int32_t m_FlaresFlag;
     std::int32_t m_TickerTapeFlag;
+    // The network session of the coming network match.
+    NetworkParams m_NetworkParams;
 
 private:
     void SetCombination(int pair, KitCombo combo);

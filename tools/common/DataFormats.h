@@ -478,3 +478,38 @@ constexpr std::uint32_t kSoundBits = 16;
 }  // namespace Movie
 
 }  // namespace DataFormat
+
+// ------------------------------------------------- network relay frames
+//
+// What the network kit's relay client and the relay server (tools/gasd)
+// send each other over one loopback TCP connection: frames back to back,
+// each a 5-byte header and its payload.
+//
+//   offset 0  u16  payload length (0 to kMaxPayload)
+//   offset 2  u8   kind (below)
+//   offset 3  u8   peer id: the destination on the way in (kBroadcastId for
+//                  every other member), the sender on the way out
+//   offset 4  u8   reliable flag (0 or 1)
+//   offset 5       payload
+//
+// A frame whose length passes kMaxPayload, or whose kind is unknown, ends
+// the connection. Our choices throughout.
+namespace DataFormat::GasFrame {
+constexpr std::uint32_t kHeaderBytes = 5;
+constexpr std::uint32_t kMaxPayload = 2048;
+constexpr std::uint8_t kBroadcastId = 127;
+constexpr int kMaxMembers = 15;  // member ids 1-15, 4 bits
+enum Kind : std::uint8_t {
+    kJoin = 1,      // in: the session password (1-64 bytes of text)
+    kWelcome = 2,   // out: peer = the member's id; payload u8 1 when the relay runs in lockstep
+    kRefused = 3,   // out: the session is full or the join malformed; the connection closes
+    kSystem = 4,    // out: u8 system-message kind, i32 value
+    kData = 5,      // in: a message for peer; out: u32 sequence number per receiver, then the message
+    kFrame = 6,     // in: u32 the frame this member has finished
+    kTick = 7,      // out: u32 the frame every member may now play
+    kPing = 8,      // in: u32 token
+    kPong = 9,      // out: u32 the token of the ping
+    kLeave = 10,    // in: the member leaves the session
+};
+constexpr std::uint32_t kDataSequenceBytes = 4;
+}  // namespace DataFormat::GasFrame

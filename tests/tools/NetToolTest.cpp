@@ -1,0 +1,109 @@
+// Two network consoles (nettool processes) reaching each other through the
+// relay server in lockstep: every record arrives, loss takes only unreliable
+// ones, forged messages are reported and passed over.
+#include "support/RelayProcess.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Summary {
+    int id = -1, frames = -1, reliable = -1, unreliable = -1;
+    std::string errors;
+};
+
+Summary Parse(const std::string& output)
+{
+    Summary s;
+    auto at = output.rfind("nettool: id ");
+    if (at == std::string::npos) return s;
+    char errors[128] = {};
+    std::sscanf(output.c_str() + at, "nettool: id %d frames %d reliable %d unreliable %d errors %127s", &s.id,
+                &s.frames, &s.reliable, &s.unreliable, errors);
+    s.errors = errors;
+    return s;
+}
+
+// Runs two consoles for 400 frames on the relay; their summaries by id.
+void RunPair(const testsupport::RelayProcess& relay, Summary out[2])
+{
+    std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            results[i] = testsupport::RunTool("nettool", {"--net", net, "--mode", "0", "--broadcast", "--frames", "400",
+                                                          "--disc", testsupport::DiscDir()});
+        });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(results[i].exitCode, 0) << results[i].output;
+        Summary s = Parse(results[i].output);
+        ASSERT_TRUE(s.id == 1 || s.id == 2) << results[i].output;
+        out[s.id - 1] = s;
+    }
+}
+
+TEST(NetTool, TwoConsolesInLockstep)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    Summary s[2];
+    RunPair(relay, s);
+    for (const Summary& one : s) {
+        EXPECT_EQ(one.frames, 400);
+        EXPECT_EQ(one.reliable, 400);
+        EXPECT_EQ(one.unreliable, 400);
+        EXPECT_EQ(one.errors, "none");
+    }
+}
+
+TEST(NetTool, LossTakesOnlyUnreliableRecords)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    EXPECT_EQ(relay.Control("loss 50"), "ok\n");
+    Summary s[2];
+    RunPair(relay, s);
+    for (const Summary& one : s) {
+        EXPECT_EQ(one.reliable, 400);
+        EXPECT_GE(one.unreliable, 80);
+        EXPECT_LE(one.unreliable, 320);
+    }
+}
+
+TEST(NetTool, ForgedMessagesAreReportedAndPassedOver)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    for (const char* kind : {"badcrc", "short", "oversized", "badrecord"})
+        EXPECT_EQ(relay.Control(std::string("hostile ") + kind + " 1 2"), "ok\n");
+    Summary s[2];
+    RunPair(relay, s);
+    EXPECT_EQ(s[0].errors, "none");
+    EXPECT_EQ(s[1].errors, "101:3,117:1");
+    for (const Summary& one : s) {
+        EXPECT_EQ(one.frames, 400);
+        EXPECT_EQ(one.reliable, 400);
+    }
+}
+
+TEST(Gasd, EndsByItselfAndServesOnlyTheLoopback)
+{
+    testsupport::TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    testsupport::ToolResult r = testsupport::RunTool("gasd", {"--max-seconds", "1", "--ports-file", dir.Path("p")});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(r.output.find("gasd: ending"), std::string::npos) << r.output;
+    r = testsupport::RunTool("gasd", {"--bind", "0.0.0.0", "--max-seconds", "1"});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
