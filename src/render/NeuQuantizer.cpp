@@ -104,10 +104,7 @@ void LearnPicture(const NeuQuantRegion* regions, int pixelCount) {
     Schedule schedule;
     for (int i = 0; i < kMaxRad; ++i) s.radpower[i] = ((1024 - i * i) * 256 / 1024) * 1024;
     const int length = s.lengthCount;
-    int step = 3 * 503;
-    if (length % 499 != 0) step = 3 * 499;
-    else if (length % 491 != 0) step = 3 * 491;
-    else if (length % 487 != 0) step = 3 * 487;
+    const int step = NeuQuantSampleStep(length);
     const int samples = length / (3 * s.sampleFactor);
     // Fewer than 100 samples still decay (after every sample).
     schedule.delta = std::max(samples / 100, 1);
@@ -134,7 +131,7 @@ void LearnPicture(const NeuQuantRegion* regions, int pixelCount) {
 void Unbias() {
     for (int i = 0; i < kNetSize; ++i) {
         int* n = gNeuQuant.network[i];
-        for (int c = 0; c < 3; ++c) n[c] = std::clamp((n[c] + 8) >> 4, 0, 255);
+        for (int c = 0; c < 3; ++c) n[c] = NeuQuantUnbias(n[c]);
         n[3] = i;
     }
 }
@@ -199,6 +196,14 @@ int Search(const std::uint8_t* pixel) {
 }
 
 }  // namespace
+
+int NeuQuantSampleStep(int byteLength) {
+    for (int prime : {499, 491, 487})
+        if (byteLength % prime != 0) return 3 * prime;
+    return 3 * 503;
+}
+
+int NeuQuantUnbias(int value) { return std::clamp((value + 8) >> 4, 0, 255); }
 
 NeuQuantizer::NeuQuantizer(int colours, int) : m_Colours(std::clamp(colours, 1, kNetSize)) {}
 

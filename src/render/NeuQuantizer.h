@@ -22,6 +22,13 @@ struct NeuQuantRegion {
     NeuQuantRegion* next = nullptr;
 };
 
+// The sampling step in bytes for a picture of byteLength bytes: three
+// pixels times the first of the primes 499, 491, 487 that does not divide
+// the length (503 when all do).
+int NeuQuantSampleStep(int byteLength);
+// A learnt value (4 fractional bits) as a colour byte.
+int NeuQuantUnbias(int value);
+
 class NeuQuantizer {
 public:
     // colours: palette entries written (256 in every use); bits is not kept.
