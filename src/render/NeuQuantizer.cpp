@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -41,44 +42,87 @@ void Initialise(const std::uint8_t* picture, int length, int factor) {
     }
 }
 
-// The neuron that wins pixel u, with the bias that spreads the wins.
+// The network while it learns, one array per value so that the contest
+// runs over all neurons at once (copied in before learning and back after,
+// as the console kept it in the scratchpad).
+struct LearningNet {
+    alignas(64) int c[3][kNetSize];
+    alignas(64) int dist[kNetSize];
+    alignas(64) int biased[kNetSize];
+};
+
+LearningNet gLearning;
+
+// Four lanes of 32-bit integers (the compiler's vector extension).
+using Lanes = int __attribute__((vector_size(16)));
+
+// The lowest number of the smallest value: each lane keeps the first of
+// its smallest, then the lanes are compared.
+int FirstIndexOfMin(const int* values) {
+    Lanes best, at = {0, 1, 2, 3}, index = at;
+    std::memcpy(&best, values, sizeof best);
+    const Lanes four = {4, 4, 4, 4};
+    for (int i = 4; i < kNetSize; i += 4) {
+        Lanes v;
+        std::memcpy(&v, values + i, sizeof v);
+        index += four;
+        const Lanes smaller = v < best;
+        best = smaller ? v : best;
+        at = smaller ? index : at;
+    }
+    int value = best[0], position = at[0];
+    for (int lane = 1; lane < 4; ++lane)
+        if (best[lane] < value || (best[lane] == value && at[lane] < position)) value = best[lane], position = at[lane];
+    return position;
+}
+
+// The neuron that wins pixel u, with the bias that spreads the wins: the
+// smallest distance less bias (ties to the lower number); every neuron's
+// frequency decays and the nearest one's grows.
 int Contest(const int* u) {
     NeuQuantState& s = gNeuQuant;
-    int bestd = 0x7FFFFFFF, bestbiasd = 0x7FFFFFFF, bestpos = 0, bestbiaspos = 0;
+    LearningNet& n = gLearning;
+    int* const __restrict freq = s.freq;
+    int* const __restrict bias = s.bias;
+    int* const __restrict dist = n.dist;
+    int* const __restrict biased = n.biased;
+    const int* const __restrict c0 = n.c[0];
+    const int* const __restrict c1 = n.c[1];
+    const int* const __restrict c2 = n.c[2];
+    const int u0 = u[0], u1 = u[1], u2 = u[2];
     for (int i = 0; i < kNetSize; ++i) {
-        const int* n = s.network[i];
-        const int dist = std::abs(n[0] - u[0]) + std::abs(n[1] - u[1]) + std::abs(n[2] - u[2]);
-        if (dist < bestd) bestd = dist, bestpos = i;
-        const int biasdist = dist - (s.bias[i] >> 12);
-        if (biasdist < bestbiasd) bestbiasd = biasdist, bestbiaspos = i;
-        const int betafreq = s.freq[i] >> 10;
-        s.freq[i] -= betafreq;
-        s.bias[i] += betafreq << 10;
+        const int d = std::abs(c0[i] - u0) + std::abs(c1[i] - u1) + std::abs(c2[i] - u2);
+        dist[i] = d;
+        biased[i] = d - (bias[i] >> 12);
+        const int betafreq = freq[i] >> 10;
+        freq[i] -= betafreq;
+        bias[i] += betafreq << 10;
     }
-    s.freq[bestpos] += 64;
-    s.bias[bestpos] -= 65536;
-    return bestbiaspos;
+    const int bestpos = FirstIndexOfMin(dist);
+    freq[bestpos] += 64;
+    bias[bestpos] -= 65536;
+    return FirstIndexOfMin(biased);
 }
 
 // Steps a to d of one pixel: the winner moves toward it by alpha, its
 // neighbours within rad by radpower.
 void Learn(const std::uint8_t* pixel, int alpha, int rad) {
     NeuQuantState& s = gNeuQuant;
+    LearningNet& n = gLearning;
     const int u[3] = {pixel[0] << 4, pixel[1] << 4, pixel[2] << 4};
     const int w = Contest(u);
-    int* n = s.network[w];
-    for (int c = 0; c < 3; ++c) n[c] -= (alpha * (n[c] - u[c])) >> 10;
+    for (int c = 0; c < 3; ++c) n.c[c][w] -= (alpha * (n.c[c][w] - u[c])) >> 10;
     if (rad <= 0) return;
     const int hi = std::min(kNetSize, w + rad), lo = std::max(w - rad, -1);
     for (int j = w + 1, k = w - 1, m = 1; j < hi || k > lo; ++m) {
         const int a = s.radpower[m];
         if (j < hi) {
-            int* p = s.network[j++];
-            for (int c = 0; c < 3; ++c) p[c] -= (a * (p[c] - u[c])) >> 18;
+            for (int c = 0; c < 3; ++c) n.c[c][j] -= (a * (n.c[c][j] - u[c])) >> 18;
+            ++j;
         }
         if (k > lo) {
-            int* p = s.network[k--];
-            for (int c = 0; c < 3; ++c) p[c] -= (a * (p[c] - u[c])) >> 18;
+            for (int c = 0; c < 3; ++c) n.c[c][k] -= (a * (n.c[c][k] - u[c])) >> 18;
+            --k;
         }
     }
 }
@@ -108,6 +152,8 @@ void LearnPicture(const NeuQuantRegion* regions, int pixelCount) {
     const int samples = length / (3 * s.sampleFactor);
     // Fewer than 100 samples still decay (after every sample).
     schedule.delta = std::max(samples / 100, 1);
+    for (int i = 0; i < kNetSize; ++i)
+        for (int c = 0; c < 3; ++c) gLearning.c[c][i] = s.network[i][c];
     int p = 0;
     int j = 0;
     for (; j < samples; ++j) {
@@ -126,6 +172,8 @@ void LearnPicture(const NeuQuantRegion* regions, int pixelCount) {
                 schedule.Step(j++);
             }
     }
+    for (int i = 0; i < kNetSize; ++i)
+        for (int c = 0; c < 3; ++c) s.network[i][c] = gLearning.c[c][i];
 }
 
 void Unbias() {
