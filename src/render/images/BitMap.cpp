@@ -272,9 +272,9 @@ void BitMap::CorrectIdtex8Csm1Cluts() {
 
 void BitMap::InitFromBmp(const BmpImage& bmp, bool allocate) {
     if (bmp.m_pFileData == nullptr || bmp.m_Compression != 0) return;
-    // Sides beyond what a texture can be are refused.
+    // Sides and pixel sizes beyond what a texture can be are refused.
     if (bmp.m_Width > BmpImage::kMaxDecodedSide || bmp.m_Height > BmpImage::kMaxDecodedSide ||
-        bmp.m_Height < -BmpImage::kMaxDecodedSide)
+        bmp.m_Height < -BmpImage::kMaxDecodedSide || bmp.m_BitsPerPixel > 32)
         return;
     if (allocate) FreeDeepData();
     m_ColourCount = bmp.ColourCount();
