@@ -124,6 +124,10 @@ void CFastQuantizer::ReduceTree() {
 void CFastQuantizer::ProcessImage(const std::uint8_t* rgb, int width, int height) {
     CheckQuantizerThread();
     if (rgb == nullptr || width <= 0 || height <= 0) return;
+    // The count table may still point into another quantizer's tree (one
+    // made and used since): its entries are only short cuts of the walk,
+    // so it starts empty for this picture.
+    std::memset(gFirstWithCount, 0, sizeof gFirstWithCount);
     const std::uint32_t ceiling = std::max(m_MaxColours, 256u);
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -10,8 +10,9 @@
 // pixel of a cached cell takes the cell's index even where it would descend
 // to another leaf.
 //
-// The count table is shared: only one octree quantizer may be alive and
-// used at a time, and only on the main thread.
+// The count table is shared: only one octree quantizer may run at a time,
+// and only on the main thread (each picture starts with the table empty, so
+// quantizers used one after the other do not meet).
 #pragma once
 
 #include <cstdint>

@@ -38,7 +38,8 @@ public:
     // average (1 all, 5 in use), then the regions' pixels; then turns the
     // network into colours and builds the search index.
     void Quantize(const std::uint8_t* pixels, int pixelCount, int samplingFactor, const NeuQuantRegion* regions);
-    // palette[neuron's number] = {red, green, blue, 128} for each neuron.
+    // palette[neuron's number] = {red, green, blue, 128} for each of the
+    // first `colours` neurons after sorting; the palette holds 256 entries.
     void GetPalette(std::uint8_t (*palette)[4]) const;
     // out[k] = the palette index nearest pixel k (sum of the channels'
     // differences); out may be the pixel buffer itself.

@@ -187,6 +187,29 @@ TEST(CFastQuantizer, KeepsAtMostItsColoursAndMapsThroughTheCache) {
     }
 }
 
+TEST(CFastQuantizer, OneMadeWhileAnotherLivesLeavesItsTreeAlone) {
+    // The face is quantized while the flag's quantizer is still alive; the
+    // flag's picture comes after the face's quantizer has gone.
+    Rgb flag, face;
+    for (int i = 0; i < 4096; ++i) {
+        flag.insert(flag.end(), {std::uint8_t(i % 7 * 30), std::uint8_t(i / 64 * 4), std::uint8_t(i % 5 * 50)});
+        face.insert(face.end(), {std::uint8_t(i * 13), std::uint8_t(i / 16), std::uint8_t(i % 64 * 4)});
+    }
+    CFastQuantizer first(64, 8);
+    {
+        CFastQuantizer second(256, 8);
+        second.ProcessImage(face.data(), 64, 64);
+        EXPECT_LE(second.GetColorCount(), 256);
+    }
+    first.ProcessImage(flag.data(), 64, 64);
+    EXPECT_LE(first.GetColorCount(), 64);
+    std::uint8_t palette[64][4];
+    first.GetColorTable(palette);
+    std::vector<std::uint8_t> out(4096);
+    first.ReduceColours(flag.data(), 4096, out.data(), first.GetColorCount());
+    EXPECT_LT(MeanError(flag, out, palette), 16.0);
+}
+
 TEST(ColourClusters, JoinBelowTheThresholdAndMergeByWeight) {
     struct Case {
         const char* what;
