@@ -3,8 +3,10 @@
 // elements). A BMP is attached, decoded when it is RLE-compressed (directly
 // and through the bitmap store) and taken into a BitMap; a table is read to
 // its colour count; a list registers its (missing) files.
+#include "foundation/MemPool.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
+#include "platform/gs/GsMemory.h"
 #include "render/ResourceTypes.h"
 #include "render/images/ActColourTable.h"
 #include "render/images/BitMap.h"
@@ -92,5 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: List(copy, rest); break;
     }
     std::free(copy);
+    // BitMap blocks are released a few frames late, and no frame passes
+    // here.
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
     return 0;
 }

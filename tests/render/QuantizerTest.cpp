@@ -189,24 +189,29 @@ TEST(CFastQuantizer, KeepsAtMostItsColoursAndMapsThroughTheCache) {
 
 TEST(CFastQuantizer, OneMadeWhileAnotherLivesLeavesItsTreeAlone) {
     // The face is quantized while the flag's quantizer is still alive; the
-    // flag's picture comes after the face's quantizer has gone.
+    // flag's picture comes after the face's quantizer has gone. Both have
+    // colours of one, two and three pixels, so that nodes of each count
+    // overtake one another.
     Rgb flag, face;
-    for (int i = 0; i < 4096; ++i) {
-        flag.insert(flag.end(), {std::uint8_t(i % 7 * 30), std::uint8_t(i / 64 * 4), std::uint8_t(i % 5 * 50)});
-        face.insert(face.end(), {std::uint8_t(i * 13), std::uint8_t(i / 16), std::uint8_t(i % 64 * 4)});
-    }
+    for (int i = 0; i < 200; ++i)
+        for (int k = 0; k <= i % 3; ++k) {
+            face.insert(face.end(), {std::uint8_t(i), std::uint8_t(i * 3), std::uint8_t(i * 7)});
+            flag.insert(flag.end(), {std::uint8_t(255 - i), std::uint8_t(i * 5), std::uint8_t(i * 11)});
+        }
+    const int pixels = int(flag.size() / 3);
     CFastQuantizer first(64, 8);
     {
         CFastQuantizer second(256, 8);
-        second.ProcessImage(face.data(), 64, 64);
-        EXPECT_LE(second.GetColorCount(), 256);
+        second.ProcessImage(face.data(), pixels, 1);
+        EXPECT_EQ(second.GetColorCount(), 200);
     }
-    first.ProcessImage(flag.data(), 64, 64);
+    first.ProcessImage(flag.data(), pixels, 1);
     EXPECT_LE(first.GetColorCount(), 64);
+    EXPECT_GT(first.GetColorCount(), 32);
     std::uint8_t palette[64][4];
     first.GetColorTable(palette);
-    std::vector<std::uint8_t> out(4096);
-    first.ReduceColours(flag.data(), 4096, out.data(), first.GetColorCount());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(pixels));
+    first.ReduceColours(flag.data(), pixels, out.data(), first.GetColorCount());
     EXPECT_LT(MeanError(flag, out, palette), 16.0);
 }
 
