@@ -47,8 +47,6 @@ void Initialise(const std::uint8_t* picture, int length, int factor) {
 // as the console kept it in the scratchpad).
 struct LearningNet {
     alignas(64) int c[3][kNetSize];
-    alignas(64) int dist[kNetSize];
-    alignas(64) int biased[kNetSize];
 };
 
 LearningNet gLearning;
@@ -56,20 +54,20 @@ LearningNet gLearning;
 // Four lanes of 32-bit integers (the compiler's vector extension).
 using Lanes = int __attribute__((vector_size(16)));
 
-// The lowest number of the smallest value: each lane keeps the first of
-// its smallest, then the lanes are compared.
-int FirstIndexOfMin(const int* values) {
-    Lanes best, at = {0, 1, 2, 3}, index = at;
-    std::memcpy(&best, values, sizeof best);
-    const Lanes four = {4, 4, 4, 4};
-    for (int i = 4; i < kNetSize; i += 4) {
-        Lanes v;
-        std::memcpy(&v, values + i, sizeof v);
-        index += four;
-        const Lanes smaller = v < best;
-        best = smaller ? v : best;
-        at = smaller ? index : at;
-    }
+Lanes LoadLanes(const int* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+Lanes Abs(Lanes v) {
+    const Lanes sign = v >> 31;
+    return (v ^ sign) - sign;
+}
+
+// The smallest value's lowest number over the lanes' firsts of their
+// smallest.
+int LowestOfSmallest(Lanes best, Lanes at) {
     int value = best[0], position = at[0];
     for (int lane = 1; lane < 4; ++lane)
         if (best[lane] < value || (best[lane] == value && at[lane] < position)) value = best[lane], position = at[lane];
@@ -78,30 +76,36 @@ int FirstIndexOfMin(const int* values) {
 
 // The neuron that wins pixel u, with the bias that spreads the wins: the
 // smallest distance less bias (ties to the lower number); every neuron's
-// frequency decays and the nearest one's grows.
+// frequency decays and the nearest one's grows. Four neurons at a time,
+// each lane keeping the first of its smallest.
 int Contest(const int* u) {
     NeuQuantState& s = gNeuQuant;
-    LearningNet& n = gLearning;
-    int* const __restrict freq = s.freq;
-    int* const __restrict bias = s.bias;
-    int* const __restrict dist = n.dist;
-    int* const __restrict biased = n.biased;
-    const int* const __restrict c0 = n.c[0];
-    const int* const __restrict c1 = n.c[1];
-    const int* const __restrict c2 = n.c[2];
-    const int u0 = u[0], u1 = u[1], u2 = u[2];
-    for (int i = 0; i < kNetSize; ++i) {
-        const int d = std::abs(c0[i] - u0) + std::abs(c1[i] - u1) + std::abs(c2[i] - u2);
-        dist[i] = d;
-        biased[i] = d - (bias[i] >> 12);
-        const int betafreq = freq[i] >> 10;
-        freq[i] -= betafreq;
-        bias[i] += betafreq << 10;
+    const LearningNet& n = gLearning;
+    const Lanes u0 = {u[0], u[0], u[0], u[0]}, u1 = {u[1], u[1], u[1], u[1]}, u2 = {u[2], u[2], u[2], u[2]};
+    const Lanes four = {4, 4, 4, 4};
+    Lanes index = {0, 1, 2, 3};
+    Lanes bestDist = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, bestBiased = bestDist;
+    Lanes distAt = index, biasedAt = index;
+    for (int i = 0; i < kNetSize; i += 4, index += four) {
+        const Lanes d = Abs(LoadLanes(n.c[0] + i) - u0) + Abs(LoadLanes(n.c[1] + i) - u1) + Abs(LoadLanes(n.c[2] + i) - u2);
+        Lanes bias = LoadLanes(s.bias + i), freq = LoadLanes(s.freq + i);
+        const Lanes biased = d - (bias >> 12);
+        const Lanes betafreq = freq >> 10;
+        freq -= betafreq;
+        bias += betafreq << 10;
+        std::memcpy(s.freq + i, &freq, sizeof freq);
+        std::memcpy(s.bias + i, &bias, sizeof bias);
+        const Lanes nearer = d < bestDist;
+        bestDist = nearer ? d : bestDist;
+        distAt = nearer ? index : distAt;
+        const Lanes better = biased < bestBiased;
+        bestBiased = better ? biased : bestBiased;
+        biasedAt = better ? index : biasedAt;
     }
-    const int bestpos = FirstIndexOfMin(dist);
-    freq[bestpos] += 64;
-    bias[bestpos] -= 65536;
-    return FirstIndexOfMin(biased);
+    const int bestpos = LowestOfSmallest(bestDist, distAt);
+    s.freq[bestpos] += 64;
+    s.bias[bestpos] -= 65536;
+    return LowestOfSmallest(bestBiased, biasedAt);
 }
 
 // Steps a to d of one pixel: the winner moves toward it by alpha, its
@@ -278,5 +282,13 @@ void NeuQuantizer::GetPalette(std::uint8_t (*palette)[4]) const {
 
 void NeuQuantizer::MapPixels(const std::uint8_t* pixels, std::uint8_t* out, int count) const {
     CheckQuantizerThread();
-    for (int k = 0; k < count; ++k) out[k] = std::uint8_t(Search(pixels + 3 * k));
+    // A pixel like the one before it takes its index (read before out[k]
+    // may overwrite the pixel's first byte).
+    int previous = -1, index = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t* p = pixels + 3 * k;
+        const int colour = p[0] | p[1] << 8 | p[2] << 16;
+        if (colour != previous) index = Search(p), previous = colour;
+        out[k] = std::uint8_t(index);
+    }
 }
