@@ -267,8 +267,8 @@ void StartUp(int argc, char** argv) {
     //     loader in its line.
     StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
-        {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", nullptr}, {".act", nullptr},
-        {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr},
+        {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
+        {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
         {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},

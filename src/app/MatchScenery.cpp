@@ -12,6 +12,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "people/ManagerHead.h"
 #include "platform/gs/GsMemory.h"
+#include "render/ResourceTypes.h"
 #include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
 #include "people/Kit.h"
@@ -58,7 +59,9 @@ void ComposeFlag(const void* layerFile, const StaticTeamData& team, const char* 
     CFastQuantizer quantizer(255, 8);
     quantizer.ProcessImage(image->m_Pixels.data(), kFlagWidth, kFlagHeight);
     quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(bitmap->m_pClut));
-    quantizer.ReduceColours(image->m_Pixels.data(), kFlagWidth * kFlagHeight, bitmap->m_pTexels, 255);
+    // A flag of fewer colours than the palette holds is mapped to as many.
+    quantizer.ReduceColours(image->m_Pixels.data(), kFlagWidth * kFlagHeight, bitmap->m_pTexels,
+                            quantizer.GetColorCount());
     const std::uint8_t seeThrough[4] = {78, 62, 34, 128};
     std::memcpy(bitmap->m_pClut + 255 * 4, seeThrough, sizeof seeThrough);
     bitmap->m_pTexels[0] = 255;
@@ -240,14 +243,15 @@ void ReduceFace(const BitMap& face, const char* name) {
     auto* reduced = new BitMap(true);
     InitIndexedImage(*reduced, width, height);
     quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(reduced->m_pClut));
-    quantizer.ReduceColours(small.data(), width * height, reduced->m_pTexels, 256);
+    quantizer.ReduceColours(small.data(), width * height, reduced->m_pTexels, quantizer.GetColorCount());
     reduced->CorrectIdtex8Csm1Cluts();
     TexManager::AddTex(reduced, name);
 }
 
 void GenerateManagerFaces() {
-    // The face parts' textures are the people's; the block goes with them.
-    Free(ChunkFile::Load("managertextures"));
+    // The face parts' bitmaps are registered over the chunk file's bytes
+    // ("ManagerHeadBitmaps"): the block stays until they are released.
+    void* faceParts = ChunkFile::Load("managertextures");
     ManagerAppearance looks[4];
     const StaticTeamData* teams[2] = {&gMatchData.m_HomeTeam, &gMatchData.m_AwayTeam};
     for (int side = 0; side < 2; ++side) {
@@ -267,4 +271,6 @@ void GenerateManagerFaces() {
         GenerateManagerHeadTexture(looks[i], face);
         ReduceFace(face, kFaces[i]);
     }
+    if (BmpResourceType::m_pInstance != nullptr) BmpResourceType::m_pInstance->ReleaseDependants("ManagerHeadBitmaps");
+    Free(faceParts);
 }

@@ -77,8 +77,9 @@ int ResourceRegistry::Unregister(void* object) {
     if (it == m_Objects.end()) return 0;
     m_Names.erase(it->second);
     m_Objects.erase(it);
-    m_Values.erase(object);
+    // The value is read by DestroyResource (how the object is held).
     DestroyResource(object);
+    m_Values.erase(object);
     return 1;
 }
 

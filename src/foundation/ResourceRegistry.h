@@ -29,7 +29,8 @@ public:
     virtual void* Find(const char* name);
     // Frees the owned blocks; the managers clear their resources first.
     virtual ~ResourceRegistry();
-    // Deletes one resource (nothing in the base).
+    // Deletes one resource (nothing in the base); its registration value
+    // can still be read.
     virtual void DestroyResource(void* object);
     // 1 when registered; 0 when the name or the object is known already
     // (nothing changes then).

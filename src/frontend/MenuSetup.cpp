@@ -6,6 +6,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "menuframework/MenusModuleImports.h"
+#include "render/ResourceTypes.h"
 
 MenuSetup gMenuSetup;
 
@@ -73,10 +74,15 @@ void MenuSetup::LoadCustomData() {
 
 void MenuSetup::ClearCustomData() {
     for (void*& block : m_pCustomData) FreeBlock(block);
-    // rendering: texture group 0 and its bitmaps, and the bitmap groups
-    // "ChunkFileBitmaps", "ChunkFilePalettes", "GenericHeadBitmaps",
-    // "GenericHeadPalettes" and "ManagerHeadBitmaps" are removed from the
-    // bitmap store. The texture chunk files stay loaded.
+    // rendering: texture group 0 and its bitmaps are removed. The BMP layers
+    // and colour tables that chunk files registered go from their stores
+    // (they point into the chunks' bytes). The texture chunk files stay
+    // loaded.
+    if (BmpResourceType* bitmaps = BmpResourceType::m_pInstance)
+        for (const char* group : {"ChunkFileBitmaps", "GenericHeadBitmaps", "ManagerHeadBitmaps"})
+            bitmaps->ReleaseDependants(group);
+    if (ActResourceType* palettes = ActResourceType::m_pInstance)
+        for (const char* group : {"ChunkFilePalettes", "GenericHeadPalettes"}) palettes->ReleaseDependants(group);
     m_CustomDataLoaded = false;
 }
 

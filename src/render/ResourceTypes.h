@@ -1,20 +1,72 @@
 // The renderer's three resource registries: the bitmap store (".BMP"
 // images), the colour-table store (".ACT" tables) and the run-stream file
 // manager (compressed files). The start-up makes them; they live for the
-// whole run and stay empty until the renderer's loaders register their
-// records in them.
+// whole run.
+//
+// Images and tables come from resource lists (the RLE_BITMAPS and
+// ACT_PALETTES elements of a mesh description: a "PATH" below the default
+// path, a group "LABEL" and "FILENAME" children) and from chunk files (five
+// chunk types, registered over the chunk's bytes: the chunk file must
+// outlive the records made from it). Names are kept in canonical form
+// (PathString), each record under a group.
+//
+// Main thread only.
 #pragma once
 
 #include "foundation/ResourceRegistry.h"
 
+#include <cstdint>
+
+class XmlNode;
+class ChunkEntry;
+struct ActColourTable;
+struct BmpImage;
+
+// How a record is held: the registry deletes an owned record; a record of a
+// resource list lives in a block the registry frees when it is cleared and
+// is only destroyed in place.
+constexpr int kRecordOwned = 1;
+constexpr int kRecordInList = 0;
+
 class BmpResourceType : public ResourceRegistry {
 public:
     static inline BmpResourceType* m_pInstance = nullptr;
+    ~BmpResourceType() override;
+
+    // Loads every file of the list (see above); returns 1.
+    virtual int ReadResourceList(const XmlNode* element, const char* defaultPath);
+    // A record loaded from the named file, registered in the group.
+    virtual BmpImage* LoadFile(const char* name, const char* group);
+    // A record over size bytes already in memory, registered in the group.
+    // Null when the name is taken (owned data is freed then).
+    virtual BmpImage* CreateFromData(std::uint8_t* data, const char* name, const char* group, std::uint32_t size,
+                                     bool ownsData);
+    // The uncompressed copy of a registered RLE image, registered as "*" and
+    // the image's name in its group (the copy made before, when there is
+    // one); null for an image that is not RLE-compressed or not registered
+    // here. The caller unregisters the copy once it has used it.
+    BmpImage* LoadBmp(BmpImage* image);
+    // The image registered under the name (any spelling of it), or null.
+    BmpImage* FindBmp(const char* name) { return static_cast<BmpImage*>(Find(name)); }
+
+    void DestroyResource(void* object) override;
 };
 
 class ActResourceType : public ResourceRegistry {
 public:
     static inline ActResourceType* m_pInstance = nullptr;
+    ~ActResourceType() override;
+
+    virtual int ReadResourceList(const XmlNode* element, const char* defaultPath);
+    // A table over data whose colour count comes from the named file's size;
+    // the table owns the data.
+    virtual ActColourTable* CreateFromNamedData(std::uint8_t* data, const char* name, const char* group);
+    virtual ActColourTable* CreateFromData(std::uint8_t* data, const char* name, const char* group,
+                                           std::uint32_t size, bool ownsData);
+    virtual ActColourTable* LoadFile(const char* name, const char* group);
+    ActColourTable* FindAct(const char* name) { return static_cast<ActColourTable*>(Find(name)); }
+
+    void DestroyResource(void* object) override;
 };
 
 class RunStreamFileManager : public ResourceRegistry {
@@ -22,6 +74,22 @@ public:
     static inline RunStreamFileManager* m_pInstance = nullptr;
 };
 
+// Hands a resource element of a mesh description to its resource type:
+// "RLE_BITMAPS" to the bitmap store, "ACT_PALETTES" to the colour-table
+// store, each read as a resource list below the default path. 1 when the
+// element was one of them (and the store exists), else 0.
+int ReadImageResourceElement(const XmlNode* element, const char* defaultPath);
+
 // Makes the three registries, each empty (once: a second start-up in one
 // process keeps them).
 void CreateResourceRegistries();
+
+// The chunk handlers of ".act", "hact", ".bmp", "hbmp" and "xbmp" (groups
+// "ChunkFilePalettes", "GenericHeadPalettes", "ChunkFileBitmaps",
+// "GenericHeadBitmaps", "ManagerHeadBitmaps"): a record over the chunk's
+// bytes, not owning them.
+void LoadActChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
+void LoadHeadActChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
+void LoadBmpChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
+void LoadHeadBmpChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
+void LoadManagerHeadBmpChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);

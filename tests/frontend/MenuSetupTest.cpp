@@ -5,9 +5,12 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
+#include "render/ResourceTypes.h"
 #include "support/TestPack.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -53,6 +56,25 @@ TEST(MenuSetupTest, FrontEndAndMatchMenus) {
     }
     Menu::m_IsOutGame = false;
     gMatchData = MatchData();
+}
+
+TEST(MenuSetupTest, ClearingCustomDataReleasesTheChunkFilesLayers) {
+    CreateResourceRegistries();
+    BmpResourceType& bitmaps = *BmpResourceType::m_pInstance;
+    ActResourceType& palettes = *ActResourceType::m_pInstance;
+    std::uint8_t bytes[64] = {};
+    for (const char* group : {"ChunkFileBitmaps", "GenericHeadBitmaps", "ManagerHeadBitmaps", "Kits"})
+        ASSERT_NE(bitmaps.CreateFromData(bytes, (std::string(group) + ".bmp").c_str(), group, 64, false), nullptr);
+    for (const char* group : {"ChunkFilePalettes", "GenericHeadPalettes", "Kits"})
+        ASSERT_NE(palettes.CreateFromData(bytes, (std::string(group) + ".act").c_str(), group, 48, false), nullptr);
+    MenuSetup setup;
+    setup.ClearCustomData();
+    EXPECT_EQ(bitmaps.Count(), 1);
+    EXPECT_NE(bitmaps.Find("Kits.bmp"), nullptr);
+    EXPECT_EQ(palettes.Count(), 1);
+    EXPECT_NE(palettes.Find("Kits.act"), nullptr);
+    bitmaps.Clear();
+    palettes.Clear();
 }
 
 TEST(MenuSetupTest, MenuOptionsOfTheEdition) {

@@ -134,7 +134,7 @@ TEST(BitMap, BmpPalettesBecomeRgbaInCsm1OrderAndRowsTurnTheRightWayUp) {
     std::memcpy(&palette[8 * 4], "\x10\x20\x30\x00", 4);
     // Two rows of 4 pixels, stored bottom up.
     std::vector<std::uint8_t> data = Bmp(8, 4, 2, 0, palette, {1, 2, 3, 4, 5, 6, 7, 8});
-    BmpImage bmp(data.data(), false);
+    BmpImage bmp(data.data(), std::uint32_t(data.size()), false);
     BitMap image(true);
     image.InitFromBmp(bmp, true);
     ASSERT_EQ(image.m_PixelFormat, KVO_GS_PSMT8);
@@ -147,7 +147,7 @@ TEST(BitMap, BmpPalettesBecomeRgbaInCsm1OrderAndRowsTurnTheRightWayUp) {
     // 16 entries into the 64-byte CLUT (the palette has them all here).
     std::vector<std::uint8_t> many(300 * 4, 0x44);
     std::vector<std::uint8_t> four = Bmp(4, 2, -1, 300, many, {0x12, 0, 0, 0});
-    BmpImage bmp4(four.data(), false);
+    BmpImage bmp4(four.data(), std::uint32_t(four.size()), false);
     BitMap t4(true);
     t4.InitFromBmp(bmp4, true);
     ASSERT_EQ(t4.m_PixelFormat, KVO_GS_PSMT4);
@@ -212,13 +212,13 @@ TEST(BitMap, OverlaysKeepWhatIsBehindBlack) {
 
     // An ACT table whose second colour is black keeps CLUT entry 1.
     const std::uint8_t table[] = {10, 20, 30, 0, 0, 0, 40, 50, 60};
-    const ActColourTable act{3, table, 0};
+    const ActColourTable act(table, 9, false);
     EXPECT_EQ(back.OverlayClutFromAct(act), 1);
     EXPECT_EQ(back.m_pClut[0], 10);
     EXPECT_EQ(back.m_pClut[4], 0x40);
     EXPECT_EQ(back.m_pClut[8], 40);
     const std::vector<std::uint8_t> tooMany(257 * 3, 1);
-    EXPECT_EQ(back.SetClutFromAct(ActColourTable{257, tooMany.data(), 0}), 0);
+    EXPECT_EQ(back.SetClutFromAct(ActColourTable(tooMany.data(), 257 * 3, false)), 0);
 }
 
 TEST(BitMap, MipLevelsOfA4x4AverageEachTwoByTwo) {

@@ -7,7 +7,11 @@
 //                           OUT FORMAT GENERATOR [WIDTH HEIGHT] [ARGS...] [clut16] [mips N]
 //   mkpim OUT FORMAT GENERATOR ...   one image
 //
-// FORMAT: ct32 ct24 ct16 t8 t4. GENERATOR:
+// FORMAT: ct32 ct24 ct16 t8 t4 (".pim"), or the layers that kits and heads
+// are composed from: bmp8 bmp4 (uncompressed Windows BMP, 40-byte
+// information header, palette in first-use order), rle8 rle4 (the same
+// compressed, rows bottom up), act act4 (the palette as an ACT colour table
+// of 256 or 16 red, green, blue triples). GENERATOR:
 //   png FILE           the PNG's pixels (relative to LIST's folder)
 //   stripes W H        eight vertical stripes: white, yellow, cyan, green,
 //                      magenta, red, blue, black
@@ -24,6 +28,11 @@
 //                      tall on a light background of its own, its words
 //                      in dark letters four times the font's size, centred;
 //                      the pages' words are parted by '|'
+//   layer W H          a kit layer of 12 colours: hoops, a sash and a
+//                      dithered trim (long runs and lone pixels)
+//   kit W H            a kit picture: vertical stripes under a soft shading,
+//                      with a badge of fine detail at (W/8, H/8) of W/4 x
+//                      H/4 (true colour, for the quantizers)
 //   poster W H LINES   a light pitch of mown stripes with the words in dark
 //                      letters twice the font's size, centred; lines are
 //                      parted by '|'
@@ -276,6 +285,38 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
             if (std::size_t(i) < texts.size())
                 DrawWords(p, {texts[std::size_t(i)]}, 4, top, heights[std::size_t(i)], Rgba{40, 48, 72, 255});
         }
+    } else if (kind == "layer") {
+        static const Rgba kHoops[4] = {{200, 16, 32, 255}, {250, 250, 250, 255}, {16, 40, 120, 255}, {250, 200, 0, 255}};
+        static const Rgba kSash[4] = {{0, 0, 0, 255}, {40, 40, 40, 255}, {80, 80, 80, 255}, {120, 120, 120, 255}};
+        static const Rgba kTrim[4] = {{0, 140, 60, 255}, {140, 0, 140, 255}, {0, 200, 200, 255}, {255, 128, 0, 255}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int d = x - y;
+                if (y < 4) p.At(x, y) = kTrim[(x * 7 + y * 3 + (x >> 2)) & 3];
+                else if (d >= -6 && d <= 6) p.At(x, y) = kSash[(d + 6) / 4 & 3];
+                else p.At(x, y) = kHoops[(y / 8) & 3];
+            }
+    } else if (kind == "kit") {
+        static const Rgba kStripe[2] = {{180, 20, 30, 255}, {235, 235, 240, 255}};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgba c = kStripe[(x * 8 / w) & 1];
+                // Soft folds: a gentle light from the top left.
+                const double shade = 0.78 + 0.22 * std::cos((x + 0.6 * y) * 6.2831853 / w) * (1.0 - 0.3 * y / h);
+                auto lit = [&](std::uint8_t v) { return std::uint8_t(std::min(255.0, v * shade)); };
+                p.At(x, y) = Rgba{lit(c.r), lit(c.g), lit(c.b), 255};
+            }
+        // The badge: a shield of gold, blue and a fine cross.
+        const int bx = w / 8, by = h / 8, bw = w / 4, bh = h / 4;
+        for (int y = by; y < by + bh; ++y)
+            for (int x = bx; x < bx + bw; ++x) {
+                const int u = (x - bx) * 64 / bw, v = (y - by) * 64 / bh;
+                Rgba c{20, 40, 140, 255};
+                if (u < 3 || u > 60 || v < 3 || v > 60) c = Rgba{230, 190, 40, 255};
+                else if (std::abs(u - 32) < 4 || std::abs(v - 28) < 4) c = Rgba{250, 250, 250, 255};
+                else if ((u + v) % 9 == 0) c = Rgba{60, 120, 210, 255};
+                p.At(x, y) = c;
+            }
     } else if (kind == "poster") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -306,7 +347,109 @@ void PutColour(std::vector<std::uint8_t>& out, const Rgba& c, bool sixteen) {
     }
 }
 
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// One row of palette indices run-length encoded, RLE8 or RLE4 (nibbles):
+// runs of one index as (count, value), stretches without runs of three as
+// absolute runs padded to an even byte count.
+void EncodeRleRow(const std::vector<int>& row, bool four, std::vector<std::uint8_t>& out) {
+    const std::size_t w = row.size();
+    auto runAt = [&](std::size_t i) {
+        std::size_t n = 1;
+        while (i + n < w && n < 255 && row[i + n] == row[i]) ++n;
+        return n;
+    };
+    auto byteOf = [&](int v) { return std::uint8_t(four ? (v << 4 | v) : v); };
+    std::size_t i = 0;
+    while (i < w) {
+        const std::size_t run = runAt(i);
+        if (run >= 3) {
+            out.insert(out.end(), {std::uint8_t(run), byteOf(row[i])});
+            i += run;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < w && end - i < 255 && runAt(end) < 3) ++end;
+        const std::size_t n = end - i;
+        if (n < 3) {
+            for (; i < end; ++i) out.insert(out.end(), {1, byteOf(row[i])});
+            continue;
+        }
+        out.insert(out.end(), {0, std::uint8_t(n)});
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < n; k += four ? 2 : 1, ++bytes)
+            out.push_back(four ? std::uint8_t(row[i + k] << 4 | (k + 1 < n ? row[i + k + 1] : 0)) : std::uint8_t(row[i + k]));
+        if (bytes & 1) out.push_back(0);
+        i = end;
+    }
+}
+
+// The BMP and ACT outputs; false with no error when the format is another.
+bool EncodeLayer(const Request& req, std::vector<std::uint8_t>& out, std::string& error, bool& handled) {
+    static const std::map<std::string, std::pair<int, int>> kLayers = {
+        {"bmp8", {8, 0}}, {"bmp4", {4, 0}}, {"rle8", {8, 1}}, {"rle4", {4, 2}}, {"act", {8, -1}}, {"act4", {4, -1}}};
+    const auto layer = kLayers.find(req.format);
+    handled = layer != kLayers.end();
+    if (!handled) return false;
+    const Picture& p = req.levels.front();
+    const int bits = layer->second.first, compression = layer->second.second;
+    const std::size_t entries = bits == 8 ? 256 : 16;
+    std::vector<Rgba> palette;
+    std::map<std::uint32_t, int> index;
+    for (const Rgba& c : p.pixels)
+        if (index.emplace(c.Key(), int(palette.size())).second) palette.push_back(c);
+    if (palette.size() > entries) {
+        error = "more colours than the palette holds";
+        return false;
+    }
+    palette.resize(entries, Rgba{0, 0, 0, 0});
+    if (compression < 0) {
+        for (const Rgba& c : palette) out.insert(out.end(), {c.r, c.g, c.b});
+        return true;
+    }
+    std::vector<std::uint8_t> pixels;
+    for (int y = p.height - 1; y >= 0; --y) {
+        std::vector<int> row(std::size_t(p.width));
+        for (int x = 0; x < p.width; ++x) row[std::size_t(x)] = index[p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)].Key()];
+        if (compression == 0) {
+            const std::size_t start = pixels.size();
+            for (int x = 0; x < p.width; x += bits == 8 ? 1 : 2)
+                pixels.push_back(bits == 8 ? std::uint8_t(row[std::size_t(x)])
+                                           : std::uint8_t(row[std::size_t(x)] << 4 | (x + 1 < p.width ? row[std::size_t(x) + 1] : 0)));
+            while ((pixels.size() - start) % 4 != 0) pixels.push_back(0);
+        } else {
+            EncodeRleRow(row, bits == 4, pixels);
+            pixels.insert(pixels.end(), {0, std::uint8_t(y == 0 ? 1 : 0)});
+        }
+    }
+    const std::uint32_t offset = 54 + std::uint32_t(entries) * 4;
+    out = {'B', 'M'};
+    Put32(out, offset + std::uint32_t(pixels.size()));
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, std::uint32_t(p.width));
+    Put32(out, std::uint32_t(p.height));
+    Put16(out, 1);
+    Put16(out, unsigned(bits));
+    Put32(out, std::uint32_t(compression));
+    Put32(out, std::uint32_t(pixels.size()));
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (const Rgba& c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return true;
+}
+
 bool Encode(const Request& req, std::vector<std::uint8_t>& out, std::string& error) {
+    bool layer = false;
+    const bool made = EncodeLayer(req, out, error, layer);
+    if (layer) return made;
     static const std::map<std::string, int> kCodes = {{"ct32", 0}, {"ct24", 1}, {"ct16", 2}, {"t8", 3}, {"t4", 4}};
     const auto code = kCodes.find(req.format);
     if (code == kCodes.end()) {

@@ -17,6 +17,12 @@
 //                          checks the first row (the five stripe pictures
 //                          1:1 at x = 64 i), prints the texture registry and
 //                          writes DIR/card.png.
+//   rendertool bmp DIR [--disc D]
+//                          loads the BMP layers' test set through the
+//                          resource types, checks the RLE copies decode to
+//                          the plain one, writes the layers as composed, and
+//                          quantizes the kit picture with NeuQuant and the
+//                          octree (DIR/kit_*.png, PSNR and kit clusters).
 //   rendertool movie DIR [--disc D]
 //                          plays the demo disc's image-unit movie
 //                          ("screens/demo_strip.ipm", looping) for 60 frames
@@ -399,8 +405,15 @@ int Movie(const std::string& dir, const std::string& disc) {
 
 }  // namespace
 
+int BmpCheck(const std::string& dir, const std::string& disc);
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "bmp") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return BmpCheck(argv[2], disc);
+    }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "card") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
@@ -411,6 +424,7 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Movie(argv[2], disc);
     }
-    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool movie DIR [--disc D]\n");
+    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
+                 "rendertool movie DIR [--disc D]\n");
     return 2;
 }

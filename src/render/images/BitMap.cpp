@@ -272,6 +272,10 @@ void BitMap::CorrectIdtex8Csm1Cluts() {
 
 void BitMap::InitFromBmp(const BmpImage& bmp, bool allocate) {
     if (bmp.m_pFileData == nullptr || bmp.m_Compression != 0) return;
+    // Sides and pixel sizes beyond what a texture can be are refused.
+    if (bmp.m_Width > BmpImage::kMaxDecodedSide || bmp.m_Height > BmpImage::kMaxDecodedSide ||
+        bmp.m_Height < -BmpImage::kMaxDecodedSide || bmp.m_BitsPerPixel > 32)
+        return;
     if (allocate) FreeDeepData();
     m_ColourCount = bmp.ColourCount();
     auto takePalette = [&](int entries, bool csm1) {
@@ -282,7 +286,8 @@ void BitMap::InitFromBmp(const BmpImage& bmp, bool allocate) {
         if (m_pClut == nullptr) return;
         std::memset(m_pClut, 0, std::size_t(entries) * 4);
         // Never more than the CLUT holds, whatever the header says.
-        const std::uint32_t colours = std::min<std::uint32_t>(m_ColourCount, std::uint32_t(entries));
+        const std::uint32_t colours =
+            std::min({m_ColourCount, std::uint32_t(entries), bmp.PaletteEntriesInData()});
         for (std::uint32_t i = 0; i < colours; ++i) {
             const std::uint8_t* in = bmp.m_pPalette + i * 4;
             std::uint32_t at = i;
@@ -330,10 +335,15 @@ void BitMap::InitFromBmp(const BmpImage& bmp, bool allocate) {
         m_pTexels = AllocateBlock(row * height, 64);
         m_OwnsTexels = 1;
     }
+    // Rows past the end of the data stay zero.
+    const std::uint64_t available = bmp.PixelBytesInData();
     if (m_pTexels != nullptr)
         for (std::uint32_t y = 0; y < height; ++y) {
             const std::uint32_t to = bottomUp ? height - 1 - y : y;
-            std::memcpy(m_pTexels + std::size_t(to) * row, bmp.m_pPixels + std::size_t(y) * stride, row);
+            const std::uint64_t from = std::uint64_t(y) * stride;
+            const std::uint64_t bytes = from >= available ? 0 : std::min<std::uint64_t>(row, available - from);
+            if (bytes != 0) std::memcpy(m_pTexels + std::size_t(to) * row, bmp.m_pPixels + from, std::size_t(bytes));
+            if (bytes < row) std::memset(m_pTexels + std::size_t(to) * row + bytes, 0, std::size_t(row - bytes));
         }
     ComputeSizes();
     if (!IsIndexedPsm(m_PixelFormat)) m_ClutSize = 0;
