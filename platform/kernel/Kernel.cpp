@@ -322,10 +322,12 @@ void RaiseSyncInPlace(bool dmac, int number) {
 std::atomic<KvoVBlankHook> s_VBlankStartHook{nullptr};
 std::atomic<KvoVBlankHook> s_VBlankWaitHook{nullptr};
 std::atomic<KvoVBlankHook> s_VBlankStepHook{nullptr};
+std::atomic<KvoVBlankHook> s_IopVBlankHook{nullptr};
 
 void RaiseOneVBlank() {
     KernelState& k = K();
     if (KvoVBlankHook hook = s_VBlankStartHook.load()) hook();
+    if (KvoVBlankHook hook = s_IopVBlankHook.load()) hook();
     RaiseSyncInPlace(false, KVO_INTC_VBLANK_START);
     RaiseSyncInPlace(false, KVO_INTC_VBLANK_END);
     {
@@ -620,6 +622,7 @@ void kvoVBlankStep(int count) {
 void kvoSetVBlankStartHook(KvoVBlankHook hook) { s_VBlankStartHook.store(hook); }
 void kvoSetVBlankWaitHook(KvoVBlankHook hook) { s_VBlankWaitHook.store(hook); }
 void kvoSetVBlankStepHook(KvoVBlankHook hook) { s_VBlankStepHook.store(hook); }
+void kvoSetIopVBlankHook(KvoVBlankHook hook) { s_IopVBlankHook.store(hook); }
 
 std::uint64_t kvoVBlankCount() { return K().vblankCount.load(); }
 

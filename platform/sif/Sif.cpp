@@ -37,6 +37,7 @@ struct KvoSifServer {
     std::condition_variable cv;
     std::deque<std::shared_ptr<PendingCall>> queue;
     bool removed = false;
+    bool inlineCalls = false;  // served on the caller's thread
 };
 
 namespace {
@@ -161,6 +162,21 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
     int expected = 0;
     if (!client->busy.compare_exchange_strong(expected, 1)) return -2;
 
+    if (server->inlineCalls) {
+        PendingCall call{client, function, {}, receive, receiveSize, end, endArg};
+        if (sendSize > 0) {
+            const auto* bytes = static_cast<const std::uint8_t*>(send);
+            call.send.assign(bytes, bytes + sendSize);
+        }
+        {
+            std::lock_guard<std::mutex> lock(server->mutex);
+            if (!server->removed) {
+                RunCall(server, call);
+            }
+        }
+        FinishCall(call);
+        return 0;
+    }
     auto call = std::make_shared<PendingCall>();
     call->client = client;
     call->function = function;
@@ -190,7 +206,17 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
     return 0;
 }
 
-int kvoSifCheckStatRpc(KvoSifClient* client) { return client && client->busy ? 1 : 0; }
+int kvoSifCheckStatRpc(KvoSifClient* client) {
+    if (!client) return 0;
+    int held = client->heldBusy.load();
+    while (held > 0)
+        if (client->heldBusy.compare_exchange_weak(held, held - 1)) return 1;
+    return client->busy ? 1 : 0;
+}
+
+void kvoSifHoldBusy(KvoSifClient* client, int n) {
+    if (client) client->heldBusy = n > 0 ? n : 0;
+}
 
 KvoSifServer* kvoSifRegisterRpc(KvoSifSide side, unsigned rpcId, KvoSifRpcFunc func, void* buffer,
                                 std::size_t bufferSize) {
@@ -237,6 +263,16 @@ KvoSifServer* kvoIopStartRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buf
     if (thread < 0 || kvoStartThread(thread) < 0) {
         kvoSifRemoveRpc(server);
         return nullptr;
+    }
+    return server;
+}
+
+KvoSifServer* kvoIopStartInlineRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buffer,
+                                         std::size_t bufferSize) {
+    KvoSifServer* server = kvoSifRegisterRpc(KvoSifSide::Iop, rpcId, func, buffer, bufferSize);
+    if (server) {
+        std::lock_guard<std::mutex> lock(server->mutex);
+        server->inlineCalls = true;
     }
     return server;
 }
