@@ -47,7 +47,17 @@ int IopSoundDriver::Bind() {
 }
 
 void IopSoundDriver::BeginCommand(int opcode) {
-    if (m_OpenOpcode >= 0) EndCommand();
+    if (m_OpenOpcode >= 0) {
+        EndCommand();
+        // The channel was busy again: the waiting command is dropped whole
+        // rather than replaced by this one, which would then go without its
+        // arguments and leave the driver a garbled batch.
+        if (m_OpenOpcode >= 0) {
+            if (m_Dropped++ == 0)
+                kvoPrintf("Sound: the driver's channel stayed busy; commands that do not fit are dropped\n");
+            m_Failed = false;
+        }
+    }
     m_OpenOpcode = opcode;
     m_ArgCount = 0;
 }
@@ -81,17 +91,6 @@ int IopSoundDriver::EndCommand() {
         const int sent = Flush(kWait);
         if (sent < 0) {
             m_StatusQueued = statusQueued;
-            if (m_Failed) {
-                // The channel was busy on the retry too: the waiting command
-                // is dropped whole rather than sent with the next one's
-                // arguments missing.
-                if (m_Dropped++ == 0)
-                    kvoPrintf("Sound: the driver's channel stayed busy; commands that do not fit are dropped\n");
-                m_OpenOpcode = -1;
-                m_ArgCount = 0;
-                m_Failed = false;
-                return 1;
-            }
             m_Failed = true;
             return 1;
         }

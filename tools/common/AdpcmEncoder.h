@@ -20,15 +20,18 @@ struct History {
 };
 
 // Encodes one block of 28 samples (missing ones read as 0) with the given
-// flags; updates the history as the player's would be.
+// flags; updates the history as the player's would be. A block where a loop
+// starts is played after different samples each time round, so it takes
+// predictor 0, which looks at none.
 inline void EncodeBlock(const std::int16_t* pcm, std::size_t count, std::uint8_t flags, History* history,
                         std::uint8_t out[DataFormat::Adpcm::kBlockBytes]) {
+    const int predictors = flags & DataFormat::Adpcm::kFlagLoopStart ? 1 : DataFormat::Adpcm::kPredictors;
     using namespace DataFormat::Adpcm;
     int best[kBlockSamples] = {};
     History bestHistory = *history;
     long long bestError = std::numeric_limits<long long>::max();
     int bestShift = 0, bestPredictor = 0;
-    for (int predictor = 0; predictor < kPredictors; ++predictor) {
+    for (int predictor = 0; predictor < predictors; ++predictor) {
         for (int shift = 0; shift <= kMaxShift; ++shift) {
             History h = *history;
             int nibbles[kBlockSamples];
