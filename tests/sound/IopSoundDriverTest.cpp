@@ -229,7 +229,7 @@ TEST_F(IopSoundDriverTest, ABusyChannelKeepsTheBatchAndABusyRetryDropsTheCommand
     }
     for (int i = 0; i < 5; ++i) m_Driver->AddArgument(7);
     m_Driver->EndCommand();  // it fits behind the filled batch, whole
-    EXPECT_EQ(Batch(1001, 7), (std::vector<std::uint16_t>{41, 5, 7, 7, 7, 7, 7}));
+    EXPECT_EQ(Batch(1001, 9), (std::vector<std::uint16_t>{41, 0, 41, 5, 7, 7, 7, 7, 7}));
     EXPECT_NE(capture.text.find("dropped"), std::string::npos);
     EXPECT_EQ(capture.text.find("dropped"), capture.text.rfind("dropped"));
 }
