@@ -6,6 +6,10 @@
 //     looped pack slice (1 kHz recorded at 48 kHz) on stream voice 0 at
 //     pitch 2,048 (500 Hz); 1 s of 48 tones of different pitches at level
 //     682 a side; 0.5 s of silence. 5.5 s, the same bytes every run.
+//
+//   soundtool minipak OUT HZ SAMPLES [loop]
+//     a sample pack holding one sine of HZ at 48 kHz, SAMPLES long, half of
+//     full scale, in ADPCM blocks (looped: its loop flags set).
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
@@ -15,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -106,10 +111,27 @@ int Demo(const char* out) {
     return 0;
 }
 
+int MiniPak(const char* out, double hz, long samples, bool loop) {
+    if (samples <= 0 || hz <= 0) return 2;
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(samples));
+    const double pi = std::acos(-1.0);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(std::lround(16384.0 * std::sin(2.0 * pi * hz * double(i) / 48000.0)));
+    const std::vector<std::uint8_t> pack = AdpcmEncoder::Encode(pcm, loop);
+    std::FILE* f = std::fopen(out, "wb");
+    if (!f || std::fwrite(pack.data(), 1, pack.size(), f) != pack.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "soundtool: %s cannot be written\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Demo(argv[2]);
-    std::fprintf(stderr, "usage: soundtool demo OUT.wav\n");
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "minipak") == 0)
+        return MiniPak(argv[2], std::atof(argv[3]), std::atol(argv[4]), argc == 6 && std::strcmp(argv[5], "loop") == 0);
+    std::fprintf(stderr, "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n");
     return 2;
 }

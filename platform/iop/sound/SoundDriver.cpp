@@ -114,6 +114,7 @@ struct PendingSlice {
 };
 
 struct Driver {
+    std::uint8_t* const memory = kvoSdMemory();  // the 2 MiB of sound memory
     std::mutex lock;
     KvoSifServer* server = nullptr;
     alignas(16) std::uint8_t receive[kSoundDriverBatchWords * 2] = {};
@@ -248,25 +249,29 @@ void StartResident(Driver& d, int voice, int handle, int left, int right, int pi
         v = Voice{};
         return;
     }
-    if (kvoSdMemory()[v.address + 1] & kFlagLoopStart) v.loopAddress = v.address;
+    if (d.memory[v.address + 1] & kFlagLoopStart) v.loopAddress = v.address;
 }
 
-// Stream block n of a slice voice into its buffer.
-void FillStreamBlock(Driver& d, Voice& v, std::uint64_t n) {
-    const StreamBuffer& b = d.buffers[v.buffer];
-    const std::uint32_t blocks = b.size / kAdpcmBlockBytes;
-    std::uint8_t* at = kvoSdMemory() + b.address + (n % blocks) * kAdpcmBlockBytes;
-    const auto pack = d.packs.find(v.pack);
-    if (pack == d.packs.end() || (!v.loop && n >= v.sliceBlocks)) {
-        std::memset(at, 0, kAdpcmBlockBytes);
-        return;
-    }
-    const std::uint64_t k = v.loop ? n % v.sliceBlocks : n;
-    std::memcpy(at, pack->second.bytes.data() + v.sliceStart + k * kAdpcmBlockBytes, kAdpcmBlockBytes);
-}
-
+// Stream blocks [first, first + count) of a slice voice into its buffer, in
+// runs that are whole both in the buffer and in the slice.
 void FillStreamBlocks(Driver& d, Voice& v, std::uint64_t first, std::uint64_t count) {
-    for (std::uint64_t n = first; n < first + count; ++n) FillStreamBlock(d, v, n);
+    const StreamBuffer& b = d.buffers[v.buffer];
+    const std::uint64_t blocks = b.size / kAdpcmBlockBytes;
+    const auto pack = d.packs.find(v.pack);
+    std::uint8_t* buffer = d.memory + b.address;
+    for (std::uint64_t n = first; n < first + count;) {
+        const std::uint64_t at = n % blocks;
+        std::uint64_t run = std::min(first + count - n, blocks - at);
+        std::uint8_t* to = buffer + at * kAdpcmBlockBytes;
+        if (pack == d.packs.end() || (!v.loop && n >= v.sliceBlocks)) {
+            std::memset(to, 0, run * kAdpcmBlockBytes);
+        } else {
+            const std::uint64_t k = v.loop ? n % v.sliceBlocks : n;
+            run = std::min(run, v.sliceBlocks - k);
+            std::memcpy(to, pack->second.bytes.data() + v.sliceStart + k * kAdpcmBlockBytes, run * kAdpcmBlockBytes);
+        }
+        n += run;
+    }
 }
 
 bool StreamBufferUsable(const StreamBuffer& b) {
@@ -315,7 +320,7 @@ void Release(Voice& v) {
 // Moves the cursor to the next block; false when the sound has ended.
 bool NextBlock(Driver& d, Voice& v) {
     if (v.kind == Kind::Resident) {
-        const std::uint8_t flags = kvoSdMemory()[v.address + 1];
+        const std::uint8_t flags = d.memory[v.address + 1];
         if (flags & kFlagEnd) {
             if (!(flags & kFlagLoop)) return false;
             v.address = v.loopAddress;
@@ -323,7 +328,7 @@ bool NextBlock(Driver& d, Voice& v) {
             if (v.address + 2 * kAdpcmBlockBytes > kSdMemoryBytes) return false;
             v.address += kAdpcmBlockBytes;
         }
-        if (kvoSdMemory()[v.address + 1] & kFlagLoopStart) v.loopAddress = v.address;
+        if (d.memory[v.address + 1] & kFlagLoopStart) v.loopAddress = v.address;
     } else {
         const std::uint64_t n = v.streamBlock + 1;
         if (!v.loop && n >= v.sliceBlocks) return false;
@@ -341,9 +346,9 @@ bool NextBlock(Driver& d, Voice& v) {
 }
 
 const std::uint8_t* CursorBlock(const Driver& d, const Voice& v) {
-    if (v.kind == Kind::Resident) return kvoSdMemory() + v.address;
+    if (v.kind == Kind::Resident) return d.memory + v.address;
     const StreamBuffer& b = d.buffers[v.buffer];
-    return kvoSdMemory() + b.address + (v.streamBlock % (b.size / kAdpcmBlockBytes)) * kAdpcmBlockBytes;
+    return d.memory + b.address + (v.streamBlock % (b.size / kAdpcmBlockBytes)) * kAdpcmBlockBytes;
 }
 
 void Decode(const Driver& d, Voice& v) {
@@ -356,7 +361,7 @@ void StepTransfer(Voice& v, const Driver& d) {
     const std::uint32_t n = std::min(v.transferLeft, kSoundDriverTransferBytesPerBlank);
     const auto pack = d.packs.find(v.pack);
     if (v.transferFits && pack != d.packs.end())
-        std::memcpy(kvoSdMemory() + v.transferTo + v.transferFrom, pack->second.bytes.data() + v.transferFrom, n);
+        std::memcpy(d.memory + v.transferTo + v.transferFrom, pack->second.bytes.data() + v.transferFrom, n);
     v.transferFrom += n;
     v.transferLeft -= n;
     if (v.transferLeft == 0 || !v.transferFits) v = Voice{};
@@ -374,6 +379,31 @@ int Gain(const Voice& v) {
 // would move them, reading only the blocks' flags.
 void StepSilent(Driver& d, Voice& v) {
     const std::uint64_t last = (v.position + std::uint64_t(v.pitch) * (kSoundFramesPerBlank - 1)) >> 12;
+    if (v.kind == Kind::Resident) {
+        // NextBlock's walk for a resident sound, without leaving the loop.
+        const std::uint8_t* memory = d.memory;
+        std::uint32_t address = v.address, loop = v.loopAddress;
+        std::uint64_t first = v.blockFirst;
+        for (; last >= first + kAdpcmBlockSamples; first += kAdpcmBlockSamples) {
+            const std::uint8_t flags = memory[address + 1];
+            if (flags & kFlagEnd) {
+                if (!(flags & kFlagLoop)) {
+                    v = Voice{};
+                    return;
+                }
+                address = loop;
+            } else if (address + 2 * kAdpcmBlockBytes > kSdMemoryBytes) {
+                v = Voice{};
+                return;
+            } else {
+                address += kAdpcmBlockBytes;
+            }
+            if (memory[address + 1] & kFlagLoopStart) loop = address;
+        }
+        v.address = address;
+        v.loopAddress = loop;
+        v.blockFirst = first;
+    }
     while (last >= v.blockFirst + kAdpcmBlockSamples)
         if (!NextBlock(d, v)) {
             v = Voice{};
