@@ -88,12 +88,12 @@ int Bind(KvoSifClient* client, KvoSifSide side, unsigned rpcId, unsigned mode) {
     return 0;
 }
 
-void RunCall(KvoSifServer* server, PendingCall& call) {
+void RunCall(KvoSifServer* server, PendingCall& call, bool complete = true) {
     if (!call.send.empty()) std::memcpy(server->buffer, call.send.data(), call.send.size());
     void* reply = server->func(call.function, server->buffer, static_cast<int>(call.send.size()));
     if (reply && call.receive && call.receiveSize > 0)
         std::memmove(call.receive, reply, static_cast<std::size_t>(call.receiveSize));
-    if (call.end) {
+    if (complete && call.end) {
         KvoInterruptLock lock;
         call.end(call.endArg);
     }
@@ -168,11 +168,19 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
             const auto* bytes = static_cast<const std::uint8_t*>(send);
             call.send.assign(bytes, bytes + sendSize);
         }
+        bool served = false;
         {
+            // One call at a time in the server's buffer; the completion runs
+            // after, without the server's lock.
             std::lock_guard<std::mutex> lock(server->mutex);
             if (!server->removed) {
-                RunCall(server, call);
+                RunCall(server, call, false);
+                served = true;
             }
+        }
+        if (served && call.end) {
+            KvoInterruptLock lock;
+            call.end(call.endArg);
         }
         FinishCall(call);
         return 0;

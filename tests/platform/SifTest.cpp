@@ -232,4 +232,6 @@ TEST(Sif, InlineServerAnswersOnTheCallersThreadAndTheBusyHookHoldsTheChannel) {
     EXPECT_EQ(kvoSifCheckStatRpc(&client), 1);
     EXPECT_EQ(kvoSifCheckStatRpc(&client), 0);
     kvoSifRemoveRpc(server);
+    g_ends = 0;
+    g_echoThread = 0;
 }

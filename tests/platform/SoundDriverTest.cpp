@@ -322,6 +322,11 @@ TEST_F(SoundDriverTest, ASliceAtHalfPitchSoundsAnOctaveDownAndAResidentSampleSto
 }
 
 TEST_F(SoundDriverTest, TheMovieTransferIsMixedInAtThreeThousandEightHundredFortyBytesABlank) {
+    // A fresh IOP with its whole heap (an earlier test may have left it
+    // small and used), and the driver started on it again.
+    kvoSifSetIopHeapSize(2u << 20);
+    kvoSifRebootIop("cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1");
+    SetUp();
     kvoSoundOutputAttachDevice(true);
     void* buffer = kvoSifAllocIopHeap(4 * kSoundBytesPerBlank);
     ASSERT_NE(buffer, nullptr);

@@ -321,4 +321,15 @@ TEST(SoundDemoTest, TheDemoIsTheSameEveryRunAndMeasuresAsPlayed) {
     EXPECT_EQ(Stat(a, 5.0, 0.5, 2, "Maximum amplitude"), 0.0);
 }
 
+// The match runner's WAV starts at the match's frame 0 and holds one
+// vertical blank (960 stereo frames) a match frame.
+TEST(SoundDemoTest, TheMatchRunnersWavHoldsABlankAMatchFrame) {
+    testsupport::TempDir dir;
+    const std::string wav = dir.Path("match.wav");
+    ASSERT_TRUE(testsupport::RunToolOk("matchrun", {"--disc", testsupport::DiscDir(), "--frames", "120", "--wav", wav}));
+    EXPECT_EQ(testsupport::ReadFile(wav).size(), 44u + 120u * 3840u);
+    EXPECT_NEAR(Stat(wav, 0, 10, 1, "Length (seconds)"), 2.4, 1e-6);
+}
+
 }  // namespace
+
