@@ -14,7 +14,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+// Named, not anonymous: the unity build puts this file beside others.
+namespace sound_bench {
 
 constexpr std::uint32_t kSampleArea = 515856;
 
@@ -79,4 +80,5 @@ void BM_SoundDriverBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundDriverBatch)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace sound_bench
+

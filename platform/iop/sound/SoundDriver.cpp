@@ -16,7 +16,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+// Named, not anonymous: the unity build puts this file beside others.
+namespace sound_driver {
 
 using DataFormat::Adpcm::kFlagEnd;
 using DataFormat::Adpcm::kFlagLoop;
@@ -722,31 +723,36 @@ int ModuleStart(int, const char*) {
     return 0;
 }
 
-}  // namespace
+}  // namespace sound_driver
 
-void IopSoundDriverRegister() { kvoSifRegisterHostModule("SDRDRV.IRX", ModuleStart); }
 
-void IopSoundDriverStep() { VBlank(); }
+void IopSoundDriverRegister() { using namespace sound_driver; kvoSifRegisterHostModule("SDRDRV.IRX", ModuleStart); }
+
+void IopSoundDriverStep() { using namespace sound_driver; VBlank(); }
 
 bool IopSoundDriverStorePack(int handle, const std::uint8_t* data, std::uint32_t size) {
+    using namespace sound_driver;
     Driver& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     return StorePack(d, handle, data, size);
 }
 
 int IopSoundDriverSkippedCommands() {
+    using namespace sound_driver;
     Driver& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     return d.skipped;
 }
 
 int IopSoundDriverCutBatches() {
+    using namespace sound_driver;
     Driver& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     return d.cutBatches;
 }
 
 int IopSoundDriverSoundingVoices() {
+    using namespace sound_driver;
     Driver& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     int n = 0;
@@ -755,6 +761,7 @@ int IopSoundDriverSoundingVoices() {
 }
 
 void IopSoundDriverReset() {
+    using namespace sound_driver;
     Driver& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     ResetLocked(d);

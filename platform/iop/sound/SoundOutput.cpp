@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Output {
+struct OutputState {
     std::mutex lock;
     bool device = false;
     std::uint8_t ring[kSoundDeviceRingBlanks][kSoundBytesPerBlank] = {};
@@ -24,25 +24,25 @@ struct Output {
     std::uint32_t wavBytes = 0;
 };
 
-Output& O() {
-    static Output* output = new Output;
+OutputState& Out() {
+    static OutputState* output = new OutputState;
     return *output;
 }
 
-std::atomic<bool> s_Active{false};
+std::atomic<bool> s_OutputActive{false};
 
-void UpdateActive(const Output& o) { s_Active.store(o.device || o.wav >= 0); }
+void UpdateOutputActive(const OutputState& o) { s_OutputActive.store(o.device || o.wav >= 0); }
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
+void WavPut32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
+void WavPut16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+bool WriteWavBytes(int fd, const std::uint8_t* data, std::size_t size, off_t at) {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size, at);
         if (n < 0 && errno == EINTR) continue;
@@ -58,28 +58,28 @@ constexpr std::uint32_t kWavHeaderBytes = 44;
 
 void WavHeader(std::uint8_t* h, std::uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, 36 + dataBytes);
+    WavPut32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, 1);  // PCM
-    Put16(h + 22, 2);
-    Put32(h + 24, 48000);
-    Put32(h + 28, 48000 * 4);
-    Put16(h + 32, 4);
-    Put16(h + 34, 16);
+    WavPut32(h + 16, 16);
+    WavPut16(h + 20, 1);  // PCM
+    WavPut16(h + 22, 2);
+    WavPut32(h + 24, 48000);
+    WavPut32(h + 28, 48000 * 4);
+    WavPut16(h + 32, 4);
+    WavPut16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, dataBytes);
+    WavPut32(h + 40, dataBytes);
 }
 
 }  // namespace
 
-bool kvoSoundOutputActive() { return s_Active.load(std::memory_order_relaxed); }
+bool kvoSoundOutputActive() { return s_OutputActive.load(std::memory_order_relaxed); }
 
 void kvoSoundOutputPush(const std::int16_t* frames) {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     std::uint8_t bytes[kSoundBytesPerBlank];
-    for (int i = 0; i < kSoundFramesPerBlank * 2; ++i) Put16(bytes + 2 * i, static_cast<std::uint16_t>(frames[i]));
+    for (int i = 0; i < kSoundFramesPerBlank * 2; ++i) WavPut16(bytes + 2 * i, static_cast<std::uint16_t>(frames[i]));
     if (o.device) {
         if (o.queued == kSoundDeviceRingBlanks) {  // the oldest goes
             o.first = (o.first + 1) % kSoundDeviceRingBlanks;
@@ -91,31 +91,31 @@ void kvoSoundOutputPush(const std::int16_t* frames) {
     }
     if (o.wav >= 0) {
         std::uint8_t header[kWavHeaderBytes];
-        if (!WriteAll(o.wav, bytes, kSoundBytesPerBlank, kWavHeaderBytes + o.wavBytes)) {
+        if (!WriteWavBytes(o.wav, bytes, kSoundBytesPerBlank, kWavHeaderBytes + o.wavBytes)) {
             kvoPrintf("Sound: the WAV file cannot be written (%s); it ends here\n", std::strerror(errno));
             ::close(o.wav);
             o.wav = -1;
-            UpdateActive(o);
+            UpdateOutputActive(o);
             return;
         }
         o.wavBytes += kSoundBytesPerBlank;
         WavHeader(header, o.wavBytes);
-        WriteAll(o.wav, header + 4, 4, 4);
-        WriteAll(o.wav, header + 40, 4, 40);
+        WriteWavBytes(o.wav, header + 4, 4, 4);
+        WriteWavBytes(o.wav, header + 40, 4, 40);
     }
 }
 
 void kvoSoundOutputAttachDevice(bool attached) {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     o.device = attached;
     o.first = o.queued = 0;
     o.readAt = 0;
-    UpdateActive(o);
+    UpdateOutputActive(o);
 }
 
 void kvoSoundOutputPull(std::uint8_t* out, std::uint32_t bytes) {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     while (bytes > 0) {
         if (o.queued == 0) {  // ran dry: silence
@@ -136,40 +136,40 @@ void kvoSoundOutputPull(std::uint8_t* out, std::uint32_t bytes) {
 }
 
 int kvoSoundOutputQueuedBlanks() {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     return o.queued;
 }
 
 bool kvoSoundOutputOpenWav(const char* path) {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     if (o.wav >= 0) ::close(o.wav);
     o.wav = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     o.wavBytes = 0;
     std::uint8_t header[kWavHeaderBytes];
     WavHeader(header, 0);
-    if (o.wav < 0 || !WriteAll(o.wav, header, kWavHeaderBytes, 0)) {
+    if (o.wav < 0 || !WriteWavBytes(o.wav, header, kWavHeaderBytes, 0)) {
         kvoPrintf("Sound: the WAV file %s cannot be made (%s)\n", path, std::strerror(errno));
         if (o.wav >= 0) ::close(o.wav);
         o.wav = -1;
-        UpdateActive(o);
+        UpdateOutputActive(o);
         return false;
     }
-    UpdateActive(o);
+    UpdateOutputActive(o);
     return true;
 }
 
 void kvoSoundOutputCloseWav() {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     if (o.wav >= 0) ::close(o.wav);
     o.wav = -1;
-    UpdateActive(o);
+    UpdateOutputActive(o);
 }
 
 bool kvoSoundOutputWavOpen() {
-    Output& o = O();
+    OutputState& o = Out();
     std::lock_guard<std::mutex> guard(o.lock);
     return o.wav >= 0;
 }
