@@ -114,7 +114,7 @@ struct PendingSlice {
     std::uint32_t offset = 0, size = 0;
 };
 
-struct Driver {
+struct DriverState {
     std::uint8_t* const memory = kvoSdMemory();  // the 2 MiB of sound memory
     std::mutex lock;
     KvoSifServer* server = nullptr;
@@ -146,8 +146,8 @@ struct Driver {
     std::uint8_t movie[kSoundBytesPerBlank] = {};
 };
 
-Driver& D() {
-    static Driver* driver = new Driver;
+DriverState& D() {
+    static DriverState* driver = new DriverState;
     return *driver;
 }
 
@@ -162,14 +162,14 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::uint32_t PackStoreUsed(const Driver& d) {
+std::uint32_t PackStoreUsed(const DriverState& d) {
     std::uint32_t used = 0;
     for (const auto& [handle, pack] : d.packs) used += static_cast<std::uint32_t>(pack.bytes.size());
     return used;
 }
 
 // The first address of the pack store where size bytes fit, or false.
-bool PlacePack(const Driver& d, std::uint32_t size, std::uint32_t* address) {
+bool PlacePack(const DriverState& d, std::uint32_t size, std::uint32_t* address) {
     std::map<std::uint32_t, std::uint32_t> taken;  // address -> size
     for (const auto& [handle, pack] : d.packs) taken[pack.address] = static_cast<std::uint32_t>(pack.bytes.size());
     std::uint32_t at = 0;
@@ -182,12 +182,12 @@ bool PlacePack(const Driver& d, std::uint32_t size, std::uint32_t* address) {
     return true;
 }
 
-void StopVoicesOfPack(Driver& d, int handle) {
+void StopVoicesOfPack(DriverState& d, int handle) {
     for (Voice& v : d.voices)
         if ((v.kind == Kind::Slice || v.kind == Kind::Transfer) && v.pack == handle) v = Voice{};
 }
 
-bool StorePack(Driver& d, int handle, const std::uint8_t* data, std::uint32_t size) {
+bool StorePack(DriverState& d, int handle, const std::uint8_t* data, std::uint32_t size) {
     StopVoicesOfPack(d, handle);
     d.packs.erase(handle);
     std::uint32_t address = 0;
@@ -208,7 +208,7 @@ bool StorePack(Driver& d, int handle, const std::uint8_t* data, std::uint32_t si
 
 // Opcode 31: the named file of the IOP pack into the pack store. A missing
 // file, or one that does not fit, loads 0 bytes.
-void LoadPack(Driver& d, int handle, const char* name) {
+void LoadPack(DriverState& d, int handle, const char* name) {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
     std::vector<std::uint8_t> bytes;
@@ -240,7 +240,7 @@ void Begin(Voice& v, Kind kind, int left, int right, int pitch, int attackReleas
     SetEnvelope(v, attackRelease);
 }
 
-void StartResident(Driver& d, int voice, int handle, int left, int right, int pitch, int ar) {
+void StartResident(DriverState& d, int voice, int handle, int left, int right, int pitch, int ar) {
     const auto it = d.samples.find(handle);
     if (it == d.samples.end()) return;
     Voice& v = d.voices[voice];
@@ -255,7 +255,7 @@ void StartResident(Driver& d, int voice, int handle, int left, int right, int pi
 
 // Stream blocks [first, first + count) of a slice voice into its buffer, in
 // runs that are whole both in the buffer and in the slice.
-void FillStreamBlocks(Driver& d, Voice& v, std::uint64_t first, std::uint64_t count) {
+void FillStreamBlocks(DriverState& d, Voice& v, std::uint64_t first, std::uint64_t count) {
     const StreamBuffer& b = d.buffers[v.buffer];
     const std::uint64_t blocks = b.size / kAdpcmBlockBytes;
     const auto pack = d.packs.find(v.pack);
@@ -279,7 +279,7 @@ bool StreamBufferUsable(const StreamBuffer& b) {
     return b.size >= 2 * kAdpcmBlockBytes && b.address <= kSdMemoryBytes && b.size <= kSdMemoryBytes - b.address;
 }
 
-void StartSlice(Driver& d, int voice, int left, int right, int pitch, int mode, int ar) {
+void StartSlice(DriverState& d, int voice, int left, int right, int pitch, int mode, int ar) {
     const PendingSlice slice = d.slice;
     d.slice.named = false;
     const auto pack = d.packs.find(slice.pack);
@@ -298,7 +298,7 @@ void StartSlice(Driver& d, int voice, int left, int right, int pitch, int mode, 
     FillStreamBlocks(d, v, 0, d.buffers[voice].size / kAdpcmBlockBytes);
 }
 
-void StartTransfer(Driver& d, int voice, int handle) {
+void StartTransfer(DriverState& d, int voice, int handle) {
     const auto pack = d.packs.find(handle);
     if (pack == d.packs.end()) return;
     Voice& v = d.voices[voice];
@@ -319,7 +319,7 @@ void Release(Voice& v) {
 }
 
 // Moves the cursor to the next block; false when the sound has ended.
-bool NextBlock(Driver& d, Voice& v) {
+bool NextBlock(DriverState& d, Voice& v) {
     if (v.kind == Kind::Resident) {
         const std::uint8_t flags = d.memory[v.address + 1];
         if (flags & kFlagEnd) {
@@ -346,19 +346,19 @@ bool NextBlock(Driver& d, Voice& v) {
     return true;
 }
 
-const std::uint8_t* CursorBlock(const Driver& d, const Voice& v) {
+const std::uint8_t* CursorBlock(const DriverState& d, const Voice& v) {
     if (v.kind == Kind::Resident) return d.memory + v.address;
     const StreamBuffer& b = d.buffers[v.buffer];
     return d.memory + b.address + (v.streamBlock % (b.size / kAdpcmBlockBytes)) * kAdpcmBlockBytes;
 }
 
-void Decode(const Driver& d, Voice& v) {
+void Decode(const DriverState& d, Voice& v) {
     v.previousLast = v.decoded[kAdpcmBlockSamples - 1];
     AdpcmDecodeBlock(CursorBlock(d, v), &v.history, v.decoded);
     v.decodedFor = v.blockFirst;
 }
 
-void StepTransfer(Voice& v, const Driver& d) {
+void StepTransfer(Voice& v, const DriverState& d) {
     const std::uint32_t n = std::min(v.transferLeft, kSoundDriverTransferBytesPerBlank);
     const auto pack = d.packs.find(v.pack);
     if (v.transferFits && pack != d.packs.end())
@@ -378,7 +378,7 @@ int Gain(const Voice& v) {
 
 // One blank without output: the cursor and the envelope move as mixing
 // would move them, reading only the blocks' flags.
-void StepSilent(Driver& d, Voice& v) {
+void StepSilent(DriverState& d, Voice& v) {
     const std::uint64_t last = (v.position + std::uint64_t(v.pitch) * (kSoundFramesPerBlank - 1)) >> 12;
     if (v.kind == Kind::Resident) {
         // NextBlock's walk for a resident sound, without leaving the loop.
@@ -422,7 +422,7 @@ void StepSilent(Driver& d, Voice& v) {
     v.decodedFor = ~std::uint64_t{0};
 }
 
-void MixVoice(Driver& d, Voice& v) {
+void MixVoice(DriverState& d, Voice& v) {
     if (v.decodedFor != v.blockFirst) Decode(d, v);
     std::int32_t* out = d.mix;
     for (int f = 0; f < kSoundFramesPerBlank; ++f, out += 2) {
@@ -452,7 +452,7 @@ void MixVoice(Driver& d, Voice& v) {
     }
 }
 
-void Step(Driver& d) {
+void Step(DriverState& d) {
     ++d.blanks;
     // The movie's looping transfer moves on either way.
     kvoSdRemotePull(d.movie, kSoundBytesPerBlank);
@@ -479,7 +479,7 @@ void Step(Driver& d) {
 // --------------------------------------------------------------- commands
 void KeepReleaseFrom(Voice& v) { v.releaseFrom = Gain(v); }
 
-void Run(Driver& d, int opcode, const std::uint16_t* a, int count) {
+void Run(DriverState& d, int opcode, const std::uint16_t* a, int count) {
     switch (opcode) {
     case 0: {
         const int voice = a[1] & 0xFF;
@@ -579,7 +579,7 @@ void Run(Driver& d, int opcode, const std::uint16_t* a, int count) {
 
 // Runs a batch; a command that would run past it, or whose count is not
 // its opcode's, ends it there.
-void RunBatch(Driver& d, const std::uint16_t* words, int size) {
+void RunBatch(DriverState& d, const std::uint16_t* words, int size) {
     const int commands = words[0];
     int at = 1;
     for (int c = 0; c < commands; ++c) {
@@ -611,7 +611,7 @@ int KeyState(const Voice& v) {
     return v.releasing ? 2 : 1;
 }
 
-void BuildReply(Driver& d) {
+void BuildReply(DriverState& d) {
     std::uint8_t* r = d.reply;
     std::memset(r, 0, sizeof d.reply);
     std::uint32_t records = 0;
@@ -676,7 +676,7 @@ void BuildReply(Driver& d) {
 }
 
 void* Serve(int function, void* data, int size) {
-    Driver& d = D();
+    DriverState& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     if (function == 0 && size >= 2) {
         std::uint16_t words[kSoundDriverBatchWords] = {};
@@ -689,12 +689,12 @@ void* Serve(int function, void* data, int size) {
 }
 
 void VBlank() {
-    Driver& d = D();
+    DriverState& d = D();
     std::lock_guard<std::mutex> guard(d.lock);
     Step(d);
 }
 
-void ResetLocked(Driver& d) {
+void ResetLocked(DriverState& d) {
     for (Voice& v : d.voices) v = Voice{};
     for (StreamBuffer& b : d.buffers) b = StreamBuffer{};
     d.streamVoices = 0;
@@ -710,7 +710,7 @@ void ResetLocked(Driver& d) {
 }
 
 int ModuleStart(int, const char*) {
-    Driver& d = D();
+    DriverState& d = D();
     {
         std::lock_guard<std::mutex> guard(d.lock);
         ResetLocked(d);
@@ -726,44 +726,39 @@ int ModuleStart(int, const char*) {
 }  // namespace sound_driver
 
 
-void IopSoundDriverRegister() { using namespace sound_driver; kvoSifRegisterHostModule("SDRDRV.IRX", ModuleStart); }
+void IopSoundDriverRegister() { kvoSifRegisterHostModule("SDRDRV.IRX", sound_driver::ModuleStart); }
 
-void IopSoundDriverStep() { using namespace sound_driver; VBlank(); }
+void IopSoundDriverStep() { sound_driver::VBlank(); }
 
 bool IopSoundDriverStorePack(int handle, const std::uint8_t* data, std::uint32_t size) {
-    using namespace sound_driver;
-    Driver& d = D();
+    sound_driver::DriverState& d = sound_driver::D();
     std::lock_guard<std::mutex> guard(d.lock);
-    return StorePack(d, handle, data, size);
+    return sound_driver::StorePack(d, handle, data, size);
 }
 
 int IopSoundDriverSkippedCommands() {
-    using namespace sound_driver;
-    Driver& d = D();
+    sound_driver::DriverState& d = sound_driver::D();
     std::lock_guard<std::mutex> guard(d.lock);
     return d.skipped;
 }
 
 int IopSoundDriverCutBatches() {
-    using namespace sound_driver;
-    Driver& d = D();
+    sound_driver::DriverState& d = sound_driver::D();
     std::lock_guard<std::mutex> guard(d.lock);
     return d.cutBatches;
 }
 
 int IopSoundDriverSoundingVoices() {
-    using namespace sound_driver;
-    Driver& d = D();
+    sound_driver::DriverState& d = sound_driver::D();
     std::lock_guard<std::mutex> guard(d.lock);
     int n = 0;
-    for (const Voice& v : d.voices) n += v.kind != Kind::Free;
+    for (const sound_driver::Voice& v : d.voices) n += v.kind != sound_driver::Kind::Free;
     return n;
 }
 
 void IopSoundDriverReset() {
-    using namespace sound_driver;
-    Driver& d = D();
+    sound_driver::DriverState& d = sound_driver::D();
     std::lock_guard<std::mutex> guard(d.lock);
-    ResetLocked(d);
+    sound_driver::ResetLocked(d);
     d.skipped = d.cutBatches = 0;
 }
