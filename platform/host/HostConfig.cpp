@@ -24,6 +24,7 @@ const char s_usage[] =
     "                    the time whose seed word is N (default 1), not the host's time\n"
     "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
     "  --dump-every N    with --dump-frames, only every Nth frame (N >= 1)\n"
+    "  --wav FILE        the sound as it plays: 48 kHz 16-bit stereo WAV\n"
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
     "                    with the game's arguments; default: print the relaunch and end)\n"
     "  --debug-match N   debug hook: the main menu starts a match after N frames,\n"
@@ -145,6 +146,8 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
         } else if (name == "--dump-every") {
             if (takeValue() && (!ParseFrames(value.c_str(), &config.dumpEvery) || config.dumpEvery < 1))
                 error = "option --dump-every needs a whole number of at least 1, not \"" + value + "\"";
+        } else if (name == "--wav") {
+            if (takeValue()) config.wavFile = value;
         } else if (name == "--launcher") {
             if (takeValue()) config.launcherCommand = value;
         } else if (name == "--debug-match") {

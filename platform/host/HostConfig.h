@@ -8,6 +8,7 @@
 //   --seed N          with --headless and --pads: the disc clock's seed word
 //   --dump-frames DIR PNG of each displayed frame
 //   --dump-every N    only every Nth frame
+//   --wav FILE        the sound as it plays, as a WAV file
 //   --launcher CMD    host command that stands for the demo-disc launcher
 //   --debug-match N   debug hook: a match starts after N front-end frames and
 //                     is left 2 s after its end
@@ -31,6 +32,7 @@ struct HostConfig {
     long seed = 1;
     std::string dumpFramesDir;
     long dumpEvery = 1;
+    std::string wavFile;
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
     long minutesPerHalf = -1;    // the debug hook's match length; -1: the match data's own

@@ -328,10 +328,12 @@ std::atomic<KvoVBlankHook> s_VBlankStepHook{nullptr};
 constexpr int kStepHookChain = 8;
 std::mutex s_StepChainMutex;
 KvoVBlankHook s_StepChain[kStepHookChain] = {};
+std::atomic<KvoVBlankHook> s_IopVBlankHook{nullptr};
 
 void RaiseOneVBlank() {
     KernelState& k = K();
     if (KvoVBlankHook hook = s_VBlankStartHook.load()) hook();
+    if (KvoVBlankHook hook = s_IopVBlankHook.load()) hook();
     RaiseSyncInPlace(false, KVO_INTC_VBLANK_START);
     RaiseSyncInPlace(false, KVO_INTC_VBLANK_END);
     {
@@ -626,6 +628,7 @@ void kvoVBlankStep(int count) {
 void kvoSetVBlankStartHook(KvoVBlankHook hook) { s_VBlankStartHook.store(hook); }
 void kvoSetVBlankWaitHook(KvoVBlankHook hook) { s_VBlankWaitHook.store(hook); }
 void kvoSetVBlankStepHook(KvoVBlankHook hook) { s_VBlankStepHook.store(hook); }
+void kvoSetIopVBlankHook(KvoVBlankHook hook) { s_IopVBlankHook.store(hook); }
 
 bool kvoAddVBlankStepHook(KvoVBlankHook hook) {
     std::lock_guard<std::mutex> lock(s_StepChainMutex);

@@ -151,6 +151,10 @@ void kvoWaitVBlank();
 // display scan-out). One hook; nullptr removes it.
 using KvoVBlankHook = void (*)();
 void kvoSetVBlankStartHook(KvoVBlankHook hook);
+// Called at each vertical blank after the start hook, on the same thread and
+// without the interrupt lock: the IOP's own vertical blank, which paces its
+// sound driver. One hook; nullptr removes it.
+void kvoSetIopVBlankHook(KvoVBlankHook hook);
 // Called by kvoWaitVBlank in timer mode before it blocks, on the waiting
 // thread (the window presents its newest picture there). One hook.
 void kvoSetVBlankWaitHook(KvoVBlankHook hook);

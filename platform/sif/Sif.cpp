@@ -37,6 +37,7 @@ struct KvoSifServer {
     std::condition_variable cv;
     std::deque<std::shared_ptr<PendingCall>> queue;
     bool removed = false;
+    bool inlineCalls = false;  // served on the caller's thread
 };
 
 namespace {
@@ -87,12 +88,12 @@ int Bind(KvoSifClient* client, KvoSifSide side, unsigned rpcId, unsigned mode) {
     return 0;
 }
 
-void RunCall(KvoSifServer* server, PendingCall& call) {
+void RunCall(KvoSifServer* server, PendingCall& call, bool complete = true) {
     if (!call.send.empty()) std::memcpy(server->buffer, call.send.data(), call.send.size());
     void* reply = server->func(call.function, server->buffer, static_cast<int>(call.send.size()));
     if (reply && call.receive && call.receiveSize > 0)
         std::memmove(call.receive, reply, static_cast<std::size_t>(call.receiveSize));
-    if (call.end) {
+    if (complete && call.end) {
         KvoInterruptLock lock;
         call.end(call.endArg);
     }
@@ -161,6 +162,29 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
     int expected = 0;
     if (!client->busy.compare_exchange_strong(expected, 1)) return -2;
 
+    if (server->inlineCalls) {
+        PendingCall call{client, function, {}, receive, receiveSize, end, endArg};
+        if (sendSize > 0) {
+            const auto* bytes = static_cast<const std::uint8_t*>(send);
+            call.send.assign(bytes, bytes + sendSize);
+        }
+        bool served = false;
+        {
+            // One call at a time in the server's buffer; the completion runs
+            // after, without the server's lock.
+            std::lock_guard<std::mutex> lock(server->mutex);
+            if (!server->removed) {
+                RunCall(server, call, false);
+                served = true;
+            }
+        }
+        if (served && call.end) {
+            KvoInterruptLock lock;
+            call.end(call.endArg);
+        }
+        FinishCall(call);
+        return 0;
+    }
     auto call = std::make_shared<PendingCall>();
     call->client = client;
     call->function = function;
@@ -190,7 +214,17 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
     return 0;
 }
 
-int kvoSifCheckStatRpc(KvoSifClient* client) { return client && client->busy ? 1 : 0; }
+int kvoSifCheckStatRpc(KvoSifClient* client) {
+    if (!client) return 0;
+    int held = client->heldBusy.load();
+    while (held > 0)
+        if (client->heldBusy.compare_exchange_weak(held, held - 1)) return 1;
+    return client->busy ? 1 : 0;
+}
+
+void kvoSifHoldBusy(KvoSifClient* client, int n) {
+    if (client) client->heldBusy = n > 0 ? n : 0;
+}
 
 KvoSifServer* kvoSifRegisterRpc(KvoSifSide side, unsigned rpcId, KvoSifRpcFunc func, void* buffer,
                                 std::size_t bufferSize) {
@@ -237,6 +271,16 @@ KvoSifServer* kvoIopStartRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buf
     if (thread < 0 || kvoStartThread(thread) < 0) {
         kvoSifRemoveRpc(server);
         return nullptr;
+    }
+    return server;
+}
+
+KvoSifServer* kvoIopStartInlineRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buffer,
+                                         std::size_t bufferSize) {
+    KvoSifServer* server = kvoSifRegisterRpc(KvoSifSide::Iop, rpcId, func, buffer, bufferSize);
+    if (server) {
+        std::lock_guard<std::mutex> lock(server->mutex);
+        server->inlineCalls = true;
     }
     return server;
 }

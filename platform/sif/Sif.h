@@ -41,6 +41,7 @@ struct KvoSifClient {
     unsigned rpcId = 0;
     unsigned mode = 0;
     std::atomic<int> busy{0};  // a call is in progress (kvoSifCheckStatRpc)
+    std::atomic<int> heldBusy{0};  // test hook: busy answers still to give
 };
 
 // Prepares the RPC layer (again after an IOP reboot). Always succeeds.
@@ -64,6 +65,9 @@ int kvoSifCallRpc(KvoSifClient* client, int function, unsigned mode, const void*
                   void* endArg = nullptr);
 // 1 while the client's last call is in progress, else 0.
 int kvoSifCheckStatRpc(KvoSifClient* client);
+// Test hook: the client's next n status checks answer busy (1) whatever the
+// channel does.
+void kvoSifHoldBusy(KvoSifClient* client, int n);
 
 // Registers a server with a receive buffer of bufferSize bytes (the caller's
 // memory; it must outlive the server). Returns null when the id is already
@@ -78,6 +82,12 @@ void kvoSifRpcLoop(KvoSifServer* server);
 KvoSifServer* kvoIopStartRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buffer,
                                    std::size_t bufferSize, int priority = 40,
                                    const char* name = "iop rpc");
+// Registers an IOP server whose calls run on the caller's thread inside
+// kvoSifCallRpc, in either mode: the reply and its completion function are
+// done when the call returns. For a module whose work is paced by the
+// vertical blank rather than by its own thread.
+KvoSifServer* kvoIopStartInlineRpcServer(unsigned rpcId, KvoSifRpcFunc func, void* buffer,
+                                         std::size_t bufferSize);
 // Unregisters a server; its loop ends after the call it is running.
 void kvoSifRemoveRpc(KvoSifServer* server);
 

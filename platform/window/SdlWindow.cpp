@@ -1,7 +1,7 @@
 #include "platform/window/SdlWindow.h"
 
 #include "platform/host/HostWindow.h"
-#include "platform/iop/sound/SdRemote.h"
+#include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
 
@@ -16,9 +16,9 @@ SDL_AudioDeviceID s_Audio = 0;
 SdlWindow::Listener s_Listener = nullptr;
 void* s_ListenerUser = nullptr;
 
-// The sound driver's looping transfer, played as it is: 48 kHz, 16-bit
-// little-endian stereo.
-void PullSound(void*, Uint8* stream, int len) { kvoSdRemotePull(stream, static_cast<std::uint32_t>(len)); }
+// The sound driver's mix: 48 kHz, 16-bit little-endian stereo, a vertical
+// blank's worth at a time.
+void PullSound(void*, Uint8* stream, int len) { kvoSoundOutputPull(stream, static_cast<std::uint32_t>(len)); }
 
 void OpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -36,7 +36,7 @@ void OpenAudio() {
         kvoPrintf("HostWindow: no sound (%s)\n", SDL_GetError());
         return;
     }
-    kvoSdRemoteAttachAudio(true);
+    kvoSoundOutputAttachDevice(true);
     SDL_PauseAudioDevice(s_Audio, 0);
 }
 
@@ -65,7 +65,7 @@ public:
     void Close() override {
         if (s_Window == nullptr) return;
         if (s_Audio != 0) {
-            kvoSdRemoteAttachAudio(false);
+            kvoSoundOutputAttachDevice(false);
             SDL_CloseAudioDevice(s_Audio);
             s_Audio = 0;
         }

@@ -37,6 +37,8 @@
 #include "platform/gs/GsLib.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/sound/SoundDriver.h"
+#include "platform/iop/sound/SoundOutput.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/Pad.h"
@@ -172,6 +174,7 @@ void StartUp(int argc, char** argv) {
     StartUpStep(7);
     IopPackModuleRegister();
     IopStreamModuleRegister();
+    IopSoundDriverRegister();
     if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
                            LoadBaseIopModules, LoadStreamIopModules) < 0) {
         kvoPrintf("The IOP and its pack module did not start.\n");
@@ -480,6 +483,8 @@ int GameMain(int argc, char** argv) {
     // frame dump.
     kvoGsSetFrameDump(config.dumpFramesDir, static_cast<int>(config.dumpEvery));
     kvoGsStartDisplay();
+    // The sound driver's mix goes to the WAV file from its first blank on.
+    if (!config.wavFile.empty() && !kvoSoundOutputOpenWav(config.wavFile.c_str())) return 2;
     s_FramesRun = 0;
     KeepProgramArgs(config.programArgs);
 

@@ -30,6 +30,8 @@
 #include "platform/host/HostConfig.h"
 #include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/sound/SoundDriver.h"
+#include "platform/iop/sound/SoundOutput.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
 #include "sound/SoundInterface.h"
@@ -69,6 +71,7 @@ const char kUsage[] =
     "                          and \"frame injure side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
+    "  --wav FILE              the match's sound from its frame 0, a frame 960 samples at 48 kHz\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
@@ -133,6 +136,7 @@ const Option kOptions[] = {
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
+    {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--seeds",
      [](MatchRunOptions& o, const char* v) {
          const char* dash = std::strchr(v, '-');
@@ -273,6 +277,7 @@ bool StartUpMatchData(const MatchRunOptions& options) {
     InitMemory();
     IopPackModuleRegister();
     IopStreamModuleRegister();
+    IopSoundDriverRegister();
     if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
                            LoadBaseIopModules, LoadStreamIopModules) < 0 ||
         OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
@@ -420,6 +425,9 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog& tally = match->GetLog();
     if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
+    // The sound driver steps once a match frame, so that a log line of
+    // frame F lies at F / 50 s of the sound.
+    const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
     for (;;) {
         const long frame = tally.m_Frame;
         if (options.frames >= 0 && frame >= options.frames) break;
@@ -432,10 +440,12 @@ int RunMatch(const MatchRunOptions& options) {
         match->Update();
         Clock::m_Instance.Tick();
         match->PostFrame();
+        if (sound) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (hash && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
+    if (sound) kvoSoundOutputCloseWav();
     if (options.listener) options.listener->OnMatchEnd(tally);
     // The log goes out whole before the match's summary line (the debug
     // channel), so the two never share a line.

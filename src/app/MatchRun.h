@@ -73,6 +73,7 @@ struct MatchRunOptions {
     std::string kicksFile;
     std::string hashFile;
     std::string logFile;  // "-": the standard output
+    std::string wavFile;  // the match's sound
     // The state the match starts in (a match-start setting text such as
     // "PenaltyShootout"); empty: the start of the match.
     std::string startState;

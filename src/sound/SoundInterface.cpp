@@ -1,5 +1,8 @@
 #include "sound/SoundInterface.h"
 
+#include "platform/kernel/Kernel.h"
+#include "sound/IopSoundDriver.h"
+
 namespace {
 Sound::Interface* s_pInterface = nullptr;
 }
@@ -20,6 +23,21 @@ void Sound::Interface::AccumulateChallengeCode(int value, int count) {
     ++m_ChallengeItemCount;
 }
 
+void Sound::Interface::Update() {
+    ++m_Updates;
+    IopSoundDriver& driver = IopSoundDriver::Instance();
+    if (driver.IsBound()) driver.Flush(IopSoundDriver::kNoWait);
+}
+
 void InitSoundSystem() {
-    if (!s_pInterface) s_pInterface = new Sound::Interface;
+    if (s_pInterface) return;
+    s_pInterface = new Sound::Interface;
+    // Sound goes on without the driver when it does not answer.
+    IopSoundDriver& driver = IopSoundDriver::Instance();
+    if (driver.Bind() < 0) {
+        kvoPrintf("Sound: the sound driver does not answer; the game plays silent\n");
+        return;
+    }
+    driver.StartDriver();
+    driver.Flush(IopSoundDriver::kWait);
 }

@@ -1,6 +1,7 @@
 // The one door to sound. The sound system has no modules yet: the interface
-// exists once started, its per-frame update has nothing to run, and no
-// fader has a name (no rack is configured), so only the levels are kept.
+// exists once started, with the sound driver bound and started; its
+// per-frame update sends the frame's driver commands; no fader has a name
+// (no rack is configured), so only the levels are kept.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ public:
     // The interface, or null while the sound system is not running.
     static Interface* Instance();
     // One step of the sound system, once per frame.
-    void Update() { ++m_Updates; }
+    void Update();
 
     static constexpr int kFaders = 8;
     // The index of a named fader; -1 when there is none.

@@ -4,12 +4,15 @@
 #include "foundation/EventManager.h"
 #include "platform/host/HostConfig.h"
 #include "render/ResourceTypes.h"
+#include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
 #include "support/PackDamage.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,10 +68,50 @@ std::string RunGame(std::vector<std::string> args, std::uint32_t* frames) {
     return debug;
 }
 
+// The boot movie's sound goes through the sound driver's mix into --wav: a
+// whole WAV file, a vertical blank 3,840 bytes, the movie's sound in it and
+// silence before it.
+void ExpectBootMovieSound(const std::string& wav) {
+    std::vector<std::uint8_t> w(64u << 20);
+    std::FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    w.resize(std::fread(w.data(), 1, w.size(), f));
+    std::fclose(f);
+    ASSERT_GT(w.size(), 44u);
+    auto u32 = [&](std::size_t at) { return w[at] | w[at + 1] << 8 | w[at + 2] << 16 | std::uint32_t(w[at + 3]) << 24; };
+    EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), w.size() - 8);
+    EXPECT_EQ(u32(24), 48000u);
+    EXPECT_EQ(u32(40), w.size() - 44);
+    EXPECT_EQ((w.size() - 44) % 3840, 0u);
+    // The sound starts with the movie, after the silent intro pages, and
+    // is loud enough to hear.
+    std::size_t first = 0;
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t at = 44; at + 1 < w.size(); at += 2) {
+        const auto sample = static_cast<std::int16_t>(w[at] | w[at + 1] << 8);
+        if (sample != 0 && first == 0) first = at;
+        if (first != 0 && at - first < 48000 * 4 * 5) {
+            sum += double(sample) * sample;
+            ++count;
+        }
+        if (first != 0 && at - first >= 48000 * 4 * 5) break;
+    }
+    ASSERT_NE(first, 0u) << "the WAV is silent";
+    EXPECT_GT((first - 44) / 3840, 50u);
+    EXPECT_GT(std::sqrt(sum / double(count)), 300.0);
+}
+
 TEST(HeadlessBoot, RunsFramesThenQuitsThroughTheLauncher) {
     std::uint32_t frames = 0;
-    std::string debug = RunGame({"game", "--frames", "5", "--", "1", "2", "0", "30", "5"}, &frames);
+    testsupport::TempDir dir;
+    const std::string wav = dir.Path("boot.wav");
+    std::string debug = RunGame({"game", "--frames", "5", "--wav", wav, "--", "1", "2", "0", "30", "5"}, &frames);
+    kvoSoundOutputCloseWav();
     EXPECT_EQ(frames, 5u);
+    // The movie plays in the start-up, before the main loop's frames.
+    ExpectBootMovieSound(wav);
     EXPECT_EQ(s_Relaunch.path, "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1");
     EXPECT_EQ(s_Relaunch.argv, (std::vector<std::string>{"game", "1", "2", "0", "30", "5"}));
     EXPECT_NE(debug.find("Exception Handler not enabled\n"), std::string::npos);

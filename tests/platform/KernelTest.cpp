@@ -247,10 +247,12 @@ TEST(Kernel, SteppedVerticalBlankRaisesStartThenEnd) {
     // handlers of each blank.
     g_trace.clear();
     kvoSetVBlankStartHook([] { g_trace += "hook "; });
+    kvoSetIopVBlankHook([] { g_trace += "iop "; });
     kvoVBlankStep(1);
     kvoSetVBlankStartHook(nullptr);
+    kvoSetIopVBlankHook(nullptr);
     kvoVBlankStep(1);
-    EXPECT_EQ(g_trace, "hook a2 b3 a2 b3 ");
+    EXPECT_EQ(g_trace, "hook iop a2 b3 a2 b3 ");
 
     kvoDisableIntc(KVO_INTC_VBLANK_START);
     kvoDisableIntc(KVO_INTC_VBLANK_END);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -206,4 +207,31 @@ TEST(Sif, IopHeapAndDma) {
     EXPECT_LT(kvoSifDmaStat(id), 0);
     EXPECT_STREQ(static_cast<char*>(b), "payload");
     kvoSifSetIopHeapSize(2u << 20);
+}
+
+// An inline server runs its calls on the caller's thread, so even a call
+// that does not wait is answered (and its completion run) when it returns;
+// the busy hook makes the channel answer busy a given number of times.
+TEST(Sif, InlineServerAnswersOnTheCallersThreadAndTheBusyHookHoldsTheChannel) {
+    static std::uint8_t buffer[64];
+    KvoSifServer* server = kvoIopStartInlineRpcServer(0x7e58, EchoServer, buffer, sizeof buffer);
+    ASSERT_NE(server, nullptr);
+    KvoSifClient client;
+    kvoSifBindRpc(&client, 0x7e58, 0);
+    ASSERT_NE(client.server.load(), nullptr);
+    const std::uint8_t send[3] = {1, 2, 3};
+    std::uint8_t reply[4] = {};
+    g_ends = 0;
+    ASSERT_EQ(kvoSifCallRpc(&client, 9, KVO_SIF_RPC_M_NOWAIT, send, 3, reply, 4, CountEnd, &g_ends), 0);
+    EXPECT_EQ(g_ends, 1);
+    EXPECT_EQ(g_echoThread, kvoGetThreadId());
+    EXPECT_EQ(std::vector<int>(reply, reply + 4), (std::vector<int>{9, 3, 2, 1}));
+    EXPECT_EQ(kvoSifCheckStatRpc(&client), 0);
+    kvoSifHoldBusy(&client, 2);
+    EXPECT_EQ(kvoSifCheckStatRpc(&client), 1);
+    EXPECT_EQ(kvoSifCheckStatRpc(&client), 1);
+    EXPECT_EQ(kvoSifCheckStatRpc(&client), 0);
+    kvoSifRemoveRpc(server);
+    g_ends = 0;
+    g_echoThread = 0;
 }

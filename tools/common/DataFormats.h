@@ -477,6 +477,33 @@ constexpr std::uint32_t kSoundChannels = 2;
 constexpr std::uint32_t kSoundBits = 16;
 }  // namespace Movie
 
+// ----------------------------------------------- sound samples (ADPCM)
+//
+// Sample data, in the sample packs ("MiniPaks", which hold nothing else) and
+// in the sound driver's memory: 4-bit ADPCM in blocks of 16 bytes, each
+// holding 28 mono samples. Byte 0: the shift (low nibble) and the predictor
+// (high nibble); byte 1: the flags; bytes 2-15: the samples' nibbles, two to
+// a byte, the low nibble first. A sample is
+//   clamp16((signed nibble << 12 >> shift) + (s1 * k0 + s2 * k1 + 32) >> 6)
+// with s1, s2 the two samples before it and (k0, k1) the predictor's pair.
+// A block with the end flag is a sound's last; with the loop flag too, play
+// goes on at the latest block that had the loop-start flag (the sound's first
+// block when none had). Our choices: a shift above 12 reads as 12, a
+// predictor above 4 as 0. A sound is recorded at pitch x 48,000 / 4,096 Hz:
+// pitch 4,096 plays it at 48 kHz.
+namespace Adpcm {
+constexpr std::uint32_t kBlockBytes = 16;
+constexpr int kBlockSamples = 28;
+constexpr int kMaxShift = 12;
+constexpr int kPredictors = 5;
+constexpr int kPredictor[kPredictors][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
+constexpr std::uint8_t kFlagEnd = 0x01;
+constexpr std::uint8_t kFlagLoop = 0x02;
+constexpr std::uint8_t kFlagLoopStart = 0x04;
+constexpr std::uint32_t kOutputRate = 48000;
+constexpr int kUnityPitch = 4096;
+}  // namespace Adpcm
+
 }  // namespace DataFormat
 
 // ------------------------------------------------- network relay frames

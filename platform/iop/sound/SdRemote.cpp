@@ -108,4 +108,4 @@ std::int32_t kvoSdRemoteParam(int param) {
     return it == d.params.end() ? 0 : it->second;
 }
 
-const std::uint8_t* kvoSdMemory() { return Driver().memory.data(); }
+std::uint8_t* kvoSdMemory() { return Driver().memory.data(); }

@@ -1,9 +1,9 @@
 // Host stand-in for the sound library's remote interface to the IOP sound
 // driver: parameter settings, the looping block transfer of an IOP buffer
 // and voice transfers into sound memory. A looping transfer plays its IOP
-// buffer as 48 kHz 16-bit stereo: through the host's audio device when the
-// window has attached one (it pulls the bytes), else its play position
-// moves 3,840 bytes (20 ms) for each vertical blank the caller reports.
+// buffer as 48 kHz 16-bit stereo: the sound driver pulls 3,840 bytes (20 ms)
+// a vertical blank into its mix once it runs, else the play position moves
+// that much for each vertical blank the caller reports.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +33,13 @@ int kvoSdRemoteInit();
 //     sound memory; -1 when outside.
 std::int32_t kvoSdRemote(int channel, int call, std::int32_t a0 = 0, std::int32_t a1 = 0, std::int32_t a2 = 0,
                          std::int32_t a3 = 0, std::int32_t a4 = 0);
-// One vertical blank of playback (nothing while an audio device pulls).
+// One vertical blank of playback (nothing while the driver pulls).
 void kvoSdRemoteVBlank();
-// The host audio device: attached while it runs; Pull fills out with the
-// looping transfer's next bytes (silence when none runs).
+// The puller (the sound driver): attached while it runs; Pull fills out with
+// the looping transfer's next bytes (silence when none runs).
 void kvoSdRemoteAttachAudio(bool attached);
 void kvoSdRemotePull(std::uint8_t* out, std::uint32_t bytes);
 // A parameter's last value (0 when never set).
 std::int32_t kvoSdRemoteParam(int param);
-// Bytes of sound memory (for checks).
-const std::uint8_t* kvoSdMemory();
+// The sound memory, shared with the sound driver.
+std::uint8_t* kvoSdMemory();

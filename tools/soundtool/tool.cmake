@@ -1,0 +1,2 @@
+# The sound tool runs the sound driver's client and the driver itself.
+target_link_libraries(${name} PRIVATE sound platform)
