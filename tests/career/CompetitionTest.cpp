@@ -145,6 +145,7 @@ TEST(CompetitionDescription, CustomCupsFollowTheSeasonsSettings) {
         EXPECT_EQ(static_cast<const KnockoutRoundDesc*>(ko.GetRound(0))->m_MultiLegDraw, 3);
     }
     gSeason.Clear();
+    gSeason = SeasonAdmin();
 }
 
 // ---- Entrants ----
@@ -178,6 +179,7 @@ protected:
     void TearDown() override {
         competition.DeleteDescription();
         gSeason.Clear();
+        gSeason = SeasonAdmin();
         SeasonTeamLink::Install(nullptr);
     }
     TeamIdList Select(const std::string& xml) const {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class SeasonQueries : public ::testing::Test {
@@ -15,6 +17,7 @@ protected:
     }
     void TearDown() override {
         gSeason.Clear();
+        gSeason = SeasonAdmin();
         gSeason.m_CalendarType = 0;
     }
     // A played match of team 1 on that day: goals for and against.
@@ -59,6 +62,14 @@ TEST_F(SeasonQueries, StreaksAndRecentResultsReadTheDaysBackFromToday) {
 }
 
 TEST_F(SeasonQueries, DatesOfMatchesKeptFromEarlierSeasons) {
+    // An empty season of 2003 starts on the first Saturday on or after 4 July.
+    const auto fresh = std::make_unique<SeasonAdmin>(2003);
+    EXPECT_EQ(fresh->m_SeasonStartDate, Date(2003, 7, 5));
+    EXPECT_EQ(fresh->m_CurrentDate, Date(2003, 7, 5));
+    EXPECT_EQ(fresh->m_SeasonIndex, 0);
+    fresh->SetYear(2004);
+    EXPECT_EQ(fresh->m_SeasonStartDate, Date(2004, 7, 10));
+    EXPECT_EQ(fresh->m_SeasonIndex, 1);
     gSeason.SetYear(2005);
     Match* m = Match::Create(10, 1, 2, 0, 0, 31);
     EXPECT_EQ(gSeason.GetDateOfMatch(*m), Date(2005, 7, 19));  // 10 days after Saturday 9 July 2005

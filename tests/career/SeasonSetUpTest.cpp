@@ -86,6 +86,7 @@ protected:
     }
     void TearDown() override {
         gSeason.Clear();
+        gSeason = SeasonAdmin();
         SeasonTeamLink::Install(nullptr);
     }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-SeasonAdmin gSeason(2003);
+SeasonAdmin gSeason;
 SeasonAdmin* gpSeason = &gSeason;
 
 namespace {
@@ -55,8 +55,9 @@ const char* SingleCompStem(unsigned id) {
 
 // ---- Lifetime ----
 
-SeasonAdmin::SeasonAdmin(unsigned startYear) {
-    std::fill(std::begin(m_TeamIdPool), std::end(m_TeamIdPool), kNoTeam);
+SeasonAdmin::SeasonAdmin() { std::fill(std::begin(m_TeamIdPool), std::end(m_TeamIdPool), kNoTeam); }
+
+SeasonAdmin::SeasonAdmin(unsigned startYear) : SeasonAdmin() {
     m_SeasonIndex = std::int16_t(int(startYear) - 2003);
     m_SeasonStartDate = m_CurrentDate = GetSeasonStartDate(startYear);
 }

@@ -48,7 +48,12 @@ public:
     using EntrantMap = std::map<unsigned, TeamIdList>;
     using FileNameMap = std::map<int, std::string>;
 
-    explicit SeasonAdmin(unsigned startYear = 2003);
+    // The program's season before any is set up: mode 0, no competitions,
+    // and no date, so that the statistics database keeps every player as
+    // the disc has him until a season gives it a day.
+    SeasonAdmin();
+    // An empty season of that start year: both dates on its first day.
+    explicit SeasonAdmin(unsigned startYear);
     ~SeasonAdmin();
     SeasonAdmin(const SeasonAdmin&) = delete;
     // A deep copy: the pooled competitions, rounds and team lists are this
