@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+// In a named namespace: the unity build puts the world builder's sources,
+// with helpers of the same names, into this file's unit.
+namespace careerdata {
 
 const char kUsage[] =
     "usage: mkcareer --settings FILE --out DIR [--text FILE]\n"
@@ -296,9 +298,7 @@ bool CheckText(const std::string& path, const std::map<int, std::string>& wanted
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string settingsPath, outDir, textPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -531,3 +531,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace careerdata
+
+int main(int argc, char** argv) { return careerdata::Run(argc, argv); }

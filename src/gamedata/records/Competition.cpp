@@ -436,7 +436,7 @@ bool CompHuman::HasHumanTeam() const {
 }
 
 bool CompHuman::IsDisplayable() const {
-    if (!HasHumanTeam()) return false;
+    if (!HasHumanTeam() || m_NumRounds == 0) return false;
     const unsigned current = GetCurrentRoundIndex();
     if (current == 31) return false;
     for (int i = int(std::min(current, m_NumRounds - 1)); i >= 0; --i)

@@ -55,7 +55,10 @@ const char* SingleCompStem(unsigned id) {
 
 // ---- Lifetime ----
 
-SeasonAdmin::SeasonAdmin() { std::fill(std::begin(m_TeamIdPool), std::end(m_TeamIdPool), kNoTeam); }
+SeasonAdmin::SeasonAdmin() {
+    std::fill(std::begin(m_TeamIdPool), std::end(m_TeamIdPool), kNoTeam);
+    std::fill(std::begin(m_PackedTeamsPlayedToday), std::end(m_PackedTeamsPlayedToday), kNoTeam);
+}
 
 SeasonAdmin::SeasonAdmin(unsigned startYear) : SeasonAdmin() {
     m_SeasonIndex = std::int16_t(int(startYear) - 2003);
@@ -97,6 +100,9 @@ void SeasonAdmin::Clear() {
     m_CustomMeetingsPerPair = 0;
     SetYear(2003);
     m_NextSeasonState = 0;
+    m_MenuSetting8[1] = 0;
+    m_MenuSetting16[1] = 0xffff;
+    m_MenuExtra8[0] = 0;
     for (CarriedPoints& c : m_CarriedPoints) c = CarriedPoints();
     m_CompsToWinEachMatchOf.clear();
     m_CompsToLoseEachMatchOf.clear();
@@ -207,6 +213,10 @@ SeasonAdmin& SeasonAdmin::operator=(const SeasonAdmin& s) {
     m_Phase = s.m_Phase;
     m_CustomCompetitionBonus = s.m_CustomCompetitionBonus;
     m_MissingFile = s.m_MissingFile;
+    std::copy(std::begin(s.m_MenuSetting8), std::end(s.m_MenuSetting8), m_MenuSetting8);
+    std::copy(std::begin(s.m_MenuSetting16), std::end(s.m_MenuSetting16), m_MenuSetting16);
+    std::copy(std::begin(s.m_MenuExtra8), std::end(s.m_MenuExtra8), m_MenuExtra8);
+    std::copy(std::begin(s.m_PackedTeamsPlayedToday), std::end(s.m_PackedTeamsPlayedToday), m_PackedTeamsPlayedToday);
     RebuildCompetitionList();
     return *this;
 }
@@ -246,6 +256,9 @@ void SeasonAdmin::SetSettings(const SeasonAdmin& s) {
     m_MatchStatsScale = s.m_MatchStatsScale;
     m_ChosenCompetitionId = s.m_ChosenCompetitionId;
     std::memcpy(m_SeasonName, s.m_SeasonName, sizeof m_SeasonName);
+    m_MenuSetting8[0] = s.m_MenuSetting8[0];
+    m_MenuSetting8[1] = s.m_MenuSetting8[1] != 0;
+    std::copy(std::begin(s.m_MenuSetting16), std::end(s.m_MenuSetting16), m_MenuSetting16);
     m_SeasonStartDate = m_CurrentDate = GetSeasonStartDate(unsigned(m_SeasonIndex + 2003));
 }
 

@@ -229,6 +229,13 @@ public:
     std::vector<std::uint16_t> m_CompsToWinEachMatchOf;   // ascending, at most 50
     std::vector<std::uint16_t> m_CompsToLoseEachMatchOf;  // ascending, at most 50
     std::vector<std::pair<std::uint16_t, std::uint16_t>> m_TeamScores;  // by team, at most 100
+    // Settings that only the career screens read: SetSettings copies the
+    // first four (the second as a truth value), operator= all six.
+    std::uint8_t m_MenuSetting8[2] = {0, 0};
+    std::uint16_t m_MenuSetting16[2] = {0, 0xffff};
+    std::uint8_t m_MenuExtra8[2] = {0, 0};
+    // The day's simulated teams, packed for the front end.
+    std::uint16_t m_PackedTeamsPlayedToday[40];
 
     // The day cycle's state and phase words.
     int m_State = 0;
