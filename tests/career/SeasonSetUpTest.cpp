@@ -45,8 +45,9 @@ std::string Teams(int id, int method, int count, const std::string& teams) {
     return xml + "</teams></competition>";
 }
 
-// Two divisions of four (0 and 3), a cup of four (1) and three clubs below
-// the leagues (5); the descriptions are listed out of id order.
+// Two divisions of four (0 and 3), a cup of four (1), three clubs below the
+// leagues (5) and a play-off (7) after the season's leagues; the
+// descriptions are listed out of id order.
 std::map<std::string, std::string> CareerFiles() {
     std::map<std::string, std::string> files;
     files["Competitions/TestCompDescs.xml"] =
@@ -55,12 +56,15 @@ std::map<std::string, std::string> CareerFiles() {
         "<STARTDAYNUM>60</STARTDAYNUM><ENDDAYNUM>70</ENDDAYNUM><KNOCKOUT><NUMLEGS>1</NUMLEGS></KNOCKOUT></ROUND>"
         "<ROUND><ROUNDTYPE>2</ROUNDTYPE><NUMTEAMS>2</NUMTEAMS><STARTDAYNUM>100</STARTDAYNUM><ENDDAYNUM>100</ENDDAYNUM>"
         "</ROUND></COMPETITION>" +
-        League(3, 1, 2, 4, Rule(0, 1) + Rule(5, 2)) + "</COMPETITIONS>";
+        League(3, 1, 2, 4, Rule(0, 1) + Rule(5, 2) + Rule(7, 6)) +
+        // A play-off after the leagues, which Division Two's top club enters.
+        "<COMPETITION><COMPID>7</COMPID><ROUND><ROUNDTYPE>2</ROUNDTYPE><PRIORITY>5</PRIORITY><NUMTEAMS>2</NUMTEAMS>"
+        "<STARTDAYNUM>320</STARTDAYNUM><ENDDAYNUM>330</ENDDAYNUM></ROUND></COMPETITION></COMPETITIONS>";
     files["Competitions/TestTeams.xml"] = "<TEAMS>" + Teams(0, 0, 4, "1 2 3 4") + Teams(3, 0, 4, "5 6 7 8") +
                                           Teams(5, 0, 3, "9 10 11") + Teams(1, 1, 4, "1 2 3 4 5 6 7 8 9 10 11") +
                                           "</TEAMS>";
     std::string list = "<COMPETITIONS>";
-    for (auto [id, name] : {std::pair<int, const char*>{0, "TestOne"}, {1, "TestCup"}, {3, "TestTwo"}, {5, "TestLow"}}) {
+    for (auto [id, name] : {std::pair<int, const char*>{0, "TestOne"}, {1, "TestCup"}, {3, "TestTwo"}, {5, "TestLow"}, {7, "TestPlayOff"}}) {
         list += "<competition><id>" + std::to_string(id) + "</id><name>" + name + "</name></competition>";
         files[std::string("Competitions/") + name + "Fix.xml"] = "<FIXTURES><custom>1</custom></FIXTURES>";
     }
@@ -110,7 +114,7 @@ TEST_F(SeasonSetUp, AClubBelowTheLeaguesTakesTheChosenDivisionsWeakestPlace) {
     ASSERT_TRUE(Start(9));
     EXPECT_EQ(gSeason.m_Mode, 1);
     EXPECT_EQ(gSeason.m_SeasonStartDate, Date(2003, 7, 5));
-    ASSERT_EQ(gSeason.GetCompetitions().size(), 4u);
+    ASSERT_EQ(gSeason.GetCompetitions().size(), 5u);
     EXPECT_EQ(TeamsOf(0), (TeamIdSet{1, 2, 3, 4}));
     EXPECT_EQ(TeamsOf(3), (TeamIdSet{5, 6, 7, 9}));   // 8, the weakest, made room
     EXPECT_EQ(TeamsOf(5), (TeamIdSet{8, 10, 11}));
@@ -119,12 +123,16 @@ TEST_F(SeasonSetUp, AClubBelowTheLeaguesTakesTheChosenDivisionsWeakestPlace) {
     EXPECT_TRUE(IsFull(1));
     EXPECT_TRUE(IsFull(3));
     EXPECT_FALSE(IsFull(5));
+    // Without a club yet, the play-off is kept full: the human division's
+    // teams move into it later in the season.
+    EXPECT_TRUE(TeamsOf(7).empty());
+    EXPECT_TRUE(IsFull(7));
     EXPECT_EQ(gSeason.GetHumansLeagueDivision(), gSeason.GetCompetition(3));
     EXPECT_EQ(gSeason.GetHumansMainCompetition(), gSeason.GetCompetition(3));
     // Priority order: the first rounds' priorities, whatever the file order.
     std::vector<unsigned> order;
     for (const Competition* c : gSeason.GetPriorityOrder()) order.push_back(c->m_CompetitionId);
-    EXPECT_EQ(order, (std::vector<unsigned>{0, 3, 1, 5}));
+    EXPECT_EQ(order, (std::vector<unsigned>{0, 3, 1, 5, 7}));
     // Round dates are registered with the season.
     ASSERT_NE(gSeason.m_pRoundStartDays, nullptr);
     EXPECT_EQ(gSeason.m_pRoundStartDays->count(35), 3u);  // the three leagues start together
@@ -138,6 +146,7 @@ TEST_F(SeasonSetUp, AClubOfTheTopDivisionPlaysThereAndTheDivisionBelowRunsInTheB
     EXPECT_TRUE(IsFull(1));
     EXPECT_FALSE(IsFull(3));
     EXPECT_FALSE(IsFull(5));
+    EXPECT_FALSE(IsFull(7));  // only the division in the background sends teams there
     // A second run of the same set-up gives the same season.
     const TeamIdSet cup = TeamsOf(1);
     ASSERT_TRUE(Start(2));
@@ -148,8 +157,8 @@ TEST_F(SeasonSetUp, ACopyOfAPooledSeasonIsItsOwn) {
     ASSERT_TRUE(Start(9));
     auto copy = std::make_unique<SeasonAdmin>();
     *copy = gSeason;
-    ASSERT_EQ(copy->GetCompetitions().size(), 4u);
-    for (unsigned id : {0u, 1u, 3u, 5u}) {
+    ASSERT_EQ(copy->GetCompetitions().size(), 5u);
+    for (unsigned id : {0u, 1u, 3u, 5u, 7u}) {
         SCOPED_TRACE(id);
         const Competition* mine = copy->GetCompetition(id);
         const Competition* theirs = gSeason.GetCompetition(id);
