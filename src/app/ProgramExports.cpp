@@ -2,6 +2,8 @@
 
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
+#include "career/CareerFlow.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/ExportTable.h"
 #include "menuframework/MenusModuleImports.h"
 #include "modules/menus/MenusStandIn.h"
@@ -14,6 +16,8 @@ const ExportEntry s_Exports[] = {
     {"gProgramManager", &gProgramManager},
     {"kvoPrintf", reinterpret_cast<const void*>(&kvoPrintf)},
     {"SetUpMatchFromProfile", reinterpret_cast<const void*>(&SetUpMatchFromProfile)},
+    {"StartFirstSeason", reinterpret_cast<const void*>(&CareerFlow::StartFirstSeason)},
+    {"gSeason", &gSeason},
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 

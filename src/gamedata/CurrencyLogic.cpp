@@ -296,10 +296,11 @@ void CurrencyLogic::CalculateMatchIncome(const Match* match, std::uint32_t* tota
         if (IsLeagueType(type)) {
             // By both teams' places in the human team's main competition. A
             // competition of one team has no places to compare: no change.
-            const Competition* main = gpSeason->GetHumansMainCompetition();
+            const Competition* found = gpSeason->GetHumansMainCompetition();
+            const CompHuman* main = found && found->IsHumanComp() ? static_cast<const CompHuman*>(found) : nullptr;
             const int n = main ? int(main->GetTeamSet().size()) - 1 : 0;
             if (n > 0) {
-                const float p = float(main->GetLeaguePosition(human)), q = float(main->GetLeaguePosition(away));
+                const float p = float(main->GetLeaguePosition(unsigned(human))), q = float(main->GetLeaguePosition(unsigned(away)));
                 income += std::int64_t(float(income) * 0.4f * ((1.0f - 0.6f * p / float(n) - 0.4f * q / float(n)) * 2.0f - 1.0f));
             }
         } else if (round) {

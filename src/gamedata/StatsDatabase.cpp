@@ -3,6 +3,7 @@
 #include "gamedata/StatsDatabase.h"
 
 #include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonTeamLink.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
@@ -205,7 +206,21 @@ void StatsDatabase::ReadSizes() {
     m_Sizes = s;
 }
 
+namespace {
+
+const SeasonTeamLink::Calls kSeasonTeamCalls = {
+    [](short team) { return gStatsDatabase.GetTeamRating(team); },
+    [](short team) {
+        const TeamStats* t = gStatsDatabase.GetTeamStats(team);
+        return t ? int(t->GetCountry()) : -1;
+    },
+    [](short team) { return gStatsDatabase.GetTeamTeamName(team); },
+};
+
+}  // namespace
+
 void StatsDatabase::Initialise() {
+    SeasonTeamLink::Install(&kSeasonTeamCalls);
     PickSuffixes();
     ReadSizes();
     CurrencyLogic::ChooseGameCurrency(X5GameSettings::m_GameVersion, X5GameSettings::GetLanguage());

@@ -5,6 +5,7 @@
 
 #include "gamedata/records/Date.h"
 #include "gamedata/records/Match.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
@@ -262,17 +263,30 @@ TEST_F(Transfers, MatchDayIncome) {
     for (const IncomeCase& c : cases) {
         SCOPED_TRACE(c.what);
         const short home = c.humanAtHome ? kHuman : 3, away = c.humanAtHome ? 0 : kHuman;
-        Competition competition;
+        // The human team's only competition, its table (no results yet) in
+        // the order of its slots.
+        CompHuman competition;
+        competition.m_pDesc = new CompDesc;
+        competition.m_pDesc->m_CompetitionId = 40;
+        competition.m_pDesc->m_CompetitionType = c.competitionType;
+        auto round = std::make_unique<LeagueRoundDesc>();
+        round->m_RoundPhase = c.roundPhase;
+        round->m_Importance = std::uint8_t(c.importance);
+        round->m_NumTeams = std::uint16_t(c.table.size());
+        competition.m_pDesc->AddRound(std::move(round));
         competition.m_CompetitionId = 40;
-        competition.GetDesc()->m_CompetitionType = c.competitionType;
-        RoundDesc round;
-        round.m_RoundPhase = c.roundPhase;
-        round.m_Importance = std::uint8_t(c.importance);
-        competition.GetDesc()->m_Rounds = {round};
-        competition.m_Teams = c.table;
-        competition.m_Table = c.table;
-        gSeason.m_Competitions = {competition};
-        gSeason.m_HumansMainCompetitionId = 40;
+        competition.CreateRounds();
+        competition.GetRound(0)->SetTeams(TeamIdList(c.table.begin(), c.table.end()));
+        gSeason.AddCompetition(&competition);
+        gSeason.m_Mode = 2;  // one competition, the human team's main one
+        struct Leave {
+            CompHuman& c;
+            ~Leave() {
+                gSeason.ForgetCompetitions();
+                gSeason.m_Mode = 0;
+                c.DeleteDescription();
+            }
+        } leave{competition};
         Match match;
         match.SetCompetitionId(40);
         match.SetRoundIndex(0);

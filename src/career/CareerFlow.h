@@ -1,0 +1,28 @@
+// The orders in which a career's screens drive the season: one place for
+// each sequence of set-up calls, so the career screens and the headless
+// career runner (tools/careerrun) make a season the same way.
+#pragma once
+
+class SeasonAdmin;
+
+namespace CareerFlow {
+
+// What a new career starts from.
+struct FirstSeason {
+    const char* seasonName = "Demo";
+    unsigned humanTeam = 0;
+    // The competition the human club is placed in when it starts below the
+    // leagues.
+    unsigned chosenCompetition = 255;
+    unsigned year = 2003;
+    int seed = 1;  // the season's random numbers
+};
+
+// The first season of a league career (mode 1, the July calendar): the
+// season is cleared, named and seeded, its competitions loaded, and their
+// entrants taken from the season's teams file, the human club taking the
+// place of the chosen competition's weakest club. False when a data file
+// was missing (SeasonAdmin::GetMissingFile names it).
+bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start);
+
+}  // namespace CareerFlow

@@ -1,0 +1,171 @@
+// The headless career runner: a career of the disc's data set up as the
+// career screens set it up (career/CareerFlow.h), printed as lines of words.
+//   season NAME YEAR start YYYY-MM-DD mode M human T division C
+//   competition ID full|background type T entrants N NAME
+//   entrant C TEAM rating R NAME
+#include "app/MatchRun.h"
+#include "career/CareerFlow.h"
+#include "foundation/FileLoad.h"
+#include "foundation/MathUtil.h"
+#include "foundation/MemPool.h"
+#include "foundation/TextSystem.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/records/SeasonAdmin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] --setup\n"
+    "\n"
+    "Sets up the first season of a league career on the disc's data and prints it:\n"
+    "the season, every competition (full or background, its type and entrants) and\n"
+    "every entrant with its rating.\n"
+    "\n"
+    "options:\n"
+    "  --disc DIR      the disc (default: the build's)\n"
+    "  --seed N        the season's and the program's random numbers (default 1)\n"
+    "  --team ID       the human club (default: the strongest non-league club)\n"
+    "  --division ID   the competition a non-league club is placed in (default 3)\n"
+    "  --setup         set the season up and print it\n";
+
+std::string Utf8(const UnicodeString& text) {
+    std::string out;
+    const unsigned short* p = text.GetBuffer();
+    for (; p != nullptr && *p != 0; ++p) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xc0 | c >> 6);
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            out += char(0xe0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+bool ReadNumber(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == 0;
+}
+
+// The strongest club of the first competition below the leagues (type 6)
+// that the teams file lists: the career's usual start.
+unsigned StrongestBelowLeagues(const SeasonAdmin& season) {
+    unsigned best = kNoTeam;
+    int rating = -1;
+    for (const Competition* c : season.GetCompetitions()) {
+        if (c->GetDesc() == nullptr || c->GetDesc()->m_CompetitionType != 6) continue;
+        for (std::uint16_t t : c->GetTeamSet())
+            if (gStatsDatabase.GetTeamRating(short(t)) > rating) {
+                rating = gStatsDatabase.GetTeamRating(short(t));
+                best = t;
+            }
+        break;
+    }
+    return best;
+}
+
+void LoadGameText() {
+    std::uint32_t size = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
+    if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size))
+        std::fprintf(stderr, "careerrun: the game text is missing or damaged; names are empty\n");
+    Free(text);
+}
+
+void Print(const SeasonAdmin& season) {
+    unsigned y, m, d;
+    season.m_SeasonStartDate.GetYmd(y, m, d);
+    const Competition* division = season.GetHumansLeagueDivision();
+    std::printf("season %s %u start %04u-%02u-%02u mode %d human %d division %d\n", season.GetSeasonName(),
+                season.GetSeasonStartYear(), y, m, d, int(season.m_Mode), int(season.GetFirstHumanTeamId()),
+                division ? int(division->m_CompetitionId) : 255);
+    for (const Competition* c : season.GetCompetitions()) {
+        const TeamIdSet teams = c->GetTeamSet();
+        std::printf("competition %u %s type %d entrants %zu %s\n", unsigned(c->m_CompetitionId),
+                    c->IsHumanComp() ? "full" : "background", int(c->GetDesc()->m_CompetitionType), teams.size(),
+                    Utf8(c->GetDesc()->GetName()).c_str());
+    }
+    for (const Competition* c : season.GetCompetitions())
+        for (std::uint16_t t : c->GetTeamSet())
+            std::printf("entrant %u %u rating %d %s\n", unsigned(c->m_CompetitionId), unsigned(t),
+                        gStatsDatabase.GetTeamRating(short(t)), Utf8(season.GetTeamName(t)).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MatchRunOptions options;
+    long seed = 1, team = -1, division = 3;
+    bool setup = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--setup") {
+            setup = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "careerrun: unknown or incomplete option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (a == "--disc")
+            options.disc = value;
+        else if (a == "--seed")
+            ok = ReadNumber(value, seed);
+        else if (a == "--team")
+            ok = ReadNumber(value, team) && team >= 0 && team < 1024;
+        else if (a == "--division")
+            ok = ReadNumber(value, division) && division >= 0 && division < 255;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "careerrun: option %s cannot take \"%s\"\n%s", a.c_str(), value, kUsage);
+            return 2;
+        }
+    }
+    if (!setup) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!StartUpMatchData(options)) return 1;
+    LoadGameText();
+    MathUtil::SetSeed(std::uint32_t(seed));
+
+    CareerFlow::FirstSeason start;
+    start.chosenCompetition = unsigned(division);
+    start.seed = int(seed);
+    if (team < 0) {
+        // The clubs of the teams file, before any human club is placed.
+        start.humanTeam = kNoTeam;
+        CareerFlow::StartFirstSeason(gSeason, start);
+        team = long(StrongestBelowLeagues(gSeason));
+        if (team == long(kNoTeam)) {
+            std::fprintf(stderr, "careerrun: the season has no club below the leagues; name one with --team\n");
+            return 1;
+        }
+    }
+    start.humanTeam = unsigned(team);
+    if (!CareerFlow::StartFirstSeason(gSeason, start)) {
+        std::fprintf(stderr, "careerrun: %s is missing from the disc\n", gSeason.GetMissingFile().c_str());
+        return 1;
+    }
+    Print(gSeason);
+    return 0;
+}
