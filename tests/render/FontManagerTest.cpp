@@ -2,6 +2,7 @@
 // kerning, measuring, the sprite and vertical packets, the deferred glyph
 // queues and text drawn into 4-bit bitmaps.
 #include "RenderFixture.h"
+#include "support/TestFiles.h"
 
 #include "foundation/UnicodeString.h"
 #include "render/frame/DrawList.h"
@@ -351,6 +352,30 @@ TEST_F(FontManagerTest, GlyphQueuesStopWhenFullAndFlush) {
     EXPECT_EQ(QueuedVerticalGlyphs(), 8);
     fm.EmptySlot(2);
     EXPECT_EQ(QueuedVerticalGlyphs(), 0);
+}
+
+// The disc's fonts as mkfont renders them read back as made: kerned pairs
+// that bring "To" together, descenders below the line, the trade mark sign
+// in its place of the code page, and no pair of -1 pixel (which the matrix
+// cannot hold).
+TEST_F(FontManagerTest, FontsRenderedByMkfontAreRead) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::RunToolOk(
+        "mkfont", {"--kerning", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "20", dir.Path("copylarge.fnt")}));
+    const std::vector<std::uint8_t> file = dir.Read("copylarge.fnt");
+    const char* why = "";
+    ASSERT_TRUE(fm.BuildSlot(2, "copylarge", file.data(), file.size(), FontManager::kFontColour, true, &why)) << why;
+    const FontSlot& slot = fm.GetSlot(2);
+    const std::uint16_t width = slot.texture->GetBitMap()->m_Width;
+    EXPECT_EQ(width & (width - 1), 0);
+    EXPECT_LT(Width(u"To"), Width(u"T") + Width(u"o"));
+    EXPECT_EQ(Width(u"oo"), 2 * Width(u"o"));
+    EXPECT_GT(slot.spaceWidth, 0);
+    EXPECT_GT(slot.glyphs->table['g'].bottom, 0);
+    EXPECT_LT(slot.glyphs->table['A'].top, 0);
+    EXPECT_GT(slot.glyphs->table[153].sheetRight, slot.glyphs->table[153].sheetLeft);
+    EXPECT_GT(slot.glyphs->kerning.size(), 20u);
+    for (const auto& pair : slot.glyphs->kerning) EXPECT_NE(pair.second, -16);
 }
 
 int Nibble(const BitMap& b, int x, int y) { return b.m_pTexels[y * (b.m_Width / 2) + x / 2] >> (x & 1 ? 4 : 0) & 15; }
