@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Kernel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -45,8 +46,9 @@ bool InitialiseTextSystem(TextSystemMode mode, char* block, std::size_t size) {
         if (aligned && end < count) {
             text.Attach(reinterpret_cast<const unsigned short*>(block) + position);
         } else {
-            text.EraseAndReserve(static_cast<unsigned short>(
-                end - position < std::size_t(UnicodeString::kMaxLength) ? end - position : UnicodeString::kMaxLength));
+            const std::size_t n = std::min<std::size_t>(end - position, UnicodeString::kMaxLength);
+            text.EraseAndReserve(static_cast<unsigned short>(n));
+            if (n == 0) text.Append("");  // an empty text still has its buffer
             for (std::size_t i = position; i < end && text.GetLength() < UnicodeString::kMaxLength; ++i)
                 text.AppendChar(unit(i));
         }

@@ -138,7 +138,7 @@ void UnicodeString::Erase(bool release) {
 
 void UnicodeString::EraseAndReserve(unsigned short n) {
     if (n > kMaxLength) n = kMaxLength;
-    if (GetCapacity() < n || !m_pText) {
+    if (GetCapacity() < n) {
         if (unsigned short* text = NewBuffer(n)) text[0] = 0;
         return;
     }
