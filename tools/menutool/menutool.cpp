@@ -29,6 +29,7 @@
 #include "render/text/FontManager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -11,8 +11,9 @@
 #include "render/images/Texture.h"
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 FontManager FontManager::m_fm;
 
