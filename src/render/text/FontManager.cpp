@@ -9,6 +9,7 @@
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "render/images/Texture.h"
+#include "tools/common/DataFormats.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,11 @@
 #include <new>
 
 FontManager FontManager::m_fm;
+
+static_assert(FontManager::kHeaderBytes == DataFormat::Fnt::kHeaderSize);
+static_assert(FontManager::kGlyphRecordBytes == DataFormat::Fnt::kGlyphRecordSize);
+static_assert(FontManager::kGlyphBlockBytes == DataFormat::Fnt::kGlyphBlockSize);
+static_assert(FontManager::kKerningBytes == DataFormat::Fnt::kKerningSize);
 
 namespace {
 
