@@ -2,6 +2,7 @@
 // refused, without kerning. A font the reader takes must keep every glyph's
 // sheet rectangle inside its sheet: texts in every character are then
 // measured and written as sprites, on their side and into a bitmap.
+#include "foundation/MemPool.h"
 #include "foundation/UnicodeString.h"
 #include "render/images/BitMap.h"
 #include "render/text/FontManager.h"
@@ -25,9 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FontManager& fm = FontManager::m_fm;
     if (fm.BuildSlot(2, "fuzz", copy, size, FontManager::kFontColour, true) ||
         fm.BuildSlot(2, "fuzz", copy, size, FontManager::kFontColour, false)) {
-        UnicodeString text;
-        for (unsigned short c = 32; c < 256; ++c) text.AppendChar(c);
-        for (unsigned short c : {0x3042, 0x2122, 0x4E00}) text.AppendChar(c);
+        // Every character once, built in one piece.
+        static unsigned short s_Units[224 + 3 + 1];
+        for (int c = 32; c < 256; ++c) s_Units[c - 32] = static_cast<unsigned short>(c);
+        s_Units[224] = 0x3042;
+        s_Units[225] = 0x2122;
+        s_Units[226] = 0x4E00;
+        const UnicodeString text(s_Units);
         int width = 0, top = 0, above = 0, below = 0, spare = 0, length = 0;
         text.GetDimensions(2, 1.5f, 0.75f, &width, &top);
         text.GetBitmapDimensions(2, 16, &width, &above, &below, true, 1.0f, 1.0f);
@@ -44,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         g_Sink = sum + width + top + above + below + length + bitmap.m_pTexels[0];
     }
     fm.EmptySlot(2);
+    // Picture blocks are released a frame later, as the display would.
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
     std::free(copy);
     return 0;
 }

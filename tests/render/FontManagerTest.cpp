@@ -129,8 +129,8 @@ TEST_F(FontManagerTest, FontFilesAreReadOrRefused) {
     EXPECT_FALSE(main.glyphs->FindKerning('V', 'A', &value));
     EXPECT_EQ(main.glyphs->kerning.size(), 2u);
     // A sheet rectangle past the sheet is kept inside it.
-    EXPECT_EQ(main.glyphs->table['x'].sheetRight, 16 * 16);
-    EXPECT_EQ(main.glyphs->table['x'].sheetBottom, 8 * 16);
+    EXPECT_EQ(main.glyphs->table[int('x')].sheetRight, 16 * 16);
+    EXPECT_EQ(main.glyphs->table[int('x')].sheetBottom, 8 * 16);
     EXPECT_FLOAT_EQ(fm.GetCapitalWidth(2), float(int(32 * 0.8f) >> 4) / 512);
 
     const std::vector<std::uint8_t> good = FontFile(false);
@@ -371,8 +371,8 @@ TEST_F(FontManagerTest, FontsRenderedByMkfontAreRead) {
     EXPECT_LT(Width(u"To"), Width(u"T") + Width(u"o"));
     EXPECT_EQ(Width(u"oo"), 2 * Width(u"o"));
     EXPECT_GT(slot.spaceWidth, 0);
-    EXPECT_GT(slot.glyphs->table['g'].bottom, 0);
-    EXPECT_LT(slot.glyphs->table['A'].top, 0);
+    EXPECT_GT(slot.glyphs->table[int('g')].bottom, 0);
+    EXPECT_LT(slot.glyphs->table[int('A')].top, 0);
     EXPECT_GT(slot.glyphs->table[153].sheetRight, slot.glyphs->table[153].sheetLeft);
     EXPECT_GT(slot.glyphs->kerning.size(), 20u);
     for (const auto& pair : slot.glyphs->kerning) EXPECT_NE(pair.second, -16);

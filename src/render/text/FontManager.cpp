@@ -274,6 +274,11 @@ bool FontManager::BuildSlot(int slot, const char* textureName, const std::uint8_
     image->m_PixelFormat = kPsmT4;
     image->m_ClutFormat = 0;
     image->AllocateTextureData();
+    if (!image->m_pTexels || !image->m_pClut) {
+        delete image;
+        reason = "no memory for the sheet";
+        return false;
+    }
     image->m_TexelSize = MemBytes(width, height, kPsmT4);
     image->m_ClutSize = ClutMemBytes(kPsmT4, 0);
     image->m_ColourCount = 16;
@@ -320,9 +325,9 @@ bool FontManager::BuildSlot(int slot, const char* textureName, const std::uint8_
     }
     s.empty = 0;
     s.lineValue = std::int32_t(line);
-    s.spaceWidth = s.glyphs->table['n'].advance;
+    s.spaceWidth = s.glyphs->table[int('n')].advance;
     m_LoadedIds[slot] = slot;
-    const FontGlyph& a = s.glyphs->table['A'];
+    const FontGlyph& a = s.glyphs->table[int('A')];
     m_CapitalWidths[slot] = float(int(float(a.advance) * 0.8f) >> 4) / 512.0f;
     m_CapitalHeights[slot] = float(int(float(a.top) * 1.14f) >> 4) / 512.0f;
     return true;
@@ -667,13 +672,13 @@ void UnicodeString::DrawIntoBitmap(BitMap& bitmap, unsigned int font, int penX, 
         } else {
             pen += Kern(*main, predecessor, u);
             if (u == 32) {
-                pen += main->glyphs->table['I'].advance;
+                pen += main->glyphs->table[int('I')].advance;
                 if (i + 1 < length) pen += spacing;
                 continue;
             }
             g = &main->glyphs->table[u];
         }
-        if (!g || !slot->texture || !slot->texture->GetBitMap()) continue;
+        if (!g || !slot->texture || !slot->texture->GetBitMap() || !slot->texture->GetBitMap()->m_pTexels) continue;
         const BitMap& sheet = *slot->texture->GetBitMap();
         const int sheetRow = sheet.m_Width / 2;
         const int x0 = g->sheetLeft / 16, x1 = g->sheetRight / 16, y0 = g->sheetTop / 16, y1 = g->sheetBottom / 16;
