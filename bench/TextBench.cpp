@@ -40,7 +40,8 @@ void BM_TextQueue(benchmark::State& state) {
     TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
     TexManager::InitStreamingLayout();
     FontManager& fm = FontManager::m_fm;
-    if (!fm.LoadFont(FontManager::kMainSlot, "copylarge", "/Menus/Fonts/copylarge.fnt", FontManager::kFontColour, true)) {
+    if (!fm.LoadFont(FontManager::kMainSlot, "copylarge", "/Menus/Fonts/copylarge.fnt", FontManager::kFontColour,
+                     true)) {
         state.SkipWithError("no main font on the disc");
         return;
     }

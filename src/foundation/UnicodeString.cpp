@@ -40,9 +40,9 @@ unsigned short unibaseletter(unsigned short c) {
     if (c < 192) return c;
     // 192-255 in order: the base letter of each Latin-1 letter, 0 for none.
     static const char kBase[64 + 1] =
-        "AAAAAAACEEEEIIII"  // 192-207
-        "\0NOOOOO\0OUUUUY\0\0"  // 208-223
-        "AAAAAAACEEEEIIII"  // 224-239
+        "AAAAAAACEEEEIIII"       // 192-207
+        "\0NOOOOO\0OUUUUY\0\0"   // 208-223
+        "AAAAAAACEEEEIIII"       // 224-239
         "\0NOOOOO\0OUUUUY\0\0";  // 240-255
     if (c > 255) return c;
     const char base = kBase[c - 192];

@@ -104,8 +104,7 @@ public:
     // Every occurrence, left to right; the inserted text is not searched
     // again. True when at least one was replaced.
     bool ReplaceAllInstances(const char* tag, const UnicodeString& with);
-    bool ReplaceAt(const unsigned short* tag, unsigned short tagLength, const UnicodeString& with,
-                   unsigned short& pos);
+    bool ReplaceAt(const unsigned short* tag, unsigned short tagLength, const UnicodeString& with, unsigned short& pos);
 
     void UpperCase();
     void LowerCase();

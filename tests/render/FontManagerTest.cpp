@@ -28,9 +28,9 @@ struct Glyph {
 // A 16 x 8 sheet: "A" is 4 x 4 texels of 8 at (0, 0), "B" 4 x 4 of 9 at
 // (4, 0). Kerning: (A, V) -2 pixels, (space, V) +2 pixels.
 const Glyph kGlyphs[] = {
-    {'A', 0, 0, 64, 64, 16, -40, 80, 0, 32},   {'B', 64, 0, 128, 64, 0, -40, 64, 0, 48},
-    {'V', 0, 64, 64, 128, 0, -32, 64, 8, 90},  {'n', 0, 0, 0, 0, 0, 0, 0, 0, 100},
-    {'I', 0, 0, 0, 0, 0, 0, 0, 0, 48},         {' ', 0, 0, 0, 0, 0, 0, 40, 0, 0},
+    {'A', 0, 0, 64, 64, 16, -40, 80, 0, 32},  {'B', 64, 0, 128, 64, 0, -40, 64, 0, 48},
+    {'V', 0, 64, 64, 128, 0, -32, 64, 8, 90}, {'n', 0, 0, 0, 0, 0, 0, 0, 0, 100},
+    {'I', 0, 0, 0, 0, 0, 0, 0, 0, 48},        {' ', 0, 0, 0, 0, 0, 0, 40, 0, 0},
     {'x', 0, 0, 9999, 9999, 0, 0, 0, 0, 0},  // sheet rectangle past the sheet
 };
 
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> FontFile(bool kerned) {
     if (kerned) {
         const std::size_t matrix = records + 8192;
         out[matrix + ('A' - 32) * 224 + ('V' - 32)] = std::uint8_t(-1);  // (-1 - 1) x 16
-        out[matrix + (' ' - 32) * 224 + ('V' - 32)] = 3;                  // (3 - 1) x 16
+        out[matrix + (' ' - 32) * 224 + ('V' - 32)] = 3;                 // (3 - 1) x 16
     }
     return out;
 }
@@ -333,8 +333,11 @@ TEST_F(FontManagerTest, GlyphQueuesStopWhenFullAndFlush) {
     EXPECT_EQ(prims, 2);
     EXPECT_EQ(lastPrim, 0x154u);
     EXPECT_LE(tex0, 1);
-    const std::vector<RegWrite> header = {{KVO_GS_TEST_1, 0x30000}, {KVO_GS_ALPHA_1, 0x44}, {KVO_GS_TEX1_1, 0x120},
-                                          {KVO_GS_PRIM, 0x156},     {KVO_GS_RGBAQ, 0}};
+    const std::vector<RegWrite> header = {{KVO_GS_TEST_1, 0x30000},
+                                          {KVO_GS_ALPHA_1, 0x44},
+                                          {KVO_GS_TEX1_1, 0x120},
+                                          {KVO_GS_PRIM, 0x156},
+                                          {KVO_GS_RGBAQ, 0}};
     EXPECT_NE(std::search(writes.begin(), writes.end(), header.begin(), header.end()), writes.end());
     // Nothing queued: nothing written.
     DrawList empty;

@@ -43,8 +43,8 @@ constexpr int kScreen = 512;
 const struct {
     int number;
     const char* name;
-} kFonts[] = {{2, "copylarge"}, {4, "title"},           {5, "playerNumbers"},
-              {6, "PlayerNamesBig"}, {7, "PlayerNamesSmall"}, {9, "led"}};
+} kFonts[] = {{2, "copylarge"},        {4, "title"}, {5, "playerNumbers"}, {6, "PlayerNamesBig"},
+              {7, "PlayerNamesSmall"}, {9, "led"}};
 
 std::string Narrow(const UnicodeString& text) {
     std::string out;
@@ -135,7 +135,8 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
         const char* why = "";
         if (!in.good() && !in.eof())
             std::printf("FontManager: slot %d \"%s\" is missing\n", replaceSlot, replaceFile.c_str());
-        else if (!fm.BuildSlot(replaceSlot, "replaced", bytes.data(), bytes.size(), FontManager::kFontColour, replaceSlot == 2 || replaceSlot == 4, &why))
+        else if (!fm.BuildSlot(replaceSlot, "replaced", bytes.data(), bytes.size(), FontManager::kFontColour,
+                               replaceSlot == 2 || replaceSlot == 4, &why))
             std::printf("FontManager: slot %d \"%s\" is refused: %s; its texts use slot %d\n", replaceSlot,
                         replaceFile.c_str(), why, FontManager::kMainSlot);
         else
@@ -184,7 +185,8 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
     UnicodeString vertical;
     vertical.BuildFromAsciiString("Up the side ");
     vertical.Append(tail);
-    AddVerticalTextToDrawList(list, nullptr, vertical, 2, (kScreen - 24) * 16, (kScreen - 16) * 16, 1, gold, 1.0f, 1.0f);
+    AddVerticalTextToDrawList(list, nullptr, vertical, 2, (kScreen - 24) * 16, (kScreen - 16) * 16, 1, gold, 1.0f,
+                              1.0f);
     std::printf("queued glyphs: %d sprite, %d vertical\n", QueuedSpriteGlyphs(), QueuedVerticalGlyphs());
     FlushTextQueue(list, nullptr);
     view.SendFrameAndFlip(list.End(), nullptr, 1);
@@ -209,7 +211,8 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
     std::vector<std::uint8_t> rgba(std::size_t(bitmap.m_Width) * bitmap.m_Height * 4);
     for (int i = 0; i < bitmap.m_Width * bitmap.m_Height; ++i) {
         const int value = bitmap.m_pTexels[i / 2] >> (i & 1 ? 4 : 0) & 15;
-        rgba[std::size_t(i) * 4] = rgba[std::size_t(i) * 4 + 1] = rgba[std::size_t(i) * 4 + 2] = std::uint8_t(value * 17);
+        rgba[std::size_t(i) * 4] = rgba[std::size_t(i) * 4 + 1] = rgba[std::size_t(i) * 4 + 2] =
+            std::uint8_t(value * 17);
         rgba[std::size_t(i) * 4 + 3] = 255;
     }
     if (!kvoWritePngRgba(dir + "/bitmap.png", rgba.data(), bitmap.m_Width, bitmap.m_Height)) ++failures;

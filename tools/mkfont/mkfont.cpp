@@ -204,8 +204,9 @@ int main(int argc, char** argv) {
     if (!file) return Fail(args[2] + " cannot be written");
     file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     if (!file) return Fail(args[2] + " cannot be written");
-    std::printf("mkfont: %s: %d x %d sheet, %d glyphs (%d drawn), %d kerning pairs (%d of -1 pixel left out, %d clamped)\n",
-                args[2].c_str(), width, height, mapped, drawn, pairs, dropped, clamped);
+    std::printf(
+        "mkfont: %s: %d x %d sheet, %d glyphs (%d drawn), %d kerning pairs (%d of -1 pixel left out, %d clamped)\n",
+        args[2].c_str(), width, height, mapped, drawn, pairs, dropped, clamped);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return 0;

@@ -84,7 +84,8 @@ void WriteSprite(std::uint64_t* packet, int q, const FontGlyph& g, int x, int y,
 // The along and across factors of vertical text.
 struct Vertical {
     float along, across;
-    Vertical(float xscale, float yscale) : along(yscale * 286.72f * (1.0f / 512.0f)), across(xscale * 512.0f / 286.72f) {}
+    Vertical(float xscale, float yscale)
+        : along(yscale * 286.72f * (1.0f / 512.0f)), across(xscale * 512.0f / 286.72f) {}
     int Along(int m) const { return int(2.0f * (float(m) * 1.14f) * along); }
     int Across(int m) const { return int(float(m) * across); }
 };
@@ -154,8 +155,9 @@ int Kern(const FontSlot& slot, unsigned& predecessor, unsigned c) {
 bool FontGlyphs::FindKerning(unsigned first, unsigned second, int* value) const {
     if (kerning.empty()) return false;
     const std::uint16_t key = std::uint16_t((first & 0xFF) << 8 | (second & 0xFF));
-    auto found = std::lower_bound(kerning.begin(), kerning.end(), key,
-                                  [](const std::pair<std::uint16_t, std::int8_t>& e, std::uint16_t k) { return e.first < k; });
+    auto found =
+        std::lower_bound(kerning.begin(), kerning.end(), key,
+                         [](const std::pair<std::uint16_t, std::int8_t>& e, std::uint16_t k) { return e.first < k; });
     if (found == kerning.end() || found->first != key) return false;
     *value = found->second;
     return true;
@@ -263,7 +265,7 @@ bool FontManager::BuildSlot(int slot, const char* textureName, const std::uint8_
     const std::size_t needed = kGlyphBlockBytes + (kerning ? kKerningBytes : 0);
     if (declared < needed || left < needed) {
         reason = kerning && left >= kGlyphBlockBytes && declared >= kGlyphBlockBytes ? "the kerning matrix is short"
-                                                                                      : "the glyph block is short";
+                                                                                     : "the glyph block is short";
         return false;
     }
 
@@ -343,7 +345,8 @@ void FontManager::EmptySlot(int slot) {
     if (s.textureId >= 0) TexManager::RemoveTex(s.textureId);
     // A queued glyph of the slot would draw from released memory.
     auto drop = [slot](QueuedGlyph* queue, int& count) {
-        count = int(std::remove_if(queue, queue + count, [slot](const QueuedGlyph& q) { return q.slot == slot; }) - queue);
+        count =
+            int(std::remove_if(queue, queue + count, [slot](const QueuedGlyph& q) { return q.slot == slot; }) - queue);
     };
     drop(s_SpriteQueue, s_SpriteCount);
     drop(s_VerticalQueue, s_VerticalCount);
@@ -404,7 +407,8 @@ void MakeFontPalette(std::uint32_t* palette, std::uint32_t colour) {
 
 void MakeColourRampPalette(std::uint32_t* palette, int red, int green, int blue) {
     for (int i = 0; i < 16; ++i)
-        palette[i] = std::uint32_t(int(float(red) / 16 * float(i))) | std::uint32_t(int(float(green) / 16 * float(i))) << 8 |
+        palette[i] = std::uint32_t(int(float(red) / 16 * float(i))) |
+                     std::uint32_t(int(float(green) / 16 * float(i))) << 8 |
                      std::uint32_t(int(float(blue) / 16 * float(i))) << 16 | 0x7F000000u;
 }
 
@@ -485,8 +489,8 @@ int UnicodeString::AddToTextQueue(std::uint64_t* packet, unsigned int font, int 
             int slot = 0, index = 0;
             const FontGlyph* g = WideGlyph(*u, &slot, &index);
             if (!g) continue;
-            s_SpriteQueue[s_SpriteCount++] = {slot,     index,    pen,    kQueuedGlyphDrop, x, y, depth,
-                                              f.xscale, f.yscale, colour, 0};
+            s_SpriteQueue[s_SpriteCount++] = {slot,  index,    pen,      kQueuedGlyphDrop, x, y,
+                                              depth, f.xscale, f.yscale, colour,           0};
             pen += Across(g->right, f.xscale);
             if (s_SpriteCount >= kQueueSize) break;
             continue;
@@ -524,7 +528,8 @@ int UnicodeString::AddToVerticalTextQueue(int direction, std::uint64_t* packet, 
             int slot = 0, index = 0;
             const FontGlyph* g = WideGlyph(*u, &slot, &index);
             if (!g) continue;
-            s_VerticalQueue[s_VerticalCount++] = {slot, index, 0, pen, x, y, depth, f.xscale, f.yscale, colour, direction};
+            s_VerticalQueue[s_VerticalCount++] = {slot,  index,    0,        pen,    x,        y,
+                                                  depth, f.xscale, f.yscale, colour, direction};
             pen += v.Along(g->right);
             if (s_VerticalCount >= kQueueSize) break;
             continue;
@@ -604,7 +609,8 @@ void FlushTextQueue(DrawList& list, TextureList* textures, int path) {
         const QueuedGlyph& q = s_VerticalQueue[i];
         const FontGlyph* g = select(q);
         if (!g) continue;
-        WriteVertical(glyph, 0, *g, q.x + q.xOffset, q.y, q.yOffset, q.direction, q.depth, Vertical(q.xscale, q.yscale));
+        WriteVertical(glyph, 0, *g, q.x + q.xOffset, q.y, q.yOffset, q.direction, q.depth,
+                      Vertical(q.xscale, q.yscale));
         AppendGlyph(list, TagLow(1, true, 1, 8), kStripRegs, glyph, 4);
     }
     s_SpriteCount = s_VerticalCount = 0;
@@ -633,8 +639,8 @@ int AppendTextPacket(DrawList& list, TextureList* textures, unsigned int font, i
 
 }  // namespace
 
-int AddTextToDrawList(DrawList& list, TextureList* textures, const UnicodeString& text, unsigned int font, int x,
-                      int y, std::uint32_t depth, std::uint32_t colour, float xscale, float yscale) {
+int AddTextToDrawList(DrawList& list, TextureList* textures, const UnicodeString& text, unsigned int font, int x, int y,
+                      std::uint32_t depth, std::uint32_t colour, float xscale, float yscale) {
     return AppendTextPacket(list, textures, font, 6 + 2 * text.GetLength(), [&](std::uint64_t* packet, int* advance) {
         int spare = 0;
         return text.AddToTextQueue(packet, font, x, y, depth, colour, advance, xscale, yscale, &spare);

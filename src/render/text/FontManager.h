@@ -99,8 +99,8 @@ public:
     // the slot left empty, *why says what is wrong) when its sheet width is
     // not a power of two, its S is not width x height / 2 or runs past the
     // file, or its glyph block (or, when kerned, its matrix) is short.
-    bool BuildSlot(int slot, const char* textureName, const std::uint8_t* data, std::size_t size,
-                   std::uint32_t colour, bool kerning, const char** why = nullptr);
+    bool BuildSlot(int slot, const char* textureName, const std::uint8_t* data, std::size_t size, std::uint32_t colour,
+                   bool kerning, const char** why = nullptr);
     // Releases a slot's glyphs and texture and marks it empty.
     void EmptySlot(int slot);
 
@@ -145,7 +145,7 @@ void MakeColourRampPalette(std::uint32_t* palette, int red, int green, int blue)
 // A text's sprite packet written straight into a draw list (its own GIF
 // packet in a DMA tag of its own), the font's texture first; returns the
 // pen's final advance.
-int AddTextToDrawList(DrawList& list, TextureList* textures, const UnicodeString& text, unsigned int font, int x,
-                      int y, std::uint32_t depth, std::uint32_t colour, float xscale, float yscale);
+int AddTextToDrawList(DrawList& list, TextureList* textures, const UnicodeString& text, unsigned int font, int x, int y,
+                      std::uint32_t depth, std::uint32_t colour, float xscale, float yscale);
 int AddVerticalTextToDrawList(DrawList& list, TextureList* textures, const UnicodeString& text, unsigned int font,
                               int x, int y, std::uint32_t depth, std::uint32_t colour, float xscale, float yscale);
