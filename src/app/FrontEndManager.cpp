@@ -13,6 +13,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "frontend/MenuSetup.h"
+#include "render/text/FontManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/RewardHandler.h"
 #include "gamedata/Stadiums.h"
@@ -155,6 +156,7 @@ void FrontEndRenderTask::Update() {
 // ----------------------------------------------------------- the process
 
 FrontEndManager::FrontEndManager() {
+    FontManager::m_fm.FrontEndStarted();
     // The memory card's profile and customisations, when the front end
     // first runs.
     static bool s_ProfileLoaded = false;
@@ -243,6 +245,7 @@ FrontEndManager::FrontEndManager() {
 }
 
 FrontEndManager::~FrontEndManager() {
+    FontManager::m_fm.FrontEndEnded();
     Step("music");
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MusicStop();
     IPUManager::Synchronise();

@@ -282,13 +282,15 @@ void StartUp(int argc, char** argv) {
     s_ChunkHandlersRegistered = true;
     // 25.
     StartUpStep(25);
-    FontManager::LoadMenuFonts();
-    FontManager::LoadPlayerFonts();
+    FontManager::m_fm.SetGameVersion(X5GameSettings::m_GameVersion);
+    FontManager::m_fm.LoadMenuFonts();
+    FontManager::m_fm.LoadPlayerFonts();
     // menu framework: room for 256 text-draw call-backs reserved.
     // 26. rendering: the video memory used so far marked resident.
     StartUpStep(26);
     gStatsDatabase.Initialise();
-    // 27. The language's game text (the table keeps its own copies).
+    // 27. The language's game text: the table refers into the loaded file,
+    //     which stays for the run.
     StartUpStep(27);
     const int version = X5GameSettings::m_GameVersion;
     const char* textPath =
@@ -299,8 +301,8 @@ void StartUp(int argc, char** argv) {
     char* text = static_cast<char*>(LoadFile_func(nullptr, textPath, &textSize));
     if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, textSize ? text : nullptr, textSize))
         kvoPrintf("main: the game text %s is %s\n", textPath,
-                  textSize ? "damaged (it does not end as a text file ends)" : "missing or empty");
-    Free(text);
+                  textSize ? "damaged (it does not end as a text file ends)" : "missing or empty: every text is empty");
+    kvoPrintf("main: game text %s: %d texts\n", textPath, GetNumTexts());
     // 28.
     StartUpStep(28);
     VuMicrocodeManager::Initialise();

@@ -17,6 +17,7 @@
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "render/text/FontManager.h"
 #include "presentation/PlayerCursor.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
@@ -129,10 +130,13 @@ InGameMenuTask::InGameMenuTask(GameManager* match, std::uint32_t currentBits)
     : Task(currentBits, TASK_ALL_STATES), m_pMatch(match) {
     s_pInGameMenuTask = this;
     m_Active = 1;
+    // The in-game menus' LED font lives as long as the task.
+    FontManager::m_fm.LoadLedFont();
 }
 
 InGameMenuTask::~InGameMenuTask() {
     if (s_pInGameMenuTask == this) s_pInGameMenuTask = nullptr;
+    FontManager::m_fm.UnloadLedFont();
 }
 
 void InGameMenuTask::Update() {

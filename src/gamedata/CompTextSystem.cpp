@@ -29,7 +29,7 @@ void ForEachString(Visit visit) {
 }
 
 UnicodeString StringAt(std::size_t start, std::size_t end) {
-    UnicodeString text;
+    UnicodeString text(int(end - start));
     for (std::size_t i = start; i < end; ++i) text.AppendChar(Unit(i));
     return text;
 }
@@ -41,7 +41,7 @@ void InitialiseCompTextSystem(TextSystemMode mode, char* block, std::size_t size
     s_pBlock = block;
     s_Units = 0;
     s_Ready = false;
-    for (UnicodeString& text : s_Table) text.Clear();
+    for (UnicodeString& text : s_Table) text.Erase(false);
     if (!block) return;
     // The end marker stands where a string would begin.
     const std::size_t count = size / 2;

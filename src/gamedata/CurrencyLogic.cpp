@@ -183,15 +183,15 @@ void CurrencyLogic::GetDisplayValue(unsigned int amount, UnicodeString& text, bo
         grouped[o++] = digits[i];
     }
     grouped[o] = 0;
-    text.Clear();
+    text.Erase(false);
     int c = Currency();
     if (c == 1 || c == 3 || c == 4 || c == 6) {
-        text.AppendAscii(grouped);
-        text.AppendAscii(" ");
-        text.AppendAscii(cur.symbol);
+        text.Append(grouped);
+        text.Append(" ");
+        text.Append(cur.symbol);
     } else {
-        text.AppendAscii(cur.symbol);
-        text.AppendAscii(grouped);
+        text.Append(cur.symbol);
+        text.Append(grouped);
     }
 }
 
@@ -215,11 +215,11 @@ void CurrencyLogic::GetShortDisplayValue(unsigned int amount, UnicodeString& tex
     }
     int version = X5GameSettings::m_GameVersion;
     if (version != 9 && version != 10) std::strcat(number, "m");
-    text.Clear();
+    text.Erase(false);
     int c = Currency();
-    if (c == 0 || c == 2 || c == 5) text.AppendAscii(cur.symbol);
-    text.AppendAscii(number);
-    if (c == 1 || c == 3 || c == 4) text.AppendAscii(cur.symbol);
+    if (c == 0 || c == 2 || c == 5) text.Append(cur.symbol);
+    text.Append(number);
+    if (c == 1 || c == 3 || c == 4) text.Append(cur.symbol);
 }
 
 std::uint32_t CurrencyLogic::GetValueRange(signed char range, signed char bound) {

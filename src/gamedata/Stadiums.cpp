@@ -21,7 +21,7 @@ UnicodeString TextWithNumber(TextID id, int number) {
     UnicodeString text(GetText(id));
     char digits[16];
     std::snprintf(digits, sizeof digits, " %d", number);
-    text.AppendAscii(digits);
+    text.Append(digits);
     return text;
 }
 
@@ -37,8 +37,8 @@ void CopyWord(char* out, int size, const char* text) {
 bool IsOne(const XmlNode* node) { return node && std::strcmp(node->NodeValue(), "1") == 0; }
 
 void SetNames(Stadium& s, const XmlNode* longName) {
-    s.m_DisplayName.Clear();
-    s.m_LongName.Clear();
+    s.m_DisplayName.Erase(false);
+    s.m_LongName.Erase(false);
     if (longName) {
         s.m_LongName.BuildFromAsciiString(longName->NodeValue());
         switch (s.m_Class) {

@@ -45,7 +45,7 @@ int KitColourDistance(const std::uint8_t* a, const std::uint8_t* b) {
 
 void StaticPlayerData::GetFullName(UnicodeString* out) const {
     if (out == nullptr) return;
-    out->Clear();
+    out->Erase(false);
     if (m_Surname[0] == 0) {
         out->BuildFromUnicodeString(m_FirstName);
     } else if (m_FirstName[0] == 0) {

@@ -395,5 +395,5 @@ bool AlphabeticalTeamSort::operator()(const short& a, const short& b) const {
     const unsigned short* na = skipPrefix(gStatsDatabase.GetTeamTeamName(a));
     const unsigned short* nb = skipPrefix(gStatsDatabase.GetTeamTeamName(b));
     if (!na || !nb) return na == nullptr && nb != nullptr;
-    return unicmp(na, nb, chars, true) < 0;
+    return unicmpi(na, nb, static_cast<unsigned short>(chars), true) < 0;
 }

@@ -65,8 +65,8 @@ TEST_F(DemoDiscProfileDataTest, EditionLanguageAndText) {
     }
     EXPECT_EQ(texts, kNumGameTexts);
     EXPECT_EQ(2 * (i + 2), size);
+    // The table refers into the file: it stays loaded, as in the game.
     InitialiseTextSystem(TEXT_SYSTEM_TABLE, text, size);
-    Free(text);
     UnicodeString name;
     name.BuildFromAsciiString("%gameNameShort");
     X5GameSettings::ReplaceGameName(name);

@@ -75,8 +75,9 @@ protected:
             {"config/stadiums.xml", kStadiums},
             {"config/norandom.xml", kNoRandom},
             {"stats/TeamToStadium.xml", kTeamToStadium}});
-        std::vector<char> text = TextFile();
-        InitialiseTextSystem(TEXT_SYSTEM_TABLE, text.data(), text.size());
+        // The table refers into its file, which stays as the game's does.
+        static std::vector<char> s_Text = TextFile();
+        InitialiseTextSystem(TEXT_SYSTEM_TABLE, s_Text.data(), s_Text.size());
     }
     static void TearDownTestSuite() { s_Pack.reset(); }
     void SetUp() override {

@@ -503,6 +503,44 @@ constexpr std::uint8_t kFlagLoopStart = 0x04;
 constexpr std::uint32_t kOutputRate = 48000;
 constexpr int kUnityPitch = 4096;
 }  // namespace Adpcm
+// ------------------------------------------------------------ font (".fnt")
+//
+// Header: sheet width in texels (a power of two), sheet height, the line
+// value, S = width x height / 2 (a multiple of 4). The sheet: 4 bits a texel,
+// two texels a byte, low nibble first, rows top to bottom. Then M, the size
+// of the metrics block: 256 glyph records of 32 bytes (glyph k for
+// character k of code page 1252) and, for kerned fonts, a 224 x 224 matrix
+// of signed bytes: entry i x 224 + j is the pair (i + 32, j + 32); 0 is no
+// pair, any other k the kerning (k - 1) x 16 in 1/16 pixel.
+// A glyph record: the sheet rectangle in 1/16 texel (left, top, right,
+// bottom, u16); the sprite's edges from the pen and the baseline (left,
+// top, right, bottom, s16): the left and right edges in 1/16 pixel, the top
+// and bottom in 1/8 pixel (the text code doubles them); bytes 16-23 zero;
+// the advance (s16, 1/16 pixel, less the one pixel that sprite text adds);
+// bytes 26-31 zero.
+// Our choices (mkfont): the line value is the font's line height in 1/16
+// pixel; texel values are the rasteriser's 8-bit coverage >> 4; glyphs are
+// packed in rows with one empty texel between them, the sheet as wide as
+// the smallest power of two whose packing is no taller than it is wide;
+// kerning in whole pixels, a pair of -1 pixel left out (it cannot be held),
+// others clamped to -8..+7.
+namespace Fnt {
+constexpr std::uint32_t kHeaderSize = 16;
+constexpr std::uint32_t kWidthOffset = 0;
+constexpr std::uint32_t kHeightOffset = 4;
+constexpr std::uint32_t kLineOffset = 8;
+constexpr std::uint32_t kSheetSizeOffset = 12;
+constexpr std::uint32_t kGlyphRecordSize = 32;
+constexpr std::uint32_t kGlyphCount = 256;
+constexpr std::uint32_t kGlyphBlockSize = kGlyphRecordSize * kGlyphCount;  // 8,192
+constexpr std::uint32_t kKerningFirst = 32;
+constexpr std::uint32_t kKerningSide = 224;
+constexpr std::uint32_t kKerningSize = kKerningSide * kKerningSide;  // 50,176
+constexpr std::uint32_t kSheetLeftOffset = 0, kSheetTopOffset = 2, kSheetRightOffset = 4, kSheetBottomOffset = 6;
+constexpr std::uint32_t kLeftOffset = 8, kTopOffset = 10, kRightOffset = 12, kBottomOffset = 14;
+constexpr std::uint32_t kAdvanceOffset = 24;
+constexpr int kMinKerningPixels = -8, kMaxKerningPixels = 7;
+}  // namespace Fnt
 
 }  // namespace DataFormat
 
