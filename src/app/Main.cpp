@@ -409,8 +409,8 @@ void RunMainLoopFrame() {
     if (GameManager* match = gProgramManager.m_pMatch) {
         const CameraTask* cameras = match->GetCameraTask();
         const GameCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
-        TexManager::UpdateLodBias(current != nullptr ? current->camera.viewPlaneDistance
-                                                     : Camera::kDefaultViewPlaneDistance);
+        TexManager::UpdateLodBias(current != nullptr ? current->camera.m_FocalLength
+                                                     : Camera::kDefaultFocalLength);
     }
     // 10.
     View::m_instance.VBlankSync();

@@ -24,6 +24,14 @@
 //                          on a quad, checks the quad shows the decoded
 //                          picture and writes every fifth frame to
 //                          DIR/movie_NNN.png.
+//   rendertool meshes DIR [--disc D] [--light L]
+//                          loads the disc's light sets, global shaders and
+//                          the pitch and global mesh descriptions, draws the
+//                          pitch, its markings, the ball, a lit figure and a
+//                          screen line strip through the camera at the light
+//                          level L (0 default), prints each mesh's nodes and
+//                          batches and the probes' colours, checks them and
+//                          writes DIR/meshes.png.
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -34,6 +42,9 @@
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
+#include "foundation/References.h"
+#include "render/Camera.h"
+#include "render/LightSet.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/IPUHugeMovie.h"
@@ -46,8 +57,14 @@
 #include "render/images/TexManager.h"
 #include "render/shaders/Shader.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "render/mesh/MeshDescription.h"
+#include "render/nodes/ColourPairs.h"
+#include "render/nodes/RenderNode.h"
+#include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
+#include "stadium/StadiumRenderNodes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -397,6 +414,202 @@ int Movie(const std::string& dir, const std::string& disc) {
     return failures ? 1 : 0;
 }
 
+// The demo meshes' view: the pitch from above the near touchline, the ball
+// and a figure near the halfway line.
+struct MeshView {
+    Camera camera;
+    Matrix44 ballWorld{}, humanWorld{}, humanRotation{};
+    DrawContext ball, human;
+    MeshView() {
+        camera.LookAt(Vec4{-800.0f, 3800.0f, -8600.0f, 1.0f}, Vec4{0.0f, 0.0f, -900.0f, 1.0f});
+        camera.UpdateMatrices();
+        for (Matrix44* m : {&ballWorld, &humanWorld, &humanRotation})
+            for (int i = 0; i < 4; ++i) m->m[i][i] = 1.0f;
+        // The ball and the figure six times their size, so that they are many
+        // pixels wide from here; the figure turned half right, its chest to
+        // the light and its right side away from it.
+        for (int i = 0; i < 3; ++i) ballWorld.m[i][i] = 6.0f;
+        ballWorld.m[3][0] = 900.0f;
+        ballWorld.m[3][1] = 66.0f;
+        ballWorld.m[3][2] = -1800.0f;
+        const float c = 0.7071068f;
+        humanRotation.m[0][0] = c;
+        humanRotation.m[0][2] = -c;
+        humanRotation.m[2][0] = c;
+        humanRotation.m[2][2] = c;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) humanWorld.m[i][j] = 6.0f * humanRotation.m[i][j];
+        humanWorld.m[3][0] = -700.0f;
+        humanWorld.m[3][2] = -1500.0f;
+        ball.m_pWorld = &ballWorld;
+        human.m_pWorld = &humanWorld;
+        human.m_pRotation = &humanRotation;
+    }
+    // A point of the figure's own space in the world.
+    Vec4 OnFigure(float x, float y, float z) const {
+        const Matrix44& m = humanWorld;
+        return Vec4{x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                    x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+                    x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2], 1.0f};
+    }
+};
+
+// The screen point of a world point, in pixels of the 512 x 512 frame.
+bool Project(const Camera& camera, const Vec4& p, int* x, int* y) {
+    const Matrix44& m = camera.V1();
+    const float sx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+    const float sy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+    const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+    if (w <= 0.0f) return false;
+    *x = static_cast<int>(sx / w / 16.0f) - (2048 - 256);
+    *y = static_cast<int>(sy / w / 16.0f) - (2048 - 256);
+    return *x >= 0 && *x < 512 && *y >= 0 && *y < 512;
+}
+
+int MeshNodes(const char* label, std::vector<RenderNode*>& nodes) {
+    auto* mesh = static_cast<MeshGroup*>(References::FindReference(label, kMeshObjectMesh));
+    int batches = 0;
+    if (mesh != nullptr)
+        for (Mesh* child : mesh->m_Children)
+            if (auto* rigid = dynamic_cast<RigidMesh*>(child))
+                for (RenderNode* n : rigid->m_Nodes) {
+                    nodes.push_back(n);
+                    batches += n->BatchCount();
+                }
+    std::printf("mesh %s nodes %zu batches %d\n", label, nodes.size(), batches);
+    return mesh != nullptr && !nodes.empty() ? 0 : 1;
+}
+
+// The frame's list: the buffers, the drawing centre, a cleared background
+// at the far depth and the camera.
+void BeginMeshList(DrawList& list, View& view, const Camera& camera) {
+    list.BeginOnDrawHeap();
+    list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
+    list.m_DefaultZbuf = view.GetZbufValue();
+    const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
+    list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
+    list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
+    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
+    list.AppendAd(KVO_GS_ALPHA_1, 0);
+    list.AppendAd(KVO_GS_PRIM, 6);
+    list.AppendAd(KVO_GS_RGBAQ, 0x80C8A078ull | 0x3F800000ull << 32);
+    list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
+    list.CloseTag();
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
+    list.CloseTag();
+    list.AddCameraMatrices(camera);
+    list.SetupCamera(camera);
+}
+
+int Meshes(const std::string& dir, const std::string& disc, float light) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    View& view = View::m_instance;
+    RegisterStadiumRenderNodes();
+    int failures = 0;
+    if (!ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr)) {
+        std::printf("error: resources/globalshaders.xml did not load\n");
+        return 1;
+    }
+    ShaderLibrary::SortAndIndexShaders();
+    LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
+    if (!LoadMeshDescriptionFile("pitchresources.xml", "resources/pitch/", nullptr, false, nullptr)) ++failures;
+    if (!LoadMeshDescriptionFile("resource.xml", "resources/global/", nullptr, false, nullptr)) ++failures;
+    std::vector<RenderNode*> grass, markings, ball, human;
+    failures += MeshNodes("PITCH_GRASS", grass);
+    failures += MeshNodes("PITCH_MARKINGS", markings);
+    failures += MeshNodes("BALL", ball);
+    failures += MeshNodes("HUMANOID", human);
+    SetLightLevel(light);
+    std::printf("light level %.2f, %d colour pairs\n", GetLightLevel(), ColourPairCount());
+
+    MeshView mv;
+    DrawList list;
+    BeginMeshList(list, view, mv.camera);
+    for (RenderNode* n : grass) n->Draw(mv.camera, list, nullptr, nullptr);
+    for (RenderNode* n : markings) n->Draw(mv.camera, list, nullptr, nullptr);
+    for (RenderNode* n : ball) n->Draw(mv.camera, list, nullptr, &mv.ball);
+    for (RenderNode* n : human) n->Draw(mv.camera, list, nullptr, &mv.human);
+    // A line strip across the top of the screen.
+    Vec4 points[4] = {{0.1f, 0.08f, 1.0f, 1}, {0.35f, 0.14f, 1.0f, 1}, {0.65f, 0.08f, 1.0f, 1}, {0.9f, 0.14f, 1.0f, 1}};
+    ScreenLinePrimitive strip;
+    const std::uint8_t yellow[4] = {250, 220, 40, 0x7F};
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    strip.Draw(ScreenLinePrimitive::Viewport{512, 512}, list, 4, Vec4{0, 0, 0, 0}, points, yellow);
+    list.CloseTag();
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        ++failures;
+    }
+
+    // The probes: where each lies on screen and what it shows. A thin one
+    // takes the whitest (yellowest) pixel within two of its point.
+    GsMemory& mem = Gs::Instance().Memory();
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    enum Fit { kPoint, kWhitest, kYellowest };
+    struct Probe {
+        const char* name;
+        Vec4 world;
+        Fit fit;
+        bool screen;  // world holds screen pixels
+    };
+    const Probe probes[] = {
+        {"grass", {1500.0f, 0.0f, -1200.0f, 1.0f}, kPoint, false},
+        {"halfway_line", {0.0f, 0.0f, -2200.0f, 1.0f}, kWhitest, false},
+        {"ball", {900.0f, 66.0f, -1800.0f - 66.0f, 1.0f}, kPoint, false},
+        {"humanoid_lit", mv.OnFigure(0.0f, 172.0f, -10.5f), kPoint, false},
+        {"humanoid_shade", mv.OnFigure(10.5f, 172.0f, 0.0f), kPoint, false},
+        {"line_strip", {0.35f * 512, 0.14f * 512, 0, 0}, kYellowest, true},
+    };
+    auto score = [](Fit fit, std::uint32_t c) {
+        const int r = int(c & 0xFF), g = int(c >> 8 & 0xFF), b = int(c >> 16 & 0xFF);
+        return fit == kWhitest ? std::min({r, g, b}) : r + g - 2 * b;
+    };
+    std::uint32_t seen[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        int x = 0, y = 0;
+        const bool in = probes[i].screen ? (x = int(probes[i].world.x), y = int(probes[i].world.y), true)
+                                         : Project(mv.camera, probes[i].world, &x, &y);
+        seen[i] = in ? mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF : 0;
+        for (int dy = -2; in && probes[i].fit != kPoint && dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x + dx, y + dy) & 0xFFFFFF;
+                if (score(probes[i].fit, c) > score(probes[i].fit, seen[i])) seen[i] = c;
+            }
+        std::printf("probe %s %d %d 0x%06x\n", probes[i].name, x, y, seen[i]);
+    }
+    auto r = [](std::uint32_t c) { return int(c & 0xFF); };
+    auto g = [](std::uint32_t c) { return int(c >> 8 & 0xFF); };
+    auto b = [](std::uint32_t c) { return int(c >> 16 & 0xFF); };
+    auto sum = [&](std::uint32_t c) { return r(c) + g(c) + b(c); };
+    const bool grassGreen = g(seen[0]) > r(seen[0]) + 20 && g(seen[0]) > b(seen[0]) + 20;
+    const bool lineWhite = r(seen[1]) > 160 && g(seen[1]) > 160 && b(seen[1]) > 160;
+    const bool litBrighter = sum(seen[3]) > sum(seen[4]) + 30;
+    const bool stripShown = r(seen[5]) > 150 && g(seen[5]) > 150 && b(seen[5]) < 120;
+    std::printf("grass %s, line %s, lit side %s, line strip %s\n", grassGreen ? "green" : "NOT GREEN",
+                lineWhite ? "white" : "NOT WHITE", litBrighter ? "brighter than the shaded" : "NOT BRIGHTER",
+                stripShown ? "shown" : "NOT SHOWN");
+    failures += !grassGreen + !lineWhite + !litBrighter + !stripShown;
+    const bool written = kvoGsDumpVram(dir + "/meshes.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512);
+    std::printf("wrote %s/meshes.png%s\n", dir.c_str(), written ? "" : " (FAILED)");
+    if (!written) ++failures;
+    DeleteAllMeshObjects();
+    DeleteLightSets();
+    ClearColourPairs();
+    std::printf("%s\n", failures ? "meshes FAILED" : "meshes done");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -411,6 +624,16 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Movie(argv[2], disc);
     }
-    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool movie DIR [--disc D]\n");
+    if (argc >= 3 && std::string(argv[1]) == "meshes") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        float light = 0.0f;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--light") light = static_cast<float>(std::atof(argv[i + 1]));
+        }
+        return Meshes(argv[2], disc, light);
+    }
+    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool movie DIR [--disc D]"
+                         " | rendertool meshes DIR [--disc D] [--light L]\n");
     return 2;
 }
