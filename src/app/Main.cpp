@@ -48,6 +48,8 @@
 #include "render/images/TexManager.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/mesh/MeshDescription.h"
+#include "stadium/StadiumRenderNodes.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -269,13 +271,15 @@ void StartUp(int argc, char** argv) {
         {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", nullptr}, {".act", nullptr},
         {"hbmp", nullptr}, {"xbmp", nullptr}, {"hact", nullptr}, {".pim", nullptr},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
-        {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
+        {"comp", nullptr}, {".pri", OnPriChunkLoaded}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
     };
     static bool s_ChunkHandlersRegistered = false;
     for (const auto& [tag, handler] : chunkHandlers)
         if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
     s_ChunkHandlersRegistered = true;
+    // The stadium's render node kinds.
+    RegisterStadiumRenderNodes();
     // 25.
     StartUpStep(25);
     FontManager::LoadMenuFonts();

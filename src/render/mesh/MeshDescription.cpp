@@ -179,6 +179,11 @@ int RigidMesh::CreateNodes(const XmlNode* element, std::uint8_t* data, std::uint
             ++nextColours;
         }
         const int kind = shaderName ? ShaderLibrary::GetShaderNodeClass(shaderName) : 0;
+        if (shaderName == nullptr || (kind == 0 && ShaderLibrary::FindShader(shaderName) == nullptr)) {
+            kvoPrintf("mesh %s: no shader %s for a sub-mesh\n", directory ? directory : "?",
+                      shaderName ? shaderName : "(none named)");
+            continue;
+        }
         if (RenderNode* node = CreateRenderNode(kind, subMesh, directory, sub, &colours, override)) {
             m_Nodes.push_back(node);
             ++made;
@@ -214,9 +219,12 @@ Mesh* CreateMeshByType(const XmlNode* element, const char* file, const char* dir
 void PrimMesh::Load(const XmlNode* element, const char* path) {
     const char* dir = ChildText(element, "SET_DIR");
     std::string directory = path ? path : "";
-    if (dir != nullptr && std::strcmp(dir, ".") != 0) directory += std::string("/") + dir;
+    auto join = [](const std::string& a, const char* b) {
+        return !a.empty() && (a.back() == '/' || a.back() == '\\') ? a + b : a + "/" + b;
+    };
+    if (dir != nullptr && std::strcmp(dir, ".") != 0) directory = join(directory, dir);
     for (const XmlNode* f = Child(element, "LOAD_FILE"); f != nullptr; f = NextNamed(f, "LOAD_FILE")) {
-        const std::string file = directory + "/" + f->NodeStringValue();
+        const std::string file = join(directory, f->NodeStringValue());
         m_Children.push_back(CreateMeshByType(element, file.c_str(), directory.c_str()));
     }
 }
@@ -412,10 +420,6 @@ void RegisterInMemoryFile(const void* data, const char* name, std::uint32_t size
     s_pInMemoryFiles->push_back(InMemoryFile{key, data, size >= 16 ? size - 16 : 0});
 }
 
-namespace {
-void PriChunkHandler(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder) {
+void OnPriChunkLoaded(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder) {
     RegisterInMemoryFile(data, entry.Name(), size, folder);
 }
-}  // namespace
-
-void RegisterMeshChunkHandlers() { ChunkFile::RegisterHandler(ChunkFile::Tag(".pri"), &PriChunkHandler); }

@@ -118,5 +118,7 @@ bool HasInMemoryFileList();
 // The ".pri" chunk handler: files the chunk under prefix + name with every
 // separator removed.
 void RegisterInMemoryFile(const void* data, const char* name, std::uint32_t size, const char* prefix);
-// Registers the ".pri" chunk handler (start-up).
-void RegisterMeshChunkHandlers();
+// The ".pri" chunk handler of the start-up's table (ChunkFile): the chunk
+// under the folder's prefix.
+class ChunkEntry;
+void OnPriChunkLoaded(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
