@@ -179,11 +179,14 @@ int CountLightSetVariants(const XmlNode* root, const char* name, const XmlNode**
 }
 
 void LightSet::LoadLightSets(const char* file, const char* path, const LightSetChoice& choice) {
-    DeleteLightSets();
     const std::string name = std::string(path ? path : "") + (file ? file : "");
     XmlFile xml(name.c_str());
-    const XmlNode* root = xml.RootNode();
-    if (root == nullptr) kvoPrintf("light sets: %s did not load\n", name.c_str());
+    if (xml.RootNode() == nullptr) kvoPrintf("light sets: %s did not load\n", name.c_str());
+    LoadLightSetsFromRoot(xml.RootNode(), choice);
+}
+
+void LightSet::LoadLightSetsFromRoot(const XmlNode* root, const LightSetChoice& choice) {
+    DeleteLightSets();
     int index;
     if (choice.day) {
         index = choice.weather == 0 ? (choice.clearDayStadium ? 1 : 0)

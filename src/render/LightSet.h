@@ -96,6 +96,8 @@ public:
     // set); a name without a variant in the file gives a set of the
     // defaults and a debug line.
     static void LoadLightSets(const char* file, const char* path, const LightSetChoice& choice);
+    // The same from a light file's root (null: every set of the defaults).
+    static void LoadLightSetsFromRoot(const XmlNode* root, const LightSetChoice& choice);
     static LightSet* GetMainSet() { return ms_pMain; }
     static LightSet* GetTunnelSet() { return ms_pTunnel; }
     static LightSet* GetCrowdSet() { return ms_pCrowd; }

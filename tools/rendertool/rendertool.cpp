@@ -63,6 +63,7 @@
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "tools/rendertool/DemoMeshes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -414,130 +415,26 @@ int Movie(const std::string& dir, const std::string& disc) {
     return failures ? 1 : 0;
 }
 
-// The demo meshes' view: the pitch from above the near touchline, the ball
-// and a figure near the halfway line.
-struct MeshView {
-    Camera camera;
-    Matrix44 ballWorld{}, humanWorld{}, humanRotation{};
-    DrawContext ball, human;
-    MeshView() {
-        camera.LookAt(Vec4{-800.0f, 3800.0f, -8600.0f, 1.0f}, Vec4{0.0f, 0.0f, -900.0f, 1.0f});
-        camera.UpdateMatrices();
-        for (Matrix44* m : {&ballWorld, &humanWorld, &humanRotation})
-            for (int i = 0; i < 4; ++i) m->m[i][i] = 1.0f;
-        // The ball and the figure six times their size, so that they are many
-        // pixels wide from here; the figure turned half right, its chest to
-        // the light and its right side away from it.
-        for (int i = 0; i < 3; ++i) ballWorld.m[i][i] = 6.0f;
-        ballWorld.m[3][0] = 900.0f;
-        ballWorld.m[3][1] = 66.0f;
-        ballWorld.m[3][2] = -1800.0f;
-        const float c = 0.7071068f;
-        humanRotation.m[0][0] = c;
-        humanRotation.m[0][2] = -c;
-        humanRotation.m[2][0] = c;
-        humanRotation.m[2][2] = c;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) humanWorld.m[i][j] = 6.0f * humanRotation.m[i][j];
-        humanWorld.m[3][0] = -700.0f;
-        humanWorld.m[3][2] = -1500.0f;
-        ball.m_pWorld = &ballWorld;
-        human.m_pWorld = &humanWorld;
-        human.m_pRotation = &humanRotation;
-    }
-    // A point of the figure's own space in the world.
-    Vec4 OnFigure(float x, float y, float z) const {
-        const Matrix44& m = humanWorld;
-        return Vec4{x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
-                    x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
-                    x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2], 1.0f};
-    }
-};
-
-// The screen point of a world point, in pixels of the 512 x 512 frame.
-bool Project(const Camera& camera, const Vec4& p, int* x, int* y) {
-    const Matrix44& m = camera.V1();
-    const float sx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
-    const float sy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
-    const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
-    if (w <= 0.0f) return false;
-    *x = static_cast<int>(sx / w / 16.0f) - (2048 - 256);
-    *y = static_cast<int>(sy / w / 16.0f) - (2048 - 256);
-    return *x >= 0 && *x < 512 && *y >= 0 && *y < 512;
-}
-
-int MeshNodes(const char* label, std::vector<RenderNode*>& nodes) {
-    auto* mesh = static_cast<MeshGroup*>(References::FindReference(label, kMeshObjectMesh));
-    int batches = 0;
-    if (mesh != nullptr)
-        for (Mesh* child : mesh->m_Children)
-            if (auto* rigid = dynamic_cast<RigidMesh*>(child))
-                for (RenderNode* n : rigid->m_Nodes) {
-                    nodes.push_back(n);
-                    batches += n->BatchCount();
-                }
-    std::printf("mesh %s nodes %zu batches %d\n", label, nodes.size(), batches);
-    return mesh != nullptr && !nodes.empty() ? 0 : 1;
-}
-
-// The frame's list: the buffers, the drawing centre, a cleared background
-// at the far depth and the camera.
-void BeginMeshList(DrawList& list, View& view, const Camera& camera) {
-    list.BeginOnDrawHeap();
-    list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
-    list.m_DefaultZbuf = view.GetZbufValue();
-    const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
-    list.OpenCnt(kVifFlush, kVifDirect);
-    list.OpenDirect();
-    list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
-    list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
-    list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
-    list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
-    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-    list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
-    list.AppendAd(KVO_GS_ALPHA_1, 0);
-    list.AppendAd(KVO_GS_PRIM, 6);
-    list.AppendAd(KVO_GS_RGBAQ, 0x80C8A078ull | 0x3F800000ull << 32);
-    list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
-    list.CloseTag();
-    list.OpenCnt(kVifFlush, kVifDirect);
-    list.OpenDirect();
-    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
-    list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
-    list.CloseTag();
-    list.AddCameraMatrices(camera);
-    list.SetupCamera(camera);
-}
-
 int Meshes(const std::string& dir, const std::string& disc, float light) {
     std::filesystem::create_directories(dir);
     if (!OpenDiscAndView(disc)) return 1;
     View& view = View::m_instance;
-    RegisterStadiumRenderNodes();
     int failures = 0;
-    if (!ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr)) {
-        std::printf("error: resources/globalshaders.xml did not load\n");
-        return 1;
+    DemoMeshScene scene;
+    if (!scene.Load()) ++failures;
+    for (const char* label : DemoMeshScene::kLabels) {
+        const std::vector<RenderNode*> nodes = scene.Nodes(label);
+        int batches = 0;
+        for (const RenderNode* n : nodes) batches += n->BatchCount();
+        std::printf("mesh %s nodes %zu batches %d\n", label, nodes.size(), batches);
+        if (nodes.empty()) ++failures;
     }
-    ShaderLibrary::SortAndIndexShaders();
-    LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
-    if (!LoadMeshDescriptionFile("pitchresources.xml", "resources/pitch/", nullptr, false, nullptr)) ++failures;
-    if (!LoadMeshDescriptionFile("resource.xml", "resources/global/", nullptr, false, nullptr)) ++failures;
-    std::vector<RenderNode*> grass, markings, ball, human;
-    failures += MeshNodes("PITCH_GRASS", grass);
-    failures += MeshNodes("PITCH_MARKINGS", markings);
-    failures += MeshNodes("BALL", ball);
-    failures += MeshNodes("HUMANOID", human);
     SetLightLevel(light);
     std::printf("light level %.2f, %d colour pairs\n", GetLightLevel(), ColourPairCount());
 
-    MeshView mv;
+    const DemoMeshView& mv = scene.view;
     DrawList list;
-    BeginMeshList(list, view, mv.camera);
-    for (RenderNode* n : grass) n->Draw(mv.camera, list, nullptr, nullptr);
-    for (RenderNode* n : markings) n->Draw(mv.camera, list, nullptr, nullptr);
-    for (RenderNode* n : ball) n->Draw(mv.camera, list, nullptr, &mv.ball);
-    for (RenderNode* n : human) n->Draw(mv.camera, list, nullptr, &mv.human);
+    scene.Draw(list, view);
     // A line strip across the top of the screen.
     Vec4 points[4] = {{0.1f, 0.08f, 1.0f, 1}, {0.35f, 0.14f, 1.0f, 1}, {0.65f, 0.08f, 1.0f, 1}, {0.9f, 0.14f, 1.0f, 1}};
     ScreenLinePrimitive strip;
@@ -603,9 +500,7 @@ int Meshes(const std::string& dir, const std::string& disc, float light) {
     const bool written = kvoGsDumpVram(dir + "/meshes.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512);
     std::printf("wrote %s/meshes.png%s\n", dir.c_str(), written ? "" : " (FAILED)");
     if (!written) ++failures;
-    DeleteAllMeshObjects();
-    DeleteLightSets();
-    ClearColourPairs();
+    scene.Unload();
     std::printf("%s\n", failures ? "meshes FAILED" : "meshes done");
     return failures ? 1 : 0;
 }

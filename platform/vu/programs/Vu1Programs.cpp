@@ -11,6 +11,8 @@
 namespace Vu1Programs {
 namespace {
 
+KickSink s_Kick = &kvoVu1Kick;
+
 struct V4 {
     float x, y, z, w;
 };
@@ -200,7 +202,7 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
             emit(at + 3, moved);
         }
     }
-    kvoVu1Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * nreg);
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * nreg);
 }
 
 void Nothing(const KvoVuCall&, void*) {}
@@ -219,6 +221,8 @@ void Batch(const KvoVuCall& call, void*) {
 }
 
 }  // namespace
+
+void SetKickSink(KickSink sink) { s_Kick = sink != nullptr ? sink : &kvoVu1Kick; }
 
 KvoVuRoutine Routine(int id) {
     switch (id) {

@@ -52,6 +52,8 @@
 
 #include "platform/vu/VuMemory.h"
 
+#include <cstddef>
+
 namespace Vu1Programs {
 
 enum : int {
@@ -75,5 +77,10 @@ enum : int {
 
 // The routine of program `id` of set A, or null for a program not written.
 KvoVuRoutine Routine(int id);
+
+// Where the batch programs send their GIF packets: the GS (PATH1) unless
+// a measurement wants the work without the drawing; null restores it.
+using KickSink = void (*)(const void* packet, std::size_t qwc);
+void SetKickSink(KickSink sink);
 
 }  // namespace Vu1Programs
