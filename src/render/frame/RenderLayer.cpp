@@ -4,6 +4,7 @@
 #include "platform/gs/Gs.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
 #include "render/frame/View.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ void RenderLayer::BuildBlock(int buffer) {
     std::memcpy(b.frame2, b.frame, sizeof b.frame);
     b.test[0] = GifTagLow(1, true, 0, 1);
     b.test[1] = kGifRegsAd;
-    b.test[2] = m_Target.m_ZTest != 0 ? 1ull << 16 | static_cast<std::uint64_t>(m_Target.m_ZTest) << 17 : 1;
+    b.test[2] = TestValue(m_Target.m_ZTest);
     b.test[3] = KVO_GS_TEST_1;
 }
 
@@ -167,10 +168,24 @@ void RenderLayer::SetFrameMask(std::uint32_t mask) {
 void RenderLayer::ReadBack(void* destination, std::uint32_t bytes) {
     const int buffer = m_Target.CurrentBuffer();
     const std::uint32_t fbp = static_cast<std::uint32_t>(m_Target.GetFrameValue(buffer) & 0x1FF);
-    const int parts = bytes > 0x80000 ? 2 : 1;
-    const std::uint32_t partHeight = m_Height / parts;
     auto* out = static_cast<std::uint8_t*>(destination);
-    for (int part = 0; part < parts; ++part) {
+    if (out == nullptr || bytes == 0 || m_Height == 0) return;
+    // The data is received straight into the destination. A destination the
+    // DMA cannot reach takes it through the draw heap, in bands of rows that
+    // fit there (a whole layer does not).
+    const std::uint32_t rowBytes = std::max<std::uint32_t>(1, bytes / m_Height);
+    // Whole quadwords only, so that nothing is written past the destination.
+    const bool direct = DmaAddressOf(out) != 0 && (DmaAddressOf(out) & 15) == 0 && rowBytes % 16 == 0;
+    std::uint32_t bandRows = m_Height;
+    if (bytes > 0x80000) bandRows = (m_Height + 1) / 2;
+    if (!direct) {
+        const std::uint32_t room = DrawPacketHeapFree() > 256 ? DrawPacketHeapFree() - 256 : 0;
+        bandRows = std::min<std::uint32_t>(bandRows, room / rowBytes);
+        if (bandRows == 0) return;
+    }
+    for (std::uint32_t row = 0; row < m_Height; row += bandRows) {
+        const std::uint32_t rows = std::min<std::uint32_t>(bandRows, m_Height - row);
+        const std::uint32_t partBytes = std::min(rows * rowBytes, bytes - row * rowBytes);
         DmaStream s;
         s.OpenOnDrawHeap();
         std::uint8_t* packet = s.m_pWrite;
@@ -178,19 +193,17 @@ void RenderLayer::ReadBack(void* destination, std::uint32_t bytes) {
         s.AppendGifTag(4, true, 0, 1, kGifRegsAd);
         s.AppendAd(KVO_GS_BITBLTBUF, static_cast<std::uint64_t>(fbp * 32) | static_cast<std::uint64_t>(m_Target.m_Width / 64) << 16 |
                                          static_cast<std::uint64_t>(m_Target.m_Psm) << 24);
-        s.AppendAd(KVO_GS_TRXPOS, static_cast<std::uint64_t>(m_X) | static_cast<std::uint64_t>(m_Y + part * partHeight) << 16);
-        s.AppendAd(KVO_GS_TRXREG, m_Width | static_cast<std::uint64_t>(partHeight) << 32);
+        s.AppendAd(KVO_GS_TRXPOS, static_cast<std::uint64_t>(m_X) | static_cast<std::uint64_t>(m_Y + row) << 16);
+        s.AppendAd(KVO_GS_TRXREG, m_Width | static_cast<std::uint64_t>(rows) << 32);
         s.AppendAd(KVO_GS_TRXDIR, 1);
         const std::uint32_t packetQwc = static_cast<std::uint32_t>((s.m_pWrite - packet) / 16);
-        std::uint8_t* data = s.Reserve(bytes / parts + 15);
-        const bool room = !s.Overflowed() && data != nullptr;
-        if (room) {
+        std::uint8_t* data = direct ? out + row * rowBytes : s.Reserve(partBytes + 15);
+        if (!s.Overflowed() && data != nullptr) {
             SendNormalOnVif1(DmaAddressOf(packet), packetQwc);
             kvoGsPrivWrite(KVO_GS_BUSDIR, 1);
-            const std::uint32_t partBytes = bytes / parts;
             kvoDmaSendNormal(KVO_DMA_VIF1, DmaAddressOf(data), (partBytes + 15) / 16, true);
             kvoGsPrivWrite(KVO_GS_BUSDIR, 0);
-            std::memcpy(out + part * (bytes / parts), data, partBytes);
+            if (!direct) std::memcpy(out + row * rowBytes, data, partBytes);
         }
         // The packet space is scratch: nothing of it stays in the heap.
         s.m_Close = nullptr;
