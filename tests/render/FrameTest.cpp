@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "foundation/Clock.h"
+#include "foundation/MemPool.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/RenderLayer.h"
 
@@ -289,3 +290,28 @@ TEST_F(Frame, AStreamThatRunsOutDropsItsPassAndTheFrameSaysSo) {
 }
 
 }  // namespace
+
+// A whole 512 x 512 layer is more than the draw heap holds: it is received
+// straight into a destination the DMA reaches, else in bands.
+TEST_F(Frame, AWholeLayerReadsBackIntoAnyDestination) {
+    View& view = View::m_instance;
+    RenderLayer whole(view);
+    whole.SetClearColour(10, 200, 30);
+    view.AddRenderLayer(&whole);
+    view.RenderFrame();
+    const std::uint32_t bytes = 512 * 512 * 4;
+    auto* dma = static_cast<std::uint32_t*>(MemAlign(64, bytes));
+    ASSERT_NE(dma, nullptr);
+    std::vector<std::uint32_t> host(512 * 512, 0);
+    std::memset(dma, 0, bytes);
+    whole.ReadBack(dma, bytes);
+    whole.ReadBack(host.data(), bytes);
+    const std::uint32_t fbp = view.m_BasePage;
+    const std::uint32_t want = Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, 511, 511);
+    EXPECT_EQ(want & 0xFFFFFF, 0x1EC80Au);
+    EXPECT_EQ(dma[0], want);
+    EXPECT_EQ(dma[512 * 512 - 1], want);
+    EXPECT_EQ(host[0], want);
+    EXPECT_EQ(host[512 * 512 - 1], want);
+    Free(dma);
+}
