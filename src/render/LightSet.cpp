@@ -16,41 +16,41 @@
 
 namespace {
 
-constexpr int kLightSetReference = 3;
+constexpr int kLightSetReferenceType = 3;
 
-Vec4 Normalise(const Vec4& v) {
+Vec4 LightNormalise(const Vec4& v) {
     const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return l > 0.0f ? Vec4{v.x / l, v.y / l, v.z / l, 0.0f} : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-const XmlNode* Key(const XmlNode* e, const char* name) { return ShaderXml::Child(e, name); }
+const XmlNode* LightKey(const XmlNode* e, const char* name) { return ShaderXml::Child(e, name); }
 
-float FloatKey(const XmlNode* e, const char* name, float fallback) {
-    return ReadFloatFromXml(Key(e, name), fallback);
+float LightFloatKey(const XmlNode* e, const char* name, float fallback) {
+    return ReadFloatFromXml(LightKey(e, name), fallback);
 }
 
 // DIFFUSE_COLOUR with w kept at the default's.
-Vec4 ReadDiffuse(const XmlNode* e) {
+Vec4 ReadLightDiffuse(const XmlNode* e) {
     Vec4 c{0.25f, 0.25f, 0.25f, 1.0f};
-    ReadSpacedVector4FromXml(Key(e, "DIFFUSE_COLOUR"), c);
+    ReadSpacedVector4FromXml(LightKey(e, "DIFFUSE_COLOUR"), c);
     c.w = 1.0f;
     return c;
 }
 
-std::uint32_t ReadShadow(const XmlNode* e) {
+std::uint32_t ReadLightShadow(const XmlNode* e) {
     std::uint8_t c[4] = {0, 0, 0, 0x10};
-    ReadColourFromXml(Key(e, "SHADOW_COLOUR"), c);
+    ReadColourFromXml(LightKey(e, "SHADOW_COLOUR"), c);
     return static_cast<std::uint32_t>(c[0]) | c[1] << 8 | c[2] << 16 | static_cast<std::uint32_t>(c[3]) << 24;
 }
 
-bool ReadCastShadow(const XmlNode* e) {
-    const XmlNode* k = Key(e, "CAST_SHADOW");
+bool ReadLightCastShadow(const XmlNode* e) {
+    const XmlNode* k = LightKey(e, "CAST_SHADOW");
     return k == nullptr || ShaderXml::Is(k->NodeStringValue(), "On");
 }
 
 // The set made for table entry `index` from its current variant; a set of
 // the defaults when the file has none.
-LightSet* MakeFromName(const XmlNode* root, int index, int variant) {
+LightSet* MakeLightSetOfName(const XmlNode* root, int index, int variant) {
     const XmlNode* variants[64];
     const int count = CountLightSetVariants(root, LightSet::kNamesTable[index], variants, 64);
     if (count == 0) {
@@ -61,7 +61,7 @@ LightSet* MakeFromName(const XmlNode* root, int index, int variant) {
     return new LightSet(*variants[pick]);
 }
 
-void Register(LightSet* set, const char* name) { References::AddReference(name, kLightSetReference, set); }
+void RegisterLightSet(LightSet* set, const char* name) { References::AddReference(name, kLightSetReferenceType, set); }
 
 }  // namespace
 
@@ -82,12 +82,12 @@ int LightSet::ms_Variant[LightSet::kNames] = {};
 
 DirectionalLight::DirectionalLight(const XmlNode* e) {
     Vec4 d{0.0f, 0.0f, -1.0f, 0.0f};
-    ReadSpacedVector3FromXml(Key(e, "DIRECTION"), d);
+    ReadSpacedVector3FromXml(LightKey(e, "DIRECTION"), d);
     m_Direction = Vec4{-d.x, -d.y, -d.z, -d.w};
-    m_Colour = ReadDiffuse(e);
-    m_ShadowColour = ReadShadow(e);
-    m_Intensity = FloatKey(e, "INTENSITY", 1.0f);
-    m_CastShadow = ReadCastShadow(e);
+    m_Colour = ReadLightDiffuse(e);
+    m_ShadowColour = ReadLightShadow(e);
+    m_Intensity = LightFloatKey(e, "INTENSITY", 1.0f);
+    m_CastShadow = ReadLightCastShadow(e);
 }
 
 Vec4 DirectionalLight::GetLightVector(const Vec4&) const {
@@ -95,16 +95,16 @@ Vec4 DirectionalLight::GetLightVector(const Vec4&) const {
 }
 
 PseudoPointLight::PseudoPointLight(const XmlNode* e) {
-    ReadVector3FromXml(Key(e, "POSITION"), m_Position);
-    m_Colour = ReadDiffuse(e);
-    m_ShadowColour = ReadShadow(e);
-    const XmlNode* f = Key(e, "ATTEN_FACTOR_FUNC");
+    ReadVector3FromXml(LightKey(e, "POSITION"), m_Position);
+    m_Colour = ReadLightDiffuse(e);
+    m_ShadowColour = ReadLightShadow(e);
+    const XmlNode* f = LightKey(e, "ATTEN_FACTOR_FUNC");
     const char* fn = f ? f->NodeStringValue() : nullptr;
     m_Function = ShaderXml::Is(fn, "Linear") ? kLinear : ShaderXml::Is(fn, "Quadratic") ? kQuadratic : kNone;
-    const float d = FloatKey(e, "ATTEN_MAX_DIST", 0.0f);
+    const float d = LightFloatKey(e, "ATTEN_MAX_DIST", 0.0f);
     m_MaxDistanceSquared = m_Function == kNone ? 0.0f : d * d;
-    m_Intensity = FloatKey(e, "INTENSITY", 1.0f);
-    m_CastShadow = ReadCastShadow(e);
+    m_Intensity = LightFloatKey(e, "INTENSITY", 1.0f);
+    m_CastShadow = ReadLightCastShadow(e);
 }
 
 float PseudoPointLight::Attenuation(const Vec4& p) const {
@@ -116,7 +116,7 @@ float PseudoPointLight::Attenuation(const Vec4& p) const {
 }
 
 Vec4 PseudoPointLight::GetDirection(const Vec4& p) const {
-    return Normalise(Vec4{m_Position.x - p.x, m_Position.y - p.y, m_Position.z - p.z, 0.0f});
+    return LightNormalise(Vec4{m_Position.x - p.x, m_Position.y - p.y, m_Position.z - p.z, 0.0f});
 }
 
 Vec4 PseudoPointLight::GetLightVector(const Vec4& p) const {
@@ -142,13 +142,13 @@ LightSet::LightSet(const XmlNode& node) {
     if (const XmlNode* label = node.SelectSingleNode("PLABEL"))
         std::snprintf(m_Label, sizeof m_Label, "%s", label->NodeStringValue());
     Vec4 ambient{0.25f, 0.25f, 0.35f, 1.0f};
-    ReadSpacedVector4FromXml(Key(&node, "GLOBAL_AMBIENT_LIGHT"), ambient);
+    ReadSpacedVector4FromXml(LightKey(&node, "GLOBAL_AMBIENT_LIGHT"), ambient);
     ambient.w = 1.0f;
     m_Ambient = Vec4{ambient.x * 128.0f, ambient.y * 128.0f, ambient.z * 128.0f, ambient.w * 128.0f};
-    m_AmbientIntensity = FloatKey(&node, "GLOBAL_AMBIENT_INTENSITY", 1.0f);
-    for (const XmlNode* l = Key(&node, "LIGHT"); l != nullptr && m_nLights < kMaxLights;
+    m_AmbientIntensity = LightFloatKey(&node, "GLOBAL_AMBIENT_INTENSITY", 1.0f);
+    for (const XmlNode* l = LightKey(&node, "LIGHT"); l != nullptr && m_nLights < kMaxLights;
          l = ShaderXml::NextNamed(l, "LIGHT")) {
-        const XmlNode* type = Key(l, "TYPE");
+        const XmlNode* type = LightKey(l, "TYPE");
         const char* t = type ? type->NodeStringValue() : nullptr;
         if (ShaderXml::Is(t, "Directional"))
             m_pLights[m_nLights++] = new DirectionalLight(l);
@@ -199,33 +199,33 @@ void LightSet::LoadLightSetsFromRoot(const XmlNode* root, const LightSetChoice& 
     ms_Day = choice.day;
     const XmlNode* variants[64];
     const int count = CountLightSetVariants(root, kNamesTable[index], variants, 64);
-    ms_pMain = MakeFromName(root, index, ms_Variant[index]);
+    ms_pMain = MakeLightSetOfName(root, index, ms_Variant[index]);
     if (count > 0) ms_Variant[index] = (ms_Variant[index] + 1) % count;
 
     if (choice.everyWeather) {
         const int clear = choice.clearDayStadium ? 1 : 0;
-        LightSet* c = MakeFromName(root, clear, ms_Variant[clear]);
-        Register(c, "ClearLightSet");
-        Register(c, "DefaultLightSet");
-        Register(MakeFromName(root, 2, ms_Variant[2]), "OvercastLightSet");
-        Register(MakeFromName(root, 3, ms_Variant[3]), "SnowLightSet");
+        LightSet* c = MakeLightSetOfName(root, clear, ms_Variant[clear]);
+        RegisterLightSet(c, "ClearLightSet");
+        RegisterLightSet(c, "DefaultLightSet");
+        RegisterLightSet(MakeLightSetOfName(root, 2, ms_Variant[2]), "OvercastLightSet");
+        RegisterLightSet(MakeLightSetOfName(root, 3, ms_Variant[3]), "SnowLightSet");
         const int night = choice.cornerFloodlights ? 5 : 4;
-        Register(MakeFromName(root, night, ms_Variant[night]), "NightLightSet");
+        RegisterLightSet(MakeLightSetOfName(root, night, ms_Variant[night]), "NightLightSet");
     } else {
-        Register(ms_pMain, "DefaultLightSet");
+        RegisterLightSet(ms_pMain, "DefaultLightSet");
     }
     if (ms_Day) {
-        Register(ms_pMain, "CrowdLightSet");
+        RegisterLightSet(ms_pMain, "CrowdLightSet");
         ms_pCrowd = ms_pMain;
     } else {
-        ms_pCrowd = MakeFromName(root, 7, ms_Variant[7]);
-        Register(ms_pCrowd, "CrowdLightSet");
+        ms_pCrowd = MakeLightSetOfName(root, 7, ms_Variant[7]);
+        RegisterLightSet(ms_pCrowd, "CrowdLightSet");
     }
-    ms_pTunnel = MakeFromName(root, 6, ms_Variant[6]);
-    Register(ms_pTunnel, "TunnelLightSet");
+    ms_pTunnel = MakeLightSetOfName(root, 6, ms_Variant[6]);
+    RegisterLightSet(ms_pTunnel, "TunnelLightSet");
     for (int i = 0; i < 3; ++i) {
-        ms_pFlash[i] = MakeFromName(root, 8 + i, ms_Variant[8 + i]);
-        Register(ms_pFlash[i], kNamesTable[8 + i]);
+        ms_pFlash[i] = MakeLightSetOfName(root, 8 + i, ms_Variant[8 + i]);
+        RegisterLightSet(ms_pFlash[i], kNamesTable[8 + i]);
     }
 }
 
@@ -234,15 +234,15 @@ void DeleteLightSets() {
                                          "NightLightSet", "CrowdLightSet",   "TunnelLightSet"};
     // The sets made only to be registered are found by their names.
     for (const char* name : {"OvercastLightSet", "SnowLightSet", "NightLightSet"})
-        delete static_cast<LightSet*>(References::FindReference(name, kLightSetReference));
-    if (auto* clear = static_cast<LightSet*>(References::FindReference("ClearLightSet", kLightSetReference)))
+        delete static_cast<LightSet*>(References::FindReference(name, kLightSetReferenceType));
+    if (auto* clear = static_cast<LightSet*>(References::FindReference("ClearLightSet", kLightSetReferenceType)))
         if (clear != LightSet::GetMainSet()) delete clear;
     for (const char* name : kNames)
-        while (References::FindReference(name, kLightSetReference) != nullptr)
-            References::RemoveReference(name, kLightSetReference);
+        while (References::FindReference(name, kLightSetReferenceType) != nullptr)
+            References::RemoveReference(name, kLightSetReferenceType);
     for (int i = 8; i < 11; ++i)
-        while (References::FindReference(LightSet::kNamesTable[i], kLightSetReference) != nullptr)
-            References::RemoveReference(LightSet::kNamesTable[i], kLightSetReference);
+        while (References::FindReference(LightSet::kNamesTable[i], kLightSetReferenceType) != nullptr)
+            References::RemoveReference(LightSet::kNamesTable[i], kLightSetReferenceType);
     LightSet* main = LightSet::GetMainSet();
     if (LightSet::GetCrowdSet() != main) delete LightSet::GetCrowdSet();
     delete main;

@@ -74,11 +74,33 @@ TEST_F(Frame, ALayerWithoutClearSendsOnlyItsOffsetAndTest) {
     layer.m_Clear = 0;
     std::uint8_t *first = nullptr, *second = nullptr;
     layer.BuildDmaChains(&first, &second, 0, 1);
+    // The View's buffer sets both drawing contexts.
     EXPECT_EQ(Registers(ChainRegisterWrites(DmaChainStart(first))),
-              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_TEST_1}));
+              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_XYOFFSET_2, KVO_GS_SCISSOR_2,
+                                KVO_GS_TEST_1, KVO_GS_TEST_2}));
     layer.m_Clear = 1;
     first = nullptr;
     layer.BuildDmaChains(&first, &second, 0, 1);
+    EXPECT_EQ(ChainRegisterWrites(DmaChainStart(first)).size(), 16u);
+}
+
+// A target that sets both drawing contexts gets the second context's
+// registers in every packet; a target without Z tests ALWAYS.
+TEST_F(Frame, BothContextsGetTheirRegistersAndNoZTestsAlways) {
+    VramBuffer both(0, 128, 128, KVO_GS_PSMCT32, 0, 1), one(0, 128, 128, KVO_GS_PSMCT32, 0, 0);
+    RenderLayer two(both, 0, 0, 128, 128), single(one, 0, 0, 128, 128);
+    std::uint8_t *first = nullptr, *second = nullptr;
+    two.BuildDmaChains(&first, &second, 0, 1);
+    const std::vector<RegWrite> writes = ChainRegisterWrites(DmaChainStart(first));
+    EXPECT_EQ(Registers(writes),
+              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_XYOFFSET_2, KVO_GS_SCISSOR_2,
+                                KVO_GS_FRAME_1, KVO_GS_FRAME_2, KVO_GS_TEST_1, KVO_GS_PRIM, KVO_GS_RGBAQ,
+                                KVO_GS_XYZ2, KVO_GS_XYZ2, KVO_GS_TEST_1, KVO_GS_FRAME_1, KVO_GS_FRAME_2,
+                                KVO_GS_TEST_1, KVO_GS_TEST_2}));
+    for (const RegWrite& w : writes)
+        if (w.reg == KVO_GS_TEST_1 || w.reg == KVO_GS_TEST_2) EXPECT_EQ(w.value, 0x30000u);
+    first = nullptr;
+    single.BuildDmaChains(&first, &second, 0, 1);
     EXPECT_EQ(ChainRegisterWrites(DmaChainStart(first)).size(), 11u);
 }
 

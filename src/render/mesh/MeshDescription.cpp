@@ -24,17 +24,17 @@ using ShaderXml::Child;
 using ShaderXml::ChildText;
 using ShaderXml::NextNamed;
 
-struct LoadedObject {
+struct LoadedMeshObject {
     void* object;
     int kind;
     std::string name;  // as registered; empty when not
 };
-std::vector<LoadedObject>& Loaded() {
-    static std::vector<LoadedObject> s_Loaded;
+std::vector<LoadedMeshObject>& LoadedObjects() {
+    static std::vector<LoadedMeshObject> s_Loaded;
     return s_Loaded;
 }
 
-void DeleteObject(void* object, int kind) {
+void DeleteMeshObject(void* object, int kind) {
     switch (kind) {
     case kMeshObjectMesh: delete static_cast<MeshGroup*>(object); break;
     case kMeshObjectLocator: delete static_cast<Locator*>(object); break;
@@ -59,35 +59,35 @@ struct InMemoryFile {
 };
 std::vector<InMemoryFile>* s_pInMemoryFiles = nullptr;
 
-std::string WithoutSeparators(const char* name) {
+std::string WithoutPathSeparators(const char* name) {
     std::string out;
     for (const char* c = name; c && *c; ++c)
         if (*c != '/' && *c != '\\') out += *c;
     return out;
 }
 
-std::uint32_t Load32(const std::uint8_t* p) {
+std::uint32_t ChunkLoad32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
 // One chunk of a mesh file.
-struct Chunk {
+struct MeshChunk {
     char tag[4];
     std::uint8_t* body;
     std::uint32_t size;
 };
 
 // The chunks of a file, as far as they lie inside it.
-std::vector<Chunk> WalkChunks(std::uint8_t* data, std::uint32_t size) {
-    std::vector<Chunk> chunks;
+std::vector<MeshChunk> WalkMeshChunks(std::uint8_t* data, std::uint32_t size) {
+    std::vector<MeshChunk> chunks;
     std::uint32_t at = 0;
     while (data != nullptr && size >= 16 && at <= size - 16) {
-        Chunk c{};
+        MeshChunk c{};
         std::memcpy(c.tag, data + at, 4);
         c.tag[3] = '\0';
-        c.size = Load32(data + at + 4);
+        c.size = ChunkLoad32(data + at + 4);
         if (c.size > size - at - 16) {
             kvoPrintf("mesh file: a chunk at %u reaches past the end\n", at);
             break;
@@ -101,7 +101,7 @@ std::vector<Chunk> WalkChunks(std::uint8_t* data, std::uint32_t size) {
     return chunks;
 }
 
-const char* LabelOf(const XmlNode* element) {
+const char* MeshLabelOf(const XmlNode* element) {
     const char* label = ChildText(element, "ARTIST_LABEL");
     return label ? label : ChildText(element, "LABEL");
 }
@@ -131,7 +131,7 @@ RigidMesh::RigidMesh(const XmlNode* element, const char* file, const char* direc
     m_Owned = owned;
     m_Size = size;
     if (m_pData == nullptr || size == 0) {
-        kvoPrintf("mesh %s: %s did not load\n", LabelOf(element) ? LabelOf(element) : "?", file);
+        kvoPrintf("mesh %s: %s did not load\n", MeshLabelOf(element) ? MeshLabelOf(element) : "?", file);
         return;
     }
     CreateNodes(element, static_cast<std::uint8_t*>(m_pData), size, directory);
@@ -149,15 +149,15 @@ int RigidMesh::CreateNodes(const XmlNode* element, std::uint8_t* data, std::uint
     const char* override = nullptr;
     if (const char* label = ChildText(element, "ARTIST_LABEL"))
         if (std::strcmp(label, "STADIUM_GROUND_REF") == 0) override = "GroundReflection";
-    const std::vector<Chunk> chunks = WalkChunks(data, size);
-    std::vector<const Chunk*> colourChunks;
-    for (const Chunk& c : chunks)
+    const std::vector<MeshChunk> chunks = WalkMeshChunks(data, size);
+    std::vector<const MeshChunk*> colourChunks;
+    for (const MeshChunk& c : chunks)
         if (std::strcmp(c.tag, "rgb") == 0) colourChunks.push_back(&c);
     std::size_t nextColours = 0;
     const XmlNode* subMesh = Child(element, "SUB_MESH");
     bool firstTic = true;
     int made = 0;
-    for (const Chunk& c : chunks) {
+    for (const MeshChunk& c : chunks) {
         if (std::strcmp(c.tag, "tic") != 0) continue;
         if (!firstTic) {
             if (const XmlNode* next = subMesh ? NextNamed(subMesh, "SUB_MESH") : nullptr) subMesh = next;
@@ -311,7 +311,7 @@ void* CreateMeshObject(const XmlNode* element, const char* path, int* kind) {
 }
 
 void RegisterMeshObject(const XmlNode* element, void* object, int kind, const char* name) {
-    if (name == nullptr) name = LabelOf(element);
+    if (name == nullptr) name = MeshLabelOf(element);
     if (name == nullptr || object == nullptr) return;
     References::AddReference(name, kind, object);
 }
@@ -335,8 +335,8 @@ bool LoadMeshDescriptionFile(const char* name, const char* path, const char* sha
         if (object == nullptr) continue;
         char label[64];
         if (prefix != nullptr) std::snprintf(label, sizeof label, "%s%d", prefix, index);
-        const char* registered = prefix != nullptr ? label : LabelOf(e);
-        Loaded().push_back(LoadedObject{object, kind, registered ? registered : ""});
+        const char* registered = prefix != nullptr ? label : MeshLabelOf(e);
+        LoadedObjects().push_back(LoadedMeshObject{object, kind, registered ? registered : ""});
         RegisterMeshObject(e, object, kind, registered);
         ++index;
     }
@@ -353,10 +353,10 @@ int UnloadMeshDescriptionFile(const char* name, const char* path) {
         void* object = label ? References::ResolveReference(label, kMeshObjectMesh) : nullptr;
         if (object == nullptr) continue;
         References::RemoveReference(label, kMeshObjectMesh);
-        auto& loaded = Loaded();
+        auto& loaded = LoadedObjects();
         for (auto it = loaded.begin(); it != loaded.end(); ++it)
             if (it->object == object) {
-                DeleteObject(object, kMeshObjectMesh);
+                DeleteMeshObject(object, kMeshObjectMesh);
                 loaded.erase(it);
                 break;
             }
@@ -365,16 +365,16 @@ int UnloadMeshDescriptionFile(const char* name, const char* path) {
 }
 
 void DeleteAllMeshObjects() {
-    for (const LoadedObject& o : Loaded()) {
+    for (const LoadedMeshObject& o : LoadedObjects()) {
         // Its name goes with it, so that no look-up finds it afterwards.
         if (!o.name.empty() && References::FindReference(o.name.c_str(), o.kind) == o.object)
             References::RemoveReference(o.name.c_str(), o.kind);
-        DeleteObject(o.object, o.kind);
+        DeleteMeshObject(o.object, o.kind);
     }
-    Loaded().clear();
+    LoadedObjects().clear();
 }
 
-int LoadedMeshObjectCount() { return static_cast<int>(Loaded().size()); }
+int LoadedMeshObjectCount() { return static_cast<int>(LoadedObjects().size()); }
 
 // ------------------------------------------------------------ files
 
@@ -383,7 +383,7 @@ void* LoadFileFromPackOrDisc(const char* name, bool* owned, std::uint32_t* size)
     if (size) *size = 0;
     if (name == nullptr) return nullptr;
     if (s_pInMemoryFiles != nullptr) {
-        const std::string key = WithoutSeparators(name);
+        const std::string key = WithoutPathSeparators(name);
         for (const InMemoryFile& f : *s_pInMemoryFiles)
             if (strcasecmp(f.key.c_str(), key.c_str()) == 0) {
                 if (owned) *owned = false;
@@ -416,7 +416,7 @@ bool HasInMemoryFileList() { return s_pInMemoryFiles != nullptr; }
 
 void RegisterInMemoryFile(const void* data, const char* name, std::uint32_t size, const char* prefix) {
     if (s_pInMemoryFiles == nullptr) return;
-    const std::string key = WithoutSeparators((std::string(prefix ? prefix : "") + (name ? name : "")).c_str());
+    const std::string key = WithoutPathSeparators((std::string(prefix ? prefix : "") + (name ? name : "")).c_str());
     s_pInMemoryFiles->push_back(InMemoryFile{key, data, size >= 16 ? size - 16 : 0});
 }
 

@@ -21,39 +21,34 @@
 
 namespace {
 
-constexpr int kDmaCall = 5, kDmaRet = 6;
-constexpr std::uint32_t kVifMscnt = 0x17000000;
-constexpr std::uint32_t kUnpackFlg = 1u << 15;
-constexpr std::uint32_t kUnpackUsn = 1u << 14;
-constexpr std::uint32_t kScratchpadBytes = 16 * 1024;
+constexpr int kDmaTagCall = 5, kDmaTagRet = 6;
+constexpr std::uint32_t kUnpackTopsRelative = 1u << 15;
+constexpr std::uint32_t kUnpackUnsigned = 1u << 14;
+constexpr std::uint32_t kChainScratchpadBytes = 16 * 1024;
 
-std::uint32_t Load32(const std::uint8_t* p) {
+std::uint32_t NodeLoad32(const std::uint8_t* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
 }
-void Store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-std::uint32_t Num(std::uint32_t word) { return (word >> 16) & 0xFF; }
+void NodeStore32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+std::uint32_t UnpackNum(std::uint32_t word) { return (word >> 16) & 0xFF; }
 
 // The set-up and batch programs of each renderer id.
-struct RendererPrograms {
+struct RendererProgramPair {
     int setup, batch;
 };
-constexpr RendererPrograms kRenderers[17] = {
+constexpr RendererProgramPair kRendererPrograms[17] = {
     {0, 0},  {4, 5},  {6, 7},  {8, 9},  {8, 10}, {11, 12}, {13, 14}, {0, 15}, {0, 16},
     {0, 17}, {18, 19}, {0, 20}, {0, 21}, {0, 22}, {0, 23}, {24, 25}, {8, 49},
 };
 
-std::uint32_t MicroAddress(int program) {
+std::uint32_t ProgramMicroAddress(int program) {
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
-    if (set == nullptr) return kVuNoneMicroAddress;
-    const VuProgramSet::Entry* e = set->Find(program);
-    if (e == nullptr || e->block == 0xFFFF) return kVuNoneMicroAddress;
-    const std::uint32_t resident = set->MicroAddress(program);
-    return resident != kVuNoneMicroAddress ? resident : e->address;
+    return set != nullptr ? set->MicroAddress(program) : kVuNoneMicroAddress;
 }
 
-void MultiplyRows(Matrix44& out, const Matrix44& a, const Matrix44& b) {
+void NodeMultiplyRows(Matrix44& out, const Matrix44& a, const Matrix44& b) {
     Matrix44 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -65,7 +60,7 @@ void MultiplyRows(Matrix44& out, const Matrix44& a, const Matrix44& b) {
 }
 
 // The quadword of a batch's bounding sphere from its first V3-16 stream.
-void BoundingSphere(const std::uint8_t* record, std::uint32_t n, float out[4]) {
+void BatchBoundingSphere(const std::uint8_t* record, std::uint32_t n, float out[4]) {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     if (record != nullptr && n > 0) {
         for (int a = 0; a < 3; ++a) {
@@ -91,7 +86,7 @@ void BoundingSphere(const std::uint8_t* record, std::uint32_t n, float out[4]) {
     std::memcpy(&out[3], &bits, 4);
 }
 
-RenderNodeConstructor s_Constructors[20] = {};
+RenderNodeConstructor s_NodeConstructors[20] = {};
 
 }  // namespace
 
@@ -101,7 +96,7 @@ int UnpackElementBytes(std::uint32_t commandByte) {
 }
 
 std::uint32_t UnpackRecordBytes(std::uint32_t word) {
-    return (Num(word) * static_cast<std::uint32_t>(UnpackElementBytes(word >> 24)) + 19) / 16 * 16;
+    return (UnpackNum(word) * static_cast<std::uint32_t>(UnpackElementBytes(word >> 24)) + 19) / 16 * 16;
 }
 
 std::uint8_t* ColourSet::Take(std::uint32_t n) {
@@ -156,18 +151,18 @@ bool RenderNode::PreparePackets(int forceOpaqueAlpha) {
     std::uint8_t* const end = m_pPackets + m_pSubMesh->m_Bytes;
     auto prepare = [&](std::uint8_t* record) {
         if (prepared) return;
-        std::uint32_t word = Load32(record);
-        if ((word >> 24) == 0x6E) word |= kUnpackUsn;
+        std::uint32_t word = NodeLoad32(record);
+        if ((word >> 24) == 0x6E) word |= kUnpackUnsigned;
         word = (word & 0xFFFF0000u) | ((word + 1) & 0xFFFF);
-        Store32(record, word);
+        NodeStore32(record, word);
     };
     // The first batch: its streams until the first stream's command comes again.
     std::uint32_t first = 0;
     while (end - p >= 4) {
-        const std::uint32_t word = Load32(p);
+        const std::uint32_t word = NodeLoad32(p);
         const std::uint32_t cmd = word >> 24;
         if (m_nStreams > 0 && cmd == first) break;
-        if ((cmd & 0x60) != 0x60 || Num(word) == 0 || UnpackElementBytes(cmd) == 0) break;
+        if ((cmd & 0x60) != 0x60 || UnpackNum(word) == 0 || UnpackElementBytes(cmd) == 0) break;
         const std::uint32_t bytes = UnpackRecordBytes(word);
         if (static_cast<std::uint32_t>(end - p) < bytes) break;
         if (m_nStreams == kMaxStreams) {
@@ -191,9 +186,9 @@ bool RenderNode::PreparePackets(int forceOpaqueAlpha) {
                 whole = false;
                 break;
             }
-            const std::uint32_t word = Load32(r);
-            if ((word >> 24) != m_aStreamFormat[s] || (s > 0 && Num(word) != n) || Num(word) == 0) whole = false;
-            if (s == 0) n = Num(word);
+            const std::uint32_t word = NodeLoad32(r);
+            if ((word >> 24) != m_aStreamFormat[s] || (s > 0 && UnpackNum(word) != n) || UnpackNum(word) == 0) whole = false;
+            if (s == 0) n = UnpackNum(word);
             const std::uint32_t bytes = UnpackRecordBytes(word);
             if (static_cast<std::uint32_t>(end - r) < bytes) whole = false;
             if (whole) r += bytes;
@@ -205,10 +200,13 @@ bool RenderNode::PreparePackets(int forceOpaqueAlpha) {
                       n);
             return false;
         }
-        for (std::uint8_t* s = batch; s < r; s += UnpackRecordBytes(Load32(s))) {
-            prepare(s);
-            if (forceOpaqueAlpha && (Load32(s) >> 24) == 0x6E)
-                for (std::uint32_t i = 0; i < n; ++i) s[4 + i * 4 + 3] = 0x80;
+        std::uint8_t* record = batch;
+        while (record < r) {
+            const std::uint32_t bytes = UnpackRecordBytes(NodeLoad32(record));
+            prepare(record);
+            if (forceOpaqueAlpha && (NodeLoad32(record) >> 24) == 0x6E)
+                for (std::uint32_t i = 0; i < n; ++i) record[4 + i * 4 + 3] = 0x80;
+            record += bytes;
         }
         ++m_nBatches;
         batch = r;
@@ -230,9 +228,9 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
     }
     const std::uint64_t prim = pass->m_PrimBits & 0x7FF;
     const int renderer = pass->m_Renderer < 17 ? pass->m_Renderer : 0;
-    const std::uint32_t setup = MicroAddress(kRenderers[renderer].setup);
-    const std::uint32_t program = MicroAddress(kRenderers[renderer].batch);
-    const std::uint32_t start = MicroAddress(0);
+    const std::uint32_t setup = ProgramMicroAddress(kRendererPrograms[renderer].setup);
+    const std::uint32_t program = ProgramMicroAddress(kRendererPrograms[renderer].batch);
+    const std::uint32_t start = ProgramMicroAddress(0);
     const bool textured = pass->m_pTexture != nullptr || !pass->m_TextureName.empty();
     const std::uint32_t cl = doubled ? 6 : textured ? 3 : 2;
     const std::uint64_t regs = textured || doubled ? 0x412 : 0x41;
@@ -247,10 +245,10 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
         return nullptr;
     }
     // Assembled in the scratchpad when it fits there, else in the block itself.
-    const bool inScratchpad = bytes + 16 <= kScratchpadBytes;
+    const bool inScratchpad = bytes + 16 <= kChainScratchpadBytes;
     std::uint8_t* area = inScratchpad ? kvoScratchpad() : block;
     DmaStream s;
-    s.Open(area, inScratchpad ? kScratchpadBytes : blockBytes + 16, nullptr);
+    s.Open(area, inScratchpad ? kChainScratchpadBytes : blockBytes + 16, nullptr);
     if (!textured && !doubled) {
         s.OpenCnt(0x01000101u, VifUnpackV4_32(1, Vu1Programs::kAddrGifTemplate));
         s.AppendQuadword(GifTagLow(0, true, 0, 3) | 1ull << 46 | prim << 47, 0x41F);
@@ -261,12 +259,12 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
     std::uint8_t* batch = m_pPackets;
     std::uint8_t* const end = m_pPackets + m_pSubMesh->m_Bytes;
     for (int b = 0; b < m_nBatches && batch < end; ++b) {
-        const std::uint32_t n = Num(Load32(batch));
+        const std::uint32_t n = UnpackNum(NodeLoad32(batch));
         std::uint32_t q = 0;
         const std::uint8_t* positions = nullptr;
         std::uint8_t* r = batch;
         for (int k = 0; k < m_nStreams; ++k) {
-            const std::uint32_t word = Load32(r);
+            const std::uint32_t word = NodeLoad32(r);
             q += UnpackRecordBytes(word) / 16;
             if ((word >> 24) == 0x69 && positions == nullptr) positions = r;
             if ((word >> 24) == 0x6E && colours != nullptr && colours->m_pData != nullptr)
@@ -274,15 +272,15 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
             r += UnpackRecordBytes(word);
         }
         const std::uint32_t nloop = doubled ? 2 * n : n;
-        s.AppendWord(VifUnpackV4_32(1, 0) | kUnpackFlg);
+        s.AppendWord(VifUnpackV4_32(1, 0) | kUnpackTopsRelative);
         s.AppendQuadword(GifTagLow(nloop, true, 0, m_nStreams) | 1ull << 46 | prim << 47, regs);
         s.PadTo16();
         s.CloseTag();
         s.AppendTag(kDmaRef, q, DmaAddressOf(batch), kVifNop, kVifNop);
         const std::uint32_t sphereAt = 1 + (doubled ? 2 : 1) * n * static_cast<std::uint32_t>(m_nStreams);
-        s.AppendTag(kDmaCnt, 1, 0, kVifNop, VifUnpackV4_32(1, sphereAt) | kUnpackFlg);
+        s.AppendTag(kDmaCnt, 1, 0, kVifNop, VifUnpackV4_32(1, sphereAt) | kUnpackTopsRelative);
         float sphere[4];
-        BoundingSphere(positions, positions ? n : 0, sphere);
+        BatchBoundingSphere(positions, positions ? n : 0, sphere);
         s.AppendBytes(sphere, 16);
         s.OpenCnt(kVifMscal | program, kVifNop);
         // The next batch's UNPACK takes the tag's second code.
@@ -292,7 +290,7 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
     s.AppendWord(kVifNop);
     s.PadTo16();
     s.CloseTag();
-    s.AppendTag(kDmaRet, 0, 0, kVifNop, kVifNop);
+    s.AppendTag(kDmaTagRet, 0, 0, kVifNop, kVifNop);
     const bool overflowed = s.Overflowed();
     m_ChainBytes = s.BytesUsed();
     s.CloseAsDmaAddress();
@@ -316,8 +314,8 @@ void RenderNode::AddTransformUpload(const Camera& camera, DrawList& list, const 
     if (context != nullptr && context->m_pWorld != nullptr) {
         const Matrix44& m = *context->m_pWorld;
         Matrix44 screen, clip;
-        MultiplyRows(screen, m, camera.V1());
-        MultiplyRows(clip, m, camera.V2());
+        NodeMultiplyRows(screen, m, camera.V1());
+        NodeMultiplyRows(clip, m, camera.V2());
         list.OpenCnt(kVifStcycl11, VifUnpackV4_32(12, Vu1Programs::kAddrTransform));
         list.AppendBytes(&m, 64);
         list.AppendBytes(&screen, 64);
@@ -333,7 +331,7 @@ void RenderNode::DrawPassAndChain(DrawList& list, TextureList* textures) {
     m_pShader->FirstStage();
     ShaderPass* pass = m_pShader->FirstStagePass();
     pass->AddGsStateWithFrameMask(list);
-    list.AppendTag(kDmaCall, 0, DmaAddressOf(m_pChain), kVifNop, kVifNop);
+    list.AppendTag(kDmaTagCall, 0, DmaAddressOf(m_pChain), kVifNop, kVifNop);
     pass->AddGsStateWithTestAndZBuffer(list);
     if (!m_pShader->m_Stages.empty() && m_pShader->m_Stages[0]->m_pRestorePass != nullptr)
         m_pShader->m_Stages[0]->m_pRestorePass->AddGsStateRef(list);
@@ -376,7 +374,7 @@ void LitRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* text
     }
     Matrix44 vectors, colours;
     LightSet::ComputeLighting(set, position, vectors, colours, 1.0f);
-    if (context != nullptr && context->m_pRotation != nullptr) MultiplyRows(vectors, *context->m_pRotation, vectors);
+    if (context != nullptr && context->m_pRotation != nullptr) NodeMultiplyRows(vectors, *context->m_pRotation, vectors);
     UploadLighting(set, list, vectors, colours, 1.0f);
     m_pShader->FirstStage();
     ShaderPass* pass = m_pShader->FirstStagePass();
@@ -387,11 +385,11 @@ void LitRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* text
 // ------------------------------------------------------------ kinds
 
 void RegisterRenderNodeConstructor(int nodeKind, RenderNodeConstructor constructor) {
-    if (nodeKind >= 0 && nodeKind < 20) s_Constructors[nodeKind] = constructor;
+    if (nodeKind >= 0 && nodeKind < 20) s_NodeConstructors[nodeKind] = constructor;
 }
 
 RenderNodeConstructor FindRenderNodeConstructor(int nodeKind) {
-    return nodeKind >= 0 && nodeKind < 20 ? s_Constructors[nodeKind] : nullptr;
+    return nodeKind >= 0 && nodeKind < 20 ? s_NodeConstructors[nodeKind] : nullptr;
 }
 
 RenderNode* CreateRenderNode(int kind, const XmlNode* subMesh, const char* owner, SubMeshData* data,

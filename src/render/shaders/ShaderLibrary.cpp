@@ -1,7 +1,9 @@
 #include "render/shaders/ShaderLibrary.h"
 
+
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "platform/kernel/Kernel.h"
 #include "render/shaders/ShaderPass.h"
 #include "render/shaders/ShaderXml.h"
 
@@ -96,6 +98,7 @@ bool ShaderLibrary::LoadShaderFile(const char* fileName, const char* directory, 
     const std::string path = std::string(directory ? directory : "") + (fileName ? fileName : "");
     auto* file = new XmlFile;
     if (!file->Load(path.c_str()) || file->RootNode() == nullptr) {
+        kvoPrintf("shaders: %s did not load\n", path.c_str());
         delete file;
         return false;
     }
