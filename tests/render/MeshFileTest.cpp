@@ -10,6 +10,7 @@
 #include "render/Camera.h"
 #include "render/LightSet.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/images/TexManager.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/nodes/RenderNode.h"
 #include "render/scene/Volume.h"
@@ -137,6 +138,7 @@ protected:
         ClearColourPairs();
         ShaderLibrary::DeleteAllShaders();
         ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();  // the passes' pictures, read or not
         RenderTest::TearDown();
     }
     static testsupport::TestPack* s_Pack;

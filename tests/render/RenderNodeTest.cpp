@@ -10,6 +10,7 @@
 #include "render/Camera.h"
 #include "render/LightSet.h"
 #include "render/frame/DrawList.h"
+#include "render/images/TexManager.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/nodes/RenderNode.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -122,6 +123,7 @@ protected:
     void TearDown() override {
         ShaderLibrary::DeleteAllShaders();
         ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();  // the passes' pictures, read or not
         ClearColourPairs();
         RenderTest::TearDown();
     }

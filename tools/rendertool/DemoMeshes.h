@@ -14,6 +14,7 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/images/TexManager.h"
 #include "render/nodes/RenderNode.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/StadiumRenderNodes.h"
@@ -94,6 +95,7 @@ struct DemoMeshScene {
         ClearColourPairs();
         ShaderLibrary::ReleaseShaderFiles();
         ShaderLibrary::DeleteAllShaders();
+        TexManager::RemoveAllTextures();
     }
     // The render nodes of a mesh (every child's, in order).
     std::vector<RenderNode*> Nodes(const char* label) const {
