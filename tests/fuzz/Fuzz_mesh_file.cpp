@@ -66,6 +66,8 @@ void ChunkFile(const std::uint8_t* data, std::size_t size) {
             n->Draw(camera, list, nullptr, nullptr);
         }
         list.End();
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
         SetLightLevel(0.5f);
         ClearColourPairs();
     }
