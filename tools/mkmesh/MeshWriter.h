@@ -28,7 +28,7 @@ struct MeshVertex {
 class MeshBuilder {
 public:
     enum Layout { kUntextured, kTextured, kLit };
-    static constexpr int kBatchVertices = 52;
+    static constexpr int kBatchVertices = 52;  // DataFormat::Mesh::kBatchVertices
 
     explicit MeshBuilder(Layout layout) : m_Layout(layout) {}
 

@@ -21,10 +21,10 @@ float s_LightLevel = 0.0f;
 
 }  // namespace
 
-void AddColourPairs(std::uint8_t* colours, std::uint32_t count, ColourSet* second) {
-    if (colours == nullptr || second == nullptr) return;
+bool AddColourPairs(std::uint8_t* colours, std::uint32_t count, ColourSet* second) {
+    if (colours == nullptr || second == nullptr) return false;
     std::uint8_t* taken = second->Take(count);
-    if (taken == nullptr) return;
+    if (taken == nullptr) return false;
     for (std::uint32_t i = 0; i < count * 4; ++i)
         taken[i] = static_cast<std::uint8_t>(static_cast<std::int8_t>((taken[i] >> 1) - (colours[i] >> 1)));
     ColourPairList().push_back(ColourPair{colours, reinterpret_cast<const std::int8_t*>(taken), count});
@@ -36,6 +36,7 @@ void AddColourPairs(std::uint8_t* colours, std::uint32_t count, ColourSet* secon
             colours[i] = static_cast<std::uint8_t>(((((b >> 1) + static_cast<int>(std::trunc(s_LightLevel * d))) << 1) & 0xFE) |
                                                    (b & 1));
         }
+    return true;
 }
 
 void SetLightLevel(float level) {

@@ -8,9 +8,10 @@
 
 struct ColourSet;
 
-// Takes count colours from the set (nothing happens when it has no data or
-// too few left), writes the differences over them and registers the pair.
-void AddColourPairs(std::uint8_t* colours, std::uint32_t count, ColourSet* second);
+// Takes count colours from the set, writes the differences over them and
+// registers the pair; false (nothing happens) when the set has no data or
+// too few colours left.
+bool AddColourPairs(std::uint8_t* colours, std::uint32_t count, ColourSet* second);
 // Moves every registered colour from the current level to this one.
 void SetLightLevel(float level);
 float GetLightLevel();

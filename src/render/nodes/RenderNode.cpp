@@ -267,8 +267,10 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
             const std::uint32_t word = NodeLoad32(r);
             q += UnpackRecordBytes(word) / 16;
             if ((word >> 24) == 0x69 && positions == nullptr) positions = r;
-            if ((word >> 24) == 0x6E && colours != nullptr && colours->m_pData != nullptr)
-                AddColourPairs(r + 4, n, colours);
+            // A colour set shorter than the streams ends the pairing there.
+            if ((word >> 24) == 0x6E && colours != nullptr && colours->m_pData != nullptr &&
+                !AddColourPairs(r + 4, n, colours))
+                colours = nullptr;
             r += UnpackRecordBytes(word);
         }
         const std::uint32_t nloop = doubled ? 2 * n : n;

@@ -1,5 +1,7 @@
 #include "mkmesh/MeshWriter.h"
 
+#include "common/DataFormats.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,8 +27,10 @@ std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); 
 
 // An UNPACK record's command word: TOPS-relative at the stream's address.
 std::uint32_t Unpack(std::uint32_t command, std::uint32_t count, std::uint32_t address) {
-    return command << 24 | (count & 0xFF) << 16 | 0x8000u | address;
+    return command << 24 | (count & 0xFF) << 16 | DataFormat::Mesh::kUnpackTopsRelative | address;
 }
+
+namespace F = DataFormat::Mesh;
 
 }  // namespace
 
@@ -68,7 +72,7 @@ std::vector<std::uint8_t> MeshBuilder::SubMeshBody(const std::string& textureNam
         const auto n = static_cast<std::uint32_t>(batch.size());
         std::uint32_t address = 0;
         if (m_Layout != kUntextured) {
-            Put32(packets, Unpack(0x65, n, address++));
+            Put32(packets, Unpack(F::kUnpackV2_16, n, address++));
             for (const Vertex& v : batch) {
                 Put16(packets, Round(v.v.s * 4096.0f));
                 Put16(packets, Round(v.v.t * 4096.0f));
@@ -76,7 +80,7 @@ std::vector<std::uint8_t> MeshBuilder::SubMeshBody(const std::string& textureNam
             Pad16(packets);
         }
         if (m_Layout == kLit) {
-            Put32(packets, Unpack(0x6A, n, address++));
+            Put32(packets, Unpack(F::kUnpackV3_8, n, address++));
             for (const Vertex& v : batch) {
                 packets.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(Round(v.v.nx * 127.0f))));
                 packets.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(Round(v.v.ny * 127.0f))));
@@ -85,7 +89,7 @@ std::vector<std::uint8_t> MeshBuilder::SubMeshBody(const std::string& textureNam
             }
             Pad16(packets);
         } else {
-            Put32(packets, Unpack(0x6E, n, address++));
+            Put32(packets, Unpack(F::kUnpackV4_8, n, address++));
             for (const Vertex& v : batch) {
                 packets.push_back(v.v.rgba[0]);
                 packets.push_back(v.v.rgba[1]);
@@ -94,7 +98,7 @@ std::vector<std::uint8_t> MeshBuilder::SubMeshBody(const std::string& textureNam
             }
             Pad16(packets);
         }
-        Put32(packets, Unpack(0x69, n, address++));
+        Put32(packets, Unpack(F::kUnpackV3_16, n, address++));
         for (const Vertex& v : batch) {
             Put16(packets, Round(v.v.x));
             Put16(packets, Round(v.v.y));
@@ -102,11 +106,11 @@ std::vector<std::uint8_t> MeshBuilder::SubMeshBody(const std::string& textureNam
         }
         Pad16(packets);
     }
-    std::vector<std::uint8_t> body(32 + packets.size(), 0);
-    std::memcpy(body.data(), textureName.c_str(), std::min<std::size_t>(textureName.size(), 23));
+    std::vector<std::uint8_t> body(F::kSubMeshHeaderSize + packets.size(), 0);
+    std::memcpy(body.data(), textureName.c_str(), std::min<std::size_t>(textureName.size(), F::kTextureNameSize - 1));
     const auto bytes = static_cast<std::uint32_t>(packets.size());
-    std::memcpy(body.data() + 28, &bytes, 4);
-    if (!packets.empty()) std::memcpy(body.data() + 32, packets.data(), packets.size());
+    std::memcpy(body.data() + F::kPacketBytesOffset, &bytes, 4);
+    if (!packets.empty()) std::memcpy(body.data() + F::kSubMeshHeaderSize, packets.data(), packets.size());
     return body;
 }
 
