@@ -205,6 +205,24 @@ TEST_F(MeshFileTest, ChunksGiveOneNodePerSubMeshAndTheLastElementServesTheRest) 
     EXPECT_NE(dynamic_cast<HiddenRenderNode*>(cut->m_Nodes[0]), nullptr);
 }
 
+TEST_F(MeshFileTest, APreloadedDescriptionMakesTheSameMeshes) {
+    ASSERT_TRUE(LoadMeshDescriptionFile("set.xml", "meshes/", nullptr, true, nullptr));
+    const RigidMesh* three = OnlyChild("THREE");
+    const RigidMesh* cut = OnlyChild("CUT");
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(three->m_Nodes.size(), 3u);
+    EXPECT_EQ(cut->m_Nodes.size(), 1u);
+    EXPECT_TRUE(three->m_Owned);
+    // Nothing is left read ahead: a file asked for now comes from the pack.
+    bool owned = false;
+    std::uint32_t size = 0;
+    void* again = LoadFileFromPackOrDisc("meshes/three.prim", &owned, &size);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, three->m_pData);
+    Free(again);
+}
+
 TEST_F(MeshFileTest, TheMatchsInMemoryFilesComeFirstByNameWithoutSeparators) {
     static const char kData[32] = "in memory";
     bool owned = true;

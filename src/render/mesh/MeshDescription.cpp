@@ -3,6 +3,7 @@
 #include "foundation/ChunkFile.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
+#include "foundation/PackFile.h"
 #include "foundation/References.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
@@ -13,6 +14,7 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "render/shaders/ShaderXml.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +53,17 @@ std::vector<ResourceReader>& ResourceReaders() {
     static std::vector<ResourceReader> s_Readers;
     return s_Readers;
 }
+
+// The files of one description read ahead in the order they lie on the
+// disc, while it loads.
+struct PreloadEntry {
+    std::string name;
+    std::uint32_t position;
+    void* data;
+    std::uint32_t size;
+    int uses;
+};
+std::vector<PreloadEntry>* s_pPreload = nullptr;
 
 struct InMemoryFile {
     std::string key;
@@ -216,15 +229,68 @@ Mesh* CreateMeshByType(const XmlNode* element, const char* file, const char* dir
     return nullptr;
 }
 
-void PrimMesh::Load(const XmlNode* element, const char* path) {
+namespace {
+
+std::string JoinPath(const std::string& a, const char* b) {
+    return !a.empty() && (a.back() == '/' || a.back() == '\\') ? a + b : a + "/" + b;
+}
+
+// The folder a PRIM_MESH's files are in: the path, or path + SET_DIR.
+std::string MeshDirectory(const XmlNode* element, const char* path) {
     const char* dir = ChildText(element, "SET_DIR");
     std::string directory = path ? path : "";
-    auto join = [](const std::string& a, const char* b) {
-        return !a.empty() && (a.back() == '/' || a.back() == '\\') ? a + b : a + "/" + b;
-    };
-    if (dir != nullptr && std::strcmp(dir, ".") != 0) directory = join(directory, dir);
+    if (dir != nullptr && std::strcmp(dir, ".") != 0) directory = JoinPath(directory, dir);
+    return directory;
+}
+
+bool InMemory(const std::string& name) {
+    if (s_pInMemoryFiles == nullptr) return false;
+    const std::string key = WithoutPathSeparators(name.c_str());
+    for (const InMemoryFile& f : *s_pInMemoryFiles)
+        if (strcasecmp(f.key.c_str(), key.c_str()) == 0) return true;
+    return false;
+}
+
+// Reads every mesh file the description names, in disc order.
+void Preload(const XmlNode* root, const char* path) {
+    s_pPreload = new std::vector<PreloadEntry>;
+    for (const XmlNode* e = Child(root, "PRIM_MESH"); e != nullptr; e = NextNamed(e, "PRIM_MESH")) {
+        const std::string directory = MeshDirectory(e, path);
+        for (const XmlNode* f = Child(e, "LOAD_FILE"); f != nullptr; f = NextNamed(f, "LOAD_FILE")) {
+            const char* value = f->NodeStringValue();
+            if (value == nullptr || value[0] == '_' || value[0] == '\0') continue;
+            const std::string name = JoinPath(directory, value);
+            bool listed = InMemory(name);
+            for (const PreloadEntry& p : *s_pPreload) listed = listed || p.name == name;
+            if (!listed) s_pPreload->push_back(PreloadEntry{name, PackGetFilePosition(name.c_str()), nullptr, 0, 0});
+        }
+    }
+    std::stable_sort(s_pPreload->begin(), s_pPreload->end(),
+                     [](const PreloadEntry& a, const PreloadEntry& b) { return a.position < b.position; });
+    for (PreloadEntry& p : *s_pPreload) {
+        p.data = LoadFile_func(nullptr, p.name.c_str(), &p.size);
+        if (p.size == 0 && p.data != nullptr) {
+            Free(p.data);
+            p.data = nullptr;
+        }
+    }
+}
+
+// Frees what no mesh took.
+void ReleasePreload() {
+    if (s_pPreload == nullptr) return;
+    for (PreloadEntry& p : *s_pPreload)
+        if (p.data != nullptr) Free(p.data);
+    delete s_pPreload;
+    s_pPreload = nullptr;
+}
+
+}  // namespace
+
+void PrimMesh::Load(const XmlNode* element, const char* path) {
+    const std::string directory = MeshDirectory(element, path);
     for (const XmlNode* f = Child(element, "LOAD_FILE"); f != nullptr; f = NextNamed(f, "LOAD_FILE")) {
-        const std::string file = join(directory, f->NodeStringValue());
+        const std::string file = JoinPath(directory, f->NodeStringValue());
         m_Children.push_back(CreateMeshByType(element, file.c_str(), directory.c_str()));
     }
 }
@@ -318,7 +384,6 @@ void RegisterMeshObject(const XmlNode* element, void* object, int kind, const ch
 
 bool LoadMeshDescriptionFile(const char* name, const char* path, const char* shaderFilter, bool preload,
                              const char* prefix) {
-    (void)preload;  // every file is read when its mesh is made
     const std::string file = std::string(path ? path : "") + (name ? name : "");
     XmlFile xml(file.c_str());
     const XmlNode* root = xml.RootNode();
@@ -326,6 +391,7 @@ bool LoadMeshDescriptionFile(const char* name, const char* path, const char* sha
         kvoPrintf("mesh description %s did not load\n", file.c_str());
         return false;
     }
+    if (preload) Preload(root, path);
     ShaderLibrary::LoadShadersForMesh(root, path, shaderFilter);
     int index = 0;
     for (const XmlNode* e = root->FirstChild(); e != nullptr; e = e->NextSibling()) {
@@ -340,6 +406,7 @@ bool LoadMeshDescriptionFile(const char* name, const char* path, const char* sha
         RegisterMeshObject(e, object, kind, registered);
         ++index;
     }
+    ReleasePreload();
     return true;
 }
 
@@ -382,6 +449,17 @@ void* LoadFileFromPackOrDisc(const char* name, bool* owned, std::uint32_t* size)
     if (owned) *owned = !IsFileOverrideEnabled();
     if (size) *size = 0;
     if (name == nullptr) return nullptr;
+    // Read ahead: handed over once; a second request reads the file again.
+    if (s_pPreload != nullptr)
+        for (PreloadEntry& p : *s_pPreload)
+            if (p.data != nullptr && p.name == name) {
+                void* data = p.data;
+                if (owned) *owned = true;
+                if (size) *size = p.size;
+                p.data = nullptr;
+                ++p.uses;
+                return data;
+            }
     if (s_pInMemoryFiles != nullptr) {
         const std::string key = WithoutPathSeparators(name);
         for (const InMemoryFile& f : *s_pInMemoryFiles)
