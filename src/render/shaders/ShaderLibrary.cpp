@@ -14,11 +14,14 @@
 using ShaderXml::Child;
 using ShaderXml::NextNamed;
 
-std::vector<Shader*> ShaderLibrary::ms_Shaders;
+// The lists live as long as the program: a run that ends with shaders
+// loaded (the console's relaunch ends it from the front end) leaves them
+// reachable rather than half torn down by the exit.
+std::vector<Shader*>& ShaderLibrary::ms_Shaders = *new std::vector<Shader*>;
 std::uint32_t ShaderLibrary::ms_SortedCount = 0;
 std::uint16_t ShaderLibrary::ms_ShaderCounter = 0;
-std::vector<XmlFile*> ShaderLibrary::ms_Files;
-std::vector<ShaderTemplate*> ShaderLibrary::ms_Templates;
+std::vector<XmlFile*>& ShaderLibrary::ms_Files = *new std::vector<XmlFile*>;
+std::vector<ShaderTemplate*>& ShaderLibrary::ms_Templates = *new std::vector<ShaderTemplate*>;
 ShaderLibrary::Alias ShaderLibrary::ms_Aliases[ShaderLibrary::kAliases] = {};
 int ShaderLibrary::ms_AliasCount = 0;
 GsStateTracker ShaderLibrary::ms_Tracker;
