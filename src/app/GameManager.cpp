@@ -36,9 +36,12 @@
 #include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
+#include "render/LightSet.h"
 #include "render/frame/IPUManager.h"
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
+#include "render/mesh/MeshDescription.h"
+#include "render/nodes/ColourPairs.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/GoalNetCloth.h"
@@ -210,6 +213,8 @@ void GameManager::ConstructionStep(int step) {
         // room for the textures the match loads.
         TexManager::SetVramLayout(1);
         ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
+        // The match's ".pri" chunks are found by name from here on.
+        CreateInMemoryFileList();
         break;
     case 4:
         m_KitChoice.ChooseKits();
@@ -232,11 +237,23 @@ void GameManager::ConstructionStep(int step) {
     case 6:
         std::snprintf(m_StadiumPath, sizeof m_StadiumPath, "resources\\%s\\", Stadiums::m_PickedStadium.m_Path);
         IPUManager::Reset();
+        {
+            // The time of day and the weather are resolved by now.
+            LightSetChoice lights;
+            lights.day = gMatchData.m_Settings.m_TimeOfDay.m_Resolved != 1;
+            lights.weather = gMatchData.m_Settings.m_Weather.m_Resolved;
+            lights.clearDayStadium = Stadiums::m_PickedStadium.m_SunDirection == 1;
+            lights.cornerFloodlights = Stadiums::m_PickedStadium.m_FloodLightingType == 1;
+            LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", lights);
+        }
         break;
     case 7:
         // The animated textures, the stadium, the crowd and the pitch
         // resources come with their subsystems; the scenery's named textures:
         LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
+        // The pitch's grass and markings, and the global meshes (the ball, the figure).
+        LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", true, nullptr);
+        LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
     case 8: {
         char name[sizeof m_StadiumPath + 16];
@@ -391,6 +408,10 @@ GameManager::~GameManager() {
         delete m_pRenderLayer;
         m_pRenderLayer = nullptr;
     }
+    DeleteAllMeshObjects();
+    DeleteLightSets();
+    ClearColourPairs();
+    DestroyInMemoryFileList();
     FreeMatchSceneryTextures();
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();

@@ -51,6 +51,8 @@
 #include "render/images/TexManager.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/mesh/MeshDescription.h"
+#include "stadium/StadiumRenderNodes.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -273,13 +275,15 @@ void StartUp(int argc, char** argv) {
         {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
         {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
-        {"comp", nullptr}, {".pri", nullptr}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
+        {"comp", nullptr}, {".pri", OnPriChunkLoaded}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
     };
     static bool s_ChunkHandlersRegistered = false;
     for (const auto& [tag, handler] : chunkHandlers)
         if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
     s_ChunkHandlersRegistered = true;
+    // The stadium's render node kinds.
+    RegisterStadiumRenderNodes();
     // 25.
     StartUpStep(25);
     FontManager::m_fm.SetGameVersion(X5GameSettings::m_GameVersion);
@@ -421,8 +425,8 @@ void RunMainLoopFrame() {
     if (GameManager* match = gProgramManager.m_pMatch) {
         const CameraTask* cameras = match->GetCameraTask();
         const GameCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
-        TexManager::UpdateLodBias(current != nullptr ? current->camera.viewPlaneDistance
-                                                     : Camera::kDefaultViewPlaneDistance);
+        TexManager::UpdateLodBias(current != nullptr ? current->camera.m_FocalLength
+                                                     : Camera::kDefaultFocalLength);
     }
     // 10.
     View::m_instance.VBlankSync();

@@ -3,27 +3,12 @@
 // moves it.
 //
 // This first version holds what the camera task and the input mapping read:
-// a camera's id and the position and forward view direction of its render
-// camera. The definition files, the camera behaviours and the director come
+// a camera's id and its render camera (src/render), whose position and
+// forward view direction they use. The definition files, the camera behaviours and the director come
 // with the presentation.
 #pragma once
 
-#include "foundation/MathUtil.h"
-
-class Camera {
-public:
-    // Looks from `from` towards `at`; a camera looking at its own position
-    // looks along +z.
-    void LookAt(const Vec4& from, const Vec4& at);
-
-    Vec4 position{0.0f, 0.0f, 0.0f, 1.0f};
-    // Unit forward view direction (w 0).
-    Vec4 forward{0.0f, 0.0f, 1.0f, 0.0f};
-    // The lens: the view-plane distance. Textures' mip levels are chosen
-    // relative to the default.
-    static constexpr float kDefaultViewPlaneDistance = 3.5f;
-    float viewPlaneDistance = kDefaultViewPlaneDistance;
-};
+#include "render/Camera.h"
 
 class GameCamera {
 public:

@@ -5,6 +5,7 @@
 #include "foundation/XmlNode.h"
 #include "render/images/ActColourTable.h"
 #include "render/images/BmpImage.h"
+#include "render/mesh/MeshDescription.h"
 
 #include <new>
 #include <string>
@@ -121,6 +122,10 @@ int ReadImageResourceElement(const XmlNode* element, const char* defaultPath) {
 void CreateResourceRegistries() {
     if (!BmpResourceType::m_pInstance) BmpResourceType::m_pInstance = new BmpResourceType;
     if (!ActResourceType::m_pInstance) ActResourceType::m_pInstance = new ActResourceType;
+    // A mesh description's bitmap and colour-table lists go to these stores.
+    auto readImages = [](const XmlNode* element, const char* path) { ReadImageResourceElement(element, path); };
+    RegisterMeshResourceReader("RLE_BITMAPS", readImages);
+    RegisterMeshResourceReader("ACT_PALETTES", readImages);
     if (!RunStreamFileManager::m_pInstance) RunStreamFileManager::m_pInstance = new RunStreamFileManager;
 }
 

@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "foundation/Clock.h"
+#include "foundation/MemPool.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/RenderLayer.h"
 
@@ -73,11 +74,33 @@ TEST_F(Frame, ALayerWithoutClearSendsOnlyItsOffsetAndTest) {
     layer.m_Clear = 0;
     std::uint8_t *first = nullptr, *second = nullptr;
     layer.BuildDmaChains(&first, &second, 0, 1);
+    // The View's buffer sets both drawing contexts.
     EXPECT_EQ(Registers(ChainRegisterWrites(DmaChainStart(first))),
-              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_TEST_1}));
+              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_XYOFFSET_2, KVO_GS_SCISSOR_2,
+                                KVO_GS_TEST_1, KVO_GS_TEST_2}));
     layer.m_Clear = 1;
     first = nullptr;
     layer.BuildDmaChains(&first, &second, 0, 1);
+    EXPECT_EQ(ChainRegisterWrites(DmaChainStart(first)).size(), 16u);
+}
+
+// A target that sets both drawing contexts gets the second context's
+// registers in every packet; a target without Z tests ALWAYS.
+TEST_F(Frame, BothContextsGetTheirRegistersAndNoZTestsAlways) {
+    VramBuffer both(0, 128, 128, KVO_GS_PSMCT32, 0, 1), one(0, 128, 128, KVO_GS_PSMCT32, 0, 0);
+    RenderLayer two(both, 0, 0, 128, 128), single(one, 0, 0, 128, 128);
+    std::uint8_t *first = nullptr, *second = nullptr;
+    two.BuildDmaChains(&first, &second, 0, 1);
+    const std::vector<RegWrite> writes = ChainRegisterWrites(DmaChainStart(first));
+    EXPECT_EQ(Registers(writes),
+              (std::vector<int>{KVO_GS_XYOFFSET_1, KVO_GS_SCISSOR_1, KVO_GS_XYOFFSET_2, KVO_GS_SCISSOR_2,
+                                KVO_GS_FRAME_1, KVO_GS_FRAME_2, KVO_GS_TEST_1, KVO_GS_PRIM, KVO_GS_RGBAQ,
+                                KVO_GS_XYZ2, KVO_GS_XYZ2, KVO_GS_TEST_1, KVO_GS_FRAME_1, KVO_GS_FRAME_2,
+                                KVO_GS_TEST_1, KVO_GS_TEST_2}));
+    for (const RegWrite& w : writes)
+        if (w.reg == KVO_GS_TEST_1 || w.reg == KVO_GS_TEST_2) EXPECT_EQ(w.value, 0x30000u);
+    first = nullptr;
+    single.BuildDmaChains(&first, &second, 0, 1);
     EXPECT_EQ(ChainRegisterWrites(DmaChainStart(first)).size(), 11u);
 }
 
@@ -289,3 +312,28 @@ TEST_F(Frame, AStreamThatRunsOutDropsItsPassAndTheFrameSaysSo) {
 }
 
 }  // namespace
+
+// A whole 512 x 512 layer is more than the draw heap holds: it is received
+// straight into a destination the DMA reaches, else in bands.
+TEST_F(Frame, AWholeLayerReadsBackIntoAnyDestination) {
+    View& view = View::m_instance;
+    RenderLayer whole(view);
+    whole.SetClearColour(10, 200, 30);
+    view.AddRenderLayer(&whole);
+    view.RenderFrame();
+    const std::uint32_t bytes = 512 * 512 * 4;
+    auto* dma = static_cast<std::uint32_t*>(MemAlign(64, bytes));
+    ASSERT_NE(dma, nullptr);
+    std::vector<std::uint32_t> host(512 * 512, 0);
+    std::memset(dma, 0, bytes);
+    whole.ReadBack(dma, bytes);
+    whole.ReadBack(host.data(), bytes);
+    const std::uint32_t fbp = view.m_BasePage;
+    const std::uint32_t want = Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, 511, 511);
+    EXPECT_EQ(want & 0xFFFFFF, 0x1EC80Au);
+    EXPECT_EQ(dma[0], want);
+    EXPECT_EQ(dma[512 * 512 - 1], want);
+    EXPECT_EQ(host[0], want);
+    EXPECT_EQ(host[512 * 512 - 1], want);
+    Free(dma);
+}

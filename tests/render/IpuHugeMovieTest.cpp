@@ -159,3 +159,30 @@ TEST_F(HugeMovieTest, ALargerMovieStreamsThroughTheLoader) {
     EXPECT_GT(movie->m_FileReads, 1u);
     delete movie;
 }
+
+TEST_F(HugeMovieTest, ALargerMovieLoopsFromTheBufferThatHoldsItsStart) {
+    const std::string bytes = Movie(96, 64, 40, true);
+    testsupport::TestPack pack({{"screens/big.ipm", bytes}});
+    ASSERT_TRUE(pack.Mounted());
+    char name[] = "screens/big.ipm";
+    IPUHugeMovie* movie = IPUHugeMovie::CreateFromFile(name, 0, 0);
+    ASSERT_NE(movie, nullptr);
+    movie->m_Loop = 1;
+    std::vector<int> reds;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reds.size() < 46 && std::chrono::steady_clock::now() < until) {
+        if (movie->Play() == 0) {
+            PackFinishPendingReads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const int queued = IPUManager::FinishedRing().Count();
+        IPUManager::Synchronise();
+        if (queued > 0) reds.push_back(Red(*movie->m_pImage));
+    }
+    ASSERT_EQ(reds.size(), 46u);
+    // The second time round shows the pictures from the first again.
+    for (int i = 40; i < 46; ++i) EXPECT_NEAR(reds[static_cast<std::size_t>(i)], 20 + 5 * (i - 40), 3) << i;
+    EXPECT_NE(movie->m_IndexOfStart, 0);
+    delete movie;
+}

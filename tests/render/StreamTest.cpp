@@ -46,6 +46,18 @@ TEST_F(Streams, AnEmptyStreamClosesAsAnEndTagPointingAtItself) {
     EXPECT_EQ(gPHeap, start + 16);  // the heap advanced past the tag
 }
 
+// A stream opened where its heap half has no room even for the END tag
+// writes nothing past it and gives no chain.
+TEST_F(Streams, AStreamWithoutRoomForItsEndTagGivesNoChain) {
+    std::uint8_t area[32];
+    std::memset(area, 0xAB, sizeof area);
+    DmaStream s;
+    s.Open(area, 8, nullptr);
+    s.AppendWords(1, 2, 3, 4);
+    EXPECT_EQ(s.CloseAsDmaList(), nullptr);
+    for (std::uint8_t b : area) EXPECT_EQ(b, 0xAB);
+}
+
 TEST_F(Streams, JoiningRunsTheFirstChainThenTheSecond) {
     DmaStream a, b;
     a.OpenOnDrawHeap();

@@ -28,14 +28,15 @@ TEST(VramLayout, MipLevelsPackIntoTheFreeBlocksOfTheirPageGroup) {
     EXPECT_EQ(mips.m_Levels[2].m_X, 32);
     EXPECT_EQ(mips.m_Levels[2].m_Y, 0);
 
-    // A wide level goes below its predecessor when the free rows take it,
-    // though the free columns would too: 72 x 40 leaves 7 columns and 3
-    // rows of blocks; 36 x 20 needs 5 by 3.
+    // 72 x 40 leaves 7 columns and 3 rows of blocks, room for 36 x 20 (5 by
+    // 3), but read from a start block in either the GS would not find the
+    // level's blocks where the group's layout puts them: a page group of
+    // its own.
     const VramLayout wide(72, 40, KVO_GS_PSMCT32, 1, 0xFF);
-    EXPECT_EQ(wide.m_PageCount, 4);
+    EXPECT_EQ(wide.m_PageCount, 5);
     EXPECT_EQ(wide.m_Levels[1].m_X, 0);
-    EXPECT_EQ(wide.m_Levels[1].m_Y, 40);
-    EXPECT_EQ(wide.m_Levels[1].m_Address, 2u * 8192 + kvoGsBlockOffset(KVO_GS_PSMCT32, 0, 1));
+    EXPECT_EQ(wide.m_Levels[1].m_Y, 0);
+    EXPECT_EQ(wide.m_Levels[1].m_Address, 4u * 8192);
 
     // 256 x 256 PSMT8 fills its 8 pages: the 32-bit CLUT takes a ninth.
     const VramLayout t8(256, 256, KVO_GS_PSMT8, 0, KVO_GS_PSMCT32);
@@ -161,6 +162,44 @@ TEST(StreamingAreas, PlacementsNeverStraddleTheMiddleOrPassTheEnd) {
     EXPECT_EQ(area.Allocate(0x20001), kVramNone);  // more than half the area
     StreamingArea none{kVramNone, kVramNone, kVramNone, kVramNone};
     EXPECT_EQ(none.Allocate(8192), kVramNone);
+}
+
+}  // namespace
+
+namespace {
+
+// Every level of a picture written where the layout puts it in its page
+// group and read back from the level's own address reads what was written.
+TEST(VramLayout, EveryMipLevelReadsBackFromItsOwnAddress) {
+    struct Case {
+        int width, height, psm, levels;
+    };
+    for (const Case c : {Case{100, 33, KVO_GS_PSMCT32, 3}, Case{64, 64, KVO_GS_PSMCT32, 2},
+                         Case{72, 40, KVO_GS_PSMCT32, 1}, Case{100, 33, KVO_GS_PSMCT16, 3},
+                         Case{128, 100, KVO_GS_PSMT8, 3}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " psm " + std::to_string(c.psm));
+        const VramLayout layout(c.width, c.height, c.psm, c.levels, 0xFF);
+        GsMemory& mem = Gs::Instance().Memory();
+        int w = c.width, h = c.height;
+        for (std::size_t i = 0; i < layout.m_Levels.size(); ++i, w /= 2, h /= 2) {
+            const VramLayout::Level& l = layout.m_Levels[i];
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    mem.WritePixel(c.psm, l.m_GroupBase / 256, l.m_Tbw, l.m_X + x, l.m_Y + y,
+                                   static_cast<std::uint32_t>(i * 40503u + y * 131u + x) & 0xFF);
+        }
+        w = c.width;
+        h = c.height;
+        for (std::size_t i = 0; i < layout.m_Levels.size(); ++i, w /= 2, h /= 2) {
+            const VramLayout::Level& l = layout.m_Levels[i];
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    wrong += mem.ReadPixel(c.psm, l.m_Address / 256, l.m_Tbw, x, y) !=
+                             (static_cast<std::uint32_t>(i * 40503u + y * 131u + x) & 0xFF);
+            EXPECT_EQ(wrong, 0) << "level " << i;
+        }
+    }
 }
 
 }  // namespace

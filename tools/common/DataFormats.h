@@ -541,6 +541,43 @@ constexpr std::uint32_t kLeftOffset = 8, kTopOffset = 10, kRightOffset = 12, kBo
 constexpr std::uint32_t kAdvanceOffset = 24;
 constexpr int kMinKerningPixels = -8, kMaxKerningPixels = 7;
 }  // namespace Fnt
+// ---------------------------------------------------------------- mesh file
+//
+// A ".prim" file is a run of chunks, each a 16-byte header (a tag of at
+// most three characters and its zero, the body size, eight bytes not read)
+// and its body, padded with zeros to a multiple of 16 bytes. A "tic" body
+// is a sub-mesh: a 32-byte record, then its packets, vertex batches of VIF
+// UNPACK records (a command word, NUM elements, zero padding to 16 bytes),
+// every batch the same streams in the same order. An "rgb" body is the
+// second vertex colours (four bytes each) of a "_2RGBA" sub-mesh, in the
+// order its colour streams take them.
+//
+// Our choices:
+//  * Batches hold at most 52 vertices (26 when the game doubles them); a
+//    strip that runs on into the next batch starts it with its last two
+//    vertices again, and strips inside one batch are parted by the next
+//    strip's first two vertices, whose draw flag is clear.
+//  * Positions are centimetres; texture coordinates 4.12 fixed point;
+//    normals times 127.
+//  * The draw flag is bit 0 of the colour's blue byte (the normal's z).
+namespace Mesh {
+constexpr std::uint32_t kChunkHeaderSize = 16;
+constexpr std::uint32_t kChunkTagOffset = 0;
+constexpr std::uint32_t kChunkSizeOffset = 4;
+constexpr std::uint32_t kSubMeshHeaderSize = 32;
+constexpr std::uint32_t kTextureNameSize = 24;   // zero-terminated
+constexpr std::uint32_t kTextureIdOffset = 24;   // 16-bit, written by the game
+constexpr std::uint32_t kPreparedOffset = 26;    // 16-bit, written by the game
+constexpr std::uint32_t kPacketBytesOffset = 28; // 32-bit
+constexpr int kBatchVertices = 52;
+// UNPACK command bytes of the streams.
+constexpr std::uint32_t kUnpackV2_16 = 0x65;  // texture coordinates
+constexpr std::uint32_t kUnpackV3_8 = 0x6A;   // normals
+constexpr std::uint32_t kUnpackV3_16 = 0x69;  // positions
+constexpr std::uint32_t kUnpackV4_8 = 0x6E;   // colours
+// Immediate bit of a TOPS-relative unpack; the stream's address below it.
+constexpr std::uint32_t kUnpackTopsRelative = 0x8000;
+}  // namespace Mesh
 
 }  // namespace DataFormat
 

@@ -30,6 +30,14 @@
 //                          on a quad, checks the quad shows the decoded
 //                          picture and writes every fifth frame to
 //                          DIR/movie_NNN.png.
+//   rendertool meshes DIR [--disc D] [--light L]
+//                          loads the disc's light sets, global shaders and
+//                          the pitch and global mesh descriptions, draws the
+//                          pitch, its markings, the ball, a lit figure and a
+//                          screen line strip through the camera at the light
+//                          level L (0 default), prints each mesh's nodes and
+//                          batches and the probes' colours, checks them and
+//                          writes DIR/meshes.png.
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -40,6 +48,9 @@
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
+#include "foundation/References.h"
+#include "render/Camera.h"
+#include "render/LightSet.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/IPUHugeMovie.h"
@@ -52,8 +63,15 @@
 #include "render/images/TexManager.h"
 #include "render/shaders/Shader.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "render/mesh/MeshDescription.h"
+#include "render/nodes/ColourPairs.h"
+#include "render/nodes/RenderNode.h"
+#include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
+#include "stadium/StadiumRenderNodes.h"
+#include "tools/rendertool/DemoMeshes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -403,6 +421,96 @@ int Movie(const std::string& dir, const std::string& disc) {
     return failures ? 1 : 0;
 }
 
+int Meshes(const std::string& dir, const std::string& disc, float light) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    View& view = View::m_instance;
+    int failures = 0;
+    DemoMeshScene scene;
+    if (!scene.Load()) ++failures;
+    for (const char* label : DemoMeshScene::kLabels) {
+        const std::vector<RenderNode*> nodes = scene.Nodes(label);
+        int batches = 0;
+        for (const RenderNode* n : nodes) batches += n->BatchCount();
+        std::printf("mesh %s nodes %zu batches %d\n", label, nodes.size(), batches);
+        if (nodes.empty()) ++failures;
+    }
+    SetLightLevel(light);
+    std::printf("light level %.2f, %d colour pairs\n", GetLightLevel(), ColourPairCount());
+
+    const DemoMeshView& mv = scene.view;
+    DrawList list;
+    scene.Draw(list, view);
+    // A line strip across the top of the screen.
+    Vec4 points[4] = {{0.1f, 0.08f, 1.0f, 1}, {0.35f, 0.14f, 1.0f, 1}, {0.65f, 0.08f, 1.0f, 1}, {0.9f, 0.14f, 1.0f, 1}};
+    ScreenLinePrimitive strip;
+    const std::uint8_t yellow[4] = {250, 220, 40, 0x7F};
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    strip.Draw(ScreenLinePrimitive::Viewport{512, 512}, list, 4, Vec4{0, 0, 0, 0}, points, yellow);
+    list.CloseTag();
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        ++failures;
+    }
+
+    // The probes: where each lies on screen and what it shows. A thin one
+    // takes the whitest (yellowest) pixel within two of its point.
+    GsMemory& mem = Gs::Instance().Memory();
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    enum Fit { kPoint, kWhitest, kYellowest };
+    struct Probe {
+        const char* name;
+        Vec4 world;
+        Fit fit;
+        bool screen;  // world holds screen pixels
+    };
+    const Probe probes[] = {
+        {"grass", {1500.0f, 0.0f, -1200.0f, 1.0f}, kPoint, false},
+        {"halfway_line", {0.0f, 0.0f, -2200.0f, 1.0f}, kWhitest, false},
+        {"ball", {900.0f, 66.0f, -1800.0f - 66.0f, 1.0f}, kPoint, false},
+        {"humanoid_lit", mv.OnFigure(0.0f, 172.0f, -10.5f), kPoint, false},
+        {"humanoid_shade", mv.OnFigure(10.5f, 172.0f, 0.0f), kPoint, false},
+        {"line_strip", {0.35f * 512, 0.14f * 512, 0, 0}, kYellowest, true},
+    };
+    auto score = [](Fit fit, std::uint32_t c) {
+        const int r = int(c & 0xFF), g = int(c >> 8 & 0xFF), b = int(c >> 16 & 0xFF);
+        return fit == kWhitest ? std::min({r, g, b}) : r + g - 2 * b;
+    };
+    std::uint32_t seen[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        int x = 0, y = 0;
+        const bool in = probes[i].screen ? (x = int(probes[i].world.x), y = int(probes[i].world.y), true)
+                                         : Project(mv.camera, probes[i].world, &x, &y);
+        seen[i] = in ? mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF : 0;
+        for (int dy = -2; in && probes[i].fit != kPoint && dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x + dx, y + dy) & 0xFFFFFF;
+                if (score(probes[i].fit, c) > score(probes[i].fit, seen[i])) seen[i] = c;
+            }
+        std::printf("probe %s %d %d 0x%06x\n", probes[i].name, x, y, seen[i]);
+    }
+    auto r = [](std::uint32_t c) { return int(c & 0xFF); };
+    auto g = [](std::uint32_t c) { return int(c >> 8 & 0xFF); };
+    auto b = [](std::uint32_t c) { return int(c >> 16 & 0xFF); };
+    auto sum = [&](std::uint32_t c) { return r(c) + g(c) + b(c); };
+    const bool grassGreen = g(seen[0]) > r(seen[0]) + 20 && g(seen[0]) > b(seen[0]) + 20;
+    const bool lineWhite = r(seen[1]) > 160 && g(seen[1]) > 160 && b(seen[1]) > 160;
+    const bool litBrighter = sum(seen[3]) > sum(seen[4]) + 30;
+    const bool stripShown = r(seen[5]) > 150 && g(seen[5]) > 150 && b(seen[5]) < 120;
+    std::printf("grass %s, line %s, lit side %s, line strip %s\n", grassGreen ? "green" : "NOT GREEN",
+                lineWhite ? "white" : "NOT WHITE", litBrighter ? "brighter than the shaded" : "NOT BRIGHTER",
+                stripShown ? "shown" : "NOT SHOWN");
+    failures += !grassGreen + !lineWhite + !litBrighter + !stripShown;
+    const bool written = kvoGsDumpVram(dir + "/meshes.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512);
+    std::printf("wrote %s/meshes.png%s\n", dir.c_str(), written ? "" : " (FAILED)");
+    if (!written) ++failures;
+    scene.Unload();
+    std::printf("%s\n", failures ? "meshes FAILED" : "meshes done");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int BmpCheck(const std::string& dir, const std::string& disc);
@@ -424,7 +532,16 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Movie(argv[2], disc);
     }
+    if (argc >= 3 && std::string(argv[1]) == "meshes") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        float light = 0.0f;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--light") light = static_cast<float>(std::atof(argv[i + 1]));
+        }
+        return Meshes(argv[2], disc, light);
+    }
     std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
-                 "rendertool movie DIR [--disc D]\n");
+                         "rendertool movie DIR [--disc D] | rendertool meshes DIR [--disc D] [--light L]\n");
     return 2;
 }

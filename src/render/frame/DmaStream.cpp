@@ -139,6 +139,12 @@ std::uint32_t DmaStream::CloseAsDmaAddress() {
 
 std::uint8_t* DmaStream::WriteEndTag() {
     if (m_pStart == nullptr) return nullptr;
+    if (static_cast<std::size_t>(m_pEnd - m_pStart) < kEndTagBytes) {
+        // Opened without room even for its END tag (its heap half was used
+        // up): no chain at all, nothing written.
+        ++gDroppedPasses;
+        return nullptr;
+    }
     if (m_Overflowed) {
         // Everything written is given up; the END tag at the start (room for
         // it was kept) makes the pass an empty chain.

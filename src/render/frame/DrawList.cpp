@@ -2,7 +2,9 @@
 
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
+#include "render/Camera.h"
 #include "render/frame/PacketMemory.h"
+#include "render/frame/RenderLayer.h"
 #include "render/frame/VuMicrocodeManager.h"
 
 #include <cstring>
@@ -60,6 +62,7 @@ void DrawList::Begin(std::uint8_t* start, DmaCloseCallback close, std::uint32_t 
     OpenUploadStream();
     m_UploadCount = 0;
     m_pLastBatchMarker = nullptr;
+    m_CameraBlocks[0] = m_CameraBlocks[1] = 0;
     // 1. The placeholder, 2. the VU1 double buffer and PATH3.
     AddPlaceholder();
     OpenCnt(kVifBase50, kVifOffset241);
@@ -88,6 +91,7 @@ void DrawList::OpenInDmaStream(DmaStream& parent) {
     Open(parent.m_pWrite, static_cast<std::uint32_t>(parent.m_pEnd - parent.m_pWrite), nullptr);
     if (parent.Overflowed()) m_Overflowed = true;
     m_pParent = &parent;
+    m_CameraBlocks[0] = m_CameraBlocks[1] = 0;
     m_Placeholders.clear();
     OpenUploadStream();
     AddPlaceholder();
@@ -131,4 +135,48 @@ int DrawList::CloseInDmaStream() {
     }
     m_pParent = nullptr;
     return 1;
+}
+
+void DrawList::AddCameraMatrices(const Camera& camera) {
+    std::uint8_t* placeholder = m_pWrite;
+    AppendQuadword(0, 0);
+    if (m_Overflowed) return;
+    static const Matrix44 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    m_CameraBlocks[0] = DmaAddressOf(m_pWrite);
+    AppendBytes(&kIdentity, 64);
+    AppendBytes(&camera.V1(), 64);
+    AppendBytes(&camera.V2(), 64);
+    m_CameraBlocks[1] = DmaAddressOf(m_pWrite);
+    AppendBytes(&camera.V3(), 64);
+    if (m_Overflowed) {
+        m_CameraBlocks[0] = m_CameraBlocks[1] = 0;
+        return;
+    }
+    const std::uint64_t next = kvoDmaTag(kDmaNext, 0, DmaAddressOf(m_pWrite));
+    std::memcpy(placeholder, &next, 8);
+    std::memset(placeholder + 8, 0, 8);
+}
+
+void DrawList::SetupCamera(const Camera& camera) {
+    float width = camera.m_Viewport[2], height = camera.m_Viewport[3];
+    if (camera.m_pLayer != nullptr) {
+        width = camera.m_pLayer->m_Width;
+        height = camera.m_pLayer->m_Height;
+    }
+    Matrix44 layer, guard;
+    camera.GetScreenMatrix(&layer, width, height);
+    camera.GetScreenMatrix(&guard, 4095.9375f, 4095.9375f);
+    auto transposed = [](const Matrix44& m) {
+        Matrix44 t;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) t.m[i][j] = m.m[j][i];
+        return t;
+    };
+    const Matrix44 a = transposed(layer), b = transposed(guard);
+    OpenCnt(kVifStcycl11, VifUnpackV4_32(9, 15));
+    const float scale[4] = {layer.m[0][0], layer.m[1][1], layer.m[2][2], layer.m[3][3]};
+    AppendBytes(scale, 16);
+    AppendBytes(&a, 64);
+    AppendBytes(&b, 64);
+    CloseTag();
 }

@@ -7,6 +7,8 @@
 
 #include "render/frame/DmaStream.h"
 
+class Camera;
+
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +36,15 @@ public:
     // The pending placeholder (the first), taken off the list; null when
     // there is none.
     std::uint8_t* TakePendingPlaceholder();
+
+    // The camera's blocks, skipped by the chain and fetched by REF: the
+    // identity, V1 and V2 (12 quadwords), then V3 (4). Render nodes without
+    // a world matrix load the first as their transform.
+    void AddCameraMatrices(const Camera& camera);
+    // The camera constants of VU1 15-23: the layer window's scale, the
+    // layer window's matrix and the guard window's (4095.9375 square), both
+    // transposed.
+    void SetupCamera(const Camera& camera);
 
     std::uint32_t m_CameraBlocks[2] = {};
     std::uint64_t m_DefaultTest = 0;

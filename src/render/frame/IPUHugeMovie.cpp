@@ -135,9 +135,9 @@ int IPUHugeMovie::Play() {
     if (m_FrameAccumulator > 0.0f) return 1;
     m_FrameAccumulator += static_cast<float>(FramesPerSecond) / static_cast<float>(m_FrameRate);
     if (m_FrameIndex == 0) {
-        // The stream starts again from the first buffer.
-        m_IndexBeingRead = 0;
-        m_pBufferBeingRead = m_pBuffers[0];
+        // The stream starts again from the buffer that holds the file's start.
+        m_IndexBeingRead = m_IndexOfStart;
+        m_pBufferBeingRead = m_pBuffers[m_IndexOfStart];
         m_BytesHanded = std::min(m_BufferSize, m_FileSize) - DataFormat::Ipm::kHeaderSize;
         IPUManager::Decompress(m_pBufferBeingRead + DataFormat::Ipm::kHeaderSize, m_BytesHanded, m_Width, m_Height,
                                *m_pImage, SendMoreDataToIPU, this, &m_DmaEnv);
@@ -191,6 +191,7 @@ void IPUHugeMovie::Refill() {
     const int position = static_cast<int>(m_PackPosition + offset / 2048);
     if (PackReadIPU(m_pFileName, -position, bytes, m_pBuffers[target]) < 0) return;
     ++m_FileReads;
+    if (offset == 0) m_IndexOfStart = target;
     m_BytesLoaded = loaded;
     m_IndexFilledLast = target;
     m_pBufferFilledLast = m_pBuffers[target];

@@ -42,6 +42,9 @@ public:
     std::uint32_t m_BytesLoaded = 0;  // without the 16-byte header
     std::uint32_t m_BytesHanded = 0;  // likewise
     int m_IndexFilledLast = 0;
+    // The buffer holding the file's start: 0 at first, then the one the
+    // loader read the start into when the stream ran on past its end.
+    int m_IndexOfStart = 0;
     int m_IndexBeingRead = 0;
     char* m_pFileName = nullptr;
     float m_FrameAccumulator = 1.0f;

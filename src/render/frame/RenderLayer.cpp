@@ -4,6 +4,7 @@
 #include "platform/gs/Gs.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
 #include "render/frame/View.h"
 
 #include <algorithm>
@@ -47,16 +48,20 @@ void RenderLayer::BuildBlock(int buffer) {
     const std::uint64_t frame = m_Target.GetFrameValue(buffer);
     const std::uint64_t ox = static_cast<std::uint64_t>(kCentre - ((m_X + m_Width / 2) * 16 & 0xFFF0));
     const std::uint64_t oy = static_cast<std::uint64_t>(kCentre - ((m_Y + m_Height / 2) * 16 & 0xFFF0));
-    b.offset[0] = GifTagLow(2, true, 0, 1);
+    const bool both = m_Target.m_BothContexts != 0;
+    b.offset[0] = GifTagLow(both ? 4 : 2, true, 0, 1);
     b.offset[1] = kGifRegsAd;
     b.offset[2] = ox | oy << 32;
     b.offset[3] = KVO_GS_XYOFFSET_1;
-    // (SCISSOR written by SetClipToScreen; with both contexts the second
-    // context's pair follows in the clear block's spare quadwords.)
-    b.frame[0] = GifTagLow(1, true, 0, 1);
+    // (SCISSOR_1 and SCISSOR_2 written by SetClipToScreen.)
+    b.offset[6] = ox | oy << 32;
+    b.offset[7] = KVO_GS_XYOFFSET_2;
+    b.frame[0] = GifTagLow(both ? 2 : 1, true, 0, 1);
     b.frame[1] = kGifRegsAd;
     b.frame[2] = frame;
     b.frame[3] = KVO_GS_FRAME_1;
+    b.frame[4] = frame;
+    b.frame[5] = KVO_GS_FRAME_2;
     const std::uint64_t x0 = static_cast<std::uint64_t>(kCentre / 16 - m_Width / 2);
     const std::uint64_t y0 = static_cast<std::uint64_t>(kCentre / 16 - m_Height / 2);
     b.clear[0] = GifTagLow(6, true, 0, 1);
@@ -73,11 +78,16 @@ void RenderLayer::BuildBlock(int buffer) {
     b.clear[12] = TestValue(m_Target.m_ZTest);
     b.clear[13] = KVO_GS_TEST_1;
     std::memcpy(b.frame2, b.frame, sizeof b.frame);
-    b.test[0] = GifTagLow(1, true, 0, 1);
+    b.test[0] = GifTagLow(both ? 2 : 1, true, 0, 1);
     b.test[1] = kGifRegsAd;
-    b.test[2] = m_Target.m_ZTest != 0 ? 1ull << 16 | static_cast<std::uint64_t>(m_Target.m_ZTest) << 17 : 1;
+    b.test[2] = TestValue(m_Target.m_ZTest);
     b.test[3] = KVO_GS_TEST_1;
+    b.test[4] = b.test[2];
+    b.test[5] = KVO_GS_TEST_2;
 }
+
+std::uint32_t RenderLayer::OffsetBytes() const { return m_Target.m_BothContexts ? 5 * 16 : 3 * 16; }
+std::uint32_t RenderLayer::RegisterPacketBytes() const { return m_Target.m_BothContexts ? 3 * 16 : 2 * 16; }
 
 void RenderLayer::SetClearColour(int r, int g, int b, int a) {
     const std::uint64_t rgbaq = static_cast<std::uint64_t>(r & 0xFF) | static_cast<std::uint64_t>(g & 0xFF) << 8 |
@@ -99,6 +109,8 @@ void RenderLayer::SetClipToScreen(int on) {
     for (Block& b : m_Blocks) {
         b.offset[4] = value;
         b.offset[5] = KVO_GS_SCISSOR_1;
+        b.offset[8] = value;
+        b.offset[9] = KVO_GS_SCISSOR_2;
     }
 }
 
@@ -110,13 +122,13 @@ void RenderLayer::BuildDmaChains(std::uint8_t** first, std::uint8_t** second, in
     env.OpenOnDrawHeap();
     env.OpenCnt(kVifNop, kVifDirect);
     env.OpenDirect();
-    env.AppendBytes(b.offset, sizeof b.offset);
+    env.AppendBytes(b.offset, OffsetBytes());
     if (m_Clear) {
-        env.AppendBytes(b.frame, sizeof b.frame);
+        env.AppendBytes(b.frame, RegisterPacketBytes());
         env.AppendBytes(b.clear, sizeof b.clear);
-        env.AppendBytes(b.frame2, sizeof b.frame2);
+        env.AppendBytes(b.frame2, RegisterPacketBytes());
     }
-    env.AppendBytes(b.test, sizeof b.test);
+    env.AppendBytes(b.test, RegisterPacketBytes());
     env.CloseTag();
     std::uint8_t* chain = env.CloseAsDmaList();
     *first = JoinDmaChains(JoinDmaChains(*first, chain), m_pChain[0]);
@@ -144,15 +156,18 @@ std::uint32_t RenderLayer::AddDrawEnvironment(DrawList& list, bool withClear, bo
         std::memcpy(env + q * 16, &v, 8);
     }
     list.AppendBytes(env, envQwc * 16);
-    list.AppendBytes(b.offset, sizeof b.offset);
+    list.AppendBytes(b.offset, OffsetBytes());
     if (withClear) {
-        list.AppendBytes(b.frame, sizeof b.frame);
+        list.AppendBytes(b.frame, RegisterPacketBytes());
         list.AppendBytes(b.clear, sizeof b.clear);
-        list.AppendBytes(b.frame2, sizeof b.frame2);
+        list.AppendBytes(b.frame2, RegisterPacketBytes());
     }
-    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
-    const std::uint64_t test = (list.m_DefaultTest & ~(3ull << 17)) | static_cast<std::uint64_t>(m_Target.m_ZTest & 3) << 17;
-    list.AppendAd(KVO_GS_TEST_1, test != 0 ? test : TestValue(m_Target.m_ZTest));
+    const bool both = m_Target.m_BothContexts != 0;
+    list.AppendGifTag(both ? 2 : 1, true, 0, 1, kGifRegsAd);
+    std::uint64_t test = (list.m_DefaultTest & ~(3ull << 17)) | static_cast<std::uint64_t>(m_Target.m_ZTest & 3) << 17;
+    if (test == 0) test = TestValue(m_Target.m_ZTest);
+    list.AppendAd(KVO_GS_TEST_1, test);
+    if (both) list.AppendAd(KVO_GS_TEST_2, test);
     return static_cast<std::uint32_t>((list.m_pWrite - from) / 16);
 }
 
@@ -161,16 +176,30 @@ void RenderLayer::SetFrameMask(std::uint32_t mask) {
         const std::uint64_t v = (m_Target.GetFrameValue(buffer) & 0xFFFFFFFFull) | static_cast<std::uint64_t>(mask) << 32;
         m_Target.SetFrameValue(buffer, v);
     }
-    for (Block& b : m_Blocks) b.frame2[2] = m_Target.GetFrameValue(0);
+    for (Block& b : m_Blocks) b.frame2[2] = b.frame2[4] = m_Target.GetFrameValue(0);
 }
 
 void RenderLayer::ReadBack(void* destination, std::uint32_t bytes) {
     const int buffer = m_Target.CurrentBuffer();
     const std::uint32_t fbp = static_cast<std::uint32_t>(m_Target.GetFrameValue(buffer) & 0x1FF);
-    const int parts = bytes > 0x80000 ? 2 : 1;
-    const std::uint32_t partHeight = m_Height / parts;
     auto* out = static_cast<std::uint8_t*>(destination);
-    for (int part = 0; part < parts; ++part) {
+    if (out == nullptr || bytes == 0 || m_Height == 0) return;
+    // The data is received straight into the destination. A destination the
+    // DMA cannot reach takes it through the draw heap, in bands of rows that
+    // fit there (a whole layer does not).
+    const std::uint32_t rowBytes = std::max<std::uint32_t>(1, bytes / m_Height);
+    // Whole quadwords only, so that nothing is written past the destination.
+    const bool direct = DmaAddressOf(out) != 0 && (DmaAddressOf(out) & 15) == 0 && rowBytes % 16 == 0;
+    std::uint32_t bandRows = m_Height;
+    if (bytes > 0x80000) bandRows = (m_Height + 1) / 2;
+    if (!direct) {
+        const std::uint32_t room = DrawPacketHeapFree() > 256 ? DrawPacketHeapFree() - 256 : 0;
+        bandRows = std::min<std::uint32_t>(bandRows, room / rowBytes);
+        if (bandRows == 0) return;
+    }
+    for (std::uint32_t row = 0; row < m_Height; row += bandRows) {
+        const std::uint32_t rows = std::min<std::uint32_t>(bandRows, m_Height - row);
+        const std::uint32_t partBytes = std::min(rows * rowBytes, bytes - row * rowBytes);
         DmaStream s;
         s.OpenOnDrawHeap();
         std::uint8_t* packet = s.m_pWrite;
@@ -178,19 +207,17 @@ void RenderLayer::ReadBack(void* destination, std::uint32_t bytes) {
         s.AppendGifTag(4, true, 0, 1, kGifRegsAd);
         s.AppendAd(KVO_GS_BITBLTBUF, static_cast<std::uint64_t>(fbp * 32) | static_cast<std::uint64_t>(m_Target.m_Width / 64) << 16 |
                                          static_cast<std::uint64_t>(m_Target.m_Psm) << 24);
-        s.AppendAd(KVO_GS_TRXPOS, static_cast<std::uint64_t>(m_X) | static_cast<std::uint64_t>(m_Y + part * partHeight) << 16);
-        s.AppendAd(KVO_GS_TRXREG, m_Width | static_cast<std::uint64_t>(partHeight) << 32);
+        s.AppendAd(KVO_GS_TRXPOS, static_cast<std::uint64_t>(m_X) | static_cast<std::uint64_t>(m_Y + row) << 16);
+        s.AppendAd(KVO_GS_TRXREG, m_Width | static_cast<std::uint64_t>(rows) << 32);
         s.AppendAd(KVO_GS_TRXDIR, 1);
         const std::uint32_t packetQwc = static_cast<std::uint32_t>((s.m_pWrite - packet) / 16);
-        std::uint8_t* data = s.Reserve(bytes / parts + 15);
-        const bool room = !s.Overflowed() && data != nullptr;
-        if (room) {
+        std::uint8_t* data = direct ? out + row * rowBytes : s.Reserve(partBytes + 15);
+        if (!s.Overflowed() && data != nullptr) {
             SendNormalOnVif1(DmaAddressOf(packet), packetQwc);
             kvoGsPrivWrite(KVO_GS_BUSDIR, 1);
-            const std::uint32_t partBytes = bytes / parts;
             kvoDmaSendNormal(KVO_DMA_VIF1, DmaAddressOf(data), (partBytes + 15) / 16, true);
             kvoGsPrivWrite(KVO_GS_BUSDIR, 0);
-            std::memcpy(out + part * (bytes / parts), data, partBytes);
+            if (!direct) std::memcpy(out + row * rowBytes, data, partBytes);
         }
         // The packet space is scratch: nothing of it stays in the heap.
         s.m_Close = nullptr;

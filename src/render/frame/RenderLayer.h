@@ -39,13 +39,19 @@ public:
     std::int32_t m_Bounds[4] = {};
 
     // Per colour buffer: offset, frame, clear, second frame and test packets.
+    // A target that sets both drawing contexts has the second context's
+    // registers in them too: XYOFFSET_2 and SCISSOR_2 after the first
+    // context's pair, FRAME_2 after FRAME_1, TEST_2 after TEST_1.
     struct Block {
-        alignas(16) std::uint64_t offset[2 * 3];
-        std::uint64_t frame[2 * 2];
+        alignas(16) std::uint64_t offset[2 * 5];
+        std::uint64_t frame[2 * 3];
         std::uint64_t clear[2 * 7];
-        std::uint64_t frame2[2 * 2];
-        std::uint64_t test[2 * 2];
+        std::uint64_t frame2[2 * 3];
+        std::uint64_t test[2 * 3];
     };
+    // Bytes of the offset packet and of each of the frame and test packets.
+    std::uint32_t OffsetBytes() const;
+    std::uint32_t RegisterPacketBytes() const;
     Block m_Blocks[2];
 
 private:

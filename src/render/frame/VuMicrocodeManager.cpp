@@ -4,6 +4,7 @@
 #include "platform/dma/Dma.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/vu/VuMemory.h"
+#include "platform/vu/programs/Vu1Programs.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/VuText.h"
 
@@ -43,24 +44,10 @@ void ProgramNotWritten(const KvoVuCall& call, void*) {
     kvoPrintf("VU%d program %d of set %d not written\n", call.unit, call.id, call.set);
 }
 
-void StartProgram(const KvoVuCall&, void*) {}
-
-// Runs the program whose micro address the caller put in VU1 quadword 14.
-void RunProgramAt(const KvoVuCall& call, void*) {
-    std::uint32_t address;
-    std::memcpy(&address, call.data + 14 * 16, 4);
-    std::string error;
-    if (!kvoVuStart(1, address, call.itops, false, &error)) kvoPrintf("VU1 program 1: %s\n", error.c_str());
-}
-
-void DefaultProgram(const KvoVuCall&, void*) {}
-
 void RegisterRoutines() {
     for (const VuProgramRecord& p : VuText::kSetAPrograms) {
-        KvoVuRoutine routine = &ProgramNotWritten;
-        if (p.id == 0) routine = &StartProgram;
-        if (p.id == 1) routine = &RunProgramAt;
-        if (p.id == 3) routine = &DefaultProgram;
+        KvoVuRoutine routine = Vu1Programs::Routine(p.id);
+        if (routine == nullptr) routine = &ProgramNotWritten;
         kvoVuRegisterRoutine(1, VuText::kSetA, p.id, routine);
     }
     for (const VuProgramRecord& p : VuText::kSetBPrograms) kvoVuRegisterRoutine(0, VuText::kSetB, p.id, &ProgramNotWritten);
@@ -68,7 +55,8 @@ void RegisterRoutines() {
     kvoVuRegisterRoutine(0, VuText::kImage2, 0, &ProgramNotWritten);
 }
 
-// VU1 data memory: quadword 0 = 0x8000, 1017 = 1024, 14 = program 3's address.
+// VU1 data memory: quadword 0 = 0x8000, 1017 = 1024, 14 = program 3's address,
+// 13 the fog parameters of no fog.
 void SeedVu1DataMemory() {
     DmaStream s;
     s.Open(kvoScratchpad(), 256, nullptr);
@@ -79,6 +67,10 @@ void SeedVu1DataMemory() {
     s.AppendWords(1024, 0, 0, 0);
     s.AppendWords(kVifNop, kVifNop, kVifNop, VifUnpackV4_32(1, 14));
     s.AppendWords(s_SetA.MicroAddress(3), 0, 0, 0);
+    // No fog until the scene sets it.
+    s.AppendWords(kVifNop, kVifNop, kVifNop, VifUnpackV4_32(1, 13));
+    const float noFog[4] = {255.0f, 255.0f, 255.0f, 16777216.0f};
+    s.AppendBytes(noFog, 16);
     s.CloseTag();
     s.CloseWithEndTag();
     SendChainOnVif1(DmaAddressOf(start));

@@ -2,6 +2,7 @@
 
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
+#include "render/mesh/MeshDescription.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,7 +187,7 @@ std::uint32_t BmpRowBytes(std::int32_t width, bool fourBits) {
 std::uint8_t* LoadImageFile(const char* path, std::uint32_t& size, bool& owned) {
     size = 0;
     owned = true;
-    return static_cast<std::uint8_t*>(LoadFile_func(nullptr, path, &size));
+    return static_cast<std::uint8_t*>(LoadFileFromPackOrDisc(path, &owned, &size));
 }
 
 BmpImage::BmpImage(const char* path) {

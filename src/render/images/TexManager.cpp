@@ -39,12 +39,15 @@ struct Alias {
     int id;
 };
 
-std::vector<Slot> s_Slots;
+// The registry lives as long as the program: a run that ends with textures
+// loaded (the console's relaunch ends it from the front end) leaves them
+// reachable rather than half torn down by the exit.
+std::vector<Slot>& s_Slots = *new std::vector<Slot>;
 std::vector<int> s_FreeIds;
 Alias s_Aliases[TexManager::kAliases] = {};
 int s_AliasHighWater = 0;
-std::vector<Texture*> s_Pending;
-std::vector<Texture*> s_Mipmapped;
+std::vector<Texture*>& s_Pending = *new std::vector<Texture*>;
+std::vector<Texture*>& s_Mipmapped = *new std::vector<Texture*>;
 TexManager::WeatherTint s_LastTint;
 
 std::uint32_t AlignUp(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }

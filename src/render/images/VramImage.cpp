@@ -73,16 +73,33 @@ void VramLayout::Compute(int width, int height, int psm, int mipLevels, int clut
         }
         const std::uint32_t k = CeilDiv(w, bw), j = CeilDiv(h, bh);
         Level& level = m_Levels[i];
-        if (i > 0 && h < w && freeRows >= j) {
+        // A level packs into the group's free blocks only where the GS,
+        // reading it from its own start block, finds each of its blocks
+        // where the group's layout put it.
+        auto fits = [&](std::uint32_t col0, std::uint32_t row0, std::uint32_t address) {
+            const std::uint32_t start = address / 256, base = groupBase / 256;
+            auto block = [&](std::uint32_t c, std::uint32_t r) {
+                return ((r / by) * across + c / bx) * 32 + kvoGsBlockOffset(psm, int(c % bx), int(r % by)) / 256;
+            };
+            for (std::uint32_t r = 0; r < j; ++r)
+                for (std::uint32_t c = 0; c < k; ++c)
+                    if (start + block(c, r) != base + block(col0 + c, row0 + r)) return false;
+            return true;
+        };
+        const std::uint32_t belowAddress =
+            groupBase + across * (down - 1) * kVramPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
+        const std::uint32_t besideAddress =
+            groupBase + (across - 1) * kVramPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
+        if (i > 0 && h < w && freeRows >= j && fits(0, (down - 1) * by + (by - freeRows), belowAddress)) {
             level.m_X = 0;
             level.m_Y = static_cast<std::uint16_t>(freeY);
-            level.m_Address = groupBase + across * (down - 1) * kVramPage + kvoGsBlockOffset(psm, 0, int(by - freeRows));
+            level.m_Address = belowAddress;
             freeRows -= j;
             freeY += j * bh;
-        } else if (i > 0 && h >= w && freeColumns >= k) {
+        } else if (i > 0 && h >= w && freeColumns >= k && fits((across - 1) * bx + (bx - freeColumns), 0, besideAddress)) {
             level.m_X = static_cast<std::uint16_t>(freeX);
             level.m_Y = 0;
-            level.m_Address = groupBase + (across - 1) * kVramPage + kvoGsBlockOffset(psm, int(bx - freeColumns), 0);
+            level.m_Address = besideAddress;
             freeColumns -= k;
             freeX += k * bw;
         } else {

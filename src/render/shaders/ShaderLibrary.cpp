@@ -1,7 +1,9 @@
 #include "render/shaders/ShaderLibrary.h"
 
+
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "platform/kernel/Kernel.h"
 #include "render/shaders/ShaderPass.h"
 #include "render/shaders/ShaderXml.h"
 
@@ -12,11 +14,14 @@
 using ShaderXml::Child;
 using ShaderXml::NextNamed;
 
-std::vector<Shader*> ShaderLibrary::ms_Shaders;
+// The lists live as long as the program: a run that ends with shaders
+// loaded (the console's relaunch ends it from the front end) leaves them
+// reachable rather than half torn down by the exit.
+std::vector<Shader*>& ShaderLibrary::ms_Shaders = *new std::vector<Shader*>;
 std::uint32_t ShaderLibrary::ms_SortedCount = 0;
 std::uint16_t ShaderLibrary::ms_ShaderCounter = 0;
-std::vector<XmlFile*> ShaderLibrary::ms_Files;
-std::vector<ShaderTemplate*> ShaderLibrary::ms_Templates;
+std::vector<XmlFile*>& ShaderLibrary::ms_Files = *new std::vector<XmlFile*>;
+std::vector<ShaderTemplate*>& ShaderLibrary::ms_Templates = *new std::vector<ShaderTemplate*>;
 ShaderLibrary::Alias ShaderLibrary::ms_Aliases[ShaderLibrary::kAliases] = {};
 int ShaderLibrary::ms_AliasCount = 0;
 GsStateTracker ShaderLibrary::ms_Tracker;
@@ -96,6 +101,7 @@ bool ShaderLibrary::LoadShaderFile(const char* fileName, const char* directory, 
     const std::string path = std::string(directory ? directory : "") + (fileName ? fileName : "");
     auto* file = new XmlFile;
     if (!file->Load(path.c_str()) || file->RootNode() == nullptr) {
+        kvoPrintf("shaders: %s did not load\n", path.c_str());
         delete file;
         return false;
     }

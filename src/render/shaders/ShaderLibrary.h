@@ -47,11 +47,11 @@ public:
         char m_Target[kAliasNameBytes];
     };
 
-    static std::vector<Shader*> ms_Shaders;
+    static std::vector<Shader*>& ms_Shaders;
     static std::uint32_t ms_SortedCount;
     static std::uint16_t ms_ShaderCounter;
-    static std::vector<XmlFile*> ms_Files;
-    static std::vector<ShaderTemplate*> ms_Templates;
+    static std::vector<XmlFile*>& ms_Files;
+    static std::vector<ShaderTemplate*>& ms_Templates;
     static Alias ms_Aliases[kAliases];
     static int ms_AliasCount;
     static GsStateTracker ms_Tracker;

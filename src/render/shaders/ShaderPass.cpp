@@ -1,8 +1,11 @@
 #include "render/shaders/ShaderPass.h"
 
+
+#include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlNode.h"
 #include "platform/gs/Gs.h"
+#include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/View.h"
 #include "render/images/TexManager.h"
@@ -329,6 +332,16 @@ void ShaderPass::BindTexture() {
     const char* name = m_TextureName.c_str();
     const int id = TexManager::GetTexId(name);
     if (id == -1) {
+        if (!m_TexturePath.empty() && Exists(m_TexturePath.c_str()) == 0) {
+            // Named as the pack names it: one "/" between folders.
+            std::string shown;
+            for (char c : m_TexturePath) {
+                const char d = c == '\\' ? '/' : c;
+                if (d == '/' && (shown.empty() || shown.back() == '/')) continue;
+                shown += d;
+            }
+            kvoPrintf("shader %s: no picture %s\n", m_pShader ? m_pShader->GetName() : "?", shown.c_str());
+        }
         const auto mode = static_cast<Texture::StreamingClassification>(m_StreamingMode);
         m_pTexture =
             TexManager::GetTexture(TexManager::LoadNamedTexture(m_TexturePath.c_str(), name, mode, mode, &env, 0));

@@ -1,0 +1,241 @@
+#include "platform/vu/programs/Vu1Programs.h"
+
+#include "platform/kernel/Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace Vu1Programs {
+namespace {
+
+KickSink s_Kick = &kvoVu1Kick;
+
+struct V4 {
+    float x, y, z, w;
+};
+
+const std::uint8_t* Qw(const KvoVuCall& call, std::uint32_t address) {
+    return call.data + static_cast<std::size_t>(address % (KVO_VU1_DATA_SIZE / 16)) * 16;
+}
+std::uint8_t* QwMut(const KvoVuCall& call, std::uint32_t address) {
+    return call.data + static_cast<std::size_t>(address % (KVO_VU1_DATA_SIZE / 16)) * 16;
+}
+V4 LoadFloats(const KvoVuCall& call, std::uint32_t address) {
+    V4 v;
+    std::memcpy(&v, Qw(call, address), 16);
+    return v;
+}
+void LoadInts(const KvoVuCall& call, std::uint32_t address, std::int32_t out[4]) {
+    std::memcpy(out, Qw(call, address), 16);
+}
+void StoreWords(const KvoVuCall& call, std::uint32_t address, const std::uint32_t w[4]) {
+    std::memcpy(QwMut(call, address), w, 16);
+}
+std::uint32_t Bits(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// p x the four rows at `at`.
+V4 MulRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
+    const V4 r0 = LoadFloats(call, at), r1 = LoadFloats(call, at + 1), r2 = LoadFloats(call, at + 2),
+             r3 = LoadFloats(call, at + 3);
+    return V4{p.x * r0.x + p.y * r1.x + p.z * r2.x + p.w * r3.x, p.x * r0.y + p.y * r1.y + p.z * r2.y + p.w * r3.y,
+              p.x * r0.z + p.y * r1.z + p.z * r2.z + p.w * r3.z, p.x * r0.w + p.y * r1.w + p.z * r2.w + p.w * r3.w};
+}
+// The dot products of p with the four rows at `at` (a transposed matrix).
+V4 DotRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
+    V4 r[4];
+    for (int i = 0; i < 4; ++i) r[i] = LoadFloats(call, at + static_cast<std::uint32_t>(i));
+    auto dot = [&](const V4& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
+    return V4{dot(r[0]), dot(r[1]), dot(r[2]), dot(r[3])};
+}
+
+enum Kind { kUntextured, kTextured, kBackFace, kSphere, kLit, kDoubled };
+
+// Outcode bits of a vertex: 1-8 the guard window's sides, 16 behind the near plane.
+constexpr int kBehind = 16;
+
+struct Vertex {
+    std::uint32_t st[4];
+    std::uint32_t rgba[4];
+    std::uint32_t xyzf[4];
+    float sx = 0.0f, sy = 0.0f;
+    int outcode = 0;
+    bool draw = true;
+};
+
+// One input vertex through the transform, the fog and the colour.
+void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const std::int32_t second[4],
+               const V4& position, Vertex& out) {
+    const V4 screen = MulRows(call, position, kAddrObjectToScreen);
+    const V4 clip = MulRows(call, position, kAddrObjectToClip);
+    const V4 guard = DotRows(call, clip, kAddrGuardWindow);
+    std::int32_t offset[4];
+    LoadInts(call, kAddrScreenOffset, offset);
+    out.outcode = 0;
+    if (guard.x > guard.w) out.outcode |= 1;
+    if (guard.x < -guard.w) out.outcode |= 2;
+    if (guard.y > guard.w) out.outcode |= 4;
+    if (guard.y < -guard.w) out.outcode |= 8;
+    if (clip.z < -clip.w || screen.w <= 0.0f) out.outcode |= kBehind;
+    const float w = screen.w > 1e-6f ? screen.w : 1e-6f;
+    const float q = 1.0f / w;
+    float x = screen.x * q + static_cast<float>(offset[0]);
+    float y = screen.y * q + static_cast<float>(offset[1]);
+    float z = screen.z * q;
+    out.sx = x;
+    out.sy = y;
+    x = std::clamp(x, 0.0f, 65535.0f);
+    y = std::clamp(y, 0.0f, 65535.0f);
+    z = std::clamp(z, 0.0f, 16777215.0f);
+    const V4 fog = LoadFloats(call, kAddrFog);
+    const float f = std::clamp((fog.w - screen.w) * fog.x, std::min(fog.y, fog.z), std::max(fog.y, fog.z));
+
+    out.st[0] = Bits(static_cast<float>(st[0]) / 4096.0f * q);
+    out.st[1] = Bits(static_cast<float>(st[1]) / 4096.0f * q);
+    out.st[2] = Bits(q);
+    out.st[3] = 0;
+    if (kind == kLit) {
+        const V4 n{second[0] / 127.0f, second[1] / 127.0f, second[2] / 127.0f, 0.0f};
+        const V4 dots = MulRows(call, n, kAddrLightVectors);
+        const V4 lit{std::max(dots.x, 0.0f), std::max(dots.y, 0.0f), std::max(dots.z, 0.0f), std::max(dots.w, 0.0f)};
+        const V4 diffuse = MulRows(call, lit, kAddrLightColours);
+        const V4 ambient = LoadFloats(call, kAddrAmbient);
+        const float c[3] = {ambient.x + 128.0f * diffuse.x, ambient.y + 128.0f * diffuse.y,
+                            ambient.z + 128.0f * diffuse.z};
+        for (int i = 0; i < 3; ++i) out.rgba[i] = static_cast<std::uint32_t>(std::clamp(c[i], 0.0f, 255.0f));
+        out.rgba[3] = 0x80;
+    } else {
+        for (int i = 0; i < 4; ++i) out.rgba[i] = static_cast<std::uint32_t>(second[i]) & 0xFF;
+    }
+    out.draw = (second[2] & 1) != 0;
+    out.xyzf[0] = static_cast<std::uint32_t>(x);
+    out.xyzf[1] = static_cast<std::uint32_t>(y);
+    out.xyzf[2] = static_cast<std::uint32_t>(z) << 4;
+    out.xyzf[3] = static_cast<std::uint32_t>(f) << 4;
+}
+
+// Whether the sphere at `at` lies wholly outside the clip window.
+bool SphereOutside(const KvoVuCall& call, std::uint32_t at) {
+    std::uint32_t radiusBits;
+    std::memcpy(&radiusBits, Qw(call, at) + 12, 4);
+    if (radiusBits & 1) return false;
+    const V4 s = LoadFloats(call, at);
+    const V4 c{s.x, s.y, s.z, 1.0f};
+    V4 rows[4];
+    for (int i = 0; i < 4; ++i) rows[i] = LoadFloats(call, kAddrObjectToClip + static_cast<std::uint32_t>(i));
+    auto column = [&](int j) {
+        auto pick = [&](const V4& r) { return j == 0 ? r.x : j == 1 ? r.y : j == 2 ? r.z : r.w; };
+        return V4{pick(rows[0]), pick(rows[1]), pick(rows[2]), pick(rows[3])};
+    };
+    const V4 cx = column(0), cy = column(1), cz = column(2), cw = column(3);
+    const V4 planes[5] = {
+        {cx.x - cw.x, cx.y - cw.y, cx.z - cw.z, cx.w - cw.w},     {-cx.x - cw.x, -cx.y - cw.y, -cx.z - cw.z, -cx.w - cw.w},
+        {cy.x - cw.x, cy.y - cw.y, cy.z - cw.z, cy.w - cw.w},     {-cy.x - cw.x, -cy.y - cw.y, -cy.z - cw.z, -cy.w - cw.w},
+        {-cz.x - cw.x, -cz.y - cw.y, -cz.z - cw.z, -cz.w - cw.w},
+    };
+    for (const V4& p : planes) {
+        const float value = c.x * p.x + c.y * p.y + c.z * p.z + p.w;
+        const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        if (value > s.w * length) return true;
+    }
+    return false;
+}
+
+void RunBatch(const KvoVuCall& call, Kind kind) {
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    std::uint32_t nreg = static_cast<std::uint32_t>(tag >> 60);
+    if (nreg == 0) nreg = 16;
+    const bool textured = kind != kUntextured;
+    const std::uint32_t cl = kind == kDoubled ? 6 : textured ? 3 : 2;
+    const std::uint32_t inputs = kind == kDoubled ? nloop / 2 : nloop;
+    // The whole batch must lie inside its buffer.
+    if (1 + inputs * cl + 1 > static_cast<std::uint32_t>(kBufferSize)) return;
+    if (kind == kSphere || kind == kDoubled) {
+        const std::uint32_t streams = kind == kDoubled ? 3 : nreg;
+        const std::uint32_t sphere = top + 1 + (kind == kDoubled ? 2 * inputs * streams : inputs * streams);
+        if (SphereOutside(call, sphere)) return;
+    }
+    const V4 crowd = LoadFloats(call, kAddrCrowdOffset);
+    Vertex ring[3];
+    std::uint32_t count = 0;
+    auto emit = [&](std::uint32_t at, Vertex& v) {
+        Vertex& a = ring[(count + 1) % 3];  // two back
+        Vertex& b = ring[(count + 2) % 3];  // one back
+        bool draw = v.draw;
+        if (count >= 2 && draw) {
+            if ((a.outcode & b.outcode & v.outcode & 15) != 0) draw = false;
+            if ((a.outcode | b.outcode | v.outcode) & kBehind) draw = false;
+            if (draw && kind == kBackFace) {
+                const float area = (b.sx - a.sx) * (v.sy - a.sy) - (b.sy - a.sy) * (v.sx - a.sx);
+                if ((count % 2 == 0 ? area : -area) > 0.0f) draw = false;
+            }
+        }
+        if (!draw) v.xyzf[3] |= 1u << 15;
+        ring[count % 3] = v;
+        ++count;
+        if (textured) StoreWords(call, at++, v.st);
+        StoreWords(call, at++, v.rgba);
+        StoreWords(call, at, v.xyzf);
+    };
+    for (std::uint32_t i = 0; i < inputs; ++i) {
+        const std::uint32_t at = top + 1 + i * cl;
+        std::int32_t st[4] = {0, 0, 0, 0}, second[4], pos[4];
+        if (textured) LoadInts(call, at, st);
+        LoadInts(call, at + (textured ? 1 : 0), second);
+        LoadInts(call, at + (textured ? 2 : 1), pos);
+        const V4 p{static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2]), 1.0f};
+        Vertex v;
+        Transform(call, kind, st, second, p, v);
+        emit(at, v);
+        if (kind == kDoubled) {
+            Vertex moved;
+            Transform(call, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
+            emit(at + 3, moved);
+        }
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * nreg);
+}
+
+void Nothing(const KvoVuCall&, void*) {}
+
+// Runs the program whose micro address the caller put in quadword 14.
+void RunProgramAt(const KvoVuCall& call, void*) {
+    std::uint32_t address;
+    std::memcpy(&address, call.data + kAddrJump * 16, 4);
+    std::string error;
+    if (!kvoVuStart(1, address, call.itops, false, &error)) kvoPrintf("VU1 program 1: %s\n", error.c_str());
+}
+
+template <Kind K>
+void Batch(const KvoVuCall& call, void*) {
+    RunBatch(call, K);
+}
+
+}  // namespace
+
+void SetKickSink(KickSink sink) { s_Kick = sink != nullptr ? sink : &kvoVu1Kick; }
+
+KvoVuRoutine Routine(int id) {
+    switch (id) {
+    case 0: case 3: case 4: case 6: case 8: case 11: return &Nothing;
+    case 1: return &RunProgramAt;
+    case 5: return &Batch<kUntextured>;
+    case 7: return &Batch<kBackFace>;
+    case 9: return &Batch<kTextured>;
+    case 10: return &Batch<kSphere>;
+    case 12: return &Batch<kLit>;
+    case 49: return &Batch<kDoubled>;
+    default: return nullptr;
+    }
+}
+
+}  // namespace Vu1Programs

@@ -1,0 +1,86 @@
+// The VU1 programs of program set A as host routines, and the contract the
+// chains that feed them and the programs themselves keep. The render nodes,
+// the people and the stadium programs all follow it.
+//
+// Data memory (quadword addresses; TOPS+n relative to the batch's buffer):
+//   0           0x8000 (the drawing centre), written at start-up
+//   1-4         M: object to world            } the transform block, by
+//   5-8         M x V1: object to 12.4 screen } each node's Draw
+//   9-12        M x V2: object to clip        }
+//   13          fog {x, y, z, d}: F = clamp((d - w) x, y, z) with w the
+//               vertex's distance ahead (V1's w); {255, 255, 255, 2^24}
+//               is no fog
+//   14          program 1's jump address (word 0); two-pass programs'
+//               addresses
+//   15          the layer window's scale {sx, sy, 1, 1}
+//   16-19       the layer window matrix (clip to window), transposed
+//   20-23       the guard window (4095.9375 pixels square), transposed
+//   24          screen offset {x, y, 1, 0} (integers) added to X and Y
+//   25-26       the draw list's GIF packet template
+//   27          untextured chains: their GIF tag template
+//   27-30       lit programs: the light-vector matrix (columns are the
+//               light vectors, so n x L gives the four n . L)
+//   31-34       lit programs: the light colours, row i the colour of light i
+//               (1.0 is full light)
+//   35          lit programs: the ambient colour (128 is full light)
+//   28          the crowd's word: program 49 moves the second of each
+//               doubled vertex by it (x, y, z as floats)
+//   50-290, 291-531  the double buffer (BASE 50, OFFSET 241)
+//
+// A batch: TOPS+0 the GIF tag (NLOOP vertices, NREG streams); vertex i's
+// stream s at TOPS+1+i*CL+s (CL 3 textured, 2 untextured, 6 doubled); the
+// bounding sphere {centre, radius with bit 0 "never cull"} at TOPS+1+n*S
+// (1+2n*S doubled). Streams, in order: textured: ST V2-16 (4.12), colour
+// V4-8 unsigned (lit: normal V3-8, each component / 127), position V3-16;
+// untextured: colour, position. The draw flag is bit 0 of the colour
+// stream's (lit: the normal's) third byte: clear, the vertex is sent as
+// XYZF3 and closes no triangle (the repeated vertices of a split strip).
+// Each program turns the vertices in place into ST (s/w, t/w, 1/w), RGBAQ
+// and XYZF2 (X, Y 12.4, Z 24-bit, F the fog) and kicks the batch.
+//
+// Programs: 0 and 3 start-up (nothing to do), 1 runs the program whose
+// address is in quadword 14; batch programs (set-up programs do nothing):
+//   5  untextured, scissor          7  textured, back-face culling
+//   9  textured, scissor            10 textured, scissor, sphere culling
+//   12 lit textured                 49 program 9 over doubled vertices
+// Scissor drops a triangle wholly outside one side of the guard window or
+// with a vertex behind the near plane (clip z < -w); back-face culling drops
+// a triangle that turns clockwise on screen (the strip's alternate triangles
+// counted the other way round); sphere culling skips the batch whose sphere
+// lies wholly outside the clip window, unless the sphere never culls.
+#pragma once
+
+#include "platform/vu/VuMemory.h"
+
+#include <cstddef>
+
+namespace Vu1Programs {
+
+enum : int {
+    kAddrTransform = 1,
+    kAddrObjectToScreen = 5,
+    kAddrObjectToClip = 9,
+    kAddrFog = 13,
+    kAddrJump = 14,
+    kAddrLayerScale = 15,
+    kAddrLayerWindow = 16,
+    kAddrGuardWindow = 20,
+    kAddrScreenOffset = 24,
+    kAddrGifTemplate = 27,
+    kAddrLightVectors = 27,
+    kAddrCrowdOffset = 28,
+    kAddrLightColours = 31,
+    kAddrAmbient = 35,
+    kBufferBase = 50,
+    kBufferSize = 241,
+};
+
+// The routine of program `id` of set A, or null for a program not written.
+KvoVuRoutine Routine(int id);
+
+// Where the batch programs send their GIF packets: the GS (PATH1) unless
+// a measurement wants the work without the drawing; null restores it.
+using KickSink = void (*)(const void* packet, std::size_t qwc);
+void SetKickSink(KickSink sink);
+
+}  // namespace Vu1Programs

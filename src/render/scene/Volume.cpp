@@ -1,0 +1,48 @@
+#include "render/scene/Volume.h"
+
+#include "foundation/XmlNode.h"
+#include "render/mesh/MeshXml.h"
+
+#include <cstring>
+#include <strings.h>
+
+Volume::Volume() {
+    for (Vec4& p : m_Points) p = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+Volume::Volume(const XmlNode* box) : Volume() {
+    int i = 0;
+    for (const XmlNode* c = box ? box->FirstChild() : nullptr; c != nullptr && i < kPoints; c = c->NextSibling())
+        if (strcasecmp(c->NodeName(), "PT") == 0) ReadVector4FromXml(c, m_Points[i++]);
+}
+
+Volume::Volume(float x1, float x2, float y1, float y2, float z1, float z2) {
+    const float xs[8] = {x2, x2, x1, x1, x2, x2, x1, x1};
+    const float ys[8] = {y2, y2, y2, y2, y1, y1, y1, y1};
+    const float zs[8] = {z2, z1, z1, z2, z2, z1, z1, z2};
+    for (int i = 0; i < kPoints; ++i) m_Points[i] = Vec4{xs[i], ys[i], zs[i], 1.0f};
+}
+
+Volume* Volume::CreateFromXml(const XmlNode* element) {
+    for (const XmlNode* c = element ? element->FirstChild() : nullptr; c != nullptr; c = c->NextSibling())
+        if (strcasecmp(c->NodeName(), "BOX") == 0) return new Volume(c);
+    return nullptr;
+}
+
+void Volume::SetFromMinMax(const Vec4& min, const Vec4& max) {
+    *this = Volume(min.x, max.x, min.y, max.y, min.z, max.z);
+}
+
+void Volume::GetMinMaxPoints(Vec4& min, Vec4& max) const {
+    min.x = max.x = m_Points[0].x;
+    min.y = max.y = m_Points[0].y;
+    min.z = max.z = m_Points[0].z;
+    for (const Vec4& p : m_Points) {
+        if (p.x < min.x) min.x = p.x;
+        if (p.y < min.y) min.y = p.y;
+        if (p.z < min.z) min.z = p.z;
+        if (p.x > max.x) max.x = p.x;
+        if (p.y > max.y) max.y = p.y;
+        if (p.z > max.z) max.z = p.z;
+    }
+}

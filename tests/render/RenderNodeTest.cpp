@@ -1,0 +1,528 @@
+// Render nodes: preparing the sub-mesh packets, the prebuilt VU1 chain
+// (batches, textured and untextured, doubled), the builders' refusals, each
+// kind's Draw, and the VU1 batch programs' culling.
+#include "RenderFixture.h"
+
+#include "foundation/MemPool.h"
+#include "foundation/XmlFile.h"
+#include "mkmesh/MeshWriter.h"
+#include "platform/vu/programs/Vu1Programs.h"
+#include "render/Camera.h"
+#include "render/LightSet.h"
+#include "render/frame/DrawList.h"
+#include "render/images/TexManager.h"
+#include "render/nodes/ColourPairs.h"
+#include "render/nodes/RenderNode.h"
+#include "render/shaders/ShaderLibrary.h"
+#include "support/DebugCapture.h"
+#include "support/TestPack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kShaders[] = R"(<SHADERS>
+  <SHADER><PLABEL>Tex</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>Flat</PLABEL><GFX_RESOURCE>PreLit_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Scissor_Fog</RENDERER></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>Lit</PLABEL><GFX_RESOURCE>Lit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_Lit_Tex_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
+</SHADERS>)";
+
+constexpr int kCnt = 1, kRef = 3, kCall = 5, kRet = 6;
+
+struct Tag {
+    int id;
+    std::uint32_t qwc, address, vif0, vif1;
+    const std::uint8_t* data;
+};
+
+// The tags of a node's chain up to its RET.
+std::vector<Tag> ChainTags(const std::uint8_t* chain) {
+    std::vector<Tag> tags;
+    for (const std::uint8_t* p = chain; tags.size() < 4096;) {
+        std::uint64_t low;
+        std::uint32_t v[2];
+        std::memcpy(&low, p, 8);
+        std::memcpy(v, p + 8, 8);
+        Tag t{static_cast<int>(low >> 28 & 7), static_cast<std::uint32_t>(low & 0xFFFF),
+              static_cast<std::uint32_t>(low >> 32), v[0], v[1], p + 16};
+        tags.push_back(t);
+        if (t.id == kRet) break;
+        p += 16 + (t.id == kCnt ? t.qwc * 16 : 0);
+    }
+    return tags;
+}
+
+// A sub-mesh in DMA memory, as a mesh file holds it.
+struct SubMesh {
+    SubMeshData* data = nullptr;
+    std::uint32_t bytes = 0;
+    explicit SubMesh(const std::vector<std::uint8_t>& body) {
+        bytes = static_cast<std::uint32_t>(body.size());
+        data = static_cast<SubMeshData*>(MemAlign(64, (bytes + 63) & ~63u));
+        std::memcpy(data, body.data(), bytes);
+    }
+    ~SubMesh() { Free(data); }
+    std::uint32_t Word(std::uint32_t offset) const {
+        std::uint32_t w;
+        std::memcpy(&w, data->Packets() + offset, 4);
+        return w;
+    }
+};
+
+std::vector<std::uint8_t> Strips(MeshBuilder::Layout layout, int vertices, float step = 10.0f) {
+    MeshBuilder b(layout);
+    std::vector<MeshVertex> strip;
+    for (int i = 0; i < vertices; ++i) {
+        MeshVertex v;
+        v.x = step * static_cast<float>(i / 2);
+        v.z = step * static_cast<float>(i % 2);
+        v.rgba[3] = 0x40;
+        strip.push_back(v);
+    }
+    b.AddStrip(strip);
+    return b.SubMeshBody("tex");
+}
+
+// A SUB_MESH element naming a shader.
+struct SubMeshXml {
+    XmlFile file;
+    explicit SubMeshXml(const char* path) : file(path) {}
+    const XmlNode* Node() const { return file.RootNode(); }
+};
+
+class RenderNodeTest : public RenderTest {
+protected:
+    static void SetUpTestSuite() {
+        s_Pack = new testsupport::TestPack({{"resources/shaders.xml", kShaders},
+                                            {"sub/tex.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Tex</SHADER_NAME></SHADER_REF></SUB_MESH>"},
+                                            {"sub/flat.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Flat</SHADER_NAME></SHADER_REF></SUB_MESH>"},
+                                            {"sub/lit.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Lit</SHADER_NAME></SHADER_REF></SUB_MESH>"},
+                                            {"sub/none.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Nothing</SHADER_NAME></SHADER_REF></SUB_MESH>"}});
+    }
+    static void TearDownTestSuite() {
+        delete s_Pack;
+        s_Pack = nullptr;
+    }
+    void SetUp() override {
+        RenderTest::SetUp();
+        ASSERT_TRUE(s_Pack->Mounted());
+        ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", nullptr));
+        camera.LookAt(Vec4{0, 500, -1000, 1}, Vec4{0, 0, 0, 1});
+        camera.UpdateMatrices();
+    }
+    void TearDown() override {
+        ShaderLibrary::DeleteAllShaders();
+        ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();  // the passes' pictures, read or not
+        ClearColourPairs();
+        RenderTest::TearDown();
+    }
+    static testsupport::TestPack* s_Pack;
+    Camera camera;
+};
+testsupport::TestPack* RenderNodeTest::s_Pack = nullptr;
+
+TEST_F(RenderNodeTest, ChainsFeedEveryBatchInPacketOrder) {
+    struct Case {
+        const char* sub;
+        MeshBuilder::Layout layout;
+        int vertices, batches;
+        std::uint32_t cl;
+        std::uint64_t regs;
+    };
+    const Case cases[] = {
+        {"sub\\tex.xml", MeshBuilder::kTextured, 20, 1, 3, 0x412},
+        {"sub\\tex.xml", MeshBuilder::kTextured, 130, 3, 3, 0x412},
+        {"sub\\flat.xml", MeshBuilder::kUntextured, 20, 1, 2, 0x41},
+        {"sub\\flat.xml", MeshBuilder::kUntextured, 130, 3, 2, 0x41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sub) + " " + std::to_string(c.vertices));
+        SubMeshXml xml(c.sub);
+        SubMesh sub(Strips(c.layout, c.vertices));
+        const bool textured = c.cl == 3;
+        std::unique_ptr<RenderNode> node(textured ? new RenderNode(xml.Node(), "test", sub.data, 1, nullptr)
+                                                  : static_cast<RenderNode*>(new OpaqueRenderNode(xml.Node(), "test", sub.data)));
+        ASSERT_TRUE(node->IsValid());
+        EXPECT_EQ(node->BatchCount(), c.batches);
+        EXPECT_EQ(node->m_nStreams, textured ? 3 : 2);
+        const std::vector<Tag> tags = ChainTags(node->m_pChain);
+        std::size_t i = 0;
+        // Untextured: the GIF tag template to VU1 27 first.
+        if (!textured) {
+            ASSERT_EQ(tags[i].id, kCnt);
+            EXPECT_EQ(tags[i].vif1, VifUnpackV4_32(1, 27));
+            std::uint64_t regs;
+            std::memcpy(&regs, tags[i].data + 8, 8);
+            EXPECT_EQ(regs, 0x41Fu);
+            ++i;
+        }
+        // The set-up: MSCAL S, MSCAL program 0, STCYCL CL 1.
+        ASSERT_EQ(tags[i].id, kCnt);
+        EXPECT_EQ(tags[i].vif0 >> 24, 0x14u);
+        EXPECT_EQ(tags[i].vif1 >> 24, 0x14u);
+        std::uint32_t stcycl;
+        std::memcpy(&stcycl, tags[i].data, 4);
+        EXPECT_EQ(stcycl, 0x01000100u | c.cl);
+        std::uint64_t gif[2];
+        std::memcpy(gif, tags[i].data + 8, 16);
+        EXPECT_EQ(gif[1], c.regs);
+        EXPECT_EQ(gif[0] >> 60, static_cast<std::uint64_t>(node->m_nStreams));
+        EXPECT_TRUE(gif[0] >> 46 & 1);  // PRE
+        ++i;
+        // Per batch: REF to its packets, the sphere, MSCAL of the batch program.
+        const std::uint8_t* batch = sub.data->Packets();
+        for (int b = 0; b < c.batches; ++b) {
+            ASSERT_EQ(tags[i].id, kRef) << "batch " << b;
+            EXPECT_EQ(tags[i].address, DmaAddressOf(batch));
+            std::uint32_t n;
+            std::memcpy(&n, batch, 4);
+            n = n >> 16 & 0xFF;
+            ASSERT_EQ(tags[i + 1].id, kCnt);
+            EXPECT_EQ(tags[i + 1].qwc, 1u);
+            EXPECT_EQ(tags[i + 1].vif1 & 0x3FF, 1 + n * static_cast<std::uint32_t>(node->m_nStreams));
+            EXPECT_EQ(tags[i + 2].vif0 >> 24, 0x14u);
+            batch += tags[i].qwc * 16;
+            i += 3;
+        }
+        EXPECT_EQ(tags[i].id, kRet);
+        EXPECT_EQ(batch, sub.data->Packets() + sub.data->m_Bytes);
+    }
+}
+
+TEST_F(RenderNodeTest, DoubledChainsCountTwiceTheVertices) {
+    SubMeshXml xml("sub\\tex.xml");
+    SubMesh sub(Strips(MeshBuilder::kTextured, 20));
+    RenderNode node(xml.Node(), "test", sub.data, 1, nullptr);
+    std::uint8_t* doubled = node.BuildVu1Chain(nullptr, 1);
+    ASSERT_NE(doubled, nullptr);
+    const std::vector<Tag> tags = ChainTags(doubled);
+    std::uint32_t stcycl;
+    std::uint64_t gif;
+    std::memcpy(&stcycl, tags[0].data, 4);
+    std::memcpy(&gif, tags[0].data + 8, 8);
+    EXPECT_EQ(stcycl & 0xFF, 6u);
+    EXPECT_EQ(gif & 0x7FFF, 40u);
+    EXPECT_EQ(tags[2].vif1 & 0x3FF, 1u + 2u * 20u * 3u);
+    Free(doubled);
+}
+
+TEST_F(RenderNodeTest, PacketsArePreparedOnceWhateverUsesThem) {
+    SubMeshXml xml("sub\\tex.xml");
+    SubMesh sub(Strips(MeshBuilder::kTextured, 20));
+    const std::uint32_t st = sub.Word(0);
+    const std::uint32_t colourAt = (20 * 4 + 19) / 16 * 16;
+    const std::uint32_t colour = sub.Word(colourAt);
+    RenderNode first(xml.Node(), "test", sub.data, 0, nullptr);
+    RenderNode second(xml.Node(), "test", sub.data, 1, nullptr);
+    EXPECT_EQ(sub.Word(0), st + 1);                                 // one quadword up, once
+    EXPECT_EQ(sub.Word(colourAt), (colour | 1u << 14) + 1);        // colours unsigned
+    EXPECT_EQ(sub.data->Packets()[colourAt + 4 + 3], 0x80);        // forced opaque by the second
+    EXPECT_TRUE(first.IsValid() && second.IsValid());
+}
+
+TEST_F(RenderNodeTest, AlphaIsKeptUnlessForcedOpaque) {
+    SubMeshXml xml("sub\\tex.xml");
+    SubMesh sub(Strips(MeshBuilder::kTextured, 8));
+    RenderNode node(xml.Node(), "test", sub.data, 0, nullptr);
+    const std::uint32_t colourAt = (8 * 4 + 19) / 16 * 16;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(sub.data->Packets()[colourAt + 4 + i * 4 + 3], 0x40);
+}
+
+TEST_F(RenderNodeTest, BoundingSpheresFlagTheHugeAndCentreTheEmpty) {
+    SubMeshXml xml("sub\\tex.xml");
+    struct Case {
+        float step;
+        bool huge;
+    };
+    for (const Case c : {Case{10.0f, false}, Case{4000.0f, true}}) {
+        SubMesh sub(Strips(MeshBuilder::kTextured, 12, c.step));
+        RenderNode node(xml.Node(), "test", sub.data, 1, nullptr);
+        const std::vector<Tag> tags = ChainTags(node.m_pChain);
+        float sphere[4];
+        std::uint32_t radiusBits;
+        std::memcpy(sphere, tags[2].data, 16);
+        std::memcpy(&radiusBits, tags[2].data + 12, 4);
+        EXPECT_EQ(radiusBits & 1, c.huge ? 1u : 0u);
+        EXPECT_FLOAT_EQ(sphere[0], c.step * 5 / 2);
+        EXPECT_FLOAT_EQ(sphere[2], c.step / 2);
+    }
+}
+
+TEST_F(RenderNodeTest, BadSubMeshesMakeNoNodeAndSayWhy) {
+    struct Case {
+        const char* name;
+        const char* sub;
+        std::vector<std::uint8_t> body;
+        const char* said;
+    };
+    // 61 textured vertices need 61 x 3 + 2 quadwords, more than a buffer.
+    std::vector<std::uint8_t> wide(32, 0);
+    for (std::uint32_t cmd : {0x65u, 0x6Eu, 0x69u}) {
+        const std::uint32_t word = cmd << 24 | 81u << 16 | 0x8000u;
+        const std::uint32_t bytes = (81 * static_cast<std::uint32_t>(cmd == 0x65 || cmd == 0x6E ? 4 : 6) + 19) / 16 * 16;
+        std::vector<std::uint8_t> rec(bytes, 0);
+        std::memcpy(rec.data(), &word, 4);
+        wide.insert(wide.end(), rec.begin(), rec.end());
+    }
+    std::uint32_t size = static_cast<std::uint32_t>(wide.size() - 32);
+    std::memcpy(wide.data() + 28, &size, 4);
+    // Sixteen streams in one batch, each of its own format.
+    std::vector<std::uint8_t> many(32, 0);
+    for (std::uint32_t cmd : {0x6Cu, 0x60u, 0x61u, 0x62u, 0x64u, 0x65u, 0x66u, 0x68u, 0x69u, 0x6Au, 0x6Du, 0x6Eu,
+                              0x6Fu, 0x70u, 0x71u, 0x72u}) {
+        const std::uint32_t word = cmd << 24 | 1u << 16;
+        std::vector<std::uint8_t> rec(UnpackRecordBytes(word), 0);
+        std::memcpy(rec.data(), &word, 4);
+        many.insert(many.end(), rec.begin(), rec.end());
+    }
+    size = static_cast<std::uint32_t>(many.size() - 32);
+    std::memcpy(many.data() + 28, &size, 4);
+    const Case cases[] = {
+        {"no shader", "sub\\none.xml", Strips(MeshBuilder::kTextured, 8), "no shader"},
+        {"a batch too large", "sub\\tex.xml", wide, "does not fit"},
+        {"too many streams", "sub\\tex.xml", many, "streams"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubMeshXml xml(c.sub);
+        SubMesh sub(c.body);
+        testsupport::DebugCapture capture;
+        const int kind = ShaderLibrary::GetShaderNodeClass("Tex");
+        RenderNode* node = CreateRenderNode(kind, xml.Node(), "test", sub.data, nullptr, nullptr);
+        EXPECT_EQ(node, nullptr);
+        EXPECT_NE(capture.text.find(c.said), std::string::npos) << capture.text;
+        delete node;
+    }
+}
+
+TEST_F(RenderNodeTest, RecordsPastThePacketDataEndTheWalk) {
+    SubMeshXml xml("sub\\tex.xml");
+    std::vector<std::uint8_t> body = Strips(MeshBuilder::kTextured, 130);
+    // The claimed size cuts the third batch short: two whole batches remain.
+    std::uint32_t size;
+    std::memcpy(&size, body.data() + 28, 4);
+    size -= 16;
+    std::memcpy(body.data() + 28, &size, 4);
+    SubMesh sub(body);
+    RenderNode node(xml.Node(), "test", sub.data, 1, nullptr);
+    ASSERT_TRUE(node.IsValid());
+    EXPECT_EQ(node.BatchCount(), 2);
+}
+
+TEST_F(RenderNodeTest, ChainsBeyondTheScratchpadAreBuiltInTheirBlock) {
+    SubMeshXml xml("sub\\tex.xml");
+    MeshBuilder b(MeshBuilder::kTextured);
+    // 260 batches of 52 vertices: over 16 KB of chain.
+    std::vector<MeshVertex> strip(52 * 260 - 2 * 259);
+    for (std::size_t i = 0; i < strip.size(); ++i) strip[i].x = static_cast<float>(i % 100);
+    b.AddStrip(strip);
+    SubMesh sub(b.SubMeshBody("tex"));
+    RenderNode node(xml.Node(), "test", sub.data, 1, nullptr);
+    ASSERT_TRUE(node.IsValid());
+    EXPECT_EQ(node.BatchCount(), 260);
+    EXPECT_GT(node.m_ChainBytes, 16u * 1024u);
+    int refs = 0;
+    for (const Tag& t : ChainTags(node.m_pChain)) refs += t.id == kRef;
+    EXPECT_EQ(refs, 260);
+}
+
+// Each kind's Draw: what it puts in the draw list around the chain's CALL.
+TEST_F(RenderNodeTest, EachKindDrawsItsOwnUploadsAroundTheCall) {
+    SubMesh texSub(Strips(MeshBuilder::kTextured, 8)), litSub(Strips(MeshBuilder::kLit, 8));
+    SubMeshXml tex("sub\\tex.xml"), lit("sub\\lit.xml");
+    RenderNode plain(tex.Node(), "test", texSub.data, 1, nullptr);
+    HiddenRenderNode hidden(tex.Node(), "test", texSub.data);
+    SuperSampleRenderNode super(tex.Node(), "test", texSub.data);
+    LitRenderNode lighted(lit.Node(), "test", litSub.data);
+    Matrix44 world{};
+    for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
+    world.m[3][0] = 100.0f;
+    DrawContext context;
+    context.m_pWorld = &world;
+
+    struct Case {
+        const char* name;
+        RenderNode* node;
+        const DrawContext* context;
+        std::vector<std::uint32_t> unpacks;  // VU1 addresses written, in order
+        bool calls;
+    };
+    const Case cases[] = {
+        {"plain, default transform", &plain, nullptr, {}, true},
+        {"plain, own matrix", &plain, &context, {1}, true},
+        {"hidden", &hidden, &context, {}, false},
+        {"super-sampled", &super, nullptr, {24, 24}, true},
+        {"lit", &lighted, &context, {1, 27}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        list.BeginOnDrawHeap();
+        list.AddCameraMatrices(camera);
+        std::uint8_t* from = list.m_pWrite;
+        c.node->Draw(camera, list, nullptr, c.context);
+        std::vector<std::uint32_t> unpacks;
+        bool calls = false, defaultRef = false;
+        for (const std::uint8_t* p = from; p < list.m_pWrite;) {
+            std::uint64_t low;
+            std::uint32_t v[2];
+            std::memcpy(&low, p, 8);
+            std::memcpy(v, p + 8, 8);
+            const int id = static_cast<int>(low >> 28 & 7);
+            const auto qwc = static_cast<std::uint32_t>(low & 0xFFFF);
+            if ((v[1] >> 24) == 0x6C && id == kCnt) unpacks.push_back(v[1] & 0x3FF);
+            if (id == kRef && (v[1] >> 24) == 0x6C) defaultRef = static_cast<std::uint32_t>(low >> 32) == list.m_CameraBlocks[0];
+            if (id == kCall) calls = static_cast<std::uint32_t>(low >> 32) == DmaAddressOf(c.node->m_pChain);
+            p += 16 + (id == kCnt ? qwc * 16 : 0);
+        }
+        EXPECT_EQ(unpacks, c.unpacks);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(defaultRef, c.calls && c.context == nullptr);
+        list.End();
+    }
+}
+
+TEST_F(RenderNodeTest, UploadLightingPutsVectorsColoursAndAmbientAt27) {
+    LightSet set;
+    Matrix44 vectors{}, colours{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            vectors.m[i][j] = static_cast<float>(i * 4 + j);
+            colours.m[i][j] = static_cast<float>(100 + i * 4 + j);
+        }
+    DrawList list;
+    list.BeginOnDrawHeap();
+    std::uint8_t* at = list.m_pWrite;
+    UploadLighting(&set, list, vectors, colours, 0.5f);
+    std::uint64_t low;
+    std::uint32_t v[2];
+    std::memcpy(&low, at, 8);
+    std::memcpy(v, at + 8, 8);
+    EXPECT_EQ(low & 0xFFFF, 9u);
+    EXPECT_EQ(v[1], VifUnpackV4_32(9, 27));
+    float q[36];
+    std::memcpy(q, at + 16, sizeof q);
+    EXPECT_EQ(std::memcmp(q, &vectors, 64), 0);
+    EXPECT_EQ(std::memcmp(q + 16, &colours, 64), 0);
+    // The ambient at a shadow factor of 0.5: times 0.95 x 0.5.
+    EXPECT_FLOAT_EQ(q[32], set.m_Ambient.x * 0.475f);
+    list.End();
+}
+
+// The batch programs, run on a batch laid out as the chains leave it: the
+// triangles each one lets through keep XYZF2, the others become XYZF3.
+class VuProgramCullingTest : public RenderTest {
+protected:
+    std::uint8_t* Vu() { return kvoVuDataMemory(1); }
+    void Put(std::uint32_t q, const float (&f)[4]) { std::memcpy(Vu() + q * 16, f, 16); }
+    void PutInts(std::uint32_t q, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+        const std::int32_t w[4] = {a, b, c, d};
+        std::memcpy(Vu() + q * 16, w, 16);
+    }
+    // Object to screen: x, y straight to 12.4 pixels round the centre, w 1;
+    // object to clip: x, y / 2047 pixels; the guard window the identity.
+    void SetUpTransforms() {
+        for (std::uint32_t i = 0; i < 24; ++i) PutInts(i, 0, 0, 0, 0);
+        const float s[4][4] = {{16, 0, 0, 0}, {0, 16, 0, 0}, {0, 0, 0, 0}, {32768, 32768, 1000, 1}};
+        const float c[4][4] = {{1.0f / 2047, 0, 0, 0}, {0, 1.0f / 2047, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        for (int r = 0; r < 4; ++r) {
+            Put(5 + static_cast<std::uint32_t>(r), s[r]);
+            Put(9 + static_cast<std::uint32_t>(r), c[r]);
+            float g[4] = {0, 0, 0, 0};
+            g[r] = 1.0f;
+            Put(20 + static_cast<std::uint32_t>(r), g);
+        }
+        const float fog[4] = {255, 255, 255, 16777216};
+        Put(13, fog);
+    }
+    // A textured batch at TOPS 50 of the given pixel positions.
+    void Batch(const std::vector<std::pair<int, int>>& points, std::int32_t z = 0) {
+        const std::uint64_t tag[2] = {GifTagLow(static_cast<std::uint32_t>(points.size()), true, 0, 3), 0x412};
+        std::memcpy(Vu() + 50 * 16, tag, 16);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const std::uint32_t at = 51 + static_cast<std::uint32_t>(i) * 3;
+            PutInts(at, 0, 0, 0, 0);
+            PutInts(at + 1, 128, 128, i >= 2 ? 129 : 128, 128);  // draw flag from the third
+            PutInts(at + 2, points[i].first, points[i].second, z, 0);
+        }
+    }
+    std::vector<bool> Drawn(std::size_t count) {
+        std::vector<bool> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t w3;
+            std::memcpy(&w3, Vu() + (53 + i * 3) * 16 + 12, 4);
+            out.push_back((w3 & 1u << 15) == 0);
+        }
+        return out;
+    }
+    void Run(int program) {
+        KvoVuCall call{1, 0, program, 0, 50, false, Vu()};
+        Vu1Programs::Routine(program)(call, nullptr);
+    }
+};
+
+TEST_F(VuProgramCullingTest, ScissorDropsTrianglesWhollyOutsideOneSide) {
+    SetUpTransforms();
+    // A strip walking right: its last triangles lie beyond x = +2048 pixels.
+    Batch({{0, 0}, {0, 10}, {10, 0}, {2100, 10}, {2100, 0}, {2200, 10}});
+    Run(9);
+    EXPECT_EQ(Drawn(6), (std::vector<bool>{false, false, true, true, true, false}));
+}
+
+TEST_F(VuProgramCullingTest, ScissorDropsTrianglesBehindTheNearPlane) {
+    SetUpTransforms();
+    Batch({{0, 0}, {0, 10}, {10, 0}, {10, 10}}, 0);
+    // The third vertex behind the lens: clip z below -w.
+    PutInts(51 + 2 * 3 + 2, 10, 0, -5, 0);
+    Run(9);
+    EXPECT_EQ(Drawn(4), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(VuProgramCullingTest, BackFaceCullingDropsClockwiseTriangles) {
+    SetUpTransforms();
+    // Triangle 2 turns one way and triangle 3, counted the other way round
+    // as strips go, the same: both kept or both dropped; flipping the strip
+    // flips them.
+    Batch({{0, 0}, {10, 0}, {0, 10}, {10, 10}});
+    Run(7);
+    const std::vector<bool> one = Drawn(4);
+    Batch({{0, 0}, {0, 10}, {10, 0}, {10, 10}});
+    Run(7);
+    const std::vector<bool> other = Drawn(4);
+    EXPECT_EQ(one[2], one[3]);
+    EXPECT_EQ(other[2], other[3]);
+    EXPECT_NE(one[2], other[2]);
+}
+
+TEST_F(VuProgramCullingTest, SphereCullingSkipsABatchOutsideUnlessItNeverCulls) {
+    SetUpTransforms();
+    for (const bool never : {false, true}) {
+        Batch({{5000, 0}, {5000, 10}, {5010, 0}});
+        float sphere[4] = {5005, 5, 0, 10};
+        std::uint32_t bits;
+        std::memcpy(&bits, &sphere[3], 4);
+        bits = (bits & ~1u) | (never ? 1u : 0u);
+        std::memcpy(&sphere[3], &bits, 4);
+        Put(51 + 3 * 3, sphere);
+        Run(10);
+        // A skipped batch is left as it came: its colours still unconverted.
+        std::int32_t colour[4];
+        std::memcpy(colour, Vu() + 52 * 16, 16);
+        std::uint32_t xyz[4];
+        std::memcpy(xyz, Vu() + 53 * 16, 16);
+        EXPECT_EQ(xyz[0] == 5000u, !never) << (never ? "never culls" : "culls");
+    }
+}
+
+}  // namespace

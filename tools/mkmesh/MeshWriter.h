@@ -1,0 +1,74 @@
+// The mesh writer that mkmesh, the people and the stadium tools share:
+// MeshBuilder turns triangle strips (positions in centimetres) into the
+// sub-mesh packets the game's render nodes use in place, cut into batches of
+// 52 vertices (a strip that runs on repeats its last two vertices at the
+// start of the next batch; strips inside a batch are parted by two vertices
+// whose draw flag is clear); PrimFile writes the ".prim" chunk file ("tic"
+// sub-meshes, "rgb" second colour sets).
+//
+// Batch streams, each one VIF UNPACK record, TOPS-relative:
+//   textured: ST V2-16 (4.12), colour V4-8, position V3-16
+//   lit:      ST V2-16 (4.12), normal V3-8 (x 127), position V3-16
+//   untextured: colour V4-8, position V3-16
+// The draw flag is bit 0 of the colour's blue byte (the normal's z).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MeshVertex {
+    float x = 0, y = 0, z = 0;   // centimetres
+    float s = 0, t = 0;          // texture coordinates
+    std::uint8_t rgba[4] = {0x80, 0x80, 0x80, 0x80};
+    std::uint8_t second[4] = {0x80, 0x80, 0x80, 0x80};  // the second colour set
+    float nx = 0, ny = 1, nz = 0;
+};
+
+class MeshBuilder {
+public:
+    enum Layout { kUntextured, kTextured, kLit };
+    static constexpr int kBatchVertices = 52;  // DataFormat::Mesh::kBatchVertices
+
+    explicit MeshBuilder(Layout layout) : m_Layout(layout) {}
+
+    // One triangle strip (at least three vertices).
+    void AddStrip(const std::vector<MeshVertex>& strip);
+    // Two triangles over the quad a, b, c, d (in order round it).
+    void AddQuad(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c, const MeshVertex& d);
+
+    // The body of the "tic" chunk: the sub-mesh record and its packets.
+    std::vector<std::uint8_t> SubMeshBody(const std::string& textureName) const;
+    // The body of the "rgb" chunk: the second colour of each colour-stream
+    // vertex, batch by batch.
+    std::vector<std::uint8_t> SecondColourBody() const;
+    int BatchCount() const { return static_cast<int>(m_Batches.size()); }
+    int VertexCount() const;
+
+    // Shapes. A sphere of the radius round the origin, in rings of strips.
+    static MeshBuilder Sphere(Layout layout, float radius, int rings, int segments, const std::uint8_t rgba[4]);
+    // A standing figure: a capsule or a box on each bone of the skeleton
+    // file (joints in metres, "scale" and "joint NAME PARENT X Y Z" lines) in
+    // its bind pose, feet on y = 0, facing +z.
+    static bool Humanoid(const std::string& skeletonFile, Layout layout, MeshBuilder& out, std::string* error);
+
+private:
+    struct Vertex {
+        MeshVertex v;
+        bool draw;
+    };
+    Layout m_Layout;
+    std::vector<std::vector<Vertex>> m_Batches;
+    void Append(const MeshVertex& v, bool draw);
+};
+
+// A ".prim" file: chunks of a tag, the body size, eight zero bytes and the
+// body, each padded to 16 bytes.
+class PrimFile {
+public:
+    void AddChunk(const char* tag, const std::vector<std::uint8_t>& body);
+    const std::vector<std::uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    std::vector<std::uint8_t> m_Bytes;
+};

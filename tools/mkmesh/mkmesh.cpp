@@ -1,0 +1,311 @@
+// mkmesh: writes the demo disc's meshes (".prim" chunk files) and the mesh
+// descriptions that name them, from a list.
+//
+//   mkmesh LIST OUTDIR
+//
+// Every line of LIST (after '#' comments) is
+//   KIND LABEL DESCRIPTION FILE SHADER [KEY VALUE]...
+// KIND:
+//   grass     the engine's pitch (src/match Pitch, never a size of its own)
+//             and a run-off round it: "stripes" mowing stripes across the
+//             length in "colour" and "colour2", the run-off ("runoff"
+//             metres wide) in "runoff_colour"; every colour has a duller
+//             second set (times "dull") for the light level to move to;
+//             "cell" the largest cell in metres
+//   markings  the engine's lines, circle, areas, arcs and spots, "width"
+//             centimetres wide, in "colour", just above the grass
+//   ball      a sphere of "radius" centimetres
+//   humanoid  a figure of boxes on the bones of "skeleton" (a skeleton
+//             source of data/demo/anim, relative to LIST) in bind pose, lit
+// DESCRIPTION is the description's path below OUTDIR; FILE is written in
+// the same folder. Meshes of one description go into it in list order as
+// PRIM_MESH elements with a VOLUME of their extent; the pitch description
+// also gets a LOCATOR "PITCH_CENTRE".
+#include "common/OutputFile.h"
+#include "match/Pitch.h"
+#include "mkmesh/MeshWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    std::string kind, label, description, file, shader;
+    std::map<std::string, std::string> values;
+    std::string Value(const std::string& key, const std::string& fallback) const {
+        auto it = values.find(key);
+        return it != values.end() ? it->second : fallback;
+    }
+    float Number(const std::string& key, float fallback) const {
+        return static_cast<float>(std::atof(Value(key, std::to_string(fallback)).c_str()));
+    }
+    void Colour(const std::string& key, const char* fallback, std::uint8_t out[4]) const {
+        int c[4] = {0, 0, 0, 0x80};
+        std::sscanf(Value(key, fallback).c_str(), "%d,%d,%d", &c[0], &c[1], &c[2]);
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(c[i]);
+    }
+};
+
+struct Extent {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+};
+
+constexpr float kPi = 3.14159265f;
+
+MeshVertex Flat(float x, float y, float z, const std::uint8_t c[4], const std::uint8_t second[4]) {
+    MeshVertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    std::memcpy(v.rgba, c, 4);
+    std::memcpy(v.second, second, 4);
+    return v;
+}
+
+void Dull(const std::uint8_t c[4], float k, std::uint8_t out[4]) {
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(std::fmin(255.0f, c[i] * k));
+    out[3] = c[3];
+}
+
+// A flat rectangle [x0, x1] x [z0, z1] at height y, cut into cells no larger
+// than cell, as strips across z.
+void Rectangle(MeshBuilder& b, float x0, float x1, float z0, float z1, float y, float cell, const std::uint8_t c[4],
+               const std::uint8_t second[4]) {
+    const int nz = std::max(1, static_cast<int>(std::ceil((z1 - z0) / cell)));
+    const int nx = std::max(1, static_cast<int>(std::ceil((x1 - x0) / cell)));
+    for (int i = 0; i < nx; ++i) {
+        const float xa = x0 + (x1 - x0) * i / nx, xb = x0 + (x1 - x0) * (i + 1) / nx;
+        std::vector<MeshVertex> strip;
+        for (int k = 0; k <= nz; ++k) {
+            const float z = z0 + (z1 - z0) * k / nz;
+            strip.push_back(Flat(xa, y, z, c, second));
+            strip.push_back(Flat(xb, y, z, c, second));
+        }
+        b.AddStrip(strip);
+    }
+}
+
+MeshBuilder Grass(const Entry& e, const Pitch& pitch) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;  // centimetres
+    const float run = e.Number("runoff", 4.0f) * 100.0f;
+    const float cell = e.Number("cell", 4.0f) * 100.0f;
+    const int stripes = std::max(1, static_cast<int>(e.Number("stripes", 18)));
+    const float dull = e.Number("dull", 0.7f);
+    std::uint8_t c1[4], c2[4], cr[4], d1[4], d2[4], dr[4];
+    e.Colour("colour", "60,130,46", c1);
+    e.Colour("colour2", "72,146,56", c2);
+    e.Colour("runoff_colour", "54,112,44", cr);
+    Dull(c1, dull, d1);
+    Dull(c2, dull, d2);
+    Dull(cr, dull, dr);
+    for (int s = 0; s < stripes; ++s) {
+        const float x0 = -halfL + 2 * halfL * s / stripes, x1 = -halfL + 2 * halfL * (s + 1) / stripes;
+        Rectangle(b, x0, x1, -halfW, halfW, 0.0f, cell, s % 2 ? c2 : c1, s % 2 ? d2 : d1);
+    }
+    // The run-off: the two ends (full width) and the two sides.
+    Rectangle(b, -halfL - run, -halfL, -halfW - run, halfW + run, 0.0f, cell, cr, dr);
+    Rectangle(b, halfL, halfL + run, -halfW - run, halfW + run, 0.0f, cell, cr, dr);
+    Rectangle(b, -halfL, halfL, -halfW - run, -halfW, 0.0f, cell, cr, dr);
+    Rectangle(b, -halfL, halfL, halfW, halfW + run, 0.0f, cell, cr, dr);
+    return b;
+}
+
+// A line from a to b (x, z in centimetres) `width` wide.
+void Line(MeshBuilder& b, float ax, float az, float bx, float bz, float width, float y, const std::uint8_t c[4]) {
+    const float dx = bx - ax, dz = bz - az, len = std::sqrt(dx * dx + dz * dz);
+    if (len <= 0.0f) return;
+    const float nx = -dz / len * width / 2, nz = dx / len * width / 2;
+    // Long lines in pieces, so that each triangle stays small on screen.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(len / 400.0f)));
+    std::vector<MeshVertex> strip;
+    for (int i = 0; i <= pieces; ++i) {
+        const float t = static_cast<float>(i) / pieces;
+        const float x = ax + dx * t, z = az + dz * t;
+        strip.push_back(Flat(x + nx, y, z + nz, c, c));
+        strip.push_back(Flat(x - nx, y, z - nz, c, c));
+    }
+    b.AddStrip(strip);
+}
+
+// An arc round (cx, cz) of radius r from angle a0 to a1 (radians).
+void Arc(MeshBuilder& b, float cx, float cz, float r, float a0, float a1, float width, float y,
+         const std::uint8_t c[4]) {
+    const int n = std::max(4, static_cast<int>(std::ceil(std::fabs(a1 - a0) * r / 60.0f)));
+    std::vector<MeshVertex> strip;
+    for (int i = 0; i <= n; ++i) {
+        const float a = a0 + (a1 - a0) * i / n;
+        const float ca = std::cos(a), sa = std::sin(a);
+        strip.push_back(Flat(cx + (r + width / 2) * ca, y, cz + (r + width / 2) * sa, c, c));
+        strip.push_back(Flat(cx + (r - width / 2) * ca, y, cz + (r - width / 2) * sa, c, c));
+    }
+    b.AddStrip(strip);
+}
+
+void Spot(MeshBuilder& b, float cx, float cz, float r, float y, const std::uint8_t c[4]) {
+    Arc(b, cx, cz, r / 2, 0.0f, 2 * kPi, r, y, c);
+}
+
+MeshBuilder Markings(const Entry& e, const Pitch& pitch) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const float w = e.Number("width", 12.0f), y = e.Number("height", 2.0f);
+    std::uint8_t c[4];
+    e.Colour("colour", "232,232,224", c);
+    const float hl = pitch.length * 50.0f, hw = pitch.width * 50.0f;
+    // The lines' outer edges lie on the field's edges.
+    const float ex = hl - w / 2, ez = hw - w / 2;
+    Line(b, -ex, -ez - w / 2, -ex, ez + w / 2, w, y, c);
+    Line(b, ex, -ez - w / 2, ex, ez + w / 2, w, y, c);
+    Line(b, -ex, -ez, ex, -ez, w, y, c);
+    Line(b, -ex, ez, ex, ez, w, y, c);
+    Line(b, 0.0f, -ez, 0.0f, ez, w, y, c);
+    Arc(b, 0.0f, 0.0f, pitch.centreRadius * 100.0f, 0.0f, 2 * kPi, w, y, c);
+    Spot(b, 0.0f, 0.0f, 30.0f, y, c);
+    for (int end = 0; end < 2; ++end) {
+        const float sign = end == 0 ? -1.0f : 1.0f;
+        for (const PitchBox* box : {static_cast<const PitchBox*>(&pitch.penaltyAreas[end]),
+                                    static_cast<const PitchBox*>(&pitch.goalAreas[end])}) {
+            const float fx = std::fabs(box->frontLineX) * 100.0f, hz = std::fabs(box->halfWidth) * 100.0f;
+            Line(b, sign * fx, -hz, sign * fx, hz, w, y, c);
+            Line(b, sign * fx, -hz, sign * ex, -hz, w, y, c);
+            Line(b, sign * fx, hz, sign * ex, hz, w, y, c);
+        }
+        const float spot = std::fabs(pitch.penaltyAreas[end].penaltyMarkX) * 100.0f;
+        Spot(b, sign * spot, 0.0f, 22.0f, y, c);
+        // The arc outside the penalty area: the part of the circle round the
+        // spot beyond the area's front line.
+        const float r = pitch.centreRadius * 100.0f;
+        const float front = std::fabs(pitch.penaltyAreas[end].frontLineX) * 100.0f;
+        const float half = std::acos(std::fmin(1.0f, (spot - front) / r));
+        const float towards = end == 0 ? 0.0f : kPi;  // facing the halfway line
+        Arc(b, sign * spot, 0.0f, r, towards - half, towards + half, w, y, c);
+        // The corner arcs, a quarter of a metre-radius circle into the field.
+        for (int side = 0; side < 2; ++side) {
+            const float sz = side == 0 ? -1.0f : 1.0f;
+            const float a0 = std::atan2(-sz, -sign);
+            Arc(b, sign * ex, sz * ez, 100.0f, a0 - kPi / 4, a0 + kPi / 4, w, y, c);
+        }
+    }
+    return b;
+}
+
+void Grow(Extent& x, const MeshBuilder& b, const std::vector<std::uint8_t>& body) {
+    // The extent from the positions of the packets' V3-16 records.
+    std::size_t at = 32;
+    while (at + 4 <= body.size()) {
+        std::uint32_t word;
+        std::memcpy(&word, body.data() + at, 4);
+        const std::uint32_t cmd = word >> 24, n = (word >> 16) & 0xFF;
+        static const int kSize[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
+        if (cmd == 0x69)
+            for (std::uint32_t i = 0; i < n; ++i)
+                for (int a = 0; a < 3; ++a) {
+                    std::int16_t v;
+                    std::memcpy(&v, body.data() + at + 4 + (i * 3 + static_cast<std::uint32_t>(a)) * 2, 2);
+                    x.lo[a] = std::fmin(x.lo[a], v);
+                    x.hi[a] = std::fmax(x.hi[a], v);
+                }
+        at += (n * static_cast<std::uint32_t>(kSize[cmd & 15]) + 19) / 16 * 16;
+    }
+    (void)b;
+}
+
+std::string VolumeXml(const Extent& x) {
+    std::ostringstream o;
+    o << "    <VOLUME>\n      <BOX>\n";
+    const float xs[2] = {x.lo[0], x.hi[0]}, ys[2] = {x.lo[1], x.hi[1]}, zs[2] = {x.lo[2], x.hi[2]};
+    // The corners in the volume's order: +y first, then -y.
+    const int order[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+    for (const auto& c : order) o << "        <PT>" << xs[c[0]] << "," << ys[c[1]] << "," << zs[c[2]] << ",1</PT>\n";
+    o << "      </BOX>\n    </VOLUME>\n";
+    return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkmesh LIST OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path listPath = argv[1], out = argv[2];
+    std::ifstream list(listPath);
+    if (!list) {
+        std::fprintf(stderr, "mkmesh: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    Pitch::Create(1.0f);
+    const Pitch& pitch = *Pitch::Instance();
+    std::map<std::string, std::string> descriptions;
+    std::vector<std::string> order;
+    std::string line;
+    int number = 0, failures = 0;
+    while (std::getline(list, line)) {
+        ++number;
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream ls(line);
+        Entry e;
+        if (!(ls >> e.kind)) continue;
+        if (!(ls >> e.label >> e.description >> e.file >> e.shader)) {
+            std::fprintf(stderr, "mkmesh: %s:%d: KIND LABEL DESCRIPTION FILE SHADER expected\n", argv[1], number);
+            return 1;
+        }
+        std::string key, value;
+        while (ls >> key >> value) e.values[key] = value;
+        MeshBuilder mesh(MeshBuilder::kUntextured);
+        if (e.kind == "grass") {
+            mesh = Grass(e, pitch);
+        } else if (e.kind == "markings") {
+            mesh = Markings(e, pitch);
+        } else if (e.kind == "ball") {
+            const std::uint8_t white[4] = {0x80, 0x80, 0x80, 0x80};
+            mesh = MeshBuilder::Sphere(MeshBuilder::kTextured, e.Number("radius", 11.0f), 8, 16, white);
+        } else if (e.kind == "humanoid") {
+            std::string error;
+            const std::string skeleton = (listPath.parent_path() / e.Value("skeleton", "")).string();
+            if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, mesh, &error)) {
+                std::fprintf(stderr, "mkmesh: %s:%d: %s\n", argv[1], number, error.c_str());
+                return 1;
+            }
+        } else {
+            std::fprintf(stderr, "mkmesh: %s:%d: unknown kind %s\n", argv[1], number, e.kind.c_str());
+            return 1;
+        }
+        const std::filesystem::path folder = (out / e.description).parent_path();
+        std::filesystem::create_directories(folder);
+        PrimFile prim;
+        const std::vector<std::uint8_t> body = mesh.SubMeshBody(e.Value("texture", ""));
+        prim.AddChunk("tic", body);
+        if (e.shader.find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", mesh.SecondColourBody());
+        if (!WriteOutputFile((folder / e.file).string(), prim.Bytes().data(), prim.Bytes().size())) ++failures;
+        Extent extent;
+        Grow(extent, mesh, body);
+        std::ostringstream x;
+        x << "  <PRIM_MESH>\n    <LABEL>" << e.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"
+          << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << e.file << "</LOAD_FILE>\n"
+          << VolumeXml(extent) << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << e.shader
+          << "</SHADER_NAME></SHADER_REF>\n    </SUB_MESH>\n  </PRIM_MESH>\n";
+        if (!descriptions.count(e.description)) order.push_back(e.description);
+        descriptions[e.description] += x.str();
+        if (e.kind == "grass")
+            descriptions[e.description] +=
+                "  <LOCATOR>\n    <LABEL>PITCH_CENTRE</LABEL>\n    <NUM>1</NUM>\n    <PTH>0, 0, 0</PTH>\n  </LOCATOR>\n";
+        std::printf("mkmesh: %s %s: %d vertices in %d batches\n", e.label.c_str(), e.file.c_str(), mesh.VertexCount(),
+                    mesh.BatchCount());
+    }
+    for (const std::string& d : order) {
+        const std::string text = "<?xml version=\"1.0\"?>\n<!-- Made by mkmesh from data/demo/meshes. -->\n<MESHES>\n" +
+                                 descriptions[d] + "</MESHES>\n";
+        if (!WriteOutputFile((out / d).string(), text.data(), text.size())) ++failures;
+    }
+    Pitch::Destroy();
+    return failures ? 1 : 0;
+}
