@@ -38,7 +38,7 @@ std::vector<std::string> With(std::vector<std::string> args) {
 
 // A seed whose computer teams score no goal in one-minute halves, under
 // any cup rule: the tests of the match's flow read a goalless draw.
-const char* const kGoallessSeed = "4";
+const char* const kGoallessSeed = "3";
 
 TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     TempDir dir;
@@ -140,9 +140,11 @@ TEST(MatchRun, ABallCaughtInAPlayersLegsGoesFreeAndTheMatchEnds) {
 
 // Open play at each of the computer's difficulty levels never stands
 // still: no loose ball lies untouched for 10 s and no player tackles one
-// carrier again and again (the log's STALL lines). The seeds are those
-// whose matches once stalled: a possessor's pass or a tackle whose touch
-// never came held its player, and the chase of the ball, to the end.
+// carrier again and again (the log's STALL lines), and the possessors
+// dribble. The seeds are those whose matches once stalled: a possessor's
+// pass or a tackle whose touch never came held its player, and the chase
+// of the ball, to the end; a side left out of the chase after the other's
+// own touch never went for a ball that side could not reach.
 TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
     struct Row {
         const char* difficulty;
@@ -157,6 +159,8 @@ TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
         std::istringstream lines(result.output);
         for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find(" STALL "), std::string::npos) << line;
         EXPECT_NE(Summary(result.output).find(" state GSENDOFMATCH "), std::string::npos) << Summary(result.output);
+        // The computer's possessors dribble: their own touches of the ball.
+        EXPECT_NE(result.output.find(" DRIBBLE team "), std::string::npos);
     }
 }
 
@@ -322,12 +326,14 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     EXPECT_GE(completed, 1);
 }
 
-// Seed 25's computer forward goes down near the box late in the second of
-// two one-minute halves: the log names the dive, and play goes on. A dive
-// chosen and never made once left him standing on the ball for the rest
-// of the half.
+// A forward goes down as the computer's deliberate dive has him (the
+// scripted dive: the computer's own are rare now that its players dribble
+// at goal): the log names the dive, and play goes on (his booking's free
+// kick here). A dive chosen and never made once left him standing on the
+// ball for the rest of the half.
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
-    const auto result = RunTool("matchrun", With({"--seed", "25", "--minutes-per-half", "1", "--log", "-"}));
+    const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "1", "--kicks",
+                                                  SourcePath("tests/fixtures/match/dive.txt"), "--log", "-"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::smatch dive;
     ASSERT_TRUE(std::regex_search(result.output, dive, std::regex("\n([0-9]+) [^\n]* DIVE team [01] player [0-9]+ at "
