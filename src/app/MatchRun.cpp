@@ -68,7 +68,7 @@ const char kUsage[] =
     "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball;\n"
     "                          \"frame save side slot vx vy vz\": he saves it, sending it so;\n"
     "                          \"frame foul side slot fouled score\", \"frame sub side slot squadIndex\"\n"
-    "                          and \"frame injure side slot\": that incident\n"
+    "                          \"frame injure side slot\" and \"frame dive side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --wav FILE              the match's sound from its frame 0, a frame 960 samples at 48 kHz\n"
@@ -211,6 +211,18 @@ void RaiseIncident(const MatchRunKick& k, AiPlayer* player) {
     case MatchRunKick::Injury:
         player->team->InjurePlayer(player);
         break;
+    case MatchRunKick::Dive:
+        // The action the possessor's dive option starts.
+        if (AiObject* made = AiClassRegistry::Create(AiClassId::PADELIBERATEDIVE, player);
+            IsA(made, AiClassId::PLAYERACTION) != 0) {
+            auto* dive = static_cast<AiPlayerAction*>(made);
+            dive->AddRef();
+            dive->Start();
+            dive->Release();
+        } else {
+            delete made;
+        }
+        break;
     case MatchRunKick::Kick:
     case MatchRunKick::Save:
         break;
@@ -348,8 +360,8 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
         } else if (read && word == "save") {
             k.kind = MatchRunKick::Save;
             read = static_cast<bool>(fields >> k.side >> k.slot >> k.vx >> k.vy >> k.vz);
-        } else if (read && word == "injure") {
-            k.kind = MatchRunKick::Injury;
+        } else if (read && (word == "injure" || word == "dive")) {
+            k.kind = word == "dive" ? MatchRunKick::Dive : MatchRunKick::Injury;
             read = static_cast<bool>(fields >> k.side >> k.slot);
         } else if (read) {
             std::istringstream side(word);

@@ -13,7 +13,7 @@
 // One scripted line: a kick, or an incident raised as the match engine
 // would raise it.
 struct MatchRunKick {
-    enum Kind { Kick, Save, Foul, Substitution, Injury };
+    enum Kind { Kick, Save, Foul, Substitution, Injury, Dive };
     long frame;
     int side;  // 0 home, 1 away
     int slot;  // the player's index in his team
@@ -97,6 +97,8 @@ const char* MatchRunUsage();
 //                                     player, the foul rated score
 //   frame sub side slot squadIndex    a substitution is asked for
 //   frame injure side slot            the player is injured
+//   frame dive side slot              the player goes down as the
+//                                     computer's deliberate dive has him
 // false with the line's number in *error when a line does not read.
 bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks, std::string* error);
 

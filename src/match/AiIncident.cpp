@@ -2,6 +2,7 @@
 
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
+#include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
@@ -143,6 +144,16 @@ AiTeam* AiIncident::GetCreditedTeam() const
             }
         }
         return nullptr;
+    }
+    // Both sides of a shoot-out kick at one goal: the kick counts for the
+    // taker's side, whoever touched it in after him (the keeper's save).
+    if (CurrentStateId() == AiClassId::GSPENALTYSHOOTOUT && gAiGame != nullptr && gAiGame->ball != nullptr) {
+        const BallTouchHistory& history = gAiGame->ball->history;
+        const AiPlayerAction* shot = history.At(history.FindByClass(AiClassId::PASHOT));
+        const AiPlayer* taker = shot != nullptr ? shot->GetPlayer() : nullptr;
+        if (taker != nullptr && taker->team != nullptr) {
+            return taker->team;
+        }
     }
     return IsAtPlayersOwnEnd() != 0 ? player->team->GetOpponents() : player->team;
 }

@@ -11,10 +11,10 @@ TEST(MatchRunScript, KicksAndIncidentsReadWithTheirFields)
     std::vector<MatchRunKick> lines;
     std::string error;
     ASSERT_TRUE(ReadMatchRunKicks("# comment\n\n100 0 9 30 8 7\n150 sub 1 7 12\n200 foul 0 6 5 62.5\n199 injure 1 6\n"
-                                  "175 save 1 0 -8 4 12\n",
+                                  "175 save 1 0 -8 4 12\n300 dive 0 9\n",
                                   &lines, &error))
         << error;
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].kind, MatchRunKick::Kick);
     EXPECT_EQ(lines[0].slot, 9);
     EXPECT_EQ(lines[0].vz, 7.0f);
@@ -33,6 +33,8 @@ TEST(MatchRunScript, KicksAndIncidentsReadWithTheirFields)
     EXPECT_EQ(lines[4].slot, 0);
     EXPECT_EQ(lines[4].vx, -8.0f);
     EXPECT_EQ(lines[4].vz, 12.0f);
+    EXPECT_EQ(lines[5].kind, MatchRunKick::Dive);
+    EXPECT_EQ(lines[5].slot, 9);
 }
 
 TEST(MatchRunScript, ABadLineIsRefusedWithItsNumber)
@@ -46,6 +48,7 @@ TEST(MatchRunScript, ABadLineIsRefusedWithItsNumber)
         "100 tackle 0 6",        // no such incident
         "100 injure 0 6 extra",  // a field too many
         "100 save 1 0 -8 4",     // a save short of a field
+        "100 dive 0",            // no player
     };
     for (const char* line : bad) {
         std::vector<MatchRunKick> lines;

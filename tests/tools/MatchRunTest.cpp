@@ -38,7 +38,7 @@ std::vector<std::string> With(std::vector<std::string> args) {
 
 // A seed whose computer teams score no goal in one-minute halves, under
 // any cup rule: the tests of the match's flow read a goalless draw.
-const char* const kGoallessSeed = "4";
+const char* const kGoallessSeed = "3";
 
 TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     TempDir dir;
@@ -138,6 +138,32 @@ TEST(MatchRun, ABallCaughtInAPlayersLegsGoesFreeAndTheMatchEnds) {
     EXPECT_NE(Summary(result.output).find(" state GSENDOFMATCH "), std::string::npos) << Summary(result.output);
 }
 
+// Open play at each of the computer's difficulty levels never stands
+// still: no loose ball lies untouched for 10 s and no player tackles one
+// carrier again and again (the log's STALL lines), and the possessors
+// dribble. The seeds are those whose matches once stalled: a possessor's
+// pass or a tackle whose touch never came held its player, and the chase
+// of the ball, to the end; a side left out of the chase after the other's
+// own touch never went for a ball that side could not reach.
+TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
+    struct Row {
+        const char* difficulty;
+        const char* seed;
+    };
+    const Row rows[] = {{"0", "1"}, {"1", "2"}, {"1", "6"}, {"2", "3"}, {"2", "5"}, {"3", "2"}, {"3", "4"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("--difficulty ") + row.difficulty + " --seed " + row.seed);
+        const auto result = RunTool("matchrun", With({"--seed", row.seed, "--difficulty", row.difficulty,
+                                                      "--minutes-per-half", "1", "--log", "-"}));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find(" STALL "), std::string::npos) << line;
+        EXPECT_NE(Summary(result.output).find(" state GSENDOFMATCH "), std::string::npos) << Summary(result.output);
+        // The computer's possessors dribble: their own touches of the ball.
+        EXPECT_NE(result.output.find(" DRIBBLE team "), std::string::npos);
+    }
+}
+
 // The presentation's flow from the start of the match to the hand-over:
 // half time's cut-scene, the line-up for the second half, full time's
 // stages; the runner stops at the hand-over.
@@ -227,11 +253,12 @@ TEST(MatchRun, TheStatsTableHasEveryColumnForEachMatchAndTheMean) {
     const auto result = RunTool("matchrun", With({"--stats", "--seeds", "2-3", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(std::regex_search(result.output, std::regex("seed +goals +shots +on target +passes +completion +possession "
-                                                            "+fouls +cards +corners +offsides *\n")))
+                                                            "+fouls +cards +corners +offsides +dribbles +headers +handballs +stalls *\n")))
         << result.output;
     const std::string pair = " +[0-9.]+-[0-9.]+";
     const std::string percent = " +([0-9]+)%-([0-9]+)%";
-    const std::regex row("(2|3|mean)" + pair + pair + pair + pair + percent + percent + pair + pair + pair + pair + " *");
+    const std::regex row("(2|3|mean)" + pair + pair + pair + pair + percent + percent + pair + pair + pair + pair + pair +
+                         pair + pair + " +[0-9.]+ *");
     std::vector<std::string> labels;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {
@@ -299,12 +326,14 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     EXPECT_GE(completed, 1);
 }
 
-// Seed 10's computer forward goes down in the box early in a 45-minute
-// half: the log names the dive, and play goes on (his booking's free kick
-// here). A dive chosen and never made once left him standing on the ball
-// for the rest of the half.
+// A forward goes down as the computer's deliberate dive has him (the
+// scripted dive: the computer's own are rare now that its players dribble
+// at goal): the log names the dive, and play goes on (his booking's free
+// kick here). A dive chosen and never made once left him standing on the
+// ball for the rest of the half.
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
-    const auto result = RunTool("matchrun", With({"--seed", "10", "--minutes-per-half", "45", "--frames", "9000", "--log", "-"}));
+    const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "1", "--kicks",
+                                                  SourcePath("tests/fixtures/match/dive.txt"), "--log", "-"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::smatch dive;
     ASSERT_TRUE(std::regex_search(result.output, dive, std::regex("\n([0-9]+) [^\n]* DIVE team [01] player [0-9]+ at "

@@ -8,6 +8,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "foundation/Clock.h"
 #include "foundation/EventManager.h"
 #include "match/VibrationEventRecords.h"
 #include "matchai/onball/BallChase.h"
@@ -88,6 +89,7 @@ void MatchEventLog::OnTackleOutcome(const PaTackle* tackle)
                       double(tackle->injuryRoll), tackle->injured ? "under" : "over", double(tackle->injuryChance));
     }
     const Vec4 at = tackle->contact ? tackle->contactPosition : p->position;
+    self->WatchRepeatedTackle(team, p->GetDatabaseId(), tackle->target != nullptr ? tackle->target->GetDatabaseId() : -1);
     self->m_Log->Write("TACKLE", "team %d player %d kind %s on %d at %.1f,%.1f %s reaction %s injury %s", team,
                        p->GetDatabaseId(), PaTackle::KindName(tackle->GetKindIndex()),
                        tackle->target != nullptr ? tackle->target->GetDatabaseId() : -1, double(at.x), double(at.z),
@@ -306,6 +308,59 @@ void MatchEventLog::OnFrame(MatchLog& log)
         m_ChaseFrame = -1;
     }
     m_WasOut = out;
+    WatchForStalls(normalPlay);
+}
+
+void MatchEventLog::WatchForStalls(bool normalPlay)
+{
+    const AiBall* ball = gAiGame->ball;
+    // A run of tackles ends when the ball changes hands or another player
+    // touches it.
+    const AiPlayer* toucher = ball->lastToucher;
+    const int toucherId = toucher != nullptr ? toucher->GetDatabaseId() : -1;
+    if (!normalPlay || ball->possessor != m_TackledHolder ||
+        (toucherId != m_Tackler && toucherId != m_TackleCarrier)) {
+        m_TackleRun = 0;
+        m_TackledHolder = ball->possessor;
+    }
+    // Lying: loose in play and at walking pace at most; a long pass still
+    // running is not a stall.
+    const bool lying = normalPlay && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
+                       gAiGame->IsBallOutOfPlay() == 0 &&
+                       std::hypot(ball->GetVelocity().x, ball->GetVelocity().z) < 2.0f;
+    if (!lying || ball->touchTime != m_StillTouchTime) {
+        m_StillFrames = 0;
+        m_StillLogged = false;
+        m_StillTouchTime = ball->touchTime;
+        return;
+    }
+    const long stillFrames = 10L * FramesPerSecond;
+    if (++m_StillFrames >= stillFrames && !m_StillLogged) {
+        m_StillLogged = true;
+        ++m_Stalls;
+        const Vec4 at = ball->GetPosition();
+        m_Log->Write("STALL", "ball untouched for %.0f s at %.1f,%.1f", double(m_StillFrames) / FramesPerSecond,
+                     double(at.x), double(at.z));
+    }
+}
+
+void MatchEventLog::WatchRepeatedTackle(int team, int tackler, int carrier)
+{
+    if (team == m_TackleTeam && tackler == m_Tackler && carrier == m_TackleCarrier) {
+        ++m_TackleRun;
+    } else {
+        m_TackleTeam = team;
+        m_Tackler = tackler;
+        m_TackleCarrier = carrier;
+        m_TackleRun = 1;
+    }
+    // A defender may go in twice or three times on a carrier shielding the
+    // ball; more with the ball never moving is play stuck in a loop.
+    constexpr int kRepeats = 6;
+    if (m_TackleRun == kRepeats) {
+        ++m_Stalls;
+        m_Log->Write("STALL", "tackles %d by team %d player %d on %d", m_TackleRun, team, tackler, carrier);
+    }
 }
 
 void MatchEventLog::OnMatchEnd(MatchLog& log)

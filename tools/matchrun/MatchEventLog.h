@@ -17,6 +17,10 @@
 //           injury I                                     a tackle's outcome
 //           (R react, ride, fouled or none; I none, no (roll R over C) or
 //           yes (roll R under C))
+//   STALL   ball untouched for S s at X,Z                a loose ball lying in
+//           play (slower than 2 m/s) that nobody has touched for 10 s
+//   STALL   tackles N by team T player P on P            one player tackling
+//           one carrier again and again with no other touch of the ball
 // and at the end one line per team:
 //   SUMMARY team T passes N completed N completion P% shots N ontarget N
 //           crosses N dribbles N possession P% goals N tackles N won N
@@ -53,6 +57,8 @@ public:
         int onTarget = 0;
         int crosses = 0;
         int dribbles = 0;
+        int headers = 0;
+        int handballs = 0;
         int controls = 0;
         long possessionFrames = 0;
         int tackles = 0;
@@ -60,6 +66,8 @@ public:
         int fouls = 0;
         int injuries = 0;
     };
+    // The STALL lines written so far.
+    int Stalls() const { return m_Stalls; }
     const TeamTally& Tally(int team) const { return m_Teams[team & 1]; }
 
 private:
@@ -77,6 +85,12 @@ private:
     // A tackle's outcome (the tackles' outcome listener).
     static void OnTackleOutcome(const PaTackle* tackle);
     void Unsubscribe();
+    // Each frame: the ball lying loose in play, untouched (a STALL line once
+    // it has lain so for 10 s), and the end of a run of tackles.
+    void WatchForStalls(bool normalPlay);
+    // A tackle of the tackler (team, id) on the carrier's id: a STALL line
+    // when the same pair repeats without another touch between.
+    void WatchRepeatedTackle(int team, int tackler, int carrier);
 
     MatchLog* m_Log = nullptr;
     StorableHandler m_ControlHandler;
@@ -105,4 +119,16 @@ private:
     long m_ChaseFrame = -1;
     int m_PossessionTeam = -1;
     bool m_WasOut = false;
+    // The still ball: its frames untouched, its touch time when last seen,
+    // whether its STALL line is written.
+    long m_StillFrames = 0;
+    float m_StillTouchTime = -1.0f;
+    bool m_StillLogged = false;
+    // The tackles in a row by one player on one carrier.
+    int m_TackleTeam = -1;
+    int m_Tackler = -1;
+    int m_TackleCarrier = -1;
+    int m_TackleRun = 0;
+    const AiPlayer* m_TackledHolder = nullptr;
+    int m_Stalls = 0;
 };

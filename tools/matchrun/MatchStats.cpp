@@ -66,8 +66,12 @@ void MatchStats::OnMatchEnd(MatchLog& log)
         team.onTarget = play.onTarget;
         team.passes = play.passes;
         team.completed = play.completed;
+        team.dribbles = play.dribbles;
+        team.headers = play.headers;
+        team.handballs = play.handballs;
         team.possession = possession > 0 ? 100.0 * double(play.possessionFrames) / double(possession) : 50.0;
     }
+    row.stalls = m_Play.Stalls();
 }
 
 void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
@@ -82,13 +86,16 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
     static const Column kColumns[] = {{"goals", 0, false},      {"shots", 1, false},    {"on target", 2, false},
                                       {"passes", 9, false},     {"completion", 3, true}, {"possession", 4, true},
                                       {"fouls", 5, false},      {"cards", 6, false},    {"corners", 7, false},
-                                      {"offsides", 8, false}};
+                                      {"offsides", 8, false},   {"dribbles", 10, false}, {"headers", 11, false},
+                                      {"handballs", 12, false}};
+    constexpr int kFigures = 13;
     constexpr int kWidth = 13;
     std::fprintf(out, "%-6s", "seed");
     for (const Column& c : kColumns) std::fprintf(out, " %-*s", kWidth, c.title);
-    std::fputc('\n', out);
-    double sum[2][10] = {};
-    auto line = [out](const char* label, const double v[2][10]) {
+    std::fprintf(out, " %s\n", "stalls");
+    double sum[2][kFigures] = {};
+    double stalls = 0.0;
+    auto line = [out](const char* label, const double v[2][kFigures], double stallCount) {
         std::fprintf(out, "%-6s", label);
         for (const Column& c : kColumns) {
             char cell[32];
@@ -99,10 +106,10 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
             }
             std::fprintf(out, " %-*s", kWidth, cell);
         }
-        std::fputc('\n', out);
+        std::fprintf(out, " %g\n", stallCount);
     };
     for (const Row& r : rows) {
-        double v[2][10] = {};
+        double v[2][kFigures] = {};
         for (int t = 0; t < 2; ++t) {
             const Team& s = r.teams[t];
             v[t][0] = s.goals;
@@ -115,14 +122,18 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
             v[t][7] = s.corners;
             v[t][8] = s.offsides;
             v[t][9] = s.passes;
-            for (int k = 0; k < 10; ++k) sum[t][k] += v[t][k];
+            v[t][10] = s.dribbles;
+            v[t][11] = s.headers;
+            v[t][12] = s.handballs;
+            for (int k = 0; k < kFigures; ++k) sum[t][k] += v[t][k];
         }
+        stalls += r.stalls;
         char label[16];
         std::snprintf(label, sizeof label, "%u", r.seed);
-        line(label, v);
+        line(label, v, r.stalls);
     }
     if (rows.empty()) return;
     for (auto& team : sum)
         for (double& k : team) k /= double(rows.size());
-    line("mean", sum);
+    line("mean", sum, stalls / double(rows.size()));
 }

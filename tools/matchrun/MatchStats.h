@@ -1,6 +1,7 @@
 // The figures a person judges a match by, for the runner's --stats table:
 // per team the goals, shots and shots on target, passes and their
-// completion, possession, fouls, cards, corners and offsides. The log of
+// completion, possession, fouls, cards, corners and offsides, dribbles,
+// headers and handballs, and the match's stalls. The log of
 // play counts the ball's share; fouls, cards and offsides come from the
 // judged incidents, corners from the game states. One object per match.
 #pragma once
@@ -25,10 +26,15 @@ public:
         int cards = 0;
         int corners = 0;
         int offsides = 0;
+        int dribbles = 0;
+        int headers = 0;
+        int handballs = 0;
     };
     struct Row {
         unsigned seed = 0;
         Team teams[2];
+        // The log of play's STALL lines: play stuck.
+        int stalls = 0;
     };
 
     ~MatchStats() override;

@@ -68,8 +68,9 @@
 // match frame by frame: on each of his brain's turns "turn N frame F tick K
 // category C" (the category of the option cycle run, or "plan" while a
 // pass plan is walked), one "option KIND MATE rating R" line per rated
-// option, the "chosen KIND MATE R" line, and "action CLASS" when the role
-// starts one; then a few frames more. A "brain SIDE SLOT" statement gives
+// option, the "chosen KIND MATE R" line, "dribble PACONTROL" for each of his
+// dribble touches and "action CLASS" when the role starts anything else;
+// then a few frames more. A "brain SIDE SLOT" statement gives
 // that player a brain too, so that two brains take turns.
 //
 // Scene file, one statement a line (# starts a comment); positions are
@@ -648,8 +649,12 @@ void Decide(const Scene& scene, GameManager* match)
             }
         }
         if (user->action != nullptr && user->action != last && after < 0) {
-            std::printf("action %s frame %d\n", user->action->classInfo->tag, frame);
-            after = 10;
+            // His dribble touches go on while he thinks: the first other
+            // action is what he decided.
+            const bool dribble = IsA(user->action, AiClassId::PACONTROL) != 0 &&
+                                 (static_cast<const PaOneTime*>(user->action)->oneTimeFlags & PaOneTime::kNotPossessor) == 0;
+            std::printf("%s %s frame %d\n", dribble ? "dribble" : "action", user->action->classInfo->tag, frame);
+            after = dribble ? -1 : 10;
         }
         last = user->action;
         if (after > 0) {

@@ -629,6 +629,19 @@ void BallChase::Update()
         finished = 1;
         return;
     }
+    // The toucher's side alone is searched after his own touch (a control, a
+    // block, a trick); while its chaser has no meeting point with the ball,
+    // the side left out is searched again twice a second. Otherwise a ball
+    // he cannot reach lay for nobody once it stopped.
+    if (StateAllowsChase() && static_cast<int>(now / AiFrameTime() + 0.5f) % kLeftOutSearchFrames == 0) {
+        for (int t = 0; t < 2; ++t) {
+            const BallChaser* other = slots[t ^ 1];
+            if (slots[t] == nullptr && other != nullptr && other->WithoutPoint()) {
+                ResearchTeam(t, kNever);
+            }
+        }
+        Recount();
+    }
     bool search = chaserCount == 0 || fullSearch == 1;
     for (int t = 0; t < 2; ++t) {
         if (slots[t] == nullptr && slotSearched[t] == 0) {

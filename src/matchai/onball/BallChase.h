@@ -62,6 +62,9 @@ public:
     // possessor that no chase follows gets one after kUnchasedFrames frames.
     void KeepBallChased();
     static constexpr int kUnchasedFrames = 5;
+    // How often (frames) a side the own-touch rule left out of the chase is
+    // searched again while the other side's chaser cannot meet the ball.
+    static constexpr int kLeftOutSearchFrames = 25;
     // Back to the constructed state (a new period, a new match).
     void Reset();
 

@@ -180,14 +180,7 @@ void CpuBallUserBrain::Choose()
         return;
     }
     BallUserOption* best = nullptr;
-    // While the dribbles cannot be played, keeping the ball is what he does
-    // when he chooses nothing: an option must rate above it, less so the
-    // longer he has held the ball since his last touch.
     float bestRating = 0.0f;
-    if (!PrPossessor::kPlaysDribbleTouch) {
-        const float held = std::clamp((AiNow() - lastTouchTime) / kPatience, 0.0f, 1.0f);
-        bestRating = std::max(0.0f, keepBallOption->GetRating()) * (1.0f - held);
-    }
     auto consider = [&](BallUserOption* option) {
         if (option != nullptr && option->GetRating() > bestRating) {
             best = option;
@@ -200,11 +193,11 @@ void CpuBallUserBrain::Choose()
     }
     consider(crossOption);
     consider(clearanceOption);
-    if (PrPossessor::kPlaysDribbleTouch) {
-        consider(keepBallOption);
-        consider(beatPlayerOption);
-        consider(dribbleToGoalOption);
-    }
+    // The dribbles: keeping the ball, beating the nearest opponent, running
+    // at goal.
+    consider(keepBallOption);
+    consider(beatPlayerOption);
+    consider(dribbleToGoalOption);
     consider(diveOption);
     if (best == nullptr || best == chosenOption) {
         return;

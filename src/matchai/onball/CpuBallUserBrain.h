@@ -15,9 +15,6 @@ public:
     // Team-mates whose plans the pass category walks: the best this many by
     // rough pass.
     static constexpr int kPlannedMates = 4;
-    // Without a dribble to play he keeps the ball for at most this long
-    // (s) waiting for an option better than keeping it.
-    static constexpr float kPatience = 1.5f;
 
     explicit CpuBallUserBrain(AiPlayer* owner) : BallUserBrain(owner) {}
 

@@ -402,6 +402,12 @@ void PaOneTime::EndContact()
 int PaOneTime::Step()
 {
     const float now = AiNow();
+    if (LostBallBeforeTouch()) {
+        // Called off, and ended whatever the kind's own calling off keeps.
+        Abort();
+        EndContact();
+        return 0;
+    }
     if ((oneTimeFlags & kTimed) != 0) {
         // A plan that cannot tell the time to the touch (-1) leaves the
         // given touch time to end the approach; without that fallback the
@@ -446,6 +452,21 @@ int PaOneTime::Step()
         flags |= kLocked;
     }
     return 1;
+}
+
+bool PaOneTime::LostBallBeforeTouch() const
+{
+    // A possessor's touch that has not come when the ball is no longer his
+    // (a tackle, or the ball striking his body, took it; his own kick is the
+    // ball's newest touch) has nothing left to touch. Left running, it held
+    // him, his next role and the chase of the loose ball for the rest of
+    // the match. Restarts hand the ball over their own way.
+    const AiGame* game = gAiGame;
+    if ((oneTimeFlags & (kNotPossessor | kKicked)) != 0 || game == nullptr || game->ball == nullptr ||
+        game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
+        return false;
+    }
+    return game->ball->possessor != owner && game->GetBallNewestTouch() != this;
 }
 
 float PaOneTime::TimeToTouch() const

@@ -133,6 +133,8 @@ public:
     // ---- added operations
     // The common per-frame step; whether the action goes on.
     virtual int Step();
+    // A possessor's action whose ball was taken before his touch.
+    bool LostBallBeforeTouch() const;
     virtual void OnFollowUp() {}
     virtual void PlanTimedTouch(float time, const Vec4& position, int flag);
     virtual void SetKind(int kind);

@@ -846,6 +846,18 @@ void PaTackle::Update()
             DecideOutcome();
             oneTimeFlags |= kContactOver;
         }
+        // In open play, a motion that ended without the window it was to
+        // bring (the motion was cut short) ends the tackle: waiting on, the
+        // tackler stood beside the ball, tackling again and again, for the
+        // rest of the match. A keeper's grab keeps its own ending.
+        if (GetPlanAnswers().isRunning(plan)) {
+            planRan = true;
+        } else if (planRan && !sawWindow && gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY &&
+                   IsA(this, AiClassId::PAKEEPERGRAB) == 0) {
+            DecideOutcome();
+            EndContact();
+            return;
+        }
     } else if (deadline >= 0.0f) {
         // No tackle motion: the lunge at the tackle point until the deadline.
         if (AiNow() >= deadline) {

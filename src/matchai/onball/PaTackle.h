@@ -260,6 +260,8 @@ public:
     bool motionRequested = false;
     // The clip reported a tackle window.
     bool sawWindow = false;
+    // The tackle's motion was seen running.
+    bool planRan = false;
     bool injuryRolled = false;
     float injuryRoll = -1.0f;
     float injuryChance = 0.0f;

@@ -18,11 +18,6 @@ public:
     static constexpr int kAutoFireFrames = 5;
     // The stick counts as steady after this long (s).
     static constexpr float kSteadyStick = 0.1f;
-    // Whether the computer brain chooses dribbles. Off for now: with them
-    // the computer sides score, which the match-run tests do not expect
-    // yet, and a dribble into a stalled chase can leave the ball at rest
-    // where the period cannot end.
-    static constexpr bool kPlaysDribbleTouch = false;
 
     explicit PrPossessor(AiCharacter* owner);
 

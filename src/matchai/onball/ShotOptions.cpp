@@ -124,13 +124,11 @@ void ShotOption::ComputeReward()
     if (UpdateState() == 2 && !BallChase::CanBallUserAct()) {
         r = 0.0f;
     }
-    stage = 1;
-    float k = EvaluateCriterion(0);
-    for (int i = 1; i < kCriteria; ++i) {
-        ApplyCriterion(&k, i);
-    }
-    stage = 0;
-    reward = r * k;
+    // One chain rates the shot. The kind's own curves (normal or lob) weigh
+    // the shot against the other categories (GetFactorB); multiplied into
+    // the reward as well, they left an open goal at 12 m rated below a
+    // routine pass.
+    reward = r;
 }
 
 void ShotOption::ComputeRisk()
