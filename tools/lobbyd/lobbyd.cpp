@@ -169,7 +169,7 @@ int KOBLogin__loginPlayer(struct soap* soap, char* Username, char* Password,
     return SOAP_OK;
 }
 
-int KOBLogin__logoutPlayer(struct soap* soap, void*, struct KOBLogin__logoutPlayerResponse*) {
+int KOBLogin__logoutPlayer(struct soap* soap, struct KOBLogin__logoutPlayerResponse*) {
     gServer.operation = "logoutPlayer";
     const auto s = gServer.sessions.find(RequestSession(soap));
     gServer.user = s != gServer.sessions.end() ? s->second : "";
@@ -183,7 +183,7 @@ int KOBLogin__logoutPlayer(struct soap* soap, void*, struct KOBLogin__logoutPlay
     return SOAP_OK;
 }
 
-int KOBLogin__getSystemMessages(struct soap* soap, void*, struct KOBLogin__getSystemMessagesResponse*) {
+int KOBLogin__getSystemMessages(struct soap* soap, struct KOBLogin__getSystemMessagesResponse*) {
     gServer.operation = "getSystemMessages";
     gServer.user.clear();
     int result;
@@ -250,7 +250,9 @@ std::string Break(const std::string& kind, const std::string& reply) {
             open += "<d>";
             close = "</d>" + close;
         }
-        Replace(body, "Response>", "Response>" + open + close);
+        // Around the response, so the reader descends through all of it.
+        body.insert(body.find("</SOAP-ENV:Body>"), close);
+        body.insert(bodyAt, open);
     } else if (kind == "attrs") {
         std::string attrs;
         for (int i = 0; i < 16000; ++i) attrs += " a" + std::to_string(i) + "=\"1\"";

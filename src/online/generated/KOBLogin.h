@@ -48,10 +48,10 @@ int KOBLogin__loginPlayer(xsd__string Username, xsd__string Password,
                           struct KOBLogin__loginPlayerResponse *);
 
 struct KOBLogin__logoutPlayerResponse { };
-int KOBLogin__logoutPlayer(void *_, struct KOBLogin__logoutPlayerResponse *);
+int KOBLogin__logoutPlayer(struct KOBLogin__logoutPlayerResponse *);
 
 struct KOBLogin__getSystemMessagesResponse
 {
     struct KOBLogin__MessageList Messages;
 };
-int KOBLogin__getSystemMessages(void *_, struct KOBLogin__getSystemMessagesResponse *);
+int KOBLogin__getSystemMessages(struct KOBLogin__getSystemMessagesResponse *);

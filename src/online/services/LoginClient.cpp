@@ -2,7 +2,6 @@
 
 #include "KOBLoginH.h"
 
-#include <cstring>
 
 // The login service's namespace table, the one table of the program.
 #include "KOBLogin.nsmap"
@@ -48,8 +47,7 @@ Client::~Client() = default;
 
 int Client::registerPlayer(const VRAN_SOAP::String& BXTUsername, const VRAN_SOAP::String& BXTPassword) {
     static const char kMethod[] = "KOBLogin::Client::registerPlayer";
-    KOBLogin__registerPlayerResponse response;
-    std::memset(&response, 0, sizeof response);
+    KOBLogin__registerPlayerResponse response{};  // every member zero
     if (!Begin(namespaces, kMethod)) return SOAP_EOM;
     if (Debug()) {
         m_Logger->WriteValue(VRAN_SOAP::Logger::DEBUG, BXTUsername, "KOBLogin::Client::registerPlayer [in] BXTUsername");
@@ -68,8 +66,7 @@ int Client::registerPlayer(const VRAN_SOAP::String& BXTUsername, const VRAN_SOAP
 int Client::loginPlayer(const VRAN_SOAP::String& Username, const VRAN_SOAP::String& Password,
                         VRAN_SOAP::String& SessionID, std::int64_t& UserID) {
     static const char kMethod[] = "KOBLogin::Client::loginPlayer";
-    KOBLogin__loginPlayerResponse response;
-    std::memset(&response, 0, sizeof response);
+    KOBLogin__loginPlayerResponse response{};  // every member zero
     if (!Begin(namespaces, kMethod)) return SOAP_EOM;
     if (Debug()) {
         m_Logger->WriteValue(VRAN_SOAP::Logger::DEBUG, Username, "KOBLogin::Client::loginPlayer [in] Username");
@@ -95,12 +92,11 @@ int Client::loginPlayer(const VRAN_SOAP::String& Username, const VRAN_SOAP::Stri
 
 int Client::logoutPlayer() {
     static const char kMethod[] = "KOBLogin::Client::logoutPlayer";
-    KOBLogin__logoutPlayerResponse response;
-    std::memset(&response, 0, sizeof response);
+    KOBLogin__logoutPlayerResponse response{};  // every member zero
     if (!Begin(namespaces, kMethod)) return SOAP_EOM;
     m_Session->PrepareCall();
     const int status =
-        soap_call_KOBLogin__logoutPlayer(m_Session->GetSoap(), m_Endpoint.c_str(), nullptr, nullptr, &response);
+        soap_call_KOBLogin__logoutPlayer(m_Session->GetSoap(), m_Endpoint.c_str(), nullptr, &response);
     End(kMethod, status);
     Finish();
     return status;
