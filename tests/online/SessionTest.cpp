@@ -1,4 +1,5 @@
 #include "online/services/LoginClient.h"
+#include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/Session.h"
 #include "online/soapbase/SoapNet.h"
 
@@ -91,35 +92,6 @@ TEST(SoapNetTest, ResolverKnowsLocalhostAndDottedAddresses) {
     EXPECT_EQ(VRAN_SOAP::SoapNetInetAddr("not.an.address"), 0xffffffffu);
 }
 
-// A session whose replies come from memory: the reply text is handed to the
-// runtime as if it had arrived, and the request is kept.
-struct MemoryReply {
-    std::string request;
-    std::string reply;
-    std::size_t at = 0;
-};
-MemoryReply* gMemory = nullptr;
-
-SOAP_SOCKET MemOpen(struct soap*, const char*, const char*, int) {
-    gMemory->at = 0;
-    return 7;
-}
-int MemSend(struct soap*, const char* data, std::size_t n) {
-    gMemory->request.append(data, n);
-    return SOAP_OK;
-}
-std::size_t MemRecv(struct soap*, char* data, std::size_t n) {
-    const std::size_t left = gMemory->reply.size() - gMemory->at;
-    const std::size_t k = left < n ? left : n;
-    std::memcpy(data, gMemory->reply.data() + gMemory->at, k);
-    gMemory->at += k;
-    return k;
-}
-int MemClose(struct soap* soap) {
-    soap->socket = SOAP_INVALID_SOCKET;
-    return SOAP_OK;
-}
-
 std::string Http(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
@@ -140,22 +112,17 @@ std::string LoginResponse(const std::string& userId) {
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gMemory = &memory;
-        struct soap* soap = session.GetSoap();
-        soap->fopen = MemOpen;
-        soap->fsend = MemSend;
-        soap->frecv = MemRecv;
-        soap->fclose = MemClose;
-    }
-    void TearDown() override { gMemory = nullptr; }
-    int Login(const std::string& reply) {
+    void SetUp() override { VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory); }
+    int Login(const std::string& text) {
+        reply = text;
         memory.request.clear();
-        memory.reply = reply;
+        memory.reply = reply.data();
+        memory.replySize = reply.size();
         return client.loginPlayer("user1", "pw", sessionId, userId);
     }
 
-    MemoryReply memory;
+    std::string reply;
+    VRAN_SOAP::MemoryTransport memory;
     VRAN_SOAP::Session session{10, 30};
     std::ostringstream logText;
     VRAN_SOAP::Logger logger{logText, VRAN_SOAP::Logger::OFF};
@@ -248,6 +215,59 @@ TEST(SessionNoContextTest, CallsRecordOutOfMemory) {
     ASSERT_TRUE(client.HasError());
     EXPECT_EQ(client.GetFault().GetCode(), 15);
     session.SetSoap(soap);
+}
+
+}  // namespace
+
+namespace {
+
+// The three requests as the lobby server receives them. Beside the message
+// form the server documents, XML-equivalent details of the runtime are kept:
+// a line feed after the declaration (and a CR LF after the envelope, counted
+// in the length), no id="_0" on the Body, line feeds in texts not escaped,
+// and the empty SessionID written self-closed (a reader takes it as no
+// session, like an empty element).
+const char kHead[] =
+    "POST /KOBLogin.fcgi HTTP/1.1\r\nHost: 127.0.0.1:16087\r\nUser-Agent: gSOAP/2.3\r\n"
+    "Content-Type: text/xml; charset=utf-8\r\nContent-Length: ";
+const char kEnvelope[] =
+    "\r\nConnection: close\r\n\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+    "xmlns:KOBLogin=\"urn:KOBLogin-schema\"><SOAP-ENV:Header><SessionID/></SOAP-ENV:Header>"
+    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const char kEnd[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>\r\n";
+
+TEST(GoldenRequestTest, TheThreeCalls) {
+    const struct {
+        const char* name;
+        const char* length;
+        const char* element;
+    } rows[] = {
+        {"register", "677",
+         "<KOBLogin:registerPlayer><BXTUsername xsi:type=\"xsd:string\">O'Neil &lt;&amp;&gt;\xc3\xa9\t\"\n"
+         "</BXTUsername><BXTPassword xsi:type=\"xsd:string\">13XOJRZZvwPyGuP6T5fwRw==</BXTPassword>"
+         "</KOBLogin:registerPlayer>"},
+        {"login", "639",
+         "<KOBLogin:loginPlayer><Username xsi:type=\"xsd:string\">user1</Username><Password "
+         "xsi:type=\"xsd:string\">13XOJRZZvwPyGuP6T5fwRw==</Password></KOBLogin:loginPlayer>"},
+        {"logout", "526", "<KOBLogin:logoutPlayer></KOBLogin:logoutPlayer>"},
+    };
+    for (const auto& row : rows) {
+        VRAN_SOAP::Session session{10, 30};
+        VRAN_SOAP::MemoryTransport memory;
+        VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory);
+        KOBLogin::Client client("http://127.0.0.1:16087/KOBLogin.fcgi", &session, nullptr);
+        const std::string name(row.name);
+        const VRAN_SOAP::String password("13XOJRZZvwPyGuP6T5fwRw==");
+        VRAN_SOAP::String id;
+        std::int64_t user = 0;
+        if (name == "register") client.registerPlayer("O'Neil <&>\xc3\xa9\t\"\n", password);
+        if (name == "login") client.loginPlayer("user1", password, id, user);
+        if (name == "logout") client.logoutPlayer();
+        EXPECT_EQ(memory.request, std::string(kHead) + row.length + kEnvelope + row.element + kEnd) << row.name;
+    }
 }
 
 }  // namespace
