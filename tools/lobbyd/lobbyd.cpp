@@ -290,8 +290,10 @@ void WriteCorpus(const std::string& reply) {
     char pick = 1;
     if (gServer.operation == "registerPlayer") pick = 0;
     if (gServer.operation == "logoutPlayer") pick = 2;
+    // Named by the server's process too, so that several servers can fill
+    // one folder.
     char name[64];
-    std::snprintf(name, sizeof name, "/reply-%03d", gServer.corpusCount++);
+    std::snprintf(name, sizeof name, "/reply-%d-%03d", static_cast<int>(::getpid()), gServer.corpusCount++);
     std::ofstream out(gServer.corpusDir + name, std::ios::binary);
     out.put(pick);
     out << reply;
