@@ -4,6 +4,7 @@
 #include "online/soapbase/SoapNet.h"
 
 #include "envH.h"
+#include "KOBLoginH.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,94 @@ TEST_F(SessionTest, ReadingTable) {
             EXPECT_EQ(userId, row.value) << row.userId;
         }
     }
+}
+
+// How login replies read, with the runtime's own ways kept where they differ
+// from the plain message form: the response's name and the records' types
+// are not checked, "xsd:long" passes for an int, and a self-closed text is
+// the empty text.
+TEST_F(SessionTest, ReplyReadingTable) {
+    const std::string id1 = "<SessionID xsi:type=\"xsd:string\">abc</SessionID>";
+    const struct {
+        const char* name;
+        std::string body;
+        int code;  // of the error record; 0: success
+        std::int64_t userId;
+        const char* sessionId;
+    } rows[] = {
+        {"declared order", "<KOBLogin:loginPlayerResponse>" + id1 +
+                               "<UserID xsi:type=\"xsd:int\">4</UserID></KOBLogin:loginPlayerResponse>",
+         0, 4, "abc"},
+        {"reversed", "<KOBLogin:loginPlayerResponse><UserID>5</UserID>" + id1 + "</KOBLogin:loginPlayerResponse>", 0,
+         5, "abc"},
+        {"twice keeps the first",
+         "<KOBLogin:loginPlayerResponse><UserID>6</UserID><UserID>9</UserID></KOBLogin:loginPlayerResponse>", 0, 6,
+         ""},
+        {"unknown skipped",
+         "<KOBLogin:loginPlayerResponse><Extra><a>1</a></Extra><UserID>7</UserID></KOBLogin:loginPlayerResponse>", 0,
+         7, ""},
+        {"missing id is 0", "<KOBLogin:loginPlayerResponse>" + id1 + "</KOBLogin:loginPlayerResponse>", 0, 0, "abc"},
+        {"short type", "<KOBLogin:loginPlayerResponse><UserID xsi:type=\"xsd:short\">8</UserID>"
+                       "</KOBLogin:loginPlayerResponse>",
+         0, 8, ""},
+        {"long type passes", "<KOBLogin:loginPlayerResponse><UserID xsi:type=\"xsd:long\">8</UserID>"
+                             "</KOBLogin:loginPlayerResponse>",
+         0, 8, ""},
+        {"string type fails", "<KOBLogin:loginPlayerResponse><UserID xsi:type=\"xsd:string\">8</UserID>"
+                              "</KOBLogin:loginPlayerResponse>",
+         4, -1, nullptr},
+        {"self-closed text", "<KOBLogin:loginPlayerResponse><SessionID/><UserID>2</UserID></KOBLogin:loginPlayerResponse>",
+         0, 2, ""},
+        {"shared value after the response",
+         "<KOBLogin:loginPlayerResponse><SessionID href=\"#_1\"/><UserID>3</UserID></KOBLogin:loginPlayerResponse>"
+         "<id id=\"_1\" xsi:type=\"xsd:string\">shared</id>",
+         0, 3, "shared"},
+        {"missing shared value", "<KOBLogin:loginPlayerResponse><SessionID href=\"#_4\"/></KOBLogin:loginPlayerResponse>",
+         18, -1, nullptr},
+        {"other prefix, same namespace",
+         "<L:loginPlayerResponse xmlns:L=\"urn:KOBLogin-schema\"><UserID>11</UserID></L:loginPlayerResponse>", 0, 11,
+         ""},
+        {"another element reads as the response", "<KOBLogin:somethingElse><UserID>12</UserID></KOBLogin:somethingElse>",
+         0, 12, ""},
+        {"beyond 32 bits", "<KOBLogin:loginPlayerResponse><UserID>-9000000000</UserID></KOBLogin:loginPlayerResponse>", 0,
+         -9000000000LL, ""},
+        {"server fault",
+         "<SOAP-ENV:Fault><faultstring>VRAN::KOBLogin::PasswordError</faultstring><faultcode>SOAP-ENV:Server"
+         "</faultcode></SOAP-ENV:Fault>",
+         2, -1, nullptr},
+        {"the server's own fault code",
+         "<SOAP-ENV:Fault><faultcode>KOBLogin:Busy</faultcode><faultstring>busy</faultstring></SOAP-ENV:Fault>", 12, -1,
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        userId = -1;
+        sessionId = VRAN_SOAP::String("before");
+        Login(Http(Envelope("", row.body)));
+        EXPECT_EQ(client.HasError() ? client.GetFault().GetCode() : 0, row.code) << row.name;
+        EXPECT_EQ(userId, row.userId) << row.name;
+        EXPECT_STREQ(sessionId.c_str(), row.sessionId != nullptr ? row.sessionId : "before") << row.name;
+    }
+}
+
+TEST(MessageTypeTest, TextsAndNumbers) {
+    struct soap* soap = soap_new();
+    const struct {
+        const char* text;
+        int status;
+        int value;
+    } rows[] = {{"SYSTEM-MESSAGE", SOAP_OK, 0}, {"GENERAL-MESSAGE", SOAP_OK, 1}, {"general-message", SOAP_TYPE, -1},
+                // The runtime refuses numbers, listed or not.
+                {"1", SOAP_TYPE, -1},
+                {"7", SOAP_TYPE, -1}};
+    for (const auto& row : rows) {
+        KOBLogin::KOBLogin__MessageType value = static_cast<KOBLogin::KOBLogin__MessageType>(-1);
+        EXPECT_EQ(KOBLogin::soap_s2KOBLogin__MessageType(soap, row.text, &value), row.status) << row.text;
+        if (row.status == SOAP_OK) {
+            EXPECT_EQ(static_cast<int>(value), row.value) << row.text;
+        }
+    }
+    EXPECT_STREQ(KOBLogin::soap_KOBLogin__MessageType2s(soap, KOBLogin::GENERAL_MESSAGE), "GENERAL-MESSAGE");
+    soap_free(soap);
 }
 
 TEST_F(SessionTest, ExceptionsAndFaults) {
