@@ -10,7 +10,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -68,6 +70,61 @@ TEST(SoapNetTest, ConnectReceiveTimeoutAndClose) {
     EXPECT_EQ(VRAN_SOAP::SoapNetRecv(s, &byte, 1, 0, &shortWait), -1);
     EXPECT_EQ(*VRAN_SOAP::SoapNetErrno(), KVO_NET_EAGAIN);
     EXPECT_EQ(VRAN_SOAP::SoapNetClose(s, KVO_NET_SHUT_RDWR), 0);
+}
+
+// A listener whose backlog is full: a further connect gets no answer.
+struct FullListener : SilentListener {
+    int queued[4] = {-1, -1, -1, -1};
+    FullListener() {
+        ::listen(fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = addr.port;
+        a.sin_addr.s_addr = addr.addr;
+        for (int& q : queued) {
+            q = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(q, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+    }
+    ~FullListener() {
+        for (int q : queued) ::close(q);
+    }
+};
+
+void Interrupt(int) {}
+
+TEST(SoapNetTest, UnansweredConnectTimesOutAndAnInterruptedWaitGoesOn) {
+    FullListener listener;
+    // A signal without restart lands while the connect waits.
+    struct sigaction action {};
+    action.sa_handler = Interrupt;
+    struct sigaction before {};
+    ::sigaction(SIGALRM, &action, &before);
+    const itimerval once{{0, 0}, {0, 50000}};
+    ::setitimer(ITIMER_REAL, &once, nullptr);
+    const int s = VRAN_SOAP::SoapNetSocket(KVO_NET_AF_INET, KVO_NET_SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    const KvoNetTimeval wait{0, 300000};
+    EXPECT_EQ(VRAN_SOAP::SoapNetConnect(s, &listener.addr, 16, &wait), -1);
+    EXPECT_EQ(*VRAN_SOAP::SoapNetErrno(), KVO_NET_ETIMEDOUT);
+    EXPECT_EQ(VRAN_SOAP::SoapNetClose(s, KVO_NET_SHUT_RDWR), 0);
+    ::sigaction(SIGALRM, &before, nullptr);
+}
+
+TEST(SoapNetTest, ACallWhoseConnectTimesOutIsATimeoutFault) {
+    FullListener listener;
+    VRAN_SOAP::Session session{10, 30};
+    session.GetSoap()->connect_timeout = -200000;  // 0.2 s
+    KOBLogin::Client client(("http://127.0.0.22:" + std::to_string(ntohs(listener.addr.port)) + "/KOBLogin.fcgi").c_str(),
+                            &session, nullptr);
+    client.logoutPlayer();
+    ASSERT_TRUE(client.HasError());
+    const Fault fault = client.GetFault();
+    EXPECT_EQ(fault.GetCode(), 20);
+    EXPECT_TRUE(fault.IsTimeout());
+    EXPECT_STREQ(fault.GetFaultCode().c_str(), "SOAP-ENV:Client");
+    EXPECT_STREQ(fault.GetDetail().c_str(), "TCP connect failed in tcp_connect()");
+    EXPECT_FALSE(client.IsException());
 }
 
 TEST(SoapNetTest, OffLoopbackIsRefusedAndTheSocketStillCloses) {
