@@ -44,7 +44,7 @@ expect no-server "^login: fault \{ 20, 'SOAP-ENV:Client', 'TCP connect failed in
 rc=1" "$(run login user1 "$dir/pw")"
 
 # Each broken reply is one fault line and exit 1; the valid ones log in.
-for kind in truncated:-1 huge:. malformed:. wrongtype:4 attrs:. idloop:. dupid:. reset:. http404:404 slow:-1 noheader:ok soap12:ok; do
+for kind in truncated:-1 huge:. malformed:. wrongtype:4 deep:-1 attrs:-1 idloop:. dupid:. reset:. http404:404 slow:-1 noheader:ok soap12:ok; do
     name=${kind%%:*} code=${kind#*:}
     start --hostile "loginPlayer:$name"
     out=$(run --transfer-seconds 2 login user1 "$dir/pw")

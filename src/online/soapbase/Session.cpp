@@ -136,6 +136,7 @@ void Session::SetTimeouts(int timeoutSeconds, int transferSeconds) {
     m_Own->connect_timeout = timeoutSeconds;
     TransferLimits transfer;
     transfer.transferSeconds = transferSeconds;
+    transfer.maxNesting = static_cast<int>(ReplyLimits().maxNesting);
     InstallSoapNetHooks(m_Own, transfer);
 }
 

@@ -104,9 +104,13 @@ struct HookState {
     TransferLimits limits;
     int (*posthdr)(struct soap*, const char*, const char*) = nullptr;
     Clock::time_point deadline{};
-    // The reply's scan for over-long start tags.
+    // The reply's scan for over-long start tags and deep nesting (the
+    // runtime skips unknown elements without counting their depth).
     bool inTag = false;
     std::size_t tagLength = 0;
+    char tagKind = 0;  // the character after '<'
+    char last = 0;     // the character before '>'
+    int depth = 0;
     bool cut = false;
 };
 
@@ -175,6 +179,7 @@ SOAP_SOCKET Open(struct soap* soap, const char* /*endpoint*/, const char* host, 
         state->deadline = Clock::now() + std::chrono::seconds(state->limits.transferSeconds);
         state->inTag = false;
         state->tagLength = 0;
+        state->depth = 0;
         state->cut = false;
     }
     return s;
@@ -195,8 +200,9 @@ int Send(struct soap* soap, const char* data, std::size_t length) {
     return SOAP_OK;
 }
 
-// Ends the reply at a start tag longer than the limit: the runtime's reader
-// slows down badly on huge tags, and no lobby reply has one.
+// Ends the reply at a start tag longer than the limit (the runtime's reader
+// slows down badly on huge tags) or at elements nested deeper than the
+// limit; no lobby reply has either.
 bool ScanTags(HookState* state, const char* data, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         const char c = data[i];
@@ -204,12 +210,24 @@ bool ScanTags(HookState* state, const char* data, std::size_t length) {
             if (c == '<') {
                 state->inTag = true;
                 state->tagLength = 1;
+                state->tagKind = 0;
+                state->last = 0;
             }
-        } else if (c == '>') {
-            state->inTag = false;
-        } else if (++state->tagLength > state->limits.maxStartTag) {
-            return false;
+            continue;
         }
+        if (state->tagLength == 1) state->tagKind = c;
+        if (c == '>') {
+            state->inTag = false;
+            if (state->tagKind == '/') {
+                --state->depth;
+            } else if (state->tagKind != '?' && state->tagKind != '!' && state->last != '/' &&
+                       ++state->depth > state->limits.maxNesting) {
+                return false;
+            }
+            continue;
+        }
+        state->last = c;
+        if (++state->tagLength > state->limits.maxStartTag) return false;
     }
     return true;
 }

@@ -31,6 +31,7 @@ int SoapNetAccept(int s, KvoNetSockaddrIn* addr, int* length);
 struct TransferLimits {
     int transferSeconds = 30;            // the whole reply, from the connect on
     std::size_t maxStartTag = 16 * 1024;  // a longer start tag ends the reply
+    int maxNesting = 64;                  // deeper elements end the reply
 };
 
 // The context's open, send, receive and close go through this layer; the
