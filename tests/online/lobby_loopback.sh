@@ -43,6 +43,20 @@ kill $pid; wait $pid 2>/dev/null
 expect no-server "^login: fault \{ 20, 'SOAP-ENV:Client', 'TCP connect failed in tcp_connect\(\)', 'No detailed message' \}
 rc=1" "$(run login user1 "$dir/pw")"
 
+# Accounts from a fixtures file, and a forced fault.
+printf 'user ann ann-secret suspended\nuser bob bob-secret inactive\n' >"$dir/fixtures"
+printf 'ann-secret\n' >"$dir/ann"; printf 'bob-secret\n' >"$dir/bob"
+start --fixtures "$dir/fixtures" --fault registerPlayer=SystemUnavailable
+out=$(run login ann "$dir/ann" login bob "$dir/bob" register carl "$dir/ann")
+expect fixtures "^login: exception \{ 'VRAN::KOBLogin::AccountSuspended'[^
+]*
+login: exception \{ 'VRAN::KOBLogin::AccountNotActivated'[^
+]*
+register: exception \{ 'VRAN::KOBLogin::SystemUnavailable'[^
+]*
+rc=1$" "$out"
+kill $pid; wait $pid 2>/dev/null
+
 # Each broken reply is one fault line and exit 1; the valid ones log in.
 for kind in truncated:-1 huge:. malformed:. wrongtype:4 deep:-1 attrs:-1 idloop:. dupid:. reset:. http404:404 slow:-1 noheader:ok soap12:ok; do
     name=${kind%%:*} code=${kind#*:}
