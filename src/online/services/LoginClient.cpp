@@ -3,8 +3,6 @@
 #include "KOBLoginH.h"
 
 
-// The login service's namespace table, the one table of the program.
-#include "KOBLogin.nsmap"
 
 namespace KOBLogin {
 

@@ -8,22 +8,22 @@ namespace VRAN_SOAP {
 
 namespace {
 
-MemoryTransport* Of(struct soap* soap) { return static_cast<MemoryTransport*>(soap->user); }
+MemoryTransport* TransportOf(struct soap* soap) { return static_cast<MemoryTransport*>(soap->user); }
 
-SOAP_SOCKET Open(struct soap* soap, const char*, const char*, int) {
-    MemoryTransport* t = Of(soap);
+SOAP_SOCKET MemoryOpen(struct soap* soap, const char*, const char*, int) {
+    MemoryTransport* t = TransportOf(soap);
     t->at = 0;
     ++t->connects;
     return 1;  // a socket that is never used as one
 }
 
-int Send(struct soap* soap, const char* data, std::size_t length) {
-    Of(soap)->request.append(data, length);
+int MemorySend(struct soap* soap, const char* data, std::size_t length) {
+    TransportOf(soap)->request.append(data, length);
     return SOAP_OK;
 }
 
-std::size_t Recv(struct soap* soap, char* data, std::size_t length) {
-    MemoryTransport* t = Of(soap);
+std::size_t MemoryRecv(struct soap* soap, char* data, std::size_t length) {
+    MemoryTransport* t = TransportOf(soap);
     const std::size_t left = t->replySize - t->at;
     const std::size_t n = left < length ? left : length;
     if (n > 0) std::memcpy(data, t->reply + t->at, n);
@@ -31,7 +31,7 @@ std::size_t Recv(struct soap* soap, char* data, std::size_t length) {
     return n;
 }
 
-int Close(struct soap* soap) {
+int MemoryClose(struct soap* soap) {
     soap->socket = SOAP_INVALID_SOCKET;
     return SOAP_OK;
 }
@@ -40,10 +40,10 @@ int Close(struct soap* soap) {
 
 void InstallMemoryTransport(struct soap* soap, MemoryTransport* transport) {
     soap->user = transport;
-    soap->fopen = Open;
-    soap->fsend = Send;
-    soap->frecv = Recv;
-    soap->fclose = Close;
+    soap->fopen = MemoryOpen;
+    soap->fsend = MemorySend;
+    soap->frecv = MemoryRecv;
+    soap->fclose = MemoryClose;
 }
 
 }  // namespace VRAN_SOAP
