@@ -333,6 +333,14 @@ TEST_F(SessionTest, ExceptionsAndFaults) {
     EXPECT_FALSE(client.IsException());
     EXPECT_EQ(client.GetFault().GetCode(), 404);
     EXPECT_STREQ(client.GetFault().GetFaultString().c_str(), "HTTP error");
+    // A negative or oversized length is refused before the runtime sizes
+    // anything by it (it would ask for a huge block: the sanitizer build
+    // stops there).
+    for (const char* length : {"-619", "99999999999", "12x"}) {
+        Login(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n<a/>");
+        EXPECT_TRUE(client.HasError()) << length;
+        EXPECT_FALSE(client.IsException()) << length;
+    }
     Login(Http(Envelope("", LoginResponse("1"))));
     EXPECT_FALSE(other.HasError());
 }

@@ -103,6 +103,7 @@ using Clock = std::chrono::steady_clock;
 struct HookState {
     TransferLimits limits;
     int (*posthdr)(struct soap*, const char*, const char*) = nullptr;
+    int (*parsehdr)(struct soap*, const char*, const char*) = nullptr;
     Clock::time_point deadline{};
     // The reply's scan for over-long start tags and deep nesting (the
     // runtime skips unknown elements without counting their depth).
@@ -274,12 +275,34 @@ int PostHeader(struct soap* soap, const char* key, const char* value) {
     return state != nullptr && state->posthdr != nullptr ? state->posthdr(soap, key, value) : SOAP_OK;
 }
 
+// A reply's length must be a plain decimal within the reply limit: the
+// runtime takes a negative one as a huge size to allocate.
+int ParseHeader(struct soap* soap, const char* key, const char* value) {
+    HookState* state = State(soap);
+    if (key != nullptr && value != nullptr && soap_tag_cmp(key, "Content-Length") == 0) {
+        const char* digit = value;
+        while (*digit == ' ' || *digit == '\t') ++digit;
+        unsigned long long length = 0;
+        bool any = false;
+        for (; *digit >= '0' && *digit <= '9'; ++digit) {
+            length = length * 10 + static_cast<unsigned>(*digit - '0');
+            any = true;
+            if (length > (1ull << 40)) break;
+        }
+        while (*digit == ' ' || *digit == '\t') ++digit;
+        const unsigned long long limit = soap->recv_maxlength > 0 ? soap->recv_maxlength : (1ull << 31);
+        if (!any || *digit != '\0' || length > limit) return SOAP_HDR;
+    }
+    return state != nullptr && state->parsehdr != nullptr ? state->parsehdr(soap, key, value) : SOAP_OK;
+}
+
 void DeletePlugin(struct soap*, struct soap_plugin* plugin) { delete static_cast<HookState*>(plugin->data); }
 
 int RegisterPlugin(struct soap* soap, struct soap_plugin* plugin, void* arg) {
     auto* state = new HookState;
     state->limits = *static_cast<const TransferLimits*>(arg);
     state->posthdr = soap->fposthdr;
+    state->parsehdr = soap->fparsehdr;
     plugin->id = kPluginId;
     plugin->data = state;
     plugin->fcopy = nullptr;
@@ -300,6 +323,7 @@ void InstallSoapNetHooks(struct soap* soap, const TransferLimits& limits) {
     soap->frecv = Recv;
     soap->fclose = Close;
     soap->fposthdr = PostHeader;
+    soap->fparsehdr = ParseHeader;
 }
 
 void RemoveSoapNetHooks(struct soap*) {}
