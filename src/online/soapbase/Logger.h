@@ -21,6 +21,8 @@
 
 namespace VRAN_SOAP {
 
+class SessionBase;
+
 class Logger {
 public:
     enum Level : int { OFF = 0, ERROR = 1, WARN = 2, INFO = 3, DEBUG = 4 };
@@ -41,6 +43,8 @@ public:
     // written; masked when the tag names a secret.
     void WriteValue(int level, const Value& value, const std::string& tag);
     void WriteValue(int level, std::int64_t number, const std::string& tag);
+    // At WARN, a copy of the session's error record (Session.cpp).
+    void WriteError(const SessionBase& session, const std::string& tag);
 
     int GetLevel() const { return m_Level; }
     void SetLevel(int level) { m_Level = level; }

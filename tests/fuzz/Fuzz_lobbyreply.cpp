@@ -1,0 +1,59 @@
+// The lobby server's replies, as the login client reads them: the first byte
+// chooses the method (registration, login, logout), the rest arrives as the
+// HTTP reply to its request. The outcome is converted and logged at DEBUG
+// to a stream that keeps nothing; the call must end with a status, never
+// with harm to the session, and the stored session id stays bounded.
+#include "online/services/LoginClient.h"
+#include "online/soapbase/MemoryTransport.h"
+#include "online/soapbase/Session.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+
+namespace {
+
+struct NullBuffer : std::streambuf {
+    int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static NullBuffer buffer;
+    static std::ostream sink(&buffer);
+    static VRAN_SOAP::Logger logger(sink, VRAN_SOAP::Logger::DEBUG);
+    static VRAN_SOAP::Session session(10, 30);
+    static VRAN_SOAP::MemoryTransport memory;
+    static KOBLogin::Client client("http://127.0.0.1:16087/KOBLogin.fcgi", &session, &logger);
+    if (size == 0) return 0;
+    VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory);
+    memory.request.clear();
+    memory.reply = reinterpret_cast<const char*>(data + 1);
+    memory.replySize = size - 1;
+    const VRAN_SOAP::String name("user1");
+    const VRAN_SOAP::String password("13XOJRZZvwPyGuP6T5fwRw==");
+    switch (data[0] % 3) {
+    case 0:
+        client.registerPlayer(name, password);
+        break;
+    case 1: {
+        VRAN_SOAP::String id;
+        std::int64_t user = 0;
+        client.loginPlayer(name, password, id, user);
+        break;
+    }
+    default:
+        client.logoutPlayer();
+        break;
+    }
+    if (client.HasError()) {
+        // Both forms of the outcome must be whole texts.
+        if (client.IsException()) (void)std::strlen(client.GetException().what());
+        (void)std::strlen(client.GetFault().what());
+    }
+    if (std::strlen(session.GetSessionId()) >= VRAN_SOAP::SessionBase::kSessionIdSize) std::abort();
+    return 0;
+}
