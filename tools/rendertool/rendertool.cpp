@@ -18,6 +18,7 @@
 //                          1:1 at x = 64 i), prints the texture registry and
 //                          writes DIR/card.png.
 //   rendertool bmp DIR [--disc D]
+//   rendertool kit DIR [--disc D]   kits over the disc's templates: kitV_shirt.png, kitV_socks.png
 //                          loads the BMP layers' test set through the
 //                          resource types, checks the RLE copies decode to
 //                          the plain one, writes the layers as composed, and
@@ -406,6 +407,7 @@ int Movie(const std::string& dir, const std::string& disc) {
 }  // namespace
 
 int BmpCheck(const std::string& dir, const std::string& disc);
+int KitCheck(const std::string& dir, const std::string& disc);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
@@ -413,6 +415,11 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return BmpCheck(argv[2], disc);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "kit") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return KitCheck(argv[2], disc);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "card") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -424,7 +431,7 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Movie(argv[2], disc);
     }
-    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
+    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | rendertool kit DIR [--disc D] | "
                  "rendertool movie DIR [--disc D]\n");
     return 2;
 }

@@ -1,1 +1,2 @@
 target_link_libraries(${name} PRIVATE render)
+target_link_libraries(${name} PRIVATE people)
