@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <initializer_list>
+#include <cstdio>
 #include <cstring>
 
 int gRefereeColourIndex = 0;
@@ -78,7 +79,10 @@ KitChoice::~KitChoice() {
 
 void KitChoice::ChooseKits() {
     for (int i = 0; i < 2; ++i)
-        if (!m_pLayerFiles[i]) m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i], &m_LayerFileSizes[i]);
+        if (!m_pLayerFiles[i]) {
+            m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i], &m_LayerFileSizes[i]);
+            if (!m_pLayerFiles[i]) std::fprintf(stderr, "kit choice: %s cannot be read, no kit is composed\n", kLayerFiles[i]);
+        }
     MatchData& m = gMatchData;
     KitCombo combo = KIT_COMBO_HOME_AWAY;
     if (m.m_OptionWord) {

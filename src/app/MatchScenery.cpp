@@ -169,6 +169,7 @@ void LoadFlagTextures(std::int8_t supporter, const bool (&club)[2]) {
     }
     std::uint32_t layerSize = 0;
     void* layerFile = LoadFile_func(nullptr, "resources/global/Flags/flags.lyr2", &layerSize);
+    if (layerFile == nullptr) std::fprintf(stderr, "scenery: resources/global/Flags/flags.lyr2 cannot be read\n");
     static const char* const kFirst[2] = {"_FLAGH1.pim", "_FLAGA1.pim"};
     static const char* const kShort[2] = {"_FLAGH.pim", "_FLAGA.pim"};
     static const char* const kSecond[2] = {"_FLAGH2.pim", "_FLAGA2.pim"};

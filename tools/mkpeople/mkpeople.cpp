@@ -100,8 +100,8 @@ LayerTemplateSource ShirtShorts(bool keeper) {
             shape = [=, &inShirt](int x, int y) {
                 if (!inShirt(y)) return 0;
                 switch (kind) {
-                case 0: return Band(x % (2 * size), 0, size);                // vertical stripes
-                case 1: return Band(y % (2 * size), 0, size);                // hoops
+                case 0: return Band(x % (3 * size), 0, size);                // vertical stripes
+                case 1: return Band(y % (3 * size), 0, size);                // hoops
                 case 2: return Band(double(x % 128) - y * 0.8, 20, 20 + 2.5 * size);  // sash
                 case 3: return Band(x % 128, 0, 64);                         // halves
                 case 4: return Band(x % size, 0, 2);                         // pinstripes

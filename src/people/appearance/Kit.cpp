@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 #include <cstring>
 
@@ -249,17 +250,15 @@ struct ColourCount {
     int r, g, b, count;
 };
 
-// The histogram of the samples: each colour with its count.
-std::vector<ColourCount> Histogram(std::vector<std::uint32_t>& samples) {
-    std::sort(samples.begin(), samples.end());
+// The histogram of the samples: each colour with its count, in order of red.
+std::vector<ColourCount> Histogram(const std::vector<std::uint32_t>& samples) {
+    std::unordered_map<std::uint32_t, int> counts;
+    counts.reserve(1024);
+    for (std::uint32_t c : samples) ++counts[c];
     std::vector<ColourCount> out;
-    for (std::size_t i = 0; i < samples.size();) {
-        std::size_t j = i;
-        while (j < samples.size() && samples[j] == samples[i]) ++j;
-        const std::uint32_t c = samples[i];
-        out.push_back({int(c >> 16), int(c >> 8 & 255), int(c & 255), int(j - i)});
-        i = j;
-    }
+    out.reserve(counts.size());
+    for (const auto& [c, n] : counts) out.push_back({int(c >> 16), int(c >> 8 & 255), int(c & 255), n});
+    std::sort(out.begin(), out.end(), [](const ColourCount& x, const ColourCount& y) { return x.r < y.r; });
     return out;
 }
 
@@ -280,12 +279,18 @@ int KitsDistance(const RawColour* a0, const RawColour* a1, const RawColour* b0, 
         Sample(b1, side, 0, split, 0, side, sb);
     }
     const std::vector<ColourCount> a = Histogram(sa), b = Histogram(sb);
+    // Colours whose reds differ by 111 or more are never near (111^2 > 12288):
+    // both lists run in order of red, so each colour of a meets only a window of b.
     int likeness = 0;
-    for (const ColourCount& ca : a)
-        for (const ColourCount& cb : b) {
+    std::size_t from = 0;
+    for (const ColourCount& ca : a) {
+        while (from < b.size() && b[from].r <= ca.r - 111) ++from;
+        for (std::size_t k = from; k < b.size() && b[k].r < ca.r + 111; ++k) {
+            const ColourCount& cb = b[k];
             const int dr = ca.r - cb.r, dg = ca.g - cb.g, db = ca.b - cb.b;
             if (dr * dr + dg * dg + db * db < 12288) likeness += ca.count < cb.count ? ca.count : cb.count;
         }
+    }
     return likeness;
 }
 
