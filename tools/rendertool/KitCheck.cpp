@@ -19,6 +19,21 @@
 #include <vector>
 
 int KitCheck(const std::string& dir, const std::string& disc);
+bool OpenDemoDisc(const std::string& disc);
+
+// The demo disc's pack mounted (false, with a message, when it is absent).
+bool OpenDemoDisc(const std::string& disc) {
+    GetHostConfig().discDir = disc;
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
+                           nullptr) != 0 ||
+        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
+        std::printf("error: no demo disc at %s\n", disc.c_str());
+        return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -79,15 +94,7 @@ std::uint32_t ShirtColour(const LayerTexture& part) {
 
 int KitCheck(const std::string& dir, const std::string& disc) {
     std::filesystem::create_directories(dir);
-    GetHostConfig().discDir = disc;
-    IopPackModuleRegister();
-    IopStreamModuleRegister();
-    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
-                           nullptr) != 0 ||
-        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
-        std::printf("error: no demo disc at %s\n", disc.c_str());
-        return 1;
-    }
+    if (!OpenDemoDisc(disc)) return 1;
     const char* const names[2] = {"resources/global/kits/SHIRT_SHORTS.lyr2", "resources/global/kits/SLEEVE_SOCKS.lyr2"};
     void* templates[2];
     std::uint32_t sizes[2] = {};

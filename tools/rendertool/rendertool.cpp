@@ -60,6 +60,8 @@
 #include <string>
 #include <vector>
 
+bool OpenDemoDisc(const std::string& disc);  // KitCheck.cpp
+
 namespace {
 
 std::uint64_t Xy(int x, int y) {
@@ -215,15 +217,7 @@ int DrawPiece(DrawList& list, const CardPiece& piece) {
 // The demo disc mounted and a 512 x 512 view with textures set up, as the
 // card and the movie draw on.
 bool OpenDiscAndView(const std::string& disc) {
-    GetHostConfig().discDir = disc;
-    IopPackModuleRegister();
-    IopStreamModuleRegister();
-    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
-                           nullptr) != 0 ||
-        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
-        std::printf("error: no demo disc at %s\n", disc.c_str());
-        return false;
-    }
+    if (!OpenDemoDisc(disc)) return false;
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
     View::ConstructInstance();
     View& view = View::m_instance;
