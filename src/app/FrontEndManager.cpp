@@ -181,6 +181,8 @@ FrontEndManager::FrontEndManager() {
         }
         if (m_pLayerFiles[i] != nullptr)
             References::AddReference(s_LayerFiles[i][1], kLayerDataReference, m_pLayerFiles[i]);
+        else
+            std::fprintf(stderr, "front end: the kit template %s cannot be read\n", s_LayerFiles[i][0]);
     }
 
     Step("stadiums");

@@ -5,10 +5,11 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/StatsRecords.h"
-#include "people/Kit.h"
+#include "people/appearance/Kit.h"
 
 #include <climits>
 #include <initializer_list>
+#include <cstdio>
 #include <cstring>
 
 int gRefereeColourIndex = 0;
@@ -16,12 +17,34 @@ int gRefereeColourIndex = 0;
 const std::uint8_t KitChoice::kRefereeRgb[kRefereeColours][3] = {
     {20, 20, 20}, {235, 220, 0}, {220, 20, 20}, {0, 170, 150}, {120, 50, 220}};
 
-LayerTexture* KitCompositor::CreateKitPart(const SingleKitData& kit, const void* layerFile, int part) {
-    return Kit::CreateKitPart(kit, layerFile, part);
+static_assert(KitChoice::kShirtThreshold == Kit::kShirtLimit && KitChoice::kSockThreshold == Kit::kSockLimit);
+
+LayerTexture* KitCompositor::CreateKitPart(const SingleKitData& kit, const void* layerFile, std::size_t layerSize,
+                                           int part) {
+    Kit::KitPartParams params;
+    params.m_Kind = 2;
+    params.m_pKits[0] = params.m_pKits[1] = &kit;
+    params.m_pTemplate = static_cast<const char*>(layerFile);
+    params.m_TemplateSize = layerSize;
+    params.m_Part = part;
+    params.m_NoReduction = 1;
+    return Kit::CreateKitPart(params);
 }
+
+namespace {
+
+// A part's picture when it is a full-size one (the distance reads 256 x 256).
+const RawColour* Picture(const LayerTexture* part) {
+    if (part == nullptr || part->Empty() || part->m_Width != 256 || part->m_Height != 256) return nullptr;
+    return reinterpret_cast<const RawColour*>(part->m_pOutput);
+}
+
+}  // namespace
+
 int KitCompositor::KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0,
                                 const LayerTexture* b1, int test, bool flag) {
-    return Kit::KitsDistance(a0, a1, b0, b1, test, flag);
+    return Kit::KitsDistance(Picture(a0), Picture(a1), Picture(b0), Picture(b1),
+                             test == 1 ? Kit::KIT_CLASH_SOCKS : Kit::KIT_CLASH_SHIRTS, flag);
 }
 void KitCompositor::DestroyKitPart(LayerTexture* part) { delete part; }
 
@@ -56,7 +79,10 @@ KitChoice::~KitChoice() {
 
 void KitChoice::ChooseKits() {
     for (int i = 0; i < 2; ++i)
-        if (!m_pLayerFiles[i]) m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i]);
+        if (!m_pLayerFiles[i]) {
+            m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i], &m_LayerFileSizes[i]);
+            if (!m_pLayerFiles[i]) std::fprintf(stderr, "kit choice: %s cannot be read, no kit is composed\n", kLayerFiles[i]);
+        }
     MatchData& m = gMatchData;
     KitCombo combo = KIT_COMBO_HOME_AWAY;
     if (m.m_OptionWord) {
@@ -75,8 +101,8 @@ void KitChoice::ChooseKits() {
         for (int t = 0; t < 2; ++t)
             for (int k = 0; k < 2; ++k) {
                 const SingleKitData kit = Keep(sheets[t]->m_Kits[kits[k]], {0, 1, 2});
-                S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], 0);
-                L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], 1);
+                S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
+                L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
             }
         // Shirts: the first pair below the threshold, else the lowest.
         int bi = 0, bj = 0, best = INT_MAX;
@@ -94,7 +120,7 @@ void KitChoice::ChooseKits() {
         for (int t = 0; t < 2; ++t)
             for (int k = 0; k < 2; ++k) {
                 m_Compositor.DestroyKitPart(L[t][k]);
-                L[t][k] = m_Compositor.CreateKitPart(Keep(sheets[t]->m_Kits[kits[k]], {4}), m_pLayerFiles[1], 1);
+                L[t][k] = m_Compositor.CreateKitPart(Keep(sheets[t]->m_Kits[kits[k]], {4}), m_pLayerFiles[1], m_LayerFileSizes[1], 1);
             }
         LayerTexture blank;
         const int order[4][2] = {{bi, bj}, {bi, 1 - bj}, {1 - bi, bj}, {1 - bi, 1 - bj}};
@@ -133,8 +159,8 @@ int KitChoice::ChooseRefereeKit() {
         const SingleKitData& worn =
             sheets[t]->m_Kits[sheets[t]->m_KitFlags[0][0] ? TEAM_KIT_OUTFIELD_HOME : TEAM_KIT_OUTFIELD_AWAY];
         const SingleKitData kit = Keep(worn, {0, 1});
-        parts[t][0] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], 0);
-        parts[t][1] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], 1);
+        parts[t][0] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
+        parts[t][1] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
         const LayerData& first = worn.m_Layers[0][0];
         const LayerData& second = worn.m_Layers[0][1].m_Id != 0 ? worn.m_Layers[0][1] : worn.m_Layers[3][0];
         const std::uint8_t a[3] = {first.m_Red, first.m_Green, first.m_Blue};
@@ -153,8 +179,8 @@ int KitChoice::ChooseRefereeKit() {
             candidate.m_Layers[g][0].m_Green = kRefereeRgb[c][1];
             candidate.m_Layers[g][0].m_Blue = kRefereeRgb[c][2];
         }
-        LayerTexture* c0 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[0], 0);
-        LayerTexture* c1 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[1], 1);
+        LayerTexture* c0 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
+        LayerTexture* c1 = m_Compositor.CreateKitPart(candidate, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
         dHome[c] = m_Compositor.KitsDistance(parts[0][0], parts[0][1], c0, c1, 0, false);
         dAway[c] = m_Compositor.KitsDistance(parts[1][0], parts[1][1], c0, c1, 0, false);
         m_Compositor.DestroyKitPart(c0);

@@ -6,17 +6,20 @@
 // into the match data's kit flags and the referee colour index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class LayerTexture;
 struct SingleKitData;
 
-// The compositor the choice renders with; the program's is the renderer's
-// Kit, tests script their own.
+// The compositor the choice renders with; the program's is the people's
+// Kit (full-colour parts of the kit alone, without badge or sponsors),
+// tests script their own.
 class KitCompositor {
 public:
     virtual ~KitCompositor() = default;
-    virtual LayerTexture* CreateKitPart(const SingleKitData& kit, const void* layerFile, int part);
+    virtual LayerTexture* CreateKitPart(const SingleKitData& kit, const void* layerFile, std::size_t layerSize,
+                                        int part);
     virtual int KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0,
                              const LayerTexture* b1, int test, bool flag);
     virtual void DestroyKitPart(LayerTexture* part);
@@ -26,8 +29,8 @@ public:
 
 class KitChoice {
 public:
-    static constexpr int kShirtThreshold = 22000;
-    static constexpr int kSockThreshold = 2500;
+    static constexpr int kShirtThreshold = 22000;  // Kit::kShirtLimit
+    static constexpr int kSockThreshold = 2500;    // Kit::kSockLimit
     static constexpr int kRefereeThreshold = 22000;
     static constexpr int kRefereeColours = 5;
     static const std::uint8_t kRefereeRgb[kRefereeColours][3];
@@ -41,6 +44,7 @@ public:
 
     // The two kit layer files, kept for the match (null when absent).
     void* m_pLayerFiles[2] = {};
+    std::uint32_t m_LayerFileSizes[2] = {};
 
 private:
     KitCompositor& m_Compositor;

@@ -15,7 +15,7 @@
 #include "render/ResourceTypes.h"
 #include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
-#include "people/Kit.h"
+#include "people/appearance/LayerTexture.h"
 #include "render/images/TexManager.h"
 
 #include <cstdio>
@@ -49,47 +49,60 @@ void LoadRandomPim(const XmlNode* element, const char* folder, const char* textu
     if (pick != nullptr) TexManager::LoadNamedTexture((std::string(folder) + pick->NodeValue()).c_str(), texture);
 }
 
-// The team's flag composed from its sheet's layers, reduced to 255 colours
-// with entry 255 the flag's see-through colour (the first pixel shows it),
-// into the template picture's texture.
-void ComposeFlag(const void* layerFile, const StaticTeamData& team, const char* texture, const char* templateFile) {
-    LayerTexture* image = LayerTexture::ComposeLayers(team.m_Flag, 8, layerFile, kFlagWidth, kFlagHeight);
+// The team's flag composed from its sheet's layers over the flag template
+// (group 0, a variant per layer id), reduced to 255 colours with entry 255
+// the flag's see-through colour (the first pixel shows it), into the
+// template picture's texture. False, with nothing added, when the template
+// is absent or not of the flag's size.
+bool ComposeFlag(const void* layerFile, std::uint32_t layerSize, const StaticTeamData& team, const char* texture,
+                 const char* templateFile) {
+    LayerInfoType layers[8];
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (i != 0 && team.m_Flag[i].m_Id == 0) continue;
+        layers[n] = {0, team.m_Flag[i].m_Id, team.m_Flag[i].m_Red, team.m_Flag[i].m_Green, team.m_Flag[i].m_Blue,
+                     nullptr};
+        if (n > 0) layers[n - 1].m_pNext = &layers[n];
+        ++n;
+    }
+    LayerTexture image(static_cast<const char*>(layerFile), layerSize, layers, LayerTexture::kModeRgb);
+    if (image.Empty() || image.m_Width != kFlagWidth || image.m_Height != kFlagHeight) return false;
     auto* bitmap = new BitMap(true);
     InitIndexedImage(*bitmap, kFlagWidth, kFlagHeight);
     CFastQuantizer quantizer(255, 8);
-    quantizer.ProcessImage(image->m_Pixels.data(), kFlagWidth, kFlagHeight);
+    quantizer.ProcessImage(image.m_pOutput, kFlagWidth, kFlagHeight);
     quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(bitmap->m_pClut));
     // A flag of fewer colours than the palette holds is mapped to as many.
-    quantizer.ReduceColours(image->m_Pixels.data(), kFlagWidth * kFlagHeight, bitmap->m_pTexels,
-                            quantizer.GetColorCount());
+    quantizer.ReduceColours(image.m_pOutput, kFlagWidth * kFlagHeight, bitmap->m_pTexels, quantizer.GetColorCount());
     const std::uint8_t seeThrough[4] = {78, 62, 34, 128};
     std::memcpy(bitmap->m_pClut + 255 * 4, seeThrough, sizeof seeThrough);
     bitmap->m_pTexels[0] = 255;
     bitmap->CorrectIdtex8Csm1Cluts();
-    delete image;
     // The composed picture takes the template's place (the template's own
     // picture is not shown).
     (void)templateFile;
     TexManager::AddTex(bitmap, texture);
+    return true;
+}
+
+void LoadDefaultFlag(bool home, const char* texture) {
+    TexManager::LoadNamedTexture(
+        (std::string("resources/global/Flags/Stadium/Stadium_") + (home ? "brelkind" : "fifpro") + ".pim").c_str(),
+        texture);
 }
 
 // The flag's own picture, else (with a layer file) the team's composed
 // flag, else the default picture of its side ("brelkind" at home, "fifpro"
 // away).
 void MakeFlagTexture(const StaticTeamData& team, bool home, const std::string& fileName, const void* layerFile,
-                     const char* texture) {
+                     std::uint32_t layerSize, const char* texture) {
     const std::string own = "resources/global/Flags/Stadium/Stadium_" + fileName + ".pim";
     if (!fileName.empty() && Exists(own)) {
         TexManager::LoadNamedTexture(own.c_str(), texture);
         return;
     }
-    if (layerFile != nullptr) {
-        ComposeFlag(layerFile, team, texture, kFlagTemplate);
-        return;
-    }
-    TexManager::LoadNamedTexture(
-        (std::string("resources/global/Flags/Stadium/Stadium_") + (home ? "brelkind" : "fifpro") + ".pim").c_str(),
-        texture);
+    if (layerFile != nullptr && ComposeFlag(layerFile, layerSize, team, texture, kFlagTemplate)) return;
+    LoadDefaultFlag(home, texture);
 }
 
 // The text of the `key` child of the first `element` child of root whose
@@ -154,17 +167,19 @@ void LoadFlagTextures(std::int8_t supporter, const bool (&club)[2]) {
         if (club[side])
             areas[side] = FindText(countries.RootNode(), "AREA", "ID", teams[side]->m_CountryId, "LABEL");
     }
-    void* layerFile = LoadFile_func(nullptr, "resources/global/Flags/flags.lyr2");
+    std::uint32_t layerSize = 0;
+    void* layerFile = LoadFile_func(nullptr, "resources/global/Flags/flags.lyr2", &layerSize);
+    if (layerFile == nullptr) std::fprintf(stderr, "scenery: resources/global/Flags/flags.lyr2 cannot be read\n");
     static const char* const kFirst[2] = {"_FLAGH1.pim", "_FLAGA1.pim"};
     static const char* const kShort[2] = {"_FLAGH.pim", "_FLAGA.pim"};
     static const char* const kSecond[2] = {"_FLAGH2.pim", "_FLAGA2.pim"};
     static const char* const kWaving[2] = {"_FLAGWAVINGH.pim", "_FLAGWAVINGA.pim"};
     for (int side = 0; side < 2; ++side) {
-        MakeFlagTexture(*teams[side], side == 0, files[side], layerFile, kFirst[side]);
+        MakeFlagTexture(*teams[side], side == 0, files[side], layerFile, layerSize, kFirst[side]);
         TexManager::SetTextureAlias(kFirst[side], kShort[side]);
         // A club's second flag is its country's; a national team's its own.
         if (club[side])
-            MakeFlagTexture(*teams[side], side == 0, areas[side], nullptr, kSecond[side]);
+            MakeFlagTexture(*teams[side], side == 0, areas[side], nullptr, 0, kSecond[side]);
         else
             TexManager::SetTextureAlias(kFirst[side], kSecond[side]);
     }
@@ -179,8 +194,8 @@ void LoadFlagTextures(std::int8_t supporter, const bool (&club)[2]) {
         const std::string unique = "resources/global/flags/Unique/Unique_" + files[side] + ".pim";
         if (!files[side].empty() && Exists(unique))
             TexManager::LoadNamedTexture(unique.c_str(), kWaving[side]);
-        else
-            ComposeFlag(layerFile, *teams[side], kWaving[side], kFlagTemplate);
+        else if (!ComposeFlag(layerFile, layerSize, *teams[side], kWaving[side], kFlagTemplate))
+            LoadDefaultFlag(side == 0, kWaving[side]);
     }
     TexManager::SetTextureAlias(kWaving[crowd], "_FLAGWAVINGN.pim");
     Free(layerFile);

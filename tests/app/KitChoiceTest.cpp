@@ -4,7 +4,9 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/StatsRecords.h"
-#include "people/Kit.h"
+#include "foundation/MemPool.h"
+#include "people/appearance/Kit.h"
+#include "people/appearance/LayerTemplateWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +21,30 @@ namespace {
 // the distances between tags are scripted (the default is 100000).
 class ScriptedCompositor : public KitCompositor {
 public:
-    LayerTexture* CreateKitPart(const SingleKitData& kit, const void*, int) override {
+    LayerTexture* CreateKitPart(const SingleKitData& kit, const void*, std::size_t, int) override {
         ++created;
         auto* part = new LayerTexture;
+        tags[part] = 0;
         for (const auto& group : kit.m_Layers)
-            if (group[0].m_Red != 0 && part->m_Layers == 0) {
-                part->m_Rgb[0] = group[0].m_Red;
-                part->m_Layers = 1;
+            if (group[0].m_Red != 0) {
+                tags[part] = group[0].m_Red;
+                break;
             }
         return part;
     }
     int KitsDistance(const LayerTexture* a0, const LayerTexture* a1, const LayerTexture* b0, const LayerTexture* b1,
                      int test, bool) override {
-        const int a = (test == 0 ? a0 : a1)->m_Rgb[0], b = (test == 0 ? b0 : b1)->m_Rgb[0];
+        const int a = tags[test == 0 ? a0 : a1], b = tags[test == 0 ? b0 : b1];
         compared.push_back({a, b});
         const auto found = distances.find({a, b});
         return found != distances.end() ? found->second : 100000;
     }
     void DestroyKitPart(LayerTexture* part) override {
         ++destroyed;
+        tags.erase(part);
         delete part;
     }
+    std::map<const LayerTexture*, int> tags;
     std::map<std::pair<int, int>, int> distances;
     std::vector<std::pair<int, int>> compared;
     int created = 0, destroyed = 0;
@@ -152,22 +157,51 @@ TEST_F(KitChoiceTest, TheRefereeAvoidsTheTeamsColoursAndFallsBackToTheScores) {
     EXPECT_EQ(referee(scores), 1);
 }
 
-TEST(KitCompositor, TheDistanceFallsWithTheContrast) {
-    SingleKitData white, cream, black;
-    for (SingleKitData* kit : {&white, &cream, &black}) std::memset(kit->m_Layers, 0, sizeof kit->m_Layers);
-    white.m_Layers[0][0] = LayerData{1, 250, 250, 250};
-    cream.m_Layers[0][0] = LayerData{1, 240, 230, 200};
-    black.m_Layers[0][0] = LayerData{1, 10, 10, 10};
-    LayerTexture* w = Kit::CreateKitPart(white, nullptr, 0);
-    LayerTexture* c = Kit::CreateKitPart(cream, nullptr, 0);
-    LayerTexture* b = Kit::CreateKitPart(black, nullptr, 0);
-    LayerTexture blank;
-    EXPECT_EQ(Kit::KitsDistance(w, &blank, w, &blank, 0, false), Kit::kMaxDistance);
-    EXPECT_LT(Kit::KitsDistance(w, &blank, b, &blank, 0, false), Kit::KitsDistance(w, &blank, c, &blank, 0, false));
-    EXPECT_LT(Kit::KitsDistance(w, &blank, b, &blank, 0, false), KitChoice::kShirtThreshold);
-    delete w;
-    delete c;
-    delete b;
+// Templates whose groups each cover their whole area: the shirt rows 0-153
+// and shorts below; the sleeves in columns 0-175 and the socks right of them.
+void* TemplateBlock(bool sleeves, std::uint32_t& size) {
+    LayerTemplateSource s;
+    s.width = s.height = 256;
+    s.base.resize(256 * 256 * 3);
+    for (std::size_t i = 0; i < s.base.size(); ++i) s.base[i] = std::uint8_t(170 + i / 3 % 16 * 4);  // folds
+    auto cover = [](auto inside) {
+        LayerTemplateMask m;
+        m.coverage.resize(256 * 256);
+        for (int i = 0; i < 256 * 256; ++i) m.coverage[std::size_t(i)] = inside(i % 256, i / 256) ? 255 : 0;
+        return m;
+    };
+    if (sleeves)
+        s.groups = {{cover([](int x, int) { return x < 176; })}, {cover([](int x, int) { return x >= 176; })}};
+    else
+        s.groups = {{cover([](int, int y) { return y < 154; })}, {cover([](int, int y) { return y >= 154; })},
+                    {cover([](int, int y) { return y < 6; })}};
+    const std::vector<std::uint8_t> bytes = WriteLayerTemplate(s);
+    size = std::uint32_t(bytes.size());
+    void* block = Malloc(bytes.size());
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+void Colour(SingleKitData& kit, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    kit = SingleKitData{};
+    std::memset(kit.m_Layers, 0, sizeof kit.m_Layers);
+    for (auto& group : kit.m_Layers) group[0] = LayerData{0, r, g, b};
+}
+
+TEST_F(KitChoiceTest, TheComposedKitsOfTwoTeamsInOneColourPutTheAwayTeamInItsSecondKit) {
+    Colour(gMatchData.m_HomeTeam.m_Kits[TEAM_KIT_OUTFIELD_HOME], 200, 20, 30);
+    Colour(gMatchData.m_HomeTeam.m_Kits[TEAM_KIT_OUTFIELD_AWAY], 250, 250, 250);
+    Colour(gMatchData.m_AwayTeam.m_Kits[TEAM_KIT_OUTFIELD_HOME], 205, 25, 25);
+    Colour(gMatchData.m_AwayTeam.m_Kits[TEAM_KIT_OUTFIELD_AWAY], 20, 40, 190);
+    KitChoice choice;
+    choice.m_pLayerFiles[0] = TemplateBlock(false, choice.m_LayerFileSizes[0]);
+    choice.m_pLayerFiles[1] = TemplateBlock(true, choice.m_LayerFileSizes[1]);
+    choice.ChooseKits();
+    for (int pair = 0; pair < 3; ++pair) ExpectFlags(pair, 1, 0);
+    // Kits apart keep their home kits.
+    Colour(gMatchData.m_AwayTeam.m_Kits[TEAM_KIT_OUTFIELD_HOME], 240, 230, 20);
+    choice.ChooseKits();
+    for (int pair = 0; pair < 3; ++pair) ExpectFlags(pair, 1, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The scenery's named textures: the random sky, the flags under the names
 // the stadium and the crowd use, and which flags the crowd waves.
+#include "people/appearance/LayerTemplateWriter.h"
+#include "people/appearance/LayerTexture.h"
 #include "app/MatchScenery.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
@@ -90,10 +92,25 @@ const std::uint8_t* ShownColour(const BitMap& bitmap, int t) {
     return bitmap.m_pClut + (block + stored) * 4;
 }
 
+// A flag template of 64 x 32 over a grey of 192: variants 0 and 1 cover the
+// flag, variant 2 the bottom four rows.
+std::string FlagTemplate() {
+    LayerTemplateSource source;
+    source.width = 64;
+    source.height = 32;
+    source.base.assign(64 * 32 * 3, 192);
+    LayerTemplateMask all{std::vector<std::uint8_t>(64 * 32, 255), false};
+    LayerTemplateMask bottom{std::vector<std::uint8_t>(64 * 32, 0), false};
+    for (int i = 64 * 28; i < 64 * 32; ++i) bottom.coverage[std::size_t(i)] = 255;
+    source.groups = {{all, all, bottom}};
+    const std::vector<std::uint8_t> bytes = WriteLayerTemplate(source);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(MatchScenery, FlagsWithoutPicturesAreComposedWithTheSeeThroughEntry) {
     testsupport::TestPack pack({
         {"stats/countries.cml", Cml("<COUNTRIES><AREA><ID>3</ID><LABEL>land</LABEL></AREA></COUNTRIES>")},
-        {"resources/global/flags/flags.lyr2", "layers"},
+        {"resources/global/flags/flags.lyr2", FlagTemplate()},
         {"resources/global/flags/stadium/stadium_land.pim", "land"},
         {"resources/global/flags/stadium/stadium_fifpro.pim", "fifpro"},
         {"resources/global/flag_anim/_flag_waving.pim", "template"},
@@ -126,10 +143,10 @@ TEST(MatchScenery, FlagsWithoutPicturesAreComposedWithTheSeeThroughEntry) {
     const BitMap& flag = *Image(TexManager::GetTexId("_FLAGWAVINGH.pim"));
     const std::uint8_t* top = ShownColour(flag, flag.m_pTexels[1]);
     const std::uint8_t* bottom = ShownColour(flag, flag.m_pTexels[flag.m_TexelSize - 1]);
-    EXPECT_EQ(top[0], 200);
-    EXPECT_EQ(top[2], 10);
-    EXPECT_EQ(bottom[0], 10);
-    EXPECT_EQ(bottom[2], 200);
+    EXPECT_EQ(top[0], LayerTexture::Shade(200, 192));
+    EXPECT_EQ(top[2], LayerTexture::Shade(10, 192));
+    EXPECT_EQ(bottom[0], LayerTexture::Shade(10, 192));
+    EXPECT_EQ(bottom[2], LayerTexture::Shade(200, 192));
     // The second flags: the country's picture at home, the side's default away.
     const int homeSecond = TexManager::GetTexId("_FLAGH2.pim");
     const int awaySecond = TexManager::GetTexId("_FLAGA2.pim");

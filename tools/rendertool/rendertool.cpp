@@ -18,6 +18,7 @@
 //                          1:1 at x = 64 i), prints the texture registry and
 //                          writes DIR/card.png.
 //   rendertool bmp DIR [--disc D]
+//   rendertool kit DIR [--disc D]   kits over the disc's templates: kitV_shirt.png, kitV_socks.png
 //                          loads the BMP layers' test set through the
 //                          resource types, checks the RLE copies decode to
 //                          the plain one, writes the layers as composed, and
@@ -76,6 +77,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+bool OpenDemoDisc(const std::string& disc);  // KitCheck.cpp
 
 namespace {
 
@@ -232,15 +235,7 @@ int DrawPiece(DrawList& list, const CardPiece& piece) {
 // The demo disc mounted and a 512 x 512 view with textures set up, as the
 // card and the movie draw on.
 bool OpenDiscAndView(const std::string& disc) {
-    GetHostConfig().discDir = disc;
-    IopPackModuleRegister();
-    IopStreamModuleRegister();
-    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
-                           nullptr) != 0 ||
-        OpenPackFile("\\KOBROOT\\pack_ee.pak") != 0) {
-        std::printf("error: no demo disc at %s\n", disc.c_str());
-        return false;
-    }
+    if (!OpenDemoDisc(disc)) return false;
     kvoSetVBlankMode(KvoVBlankMode::Stepped);
     View::ConstructInstance();
     View& view = View::m_instance;
@@ -514,6 +509,7 @@ int Meshes(const std::string& dir, const std::string& disc, float light) {
 }  // namespace
 
 int BmpCheck(const std::string& dir, const std::string& disc);
+int KitCheck(const std::string& dir, const std::string& disc);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
@@ -521,6 +517,11 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return BmpCheck(argv[2], disc);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "kit") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return KitCheck(argv[2], disc);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "card") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -542,6 +543,7 @@ int main(int argc, char** argv) {
         return Meshes(argv[2], disc, light);
     }
     std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
-                         "rendertool movie DIR [--disc D] | rendertool meshes DIR [--disc D] [--light L]\n");
+                         "rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] | "
+                         "rendertool meshes DIR [--disc D] [--light L]\n");
     return 2;
 }

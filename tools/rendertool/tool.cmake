@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE render stadium)
+target_link_libraries(${name} PRIVATE render stadium people)

@@ -1,0 +1,4 @@
+# The templates are written by the game's own template writer, compiled in
+# from its one source file.
+target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/people/appearance/LayerTemplateWriter.cpp)
+target_include_directories(${name} PRIVATE ${GAME_INCLUDE_DIRS})
