@@ -14,8 +14,8 @@
 namespace {
 
 struct Summary {
-    int id = -1, frames = -1, reliable = -1, unreliable = -1;
-    std::string errors;
+    int id = -1, state = -1, server = -1, frames = -1, reliable = -1, unreliable = -1;
+    std::string table, errors;
 };
 
 Summary Parse(const std::string& output)
@@ -23,9 +23,11 @@ Summary Parse(const std::string& output)
     Summary s;
     auto at = output.rfind("nettool: id ");
     if (at == std::string::npos) return s;
-    char errors[128] = {};
-    std::sscanf(output.c_str() + at, "nettool: id %d frames %d reliable %d unreliable %d errors %127s", &s.id,
-                &s.frames, &s.reliable, &s.unreliable, errors);
+    char table[64] = {}, errors[128] = {};
+    std::sscanf(output.c_str() + at,
+                "nettool: id %d state %d server %d table %63s frames %d reliable %d unreliable %d errors %127s", &s.id,
+                &s.state, &s.server, table, &s.frames, &s.reliable, &s.unreliable, errors);
+    s.table = table;
     s.errors = errors;
     return s;
 }
