@@ -494,20 +494,37 @@ int WriteCorpus(const std::string& dir)
                                      Make(F::kFrame, 0, frame), Make(F::kPing, 0, frame), Make(F::kLeave, 0, {})}));
     WriteFile(g / "relayed", Frames({Make(F::kWelcome, 1, {1}), Make(F::kSystem, 0, {75, 127, 0, 0, 0}),
                                      Make(F::kData, 2, {0, 0, 0, 0, 1, 2, 3}), Make(F::kTick, 0, frame)}));
+    // A transport seed starts with the host-migration state (0-4) the
+    // console is in when the message arrives.
     fs::path t = fs::path(dir) / "nettransport";
-    WriteFile(t / "reliable", good);
+    auto seed = [&t](const char* name, std::uint8_t state, std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.begin(), state);
+        WriteFile(t / name, bytes);
+    };
+    seed("reliable", 4, good);
     std::vector<std::uint8_t> both = PacketRecord(101, packet);
     std::vector<std::uint8_t> more = PacketRecord(102, {9, 9});
     both.insert(both.end(), more.begin(), more.end());
-    WriteFile(t / "mixed", Message(both));
-    WriteFile(t / "migration", Message({100, 51, 100, 55, 3, 100, 52}));
-    std::vector<std::uint8_t> k54{100, 54, 8};
+    seed("mixed", 3, Message(both));
+    seed("migration", 0, Message({100, 51, 100, 55, 3, 100, 52}));
+    // A session table of the sender (console 2, serving) and this console.
+    std::vector<std::uint8_t> k54{100, 54, 2};
     k54.resize(3 + 256, 0);
-    WriteFile(t / "migration54", Message(k54));
-    WriteFile(t / "badcrc", Forge(Hostile::kBadCrc, good));
-    WriteFile(t / "short", Forge(Hostile::kShort, good));
-    WriteFile(t / "oversized", Forge(Hostile::kOversized, good));
-    WriteFile(t / "badrecord", Forge(Hostile::kBadRecord, good));
+    k54[3] = 2, k54[7] = 3, k54[11] = 1;
+    k54[35] = 1, k54[39] = 4, k54[43] = 1;
+    seed("migration54", 2, Message(k54));
+    seed("migration54client", 4, Message(k54));
+    // The sender's own record for the server set-up.
+    std::vector<std::uint8_t> k53{100, 53, 2};
+    k53.resize(2 + 32, 0);
+    k53[10] = 1;
+    seed("migration53", 1, Message(k53));
+    seed("migration52", 3, Message({100, 52, 100, 57}));
+    seed("migration56", 2, Message({100, 56, 100, 58}));
+    seed("badcrc", 0, Forge(Hostile::kBadCrc, good));
+    seed("short", 0, Forge(Hostile::kShort, good));
+    seed("oversized", 0, Forge(Hostile::kOversized, good));
+    seed("badrecord", 0, Forge(Hostile::kBadRecord, good));
     std::printf("gasd: seeds written to %s\n", dir.c_str());
     return 0;
 }

@@ -207,6 +207,7 @@ int main(int argc, char** argv)
         } else {
             NetClientList* clients = network->GetClients();
             for (NetClient* c = clients->Next(clients->First()); c; c = clients->Next(c)) {
+                if (!c->m_Active) continue;
                 packet[4] = 1;
                 transport->QueueReliableToClient(c->m_ClientId, TPGASInterface::kRecordReliable, 5, packet, 1, 1);
                 packet[4] = 0;
