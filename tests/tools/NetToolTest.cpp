@@ -96,6 +96,35 @@ TEST(NetTool, ForgedMessagesAreReportedAndPassedOver)
     }
 }
 
+TEST(NetTool, TwoConsolesAgreeWhoServes)
+{
+    // Host migration as the demo disc configures it, on a free-running relay.
+    testsupport::RelayProcess relay({});
+    ASSERT_TRUE(relay.Ready());
+    std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            results[i] = testsupport::RunTool(
+                "nettool", {"--net", net, "--consoles", "2", "--seconds", "2", "--disc", testsupport::DiscDir()});
+        });
+    for (std::thread& t : threads) t.join();
+    int serving = 0;
+    for (const testsupport::ToolResult& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        Summary s = Parse(r.output);
+        EXPECT_EQ(s.server, 1) << r.output;
+        EXPECT_EQ(s.table, "1,2") << r.output;
+        EXPECT_EQ(s.state, s.id == 1 ? 3 : 4) << r.output;
+        EXPECT_EQ(s.errors, "none") << r.output;
+        serving += s.state == 3;
+        EXPECT_NE(r.output.find("NETROLE state " + std::to_string(s.state) + " server 1 table 1,2"), std::string::npos)
+            << r.output;
+    }
+    EXPECT_EQ(serving, 1);
+}
+
 TEST(Gasd, EndsByItselfAndServesOnlyTheLoopback)
 {
     testsupport::TempDir dir;
