@@ -481,6 +481,7 @@ int WriteCorpus(const std::string& dir)
     std::error_code ec;
     fs::create_directories(fs::path(dir) / "gasframes", ec);
     fs::create_directories(fs::path(dir) / "nettransport", ec);
+    fs::create_directories(fs::path(dir) / "netmessages", ec);
     if (ec) {
         std::fprintf(stderr, "gasd: cannot make %s\n", dir.c_str());
         return 1;
@@ -525,6 +526,27 @@ int WriteCorpus(const std::string& dir)
     seed("short", 0, Forge(Hostile::kShort, good));
     seed("oversized", 0, Forge(Hostile::kOversized, good));
     seed("badrecord", 0, Forge(Hostile::kBadRecord, good));
+    // Message packets: 8-byte headers (frame 25 bits, cycles 23, type 5,
+    // length 11) each before its body.
+    auto header = [](std::uint64_t frame, std::uint64_t cycles, std::uint64_t type, std::uint64_t length) {
+        std::uint64_t h = frame | cycles << 25 | type << 48 | length << 53;
+        std::vector<std::uint8_t> b(8);
+        for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(h >> (8 * i));
+        return b;
+    };
+    fs::path m = fs::path(dir) / "netmessages";
+    std::vector<std::uint8_t> messages;
+    for (std::uint64_t type : {1, 3, 18, 0}) {
+        std::vector<std::uint8_t> h = header(100 + type, 5000, type, 4);
+        messages.insert(messages.end(), h.begin(), h.end());
+        for (int i = 0; i < 4; ++i) messages.push_back(static_cast<std::uint8_t>(type * 16 + i));
+    }
+    WriteFile(m / "frame", messages);
+    std::vector<std::uint8_t> bad = header(3, 0, 1, 2);
+    bad.insert(bad.end(), {1, 2});
+    std::vector<std::uint8_t> bad2 = header(3, 0, 31, 2);
+    bad.insert(bad.end(), bad2.begin(), bad2.end());
+    WriteFile(m / "type31", bad);
     std::printf("gasd: seeds written to %s\n", dir.c_str());
     return 0;
 }
