@@ -12,17 +12,17 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "Network/netinterface/NetMigrationServer.cpp";
+constexpr const char* kMigrationSource = "Network/netinterface/NetMigrationServer.cpp";
 constexpr std::uint32_t kHelloPeriod = 500;
-constexpr std::uint32_t kPeriod = 1000;
+constexpr std::uint32_t kMigrationPeriod = 1000;
 constexpr int kTableBytes = 2 + NetMigrationServer::kMaxConsoles * NetSessionRecord::kBytes;
 
-void PutU32(std::uint8_t* out, std::uint32_t v)
+void PutRecordWord(std::uint8_t* out, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint32_t GetU32(const std::uint8_t* in)
+std::uint32_t GetRecordWord(const std::uint8_t* in)
 {
     return in[0] | (in[1] << 8) | (in[2] << 16) | (std::uint32_t(in[3]) << 24);
 }
@@ -32,10 +32,10 @@ std::uint32_t GetU32(const std::uint8_t* in)
 void NetSessionRecord::Write(std::uint8_t* out) const
 {
     std::memset(out, 0, kBytes);
-    PutU32(out, static_cast<std::uint32_t>(m_ClientId));
+    PutRecordWord(out, static_cast<std::uint32_t>(m_ClientId));
     out[4] = m_Role;
-    PutU32(out + 8, static_cast<std::uint32_t>(m_Eligible));
-    PutU32(out + 12, static_cast<std::uint32_t>(m_Info.m_Side));
+    PutRecordWord(out + 8, static_cast<std::uint32_t>(m_Eligible));
+    PutRecordWord(out + 12, static_cast<std::uint32_t>(m_Info.m_Side));
     std::memcpy(out + 16, m_Info.m_UserName, sizeof m_Info.m_UserName);
     out[29] = 0;
     out[30] = m_Info.m_SlotMask;
@@ -44,10 +44,10 @@ void NetSessionRecord::Write(std::uint8_t* out) const
 NetSessionRecord NetSessionRecord::Read(const std::uint8_t* in)
 {
     NetSessionRecord r;
-    r.m_ClientId = static_cast<std::int32_t>(GetU32(in));
+    r.m_ClientId = static_cast<std::int32_t>(GetRecordWord(in));
     r.m_Role = in[4];
-    r.m_Eligible = static_cast<std::int32_t>(GetU32(in + 8));
-    r.m_Info.m_Side = static_cast<std::int32_t>(GetU32(in + 12));
+    r.m_Eligible = static_cast<std::int32_t>(GetRecordWord(in + 8));
+    r.m_Info.m_Side = static_cast<std::int32_t>(GetRecordWord(in + 12));
     std::memcpy(r.m_Info.m_UserName, in + 16, sizeof r.m_Info.m_UserName);
     r.m_Info.m_UserName[sizeof r.m_Info.m_UserName - 1] = 0;
     r.m_Info.m_SlotMask = in[30];
@@ -112,7 +112,7 @@ bool NetMigrationServer::Expired(std::uint32_t since, std::uint32_t timeout) con
 
 void NetMigrationServer::Report(int code, int line)
 {
-    if (m_pErrors) m_pErrors->Push(code, kSourceFile, line);
+    if (m_pErrors) m_pErrors->Push(code, kMigrationSource, line);
 }
 
 bool NetMigrationServer::Fail(int code, int line)
@@ -354,7 +354,7 @@ bool NetMigrationServer::UpdateServerSetup()
                 }
             }
             if (m_SetupStep == 0) {
-                if (Due(kPeriod)) SendKind(kSetupRunning, false);
+                if (Due(kMigrationPeriod)) SendKind(kSetupRunning, false);
                 return true;
             }
         }
@@ -385,7 +385,7 @@ bool NetMigrationServer::UpdateServerSetup()
 bool NetMigrationServer::UpdateClientSetup()
 {
     FillOwnRecord();
-    if (Due(kPeriod)) {
+    if (Due(kMigrationPeriod)) {
         std::uint8_t record[1 + NetSessionRecord::kBytes];
         record[0] = kClientRecord;
         m_Own.Write(record + 1);
@@ -435,7 +435,7 @@ bool NetMigrationServer::UpdateClientSetup()
 
 bool NetMigrationServer::UpdateServing()
 {
-    if (Due(kPeriod)) SendKind(kImAlive, false);
+    if (Due(kMigrationPeriod)) SendKind(kImAlive, false);
     while (!m_Inbox.empty()) {
         Inbound in = m_Inbox.front();
         m_Inbox.erase(m_Inbox.begin());
@@ -475,7 +475,7 @@ bool NetMigrationServer::RemoveEntry(int i)
 
 bool NetMigrationServer::UpdateClient()
 {
-    if (Due(kPeriod)) SendKind(kImAlive, true);
+    if (Due(kMigrationPeriod)) SendKind(kImAlive, true);
     while (!m_Inbox.empty()) {
         Inbound in = m_Inbox.front();
         m_Inbox.erase(m_Inbox.begin());
