@@ -1,5 +1,6 @@
 #include "Network/NetMigrationServer.h"
 
+#include "Network/ControllerServer.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/NetworkClock.h"
 #include "Network/NetworkConfig.h"
@@ -156,7 +157,17 @@ void NetMigrationServer::FillOwnRecord()
     if (link == 0 || link == 1) m_Own.m_Eligible = 1;
     m_Own.m_Role = m_Preferred ? NetSessionRecord::kRolePreferred : NetSessionRecord::kRoleNone;
     m_Own.m_ClientId = m_OwnId;
+    FillClientInfo();
+}
+
+void NetMigrationServer::FillClientInfo()
+{
+    // The slots played here, every slot's holder forgotten until the table
+    // is settled.
+    NetworkGame::ControllerServer::ClearAllGameSlotClients();
     m_Own.m_Info = m_LocalInfo;
+    m_Own.m_Info.m_SlotMask = NetworkGame::ControllerServer::GetLocalSlotMask();
+    if (m_Own.m_Info.m_SlotMask == 0) m_Own.m_Info.m_Side = -1;
 }
 
 void NetMigrationServer::SyncClientList()
@@ -218,7 +229,7 @@ void NetMigrationServer::ChangeState(std::uint8_t state)
         m_SetupStep = 0;
         m_Collected = 1;
         m_Own.m_ClientId = m_OwnId;
-        m_Own.m_Info = m_LocalInfo;
+        FillClientInfo();
         if (m_pTransport->GetLinkCondition() == 0) {
             m_Own.m_Eligible = 1;
             m_ListA[m_CountA++] = m_Own;

@@ -122,6 +122,7 @@ private:
     void SendKind(std::uint8_t kind, bool toServer);
     void SendTable();
     void FillOwnRecord();
+    void FillClientInfo();
     void SyncClientList();
     int FindOwnEntry() const;
     bool TakeTable(const std::uint8_t* record);

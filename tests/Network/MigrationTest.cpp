@@ -157,7 +157,8 @@ TEST_F(Consoles, PreferredConsoleTakesTheServeOver)
     EXPECT_EQ(table[0], 3);
     ExpectSettled(3, table);
     EXPECT_STREQ(M(*Find(1)).GetTableEntry(0).m_Info.m_UserName, "awayboss");
-    EXPECT_EQ(M(*Find(1)).GetTableEntry(0).m_Info.m_Side, 1);
+    // It plays no game slot, so it names no side.
+    EXPECT_EQ(M(*Find(1)).GetTableEntry(0).m_Info.m_Side, -1);
 }
 
 TEST_F(Consoles, ElectionWithTwoOfThreeRestartsForTwo)
