@@ -1,5 +1,6 @@
 // Game slots: who holds each slot from the settled session table, the
 // names shown for them, and remote input played back from received pairs.
+#include "MigrationSession.h"
 #include "Network/ControllerServer.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
@@ -33,15 +34,7 @@ struct Slots : ::testing::Test {
 
     void SetUp() override
     {
-        std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
-        GetNetworkConfig()->m_ClientIdTimeout = 1000;
-        GetNetworkConfig()->m_BroadCastIdTimeout = 1000;
-        GetNetworkConfig()->m_ClientServerMode = 3;
-        GetNetworkConfig()->m_MigratingSetupServerTimeout = 4000;
-        gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
-        gMatchData.m_NetworkParams.SetPassword("pw");
-        gMatchData.m_NetworkParams.m_ServerPort = 7000;
-        gMatchData.m_NetworkParams.m_ExpectedConsoles = 2;
+        SetUpMigrationSession(2);
         ControllerServer::ResetAllGameSlotData();
         net = std::make_unique<Network>(&hub);
         int role = 0;

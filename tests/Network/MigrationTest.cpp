@@ -1,6 +1,7 @@
 // Host migration over the in-memory hub: who is elected to serve, the
 // settled session table, consoles that stop answering and the hand-over
 // when the serving console goes.
+#include "MigrationSession.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
@@ -36,18 +37,7 @@ struct Consoles : ::testing::Test {
     void SetUp() override
     {
         gFakeMs = 1;
-        std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
-        NetworkConfig* c = GetNetworkConfig();
-        c->m_ClientIdTimeout = 1000;
-        c->m_BroadCastIdTimeout = 1000;
-        c->m_ClientServerMode = 3;
-        c->m_MigratingImAliveTimeout = 3000;
-        c->m_MigratingSetupServerTimeout = 4000;
-        c->m_MigratingSetupClientTimeout = 4000;
-        c->m_MigratingConnectionStateTimeout = 5000;
-        gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
-        gMatchData.m_NetworkParams.SetPassword("pw");
-        gMatchData.m_NetworkParams.m_ServerPort = 7000;
+        SetUpMigrationSession(2);
     }
 
     // Joins `joined` consoles expecting `expected` and keeps those whose
