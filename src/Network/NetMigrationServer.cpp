@@ -204,6 +204,8 @@ void NetMigrationServer::ReceiveRecord(const std::uint8_t* record, int size, int
 {
     ++m_RecordsReceived;
     if (!m_Started || !record || size < 1 || size > static_cast<int>(sizeof(Inbound::bytes))) return;
+    // A console sends a handful a second; a flood is not kept.
+    if (m_Inbox.size() >= kMaxInbox) return;
     Inbound in{};
     std::memcpy(in.bytes, record, static_cast<std::size_t>(size));
     in.length = size;

@@ -7,6 +7,7 @@
 // towards it. Control records travel as transport records of id 100.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,8 @@ public:
         kSetupFailed = 58
     };
     static constexpr int kMaxConsoles = 8;
+    // Records kept waiting at most; more are dropped.
+    static constexpr std::size_t kMaxInbox = 256;
 
     NetMigrationServer() = default;
     virtual ~NetMigrationServer() = default;

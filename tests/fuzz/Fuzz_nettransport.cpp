@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a->GetTransport()->ReceivePackets();
     for (int i = 0; i < 3; ++i) migration->Update();
     a->GetTransport()->FlushBuffers();
+    // What a sent goes to b, which reads it and drops its records.
+    while (!b->GetTransport()->ReceivePackets()) {}
     NetErrorRecord r{};
     while (a->GetErrors()->Pop(&r)) {}
     return 0;
