@@ -98,7 +98,9 @@ TEST(NetTool, ForgedMessagesAreReportedAndPassedOver)
 
 TEST(NetTool, TwoConsolesAgreeWhoServes)
 {
-    // Host migration as the demo disc configures it, on a free-running relay.
+    // Host migration as the demo disc configures it, on a free-running relay;
+    // each console ends a little after the session settled, however late the
+    // other one started.
     testsupport::RelayProcess relay({});
     ASSERT_TRUE(relay.Ready());
     std::string net = "127.0.0.1:" + std::to_string(relay.Port());
@@ -107,7 +109,7 @@ TEST(NetTool, TwoConsolesAgreeWhoServes)
     for (int i = 0; i < 2; ++i)
         threads[i] = std::thread([&, i] {
             results[i] = testsupport::RunTool(
-                "nettool", {"--net", net, "--consoles", "2", "--seconds", "2", "--disc", testsupport::DiscDir()});
+                "nettool", {"--net", net, "--consoles", "2", "--seconds", "60", "--settled", "0.5", "--disc", testsupport::DiscDir()});
         });
     for (std::thread& t : threads) t.join();
     int serving = 0;

@@ -11,11 +11,14 @@
 // state, and the run ends early when the session failed (state 5).
 //
 //   nettool --net 127.0.0.1:PORT [--password TEXT] [--mode N] [--consoles N] [--broadcast]
-//           [--frames N | --seconds S] [--disc DIR]
+//           [--frames N | --seconds S] [--settled S] [--disc DIR]
 //
 // --consoles is the number of consoles host migration expects (the
 // configuration's MigratingExpectedNoClients unless given); --seconds runs
-// for that much wall-clock time in place of a number of frames.
+// for that much wall-clock time in place of a number of frames. --settled
+// ends the run S seconds after the session settled with every expected
+// console (the serving one stays 2S, so that its clients end before they see
+// it go); --seconds or --frames stays the longest run.
 //
 // The network configuration comes from the disc's
 // "network/networkconfig.xml" (the demo disc of the build tree unless
@@ -119,6 +122,7 @@ int main(int argc, char** argv)
     int frames = 100;
     int consoles = -1;
     double seconds = -1;
+    double settled = -1;
     std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").lexically_normal().string();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -141,6 +145,8 @@ int main(int argc, char** argv)
             consoles = std::atoi(argv[++i]);
         } else if (a == "--seconds" && next) {
             seconds = std::atof(argv[++i]);
+        } else if (a == "--settled" && next) {
+            settled = std::atof(argv[++i]);
         } else if (a == "--frames" && next) {
             frames = std::atoi(argv[++i]);
         } else {
@@ -192,9 +198,23 @@ int main(int argc, char** argv)
         lastRole = role;
     };
     const auto started = std::chrono::steady_clock::now();
+    auto settledAt = started;
+    bool isSettled = false;
+    auto elapsed = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
     auto running = [&](int f) {
+        if (settled >= 0 && migration->IsStarted()) {
+            int state = migration->GetState();
+            bool now = (state == NetMigrationServer::kServing || state == NetMigrationServer::kClient) &&
+                       migration->GetExpectedCount() == consoles;
+            if (now && !isSettled) settledAt = std::chrono::steady_clock::now();
+            isSettled = now;
+            if (now && elapsed(settledAt) >= (state == NetMigrationServer::kServing ? 2 * settled : settled))
+                return false;
+        }
         if (seconds < 0) return f <= frames;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() < seconds;
+        return elapsed(started) < seconds;
     };
     int played = 0;
     for (int f = 1; running(f); ++f) {
