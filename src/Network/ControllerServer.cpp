@@ -236,4 +236,22 @@ int ControllerServer::FindSlotOfClientId(int value)
     return 255;
 }
 
+int ControllerServer::FindLeadSlotOfSide(const NetMigrationServer& migration, int side)
+{
+    for (int s = 0; s < kSlots; ++s) {
+        if (!s_Slots[s].m_Lead || s_Slots[s].m_ClientId == -1) continue;
+        const NetClientInfo* info = migration.FindClientInfo(s_Slots[s].m_ClientId);
+        if (info && info->m_Side == side) return s;
+    }
+    return -1;
+}
+
+const char* ControllerServer::GetLeadUserNameOfSide(const NetMigrationServer& migration, int side)
+{
+    int slot = FindLeadSlotOfSide(migration, side);
+    if (slot < 0) return nullptr;
+    const NetClientInfo* info = migration.FindClientInfo(s_Slots[slot].m_ClientId);
+    return info ? info->m_UserName : nullptr;
+}
+
 }  // namespace NetworkGame

@@ -91,6 +91,10 @@ public:
     static std::uint8_t GetLeadMask();
     static int GetFirstLocalLeadSlot();
     static int FindSlotOfClientId(int value);
+    // The first lead slot whose console plays this side in the session
+    // table, -1 when none; and that console's user name, null when none.
+    static int FindLeadSlotOfSide(const NetMigrationServer& migration, int side);
+    static const char* GetLeadUserNameOfSide(const NetMigrationServer& migration, int side);
 };
 
 }  // namespace NetworkGame

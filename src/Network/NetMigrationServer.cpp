@@ -93,6 +93,14 @@ bool NetMigrationServer::IsPreferredConsole(bool isManager, bool isHomeTeam, std
     return isHomeTeam == evenMatch;
 }
 
+const NetClientInfo* NetMigrationServer::FindClientInfo(int clientId) const
+{
+    int entries = m_pClients ? std::min(m_pClients->CountActiveClients(), static_cast<int>(kMaxConsoles)) : 0;
+    for (int i = 0; i < entries; ++i)
+        if (m_Table[i].m_ClientId == clientId) return &m_Table[i].m_Info;
+    return nullptr;
+}
+
 bool NetMigrationServer::AcceptsPacketsFrom(int sender) const
 {
     return !m_Started || m_State != kClient || sender == m_ServerId;

@@ -99,6 +99,9 @@ public:
     int GetOwnId() const { return m_OwnId; }
     int GetExpectedCount() const { return m_Expected; }
     const NetSessionRecord& GetTableEntry(int i) const { return m_Table[i]; }
+    // The client info of the table entry holding this client id, among as
+    // many entries as the client list has active consoles; null when none.
+    const NetClientInfo* FindClientInfo(int clientId) const;
     bool IsStarted() const { return m_Started != 0; }
     int GetRecordsReceived() const { return m_RecordsReceived; }
     // Counts each time the session was (re)established with this console

@@ -5,6 +5,7 @@
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
 #include "Network/NetworkConfig.h"
+#include "Network/netinterface/NetClientList.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "gamedata/MatchData.h"
 #include "platform/netkit/GasHub.h"
@@ -95,6 +96,28 @@ TEST_F(Slots, ASideWithoutItsFirstSlotCannotPlay)
 {
     const NetMigrationServer& m = Settle({{1, "home", 0, 0x06}, {2, "away", 1, 0x10}});
     EXPECT_FALSE(ControllerServer::AssignGameSlots(m, 2));
+}
+
+TEST_F(Slots, LeadSlotOfASideOnlyWhileItsConsoleIsActive)
+{
+    const NetMigrationServer& m = Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x30}});
+    ASSERT_TRUE(ControllerServer::AssignGameSlots(m, 2));
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 0), 0);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 1), 4);
+    EXPECT_STREQ(ControllerServer::GetLeadUserNameOfSide(m, 1), "away");
+    ASSERT_NE(m.FindClientInfo(2), nullptr);
+    EXPECT_EQ(m.FindClientInfo(2)->m_SlotMask, 0x30);
+    // The away console gone from the client list: only this console's
+    // entry is searched, and the away side has no lead.
+    NetClientList* clients = net->GetClients();
+    for (NetClient* c = clients->First(); c; c = clients->Next(c))
+        if (c->m_ClientId == 2) c->m_Active = 0;
+    ASSERT_EQ(clients->CountActiveClients(), 1);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 0), 0);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 1), -1);
+    EXPECT_EQ(ControllerServer::GetLeadUserNameOfSide(m, 1), nullptr);
+    EXPECT_EQ(m.FindClientInfo(2), nullptr);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 2), -1);
 }
 
 TEST_F(Slots, SlotsPlayedHereGoIntoThisConsolesRecord)
