@@ -1,6 +1,10 @@
-// The transport's checksum over a full buffer, and one frame of four
-// consoles on the in-memory hub: queue, flush and receive.
+// The transport's checksum over a full buffer, one frame of four consoles
+// on the in-memory hub (queue, flush and receive), and one frame of the
+// message layer: queued messages budgeted, packed, parsed and run.
+#include "Network/BitStream.h"
 #include "Network/Crc32.h"
+#include "Network/NetMessage.h"
+#include "Network/NetMessageManager.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/Network.h"
 #include "Network/NetworkConfig.h"
@@ -47,3 +51,72 @@ static void BM_TransportFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TransportFrame);
+
+namespace {
+
+int gBenchFrame = 0;
+int BenchFrame() { return gBenchFrame; }
+
+// A message of a few packed fields, as the pad and state messages are.
+class BenchMessage : public NetMessage {
+public:
+    BenchMessage(int type, int reliable) : NetMessage(type, 2, reliable, 0, 0, 0) {}
+    NetMessage* Clone() override
+    {
+        NetMessage* copy = NetMessageManager::GetInstance()->AllocateFromPool(m_Type);
+        if (copy) copy->CopyBase(*this);
+        return copy;
+    }
+    void Update() override {}
+    void Write(BitStream& s) override
+    {
+        for (int i = 0; i < 6; ++i) s.WriteBits(static_cast<std::uint64_t>(i * 77), 13);
+    }
+    void Read(BitStream& s, const NetMessageEntry&, NetMessage*) override
+    {
+        std::uint64_t sum = 0;
+        for (int i = 0; i < 6; ++i) sum += s.ReadBits(13);
+        if (!s.Failed()) m_Sum += sum;
+    }
+    int Size() override { return 10; }
+    std::uint64_t m_Sum = 0;
+};
+
+struct Packets {
+    std::vector<std::vector<std::uint8_t>> sent;
+    static void Sink(void* user, int, const std::uint8_t* data, int size, bool)
+    {
+        static_cast<Packets*>(user)->sent.emplace_back(data, data + size);
+    }
+};
+
+}  // namespace
+
+static void BM_MessageFrame(benchmark::State& state)
+{
+    NetMessageManager* mm = NetMessageManager::Create();
+    mm->SetFrameSource(&BenchFrame);
+    Packets packets;
+    mm->SetPacketSink(&Packets::Sink, &packets);
+    // Pads and state changes unreliable, camera, sound and menus reliable.
+    const int types[] = {1, 3, 8, 16, 17, 20};
+    for (int t : types) {
+        std::vector<std::unique_ptr<NetMessage>> objects;
+        for (int i = 0; i < NetMessageManager::PoolCount(t); ++i)
+            objects.push_back(std::make_unique<BenchMessage>(t, t == 1 || t == 20 ? 0 : 1));
+        mm->InstallPool(t, std::move(objects));
+        NetMessage* reg = mm->AllocateFromPool(t);
+        reg->m_SendEnabled = 1;
+        mm->Register(reg);
+    }
+    for (auto _ : state) {
+        ++gBenchFrame;
+        for (int t : {3, 16, 16, 8}) mm->QueueCopy(mm->GetRegistered(t));
+        mm->EndFrame();
+        for (auto& p : packets.sent) mm->ReceivePacket(p.data(), static_cast<int>(p.size()), 2);
+        packets.sent.clear();
+        mm->ReceiveAndExecute();
+    }
+    NetMessageManager::Destroy();
+}
+BENCHMARK(BM_MessageFrame);

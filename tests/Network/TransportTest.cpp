@@ -389,29 +389,45 @@ TEST(TPGASInterface, RatingNeedsSevenBadInARow)
 namespace {
 
 // Moves the processor's cycle counter on by 50 ms every half millisecond of
-// wall time, so the transport's one-second waits pass quickly.
+// wall time, so the transport's one-second waits pass quickly. It stops short
+// of the counter's wrap, which a busy test thread could otherwise miss; Stop()
+// ends the running and leaves the clock to Step(), one explicit move at a time.
 class FastCycles {
 public:
+    static constexpr std::uint32_t kLimit = 12000 * NetworkClock::kCyclesPerMs;
+
     FastCycles()
         : m_Thread([this] {
-              std::uint32_t cycles = 0;
               while (!m_Stop) {
-                  cycles += 50 * NetworkClock::kCyclesPerMs;
+                  std::uint32_t cycles = m_Cycles.load();
+                  if (cycles < kLimit) cycles += 50 * NetworkClock::kCyclesPerMs;
+                  m_Cycles = cycles;
                   kvoSetCycleCountOverride(true, cycles);
                   kvoDelayThread(500);
               }
           })
     {
+        kvoSetCycleCountOverride(true, 0);
     }
     ~FastCycles()
     {
-        m_Stop = true;
-        m_Thread.join();
+        Stop();
         kvoSetCycleCountOverride(false, 0);
+    }
+    void Stop()
+    {
+        m_Stop = true;
+        if (m_Thread.joinable()) m_Thread.join();
+    }
+    void Step(std::uint32_t ms)
+    {
+        m_Cycles = m_Cycles.load() + ms * NetworkClock::kCyclesPerMs;
+        kvoSetCycleCountOverride(true, m_Cycles.load());
     }
 
 private:
     std::atomic<bool> m_Stop{false};
+    std::atomic<std::uint32_t> m_Cycles{0};
     std::thread m_Thread;
 };
 
@@ -439,6 +455,7 @@ TEST(TPGASInterface, SevenBadPeriodsInARowMakeTheLinkTooBad)
     int role = 0;
     ASSERT_TRUE(a.JoinSession(&role));
     ASSERT_TRUE(b.JoinSession(&role));
+    fast.Stop();  // from here every period ends by an explicit step of the clock
     NetworkGame::Manager::Create()->m_SetPieceTakerKnown = 1;
     GasSession* session = hub.FindSession(7001, "pw");
     // One period: 150 messages from b, all lost or none.
@@ -455,7 +472,7 @@ TEST(TPGASInterface, SevenBadPeriodsInARowMakeTheLinkTooBad)
         a.GetTransport()->QueueReliableBroadcast(102, 1, &p, 1, 1);
         a.FlushBuffers();
         a.GetTransport()->ReceivePackets();
-        kvoDelayThread(2000);  // the period's end passes
+        fast.Step(10);  // the period's end passes
         return a.GetTransport()->PollEvents();
     };
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(period(true)) << i;

@@ -1,8 +1,12 @@
-// One received message through the transport's checks and record parser.
+// One received message through the transport's checks and record parser,
+// its host-migration records handed to a running migration in the state
+// the first byte picks.
 #include "Network/NetErrorQueue.h"
+#include "Network/NetMigrationServer.h"
 #include "Network/NetMessageManager.h"
 #include "Network/Network.h"
 #include "Network/NetworkConfig.h"
+#include "Network/netinterface/NetClientList.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "gamedata/MatchData.h"
 #include "platform/netkit/GasHub.h"
@@ -30,17 +34,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
         gMatchData.m_NetworkParams.SetPassword("fuzz");
         gMatchData.m_NetworkParams.m_ServerPort = 1;
+        gMatchData.m_NetworkParams.m_ExpectedConsoles = 3;
+        GetNetworkConfig()->m_ClientServerMode = 3;
+        GetNetworkConfig()->m_MigratingImAliveTimeout = 3000;
+        GetNetworkConfig()->m_MigratingSetupServerTimeout = 4000;
+        GetNetworkConfig()->m_MigratingSetupClientTimeout = 4000;
+        GetNetworkConfig()->m_MigratingConnectionStateTimeout = 5000;
         a = new Network(&hub);
         b = new Network(&hub);
         int role = 0;
         if (!a->JoinSession(&role) || !b->JoinSession(&role)) __builtin_trap();
         NetMessageManager::Create()->SetPacketHandler(&Take, nullptr);
     }
-    if (size > 4096) return 0;
+    if (size < 1 || size > 4096) return 0;
+    NetMigrationServer* migration = a->GetMigration();
+    migration->Update();
+    migration->ChangeState(static_cast<std::uint8_t>(data[0] % 5));
+    a->GetClients()->m_SenderCheck = 0;
     hub.FindSession(1, "fuzz")->DeliverForged(b->GetTransport()->GetOwnClientId(), a->GetTransport()->GetOwnClientId(),
-                                             std::vector<std::uint8_t>(data, data + size));
+                                             std::vector<std::uint8_t>(data + 1, data + size));
     while (!a->GetTransport()->ReceivePackets()) {}
     a->GetTransport()->ReceivePackets();
+    for (int i = 0; i < 3; ++i) migration->Update();
+    a->GetTransport()->FlushBuffers();
+    // What a sent goes to b, which reads it and drops its records.
+    while (!b->GetTransport()->ReceivePackets()) {}
     NetErrorRecord r{};
     while (a->GetErrors()->Pop(&r)) {}
     return 0;

@@ -103,6 +103,20 @@ int BroadcastId(GasClientObject* c)
     return id;
 }
 
+// Waits until c hears that member id left: from then on the relay has let it go.
+bool HeardLeave(GasClientObject* c, int id)
+{
+    bool heard = false;
+    Relay::Until([&] {
+        gasService(c, 1, 0);
+        GasSystemMessage m{};
+        while (gasReadSystemMessage(c, &m) == GASOK && m.kind != GAS_SYS_NOMORE)
+            if (m.kind == GAS_SYS_NOTICE && m.value == id) heard = true;
+        return heard;
+    });
+    return heard;
+}
+
 class GasKitTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(GasKitTest, IdsInArrivalOrderBroadcastWithoutEchoAndToOneClient)
@@ -127,7 +141,7 @@ TEST_P(GasKitTest, IdsInArrivalOrderBroadcastWithoutEchoAndToOneClient)
 
     // A member that leaves frees its id for the next to come.
     EXPECT_EQ(gasDisconnect(c[1]), GASWAITING);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(HeardLeave(c[0], 2));
     GasClientObject* late = relay.NewClient();
     EXPECT_EQ(relay.Join(late), 2);
 }
@@ -224,7 +238,7 @@ TEST_F(Lockstep, TicksStartWithTheMembersAndCarryTheFramesMessages)
     }
     // A member that goes leaves the count: the other steps on alone.
     gasDisconnect(b);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(HeardLeave(a, 2));
     gasSetLockstepTimeout(1000);
     for (int frame = 0; frame < 5; ++frame) kvoWaitVBlank();
     EXPECT_NE(gasService(a, 1, 0), GASCONNECTIONFAILED);

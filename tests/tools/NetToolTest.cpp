@@ -14,8 +14,8 @@
 namespace {
 
 struct Summary {
-    int id = -1, frames = -1, reliable = -1, unreliable = -1;
-    std::string errors;
+    int id = -1, state = -1, server = -1, frames = -1, reliable = -1, unreliable = -1;
+    std::string table, errors;
 };
 
 Summary Parse(const std::string& output)
@@ -23,9 +23,11 @@ Summary Parse(const std::string& output)
     Summary s;
     auto at = output.rfind("nettool: id ");
     if (at == std::string::npos) return s;
-    char errors[128] = {};
-    std::sscanf(output.c_str() + at, "nettool: id %d frames %d reliable %d unreliable %d errors %127s", &s.id,
-                &s.frames, &s.reliable, &s.unreliable, errors);
+    char table[64] = {}, errors[128] = {};
+    std::sscanf(output.c_str() + at,
+                "nettool: id %d state %d server %d table %63s frames %d reliable %d unreliable %d errors %127s", &s.id,
+                &s.state, &s.server, table, &s.frames, &s.reliable, &s.unreliable, errors);
+    s.table = table;
     s.errors = errors;
     return s;
 }
@@ -92,6 +94,37 @@ TEST(NetTool, ForgedMessagesAreReportedAndPassedOver)
         EXPECT_EQ(one.frames, 400);
         EXPECT_EQ(one.reliable, 400);
     }
+}
+
+TEST(NetTool, TwoConsolesAgreeWhoServes)
+{
+    // Host migration as the demo disc configures it, on a free-running relay;
+    // each console ends a little after the session settled, however late the
+    // other one started.
+    testsupport::RelayProcess relay({});
+    ASSERT_TRUE(relay.Ready());
+    std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            results[i] = testsupport::RunTool(
+                "nettool", {"--net", net, "--consoles", "2", "--seconds", "60", "--settled", "0.5", "--disc", testsupport::DiscDir()});
+        });
+    for (std::thread& t : threads) t.join();
+    int serving = 0;
+    for (const testsupport::ToolResult& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        Summary s = Parse(r.output);
+        EXPECT_EQ(s.server, 1) << r.output;
+        EXPECT_EQ(s.table, "1,2") << r.output;
+        EXPECT_EQ(s.state, s.id == 1 ? 3 : 4) << r.output;
+        EXPECT_EQ(s.errors, "none") << r.output;
+        serving += s.state == 3;
+        EXPECT_NE(r.output.find("NETROLE state " + std::to_string(s.state) + " server 1 table 1,2"), std::string::npos)
+            << r.output;
+    }
+    EXPECT_EQ(serving, 1);
 }
 
 TEST(Gasd, EndsByItselfAndServesOnlyTheLoopback)

@@ -481,6 +481,7 @@ int WriteCorpus(const std::string& dir)
     std::error_code ec;
     fs::create_directories(fs::path(dir) / "gasframes", ec);
     fs::create_directories(fs::path(dir) / "nettransport", ec);
+    fs::create_directories(fs::path(dir) / "netmessages", ec);
     if (ec) {
         std::fprintf(stderr, "gasd: cannot make %s\n", dir.c_str());
         return 1;
@@ -494,20 +495,58 @@ int WriteCorpus(const std::string& dir)
                                      Make(F::kFrame, 0, frame), Make(F::kPing, 0, frame), Make(F::kLeave, 0, {})}));
     WriteFile(g / "relayed", Frames({Make(F::kWelcome, 1, {1}), Make(F::kSystem, 0, {75, 127, 0, 0, 0}),
                                      Make(F::kData, 2, {0, 0, 0, 0, 1, 2, 3}), Make(F::kTick, 0, frame)}));
+    // A transport seed starts with the host-migration state (0-4) the
+    // console is in when the message arrives.
     fs::path t = fs::path(dir) / "nettransport";
-    WriteFile(t / "reliable", good);
+    auto seed = [&t](const char* name, std::uint8_t state, std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.begin(), state);
+        WriteFile(t / name, bytes);
+    };
+    seed("reliable", 4, good);
     std::vector<std::uint8_t> both = PacketRecord(101, packet);
     std::vector<std::uint8_t> more = PacketRecord(102, {9, 9});
     both.insert(both.end(), more.begin(), more.end());
-    WriteFile(t / "mixed", Message(both));
-    WriteFile(t / "migration", Message({100, 51, 100, 55, 3, 100, 52}));
-    std::vector<std::uint8_t> k54{100, 54, 8};
+    seed("mixed", 3, Message(both));
+    seed("migration", 0, Message({100, 51, 100, 55, 3, 100, 52}));
+    // A session table of the sender (console 2, serving) and this console.
+    std::vector<std::uint8_t> k54{100, 54, 2};
     k54.resize(3 + 256, 0);
-    WriteFile(t / "migration54", Message(k54));
-    WriteFile(t / "badcrc", Forge(Hostile::kBadCrc, good));
-    WriteFile(t / "short", Forge(Hostile::kShort, good));
-    WriteFile(t / "oversized", Forge(Hostile::kOversized, good));
-    WriteFile(t / "badrecord", Forge(Hostile::kBadRecord, good));
+    k54[3] = 2, k54[7] = 3, k54[11] = 1;
+    k54[35] = 1, k54[39] = 4, k54[43] = 1;
+    seed("migration54", 2, Message(k54));
+    seed("migration54client", 4, Message(k54));
+    // The sender's own record for the server set-up.
+    std::vector<std::uint8_t> k53{100, 53, 2};
+    k53.resize(2 + 32, 0);
+    k53[10] = 1;
+    seed("migration53", 1, Message(k53));
+    seed("migration52", 3, Message({100, 52, 100, 57}));
+    seed("migration56", 2, Message({100, 56, 100, 58}));
+    seed("badcrc", 0, Forge(Hostile::kBadCrc, good));
+    seed("short", 0, Forge(Hostile::kShort, good));
+    seed("oversized", 0, Forge(Hostile::kOversized, good));
+    seed("badrecord", 0, Forge(Hostile::kBadRecord, good));
+    // Message packets: 8-byte headers (frame 25 bits, cycles 23, type 5,
+    // length 11) each before its body.
+    auto header = [](std::uint64_t frame, std::uint64_t cycles, std::uint64_t type, std::uint64_t length) {
+        std::uint64_t h = frame | cycles << 25 | type << 48 | length << 53;
+        std::vector<std::uint8_t> b(8);
+        for (int i = 0; i < 8; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(h >> (8 * i));
+        return b;
+    };
+    fs::path m = fs::path(dir) / "netmessages";
+    std::vector<std::uint8_t> messages;
+    for (std::uint64_t type : {1, 3, 18, 0}) {
+        std::vector<std::uint8_t> h = header(100 + type, 5000, type, 4);
+        messages.insert(messages.end(), h.begin(), h.end());
+        for (int i = 0; i < 4; ++i) messages.push_back(static_cast<std::uint8_t>(type * 16 + i));
+    }
+    WriteFile(m / "frame", messages);
+    std::vector<std::uint8_t> bad = header(3, 0, 1, 2);
+    bad.insert(bad.end(), {1, 2});
+    std::vector<std::uint8_t> bad2 = header(3, 0, 31, 2);
+    bad.insert(bad.end(), bad2.begin(), bad2.end());
+    WriteFile(m / "type31", bad);
     std::printf("gasd: seeds written to %s\n", dir.c_str());
     return 0;
 }

@@ -300,6 +300,8 @@ bool TPGASInterface::ParseMessage(std::uint8_t* data, int size, int sender, bool
                 Report(117, __LINE__);
                 return false;
             }
+            // A client plays what its server sends, nobody else's packets.
+            if (m_pMigration && !m_pMigration->AcceptsPacketsFrom(sender)) continue;
             NetMessageManager* messages = NetMessageManager::GetInstance();
             if (!IsWaitingForNetwork() && messages && messages->ReceivePacket(packet, length, sender) == 0) {
                 *stop = true;
