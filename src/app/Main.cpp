@@ -51,6 +51,7 @@
 #include "render/images/TexManager.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "app/SoundTask.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -250,6 +251,7 @@ void StartUp(int argc, char** argv) {
     IntroScreen::Show(&introDone);
     kvoMtapInit();
     X5GameSettings::RegisterEndOfMatchHandler();
+    InstallSoundLinks();
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();
