@@ -43,7 +43,7 @@ int IntAttribute(const XmlNode* e, const char* name, int fallback) {
 
 void ReportFailure() {
     SamplePackManager::SetBusy();
-    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->ReportLoadFailure();
+    Sound::Interface::ReportLoadFailure();
 }
 }  // namespace
 

@@ -93,7 +93,7 @@ void Sound::Interface::LoadMatchSounds() {
     Post(kMatchSoundsReady);
 }
 
-void Sound::Interface::ReportLoadFailure() { Post(kLoadFailure); }
+void Sound::Interface::ReportLoadFailure() { SoundRack::Instance().PostMessage(kLoadFailure); }
 
 void Sound::Interface::MusicPlay() { PostMusicMessage(kMusicPlay); }
 void Sound::Interface::MusicStop() { PostMusicMessage(kMusicStop); }

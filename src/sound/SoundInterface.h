@@ -40,7 +40,8 @@ public:
     void EndMatch();
     void LeaveMatch();
     void LoadMatchSounds();
-    void ReportLoadFailure();
+    // Posts 13; needs no interface (the packs report while it is made).
+    static void ReportLoadFailure();
 
     void MusicPlay();
     void MusicStop();

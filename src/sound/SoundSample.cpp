@@ -139,7 +139,7 @@ void EffectSample::Read(const XmlNode* element, const EffectSample* inherited) {
     if (!pack || std::uint64_t(m_Offset) + m_Size > pack->size) {
         kvoPrintf("Sound: sample at %u+%u lies past its pack %d\n", unsigned(m_Offset), unsigned(m_Size), m_Pack);
         SamplePackManager::SetBusy();
-        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->ReportLoadFailure();
+        Sound::Interface::ReportLoadFailure();
         return;
     }
     const int handle = NewSampleHandle();
