@@ -304,7 +304,9 @@ bool StartUpMatchData(const MatchRunOptions& options) {
     X5GameSettings::m_UserProfile.SetDefaults();
     LoadFormationsWeightingsRewardsAndCheats();
     InstallSoundLinks();
-    InitSoundSystem();
+    // A second run in the process rebooted the IOP above: the running sound
+    // system starts its driver again.
+    RestartSoundSystemAfterIopReboot();
     gStatsDatabase.Initialise();
     gStatsDatabase.LoadDataForOutgame();
     return true;

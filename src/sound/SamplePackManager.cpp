@@ -99,6 +99,7 @@ void SamplePackManager::LoadConfiguration() {
     Driver().RequestStatus(-1);
     Driver().Flush(IopSoundDriver::kWait);
     const XmlNode* root = file.RootNode();
+    if (!root) kvoPrintf("Sound: the pack list \"%s\" cannot be read; no sample packs\n", m_File);
     const XmlNode* all = nullptr;
     for (const XmlNode* c = root ? root->FirstChild() : nullptr; c && !all; c = c->NextSibling())
         if (IsElement(c, "AllModes")) all = c;
@@ -117,6 +118,17 @@ void SamplePackManager::LoadConfiguration() {
     Driver().Flush(IopSoundDriver::kWait);
     m_Mode = 0;
     LoadFrontEndSet();
+}
+
+void SamplePackManager::ReloadAfterDriverRestart() {
+    delete[] m_pResident;
+    m_pResident = nullptr;
+    m_ResidentCount = 0;
+    m_ModeCount = 0;
+    m_Mode = 0;
+    m_pChannel = nullptr;
+    m_Transfer = 0;
+    LoadConfiguration();
 }
 
 const SamplePack* SamplePackManager::FindPack(int id) const {

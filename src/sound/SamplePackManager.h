@@ -60,6 +60,10 @@ public:
     void Initialise() override { LoadConfiguration(); }
     void LoadConfiguration() override;
 
+    // The driver was started anew and holds no pack: every pack is
+    // forgotten and the start-up's load made again.
+    void ReloadAfterDriverRestart();
+
     const SamplePack* FindPack(int id) const;
     void LoadGameMode(int mode);
     void LoadMatchSet();

@@ -1,5 +1,6 @@
 #include "sound/SoundInterface.h"
 
+#include "foundation/BackgroundFileLoad.h"
 #include "platform/kernel/Kernel.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SamplePackManager.h"
@@ -191,6 +192,12 @@ void InitSoundSystem() {
     s_pResidentModule = new ResidentManager;
     SoundRack& rack = SoundRack::Instance();
     rack.Init();
+    // Disc reads in the background narrow the streams while they run.
+    BackgroundStreamHook hook;
+    hook.suspend = [] { s_pInterface->SuspendStreams(); };
+    hook.areSuspended = [] { return s_pInterface->AreStreamsSuspended(); };
+    hook.resume = [] { s_pInterface->ResumeStreams(); };
+    SetBackgroundStreamHook(hook);
     rack.AddModule(s_pPackModule);
     rack.AddModule(s_pResidentModule);
     // The effects, crowd, chant, walla and music modules join here, in
@@ -201,4 +208,20 @@ void InitSoundSystem() {
         return;
     }
     Sound::Interface::Lock().unlock();
+}
+
+void RestartSoundSystemAfterIopReboot() {
+    if (!s_pInterface) {
+        InitSoundSystem();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(Sound::Interface::Lock());
+    IopSoundDriver& driver = IopSoundDriver::Instance();
+    if (driver.Bind() < 0) kvoPrintf("Sound: the sound driver does not answer; the game plays silent\n");
+    driver.StartDriver();
+    driver.Flush(IopSoundDriver::kWait);
+    driver.Flush(IopSoundDriver::kWait);
+    if (StreamManager* streams = StreamManager::Instance()) streams->SetUpDriver();
+    SampleHandles::Clear();
+    if (s_pPackModule) s_pPackModule->ReloadAfterDriverRestart();
 }

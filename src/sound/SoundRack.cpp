@@ -33,6 +33,7 @@ void SoundRack::Init(const char* configFile) {
     StreamManager::Create();
     {
         XmlFile file(configFile);
+        if (!file.RootNode()) kvoPrintf("SoundRack: \"%s\" cannot be read; no faders\n", configFile);
         ReadFaders(file.RootNode());
     }
     StorableHandler handler;

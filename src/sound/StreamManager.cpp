@@ -28,24 +28,11 @@ StreamManager* StreamManager::Create(const char* policyFile) {
     s_pManager = new StreamManager;
     {
         XmlFile file(policyFile);
+        if (!file.RootNode()) kvoPrintf("StreamManager: \"%s\" cannot be read; no stream channels are given out\n", policyFile);
         s_pManager->ReadPolicies(file.RootNode());
     }
-    IopSoundDriver& driver = Driver();
-    driver.SetStreamVoiceCount(kChannels);
-    driver.SetStreamTransfer(0, 1024, 200);
+    s_pManager->SetUpDriver();
     SoundRack& rack = SoundRack::Instance();
-    rack.PostMessage(10);
-    driver.Flush(IopSoundDriver::kWait);
-    for (int i = 0; i < kChannels; ++i) driver.PlaceStreamBuffer(i, kBufferBase + std::uint32_t(i) * kBufferSize, kBufferSize);
-    driver.Flush(IopSoundDriver::kWait);
-    s_pManager->m_OpenChannels = kChannels;
-    rack.PostMessage(11);
-    driver.SetSampleArea(kSampleArea);
-    driver.Flush(IopSoundDriver::kWait);
-    for (int i = 0; i < kChannels; ++i) {
-        s_pManager->m_Channels[i] = StreamChannel{};
-        s_pManager->m_Channels[i].m_Voice = std::uint8_t(i);
-    }
     StorableHandler handler;
     StorableHandlerMaker::ConstructHandlerImpl(handler, s_pManager, &StreamManager::OnMessage);
     HandlerList::Add(rack.ModuleList(), handler);
@@ -53,6 +40,26 @@ StreamManager* StreamManager::Create(const char* policyFile) {
 }
 
 StreamManager* StreamManager::Instance() { return s_pManager; }
+
+void StreamManager::SetUpDriver() {
+    SoundRack& rack = SoundRack::Instance();
+    IopSoundDriver& driver = Driver();
+    driver.SetStreamVoiceCount(kChannels);
+    driver.SetStreamTransfer(0, 1024, 200);
+    rack.PostMessage(10);
+    driver.Flush(IopSoundDriver::kWait);
+    for (int i = 0; i < kChannels; ++i) driver.PlaceStreamBuffer(i, kBufferBase + std::uint32_t(i) * kBufferSize, kBufferSize);
+    driver.Flush(IopSoundDriver::kWait);
+    m_OpenChannels = kChannels;
+    rack.PostMessage(11);
+    driver.SetSampleArea(kSampleArea);
+    driver.Flush(IopSoundDriver::kWait);
+    for (StreamPolicy& p : m_Policies) p.inUse = 0;
+    for (int i = 0; i < kChannels; ++i) {
+        m_Channels[i] = StreamChannel{};
+        m_Channels[i].m_Voice = std::uint8_t(i);
+    }
+}
 
 void StreamManager::DestroyForTest() {
     delete s_pManager;

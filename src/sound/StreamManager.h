@@ -65,6 +65,9 @@ public:
     static StreamManager* Create(const char* policyFile = kPolicyFile);
     static StreamManager* Instance();
     static void DestroyForTest();
+    // The driver's stream voices and buffers and the sample area, set up
+    // (again, after the IOP was rebooted); every channel free.
+    void SetUpDriver();
 
     // The "MODULE" children of the root, in document order.
     void ReadPolicies(const XmlNode* root);
