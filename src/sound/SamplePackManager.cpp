@@ -23,7 +23,7 @@ std::size_t s_ListImageSize = 0;
 constexpr const char* kModeNames[kSoundModes] = {"None",  "Menu",   "Normal", "School", "Municiple",
                                                  "Jungle", "Circus", "Farm",   "Toilet"};
 
-IopSoundDriver& Driver() { return IopSoundDriver::Instance(); }
+IopSoundDriver& PackDriver() { return IopSoundDriver::Instance(); }
 
 bool IsElement(const XmlNode* n, const char* name) {
     return n && n->NodeName() && strcasecmp(n->NodeName(), name) == 0;
@@ -96,8 +96,8 @@ void SamplePackManager::ClearBusyForTest() { s_Busy = false; }
 void SamplePackManager::LoadConfiguration() {
     XmlFile file;
     OpenPackList(file);
-    Driver().RequestStatus(-1);
-    Driver().Flush(IopSoundDriver::kWait);
+    PackDriver().RequestStatus(-1);
+    PackDriver().Flush(IopSoundDriver::kWait);
     const XmlNode* root = file.RootNode();
     if (!root) kvoPrintf("Sound: the pack list \"%s\" cannot be read; no sample packs\n", m_File);
     const XmlNode* all = nullptr;
@@ -114,8 +114,8 @@ void SamplePackManager::LoadConfiguration() {
         SamplePack& pack = m_pResident[m_ResidentCount++];
         if (!LoadPack(c, pack)) break;
     }
-    Driver().RequestStatus(-1);
-    Driver().Flush(IopSoundDriver::kWait);
+    PackDriver().RequestStatus(-1);
+    PackDriver().Flush(IopSoundDriver::kWait);
     m_Mode = 0;
     LoadFrontEndSet();
 }
@@ -151,7 +151,7 @@ bool SamplePackManager::LoadPack(const XmlNode* element, SamplePack& pack) {
         return false;
     }
     pack.handle = handle;
-    IopSoundDriver& driver = Driver();
+    IopSoundDriver& driver = PackDriver();
     driver.LoadPack(handle, pack.name);
     UseSampleHandle(handle);
     driver.Flush(IopSoundDriver::kWait);
@@ -180,7 +180,7 @@ void SamplePackManager::OnNotice(const void* notice) {
 }
 
 void SamplePackManager::TransferResident(SamplePack& pack) {
-    IopSoundDriver& driver = Driver();
+    IopSoundDriver& driver = PackDriver();
     m_Transfer = 1;
     driver.SetSampleArea(pack.address);
     StorableHandler handler;
@@ -218,8 +218,8 @@ void SamplePackManager::TransferResident(SamplePack& pack) {
 
 void SamplePackManager::UnloadPack(SamplePack& pack) {
     if (pack.handle >= 0) {
-        Driver().ForgetPack(pack.handle);
-        Driver().ForgetSample(pack.handle);
+        PackDriver().ForgetPack(pack.handle);
+        PackDriver().ForgetSample(pack.handle);
         FreeSampleHandle(pack.handle);
     }
     pack.address = 0;
@@ -253,8 +253,8 @@ void SamplePackManager::LoadGameMode(int mode) {
         SamplePack& pack = m_ModePacks[m_ModeCount++];
         if (!LoadPack(c, pack)) break;
     }
-    Driver().RequestStatus(-1);
-    Driver().Flush(IopSoundDriver::kWait);
+    PackDriver().RequestStatus(-1);
+    PackDriver().Flush(IopSoundDriver::kWait);
 }
 
 void SamplePackManager::SetPackListImage(const void* image, std::size_t size) {

@@ -16,7 +16,7 @@ namespace {
 StreamManager* s_pManager = nullptr;
 bool s_SaidNoPolicy = false;
 
-IopSoundDriver& Driver() { return IopSoundDriver::Instance(); }
+IopSoundDriver& StreamDriver() { return IopSoundDriver::Instance(); }
 int OutputMode() {
     const Sound::Interface* sound = Sound::Interface::Instance();
     return sound ? sound->GetOutputMode() : 2;
@@ -43,7 +43,7 @@ StreamManager* StreamManager::Instance() { return s_pManager; }
 
 void StreamManager::SetUpDriver() {
     SoundRack& rack = SoundRack::Instance();
-    IopSoundDriver& driver = Driver();
+    IopSoundDriver& driver = StreamDriver();
     driver.SetStreamVoiceCount(kChannels);
     driver.SetStreamTransfer(0, 1024, 200);
     rack.PostMessage(10);
@@ -147,7 +147,7 @@ bool StreamManager::AllIdle() const {
 
 bool StreamManager::AreStreamsSuspended() const {
     for (const StreamChannel& c : m_Channels)
-        if (c.m_State == StreamChannel::kPlaying && !Driver().GetVoice(c.m_Voice).streamFlag) return false;
+        if (c.m_State == StreamChannel::kPlaying && !StreamDriver().GetVoice(c.m_Voice).streamFlag) return false;
     return true;
 }
 
@@ -160,7 +160,7 @@ void StreamManager::OnMessage(const void* message) {
     if (code != 12) return;
     for (int i = 0; i < kChannels; ++i) {
         StreamChannel& c = m_Channels[i];
-        const int voice = Driver().GetVoice(c.m_Voice).state;
+        const int voice = StreamDriver().GetVoice(c.m_Voice).state;
         const char* owner = c.m_pPolicy ? c.m_pPolicy->name : "";
         if (c.m_State == StreamChannel::kTransferring && voice == IopSoundDriver::kFree) {
             Release(i);
@@ -187,11 +187,11 @@ void StreamChannel::Levels(int& left, int& right) const {
     if (OutputMode() == 1) left = right = (left + right) / 2;
 }
 
-bool StreamChannel::StreamFlag() const { return Driver().GetVoice(m_Voice).streamFlag != 0; }
+bool StreamChannel::StreamFlag() const { return StreamDriver().GetVoice(m_Voice).streamFlag != 0; }
 
 int StreamChannel::Start(SoundSample* sample, const Pan& pan, int fader, int pitch, bool resident) {
     if (!sample || sample->m_Handle == -1) return -1;
-    IopSoundDriver& driver = Driver();
+    IopSoundDriver& driver = StreamDriver();
     if (m_State != kHeld) driver.ReleaseVoice(m_Voice);
     m_Pan = pan;
     m_pSample = sample;
@@ -219,7 +219,7 @@ int StreamChannel::Start(SoundSample* sample, const Pan& pan, int fader, int pit
 
 void StreamChannel::StartPackTransfer(int packHandle) {
     m_State = kTransferring;
-    Driver().Start(packHandle, m_Voice, m_Voice, 0, 0, 0, 127, 0, 0);
+    StreamDriver().Start(packHandle, m_Voice, m_Voice, 0, 0, 0, 127, 0, 0);
 }
 
 int StreamChannel::Stop() {
@@ -227,10 +227,10 @@ int StreamChannel::Stop() {
     const bool paused = m_State == kPaused;
     m_State = kStopping;
     if (StreamFlag() && !paused) {
-        Driver().ReleaseVoice(m_Voice);
-        Driver().ReleaseVoice(m_Voice + 24);
+        StreamDriver().ReleaseVoice(m_Voice);
+        StreamDriver().ReleaseVoice(m_Voice + 24);
     } else {
-        Driver().StopVoice(m_Voice);
+        StreamDriver().StopVoice(m_Voice);
     }
     return 1;
 }
@@ -242,7 +242,7 @@ int StreamChannel::StopAndRelease() {
         if (manager) manager->Release(index);
         return 0;
     }
-    Driver().StopVoice(m_Voice);
+    StreamDriver().StopVoice(m_Voice);
     if (!m_Keep && manager) manager->Release(index);
     return 1;
 }
@@ -252,17 +252,17 @@ void StreamChannel::Pause() {
     m_SavedState = m_State;
     if (StreamFlag()) {
         Silence();
-        Driver().SetPitch(m_Voice, 0);
+        StreamDriver().SetPitch(m_Voice, 0);
         m_State = kPaused;
     } else {
-        Driver().StopVoice(m_Voice);
+        StreamDriver().StopVoice(m_Voice);
         m_State = kStopping;
     }
 }
 
 void StreamChannel::Resume() {
     if (m_State != kPaused) return;
-    Driver().SetPitch(m_Voice, m_pSample ? m_pSample->GetPitch() : 0);
+    StreamDriver().SetPitch(m_Voice, m_pSample ? m_pSample->GetPitch() : 0);
     m_State = m_SavedState;
     SendLevels();
 }
@@ -271,21 +271,21 @@ void StreamChannel::SetPan(const Pan& pan) {
     m_Pan = pan;
     int left, right;
     Levels(left, right);
-    Driver().SetLevels(m_Voice, left, right);
+    StreamDriver().SetLevels(m_Voice, left, right);
 }
 
 void StreamChannel::Relevel() {
     if (m_State != kPlaying && m_State != kStopping) return;
     int left, right;
     Levels(left, right);
-    Driver().SetLevels(m_Voice, left, right);
+    StreamDriver().SetLevels(m_Voice, left, right);
 }
 
 void StreamChannel::Silence() {
     if (StreamFlag()) {
-        Driver().SetLevels(m_Voice, 0, 0);
+        StreamDriver().SetLevels(m_Voice, 0, 0);
     } else {
-        Driver().StopVoice(m_Voice);
+        StreamDriver().StopVoice(m_Voice);
         m_State = kStopping;
     }
 }
@@ -294,7 +294,7 @@ void StreamChannel::SendLevels() {
     if (m_State == kPaused) return;
     int left, right;
     Levels(left, right);
-    Driver().SetLevels(m_Voice, left, right);
+    StreamDriver().SetLevels(m_Voice, left, right);
 }
 
 // ------------------------------------------------------- effects on voices
@@ -309,13 +309,13 @@ void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
     const int right = int(level * pan.right * value);
     const int pitch = sample->GetPitch();
     const int attack = sample->GetAttack();
-    Driver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());
+    StreamDriver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());
 }
 
 void SilenceEffectVoices() {
     for (int v = StreamManager::kChannels; v < IopSoundDriver::kVoices; ++v) {
-        Driver().ReleaseVoice(v);
-        Driver().SetLevels(v, 0, 0);
+        StreamDriver().ReleaseVoice(v);
+        StreamDriver().SetLevels(v, 0, 0);
     }
-    Driver().Flush(IopSoundDriver::kWait);
+    StreamDriver().Flush(IopSoundDriver::kWait);
 }
