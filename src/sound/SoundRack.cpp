@@ -11,7 +11,6 @@
 #include <new>
 
 namespace {
-SoundRack s_Rack;
 bool s_SaidFaderIndex = false;
 bool s_SaidFaderCount = false;
 bool s_SaidFaderName = false;
@@ -22,7 +21,12 @@ void SoundModule::SetName(const char* name) {
     m_Name[kNameBytes - 1] = '\0';
 }
 
-SoundRack& SoundRack::Instance() { return s_Rack; }
+// Built on first use and never torn down: its lists hold the modules'
+// delegates to the end of the run, past the allocators' own end.
+SoundRack& SoundRack::Instance() {
+    static SoundRack* const s_pRack = new SoundRack;
+    return *s_pRack;
+}
 
 void SoundRack::Init(const char* configFile) {
     IopSoundDriver& driver = IopSoundDriver::Instance();
