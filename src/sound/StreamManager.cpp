@@ -17,6 +17,13 @@ StreamManager* s_pManager = nullptr;
 bool s_SaidNoPolicy = false;
 
 IopSoundDriver& StreamDriver() { return IopSoundDriver::Instance(); }
+// A level from the disc's values (a fader is stored as read): kept to what
+// the driver takes, 0 to 32,767.
+int Level(float value) {
+    if (!(value > 0.0f)) return 0;
+    return value >= 32767.0f ? 32767 : int(value);
+}
+
 int OutputMode() {
     const Sound::Interface* sound = Sound::Interface::Instance();
     return sound ? sound->GetOutputMode() : 2;
@@ -181,9 +188,9 @@ void StreamManager::OnMessage(const void* message) {
 
 void StreamChannel::Levels(int& left, int& right) const {
     const int volume = m_pSample ? m_pSample->GetVolume() : 0;
-    const int v = int(float(volume) * SoundRack::Instance().GetFader(m_Fader));
-    left = int(m_Pan.left * float(v));
-    right = int(m_Pan.right * float(v));
+    const int v = Level(float(volume) * SoundRack::Instance().GetFader(m_Fader));
+    left = Level(m_Pan.left * float(v));
+    right = Level(m_Pan.right * float(v));
     if (OutputMode() == 1) left = right = (left + right) / 2;
 }
 
@@ -305,8 +312,8 @@ void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
     if (!sample || sample->m_Handle == -1) return;
     const float level = float(sample->GetVolume());
     const float value = SoundRack::Instance().GetFader(fader);
-    const int left = int(level * pan.left * value);
-    const int right = int(level * pan.right * value);
+    const int left = Level(level * pan.left * value);
+    const int right = Level(level * pan.right * value);
     const int pitch = sample->GetPitch();
     const int attack = sample->GetAttack();
     StreamDriver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());

@@ -28,6 +28,7 @@ bool Start() {
 }
 
 volatile int g_Sink;
+volatile float g_FloatSink;
 
 void ReadSamples(const XmlNode* root) {
     EffectSampleList effects;
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!file.Attach(image.data(), size - 1)) return 0;
         SoundRack rack;
         rack.ReadFaders(file.RootNode());
-        for (int i = -1; i <= rack.GetFaderCount(); ++i) g_Sink = g_Sink + int(rack.GetFader(i));
+        for (int i = -1; i <= rack.GetFaderCount(); ++i) g_FloatSink = g_FloatSink + rack.GetFader(i);
         g_Sink = g_Sink + rack.FindFader("COMMENTARY");
         break;
     }
