@@ -6,6 +6,8 @@
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/sif/Sif.h"
 #include "sound/IopSoundDriver.h"
+#include "sound/SoundInterface.h"
+#include "sound/StreamManager.h"
 #include "tools/common/AdpcmEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +81,24 @@ void BM_SoundDriverBatch(benchmark::State& state) {
     state.counters["voices"] = IopSoundDriverSoundingVoices();
 }
 BENCHMARK(BM_SoundDriverBatch)->Unit(benchmark::kMicrosecond);
+
+// One frame of the sound system: Update with nine held channels looked at,
+// the rack's batch (with its status request) sent, run and answered.
+void BM_SoundFrame(benchmark::State& state) {
+    IopSoundDriverRegister();
+    kvoSifLoadModule("SDRDRV.IRX", 0, nullptr);
+    InitSoundSystem();
+    Sound::Interface* sound = Sound::Interface::Instance();
+    StreamManager* streams = StreamManager::Instance();
+    if (!sound || !streams) {
+        state.SkipWithError("no sound system");
+        return;
+    }
+    for (int i = 0; i < StreamManager::kChannels; ++i) streams->Channel(i).m_State = StreamChannel::kHeld;
+    for (auto _ : state) sound->Update();
+    for (int i = 0; i < StreamManager::kChannels; ++i) streams->Release(i);
+}
+BENCHMARK(BM_SoundFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace sound_bench
 

@@ -26,6 +26,8 @@
 #include "match/MatchProcessLink.h"
 #include "match/MatchQuery.h"
 #include "match/RestartConfig.h"
+#include "sound/SoundInterface.h"
+#include "sound/SoundRack.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
@@ -260,6 +262,7 @@ void GameManager::ConstructionStep(int step) {
         std::snprintf(name, sizeof name, "%scollisions.bin", m_StadiumPath);
         if (CollisionVolume::Load(name) == nullptr)
             kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
+        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LoadMatchSounds();
         break;
     }
     case 9:
@@ -292,6 +295,8 @@ void GameManager::ConstructionStep(int step) {
         GenerateManagerFaces();
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
+        // The teams are known: the sound modules load what depends on them.
+        if (Sound::Interface::Instance()) SoundRack::Instance().PostMessage(Sound::kTeamsKnown);
         break;
     case 13: {
         Append(new InGameMenuTask(this, m_State));
@@ -517,6 +522,7 @@ void GameManager::Update() {
     //    with that screen.
     if (m_Restart) {
         m_Restart = 0;
+        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->EndMatch();
     } else {
         // 3.
         CheckForPause();

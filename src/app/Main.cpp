@@ -53,6 +53,7 @@
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/mesh/MeshDescription.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "app/SoundTask.h"
 #include "sound/SoundInterface.h"
 
 #include <cstdlib>
@@ -252,6 +253,7 @@ void StartUp(int argc, char** argv) {
     IntroScreen::Show(&introDone);
     kvoMtapInit();
     X5GameSettings::RegisterEndOfMatchHandler();
+    InstallSoundLinks();
     InitSoundSystem();
     WaitForBootScreen(&introDone);
     IntroScreen::Remove();

@@ -34,7 +34,11 @@
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/iop/stream/IopStreamModule.h"
 #include "platform/kernel/Kernel.h"
+#include "app/SoundTask.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
+#include "sound/SoundRack.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -72,6 +76,7 @@ const char kUsage[] =
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --wav FILE              the match's sound from its frame 0, a frame 960 samples at 48 kHz\n"
+    "  --fader NAME=VALUE      sets a sound rack fader after start-up (repeatable)\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
@@ -137,6 +142,16 @@ const Option kOptions[] = {
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
+    {"--fader",
+     [](MatchRunOptions& o, const char* v) {
+         const char* eq = std::strchr(v, '=');
+         if (eq == nullptr || eq == v) return false;
+         char* end = nullptr;
+         const float value = std::strtof(eq + 1, &end);
+         if (end == eq + 1 || *end != '\0') return false;
+         o.faders.emplace_back(std::string(v, eq), value);
+         return true;
+     }},
     {"--seeds",
      [](MatchRunOptions& o, const char* v) {
          const char* dash = std::strchr(v, '-');
@@ -300,13 +315,30 @@ bool StartUpMatchData(const MatchRunOptions& options) {
     X5GameSettings::SetLanguageAndEdition(0, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
     LoadFormationsWeightingsRewardsAndCheats();
-    InitSoundSystem();
+    InstallSoundLinks();
+    // A second run in the process rebooted the IOP above: the running sound
+    // system starts its driver again.
+    RestartSoundSystemAfterIopReboot();
     gStatsDatabase.Initialise();
     gStatsDatabase.LoadDataForOutgame();
     return true;
 }
 
 const char* MatchRunUsage() { return kUsage; }
+
+namespace {
+// The sound system's messages and set changes go to the log as they happen.
+std::FILE* s_pSoundLog = nullptr;
+
+void LogSoundMessage(const void* message) {
+    const int code = *static_cast<const std::int32_t*>(message);
+    if (s_pSoundLog && code != Sound::kUpdate) std::fprintf(s_pSoundLog, "SOUND message %d\n", code);
+}
+
+void LogSoundSet(int mode, int packs, bool busy) {
+    if (s_pSoundLog) std::fprintf(s_pSoundLog, "SOUND set %s packs %d busy %d\n", SoundGameModeName(mode), packs, busy ? 1 : 0);
+}
+}  // namespace
 
 bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
@@ -403,6 +435,19 @@ int RunMatch(const MatchRunOptions& options) {
         return 2;
     }
     if (!StartUpMatchData(options)) return 1;
+    if (Sound::Interface* sound = Sound::Interface::Instance())
+        for (const auto& [name, value] : options.faders) {
+            const int index = sound->FindFader(name.c_str());
+            if (index < 0) std::fprintf(stderr, "matchrun: no fader \"%s\"\n", name.c_str());
+            sound->SetFader(index, value);
+        }
+    StorableHandler soundLogger;
+    if (log) {
+        s_pSoundLog = log;
+        StorableHandlerMaker::ConstructFunctionHandler(soundLogger, &LogSoundMessage);
+        HandlerList::Add(SoundRack::Instance().ModuleList(), soundLogger);
+        SamplePackManager::SetSetObserver(&LogSoundSet);
+    }
 
     // The team screens' set-up: the profile's default teams, no pad; the
     // match administration takes the game-end rule from the match data.
@@ -463,6 +508,11 @@ int RunMatch(const MatchRunOptions& options) {
     // channel), so the two never share a line.
     if (log) std::fflush(log);
     delete match;
+    if (log) {
+        HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
+        SamplePackManager::SetSetObserver(nullptr);
+        s_pSoundLog = nullptr;
+    }
     SetParamedicsReady(0);
     SetPieceConfig::ms_StartStateOverride.clear();
     SetPieceConfig::ms_MirrorDirection = false;

@@ -74,6 +74,8 @@ struct MatchRunOptions {
     std::string hashFile;
     std::string logFile;  // "-": the standard output
     std::string wavFile;  // the match's sound
+    // --fader NAME=VALUE: sound rack faders set after start-up.
+    std::vector<std::pair<std::string, float>> faders;
     // The state the match starts in (a match-start setting text such as
     // "PenaltyShootout"); empty: the start of the match.
     std::string startState;

@@ -6,10 +6,13 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "foundation/Controller.h"
 #include "foundation/MathUtil.h"
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/RewardHandler.h"
 #include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "match/AiManager.h"
@@ -354,11 +357,20 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
 // --------------------------------------------------------- SoundStateTask
 
 SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
-    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MatchStart();
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->StartMatch();
+    StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &SoundStateTask::OnMatchState);
+    HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+}
+
+void SoundStateTask::OnMatchState(const void* event) {
+    const auto* e = static_cast<const GameStateChangeEvent*>(event);
+    if (e && e->newId == AiClassId::GSENDOFMATCH && e->previousId != AiClassId::GSENDOFMATCH)
+        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->EndMatch();
 }
 
 SoundStateTask::~SoundStateTask() {
-    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->MatchEnd();
+    HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LeaveMatch();
 }
 
 void SoundStateTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

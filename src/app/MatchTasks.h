@@ -12,6 +12,8 @@
 //   SoundStateTask     -1  pauses and resumes the sound
 #pragma once
 
+#include "foundation/StorableHandler.h"
+
 #include "app/Task.h"
 
 #include "match/PlayerMarkers.h"
@@ -169,6 +171,11 @@ public:
 
     int m_Pauses = 0;
     int m_Resumes = 0;
+
+private:
+    // The end-of-match state ends the match's sounds.
+    void OnMatchState(const void* event);
+    StorableHandler m_StateHandler;
 };
 
 // The program-wide replay values; while gReplayHold is set the automatic

@@ -12,3 +12,7 @@ public:
     // Does nothing at all: not even the active flag changes.
     void Activate() override {}
 };
+
+// Installs what sound needs to know of the game: the match's sound set from
+// the picked stadium.
+void InstallSoundLinks();

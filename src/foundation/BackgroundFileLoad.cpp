@@ -5,12 +5,28 @@
 
 #include <new>
 
+namespace {
+BackgroundStreamHook s_StreamHook;
+}
+
+void SetBackgroundStreamHook(const BackgroundStreamHook& hook) { s_StreamHook = hook; }
+
 BackgroundFileLoad::BackgroundFileLoad(const char* name) : m_Name(name != nullptr ? name : "") {}
 
 void BackgroundFileLoad::Start()
 {
     m_State = STATE_WAITING;
     m_Countdown = kStreamCountdown;
+    if (s_StreamHook.suspend != nullptr && !m_bStreamsHeld) {
+        s_StreamHook.suspend();
+        m_bStreamsHeld = true;
+    }
+}
+
+void BackgroundFileLoad::ResumeStreams()
+{
+    if (m_bStreamsHeld && s_StreamHook.resume != nullptr) s_StreamHook.resume();
+    m_bStreamsHeld = false;
 }
 
 void BackgroundFileLoad::StartRead()
@@ -22,11 +38,13 @@ void BackgroundFileLoad::StartRead()
     m_State = m_Handle < 0 ? STATE_FAILED : STATE_READING;
 }
 
-bool BackgroundFileLoad::Update(bool)
+bool BackgroundFileLoad::Update(bool force)
 {
-    // No stream plays yet, so the streams count as stopped at once.
+    // The read starts once the streams are still, or when the countdown ran
+    // out (or it is forced).
     if (m_State == STATE_WAITING) {
-        StartRead();
+        const bool still = s_StreamHook.areSuspended == nullptr || s_StreamHook.areSuspended();
+        if (force || still || --m_Countdown <= 0) StartRead();
     }
     if (m_State == STATE_READING) {
         const int polled = LoadFileAsyncPoll(m_Handle, nullptr);
@@ -36,6 +54,7 @@ bool BackgroundFileLoad::Update(bool)
             m_State = STATE_FAILED;
         }
     }
+    if (m_State == STATE_DONE || m_State == STATE_FAILED) ResumeStreams();
     if (m_State == STATE_FAILED && !m_bFailureReported) {
         m_bFailureReported = true;
         return true;

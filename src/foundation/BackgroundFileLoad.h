@@ -2,13 +2,25 @@
 // once per frame by its owner, which keeps the destination and deletes the
 // load when it is done.
 //
-// The sound system has no streams to suspend yet, so the read starts on the
-// first update; a load without a destination (the cutscene part buffer,
-// which comes with the cutscene streaming) cannot start and fails.
+// Before its read the load asks the sound streams to stop (through the stream
+// hook the sound system installs) and waits up to kStreamCountdown updates
+// for them; the streams go on when the read is over or has failed. With no
+// hook the read starts on the first update. A load without a destination
+// (the cutscene part buffer, which comes with the cutscene streaming)
+// cannot start and fails.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// What a background load needs of the sound streams.
+struct BackgroundStreamHook {
+    void (*suspend)() = nullptr;
+    bool (*areSuspended)() = nullptr;
+    void (*resume)() = nullptr;
+};
+// Installs the hook (a copy is kept); an empty one removes it.
+void SetBackgroundStreamHook(const BackgroundStreamHook& hook);
 
 class BackgroundFileLoad {
 public:
@@ -23,7 +35,7 @@ public:
     static constexpr int kStreamCountdown = 120;
 
     explicit BackgroundFileLoad(const char* name);
-    ~BackgroundFileLoad() = default;
+    ~BackgroundFileLoad() { ResumeStreams(); }  // an abandoned load lets the streams go on
     BackgroundFileLoad(const BackgroundFileLoad&) = delete;
     BackgroundFileLoad& operator=(const BackgroundFileLoad&) = delete;
 
@@ -56,7 +68,9 @@ public:
 
 private:
     void StartRead();
+    void ResumeStreams();
     bool m_bFailureReported = false;
+    bool m_bStreamsHeld = false;
     std::string m_Name;
 };
 

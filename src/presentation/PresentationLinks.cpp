@@ -32,7 +32,7 @@ void UpdateSound()
 void AccumulateChallengeCode(int value, int count)
 {
     if (Sound::Interface* sound = Sound::Interface::Instance()) {
-        sound->AccumulateChallengeCode(value, count);
+        sound->AddToCodeOnIop(value, count);
     }
 }
 

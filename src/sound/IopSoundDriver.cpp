@@ -36,6 +36,10 @@ int IopSoundDriver::Bind() {
     for (Voice& v : m_Voices) v = Voice{};
     for (auto& side : m_PanFactors)
         for (std::uint16_t& factor : side) factor = 4096;
+    // A driver started anew (the IOP was rebooted) counts its replies from
+    // the start again: an old serial would make one of them look stale.
+    m_Serial = 0x1234;
+    m_Echo = -1;
     // The driver answers once its module runs; one that never does leaves
     // the sound system without a channel rather than the program waiting.
     for (int attempt = 0; attempt < kBindAttempts; ++attempt) {

@@ -1,59 +1,100 @@
-// The one door to sound. The sound system has no modules yet: the interface
-// exists once started, with the sound driver bound and started; its
-// per-frame update sends the frame's driver commands; no fader has a name
-// (no rack is configured), so only the levels are kept.
+// The one door to sound. Every operation becomes a message posted to the
+// rack's modules or music list, or a call into the stream manager, the
+// sample packs or the driver client. The interface also starts the whole
+// sound system (InitSoundSystem) and keeps the output mode and the side
+// pans made from it.
+//
+// Once a pack or a sound set failed to load (the busy flag), the guarded
+// operations do nothing for the rest of the run.
+//
+// Update may run on the busy-indicator or loading-screen thread while the
+// main thread is inside a long sound operation (a match's sound set is
+// loaded under the loading screen): the main thread's operations hold the
+// sound lock, and an Update from another thread skips its frame while it is
+// held.
 #pragma once
 
+#include "sound/StreamManager.h"
+
 #include <cstdint>
+#include <mutex>
 
 namespace Sound {
 
+enum Message {
+    kPause = 0, kResume = 1, kMatchSoundsReady = 2, kMatchOver = 3, kStartOfMatch = 4, kEndOfMatch = 5,
+    kLeavingMatch = 6, kFrontEndReady = 7, kFadersChanged = 9, kSuspend = 10, kRestore = 11, kUpdate = 12,
+    kLoadFailure = 13, kTeamsKnown = 14,
+};
+enum MusicMessage { kMusicPlay = 7, kMusicStop = 8 };
+enum PanPreset { kSideHome = 0, kSideAway = 1, kWide = 2, kFull = 3, kPanPresets = 4 };
+
 class Interface {
 public:
-    // The interface, or null while the sound system is not running.
     static Interface* Instance();
-    // One step of the sound system, once per frame.
+
     void Update();
+    void Pause();
+    void Resume();
+    void StartMatch();
+    void EndMatch();
+    void LeaveMatch();
+    void LoadMatchSounds();
+    // Posts 13; needs no interface (the packs report while it is made).
+    static void ReportLoadFailure();
 
-    static constexpr int kFaders = 8;
-    // The index of a named fader; -1 when there is none.
+    void MusicPlay();
+    void MusicStop();
+    void PostMusicMessage(int code);
+
     int FindFader(const char* name) const;
-    // Stores a fader's level (0.0-1.0); an index outside the faders is ignored.
-    void SetFader(int index, float level);
-    float GetFader(int index) const { return index >= 0 && index < kFaders ? m_Faders[index] : 0.0f; }
-    void SetOutputMode(int mode) { m_OutputMode = mode; }
-    // The menu music.
-    void MusicPlay() { m_MusicPlaying = true; }
-    void MusicStop() { m_MusicPlaying = false; }
-    bool IsMusicPlaying() const { return m_MusicPlaying; }
-    // The match's sounds: started and ended with the match, paused and
-    // resumed with it.
-    void MatchStart() { m_InMatch = true; }
-    void MatchEnd() { m_InMatch = false; }
-    void Pause() { ++m_Pauses; }
-    void Resume() { ++m_Resumes; }
+    void SetFader(int index, float value);
+    // A fader's value by index (0.0 for an index outside the table).
+    float GetFader(int index) const;
 
-    // The challenge-code accumulator: the items of a challenge score in the
-    // order they are fed (value and count, 16 bits each), from which the
-    // challenge's proof code is derived. The first kChallengeItems are kept;
-    // every item counts.
-    static constexpr int kChallengeItems = 256;
-    void AccumulateChallengeCode(int value, int count);
-    void ClearChallengeCode() { m_ChallengeItemCount = 0; }
+    int SetOutputMode(int mode);
+    int GetOutputMode() const { return m_OutputMode; }
+    const Pan& GetPan(int preset) const { return m_Pans[preset & 3]; }
 
+    void SuspendStreams();
+    void ResumeStreams();
+    bool AreStreamsSuspended() const;
+
+    void ResetCodeOnIop();
+    void AddToCodeOnIop(int value, int count);
+    void RequestCodeFromIop();
+    bool IsCodeReady() const;
+    std::uint32_t TakeCodeFromIop();
+
+    bool IsBusy() const;
+    bool IsInMatch() const { return m_InMatch; }
+    bool IsPaused() const { return m_Paused; }
+
+    // The lock the main thread's sound operations hold.
+    static std::recursive_mutex& Lock();
+
+    // Counts kept for the game's own checks.
     unsigned m_Updates = 0;
-    float m_Faders[kFaders] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    int m_OutputMode = 0;
-    bool m_MusicPlaying = false;
-    bool m_InMatch = false;
     unsigned m_Pauses = 0;
     unsigned m_Resumes = 0;
-    std::int16_t m_ChallengeValues[kChallengeItems] = {};
-    std::int16_t m_ChallengeCounts[kChallengeItems] = {};
-    int m_ChallengeItemCount = 0;
+
+private:
+    void Post(int code);
+    void SwitchSet(int mode);
+
+    std::int32_t m_OutputMode = 1;
+    Pan m_Pans[kPanPresets] = {{0.9f, 0.1f, 0.0f, 0.0f}, {0.1f, 0.9f, 0.0f, 0.0f}, {0.7f, 0.7f, 0.7f, 0.7f},
+                               {1.0f, 1.0f, 1.0f, 1.0f}};
+    bool m_InMatch = false;
+    bool m_Paused = false;
 };
 
 }  // namespace Sound
 
-// Starts the sound system (once, at start-up).
+// Starts the sound system (once, at start-up): the driver, the rack, the
+// stream channels and the modules in their order.
 void InitSoundSystem();
+// After the IOP was rebooted (its modules loaded again) the sound driver
+// starts empty: the running sound system binds it again, sets up its
+// streams and reloads its packs. InitSoundSystem when none runs.
+void RestartSoundSystemAfterIopReboot();

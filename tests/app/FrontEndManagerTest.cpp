@@ -19,7 +19,9 @@
 #include "platform/kernel/Kernel.h"
 #include "render/LightSet.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "foundation/StorableHandlerMaker.h"
 #include "sound/SoundInterface.h"
+#include "sound/SoundRack.h"
 
 #include "support/TestPack.h"
 
@@ -30,6 +32,18 @@
 #include <vector>
 
 namespace {
+
+// The last code posted to the sound rack's music list.
+int s_LastMusic = -1;
+void OnMusic(const void* code) { s_LastMusic = *static_cast<const std::int32_t*>(code); }
+struct MusicListener {
+    MusicListener() {
+        StorableHandlerMaker::ConstructFunctionHandler(handler, &OnMusic);
+        HandlerList::Add(SoundRack::Instance().MusicList(), handler);
+    }
+    ~MusicListener() { HandlerList::Remove(SoundRack::Instance().MusicList(), handler); }
+    StorableHandler handler;
+};
 
 using Steps = std::vector<std::string>;
 
@@ -96,6 +110,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     gMatchAdmin.m_CompetitionId = 89;  // the trophy of 90
     m_Steps.clear();
 
+    MusicListener music;
     auto* frontEnd = new FrontEndManager;
     const Steps built = {"residency caches", "menuresources",        "layer files",
                          "stadiums",         "tasks",                "render: light sets",
@@ -118,7 +133,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     EXPECT_NE(Menu::CurrentMenu[0], nullptr);  // the module's main menu
     EXPECT_EQ(gMenuSetup.GetFrontEndRootMenu(), Menu::CurrentMenu[0]);
     EXPECT_TRUE(Menu::m_IsOutGame);
-    EXPECT_TRUE(Sound::Interface::Instance()->IsMusicPlaying());
+    EXPECT_EQ(s_LastMusic, Sound::kMusicPlay);
     EXPECT_EQ(gEventManager.m_LobbyEvents.GetCount(), 1);
     // Its tasks: the menus first, then their drawing.
     std::vector<TaskBase*> tasks;
@@ -144,7 +159,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     EXPECT_FALSE(MatchSimulation::GetInstance()->IsLoaded());
     EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
     EXPECT_EQ(gMenuSetup.GetFrontEndRootMenu(), nullptr);  // gone before its module is
-    EXPECT_FALSE(Sound::Interface::Instance()->IsMusicPlaying());
+    EXPECT_EQ(s_LastMusic, Sound::kMusicStop);
     EXPECT_EQ(gEventManager.m_LobbyEvents.GetCount(), 0);
     EXPECT_STREQ(gTrophyModelName, "cup90");
     EXPECT_EQ(gTrophyKind, 3);

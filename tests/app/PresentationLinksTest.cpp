@@ -12,6 +12,7 @@
 #include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
+#include "sound/IopSoundDriver.h"
 #include "sound/SoundInterface.h"
 
 #include <gtest/gtest.h>
@@ -79,15 +80,19 @@ TEST_F(PresentationLinks, TheEnginesCallsReachThePresentation)
     InitSoundSystem();
     Sound::Interface* sound = Sound::Interface::Instance();
     ASSERT_NE(sound, nullptr);
-    sound->ClearChallengeCode();
     const unsigned updates = sound->m_Updates;
     MatchPresentationLink::UpdateSound();
     EXPECT_EQ(sound->m_Updates, updates + 1);
+    // The match's challenge tally goes to the driver (opcode 86: value, count).
+    sound->ResetCodeOnIop();
     MatchPresentationLink::AccumulateChallengeCode(30, 2);
-    ASSERT_EQ(sound->m_ChallengeItemCount, 1);
-    EXPECT_EQ(sound->m_ChallengeValues[0], 30);
-    EXPECT_EQ(sound->m_ChallengeCounts[0], 2);
-    sound->ClearChallengeCode();
+    const std::uint16_t* batch = IopSoundDriver::Instance().GetBatch();
+    const int end = IopSoundDriver::Instance().GetWriteIndex();
+    ASSERT_GE(end, 4);
+    EXPECT_EQ(batch[end - 3], 86);
+    EXPECT_EQ(batch[end - 2], 2);
+    EXPECT_EQ(batch[end - 1], 30);
+    EXPECT_EQ(batch[end], 2);
 
     ReplayBuffer::Reset();
     for (int i = 0; i < 5; ++i) ReplayBuffer::RecordFrame();

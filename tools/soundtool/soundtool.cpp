@@ -14,13 +14,27 @@
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sif/Sif.h"
+#include "foundation/MemPool.h"
+#include "foundation/PackFile.h"
+#include "platform/host/HostConfig.h"
+#include "platform/iop/pack/IopPackModule.h"
+#include "platform/iop/stream/IopStreamModule.h"
 #include "sound/IopSoundDriver.h"
+#include "sound/SamplePackManager.h"
+#include "sound/SoundInterface.h"
+#include "sound/SoundRack.h"
 #include "tools/common/AdpcmEncoder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -126,12 +140,108 @@ int MiniPak(const char* out, double hz, long samples, bool loop) {
     return 0;
 }
 
+int LoadSoundModules() { return kvoSifLoadModule("cdrom0:\\KOBROOT\\MODULES\\SDRDRV.IRX;1", 0, nullptr); }
+int LoadNoModules() { return 0; }
+
+// Compiles a pack list with cmlc (beside this program) into its image.
+bool CompilePackList(const char* self, const char* xml, std::vector<char>& image) {
+    const std::string cmlc = (std::filesystem::path(self).parent_path() / "cmlc").string();
+    const std::string out = (std::filesystem::temp_directory_path() / ("soundtool-" + std::to_string(getpid()) + ".cml")).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(cmlc.c_str(), "cmlc", "-o", out.c_str(), xml, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    std::ifstream in(out, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(out);
+    return !image.empty();
+}
+
+void PrintPacks() {
+    const SamplePackManager* packs = SamplePackManager::Instance();
+    if (!packs) return;
+    auto print = [](const SamplePack& p) {
+        std::printf("pack %d %s size %u address %u resident %d\n", p.id, p.name, unsigned(p.size), unsigned(p.address),
+                    p.resident);
+    };
+    for (int i = 0; i < packs->GetResidentCount(); ++i) print(packs->GetResident(i));
+    for (int i = 0; i < packs->GetModeCount(); ++i) print(packs->GetModePack(i));
+    std::printf("busy %d\n", SamplePackManager::IsBusy() ? 1 : 0);
+}
+
+int Packs(const char* self, const char* disc, const char* minipaks, const char* mode) {
+    std::vector<char> image;
+    if (minipaks && !CompilePackList(self, minipaks, image)) {
+        std::fprintf(stderr, "soundtool: %s cannot be compiled\n", minipaks);
+        return 1;
+    }
+    int modeNumber = -1;
+    if (mode && (modeNumber = SoundGameModeFromName(mode)) < 0) {
+        std::fprintf(stderr, "soundtool: no game mode \"%s\"\n", mode);
+        return 2;
+    }
+    HostConfig& host = GetHostConfig();
+    if (disc)
+        host.discDir = disc;
+    else if (const auto beside = std::filesystem::path(self).parent_path().parent_path() / "disc";
+             std::filesystem::exists(beside))
+        host.discDir = beside.string();
+    host.hostDir = host.discDir;
+    host.headless = true;
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    kvoSetVBlankStepHook(&PackFinishPendingReads);
+    InitMemory();
+    IopPackModuleRegister();
+    IopStreamModuleRegister();
+    IopSoundDriverRegister();
+    if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
+                           LoadSoundModules, LoadNoModules) < 0 ||
+        OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
+        std::fprintf(stderr, "soundtool: the disc %s cannot be read\n", host.discDir.c_str());
+        return 1;
+    }
+    SetIopPackFile("\\KOBROOT\\pack_iop.pak");
+    if (!image.empty()) SamplePackManager::SetPackListImage(image.data(), image.size());
+    InitSoundSystem();
+    const SoundRack& rack = SoundRack::Instance();
+    for (int i = 0; i < rack.GetFaderCount(); ++i) std::printf("fader %d %s %.2f\n", i, rack.GetFaderName(i), rack.GetFader(i));
+    PrintPacks();
+    if (modeNumber >= 0 && !SamplePackManager::IsBusy()) {
+        SamplePackManager* packs = SamplePackManager::Instance();
+        std::printf("mode %s\n", SoundGameModeName(modeNumber));
+        packs->UnloadSet(true);
+        packs->LoadGameMode(modeNumber);
+        SoundRack::Instance().PostMessage(Sound::kRestore);
+        PrintPacks();
+    }
+    SamplePackManager::SetPackListImage(nullptr, 0);
+    return SamplePackManager::IsBusy() ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Demo(argv[2]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "minipak") == 0)
         return MiniPak(argv[2], std::atof(argv[3]), std::atol(argv[4]), argc == 6 && std::strcmp(argv[5], "loop") == 0);
-    std::fprintf(stderr, "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n");
+    if (argc >= 2 && std::strcmp(argv[1], "packs") == 0) {
+        const char* disc = nullptr;
+        const char* minipaks = nullptr;
+        const char* mode = nullptr;
+        bool ok = true;
+        for (int i = 2; i < argc; ++i) {
+            if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) disc = argv[++i];
+            else if (i + 1 < argc && std::strcmp(argv[i], "--minipaks") == 0) minipaks = argv[++i];
+            else if (i + 1 < argc && std::strcmp(argv[i], "--mode") == 0) mode = argv[++i];
+            else ok = false;
+        }
+        if (ok) return Packs(argv[0], disc, minipaks, mode);
+    }
+    std::fprintf(stderr,
+                 "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n"
+                 "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n");
     return 2;
 }

@@ -1,0 +1,76 @@
+// The demo disc's sound as the tools see it: the start-up's faders and
+// packs, a game mode's set, a pack list whose size is off by one block, and
+// the match runner's sound messages in the order a match posts them.
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SoundLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SOUND ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(SoundTools, PacksShowsTheRackThePacksAndAModesSet) {
+    const testsupport::ToolResult start = testsupport::RunTool("soundtool", {"packs", "--disc", testsupport::DiscDir()});
+    ASSERT_EQ(start.exitCode, 0) << start.output;
+    for (const char* line : {"fader 0 CROWD 1.00", "fader 1 SFX 1.00", "fader 2 COMMENTARY 1.00", "fader 3 MENUMUSIC 0.80",
+                             "fader 4 HOME 0.90", "fader 5 AWAY 0.90", "pack 1 sound/allmodes.mpk size ",
+                             " address 515856 resident 1", "pack 2 sound/menu.mpk", "busy 0"})
+        EXPECT_NE(start.output.find(line), std::string::npos) << line << "\n" << start.output;
+    const testsupport::ToolResult normal =
+        testsupport::RunTool("soundtool", {"packs", "--disc", testsupport::DiscDir(), "--mode", "Normal"});
+    ASSERT_EQ(normal.exitCode, 0) << normal.output;
+    const std::string after = normal.output.substr(normal.output.find("mode Normal"));
+    EXPECT_NE(after.find("pack 3 sound/crowd.mpk"), std::string::npos) << after;
+    EXPECT_EQ(after.find("sound/menu.mpk"), std::string::npos) << after;
+    EXPECT_NE(after.find("busy 0"), std::string::npos) << after;
+}
+
+TEST(SoundTools, APackOfTheWrongSizeStopsTheSound) {
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "soundtool", {"packs", "--disc", testsupport::DiscDir(), "--minipaks",
+                      testsupport::SourcePath("tests/fixtures/sound/MiniPaks-wrong-size.xml")});
+    EXPECT_NE(r.output.find("busy 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sound/menu.mpk\" loaded 109728 bytes, 109744 expected"), std::string::npos) << r.output;
+}
+
+TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "matchrun", {"--disc", testsupport::DiscDir(), "--kicks", testsupport::SourcePath("tests/fixtures/match/kicks.txt"),
+                     "--minutes-per-half", "1", "--log", "-", "--fader", "CROWD=0.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> expected = {
+        "SOUND message 10", "SOUND set Normal packs 2 busy 0", "SOUND message 11", "SOUND message 2",
+        "SOUND message 14", "SOUND message 4",  "SOUND message 5", "SOUND message 6",
+        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 1 busy 0", "SOUND message 11",
+        "SOUND message 7"};
+    EXPECT_EQ(SoundLines(r.output), expected);
+    EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
+}
+
+TEST(SoundTools, FadersLeaveTheMatchAlone) {
+    testsupport::TempDir dir;
+    std::vector<std::string> digests;
+    for (const std::vector<std::string>& faders :
+         {std::vector<std::string>{}, std::vector<std::string>{"--fader", "CROWD=0", "--fader", "SFX=0.3"}}) {
+        const std::string hash = dir.Path("h" + std::to_string(digests.size()));
+        std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--frames", "300", "--hash", hash};
+        args.insert(args.end(), faders.begin(), faders.end());
+        ASSERT_TRUE(testsupport::RunToolOk("matchrun", args));
+        const std::vector<std::uint8_t> bytes = testsupport::ReadFile(hash);
+        digests.emplace_back(bytes.begin(), bytes.end());
+    }
+    EXPECT_FALSE(digests[0].empty());
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
+}  // namespace

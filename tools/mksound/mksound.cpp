@@ -1,0 +1,339 @@
+// mksound: the game's sample packs and sound files from readable recipes.
+//
+//   mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT
+//
+// A recipe file (data/demo/sound/*.txt) holds, line by line:
+//   pack NAME ID MODE [resident] [size BYTES]   a pack "sound/NAME.mpk" of
+//                                               game mode MODE ("AllModes"
+//                                               for the packs of every mode)
+//   sample NAME sox ARGS...                     a sample made by
+//                                               sox -R -n ... ARGS
+//   sample NAME speak TEXT...                   a sample spoken by espeak-ng
+//   fader NAME VALUE                            a fader of the sound rack
+//   policy NAME POLICY PRIORITY                 a stream policy
+// '#' starts a comment. Samples go into the last pack named above them.
+//
+// Samples are made by sox and espeak-ng as child processes, at most one per
+// core, and kept in the cache by a hash of their recipe line; each is
+// encoded to ADPCM and laid into its pack at a 16-byte boundary. Written:
+// IOP_OUT/sound/NAME.mpk, and EE_OUT/sound/ SoundRackConfig.xml,
+// StreamPolicies.xml and MiniPaks.xml (every pack with its size; resident
+// packs with their address in sample memory: the "AllModes" packs from the
+// start of the sample area, each mode's after them).
+//
+// Refused: a resident set past the 2 MiB of sound memory, a mode of more
+// than ten packs, a sample past its pack's given size.
+#include "tools/common/AdpcmEncoder.h"
+#include "tools/common/OutputFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::uint32_t kSampleArea = 515856;
+constexpr std::uint32_t kSoundMemory = 2u * 1024u * 1024u;
+constexpr int kModePacks = 10;
+constexpr const char* kModes[] = {"Menu", "Normal", "School", "Municiple", "Jungle", "Circus", "Farm", "Toilet"};
+
+struct Sample {
+    std::string name;
+    std::string line;                // the recipe line (the cache key)
+    std::vector<std::string> argv;   // the first command
+    bool speak = false;
+    std::string raw;                 // the cached 48 kHz mono 16-bit file
+    std::uint32_t offset = 0, size = 0;
+};
+
+struct Pack {
+    std::string name;
+    int id = 0;
+    std::string mode;
+    bool resident = false;
+    std::uint32_t givenSize = 0;
+    std::vector<Sample> samples;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t address = 0;
+};
+
+struct Fader {
+    std::string name, value;
+};
+struct Policy {
+    std::string name;
+    int policy = 0, priority = 0;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+std::string Hash(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::vector<std::string> kRaw = {"-r", "48000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw"};
+
+// Makes one sample into its cache file unless it is there.
+bool Make(Sample& s) {
+    if (std::filesystem::exists(s.raw)) return true;
+    const std::string tmp = s.raw + ".part";
+    std::vector<std::string> cmd;
+    if (s.speak) {
+        const std::string wav = s.raw + ".speak.wav";
+        std::vector<std::string> speak = {"espeak-ng", "-w", wav};
+        speak.insert(speak.end(), s.argv.begin(), s.argv.end());
+        if (Run(speak) != 0) return false;
+        cmd = {"sox", "-R", wav};
+        cmd.insert(cmd.end(), kRaw.begin(), kRaw.end());
+        cmd.push_back(tmp);
+        const bool ok = Run(cmd) == 0;
+        std::filesystem::remove(wav);
+        if (!ok) return false;
+    } else {
+        cmd = {"sox", "-R", "-n"};
+        cmd.insert(cmd.end(), kRaw.begin(), kRaw.end());
+        cmd.push_back(tmp);
+        cmd.insert(cmd.end(), s.argv.begin(), s.argv.end());
+        if (Run(cmd) != 0) return false;
+    }
+    std::filesystem::rename(tmp, s.raw);
+    return true;
+}
+
+std::vector<std::int16_t> ReadRaw(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> pcm(bytes.size() / 2);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8));
+    return pcm;
+}
+
+bool Fail(const std::string& what) {
+    std::fprintf(stderr, "mksound: %s\n", what.c_str());
+    return false;
+}
+
+bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<Fader>& faders,
+                std::vector<Policy>& policies, const std::string& cache) {
+    std::ifstream in(path);
+    if (!in) return Fail(path + " cannot be read");
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (w[0] == "pack" && w.size() >= 4) {
+            Pack p;
+            p.name = w[1];
+            p.id = std::atoi(w[2].c_str());
+            p.mode = w[3];
+            for (std::size_t i = 4; i < w.size(); ++i) {
+                if (w[i] == "resident") p.resident = true;
+                else if (w[i] == "size" && i + 1 < w.size()) p.givenSize = std::uint32_t(std::atol(w[++i].c_str()));
+                else return Fail(where + "unknown pack word \"" + w[i] + "\"");
+            }
+            packs.push_back(p);
+        } else if (w[0] == "sample" && w.size() >= 4 && (w[2] == "sox" || w[2] == "speak")) {
+            if (packs.empty()) return Fail(where + "a sample before any pack");
+            Sample s;
+            s.name = w[1];
+            s.speak = w[2] == "speak";
+            s.line = line;
+            s.argv.assign(w.begin() + 3, w.end());
+            if (s.speak) {  // the text as one argument
+                std::string text;
+                for (std::size_t i = 3; i < w.size(); ++i) text += (i > 3 ? " " : "") + w[i];
+                s.argv = {text};
+            }
+            s.raw = cache + "/" + Hash(s.line) + ".raw";
+            packs.back().samples.push_back(s);
+        } else if (w[0] == "fader" && w.size() == 3) {
+            faders.push_back({w[1], w[2]});
+        } else if (w[0] == "policy" && w.size() == 4) {
+            policies.push_back({w[1], std::atoi(w[2].c_str()), std::atoi(w[3].c_str())});
+        } else {
+            return Fail(where + "cannot read \"" + line + "\"");
+        }
+    }
+    return true;
+}
+
+bool MakeAll(std::vector<Pack>& packs) {
+    std::vector<Sample*> all;
+    for (Pack& p : packs)
+        for (Sample& s : p.samples) all.push_back(&s);
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<char> ok(all.size(), 0);
+    for (std::size_t first = 0; first < all.size(); first += workers) {
+        std::vector<std::thread> running;
+        for (std::size_t i = first; i < all.size() && i < first + workers; ++i)
+            running.emplace_back([&, i] { ok[i] = Make(*all[i]) ? 1 : 0; });
+        for (std::thread& t : running) t.join();
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (!ok[i]) return Fail("sample \"" + all[i]->name + "\" could not be made");
+    return true;
+}
+
+bool Lay(Pack& p) {
+    for (Sample& s : p.samples) {
+        const std::vector<std::uint8_t> adpcm = AdpcmEncoder::Encode(ReadRaw(s.raw));
+        while (p.bytes.size() % 16) p.bytes.push_back(0);
+        s.offset = std::uint32_t(p.bytes.size());
+        s.size = std::uint32_t(adpcm.size());
+        p.bytes.insert(p.bytes.end(), adpcm.begin(), adpcm.end());
+    }
+    if (p.givenSize) {
+        if (p.bytes.size() > p.givenSize) {
+            for (const Sample& s : p.samples)
+                if (s.offset + s.size > p.givenSize)
+                    return Fail("sample \"" + s.name + "\" lies past the end of pack \"" + p.name + "\"");
+        }
+        p.bytes.resize(p.givenSize, 0);
+    }
+    return true;
+}
+
+bool Place(std::vector<Pack>& packs) {
+    std::uint32_t common = kSampleArea;
+    for (Pack& p : packs)
+        if (p.mode == "AllModes" && p.resident) {
+            p.address = common;
+            common += std::uint32_t(p.bytes.size());
+        }
+    if (common > kSoundMemory) return Fail("the resident packs pass the end of sound memory");
+    for (const char* mode : kModes) {
+        std::uint32_t at = common;
+        int count = 0;
+        for (Pack& p : packs) {
+            if (p.mode != mode) continue;
+            ++count;
+            if (!p.resident) continue;
+            p.address = at;
+            at += std::uint32_t(p.bytes.size());
+            if (at > kSoundMemory) return Fail(std::string("the resident packs of ") + mode + " pass the end of sound memory");
+        }
+        if (count > kModePacks) return Fail(std::string("game mode ") + mode + " has more than ten packs");
+    }
+    for (const Pack& p : packs) {
+        bool known = p.mode == "AllModes";
+        for (const char* mode : kModes) known = known || p.mode == mode;
+        if (!known) return Fail("pack \"" + p.name + "\" names an unknown game mode \"" + p.mode + "\"");
+    }
+    return true;
+}
+
+std::string PackXml(const Pack& p) {
+    std::string x = "    <MiniPak Name=\"sound/" + p.name + ".mpk\" ID=\"" + std::to_string(p.id) + "\" Size=\"" +
+                    std::to_string(p.bytes.size()) + "\"";
+    if (p.resident) x += " Resident=\"1\" Address=\"" + std::to_string(p.address) + "\"";
+    x += "/>\n";
+    return x;
+}
+
+bool Write(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!WriteOutputFile(path, text.data(), text.size())) return Fail(path + " cannot be written");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cache = ".";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cache") == 0 && i + 1 < argc)
+            cache = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT\n");
+        return 2;
+    }
+    const std::string eeOut = args.back();
+    args.pop_back();
+    const std::string iopOut = args.back();
+    args.pop_back();
+    std::filesystem::create_directories(cache);
+    std::vector<Pack> packs;
+    std::vector<Fader> faders;
+    std::vector<Policy> policies;
+    for (const std::string& recipe : args)
+        if (!ReadRecipe(recipe, packs, faders, policies, cache)) return 1;
+    if (!MakeAll(packs)) return 1;
+    for (Pack& p : packs)
+        if (!Lay(p)) return 1;
+    if (!Place(packs)) return 1;
+
+    for (const Pack& p : packs) {
+        const std::string path = iopOut + "/sound/" + p.name + ".mpk";
+        std::filesystem::create_directories(iopOut + "/sound");
+        if (!WriteOutputFile(path, p.bytes.data(), p.bytes.size())) return Fail(path + " cannot be written"), 1;
+    }
+    std::string rack = "<SoundRack>\n";
+    for (const Fader& f : faders) rack += "  <FADER Name=\"" + f.name + "\" value=\"" + f.value + "\"/>\n";
+    rack += "</SoundRack>\n";
+    std::string pol = "<StreamPolicies>\n";
+    for (const Policy& p : policies)
+        pol += "  <MODULE Name=\"" + p.name + "\" Policy=\"" + std::to_string(p.policy) + "\" Priority=\"" +
+               std::to_string(p.priority) + "\"/>\n";
+    pol += "</StreamPolicies>\n";
+    std::string paks = "<MiniPaks>\n  <AllModes>\n";
+    for (const Pack& p : packs)
+        if (p.mode == "AllModes") paks += PackXml(p);
+    paks += "  </AllModes>\n";
+    for (const char* mode : kModes) {
+        paks += std::string("  <GameMode Name=\"") + mode + "\">\n";
+        for (const Pack& p : packs)
+            if (p.mode == mode) paks += PackXml(p);
+        paks += "  </GameMode>\n";
+    }
+    paks += "</MiniPaks>\n";
+    // Where each sample lies, for the modules' sample definitions.
+    std::string list;
+    for (const Pack& p : packs)
+        for (const Sample& s : p.samples)
+            list += s.name + " MiniPak=" + std::to_string(p.id) + " Offset=" + std::to_string(s.offset) +
+                    " Size=" + std::to_string(s.size) + "\n";
+    if (!Write(eeOut + "/sound/SoundRackConfig.xml", rack) || !Write(eeOut + "/sound/StreamPolicies.xml", pol) ||
+        !Write(eeOut + "/sound/MiniPaks.xml", paks) || !Write(cache + "/samples.txt", list))
+        return 1;
+    return 0;
+}
