@@ -1,4 +1,5 @@
 // Fixtures made for a season, the scheduler's days, draws and league tables.
+#include "career/CareerDoc.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Fixtures.h"
@@ -17,14 +18,7 @@
 
 namespace {
 
-struct Doc {
-    explicit Doc(const std::string& xml) : image(testsupport::CompileXml(xml)) {
-        EXPECT_TRUE(file.Attach(image.data(), image.size())) << xml;
-    }
-    const XmlNode* Root() const { return file.RootNode(); }
-    std::vector<std::uint8_t> image;
-    XmlFile file;
-};
+using careertest::Doc;
 
 // A competition of the test that deletes its own description.
 struct Comp : CompHuman {
@@ -289,6 +283,21 @@ TEST_F(Fixtures, NonHumanRankingKeepsEmptyEntriesLast) {
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[2], kNoTeam);
     EXPECT_EQ(std::set<std::uint16_t>(order.begin(), order.begin() + 2), (std::set<std::uint16_t>{5, 7}));
+
+    // The losers of a round of 4 are the last four of a ranking of 10.
+    Background ten;
+    Doc tenDoc("<C><COMPID>10</COMPID>" + League(10, 1, 10) + League(4, 1, 4) + "</C>");
+    ten.Load(tenDoc.Root());
+    ten.AddRoundTeams({20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, 0);
+    TeamIdList ranking, losers;
+    ten.GetFinalPositions(ranking);
+    ten.GetRoundLosers(losers, 1);
+    ASSERT_EQ(ranking.size(), 10u);
+    EXPECT_EQ(losers, TeamIdList(ranking.begin() + 6, ranking.end()));
+    std::vector<TeamIdList> dealt;
+    ten.GetGroups(dealt, 1);
+    ASSERT_EQ(dealt.size(), 1u);
+    EXPECT_EQ(dealt[0], TeamIdList(ranking.begin(), ranking.begin() + 4));
 }
 
 TEST_F(Fixtures, FixtureFileReadBackWithItsDayChanges) {

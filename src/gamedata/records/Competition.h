@@ -132,6 +132,18 @@ public:
     virtual bool HasHumanTeam() const = 0;
     virtual bool IsHumanComp() const = 0;
     virtual bool IsDisplayable() const = 0;
+    // Results: a full competition reads its tables and ties, a background
+    // one its ranking (made on first need).
+    virtual void GetFinalPositions(TeamIdList& out) = 0;
+    // One team list per group of the round, in table order.
+    virtual void GetGroups(std::vector<TeamIdList>& out, unsigned round) = 0;
+    virtual void GetCombinedTableTeams(TeamIdList& out, unsigned round) = 0;
+    virtual void GetOverallTableTeams(TeamIdList& out) = 0;
+    // Fewest discipline points first, level teams in ascending id.
+    virtual void GetTeamsByDiscipline(TeamIdList& out) = 0;
+    virtual void GetRoundWinners(TeamIdList& out, unsigned round) = 0;
+    virtual void GetRoundLosers(TeamIdList& out, unsigned round) = 0;
+    virtual TeamIdSet GetRoundTeamSet(unsigned round) const = 0;
 
     // The entrants that a competition node of a teams file selects,
     // appended to the list.
@@ -213,11 +225,14 @@ public:
     unsigned GetCurrentRoundIdToDisplay() const;
     void StartRound(unsigned round) override;
     void StartFirstRound() override;
-    void GetFinalPositions(TeamIdList& out) const;
-    void GetGroups(std::vector<TeamIdList>& out, unsigned round) const;
-    void GetCombinedTableTeams(TeamIdList& out, unsigned round) const;
-    void GetRoundWinners(TeamIdList& out, unsigned round) const;
-    void GetRoundLosers(TeamIdList& out, unsigned round) const;
+    void GetFinalPositions(TeamIdList& out) override;
+    void GetGroups(std::vector<TeamIdList>& out, unsigned round) override;
+    void GetCombinedTableTeams(TeamIdList& out, unsigned round) override;
+    void GetOverallTableTeams(TeamIdList& out) override;
+    void GetTeamsByDiscipline(TeamIdList& out) override;
+    void GetRoundWinners(TeamIdList& out, unsigned round) override;
+    void GetRoundLosers(TeamIdList& out, unsigned round) override;
+    TeamIdSet GetRoundTeamSet(unsigned round) const override;
     // The 0-based place of the team in round 0's table; 0 when it is not
     // there.
     int GetLeaguePosition(unsigned team) const;
@@ -252,10 +267,14 @@ public:
     // Orders the teams by rating with a random spread, strongest first.
     void RankTeams();
     bool IsRanked() const { return m_Ranked; }
-    void GetFinalPositions(TeamIdList& out);
-    void GetGroups(std::vector<TeamIdList>& out, const RoundDesc& round);
-    void GetRoundWinners(TeamIdList& out, const RoundDesc& round);
-    void GetRoundLosers(TeamIdList& out, const RoundDesc& round);
+    void GetFinalPositions(TeamIdList& out) override;
+    void GetGroups(std::vector<TeamIdList>& out, unsigned round) override;
+    void GetCombinedTableTeams(TeamIdList& out, unsigned round) override;
+    void GetOverallTableTeams(TeamIdList& out) override;
+    void GetTeamsByDiscipline(TeamIdList& out) override { GetFinalPositions(out); }
+    void GetRoundWinners(TeamIdList& out, unsigned round) override;
+    void GetRoundLosers(TeamIdList& out, unsigned round) override;
+    TeamIdSet GetRoundTeamSet(unsigned) const override { return GetTeamSet(); }
     std::uint16_t GetTeam(unsigned i) const { return i < m_Capacity ? m_pTeams[i] : kNoTeam; }
 
 private:

@@ -433,28 +433,47 @@ bool CompHuman::IsInSplitLeagueStage() const {
     return m_pDesc->m_LeagueType == 2 && GetCurrentRoundIdToDisplay() != GetCurrentRoundIndex();
 }
 
-void CompHuman::GetFinalPositions(TeamIdList& out) const {
+void CompHuman::GetFinalPositions(TeamIdList& out) {
     const TeamIdList table = GetCurrentTable(0);
     out.insert(out.end(), table.begin(), table.end());
 }
 
-void CompHuman::GetGroups(std::vector<TeamIdList>& out, unsigned round) const {
-    if (const CompRoundBase* r = GetRound(round)) r->GetGroupTables(out, *const_cast<CompHuman*>(this));
+void CompHuman::GetGroups(std::vector<TeamIdList>& out, unsigned round) {
+    if (const CompRoundBase* r = GetRound(round)) r->GetGroupTables(out, *this);
 }
 
-void CompHuman::GetCombinedTableTeams(TeamIdList& out, unsigned round) const {
+void CompHuman::GetCombinedTableTeams(TeamIdList& out, unsigned round) {
     TableRows rows;
-    if (const CompRoundBase* r = GetRound(round)) r->GetCombinedTable(rows, *const_cast<CompHuman*>(this));
+    if (const CompRoundBase* r = GetRound(round)) r->GetCombinedTable(rows, *this);
     const TeamIdList t = TeamsOf(rows);
     out.insert(out.end(), t.begin(), t.end());
 }
 
-void CompHuman::GetRoundWinners(TeamIdList& out, unsigned round) const {
+void CompHuman::GetOverallTableTeams(TeamIdList& out) {
+    TableRows rows;
+    if (const CompRoundBase* r = GetRound(0)) r->GetOverallTable(rows, *this);
+    const TeamIdList t = TeamsOf(rows);
+    out.insert(out.end(), t.begin(), t.end());
+}
+
+void CompHuman::GetTeamsByDiscipline(TeamIdList& out) {
+    // The season keeps no discipline points yet: every team is level, so
+    // the order is the teams' ids.
+    const TeamIdSet teams = GetTeamSet();
+    out.insert(out.end(), teams.begin(), teams.end());
+}
+
+void CompHuman::GetRoundWinners(TeamIdList& out, unsigned round) {
     if (const CompRoundBase* r = GetRound(round)) r->GetWinners(out);
 }
 
-void CompHuman::GetRoundLosers(TeamIdList& out, unsigned round) const {
+void CompHuman::GetRoundLosers(TeamIdList& out, unsigned round) {
     if (const CompRoundBase* r = GetRound(round)) r->GetLosers(out);
+}
+
+TeamIdSet CompHuman::GetRoundTeamSet(unsigned round) const {
+    const CompRoundBase* r = GetRound(round);
+    return r ? r->GetTeamSet() : TeamIdSet{};
 }
 
 void CompNonHuman::GetFinalPositions(TeamIdList& out) {
@@ -464,24 +483,38 @@ void CompNonHuman::GetFinalPositions(TeamIdList& out) {
     out.insert(out.end(), m_pTeams, m_pTeams + n);
 }
 
-void CompNonHuman::GetGroups(std::vector<TeamIdList>& out, const RoundDesc& round) {
+void CompNonHuman::GetGroups(std::vector<TeamIdList>& out, unsigned round) {
+    const RoundDesc* r = m_pDesc ? m_pDesc->GetRound(round) : nullptr;
+    if (r == nullptr) return;
     if (!m_Ranked) RankTeams();
-    const auto* league = AsLeagueRound(&round);
+    const auto* league = AsLeagueRound(r);
     const unsigned g = league && league->m_NumGroups ? league->m_NumGroups : 1;
-    const unsigned n = std::min(unsigned(round.m_NumTeams), GetNumTeams());
+    const unsigned n = std::min(unsigned(r->m_NumTeams), GetNumTeams());
     const std::size_t base = out.size();
     out.resize(base + g);
     for (unsigned i = 0; i < n; ++i) out[base + i % g].push_back(m_pTeams[i]);
 }
 
-void CompNonHuman::GetRoundWinners(TeamIdList& out, const RoundDesc& round) {
+void CompNonHuman::GetCombinedTableTeams(TeamIdList& out, unsigned round) { GetRoundWinners(out, round); }
+
+void CompNonHuman::GetOverallTableTeams(TeamIdList& out) {
+    std::vector<TeamIdList> groups;
+    GetGroups(groups, 0);
+    if (!groups.empty()) out.insert(out.end(), groups.front().begin(), groups.front().end());
+}
+
+void CompNonHuman::GetRoundWinners(TeamIdList& out, unsigned round) {
+    const RoundDesc* r = m_pDesc ? m_pDesc->GetRound(round) : nullptr;
+    if (r == nullptr) return;
     if (!m_Ranked) RankTeams();
-    const unsigned n = std::min(unsigned(round.m_NumTeams), GetNumTeams());
+    const unsigned n = std::min(unsigned(r->m_NumTeams), GetNumTeams());
     out.insert(out.end(), m_pTeams, m_pTeams + n);
 }
 
-void CompNonHuman::GetRoundLosers(TeamIdList& out, const RoundDesc& round) {
+void CompNonHuman::GetRoundLosers(TeamIdList& out, unsigned round) {
+    const RoundDesc* r = m_pDesc ? m_pDesc->GetRound(round) : nullptr;
+    if (r == nullptr) return;
     if (!m_Ranked) RankTeams();
-    const unsigned used = GetNumTeams(), n = std::min(unsigned(round.m_NumTeams), used);
+    const unsigned used = GetNumTeams(), n = std::min(unsigned(r->m_NumTeams), used);
     out.insert(out.end(), m_pTeams + (used - n), m_pTeams + used);
 }
