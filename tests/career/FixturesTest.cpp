@@ -164,6 +164,16 @@ TEST_F(Fixtures, PairDrawKeepsGroupPartnersApart) {
     const std::uint16_t expect[8] = {11, 22, 21, 12, 31, 42, 41, 32};
     for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(r.GetSlot(i), expect[i]) << i;
 
+    // The 32 clubs of the fixed draw, in any order, go back to its order.
+    const TeamIdList fixed = {574, 610, 624, 567, 614, 612, 599, 613, 557, 620, 562, 564, 605, 601, 623, 602,
+                              604, 559, 576, 608, 552, 596, 571, 615, 565, 592, 586, 568, 589, 555, 607, 619};
+    Comp groups;
+    Load(groups, "<ROUND><ROUNDTYPE>1</ROUNDTYPE><NUMTEAMS>32</NUMTEAMS><RANDOMISE>7</RANDOMISE>"
+                 "<LEAGUE><NUMGROUPS>8</NUMGROUPS><TEAMSPERGROUP>4</TEAMSPERGROUP></LEAGUE></ROUND>");
+    groups.GetRound(0)->SetTeams(TeamIdList(fixed.rbegin(), fixed.rend()));
+    ASSERT_TRUE(groups.GetRound(0)->Draw());
+    for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(groups.GetRound(0)->GetSlot(i), fixed[i]) << i;
+
     // Groups of two from an odd count are refused and leave the slots.
     Comp odd;
     Load(odd, "<ROUND><ROUNDTYPE>2</ROUNDTYPE><NUMTEAMS>7</NUMTEAMS><RANDOMISE>3</RANDOMISE></ROUND>");
@@ -410,6 +420,25 @@ TEST_F(Scheduler, ExclusiveDatesAndLegOrder) {
     EXPECT_EQ(b->GetDayIndex(), 80u);
     EXPECT_FALSE(b->IsLaterLeg());
     EXPECT_TRUE(a->IsLaterLeg());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fixtures, RoundToDisplayStaysWithinTheRounds) {
+    const std::string rounds =
+        "<ROUND><ROUNDTYPE>2</ROUNDTYPE><NUMTEAMS>4</NUMTEAMS><STARTDAYNUM>10</STARTDAYNUM><ENDDAYNUM>20</ENDDAYNUM></ROUND>"
+        "<ROUND><ROUNDTYPE>2</ROUNDTYPE><NUMTEAMS>2</NUMTEAMS><STARTDAYNUM>50</STARTDAYNUM><ENDDAYNUM>60</ENDDAYNUM>"
+        "<ISHIDDEN>1</ISHIDDEN></ROUND>";
+    Comp comp;
+    Load(comp, rounds);
+    EXPECT_EQ(comp.GetCurrentRoundIndex(), 31u);  // between rounds
+    EXPECT_EQ(comp.GetCurrentRoundIdToDisplay(), 0u);  // no round has matches
+    comp.GenerateFixtures();
+    gSeason.m_CurrentDate = Date(std::uint16_t(gSeason.m_SeasonStartDate + 55));
+    EXPECT_EQ(comp.GetCurrentRoundIndex(), 1u);
+    EXPECT_EQ(comp.GetCurrentRoundIdToDisplay(), 0u);  // the hidden round is passed over
 }
 
 }  // namespace
