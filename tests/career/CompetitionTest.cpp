@@ -1,5 +1,6 @@
 // Competition descriptions read from their nodes, and the entrants that a
 // teams file's node selects.
+#include "career/CareerDoc.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/SeasonAdmin.h"
@@ -13,15 +14,7 @@
 
 namespace {
 
-// A compiled XML document kept alive with its file.
-struct Doc {
-    explicit Doc(const std::string& xml) : image(testsupport::CompileXml(xml)) {
-        EXPECT_TRUE(file.Attach(image.data(), image.size())) << xml;
-    }
-    const XmlNode* Root() const { return file.RootNode(); }
-    std::vector<std::uint8_t> image;
-    XmlFile file;
-};
+using careertest::Doc;
 
 TEST(CompetitionDescription, AbsentKeysTakeTheirDefaults) {
     Doc doc("<C><COMPID>4</COMPID><COMPNAMEID>2</COMPNAMEID><ETORGGWINPOINTS>2</ETORGGWINPOINTS>"

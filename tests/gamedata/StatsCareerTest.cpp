@@ -263,8 +263,8 @@ TEST_F(Transfers, MatchDayIncome) {
     for (const IncomeCase& c : cases) {
         SCOPED_TRACE(c.what);
         const short home = c.humanAtHome ? kHuman : 3, away = c.humanAtHome ? 0 : kHuman;
-        // The human team's only competition, its table (no results yet) in
-        // the order of its slots.
+        // The human team's only competition, its table made by results:
+        // each team has beaten every team below it.
         CompHuman competition;
         competition.m_pDesc = new CompDesc;
         competition.m_pDesc->m_CompetitionId = 40;
@@ -277,6 +277,14 @@ TEST_F(Transfers, MatchDayIncome) {
         competition.m_CompetitionId = 40;
         competition.CreateRounds();
         competition.GetRound(0)->SetTeams(TeamIdList(c.table.begin(), c.table.end()));
+        gAllMatches.ClearAll();
+        for (std::size_t i = 0; i < c.table.size(); ++i)
+            for (std::size_t j = i + 1; j < c.table.size(); ++j) {
+                Match* won = Match::Create(0, unsigned(c.table[i]), unsigned(c.table[j]), 40, 0, 31);
+                won->SetHomeGoals(1);
+                won->SetPlayed(true);
+                competition.AddMatchToRound(won->GetId());
+            }
         gSeason.AddCompetition(&competition);
         gSeason.m_Mode = 2;  // one competition, the human team's main one
         struct Leave {
@@ -284,6 +292,7 @@ TEST_F(Transfers, MatchDayIncome) {
             ~Leave() {
                 gSeason.ForgetCompetitions();
                 gSeason.m_Mode = 0;
+                gAllMatches.ClearAll();
                 c.DeleteDescription();
             }
         } leave{competition};

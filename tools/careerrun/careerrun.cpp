@@ -10,8 +10,11 @@
 #include "foundation/MemPool.h"
 #include "foundation/TextSystem.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/records/Competition.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +24,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] --setup\n"
+    "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -32,7 +35,9 @@ const char kUsage[] =
     "  --seed N        the season's and the program's random numbers (default 1)\n"
     "  --team ID       the human club (default: the strongest non-league club)\n"
     "  --division ID   the competition a non-league club is placed in (default 3)\n"
-    "  --setup         set the season up and print it\n";
+    "  --setup         set the season up and print it\n"
+    "  --fixtures      print every round's dates and the season's fixtures in day order\n"
+    "  --tables        print the league tables and the background competitions' rankings\n";
 
 std::string Utf8(const UnicodeString& text) {
     std::string out;
@@ -103,20 +108,90 @@ void Print(const SeasonAdmin& season) {
                         gStatsDatabase.GetTeamRating(short(t)), Utf8(season.GetTeamName(t)).c_str());
 }
 
+std::string DateText(const SeasonAdmin& season, unsigned day) {
+    unsigned y, m, d;
+    season.GetDateOfDayIndex(day).GetYmd(y, m, d);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", y % 10000, m % 100, d % 100);
+    return text;
+}
+
+void PrintFixtures(const SeasonAdmin& season) {
+    struct Line {
+        unsigned day, competition, round, id;
+    };
+    std::vector<Line> lines;
+    for (const Competition* c : season.GetCompetitions()) {
+        if (!c->IsHumanComp()) continue;
+        const CompHuman& comp = static_cast<const CompHuman&>(*c);
+        for (unsigned r = 0; r < comp.GetNumRounds(); ++r) {
+            const RoundDesc* desc = comp.GetRound(r)->GetDesc();
+            const unsigned end = desc->m_StartSeason == desc->m_EndSeason ? desc->m_EndDay : 364;
+            std::printf("round %u %u start %s end %s %s\n", unsigned(c->m_CompetitionId), r,
+                        DateText(season, desc->m_StartDay).c_str(), DateText(season, end).c_str(),
+                        Utf8(GetText(GetRoundNameTextIDFromOffset(desc->m_RoundPhase))).c_str());
+            for (std::uint16_t id : comp.GetRound(r)->GetMatches())
+                lines.push_back({gAllMatches.Get(id)->GetDayIndex(), c->m_CompetitionId, r, id});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.day < b.day; });
+    for (const Line& l : lines) {
+        const Match& m = *gAllMatches.Get(l.id);
+        const CompHuman& comp = static_cast<const CompHuman&>(*season.GetCompetition(l.competition));
+        if (comp.IsRoundStarted(l.round))
+            std::printf("fixture %s %u %u %u %u\n", DateText(season, l.day).c_str(), l.competition, l.round,
+                        m.GetHomeTeamId(), m.GetAwayTeamId());
+        else
+            std::printf("fixture %s %u %u s%u s%u\n", DateText(season, l.day).c_str(), l.competition, l.round,
+                        m.GetHomeTeamId(), m.GetAwayTeamId());
+    }
+}
+
+void PrintTables(const SeasonAdmin& season) {
+    for (Competition* c : season.GetCompetitions()) {
+        if (c->IsHumanComp()) {
+            CompHuman& comp = static_cast<CompHuman&>(*c);
+            for (unsigned r = 0; r < comp.GetNumRounds(); ++r) {
+                CompRoundBase& round = *comp.GetRound(r);
+                if (!round.GetDesc()->IsLeague()) continue;
+                for (unsigned g = 0; g < round.GetNumGroups(); ++g) {
+                    TableRows rows;
+                    round.GetTable(rows, comp, g);
+                    for (std::size_t i = 0; i < rows.size(); ++i) {
+                        const TableTeam& t = rows[i];
+                        std::printf("row %u %u %u %zu %u %u %u %u %u %u %u %u %s\n", unsigned(c->m_CompetitionId), r,
+                                    g, i + 1, unsigned(t.m_TeamId), t.GetPlayed(), t.GetAllWins(),
+                                    unsigned(t.m_Draws), unsigned(t.m_Losses), unsigned(t.m_GoalsFor),
+                                    unsigned(t.m_GoalsAgainst), unsigned(t.m_Points),
+                                    Utf8(season.GetTeamName(t.m_TeamId)).c_str());
+                    }
+                }
+            }
+        } else {
+            CompNonHuman& comp = static_cast<CompNonHuman&>(*c);
+            TeamIdList ranking;
+            comp.GetFinalPositions(ranking);
+            for (std::size_t i = 0; i < ranking.size(); ++i)
+                std::printf("ranking %u %zu %u %s\n", unsigned(c->m_CompetitionId), i + 1, unsigned(ranking[i]),
+                            Utf8(season.GetTeamName(ranking[i])).c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     MatchRunOptions options;
     long seed = 1, team = -1, division = 3;
-    bool setup = false;
+    bool setup = false, fixtures = false, tables = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (a == "--setup") {
-            setup = true;
+        if (a == "--setup" || a == "--fixtures" || a == "--tables") {
+            (a == "--setup" ? setup : a == "--fixtures" ? fixtures : tables) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -140,7 +215,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!setup) {
+    if (!setup && !fixtures && !tables) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -166,6 +241,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "careerrun: %s is missing from the disc\n", gSeason.GetMissingFile().c_str());
         return 1;
     }
-    Print(gSeason);
+    if (setup) Print(gSeason);
+    if (fixtures) PrintFixtures(gSeason);
+    if (tables) PrintTables(gSeason);
     return 0;
 }

@@ -383,7 +383,10 @@ void CompHuman::StartSeason(const std::map<int, std::string>& fileNames) {
     LoadFixtures(fileNames);
 }
 
-void CompHuman::StartSeasonWithGeneratedFixtures() { RegisterRoundDates(); }
+void CompHuman::StartSeasonWithGeneratedFixtures() {
+    RegisterRoundDates();
+    GenerateFixtures();
+}
 
 void CompHuman::LoadFixtures(const std::map<int, std::string>& fileNames) {
     auto it = fileNames.find(m_CompetitionId);
@@ -398,8 +401,10 @@ void CompHuman::LoadFixtures(const std::map<int, std::string>& fileNames) {
         std::fprintf(stderr, "career: %s is missing; competition %u gets no fixtures\n", path.c_str(),
                      unsigned(m_CompetitionId));
         gpSeason->NoteMissingFile(path);
+        return;
     }
-    // The fixtures themselves, read or generated, are made with the rounds.
+    if (file.RootNode()->SelectSingleNode("custom") != nullptr) GenerateFixtures();
+    else ReadFixtures(file.RootNode());
 }
 
 void CompHuman::LoadEntrants(const XmlNode* node) {
@@ -442,14 +447,6 @@ bool CompHuman::IsDisplayable() const {
     for (int i = int(std::min(current, m_NumRounds - 1)); i >= 0; --i)
         if (!m_pRounds[i].GetDesc()->m_IsHidden && !m_pRounds[i].GetMatches().empty()) return true;
     return false;
-}
-
-TeamIdList CompHuman::GetCurrentTable(unsigned round) const {
-    TeamIdList table;
-    if (const CompRoundBase* r = GetRound(round))
-        for (unsigned s = 0; s < r->GetNumSlots(); ++s)
-            if (r->GetSlot(s) != kNoTeam) table.push_back(r->GetSlot(s));
-    return table;
 }
 
 int CompHuman::GetLeaguePosition(unsigned team) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gamedata/records/CompDesc.h"
+#include "gamedata/records/LeagueTable.h"
 
 #include <cstdint>
 #include <map>
@@ -56,6 +57,35 @@ public:
     bool AreAllMatchesPlayed() const;
     void AddMatch(std::uint16_t id) { m_Matches.push_back(id); }
 
+    // Groups are consecutive slot ranges; the last groups hold one team
+    // fewer when the teams do not fill them. Group 31 is the whole round.
+    unsigned GetNumGroups() const;
+    unsigned GetNumTeamsInGroup(unsigned group) const;
+    // Slots [first, end) of the group.
+    void GetGroupSlotRange(unsigned group, unsigned& first, unsigned& end) const;
+    std::vector<std::uint16_t> GetGroupMatches(unsigned group) const;
+    // The table of a group, in order; 1 when final.
+    int GetTable(TableRows& rows, CompHuman& competition, unsigned group) const;
+    // One team list per group in table order; true when every table is final.
+    bool GetGroupTables(std::vector<TeamIdList>& out, CompHuman& competition) const;
+    // The whole round's table, the combined round's matches counted in.
+    int GetCombinedTable(TableRows& rows, CompHuman& competition) const;
+    // Round 0 of a split league over the matches of rounds 0 and 1.
+    int GetOverallTable(TableRows& rows, CompHuman& competition) const;
+    // The 0-based position of the team; 99 when it is not in the tables.
+    unsigned GetTeamPosition(CompHuman& competition, unsigned team) const;
+    // The winner, or loser, of each tie.
+    void GetWinners(TeamIdList& out) const;
+    void GetLosers(TeamIdList& out) const;
+    // Draws the teams by the round's randomise code, then gives every match
+    // the teams of its slots and schedules it.
+    void StartRound(CompHuman& competition);
+    // The draw is left out for the first round.
+    void StartFirstRound(CompHuman& competition);
+    // The draw alone: true when it changed or kept the slots by its rules,
+    // false when it was refused.
+    bool Draw();
+
     unsigned GetNumSlots() const { return m_NumSlots; }
     std::uint16_t GetSlot(unsigned i) const { return i < m_NumSlots ? m_pSlots[i] : kNoTeam; }
     const RoundDesc* GetDesc() const { return m_pDesc; }
@@ -102,6 +132,18 @@ public:
     virtual bool HasHumanTeam() const = 0;
     virtual bool IsHumanComp() const = 0;
     virtual bool IsDisplayable() const = 0;
+    // Results: a full competition reads its tables and ties, a background
+    // one its ranking (made on first need).
+    virtual void GetFinalPositions(TeamIdList& out) = 0;
+    // One team list per group of the round, in table order.
+    virtual void GetGroups(std::vector<TeamIdList>& out, unsigned round) = 0;
+    virtual void GetCombinedTableTeams(TeamIdList& out, unsigned round) = 0;
+    virtual void GetOverallTableTeams(TeamIdList& out) = 0;
+    // Fewest discipline points first, level teams in ascending id.
+    virtual void GetTeamsByDiscipline(TeamIdList& out) = 0;
+    virtual void GetRoundWinners(TeamIdList& out, unsigned round) = 0;
+    virtual void GetRoundLosers(TeamIdList& out, unsigned round) = 0;
+    virtual TeamIdSet GetRoundTeamSet(unsigned round) const = 0;
 
     // The entrants that a competition node of a teams file selects,
     // appended to the list.
@@ -154,13 +196,43 @@ public:
     // map names for this competition.
     void LoadFixtures(const std::map<int, std::string>& fileNames);
     void StartSeasonWithGeneratedFixtures();
+    // The fixtures of a file written for a reference season, moved to this
+    // season's calendar; a match that names no slot of an existing round
+    // of this competition is skipped.
+    void ReadFixtures(const XmlNode* root);
+    // A round robin for every group of each league round, one or two legs
+    // per tie of each knockout round.
+    void GenerateFixtures();
+    // The round robin of one group of b teams; the ids of its records.
+    std::vector<std::uint16_t> GenerateLeagueFixtures(unsigned round, unsigned group, unsigned b);
+    void GenerateKnockoutFixtures(unsigned round);
+    // Appends the match to the round its record names.
+    void AddMatchToRound(unsigned match);
+    // Every round's match ids, round after round.
+    void GetAllMatches(std::vector<std::uint16_t>& out) const;
     CompRoundBase* GetRound(unsigned index) const {
         return m_pRounds != nullptr && index < m_NumRounds ? &m_pRounds[index] : nullptr;
     }
     unsigned GetNumRounds() const { return m_NumRounds; }
-    // The current table of a round, top first; until results are played it
-    // is the slot order.
+    // The current table of a round, top first.
     TeamIdList GetCurrentTable(unsigned round) const;
+    int GetCurrentTable(TableRows& rows, unsigned round);
+    // The two halves of a split league; true when both are built.
+    bool GetSplitTable(TableRows& top, TableRows& bottom);
+    bool IsInSplitLeagueStage() const;
+    // The last round at or below the current one that is not hidden and
+    // has matches; round 0 when none has.
+    unsigned GetCurrentRoundIdToDisplay() const;
+    void StartRound(unsigned round) override;
+    void StartFirstRound() override;
+    void GetFinalPositions(TeamIdList& out) override;
+    void GetGroups(std::vector<TeamIdList>& out, unsigned round) override;
+    void GetCombinedTableTeams(TeamIdList& out, unsigned round) override;
+    void GetOverallTableTeams(TeamIdList& out) override;
+    void GetTeamsByDiscipline(TeamIdList& out) override;
+    void GetRoundWinners(TeamIdList& out, unsigned round) override;
+    void GetRoundLosers(TeamIdList& out, unsigned round) override;
+    TeamIdSet GetRoundTeamSet(unsigned round) const override;
     // The 0-based place of the team in round 0's table; 0 when it is not
     // there.
     int GetLeaguePosition(unsigned team) const;
@@ -195,6 +267,14 @@ public:
     // Orders the teams by rating with a random spread, strongest first.
     void RankTeams();
     bool IsRanked() const { return m_Ranked; }
+    void GetFinalPositions(TeamIdList& out) override;
+    void GetGroups(std::vector<TeamIdList>& out, unsigned round) override;
+    void GetCombinedTableTeams(TeamIdList& out, unsigned round) override;
+    void GetOverallTableTeams(TeamIdList& out) override;
+    void GetTeamsByDiscipline(TeamIdList& out) override { GetFinalPositions(out); }
+    void GetRoundWinners(TeamIdList& out, unsigned round) override;
+    void GetRoundLosers(TeamIdList& out, unsigned round) override;
+    TeamIdSet GetRoundTeamSet(unsigned) const override { return GetTeamSet(); }
     std::uint16_t GetTeam(unsigned i) const { return i < m_Capacity ? m_pTeams[i] : kNoTeam; }
 
 private:
