@@ -4,11 +4,20 @@
 #include "foundation/MathUtil.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "gamedata/X5GameSettings.h"
+#include "gamedata/records/SeasonMatchLink.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstring>
 
 MatchData gMatchData;
+
+namespace {
+
+const SeasonMatchLink::Calls kSeasonMatchCalls = {
+    [] { return int(gMatchData.m_GameMode); },
+};
+
+}  // namespace
 
 std::uint32_t MatchData::DrawSeed(std::uint32_t salt) const {
     return m_NetworkGame ? GetSharedSeed(salt) : kvoGetCycleCount();
@@ -64,6 +73,8 @@ void MatchSettings::FromWords(const std::int32_t (&words)[kWords]) {
 }
 
 MatchData::MatchData() {
+    // The season reads the game mode of the one match data there is.
+    SeasonMatchLink::Install(&kSeasonMatchCalls);
     m_Settings.Reset();
     m_SubstitutionsAllowed = 5;
     m_Difficulty = 0;

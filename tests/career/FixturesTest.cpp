@@ -1,6 +1,7 @@
 // Fixtures made for a season, the scheduler's days, draws and league tables.
 #include "career/CareerDoc.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/MatchData.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Fixtures.h"
 #include "gamedata/records/LeagueTable.h"
@@ -180,6 +181,30 @@ TEST_F(Fixtures, PairDrawKeepsGroupPartnersApart) {
     odd.GetRound(0)->SetTeams({1, 2, 3, 4, 5, 6, 7});
     EXPECT_FALSE(odd.GetRound(0)->Draw());
     for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(odd.GetRound(0)->GetSlot(i), i + 1);
+}
+
+TEST_F(Fixtures, FirstRoundIsDrawnOnlyForTheSeasonModesDrawnCompetitions) {
+    struct Case {
+        int mode;
+        std::uint16_t competition;
+        bool drawn;
+    };
+    const int savedMode = gMatchData.m_GameMode;
+    const TeamIdList placed = {11, 12, 21, 22, 31, 32, 41, 42};
+    const TeamIdList drawn = {11, 22, 21, 12, 31, 42, 41, 32};  // the pair draw's order
+    for (const Case c : {Case{2, 17, true}, Case{2, 56, true}, Case{2, 59, true}, Case{2, 7, false},
+                         Case{1, 17, false}, Case{1, 56, false}, Case{1, 59, false}, Case{1, 7, false}}) {
+        gMatchData.m_GameMode = c.mode;
+        Comp comp;
+        Load(comp, "<ROUND><ROUNDTYPE>2</ROUNDTYPE><NUMTEAMS>8</NUMTEAMS><RANDOMISE>3</RANDOMISE></ROUND>");
+        comp.m_CompetitionId = c.competition;
+        comp.GetRound(0)->SetTeams(placed);
+        comp.StartFirstRound();
+        const TeamIdList& expect = c.drawn ? drawn : placed;
+        for (unsigned i = 0; i < 8; ++i)
+            EXPECT_EQ(comp.GetRound(0)->GetSlot(i), expect[i]) << "mode " << c.mode << " competition " << c.competition;
+    }
+    gMatchData.m_GameMode = savedMode;
 }
 
 // Played records between teams: home, away, home goals, away goals.

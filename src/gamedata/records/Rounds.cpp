@@ -6,6 +6,7 @@
 #include "gamedata/records/Fixtures.h"
 #include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/SeasonMatchLink.h"
 #include "gamedata/records/SeasonTeamLink.h"
 
 #include <algorithm>
@@ -369,7 +370,17 @@ void CompRoundBase::StartRound(CompHuman& competition) {
     GiveTeams(*this, competition);
 }
 
-void CompRoundBase::StartFirstRound(CompHuman& competition) { GiveTeams(*this, competition); }
+// The first round of the first season keeps the entrants where they were
+// placed, except in the season game mode for the three competitions that
+// are drawn even then.
+void CompRoundBase::StartFirstRound(CompHuman& competition) {
+    const unsigned id = competition.m_CompetitionId;
+    if (SeasonMatchLink::GetGameMode() == 2 && (id == 17 || id == 56 || id == 59)) {
+        StartRound(competition);
+        return;
+    }
+    GiveTeams(*this, competition);
+}
 
 // ---- Competition views ----
 
