@@ -50,18 +50,22 @@ void AiGoalIncident::Execute()
     ShotOutcomeRecord::ReportGoal(type, scorer, ownGoal, ballPosition, AiNow());
 
     AiTeam* credited = GetCreditedTeam();
-    const int side = credited != nullptr ? credited->index : -1;
-    creditedIndex = side;
+    int side = credited != nullptr ? credited->index : -1;
     shootout = CurrentStateId() == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
     std::uint32_t record = 0;
     if (shootout != 0) {
-        // Only the shoot-out's tally grows: the shoot-out state judges the
-        // kick and goes on to the next one itself.
+        // Only the shoot-out's tally grows, and for the side taking the
+        // kick, whoever touched the ball last (a kick the keeper parries in
+        // is the kicker's goal): the shoot-out state judges the kick and
+        // goes on to the next one itself.
+        side = game->lastRestartTeam;
+        creditedIndex = side;
         if (side == 0 || side == 1) {
             ++gMatchAdmin.m_ShootoutGoals[side];
         }
         return;
     }
+    creditedIndex = side;
     if (side == 0 || side == 1) {
         fromPenalty = game->previousStateId == AiClassId::GSPENALTY && game->gameState != nullptr &&
                               game->gameState->GetTimeActive() < 2.0f
