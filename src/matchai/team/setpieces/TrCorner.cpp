@@ -342,38 +342,31 @@ int PrCornerTaker::DecideComputerKick()
     if (p == nullptr || p->action != nullptr || role == nullptr || role->phase != 0) {
         return 0;
     }
-    if (AiPlayer* target = BestCrossTarget()) {
-        auto* cross = new PaSetPieceCross(p);
-        cross->AddRef();
-        cross->SetCrossMode(PaSetPieceCross::kRestartMode);
-        const int planned = cross->PlanToTeamMate(target, 1.0f);
-        if (planned != 0) {
-            CommitKick();
-            cross->Start();
-        }
-        cross->Release();
-        if (planned != 0) {
-            return 1;
-        }
-    }
-    // Nobody in the box yet: the cross goes to one of the corner zones
-    // inside it, where the routine's runners are bound.
+    // To the best team-mate in the box; with nobody there yet, to one of
+    // the corner zones inside it, where the routine's runners are bound.
     Vec4 zone{};
-    if (CrossZoneInBox(zone)) {
-        auto* cross = new PaSetPieceCross(p);
-        cross->AddRef();
-        cross->SetCrossMode(PaSetPieceCross::kRestartMode);
-        const int planned = cross->PlanToPoint(nullptr, zone);
-        if (planned != 0) {
-            CommitKick();
-            cross->Start();
-        }
-        cross->Release();
-        if (planned != 0) {
+    if (AiPlayer* target = BestCrossTarget()) {
+        if (StartCross(target, target->position) != 0) {
             return 1;
         }
+    } else if (CrossZoneInBox(zone) && StartCross(nullptr, zone) != 0) {
+        return 1;
     }
     return PrSetPieceTaker::DecideComputerKick();
+}
+
+int PrCornerTaker::StartCross(AiPlayer* target, const Vec4& point)
+{
+    auto* cross = new PaSetPieceCross(GetPlayer());
+    cross->AddRef();
+    cross->SetCrossMode(PaSetPieceCross::kRestartMode);
+    const int planned = target != nullptr ? cross->PlanToTeamMate(target, 1.0f) : cross->PlanToPoint(nullptr, point);
+    if (planned != 0) {
+        CommitKick();
+        cross->Start();
+    }
+    cross->Release();
+    return planned != 0 ? 1 : 0;
 }
 
 bool PrCornerTaker::CrossZoneInBox(Vec4& point) const

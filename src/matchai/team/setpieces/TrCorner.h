@@ -108,6 +108,9 @@ public:
     // A corner zone's centre inside that penalty area, drawn among them;
     // false when the zones name none.
     bool CrossZoneInBox(Vec4& point) const;
+    // The restart cross to the team-mate (or, without one, to the point);
+    // 1 when it started.
+    int StartCross(AiPlayer* target, const Vec4& point);
 
     // ---- the icon owner
     int IsPlayerTargetable(const AiPlayer* player) override;
