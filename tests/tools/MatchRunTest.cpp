@@ -299,12 +299,12 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
     EXPECT_GE(completed, 1);
 }
 
-// Seed 10's computer forward goes down in the box early in a 45-minute
+// Seed 8's computer forward goes down in the box early in a 45-minute
 // half: the log names the dive, and play goes on (his booking's free kick
 // here). A dive chosen and never made once left him standing on the ball
 // for the rest of the half.
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
-    const auto result = RunTool("matchrun", With({"--seed", "10", "--minutes-per-half", "45", "--frames", "9000", "--log", "-"}));
+    const auto result = RunTool("matchrun", With({"--seed", "8", "--minutes-per-half", "45", "--frames", "9000", "--log", "-"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::smatch dive;
     ASSERT_TRUE(std::regex_search(result.output, dive, std::regex("\n([0-9]+) [^\n]* DIVE team [01] player [0-9]+ at "
