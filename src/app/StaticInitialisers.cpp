@@ -15,6 +15,7 @@
 #include "matchai/team/openplay/OpenPlayTunables.h"
 #include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/ThrowIn.h"
+#include "matchai/team/setpieces/TrCorner.h"
 #include "render/frame/View.h"
 #include "stadium/CrowdPassEvents.h"
 #include "stadium/SkidMarkManager.h"
@@ -61,6 +62,7 @@ void InitMatchEngineUnit() {
     RegisterOnBallTunablesFirst();
     RegisterOpenPlayTunables();
     RegisterThrowInTunables();
+    RegisterCornerTunables();
     RegisterFreeKickTunables();
     RegisterOnBallTunablesAfterTeam();
     RegisterOnBallTunablesLast();

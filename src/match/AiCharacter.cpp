@@ -658,12 +658,21 @@ int AiCharacter::DeliverAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_
     return static_cast<AiCharacter*>(user)->OnAnimEvent(e);
 }
 
+bool AiCharacter::BallWaitsForRestart()
+{
+    // A ball placed dead for a restart is not taken back into the hands by
+    // a catch the holder's clip was still playing when it was freed.
+    const AiGame* game = gAiGame;
+    return game != nullptr && game->ball != nullptr && game->ball->body.m_State == BallPhysics::kAtRest &&
+           game->GetGameStateId() != AiClassId::GSNORMALPLAY;
+}
+
 int AiCharacter::OnAnimEvent(const AiAnimEvent& event)
 {
     switch (event.kind) {
     case 0:
         if (event.value == 0) {
-            if (CanCatchBall() == 1) {
+            if (CanCatchBall() == 1 && !BallWaitsForRestart()) {
                 HoldBall();
             } else {
                 OnCatchRefused();

@@ -242,6 +242,8 @@ public:
     static int DeliverAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user);
     // The skeleton's event call-back.
     int OnAnimEvent(const AiAnimEvent& event);
+    // True while the ball lies dead on its spot before a restart.
+    static bool BallWaitsForRestart();
     // The target becomes the point when it lies at least `minimum` (squared
     // ground distance) from it; answers 1 then. (also (team AI):
     // SetDestinationIfFar)

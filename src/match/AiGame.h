@@ -95,8 +95,12 @@ public:
     AiPlayerAction* GetBallNewestTouchExcept(const AiPlayerAction* except) const;
     float GetBallTimeSinceTouched() const;
     // The ball lies dead at the position.
+    // Every placement frees a held ball first (FreeHeldBall).
     void PlaceBallAt(const Vec4& where);
     void ResetBall();
+    // A ball in a player's hands leaves them: the hold ends, the model comes
+    // off the hand bone and the holder's action and role are told.
+    void FreeHeldBall();
     void ReleaseBallHeld(int force);
     void SetBallHolder(AiCharacter* holder);
     void ClearBallHolderIf(AiCharacter* character);

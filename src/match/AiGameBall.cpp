@@ -59,9 +59,30 @@ float AiGame::GetBallTimeSinceTouched() const
     return ball != nullptr ? ball->GetTimeSinceTouched() : MatchClock::GetClockTime();
 }
 
+void AiGame::FreeHeldBall()
+{
+    if (ball == nullptr) {
+        return;
+    }
+    AiPlayer* holder = nullptr;
+    if (ball->state == AiBall::kHeld) {
+        holder = ball->possessor != nullptr ? ball->possessor : ball->flightOwner;
+        ball->ClearHolderIf(holder);
+    }
+    // Off the hand bone: the restart's placement is where the ball is.
+    ball->model.Detach();
+    if (holder != nullptr) {
+        // The holder's action and role hear that the ball has left him, and
+        // the catch or hold he was playing ends with it.
+        holder->OnBallReleased();
+        holder->EndAction();
+    }
+}
+
 void AiGame::PlaceBallAt(const Vec4& where)
 {
     if (ball != nullptr) {
+        FreeHeldBall();
         ball->PlaceAt(where);
     }
 }
@@ -69,6 +90,7 @@ void AiGame::PlaceBallAt(const Vec4& where)
 void AiGame::ResetBall()
 {
     if (ball != nullptr) {
+        FreeHeldBall();
         ball->Reset();
     }
 }

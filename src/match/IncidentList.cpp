@@ -72,6 +72,12 @@ const IncidentList::DecidedRecord* IncidentList::Find(int kind) const
     return nullptr;
 }
 
+const IncidentList::DecidedRecord* IncidentList::FindNewest() const
+{
+    // Decide appends and drops the older record of the same kind.
+    return m_decidedCount > 0 ? &m_decided[m_decidedCount - 1] : nullptr;
+}
+
 int IncidentList::IndexOfAccepted(int kind) const
 {
     for (int i = 0; i < m_pending.size(); ++i) {

@@ -50,6 +50,8 @@ public:
     // The first decided record of the kind (0: the first of any), null when
     // none.
     const DecidedRecord* Find(int kind) const;
+    // The record decided last (the current stoppage's), null when none.
+    const DecidedRecord* FindNewest() const;
     // The first pending incident of the kind (0: any) that is accepted.
     AiIncident* FindAccepted(int kind) const;
     // Deletes the first accepted incident of the kind (during an update,

@@ -225,6 +225,14 @@ void BallUserBrain::DropTeamMate(int mate)
     for (BallUserOption* option : {groundPassCandidates[mate], otherPassCandidates[mate], roughPassOptions[mate]}) {
         DestroyOption(option);
     }
+    // Any other option that still names him (the chosen one, the cross, the
+    // aerial pass) goes with him; a destroyed option clears every slot that
+    // shared it, so each slot is read afresh.
+    for (BallUserOption** slot : {&planOption, &extraOption, &chosenOption, &holdOption, &aerialOption, &crossOption}) {
+        if (*slot != nullptr && (*slot)->targetIndex == mate) {
+            DestroyOption(*slot);
+        }
+    }
     roughPassTimes[mate] = kUnset;
     if (passTarget != nullptr && team != nullptr && mate < team->players.size() && team->players[mate] == passTarget) {
         passTarget = nullptr;

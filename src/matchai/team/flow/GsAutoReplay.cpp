@@ -51,7 +51,10 @@ void GsAutoReplay::DecideReplayTeam(int previousStateId, int* team, int* kind) c
     switch (previousStateId) {
     case AiClassId::GSBOOKING: {
         *kind = kBooking;
-        const AiIncident* incident = FirstRecorded(0);
+        // The incident this stoppage is for: the one decided last.
+        const IncidentList* incidents = IncidentList::Instance();
+        const IncidentList::DecidedRecord* newest = incidents != nullptr ? incidents->FindNewest() : nullptr;
+        const AiIncident* incident = newest != nullptr ? newest->incident : nullptr;
         if (incident != nullptr && (incident->GetKind() == AiIncident::kDive || incident->GetKind() == AiIncident::kFoul ||
                                     incident->GetKind() == AiIncident::kHandball ||
                                     incident->GetKind() == AiIncident::kKeeperKick)) {
@@ -151,7 +154,7 @@ void GsAutoReplay::Exit()
         // The restart reads its spot from the ball: it goes back where the
         // replay found it.
         const Vec4 spot = game->GetBallPosition();
-        game->ball->Reset();
+        game->ResetBall();
         game->PlaceBallAt(spot);
     }
 }

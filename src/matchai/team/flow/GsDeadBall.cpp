@@ -81,8 +81,8 @@ void GsDeadBall::Enter()
     if (matchStart != 0) {
         if (GetNextStateId() == AiClassId::GSPENALTYSHOOTOUT) {
             RaiseMatchPhase(kShootoutPhase);
-        } else if (AiBall* ball = Ball(game)) {
-            ball->Reset();
+        } else if (Ball(game) != nullptr) {
+            game->ResetBall();
             // A match that starts with a restart takes it where the start
             // settings place the ball (for a corner, goal kick or penalty:
             // the quadrant, which the restart turns into its spot).
@@ -292,7 +292,7 @@ AiCharacter* GsDeadBall::FreeKickFocus()
     }
     // The incident rule.
     const IncidentList* incidents = IncidentList::Instance();
-    const IncidentList::DecidedRecord* record = incidents != nullptr ? incidents->Find(0) : nullptr;
+    const IncidentList::DecidedRecord* record = incidents != nullptr ? incidents->FindNewest() : nullptr;
     const AiIncident* incident = record != nullptr ? record->incident : nullptr;
     const int kind = incident != nullptr ? incident->GetKind() : 0;
     if (kind == AiIncident::kDive || kind == AiIncident::kFoul || kind == AiIncident::kHandball) {

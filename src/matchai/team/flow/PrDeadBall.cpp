@@ -71,11 +71,11 @@ Vec4 InFrontOfGoal(const AiTeam* team)
     return Vec4{x, 0.0f, z, 1.0f};
 }
 
-// The fouled player of the first recorded incident, null when none.
-AiPlayer* FirstFouledPlayer()
+// The fouled player of the incident decided last, null when none.
+AiPlayer* NewestFouledPlayer()
 {
     const IncidentList* incidents = IncidentList::Instance();
-    const IncidentList::DecidedRecord* record = incidents != nullptr ? incidents->Find(0) : nullptr;
+    const IncidentList::DecidedRecord* record = incidents != nullptr ? incidents->FindNewest() : nullptr;
     const AiIncident* incident = record != nullptr ? record->incident : nullptr;
     if (incident == nullptr) {
         return nullptr;
@@ -261,7 +261,7 @@ void PrDeadBall::PenaltyTarget()
     const bool attacking = team == RestartTeam();
     Vec4 around;
     if (attacking && SheetThird(player) == 2) {
-        const AiPlayer* fouled = FirstFouledPlayer();
+        const AiPlayer* fouled = NewestFouledPlayer();
         around = fouled != nullptr ? fouled->position : BallPosition();
     } else if (!attacking && SheetThird(player) == 0 && EaOfficialAction::GetOfficial(0) != nullptr) {
         around = EaOfficialAction::GetOfficial(0)->position;

@@ -84,8 +84,18 @@ void PrKeeperPossessor::Enter()
         // The roll is drawn only when it decides.
         const int roll = !farOut && !fromCross && !nearSpot ? AiRandom::gIntegers.Range(2) : 0;
         holdState = HoldStateFor(farOut, fromCross, nearSpot, roll);
-        // The hold motion: a walk facing away from his goal.
-        owner->RequestStandFacingDirection(Vec4{AttackSign(), 0.0f, 0.0f, 0.0f}, 0);
+        // The hold motion: a walk facing away from his goal, a few strides
+        // out and never ending short of a couple of metres inside his line,
+        // so a ball caught on the run is not carried over it.
+        const PitchGoal* goal = p->team->GetOwnGoal();
+        const float sign = AttackSign();
+        Vec4 ahead{p->position.x + sign * kHoldWalk, 0.0f, p->position.z, 1.0f};
+        if (goal != nullptr) {
+            const float inside = (p->position.x - goal->goalLineX) * sign;
+            ahead.x = goal->goalLineX + sign * std::max(inside + kHoldWalk, kHoldInside);
+        }
+        owner->RetargetIfMoved(ahead, 0.0f);
+        owner->RequestMove(0, 0, 0, 0, 0.15f);
     }
     PrPossessor::Enter();
     KeepBallInHands();

@@ -18,6 +18,10 @@ public:
     // Under computer control the ball goes after this long at the latest;
     // a human's releases wait this long first.
     static constexpr float kKickOutSeconds = 10.0f;
+    // The walk with the ball after the catch: metres away from goal, and the
+    // least distance inside his goal line where it ends.
+    static constexpr float kHoldWalk = 2.5f;
+    static constexpr float kHoldInside = 2.0f;
     static constexpr float kHumanWait = 0.5f;
     // The power meter's full time (seconds).
     static constexpr float kMeterFull = 1.0f;

@@ -490,6 +490,14 @@ float PrSetPieceTaker::RateLongBall(float d, float c)
     return f * c;
 }
 
+bool PrSetPieceTaker::OptionTarget(const BallUserOption& option, Vec4& point)
+{
+    // An option that never set its target point answers the pitch's centre
+    // at ground level: no place to kick a restart to.
+    point = option.GetTargetPoint();
+    return point.x != 0.0f || point.z != 0.0f;
+}
+
 int PrSetPieceTaker::DecideComputerKick()
 {
     AiPlayer* p = GetPlayer();
@@ -536,38 +544,35 @@ int PrSetPieceTaker::DecideComputerKick()
     }
     // Otherwise his brain's chosen option: a pass to its team-mate at its
     // target, the restart cross to its point; without an option a ground
-    // pass to the receiver his brain finds along his kick direction (or
-    // along it into space). A clearance is no kick from a dead ball: his
-    // best-rated pass stands in for it.
+    // pass along his facing. Any other option (a clearance, a shot) is no
+    // kick from a dead ball this frame.
     BallUserBrain* brain = p->ballUserBrain;
     const BallUserOption* option = brain != nullptr ? brain->GetChosenOptionRaw() : nullptr;
-    if (option != nullptr && option->kind == BallUserOptionKind::kClearance) {
-        option = nullptr;
-        for (int i = 0; i < BallUserBrain::kMates; ++i) {
-            const BallUserOption* pass = brain->PickBetterOption(i);
-            if (pass != nullptr && (option == nullptr || pass->GetRating() > option->GetRating())) {
-                option = pass;
-            }
-        }
-    }
     const int kind = option != nullptr ? option->kind : -1;
     PaPass* pass = nullptr;
     int planned = 0;
     if (kind == BallUserOptionKind::kGroundPass || kind == BallUserOptionKind::kAirPassToHead ||
         kind == BallUserOptionKind::kAirPassToFeet || kind == BallUserOptionKind::kCross) {
+        Vec4 point{};
+        const bool hasPoint = OptionTarget(*option, point);
+        if (!hasPoint && option->targetPlayer == nullptr) {
+            return 0;  // an option with nowhere to play to
+        }
         pass = kind == BallUserOptionKind::kGroundPass ? MakeGroundPass()
                : kind == BallUserOptionKind::kCross    ? MakeCross()
                                                        : MakeAirPass();
         pass->AddRef();
-        planned = option->targetPlayer != nullptr
-                      ? pass->PlanToReceiver(option->targetPlayer, option->GetTargetPoint(), 1.0f)
-                      : pass->PlanToPoint(nullptr, option->GetTargetPoint());
+        if (option->targetPlayer == nullptr) {
+            planned = pass->PlanToPoint(nullptr, point);
+        } else if (hasPoint) {
+            planned = pass->PlanToReceiver(option->targetPlayer, point, 1.0f);
+        } else {
+            planned = pass->PlanToTeamMate(option->targetPlayer, 1.0f);
+        }
     } else if (option == nullptr) {
-        const Vec4 along = KickDirection();
-        AiPlayer* mate = brain != nullptr ? brain->ChooseReceiverAlong(along) : nullptr;
         pass = MakeGroundPass();
         pass->AddRef();
-        planned = mate != nullptr ? pass->PlanToTeamMate(mate, 1.0f) : pass->PlanPass(along, 1.0f);
+        planned = pass->PlanPass(KickDirection(), 1.0f);
     } else {
         return 0;
     }

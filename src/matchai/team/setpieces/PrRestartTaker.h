@@ -14,6 +14,7 @@
 
 class AiPlayer;
 
+class BallUserOption;
 class PaPass;
 class TrSetPiece;
 
@@ -70,6 +71,8 @@ public:
     // goal, else the brain's pass (along the taker's facing when it knows no
     // team-mate). Answers 1 when a kick started (phase 1 then).
     virtual int DecideComputerKick();
+    // The option's target point; false when it never set one.
+    static bool OptionTarget(const BallUserOption& option, Vec4& point);
     // A kick that cannot be aimed for this long after the taker was ready
     // gives way to a pass to the feet of the nearest fit team-mate (towards
     // the middle of the pitch without one), so that the restart is always

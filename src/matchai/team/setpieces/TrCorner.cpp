@@ -3,13 +3,16 @@
 #include "gamedata/MatchManager.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/TeamManager.h"
+#include "foundation/XmlNode.h"
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/AiTunables.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallUserBrain.h"
+#include "matchai/onball/RestartKicks.h"
 #include "matchai/team/RestartZipZones.h"
 #include "matchai/team/openplay/TeamTactics.h"
 
@@ -289,6 +292,109 @@ Vec4 PrCornerTaker::RunUpSpot(const Vec4& ball, int footFlag, int* side)
         *side = wide ? 0 : 1;
     }
     return wide ? Vec4{sx * 53.48f, 0.0f, sz * 36.68f, 1.0f} : Vec4{sx * 50.2f, 0.0f, sz * 37.38f, 1.0f};
+}
+
+// ---- the corner assessment ------------------------------------------------
+
+RatingCurve* CornerPassAssessment::ms_Criteria[kCriteria] = {};
+
+void CornerPassAssessment::Load(const XmlNode* group)
+{
+    RatingRanges::Read(group != nullptr ? group->SelectSingleNode("RatingRanges") : nullptr, ms_Criteria, kCriteria);
+}
+
+void RegisterCornerTunables() { RegisterTunables("CornerPassAssessment", CornerPassAssessment::Load); }
+
+// ---- the corner taker --------------------------------------------------------
+
+AiPlayer* PrCornerTaker::BestCrossTarget() const
+{
+    const AiPlayer* p = GetPlayer();
+    const AiTeam* opponents = p != nullptr && p->team != nullptr ? p->team->GetOpponents() : nullptr;
+    const PitchPenaltyArea* box = opponents != nullptr ? opponents->GetOwnGoalPoint() : nullptr;
+    if (box == nullptr) {
+        return nullptr;
+    }
+    // Tightly marked attackers all rate 0: the routine sent them there, so
+    // the best of them is still crossed to.
+    AiPlayer* best = nullptr;
+    float bestRating = -1.0f;
+    for (AiPlayer* mate : p->team->players) {
+        // Nobody is offside from a corner: only the fit count.
+        if (mate == nullptr || mate == p || mate->IsKeeper() != 0 || mate->IsInjured() != 0 || mate->discipline >= 2 ||
+            !box->Contains(mate->position, 0, 0.0f)) {
+            continue;
+        }
+        CornerPassAssessment rate(p, mate);
+        const float r = rate.Evaluate();
+        if (r > bestRating) {
+            bestRating = r;
+            best = mate;
+        }
+    }
+    return best;
+}
+
+int PrCornerTaker::DecideComputerKick()
+{
+    AiPlayer* p = GetPlayer();
+    const TrSetPiece* role = SetPieceRole();
+    if (p == nullptr || p->action != nullptr || role == nullptr || role->phase != 0) {
+        return 0;
+    }
+    // To the best team-mate in the box; with nobody there yet, to one of
+    // the corner zones inside it, where the routine's runners are bound.
+    Vec4 zone{};
+    if (AiPlayer* target = BestCrossTarget()) {
+        if (StartCross(target, target->position) != 0) {
+            return 1;
+        }
+    } else if (CrossZoneInBox(zone) && StartCross(nullptr, zone) != 0) {
+        return 1;
+    }
+    return PrSetPieceTaker::DecideComputerKick();
+}
+
+int PrCornerTaker::StartCross(AiPlayer* target, const Vec4& point)
+{
+    auto* cross = new PaSetPieceCross(GetPlayer());
+    cross->AddRef();
+    cross->SetCrossMode(PaSetPieceCross::kRestartMode);
+    const int planned = target != nullptr ? cross->PlanToTeamMate(target, 1.0f) : cross->PlanToPoint(nullptr, point);
+    if (planned != 0) {
+        CommitKick();
+        cross->Start();
+    }
+    cross->Release();
+    return planned != 0 ? 1 : 0;
+}
+
+bool PrCornerTaker::CrossZoneInBox(Vec4& point) const
+{
+    const AiPlayer* p = GetPlayer();
+    const AiTeam* opponents = p != nullptr && p->team != nullptr ? p->team->GetOpponents() : nullptr;
+    const PitchPenaltyArea* box = opponents != nullptr ? opponents->GetOwnGoalPoint() : nullptr;
+    if (box == nullptr) {
+        return false;
+    }
+    // The zones are given for a corner on the +z side by a team attacking +x.
+    const float sx = p->team->end != 0 ? -1.0f : 1.0f;
+    const float sz = CornerBall().z < 0.0f ? -1.0f : 1.0f;
+    const RestartZipZones::ZoneTable& table = RestartZipZones::CornerZones();
+    Vec4 inBox[RestartZipZones::kMaxZones];
+    int count = 0;
+    for (int i = 0; i < table.count && i < RestartZipZones::kMaxZones; ++i) {
+        const SetPieceZoneRecord& z = table.zones[i];
+        const Vec4 centre{sx * 0.5f * (z.topX + z.bottomX), 0.0f, sz * 0.5f * (z.topZ + z.bottomZ), 1.0f};
+        if (box->Contains(centre, 0, 0.0f)) {
+            inBox[count++] = centre;
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    point = inBox[AiRandom::gIntegers.Range(count)];
+    return true;
 }
 
 Vec4 PrCornerTaker::GetOwnerTargetPosition()

@@ -6,6 +6,7 @@
 // picks a team-mate or one of the corner zones.
 #pragma once
 
+#include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/PrRestartRoles.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/setpieces/TrSetPiece.h"
@@ -62,6 +63,21 @@ public:
     int markersAdded = 0;
 };
 
+// How good a team-mate is to cross a corner to: the free kick's criteria
+// (his nearest opponent, the goal line's centre under attack, the taker)
+// rated by the corner's own table.
+class CornerPassAssessment : public AttackingFreeKickPassAssessment {
+public:
+    using AttackingFreeKickPassAssessment::AttackingFreeKickPassAssessment;
+    RatingCurve* const* GetCriteria() const override { return ms_Criteria; }
+
+    static void Load(const XmlNode* group);
+    static RatingCurve* ms_Criteria[kCriteria];
+};
+
+// Registers the corner's tunable group.
+void RegisterCornerTunables();
+
 class PrCornerTaker : public PrSetPieceTaker {
 public:
     static constexpr int kClassId = AiClassId::PRCORNERTAKER;
@@ -83,6 +99,18 @@ public:
     Vec4 KickDirection() override;
     // A human starts with the aim arrow.
     void OnReady() override;
+    // The computer crosses into the box to the team-mate there the corner
+    // assessment rates best; without one, the restart taker's choice.
+    int DecideComputerKick() override;
+    // The fit team-mate inside the penalty area under attack rated best,
+    // or null when none stands there.
+    AiPlayer* BestCrossTarget() const;
+    // A corner zone's centre inside that penalty area, drawn among them;
+    // false when the zones name none.
+    bool CrossZoneInBox(Vec4& point) const;
+    // The restart cross to the team-mate (or, without one, to the point);
+    // 1 when it started.
+    int StartCross(AiPlayer* target, const Vec4& point);
 
     // ---- the icon owner
     int IsPlayerTargetable(const AiPlayer* player) override;
