@@ -81,12 +81,12 @@ unsigned StrongestBelowLeagues(const SeasonAdmin& season) {
     return best;
 }
 
+// The text table refers into the loaded file, so the file stays for the run.
 void LoadGameText() {
     std::uint32_t size = 0;
     char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
     if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size))
         std::fprintf(stderr, "careerrun: the game text is missing or damaged; names are empty\n");
-    Free(text);
 }
 
 void Print(const SeasonAdmin& season) {
