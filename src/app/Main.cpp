@@ -277,7 +277,7 @@ void StartUp(int argc, char** argv) {
         {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
         {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
-        {"comp", nullptr}, {".pri", OnPriChunkLoaded}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
+        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
     };
     static bool s_ChunkHandlersRegistered = false;

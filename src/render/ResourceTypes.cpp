@@ -2,13 +2,16 @@
 
 #include "foundation/ChunkFile.h"
 #include "foundation/MemPool.h"
+#include "foundation/RunStream.h"
 #include "foundation/XmlNode.h"
 #include "render/images/ActColourTable.h"
 #include "render/images/BmpImage.h"
 #include "render/mesh/MeshDescription.h"
 
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,23 @@ void DestroyRecord(ResourceRegistry& registry, void* object) {
         record->~T();
 }
 
+// The FILENAME values of a resource list, each below the default path and
+// the list's PATH; group is its LABEL ("" without one).
+std::vector<std::string> ListedFiles(const XmlNode* element, const char* defaultPath, std::string& group) {
+    std::string path = defaultPath != nullptr ? defaultPath : "";
+    if (const XmlNode* sub = element->SelectSingleNode("PATH")) path += sub->NodeValue();
+    const XmlNode* label = element->SelectSingleNode("LABEL");
+    group = label != nullptr ? label->NodeValue() : "";
+    XmlNodeList files;
+    element->SelectNodes("FILENAME", files);
+    std::vector<std::string> names;
+    for (int i = 0; i < files.Count(); ++i) {
+        const XmlNode* file = files.Item(i);
+        names.push_back(path.empty() ? std::string(file->NodeValue()) : path + "/" + file->NodeValue());
+    }
+    return names;
+}
+
 // Every "FILENAME" of the list as a record in one block the registry keeps,
 // each loaded from path + "/" + the name and registered under that in the
 // list's group. Without "PATH" the default path is the folder; without
@@ -37,22 +57,16 @@ void DestroyRecord(ResourceRegistry& registry, void* object) {
 template <class T>
 int ReadList(ResourceRegistry& registry, const XmlNode* element, const char* defaultPath) {
     if (element == nullptr) return 1;
-    std::string path = defaultPath != nullptr ? defaultPath : "";
-    if (const XmlNode* sub = element->SelectSingleNode("PATH")) path += sub->NodeValue();
-    const XmlNode* label = element->SelectSingleNode("LABEL");
-    const std::string group = label != nullptr ? label->NodeValue() : "";
-    XmlNodeList files;
-    element->SelectNodes("FILENAME", files);
-    const int count = files.Count();
+    std::string group;
+    const std::vector<std::string> names = ListedFiles(element, defaultPath, group);
+    const std::size_t count = names.size();
     if (count == 0) return 1;
-    auto* block = static_cast<T*>(MemAlign(alignof(T) < 16 ? 16 : alignof(T), sizeof(T) * std::size_t(count)));
+    auto* block = static_cast<T*>(MemAlign(alignof(T) < 16 ? 16 : alignof(T), sizeof(T) * count));
     if (block == nullptr) return 1;
     registry.AddOwnedBlock(block);
-    for (int i = 0; i < count; ++i) {
-        const XmlNode* file = files.Item(i);
-        const std::string name = path.empty() ? std::string(file->NodeValue()) : path + "/" + file->NodeValue();
-        T* record = new (block + i) T(name.c_str());
-        if (!registry.Register(record, name.c_str(), group.c_str(), kRecordInList)) record->~T();
+    for (std::size_t i = 0; i < count; ++i) {
+        T* record = new (block + i) T(names[i].c_str());
+        if (!registry.Register(record, names[i].c_str(), group.c_str(), kRecordInList)) record->~T();
     }
     return 1;
 }
@@ -126,6 +140,9 @@ void CreateResourceRegistries() {
     auto readImages = [](const XmlNode* element, const char* path) { ReadImageResourceElement(element, path); };
     RegisterMeshResourceReader("RLE_BITMAPS", readImages);
     RegisterMeshResourceReader("ACT_PALETTES", readImages);
+    RegisterMeshResourceReader("COMP_MESH", [](const XmlNode* element, const char* path) {
+        if (RunStreamFileManager::m_pInstance != nullptr) RunStreamFileManager::m_pInstance->ReadCompMesh(element, path);
+    });
     if (!RunStreamFileManager::m_pInstance) RunStreamFileManager::m_pInstance = new RunStreamFileManager;
 }
 
@@ -159,4 +176,58 @@ void LoadHeadBmpChunk(const void* data, const ChunkEntry& entry, std::uint32_t s
 }
 void LoadManagerHeadBmpChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char*) {
     BmpChunk(data, entry, size, "ManagerHeadBitmaps");
+}
+
+RunStreamFile::~RunStreamFile() {
+    if (m_Owned) Free(m_pData);
+}
+
+int RunStreamFile::TypeCode(const char* typeName) {
+    return typeName != nullptr && std::strcmp(typeName, "COMP_MESH") == 0 ? 0 : -1;
+}
+
+void* RunStreamFile::Decompress(std::uint32_t* size) const {
+    if (size) *size = 0;
+    const std::uint32_t bytes = RunStreamSize(m_pData, m_pData ? m_Size : 0);
+    if (bytes == 0) return nullptr;
+    void* out = Malloc(bytes);
+    if (out == nullptr) return nullptr;
+    if (RunStreamDecompress(m_pData, m_Size, out, bytes) != static_cast<long>(bytes)) {
+        Free(out);
+        return nullptr;
+    }
+    if (size) *size = bytes;
+    return out;
+}
+
+RunStreamFileManager::~RunStreamFileManager() { Clear(); }
+
+int RunStreamFileManager::ReadCompMesh(const XmlNode* element, const char* defaultPath) {
+    if (element == nullptr) return 1;
+    std::string group;
+    for (const std::string& name : ListedFiles(element, defaultPath, group))
+        CreateFromFile(name.c_str(), element->NodeName(), group.c_str());
+    return 1;
+}
+
+RunStreamFile* RunStreamFileManager::CreateFromFile(const char* name, const char* typeName, const char* group) {
+    bool owned = true;
+    std::uint32_t size = 0;
+    void* data = LoadFileFromPackOrDisc(name, &owned, &size);
+    if (data == nullptr) return nullptr;
+    return CreateFromData(static_cast<std::uint8_t*>(data), size, RunStreamFile::TypeCode(typeName), owned, name,
+                          group);
+}
+
+RunStreamFile* RunStreamFileManager::CreateFromData(std::uint8_t* data, std::uint32_t size, int type, bool owned,
+                                                    const char* name, const char* group) {
+    return RegisterOwned(*this, new RunStreamFile(data, size, type, owned), name, group);
+}
+
+void RunStreamFileManager::DestroyResource(void* object) { DestroyRecord<RunStreamFile>(*this, object); }
+
+void LoadCompChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char*) {
+    if (RunStreamFileManager::m_pInstance != nullptr)
+        RunStreamFileManager::m_pInstance->CreateFromData(ChunkBytes(data), size, -1, false, entry.Name(),
+                                                          "ChunkFileRsFiles");
 }

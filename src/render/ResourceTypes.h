@@ -69,10 +69,43 @@ public:
     void DestroyResource(void* object) override;
 };
 
+// A run-stream compressed file known by name; its type code is 0 for
+// "COMP_MESH", -1 for any other type name.
+class RunStreamFile {
+public:
+    RunStreamFile(std::uint8_t* data, std::uint32_t size, int type, bool owned)
+        : m_pData(data), m_Size(size), m_Type(type), m_Owned(owned) {}
+    ~RunStreamFile();
+    RunStreamFile(const RunStreamFile&) = delete;
+    RunStreamFile& operator=(const RunStreamFile&) = delete;
+    static int TypeCode(const char* typeName);
+    // The contents in a block of their own (freed by the caller), size out;
+    // null when there is no data or it is damaged.
+    void* Decompress(std::uint32_t* size) const;
+
+    std::uint8_t* m_pData;
+    std::uint32_t m_Size;
+    int m_Type;
+    bool m_Owned;
+};
+
 class RunStreamFileManager : public ResourceRegistry {
 public:
     static inline RunStreamFileManager* m_pInstance = nullptr;
+    ~RunStreamFileManager() override;
+    // A COMP_MESH element: each FILENAME below PATH, read and registered
+    // under its file name in the element's LABEL group. Returns 1.
+    int ReadCompMesh(const XmlNode* element, const char* defaultPath);
+    RunStreamFile* CreateFromFile(const char* name, const char* typeName, const char* group);
+    RunStreamFile* CreateFromData(std::uint8_t* data, std::uint32_t size, int type, bool owned, const char* name,
+                                  const char* group);
+    RunStreamFile* FindFile(const char* name) { return static_cast<RunStreamFile*>(Find(name)); }
+    void DestroyResource(void* object) override;
 };
+
+// The "comp" chunk handler: the chunk, not owned, under its name in the
+// group "ChunkFileRsFiles".
+void LoadCompChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char* folder);
 
 // Hands a resource element of a mesh description to its resource type:
 // "RLE_BITMAPS" to the bitmap store, "ACT_PALETTES" to the colour-table

@@ -6,12 +6,14 @@
 //   1  a compiled mesh description: every top-level element made into its
 //      object (the files they name are not found) and deleted;
 //   2  a compiled light file: the match's light sets made, evaluated and
-//      deleted.
+//      deleted;
+//   3  a compressed mesh file as a "comp" chunk brings it, decompressed.
 #include "foundation/MemPool.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "render/Camera.h"
 #include "render/LightSet.h"
+#include "render/ResourceTypes.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/VuMicrocodeManager.h"
@@ -36,6 +38,7 @@ void Setup() {
         AllocateUploadPacketBuffers(1);
         VuMicrocodeManager::Initialise();
         VuMicrocodeManager::CreateResidencyCaches();
+        CreateResourceRegistries();  // COMP_MESH and the image lists have their readers
         return true;
     }();
     (void)done;
@@ -107,9 +110,18 @@ void Lights(const XmlNode* root, std::uint8_t choose) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     Setup();
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     if (mode == 0) {
         ChunkFile(data + 1, size - 1);
+        return 0;
+    }
+    if (mode == 3) {
+        std::vector<std::uint8_t> bytes(data + 1, data + size);
+        RunStreamFile file(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, false);
+        std::uint32_t out = 0;
+        void* contents = file.Decompress(&out);
+        g_Sink = g_Sink + out;
+        Free(contents);
         return 0;
     }
     std::vector<std::uint8_t> image(data + 2, data + size);

@@ -184,6 +184,37 @@ TEST_F(MeshFileTest, ADescriptionMakesAndNamesItsObjects) {
     EXPECT_EQ(References::FindReference("SPOT", kMeshObjectLocator), nullptr);
 }
 
+TEST_F(MeshFileTest, AnOpenDescriptionGivesSingleObjectsByTheirLabel) {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(LoadMeshObjectByLabel("CUT", "meshes/"), nullptr);  // nothing open yet
+    EXPECT_FALSE(OpenMeshDescription("absent.xml", "meshes/"));
+    ASSERT_TRUE(OpenMeshDescription("set.xml", "meshes/"));
+    // The artist's label wins over LABEL; an unknown label makes nothing.
+    EXPECT_EQ(LoadMeshObjectByLabel("ignored", "meshes/"), nullptr);
+    EXPECT_EQ(LoadMeshObjectByLabel("NOPE", "meshes/"), nullptr);
+    EXPECT_NE(capture.text.find("NOPE"), std::string::npos);
+    void* cut = LoadMeshObjectByLabel("CUT", "meshes/");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(References::FindReference("CUT", kMeshObjectMesh), cut);
+    void* spot = LoadMeshObjectByLabel("SPOT", "meshes/");
+    EXPECT_EQ(References::FindReference("SPOT", kMeshObjectLocator), spot);
+    // Only what was asked for is made; none of it counts as the file's load.
+    EXPECT_EQ(References::FindReference("THREE", kMeshObjectMesh), nullptr);
+    EXPECT_EQ(LoadedMeshObjectCount(), 0);
+    EXPECT_EQ(MeshObjectsLoadedByLabelCount(), 2);
+    CloseMeshDescription();
+    EXPECT_EQ(LoadMeshObjectByLabel("THREE", "meshes/"), nullptr);
+
+    // A removed object is the caller's: its name goes, it is not deleted twice.
+    ASSERT_TRUE(RemoveLoadedMesh(cut));
+    EXPECT_FALSE(RemoveLoadedMesh(cut));
+    EXPECT_EQ(References::FindReference("CUT", kMeshObjectMesh), nullptr);
+    delete static_cast<MeshGroup*>(cut);
+    DeleteAllMeshObjects();
+    EXPECT_EQ(MeshObjectsLoadedByLabelCount(), 0);
+    EXPECT_EQ(References::FindReference("SPOT", kMeshObjectLocator), nullptr);
+}
+
 TEST_F(MeshFileTest, ChunksGiveOneNodePerSubMeshAndTheLastElementServesTheRest) {
     ASSERT_TRUE(LoadMeshDescriptionFile("set.xml", "meshes/", nullptr, false, "SET"));
     EXPECT_NE(References::FindReference("SET0", kMeshObjectMesh), nullptr);

@@ -231,6 +231,32 @@ TEST_F(RenderNodeTest, PacketsArePreparedOnceWhateverUsesThem) {
     EXPECT_TRUE(first.IsValid() && second.IsValid());
 }
 
+TEST_F(RenderNodeTest, AnOwnersInstancesFollowTheirNodesShaderWhenRefreshed) {
+    SubMeshXml texXml("sub\\tex.xml"), flatXml("sub\\flat.xml");
+    SubMesh a(Strips(MeshBuilder::kTextured, 8)), b(Strips(MeshBuilder::kUntextured, 8));
+    RenderNode tex(texXml.Node(), "test", a.data, 1, nullptr);
+    OpaqueRenderNode flat(flatXml.Node(), "test", b.data);
+    ShaderLibrary::SortAndIndexShaders();
+    ASSERT_NE(tex.GetShaderIndex(), flat.GetShaderIndex());
+    RenderInstance first(nullptr, nullptr, &tex, nullptr), second(nullptr, nullptr, &flat, nullptr);
+    RenderInstanceList owner;
+    AddRenderInstance(owner, &first);
+    AddRenderInstance(owner, &second);
+    AddRenderInstance(owner, nullptr);
+    ASSERT_EQ(owner.m_Instances.size(), 2u);
+    EXPECT_EQ(owner.m_Instances[0], &first);
+    EXPECT_EQ(owner.m_Count, 2);
+    // The keys stay cached until the owner refreshes them.
+    Shader* old = tex.m_pShader;
+    tex.m_pShader = flat.m_pShader;
+    const std::int16_t before = first.m_ShaderIndex;
+    RefreshRenderInstances(owner);
+    EXPECT_EQ(first.m_ShaderIndex, second.m_ShaderIndex);
+    tex.m_pShader = old;
+    RefreshRenderInstances(owner);
+    EXPECT_EQ(first.m_ShaderIndex, before);
+}
+
 TEST_F(RenderNodeTest, AlphaIsKeptUnlessForcedOpaque) {
     SubMeshXml xml("sub\\tex.xml");
     SubMesh sub(Strips(MeshBuilder::kTextured, 8));

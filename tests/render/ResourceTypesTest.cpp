@@ -181,3 +181,45 @@ TEST_F(ImageStores, ChunkRecordsNameTheirGroupAndLeaveTheBytesToTheChunkFile) {
     EXPECT_EQ(palettes.CreateFromData(owned, "X.ACT", "g", 48, true), nullptr);
     EXPECT_EQ(palettes.Count(), 1);
 }
+
+TEST(RunStreamFiles, CompMeshFilesAndCompChunksDecompressByName) {
+    // Three literal bytes after the size and one control word.
+    const std::string packed("\x03\0\0\0\0\0\0\0abc", 11);
+    testsupport::TestPack pack({{"res/comp/one.rs", packed}, {"res/comp/bad.rs", packed.substr(0, 9)}});
+    ASSERT_TRUE(pack.Mounted());
+    RunStreamFileManager files;
+    RunStreamFileManager* keep = RunStreamFileManager::m_pInstance;
+    RunStreamFileManager::m_pInstance = &files;
+    const std::vector<std::uint8_t> xml = testsupport::CompileXml(
+        "<COMP_MESH><PATH>comp</PATH><LABEL>Meshes</LABEL><FILENAME>one.rs</FILENAME>"
+        "<FILENAME>bad.rs</FILENAME><FILENAME>gone.rs</FILENAME></COMP_MESH>");
+    XmlFile file;
+    std::vector<std::uint8_t> image = xml;
+    ASSERT_TRUE(file.Attach(image.data(), image.size()));
+    EXPECT_EQ(files.ReadCompMesh(file.RootNode(), "res/"), 1);
+    EXPECT_EQ(files.Count(), 2);  // a missing file makes no record
+    RunStreamFile* one = files.FindFile("res/comp/one.rs");
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->m_Type, 0);
+    std::uint32_t size = 0;
+    void* out = one->Decompress(&size);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(out), size), "abc");
+    Free(out);
+    // A stream cut short gives nothing rather than half its bytes.
+    EXPECT_EQ(files.FindFile("res/comp/bad.rs")->Decompress(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(files.ReleaseDependants("Meshes"), 1);
+
+    // A "comp" chunk: the bytes stay the chunk file's, of no known type.
+    std::string chunk = packed;
+    const std::vector<std::uint8_t> entry = Entry("c.rs");
+    LoadCompChunk(chunk.data(), ChunkEntry(entry.data()), std::uint32_t(chunk.size()), "chunks/");
+    RunStreamFile* made = files.FindFile("c.rs");
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->m_Owned);
+    EXPECT_EQ(made->m_Type, -1);
+    EXPECT_EQ(made->m_pData, reinterpret_cast<std::uint8_t*>(chunk.data()));
+    EXPECT_EQ(files.ReleaseDependants("ChunkFileRsFiles"), 1);
+    RunStreamFileManager::m_pInstance = keep;
+}

@@ -505,6 +505,16 @@ void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
     stream.m_ByteCount += m_TotalVramBytes;
 }
 
+bool AddTextureUploadPackets(DmaStream& stream, const Texture& texture) {
+    const std::uint32_t before = stream.m_UploadCount;
+    texture.AddUploadPackets(stream, true);
+    if (stream.m_UploadCount == before) return false;
+    stream.OpenCnt(kVifNop, kVifNop);
+    stream.AppendGifTag(0, true, 0, 0, 0xF);
+    stream.CloseTag();
+    return true;
+}
+
 void Texture::UploadNow() {
     if (!HasPicture() || !IsPlaced()) return;
     // The packets reference the texels; a block of their own keeps them
@@ -515,12 +525,7 @@ void Texture::UploadNow() {
     if (block == nullptr) return;
     DmaStream stream;
     stream.Open(block, bytes, nullptr);
-    AddUploadPackets(stream, true);
-    if (stream.m_UploadCount != 0) {
-        stream.OpenCnt(kVifNop, kVifNop);
-        stream.AppendGifTag(0, true, 0, 0, 0xF);
-        stream.CloseTag();
-    }
+    AddTextureUploadPackets(stream, *this);
     std::uint8_t* chain = stream.CloseAsDmaList();
     WaitForGraphicsDma();
     if (chain != nullptr) SendChainOnGif(DmaChainStart(chain));

@@ -137,6 +137,11 @@ private:
     void RecordLodParameters();
 };
 
+// A placed texture's whole transfer: its colour table, then every level of
+// its texels, then the tag that ends the transfer. Nothing for a texture
+// without a picture or a place; returns whether packets were written.
+bool AddTextureUploadPackets(DmaStream& stream, const Texture& texture);
+
 // Placement in an arena: texels in whole pages (all mip levels when the
 // texture has them), CLUTs 256-byte aligned; the none address without room.
 std::uint32_t AllocateTexelsInArena(const Texture& texture, VramArena& arena);

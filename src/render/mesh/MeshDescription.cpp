@@ -36,6 +36,13 @@ std::vector<LoadedMeshObject>& LoadedObjects() {
     return s_Loaded;
 }
 
+// Objects taken one at a time from the open description.
+std::vector<LoadedMeshObject>& ObjectsByLabel() {
+    static std::vector<LoadedMeshObject> s_ByLabel;
+    return s_ByLabel;
+}
+XmlFile* s_pOpenDescription = nullptr;
+
 void DeleteMeshObject(void* object, int kind) {
     switch (kind) {
     case kMeshObjectMesh: delete static_cast<MeshGroup*>(object); break;
@@ -431,17 +438,75 @@ int UnloadMeshDescriptionFile(const char* name, const char* path) {
     return 1;
 }
 
+namespace {
+// Its name goes with it, so that no look-up finds it afterwards.
+void Unregister(const LoadedMeshObject& o) {
+    if (!o.name.empty() && References::FindReference(o.name.c_str(), o.kind) == o.object)
+        References::RemoveReference(o.name.c_str(), o.kind);
+}
+}  // namespace
+
 void DeleteAllMeshObjects() {
-    for (const LoadedMeshObject& o : LoadedObjects()) {
-        // Its name goes with it, so that no look-up finds it afterwards.
-        if (!o.name.empty() && References::FindReference(o.name.c_str(), o.kind) == o.object)
-            References::RemoveReference(o.name.c_str(), o.kind);
-        DeleteMeshObject(o.object, o.kind);
+    for (auto* list : {&LoadedObjects(), &ObjectsByLabel()}) {
+        for (const LoadedMeshObject& o : *list) {
+            Unregister(o);
+            DeleteMeshObject(o.object, o.kind);
+        }
+        list->clear();
     }
-    LoadedObjects().clear();
 }
 
 int LoadedMeshObjectCount() { return static_cast<int>(LoadedObjects().size()); }
+
+bool OpenMeshDescription(const char* name, const char* path) {
+    CloseMeshDescription();
+    const std::string file = std::string(path ? path : "") + (name ? name : "");
+    auto* xml = new XmlFile(file.c_str());
+    if (xml->RootNode() == nullptr) {
+        kvoPrintf("mesh description %s did not load\n", file.c_str());
+        delete xml;
+        return false;
+    }
+    // Its shaders first: the sub-meshes find theirs by name.
+    ShaderLibrary::LoadShadersForMesh(xml->RootNode(), path, nullptr);
+    s_pOpenDescription = xml;
+    return true;
+}
+
+void* LoadMeshObjectByLabel(const char* label, const char* path) {
+    if (s_pOpenDescription == nullptr || label == nullptr) return nullptr;
+    for (const XmlNode* e = s_pOpenDescription->RootNode()->FirstChild(); e != nullptr; e = e->NextSibling()) {
+        if (std::strcmp(e->NodeName(), "SHADER") == 0) continue;
+        const char* own = MeshLabelOf(e);
+        if (own == nullptr || std::strcmp(own, label) != 0) continue;
+        int kind = kMeshObjectNone;
+        void* object = CreateMeshObject(e, path, &kind);
+        if (object == nullptr) return nullptr;
+        ObjectsByLabel().push_back(LoadedMeshObject{object, kind, label});
+        RegisterMeshObject(e, object, kind, label);
+        return object;
+    }
+    kvoPrintf("mesh %s is not in the open description\n", label);
+    return nullptr;
+}
+
+void CloseMeshDescription() {
+    delete s_pOpenDescription;
+    s_pOpenDescription = nullptr;
+}
+
+bool RemoveLoadedMesh(void* object) {
+    auto& list = ObjectsByLabel();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->object == object) {
+            Unregister(*it);
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+int MeshObjectsLoadedByLabelCount() { return static_cast<int>(ObjectsByLabel().size()); }
 
 // ------------------------------------------------------------ files
 

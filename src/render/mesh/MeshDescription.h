@@ -92,9 +92,24 @@ enum MeshObjectKind : int { kMeshObjectNone = -1, kMeshObjectTarget = 0, kMeshOb
 bool LoadMeshDescriptionFile(const char* name, const char* path, const char* shaderFilter, bool preload,
                              const char* prefix);
 int UnloadMeshDescriptionFile(const char* name, const char* path);
-// Deletes every object the descriptions made.
+// Deletes every object the descriptions made, those loaded by label too.
 void DeleteAllMeshObjects();
 int LoadedMeshObjectCount();
+
+// One description held open while objects are taken from it one at a time
+// (the people's meshes). Opening another closes the first; false when the
+// file did not load (no description is open then).
+bool OpenMeshDescription(const char* name, const char* path);
+// Makes the object whose ARTIST_LABEL (else LABEL) is label from the open
+// description, keeps it in the by-label list and registers it under label.
+// Null (and nothing kept) when no description is open, no element has the
+// label or it made no object.
+void* LoadMeshObjectByLabel(const char* label, const char* path);
+void CloseMeshDescription();
+// Takes object out of the by-label list (and its name out of References);
+// the caller deletes it then. False when the list does not hold it.
+bool RemoveLoadedMesh(void* object);
+int MeshObjectsLoadedByLabelCount();
 
 // The object of one top-level element (kind out), or null.
 void* CreateMeshObject(const XmlNode* element, const char* path, int* kind);

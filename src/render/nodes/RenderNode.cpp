@@ -423,3 +423,13 @@ void RenderInstance::Refresh() {
     m_Opaque = m_pNode->IsOpaque() ? 1 : 0;
     m_SemiTransparent = m_pNode->IsSemiTransparent() ? 1 : 0;
 }
+
+void AddRenderInstance(RenderInstanceList& owner, RenderInstance* instance) {
+    if (instance == nullptr) return;
+    owner.m_Instances.push_back(instance);
+    ++owner.m_Count;
+}
+
+void RefreshRenderInstances(RenderInstanceList& list) {
+    for (RenderInstance* i : list.m_Instances) i->Refresh();
+}

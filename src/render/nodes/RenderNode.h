@@ -19,6 +19,7 @@
 #include "foundation/MathUtil.h"
 
 #include <cstdint>
+#include <vector>
 
 class Camera;
 class DrawList;
@@ -183,3 +184,14 @@ public:
     std::int16_t m_ShaderIndex = 0;
     std::uint8_t m_Opaque = 0, m_SemiTransparent = 0;
 };
+
+// The instances an owner (an entity, a model) draws its nodes through, in
+// the order they were added; the owner keeps its own count beside them.
+// Not owning.
+struct RenderInstanceList {
+    std::vector<RenderInstance*> m_Instances;
+    std::uint16_t m_Count = 0;
+};
+void AddRenderInstance(RenderInstanceList& owner, RenderInstance* instance);
+// Re-reads every instance's draw keys, after the owner changed a shader.
+void RefreshRenderInstances(RenderInstanceList& list);
