@@ -1,5 +1,6 @@
 #include "render/Camera.h"
 
+#include "foundation/MathUtil.h"
 #include "foundation/XmlNode.h"
 
 #include <cmath>
@@ -15,17 +16,6 @@ void LensIdentity(Matrix44& m) {
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
 }
 
-void LensMultiply(Matrix44& out, const Matrix44& a, const Matrix44& b) {
-    Matrix44 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    out = r;
-}
-
 // Row-vector rotations: p x R turns p by the angle about the axis.
 void LensAppendRotation(Matrix44& m, int axis, float degrees) {
     const float s = std::sin(degrees * kLensDegrees), c = std::cos(degrees * kLensDegrees);
@@ -36,7 +26,7 @@ void LensAppendRotation(Matrix44& m, int axis, float degrees) {
     r.m[a][b] = s;
     r.m[b][a] = -s;
     r.m[b][b] = c;
-    LensMultiply(m, m, r);
+    Matrix44Vu0::Multiply(m, m, r);
 }
 
 // Rotation transposed, translation -(t x R^T).
@@ -220,10 +210,10 @@ void Camera::UpdateView() {
     for (int j = 0; j < 3; ++j) m_FlippedWorld.m[2][j] = -m_World.m[2][j];
     LensInvertRigid(m_View, m_FlippedWorld);
 
-    LensMultiply(m_WorldToScreen, m_View, m_Projection);
-    LensMultiply(m_ScreenToWorld, m_InverseProjection, m_FlippedWorld);
-    LensMultiply(m_WorldToClip, m_View, m_Clip);
-    LensMultiply(m_ClipToWorld, m_InverseClip, m_FlippedWorld);
+    Matrix44Vu0::Multiply(m_WorldToScreen, m_View, m_Projection);
+    Matrix44Vu0::Multiply(m_ScreenToWorld, m_InverseProjection, m_FlippedWorld);
+    Matrix44Vu0::Multiply(m_WorldToClip, m_View, m_Clip);
+    Matrix44Vu0::Multiply(m_ClipToWorld, m_InverseClip, m_FlippedWorld);
 
     forward = LensNormalise(Vec4{m_FlippedWorld.m[2][0], m_FlippedWorld.m[2][1], m_FlippedWorld.m[2][2], 0.0f});
     const Vec4 nearPoint{position.x + forward.x * m_Near, position.y + forward.y * m_Near,

@@ -1,5 +1,6 @@
 #include "render/nodes/RenderNode.h"
 
+#include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/kernel/Kernel.h"
@@ -46,17 +47,6 @@ constexpr RendererProgramPair kRendererPrograms[17] = {
 std::uint32_t ProgramMicroAddress(int program) {
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     return set != nullptr ? set->MicroAddress(program) : kVuNoneMicroAddress;
-}
-
-void NodeMultiplyRows(Matrix44& out, const Matrix44& a, const Matrix44& b) {
-    Matrix44 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    out = r;
 }
 
 // The quadword of a batch's bounding sphere from its first V3-16 stream.
@@ -316,8 +306,8 @@ void RenderNode::AddTransformUpload(const Camera& camera, DrawList& list, const 
     if (context != nullptr && context->m_pWorld != nullptr) {
         const Matrix44& m = *context->m_pWorld;
         Matrix44 screen, clip;
-        NodeMultiplyRows(screen, m, camera.V1());
-        NodeMultiplyRows(clip, m, camera.V2());
+        Matrix44Vu0::Multiply(screen, m, camera.V1());
+        Matrix44Vu0::Multiply(clip, m, camera.V2());
         list.OpenCnt(kVifStcycl11, VifUnpackV4_32(12, Vu1Programs::kAddrTransform));
         list.AppendBytes(&m, 64);
         list.AppendBytes(&screen, 64);
@@ -376,7 +366,8 @@ void LitRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* text
     }
     Matrix44 vectors, colours;
     LightSet::ComputeLighting(set, position, vectors, colours, 1.0f);
-    if (context != nullptr && context->m_pRotation != nullptr) NodeMultiplyRows(vectors, *context->m_pRotation, vectors);
+    if (context != nullptr && context->m_pRotation != nullptr)
+        Matrix44Vu0::Multiply(vectors, *context->m_pRotation, vectors);
     UploadLighting(set, list, vectors, colours, 1.0f);
     m_pShader->FirstStage();
     ShaderPass* pass = m_pShader->FirstStagePass();
