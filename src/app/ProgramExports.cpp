@@ -8,6 +8,7 @@
 #include "menuframework/MenusModuleImports.h"
 #include "modules/menus/MenusStandIn.h"
 #include "platform/kernel/Kernel.h"
+#include "render/ResourceTypes.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const ExportEntry s_Exports[] = {
     {"SetUpMatchFromProfile", reinterpret_cast<const void*>(&SetUpMatchFromProfile)},
     {"StartFirstSeason", reinterpret_cast<const void*>(&CareerFlow::StartFirstSeason)},
     {"gSeason", &gSeason},
+    {"RunStreamFile::Decompress", reinterpret_cast<const void*>(&RunStreamFile::DecompressExport)},
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 

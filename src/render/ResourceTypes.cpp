@@ -190,13 +190,25 @@ void* RunStreamFile::Decompress(std::uint32_t* size) const {
     if (size) *size = 0;
     const std::uint32_t bytes = RunStreamSize(m_pData, m_pData ? m_Size : 0);
     if (bytes == 0) return nullptr;
-    void* out = Malloc(bytes);
+    void* out = MemAlign(16, bytes);
     if (out == nullptr) return nullptr;
     if (RunStreamDecompress(m_pData, m_Size, out, bytes) != static_cast<long>(bytes)) {
         Free(out);
         return nullptr;
     }
     if (size) *size = bytes;
+    return out;
+}
+
+void* RunStreamFile::Decompress(const char* typeName, bool* owned, int* size) const {
+    if (owned) *owned = false;
+    if (size) *size = 0;
+    if (TypeCode(typeName) != m_Type) return nullptr;
+    std::uint32_t bytes = 0;
+    void* out = Decompress(&bytes);
+    if (out == nullptr) return nullptr;
+    if (owned) *owned = true;
+    if (size) *size = static_cast<int>(bytes);
     return out;
 }
 

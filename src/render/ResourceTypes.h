@@ -82,6 +82,13 @@ public:
     // The contents in a block of their own (freed by the caller), size out;
     // null when there is no data or it is damaged.
     void* Decompress(std::uint32_t* size) const;
+    // The same for one type only: null (owned false, size 0) unless the type
+    // name's code is the file's; else owned is set and the block is the
+    // caller's. This is the form the menus module calls.
+    void* Decompress(const char* typeName, bool* owned, int* size) const;
+    static void* DecompressExport(const RunStreamFile* file, const char* typeName, bool* owned, int* size) {
+        return file != nullptr ? file->Decompress(typeName, owned, size) : nullptr;
+    }
 
     std::uint8_t* m_pData;
     std::uint32_t m_Size;

@@ -118,9 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode == 3) {
         std::vector<std::uint8_t> bytes(data + 1, data + size);
         RunStreamFile file(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, false);
-        std::uint32_t out = 0;
-        void* contents = file.Decompress(&out);
-        g_Sink = g_Sink + out;
+        // The menus module's form, which goes on to the same decoder.
+        bool owned = false;
+        int out = 0;
+        void* contents = RunStreamFile::DecompressExport(&file, "COMP_MESH", &owned, &out);
+        g_Sink = g_Sink + static_cast<std::size_t>(out) + owned;
         Free(contents);
         return 0;
     }

@@ -37,6 +37,9 @@ const char kShaders[] = R"(<SHADERS>
   <SHADER><PLABEL>Hidden</PLABEL><GFX_RESOURCE>PreLit_Spec_Tex_Rsm</GFX_RESOURCE>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>
       <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>Pic</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>
+      <TEXTURE><SYMBOLIC_FILE>0</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER>
 </SHADERS>)";
 
 std::vector<std::uint8_t> Body(int vertices, std::uint8_t red = 0x80) {
@@ -101,6 +104,26 @@ const char kDescription[] = R"(<MESHES>
   <UNKNOWN><LABEL>NOTHING</LABEL></UNKNOWN>
 </MESHES>)";
 
+// A mesh whose shader takes its picture from the sub-mesh.
+const char kPictured[] = R"(<MESHES>
+  <PRIM_MESH><LABEL>PICTURED</LABEL><SET_DIR>pics</SET_DIR><LOAD_FILE>one.prim</LOAD_FILE>
+    <SUB_MESH><SHADER_REF><SHADER_NAME>Pic</SHADER_NAME>
+      <TEX_REF><FILENAME>pic.pim</FILENAME></TEX_REF></SHADER_REF></SUB_MESH></PRIM_MESH>
+</MESHES>)";
+
+std::string OneSubMesh() {
+    PrimFile f;
+    f.AddChunk("tic", Body(8));
+    return Bytes(f.Bytes());
+}
+
+// A 16 x 16 picture of eight-bit indices with its colour table.
+std::string Picture() {
+    std::string d(16 + 1024 + 256, '\0');
+    d[4] = 3, d[6] = 16, d[8] = 16, d[10] = 1, d[12] = 2, d[13] = char(0x80), d[14] = char(0x80), d[15] = 1;
+    return d;
+}
+
 const char kLights[] = R"(<LIGHT_SETS>
   <LIGHT_SET><PLABEL>LIGHT_SET_DAY_CLEAR_NXNZ_A</PLABEL>
     <GLOBAL_AMBIENT_LIGHT>0.5, 0.5, 0.5, 0.0</GLOBAL_AMBIENT_LIGHT>
@@ -121,6 +144,9 @@ protected:
                                             {"meshes/set.xml", kDescription},
                                             {"meshes/three.prim", ThreeSubMeshes()},
                                             {"meshes/cut.PRIM", CutShort()},
+                                            {"meshes/pictured.xml", kPictured},
+                                            {"meshes/pics/one.prim", OneSubMesh()},
+                                            {"meshes/pics/pic.pim", Picture()},
                                             {"resources/lights.xml", kLights}});
     }
     static void TearDownTestSuite() {
@@ -252,6 +278,27 @@ TEST_F(MeshFileTest, APreloadedDescriptionMakesTheSameMeshes) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, three->m_pData);
     Free(again);
+}
+
+// The sub-meshes' pictures are read ahead with the meshes and used from
+// there; read ahead or not, the mesh gets the same picture.
+TEST_F(MeshFileTest, APreloadedDescriptionReadsItsPicturesAhead) {
+    for (bool preload : {false, true}) {
+        SCOPED_TRACE(preload ? "read ahead" : "loaded as asked for");
+        ASSERT_TRUE(LoadMeshDescriptionFile("pictured.xml", "meshes/", nullptr, preload, nullptr));
+        const RigidMesh* mesh = OnlyChild("PICTURED");
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->m_Nodes.size(), 1u);
+        const int id = TexManager::GetTexId("pic.pim");
+        EXPECT_NE(id, -1);
+        // Nothing stays read ahead once the description is in.
+        std::uint32_t size = 1;
+        EXPECT_EQ(TakeReadAheadFile("meshes/pics/pic.pim", &size), nullptr);
+        EXPECT_EQ(size, 0u);
+        DeleteAllMeshObjects();
+        ShaderLibrary::DeleteAllShaders();
+        TexManager::RemoveAllTextures();
+    }
 }
 
 TEST_F(MeshFileTest, TheMatchsInMemoryFilesComeFirstByNameWithoutSeparators) {

@@ -13,6 +13,7 @@
 #include "render/images/TexManager.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/nodes/RenderNode.h"
+#include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "support/DebugCapture.h"
 #include "support/TestPack.h"
@@ -548,6 +549,50 @@ TEST_F(VuProgramCullingTest, SphereCullingSkipsABatchOutsideUnlessItNeverCulls) 
         std::uint32_t xyz[4];
         std::memcpy(xyz, Vu() + 53 * 16, 16);
         EXPECT_EQ(xyz[0] == 5000u, !never) << (never ? "never culls" : "culls");
+    }
+}
+
+// Each line kind begins with the same alpha and colour tags, then gives its
+// own vertex list: the strip as it stands, the outline back to its first
+// point, the segments in pairs with an odd last point left out.
+TEST(ScreenLines, EachKindArrangesItsMovedPointsItsOwnWay) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<ScreenLinePrimitive> line;
+        int count;
+        std::uint64_t prim;
+        std::vector<int> order;  // which moved point each vertex is
+    };
+    Case cases[] = {
+        {"strip", std::make_unique<ScreenLinePrimitive>(), 3, 2 | 0x80, {0, 1, 2}},
+        {"loop", std::make_unique<ScreenLineLoop>(), 3, 2 | 0x80, {0, 1, 2, 0}},
+        {"segments", std::make_unique<ScreenLineSegments>(), 3, 1 | 0x80, {0, 1}},
+    };
+    const std::uint8_t rgba[4] = {10, 20, 30, 0x80};
+    const ScreenLinePrimitive::Viewport viewport{512, 448};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec4 points[3] = {{0.5f, 0.5f, 0.0f, 1.0f}, {0.25f, 0.5f, 0.5f, 1.0f}, {0.75f, 0.125f, 1.0f, 1.0f}};
+        alignas(16) std::uint8_t area[512] = {};
+        DmaStream stream;
+        stream.Open(area, sizeof area, nullptr);
+        c.line->Draw(viewport, stream, c.count, Vec4{0.0f, 0.125f, 0.0f, 0.0f}, points, rgba);
+        std::uint64_t q[32];
+        std::memcpy(q, area, sizeof q);
+        EXPECT_EQ(q[6], c.prim);                                 // PRIM
+        EXPECT_EQ(q[7] & 0xFFFFFFFFu, 10u | 20u << 8 | 30u << 16 | 0x80u << 24);  // RGBAQ
+        ASSERT_EQ(q[8] & 0x7FFF, c.order.size());                // NLOOP of the XYZ2 tag
+        EXPECT_EQ(stream.BytesUsed(), 16 * (5 + (c.order.size() + 1) / 2));
+        // Every point moved once by the offset, whatever the kind draws.
+        EXPECT_FLOAT_EQ(points[0].y, 0.625f);
+        EXPECT_FLOAT_EQ(points[2].y, 0.25f);
+        for (std::size_t v = 0; v < c.order.size(); ++v) {
+            const Vec4& p = points[c.order[v]];
+            const std::uint64_t x = (0x8000 + static_cast<int>((512.0f * p.x - 256.0f) * 16.0f)) & 0xFFFF;
+            const std::uint64_t y = (0x8000 + static_cast<int>((512.0f * p.y - 224.0f) * 16.0f)) & 0xFFFF;
+            const std::uint64_t z = static_cast<std::uint32_t>(p.z * 16777215.0f);
+            EXPECT_EQ(q[10 + v], x | y << 16 | z << 32) << "vertex " << v;
+        }
     }
 }
 

@@ -206,6 +206,18 @@ TEST(RunStreamFiles, CompMeshFilesAndCompChunksDecompressByName) {
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(static_cast<char*>(out), size), "abc");
     Free(out);
+    // The menus module's form: only for the file's own type, 16-byte aligned.
+    bool owned = false;
+    int bytes = -1;
+    EXPECT_EQ(RunStreamFile::DecompressExport(one, "ChunkFileRsFiles", &owned, &bytes), nullptr);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(bytes, 0);
+    out = RunStreamFile::DecompressExport(one, "COMP_MESH", &owned, &bytes);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(std::string(static_cast<char*>(out), static_cast<std::size_t>(bytes)), "abc");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(out) % 16, 0u);
+    Free(out);
     // A stream cut short gives nothing rather than half its bytes.
     EXPECT_EQ(files.FindFile("res/comp/bad.rs")->Decompress(&size), nullptr);
     EXPECT_EQ(size, 0u);

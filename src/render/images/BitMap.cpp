@@ -6,6 +6,7 @@
 #include "render/images/ActColourTable.h"
 #include "render/images/BmpImage.h"
 #include "render/images/VramImage.h"
+#include "render/mesh/MeshDescription.h"
 
 #include <algorithm>
 #include <cstring>
@@ -197,7 +198,9 @@ void BitMap::ComputeSizes() {
 bool BitMap::InitPim(const char* name) {
     FreeDeepData();
     std::uint32_t size = 0;
-    void* data = name != nullptr ? LoadFile_func(nullptr, name, &size) : nullptr;
+    // A picture read ahead with its mesh description is taken from there.
+    void* data = TakeReadAheadFile(name, &size);
+    if (data == nullptr && name != nullptr) data = LoadFile_func(nullptr, name, &size);
     if (data == nullptr) return false;
     if (InitFromPimData(data, size)) return true;
     // An unusable file is not kept unless the image owns it.

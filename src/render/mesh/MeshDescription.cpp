@@ -8,6 +8,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
+#include "render/images/TexManager.h"
 #include "render/mesh/MeshXml.h"
 #include "render/nodes/RenderNode.h"
 #include "render/scene/Volume.h"
@@ -258,7 +259,12 @@ bool InMemory(const std::string& name) {
     return false;
 }
 
-// Reads every mesh file the description names, in disc order.
+// One file however its folders are written: separators left out, any case.
+bool SamePreloadName(const std::string& entry, const char* name) {
+    return strcasecmp(WithoutPathSeparators(entry.c_str()).c_str(), WithoutPathSeparators(name).c_str()) == 0;
+}
+
+// Reads every mesh and picture file the description names, in disc order.
 void Preload(const XmlNode* root, const char* path) {
     s_pPreload = new std::vector<PreloadEntry>;
     for (const XmlNode* e = Child(root, "PRIM_MESH"); e != nullptr; e = NextNamed(e, "PRIM_MESH")) {
@@ -272,6 +278,28 @@ void Preload(const XmlNode* root, const char* path) {
             if (!listed) s_pPreload->push_back(PreloadEntry{name, PackGetFilePosition(name.c_str()), nullptr, 0, 0});
         }
     }
+    // The pictures the sub-meshes' shaders name, unless already loaded.
+    for (const XmlNode* e = root ? root->FirstChild() : nullptr; e != nullptr; e = e->NextSibling())
+        for (const XmlNode* sub = Child(e, "SUB_MESH"); sub != nullptr; sub = NextNamed(sub, "SUB_MESH")) {
+            const XmlNode* ref = Child(sub, "SHADER_REF");
+            for (const XmlNode* stage = ref ? ShaderXml::FirstStage(ref) : nullptr; stage != nullptr;
+                 stage = ShaderXml::NextStage(ref, stage))
+                for (const XmlNode* t = Child(stage, "TEX_REF"); t != nullptr; t = NextNamed(t, "TEX_REF")) {
+                    const char* value = ChildText(t, "FILENAME");
+                    if (value == nullptr || value[0] == '_' || value[0] == '\0' || ShaderXml::Is(value, "Default") ||
+                        ShaderXml::Is(value, "None"))
+                        continue;
+                    const char* slash = std::strrchr(value, '/');
+                    const char* back = std::strrchr(value, '\\');
+                    const char* base = slash > back ? slash : back;
+                    if (TexManager::GetTexId(base ? base + 1 : value) != -1) continue;
+                    const std::string name = JoinPath(MeshDirectory(e, path), value);  // as its pass names it
+                    bool listed = InMemory(name);
+                    for (const PreloadEntry& p : *s_pPreload) listed = listed || SamePreloadName(p.name, name.c_str());
+                    if (!listed)
+                        s_pPreload->push_back(PreloadEntry{name, PackGetFilePosition(name.c_str()), nullptr, 0, 0});
+                }
+        }
     std::stable_sort(s_pPreload->begin(), s_pPreload->end(),
                      [](const PreloadEntry& a, const PreloadEntry& b) { return a.position < b.position; });
     for (PreloadEntry& p : *s_pPreload) {
@@ -510,6 +538,20 @@ int MeshObjectsLoadedByLabelCount() { return static_cast<int>(ObjectsByLabel().s
 
 // ------------------------------------------------------------ files
 
+void* TakeReadAheadFile(const char* name, std::uint32_t* size) {
+    if (size) *size = 0;
+    if (name == nullptr || s_pPreload == nullptr) return nullptr;
+    for (PreloadEntry& p : *s_pPreload)
+        if (p.data != nullptr && SamePreloadName(p.name, name)) {
+            void* data = p.data;
+            if (size) *size = p.size;
+            p.data = nullptr;
+            ++p.uses;
+            return data;
+        }
+    return nullptr;
+}
+
 void* LoadFileFromPackOrDisc(const char* name, bool* owned, std::uint32_t* size) {
     if (owned) *owned = !IsFileOverrideEnabled();
     if (size) *size = 0;
@@ -517,7 +559,7 @@ void* LoadFileFromPackOrDisc(const char* name, bool* owned, std::uint32_t* size)
     // Read ahead: handed over once; a second request reads the file again.
     if (s_pPreload != nullptr)
         for (PreloadEntry& p : *s_pPreload)
-            if (p.data != nullptr && p.name == name) {
+            if (p.data != nullptr && SamePreloadName(p.name, name)) {
                 void* data = p.data;
                 if (owned) *owned = true;
                 if (size) *size = p.size;

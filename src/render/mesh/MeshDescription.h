@@ -125,6 +125,9 @@ void RegisterMeshResourceReader(const char* elementName, MeshResourceReader read
 // A file from the in-memory list (the ".pri" chunks of the match, not
 // owned), else from the pack file system. Null with size 0 when missing.
 void* LoadFileFromPackOrDisc(const char* name, bool* owned, std::uint32_t* size);
+// A file read ahead for the description being loaded, handed over once (the
+// caller frees it); null when it was not read ahead or is already taken.
+void* TakeReadAheadFile(const char* name, std::uint32_t* size);
 void* LoadFileFromPackOrDisc(const char* name, bool* owned);
 
 void CreateInMemoryFileList();
