@@ -10,6 +10,8 @@
 #include "render/images/TexManager.h"
 #include "tools/rendertool/DemoMeshes.h"
 
+#include "BenchView.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,23 +19,9 @@
 namespace {
 
 bool SetUpView() {
-    static bool s_Built = false;
-    if (!s_Built) {
-        kvoSetVBlankMode(KvoVBlankMode::Stepped);
-        View::ConstructInstance();
-        s_Built = true;
-    }
     if (!MountBenchDisc()) return false;
-    View& view = View::m_instance;
-    ResetGraphicsDevices(gDmaChannels);
-    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
-    view.CreateMainLayer();
-    AllocateDrawPacketBuffers();
-    AllocateUploadPacketBuffers(1);
-    VuMicrocodeManager::Initialise();
+    SetUpBenchView(true);
     VuMicrocodeManager::CreateResidencyCaches();
-    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
-    TexManager::InitStreamingLayout();
     return true;
 }
 

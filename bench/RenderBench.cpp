@@ -7,24 +7,14 @@
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
 
+#include "BenchView.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 void BM_RenderFrameFourLayers(benchmark::State& state) {
-    static bool s_Built = false;
-    if (!s_Built) {
-        kvoSetVBlankMode(KvoVBlankMode::Stepped);
-        View::ConstructInstance();
-        s_Built = true;
-    }
-    View& view = View::m_instance;
-    ResetGraphicsDevices(gDmaChannels);
-    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
-    view.CreateMainLayer();
-    AllocateDrawPacketBuffers();
-    AllocateUploadPacketBuffers(1);
-    VuMicrocodeManager::Initialise();
+    View& view = SetUpBenchView(false);
     RenderLayer layers[4] = {RenderLayer(view), RenderLayer(view), RenderLayer(view), RenderLayer(view)};
     for (int i = 0; i < 4; ++i) {
         layers[i].SetClearColour(40 * i, 24, 48);

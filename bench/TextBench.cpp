@@ -13,6 +13,8 @@
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
 
+#include "BenchView.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,21 +26,7 @@ void BM_TextQueue(benchmark::State& state) {
         state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
         return;
     }
-    static bool s_Built = false;
-    if (!s_Built) {
-        kvoSetVBlankMode(KvoVBlankMode::Stepped);
-        View::ConstructInstance();
-        s_Built = true;
-    }
-    View& view = View::m_instance;
-    ResetGraphicsDevices(gDmaChannels);
-    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
-    view.CreateMainLayer();
-    AllocateDrawPacketBuffers();
-    AllocateUploadPacketBuffers(1);
-    VuMicrocodeManager::Initialise();
-    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
-    TexManager::InitStreamingLayout();
+    SetUpBenchView(true);
     FontManager& fm = FontManager::m_fm;
     if (!fm.LoadFont(FontManager::kMainSlot, "copylarge", "/Menus/Fonts/copylarge.fnt", FontManager::kFontColour,
                      true)) {

@@ -10,6 +10,8 @@
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 
+#include "BenchView.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,21 +20,7 @@
 namespace {
 
 void BM_TextureDrawStreamed(benchmark::State& state) {
-    static bool s_Built = false;
-    if (!s_Built) {
-        kvoSetVBlankMode(KvoVBlankMode::Stepped);
-        View::ConstructInstance();
-        s_Built = true;
-    }
-    View& view = View::m_instance;
-    ResetGraphicsDevices(gDmaChannels);
-    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
-    view.CreateMainLayer();
-    AllocateDrawPacketBuffers();
-    AllocateUploadPacketBuffers(1);
-    VuMicrocodeManager::Initialise();
-    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
-    TexManager::InitStreamingLayout();
+    SetUpBenchView(true);
     constexpr int kDraws = 500;
     std::vector<Texture*> textures;
     for (int i = 0; i < kDraws; ++i) {
