@@ -423,6 +423,43 @@ TEST_F(Slots, LeadsGoDownAndPadSettingsComeUpInTheServerControllerMessage)
     NetMessageManager::Destroy();
 }
 
+TEST_F(Slots, LeadSlotOfASideOnlyWhileItsConsoleIsActive)
+{
+    const NetMigrationServer& m = Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x30}});
+    ASSERT_TRUE(ControllerServer::AssignGameSlots(m, 2));
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 0), 0);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 1), 4);
+    EXPECT_STREQ(ControllerServer::GetLeadUserNameOfSide(m, 1), "away");
+    // The side of this console's lead slot, once it plays one.
+    EXPECT_EQ(ControllerServer::GetLocalLeadSide(m), -1);
+    ControllerServer::AddLocalGameSlot(0);
+    EXPECT_EQ(ControllerServer::GetLocalLeadSide(m), 0);
+    ASSERT_NE(m.FindClientInfo(2), nullptr);
+    EXPECT_EQ(m.FindClientInfo(2)->m_SlotMask, 0x30);
+    // The away console gone from the client list: only this console's
+    // entry is searched, and the away side has no lead.
+    NetClientList* clients = net->GetClients();
+    for (NetClient* c = clients->First(); c; c = clients->Next(c))
+        if (c->m_ClientId == 2) c->m_Active = 0;
+    ASSERT_EQ(clients->CountActiveClients(), 1);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 0), 0);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 1), -1);
+    EXPECT_EQ(ControllerServer::GetLeadUserNameOfSide(m, 1), nullptr);
+    EXPECT_EQ(m.FindClientInfo(2), nullptr);
+    EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 2), -1);
+}
+
+TEST_F(Slots, SlotsPlayedHereGoIntoThisConsolesRecord)
+{
+    ControllerServer::AddLocalGameSlot(4);
+    ControllerServer::AddLocalGameSlot(5);
+    EXPECT_EQ(ControllerServer::GetLocalSlotMask(), 0x30);
+    ControllerServer::ClearAllGameSlotClients();
+    EXPECT_TRUE(ControllerServer::IsSlotPlayedHere(5));
+    ControllerServer::ResetAllGameSlotData();
+    EXPECT_FALSE(ControllerServer::IsSlotPlayedHere(5));
+}
+
 TEST(RemoteInputHistory, StoringAndPlayback)
 {
     auto pair = [](std::uint8_t current, std::uint8_t previous) {
