@@ -12,17 +12,17 @@
 
 namespace {
 
-int IsInGameMenuOpen() { return gInGameMenuOpen; }
+int NetworkHostMenuOpen() { return gInGameMenuOpen; }
 
-void LeaveInGameMenu()
+void NetworkHostLeaveMenu()
 {
     if (GameManager* process = GameManager::Current()) process->LeaveInGameMenu();
 }
 
-void ShowInGameMenu(int type) { InGameMenuState::Instance().SetMenu(type); }
+void NetworkHostShowMenu(int type) { InGameMenuState::Instance().SetMenu(type); }
 
 // The match display has no message line yet: the message goes to the log.
-void ShowMatchMessage(const UnicodeString& text)
+void NetworkHostShowMessage(const UnicodeString& text)
 {
     std::vector<char> ascii(static_cast<std::size_t>(text.GetLength()) + 1);
     text.GetAsciiString(ascii.data());
@@ -30,13 +30,14 @@ void ShowMatchMessage(const UnicodeString& text)
     kvoPrintf("%s\n", ascii.data());
 }
 
-void RescanPads() { MatchQuery::RescanPads(); }
+void NetworkHostRescanPads() { MatchQuery::RescanPads(); }
 
-int IsMatchPaused() { return AiManager::gSuspended; }
+int NetworkHostMatchPaused() { return AiManager::gSuspended; }
 
-const NetworkGameHost::Calls kCalls = {&IsInGameMenuOpen, &LeaveInGameMenu, &ShowInGameMenu,
-                                       &ShowMatchMessage, &RescanPads,      &IsMatchPaused};
+const NetworkGameHost::Calls kNetworkHostCalls = {&NetworkHostMenuOpen,    &NetworkHostLeaveMenu,
+                                                  &NetworkHostShowMenu,    &NetworkHostShowMessage,
+                                                  &NetworkHostRescanPads,  &NetworkHostMatchPaused};
 
 }  // namespace
 
-void InstallNetworkGameHost() { NetworkGameHost::Install(&kCalls); }
+void InstallNetworkGameHost() { NetworkGameHost::Install(&kNetworkHostCalls); }
