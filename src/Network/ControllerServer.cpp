@@ -1,10 +1,21 @@
 #include "Network/ControllerServer.h"
 
+#include "Network/BitStream.h"
+#include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
+#include "Network/NetworkFrameClock.h"
+#include "Network/NetworkGame.h"
+#include "Network/NetworkGameHost.h"
+#include "Network/NetworkPadDevices.h"
+#include "Network/ServerControllerMessage.h"
+#include "foundation/Controller.h"
+#include "foundation/TextSystem.h"
+#include "gamedata/MatchData.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +24,46 @@ namespace NetworkGame {
 namespace {
 
 GameSlotData s_Slots[ControllerServer::kSlots];
+std::unique_ptr<std::vector<LocalSlotEntry>> s_pLocalSlots;
+std::unique_ptr<RemoteInputHistory> s_pHistory;
+const std::vector<LocalSlotEntry> s_NoLocalSlots;
+
+constexpr int kSideLostMenu = 29;
+constexpr TextID kUserLeftText = 2078;
+
+bool LocalPadConnected(int port)
+{
+    const LocalPadDevice* pad = gController[port];
+    return pad != nullptr && pad->m_Type != PAD_TYPE_NONE;
+}
+
+// The side a local pad plays for in the match settings; anything but home
+// and away is none.
+int LocalPadTeam(int port)
+{
+    if (port < 0 || port >= MatchData::kPads) return MatchData::PAD_TEAM_NONE;
+    int team = gMatchData.m_PadTeam[port];
+    return team == MatchData::PAD_TEAM_HOME || team == MatchData::PAD_TEAM_AWAY ? team : MatchData::PAD_TEAM_NONE;
+}
+
+// The network game has to stop: a side has no lead console.
+void EndNetworkGame()
+{
+    if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
+    NetworkGameHost::ShowInGameMenu(kSideLostMenu);
+    if (Manager* manager = Manager::GetInstance()) {
+        manager->Quit();
+        manager->m_ErrorState = 1;
+    }
+}
+
+bool AmongActiveEntries(const NetMigrationServer& migration, int activeClients, int clientId)
+{
+    int entries = std::min({activeClients, migration.GetExpectedCount(), NetMigrationServer::kMaxConsoles});
+    for (int e = 0; e < entries; ++e)
+        if (migration.GetTableEntry(e).m_ClientId == clientId) return true;
+    return false;
+}
 
 void ResetSlot(GameSlotData& slot, bool keepPlayedHere)
 {
@@ -133,18 +184,19 @@ std::uint8_t ControllerServer::GetLocalSlotMask()
 bool ControllerServer::AssignGameSlots(const NetMigrationServer& migration, int activeClients)
 {
     int entries = std::min({activeClients, migration.GetExpectedCount(), NetMigrationServer::kMaxConsoles});
-    int firstSlots = 0;
     std::vector<int> owner(kSlots, -1);
+    if (s_pLocalSlots) s_pLocalSlots->clear();
     for (int s = 0; s < kSlots; ++s) {
         ResetSlot(s_Slots[s], true);
+        if (s_Slots[s].m_PlayedHere && s_pLocalSlots) s_pLocalSlots->emplace_back(s);
         for (int e = 0; e < entries; ++e) {
             const NetSessionRecord& r = migration.GetTableEntry(e);
             if (!r.m_Info.HasSlot(s)) continue;
             s_Slots[s].m_ClientId = r.m_ClientId;
             std::snprintf(s_Slots[s].m_UserName, sizeof s_Slots[s].m_UserName, "%s", r.m_Info.m_UserName);
             s_Slots[s].m_PadTeam = r.m_Info.m_Side != 0 ? 2 : 0;
+            if (NetworkPadDevice* pad = GetNetworkPad(s)) pad->m_PadTeam = s_Slots[s].m_PadTeam;
             owner[static_cast<std::size_t>(s)] = e;
-            if (s == 0 || s == 4) ++firstSlots;
         }
     }
     for (int e = 0; e < entries; ++e) {
@@ -157,9 +209,16 @@ bool ControllerServer::AssignGameSlots(const NetMigrationServer& migration, int 
         }
     }
     BuildDisplayNames();
+    bool serving = migration.GetState() == NetMigrationServer::kServing;
+    if (serving) EnsureLeadSlots();
     s_Slots[0].m_Lead = 1;
     s_Slots[4].m_Lead = 1;
-    return firstSlots >= 2;
+    ReportLocalPadSettings(serving);
+    // Each side needs its first slot held; two claims of one of them do not
+    // make up for the other.
+    if (s_Slots[0].m_ClientId != -1 && s_Slots[4].m_ClientId != -1) return true;
+    EndNetworkGame();
+    return false;
 }
 
 void ControllerServer::BuildDisplayNames()
@@ -252,6 +311,240 @@ const char* ControllerServer::GetLeadUserNameOfSide(const NetMigrationServer& mi
     if (slot < 0) return nullptr;
     const NetClientInfo* info = migration.FindClientInfo(s_Slots[slot].m_ClientId);
     return info ? info->m_UserName : nullptr;
+}
+
+int ControllerServer::GetLocalLeadSide(const NetMigrationServer& migration)
+{
+    if (GetFirstLocalLeadSlot() < 0) return -1;
+    const NetClientInfo* own = migration.FindClientInfo(migration.GetOwnId());
+    return own != nullptr && own->m_Side == 0 ? 0 : 1;
+}
+
+bool ControllerServer::EnsureLeadSlots()
+{
+    bool made = false;
+    for (int team : {0, 2}) {
+        int first = -1;
+        bool hasLead = false;
+        for (int s = 0; s < kSlots; ++s) {
+            const NetworkPadDevice* pad = GetNetworkPad(s);
+            if (s_Slots[s].m_ClientId == -1 || pad == nullptr || pad->m_PadTeam != team) continue;
+            if (first < 0) first = s;
+            if (s_Slots[s].m_Lead) hasLead = true;
+        }
+        if (first < 0 || hasLead) continue;
+        s_Slots[first].m_Lead = 1;
+        made = true;
+    }
+    if (!made) return false;
+    NetMessageManager* manager = NetMessageManager::GetInstance();
+    NetMessage* registered = manager ? manager->GetRegistered(ServerControllerMessage::kType) : nullptr;
+    if (registered) static_cast<ServerControllerMessage*>(registered)->SendLeadMask(GetLeadMask());
+    return true;
+}
+
+void ControllerServer::HandleClientLeft(const NetMigrationServer& migration, int activeClients)
+{
+    for (int s = 0; s < kSlots; ++s) {
+        GameSlotData& slot = s_Slots[s];
+        if (slot.m_ClientId == -1 || slot.m_PlayedHere || AmongActiveEntries(migration, activeClients, slot.m_ClientId))
+            continue;
+        if (slot.m_Lead) {
+            EndNetworkGame();
+        } else {
+            UnicodeString text(GetText(kUserLeftText));
+            UnicodeString name;
+            name.BuildFromAsciiString(slot.m_DisplayName);
+            text.ReplaceAllInstances("%userName", name);
+            NetworkGameHost::ShowMatchMessage(text);
+        }
+        ResetSlot(slot, false);
+        if (NetworkPadDevice* pad = GetNetworkPad(s)) {
+            pad->m_PadTeam = 1;
+            pad->m_MenuOpen = 0;
+        }
+        if (s_pHistory) s_pHistory->Forget(s);
+    }
+    if (migration.GetState() == NetMigrationServer::kServing) NetworkGameHost::RescanPads();
+}
+
+void ControllerServer::CreateLocalSlotList() { s_pLocalSlots = std::make_unique<std::vector<LocalSlotEntry>>(); }
+
+void ControllerServer::DestroyLocalSlotList() { s_pLocalSlots.reset(); }
+
+const std::vector<LocalSlotEntry>& ControllerServer::GetLocalSlots()
+{
+    return s_pLocalSlots ? *s_pLocalSlots : s_NoLocalSlots;
+}
+
+RemoteInputHistory* ControllerServer::CreateRemoteInputHistory()
+{
+    s_pHistory = std::make_unique<RemoteInputHistory>();
+    return s_pHistory.get();
+}
+
+void ControllerServer::DestroyRemoteInputHistory() { s_pHistory.reset(); }
+
+RemoteInputHistory* ControllerServer::GetRemoteInputHistory() { return s_pHistory.get(); }
+
+LocalSlotEntry::LocalSlotEntry(int slot) : m_Slot(static_cast<std::uint8_t>(slot))
+{
+    // Until a pad is bound: no team, and the menu bit set.
+    m_Current.m_Bytes[2] = m_Previous.m_Bytes[2] = static_cast<std::uint8_t>(slot | 0xA0);
+}
+
+void ControllerServer::RefreshLocalSlots()
+{
+    if (!s_pLocalSlots) return;
+    std::vector<LocalSlotEntry>& entries = *s_pLocalSlots;
+    const bool menuOpen = NetworkGameHost::IsInGameMenuOpen();
+    for (LocalSlotEntry& e : entries) {
+        const int had = e.m_Port;
+        if (had != LocalSlotEntry::kNoPort && !LocalPadConnected(had)) e.m_Port = LocalSlotEntry::kNoPort;
+        if (had == LocalSlotEntry::kNoPort || LocalPadTeam(had) == MatchData::PAD_TEAM_NONE) {
+            for (int port = 0; port < MatchData::kPads; ++port) {
+                if (!LocalPadConnected(port) || LocalPadTeam(port) == MatchData::PAD_TEAM_NONE) continue;
+                bool used = std::any_of(entries.begin(), entries.end(),
+                                        [&](const LocalSlotEntry& other) { return &other != &e && other.m_Port == port; });
+                if (used) continue;
+                e.m_Port = static_cast<std::uint8_t>(port);
+                break;
+            }
+        }
+        PadInputRecord record;
+        int team = MatchData::PAD_TEAM_NONE;
+        if (const LocalPadDevice* pad = e.m_Port != LocalSlotEntry::kNoPort ? gController[e.m_Port] : nullptr) {
+            team = LocalPadTeam(e.m_Port);
+            record.m_Bytes[0] = static_cast<std::uint8_t>(pad->m_Buttons);
+            record.m_Bytes[1] = static_cast<std::uint8_t>(pad->m_Buttons >> 8);
+            for (std::uint32_t axis = 0; axis < 4; ++axis)
+                record.m_Bytes[3 + axis] = PadInputRecord::EncodeAxis(
+                    pad->m_pChannels != nullptr && axis < pad->m_ChannelCount ? pad->m_pChannels[axis] : 0.0f);
+        }
+        record.m_Bytes[2] = static_cast<std::uint8_t>((e.m_Slot & 0x1F) | team << 5 | (menuOpen ? 0x80 : 0));
+        e.m_Previous = e.m_Current;
+        e.m_Current = record;
+    }
+}
+
+LocalSlotEntry* ControllerServer::FindLocalSlot(int slot)
+{
+    if (!s_pLocalSlots) return nullptr;
+    for (LocalSlotEntry& e : *s_pLocalSlots)
+        if (e.m_Slot == slot) return &e;
+    return nullptr;
+}
+
+int ControllerServer::GetLocalPadPort(int slot)
+{
+    const LocalSlotEntry* e = FindLocalSlot(slot);
+    return e != nullptr && e->m_Port != LocalSlotEntry::kNoPort ? e->m_Port : -1;
+}
+
+LocalPadDevice* ControllerServer::GetLocalPadForSlot(int slot)
+{
+    int port = GetLocalPadPort(slot);
+    return port >= 0 ? gController[port] : nullptr;
+}
+
+LocalPadDevice* GetConnectedLocalPadForSlot(int slot)
+{
+    int port = ControllerServer::GetLocalPadPort(slot);
+    return port >= 0 && LocalPadConnected(port) ? gController[port] : nullptr;
+}
+
+void ControllerServer::WriteLocalInput(BitStream& stream, int entry)
+{
+    const std::vector<LocalSlotEntry>& entries = GetLocalSlots();
+    if (entry < 0 || entry >= static_cast<int>(entries.size())) return;
+    stream.WriteBytes(entries[static_cast<std::size_t>(entry)].m_Current.m_Bytes, 7);
+    stream.WriteBytes(entries[static_cast<std::size_t>(entry)].m_Previous.m_Bytes, 7);
+}
+
+void ControllerServer::ReadRemoteInput(BitStream& stream, PadInputPair& pair)
+{
+    stream.ReadBytes(pair.m_Current.m_Bytes, 7);
+    stream.ReadBytes(pair.m_Previous.m_Bytes, 7);
+}
+
+void ControllerServer::StoreRemoteInput(RemoteInputHistory* history, int slot, std::uint32_t frame,
+                                        const PadInputPair& pair)
+{
+    if (history) history->Store(slot, frame, pair);
+}
+
+void ControllerServer::UpdateNetworkPads(RemoteInputHistory* history)
+{
+    std::uint32_t frame = gpNetworkFrameClock ? static_cast<std::uint32_t>(gpNetworkFrameClock->m_FrameAtStart) : 0;
+    UpdateNetworkPads(history, frame);
+}
+
+void ControllerServer::UpdateNetworkPads(RemoteInputHistory* history, std::uint32_t frame)
+{
+    for (int s = 0; s < kSlots; ++s) {
+        NetworkPadDevice* pad = GetNetworkPad(s);
+        if (s_Slots[s].m_ClientId == -1 || pad == nullptr) continue;
+        const PadInputRecord* record = nullptr;
+        if (s_Slots[s].m_PlayedHere) {
+            if (const LocalSlotEntry* e = FindLocalSlot(s)) record = &e->m_Previous;
+        } else if (history && history->IsValid(s)) {
+            record = history->Lookup(s, frame);
+        }
+        if (!record) continue;
+        pad->BeginFrame();
+        const int team = record->PadTeam();
+        const int menu = record->MenuOpen() ? 1 : 0;
+        const bool changed = team != pad->m_PadTeam || menu != pad->m_MenuOpen;
+        pad->m_PadTeam = team;
+        pad->m_MenuOpen = menu;
+        if ((team == 0 || team == 2) && !menu) {
+            pad->m_Buttons = record->Buttons();
+            for (std::uint32_t axis = 0; axis < 4 && axis < pad->m_ChannelCount && pad->m_pChannels; ++axis)
+                pad->m_pChannels[axis] = PadInputRecord::DecodeAxis(record->m_Bytes[3 + axis]);
+        } else {
+            pad->Clear();
+        }
+        if (changed) {
+            if (!NetworkGameHost::IsMatchPaused()) {
+                s_Slots[s].m_PadTeam = team;
+            } else {
+                s_Slots[s].m_PadTeam = menu ? 1 : team;
+                NetworkGameHost::RescanPads();
+            }
+        }
+        pad->UpdateHoldCounters();
+    }
+}
+
+void ControllerServer::SetSlotPadSettings(int slot, int option, int config)
+{
+    if (!ValidSlot(slot) || !s_pHistory) return;
+    s_pHistory->m_PadSettings[slot].m_Option = option;
+    s_pHistory->m_PadSettings[slot].m_Config = config;
+}
+
+int ControllerServer::GetSlotPadConfig(int slot)
+{
+    return ValidSlot(slot) && s_pHistory ? s_pHistory->m_PadSettings[slot].m_Config : 0;
+}
+
+int ControllerServer::GetSlotPadOption(int slot)
+{
+    return ValidSlot(slot) && s_pHistory ? s_pHistory->m_PadSettings[slot].m_Option : 0;
+}
+
+void ControllerServer::ReportLocalPadSettings(bool serving)
+{
+    if (!serving) {
+        NetMessageManager* manager = NetMessageManager::GetInstance();
+        NetMessage* registered = manager ? manager->GetRegistered(ServerControllerMessage::kType) : nullptr;
+        if (registered) static_cast<ServerControllerMessage*>(registered)->SendPadSettings();
+        return;
+    }
+    for (const LocalSlotEntry& e : GetLocalSlots()) {
+        if (e.m_Port == LocalSlotEntry::kNoPort) continue;
+        SetSlotPadSettings(e.m_Slot, gMatchData.m_PadOption[e.m_Port], gMatchData.m_PadConfig[e.m_Port]);
+    }
 }
 
 }  // namespace NetworkGame

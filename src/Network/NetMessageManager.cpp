@@ -140,6 +140,7 @@ int NetMessageManager::CurrentCycles() const
 
 bool NetMessageManager::IsSessionServer() const
 {
+    if (m_ServerSource) return m_ServerSource();
     return gpNetwork && gpNetwork->GetMigration()->GetState() == NetMigrationServer::kServing;
 }
 

@@ -70,6 +70,10 @@ public:
     // The frame and cycles messages are stamped with (the frame clock's
     // sample at the start of the game frame; a test may set its own).
     void SetFrameSource(int (*frame)()) { m_FrameSource = frame; }
+    // Whether this console serves the session (host migration's serving
+    // state unless a test sets its own answer).
+    bool IsSessionServer() const;
+    void SetServerSource(bool (*serving)()) { m_ServerSource = serving; }
     // Where finished packets go (the transport unless a test sets one):
     // id 101/102, bytes, size, whether broadcast.
     using PacketSink = void (*)(void* user, int id, const std::uint8_t* data, int size, bool broadcast);
@@ -102,7 +106,6 @@ private:
     };
     int CurrentFrame() const;
     int CurrentCycles() const;
-    bool IsSessionServer() const;
     void Send(int id, const std::uint8_t* data, int size, bool broadcast);
 
     Pool m_Pools[NetMessage::kTypeCount];
@@ -124,6 +127,7 @@ private:
     PacketHandler m_Handler = nullptr;
     void* m_pUser = nullptr;
     int (*m_FrameSource)() = nullptr;
+    bool (*m_ServerSource)() = nullptr;
     PacketSink m_Sink = nullptr;
     void* m_pSinkUser = nullptr;
 };

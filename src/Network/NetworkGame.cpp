@@ -1,14 +1,36 @@
 #include "Network/NetworkGame.h"
 
+#include "Network/ControllerServer.h"
+#include "Network/NetworkPadDevices.h"
+#include "foundation/Controller.h"
+#include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 
 namespace NetworkGame {
 
-int GetPadTeam(int) { return 1; }
-int GetPadConfig(int) { return 0; }
-int GetPadOption(int) { return 0; }
+int GetPadTeam(int pad) { return ControllerServer::GetSlotPadTeam(pad); }
+int GetPadConfig(int pad) { return ControllerServer::GetSlotPadConfig(pad); }
+int GetPadOption(int pad) { return ControllerServer::GetSlotPadOption(pad); }
 
-int GetRemoteControllerLatency(int) { return 0; }
+int GetRemoteControllerLatency(int pad)
+{
+    if (gMatchData.m_NetworkGame == 0 || ControllerServer::IsSlotPlayedHere(pad)) return 0;
+    const NetworkPadDevice* device = GetNetworkPad(pad);
+    return device ? device->m_Latency : 0;
+}
+
+LocalPadDevice* GetLocalPad(int pad) { return gController[pad]; }
+NetworkPadDevice* GetNetworkPad(int pad) { return pad >= 0 && pad < 8 ? gNetworkPadDevices[pad] : nullptr; }
+
+PadDevice* GetControllerPad(const int* handle)
+{
+    for (int pad = 0; pad < 8; ++pad) {
+        if (handle != GetControllerHandle(pad)) continue;
+        if (gMatchData.m_NetworkGame != 0) return GetNetworkPad(pad);
+        return GetLocalPad(pad);
+    }
+    return nullptr;
+}
 
 // The pads are read by the game data's controller queries, which ask the
 // network game's link for the network pads of a network match.

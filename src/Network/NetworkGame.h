@@ -2,18 +2,21 @@
 // network game's controller slots and the player entities that the session
 // server's snapshots refresh.
 //
-// This first version runs no network game yet: no pad plays for a team
-// and there is no manager; the controller queries read the local pads
-// (or the network pad devices while the match data says a network match
-// runs).
+// This first version runs no network match yet: there is a manager only
+// while a caller makes one; the controller queries read the local pads, or
+// the network pads while the match data says a network match runs.
 #pragma once
 
 #include "foundation/MathUtil.h"
 
+class LocalPadDevice;
+class NetworkPadDevice;
+class PadDevice;
+
 namespace NetworkGame {
 
 // The team side (0 home, 1 none, 2 away), control configuration and option
-// word of a pad in a network match.
+// word of a pad in a network match: those of the game slot of that number.
 int GetPadTeam(int pad);
 int GetPadConfig(int pad);
 int GetPadOption(int pad);
@@ -32,10 +35,15 @@ int IsControllerButtonDown(const int* handle, unsigned short mask);
 // Analogue channel: 0 and 1 the right stick, 2 and 3 the left stick, 8-14
 // the button pressures; 0 for a channel the pad does not have.
 float GetControllerAnalog(const int* handle, int channel);
+// The pad behind a handle: the network pad of its number in a network match,
+// else the local pad; null for a foreign handle.
+PadDevice* GetControllerPad(const int* handle);
+// The pad objects by number 0-7; null outside.
+LocalPadDevice* GetLocalPad(int pad);
+NetworkPadDevice* GetNetworkPad(int pad);
 
-// The latency estimate of a controller, milliseconds: 0 for a pad played on
-// this console and outside network matches. This first version keeps no
-// estimate of a remote pad, so every controller answers 0.
+// The latency of a controller, milliseconds: 0 outside network matches and
+// for a slot played on this console, else its network pad's latency.
 int GetRemoteControllerLatency(int pad);
 
 // Fills and queues the in-game menu message (action, value) with this
@@ -94,8 +102,15 @@ public:
     void ReportFeaturedEntity(int entity) { m_FeaturedEntity = entity; }
     void SetLandingMarkerCountdown(int countdown) { m_LandingMarkerCountdown = countdown; }
 
+    // Leaves the network game: a side lost its lead console or never had
+    // one. This first version only records the request.
+    void Quit() { m_QuitRequested = 1; }
+
     // Set once every console may start a cut-scene.
     int m_StartFlag = 0;
+    int m_QuitRequested = 0;
+    // 1 once the network game has failed (a side without its lead slot).
+    int m_ErrorState = 0;
     // The id of the cut-scene the server started, -1 none.
     int m_CutsceneId = -1;
     struct MatchEndedRecord {

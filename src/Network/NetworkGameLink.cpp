@@ -2,9 +2,9 @@
 // its pad assignment and network pads, the manager of the running match as
 // the link's session, the team-change messages and the time-outs.
 #include "Network/NetworkGame.h"
-#include "Network/NetworkPadDevices.h"
 #include "Network/OnlineTeamManager.h"
 #include "Network/OnlineTimeoutManager.h"
+#include "foundation/PadDevice.h"
 #include "gamedata/NetworkMatchLink.h"
 
 namespace NetworkGame {
@@ -39,7 +39,7 @@ ManagerSession s_Session;
 
 NetworkMatchLink::Session* RunningSession() { return Manager::GetInstance() != nullptr ? &s_Session : nullptr; }
 
-const PadDevice* NetworkPad(int pad) { return pad >= 0 && pad < 8 ? gNetworkPadDevices[pad] : nullptr; }
+const PadDevice* NetworkPad(int pad) { return GetNetworkPad(pad); }
 
 const NetworkMatchLink::Calls kCalls = {
     &GetPadTeam,

@@ -1,5 +1,6 @@
 #include "app/ProgramExports.h"
 
+#include "Network/ControllerServer.h"
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
 #include "career/CareerFlow.h"
@@ -20,6 +21,10 @@ const ExportEntry s_Exports[] = {
     {"StartFirstSeason", reinterpret_cast<const void*>(&CareerFlow::StartFirstSeason)},
     {"gSeason", &gSeason},
     {"RunStreamFile::Decompress", reinterpret_cast<const void*>(&RunStreamFile::DecompressExport)},
+    {"NetworkGame::ControllerServer::AddLocalGameSlot",
+     reinterpret_cast<const void*>(&NetworkGame::ControllerServer::AddLocalGameSlot)},
+    {"NetworkGame::ControllerServer::ResetAllGameSlotData",
+     reinterpret_cast<const void*>(&NetworkGame::ControllerServer::ResetAllGameSlotData)},
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 

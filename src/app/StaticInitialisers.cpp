@@ -1,5 +1,6 @@
 #include "app/StaticInitialisers.h"
 
+#include "app/NetworkGameHostCalls.h"
 #include "app/ProgramManager.h"
 #include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
@@ -47,6 +48,7 @@ void InitNetworkUnit() {
     // The game data and the match engine reach the network game through
     // their link.
     NetworkGame::InstallMatchLink();
+    InstallNetworkGameHost();
 }
 
 void InitMatchEngineUnit() {

@@ -69,13 +69,17 @@ public:
     LocalPadDevice();
 };
 
-// A pad played on another console, filled by the network game: 4 channels,
-// type fixed at 1.
+// A pad played on another console, filled by the network game: 4 channels
+// (the four stick axes), type fixed at 1. Each frame the network game begins
+// it (BeginFrame), applies a received record or clears its input (Clear),
+// and ends it (UpdateHoldCounters).
 class NetworkPadDevice : public PadDevice {
 public:
     static constexpr std::uint32_t kChannels = 4;
     NetworkPadDevice();
-    std::uint32_t m_Extra = 0;
+    std::int32_t m_PadTeam = 1;   // 0 home, 1 none, 2 away, as last received
+    std::int32_t m_MenuOpen = 0;  // the sending console's in-game menu is open
+    std::int32_t m_Latency = 0;   // of the remote controller, milliseconds
 };
 
 // The button bit of a name used in data files ("CROSS", "L1", ...): exact,

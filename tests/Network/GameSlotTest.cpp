@@ -1,10 +1,20 @@
 // Game slots: who holds each slot from the settled session table, the
 // names shown for them, and remote input played back from received pairs.
 #include "MigrationSession.h"
+#include "Network/BitStream.h"
 #include "Network/ControllerServer.h"
+#include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
 #include "Network/NetworkConfig.h"
+#include "Network/NetworkGame.h"
+#include "Network/NetworkGameHost.h"
+#include "Network/NetworkPadDevices.h"
+#include "Network/ServerControllerMessage.h"
+#include "foundation/Controller.h"
+#include "foundation/TextSystem.h"
+#include "foundation/UnicodeString.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "Network/netinterface/NetClientList.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "gamedata/MatchData.h"
@@ -19,6 +29,30 @@
 namespace {
 
 using NetworkGame::ControllerServer;
+using NetworkGame::RemoteInputHistory;
+
+// What the network game asked of the match process.
+struct HostRecord {
+    int menuOpen = 0;
+    int paused = 0;
+    int left = 0;
+    int rescans = 0;
+    std::vector<int> menus;
+    std::vector<std::string> messages;
+} g_host;
+
+const NetworkGameHost::Calls kHostCalls = {
+    [] { return g_host.menuOpen; },
+    [] { ++g_host.left; },
+    [](int type) { g_host.menus.push_back(type); },
+    [](const UnicodeString& text) {
+        std::vector<char> ascii(static_cast<std::size_t>(text.GetLength()) + 1);
+        text.GetAsciiString(ascii.data());
+        g_host.messages.emplace_back(ascii.data());
+    },
+    [] { ++g_host.rescans; },
+    [] { return g_host.paused; },
+};
 
 struct Holder {
     int id;
@@ -37,11 +71,27 @@ struct Slots : ::testing::Test {
     {
         SetUpMigrationSession(2);
         ControllerServer::ResetAllGameSlotData();
+        InitNetworkPadDevices();
+        for (NetworkPadDevice* pad : gNetworkPadDevices) pad->m_PadTeam = 1, pad->m_MenuOpen = 0;
+        g_host = HostRecord{};
+        NetworkGameHost::Install(&kHostCalls);
         net = std::make_unique<Network>(&hub);
         int role = 0;
         ASSERT_TRUE(net->JoinSession(&role));
     }
-    void TearDown() override { ControllerServer::ResetAllGameSlotData(); }
+    void TearDown() override
+    {
+        ControllerServer::ResetAllGameSlotData();
+        ControllerServer::DestroyLocalSlotList();
+        ControllerServer::DestroyRemoteInputHistory();
+        NetworkGame::Manager::Destroy();
+        NetworkGameHost::Install(nullptr);
+        for (int i = 0; i < 8; ++i) {
+            gController[i]->m_Type = PAD_TYPE_NONE;
+            gController[i]->m_Buttons = 0;
+            gMatchData.m_PadTeam[i] = 1;
+        }
+    }
 
     const NetMigrationServer& Settle(const std::vector<Holder>& holders)
     {
@@ -92,10 +142,285 @@ TEST_F(Slots, DisplayNamesAndLeads)
     }
 }
 
-TEST_F(Slots, ASideWithoutItsFirstSlotCannotPlay)
+TEST_F(Slots, ASideWithoutItsFirstSlotEndsTheNetworkGame)
 {
+    NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+    g_host.menuOpen = 1;
     const NetMigrationServer& m = Settle({{1, "home", 0, 0x06}, {2, "away", 1, 0x10}});
     EXPECT_FALSE(ControllerServer::AssignGameSlots(m, 2));
+    EXPECT_EQ(g_host.left, 1);
+    EXPECT_EQ(g_host.menus, std::vector<int>{29});
+    EXPECT_EQ(manager->m_QuitRequested, 1);
+    EXPECT_EQ(manager->m_ErrorState, 1);
+
+    // Slot 0 claimed twice, slot 4 by nobody.
+    SetUp();
+    EXPECT_FALSE(ControllerServer::AssignGameSlots(Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x21}}), 2));
+    EXPECT_EQ(g_host.menus, std::vector<int>{29});
+
+    // Both first slots held: the game goes on.
+    SetUp();
+    manager = NetworkGame::Manager::Create();
+    EXPECT_TRUE(ControllerServer::AssignGameSlots(Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x10}}), 2));
+    EXPECT_TRUE(g_host.menus.empty());
+    EXPECT_EQ(manager->m_ErrorState, 0);
+}
+
+// The text table with text 2078, the notice that a user left.
+void LoadUserLeftText()
+{
+    static std::vector<unsigned short> units = [] {
+        std::vector<unsigned short> u(2078, 0);
+        for (char c : std::string("%userName has left (%userName)")) u.push_back(static_cast<unsigned char>(c));
+        u.push_back(0);
+        u.push_back('#');
+        return u;
+    }();
+    ASSERT_TRUE(InitialiseTextSystem(TEXT_SYSTEM_TABLE, reinterpret_cast<char*>(units.data()), units.size() * 2));
+}
+
+TEST_F(Slots, AConsoleLeaving)
+{
+    LoadUserLeftText();
+    struct Case {
+        std::vector<Holder> holders;  // the third console is the one that left
+        int leftSlot;
+        std::vector<int> menus;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // Not a lead slot: its user's name is shown and play goes on.
+        {{{1, "Ann", 0, 0x01}, {2, "Bob", 1, 0x10}, {3, "Cy", 1, 0x20}}, 5, {}, {"Cy has left (Cy)"}},
+        // The away lead's console: the network game ends.
+        {{{1, "Ann", 0, 0x01}, {3, "Cy", 1, 0x20}, {2, "Bob", 1, 0x10}}, 4, {29}, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        NetworkGame::Manager* manager = NetworkGame::Manager::Create();
+        RemoteInputHistory* history = ControllerServer::CreateRemoteInputHistory();
+        const NetMigrationServer& m = Settle(c.holders);
+        ASSERT_TRUE(ControllerServer::AssignGameSlots(m, 3));
+        history->Store(c.leftSlot, 10, {});
+        gNetworkPadDevices[c.leftSlot]->m_MenuOpen = 1;
+
+        ControllerServer::HandleClientLeft(m, 2);
+        EXPECT_EQ(g_host.menus, c.menus) << c.leftSlot;
+        EXPECT_EQ(g_host.messages, c.messages) << c.leftSlot;
+        EXPECT_EQ(manager->m_ErrorState, c.menus.empty() ? 0 : 1);
+        EXPECT_EQ(ControllerServer::GetSlotClientId(c.leftSlot), -1);
+        EXPECT_EQ(ControllerServer::GetSlotDisplayName(c.leftSlot), std::string());
+        EXPECT_EQ(gNetworkPadDevices[c.leftSlot]->m_PadTeam, 1);
+        EXPECT_EQ(gNetworkPadDevices[c.leftSlot]->m_MenuOpen, 0);
+        EXPECT_FALSE(history->IsValid(c.leftSlot));
+        // The consoles still in the session keep their slots.
+        EXPECT_EQ(ControllerServer::GetSlotClientId(0), net->GetTransport()->GetOwnClientId());
+        EXPECT_EQ(ControllerServer::GetSlotClientId(9 - c.leftSlot), 2 + (c.leftSlot == 4));
+        TearDown();
+    }
+}
+
+// A record of slot 4 whose pad team and menu bit are given, its four axes
+// all at full deflection.
+NetworkGame::PadInputPair Record(std::uint16_t buttons, int team, bool menu)
+{
+    NetworkGame::PadInputPair pair;
+    for (NetworkGame::PadInputRecord* r : {&pair.m_Current, &pair.m_Previous}) {
+        r->m_Bytes[0] = static_cast<std::uint8_t>(buttons);
+        r->m_Bytes[1] = static_cast<std::uint8_t>(buttons >> 8);
+        r->m_Bytes[2] = static_cast<std::uint8_t>(4 | team << 5 | (menu ? 0x80 : 0));
+        for (int a = 3; a < 7; ++a) r->m_Bytes[a] = 255;
+    }
+    return pair;
+}
+
+TEST_F(Slots, NetworkPadsPlayTeamRecordsAndClearTheRest)
+{
+    struct Case {
+        int team;
+        bool menu, paused;
+        bool applied;
+        int slotTeam;  // the slot's pad team afterwards
+        int rescans;
+    } cases[] = {
+        {2, false, false, true, 2, 0},
+        {0, false, false, true, 0, 0},
+        {1, false, false, false, 1, 0},
+        {2, true, false, false, 2, 0},
+        // Paused: the menu's console has no team until it closes it.
+        {2, true, true, false, 1, 1},
+        {1, false, true, false, 1, 1},
+    };
+    NetworkPadDevice& pad = *gNetworkPadDevices[4];
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_TRUE(ControllerServer::AssignGameSlots(Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x10}}), 2));
+        ASSERT_EQ(pad.m_PadTeam, 2);
+        g_host.paused = c.paused ? 1 : 0;
+        RemoteInputHistory* history = ControllerServer::CreateRemoteInputHistory();
+        pad.m_Buttons = PAD_SELECT;
+        pad.m_pChannels[1] = -0.5f;
+        ControllerServer::StoreRemoteInput(history, 4, 500, Record(PAD_CROSS | PAD_START, c.team, c.menu));
+        ControllerServer::UpdateNetworkPads(history, 900);
+        EXPECT_EQ(pad.m_Buttons, c.applied ? PAD_CROSS | PAD_START : 0) << c.team << c.menu << c.paused;
+        EXPECT_FLOAT_EQ(pad.m_pChannels[1], c.applied ? 1.0f : 0.0f);
+        EXPECT_EQ(pad.m_Pressed, c.applied ? PAD_CROSS | PAD_START : 0);
+        EXPECT_EQ(pad.m_PadTeam, c.team);
+        EXPECT_EQ(pad.m_MenuOpen, c.menu ? 1 : 0);
+        EXPECT_EQ(ControllerServer::GetSlotPadTeam(4), c.slotTeam) << c.team << c.menu << c.paused;
+        EXPECT_EQ(g_host.rescans, c.rescans) << c.team << c.menu << c.paused;
+        // The slot of this console has no entry (not played here) and a
+        // slot without a record keeps its pad as it was.
+        EXPECT_EQ(gNetworkPadDevices[0]->m_Buttons, 0);
+        TearDown();
+    }
+}
+
+TEST_F(Slots, LocalSlotsBindAFreeTeamPadAndSendItsInput)
+{
+    ControllerServer::AddLocalGameSlot(4);
+    ControllerServer::AddLocalGameSlot(5);
+    ControllerServer::CreateLocalSlotList();
+    ASSERT_TRUE(ControllerServer::AssignGameSlots(Settle({{1, "away", 1, 0x30}, {2, "home", 0, 0x01}}), 2));
+    ASSERT_EQ(ControllerServer::GetLocalSlots().size(), 2u);
+    EXPECT_EQ(ControllerServer::GetLocalSlots()[0].m_Current.m_Bytes[2], 4 | 0xA0);
+
+    // Pad 0 is connected but plays for nobody; pads 2 and 3 play away.
+    for (int port : {0, 2, 3}) gController[port]->m_Type = PAD_TYPE_ANALOG;
+    gMatchData.m_PadTeam[0] = 1;
+    gMatchData.m_PadTeam[2] = gMatchData.m_PadTeam[3] = 2;
+    gController[2]->m_pChannels[0] = gController[2]->m_pChannels[1] = 0.0f;
+    gController[2]->m_Buttons = PAD_CROSS;
+    gController[2]->m_pChannels[2] = 1.0f;
+    gController[2]->m_pChannels[3] = -1.0f;
+    ControllerServer::RefreshLocalSlots();
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(4), 2);
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(5), 3);
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(0), -1);
+    EXPECT_EQ(ControllerServer::GetLocalPadForSlot(4), gController[2]);
+    EXPECT_EQ(NetworkGame::GetConnectedLocalPadForSlot(4), gController[2]);
+    const NetworkGame::LocalSlotEntry& slot4 = ControllerServer::GetLocalSlots()[0];
+    const std::uint8_t expected[7] = {0x40, 0, 4 | 2 << 5, 127, 127, 255, 0};
+    EXPECT_EQ(std::memcmp(slot4.m_Current.m_Bytes, expected, 7), 0);
+    EXPECT_EQ(slot4.m_Previous.m_Bytes[2], 4 | 0xA0);
+
+    // The pair travels as 14 bytes, current record first.
+    std::uint8_t bytes[14];
+    BitStream out(bytes, 14);
+    ControllerServer::WriteLocalInput(out, 0);
+    EXPECT_FALSE(out.Failed());
+    EXPECT_EQ(out.GetPosition(), 14);
+    NetworkGame::PadInputPair pair;
+    BitStream in(bytes, 14);
+    ControllerServer::ReadRemoteInput(in, pair);
+    EXPECT_FALSE(in.Failed());
+    EXPECT_EQ(std::memcmp(pair.m_Current.m_Bytes, expected, 7), 0);
+    BitStream cut(bytes, 13);
+    ControllerServer::ReadRemoteInput(cut, pair);
+    EXPECT_TRUE(cut.Failed());
+
+    // The pad pulled out: no pad, no team, and the in-game menu's bit.
+    gController[2]->m_Type = PAD_TYPE_NONE;
+    g_host.menuOpen = 1;
+    ControllerServer::RefreshLocalSlots();
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(4), -1);
+    EXPECT_EQ(NetworkGame::GetConnectedLocalPadForSlot(4), nullptr);
+    EXPECT_EQ(slot4.m_Current.m_Bytes[2], 4 | 1 << 5 | 0x80);
+    EXPECT_EQ(slot4.m_Current.m_Bytes[0], 0);
+    EXPECT_EQ(slot4.m_Previous.m_Bytes[2], 4 | 2 << 5);
+    // Pad 3 stays with slot 5; back in, pad 2 is free for slot 4 again.
+    gController[2]->m_Type = PAD_TYPE_ANALOG;
+    ControllerServer::RefreshLocalSlots();
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(4), 2);
+    EXPECT_EQ(ControllerServer::GetLocalPadPort(5), 3);
+
+    // The serving console plays its own slots from their previous record.
+    ControllerServer::UpdateNetworkPads(nullptr, 100);
+    EXPECT_EQ(gNetworkPadDevices[4]->m_MenuOpen, 1);
+    EXPECT_EQ(gNetworkPadDevices[4]->m_Buttons, 0);
+    gController[2]->m_pChannels[2] = gController[2]->m_pChannels[3] = 0.0f;
+}
+
+// Packets of the message layer, kept for a second manager.
+struct Wire {
+    std::vector<std::vector<std::uint8_t>> packets;
+    static void Sink(void* user, int, const std::uint8_t* data, int size, bool)
+    {
+        static_cast<Wire*>(user)->packets.emplace_back(data, data + size);
+    }
+};
+
+bool g_serving = false;
+
+TEST_F(Slots, LeadsGoDownAndPadSettingsComeUpInTheServerControllerMessage)
+{
+    NetMessageManager* mm = NetMessageManager::Create();
+    Wire wire;
+    mm->SetPacketSink(&Wire::Sink, &wire);
+    mm->SetFrameSource([] { return 40; });
+    mm->SetServerSource([] { return g_serving; });
+    ServerControllerMessage::InstallAndRegister(*mm);
+    auto flush = [&] {
+        mm->ApplyBudget();
+        mm->SendFrame();
+    };
+    ControllerServer::CreateRemoteInputHistory();
+    ControllerServer::CreateLocalSlotList();
+    ControllerServer::AddLocalGameSlot(0);
+    const NetMigrationServer& m = Settle({{1, "home", 0, 0x03}, {2, "away", 1, 0x30}});
+    const int own = net->GetTransport()->GetOwnClientId();
+
+    // A client reports the settings of its slots' pads when it takes its
+    // slots; they are read when the message is written.
+    ASSERT_TRUE(ControllerServer::AssignGameSlots(m, 2));
+    ASSERT_EQ(mm->GetSendQueue().size(), 1u);
+    gController[0]->m_Type = PAD_TYPE_ANALOG;
+    gMatchData.m_PadTeam[0] = 0;
+    gMatchData.m_PadConfig[0] = 2;
+    gMatchData.m_PadOption[0] = 1;
+    ControllerServer::RefreshLocalSlots();
+    ASSERT_EQ(ControllerServer::GetLocalPadPort(0), 0);
+    flush();
+    ASSERT_EQ(wire.packets.size(), 1u);
+    const std::vector<std::uint8_t> up = wire.packets.back();
+
+    // The serving console: a side without a lead gets its first slot, and
+    // the clients are told.
+    g_serving = true;
+    for (int s = 0; s < 8; ++s) ControllerServer::SetLeadSlot(s, s == 5);
+    EXPECT_TRUE(ControllerServer::EnsureLeadSlots());
+    EXPECT_EQ(ControllerServer::GetLeadMask(), 0x21);
+    EXPECT_FALSE(ControllerServer::EnsureLeadSlots());
+    flush();
+    ASSERT_EQ(wire.packets.size(), 2u);
+    const std::vector<std::uint8_t> down = wire.packets.back();
+
+    // A client takes the mask for the slots that are held.
+    g_serving = false;
+    for (int s = 0; s < 8; ++s) ControllerServer::SetLeadSlot(s, s == 4);
+    ASSERT_EQ(mm->ReceivePacket(down.data(), static_cast<int>(down.size()), 1), 1);
+    mm->ReceiveAndExecute();
+    EXPECT_EQ(ControllerServer::GetLeadMask(), 0x21);
+
+    // The serving console stores a console's settings for its own slots only.
+    g_serving = true;
+    for (int sender : {2, own}) {
+        ASSERT_EQ(mm->ReceivePacket(up.data(), static_cast<int>(up.size()), sender), 1);
+        mm->ReceiveAndExecute();
+        EXPECT_EQ(ControllerServer::GetSlotPadConfig(0), sender == own ? 2 : 0) << sender;
+        EXPECT_EQ(ControllerServer::GetSlotPadOption(0), sender == own ? 1 : 0) << sender;
+    }
+    // In a network match the match data answers by slot from here.
+    NetworkGame::InstallMatchLink();
+    gMatchData.m_NetworkGame = 1;
+    EXPECT_EQ(gMatchData.GetPadConfig(0), 2);
+    EXPECT_EQ(gMatchData.GetPadOption(0), 1);
+    EXPECT_EQ(gMatchData.GetPadTeam(4), 2);
+    gMatchData.m_NetworkGame = 0;
+    NetworkMatchLink::Install(nullptr);
+
+    g_serving = false;
+    gMatchData.m_PadConfig[0] = 0;
+    gMatchData.m_PadOption[0] = 0;
+    NetMessageManager::Destroy();
 }
 
 TEST_F(Slots, LeadSlotOfASideOnlyWhileItsConsoleIsActive)
@@ -105,6 +430,10 @@ TEST_F(Slots, LeadSlotOfASideOnlyWhileItsConsoleIsActive)
     EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 0), 0);
     EXPECT_EQ(ControllerServer::FindLeadSlotOfSide(m, 1), 4);
     EXPECT_STREQ(ControllerServer::GetLeadUserNameOfSide(m, 1), "away");
+    // The side of this console's lead slot, once it plays one.
+    EXPECT_EQ(ControllerServer::GetLocalLeadSide(m), -1);
+    ControllerServer::AddLocalGameSlot(0);
+    EXPECT_EQ(ControllerServer::GetLocalLeadSide(m), 0);
     ASSERT_NE(m.FindClientInfo(2), nullptr);
     EXPECT_EQ(m.FindClientInfo(2)->m_SlotMask, 0x30);
     // The away console gone from the client list: only this console's

@@ -1,6 +1,7 @@
 // The network game as the game data and the match engine reach it through
 // their link: the manager as the running session, the pads of a network
 // match, and the team-change messages the team managers hand it.
+#include "Network/ControllerServer.h"
 #include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
 #include "Network/OnlineTeamManager.h"
@@ -109,9 +110,21 @@ TEST(NetworkGameLinkTest, APadReadsTheLocalDeviceOrInANetworkMatchTheNetworkOne)
         // The network game's own queries give the same answers.
         EXPECT_EQ(NetworkGame::GetControllerStatus(NetworkGame::GetControllerHandle(2)), c.status);
         EXPECT_EQ(NetworkGame::IsControllerButtonDown(handle, c.buttons), c.buttons != 0 ? 1 : 0);
+        const PadDevice* pad = c.network ? static_cast<PadDevice*>(&remote) : &local;
+        EXPECT_EQ(NetworkGame::GetControllerPad(handle), pad) << c.network << c.installed;
         NetworkMatchLink::Install(nullptr);
     }
+    // A remote controller's latency; none for a slot played here or in a
+    // local match.
+    remote.m_Latency = 120;
+    EXPECT_EQ(NetworkGame::GetRemoteControllerLatency(2), 120);
+    NetworkGame::ControllerServer::AddLocalGameSlot(2);
+    EXPECT_EQ(NetworkGame::GetRemoteControllerLatency(2), 0);
+    NetworkGame::ControllerServer::ResetAllGameSlotData();
+    remote.m_Latency = 0;
     gMatchData.m_NetworkGame = 0;
+    EXPECT_EQ(NetworkGame::GetRemoteControllerLatency(2), 0);
+    EXPECT_EQ(NetworkGame::GetControllerPad(nullptr), nullptr);
     EXPECT_EQ(NetworkMatchLink::GetControllerHandle(8), nullptr);
     EXPECT_EQ(NetworkMatchLink::GetControllerStatus(nullptr), 0);
     local.m_Buttons = 0;

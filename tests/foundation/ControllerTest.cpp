@@ -276,7 +276,9 @@ TEST(Controller, DeviceTypesAndNetworkPads) {
     NetworkPadDevice network;
     EXPECT_EQ(network.m_Type, PAD_TYPE_DIGITAL);
     EXPECT_EQ(network.m_ChannelCount, 4u);
-    EXPECT_EQ(network.m_Extra, 0u);
+    EXPECT_EQ(network.m_PadTeam, 1);
+    EXPECT_EQ(network.m_MenuOpen, 0);
+    EXPECT_EQ(network.m_Latency, 0);
 }
 
 TEST(Controller, ListHoldsSixteen) {

@@ -1,10 +1,13 @@
 // One received message packet through the message parser and the running
-// of its messages, with a message of every type registered. A probe type
-// stands in for each: it reads a few fields of its body the way the real
-// messages do, and applies nothing when its read failed.
+// of its messages, with a message of every type registered: the game's own
+// where it has one (the game slots' server controller message), else a
+// probe type that reads a few fields of its body the way the real messages
+// do and applies nothing when its read failed. A packet of odd size arrives
+// at the serving console, one of even size at a client.
 #include "Network/BitStream.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
+#include "Network/ServerControllerMessage.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +17,8 @@ namespace {
 
 int gFrame = 0;
 int Frame() { return gFrame; }
+bool gServing = false;
+bool Serving() { return gServing; }
 
 class FuzzMessage : public NetMessage {
 public:
@@ -42,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!mm) {
         mm = NetMessageManager::Create();
         mm->SetFrameSource(&Frame);
+        mm->SetServerSource(&Serving);
+        ServerControllerMessage::InstallAndRegister(*mm);
         for (int t = 0; t < NetMessage::kTypeCount; ++t) {
+            if (mm->GetRegistered(t)) continue;
             std::vector<std::unique_ptr<NetMessage>> objects;
             for (int i = 0; i < NetMessageManager::PoolCount(t); ++i) objects.push_back(std::make_unique<FuzzMessage>(t));
             mm->InstallPool(t, std::move(objects));
@@ -50,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (size > 2048) return 0;
+    gServing = (size & 1) != 0;
     mm->ReceivePacket(data, static_cast<int>(size), 2);
     // Run the frames up to what the packet asked for, a few at a time.
     for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,33 +97,58 @@ TEST(NetTool, ForgedMessagesAreReportedAndPassedOver)
     }
 }
 
-TEST(NetTool, TwoConsolesAgreeWhoServes)
+TEST(NetTool, TwoConsolesAgreeWhoServesAndCarryTheAwayPad)
 {
     // Host migration as the demo disc configures it, on a free-running relay;
     // each console ends a little after the session settled, however late the
-    // other one started.
+    // other one started. Ann plays the home slot without a pad, Bob the away
+    // slot with a pad holding CROSS: whichever serves plays both slots into
+    // its network pads.
+    testsupport::TempDir dir;
+    std::string pads = dir.Write("away.pads", "pad 0 0 analog\nhold 0 0 CROSS\n");
     testsupport::RelayProcess relay({});
     ASSERT_TRUE(relay.Ready());
     std::string net = "127.0.0.1:" + std::to_string(relay.Port());
     testsupport::ToolResult results[2];
     std::thread threads[2];
+    const std::vector<std::string> plays[2] = {{"--slots", "0", "--user", "Ann"},
+                                               {"--slots", "4", "--user", "Bob", "--pads", pads}};
     for (int i = 0; i < 2; ++i)
         threads[i] = std::thread([&, i] {
-            results[i] = testsupport::RunTool(
-                "nettool", {"--net", net, "--consoles", "2", "--seconds", "60", "--settled", "0.5", "--disc", testsupport::DiscDir()});
+            std::vector<std::string> args = {"--net",     net, "--consoles", "2", "--seconds", "60", "--settled",
+                                             "0.5",       "--disc", testsupport::DiscDir()};
+            args.insert(args.end(), plays[i].begin(), plays[i].end());
+            results[i] = testsupport::RunTool("nettool", args);
         });
     for (std::thread& t : threads) t.join();
     int serving = 0;
-    for (const testsupport::ToolResult& r : results) {
+    for (int i = 0; i < 2; ++i) {
+        const testsupport::ToolResult& r = results[i];
         EXPECT_EQ(r.exitCode, 0) << r.output;
         Summary s = Parse(r.output);
         EXPECT_EQ(s.server, 1) << r.output;
         EXPECT_EQ(s.table, "1,2") << r.output;
         EXPECT_EQ(s.state, s.id == 1 ? 3 : 4) << r.output;
         EXPECT_EQ(s.errors, "none") << r.output;
-        serving += s.state == 3;
         EXPECT_NE(r.output.find("NETROLE state " + std::to_string(s.state) + " server 1 table 1,2"), std::string::npos)
             << r.output;
+        // Both consoles see who holds which slot.
+        EXPECT_NE(r.output.find(" slots 0 leads 0 names Ann\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(" slots 4 leads 4 names Bob\n"), std::string::npos) << r.output;
+        if (s.state != 3) continue;
+        ++serving;
+        EXPECT_NE(r.output.find("NETPADS slot 4 console " + std::to_string(i == 1 ? s.id : 3 - s.id) + " team 2"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("buttons 0x0040\n"), std::string::npos) << r.output;
+        // The other console's slot came over the network.
+        int remote = i == 1 ? 0 : 4;
+        auto at = r.output.find("NETPADS slot " + std::to_string(remote) + " ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        int pairs = 0;
+        ASSERT_EQ(std::sscanf(r.output.c_str() + r.output.find("pairs", at), "pairs %d", &pairs), 1);
+        EXPECT_GT(pairs, 0) << r.output;
+        EXPECT_EQ(r.output.find("NETPADS refused"), std::string::npos) << r.output;
     }
     EXPECT_EQ(serving, 1);
 }

@@ -547,6 +547,15 @@ int WriteCorpus(const std::string& dir)
     std::vector<std::uint8_t> bad2 = header(3, 0, 31, 2);
     bad.insert(bad.end(), bad2.begin(), bad2.end());
     WriteFile(m / "type31", bad);
+    // The game slots' message: the lead mask 0x21 going down to a client,
+    // and a console's pad settings of slot 0 going up to the serving console
+    // (the fuzz target takes a packet of odd size as the serving console's).
+    std::vector<std::uint8_t> leads = header(50, 0, 19, 2);
+    leads.insert(leads.end(), {0x42, 0x00});
+    WriteFile(m / "leadmask", leads);
+    std::vector<std::uint8_t> settings = header(50, 0, 19, 5);
+    settings.insert(settings.end(), {0x0D, 0x00, 0x00, 0x00, 0x00});
+    WriteFile(m / "padsettings", settings);
     std::printf("gasd: seeds written to %s\n", dir.c_str());
     return 0;
 }
