@@ -1,11 +1,19 @@
 // Kits: one 256 x 256 part composed from its layers with the badge blended
 // twice and two sponsor slots, then reduced to 256 colours (budget 15 ms);
-// the likeness of two composed kits (budget 1 ms).
+// the likeness of two composed kits (budget 1 ms); a generic face composed
+// from the disc's layers (budget 1 ms).
+#include "people/appearance/GenericHead.h"
 #include "people/appearance/Kit.h"
 #include "people/appearance/LayerTemplateWriter.h"
 
+#include "BenchDisc.h"
+#include "foundation/ChunkFile.h"
+#include "foundation/MemPool.h"
 #include "gamedata/StatsRecords.h"
+#include "platform/gs/GsMemory.h"
 #include "render/NeuQuantizer.h"
+#include "render/ResourceTypes.h"
+#include "render/images/BitMap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,5 +111,45 @@ void BM_KitsDistance(benchmark::State& state) {
     delete parts[1];
 }
 BENCHMARK(BM_KitsDistance)->Unit(benchmark::kMillisecond);
+
+// A white face with hair and a beard from the demo disc's layers, into a
+// 256 x 128 paletted texture.
+void BM_CreatePlayerFace(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    // The layers stay registered for the whole run.
+    static void* const layers = [] {
+        CreateResourceRegistries();
+        ChunkFile::RegisterHandler(ChunkFile::Tag("hbmp"), LoadHeadBmpChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("hact"), LoadHeadActChunk);
+        return ChunkFile::Load("genericheadtextures");
+    }();
+    GenericHeadInfo info;
+    info.m_Face = 4;
+    info.m_HairStyle = 2;
+    info.m_HairColour = 1;
+    info.m_FacialHair = 1;
+    BitMap face(true);
+    face.m_Width = 256;
+    face.m_Height = 128;
+    face.m_PixelFormat = KVO_GS_PSMT8;
+    face.m_ClutFormat = KVO_GS_PSMCT32;
+    face.AllocateTextureData();
+    face.m_TexelSize = MemBytes(256, 128, KVO_GS_PSMT8);
+    face.m_ClutSize = ClutMemBytes(KVO_GS_PSMT8, KVO_GS_PSMCT32);
+    if (!CreatePlayerFace(info, face)) state.SkipWithError("the face's layers are missing");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CreatePlayerFace(info, face));
+        benchmark::DoNotOptimize(face.m_pTexels[1000]);
+        // No frames pass here: hand back the work images' blocks now.
+        state.PauseTiming();
+        CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(layers);
+}
+BENCHMARK(BM_CreatePlayerFace)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
-#include "people/ManagerHead.h"
 #include "platform/gs/GsMemory.h"
 #include "render/ResourceTypes.h"
 #include "render/images/BitMap.h"
 #include "render/FastQuantizer.h"
+#include "people/appearance/GenericHead.h"
 #include "people/appearance/LayerTexture.h"
 #include "render/images/TexManager.h"
 
@@ -283,7 +283,8 @@ void GenerateManagerFaces() {
     BitMap face(true);
     InitIndexedImage(face, 256, 128);
     for (int i = 0; i < 4; ++i) {
-        GenerateManagerHeadTexture(looks[i], face);
+        // Without the disc's layers the face stays blank.
+        if (!GenerateManagerHeadTexture(looks[i], &face)) face.ClearTexels();
         ReduceFace(face, kFaces[i]);
     }
     if (BmpResourceType::m_pInstance != nullptr) BmpResourceType::m_pInstance->ReleaseDependants("ManagerHeadBitmaps");

@@ -69,6 +69,7 @@ void* ChunkFile::LoadImpl(const char* name, const char* folder) {
     std::string base = std::string(folder ? folder : "") + (name ? name : "");
     std::uint32_t tableSize = 0;
     auto* tableBlock = static_cast<std::uint8_t*>(LoadFile_func(nullptr, (base + ".cft").c_str(), &tableSize));
+    if (tableSize == 0) kvoPrintf("ChunkFile: cannot read %s.cft\n", base.c_str());
     ChunkTable table(tableBlock, tableSize);
 
     std::string dataName = base + ".cnk";
@@ -76,6 +77,7 @@ void* ChunkFile::LoadImpl(const char* name, const char* folder) {
     std::uint32_t rounded = 0;
     void* data = nullptr;
     int handle = LoadFileAsyncStart(nullptr, dataName.c_str(), &rounded, &data, true);
+    if (handle < 0 && table.Count() != 0) kvoPrintf("ChunkFile: cannot read %s\n", dataName.c_str());
     if (handle >= 0) {
         std::size_t next = 0;
         int rc;

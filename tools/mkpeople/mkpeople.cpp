@@ -4,6 +4,9 @@
 //                           OUTDIR/resources/global/kits/ (outfield and
 //                           keeper, "SHIRT_SHORTS" and "SLEEVE_SOCKS") and
 //                           the flag template OUTDIR/resources/global/Flags/flags.lyr2
+//   mkpeople faces OUTDIR   the generic faces' and managers' heads' layers
+//                           (OUTDIR/layers) and their chunk lists
+//                           (OUTDIR/pack/chunks; see Faces.cpp)
 //
 // Kit texture layout, 256 x 256: "SHIRT_SHORTS" has the shirt body in rows
 // 0-153 (front left, back right of column 128) and the shorts below;
@@ -215,12 +218,15 @@ bool Write(const std::filesystem::path& path, const LayerTemplateSource& source)
 
 }  // namespace
 
+bool WriteFaces(const std::filesystem::path& out);
+
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "kits") {
-        std::fprintf(stderr, "usage: mkpeople kits OUTDIR\n");
+    if (argc != 3 || (std::string(argv[1]) != "kits" && std::string(argv[1]) != "faces")) {
+        std::fprintf(stderr, "usage: mkpeople kits|faces OUTDIR\n");
         return 2;
     }
     const std::filesystem::path out = argv[2];
+    if (std::string(argv[1]) == "faces") return WriteFaces(out) ? 0 : 1;
     const std::filesystem::path kits = out / "resources/global/kits";
     bool ok = Write(kits / "SHIRT_SHORTS.lyr2", ShirtShorts(false)) && Write(kits / "SLEEVE_SOCKS.lyr2", SleeveSocks(false)) &&
               Write(kits / "KEEPER_SHIRT_SHORTS.lyr2", ShirtShorts(true)) &&

@@ -38,6 +38,7 @@
 //                      parted by '|'
 // Colours are given with 0-255 alpha and written with the GS's 0x80 as
 // opaque. Lines starting with '#' are comments.
+#include "common/IndexedBmpWriter.h"
 #include "common/OutputFile.h"
 
 #include <png.h>
@@ -347,46 +348,6 @@ void PutColour(std::vector<std::uint8_t>& out, const Rgba& c, bool sixteen) {
     }
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// One row of palette indices run-length encoded, RLE8 or RLE4 (nibbles):
-// runs of one index as (count, value), stretches without runs of three as
-// absolute runs padded to an even byte count.
-void EncodeRleRow(const std::vector<int>& row, bool four, std::vector<std::uint8_t>& out) {
-    const std::size_t w = row.size();
-    auto runAt = [&](std::size_t i) {
-        std::size_t n = 1;
-        while (i + n < w && n < 255 && row[i + n] == row[i]) ++n;
-        return n;
-    };
-    auto byteOf = [&](int v) { return std::uint8_t(four ? (v << 4 | v) : v); };
-    std::size_t i = 0;
-    while (i < w) {
-        const std::size_t run = runAt(i);
-        if (run >= 3) {
-            out.insert(out.end(), {std::uint8_t(run), byteOf(row[i])});
-            i += run;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < w && end - i < 255 && runAt(end) < 3) ++end;
-        const std::size_t n = end - i;
-        if (n < 3) {
-            for (; i < end; ++i) out.insert(out.end(), {1, byteOf(row[i])});
-            continue;
-        }
-        out.insert(out.end(), {0, std::uint8_t(n)});
-        std::size_t bytes = 0;
-        for (std::size_t k = 0; k < n; k += four ? 2 : 1, ++bytes)
-            out.push_back(four ? std::uint8_t(row[i + k] << 4 | (k + 1 < n ? row[i + k + 1] : 0)) : std::uint8_t(row[i + k]));
-        if (bytes & 1) out.push_back(0);
-        i = end;
-    }
-}
-
 // The BMP and ACT outputs; false with no error when the format is another.
 bool EncodeLayer(const Request& req, std::vector<std::uint8_t>& out, std::string& error, bool& handled) {
     static const std::map<std::string, std::pair<int, int>> kLayers = {
@@ -405,44 +366,17 @@ bool EncodeLayer(const Request& req, std::vector<std::uint8_t>& out, std::string
         error = "more colours than the palette holds";
         return false;
     }
-    palette.resize(entries, Rgba{0, 0, 0, 0});
+    std::vector<IndexedBmp::Rgb> colours;
+    for (const Rgba& c : palette) colours.push_back({c.r, c.g, c.b});
+    colours.resize(entries);
     if (compression < 0) {
-        for (const Rgba& c : palette) out.insert(out.end(), {c.r, c.g, c.b});
+        out = IndexedBmp::EncodeAct(colours);
         return true;
     }
-    std::vector<std::uint8_t> pixels;
-    for (int y = p.height - 1; y >= 0; --y) {
-        std::vector<int> row(std::size_t(p.width));
-        for (int x = 0; x < p.width; ++x) row[std::size_t(x)] = index[p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)].Key()];
-        if (compression == 0) {
-            const std::size_t start = pixels.size();
-            for (int x = 0; x < p.width; x += bits == 8 ? 1 : 2)
-                pixels.push_back(bits == 8 ? std::uint8_t(row[std::size_t(x)])
-                                           : std::uint8_t(row[std::size_t(x)] << 4 | (x + 1 < p.width ? row[std::size_t(x) + 1] : 0)));
-            while ((pixels.size() - start) % 4 != 0) pixels.push_back(0);
-        } else {
-            EncodeRleRow(row, bits == 4, pixels);
-            pixels.insert(pixels.end(), {0, std::uint8_t(y == 0 ? 1 : 0)});
-        }
-    }
-    const std::uint32_t offset = 54 + std::uint32_t(entries) * 4;
-    out = {'B', 'M'};
-    Put32(out, offset + std::uint32_t(pixels.size()));
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, std::uint32_t(p.width));
-    Put32(out, std::uint32_t(p.height));
-    Put16(out, 1);
-    Put16(out, unsigned(bits));
-    Put32(out, std::uint32_t(compression));
-    Put32(out, std::uint32_t(pixels.size()));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (const Rgba& c : palette) out.insert(out.end(), {c.b, c.g, c.r, 0});
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    std::vector<int> indices;
+    indices.reserve(p.pixels.size());
+    for (const Rgba& c : p.pixels) indices.push_back(index[c.Key()]);
+    out = IndexedBmp::EncodeBmp(p.width, p.height, bits, compression, indices, colours);
     return true;
 }
 

@@ -1,11 +1,17 @@
 // rendertool kit: kits composed over the disc's layered templates as the
 // match set-up composes them, written as pictures with the colours that
-// came out.
+// came out; and generic faces and a manager's head composed from the disc's
+// face layers.
+#include "foundation/ChunkFile.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
 #include "gamedata/StatsRecords.h"
+#include "people/appearance/GenericHead.h"
 #include "people/appearance/Kit.h"
+#include "platform/gs/GsMemory.h"
+#include "render/ResourceTypes.h"
+#include "render/images/BitMap.h"
 #include "platform/gs/GsPng.h"
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
@@ -90,6 +96,65 @@ std::uint32_t ShirtColour(const LayerTexture& part) {
     return best;
 }
 
+// A 256 x 128 paletted face as an RGBA picture (its CLUT in CSM1 order).
+bool WriteFace(const std::string& path, const BitMap& face) {
+    std::vector<std::uint8_t> rgba(std::size_t(face.m_Width) * face.m_Height * 4);
+    for (int i = 0; i < face.m_Width * face.m_Height; ++i) {
+        const int index = face.m_pTexels[i], k = index & 31;
+        const int at = (index & ~31) | (k >= 8 && k < 16 ? k + 8 : k >= 16 && k < 24 ? k - 8 : k);
+        std::memcpy(&rgba[std::size_t(i) * 4], face.m_pClut + at * 4, 3);
+        rgba[std::size_t(i) * 4 + 3] = 255;
+    }
+    return kvoWritePngRgba(path, rgba.data(), face.m_Width, face.m_Height);
+}
+
+void MakeFaceImage(BitMap& face) {
+    face.m_Width = 256;
+    face.m_Height = 128;
+    face.m_PixelFormat = KVO_GS_PSMT8;
+    face.m_ClutFormat = KVO_GS_PSMCT32;
+    face.AllocateTextureData();
+    face.m_TexelSize = MemBytes(256, 128, KVO_GS_PSMT8);
+    face.m_ClutSize = ClutMemBytes(KVO_GS_PSMT8, KVO_GS_PSMCT32);
+    std::memset(face.m_pTexels, 0, face.m_TexelSize);
+    std::memset(face.m_pClut, 0, face.m_ClutSize);
+}
+
+// Three players' faces (face0-2.png) and a manager's head (manager0.png)
+// from the chunk files the front end and the match load.
+int FaceCheck(const std::string& dir) {
+    CreateResourceRegistries();
+    ChunkFile::RegisterHandler(ChunkFile::Tag("hbmp"), LoadHeadBmpChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("hact"), LoadHeadActChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("xbmp"), LoadManagerHeadBmpChunk);
+    void* faces = ChunkFile::Load("genericheadtextures");
+    void* managers = ChunkFile::Load("managertextures");
+    GenericHeadInfo players[3];
+    players[0].m_Face = 3, players[0].m_HairStyle = 2, players[0].m_HairColour = 1, players[0].m_FacialHair = 1;
+    players[1].m_Race = RACE_BLACK, players[1].m_Face = 8, players[1].m_HairStyle = 2, players[1].m_Tone = 2;
+    players[2].m_Race = RACE_ORIENTAL, players[2].m_Face = 5, players[2].m_HairStyle = 1, players[2].m_HairColour = 0,
+    players[2].m_FacialHair = 4, players[2].m_Tone = 0;
+    int failures = 0;
+    BitMap face(true);
+    MakeFaceImage(face);
+    for (int i = 0; i < 3; ++i) {
+        const bool made = CreatePlayerFace(players[i], face);
+        failures += !made || !WriteFace(dir + "/face" + std::to_string(i) + ".png", face);
+        std::printf("face %d race %d tone %d %s\n", i, int(players[i].m_Race), players[i].m_Tone, made ? "composed" : "missing layers");
+    }
+    ManagerAppearance look;
+    look.m_Values[0] = 4, look.m_Values[1] = 1, look.m_Values[2] = 1;
+    const bool made = GenerateManagerHeadTexture(look, &face);
+    failures += !made || !WriteFace(dir + "/manager0.png", face);
+    std::printf("manager 0 %s\n", made ? "composed" : "missing layers");
+    BmpResourceType::m_pInstance->ReleaseDependants("GenericHeadBitmaps");
+    BmpResourceType::m_pInstance->ReleaseDependants("ManagerHeadBitmaps");
+    ActResourceType::m_pInstance->ReleaseDependants("GenericHeadPalettes");
+    Free(faces);
+    Free(managers);
+    return failures;
+}
+
 }  // namespace
 
 int KitCheck(const std::string& dir, const std::string& disc) {
@@ -134,5 +199,6 @@ int KitCheck(const std::string& dir, const std::string& disc) {
         delete parts[1];
     }
     for (void* t : templates) Free(t);
+    failures += FaceCheck(dir);
     return failures == 0 ? 0 : 1;
 }

@@ -18,7 +18,7 @@
 //                          1:1 at x = 64 i), prints the texture registry and
 //                          writes DIR/card.png.
 //   rendertool bmp DIR [--disc D]
-//   rendertool kit DIR [--disc D]   kits over the disc's templates: kitV_shirt.png, kitV_socks.png
+//   rendertool kit DIR [--disc D]   kits over the disc's templates: kitV_shirt.png, kitV_socks.png, faceN.png, manager0.png
 //                          loads the BMP layers' test set through the
 //                          resource types, checks the RLE copies decode to
 //                          the plain one, writes the layers as composed, and
