@@ -10,7 +10,10 @@
 #include "anim/ActionDesc.h"
 #include "match/AiBall.h"
 #include "match/AiCharacter.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "gamedata/StaticTeamData.h"
 
 #include <cmath>
 
@@ -255,6 +258,17 @@ Vec4 PlanTargetPoint(const CServerSidePlan& plan)
 }
 
 // ------------------------------------------------------------ locomotion
+
+int PaceOf(const CServerSidePlan& plan)
+{
+    constexpr int kSpeedRating = 2;  // of the record's 26 ratings
+    const AiCharacter* c = plan.owner;
+    if (c == nullptr || IsA(c, AiClassId::PLAYER) == 0) {
+        return 50;
+    }
+    const StaticPlayerData* record = static_cast<const AiPlayer*>(c)->squadRecord;
+    return record != nullptr ? record->GetStat(kSpeedRating) : 50;
+}
 
 int ChooseMoveAction(CServerSidePlan& plan, int pace)
 {

@@ -55,6 +55,9 @@ CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c
 // (else untargeted), the current proposition evaluated, selected.
 void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const RequestContext& c);
 int ChooseMoveAction(CServerSidePlan& plan, int pace);
+// The pace ability (0-100) of the plan's owner: his record's speed rating;
+// 50 for a character without statistics.
+int PaceOf(const CServerSidePlan& plan);
 // Fills proposition `index` of the query with the stand of the plan's
 // variant (its targets become new slots of the query).
 void AddStandProposition(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c);
