@@ -29,7 +29,10 @@ void AnimCensus::Count(int kind, const MotionUnit::CSelectAnim* selection)
         return;
     }
     const char* name = selection->entry->clip->name;
-    CountPlayer(k, name != nullptr ? name : "?", selection->player, 1.0);
+    // A mirrored play is counted apart: a dive to the left played mirrored
+    // is a dive to the right.
+    const std::string entry = std::string(name != nullptr ? name : "?") + (selection->mirrored ? " (mirrored)" : "");
+    CountPlayer(k, entry, selection->player, 1.0);
 }
 
 void AnimCensus::CountPlayer(Kind& k, const std::string& entry, const ClipPlayerBase* player, double weight)
