@@ -441,6 +441,10 @@ int BuildShortMove(CServerSidePlan& plan, MotionRunner* running, const Kinematic
         return 0;
     }
     q->AddRef();  // the builder's
+    PolarVec2 to;
+    if (step && LocomotionTarget(plan, &to)) {
+        AimStepTurn(*q, Completed(to).ToGround());  // the step turns him to the point
+    }
     EvaluateAndSelect(q, plan, c);
     if (q->choice == nullptr) {
         CParamIdList::Release(q);

@@ -499,6 +499,12 @@ CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, flo
     return q;
 }
 
+void AimStepTurn(CParamIdList& q, const Vec4& point)
+{
+    constexpr int kTurnSlot = 4;  // the reference of the step's turn (kind 7)
+    q.SetTargetCopy(kTurnSlot, point, CParamIdList::kWorldPoint);
+}
+
 CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c)
 {
     CParamIdList* q = NewQuery(plan, 3);

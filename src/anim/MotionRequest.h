@@ -47,6 +47,10 @@ CParamIdList* BuildMoveQuery(CServerSidePlan& plan, int* action, const RequestCo
 CParamIdList* BuildMoveToQuery(CServerSidePlan& plan, const RequestContext& c);
 CParamIdList* BuildStopQuery(CServerSidePlan& plan, const RequestContext& c, bool second);
 CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, float motionSpeed);
+// The step query's turn is measured to the direction of the point: the
+// step turns the character to face it (else the direction it compares
+// is the one of the motion state).
+void AimStepTurn(CParamIdList& q, const Vec4& point);
 CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c);
 CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c);
 

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -592,4 +594,42 @@ TEST_F(Builders, EveryElementsKeysTravelItsDeclaredSpeed)
         }
     }
     EXPECT_GT(elements, 20);
+}
+
+// A step to a point close by turns the character to it: the clip is chosen
+// by the turn (straight on, a quarter turn either way, a half turn), and a
+// turn the other way round is the same clip played mirrored or its
+// partner.
+TEST_F(Builders, AStepIsChosenByTheTurnToItsPoint)
+{
+    struct Case {
+        const char* name;
+        float x, z;  // from a player at the origin facing +z (his left is +x)
+        std::vector<std::string> clips;  // the clip, with " mirrored" when it plays so
+    } cases[] = {
+        {"ahead", 0.0f, 0.4f, {"step_stop", "step_stop mirrored"}},
+        {"left", 0.4f, 0.0f, {"step_turn_left", "step_turn_right mirrored"}},
+        {"right", -0.4f, 0.0f, {"step_turn_right", "step_turn_left mirrored"}},
+        {"behind", 0.05f, -0.4f, {"step_turn_back mirrored"}},
+        {"behind, the other way", -0.05f, -0.4f, {"step_turn_back"}},
+    };
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(5, player, 0.0f, 0.0f);
+        p->destination = Vec4{c.x, 0.0f, c.z, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        // He stands (a motion runs that the step's query measures from).
+        MotionRunner runner;
+        runner.SetKinematicRecord(start);
+        MotionChain standing;
+        standing.Append(MotionObject::Create());
+        ASSERT_TRUE(runner.Insert(standing, 1, 0.0f));
+        ASSERT_EQ(BuildPlanMotions(*p, &runner, start), 1) << c.name;
+        ASSERT_EQ(Kinds(*p), std::vector<int>{kClip}) << c.name;
+        const CParamIdList* q = p->chain.first->query;
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(q->choice, nullptr) << c.name;
+        const std::string chosen = std::string(q->choice->clip->name) + (q->choiceMirrored ? " mirrored" : "");
+        EXPECT_NE(std::find(c.clips.begin(), c.clips.end(), chosen), c.clips.end()) << c.name << ": " << chosen;
+        runner.DeleteAll();
+    }
 }
