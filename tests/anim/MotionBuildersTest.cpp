@@ -633,3 +633,39 @@ TEST_F(Builders, AStepIsChosenByTheTurnToItsPoint)
         runner.DeleteAll();
     }
 }
+
+// A keeper in his goal facing the pitch dives to the side the ball comes
+// to, low or high by its height: a dive to his left is a left clip played
+// as it is or a right one played mirrored.
+TEST_F(Builders, AKeeperDivesToTheBallsSideAtItsHeight)
+{
+    struct Case {
+        const char* name;
+        int variant;  // plan parameter 1: 7 a grab, 9 a cross grab
+        float side;   // metres to his left (he faces +x: his left is -z)
+        float height;
+        bool left, high;
+    } cases[] = {
+        {"grab, left, low", 7, 1.0f, 0.3f, true, false},    {"grab, right, low", 7, -1.0f, 0.3f, false, false},
+        {"grab, left, high", 7, 1.0f, 1.6f, true, true},    {"grab, right, high", 7, -1.0f, 1.6f, false, true},
+        {"cross grab, left", 9, 1.5f, 1.8f, true, true},    {"cross grab, right", 9, -1.5f, 1.8f, false, true},
+    };
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(6, keeper, -50.0f, 0.0f);
+        p->SetParam(1, c.variant);
+        start.direction = Ground(1.0f, 0.0f);
+        p->destination = Vec4{-49.6f, c.height, -c.side, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        p->travel = Vec4{-20.0f, 0.0f, 0.0f, 0.0f};
+        RequestContext context{.record = &start, .runner = nullptr, .pace = 50};
+        CParamIdList* q = BuildSelectionQuery(*p, context);
+        ASSERT_NE(q, nullptr) << c.name;
+        ASSERT_NE(q->choice, nullptr) << c.name;
+        const std::string name = q->choice->clip->name;
+        const bool leftClip = name.find("_left") != std::string::npos;
+        EXPECT_EQ(leftClip != (q->choiceMirrored != 0), c.left) << c.name << ": " << name << (q->choiceMirrored ? " mirrored" : "");
+        EXPECT_EQ(name.find("_high_") != std::string::npos, c.high) << c.name << ": " << name;
+        q->AddRef();
+        CParamIdList::Release(q);
+    }
+}
