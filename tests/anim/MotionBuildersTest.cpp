@@ -598,8 +598,7 @@ TEST_F(Builders, EveryElementsKeysTravelItsDeclaredSpeed)
 
 // A step to a point close by turns the character to it: the clip is chosen
 // by the turn (straight on, a quarter turn either way, a half turn), and a
-// turn the other way round is the same clip played mirrored or its
-// partner.
+// turn the other way round is the same clip played mirrored.
 TEST_F(Builders, AStepIsChosenByTheTurnToItsPoint)
 {
     struct Case {
@@ -608,8 +607,8 @@ TEST_F(Builders, AStepIsChosenByTheTurnToItsPoint)
         std::vector<std::string> clips;  // the clip, with " mirrored" when it plays so
     } cases[] = {
         {"ahead", 0.0f, 0.4f, {"step_stop", "step_stop mirrored"}},
-        {"left", 0.4f, 0.0f, {"step_turn_left", "step_turn_right mirrored"}},
-        {"right", -0.4f, 0.0f, {"step_turn_right", "step_turn_left mirrored"}},
+        {"left", 0.4f, 0.0f, {"step_turn_left"}},
+        {"right", -0.4f, 0.0f, {"step_turn_left mirrored"}},
         {"behind", 0.05f, -0.4f, {"step_turn_back mirrored"}},
         {"behind, the other way", -0.05f, -0.4f, {"step_turn_back"}},
     };
