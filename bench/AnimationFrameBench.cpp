@@ -1,6 +1,7 @@
 // One frame of the animation for the 25 characters of a match, all of them
 // moving: the animation manager's update (take-overs, the running motions,
-// the contact table), then every model's card tree and skeleton evaluation.
+// the contact table), then every model's card tree and skeleton evaluation,
+// every joint of every skeleton read back.
 // The demo disc's motion database and player skeleton (GAME_DISC_DIR).
 // Budget: 2 ms on one core, a tenth of a 20 ms frame.
 #include "anim/AnimManager.h"
@@ -9,6 +10,7 @@
 #include "match/AiCharacter.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiHeap.h"
+#include "match/CharacterModel.h"
 #include "match/MatchClock.h"
 #include "match/Pitch.h"
 #include "matchai/onball/PrPossessor.h"
@@ -81,6 +83,16 @@ void BM_AnimationFrame25(benchmark::State& state)
         IAL0_BeginFrame();
         anim->Update();
         UpdatePlayerModels();
+        // Every joint of every skeleton read, as the models drawn read them:
+        // the deferred evaluation of the poses runs here.
+        for (BenchCharacter* c : characters) {
+            if (c->model == nullptr) continue;
+            for (int b = 0; b < CharacterModel::kBoneCount; ++b) {
+                Vec4 at;
+                c->model->GetBonePosition(b, at);
+                benchmark::DoNotOptimize(at);
+            }
+        }
         IAL0_EndFrame();
         clock->matchTime += 0.02f;
         ++frame;

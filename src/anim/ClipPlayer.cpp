@@ -307,18 +307,41 @@ bool SequencePlayer::Make(const SpeedTableClip& t, bool isMirrored)
     return blend != nullptr;
 }
 
-void SequencePlayer::SetPair(int i, float w, const MotionBase& motion, float speed)
+void SequencePlayer::SetPair(int i, float w, float playRate)
 {
     index = std::clamp(i, 0, table->count - 1);
     const int next = std::min(index + 1, table->count - 1);
-    weight = std::clamp(w, 0.0f, 1.0f);
     children[0]->BindClip(*table->elements[index].clip, mirrored);
     children[1]->BindClip(*table->elements[next].clip, mirrored);
+    rate = playRate;
+    SetWeight(w);
+}
+
+void SequencePlayer::SetWeight(float w)
+{
+    weight = std::clamp(w, 0.0f, 1.0f);
     blend->weight = weight;
+    // Both children step over the blend's duration so that they stay in step.
     const float d = Duration();
     for (SingleClipPlayer* c : children) {
         c->speedFactor = d > 0.0f ? c->Duration() / d : 1.0f;
-        c->Start(motion, speed);
+        c->card->speed = c->speedFactor * rate * kCardRate;
+    }
+}
+
+void SequencePlayer::Follow(float r)
+{
+    if (table == nullptr || table->count <= 0 || blend == nullptr) {
+        return;
+    }
+    const int i = std::max(table->FindSegment(r, 1.0f), 0);
+    const float w = table->SegmentWeight(i, r);
+    if (i != index) {
+        const float f = fraction;
+        SetPair(i, w, rate);
+        SetPlayedFraction(f);
+    } else {
+        SetWeight(w);
     }
 }
 
@@ -370,10 +393,12 @@ SpeedTablePlayer* SpeedTablePlayer::Create(const SpeedTableClip& t, bool isMirro
 
 void SpeedTablePlayer::Start(const MotionBase& motion, float speed)
 {
-    const float r = motion.scale > 0.0f ? motion.speed / motion.scale : motion.speed;
+    const float v = motion.OwnerSpeed();
+    const float r = motion.scale > 0.0f ? v / motion.scale : v;
     const int i = std::max(table->FindSegment(r, 1.0f), 0);
-    SetPair(i, table->SegmentWeight(i, r), motion, speed);
-    fraction = children[0]->fraction;
+    SetPair(i, table->SegmentWeight(i, r), speed);
+    const float d = children[0]->Duration();
+    fraction = d > 0.0f ? children[0]->card->GetTime() * 0.001f / d : 0.0f;
 }
 
 FittedSequencePlayer* FittedSequencePlayer::Create(const SpeedTableClip& t, bool isMirrored)
@@ -445,21 +470,6 @@ float FittedSequencePlayer::PositionAt(float t) const
     return g.position + c * g.speed + 0.5f * c * c * g.acceleration;
 }
 
-void FittedSequencePlayer::Follow(float v)
-{
-    const float r = scale > 0.0f ? v / scale : v;
-    const int i = std::max(table->FindSegment(r, 1.0f), 0);
-    const float w = std::clamp(table->SegmentWeight(i, r), 0.0f, 1.0f);
-    if (i != index) {
-        const float f = fraction;
-        SetPair(i, w, *motion, 1.0f);
-        SetPlayedFraction(f);
-    } else {
-        weight = w;
-        blend->weight = w;
-    }
-}
-
 void FittedSequencePlayer::Start(const MotionBase& m, float speed)
 {
     motion = &m;
@@ -468,8 +478,9 @@ void FittedSequencePlayer::Start(const MotionBase& m, float speed)
     const float v = SpeedAt(0.0f);
     const float r = scale > 0.0f ? v / scale : v;
     const int i = std::max(table->FindSegment(r, 1.0f), 0);
-    SetPair(i, table->SegmentWeight(i, r), m, speed);
-    fraction = children[0]->fraction;
+    SetPair(i, table->SegmentWeight(i, r), speed);
+    const float d = children[0]->Duration();
+    fraction = d > 0.0f ? children[0]->card->GetTime() * 0.001f / d : 0.0f;
 }
 
 void FittedSequencePlayer::Advance(float dt)
@@ -574,6 +585,12 @@ void CrossFadePlayer::SetPlayedFraction(float f)
     parts[0]->SetPlayedFraction(f);
     parts[1]->SetPlayedFraction(f);
     fraction = f;
+}
+
+void CrossFadePlayer::FollowSpeed(float r)
+{
+    parts[0]->FollowSpeed(r);
+    parts[1]->FollowSpeed(r);
 }
 
 void CrossFadePlayer::Start(const MotionBase& motion, float speed)

@@ -34,6 +34,9 @@ public:
     virtual float Duration() const = 0;
     virtual float Turn() const = 0;
     virtual IAL0_Card* Card() = 0;
+    // The character's speed now, divided by the motion's clip scale: players
+    // whose clips are chosen by speed follow it (the others ignore it).
+    virtual void FollowSpeed(float) {}
     // Sets the card's time (milliseconds) and answers the card.
     IAL0_Card* CardAtTime(float t)
     {
@@ -135,12 +138,19 @@ public:
     int index = -1;  // -1 before the start
     float weight = 0.0f;
 
+    // The pair and weight that blend to speed r (already divided by the
+    // clip scale); the cycle keeps its phase when the pair changes.
+    void Follow(float r);
+
 protected:
     // Makes the children and the blend card; false when one is missing.
     bool Make(const SpeedTableClip& table, bool mirrored);
-    // Elements (i, i + 1) blended by w (clamped to [0, 1]), both children
-    // stepping over the blend's duration so they stay in step.
-    void SetPair(int i, float w, const MotionBase& motion, float speed);
+    // Elements (i, i + 1) blended by w (clamped to [0, 1]) at the playback
+    // rate, both children stepping over the blend's duration so they stay
+    // in step.
+    void SetPair(int i, float w, float rate);
+    void SetWeight(float w);
+    float rate = 1.0f;  // the playback rate the player was started with
 };
 
 // The element pair of a speed table that blends to the motion's speed.
@@ -152,6 +162,8 @@ public:
     static SpeedTablePlayer* Create(const SpeedTableClip& table, bool mirrored);
     // Picks the segment and weight for the motion's speed / its clip scale.
     void Start(const MotionBase& motion, float speed) override;
+    // Each frame the pair and weight follow the character's speed.
+    void FollowSpeed(float r) override { Follow(r); }
 };
 
 // A speed table played by a run whose speed changes along piecewise speed
@@ -184,7 +196,6 @@ public:
 
 private:
     int SegmentAt(float t) const;
-    void Follow(float speed);
 };
 
 // Two parts of a composite played together, faded by a weight:
@@ -203,6 +214,7 @@ public:
     void Advance(float dt) override;
     void SetPlayedFraction(float f) override;
     void Start(const MotionBase& motion, float speed) override;
+    void FollowSpeed(float r) override;
     float Length() const override;
     float Duration() const override;
     float Turn() const override;

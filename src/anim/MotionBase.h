@@ -122,6 +122,9 @@ public:
     void SetSelectionStarted(MotionUnit::CSelectAnim* s);
     // The runner's time in this motion; 0 while unbound.
     float PlanTime() const;
+    // The character's speed: of the running motion's kinematic record once
+    // bound, else of the record the motion's plan state names, else `speed`.
+    float OwnerSpeed() const;
     // Chooses (when the query has no choice yet) and plays the query's clip
     // over the selection playing now; false when nothing could be played.
     bool Play(MotionUnit::CParamIdList* q);

@@ -100,9 +100,9 @@ float JoinTimeOf(const CServerSidePlan& plan)
     return c != nullptr && c->joinTime > 0.0f ? c->joinTime : 0.0f;
 }
 
-RequestContext ContextOf(MotionRunner* running, const KinematicRecord& start)
+RequestContext ContextOf(const CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
 {
-    return RequestContext{.record = &start, .runner = running, .pace = 50};
+    return RequestContext{.record = &start, .runner = running, .pace = PaceOf(plan)};
 }
 
 PlanQueryEntry& EntryOf(CServerSidePlan& plan) { return plan.queries[plan.queryIndex & 1]; }
@@ -333,7 +333,7 @@ float ArrivalSpeed(const CServerSidePlan& plan, float distance, float time, floa
 int PlanMoveSteps(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start,
                   const PolarVec2* target, const float* heading)
 {
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     int action = ChooseMoveAction(plan, c.pace);
     CParamIdList* q = heading != nullptr ? BuildMoveQuery(plan, &action, c, *heading) : BuildMoveToQuery(plan, c);
     if (q == nullptr) return 0;
@@ -382,7 +382,7 @@ int PlanMoveSteps(CServerSidePlan& plan, MotionRunner* running, const KinematicR
 // Slowing down and stopping where the character is.
 int PlanStopSteps(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
 {
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     if (MotionStep* s = AddStep(plan, BuildSlowDownQuery(plan, c), c)) {
         s->conditionKind = 1;
         s->conditionArgument = 5;  // ends once slower than the step's value
@@ -398,7 +398,7 @@ int PlanStopSteps(CServerSidePlan& plan, MotionRunner* running, const KinematicR
 // The linesman moves sideways along his line with steps.
 int PlanLinesmanMove(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start)
 {
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     if (MotionStep* s = AddStep(plan, BuildStepQuery(plan, c, SpeedOf(start)), c)) {
         s->conditionKind = 2;
         s->conditionArgument = 0;
@@ -432,7 +432,7 @@ bool LocomotionTarget(const CServerSidePlan& plan, PolarVec2* out)
 // has one) or a step to a point close by; appended to the chain.
 int BuildShortMove(CServerSidePlan& plan, MotionRunner* running, const KinematicRecord& start, bool step)
 {
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
     CParamIdList* q = step ? BuildStepQuery(plan, c, SpeedOf(start)) : BuildStandOnlyQuery(plan, c);
@@ -441,6 +441,10 @@ int BuildShortMove(CServerSidePlan& plan, MotionRunner* running, const Kinematic
         return 0;
     }
     q->AddRef();  // the builder's
+    PolarVec2 to;
+    if (step && LocomotionTarget(plan, &to)) {
+        AimStepTurn(*q, Completed(to).ToGround());  // the step turns him to the point
+    }
     EvaluateAndSelect(q, plan, c);
     if (q->choice == nullptr) {
         CParamIdList::Release(q);
@@ -482,7 +486,7 @@ int PlanApproach(CServerSidePlan& plan, MotionRunner* running, const KinematicRe
         n->runSegmentCount = running->Current()->runSegmentCount;
     }
     ClearSteps(plan);
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     int action = 0;
     CParamIdList* q = BuildMoveQuery(plan, &action, c, heading);
     if (MotionStep* s = AddStep(plan, q, c)) {
@@ -960,7 +964,7 @@ int ChooseMovePlan(CServerSidePlan& plan, MotionRunner* running, const Kinematic
     }
     if (HasTarget(plan, 20)) {
         const PolarVec2 face = PlanTargetVector(plan, 20, start);
-        const RequestContext c = ContextOf(running, start);
+        const RequestContext c = ContextOf(plan, running, start);
         CParamIdList* q = BuildMoveToQuery(plan, c);
         if (MotionStep* s = AddStep(plan, q, c)) {
             q->endMode = CParamIdList::kEndFacing;
@@ -979,7 +983,7 @@ MotionSequence* BuildSequenceMotion(CServerSidePlan& plan, MotionRunner* running
 {
     MotionSequence* n = NewSequence(plan);
     if (n == nullptr) return nullptr;
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     CParamIdList* q = BuildStandOnlyQuery(plan, c);
     if (q == nullptr) {
         delete n;
@@ -1008,7 +1012,7 @@ int BuildDirectMotion(CServerSidePlan& plan)
     placed.position = Ground(plan.takeOverPosition);
     const PolarVec2 facing = Ground(plan.direction);
     placed.direction = facing.length > 0.0f ? Unit(facing.Angle()) : Unit(0.0f);
-    const RequestContext c = ContextOf(nullptr, placed);
+    const RequestContext c = ContextOf(plan, nullptr, placed);
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
     CParamIdList* q = kind == 8 ? BuildStandQuery(plan, c) : BuildKickQuery(plan, c);
@@ -1193,7 +1197,7 @@ int BuildCategory2Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
     if (SameStand(plan, previous)) return 1;  // the running stand continues
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     CParamIdList* q = ChosenQuery(plan, previous, m, c);
     if (q == nullptr) return 0;
     const MotionClip* clip = SingleClip(q->choice);
@@ -1222,7 +1226,7 @@ int BuildCategory4Motion(CServerSidePlan& plan, MotionRunner* running, const Kin
 {
     MotionObject* m = NewObject(plan);
     if (m == nullptr) return 0;
-    const RequestContext c = ContextOf(running, start);
+    const RequestContext c = ContextOf(plan, running, start);
     CParamIdList* q = ChosenQuery(plan, CurrentOf(plan), m, c);
     if (q == nullptr) return 0;
     float T = plan.contactTime - OwnContactTime(q->choice);
@@ -1316,7 +1320,7 @@ bool PrepareSelectionQuery(CServerSidePlan& plan, const CServerSidePlan& current
     join.position.Complete();
     join.velocity.Complete();
     join.direction.Complete();
-    const RequestContext c = ContextOf(current.runner, join);
+    const RequestContext c = ContextOf(plan, current.runner, join);
     CParamIdList* q = BuildSelectionQuery(plan, c);
     if (q == nullptr) return false;
     StoreQuery(plan, q);

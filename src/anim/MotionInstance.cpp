@@ -348,6 +348,16 @@ void MotionBase::SetQuery(MotionUnit::CParamIdList* q)
 
 float MotionBase::PlanTime() const { return plan != nullptr ? plan->timeSpent : 0.0f; }
 
+float MotionBase::OwnerSpeed() const
+{
+    const KinematicRecord* r = plan != nullptr ? &plan->record : (state != nullptr ? state->kinematic : nullptr);
+    if (r == nullptr || !r->velocity.HasCartesian()) {
+        return speed;
+    }
+    const float v = std::sqrt(r->velocity.x * r->velocity.x + r->velocity.y * r->velocity.y);
+    return v < 1e19f ? v : speed;
+}
+
 bool MotionBase::Play(MotionUnit::CParamIdList* q)
 {
     if (q == nullptr || (q->choice == nullptr && !q->Select())) {

@@ -10,7 +10,10 @@
 #include "anim/ActionDesc.h"
 #include "match/AiBall.h"
 #include "match/AiCharacter.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "gamedata/StaticTeamData.h"
 
 #include <cmath>
 
@@ -256,6 +259,17 @@ Vec4 PlanTargetPoint(const CServerSidePlan& plan)
 
 // ------------------------------------------------------------ locomotion
 
+int PaceOf(const CServerSidePlan& plan)
+{
+    constexpr int kSpeedRating = 2;  // of the record's 26 ratings
+    const AiCharacter* c = plan.owner;
+    if (c == nullptr || IsA(c, AiClassId::PLAYER) == 0) {
+        return 50;
+    }
+    const StaticPlayerData* record = static_cast<const AiPlayer*>(c)->squadRecord;
+    return record != nullptr ? record->GetStat(kSpeedRating) : 50;
+}
+
 int ChooseMoveAction(CServerSidePlan& plan, int pace)
 {
     const int v = Variant(plan);
@@ -483,6 +497,12 @@ CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, flo
     q->currentProposition = 1;
     q->reselect = StepCallback;
     return q;
+}
+
+void AimStepTurn(CParamIdList& q, const Vec4& point)
+{
+    constexpr int kTurnSlot = 4;  // the reference of the step's turn (kind 7)
+    q.SetTargetCopy(kTurnSlot, point, CParamIdList::kWorldPoint);
 }
 
 CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c)

@@ -47,6 +47,10 @@ CParamIdList* BuildMoveQuery(CServerSidePlan& plan, int* action, const RequestCo
 CParamIdList* BuildMoveToQuery(CServerSidePlan& plan, const RequestContext& c);
 CParamIdList* BuildStopQuery(CServerSidePlan& plan, const RequestContext& c, bool second);
 CParamIdList* BuildStepQuery(CServerSidePlan& plan, const RequestContext& c, float motionSpeed);
+// The step query's turn is measured to the direction of the point: the
+// step turns the character to face it (else the direction it compares
+// is the one of the motion state).
+void AimStepTurn(CParamIdList& q, const Vec4& point);
 CParamIdList* BuildSlowDownQuery(CServerSidePlan& plan, const RequestContext& c);
 CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c);
 
@@ -55,6 +59,9 @@ CParamIdList* BuildStandOnlyQuery(CServerSidePlan& plan, const RequestContext& c
 // (else untargeted), the current proposition evaluated, selected.
 void EvaluateAndSelect(CParamIdList* q, const CServerSidePlan& plan, const RequestContext& c);
 int ChooseMoveAction(CServerSidePlan& plan, int pace);
+// The pace ability (0-100) of the plan's owner: his record's speed rating;
+// 50 for a character without statistics.
+int PaceOf(const CServerSidePlan& plan);
 // Fills proposition `index` of the query with the stand of the plan's
 // variant (its targets become new slots of the query).
 void AddStandProposition(CServerSidePlan& plan, CParamIdList& q, int index, const RequestContext& c);

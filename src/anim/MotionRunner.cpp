@@ -394,5 +394,11 @@ void MotionRunner::Update(float dt)
         Steer();
     }
     ConstrainVelocity();
+    // Clips chosen by speed follow the speed the character moves at now.
+    MotionUnit::CSelectAnim* playing = slotCount > 0 ? slots[0]->selection : m->selection;
+    if (playing != nullptr && playing->player != nullptr) {
+        const float v = m->OwnerSpeed();
+        playing->player->FollowSpeed(m->scale > 0.0f ? v / m->scale : v);
+    }
     NextMotion();
 }

@@ -745,7 +745,7 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
         const KinematicRecord r = RecordOf(*this);
         float top = l != nullptr ? l->topSpeed : 8.0f;
         if (database != nullptr) {
-            const int action = ChooseMoveAction(*this, 50);
+            const int action = ChooseMoveAction(*this, PaceOf(*this));
             const float hi = database->GetHighest(action);
             if (hi > 0.0f) top = hi * scale;
         }
@@ -779,7 +779,7 @@ float CServerSidePlan::EstimateTime(int mode, const Vec4& target, float speedAsk
     if (mode != 1) return -1.0f;
     float cs = l != nullptr ? l->topSpeed : 8.0f;
     if (database != nullptr) {
-        const float hi = database->GetHighest(ChooseMoveAction(*this, 50));
+        const float hi = database->GetHighest(ChooseMoveAction(*this, PaceOf(*this)));
         if (hi > 0.0f) cs = hi * (limitsInUse != nullptr ? limitsInUse->heightScale : scale);
     }
     const float r = std::max(cs, jv.length);

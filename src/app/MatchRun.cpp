@@ -81,6 +81,7 @@ const char kUsage[] =
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
     "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
+    "  --anim-census           per motion kind, the share of character-frames each clip posed\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -349,6 +350,10 @@ bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::
         }
         if (std::strcmp(name, "--stats") == 0) {
             options->stats = true;
+            continue;
+        }
+        if (std::strcmp(name, "--anim-census") == 0) {
+            options->animCensus = true;
             continue;
         }
         const Option* option = nullptr;

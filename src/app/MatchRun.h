@@ -84,6 +84,8 @@ struct MatchRunOptions {
     bool stats = false;
     std::uint32_t firstSeed = 0;
     std::uint32_t lastSeed = 0;
+    // --anim-census: the table of which clips posed the characters.
+    bool animCensus = false;
     MatchRunListener* listener = nullptr;
 };
 

@@ -5,6 +5,9 @@
 // requests that never start, and the plan's time estimates.
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
+#include "anim/ClipPlayer.h"
+#include "anim/MotionEntry.h"
+#include "anim/SelectAnim.h"
 #include "anim/IAL0_Card.h"
 #include "anim/MotionBuilders.h"
 #include "anim/MotionDatabase.h"
@@ -23,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -501,3 +506,165 @@ TEST_F(Builders, PlanAnswersAboutItsClipAndTarget)
 }
 
 }  // namespace
+
+namespace {
+
+// The speed a speed table's blend of elements i and i + 1 by w runs at:
+// the blended distance over the blended duration.
+float BlendSpeed(const SpeedTableClip& t, int i, float w)
+{
+    const SpeedTableClip::Element& a = t.elements[i];
+    const SpeedTableClip::Element& b = t.elements[std::min(i + 1, t.count - 1)];
+    return (a.distance + w * (b.distance - a.distance)) / (a.duration + w * (b.duration - a.duration));
+}
+
+}  // namespace
+
+// A run built from a plan and played by the engine: as the character speeds
+// up, slows and stops, the speed table's pair and weight follow his speed
+// (the blend runs at his speed wherever the table reaches it), passing
+// through several pairs on the way.
+TEST_F(Builders, ARunsSpeedTableFollowsTheCharactersSpeed)
+{
+    CServerSidePlan* p = Plan(5, player, 0.0f, 0.0f);
+    p->destination = Vec4{0.0f, 0.0f, 45.0f, 1.0f};
+    p->SetPresent(CServerSidePlan::kPresentDestination);
+    p->speedFactor = 1.0f;
+    p->SetPresent(CServerSidePlan::kPresentSpeedFactor);
+    ASSERT_EQ(BuildPlanMotions(*p, nullptr, start), 1);
+    MotionRunner runner;
+    runner.SetKinematicRecord(start);
+    SelectionSlot slot;
+    runner.AddSelectionSlot(&slot);
+    ASSERT_TRUE(runner.Insert(p->chain, 1, 0.0f));
+    p->runner = &runner;
+    std::vector<int> pairs;
+    int followed = 0, blended = 0;
+    float top = 0.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        runner.Update(MotionBase::kFrame);
+        const CSelectAnim* s = slot.selection;
+        const auto* player = s != nullptr ? dynamic_cast<const SequencePlayer*>(s->player) : nullptr;
+        if (player == nullptr || player->table == nullptr) continue;
+        const SpeedTableClip& t = *player->table;
+        PolarVec2 v = runner.record.velocity;
+        v.Complete();
+        top = std::max(top, v.length);
+        if (pairs.empty() || pairs.back() != player->index) pairs.push_back(player->index);
+        if (player->weight > 0.05f && player->weight < 0.95f) ++blended;
+        // Within the table's speeds the blend runs at his speed.
+        if (v.length > t.elements[0].speed + 0.05f && v.length < t.elements[t.count - 1].speed - 0.05f) {
+            ++followed;
+            EXPECT_NEAR(BlendSpeed(t, player->index, player->weight), v.length, 0.02f) << "frame " << frame;
+        }
+    }
+    p->runner = nullptr;
+    runner.DeleteAll();
+    EXPECT_GT(top, 6.0f) << "he ran";
+    EXPECT_GT(followed, 50);
+    EXPECT_GT(blended, 50) << "two elements blended, not one clip";
+    EXPECT_GE(pairs.size(), 3u) << "several pairs on the way up and down";
+}
+
+// Every element clip of the database's speed tables moves the character at
+// the speed it declares: its keys' root travel over its duration. Speeds
+// rise along each table.
+TEST_F(Builders, EveryElementsKeysTravelItsDeclaredSpeed)
+{
+    int elements = 0;
+    for (int a = 0; a < ActionTable::kCount; ++a) {
+        for (int i = 0; i < database->GetClipCount(a); ++i) {
+            const auto* t = dynamic_cast<const SpeedTableClip*>(database->FindClip(a, i));
+            if (t == nullptr) continue;
+            for (int e = 0; e < t->count; ++e) {
+                const SpeedTableClip::Element& x = t->elements[e];
+                ASSERT_NE(x.clip, nullptr);
+                ASSERT_GT(x.duration, 0.0f);
+                IAL0_AnimationCard* card = IAL0_AnimationCard::Create(x.clip->animation, 0.0f);
+                ASSERT_NE(card, nullptr);
+                Vec4 from{}, to{};
+                card->RootTranslationAt(0.0f, from);
+                card->RootTranslationAt(x.duration * 1000.0f, to);
+                delete card;
+                const float keyed = (to.z - from.z) * 0.01f / x.duration;  // centimetres
+                EXPECT_NEAR(keyed, x.speed, 0.01f * x.speed) << x.clip->name << " of " << ActionTable::Get(a)->name;
+                if (e > 0) EXPECT_GT(x.speed, t->elements[e - 1].speed) << x.clip->name;
+                ++elements;
+            }
+        }
+    }
+    EXPECT_GT(elements, 20);
+}
+
+// A step to a point close by turns the character to it: the clip is chosen
+// by the turn (straight on, a quarter turn either way, a half turn), and a
+// turn the other way round is the same clip played mirrored.
+TEST_F(Builders, AStepIsChosenByTheTurnToItsPoint)
+{
+    struct Case {
+        const char* name;
+        float x, z;  // from a player at the origin facing +z (his left is +x)
+        std::vector<std::string> clips;  // the clip, with " mirrored" when it plays so
+    } cases[] = {
+        {"ahead", 0.0f, 0.4f, {"step_stop", "step_stop mirrored"}},
+        {"left", 0.4f, 0.0f, {"step_turn_left"}},
+        {"right", -0.4f, 0.0f, {"step_turn_left mirrored"}},
+        {"behind", 0.05f, -0.4f, {"step_turn_back mirrored"}},
+        {"behind, the other way", -0.05f, -0.4f, {"step_turn_back"}},
+    };
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(5, player, 0.0f, 0.0f);
+        p->destination = Vec4{c.x, 0.0f, c.z, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        // He stands (a motion runs that the step's query measures from).
+        MotionRunner runner;
+        runner.SetKinematicRecord(start);
+        MotionChain standing;
+        standing.Append(MotionObject::Create());
+        ASSERT_TRUE(runner.Insert(standing, 1, 0.0f));
+        ASSERT_EQ(BuildPlanMotions(*p, &runner, start), 1) << c.name;
+        ASSERT_EQ(Kinds(*p), std::vector<int>{kClip}) << c.name;
+        const CParamIdList* q = p->chain.first->query;
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(q->choice, nullptr) << c.name;
+        const std::string chosen = std::string(q->choice->clip->name) + (q->choiceMirrored ? " mirrored" : "");
+        EXPECT_NE(std::find(c.clips.begin(), c.clips.end(), chosen), c.clips.end()) << c.name << ": " << chosen;
+        runner.DeleteAll();
+    }
+}
+
+// A keeper in his goal facing the pitch dives to the side the ball comes
+// to, low or high by its height: a dive to his left is a left clip played
+// as it is or a right one played mirrored.
+TEST_F(Builders, AKeeperDivesToTheBallsSideAtItsHeight)
+{
+    struct Case {
+        const char* name;
+        int variant;  // plan parameter 1: 7 a grab, 9 a cross grab
+        float side;   // metres to his left (he faces +x: his left is -z)
+        float height;
+        bool left, high;
+    } cases[] = {
+        {"grab, left, low", 7, 1.0f, 0.3f, true, false},    {"grab, right, low", 7, -1.0f, 0.3f, false, false},
+        {"grab, left, high", 7, 1.0f, 1.6f, true, true},    {"grab, right, high", 7, -1.0f, 1.6f, false, true},
+        {"cross grab, left", 9, 1.5f, 1.8f, true, true},    {"cross grab, right", 9, -1.5f, 1.8f, false, true},
+    };
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(6, keeper, -50.0f, 0.0f);
+        p->SetParam(1, c.variant);
+        start.direction = Ground(1.0f, 0.0f);
+        p->destination = Vec4{-49.6f, c.height, -c.side, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        p->travel = Vec4{-20.0f, 0.0f, 0.0f, 0.0f};
+        RequestContext context{.record = &start, .runner = nullptr, .pace = 50};
+        CParamIdList* q = BuildSelectionQuery(*p, context);
+        ASSERT_NE(q, nullptr) << c.name;
+        ASSERT_NE(q->choice, nullptr) << c.name;
+        const std::string name = q->choice->clip->name;
+        const bool leftClip = name.find("_left") != std::string::npos;
+        EXPECT_EQ(leftClip != (q->choiceMirrored != 0), c.left) << c.name << ": " << name << (q->choiceMirrored ? " mirrored" : "");
+        EXPECT_EQ(name.find("_high_") != std::string::npos, c.high) << c.name << ": " << name;
+        q->AddRef();
+        CParamIdList::Release(q);
+    }
+}

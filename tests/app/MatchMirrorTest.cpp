@@ -235,8 +235,8 @@ TEST(MatchMirror, OpenPlayFromTheKickOffIsThePointReflection)
         bool toTheStoppage;
     };
     const Case cases[] = {
-        {1, true},  {2, true},  {3, false}, {4, false}, {5, false},
-        {6, true},  {7, true},  {8, true},  {9, false}, {10, true},
+        {1, false}, {2, true},  {3, false}, {4, false}, {5, false},
+        {6, false}, {7, false}, {8, false}, {9, false}, {10, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));

@@ -89,11 +89,15 @@ TEST(AnimTool, ARunArrivesWithinATenthOfAMetreThroughTheSpeedTableAndStands)
         const std::vector<RunLine> run = RunLines(result.output);
         ASSERT_GE(run.size(), 4u) << result.output;
         EXPECT_EQ(run.front().clip, "walk/jog") << result.output;
-        bool fast = false;
+        // A jog runs on the jog element alone; a sprint passes the jog and
+        // the run and ends up on the sprint. The blend runs at the speed.
+        bool fast = false, blended = false;
         for (const RunLine& r : run) {
-            fast = fast || (c.sprint ? r.clip == "jog/sprint" && r.w > 0.9f : r.clip == "jog/sprint");
+            fast = fast || (c.sprint ? r.clip == "run/sprint_fast" && r.w > 0.9f : r.clip == "jog/run" && r.w < 0.05f);
+            blended = blended || (r.w > 0.2f && r.w < 0.8f);
         }
         EXPECT_TRUE(fast) << result.output;
+        EXPECT_TRUE(blended) << result.output;
         // Slowing down ends on the walk, then the stand.
         EXPECT_EQ(run[run.size() - 2].clip, "walk/jog") << result.output;
         EXPECT_LT(run[run.size() - 2].w, 0.2f) << result.output;

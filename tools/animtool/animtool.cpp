@@ -505,6 +505,13 @@ void PrintRunPlan(const SpeedTableClip& table, float distance, float top, float 
     std::printf("plan end t=%.2f d=%.2f\n", T, distance);
 }
 
+// The speed of the run's jog element (the second of its table).
+float JogSpeed(const MotionUnit::CParamIdList& run)
+{
+    const auto* table = dynamic_cast<const SpeedTableClip*>(run.choice->clip);
+    return table != nullptr && table->count > 1 ? table->elements[1].speed : 3.6f;
+}
+
 int Run(float distance, bool sprint)
 {
     using namespace MotionUnit;
@@ -528,7 +535,7 @@ int Run(float distance, bool sprint)
     runner.AddSelectionSlot(&slot);
     const PolarVec2 target = PolarVec2::Cartesian(distance, 0.0f);
     seq->Init(MotionBase::kSteerToTarget | MotionBase::kStopAtTarget, runner.record.position, runner.record.velocity,
-              target, 0.0f, sprint ? db->GetHighest(kRunRow) : 4.5f);
+              target, 0.0f, sprint ? db->GetHighest(kRunRow) : JogSpeed(*run));
     seq->steering.acceleration = 3.0f;
     seq->steering.deceleration = 4.0f;
     seq->clipSpeeds[0] = db->GetLowest(kRunRow);
@@ -548,23 +555,18 @@ int Run(float distance, bool sprint)
     int result = 1;
     for (int frame = 1; frame <= 60 * 50; ++frame) {
         t = frame * kDt;
-        runner.record.velocity.Complete();
-        seq->speed = runner.record.velocity.length;
-        auto* table = seq->selection != nullptr ? dynamic_cast<SpeedTablePlayer*>(seq->selection->player) : nullptr;
-        if (table != nullptr) {
-            // The blend follows the speed.
-            const float r = seq->speed / (seq->scale > 0.0f ? seq->scale : 1.0f);
-            table->index = std::max(table->table->FindSegment(r, 1.0f), 0);
-            table->weight = std::clamp(table->table->SegmentWeight(table->index, r), 0.0f, 1.0f);
-            table->blend->weight = table->weight;
-        }
         runner.Update(kDt);
         PolarVec2 p = runner.record.position;
         p.Complete();
+        runner.record.velocity.Complete();
+        const float speed = runner.record.velocity.length;
+        // The blend the engine chose for the speed.
+        const CSelectAnim* playing = slot.selection != nullptr ? slot.selection : seq->selection;
+        const auto* table = playing != nullptr ? dynamic_cast<const SpeedTablePlayer*>(playing->player) : nullptr;
         if (frame % 5 == 0 && table != nullptr) {
             const SpeedTableClip& c = *table->table;
             const int next = std::min(table->index + 1, c.count - 1);
-            std::printf("t=%.1f x=%.2f z=%.2f speed=%.2f clip=%s/%s w=%.2f\n", t, p.y, p.x, seq->speed,
+            std::printf("t=%.1f x=%.2f z=%.2f speed=%.2f clip=%s/%s w=%.2f\n", t, p.y, p.x, speed,
                         ClipName(c.elements[table->index].clip), ClipName(c.elements[next].clip), table->weight);
         }
         if (seq->finished != 0) {

@@ -1,6 +1,7 @@
 // The headless match runner: one match of the game's match process on the
 // disc's data, without pictures or front end (app/MatchRun.h), with the
 // log of play (MatchEventLog.h) in its log.
+#include "AnimCensus.h"
 #include "MatchEventLog.h"
 #include "MatchStats.h"
 #include "app/MatchRun.h"
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
         }
         MatchStats::Print(stdout, rows);
         return 0;
+    }
+    if (options.animCensus) {
+        AnimCensus census;
+        options.listener = &census;
+        return RunMatch(options);
     }
     // The log of play joins the match log when there is one.
     MatchEventLog play;

@@ -473,11 +473,11 @@ bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p, Clip&
         const double speed = Get(p, "speed", 1.5);
         const double cadence = Get(p, "cadence", 1.9);
         const std::uint32_t n = FramesFor(2.0 / cadence, rate);
-        const double cycle = (n - 1) / rate;
         for (std::uint32_t i = 0; i < n; ++i) {
             Frame f = RestFrame(s);
             GaitPose(b, p, static_cast<double>(i) / (n - 1), 1.0, f);
-            f.root[2] = speed * (i / rate) * 100.0 * (2.0 / cadence) / cycle;
+            // The keys travel exactly the declared speed over the cycle.
+            f.root[2] = speed * (i / rate) * 100.0;
             clip.frames.push_back(f);
         }
         for (int k = 0; k < 2; ++k) {
@@ -888,7 +888,37 @@ std::vector<std::string> SplitCommas(const std::string& s)
 }
 
 // group-pack.txt: "action NAME" then its "clip NAME key=value ..." lines.
-bool MakeGroupPack(const std::filesystem::path& source, Bytes& out)
+// The speed (m/s) at which a clip's keys move its root forward over the
+// clip: its travel from the first frame to the last over its duration.
+using KeyedSpeeds = std::map<std::string, double>;
+
+double KeyedSpeed(const Clip& clip)
+{
+    if (clip.frames.size() < 2 || !(clip.rate > 0.0f)) {
+        return 0.0;
+    }
+    const double travel = (clip.frames.back().root[2] - clip.frames.front().root[2]) / 100.0;
+    return travel / ((clip.frames.size() - 1) / double(clip.rate));
+}
+
+// An element clip moves the character at its declared speed, which is what
+// the speed tables blend by: feet slide unless the keys travel it.
+bool SpeedMatchesKeys(const std::string& clip, const std::string& anim, double declared, const KeyedSpeeds& keyed)
+{
+    const auto it = keyed.find(anim);
+    if (it == keyed.end()) {
+        std::fprintf(stderr, "mkanim: clip %s: no animation %s\n", clip.c_str(), anim.c_str());
+        return false;
+    }
+    if (std::fabs(it->second - declared) > 0.005 * std::max(1.0, declared)) {
+        std::fprintf(stderr, "mkanim: clip %s declares %.3f m/s but the keys of %s travel %.3f m/s\n", clip.c_str(),
+                     declared, anim.c_str(), it->second);
+        return false;
+    }
+    return true;
+}
+
+bool MakeGroupPack(const std::filesystem::path& source, const KeyedSpeeds& speeds, Bytes& out)
 {
     bool ok = false;
     const auto lines = ReadLines(source, ok);
@@ -917,11 +947,15 @@ bool MakeGroupPack(const std::filesystem::path& source, Bytes& out)
         auto timing = Group(GP::kTimingId);
         auto params = Group(GP::kParamsId);
         auto links = Group(GP::kLinksId);
+        std::string anim;
+        double declared = -1.0;
         for (std::size_t i = 2; i < w.size(); ++i) {
             const auto eq = w[i].find('=');
             const std::string key = w[i].substr(0, eq);
             const std::string value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
             try {
+                if (key == "anim") anim = value;
+                if (key == "speed") declared = std::stod(value);
                 if (key == "anim" || key == "parts") {
                     for (const auto& name : SplitCommas(value)) parts->Add(NameRecord(GP::kNameId, name));
                 } else if (key == "links") {
@@ -937,6 +971,9 @@ bool MakeGroupPack(const std::filesystem::path& source, Bytes& out)
                 std::fprintf(stderr, "mkanim: clip %s: %s is not a number\n", w[1].c_str(), w[i].c_str());
                 return false;
             }
+        }
+        if (declared >= 0.0 && !anim.empty() && !SpeedMatchesKeys(w[1], anim, declared, speeds)) {
+            return false;
         }
         for (auto* g : {&parts, &timing, &params, &links}) {
             if (!(*g)->children.empty()) clip->Add(std::move(*g));
@@ -998,6 +1035,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<const Node*, std::string>> setEntries, clipEntries;
     const Skeleton* skeleton = nullptr;
     Node* clips = nullptr;
+    KeyedSpeeds keyed;
     for (const auto& w : lines) {
         if (w[0] == "set" && w.size() == 3) {
             if (skeletons.count(w[2]) == 0) {
@@ -1024,9 +1062,16 @@ int main(int argc, char** argv)
                 params[w[i].substr(0, eq)] = std::stod(w[i].substr(eq + 1));
             }
             clip.rate = static_cast<float>(Get(params, "rate", 50));
-            if (clip.name.size() + 5 > AP::kTableElementSize || !MakeClip(*skeleton, w[2], params, clip)) {
+            if (clip.name.size() + 5 > AP::kTableElementSize) {
+                std::fprintf(stderr, "mkanim: clip name %s is longer than %u characters\n", clip.name.c_str(),
+                             unsigned(AP::kTableElementSize - 5));
                 return 1;
             }
+            if (!MakeClip(*skeleton, w[2], params, clip)) {
+                std::fprintf(stderr, "mkanim: clip %s: cannot make a clip of kind %s\n", clip.name.c_str(), w[2].c_str());
+                return 1;
+            }
+            keyed[clip.name] = KeyedSpeed(clip);
             auto record = ClipRecord(clip, static_cast<std::uint32_t>(skeleton->joints.size() + 1));
             if (record == nullptr) {
                 std::fprintf(stderr, "mkanim: clip %s has too many keys\n", clip.name.c_str());
@@ -1056,5 +1101,5 @@ int main(int argc, char** argv)
         return 1;
     }
     Bytes groups;
-    return MakeGroupPack(source / "group-pack.txt", groups) && WriteFile(dir / "group-pack.taf", groups) ? 0 : 1;
+    return MakeGroupPack(source / "group-pack.txt", keyed, groups) && WriteFile(dir / "group-pack.taf", groups) ? 0 : 1;
 }

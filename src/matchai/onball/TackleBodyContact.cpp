@@ -1,12 +1,26 @@
 #include "matchai/onball/TackleBodyContact.h"
 
+#include "anim/SkeletonJoints.h"
 #include "match/AiCharacter.h"
 
 #include <cmath>
 
 namespace TackleBody {
 
-const int kJointOfSlot[kJointSlots] = {1, 4, 6, 8, 10, 12, 14, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+// Pelvis, neck and head; the arms (upper arm, forearm, hand, left then
+// right); the legs (thigh, calf, ankle, foot, left then right).
+const int kJointOfSlot[kJointSlots] = {
+    SkeletonJoints::kJoints[SkeletonJoints::kPelvis],     SkeletonJoints::kJoints[SkeletonJoints::kNeck],
+    SkeletonJoints::kJoints[SkeletonJoints::kHead],       SkeletonJoints::kJoints[SkeletonJoints::kLeftUpperArm],
+    SkeletonJoints::kJoints[SkeletonJoints::kLeftForearm], SkeletonJoints::kJoints[SkeletonJoints::kLeftHand],
+    SkeletonJoints::kJoints[SkeletonJoints::kRightUpperArm], SkeletonJoints::kJoints[SkeletonJoints::kRightForearm],
+    SkeletonJoints::kJoints[SkeletonJoints::kRightHand],  SkeletonJoints::kJoints[SkeletonJoints::kLeftThigh],
+    SkeletonJoints::kJoints[SkeletonJoints::kLeftCalf],   SkeletonJoints::kJoints[SkeletonJoints::kLeftAnkle],
+    SkeletonJoints::kJoints[SkeletonJoints::kLeftFoot],   SkeletonJoints::kJoints[SkeletonJoints::kRightThigh],
+    SkeletonJoints::kJoints[SkeletonJoints::kRightCalf],  SkeletonJoints::kJoints[SkeletonJoints::kRightAnkle],
+    SkeletonJoints::kJoints[SkeletonJoints::kRightFoot],
+};
+static_assert(SkeletonJoints::kCount == kJointSlots);
 
 const Segment kSegmentTable[kSegments] = {
     {0, 1, 0.28f},  {1, 2, 0.10f},   {3, 6, 0.13f},   {9, 13, 0.15f},  {3, 4, 0.07f},

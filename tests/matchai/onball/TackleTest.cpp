@@ -11,6 +11,9 @@
 #include "matchai/onball/TackleAssessments.h"
 #include "matchai/onball/TackleBodyContact.h"
 #include "matchai/onball/TackleHooks.h"
+#include "anim/SkeletonFileCache.h"
+#include "anim/SkeletonJoints.h"
+#include "gamedata/WorldFixture.h"
 
 #include "match/AiBall.h"
 #include "match/AiRandom.h"
@@ -25,6 +28,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +215,49 @@ TEST(TackleBodyContact, TheOpponentsArmsNeverCount)
             EXPECT_NE(theirs.segments[i], arm);
         }
     }
+}
+
+// On the demo player's skeleton in its rest pose: the body's capsule runs
+// from the pelvis to the neck and the head's from the neck up to the joint
+// named "Head", the top of the body; the named joints are the skeleton's.
+TEST(TackleBodyContact, TheCapsulesSitOnTheDemoSkeletonsNamedJoints)
+{
+    worldtest::MountedDisc disc(worldtest::DemoDiscDir());
+    ASSERT_TRUE(disc.Mounted());
+    const SkeletonHierarchy* skeleton = SkeletonFileCache::Acquire("animation/PLAYER01_SKEL.hir");
+    ASSERT_NE(skeleton, nullptr);
+    int named[SkeletonJoints::kCount];
+    EXPECT_TRUE(SkeletonJoints::Resolve(*skeleton, named));
+    for (int i = 0; i < SkeletonJoints::kCount; ++i) {
+        EXPECT_EQ(named[i], SkeletonJoints::kJoints[i]) << SkeletonJoints::kNames[i];
+    }
+    // The rest positions: each joint's offset added to its parent's.
+    std::vector<Vec4> at(skeleton->GetJointCount(), Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    for (std::uint32_t j = 1; j < skeleton->GetJointCount(); ++j) {
+        const Vec4& t = skeleton->restPoses[j].translation;
+        const Vec4& p = at[skeleton->joints.Parent(j) < j ? skeleton->joints.Parent(j) : 0];
+        at[j] = Vec4{p.x + t.x, p.y + t.y, p.z + t.z, 1.0f};
+    }
+    Vec4 joints[TackleBody::kJointSlots];
+    for (int i = 0; i < TackleBody::kJointSlots; ++i) joints[i] = at[TackleBody::kJointOfSlot[i]];
+    const int head[] = {1};
+    TackleBody::Capsule capsule{};
+    ASSERT_EQ(TackleBody::BuildCapsules(joints, TackleBody::SegmentList{head, 1}, &capsule), 1);
+    const Vec4 end{capsule.start.x + capsule.direction.x, capsule.start.y + capsule.direction.y,
+                   capsule.start.z + capsule.direction.z, 1.0f};
+    const Vec4& headJoint = at[SkeletonJoints::kHeadJoint];
+    EXPECT_STREQ(skeleton->GetJointName(TackleBody::kJointOfSlot[TackleBody::kSegmentTable[1].to]), "Head");
+    // The head alone: from the neck, not from the chest.
+    EXPECT_STREQ(skeleton->GetJointName(TackleBody::kJointOfSlot[TackleBody::kSegmentTable[1].from]), "Neck");
+    EXPECT_NEAR(end.x, headJoint.x, 1e-4f);
+    EXPECT_NEAR(end.y, headJoint.y, 1e-4f);
+    EXPECT_NEAR(end.z, headJoint.z, 1e-4f);
+    for (int i = 0; i < TackleBody::kJointSlots; ++i) {
+        EXPECT_LE(joints[i].y, headJoint.y) << "slot " << i << " above the head";
+    }
+    EXPECT_STREQ(skeleton->GetJointName(SkeletonJoints::kLeftHandJoint), "L_Hand");
+    EXPECT_STREQ(skeleton->GetJointName(SkeletonJoints::kRightHandJoint), "R_Hand");
+    SkeletonFileCache::Release("animation/PLAYER01_SKEL.hir");
 }
 
 TEST(TackleBodyContact, WhoWasFirstFollowsTheTimesAlongTheirMotion)
