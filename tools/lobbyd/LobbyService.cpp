@@ -312,10 +312,12 @@ int KOBLobby__joinPublicRoom(struct soap* soap, struct KOBLobby__MatchSettings P
     long long id = 0;
     int result = SOAP_OK;
     if (!Begin(soap, "joinPublicRoom", &id, &result)) return result;
-    LeaveRoom(id);
     Room& room = PublicRoom(Preferences);
-    for (long long other : room.members) Queue(other, id, 8, id, "joined the room");
-    room.members.push_back(id);
+    if (RoomOf(id) != &room) {
+        LeaveRoom(id);
+        for (long long other : room.members) Queue(other, id, 8, id, "joined the room");
+        room.members.push_back(id);
+    }
     Member& m = gWorld.members[id];
     m.room = room.id;
     m.team = TeamID;
