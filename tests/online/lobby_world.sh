@@ -25,8 +25,8 @@ start --robot-seconds 0.2 --gas 127.0.0.9:27960
 out=$(run login user1 "$dir/pw1" join FOUR NOEXTRATIME 0 1 members challenge robot1 wait-event 4 10 create robot1 \
       start finish 2 1 create robot2 logout)
 expect members "
-member 3 robot1 team 1 status AVAILABLE rank 1000
-member 4 robot2 team 2 status AVAILABLE rank 1000
+member 3 robot1 team 77 status AVAILABLE rank 1000
+member 4 robot2 team 78 status AVAILABLE rank 1000
 member 1 user1 team 1 status AVAILABLE rank 1000
 challenge: ok
 " "$out"
@@ -34,10 +34,10 @@ expect accepted "
 event class 4 code 3 sender 3 message 'challenge accepted' data 0
 wait-event: ok class 4 code 3
 create: ok match 1
-start: ok match 1 ready 1 teams 1 1
+start: ok match 1 ready 1 teams 1 77
 settings \{ FOUR, NOEXTRATIME, 0 \}
 team 1 'Team 1' places 11
-team 1 'Team 1' places 11
+team 77 'Carlley Town' places 11
 session \{ 'Address', '127.0.0.9' \}
 session \{ 'Port', '27960' \}
 session \{ 'SessionName', 'match-1' \}
@@ -97,5 +97,12 @@ rc=0$" "$out"
 expect quit-log "(^|
 )lobbyd: KOBLobby.quitMatch user1 match $match USER-QUIT
 " "$(cat "$dir/log")"
+# Leaving the room declines the challenges not yet answered.
+run login user2 "$dir/pw2" join TEN EXTRATIME 0 2 >/dev/null
+run login user1 "$dir/pw1" join TEN EXTRATIME 0 1 challenge user2 events >/dev/null
+run login user2 "$dir/pw2" leave >/dev/null
+expect declined "
+event class 5 code 2 sender 2 message 'challenge declined' data 0
+rc=0$" "$(run login user1 "$dir/pw1" events)"
 kill $pid; wait $pid 2>/dev/null
 exit $fail

@@ -89,9 +89,10 @@ struct World {
 
 World gWorld;
 
-// Team names of the demo database's first teams; others are named by id.
+// The names of the demo database's teams that the robots play; others are
+// named by their id.
 std::string TeamName(long long team) {
-    static const std::map<long long, std::string> names = {{1, "Team 1"}, {2, "Team 2"}};
+    static const std::map<long long, std::string> names = {{77, "Carlley Town"}, {78, "Whitford Wanderers"}};
     const auto n = names.find(team);
     return n != names.end() ? n->second : "Team " + std::to_string(team);
 }
@@ -136,6 +137,13 @@ void LeaveRoom(long long user) {
     room->members.erase(std::remove(room->members.begin(), room->members.end(), user), room->members.end());
     for (long long other : room->members) Queue(other, user, 9, user, "left the room");
     gWorld.members[user].room = 0;
+    // Who leaves declines the challenges not yet answered.
+    auto& challenges = gWorld.challenges;
+    for (const Challenge& c : challenges)
+        if (c.challengee == user && c.match == 0) Queue(c.challenger, user, 5, user, "challenge declined");
+    challenges.erase(std::remove_if(challenges.begin(), challenges.end(),
+                                    [&](const Challenge& c) { return c.challengee == user && c.match == 0; }),
+                     challenges.end());
 }
 
 // The public room of these settings; made, with every robot in it, when it

@@ -14,7 +14,7 @@
 // NAME PASSWORD robot team T" for a robot that accepts challenges after
 // --robot-seconds, default 1; "event NAME CLASS CODE TEXT" queues an event;
 // default user1/user1-secret, user2/user2-secret and the robots robot1 and
-// robot2); registrations are kept in memory. With --gas the match start data
+// robot2 with the demo database's clubs 77 and 78); registrations are kept in memory. With --gas the match start data
 // name that server for the network match. --fault makes an operation raise the named fault; --hostile makes
 // its reply broken in one way (truncated, huge, malformed, wrongtype, deep,
 // attrs, idloop, dupid, noheader, slow, reset, http404, soap12). The log has
@@ -487,7 +487,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= 2; ++i) {
             Account robot{"", "", gServer.nextId++};
             robot.robot = true;
-            robot.team = i;
+            robot.team = 76 + i;  // two of the demo database's clubs
             gAccounts["robot" + std::to_string(i)] = robot;
         }
     } else if (!ReadFixtures(fixtures.c_str())) {
