@@ -25,14 +25,14 @@ start --robot-seconds 0.2 --gas 127.0.0.9:27960
 out=$(run login user1 "$dir/pw1" join FOUR NOEXTRATIME 0 1 members challenge robot1 wait-event 4 10 create robot1 \
       start finish 2 1 create robot2 logout)
 expect members "
-member 3 robot1 team 77 status AVAILABLE rank 1000
-member 4 robot2 team 78 status AVAILABLE rank 1000
+member 101 robot1 team 77 status AVAILABLE rank 1000
+member 102 robot2 team 78 status AVAILABLE rank 1000
 member 1 user1 team 1 status AVAILABLE rank 1000
 challenge: ok
 " "$out"
 expect accepted "
-event class 4 code 3 sender 3 message 'challenge accepted' data 0
-wait-event: ok class 4 code 3
+event class 4 code 101 sender 101 message 'challenge accepted' data 0
+wait-event: ok class 4 code 101
 create: ok match 1
 start: ok match 1 ready 1 teams 1 77
 settings \{ FOUR, NOEXTRATIME, 0 \}

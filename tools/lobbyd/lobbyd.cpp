@@ -484,8 +484,9 @@ int main(int argc, char** argv) {
     if (fixtures.empty()) {
         gAccounts["user1"] = Account{"user1-secret", "", gServer.nextId++};
         gAccounts["user2"] = Account{"user2-secret", "", gServer.nextId++};
+        // The robots' ids stay clear of those registration hands out.
         for (int i = 1; i <= 2; ++i) {
-            Account robot{"", "", gServer.nextId++};
+            Account robot{"", "", 100 + i};
             robot.robot = true;
             robot.team = 76 + i;  // two of the demo database's clubs
             gAccounts["robot" + std::to_string(i)] = robot;
