@@ -65,11 +65,10 @@ static void BM_LobbyEventsReply(benchmark::State& state) {
         const std::string n = std::to_string(i);
         events += "<item xsi:type=\"KOBLobby:Event\"><SenderID xsi:type=\"xsd:int\">" + n +
                   "</SenderID><Class xsi:type=\"xsd:int\">6</Class><Code xsi:type=\"xsd:int\">" + n +
-                  "</Code><Message xsi:type=\"xsd:string\">" + std::string(200, 'm') +
+                  "</Code><Message xsi:type=\"xsd:string\">" + std::string(60, 'm') +
                   "</Message><Data xsi:type=\"KOBLobby:StringTupleList\" SOAP-ENC:arrayType=\"KOBLobby:StringTuple[3]\">";
         for (const char* name : {"Room", "Team", "Note"}) {
-            events += std::string("<item xsi:type=\"KOBLobby:StringTuple\"><Name xsi:type=\"xsd:string\">") + name +
-                      "</Name><Value xsi:type=\"xsd:string\">value " + n + " of " + name +
+            events += std::string("<item><Name>") + name + "</Name><Value>value " + n + " of " + name +
                       "</Value></item>";
         }
         events += "</Data></item>";
