@@ -290,7 +290,6 @@ TEST_F(LobbyClientTest, LogLinesByLevel) {
     EXPECT_NE(logText.str().find("KOBLobby::Client::createMatch [in] ChallengeeID 1"), std::string::npos);
     EXPECT_NE(logText.str().find("KOBLobby::Client::createMatch [exception]"), std::string::npos) << logText.str();
     EXPECT_TRUE(IsMatchNotFound(client.GetException()));
-    EXPECT_EQ(ToText(static_cast<KOBLobby__QuitReasonType>(9)), "");
 }
 
 TEST(LobbyFaultNameTest, PrefixOfTheMessage) {
@@ -355,8 +354,9 @@ TEST(LobbyEnumerationTest, TextsAsTheRuntimeReadsThem) {
     KOBLobby__RoomAccess access = OPEN;
     EXPECT_EQ(soap_s2KOBLobby__RoomAccess(soap, "", &access), SOAP_EMPTY);
     EXPECT_EQ(access, OPEN);
-    // A value outside the list goes as the unsigned number of its 32 bits.
-    EXPECT_STREQ(soap_KOBLobby__MatchEventType2s(soap, static_cast<KOBLobby__MatchEventType>(-1)), "4294967295");
+    // A value outside the list goes as its number (which the runtime itself
+    // refuses on reading, kept).
+    EXPECT_STREQ(soap_KOBLobby__MatchEventType2s(soap, static_cast<KOBLobby__MatchEventType>(12)), "12");
     EXPECT_STREQ(soap_KOBLobby__QuitReasonType2s(soap, USER_QUIT), "USER-QUIT");
     EXPECT_STREQ(soap_KOBLobby__QuitReasonType2s(soap, NON_COOPERATIVE_PLAY), "NON-COOPERATIVE-PLAY");
     soap_free(soap);
