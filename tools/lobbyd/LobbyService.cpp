@@ -678,18 +678,10 @@ int KOBLobby__getEvents(struct soap* soap, struct KOBLobby__getEventsResponse* r
     return Ok("ok events " + std::to_string(handed));
 }
 
-int KOBLobby__pushEvents(struct soap* soap, LONG64 UserID, struct KOBLobby__EventList Events,
-                         struct KOBLobby__pushEventsResponse*) {
-    long long id = 0;
-    int result = SOAP_OK;
-    if (!Begin(soap, "pushEvents", &id, &result)) return result;
-    if (AccountOf(UserID) == nullptr) return Fault(soap, "UserNotFound");
-    const int count = Events.__ptr != nullptr && Events.__size > 0 ? Events.__size : 0;
-    for (int i = 0; i < count; ++i) {
-        const KOBLobby__Event& e = Events.__ptr[i];
-        Queue(UserID, id, e.Class, e.Code, e.Message != nullptr ? e.Message : "");
-    }
-    return Ok("ok events " + std::to_string(count));
+// Anyone's events into anyone's queue is no right of a player's: no world
+// for it here.
+int KOBLobby__pushEvents(struct soap* soap, LONG64, struct KOBLobby__EventList, struct KOBLobby__pushEventsResponse*) {
+    return Empty(soap, "pushEvents");
 }
 
 // ---------------------------------------------- debugging and administration
