@@ -415,6 +415,15 @@ TEST(LobbyTextFormTest, ReadsAllOrNothing) {
             EXPECT_EQ(member.GetStatus(), INGAME);
         }
     }
+    // A whole match set-up reads and prints the same text.
+    const std::string setupText =
+        "{ { SIX, GOLDENGOAL, 1 }, 0, 2, 0, 0, -3, { 5, 'Team 5', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, { 1 { { -1, 0, 0 "
+        "} } } }, { 78, 'Whitford Wanderers', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, { 0 {  } } } }";
+    MatchInitialisationData setup;
+    ASSERT_TRUE(setup.FromText(setupText));
+    EXPECT_EQ(setup.GetRefStrictness(), 2);
+    EXPECT_EQ(setup.GetSettings().GetPenalties(), true_);
+    EXPECT_EQ(VRAN_SOAP::ToString(setup), setupText);
     EXPECT_FALSE(place.FromText("{ 4, 5 }"));
     EXPECT_EQ(VRAN_SOAP::ToString(place), "{ 1, 2, 3 }");
 
