@@ -1,9 +1,11 @@
 // The lobby client's own readers: each input is read as a compiled XML
 // image of the lobby settings, and as the text forms of the error record,
-// the server exception and a list of texts, which must read or fail without
-// harm, and read back what they print.
+// the server exception, a list of texts and the lobby's events, room members
+// and match set-up, which must read or fail without harm, and read back
+// what they print.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
+#include "online/services/LobbyTypes.h"
 #include "online/soapbase/Fault.h"
 #include "online/soapbase/LobbySettings.h"
 #include "online/soapbase/Sequence.h"
@@ -50,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadBack<VRAN_SOAP::Fault>(text);
     ReadBack<VRAN_SOAP::Exception>(text);
     ReadBack<Texts>(text);
+    ReadBack<KOBLobby::Events>(text);
+    ReadBack<KOBLobby::RoomMembers>(text);
+    ReadBack<KOBLobby::MatchInitialisationData>(text);
     return 0;
 }

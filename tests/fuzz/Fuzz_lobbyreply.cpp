@@ -1,8 +1,10 @@
-// The lobby server's replies, as the login client reads them: the first byte
-// chooses the method (registration, login, logout), the rest arrives as the
-// HTTP reply to its request. The outcome is converted and logged at DEBUG
+// The lobby server's replies, as the login and lobby clients read them: the
+// first byte chooses the method (registration, login, logout, the events,
+// the room's members, the match's creation, the match's start data), the
+// rest arrives as the HTTP reply to its request. The outcome is converted and logged at DEBUG
 // to a stream that keeps nothing; the call must end with a status, never
 // with harm to the session, and the stored session id stays bounded.
+#include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
 #include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/Session.h"
@@ -28,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static VRAN_SOAP::Session session(10, 30);
     static VRAN_SOAP::MemoryTransport memory;
     static KOBLogin::Client client("http://127.0.0.1:16087/KOBLogin.fcgi", &session, &logger);
+    static KOBLobby::Client lobby("http://127.0.0.1:16087/KOBLobby.fcgi", &session, &logger);
     if (size == 0) return 0;
     VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory);
     memory.request.clear();
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.replySize = size - 1;
     const VRAN_SOAP::String name("user1");
     const VRAN_SOAP::String password("13XOJRZZvwPyGuP6T5fwRw==");
-    switch (data[0] % 3) {
+    switch (data[0] % 7) {
     case 0:
         client.registerPlayer(name, password);
         break;
@@ -45,9 +48,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         client.loginPlayer(name, password, id, user);
         break;
     }
-    default:
+    case 2:
         client.logoutPlayer();
         break;
+    case 3: {
+        KOBLobby::Events events;
+        lobby.getEvents(events);
+        for (const KOBLobby::Event& e : events) (void)VRAN_SOAP::ToString(e);
+        break;
+    }
+    case 4: {
+        KOBLobby::RoomMembers members;
+        lobby.getRoomMembers(members);
+        break;
+    }
+    case 5: {
+        std::int64_t match = 0;
+        lobby.createMatch(3, match);
+        break;
+    }
+    default: {
+        KOBLobby::StringTuples info;
+        KOBLobby::MatchInitialisationData setup;
+        bool ready = false;
+        std::int64_t window = 0;
+        KOBLobby::Events events;
+        lobby.getMatchStartData(info, setup, ready, window, events);
+        break;
+    }
     }
     if (client.HasError()) {
         // Both forms of the outcome must be whole texts.

@@ -1,19 +1,27 @@
-// A lobby server for loopback tests and development: the login service over
-// the same message model the game's client uses, one request a connection.
+// A lobby server for loopback tests and development: the login and lobby
+// services over the same message models the game's client uses, one request
+// a connection.
 //
 //   lobbyd [--address A] [--port N] [--fixtures FILE] [--key-file FILE]
 //          [--log FILE|-] [--max-seconds N] [--ready-file F]
+//          [--robot-seconds S] [--gas HOST:PORT]
 //          [--fault OP=NAME]... [--hostile OP:KIND]... [--write-corpus DIR]
 //
 // The address must be on the loopback network (127.0.0.0/8; default
 // 127.0.0.1); the port defaults to the lobby's 16087, and 0 takes a free one,
 // written to the ready file once the server listens. Accounts come from the
-// fixtures ("user NAME PASSWORD [suspended|inactive|unavailable]"; default
-// user1/user1-secret and user2/user2-secret); registrations are kept in
-// memory. --fault makes an operation raise the named fault; --hostile makes
+// fixtures ("user NAME PASSWORD [suspended|inactive|unavailable]", or "user
+// NAME PASSWORD robot team T" for a robot that accepts challenges after
+// --robot-seconds, default 1; "event NAME CLASS CODE TEXT" queues an event;
+// default user1/user1-secret, user2/user2-secret and the robots robot1 and
+// robot2 with the demo database's clubs 77 and 78); registrations are kept in memory. With --gas the match start data
+// name that server for the network match. --fault makes an operation raise the named fault; --hostile makes
 // its reply broken in one way (truncated, huge, malformed, wrongtype, deep,
 // attrs, idloop, dupid, noheader, slow, reset, http404, soap12). The log has
 // one line a call and never shows a password or a session id.
+#include "Server.h"
+
+#include "online/generated/Namespaces.h"
 #include "online/soapbase/LobbySettings.h"
 
 // The envelope's header before the service (whose code leaves it out).
@@ -39,17 +47,21 @@
 #include <string>
 #include <thread>
 
+namespace KOBLobby {
+int soap_serve_request(struct soap*);
+}
+
+namespace lobbyd {
+std::map<std::string, Account> gAccounts;
+std::map<std::string, std::string> gSessions;
+Call gCall;
+}  // namespace lobbyd
+
+using namespace lobbyd;
+
 namespace {
 
-struct Account {
-    std::string password;
-    std::string state;  // "", "suspended", "inactive", "unavailable"
-    long long id = 0;
-};
-
 struct Server {
-    std::map<std::string, Account> accounts;
-    std::map<std::string, std::string> sessions;  // id -> user
     std::map<std::string, std::string> faults;    // operation -> fault name
     std::map<std::string, std::string> hostile;   // operation -> kind
     std::uint8_t key[16] = {};
@@ -58,21 +70,43 @@ struct Server {
     int corpusCount = 0;
     long long nextId = 1;
     std::mt19937_64 random{std::random_device{}()};
-    // The call being served.
-    std::string operation;
-    std::string user;
-    std::string outcome;
 };
 
 Server gServer;
 
+}  // namespace
+
+namespace lobbyd {
+
 void Log(const std::string& extra) {
     if (gServer.log == nullptr) return;
-    *gServer.log << "lobbyd: KOBLogin." << gServer.operation << ' ' << (gServer.user.empty() ? "-" : gServer.user)
-                 << ' ' << gServer.outcome;
+    *gServer.log << "lobbyd: " << gCall.service << '.' << gCall.operation << ' '
+                 << (gCall.user.empty() ? "-" : gCall.user) << ' ' << gCall.outcome;
     if (!extra.empty()) *gServer.log << ' ' << extra;
     *gServer.log << std::endl;
 }
+
+int Fault(struct soap* soap, const std::string& name) {
+    gCall.outcome = name;
+    Log("");
+    const std::string text = "VRAN::" + gCall.service + "::" + name;
+    return soap_receiver_fault(soap, soap_strdup(soap, text.c_str()), nullptr);
+}
+
+bool Forced(struct soap* soap, int* result) {
+    const auto f = gServer.faults.find(gCall.operation);
+    if (f == gServer.faults.end()) return false;
+    *result = Fault(soap, f->second);
+    return true;
+}
+
+const char* RequestSession(struct soap* soap) {
+    return soap->header != nullptr && soap->header->SessionID != nullptr ? soap->header->SessionID : "";
+}
+
+}  // namespace lobbyd
+
+namespace {
 
 // The login text back to the password: Base64, then AES-128 blocks under the
 // lobby key, zero padding dropped. Empty when the text is not one.
@@ -97,21 +131,6 @@ bool DecryptPassword(const char* text, std::string& password) {
     return true;
 }
 
-int Fault(struct soap* soap, const std::string& name) {
-    gServer.outcome = name;
-    Log("");
-    const std::string text = "VRAN::KOBLogin::" + name;
-    return soap_receiver_fault(soap, soap_strdup(soap, text.c_str()), nullptr);
-}
-
-// The configured fault of the operation, if any.
-bool Forced(struct soap* soap, int* result) {
-    const auto f = gServer.faults.find(gServer.operation);
-    if (f == gServer.faults.end()) return false;
-    *result = Fault(soap, f->second);
-    return true;
-}
-
 std::string NewSessionId() {
     static const char digits[] = "0123456789abcdef";
     std::string id;
@@ -119,8 +138,10 @@ std::string NewSessionId() {
     return id;
 }
 
-const char* RequestSession(struct soap* soap) {
-    return soap->header != nullptr && soap->header->SessionID != nullptr ? soap->header->SessionID : "";
+void BeginLogin(const char* operation) {
+    gCall.service = "KOBLogin";
+    gCall.operation = operation;
+    gCall.user.clear();
 }
 
 }  // namespace
@@ -129,66 +150,65 @@ namespace KOBLogin {
 
 int KOBLogin__registerPlayer(struct soap* soap, char* BXTUsername, char* BXTPassword,
                              struct KOBLogin__registerPlayerResponse*) {
-    gServer.operation = "registerPlayer";
-    gServer.user = BXTUsername != nullptr ? BXTUsername : "";
+    BeginLogin("registerPlayer");
+    gCall.user = BXTUsername != nullptr ? BXTUsername : "";
     int result;
     if (Forced(soap, &result)) return result;
     std::string password;
-    if (gServer.user.empty() || !DecryptPassword(BXTPassword, password)) return Fault(soap, "RemoteServerError");
-    if (gServer.accounts.count(gServer.user) != 0) return Fault(soap, "UserAlreadyRegistered");
+    if (gCall.user.empty() || !DecryptPassword(BXTPassword, password)) return Fault(soap, "RemoteServerError");
+    if (gAccounts.count(gCall.user) != 0) return Fault(soap, "UserAlreadyRegistered");
     Account account;
     account.password = password;
     account.id = gServer.nextId++;
-    gServer.accounts[gServer.user] = account;
-    gServer.outcome = "ok";
+    gAccounts[gCall.user] = account;
+    gCall.outcome = "ok";
     Log("");
     return SOAP_OK;
 }
 
 int KOBLogin__loginPlayer(struct soap* soap, char* Username, char* Password,
                           struct KOBLogin__loginPlayerResponse* response) {
-    gServer.operation = "loginPlayer";
-    gServer.user = Username != nullptr ? Username : "";
+    BeginLogin("loginPlayer");
+    gCall.user = Username != nullptr ? Username : "";
     int result;
     if (Forced(soap, &result)) return result;
-    const auto a = gServer.accounts.find(gServer.user);
-    if (a == gServer.accounts.end()) return Fault(soap, "NoSuchUser");
+    const auto a = gAccounts.find(gCall.user);
+    if (a == gAccounts.end()) return Fault(soap, "NoSuchUser");
     std::string password;
     if (!DecryptPassword(Password, password) || password != a->second.password) return Fault(soap, "PasswordError");
     if (a->second.state == "suspended") return Fault(soap, "AccountSuspended");
     if (a->second.state == "inactive") return Fault(soap, "AccountNotActivated");
     if (a->second.state == "unavailable") return Fault(soap, "SystemUnavailable");
     const std::string id = NewSessionId();
-    gServer.sessions[id] = gServer.user;
+    gSessions[id] = gCall.user;
     response->SessionID = soap_strdup(soap, id.c_str());
     response->UserID = a->second.id;
     // The reply's header hands the session id over for later requests.
     if (soap->header != nullptr) soap->header->SessionID = response->SessionID;
-    gServer.outcome = "ok";
+    gCall.outcome = "ok";
     Log("user " + std::to_string(a->second.id));
     return SOAP_OK;
 }
 
 int KOBLogin__logoutPlayer(struct soap* soap, struct KOBLogin__logoutPlayerResponse*) {
-    gServer.operation = "logoutPlayer";
-    const auto s = gServer.sessions.find(RequestSession(soap));
-    gServer.user = s != gServer.sessions.end() ? s->second : "";
+    BeginLogin("logoutPlayer");
+    const auto s = gSessions.find(RequestSession(soap));
+    gCall.user = s != gSessions.end() ? s->second : "";
     int result;
     if (Forced(soap, &result)) return result;
-    if (s == gServer.sessions.end()) return Fault(soap, "RemoteServerError");
-    gServer.sessions.erase(s);
+    if (s == gSessions.end()) return Fault(soap, "RemoteServerError");
+    gSessions.erase(s);
     if (soap->header != nullptr) soap->header->SessionID = soap_strdup(soap, "");
-    gServer.outcome = "ok";
+    gCall.outcome = "ok";
     Log("");
     return SOAP_OK;
 }
 
 int KOBLogin__getSystemMessages(struct soap* soap, struct KOBLogin__getSystemMessagesResponse*) {
-    gServer.operation = "getSystemMessages";
-    gServer.user.clear();
+    BeginLogin("getSystemMessages");
     int result;
     if (Forced(soap, &result)) return result;
-    gServer.outcome = "ok";
+    gCall.outcome = "ok";
     Log("");
     return SOAP_OK;
 }
@@ -287,9 +307,12 @@ void SendAll(int s, const std::string& data) {
 void WriteCorpus(const std::string& reply) {
     if (gServer.corpusDir.empty()) return;
     // The first byte chooses the client method the fuzz target reads with.
-    char pick = 1;
-    if (gServer.operation == "registerPlayer") pick = 0;
-    if (gServer.operation == "logoutPlayer") pick = 2;
+    static const char* const methods[] = {"registerPlayer", "loginPlayer",    "logoutPlayer",     "getEvents",
+                                          "getRoomMembers", "createMatch", "getMatchStartData"};
+    char pick = -1;
+    for (char i = 0; i < 7; ++i)
+        if (gCall.operation == methods[static_cast<int>(i)]) pick = i;
+    if (pick < 0) return;
     // Named by the server's process too, so that several servers can fill
     // one folder.
     char name[64];
@@ -301,14 +324,17 @@ void WriteCorpus(const std::string& reply) {
 
 void Serve(struct soap* soap, std::chrono::steady_clock::time_point end) {
     gReply.clear();
-    gServer.operation.clear();
-    gServer.user.clear();
+    gCall = Call{};
+    AdvanceWorld(std::chrono::steady_clock::now());
     soap->fsend = CaptureSend;
     soap->fclose = KeepOpen;
     if (soap_begin_serve(soap) == SOAP_OK) {
         if (std::strcmp(soap->path, "/KOBLogin.fcgi") == 0) {
             soap_set_namespaces(soap, namespaces);
             if (KOBLogin::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBLobby.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBLobby_namespaces);
+            if (KOBLobby::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
         } else {
             soap->error = 404;
             soap_send_fault(soap);
@@ -318,7 +344,7 @@ void Serve(struct soap* soap, std::chrono::steady_clock::time_point end) {
     }
     const int s = static_cast<int>(soap->socket);
     std::string reply = gReply;
-    const auto h = gServer.hostile.find(gServer.operation);
+    const auto h = gServer.hostile.find(gCall.operation);
     const std::string kind = h != gServer.hostile.end() ? h->second : "";
     if (!kind.empty()) reply = Break(kind, reply);
     if (kind == "reset") {
@@ -359,10 +385,23 @@ bool ReadFixtures(const char* file) {
         std::istringstream words(line);
         std::string kind, name, password, state;
         if (!(words >> kind) || kind[0] == '#') continue;
-        if (kind != "user" || !(words >> name >> password)) return false;
+        if (kind != "user") {
+            if (!WorldFixture(kind, words)) return false;
+            continue;
+        }
+        if (!(words >> name >> password)) return false;
         words >> state;
-        if (!state.empty() && state != "suspended" && state != "inactive" && state != "unavailable") return false;
-        gServer.accounts[name] = Account{password, state, gServer.nextId++};
+        Account account{password, "", gServer.nextId++};
+        if (state == "robot") {
+            std::string team;
+            if (!(words >> team >> account.team) || team != "team") return false;
+            account.robot = true;
+        } else if (!state.empty() && state != "suspended" && state != "inactive" && state != "unavailable") {
+            return false;
+        } else {
+            account.state = state;
+        }
+        gAccounts[name] = account;
     }
     return true;
 }
@@ -386,7 +425,7 @@ bool Pair(const std::string& arg, char sep, std::map<std::string, std::string>& 
 int Usage() {
     std::fputs("usage: lobbyd [--address A] [--port N] [--fixtures FILE] [--key-file FILE] [--log FILE|-]\n"
                "              [--max-seconds N] [--ready-file F] [--fault OP=NAME] [--hostile OP:KIND]\n"
-               "              [--write-corpus DIR]\n",
+               "              [--robot-seconds S] [--gas HOST:PORT] [--write-corpus DIR]\n",
                stderr);
     return 2;
 }
@@ -398,6 +437,7 @@ int main(int argc, char** argv) {
     long port = 16087;
     long maxSeconds = 600;
     std::string readyFile, logFile, fixtures, keyFile;
+    WorldOptions world;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -411,6 +451,12 @@ int main(int argc, char** argv) {
         else if (arg == "--max-seconds") maxSeconds = std::strtol(value, nullptr, 10);
         else if (arg == "--ready-file") readyFile = value;
         else if (arg == "--write-corpus") gServer.corpusDir = value;
+        else if (arg == "--gas") world.gasAddress = value;
+        else if (arg == "--robot-seconds") {
+            char* end = nullptr;
+            world.robotSeconds = std::strtod(value, &end);
+            if (*end != '\0' || !(world.robotSeconds >= 0 && world.robotSeconds <= 3600)) return Usage();
+        }
         else if (arg == "--fault") {
             if (!Pair(value, '=', gServer.faults)) return Usage();
         } else if (arg == "--hostile") {
@@ -430,9 +476,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lobbyd: no key of 11 printable characters in %s\n", keyFile.c_str());
         return 1;
     }
+    if (!world.gasAddress.empty()) {
+        const std::size_t colon = world.gasAddress.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == world.gasAddress.size()) return Usage();
+    }
+    SetUpWorld(world);
     if (fixtures.empty()) {
-        gServer.accounts["user1"] = Account{"user1-secret", "", gServer.nextId++};
-        gServer.accounts["user2"] = Account{"user2-secret", "", gServer.nextId++};
+        gAccounts["user1"] = Account{"user1-secret", "", gServer.nextId++};
+        gAccounts["user2"] = Account{"user2-secret", "", gServer.nextId++};
+        // The robots' ids stay clear of those registration hands out.
+        for (int i = 1; i <= 2; ++i) {
+            Account robot{"", "", 100 + i};
+            robot.robot = true;
+            robot.team = 76 + i;  // two of the demo database's clubs
+            gAccounts["robot" + std::to_string(i)] = robot;
+        }
     } else if (!ReadFixtures(fixtures.c_str())) {
         std::fprintf(stderr, "lobbyd: cannot read the fixtures %s\n", fixtures.c_str());
         return 1;

@@ -13,11 +13,22 @@
 //   lobbytool [--disc DIR] [--server URL] [--port N] [--log-level LEVEL]
 //             [--transfer-seconds N] STEP...
 //       lobby calls in one session, in order: "login NAME FILE", "register
-//       NAME FILE" (the password on FILE's first line) and "logout"; each
-//       prints "STEP: ok ...", "STEP: exception TEXT" or "STEP: fault TEXT",
-//       and the tool ends with 1 when a step failed. LEVEL (OFF, ERROR, WARN,
-//       INFO, DEBUG) is the lobby client log's, on the standard output.
+//       NAME FILE" (the password on FILE's first line) and "logout"; in the
+//       lobby "join LENGTH ETFORMAT PENALTIES TEAM" (a public room: FOUR,
+//       NOEXTRATIME, 0 or 1, a team id), "members" (lines "member ID NAME
+//       team T status S rank R"), "leave", "challenge NAME", "accept NAME",
+//       "create NAME" (users named as the room's members list them), "start"
+//       (the match's start data), "finish H A" (a fixed report: H goals
+//       booked to this user, A to the other side), "quit REASON" (USER_QUIT,
+//       DISCONNECT, NON_COOPERATIVE_PLAY, ABUSIVE_CONDUCT), "abort NAME",
+//       "events" (lines "event class C code X sender S message 'T' data N")
+//       and "wait-event CLASS SECONDS" (the events once a second until one
+//       of that class). Each prints "STEP: ok ...", "STEP: exception TEXT" or
+//       "STEP: fault TEXT", and the tool ends with 1 when a step failed.
+//       LEVEL (OFF, ERROR, WARN, INFO, DEBUG) is the lobby client log's, on
+//       the standard output.
 #include "foundation/PackFile.h"
+#include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
 #include "online/session/LoginCipher.h"
 #include "online/soapbase/Fault.h"
@@ -33,7 +44,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,7 +59,10 @@ int Usage() {
                "       lobbytool [--disc DIR] cipher FILE\n"
                "       lobbytool fault STATUS [FAULTCODE]\n"
                "       lobbytool [--disc DIR] [--server URL] [--port N] [--log-level LEVEL]\n"
-               "                 [--transfer-seconds N] {login NAME FILE | register NAME FILE | logout}...\n",
+               "                 [--transfer-seconds N] STEP...\n"
+               "  STEP: login NAME FILE | register NAME FILE | logout | join LENGTH ETFORMAT PENALTIES TEAM |\n"
+               "        members | leave | challenge NAME | accept NAME | create NAME | start | finish H A |\n"
+               "        quit REASON | abort NAME | events | wait-event CLASS SECONDS\n",
                stderr);
     return 2;
 }
@@ -121,7 +140,7 @@ bool ParseLevel(const std::string& text, int& level) {
 }
 
 // The outcome of the step's call in its printed form; true on success.
-bool Report(const char* step, const KOBLogin::Client& client, const std::string& okText) {
+bool Report(const char* step, const VRAN_SOAP::Client& client, const std::string& okText) {
     if (client.IsException()) {
         std::printf("%s: exception %s\n", step, client.GetException().what());
     } else if (client.HasError()) {
@@ -133,6 +152,236 @@ bool Report(const char* step, const KOBLogin::Client& client, const std::string&
     return false;
 }
 
+// Each step's name and the number of words that follow it.
+const std::map<std::string, int>& Steps() {
+    static const std::map<std::string, int> steps = {
+        {"login", 2},  {"register", 2},  {"logout", 0}, {"join", 4},   {"members", 0},
+        {"leave", 0},  {"challenge", 1}, {"accept", 1}, {"create", 1}, {"start", 0},
+        {"finish", 2}, {"quit", 1},      {"abort", 1},  {"events", 0}, {"wait-event", 2}};
+    return steps;
+}
+
+bool IsStep(const std::string& word) { return Steps().count(word) != 0; }
+
+bool ParseNumber(const char* text, std::int64_t& number) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0') return false;
+    number = value;
+    return true;
+}
+
+// A log text of the enumeration E ("FOUR", "USER_QUIT").
+template <class E>
+bool ParseEnum(const char* text, E& value) {
+    for (int i = 0; i < KOBLobby::LogTexts<E>::count; ++i) {
+        if (std::strcmp(text, KOBLobby::LogTexts<E>::texts[i]) == 0) {
+            value = static_cast<E>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void PrintEvents(const KOBLobby::Events& events) {
+    for (const KOBLobby::Event& e : events) {
+        std::ostringstream message;
+        e.GetMessage().Print(message);
+        std::printf("event class %lld code %lld sender %lld message %s data %zu\n",
+                    static_cast<long long>(e.GetClass()), static_cast<long long>(e.GetCode()),
+                    static_cast<long long>(e.GetSenderID()), message.str().c_str(), e.GetData().size());
+    }
+}
+
+// What the steps of one run know: who is logged in, the room's members (to
+// name users by), the match and its other side.
+struct Lobby {
+    KOBLogin::Client& login;
+    KOBLobby::Client& lobby;
+    std::int64_t user = 0;
+    KOBLobby::RoomMembers members;
+    bool haveMembers = false;
+    std::int64_t match = 0;
+    std::int64_t opponent = 0;
+
+    bool FetchMembers() {
+        lobby.getRoomMembers(members);
+        haveMembers = !lobby.HasError();
+        return haveMembers;
+    }
+
+    // A user's id by the name the room's members list shows (the list is
+    // fetched when there is none yet).
+    bool UserId(const char* name, std::int64_t& id) {
+        if (!haveMembers && !FetchMembers()) return false;
+        for (const KOBLobby::RoomMember& m : members) {
+            if (m.GetManager().GetUserName() == VRAN_SOAP::String(name)) {
+                id = m.GetManager().GetUserID();
+                return true;
+            }
+        }
+        std::printf("lobbytool: no member %s in the room\n", name);
+        return false;
+    }
+};
+
+// One lobby step; false when it failed.
+bool LobbyStep(Lobby& l, const std::string& step, char** words) {
+    KOBLobby::Client& lobby = l.lobby;
+    const char* name = step.c_str();
+    if (step == "join") {
+        KOBLobby::KOBLobby__MatchLength length{};
+        KOBLobby::KOBLobby__ExtraTimeFormat extra{};
+        std::int64_t penalties = 0, team = 0, room = 0;
+        if (!ParseEnum(words[0], length) || !ParseEnum(words[1], extra) || !ParseNumber(words[2], penalties) ||
+            !ParseNumber(words[3], team)) {
+            std::printf("join: LENGTH ETFORMAT PENALTIES TEAM do not read\n");
+            return false;
+        }
+        KOBLobby::MatchSettings settings;
+        settings.SetLength(length);
+        settings.SetETFormat(extra);
+        settings.SetPenalties(penalties != 0 ? KOBLobby::true_ : KOBLobby::false_);
+        lobby.joinPublicRoom(settings, team, room);
+        l.haveMembers = false;
+        return Report(name, lobby, " room " + std::to_string(room));
+    }
+    if (step == "members") {
+        if (!l.FetchMembers()) return Report(name, lobby, "");
+        Report(name, lobby, " " + std::to_string(l.members.size()));
+        for (const KOBLobby::RoomMember& m : l.members) {
+            std::ostringstream status;
+            KOBLobby::PrintEnum(status, m.GetStatus());
+            std::printf("member %lld %s team %lld status %s rank %lld\n",
+                        static_cast<long long>(m.GetManager().GetUserID()), m.GetManager().GetUserName().c_str(),
+                        static_cast<long long>(m.GetTeamID()), status.str().c_str(),
+                        static_cast<long long>(m.GetRank()));
+        }
+        return true;
+    }
+    if (step == "leave") {
+        lobby.leaveRoom();
+        l.haveMembers = false;
+        return Report(name, lobby, "");
+    }
+    if (step == "challenge" || step == "accept" || step == "create" || step == "abort") {
+        std::int64_t other = 0;
+        if (!l.UserId(words[0], other)) {
+            if (lobby.HasError()) Report(name, lobby, "");
+            return false;
+        }
+        if (step == "challenge") {
+            lobby.challengePlayer(other);
+            return Report(name, lobby, "");
+        }
+        if (step == "abort") {
+            lobby.abortMatch(other);
+            return Report(name, lobby, "");
+        }
+        std::int64_t match = 0;
+        if (step == "accept") lobby.acceptChallenge(other, match);
+        else lobby.createMatch(other, match);
+        if (!Report(name, lobby, " match " + std::to_string(match))) return false;
+        l.match = match;
+        l.opponent = other;
+        return true;
+    }
+    if (step == "start") {
+        KOBLobby::StringTuples session;
+        KOBLobby::MatchInitialisationData setup;
+        bool ready = false;
+        std::int64_t window = 0;
+        KOBLobby::Events events;
+        lobby.getMatchStartData(session, setup, ready, window, events);
+        if (!Report(name, lobby,
+                    " match " + std::to_string(l.match) + " ready " + (ready ? "1" : "0") + " teams " +
+                        std::to_string(setup.GetTeam1().GetTeamID()) + " " +
+                        std::to_string(setup.GetTeam2().GetTeamID())))
+            return false;
+        std::printf("settings %s\n", VRAN_SOAP::ToString(setup.GetSettings()).c_str());
+        for (const KOBLobby::Team* team : {&setup.GetTeam1(), &setup.GetTeam2()}) {
+            std::printf("team %lld %s places %zu\n", static_cast<long long>(team->GetTeamID()),
+                        VRAN_SOAP::ToString(team->GetTeamName()).c_str(), team->GetSquadPositions().size());
+        }
+        // The pair's text form keeps a password's value out of sight.
+        for (const KOBLobby::StringTuple& pair : session)
+            std::printf("session %s\n", VRAN_SOAP::ToString(pair).c_str());
+        PrintEvents(events);
+        return true;
+    }
+    if (step == "finish") {
+        std::int64_t home = 0, away = 0;
+        if (!ParseNumber(words[0], home) || !ParseNumber(words[1], away) || home < 0 || away < 0 || home > 99 ||
+            away > 99) {
+            std::printf("finish: H and A are goals (0 to 99)\n");
+            return false;
+        }
+        // A fixed report: the goals in turn, a corner and a yellow card.
+        KOBLobby::MatchEvents events;
+        std::int64_t minute = 0;
+        auto add = [&](std::int64_t user, KOBLobby::KOBLobby__MatchEventType kind) {
+            KOBLobby::MatchEvent e;
+            e.SetUserID(user);
+            e.SetTeamPlayerID(static_cast<std::int64_t>(events.size() % 11));
+            e.SetTime(minute += 3);
+            e.SetEvent(kind);
+            events.push_back(e);
+        };
+        for (std::int64_t i = 0; i < home; ++i) add(l.user, KOBLobby::GOAL);
+        for (std::int64_t i = 0; i < away; ++i) add(l.opponent, KOBLobby::GOAL);
+        add(l.user, KOBLobby::CORNER);
+        add(l.opponent, KOBLobby::YELLOW_CARD);
+        KOBLobby::TeamMatchTerritory territory;
+        territory.SetHomeTerritory(40);
+        territory.SetMidfieldTerritory(35);
+        territory.SetAwayTerritory(25);
+        territory.SetPossession(55);
+        lobby.finishMatch(territory, events, KOBLobby::CoopPlayResults());
+        return Report(name, lobby, " events " + std::to_string(events.size()));
+    }
+    if (step == "quit") {
+        KOBLobby::KOBLobby__QuitReasonType reason{};
+        if (!ParseEnum(words[0], reason)) {
+            std::printf("quit: no reason %s\n", words[0]);
+            return false;
+        }
+        lobby.quitMatch(reason);
+        return Report(name, lobby, "");
+    }
+    if (step == "events") {
+        KOBLobby::Events events;
+        lobby.getEvents(events);
+        if (!Report(name, lobby, " " + std::to_string(events.size()))) return false;
+        PrintEvents(events);
+        return true;
+    }
+    // wait-event CLASS SECONDS
+    std::int64_t kind = 0, seconds = 0;
+    if (!ParseNumber(words[0], kind) || !ParseNumber(words[1], seconds) || seconds < 0 || seconds > 3600) {
+        std::printf("wait-event: CLASS SECONDS do not read\n");
+        return false;
+    }
+    for (std::int64_t waited = 0;; ++waited) {
+        KOBLobby::Events events;
+        lobby.getEvents(events);
+        if (lobby.HasError()) return Report(name, lobby, "");
+        PrintEvents(events);
+        for (const KOBLobby::Event& e : events) {
+            if (e.GetClass() == kind) {
+                std::printf("wait-event: ok class %lld code %lld\n", static_cast<long long>(kind),
+                            static_cast<long long>(e.GetCode()));
+                return true;
+            }
+        }
+        if (waited >= seconds) break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf("wait-event: none of class %lld in %lld seconds\n", static_cast<long long>(kind),
+                static_cast<long long>(seconds));
+    return false;
+}
+
 int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
           const std::vector<const char*>& steps) {
     const std::string base = options.server.empty() ? settings.Server(0) : options.server;
@@ -140,35 +389,53 @@ int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
         std::fprintf(stderr, "lobbytool: %s is not a lobby server address (http://HOST)\n", base.c_str());
         return 2;
     }
-    const std::string endpoint = base + ":" + std::to_string(options.port) + "/KOBLogin.fcgi";
+    // The steps' words are checked before any call is made.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto s = Steps().find(steps[i]);
+        if (s == Steps().end() || i + static_cast<std::size_t>(s->second) >= steps.size()) return Usage();
+        i += static_cast<std::size_t>(s->second);
+    }
+    const std::string address = base + ":" + std::to_string(options.port);
+    const std::string loginEndpoint = address + "/KOBLogin.fcgi";
+    const std::string lobbyEndpoint = address + "/KOBLobby.fcgi";
     VRAN_SOAP::gLobbyLogger.SetLevel(options.logLevel);
     VRAN_SOAP::gLobbySession.SetTimeouts(settings.TimeoutSeconds(),
                                          options.transferSeconds > 0 ? options.transferSeconds
                                                                      : settings.TransferSeconds());
-    KOBLogin::Client client(endpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
+    KOBLogin::Client client(loginEndpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
+    KOBLobby::Client lobbyClient(lobbyEndpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
+    Lobby lobby{client, lobbyClient, 0, {}, false, 0, 0};
     bool failed = false;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string step = steps[i];
+        const int words = Steps().at(step);
+        char** args = const_cast<char**>(steps.data() + i + 1);
+        i += static_cast<std::size_t>(words);
         if (step == "logout") {
             client.logoutPlayer();
             failed |= !Report("logout", client, "");
             continue;
         }
-        if ((step != "login" && step != "register") || i + 2 >= steps.size()) return Usage();
-        const VRAN_SOAP::String name(steps[i + 1]);
+        if (step != "login" && step != "register") {
+            failed |= !LobbyStep(lobby, step, args);
+            std::fflush(stdout);
+            continue;
+        }
+        const VRAN_SOAP::String name(args[0]);
         std::string password;
-        if (!ReadPassword(steps[i + 2], password)) return 1;
-        i += 2;
+        if (!ReadPassword(args[1], password)) return 1;
         const std::string text = EncryptLobbyPassword(password, settings.Key());
         if (step == "login") {
             VRAN_SOAP::String sessionId;
             std::int64_t userId = 0;
             client.loginPlayer(name, VRAN_SOAP::String(text), sessionId, userId);
-            failed |= !Report("login", client, " user " + std::to_string(userId));
+            if (Report("login", client, " user " + std::to_string(userId))) lobby.user = userId;
+            else failed = true;
         } else {
             client.registerPlayer(name, VRAN_SOAP::String(text));
             failed |= !Report("register", client, "");
         }
+        std::fflush(stdout);
     }
     return failed ? 1 : 0;
 }
@@ -205,7 +472,7 @@ int main(int argc, char** argv) {
     if (command == "fault" && (args.size() == 2 || args.size() == 3)) {
         return ShowFault(args[1], args.size() == 3 ? args[2] : nullptr);
     }
-    const bool calls = command == "login" || command == "register" || command == "logout";
+    const bool calls = IsStep(command);
     if ((command == "settings" && args.size() == 1) || (command == "cipher" && args.size() == 2) || calls) {
         VRAN_SOAP::LobbySettings settings;
         if (!disc.empty()) {

@@ -1,4 +1,8 @@
-// The program's one namespace table for the SOAP runtime: the login
-// service's. Every lobby client installs its own service's table before its
-// call; this global is what the runtime library itself refers to.
+// The program's namespace tables for the SOAP runtime. The login service's
+// is the global one the runtime library itself refers to; every lobby
+// client installs its own service's table before its call.
 #include "KOBLogin.nsmap"
+
+#define namespaces KOBLobby_namespaces
+#include "KOBLobby.nsmap"
+#undef namespaces
