@@ -426,8 +426,11 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
         "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
         "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
     EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
-    // The demo disc's camera files: five cameras.
-    EXPECT_NE(result.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
+    // The demo disc's camera files: every camera read without a debug line.
+    EXPECT_NE(result.output.find("CameraTask: 50 cameras from the camera files\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("GameCamera "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("CameraInputDefinition "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("CameraTask::Select"), std::string::npos) << result.output;
 }
 
 TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
