@@ -43,6 +43,26 @@ CameraComponent* Channel(const XmlNode* element, GameCamera* owner,
     return c;
 }
 
+// A pose holding what the lens shows, with no channel written yet.
+CameraPose LensPose(const Camera& lens) {
+    CameraPose pose;
+    pose.position = lens.position;
+    pose.angles = lens.m_Angles;
+    pose.focal = lens.m_FocalLength;
+    pose.flags = 0;
+    return pose;
+}
+
+// The subject brought up to date and a fresh target record from it.
+CameraTargetInfo FreshTargetInfo() {
+    CameraTargetInfo fresh;
+    if (ActiveCameraState* subject = ActiveCameraState::Instance()) {
+        subject->Update();
+        subject->FillTargetInfo(fresh);
+    }
+    return fresh;
+}
+
 }  // namespace
 
 void SetCameraStateRegistrar(CameraStateRegistrar registrar) { s_Registrar = registrar; }
@@ -97,11 +117,7 @@ void GameCamera::Evaluate() {
     CameraTargetInfo info;
     if (const ActiveCameraState* subject = ActiveCameraState::Instance()) subject->FillTargetInfo(info);
     if (rig != nullptr) {
-        CameraPose pose;
-        pose.position = camera.position;
-        pose.angles = camera.m_Angles;
-        pose.focal = camera.m_FocalLength;
-        pose.flags = 0;
+        CameraPose pose = LensPose(camera);
         rig->Evaluate(info, pose);
         ApplyPose(pose);
     }
@@ -120,11 +136,7 @@ void GameCamera::Activate() {
     if (needs.bits & 6u) subject->UpdateSubject();
     subject->FillTargetInfo(info);
     if (rig != nullptr) {
-        CameraPose pose;
-        pose.position = camera.position;
-        pose.angles = camera.m_Angles;
-        pose.focal = camera.m_FocalLength;
-        pose.flags = 0;
+        CameraPose pose = LensPose(camera);
         rig->Cut(info, pose);
         ApplyPose(pose);
     } else {
@@ -286,12 +298,7 @@ ManualTargetDynamics::~ManualTargetDynamics() { delete m_pTarget; }
 void ManualTargetDynamics::Evaluate(const CameraTargetInfo& info, CameraPose& pose) {
     if (m_pTarget != nullptr && m_pTarget->Poll(info, pose)) {
         Restart();
-        CameraTargetInfo fresh;
-        if (ActiveCameraState* subject = ActiveCameraState::Instance()) {
-            subject->Update();
-            subject->FillTargetInfo(fresh);
-        }
-        EvaluateChannels(fresh, pose);
+        EvaluateChannels(FreshTargetInfo(), pose);
         return;
     }
     EvaluateChannels(info, pose);
@@ -300,12 +307,7 @@ void ManualTargetDynamics::Evaluate(const CameraTargetInfo& info, CameraPose& po
 void ManualTargetDynamics::Cut(const CameraTargetInfo& info, CameraPose& pose) {
     if (m_pTarget != nullptr) m_pTarget->Poll(info, pose);
     Restart();
-    CameraTargetInfo fresh;
-    if (ActiveCameraState* subject = ActiveCameraState::Instance()) {
-        subject->Update();
-        subject->FillTargetInfo(fresh);
-    }
-    EvaluateChannels(fresh, pose);
+    EvaluateChannels(FreshTargetInfo(), pose);
 }
 
 void ManualTargetDynamics::Restart() {
