@@ -3,6 +3,7 @@
 #include "foundation/XmlNode.h"
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
+#include "presentation/camera/CameraInput.h"
 
 #include <cctype>
 
@@ -112,6 +113,10 @@ void CameraBehaviourSet::Reset() {
 
 void CameraBehaviourSet::Enter(int state) {
     m_Current = state;
+    // The set-piece behaviours hand the inputs to the taker's pad and give
+    // them back to the menus' pad as they are left; the user's camera,
+    // standing in for them, takes the menus' pad.
+    UseMenuCameraInputPad();
     if (m_pTask != nullptr) m_pTask->ResetCameras(true);
     // The user's camera frames the match's incident point.
     const int camera = GetUserCamera();
