@@ -1,5 +1,6 @@
 // The pan components (where the lens looks), the focal components (how far
 // it zooms), the recorded lists and the manual targets.
+#include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraAnimList.h"
@@ -535,6 +536,9 @@ void CameraAnimList::Update(const CameraTargetInfo&, CameraPose& pose) {
             pose.flags |= CameraPose::kAngles;
         }
     }
+    // A focal list holds while the cut-scene manager stands in its state 6.
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (m_Channel == kFocals && cutscenes != nullptr && cutscenes->GetState() == 6) return;
     if (m_Index < m_Count) ++m_Index;
 }
 
