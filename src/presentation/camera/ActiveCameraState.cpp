@@ -32,8 +32,14 @@ void RootAndBone(const CharacterModel* model, int bone, Vec4& root, Vec4& b) {
         root = Centimetres(model->m_pCharacter->position);
     else
         root = Vec4{model->m_Position.x, model->m_Position.y, model->m_Position.z, 1.0f};
+    // The camera only reads: a bone the match has not asked for yet is
+    // worked out from the posing's matrices without filling the model's
+    // cache, so that the match reads the same whatever the camera did.
     Vec4 bone6;
-    if (model->GetBonePosition(bone, bone6))
+    const bool cached = !model->m_BonesPending || (model->m_BonesRead >> (bone & 31) & 1u) != 0;
+    const bool read = cached ? model->GetBonePosition(bone, bone6)
+                             : model->GetBonePosition(model->m_BoneSet, model->m_BoneRoot, model->m_Evaluated, bone, bone6);
+    if (read)
         b = Centimetres(bone6);
     else
         b = Vec4{root.x, root.y + 100.0f, root.z, 1.0f};
