@@ -472,3 +472,46 @@ TEST(DemoCameraFiles, GiveACameraToEveryCameraStateAndReadWithoutADebugLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the behaviours asked of the camera task.
+struct TaskLog : CameraTaskLink {
+    std::vector<int> selected;
+    int resets = 0;
+    void SelectCamera(int id) override { selected.push_back(id); }
+    void ResetCameras(bool) override { ++resets; }
+};
+
+TEST(CameraBehaviours, TheUsersCameraShowsPlayOnTheIncidentAndComesBackAfterASuspension) {
+    TaskLog task;
+    CameraBehaviourSet set(&task);
+    ActiveCameraState subject;
+    const Doc states("<InGame><CAM_STATE_OPEN_PLAY/><cam_state_corner/></InGame>");
+    const XmlNode* openPlay = states.Root()->FirstChild();
+    EXPECT_TRUE(set.AddCamera(11, openPlay));
+    EXPECT_TRUE(set.AddCamera(7, openPlay));
+    EXPECT_FALSE(set.AddCamera(3, openPlay->NextSibling()));
+    set.SelectUserCamera(7);
+    EXPECT_EQ(set.GetUserCamera(), 7);
+    set.Update();
+    set.Update();
+    EXPECT_EQ(set.GetCurrentState(), CameraBehaviourSet::kOpenPlay);
+    EXPECT_TRUE(set.IsPlayView());
+    EXPECT_EQ(task.selected, std::vector<int>{7});
+    EXPECT_EQ(task.resets, 1);
+    EXPECT_EQ(subject.m_Mode, ActiveCameraState::kIncident);
+    EXPECT_EQ(GetCameraInputMode(), 0);
+    set.Suspend();
+    EXPECT_EQ(set.GetCurrentState(), -1);
+    set.Update();
+    EXPECT_EQ(task.selected.size(), 1u);
+    set.Resume();
+    EXPECT_EQ(task.selected, (std::vector<int>{7, 7}));
+    // A camera no open-play camera has selects nothing.
+    set.SelectUserCamera(99);
+    EXPECT_EQ(set.GetUserCamera(), -1);
+    DisableCameraInputs();
+}
+
+}  // namespace
