@@ -68,9 +68,9 @@ protected:
     bool m_MirrorX = false, m_MirrorZ = false;
 };
 
-// A fixed position fastened to a goal net's cloth; the demo stadium's nets
-// carry no cloth nodes, so it stands as a fixed position and writes zero
-// angles (the pan that follows replaces them).
+// A fixed position fastened to a goal net's cloth. Fastening it to the
+// cloth's nodes is still to come: it stands as a fixed position without a
+// net node does, writing zero angles (the pan that follows replaces them).
 class FixedShakePos : public FixedPos {
 public:
     using FixedPos::FixedPos;
