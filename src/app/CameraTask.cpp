@@ -9,40 +9,70 @@
 #include "match/MatchQueryCache.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/GameCamera.h"
+#include "presentation/camera/ActiveCameraState.h"
+#include "presentation/camera/CameraComponents.h"
+#include "presentation/camera/CameraInput.h"
 
 #include <cstdio>
+#include <cstring>
 
 CameraTask* gCameraTask = nullptr;
 
 namespace {
 
 constexpr std::uint32_t kPlayStates = GAMESTATE_PLAY | GAMESTATE_NETWORK_CLIENT | GAMESTATE_NETWORK_WAIT;
+constexpr std::uint32_t kSubjectFrozenState = 128;
+constexpr int kManualInputsId = 7;
 
 }  // namespace
 
 CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_GameState(currentBits) {
-    // The manual inputs ("/camera/inputs.xml") come with the camera system.
+    CameraInputs::Load("/camera/inputs.xml");
+    m_pDefinition7 = CameraInputs::Count() > 0 ? CameraInputs::Find(kManualInputsId) : nullptr;
+    CameraComponentFactory::Prepare();
+    m_pBehaviours = new CameraBehaviourSet(this);
     gCameraTask = this;
     MatchPresentationLink::SetPitchView(this);
     LoadCameras();
     kvoPrintf("CameraTask: %d cameras from the camera files\n", m_CameraCount);
-    if (m_CameraCount == 0) AddCamera(kPlayCameraId);
+    if (m_CameraCount == 0) {
+        // The main stand's wide view of the centre spot.
+        GameCamera* fixed = AddCamera(kPlayCameraId);
+        fixed->camera.LookAt(Vec4{0.0f, 1800.0f, -4800.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+        fixed->camera.UpdateMatrices();
+    }
     const int chosen = gMatchData.m_NetworkGame
                            ? kNetworkCameraId
                            : X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kMatchCamera);
+    m_pBehaviours->SelectUserCamera(chosen);
     SelectCamera(chosen);
     if (m_pCurrentCamera == nullptr) SetCurrentCamera(m_Cameras[0]);
+    if (!gMatchData.m_NetworkGame && m_pCurrentCamera != nullptr)
+        X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCameraOption, m_pCurrentCamera->overhead ? 1 : 0);
+    m_pSubject = new ActiveCameraState();
+    ActiveCameraState::SetGameState(currentBits);
 }
 
 CameraTask::~CameraTask() {
     while (m_CameraCount > 0) RemoveCamera(m_Cameras[m_CameraCount - 1]);
+    CameraInputs::Free();
+    m_pDefinition7 = nullptr;
     if (gCameraTask == this) gCameraTask = nullptr;
+    delete m_pSubject;
+    delete m_pBehaviours;
+    CameraComponentFactory::Release();
     if (MatchPresentationLink::GetPitchView() == this) MatchPresentationLink::SetPitchView(nullptr);
 }
 
 const Vec4* CameraTask::GetViewForward() const {
     return m_pCurrentCamera != nullptr ? &m_pCurrentCamera->camera.forward : nullptr;
 }
+
+const Camera* CameraTask::GetCurrentLens() const {
+    return m_pCurrentCamera != nullptr ? &m_pCurrentCamera->camera : nullptr;
+}
+
+CameraInputDefinition* CameraTask::FindCameraDefinition(int id) const { return CameraInputs::Find(id); }
 
 int CameraTask::CameraFiles(int t, const char* (&files)[kMaxFiles]) {
     static const int kDirectorStadiums[] = {2, 4, 9, 10, 12, 14, 19, 20, 21};
@@ -66,44 +96,52 @@ int CameraTask::CameraFiles(int t, const char* (&files)[kMaxFiles]) {
     return n + 1;
 }
 
-void CameraTask::LoadCameras() {
-    const char* files[kMaxFiles];
-    const int count = CameraFiles(Stadiums::GetPickedCutsceneId(), files);
-    for (int f = 0; f < count; ++f) {
-        XmlFile file(files[f]);
-        const XmlNode* root = file.RootNode();
-        if (root == nullptr) continue;
-        for (const XmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
-            if (!XmlNode::MatchName("Camera", node->NodeName())) continue;
-            const XmlNode* id = node->SelectSingleNode("Id");
-            if (id == nullptr) continue;
-            if (GameCamera* camera = AddCamera(id->NodeIntValue())) {
-                const XmlNode* replay = node->SelectSingleNode("Replay");
-                camera->replay = replay != nullptr && replay->NodeIntValue() != 0;
-            }
+void CameraTask::LoadCameraFile(const char* path) {
+    XmlFile file(path);
+    const XmlNode* root = file.RootNode();
+    if (root == nullptr) return;
+    // The file's own name, as the cameras keep it.
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    const CameraFrame frame;
+    for (const XmlNode* node = root->FirstChild(); node; node = node->NextSibling()) {
+        if (std::strcmp(node->NodeName(), "Camera") != 0 && std::strcmp(node->NodeName(), "CAMERA") != 0) continue;
+        if (m_CameraCount >= kMaxCameras) {
+            kvoPrintf("CameraTask: the camera list is full; %s's further cameras are not read\n", name);
+            return;
         }
+        GameCamera* camera = new GameCamera(frame, node, name);
+        m_Cameras[m_CameraCount++] = camera;
     }
 }
 
+void CameraTask::LoadCameras() {
+    const char* files[kMaxFiles];
+    const int count = CameraFiles(Stadiums::GetPickedCutsceneId(), files);
+    for (int f = 0; f < count; ++f) LoadCameraFile(files[f]);
+}
+
 void CameraTask::Update() {
-    // The manual inputs, the behaviour set and the active camera state come
-    // with the camera system.
+    CameraInputs::UpdateAll();
+    CameraReplay::SetPlaybackSpeed(GetReplayPlaybackSpeed());
+    ActiveCameraState::SetGameState(m_GameState);
+    ActiveCameraState::SetAutoReplayActive(m_GameState == GAMESTATE_AUTO_REPLAY);
     if (m_GameState & kPlayStates) {
-        if (m_pCurrentCamera) {
-            m_pCurrentCamera->Update();
-            // In play the camera looks at the point the focus tracking gives.
-            if (MatchQueryCache* cache = MatchQueryCache::Instance()) {
-                Camera& camera = m_pCurrentCamera->camera;
-                camera.LookAt(camera.position, cache->UpdateFocus(0));
-            }
-        }
+        // The focus tracking follows play whatever the camera (the match
+        // reports the featured player through it).
+        if (MatchQueryCache* cache = MatchQueryCache::Instance()) cache->UpdateFocus(0);
+        m_pBehaviours->Update();
+        if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     } else if (m_GameState == GAMESTATE_INSTANT_REPLAY) {
         if (m_pCurrentCamera == nullptr) SelectCamera(1);
-        if (m_pCurrentCamera) m_pCurrentCamera->Update();
+        if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     } else if (m_GameState == GAMESTATE_AUTO_REPLAY || m_GameState == GAMESTATE_NETWORK_CLIENT_IDLE) {
         // A paused replay holds its shot.
-        if (m_pCurrentCamera && GetReplayPlaybackSpeed() != 0.0f) m_pCurrentCamera->Update();
+        if (m_pCurrentCamera && GetReplayPlaybackSpeed() != 0.0f) m_pCurrentCamera->Evaluate();
+    } else if (m_GameState == kSubjectFrozenState) {
+        if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     }
+    if (m_GameState != kSubjectFrozenState && m_pSubject != nullptr) m_pSubject->Update();
 }
 
 void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
@@ -111,15 +149,19 @@ void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits)
         if (oldBits == GAMESTATE_INSTANT_REPLAY) {
             m_ReplayCursor = -1;
             m_ReplayCameraFlag = false;
+            if (m_pSubject) m_pSubject->RestorePrevious();
         } else if ((oldBits & kPlayStates) && !gInstantReplayFromUser) {
             m_pRememberedPlayCamera = m_pCurrentCamera;
         }
+        if ((oldBits & kPlayStates) && !(newBits & kPlayStates) && !gInstantReplayFromUser) m_pBehaviours->Suspend();
         if (newBits == GAMESTATE_INSTANT_REPLAY) {
+            if (m_pSubject) m_pSubject->StorePrevious();
             StartReplayCycle();
         } else if ((newBits & kPlayStates) && m_pRememberedPlayCamera) {
             SetCurrentCamera(m_pRememberedPlayCamera);
             m_pRememberedPlayCamera = nullptr;
         }
+        if ((newBits & kPlayStates) && !(oldBits & kPlayStates)) m_pBehaviours->Resume();
     }
     Task::OnGameStateChange(newBits, oldBits);
     m_GameState = newBits;
@@ -128,6 +170,7 @@ void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits)
 void CameraTask::StartReplayCycle() {
     ResetCameras(true);
     m_ReplayCursor = -1;
+    if (m_pSubject) m_pSubject->Cut();
     SwitchReplayCamera();
 }
 
@@ -137,31 +180,60 @@ GameCamera* CameraTask::FindCamera(int id) const {
     return nullptr;
 }
 
-void CameraTask::SelectCamera(int id) { SetCurrentCamera(FindCamera(id)); }
+void CameraTask::SelectCamera(int id) {
+    GameCamera* camera = FindCamera(id);
+    if (camera == nullptr) {
+        kvoPrintf("CameraTask::SelectCamera: no camera %d; the current camera stays\n", id);
+        return;
+    }
+    SetCurrentCamera(camera);
+}
+
+void CameraTask::SelectCameraWithSettings(const CameraSettings& settings) {
+    GameCamera* camera = FindCamera(settings.cameraId);
+    if (camera == nullptr) {
+        kvoPrintf("CameraTask::SelectCameraWithSettings: no camera %d; the current camera stays\n", settings.cameraId);
+        return;
+    }
+    if (camera->rig != nullptr) camera->rig->SetSettings(settings);
+    SetCurrentCamera(camera);
+}
 
 void CameraTask::SetCurrentCamera(GameCamera* camera) {
-    if (camera != nullptr && camera == m_pCurrentCamera) {
-        camera->Update();
+    if (camera == nullptr) return;
+    if (camera == m_pCurrentCamera) {
+        camera->Restart();
         return;
     }
     m_pCurrentCamera = camera;
     m_pLastSelected = camera;
-    if (camera) camera->Start();
+    camera->Activate();
+    camera->camera.UpdateMatrices();
 }
 
-void CameraTask::ResetCameras(bool) {
+void CameraTask::ResetCameras(bool full) {
     ++m_Resets;
-    for (int i = 0; i < m_CameraCount; ++i) m_Cameras[i]->Reset();
+    if (m_pSubject != nullptr) {
+        if (full)
+            m_pSubject->Reset();
+        else
+            m_pSubject->ResetSmoothing();
+    }
+    for (int i = 0; i < m_CameraCount; ++i) m_Cameras[i]->Restart();
 }
 
 void CameraTask::SwitchReplayCamera() {
+    if (m_pSubject) {
+        m_pSubject->Reset();
+        m_pSubject->Cut();
+    }
     // The next replay camera after the cursor, wrapping to the first.
     for (int step = 1; step <= m_CameraCount; ++step) {
         const int i = (m_ReplayCursor + step) % m_CameraCount;
         if (!m_Cameras[i]->replay) continue;
         m_ReplayCursor = i;
         SetCurrentCamera(m_Cameras[i]);
-        m_Cameras[i]->Update();
+        m_Cameras[i]->Evaluate();
         m_ReplayCameraFlag = m_Cameras[i]->id == 4;
         return;
     }
@@ -173,7 +245,6 @@ GameCamera* CameraTask::AddCamera(int id) {
         return nullptr;
     }
     GameCamera* camera = new GameCamera(id);
-    camera->camera.LookAt(Vec4{0.0f, 18.0f, -48.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
     m_Cameras[m_CameraCount++] = camera;
     return camera;
 }

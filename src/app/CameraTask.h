@@ -6,23 +6,31 @@
 // the pitch by it. Published as gCameraTask, and as the match engine's view
 // of the pitch, while it exists.
 //
-// The camera definitions give each camera its id (and whether an instant
-// replay cycles through it); every camera looks across the pitch from high
-// on the near touch line at the halfway line (+z). Without definition files
-// the task has the play camera alone, id 0.
+// At creation it reads the manual inputs ("/camera/inputs.xml"), makes the
+// camera behaviour set, reads the camera files into named cameras, makes the
+// chosen camera current and makes the camera subject. Every frame: the
+// inputs, by game state the behaviour set and the current camera's rig, then
+// the subject. Without camera files the task has one fixed camera, id 0,
+// looking at the centre spot from the main stand.
 #pragma once
 
 #include "app/Task.h"
 #include "match/MatchPresentationLink.h"
 
+#include "presentation/camera/CameraBehaviourSet.h"
+
 #include <cstdint>
 
+class ActiveCameraState;
+class Camera;
+class CameraInputDefinition;
 class GameCamera;
+struct CameraSettings;
 
-class CameraTask : public Task, public MatchPresentationLink::PitchView {
+class CameraTask : public Task, public MatchPresentationLink::PitchView, public CameraTaskLink {
 public:
     static constexpr std::uint32_t kMask = 63;
-    static constexpr int kMaxCameras = 32;
+    static constexpr int kMaxCameras = 160;
     static constexpr int kPlayCameraId = 0;
     static constexpr int kNetworkCameraId = 9;
     static constexpr int kMaxFiles = 8;
@@ -39,7 +47,15 @@ public:
 
     // The first camera of the list with the id; null when absent.
     GameCamera* FindCamera(int id) const;
-    void SelectCamera(int id);
+    // An id no camera has keeps the current camera (with a debug line).
+    void SelectCamera(int id) override;
+    void SelectCameraWithSettings(const CameraSettings& settings);
+    // The input definition of the id, the first when none has it.
+    CameraInputDefinition* FindCameraDefinition(int id) const;
+    // The lens the match is drawn through; null when no camera is current.
+    const Camera* GetCurrentLens() const;
+    CameraBehaviourSet* GetBehaviourSet() const { return m_pBehaviours; }
+    ActiveCameraState* GetSubject() const { return m_pSubject; }
     // Already current: only its update; otherwise it becomes the current
     // and last selected camera and starts afresh.
     void SetCurrentCamera(GameCamera* camera);
@@ -47,7 +63,7 @@ public:
     // The current camera's forward view direction; null when none is.
     const Vec4* GetViewForward() const override;
     // Puts the cameras back to their starting views.
-    void ResetCameras(bool full);
+    void ResetCameras(bool full) override;
     // The next replay camera of the cycle (after the last, the first).
     void SwitchReplayCamera();
     int GetResetCount() const { return m_Resets; }
@@ -65,6 +81,7 @@ public:
 
 private:
     void LoadCameras();
+    void LoadCameraFile(const char* path);
     void StartReplayCycle();
 
     GameCamera* m_pCurrentCamera = nullptr;
@@ -76,6 +93,9 @@ private:
     std::uint32_t m_GameState;
     int m_Resets = 0;
     bool m_ReplayCameraFlag = false;
+    CameraBehaviourSet* m_pBehaviours = nullptr;
+    ActiveCameraState* m_pSubject = nullptr;
+    CameraInputDefinition* m_pDefinition7 = nullptr;
 };
 
 // The camera task of the running match; null outside one.

@@ -1,5 +1,6 @@
 #include "app/MatchRun.h"
 
+#include "app/CameraTask.h"
 #include "app/GameManager.h"
 #include "app/Main.h"
 #include "app/MatchSetUp.h"
@@ -23,6 +24,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchDigest.h"
+#include "match/MatchQuery.h"
+#include "presentation/GameCamera.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaShot.h"
@@ -75,6 +78,10 @@ const char kUsage[] =
     "                          \"frame injure side slot\" and \"frame dive side slot\": that incident\n"
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
+    "  --camera ID             the user's match camera (default: the profile's, 11)\n"
+    "  --camera-trace FILE     \"frame G S camera x y z rx ry rz focal bx by\" every frame: the game state, the\n"
+    "                          camera state, the current camera's place (cm), angles (degrees) and focal length\n"
+    "                          (cm), and the ball on screen in pixels (\"off\" outside the picture)\n"
     "  --wav FILE              the match's sound from its frame 0, a frame 960 samples at 48 kHz\n"
     "  --fader NAME=VALUE      sets a sound rack fader after start-up (repeatable)\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
@@ -143,6 +150,8 @@ const Option kOptions[] = {
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
+    {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
+    {"--camera-trace", [](MatchRunOptions& o, const char* v) { o.cameraTraceFile = v; return true; }},
     {"--fader",
      [](MatchRunOptions& o, const char* v) {
          const char* eq = std::strchr(v, '=');
@@ -285,6 +294,30 @@ void Kick(const MatchRunKick& k) {
         shot->RecordQuality();
     }
     action->Release();
+}
+
+// One line of the camera trace: the game state, the camera state, the
+// current camera and the ball in pixels through its lens.
+void TraceCamera(std::FILE* out, long frame, const GameManager& match) {
+    const CameraTask* cameras = match.GetCameraTask();
+    const GameCamera* current = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    const CameraBehaviourSet* behaviours = cameras != nullptr ? cameras->GetBehaviourSet() : nullptr;
+    std::fprintf(out, "frame %ld %u %d ", frame, unsigned(match.GetState()),
+                 behaviours != nullptr ? behaviours->GetCurrentState() : -1);
+    if (current == nullptr) {
+        std::fputs("none\n", out);
+        return;
+    }
+    const Camera& lens = current->camera;
+    const Vec4 metres = MatchQuery::GetBallPosition();
+    float bx = 0.0f, by = 0.0f;
+    const bool seen = lens.WorldToScreen(Vec4{metres.x * 100.0f, metres.y * 100.0f, metres.z * 100.0f, 1.0f}, &bx, &by);
+    std::fprintf(out, "%d %.0f %.0f %.0f %.2f %.2f %.2f %.3f ", current->id, lens.position.x, lens.position.y,
+                 lens.position.z, lens.m_Angles.x, lens.m_Angles.y, lens.m_Angles.z, lens.m_FocalLength);
+    if (seen)
+        std::fprintf(out, "%.0f %.0f\n", bx, by);
+    else
+        std::fputs("off\n", out);
 }
 
 }  // namespace
@@ -431,12 +464,19 @@ int RunMatch(const MatchRunOptions& options) {
         std::fprintf(stderr, "matchrun: %s cannot be written\n", options.hashFile.c_str());
         return 2;
     }
+    std::FILE* trace = nullptr;
+    if (!options.cameraTraceFile.empty() && (trace = std::fopen(options.cameraTraceFile.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "matchrun: %s cannot be written\n", options.cameraTraceFile.c_str());
+        if (hash) std::fclose(hash);
+        return 2;
+    }
     std::FILE* log = nullptr;
     if (options.logFile == "-") {
         log = stdout;
     } else if (!options.logFile.empty() && (log = std::fopen(options.logFile.c_str(), "w")) == nullptr) {
         std::fprintf(stderr, "matchrun: %s cannot be written\n", options.logFile.c_str());
         if (hash) std::fclose(hash);
+        if (trace) std::fclose(trace);
         return 2;
     }
     if (!StartUpMatchData(options)) return 1;
@@ -466,6 +506,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
+    if (options.camera >= 0) X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCamera, options.camera);
     // The runner's matches have the referee showing cards unless told
     // otherwise; the settings record's reset leaves them off.
     gMatchData.m_Settings.m_Cards = options.cards >= 0 ? options.cards : 1;
@@ -504,6 +545,7 @@ int RunMatch(const MatchRunOptions& options) {
         match->PostFrame();
         if (sound) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
+        if (trace) TraceCamera(trace, tally.m_Frame, *match);
         if (hash && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
@@ -526,6 +568,7 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog::SetOutput(nullptr);
     services.ReleaseMatchHeap();
     if (hash) std::fclose(hash);
+    if (trace) std::fclose(trace);
     if (log && log != stdout) std::fclose(log);
     return 0;
 }

@@ -74,6 +74,11 @@ struct MatchRunOptions {
     std::string hashFile;
     std::string logFile;  // "-": the standard output
     std::string wavFile;  // the match's sound
+    // --camera ID: the user's match camera (default: the profile's).
+    int camera = -1;
+    // --camera-trace FILE: a line a frame of the current camera and where
+    // the ball is on screen.
+    std::string cameraTraceFile;
     // --fader NAME=VALUE: sound rack faders set after start-up.
     std::vector<std::pair<std::string, float>> faders;
     // The state the match starts in (a match-start setting text such as

@@ -289,6 +289,43 @@ int GetBallHolderId()
 
 Vec4 GetBallPosition() { return gAiGame != nullptr ? gAiGame->GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
 
+Vec4 GetBallVelocity()
+{
+    return gAiGame != nullptr && gAiGame->ball != nullptr ? gAiGame->ball->GetVelocity() : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+namespace {
+// The incident position as last worked out (valid while set).
+Vec4 s_IncidentPosition{9e20f, 0.0f, 0.0f, 1.0f};
+bool s_IncidentCached = false;
+}  // namespace
+
+Vec4 GetIncidentPosition()
+{
+    Vec4 p{9e20f, 0.0f, 0.0f, 1.0f};
+    if (GetGameStateId() == AiClassId::GSBOOKING) {
+        p = GetBookingPosition();
+    } else if (const MatchQueryCache* cache = MatchQueryCache::Instance(); cache != nullptr && cache->hasFocus) {
+        p = cache->lastFocus;
+    }
+    s_IncidentPosition = p;
+    s_IncidentCached = true;
+    return p;
+}
+
+void ResetIncidentCache()
+{
+    s_IncidentCached = false;
+    s_IncidentPosition = Vec4{9e20f, 0.0f, 0.0f, 1.0f};
+}
+
+float GetGoalX(int team)
+{
+    float goalX = 0.0f, halfWidth = 0.0f, goalLine = 0.0f, minusHalfWidth = 0.0f;
+    GetTeamGoalFrame(team, goalX, halfWidth, goalLine, minusHalfWidth);
+    return goalX * 100.0f;
+}
+
 void GetPitchSize(float& width, float& length)
 {
     const Pitch* pitch = Pitch::Instance();

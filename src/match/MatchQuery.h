@@ -97,6 +97,17 @@ void GetTeamGoalFrame(int team, float& goalX, float& halfWidth, float& goalLine,
 // neither.
 int GetBallHolderId();
 Vec4 GetBallPosition();
+// The ball's velocity in metres per second.
+Vec4 GetBallVelocity();
+// The incident position of the current game state in metres: in a booking
+// the booked player's, otherwise the point the camera's focus tracking last
+// centred on; x = 9e20 when there is none.
+Vec4 GetIncidentPosition();
+// Clears the cached incident position; the next one is worked out afresh
+// (and is the same).
+void ResetIncidentCache();
+// The x in centimetres of the goal of the team index (0 or 1).
+float GetGoalX(int team);
 
 // ---- pitch and presentation
 // The pitch's width and length in centimetres.

@@ -140,7 +140,9 @@ Vec4 MatchQueryCache::UpdateFocus(int mode)
         ballWeight += 0.18f;
     }
     ClampWeights();
-    return ComputeFocusPoint(mode);
+    lastFocus = ComputeFocusPoint(mode);
+    hasFocus = true;
+    return lastFocus;
 }
 
 void MatchQueryCache::ClampWeights()

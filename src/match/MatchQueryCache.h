@@ -41,6 +41,9 @@ public:
     std::int32_t setPieceWord = -1;
     CharacterModel* takerModel = nullptr;
     std::int32_t lastWord = 0;
+    // The point the last UpdateFocus gave (metres), once there was one.
+    Vec4 lastFocus{0.0f, 0.0f, 0.0f, 1.0f};
+    bool hasFocus = false;
 
     // The rectangle that keeps players out of the goal-kick area (two x and
     // two z bounds), empty until a goal kick sets it.

@@ -14,3 +14,14 @@ int FindFirstActiveController()
     }
     return -1;
 }
+
+namespace {
+int s_MenuControllingPad = -1;
+}  // namespace
+
+int GetMenuControllingPad()
+{
+    return s_MenuControllingPad >= 0 ? s_MenuControllingPad : FindFirstActiveController();
+}
+
+void SetMenuControllingPad(int pad) { s_MenuControllingPad = pad; }

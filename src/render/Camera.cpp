@@ -246,3 +246,14 @@ void Camera::GetScreenMatrix(Matrix44* out, float width, float height) const {
     out->m[0][0] = width > 0.0f ? 4094.0f / width : 1.0f;
     out->m[1][1] = height > 0.0f ? 4094.0f / height : 1.0f;
 }
+
+bool Camera::WorldToScreen(const Vec4& world, float* px, float* py) const {
+    const Vec4 p = LensTransform(Vec4{world.x, world.y, world.z, 1.0f}, m_WorldToScreen);
+    if (!(p.w > 0.0f)) return false;
+    // 12.4 fixed point about the drawing space's centre.
+    const float x = p.x / p.w / 16.0f - kCentre / 16.0f + m_FrameWidth * 0.5f;
+    const float y = p.y / p.w / 16.0f - kCentre / 16.0f + m_FrameHeight * 0.5f;
+    *px = x;
+    *py = y;
+    return x >= 0.0f && x < m_FrameWidth && y >= 0.0f && y < m_FrameHeight;
+}

@@ -63,6 +63,10 @@ public:
     // x and y lie within +-w.
     void GetScreenMatrix(Matrix44* out, float width, float height) const;
 
+    // A world point's place in the frame's pixels (0 at the top left) by
+    // V1; false behind the lens or outside the frame.
+    bool WorldToScreen(const Vec4& world, float* px, float* py) const;
+
     // The three matrices of the drawing code.
     const Matrix44& V1() const { return m_WorldToScreen; }
     const Matrix44& V2() const { return m_WorldToClip; }

@@ -53,9 +53,10 @@ TEST_F(Cameras, SelectingTheCurrentCameraDoesNotRestartIt) {
     EXPECT_EQ(seven->starts, 1);
     task->SelectCamera(7);
     EXPECT_EQ(seven->starts, 1);
-    EXPECT_EQ(seven->updates, 1);
-    task->SelectCamera(99);  // no such camera: none is current
-    EXPECT_EQ(task->GetCurrentCamera(), nullptr);
+    // No such camera: the current camera stays.
+    task->SelectCamera(99);
+    EXPECT_EQ(task->GetCurrentCamera(), seven);
+    EXPECT_EQ(task->GetCurrentLens(), &seven->camera);
 }
 
 TEST_F(Cameras, TheReplayCamerasCycleAndComeBackToTheFirst) {

@@ -81,6 +81,53 @@ TEST(MatchRun, TheScriptedKicksGiveAGoalABallOutAndItsRestart) {
     EXPECT_NE(summary.find(" blocks 0 state GSENDOFMATCH digest "), std::string::npos) << summary;
 }
 
+TEST(MatchRun, TheCameraFollowsTheBallAndChangesNothingInTheMatch) {
+    TempDir dir;
+    struct Run {
+        const char* camera;
+        std::string hash, trace;
+    };
+    Run runs[] = {{"11", {}, {}}, {"7", {}, {}}};
+    for (Run& r : runs) {
+        const auto result = RunTool("matchrun", With({"--seed", "1", "--frames", "1200", "--camera", r.camera, "--hash",
+                                                      dir.Path(std::string("h") + r.camera), "--camera-trace",
+                                                      dir.Path(std::string("t") + r.camera)}));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        r.hash = ReadText(dir.Path(std::string("h") + r.camera));
+        r.trace = ReadText(dir.Path(std::string("t") + r.camera));
+    }
+    EXPECT_FALSE(runs[0].hash.empty());
+    EXPECT_EQ(runs[0].hash, runs[1].hash);
+    EXPECT_NE(runs[0].trace, runs[1].trace);
+    // "frame G S camera x y z rx ry rz focal bx by": in play the ball is on
+    // the broadcast camera's picture, and the heading follows play.
+    std::istringstream lines(runs[0].trace);
+    std::string line;
+    int play = 0, seen = 0, frames = 0;
+    float lowest = 1e9f, highest = -1e9f;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string word, bx;
+        long frame = 0;
+        unsigned g = 0;
+        int state = 0, camera = 0;
+        float x, y, z, rx, ry, rz, focal;
+        ASSERT_TRUE(f >> word >> frame >> g >> state >> camera >> x >> y >> z >> rx >> ry >> rz >> focal >> bx) << line;
+        EXPECT_EQ(camera, 11) << line;
+        ++frames;
+        if (g != 1) continue;
+        ++play;
+        if (bx != "off") ++seen;
+        const float heading = ry < 0.0f ? ry + 360.0f : ry;
+        lowest = std::min(lowest, heading);
+        highest = std::max(highest, heading);
+    }
+    EXPECT_EQ(frames, 1200);
+    ASSERT_GT(play, 1000);
+    EXPECT_GE(seen * 100, play * 95) << seen << " of " << play;
+    EXPECT_GT(highest - lowest, 10.0f);
+}
+
 TEST(MatchRun, WithoutKicksTheMatchEndsGoallessAndTheLogGoesToTheStandardOutput) {
     const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--log", "-", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -426,8 +473,11 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
         "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
         "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
     EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
-    // The demo disc's camera files: five cameras.
-    EXPECT_NE(result.output.find("CameraTask: 5 cameras from the camera files\n"), std::string::npos);
+    // The demo disc's camera files: every camera read without a debug line.
+    EXPECT_NE(result.output.find("CameraTask: 50 cameras from the camera files\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("GameCamera "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("CameraInputDefinition "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("CameraTask::Select"), std::string::npos) << result.output;
 }
 
 TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {

@@ -31,6 +31,10 @@
 //                          on a quad, checks the quad shows the decoded
 //                          picture and writes every fifth frame to
 //                          DIR/movie_NNN.png.
+//   rendertool camera DIR [--disc D]
+//                          the demo meshes through the disc's broadcast
+//                          camera (11) settled on three places of play
+//                          (DIR/camera11_N.png); the ball must be on screen.
 //   rendertool meshes DIR [--disc D] [--light L]
 //                          loads the disc's light sets, global shaders and
 //                          the pitch and global mesh descriptions, draws the
@@ -510,6 +514,7 @@ int Meshes(const std::string& dir, const std::string& disc, float light) {
 
 int BmpCheck(const std::string& dir, const std::string& disc);
 int KitCheck(const std::string& dir, const std::string& disc);
+int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
@@ -533,6 +538,11 @@ int main(int argc, char** argv) {
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return Movie(argv[2], disc);
     }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "camera") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return CameraView(argv[2], disc, &OpenDiscAndView);
+    }
     if (argc >= 3 && std::string(argv[1]) == "meshes") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         float light = 0.0f;
@@ -544,6 +554,6 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
                          "rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] | "
-                         "rendertool meshes DIR [--disc D] [--light L]\n");
+                         "rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D]\n");
     return 2;
 }

@@ -1,0 +1,56 @@
+// The match cameras: the broadcast camera's rig over a moving subject, one
+// lens update, and reading every camera file of the demo disc (the camera
+// task's construction).
+#include "BenchDisc.h"
+#include "app/CameraTask.h"
+#include "presentation/GameCamera.h"
+#include "presentation/camera/ActiveCameraState.h"
+#include "render/Camera.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+void BM_CameraEvaluate(benchmark::State& state) {
+    if (!MountBenchDisc()) return state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
+    CameraTask task(GAMESTATE_PLAY);
+    GameCamera* camera = task.FindCamera(11);
+    ActiveCameraState* subject = task.GetSubject();
+    if (camera == nullptr || subject == nullptr) return state.SkipWithError("no camera 11 on the disc");
+    task.SelectCamera(11);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        subject->SetTargetPoint(Vec4{4500.0f * std::sin(frame * 0.01f), 50.0f, 2500.0f * std::cos(frame * 0.013f), 1.0f});
+        camera->Evaluate();
+        benchmark::DoNotOptimize(camera->camera.m_WorldToScreen);
+    }
+}
+BENCHMARK(BM_CameraEvaluate)->Unit(benchmark::kMicrosecond);
+
+void BM_LensUpdateMatrices(benchmark::State& state) {
+    Camera lens(nullptr, 512, 512, '1');
+    lens.LookAt(Vec4{0.0f, 1500.0f, -6200.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    float turn = 0.0f;
+    for (auto _ : state) {
+        turn += 0.01f;
+        lens.m_Angles.y = turn;
+        lens.UpdateMatrices();
+        benchmark::DoNotOptimize(lens.m_WorldToClip);
+    }
+}
+BENCHMARK(BM_LensUpdateMatrices)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadCameraFiles(benchmark::State& state) {
+    if (!MountBenchDisc()) return state.SkipWithError("no demo disc (set GAME_DISC_DIR)");
+    for (auto _ : state) {
+        CameraTask task(GAMESTATE_PLAY);
+        if (task.GetCameraCount() < 2) return state.SkipWithError("the camera files did not load");
+        benchmark::DoNotOptimize(task.GetCurrentLens());
+    }
+}
+BENCHMARK(BM_LoadCameraFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
