@@ -9,10 +9,18 @@
 #include "match/MatchQueryCache.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/GameCamera.h"
+#include "render/Camera.h"
 
 #include <cstdio>
 
 CameraTask* gCameraTask = nullptr;
+
+void PlaceWideStandView(Camera& camera) {
+    camera.m_FocalLength = 2.3f;
+    camera.m_Far = 40000.0f;
+    camera.LookAt(Vec4{0.0f, 2900.0f, -8600.0f, 1.0f}, Vec4{0.0f, 0.0f, 300.0f, 1.0f});
+    camera.UpdateMatrices();
+}
 
 namespace {
 
@@ -91,11 +99,10 @@ void CameraTask::Update() {
     if (m_GameState & kPlayStates) {
         if (m_pCurrentCamera) {
             m_pCurrentCamera->Update();
-            // In play the camera looks at the point the focus tracking gives.
-            if (MatchQueryCache* cache = MatchQueryCache::Instance()) {
-                Camera& camera = m_pCurrentCamera->camera;
-                camera.LookAt(camera.position, cache->UpdateFocus(0));
-            }
+            // The focus tracking runs for the rigs to come; the view stays
+            // the wide one.
+            if (MatchQueryCache* cache = MatchQueryCache::Instance()) cache->UpdateFocus(0);
+            PlaceWideStandView(m_pCurrentCamera->camera);
         }
     } else if (m_GameState == GAMESTATE_INSTANT_REPLAY) {
         if (m_pCurrentCamera == nullptr) SelectCamera(1);
@@ -173,7 +180,7 @@ GameCamera* CameraTask::AddCamera(int id) {
         return nullptr;
     }
     GameCamera* camera = new GameCamera(id);
-    camera->camera.LookAt(Vec4{0.0f, 18.0f, -48.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    PlaceWideStandView(camera->camera);
     m_Cameras[m_CameraCount++] = camera;
     return camera;
 }

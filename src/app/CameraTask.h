@@ -17,7 +17,13 @@
 
 #include <cstdint>
 
+class Camera;
 class GameCamera;
+
+// Until the broadcast rigs come, every match camera shows this: the wide
+// view of the whole pitch from high in the main stand on the near touch line
+// (the scene is in centimetres), matrices updated.
+void PlaceWideStandView(Camera& camera);
 
 class CameraTask : public Task, public MatchPresentationLink::PitchView {
 public:

@@ -74,6 +74,11 @@ struct MatchRunOptions {
     std::string hashFile;
     std::string logFile;  // "-": the standard output
     std::string wavFile;  // the match's sound
+    // --draw: every frame drawn through the scene as the game draws it (the
+    // match plays the same); --dump-frames writes the display's pictures.
+    bool draw = false;
+    std::string dumpFramesDir;
+    int dumpEvery = 1;
     // --fader NAME=VALUE: sound rack faders set after start-up.
     std::vector<std::pair<std::string, float>> faders;
     // The state the match starts in (a match-start setting text such as
