@@ -83,7 +83,7 @@ SceneLeafNode::SceneLeafNode(const XmlNode* element) : SceneTreeNode(element) {
 }
 
 void SceneLeafNode::DrawVisible(DrawList& list, const Camera& camera) {
-    if (IsVisible()) m_Entities.CullAnimateRender(list, camera);
+    if (IsVisible()) m_Entities.CullRenderOnce(list, camera);
 }
 
 void SceneLeafNode::DrawVisibleSecondPass(DrawList& list, const Camera& camera) {

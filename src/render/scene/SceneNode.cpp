@@ -108,6 +108,20 @@ void SceneNodeList::CullAnimateRender(DrawList& list, const Camera& camera) {
     if (set && set->HasCache()) set->ClearResidency();
 }
 
+void SceneNodeList::CullRenderOnce(DrawList& list, const Camera& camera) {
+    Walk([&](SceneNode& n) {
+        if (n.m_RenderedFrame == gFrameNum) return;
+        const int r = n.Cull(list, camera);
+        if (r == 0) return;
+        if (r != 1 && n.m_AnimatedFrame != gFrameNum) {
+            n.Animate();
+            n.m_AnimatedFrame = gFrameNum;
+        }
+        n.Render();
+        n.m_RenderedFrame = gFrameNum;
+    });
+}
+
 void SceneNodeList::CullRender(DrawList& list, const Camera& camera) {
     Walk([&](SceneNode& n) {
         if (n.Cull(list, camera) == 0) return;

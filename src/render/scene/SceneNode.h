@@ -4,9 +4,9 @@
 // (the stadium's parts, the pitch layers, the ball, the people models) is a
 // SceneNode. The scene asks each one every frame whether it is visible
 // (Cull), lets it prepare itself once per frame (Animate) and asks it to hand
-// its render instances to the render graph (Render). The frame stamps (against gFrameNum,
-// the display's frame count) make sure a node reached through several lists or leaves is animated and drawn
-// once per frame.
+// its render instances to the render graph (Render). The frame stamps,
+// against gFrameNum (the display's frame count), make sure a node reached
+// through several lists or leaves is animated and drawn once per frame.
 //
 // The lists do not own their nodes: an owner adds a node with Scene::AddNode
 // and must take it out again (Scene::RemoveNode) before deleting it. A list
@@ -88,6 +88,10 @@ public:
     void RenderOnce();
     // Cull; 0 skips, 1 renders, others animate and render (stamping both).
     void CullAnimateRender(DrawList& list, const Camera& camera);
+    // The tree leaves' drawing: like CullAnimateRender, but a node already
+    // drawn this frame (through another leaf) is skipped and a node is
+    // animated at most once a frame.
+    void CullRenderOnce(DrawList& list, const Camera& camera);
     // Render for every node whose Cull is not 0.
     void CullRender(DrawList& list, const Camera& camera);
     void RefreshAll();
