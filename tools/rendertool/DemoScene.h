@@ -98,6 +98,8 @@ struct DemoScene {
     bool Load() {
         RegisterStadiumRenderNodes();
         InstallStadiumScene();
+        // The match's video-memory layout: resident room for its textures.
+        TexManager::SetVramLayout(1);
         bool ok = ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
         LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", LightSetChoice{});
         ok = LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", false, nullptr) && ok;
@@ -110,6 +112,7 @@ struct DemoScene {
         ShaderLibrary::SortAndIndexShaders();
         for (RenderGraph* g : graphs) g->Clear();
         scene->RefreshAll();
+        TexManager::UploadPendingTextures();
         return ok && graphs[0]->ChildCount() > 0 && StadiumSceneNodeCount() > 0;
     }
     // The ball, the figure and the ribbon in front of the west goal.
@@ -150,7 +153,9 @@ struct DemoScene {
     }
     // The frame's list: the buffers, a clear to the sky colour at the far
     // depth, then the match's scene.
+    // Each call is a frame of its own (the display's count would advance).
     void Draw(DrawList& list, View& v, const Camera& camera) const {
+        gFrameNum = gFrameNum + 1;
         list.BeginOnDrawHeap();
         const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
         list.OpenCnt(kVifFlush, kVifDirect);
