@@ -44,6 +44,7 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/scene/CameraFlash.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -329,6 +330,9 @@ void GameManager::ConstructionStep(int step) {
         if (m_pMainGraph) m_pMainGraph->Clear();
         if (m_pSpecialGraph) m_pSpecialGraph->Clear();
         if (m_pScene) m_pScene->RefreshAll();
+        // The camera flashes draw through "EntityNode" once the stadium's
+        // flash manager takes the instance.
+        CreateCameraFlashInstance();
         TexManager::CollectMipmappedTextures();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
@@ -431,6 +435,7 @@ GameManager::~GameManager() {
     }
     // The scene and the graphs go before the nodes they list, and those
     // before the meshes they draw.
+    DeleteCameraFlashInstance();
     delete m_pScene;
     m_pScene = nullptr;
     delete m_pMainGraph;

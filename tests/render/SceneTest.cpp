@@ -9,6 +9,7 @@
 #include "render/frame/DrawList.h"
 #include "render/mesh/DynamicMesh.h"
 #include "render/nodes/RenderNode.h"
+#include "render/scene/CameraFlash.h"
 #include "render/scene/FogSettings.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
@@ -458,3 +459,109 @@ TEST(DynamicMeshTest, DefaultFillAndASecondAllocationGiveTheFirstBlockBack) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ camera flashes
+
+namespace {
+
+struct FlashDouble : CameraFlashSource {
+    int count = 0;
+    Shader* shader = nullptr;
+    Vec4 params[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    alignas(16) std::uint8_t blocks[2][16] = {};
+    alignas(16) std::uint8_t chain[16] = {};
+    RenderInstance* instance = nullptr;
+    int FlashCount() const override { return count; }
+    Shader* GetShader() const override { return shader; }
+    const Vec4* Parameters() const override { return params; }
+    const void* Block(int i) const override { return blocks[i]; }
+    const void* Chain() const override { return chain; }
+    void SetInstance(RenderInstance* i) override { instance = i; }
+};
+
+}  // namespace
+
+TEST_F(SceneStateTest, TheFlashInstanceGoesToTheManagerAndNoFlashesDrawNothing) {
+    FlashDouble flashes;
+    SetCameraFlashSource(&flashes);
+    RenderOrderLeaf entityNode("EntityNode", kSortShader);
+    RenderInstance* instance = CreateCameraFlashInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(flashes.instance, instance);
+    EXPECT_EQ(instance->m_pOrderNode, &entityNode);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    Camera camera;
+    camera.UpdateMatrices();
+    const std::uint32_t before = list.BytesUsed();
+    GetCameraFlashNode().Draw(camera, list, nullptr, nullptr);
+    // Only the flash list's program upload, when it was not resident.
+    const std::uint32_t upload = list.BytesUsed() - before;
+    GetCameraFlashNode().Draw(camera, list, nullptr, nullptr);
+    EXPECT_EQ(list.BytesUsed() - before - upload, 0u);
+    list.End();
+    DeleteCameraFlashInstance();
+    EXPECT_EQ(flashes.instance, nullptr);
+    SetCameraFlashSource(nullptr);
+}
+
+TEST_F(SceneStateTest, GoldenFlashDrawCallsTheManagersChainWithPrograms38And39) {
+    std::vector<std::uint8_t> image = testsupport::CompileXml(
+        "<M><SHADER><PLABEL>CameraFlashShader</PLABEL><RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Scissor_Fog</RENDERER>"
+        "<TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER></M>");
+    XmlDocument doc;
+    ASSERT_TRUE(doc.Attach(image.data(), image.size()));
+    ShaderLibrary::LoadShadersForMesh(doc.RootNode(), "test", "InGame");
+    FlashDouble flashes;
+    flashes.count = 3;
+    flashes.shader = ShaderLibrary::FindShader("CameraFlashShader");
+    ASSERT_NE(flashes.shader, nullptr);
+    SetCameraFlashSource(&flashes);
+    EXPECT_TRUE(GetCameraFlashNode().IsSemiTransparent());
+    EXPECT_FALSE(GetCameraFlashNode().IsOpaque());
+    DrawList list;
+    list.BeginOnDrawHeap();
+    Camera camera;
+    camera.UpdateMatrices();
+    const std::uint32_t before = list.BytesUsed();
+    GetCameraFlashNode().Draw(camera, list, nullptr, nullptr);
+    const std::uint8_t* start = list.m_pStart + before;
+    const std::uint8_t* end = list.m_pWrite;
+    VuProgramSet* set = VuMicrocodeManager::GetSet(0);
+    // The own double buffer first, the normal one last.
+    std::vector<std::uint32_t> words;
+    for (const std::uint8_t* p = start; p + 4 <= end; p += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        words.push_back(w);
+    }
+    auto has = [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i] == a && words[i + 1] == b) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(0x03000040u, 0x020000DCu));  // BASE 64, OFFSET 220
+    EXPECT_TRUE(has(0x01000103u, kVifBase50));     // STCYCL 3 1, BASE 50
+    // The CALL of the manager's chain and the words it carries.
+    const std::uint8_t* call = nullptr;
+    for (const std::uint8_t* p = start; p + 48 <= end; p += 16) {
+        std::uint64_t tag;
+        std::memcpy(&tag, p, 8);
+        if (((tag >> 28) & 7) == 5) call = p;
+    }
+    ASSERT_NE(call, nullptr);
+    std::uint64_t tag;
+    std::uint32_t carried[10];
+    std::memcpy(&tag, call, 8);
+    std::memcpy(carried, call + 8, 40);
+    EXPECT_EQ(tag & 0xFFFF, 2u);
+    EXPECT_EQ(tag >> 32, DmaAddressOf(flashes.chain));
+    const std::uint32_t want[10] = {kVifStcycl11, kVifUnpackS32 | 1u << 16 | 14, set->MicroAddress(38),
+                                    kVifMscal | set->MicroAddress(1), 0x17000000u, kVifUnpackS32 | 1u << 16 | 14,
+                                    set->MicroAddress(39), kVifMscal | set->MicroAddress(0),
+                                    kVifMscal | set->MicroAddress(1), kVifNop};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(carried[i], want[i]) << i;
+    list.End();
+    SetCameraFlashSource(nullptr);
+    ShaderLibrary::DeleteAllShaders();
+}
