@@ -242,6 +242,9 @@ void GameManager::ConstructionStep(int step) {
     }
     case 6:
         std::snprintf(m_StadiumPath, sizeof m_StadiumPath, "resources\\%s\\", Stadiums::m_PickedStadium.m_Path);
+        // One separator throughout, as the file names the loaders report.
+        for (char* c = m_StadiumPath; *c; ++c)
+            if (*c == '/') *c = '\\';
         IPUManager::Reset();
         {
             // The time of day and the weather are resolved by now.
@@ -264,7 +267,8 @@ void GameManager::ConstructionStep(int step) {
     case 8: {
         // The stadium's meshes and the render graphs come before the scene
         // that draws them through their leaves.
-        LoadMeshDescriptionFile("Resource.xml", m_StadiumPath, "InGame", true, nullptr);
+        if (!LoadMeshDescriptionFile("Resource.xml", m_StadiumPath, "InGame", true, nullptr))
+            kvoPrintf("GameManager: the stadium's meshes \"%sResource.xml\" did not load\n", m_StadiumPath);
         m_pMainGraph = new RenderGraph("rendergraph.xml", "resources\\", 0);
         m_pSpecialGraph = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
         char name[sizeof m_StadiumPath + 16];
