@@ -64,7 +64,8 @@ public:
     static constexpr int kLength = 40;
     DemoRibbonNode(float x0, float z, float length, float width)
         : DemoModelNode("", Identity(), nullptr, false), m_Buffer(2 * kLength, 1, 2 * kLength) {
-        const std::uint8_t orange[4] = {230, 120, 30, 0x80};
+        // Modulated by the white picture (255 doubles a colour): orange on screen.
+        const std::uint8_t orange[4] = {115, 60, 15, 0x80};
         m_Buffer.Allocate(true, orange);
         DynamicMeshWriter pos(DynamicMeshWriter::kPositions, 0, &m_Buffer);
         for (int i = 0; i < 2 * kLength; ++i) {

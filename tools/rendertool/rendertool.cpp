@@ -635,7 +635,7 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
         {"grass", {-5000, 0, -400, 1}, false},
         {"humanoid", {-4800, 140, -180, 1}, false},
         {"ball", {-4750, 18, 120, 1}, false},
-        {"ribbon", {-4760, 1, -480, 1}, false},
+        {"ribbon", {-4870, 30, -480, 1}, false},
         {"net_post", {-halfL - 6, 150, 372, 1}, true},
     };
     if (const auto* ribbon = dynamic_cast<const DemoRibbonNode*>(scene.own.back()))
@@ -648,8 +648,7 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
     const bool ribbon = r(seen[3]) > 150 && g(seen[3]) > 70 && b(seen[3]) < 80;
     std::printf("close: grass %s, figure %s, ball %s, ribbon %s\n", closeGrass ? "green" : "NOT GREEN",
                 figure ? "shown" : "NOT SHOWN", ball ? "shown" : "NOT SHOWN", ribbon ? "shown" : "NOT SHOWN");
-    // The ribbon is not checked yet: the textured programs do not show it.
-    failures += !closeGrass + !figure + !ball;
+    failures += !closeGrass + !figure + !ball + !ribbon;
     if (!kvoGsDumpVram(dir + "/scene_close.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
                        KVO_GS_PSMCT32, 0, 0, 512, 512))
         ++failures;
