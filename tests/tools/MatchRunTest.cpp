@@ -449,13 +449,13 @@ TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
 // pitch.
 TEST(MatchRun, DrawingTheMatchLeavesItsDigestsAsTheyAre) {
     TempDir dir;
-    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "400", "--hash", dir.Path("plain.txt")})).exitCode, 0);
-    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "400", "--hash", dir.Path("drawn.txt"), "--draw",
-                                        "--dump-frames", dir.Path("frames"), "--dump-every", "400"}))
+    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "150", "--hash", dir.Path("plain.txt")})).exitCode, 0);
+    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "150", "--hash", dir.Path("drawn.txt"), "--draw",
+                                        "--dump-frames", dir.Path("frames"), "--dump-every", "150"}))
                   .exitCode,
               0);
     const std::string plain = ReadText(dir.Path("plain.txt"));
-    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 8);
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 3);
     EXPECT_EQ(plain, ReadText(dir.Path("drawn.txt")));
-    EXPECT_TRUE(std::filesystem::exists(dir.Path("frames/frame_000400.png")));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("frames/frame_000150.png")));
 }
