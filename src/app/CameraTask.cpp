@@ -12,11 +12,19 @@
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraComponents.h"
 #include "presentation/camera/CameraInput.h"
+#include "render/Camera.h"
 
 #include <cstdio>
 #include <cstring>
 
 CameraTask* gCameraTask = nullptr;
+
+void PlaceWideStandView(Camera& camera) {
+    camera.m_FocalLength = 2.3f;
+    camera.m_Far = 40000.0f;
+    camera.LookAt(Vec4{0.0f, 2900.0f, -8600.0f, 1.0f}, Vec4{0.0f, 0.0f, 300.0f, 1.0f});
+    camera.UpdateMatrices();
+}
 
 namespace {
 

@@ -27,6 +27,11 @@ class CameraInputDefinition;
 class GameCamera;
 struct CameraSettings;
 
+// The wide view of the whole pitch from high in the main stand on the near
+// touch line (the scene is in centimetres), matrices updated: the tools'
+// fixed view of the demo scene.
+void PlaceWideStandView(Camera& camera);
+
 class CameraTask : public Task, public MatchPresentationLink::PitchView, public CameraTaskLink {
 public:
     static constexpr std::uint32_t kMask = 63;

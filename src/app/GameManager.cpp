@@ -44,9 +44,13 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/scene/CameraFlash.h"
+#include "render/scene/RenderGraph.h"
+#include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/GoalNetCloth.h"
+#include "stadium/scene/StadiumScene.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -238,6 +242,9 @@ void GameManager::ConstructionStep(int step) {
     }
     case 6:
         std::snprintf(m_StadiumPath, sizeof m_StadiumPath, "resources\\%s\\", Stadiums::m_PickedStadium.m_Path);
+        // One separator throughout, as the file names the loaders report.
+        for (char* c = m_StadiumPath; *c; ++c)
+            if (*c == '/') *c = '\\';
         IPUManager::Reset();
         {
             // The time of day and the weather are resolved by now.
@@ -258,10 +265,18 @@ void GameManager::ConstructionStep(int step) {
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
     case 8: {
+        // The stadium's meshes and the render graphs come before the scene
+        // that draws them through their leaves.
+        if (!LoadMeshDescriptionFile("Resource.xml", m_StadiumPath, "InGame", true, nullptr))
+            kvoPrintf("GameManager: the stadium's meshes \"%sResource.xml\" did not load\n", m_StadiumPath);
+        m_pMainGraph = new RenderGraph("rendergraph.xml", "resources\\", 0);
+        m_pSpecialGraph = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
         char name[sizeof m_StadiumPath + 16];
         std::snprintf(name, sizeof name, "%scollisions.bin", m_StadiumPath);
         if (CollisionVolume::Load(name) == nullptr)
             kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
+        InstallStadiumScene();
+        m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
         if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LoadMatchSounds();
         break;
     }
@@ -293,6 +308,7 @@ void GameManager::ConstructionStep(int step) {
         // The people, cut-scene and stadium objects come with their
         // subsystems; the managers' faces, and the goal nets are the ball's.
         GenerateManagerFaces();
+        if (m_pScene) AddPitchNodes(*m_pScene);
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
         // The teams are known: the sound modules load what depends on them.
@@ -313,6 +329,14 @@ void GameManager::ConstructionStep(int step) {
     }
     case 14:
         ShaderLibrary::SortAndIndexShaders();
+        // The graphs start empty and the scene's instances take the sorted
+        // shader indices.
+        if (m_pMainGraph) m_pMainGraph->Clear();
+        if (m_pSpecialGraph) m_pSpecialGraph->Clear();
+        if (m_pScene) m_pScene->RefreshAll();
+        // The camera flashes draw through "EntityNode" once the stadium's
+        // flash manager takes the instance.
+        CreateCameraFlashInstance();
         TexManager::CollectMipmappedTextures();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
@@ -413,6 +437,15 @@ GameManager::~GameManager() {
         delete m_pRenderLayer;
         m_pRenderLayer = nullptr;
     }
+    // The scene and the graphs go before the nodes they list, and those
+    // before the meshes they draw.
+    DeleteCameraFlashInstance();
+    delete m_pScene;
+    m_pScene = nullptr;
+    delete m_pMainGraph;
+    delete m_pSpecialGraph;
+    m_pMainGraph = m_pSpecialGraph = nullptr;
+    DeleteStadiumSceneNodes();
     DeleteAllMeshObjects();
     DeleteLightSets();
     ClearColourPairs();

@@ -17,6 +17,8 @@
 
 class AiTask;
 class CameraTask;
+class RenderGraph;
+class Scene;
 class ProgramServices;
 
 class RenderLayer;
@@ -59,6 +61,9 @@ public:
     CameraTask* GetCameraTask() const { return m_pCameraTask; }
     MatchLog& GetLog() { return m_Log; }
     const GoalNetList& GetGoalNets() const { return m_GoalNets; }
+    Scene* GetScene() const { return m_pScene; }
+    RenderGraph* GetMainGraph() const { return m_pMainGraph; }
+    RenderGraph* GetSpecialGraph() const { return m_pSpecialGraph; }
 
     // The seed of a network match that every console computes alike: from
     // the teams' full-name indices, the resolved weather, the referee's
@@ -84,6 +89,11 @@ public:
     std::uint8_t m_ClearColour[4] = {};
     // The match's render layer over the View, cleared to m_ClearColour.
     RenderLayer* m_pRenderLayer = nullptr;
+    // The scene of the stadium's "Entity.xml" and the two render graphs
+    // ("rendergraph.xml", "SpecialRenderGraph.xml" of "resources\").
+    Scene* m_pScene = nullptr;
+    RenderGraph* m_pMainGraph = nullptr;
+    RenderGraph* m_pSpecialGraph = nullptr;
     // "resources\<stadium>\".
     char m_StadiumPath[96] = {};
     int m_OfficialLooks[3] = {};

@@ -30,7 +30,15 @@
 #include "matchai/onball/PaOneTime.h"
 #include "matchai/onball/PaShot.h"
 #include "matchai/team/openplay/FormationNoise.h"
+#include "platform/dma/Dma.h"
+#include "platform/gs/GsDisplay.h"
 #include "platform/host/HostConfig.h"
+#include "render/frame/DmaStream.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/View.h"
+#include "render/frame/VuMicrocodeManager.h"
+#include "render/images/TexManager.h"
+#include "stadium/StadiumRenderNodes.h"
 #include "presentation/Paramedics.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/sound/SoundDriver.h"
@@ -86,6 +94,9 @@ const char kUsage[] =
     "  --fader NAME=VALUE      sets a sound rack fader after start-up (repeatable)\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
+    "  --draw                  draws every frame of the match through the scene as the game does\n"
+    "  --dump-frames DIR       with --draw: the displayed picture as DIR/frame_NNNNNN.png\n"
+    "  --dump-every N          with --dump-frames: only every Nth frame (default 1)\n"
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
     "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
     "  --anim-census           per motion kind, the share of character-frames each clip posed\n"
@@ -148,6 +159,14 @@ const Option kOptions[] = {
     {"--paramedics", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.paramedics); }},
     {"--kicks", [](MatchRunOptions& o, const char* v) { o.kicksFile = v; return true; }},
     {"--hash", [](MatchRunOptions& o, const char* v) { o.hashFile = v; return true; }},
+    {"--dump-frames", [](MatchRunOptions& o, const char* v) { o.dumpFramesDir = v; return true; }},
+    {"--dump-every",
+     [](MatchRunOptions& o, const char* v) {
+         long n = 0;
+         if (!ParseWhole(v, &n) || n < 1) return false;
+         o.dumpEvery = int(n);
+         return true;
+     }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
@@ -322,8 +341,36 @@ void TraceCamera(std::FILE* out, long frame, const GameManager& match) {
 
 }  // namespace
 
+namespace {
+
+// The display, the packet heaps, the programs and the texture memory as the
+// game's start-up makes them, and the frame dump.
+void SetUpMatchDrawing(const MatchRunOptions& options) {
+    static bool s_Done = false;
+    if (!s_Done) {
+        View::ConstructInstance();
+        s_Done = true;
+    }
+    View& view = View::m_instance;
+    ResetGraphicsDevices(gDmaChannels);
+    view.SetDisplayMode(512, 512, 512, 512, 3, 0, 0x30, 2, 0, 1, 0);
+    view.CreateMainLayer();
+    AllocateDrawPacketBuffers();
+    AllocateUploadPacketBuffers(1);
+    VuMicrocodeManager::Initialise();
+    if (!VuMicrocodeManager::HasResidencyCaches()) VuMicrocodeManager::CreateResidencyCaches();
+    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+    TexManager::InitStreamingLayout();
+    kvoGsSetFrameDump(options.dumpFramesDir, options.dumpEvery);
+    kvoGsStartDisplay();
+}
+
+}  // namespace
+
 bool StartUpMatchData(const MatchRunOptions& options) {
     RunStaticInitialisers();
+    // The stadium's render node kinds, as the game's start-up registers them.
+    RegisterStadiumRenderNodes();
     HostConfig& host = GetHostConfig();
     // The runner lives in the build's tools folder, beside the disc's.
     if (!options.disc.empty())
@@ -387,6 +434,10 @@ bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::
         }
         if (std::strcmp(name, "--anim-census") == 0) {
             options->animCensus = true;
+            continue;
+        }
+        if (std::strcmp(name, "--draw") == 0) {
+            options->draw = true;
             continue;
         }
         const Option* option = nullptr;
@@ -480,6 +531,7 @@ int RunMatch(const MatchRunOptions& options) {
         return 2;
     }
     if (!StartUpMatchData(options)) return 1;
+    if (options.draw) SetUpMatchDrawing(options);
     if (Sound::Interface* sound = Sound::Interface::Instance())
         for (const auto& [name, value] : options.faders) {
             const int index = sound->FindFader(name.c_str());
@@ -540,9 +592,23 @@ int RunMatch(const MatchRunOptions& options) {
                                    (tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 60 * FramesPerSecond)))
             break;
         while (nextKick < kicks.size() && kicks[nextKick].frame <= frame) Kick(kicks[nextKick++]);
+        if (options.draw) {
+            SwapDrawPacketBuffers();
+            SwapUploadPacketBuffers();
+        }
         match->Update();
+        if (options.draw) {
+            View::m_instance.WaitForGraphicsIdle();
+            View::m_instance.VBlankSync();
+            View::m_instance.UpdateField();
+            View::m_instance.Flip();
+        }
         Clock::m_Instance.Tick();
         match->PostFrame();
+        if (options.draw) {
+            View::m_instance.RenderFrame();
+            if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();
+        }
         if (sound) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);

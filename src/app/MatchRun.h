@@ -79,6 +79,11 @@ struct MatchRunOptions {
     // --camera-trace FILE: a line a frame of the current camera and where
     // the ball is on screen.
     std::string cameraTraceFile;
+    // --draw: every frame drawn through the scene as the game draws it (the
+    // match plays the same); --dump-frames writes the display's pictures.
+    bool draw = false;
+    std::string dumpFramesDir;
+    int dumpEvery = 1;
     // --fader NAME=VALUE: sound rack faders set after start-up.
     std::vector<std::pair<std::string, float>> faders;
     // The state the match starts in (a match-start setting text such as

@@ -126,18 +126,33 @@ public:
     void Update() override;
 };
 
-class MatchSceneTask : public Task {
+// The frame's drawing of the match scene through the camera task's current
+// camera into the match's render layer: the scene's nodes, then the main and
+// the special render graph, opaque then translucent. Nothing is drawn
+// without a scene, a camera or a draw heap (a run without pictures).
+class SceneRenderTask {
+public:
+    virtual ~SceneRenderTask() = default;
+    // full: the scene's nodes are updated and animated; otherwise (paused)
+    // they are only drawn.
+    void Render(bool full);
+    int m_FramesDrawn = 0;
+};
+
+class MatchSceneTask : public Task, public SceneRenderTask {
 public:
     // The match's prop entities, by index.
     static constexpr int kProps = 13;
     static const char* const kPropNames[kProps];
 
     explicit MatchSceneTask(std::uint32_t currentBits);
+    void Update() override { Render(true); }
 };
 
-class PausedSceneTask : public Task {
+class PausedSceneTask : public Task, public SceneRenderTask {
 public:
     explicit PausedSceneTask(std::uint32_t currentBits);
+    void Update() override { Render(false); }
 };
 
 // The on-screen display. Its construction fills the wipe slots.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cmath>
 #include <regex>
@@ -492,3 +493,19 @@ TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
 }
 
 }  // namespace
+
+// Drawing the match through its scene changes nothing of the match: the
+// digests with --draw are those without, and the dumped picture shows the
+// pitch.
+TEST(MatchRun, DrawingTheMatchLeavesItsDigestsAsTheyAre) {
+    TempDir dir;
+    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "150", "--hash", dir.Path("plain.txt")})).exitCode, 0);
+    ASSERT_EQ(RunTool("matchrun", With({"--seed", "1", "--frames", "150", "--hash", dir.Path("drawn.txt"), "--draw",
+                                        "--dump-frames", dir.Path("frames"), "--dump-every", "150"}))
+                  .exitCode,
+              0);
+    const std::string plain = ReadText(dir.Path("plain.txt"));
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 3);
+    EXPECT_EQ(plain, ReadText(dir.Path("drawn.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("frames/frame_000150.png")));
+}

@@ -16,6 +16,7 @@
 //   stripes W H        eight vertical stripes: white, yellow, cyan, green,
 //                      magenta, red, blue, black
 //   checker W H SIZE   black and white squares of SIZE pixels
+//   flat W H R G B     one colour, opaque
 //   gradient W H       red across, green down
 //   ball W H           a white ball with dark patches, see-through outside
 //   net W H            a white net, see-through holes
@@ -195,6 +196,12 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
     if (kind == "stripes") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) p.At(x, y) = kStripes[(x * 8 / w) & 7];
+    } else if (kind == "flat") {
+        int r = 255, g = 255, b = 255;
+        args >> r >> g >> b;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.At(x, y) = Rgba{std::uint8_t(r & 255), std::uint8_t(g & 255), std::uint8_t(b & 255), 255};
     } else if (kind == "checker") {
         int size = 8;
         args >> size;

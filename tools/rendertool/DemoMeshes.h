@@ -82,11 +82,14 @@ struct DemoMeshScene {
     // not load.
     bool Load() {
         RegisterStadiumRenderNodes();
+        // The match's video-memory layout: resident room for the textures.
+        TexManager::SetVramLayout(1);
         bool ok = ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
         ShaderLibrary::SortAndIndexShaders();
         LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
         ok = LoadMeshDescriptionFile("pitchresources.xml", "resources/pitch/", nullptr, false, nullptr) && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources/global/", nullptr, false, nullptr) && ok;
+        TexManager::UploadPendingTextures();
         return ok;
     }
     void Unload() {

@@ -43,6 +43,17 @@
 //                          level L (0 default), prints each mesh's nodes and
 //                          batches and the probes' colours, checks them and
 //                          writes DIR/meshes.png.
+//   rendertool scene DIR [--disc D] [--no-fog]
+//                          builds the match's scene from the disc with the
+//                          game's calls (shaders, light sets, the pitch,
+//                          global and stadium meshes, both render graphs,
+//                          the stadium's scene file, the pitch nodes), sets
+//                          a grey demo fog (none with --no-fog) and draws
+//                          the wide view from the main stand into
+//                          DIR/scene_main.png and a goal mouth with the
+//                          ball, a lit figure and a dynamic-buffer ribbon
+//                          into DIR/scene_close.png, printing and checking
+//                          probes of both.
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -75,6 +86,10 @@
 #include "render/shaders/ShaderPass.h"
 #include "stadium/StadiumRenderNodes.h"
 #include "tools/rendertool/DemoMeshes.h"
+#include "tools/rendertool/DemoScene.h"
+#include "app/CameraTask.h"
+#include "match/Pitch.h"
+#include "render/scene/FogSettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -510,6 +525,143 @@ int Meshes(const std::string& dir, const std::string& disc, float light) {
     return failures ? 1 : 0;
 }
 
+
+// The pixel of the current colour buffer at (x, y), RGB.
+std::uint32_t Pixel(int x, int y) {
+    View& view = View::m_instance;
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
+    return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF;
+}
+
+struct SceneProbe {
+    const char* name;
+    Vec4 world;
+    bool whitest;  // the whitest pixel within two of the point (thin things)
+};
+
+// Draws the scene through the camera and reads the probes into seen.
+bool DrawSceneView(DemoScene& scene, const Camera& camera, const std::vector<SceneProbe>& probes,
+                   std::vector<std::uint32_t>& seen, bool print) {
+    View& view = View::m_instance;
+    DrawList list;
+    scene.Draw(list, view, camera);
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    bool ok = kvoDmaLastError(KVO_DMA_VIF1).empty();
+    if (!ok) std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+    seen.clear();
+    for (const SceneProbe& p : probes) {
+        int x = -1, y = -1;
+        const bool in = Project(camera, p.world, &x, &y);
+        std::uint32_t c = in ? Pixel(x, y) : 0;
+        for (int dy = -2; in && p.whitest && dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const std::uint32_t o = Pixel(x + dx, y + dy);
+                auto lo = [](std::uint32_t v) { return std::min({v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF}); };
+                if (lo(o) > lo(c)) c = o;
+            }
+        seen.push_back(c);
+        if (print) std::printf("probe %s %d %d 0x%06x\n", p.name, x, y, c);
+    }
+    return ok;
+}
+
+int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    int failures = 0;
+    DemoScene scene;
+    if (!scene.Load()) {
+        std::printf("error: the scene's files did not all load\n");
+        ++failures;
+    }
+    std::printf("scene: %d stadium nodes, %d render-list nodes, main graph %d nodes, special %d\n",
+                StadiumSceneNodeCount(), scene.scene->m_RenderList.Count(), scene.graphs[0]->ChildCount(),
+                scene.graphs[1]->ChildCount());
+    // The demo's grey fog (the weather sets the real one).
+    SetFogColour(150, 150, 156, 0x80);
+    SetFogRange(6000.0f, 20000.0f);
+    SetFogAmounts(0.0f, 0.75f);
+    SetFogEnabled(fog);
+
+    Pitch::Create(1.0f);
+    const float halfL = Pitch::Instance()->length * 50.0f, halfW = Pitch::Instance()->width * 50.0f;
+    Pitch::Destroy();
+    const float stripe = 2 * halfL / 18;
+    const float front = halfW + 600.0f;
+    Camera wide;
+    PlaceWideStandView(wide);
+    const std::vector<SceneProbe> mainProbes = {
+        {"stripe_a", {-halfL + stripe * 6.5f, 0, -1700, 1}, false},
+        {"stripe_b", {-halfL + stripe * 7.5f, 0, -1700, 1}, false},
+        {"centre_line", {0, 0, -1700, 1}, true},
+        {"post", {-halfL - 6, 150, -372, 1}, true},
+        {"through_net", {-halfL - 120, 40, 150, 1}, false},
+        {"stand", {0, 100 + 90 * 4 + 45, front + 110 * 4, 1}, false},
+        {"far_stand", {halfL, 100 + 90 * 11 + 45, front + 110 * 11, 1}, false},
+    };
+    std::vector<std::uint32_t> seen, plain;
+    scene.scene->RefreshAll();
+    if (!DrawSceneView(scene, wide, mainProbes, seen, true)) ++failures;
+    if (!kvoGsDumpVram(dir + "/scene_main.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
+                       KVO_GS_PSMCT32, 0, 0, 512, 512))
+        ++failures;
+    auto r = [](std::uint32_t c) { return int(c & 0xFF); };
+    auto g = [](std::uint32_t c) { return int(c >> 8 & 0xFF); };
+    auto b = [](std::uint32_t c) { return int(c >> 16 & 0xFF); };
+    auto green = [&](std::uint32_t c) { return g(c) > r(c) + 20 && g(c) > b(c) + 20; };
+    auto white = [&](std::uint32_t c) { return r(c) > 170 && g(c) > 170 && b(c) > 170; };
+    const std::uint32_t sky = 0xC8A078;
+    const bool stripes = green(seen[0]) && green(seen[1]) && seen[0] != seen[1];
+    const bool lines = white(seen[2]) && white(seen[3]);
+    const bool net = seen[4] != sky && !white(seen[4]) && g(seen[4]) >= r(seen[4]);
+    const bool stand = seen[5] != sky && !green(seen[5]) && seen[6] != sky;
+    // The far stand without fog: the same view drawn again.
+    SetFogEnabled(!fog);
+    DrawSceneView(scene, wide, mainProbes, plain, false);
+    SetFogEnabled(fog);
+    const bool fogged = plain[6] != seen[6];
+    std::printf("stripes %s, line and post %s, through the net %s, stand %s, far stand %s without fog (0x%06x)\n",
+                stripes ? "two greens" : "NOT TWO GREENS", lines ? "white" : "NOT WHITE", net ? "grass" : "NOT GRASS",
+                stand ? "shown" : "NOT SHOWN", fogged ? "differs" : "DOES NOT DIFFER", plain[6]);
+    failures += !stripes + !lines + !net + !stand + !fogged;
+    // The first view drawn again so that the picture is the one probed.
+    DrawSceneView(scene, wide, mainProbes, seen, false);
+    kvoGsDumpVram(dir + "/scene_main.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
+                  KVO_GS_PSMCT32, 0, 0, 512, 512);
+
+    scene.AddCloseObjects();
+    Camera close;
+    close.m_FocalLength = 3.0f;
+    close.LookAt(Vec4{-4150.0f, 230.0f, -650.0f, 1.0f}, Vec4{-halfL, 110.0f, 40.0f, 1.0f});
+    close.UpdateMatrices();
+    const std::vector<SceneProbe> closeProbes = {
+        {"grass", {-5000, 0, -400, 1}, false},
+        {"humanoid", {-4800, 140, -180, 1}, false},
+        {"ball", {-4750, 18, 120, 1}, false},
+        {"ribbon", {-4870, 30, -480, 1}, false},
+        {"net_post", {-halfL - 6, 150, 372, 1}, true},
+    };
+    if (const auto* ribbon = dynamic_cast<const DemoRibbonNode*>(scene.own.back()))
+        std::printf("ribbon: %d vertices in %d batches, %d instance%s\n", ribbon->m_Buffer.VertexCount(),
+                    ribbon->m_pNode->BatchCount(), ribbon->InstanceCount(), ribbon->InstanceCount() == 1 ? "" : "s");
+    if (!DrawSceneView(scene, close, closeProbes, seen, true)) ++failures;
+    const bool closeGrass = green(seen[0]);
+    const bool figure = seen[1] != seen[0] && !green(seen[1]);
+    const bool ball = seen[2] != seen[0] && !green(seen[2]);
+    const bool ribbon = r(seen[3]) > 150 && g(seen[3]) > 70 && b(seen[3]) < 80;
+    std::printf("close: grass %s, figure %s, ball %s, ribbon %s\n", closeGrass ? "green" : "NOT GREEN",
+                figure ? "shown" : "NOT SHOWN", ball ? "shown" : "NOT SHOWN", ribbon ? "shown" : "NOT SHOWN");
+    failures += !closeGrass + !figure + !ball + !ribbon;
+    if (!kvoGsDumpVram(dir + "/scene_close.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
+                       KVO_GS_PSMCT32, 0, 0, 512, 512))
+        ++failures;
+    std::printf("wrote %s/scene_main.png, scene_close.png\n", dir.c_str());
+    scene.Unload();
+    std::printf("%s\n", failures ? "scene FAILED" : "scene done");
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int BmpCheck(const std::string& dir, const std::string& disc);
@@ -552,8 +704,18 @@ int main(int argc, char** argv) {
         }
         return Meshes(argv[2], disc, light);
     }
+    if (argc >= 3 && std::string(argv[1]) == "scene") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        bool fog = true;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "--disc" && i + 1 < argc) disc = argv[++i];
+            else if (std::string(argv[i]) == "--no-fog") fog = false;
+        }
+        return SceneCheck(argv[2], disc, fog);
+    }
     std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
                          "rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] | "
-                         "rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D]\n");
+                         "rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] | "
+                         "rendertool scene DIR [--disc D] [--no-fog]\n");
     return 2;
 }

@@ -1,6 +1,8 @@
 #include "render/scene/Volume.h"
 
 #include "foundation/XmlNode.h"
+#include "platform/vu/Vu0.h"
+#include "render/Camera.h"
 #include "render/mesh/MeshXml.h"
 
 #include <cstring>
@@ -45,4 +47,42 @@ void Volume::GetMinMaxPoints(Vec4& min, Vec4& max) const {
         if (p.y > max.y) max.y = p.y;
         if (p.z > max.z) max.z = p.z;
     }
+}
+
+namespace {
+
+Vec4 s_CullingPlanes[5] = {};
+
+}  // namespace
+
+void SetupVolumeCulling(const Camera& camera) {
+    camera.GetFrustumPlanes(s_CullingPlanes, static_cast<float>(camera.m_Viewport[2]),
+                            static_cast<float>(camera.m_Viewport[3]));
+}
+
+void LoadVolumeCullingIntoVu0() { std::memcpy(kvoVu0DataMemory(), s_CullingPlanes, sizeof s_CullingPlanes); }
+
+int Volume::Visible(const Matrix44* world) const {
+    Vec4 planes[5];
+    std::memcpy(planes, kvoVu0DataMemory(), sizeof planes);
+    Vec4 points[kPoints];
+    for (int i = 0; i < kPoints; ++i) {
+        const Vec4& p = m_Points[i];
+        if (world == nullptr) {
+            points[i] = p;
+            continue;
+        }
+        const Matrix44& m = *world;
+        points[i] = Vec4{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                         p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                         p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2], 1.0f};
+    }
+    bool crossing = false;
+    for (const Vec4& n : planes) {
+        int outside = 0;
+        for (const Vec4& p : points) outside += n.x * p.x + n.y * p.y + n.z * p.z + n.w > 0.0f;
+        if (outside == kPoints) return kVolumeOutside;
+        crossing = crossing || outside > 0;
+    }
+    return crossing ? kVolumeCrossing : kVolumeInside;
 }

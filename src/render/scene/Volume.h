@@ -1,12 +1,20 @@
 // A bounding volume: the eight corner points of a box (x, y, z, 1), read
 // from the "BOX" child of a labelled element of a mesh or scene description
 // or made from extents. Meshes, the scene and the cloth hold them; the
-// visibility tests come with the scene's culling.
+// visibility test runs against the view volume the scene loads into vector
+// unit 0 before each drawing pass (SetupVolumeCulling, then
+// LoadVolumeCullingIntoVu0).
 #pragma once
 
 #include "foundation/MathUtil.h"
 
+class Camera;
 class XmlNode;
+
+// Answers of the visibility test.
+constexpr int kVolumeOutside = 0;
+constexpr int kVolumeInside = 2;
+constexpr int kVolumeCrossing = 5;
 
 class Volume {
 public:
@@ -28,7 +36,19 @@ public:
     // The box's two opposite corners.
     const Vec4& FirstCorner() const { return m_Points[1]; }
     const Vec4& SecondCorner() const { return m_Points[7]; }
+    // Against the view volume in vector unit 0, the points moved by the
+    // world matrix when one is given: kVolumeOutside when every corner lies
+    // outside one plane, kVolumeInside when all lie inside every plane,
+    // else kVolumeCrossing. Conservative: a box that may touch the view is
+    // never outside.
+    int Visible(const Matrix44* world = nullptr) const;
 
     int m_Count = kPoints;
     alignas(128) Vec4 m_Points[kPoints];
 };
+
+// The camera's five culling planes (unit normal, d; a point is inside when
+// n . p + d <= 0 for all) for its viewport, kept for the next load.
+void SetupVolumeCulling(const Camera& camera);
+// Copies them into vector unit 0's data memory, vectors 0-4.
+void LoadVolumeCullingIntoVu0();

@@ -1,0 +1,83 @@
+// The match's scene: the wide view from the main stand updated and drawn
+// through the scene and both render graphs, rasterised as rendertool's
+// scene_main.png (budget 10 ms), and the scene built from its files with
+// the meshes loaded: the scene file with its entity list and volume tree
+// and both render graphs (budget 15 ms).
+#include "BenchDisc.h"
+#include "BenchView.h"
+#include "app/CameraTask.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/VuMicrocodeManager.h"
+#include "render/images/TexManager.h"
+#include "tools/rendertool/DemoScene.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+bool SetUpSceneView() {
+    if (!MountBenchDisc()) return false;
+    SetUpBenchView(true);
+    VuMicrocodeManager::CreateResidencyCaches();
+    return true;
+}
+
+void TearDownSceneView() {
+    TexManager::RemoveAllTextures();
+    VuMicrocodeManager::DestroyResidencyCaches();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+}
+
+void BM_DemoSceneFrame(benchmark::State& state) {
+    if (!SetUpSceneView()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    DemoScene scene;
+    if (!scene.Load()) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    Camera camera;
+    PlaceWideStandView(camera);
+    View& view = View::m_instance;
+    for (auto _ : state) {
+        DrawList list;
+        scene.Draw(list, view, camera);
+        view.SendFrameAndFlip(list.End(), nullptr, 1);
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+    }
+    scene.Unload();
+    TearDownSceneView();
+}
+BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SceneBuild(benchmark::State& state) {
+    if (!SetUpSceneView()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    DemoScene scene;
+    if (!scene.Load()) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    // The scene and the graphs again and again over the loaded meshes.
+    for (auto _ : state) {
+        delete scene.scene;
+        for (RenderGraph*& g : scene.graphs) delete g;
+        DeleteStadiumSceneNodes();
+        scene.graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
+        scene.graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
+        scene.scene = Scene::LoadSceneFile("Entity.xml", DemoScene::kStadiumPath);
+        AddPitchNodes(*scene.scene);
+        benchmark::DoNotOptimize(scene.scene);
+    }
+    scene.Unload();
+    TearDownSceneView();
+}
+BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The match scene's frame (SceneRenderTask::Render).
+#include "app/CameraTask.h"
+#include "app/GameManager.h"
+#include "app/MatchTasks.h"
+#include "presentation/GameCamera.h"
+#include "render/Camera.h"
+#include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/RenderLayer.h"
+#include "render/frame/VuMicrocodeManager.h"
+#include "render/scene/RenderGraph.h"
+#include "render/scene/Scene.h"
+
+void SceneRenderTask::Render(bool full) {
+    GameManager* match = GameManager::Current();
+    Scene* scene = match ? match->GetScene() : nullptr;
+    const CameraTask* cameras = match ? match->GetCameraTask() : nullptr;
+    GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
+    RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
+    // A run without pictures has no draw heap: nothing to draw into.
+    if (scene == nullptr || current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
+    Camera& camera = current->camera;
+    camera.m_pLayer = layer;
+    VuMicrocodeManager::SelectProgramSet(0);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    RenderGraph* const graphs[2] = {match->GetMainGraph(), match->GetSpecialGraph()};
+    DrawMatchScene(list, *scene, camera, graphs, 2, full);
+    layer->AddChain(list.End());
+    ++m_FramesDrawn;
+}

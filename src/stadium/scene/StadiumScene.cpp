@@ -1,0 +1,178 @@
+#include "stadium/scene/StadiumScene.h"
+
+#include "foundation/References.h"
+#include "foundation/XmlNode.h"
+#include "render/LightSet.h"
+#include "render/mesh/MeshDescription.h"
+#include "render/scene/RenderGraph.h"
+#include "render/scene/Scene.h"
+#include "render/scene/Volume.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kEntityReferenceType = 7;
+constexpr int kLightSetReferenceType = 3;
+constexpr int kOrderNodeReferenceType = 6;
+constexpr int kLightSetCode = 25;
+
+// Every node made here, deleted after the scene.
+std::vector<SceneNode*> s_Made;
+std::vector<std::string> s_Labels;
+
+struct EntityType {
+    const char* name;
+    int code;
+};
+const EntityType kEntityTypeNames[] = {
+    {"STADIUM_SECTION", 11}, {"GFXTEST", 3},       {"PITCH", 4},         {"MARKINGS", 5},     {"PITCH_WEAR", 6},
+    {"STADIUM_GROUND", 10},  {"GOAL", 11},         {"STADIUM_SHADOW", 12}, {"FLASH", 15},     {"CROWD_SECTION", 17},
+    {"GOAL_NET", 18},        {"ANIM_TEST", 19},    {"BALL", 20},         {"BALL_SHADOW", 21}, {"HELD_MODEL", 22},
+    {"BREATH", 24},          {"LIGHT_SET", 25},    {"PARTICLE_SYSTEM", 26}, {"VERT_ANIM", 27}, {"TOILET_ROLL", 28},
+    {"THROWN_OBJECT", 29},   {"ENTITY_RESOURCE", 32}, {"ADVERTS", 33},  {"FOG", 34},         {"STADIUM_SCREEN", 35},
+    {"CLOUD_SHADOW", 36},
+};
+
+using EntityFactory = SceneNode* (*)(EntityListLoader& loader, const XmlNode* element);
+
+SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return new StadiumPartNode(element); }
+
+struct EntityFactoryRow {
+    int code;
+    int referenceType;
+    EntityFactory factory;
+};
+// The stadium's parts are made so far; the other kinds come with their
+// objects. A code without a row makes nothing.
+const EntityFactoryRow kEntityFactoryTable[] = {
+    {11, kEntityReferenceType, &MakeStadiumPart},
+    {0, 0, nullptr},
+};
+
+const EntityFactoryRow* FindEntityFactory(int code) {
+    for (const EntityFactoryRow* row = kEntityFactoryTable; row->code != 0; ++row)
+        if (row->code == code) return row;
+    return nullptr;
+}
+
+void ReadEntityList(const XmlNode* list) {
+    EntityListLoader loader(list);
+    loader.Load();
+}
+
+}  // namespace
+
+int EntityTypeCode(const char* name) {
+    for (const EntityType& t : kEntityTypeNames)
+        if (name != nullptr && std::strcmp(t.name, name) == 0) return t.code;
+    return 0;
+}
+
+// ------------------------------------------------------------ MeshSceneNode
+
+MeshSceneNode::MeshSceneNode(const char* orderNodeName, const char* entityName, bool lit) {
+    m_pOrderNode = References::ResolveReference(orderNodeName, kOrderNodeReferenceType);
+    m_pEntity = static_cast<MeshGroup*>(References::FindReference(entityName, kMeshObjectMesh));
+    if (lit) {
+        m_pLighting = new NodeLighting;
+        m_pLighting->context.m_pLightSet =
+            static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", kLightSetReferenceType));
+    }
+    if (m_pEntity == nullptr || m_pOrderNode == nullptr) return;
+    for (Mesh* child : m_pEntity->m_Children)
+        if (auto* rigid = dynamic_cast<RigidMesh*>(child))
+            for (RenderNode* node : rigid->m_Nodes)
+                AddRenderInstance(m_Instances, new RenderInstance(this, m_pOrderNode, node,
+                                                                  m_pLighting ? &m_pLighting->context : nullptr));
+    RefreshRenderInstances();
+}
+
+MeshSceneNode::~MeshSceneNode() {
+    for (RenderInstance* i : m_Instances.m_Instances) delete i;
+    delete m_pLighting;
+}
+
+int MeshSceneNode::Cull(DrawList&, const Camera&) {
+    if (m_pEntity == nullptr) return 0;
+    for (Mesh* child : m_pEntity->m_Children)
+        if (child && !child->m_Volumes.empty()) return child->m_Volumes[0]->Visible(nullptr);
+    return 2;
+}
+
+void MeshSceneNode::Render() {
+    auto* order = static_cast<RenderOrderNode*>(m_pOrderNode);
+    if (order == nullptr) return;
+    for (RenderInstance* i : m_Instances.m_Instances) order->Queue(i);
+}
+
+void MeshSceneNode::RefreshRenderInstances() { ::RefreshRenderInstances(m_Instances); }
+
+StadiumPartNode::StadiumPartNode(const XmlNode* element)
+    : MeshSceneNode("EntityNode",
+                    element && element->SelectSingleNode("RESOURCES") ? element->SelectSingleNode("RESOURCES")->NodeValue()
+                                                                      : nullptr,
+                    false) {}
+
+// --------------------------------------------------------- EntityListLoader
+
+void EntityListLoader::Load() {
+    if (m_Loaded || m_pList == nullptr) return;
+    m_Loaded = true;
+    for (const XmlNode* e = m_pList->FirstChild(); e != nullptr; e = e->NextSibling()) {
+        const int code = EntityTypeCode(e->NodeName());
+        if (code == kLightSetCode) continue;
+        const EntityFactoryRow* row = FindEntityFactory(code);
+        SceneNode* node = row ? row->factory(*this, e) : nullptr;
+        if (node == nullptr) continue;
+        s_Made.push_back(node);
+        if (const XmlNode* label = e->SelectSingleNode("LABEL"))
+            if (label->NodeValue() != nullptr) {
+                References::AddReference(label->NodeValue(), row->referenceType, node);
+                s_Labels.emplace_back(label->NodeValue());
+            }
+        AddEntity(node, code);
+    }
+}
+
+void EntityListLoader::AddEntity(SceneNode* node, int typeCode) {
+    if (node && (node->m_Flags & SceneNode::kFlagNotInTree) && Scene::Current())
+        Scene::Current()->AddNode(node, static_cast<std::uint32_t>(typeCode));
+}
+
+// ------------------------------------------------------------------ set-up
+
+void InstallStadiumScene() {
+    Scene::SetEntityListReader(&ReadEntityList);
+    SetCrowdAtPositionHook(&IsCrowdInStand);
+}
+
+void AddPitchNodes(Scene& scene) {
+    for (SceneNode* node : {static_cast<SceneNode*>(new GrassNode), static_cast<SceneNode*>(new MarkingsNode)}) {
+        s_Made.push_back(node);
+        scene.AddNode(node, 0);
+    }
+}
+
+void DeleteStadiumSceneNodes() {
+    // Their labels go first: the entries must not outlive the nodes.
+    for (const std::string& label : s_Labels) References::RemoveReference(label.c_str(), kEntityReferenceType);
+    s_Labels.clear();
+    for (SceneNode* node : s_Made) delete node;
+    s_Made.clear();
+}
+
+int StadiumSceneNodeCount() { return static_cast<int>(s_Made.size()); }
+
+int IsCrowdInStand(const Vec4& p) {
+    const auto* stand = static_cast<const MeshGroup*>(References::FindReference("STAND", kMeshObjectMesh));
+    if (stand == nullptr) return 0;
+    for (const Mesh* child : stand->m_Children)
+        for (const Volume* v : child ? child->m_Volumes : std::vector<Volume*>{}) {
+            Vec4 lo{}, hi{};
+            v->GetMinMaxPoints(lo, hi);
+            if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) return 1;
+        }
+    return 0;
+}

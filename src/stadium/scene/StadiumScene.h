@@ -1,0 +1,89 @@
+// The stadium's scene objects: the nodes a scene file's entity list makes
+// (the stadium's sections and the goals, each drawn from the mesh its
+// "RESOURCES" names), the pitch's grass and markings nodes, and the answers
+// the renderer asks the stadium for (the crowd at a position).
+//
+// A mesh-backed node hangs one render instance per render node of its mesh
+// on a render-order node found by name (References type 6): "EntityNode"
+// for the stadium's parts, "GrassNode" and "MarkingsNode" for the pitch.
+// The nodes live as long as the scene; they are deleted after it.
+#pragma once
+
+#include "render/nodes/RenderNode.h"
+#include "render/scene/SceneNode.h"
+
+#include <vector>
+
+class LightSet;
+class MeshGroup;
+class Scene;
+class XmlNode;
+
+// The lighting record a lit node hands its instances.
+struct NodeLighting {
+    DrawContext context;
+};
+
+class MeshSceneNode : public SceneNode {
+public:
+    // The instances of entity's render nodes on the order node; lit ones
+    // with "DefaultLightSet" (References type 3).
+    MeshSceneNode(const char* orderNodeName, const char* entityName, bool lit);
+    ~MeshSceneNode() override;
+    // The entity's volume against the view (no volume: always drawn).
+    int Cull(DrawList& list, const Camera& camera) override;
+    void Render() override;
+    void RefreshRenderInstances() override;
+
+    MeshGroup* m_pEntity = nullptr;
+    void* m_pOrderNode = nullptr;
+    NodeLighting* m_pLighting = nullptr;
+    RenderInstanceList m_Instances;
+};
+
+// A stadium section or a goal ("STADIUM_SECTION", "GOAL" of the entity list).
+class StadiumPartNode : public MeshSceneNode {
+public:
+    explicit StadiumPartNode(const XmlNode* element);
+};
+
+// The pitch's layers: always drawn, priority 0.
+class GrassNode : public MeshSceneNode {
+public:
+    GrassNode() : MeshSceneNode("GrassNode", "PITCH_GRASS", false) {}
+    int Cull(DrawList&, const Camera&) override { return 2; }
+};
+
+class MarkingsNode : public MeshSceneNode {
+public:
+    MarkingsNode() : MeshSceneNode("MarkingsNode", "PITCH_MARKINGS", false) {}
+    int Cull(DrawList&, const Camera&) override { return 2; }
+};
+
+// The entity-list reader of the scene files.
+class EntityListLoader {
+public:
+    explicit EntityListLoader(const XmlNode* entityList) : m_pList(entityList) {}
+    virtual ~EntityListLoader() = default;
+    // Makes every listed object once (a second call does nothing).
+    void Load();
+    // Adds a node with flag bit 2 to the scene with the type code as priority.
+    virtual void AddEntity(SceneNode* node, int typeCode);
+
+    const XmlNode* m_pList;
+    bool m_Loaded = false;
+};
+
+// The type code of an entity-list element name; 0 for none.
+int EntityTypeCode(const char* name);
+
+// Installs the entity-list reader into the scene loader and the crowd
+// answer into the renderer (start-up, and tools that build the scene).
+void InstallStadiumScene();
+// The grass and the markings, added to the scene with priority 0.
+void AddPitchNodes(Scene& scene);
+// Deletes every node the entity lists and AddPitchNodes made (after the scene).
+void DeleteStadiumSceneNodes();
+int StadiumSceneNodeCount();
+// 1 inside a volume of the stand's mesh ("STAND"), else 0.
+int IsCrowdInStand(const Vec4& position);
