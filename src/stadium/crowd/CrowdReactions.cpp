@@ -23,6 +23,7 @@
 #include "stadium/crowd/CrowdSoundLink.h"
 
 #include <cmath>
+#include <cstdint>
 
 CrowdReactions* gCrowdReactions = nullptr;
 
@@ -129,7 +130,8 @@ void WallaTrigger::Read(const XmlNode* trigger)
 
 int WallaEnvelope::ValueAt(std::uint32_t frame) const
 {
-    const std::int64_t e = static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(startFrame));
+    std::int64_t e = static_cast<std::int32_t>(frame - static_cast<std::uint32_t>(startFrame));
+    e = e < 0 ? 0 : e;  // a frame before the start is its start
     const std::int64_t held = std::int64_t(attackFrames) + holdFrames;
     const std::int64_t end = held + releaseFrames;
     if (e < attackFrames) {
@@ -320,14 +322,19 @@ void CrowdReactions::LoadVariables(const XmlNode* root)
         const XmlNode* element = root != nullptr ? root->SelectSingleNode(V::kElementNames[i]) : nullptr;
         const XmlNode* value = element != nullptr ? element->GetAttribute("Value") : nullptr;
         s_Variables.present[i] = value != nullptr && value->AttributeValue() != nullptr;
-        s_Variables.values[i] = 0.0f;
+        s_Variables.ints[i] = 0;
+        s_Variables.floats[i] = 0.0f;
         if (!s_Variables.present[i]) {
             kvoPrintf("CrowdReactions: \"%s\" has no %s; the crowd's reflexes that need it stay off\n", kVariablesFile,
                       V::kElementNames[i]);
             continue;
         }
-        s_Variables.values[i] =
-            V::IsFloat(name) ? value->AttributeFloatValue() : static_cast<float>(value->AttributeIntValue());
+        if (V::IsFloat(name)) {
+            s_Variables.floats[i] = value->AttributeFloatValue();
+        } else {
+            s_Variables.ints[i] = value->AttributeIntValue();
+            s_Variables.floats[i] = static_cast<float>(s_Variables.ints[i]);
+        }
     }
 }
 
@@ -628,7 +635,8 @@ void CrowdReactions::OnTackle(const void* record)
     const int o = 1 - s;
     const int kind = e->m_Grade;
     if (kind == 4 && Has(V::kBooedPlayerTime)) {
-        booTimer[s] = Int(V::kBooedPlayerTime) * FramesPerSecond;
+        const std::int64_t frames = std::int64_t(Int(V::kBooedPlayerTime)) * FramesPerSecond;
+        booTimer[s] = static_cast<std::int32_t>(frames < 0 ? 0 : (frames > INT32_MAX ? INT32_MAX : frames));
         booedPlayer[s] = e->m_PlayerId;
     }
     if (e->m_Kind == 2) {
@@ -936,7 +944,7 @@ void CrowdReactions::OnShotOutcome(const void* record)
         const int m = Margin(s) + withGoal;
         const bool big = e->code == ShotOutcomeRecord::kGoldenGoal ||
                          (Has(V::kGoalsDownBigCheer) && Has(V::kGoalsUpBigCheer) &&
-                          -Int(V::kGoalsDownBigCheer) < m && m <= Int(V::kGoalsUpBigCheer));
+                          -std::int64_t(Int(V::kGoalsDownBigCheer)) < m && m <= Int(V::kGoalsUpBigCheer));
         if (big) {
             TCR(s, 2);
             Crowd::RequestCelebration(s, 1);

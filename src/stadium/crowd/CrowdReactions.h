@@ -104,11 +104,12 @@ struct CrowdAiVariables {
     static bool IsFloat(Name name);
 
     bool present[kCount] = {};
-    float values[kCount] = {};
+    std::int32_t ints[kCount] = {};
+    float floats[kCount] = {};  // an integer variable's value as a float too
 
     bool Has(Name name) const { return present[name]; }
-    int Int(Name name) const { return static_cast<int>(values[name]); }
-    float Float(Name name) const { return values[name]; }
+    int Int(Name name) const { return ints[name]; }
+    float Float(Name name) const { return floats[name]; }
 };
 
 class CrowdReactions {
