@@ -383,7 +383,9 @@ TEST(MatchRun, TheCrowdCheersTheGoalAndItsMoodFollowsTheMatch) {
             EXPECT_LE(m.v[3 * side + 2], 10.0f) << m.frame;
         }
     }
-    for (const auto& [frame, side] : goals) {
+    for (const auto& goal : goals) {
+        const long frame = goal.first;
+        const int side = goal.second;
         const bool cheered = std::any_of(crowd.begin(), crowd.end(), [&](const auto& c) {
             return c.first >= frame && c.first <= frame + 5 && c.second.first == side &&
                    (c.second.second == 2 || c.second.second == 3);
