@@ -7,6 +7,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "foundation/EventManager.h"
+#include "match/MatchEventRecords.h"
 #include "match/MatchQuery.h"
 #include "match/VibrationEventRecords.h"
 
@@ -103,16 +104,17 @@ int PlayOnPlayer(short playerId, int team, int pattern) {
 }
 
 void OnBallControl(const void* event) {
-    const auto* e = static_cast<const BallControlEvent*>(event);
-    if (e && e->m_Kind >= 0 && e->m_Kind <= 3) PlayOnPlayer(e->m_PlayerId, e->m_Team, 1);
+    // Outcomes 0-3 are felt; the follow-up and slow touches (4, 5) are not.
+    const auto* e = static_cast<const BallControlEventRecord*>(event);
+    if (e && e->code >= 0 && e->code <= 3) PlayOnPlayer(e->player, std::uint8_t(e->side), 1);
 }
 
 void OnKick(const void* event) {
-    const auto* e = static_cast<const KickEvent*>(event);
+    const auto* e = static_cast<const PlayEventRecord*>(event);
     if (!e) return;
-    const int step = e->m_Strength < 15.0f ? 0 : e->m_Strength < 27.0f ? 1 : 2;
+    const int step = e->kickSpeed < 15.0f ? 0 : e->kickSpeed < 27.0f ? 1 : 2;
     int pattern = -1;
-    switch (e->m_Kind) {
+    switch (e->code) {
         case 0: case 2: case 4: case 5: case 7: case 9: case 10: case 20: pattern = 5 + step; break;
         case 1: case 6: case 15: case 16: case 21: case 22: case 23: case 26: pattern = 2 + step; break;
         case 8: pattern = 8; break;
@@ -122,7 +124,7 @@ void OnKick(const void* event) {
         case 17: case 18: case 19: case 24: case 25: pattern = 10; break;
         default: break;
     }
-    if (pattern >= 0) PlayOnPlayer(e->m_PlayerId, e->m_Team, pattern);
+    if (pattern >= 0) PlayOnPlayer(e->player, e->side, pattern);
 }
 
 void OnTackle(const void* event) {

@@ -48,7 +48,10 @@
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "render/PresentationRandom.h"
 #include "stadium/CrowdSeats.h"
+#include "stadium/crowd/Crowd.h"
+#include "stadium/crowd/CrowdReactions.h"
 #include "stadium/GoalNetCloth.h"
 #include "stadium/scene/StadiumScene.h"
 
@@ -212,6 +215,8 @@ void GameManager::ConstructionStep(int step) {
                                           std::uint32_t(gMatchData.m_Settings.m_Strictness),
                                           gMatchData.m_SubstitutionsAllowed));
         }
+        // What only shows or sounds the match draws from its own sequence.
+        PresentationRandom::SetSeed(MathUtil::gLastSeed);
         break;
     case 3:
         // The replayables' registry and the global textures come with the
@@ -260,6 +265,10 @@ void GameManager::ConstructionStep(int step) {
         // The animated textures, the stadium, the crowd and the pitch
         // resources come with their subsystems; the scenery's named textures:
         LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
+        // The crowd's mood (the stands' figures are not made yet).
+        Crowd::ResetRequests();
+        gCrowdReactions = new CrowdReactions;
+        gCrowdReactions->Initialise();
         // The pitch's grass and markings, and the global meshes (the ball, the figure).
         LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", true, nullptr);
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
@@ -432,6 +441,8 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     DeleteAll();
+    delete gCrowdReactions;
+    gCrowdReactions = nullptr;
     if (m_pRenderLayer) {
         View::m_instance.RemoveRenderLayer(m_pRenderLayer);
         delete m_pRenderLayer;

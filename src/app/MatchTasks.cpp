@@ -25,6 +25,7 @@
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "sound/SoundInterface.h"
+#include "stadium/crowd/CrowdReactions.h"
 
 #include <cmath>
 
@@ -101,8 +102,10 @@ void AiTask::Update() {
     } else if (cutscenes) {
         cutscenes->Update();
     }
-    // The scene's nodes, the stadium, the weather and the crowd come with
-    // their subsystems.
+    // The scene's nodes, the stadium and the weather come with their
+    // subsystems; the crowd's mood moves on (the stands' figures are not
+    // made yet).
+    if (gCrowdReactions != nullptr) gCrowdReactions->Update();
     if (!client && game != nullptr) {
         // The ball's model follows the hands that hold it, once more on the
         // frame it is let go.
@@ -358,19 +361,25 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
 
 SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->StartMatch();
+    // The walla module's match start, end and release reach the crowd here
+    // until the sound has a walla module of its own.
+    if (gCrowdReactions != nullptr) gCrowdReactions->Subscribe();
     StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &SoundStateTask::OnMatchState);
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
 }
 
 void SoundStateTask::OnMatchState(const void* event) {
     const auto* e = static_cast<const GameStateChangeEvent*>(event);
-    if (e && e->newId == AiClassId::GSENDOFMATCH && e->previousId != AiClassId::GSENDOFMATCH)
+    if (e && e->newId == AiClassId::GSENDOFMATCH && e->previousId != AiClassId::GSENDOFMATCH) {
         if (Sound::Interface* sound = Sound::Interface::Instance()) sound->EndMatch();
+        if (gCrowdReactions != nullptr) gCrowdReactions->Reset();
+    }
 }
 
 SoundStateTask::~SoundStateTask() {
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LeaveMatch();
+    if (gCrowdReactions != nullptr) gCrowdReactions->Unsubscribe();
 }
 
 void SoundStateTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

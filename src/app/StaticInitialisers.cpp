@@ -18,7 +18,6 @@
 #include "matchai/team/setpieces/ThrowIn.h"
 #include "matchai/team/setpieces/TrCorner.h"
 #include "render/frame/View.h"
-#include "stadium/CrowdPassEvents.h"
 #include "stadium/SkidMarkManager.h"
 
 namespace {
@@ -57,7 +56,6 @@ void InitMatchEngineUnit() {
     AiClassRegistry::RegisterCoreClasses();
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
-    CrowdPassEvents::Install();
     SkidMarkManager::Install();
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();

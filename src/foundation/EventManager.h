@@ -9,15 +9,15 @@ class EventManager {
 public:
     constexpr EventManager() = default;
 
-    HandlerList m_BallControlEvents;  // {kind, player id, team}
-    HandlerList m_KickEvents;         // {kind 0-26, player id, team, strength}
+    HandlerList m_BallControlEvents;  // BallControlEventRecord (match/MatchEventRecords.h)
+    HandlerList m_KickEvents;         // PlayEventRecord (match/MatchEventRecords.h): the play list
     HandlerList m_TackleEvents;       // {kind, first player id, team, grade 1-4, second player id}
     HandlerList m_SkillMoveEvents;    // SkillMoveEvent (matchai/onball/PaSpecialPass.h): a trick played
     HandlerList m_InjuryEvents;       // {player id, team, injured flag}
     HandlerList m_PlayerStateEvents;  // {player id, team, state}
     HandlerList m_SideEvents;         // {kind, team}
     HandlerList m_StopEvents;         // one word
-    HandlerList m_BallEvents;         // BallGameEvent: what the ball hit, a keeper's touch
+    HandlerList m_BallEvents;         // BallEventRecord (match/MatchEventRecords.h): what the ball hit
     HandlerList m_ProgramEvents;      // {kind, ...}; kind 14 ends a match
     HandlerList m_GameStateChangeEvents;  // {previous state id, new state id}
     HandlerList m_BallReceivedEvents;     // BallReceivedEvent (match/AiPlayer.h)
@@ -26,7 +26,7 @@ public:
     HandlerList m_ShotResultEvents;   // ShotOutcomeRecord (matchai/onball/ShotOutcomeRecord.h)
     HandlerList m_LobbyEvents;        // {kind, lobby event}, posted by the lobby's event service
     HandlerList m_PresentationEvents;  // PresentationEvent (match/MatchFlowEvents.h)
-    HandlerList m_BallPlayedEvents;    // BallPlayedEvent (match/MatchFlowEvents.h)
+    HandlerList m_BallPlayedEvents;    // BallPlayedEvent (match/MatchFlowEvents.h): the pass list
     HandlerList m_SubstitutionEvents;  // SubstitutionEvent (match/MatchFlowEvents.h)
     HandlerList m_MatchStateEvents;    // MatchStateEvent (match/MatchFlowEvents.h)
     HandlerList m_PenaltyMeterEvents;  // PenaltyMeterEvent (match/MatchFlowEvents.h)
@@ -35,6 +35,10 @@ public:
     HandlerList m_ShootoutEvents;      // ShootoutKickEvent (match/MatchFlowEvents.h): a shoot-out kick judged
     HandlerList m_RestartKickEvents;   // RestartKickEvent (match/MatchFlowEvents.h): a free kick or penalty
     HandlerList m_ShotEvents;          // PaShot::ShotEvent (matchai/onball/PaShot.h): a shot is struck
+    HandlerList m_KeeperSaveEvents;    // KeeperSaveEvent (match/MatchFlowEvents.h): a shot saved
+    HandlerList m_CutsceneEvents;      // CutsceneEvent (match/MatchFlowEvents.h): a cutscene moment
+    HandlerList m_PeriodSoundEvents;   // PeriodSoundEvent (match/MatchFlowEvents.h): the sound's period event
+    HandlerList m_NetworkSoundEvents;  // NetworkSoundEvent (match/MatchFlowEvents.h): the server's crowd sound
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -188,10 +188,12 @@ int SeedFromRealTimeClock() {
     return 1;
 }
 
-std::uint32_t IntFastRand(std::uint32_t n) {
+std::uint32_t IntFastRand(std::uint32_t n) { return IntFastRand(gLastSeed, n); }
+
+std::uint32_t IntFastRand(std::uint32_t& state, std::uint32_t n) {
     if (n < 2) return 0;
-    gLastSeed = Step(gLastSeed);
-    std::uint32_t r = (gLastSeed >> 16) | (gLastSeed << 16);
+    state = Step(state);
+    std::uint32_t r = (state >> 16) | (state << 16);
     return r % n;
 }
 

@@ -43,6 +43,8 @@ KvoCdClock ClockForSeed(std::uint32_t seed);
 
 // An integer in [0, n): n below 2 gives 0 and leaves the state.
 std::uint32_t IntFastRand(std::uint32_t n);
+// The same draw from a generator state of the caller's own.
+std::uint32_t IntFastRand(std::uint32_t& state, std::uint32_t n);
 // A normally distributed float (rejection sampling over [-3, 3)).
 float NormalRand(float mean, float deviation);
 // A point uniformly distributed in the unit disc.

@@ -5,7 +5,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "match/BallPrediction.h"
 #include "match/BallVector.h"
 #include "match/IncidentList.h"
@@ -340,14 +340,11 @@ void AiBall::RaiseKeeperTouchEvent(AiPlayer* keeper)
     if (IsA(keeper->GetActiveBehaviour(), AiClassId::PAKEEPERBLOCK) != 0) {
         return;
     }
-    BallGameEvent event;
-    event.kind = BallGameEvent::kKeeperTouch;
+    BallEventRecord event(BallEventRecord::kKeeperTouch, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, Speed());
     event.playerId = static_cast<std::int16_t>(keeper->GetDatabaseId());
     event.team = static_cast<std::uint8_t>(keeper->team != nullptr ? keeper->team->index : 0);
-    event.speed = Speed();
     event.towardsGoalLine = HeadsForItsGoalLine(body.m_Position.x, body.m_Velocity.x) ? 1 : 0;
-    event.position = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
-    BallGameEvent::Send(event);
+    BallEventRecord::Send(event);
 }
 
 void AiBall::OnOfficialTouch(AiExtraAction* action, int updateNow)

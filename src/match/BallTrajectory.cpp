@@ -1,7 +1,7 @@
 #include "match/BallTrajectory.h"
 
 #include "match/AiRandom.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "match/BallVector.h"
 #include "match/CollisionVolume.h"
 #include "match/FlightModel.h"
@@ -894,13 +894,13 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
     case kFrame:
         m_Contact.kind = BallContact::kGoalFrame;
         m_LastWoodwork = index + 1;
-        BallGameEvent::Send(part == 1 ? BallGameEvent::kPost : BallGameEvent::kCrossbar, at, speed);
+        BallEventRecord::Send(part == 1 ? BallEventRecord::kPost : BallEventRecord::kCrossbar, at, speed);
         break;
     case kVolume:
         m_Contact.kind = BallContact::kCollisionVolume;
         UseSurfaceContactValues();
         for (int i = 0; i < wallFaces; ++i) {
-            BallGameEvent::Send(BallGameEvent::kCollisionVolume, at, speed);
+            BallEventRecord::Send(BallEventRecord::kCollisionVolume, at, speed);
         }
         break;
     default:

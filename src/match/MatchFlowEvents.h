@@ -1,7 +1,8 @@
 // The records of the match-flow event lists of gEventManager that the
 // match statistics hear: a ball played (a pass, cross or clearance and
 // whether it arrived), a presentation moment (a cutscene or a set piece
-// starting) and a substitution made.
+// starting) and a substitution made; and the records of the lists that
+// only the crowd and the sound hear.
 #pragma once
 
 #include <cstdint>
@@ -83,4 +84,35 @@ struct SubstitutionEvent {
         std::int32_t offId = -1;
         std::int32_t onId = -1;
     } changes[kMaxChanges];
+};
+
+// A keeper's save: the side whose shot was saved and how hard the save was
+// (the save's difficulty, 0-100).
+struct KeeperSaveEvent {
+    std::int32_t side = -1;
+    float quality = 0.0f;
+};
+
+// A cutscene moment: 0 a goal's celebration (the scoring side), 2 the teams
+// come out of the tunnel, 3 a booking's cutscene has played (the booked
+// player's side), 4 the fly-in, 7 a set piece starts (its side).
+struct CutsceneEvent {
+    std::int32_t code = 0;
+    std::int32_t side = 0;
+};
+
+// The sound's period event, re-sent from the match phases: 0 a period
+// starts, 1 a period ends, 2 the match ends.
+struct PeriodSoundEvent {
+    std::int32_t kind = 0;
+};
+
+// The server console's crowd sound, repeated on a client: message kind 2
+// carries a reaction code (26 and above none) and an animation kind (0-5,
+// 6 none) for a side (0, 1, or 2 both).
+struct NetworkSoundEvent {
+    std::int32_t kind = 0;
+    std::uint16_t reaction = 0;
+    std::uint16_t animation = 6;
+    std::uint8_t side = 0;
 };

@@ -356,6 +356,13 @@ bool IsBallBehindTeamGoal(int team)
     return goal.goalLineX >= 0.0f ? ball.x >= goal.goalLineX : ball.x <= goal.goalLineX;
 }
 
+bool IsBallNearOwnGoal(int team)
+{
+    const AiTeam* t = Team(team);
+    const PitchPenaltyArea* area = t != nullptr ? t->GetOwnGoalPoint() : nullptr;
+    return area != nullptr && area->Contains(GetBallPosition(), 0, 0.0f);
+}
+
 int GetChallengeScore()
 {
     const MatchStatsRecorder* stats = MatchStatsRecorder::Instance();

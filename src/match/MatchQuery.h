@@ -117,6 +117,9 @@ float GetGoalLineX(int end);
 int GetPitchThird(const Vec4& point, int team);
 // The ball has crossed the team's goal line between the posts.
 bool IsBallBehindTeamGoal(int team);
+// The ball lies in the area in front of the team's own goal (its penalty
+// area).
+bool IsBallNearOwnGoal(int team);
 // The challenge points of the match, 0 outside challenge matches.
 int GetChallengeScore();
 // The marker colour of the pad.

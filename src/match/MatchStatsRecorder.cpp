@@ -15,6 +15,7 @@
 #include "match/AiTeam.h"
 #include "foundation/EventManager.h"
 #include "match/MatchClock.h"
+#include "match/MatchEventRecords.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchPresentationLink.h"
 #include "match/PadInputState.h"
@@ -671,17 +672,17 @@ void MatchStatsRecorder::OnGoal(const void* event)
 
 void MatchStatsRecorder::OnKick(const void* event)
 {
-    const auto* e = static_cast<const KickEvent*>(event);
-    if (e == nullptr || !ValidTeam(e->m_Team)) {
+    const auto* e = static_cast<const PlayEventRecord*>(event);
+    if (e == nullptr || !ValidTeam(e->side)) {
         return;
     }
-    if (const int slot = SlotOf(RecorderFindPlayer(e->m_Team, e->m_PlayerId)); slot >= 0) {
-        ++kickCount[e->m_Team][slot];
+    if (const int slot = SlotOf(RecorderFindPlayer(e->side, e->player)); slot >= 0) {
+        ++kickCount[e->side][slot];
     }
-    lastKickKind = e->m_Kind;
+    lastKickKind = e->code;
     lastKickPosition = BallPosition();
-    if (e->m_Team == kSecondTeam) {
-        CountPassKind(e->m_Kind, lastKickPosition);
+    if (e->side == kSecondTeam) {
+        CountPassKind(e->code, lastKickPosition);
     }
 }
 

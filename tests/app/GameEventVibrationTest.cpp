@@ -6,6 +6,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "foundation/EventManager.h"
+#include "match/MatchEventRecords.h"
 #include "match/VibrationEventRecords.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace {
+
+PlayEventRecord Kick(int code, short player, int side, float speed) {
+    const Vec4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    return PlayEventRecord(code, 10, 0, at, at, player, side, -1, speed);
+}
 
 // Player n of team t plays on pad n + 4t for n below 4; everyone else is a
 // computer player.
@@ -67,12 +73,12 @@ TEST_F(Vibration, KicksByKindAndStrength) {
                  {14, 20.0f, -1}, {27, 20.0f, -1}, {-1, 20.0f, -1}};
     for (const Case& c : cases) {
         Clear();
-        KickEvent e{c.kind, 2, 1, c.strength};
+        const PlayEventRecord e = Kick(c.kind, 2, 1, c.strength);
         gEventManager.m_KickEvents.Send(&e);
         EXPECT_EQ(Played(), Only(c.pattern >= 0 ? 6 : -1, c.pattern)) << "kind " << c.kind << " strength " << c.strength;
     }
     Clear();
-    KickEvent computer{0, 9, 0, 30.0f};  // a computer player's kick
+    const PlayEventRecord computer = Kick(0, 9, 0, 30.0f);  // a computer player's kick
     gEventManager.m_KickEvents.Send(&computer);
     EXPECT_EQ(Played(), Only(-1, -1));
 }
@@ -97,13 +103,22 @@ TEST_F(Vibration, TacklesReachBothPlayers) {
     }
 }
 
-TEST_F(Vibration, BallControlInjuryStateAndStop) {
-    BallControlEvent control{3, 1, 0};
-    gEventManager.m_BallControlEvents.Send(&control);
-    BallControlEvent other{4, 2, 0};
-    gEventManager.m_BallControlEvents.Send(&other);
-    EXPECT_EQ(Played(), Only(1, 1));
-    Clear();
+// The control's outcome decides, never its kind: outcomes 0-3 are felt on
+// the controlling player's pad, the follow-up and slow touches (4, 5) not.
+TEST_F(Vibration, BallControlByOutcome) {
+    struct Case {
+        int outcome, kind;
+        bool felt;
+    } cases[] = {{0, 0, true}, {3, 1, true}, {2, 3, true}, {4, 0, false}, {5, 1, false}, {4, 3, false}, {-1, 1, false}};
+    for (const Case& c : cases) {
+        Clear();
+        const BallControlEventRecord control(c.outcome, c.kind, 1, 0, 0);
+        gEventManager.m_BallControlEvents.Send(&control);
+        EXPECT_EQ(Played(), c.felt ? Only(1, 1) : Only(-1, -1)) << "outcome " << c.outcome << " kind " << c.kind;
+    }
+}
+
+TEST_F(Vibration, InjuryStateAndStop) {
     PlayerInjuredEvent healthy{2, 1, 0};
     gEventManager.m_InjuryEvents.Send(&healthy);
     EXPECT_EQ(Played(), Only(-1, -1));

@@ -14,7 +14,7 @@
 #include "foundation/MathUtil.h"
 #include "foundation/OutGame.h"
 #include "foundation/EventManager.h"
-#include "match/VibrationEventRecords.h"
+#include "match/MatchEventRecords.h"
 
 #include "match/DemoTeamsFixture.h"
 
@@ -31,14 +31,14 @@ Tally g_Tally;
 // A control whose touch before it was a team-mate's pass completes that pass.
 void OnControl(const void* event)
 {
-    const auto* e = static_cast<const BallControlEvent*>(event);
+    const auto* e = static_cast<const BallControlEventRecord*>(event);
     ++g_Tally.controls;
     const AiGame* game = gAiGame;
     const AiPlayerAction* newest = game != nullptr ? game->GetBallNewestTouch() : nullptr;
     const AiPlayerAction* before = newest != nullptr ? game->GetBallNewestTouchExcept(newest) : nullptr;
     const AiPlayer* passer = before != nullptr ? before->GetPlayer() : nullptr;
     if (IsA(before, AiClassId::PAPASS) != 0 && passer != nullptr && passer->team != nullptr &&
-        passer->team->index == e->m_Team && passer->GetDatabaseId() != e->m_PlayerId) {
+        passer->team->index == e->side && passer->GetDatabaseId() != e->player) {
         ++g_Tally.completed;
     }
 }

@@ -3,7 +3,7 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "match/AiBall.h"
 #include "match/IncidentList.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -580,10 +580,10 @@ struct BallEvents {
         HandlerList::Add(gEventManager.m_BallEvents, handler);
     }
     ~BallEvents() { HandlerList::Remove(gEventManager.m_BallEvents, handler); }
-    void On(const void* e) { events.push_back(*static_cast<const BallGameEvent*>(e)); }
+    void On(const void* e) { events.push_back(*static_cast<const BallEventRecord*>(e)); }
 
     StorableHandler handler;
-    std::vector<BallGameEvent> events;
+    std::vector<BallEventRecord> events;
 };
 
 TEST_F(BallWorldTest, AKeepersTouchIsAnEventUnlessHeBlocks)
@@ -594,8 +594,8 @@ TEST_F(BallWorldTest, AKeepersTouchIsAnEventUnlessHeBlocks)
     LaunchBy(Player(0, 9), PAPASS, Vec4{12.0f, 1.0f, 0.0f, 0.0f});
     ball->OnPlayerTouch(new TouchAction(keeper, PAKEEPERSAVE), 1);
     ASSERT_EQ(heard.events.size(), 1u);
-    const BallGameEvent& e = heard.events[0];
-    EXPECT_EQ(e.kind, BallGameEvent::kKeeperTouch);
+    const BallEventRecord& e = heard.events[0];
+    EXPECT_EQ(e.code, BallEventRecord::kKeeperTouch);
     EXPECT_EQ(e.playerId, keeper->GetDatabaseId());
     EXPECT_EQ(e.team, 1);
     EXPECT_GT(e.speed, 5.0f);

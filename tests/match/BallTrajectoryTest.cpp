@@ -1,6 +1,6 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "match/BallFrameContacts.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/BallVector.h"
@@ -60,14 +60,14 @@ struct Recorder final : BallContactListener {
         HandlerList::Add(gEventManager.m_BallEvents, handler);
     }
     ~Recorder() override { HandlerList::Remove(gEventManager.m_BallEvents, handler); }
-    void OnEvent(const void* e) { events.push_back(*static_cast<const BallGameEvent*>(e)); }
+    void OnEvent(const void* e) { events.push_back(*static_cast<const BallEventRecord*>(e)); }
     void OnWoodwork(int part) override { woodwork.push_back(part); }
     void OnNetContact() override { ++nets; }
     void OnLineCrossing(int line, const Vec4&) override { lines.push_back(line); }
     bool TakeContactThisFrame() override { return false; }
 
     StorableHandler handler;
-    std::vector<BallGameEvent> events;
+    std::vector<BallEventRecord> events;
     std::vector<int> woodwork;
     std::vector<int> lines;
     int nets = 0;
@@ -388,7 +388,7 @@ TEST_F(BallFrameStep, WoodworkIsMetOnceAndReported)
         ASSERT_EQ(recorder.woodwork.size(), 1u) << shot.part;
         EXPECT_EQ(recorder.woodwork[0], shot.part);
         ASSERT_EQ(recorder.events.size(), 1u);
-        EXPECT_EQ(recorder.events[0].kind, shot.part == 1 ? BallGameEvent::kPost : BallGameEvent::kCrossbar);
+        EXPECT_EQ(recorder.events[0].code, shot.part == 1 ? BallEventRecord::kPost : BallEventRecord::kCrossbar);
         EXPECT_GT(recorder.events[0].speed, 5.0f);
         EXPECT_NEAR(std::fabs(recorder.events[0].position.x), goalX, 0.3f);
     }

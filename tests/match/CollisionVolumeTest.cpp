@@ -1,7 +1,7 @@
 #include "foundation/PackFile.h"
 #include "foundation/References.h"
 #include "foundation/StorableHandlerMaker.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/CollisionVolume.h"
@@ -108,7 +108,7 @@ struct EventCount {
         HandlerList::Add(gEventManager.m_BallEvents, handler);
     }
     ~EventCount() { HandlerList::Remove(gEventManager.m_BallEvents, handler); }
-    void On(const void* e) { kinds.push_back(static_cast<const BallGameEvent*>(e)->kind); }
+    void On(const void* e) { kinds.push_back(static_cast<const BallEventRecord*>(e)->code); }
     StorableHandler handler;
     std::vector<int> kinds;
 };
@@ -222,7 +222,7 @@ TEST(CollisionVolume, BallBouncesOffAWallWithOneEventPerFace)
         body.AdvanceFrame();
     }
     ASSERT_EQ(events.kinds.size(), 1u);
-    EXPECT_EQ(events.kinds[0], BallGameEvent::kCollisionVolume);
+    EXPECT_EQ(events.kinds[0], BallEventRecord::kCollisionVolume);
     EXPECT_LT(body.m_Velocity.x, 0.0f);
     EXPECT_LT(body.m_Position.x, 1.0f);
     EXPECT_FLOAT_EQ(body.m_Restitution, 0.6f);

@@ -12,7 +12,7 @@
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchPresentationLink.h"
@@ -131,7 +131,7 @@ void SendIncident(int kind, int decision, int side, int slot, int flag = 0, int 
 
 void SendBall()
 {
-    BallGameEvent e;
+    const BallEventRecord e(BallEventRecord::kCollisionVolume, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
     gEventManager.m_BallEvents.Send(&e);
 }
 

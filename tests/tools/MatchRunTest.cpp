@@ -379,6 +379,89 @@ TEST(MatchRun, TheLogOfPlayIsAFunctionOfTheSeed) {
 // at goal): the log names the dive, and play goes on (his booking's free
 // kick here). A dive chosen and never made once left him standing on the
 // ball for the rest of the half.
+// The crowd hears the match from its event lists: a cheer of the credited
+// side at each goal, a mood that stays within its ranges and lifts the
+// scorers' happiness, near-goal bursts at most once per 400 frames, and
+// applause.
+TEST(MatchRun, TheCrowdCheersTheGoalAndItsMoodFollowsTheMatch) {
+    TempDir dir;
+    const auto result = RunTool("matchrun", With({"--kicks", SourcePath("tests/fixtures/match/kicks.txt"), "--log",
+                                                  dir.Path("log.txt")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::istringstream log(ReadText(dir.Path("log.txt")));
+    struct Mood {
+        long frame;
+        float v[6];
+    };
+    std::vector<Mood> moods;
+    std::vector<std::pair<long, int>> goals;                  // frame, credited side
+    std::vector<std::pair<long, std::pair<int, int>>> crowd;  // frame, side, code
+    std::string line;
+    while (std::getline(log, line)) {
+        std::istringstream in(line);
+        long frame = 0;
+        int period = 0;
+        std::string clock, word;
+        in >> frame >> period >> clock >> word;
+        if (word == "GOAL") {
+            int side = -1;
+            in >> side;
+            goals.push_back({frame, side});
+        } else if (word == "CROWD") {
+            std::string s, c;
+            int side = -1, code = -1;
+            in >> s >> side >> c >> code;
+            crowd.push_back({frame, {side, code}});
+        } else if (word == "MOOD") {
+            Mood m{frame, {}};
+            for (float& v : m.v) in >> v;
+            ASSERT_FALSE(in.fail()) << line;
+            moods.push_back(m);
+        }
+    }
+    ASSERT_FALSE(goals.empty());
+    ASSERT_GT(moods.size(), 10u);
+    for (const Mood& m : moods) {
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_GE(m.v[3 * side], 0.0f) << m.frame;
+            EXPECT_LE(m.v[3 * side], 40.0f) << m.frame;
+            EXPECT_GE(m.v[3 * side + 1], 0.0f) << m.frame;
+            EXPECT_LE(m.v[3 * side + 1], 50.0f) << m.frame;
+            EXPECT_GE(m.v[3 * side + 2], 0.0f) << m.frame;
+            EXPECT_LE(m.v[3 * side + 2], 10.0f) << m.frame;
+        }
+    }
+    for (const auto& goal : goals) {
+        const long frame = goal.first;
+        const int side = goal.second;
+        const bool cheered = std::any_of(crowd.begin(), crowd.end(), [&](const auto& c) {
+            return c.first >= frame && c.first <= frame + 5 && c.second.first == side &&
+                   (c.second.second == 2 || c.second.second == 3);
+        });
+        EXPECT_TRUE(cheered) << "goal at frame " << frame;
+        // The scorers' happiness: the mood line after the goal against the one before.
+        const Mood* before = nullptr;
+        const Mood* after = nullptr;
+        for (const Mood& m : moods) {
+            if (m.frame < frame) before = &m;
+            if (m.frame > frame && after == nullptr) after = &m;
+        }
+        if (before != nullptr && after != nullptr) {
+            EXPECT_GT(after->v[3 * side + 1], before->v[3 * side + 1]) << "goal at frame " << frame;
+        }
+    }
+    long lastBurst = -400;
+    bool applause = false;
+    for (const auto& [frame, call] : crowd) {
+        if (call.second == 10) {
+            EXPECT_GE(frame - lastBurst, 400) << frame;
+            lastBurst = frame;
+        }
+        applause = applause || call.second == 13;
+    }
+    EXPECT_TRUE(applause);
+}
+
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
     const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "1", "--kicks",
                                                   SourcePath("tests/fixtures/match/dive.txt"), "--log", "-"}));

@@ -3,7 +3,7 @@
 // contacts it meets (goal frames, the stadium's collision volume) and the
 // ball's game events.
 #include "foundation/StorableHandlerMaker.h"
-#include "match/BallGameEvent.h"
+#include "match/MatchEventRecords.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/CollisionVolume.h"
@@ -55,12 +55,12 @@ struct Printer final : BallContactListener {
 
 void OnBallEvent(const void* data)
 {
-    const auto* e = static_cast<const BallGameEvent*>(data);
-    const char* what = e->kind == BallGameEvent::kPost       ? "post"
-                       : e->kind == BallGameEvent::kCrossbar ? "crossbar"
-                       : e->kind == BallGameEvent::kCollisionVolume ? "collision volume"
+    const auto* e = static_cast<const BallEventRecord*>(data);
+    const char* what = e->code == BallEventRecord::kPost       ? "post"
+                       : e->code == BallEventRecord::kCrossbar ? "crossbar"
+                       : e->code == BallEventRecord::kCollisionVolume ? "collision volume"
                                                                     : "other";
-    std::printf("    event %d (%s) at (%.3f, %.3f, %.3f), speed %.2f m/s\n", e->kind, what, e->position.x,
+    std::printf("    event %d (%s) at (%.3f, %.3f, %.3f), speed %.2f m/s\n", e->code, what, e->position.x,
                 e->position.y, e->position.z, e->speed);
 }
 

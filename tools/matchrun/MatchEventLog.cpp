@@ -10,7 +10,7 @@
 #include "match/AiTeam.h"
 #include "foundation/Clock.h"
 #include "foundation/EventManager.h"
-#include "match/VibrationEventRecords.h"
+#include "match/MatchEventRecords.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/PaControl.h"
 #include "matchai/onball/PaPass.h"
@@ -99,6 +99,7 @@ void MatchEventLog::OnTackleOutcome(const PaTackle* tackle)
 void MatchEventLog::OnMatchBuilt(MatchLog& log)
 {
     m_Log = &log;
+    m_Crowd.OnMatchBuilt(log);
     if (!m_Subscribed) {
         StorableHandlerMaker::ConstructHandlerImpl(m_ControlHandler, this, &MatchEventLog::OnBallControl);
         StorableHandlerMaker::ConstructHandlerImpl(m_ShotHandler, this, &MatchEventLog::OnShotResult);
@@ -116,29 +117,29 @@ void MatchEventLog::OnMatchBuilt(MatchLog& log)
 
 void MatchEventLog::OnBallControl(const void* event)
 {
-    const auto* e = static_cast<const BallControlEvent*>(event);
+    const auto* e = static_cast<const BallControlEventRecord*>(event);
     if (e == nullptr || m_Log == nullptr) {
         return;
     }
-    const AiPlayer* player = FindPlayer(e->m_Team, e->m_PlayerId);
+    const AiPlayer* player = FindPlayer(e->side, e->player);
     const float x = player != nullptr ? player->position.x : 0.0f;
     const float z = player != nullptr ? player->position.z : 0.0f;
     const AiPlayerAction* action = player != nullptr ? player->action : nullptr;
     const PaControl* control = IsA(action, PaControl::kClassId) != 0 ? static_cast<const PaControl*>(action) : nullptr;
     // A possessor's own touch: a control begun while he had the ball.
     const bool dribble = control != nullptr && (control->oneTimeFlags & PaOneTime::kNotPossessor) == 0;
-    TeamTally& tally = m_Teams[e->m_Team & 1];
+    TeamTally& tally = m_Teams[e->side & 1];
     if (dribble) {
         ++tally.dribbles;
-        m_Log->Write("DRIBBLE", "team %d player %d at %.1f,%.1f", e->m_Team, e->m_PlayerId, double(x), double(z));
+        m_Log->Write("DRIBBLE", "team %d player %d at %.1f,%.1f", e->side, e->player, double(x), double(z));
         return;
     }
     ++tally.controls;
-    m_Log->Write("CONTROL", "team %d player %d at %.1f,%.1f quality %d type %d", e->m_Team, e->m_PlayerId, double(x),
-                 double(z), e->m_Quality, e->m_Kind);
-    SettlePass(e->m_Team, e->m_PlayerId);
+    m_Log->Write("CONTROL", "team %d player %d at %.1f,%.1f quality %d type %d", e->side, e->player, double(x),
+                 double(z), e->code, e->kind);
+    SettlePass(e->side, e->player);
     if (m_ChaseFrame >= 0) {
-        m_Log->Write("CHASE", "won by team %d player %d at %.1f,%.1f after %.2f s", e->m_Team, e->m_PlayerId,
+        m_Log->Write("CHASE", "won by team %d player %d at %.1f,%.1f after %.2f s", e->side, e->player,
                      double(x), double(z), double(m_Log->m_Frame - m_ChaseFrame) * double(AiFrameTime()));
         m_ChaseFrame = -1;
     }
@@ -274,6 +275,7 @@ void MatchEventLog::ReadNewDive()
 void MatchEventLog::OnFrame(MatchLog& log)
 {
     m_Log = &log;
+    m_Crowd.OnFrame(log);
     const AiGame* game = gAiGame;
     if (game == nullptr || game->ball == nullptr) {
         return;
@@ -366,6 +368,7 @@ void MatchEventLog::WatchRepeatedTackle(int team, int tackler, int carrier)
 void MatchEventLog::OnMatchEnd(MatchLog& log)
 {
     m_Log = &log;
+    m_Crowd.OnMatchEnd(log);
     if (m_ShotTeam >= 0) {
         EndShot("open", false);
     }

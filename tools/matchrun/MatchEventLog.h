@@ -30,9 +30,11 @@
 // it on first time. The
 // lines come from the ball-control, shot, shot-outcome and skill-move event
 // lists, the ball's touches (passes and crosses) and the chase; the log
-// changes nothing of the match.
+// changes nothing of the match. The crowd's lines (CROWD, CROWDANIM, MOOD)
+// are CrowdLog's.
 #pragma once
 
+#include "CrowdLog.h"
 #include "app/MatchRun.h"
 #include "foundation/StorableHandler.h"
 
@@ -131,4 +133,6 @@ private:
     int m_TackleRun = 0;
     const AiPlayer* m_TackledHolder = nullptr;
     int m_Stalls = 0;
+    // The crowd's reactions and mood.
+    CrowdLog m_Crowd;
 };

@@ -13,7 +13,7 @@
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
-#include "match/VibrationEventRecords.h"
+#include "match/MatchEventRecords.h"
 #include "matchai/onball/BallChase.h"
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/FooledTackle.h"
@@ -791,9 +791,9 @@ void PaControl::AfterTouch()
     }
     lastQuality = quality;
     lastControlType = ControlTypeOf(contactKind);
-    BallControlEvent event{lastControlType, static_cast<std::int16_t>(player != nullptr ? player->GetDatabaseId() : 0),
-                           player != nullptr && player->team != nullptr ? player->team->index : 0};
-    event.m_Quality = quality;
+    const BallControlEventRecord event(quality, lastControlType,
+                                       static_cast<std::int16_t>(player != nullptr ? player->GetDatabaseId() : 0),
+                                       player != nullptr && player->team != nullptr ? player->team->index : 0, 0);
     gEventManager.m_BallControlEvents.Send(&event);
     ++touchCount;
 }

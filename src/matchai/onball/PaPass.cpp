@@ -8,7 +8,9 @@
 #include "match/AiTeam.h"
 #include "match/BallPhysics.h"
 #include "match/BallTrajectory.h"
+#include "foundation/EventManager.h"
 #include "match/MatchClock.h"
+#include "match/MatchEventRecords.h"
 #include "match/PlayerAbilities.h"
 #include "match/PlayerSelector.h"
 #include "matchai/onball/BallChase.h"
@@ -38,7 +40,6 @@ int ClockFrameCount()
 
 }  // namespace
 
-PaPass::PassEventSink PaPass::ms_pPassEventSink = nullptr;
 int PaPass::ms_Launches = 0;
 
 float ReceiverReactionFor(const AiPlayer* player)
@@ -630,23 +631,16 @@ void PaPass::LaunchBall()
 
 void PaPass::AfterLaunch()
 {
+    // A pass without a play code tells nobody.
     if (motionCode == -1) {
         return;
     }
     const AiPlayer* passer = GetPasser();
-    if (ms_pPassEventSink == nullptr) {
-        return;
-    }
-    PassEvent event;
-    event.motionCode = motionCode;
     const float d = GroundDistance(contactPoint, launchTarget);
-    event.distance = static_cast<int>(d);
-    event.noReceiver = receiver == nullptr ? 1 : 0;
-    event.origin = contactPoint;
-    event.target = launchTarget;
-    event.passerId = passer != nullptr ? passer->GetDatabaseId() : -1;
-    event.passerTeam = passer != nullptr && passer->team != nullptr ? passer->team->index : -1;
-    event.speed = travelTime > 0.0f ? d / travelTime : 0.0f;
-    event.receiverId = receiver != nullptr ? receiver->GetDatabaseId() : -1;
-    ms_pPassEventSink(event);
+    const PlayEventRecord event(motionCode, static_cast<int>(d), receiver == nullptr ? 1 : 0, launchTarget, contactPoint,
+                                static_cast<std::int16_t>(passer != nullptr ? passer->GetDatabaseId() : -1),
+                                passer != nullptr && passer->team != nullptr ? passer->team->index : -1,
+                                static_cast<std::int16_t>(receiver != nullptr ? receiver->GetDatabaseId() : -1),
+                                travelTime > 0.0f ? d / travelTime : 0.0f);
+    gEventManager.m_KickEvents.Send(&event);
 }

@@ -22,21 +22,6 @@ class PassPlayPlan;
 
 class PaPass : public PaOneTime {
 public:
-    // What a pass tells the crowd when it is launched.
-    struct PassEvent {
-        int motionCode = -1;
-        int distance = 0;  // whole metres
-        int noReceiver = 1;
-        Vec4 origin{0.0f, 0.0f, 0.0f, 1.0f};
-        Vec4 target{0.0f, 0.0f, 0.0f, 1.0f};
-        int passerId = -1;
-        int passerTeam = -1;
-        float speed = 0.0f;
-        int receiverId = -1;
-    };
-    // Where pass events go (the crowd installs its list); null: nowhere.
-    using PassEventSink = void (*)(const PassEvent& event);
-    static PassEventSink ms_pPassEventSink;
     // Passes launched in this run of the program (the match log's count).
     static int ms_Launches;
 

@@ -7,6 +7,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
@@ -1128,6 +1129,10 @@ void PaShot::SendShotEvent()
     }
     event.speed = speed;
     gEventManager.m_ShotEvents.Send(&event);
+    // The play list hears every strike too: no receiver, from the ball.
+    const PlayEventRecord play(event.motionCode, std::max(event.nearestOpponent, 0), 0, event.endPoint, event.contactPoint,
+                               event.shooterId, event.team, -1, event.speed);
+    gEventManager.m_KickEvents.Send(&play);
 }
 
 void PaShot::RecordQuality()

@@ -15,7 +15,7 @@
 #include "match/PadInputState.h"
 #include "matchai/onball/PrBallUser.h"
 #include "matchai/onball/PrReceiver.h"
-#include "match/VibrationEventRecords.h"
+#include "match/MatchEventRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ int FakeFlag(const Plan*, int) { return 0; }
 bool FakeRunning(const Plan*) { return false; }
 const PaOneTime::PlanAnswers kFake{FakeFloat, FakeFlag, FakeRunning};
 
-std::vector<BallControlEvent> g_Events;
-void OnControl(const void* event) { g_Events.push_back(*static_cast<const BallControlEvent*>(event)); }
+std::vector<BallControlEventRecord> g_Events;
+void OnControl(const void* event) { g_Events.push_back(*static_cast<const BallControlEventRecord*>(event)); }
 
 class Control : public aiworld::WorldTest {
 protected:
@@ -234,10 +234,10 @@ TEST_F(Control, AnImmediateControlTakesTheBallOnItsFirstUpdateAndEnds)
     EXPECT_EQ(player->action, nullptr);
     EXPECT_EQ(game->GetBallPossessor(), player);
     ASSERT_EQ(g_Events.size(), 1u);
-    EXPECT_EQ(g_Events[0].m_PlayerId, player->GetDatabaseId());
-    EXPECT_EQ(g_Events[0].m_Team, 0);
-    EXPECT_EQ(g_Events[0].m_Kind, 0);
-    EXPECT_EQ(g_Events[0].m_Quality, 0);
+    EXPECT_EQ(g_Events[0].player, player->GetDatabaseId());
+    EXPECT_EQ(g_Events[0].side, 0);
+    EXPECT_EQ(g_Events[0].kind, 0);
+    EXPECT_EQ(g_Events[0].code, 0);
     Step(2);
 }
 

@@ -15,10 +15,14 @@
 #include "match/PlayerAbilities.h"
 #include "matchai/team/setpieces/PrRestartTaker.h"
 #include "matchai/team/openplay/TeamShape.h"
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "match/MatchEventRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -467,4 +471,49 @@ TEST(ThrowInRating, TheQuadraticTermWithoutADivisorIsItsOffset)
     EXPECT_NEAR(RestartKick::QuadraticRating(4.0f, 8.0f, 1.0f), 3.0f, 1e-6f);
     EXPECT_EQ(RestartKick::QuadraticRating(4.0f, 0.0f, 1.5f), 1.5f);
     EXPECT_TRUE(std::isfinite(RestartKick::QuadraticRating(1e3f, 0.0f, 0.0f)));
+}
+
+// Each launched pass with a play code tells the play list its kick: a pass
+// at nobody has no receiver; one without a play code tells nobody.
+namespace {
+std::vector<PlayEventRecord> g_Plays;
+void OnPlay(const void* record) { g_Plays.push_back(*static_cast<const PlayEventRecord*>(record)); }
+}  // namespace
+
+TEST_F(Passes, ThePlayListHearsEachPassWithAPlayCode)
+{
+    StorableHandler handler;
+    StorableHandlerMaker::ConstructFunctionHandler(handler, &OnPlay);
+    HandlerList::Add(gEventManager.m_KickEvents, handler);
+    AiPlayer* mate = passer->team->players[7];
+    struct Case {
+        int code;
+        AiPlayer* receiver;
+    } cases[] = {{-1, nullptr}, {-1, mate}, {3, nullptr}, {5, mate}};
+    for (const Case& c : cases) {
+        g_Plays.clear();
+        PaGroundPass pass(passer);
+        pass.motionCode = c.code;
+        pass.receiver = c.receiver;
+        pass.contactPoint = Vec4{10.0f, 0.0f, 5.0f, 1.0f};
+        pass.launchTarget = Vec4{22.0f, 0.0f, 10.0f, 1.0f};  // 13 m on
+        pass.travelTime = 2.0f;
+        pass.AfterLaunch();
+        if (c.code == -1) {
+            EXPECT_TRUE(g_Plays.empty());
+            continue;
+        }
+        ASSERT_EQ(g_Plays.size(), 1u) << c.code;
+        const PlayEventRecord& r = g_Plays[0];
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.player, passer->GetDatabaseId());
+        EXPECT_EQ(r.side, passer->team->index);
+        EXPECT_EQ(r.distance, 13);
+        EXPECT_EQ(r.noReceiver, c.receiver == nullptr ? 1 : 0);
+        EXPECT_EQ(r.receiver, c.receiver == nullptr ? -1 : c.receiver->GetDatabaseId());
+        EXPECT_EQ(r.origin.x, 10.0f);
+        EXPECT_EQ(r.target.x, 22.0f);
+        EXPECT_FLOAT_EQ(r.kickSpeed, 6.5f);
+    }
+    HandlerList::Remove(gEventManager.m_KickEvents, handler);
 }

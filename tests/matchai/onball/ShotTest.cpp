@@ -18,6 +18,7 @@
 #include "match/AiBall.h"
 #include "match/AiRandom.h"
 #include "match/AiWorldFixture.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
@@ -172,19 +173,25 @@ struct ShotLists {
         StorableHandlerMaker::ConstructHandlerImpl(struck, this, &ShotLists::OnShot);
         HandlerList::Add(gEventManager.m_ShotResultEvents, outcome);
         HandlerList::Add(gEventManager.m_ShotEvents, struck);
+        StorableHandlerMaker::ConstructHandlerImpl(played, this, &ShotLists::OnPlay);
+        HandlerList::Add(gEventManager.m_KickEvents, played);
     }
     ~ShotLists()
     {
         HandlerList::Remove(gEventManager.m_ShotResultEvents, outcome);
         HandlerList::Remove(gEventManager.m_ShotEvents, struck);
+        HandlerList::Remove(gEventManager.m_KickEvents, played);
     }
     void OnOutcome(const void* e) { records.push_back(*static_cast<const ShotOutcomeRecord*>(e)); }
     void OnShot(const void* e) { shots.push_back(*static_cast<const PaShot::ShotEvent*>(e)); }
+    void OnPlay(const void* e) { plays.push_back(*static_cast<const PlayEventRecord*>(e)); }
 
     StorableHandler outcome;
     StorableHandler struck;
     std::vector<ShotOutcomeRecord> records;
     std::vector<PaShot::ShotEvent> shots;
+    StorableHandler played;
+    std::vector<PlayEventRecord> plays;
 };
 
 class Shots : public aiworld::WorldTest {
@@ -538,6 +545,14 @@ TEST_F(Shots, AComputerShotFromTwelveMetresScoresPastNobody)
     ASSERT_EQ(heard.shots.size(), 1u);
     EXPECT_EQ(heard.shots[0].shooterId, shooter->GetDatabaseId());
     EXPECT_GT(heard.shots[0].speed, 10.0f);
+    // The play list hears the strike too: from the ball, at nobody.
+    ASSERT_EQ(heard.plays.size(), 1u);
+    EXPECT_EQ(heard.plays[0].code, heard.shots[0].motionCode);
+    EXPECT_EQ(heard.plays[0].player, shooter->GetDatabaseId());
+    EXPECT_EQ(heard.plays[0].noReceiver, 0);
+    EXPECT_EQ(heard.plays[0].receiver, -1);
+    EXPECT_EQ(heard.plays[0].origin.x, heard.shots[0].contactPoint.x);
+    EXPECT_EQ(heard.plays[0].kickSpeed, heard.shots[0].speed);
     EXPECT_EQ(gMatchAdmin.m_HomeGoals + gMatchAdmin.m_AwayGoals, before + 1);
     bool goal = false;
     for (const ShotOutcomeRecord& r : heard.records) {

@@ -57,6 +57,14 @@ void RaiseMatchState(int kind, int team, int player)
     gEventManager.m_MatchStateEvents.Send(&event);
 }
 
+void RaiseCutsceneEvent(int code, int side)
+{
+    CutsceneEvent event;
+    event.code = code;
+    event.side = side;
+    gEventManager.m_CutsceneEvents.Send(&event);
+}
+
 int IsNetworkMatch() { return gMatchData.m_NetworkGame != 0 ? 1 : 0; }
 
 Vec4 GetTunnelPosition()

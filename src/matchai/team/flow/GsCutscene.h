@@ -20,6 +20,9 @@ AiTeamRole* MakeTeamRole(AiTeam* team, int classId);
 void RaiseMatchPhase(int phase);
 // A match-state record on the match-state list.
 void RaiseMatchState(int kind, int team, int player);
+// A cutscene moment for the crowd on the cutscene list (its codes in
+// match/MatchFlowEvents.h).
+void RaiseCutsceneEvent(int code, int side);
 // 1 in a network match.
 int IsNetworkMatch();
 // True on the serving console of a network match.

@@ -15,6 +15,7 @@ void GsStartOfMatch::Enter()
         nextState = MakeGameState(game, AiClassId::GSKICKOFF);
     }
     GsCutscene::Enter();
+    RaiseCutsceneEvent(2, 0);  // the teams walk out
 }
 
 void GsStartOfMatch::Exit()

@@ -214,6 +214,7 @@ void GsBooking::PrepareNextState()
             team->RefreshLineup();
         }
     }
+    RaiseCutsceneEvent(3, TeamIndexOf(bookedPlayer));
     PendRestartOrNormalPlay(this);
 }
 
@@ -230,6 +231,9 @@ void GsGoalScored::Enter()
     celebrationVariant = 1 + AiRandom::gIntegers.Range(kVariants);
     InsertReplay(this);
     GsCutscene::Enter();
+    // The celebration is the credited side's: an own goal's is the other team's.
+    const int side = TeamIndexOf(scorer);
+    RaiseCutsceneEvent(0, side >= 0 && ownGoal != 0 ? 1 - side : side);
 }
 
 AiCharacter* GsGoalScored::GetFocusCharacter() { return scorer; }

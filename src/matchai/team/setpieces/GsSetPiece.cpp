@@ -152,6 +152,7 @@ void GsSetPiece::Enter()
     entered = 1;
     game->PlaceBallAt(position);
     RaiseMatchState(kSetPieceReady, -1, -1);
+    RaiseCutsceneEvent(7, team != nullptr ? team->index : -1);
     if (resetGoalNets != nullptr) {
         resetGoalNets();
     }

@@ -3,6 +3,7 @@
 // miss, and the time limit other players set a save.
 #include "matchai/team/setpieces/KeeperState.h"
 
+#include "foundation/EventManager.h"
 #include "match/AiBall.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiClassRegistry.h"
@@ -10,6 +11,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
+#include "match/MatchFlowEvents.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 #include "matchai/onball/BallChase.h"
@@ -651,4 +653,11 @@ void KeeperState::ReportSave(const KeeperSaveReport& report)
 {
     ++ms_SaveReports;
     ms_LastReport = report;
+    // The crowd hears whose shot was saved and how hard the save was.
+    if (report.team == 0 || report.team == 1) {
+        KeeperSaveEvent event;
+        event.side = 1 - report.team;
+        event.quality = report.difficulty;
+        gEventManager.m_KeeperSaveEvents.Send(&event);
+    }
 }

@@ -1,0 +1,18 @@
+#include "render/PresentationRandom.h"
+
+#include "foundation/MathUtil.h"
+
+namespace PresentationRandom {
+namespace {
+
+std::uint32_t s_State = 0x7BE4C530u;
+
+}  // namespace
+
+void SetSeed(std::uint32_t seed) { s_State = seed; }
+
+std::uint32_t GetState() { return s_State; }
+
+std::uint32_t IntFastRand(std::uint32_t n) { return MathUtil::IntFastRand(s_State, n); }
+
+}  // namespace PresentationRandom
