@@ -2,6 +2,7 @@
 
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/BasicPlayerMatchStats.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/SeasonStatistics.h"
@@ -63,7 +64,7 @@ std::uint32_t Rand(double n) {
     if (!(n >= 2.0)) return MathUtil::IntFastRand(0);
     return MathUtil::IntFastRand(n >= 4294967295.0 ? 0xffffffffu : std::uint32_t(n));
 }
-int Trunc(float x) { return int(std::trunc(x)); }
+int Trunc(float x) { return TruncToInt(x); }
 
 using PMS = PlayerMatchStats;
 
@@ -455,6 +456,9 @@ void MatchSimulation::SimulateScore(int minutes, int forcedHome, int forcedAway)
         G = yi;
         W = draw ? yi : xi > yi ? xi : yi + 1;
     }
+    // A side holds at most 250 goals, whatever the parameters draw.
+    W = std::min(W, MatchAdmin::kMaxGoals);
+    G = std::min(G, MatchAdmin::kMaxGoals);
 
     m_SendingsOff = 0;
     m_Injuries = 0;

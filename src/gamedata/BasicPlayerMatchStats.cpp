@@ -27,7 +27,7 @@ struct In {
     float P(int row) const { return BasicPlayerMatchStats::GetAverage(row, c); }
 };
 
-int T(float x) { return int(std::trunc(x)); }
+int T(float x) { return TruncToInt(x); }
 
 using B = BasicPlayerMatchStats;
 
@@ -215,14 +215,14 @@ PlayerMatchStats B::MakeRecord(unsigned player) const {
 
 unsigned GetPercentage(unsigned a, unsigned b) {
     if (b == 0) return 0;
-    return unsigned(std::trunc(float(a) * 100.0f / float(b)));
+    return unsigned(TruncToInt(float(a) * 100.0f / float(b)));
 }
 
 namespace {
 using P = PlayerMatchStats;
 unsigned Of(const P& r, int type) { return r.GetStatByType(type); }
 unsigned Ratio(unsigned good, unsigned bad) {
-    return good + bad == 0 ? 0 : unsigned(std::trunc(float(good) * 100.0f / float(good + bad)));
+    return good + bad == 0 ? 0 : unsigned(TruncToInt(float(good) * 100.0f / float(good + bad)));
 }
 }  // namespace
 

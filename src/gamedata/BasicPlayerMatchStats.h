@@ -93,6 +93,15 @@ private:
 };
 static_assert(sizeof(BasicPlayerMatchStats) == 6);
 
+// x truncated toward zero; a value a parameter file can make NaN or
+// infinite gives 0 or the nearest end of the int range's safe part.
+inline int TruncToInt(float x) {
+    if (!(x == x)) return 0;
+    if (x >= 2.0e9f) return 2000000000;
+    if (x <= -2.0e9f) return -2000000000;
+    return int(x);
+}
+
 // a x 100 / b truncated, in single precision; 0 when b is 0.
 unsigned GetPercentage(unsigned a, unsigned b);
 

@@ -221,10 +221,15 @@ void SeasonStatistics::SetPlayerForm(int player, int form) {
 // ---- player records
 
 const PlayerMatchStats* SeasonStatistics::GetPlayerMatchStatsPtr(unsigned player, unsigned short team) const {
-    for (int i = 0; i < m_NumPlayerMatchStats; ++i) {
-        const PlayerMatchStats& r = m_PlayerMatchStats[std::size_t(i)];
-        if (r.GetPlayerId() == (player & 0x7fff) && (team == 0xffff || r.GetTeamId() == (team & 0x3ffu))) return &r;
-    }
+    // The store is sorted by player id: the player's records are found by
+    // bisection, then the first of them for the team.
+    const unsigned id = player & 0x7fff;
+    const PlayerMatchStats* begin = m_PlayerMatchStats.data();
+    const PlayerMatchStats* end = begin + m_NumPlayerMatchStats;
+    for (const PlayerMatchStats* r = std::lower_bound(
+             begin, end, id, [](const PlayerMatchStats& a, unsigned value) { return a.GetPlayerId() < value; });
+         r != end && r->GetPlayerId() == id; ++r)
+        if (team == 0xffff || r->GetTeamId() == (team & 0x3ffu)) return r;
     return nullptr;
 }
 
