@@ -2,9 +2,12 @@
 
 #include "foundation/MathUtil.h"
 #include "foundation/TextSystem.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/X5GameSettings.h"
 #include "gamedata/records/Competition.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
 
 #include <algorithm>
@@ -502,32 +505,108 @@ TeamRecordStats* SeasonStatistics::GetGameManagementStat(unsigned team) {
     return &r;
 }
 
+int SeasonStatistics::GetNumTeamUsers(unsigned team) const {
+    if (!IsHuman(team)) return -1;
+    if (team != gMatchAdmin.m_HomeTeamId && team != gMatchAdmin.m_AwayTeamId) return 1;
+    const int side = team == gMatchAdmin.m_HomeTeamId ? 0 : 2;
+    int n = 0;
+    for (int pad = 0; pad < 8; ++pad)
+        if (gMatchData.GetPadTeam(pad) == side && gMatchData.GetPadUser(pad) != 0) ++n;
+    return n;
+}
+
+int SeasonStatistics::GetTeamUser(unsigned team, int n) const {
+    if (!IsHuman(team)) return -1;
+    if (team != gMatchAdmin.m_HomeTeamId && team != gMatchAdmin.m_AwayTeamId)
+        return int(gMatchData.GetPadUser(0)) - 1;
+    const int side = team == gMatchAdmin.m_HomeTeamId ? 0 : 2;
+    for (int pad = 0, found = 0; pad < 8; ++pad)
+        if (gMatchData.GetPadTeam(pad) == side && gMatchData.GetPadUser(pad) != 0 && ++found == n)
+            return int(gMatchData.GetPadUser(pad)) - 1;
+    return -1;
+}
+
+namespace {
+
+TeamRecordStats* UserStat(int user, unsigned team) {
+    if (user < 0 || user >= UserProfile::kUserRecords) return nullptr;
+    UserRecord& record = X5GameSettings::m_UserProfile.GetUserRecord(user);
+    for (TeamRecordStats* s = record.GetTotalManagementStatsBegin(); s != record.GetTotalManagementStatsEnd(); ++s)
+        if (s->m_TeamId == team) return s;
+    TeamRecordStats* s = record.AddTotalManagementStat();
+    if (s != nullptr) *s = TeamRecordStats(std::uint16_t(team));
+    return s;
+}
+
+}  // namespace
+
+TeamRecordStats* SeasonStatistics::GetUserGameManagementStat(unsigned team, int n) {
+    return UserStat(GetTeamUser(team, n), team);
+}
+
+TeamRecordStats* SeasonStatistics::GetMainUserGameManagementStat(unsigned team) { return UserStat(0, team); }
+
 void SeasonStatistics::AddMatchResultToGameManagementStats(unsigned team, int goalsFor, int goalsAgainst, int result,
                                                            unsigned yellowCards, unsigned sendingsOff) {
+    for (int n = 1; n <= GetNumTeamUsers(team); ++n)
+        if (TeamRecordStats* r = GetUserGameManagementStat(team, n))
+            r->AddMatch(goalsFor, goalsAgainst, result, yellowCards, sendingsOff);
     if (gpSeason == nullptr || gpSeason->m_Mode == 0) return;
     if (TeamRecordStats* r = GetGameManagementStat(team))
         r->AddMatch(goalsFor, goalsAgainst, result, yellowCards, sendingsOff);
 }
 
 void SeasonStatistics::AddTrophyToGameManagementStats(unsigned team) {
+    for (int n = 1; n <= GetNumTeamUsers(team); ++n)
+        if (TeamRecordStats* r = GetUserGameManagementStat(team, n)) {
+            ++r->m_TrophiesWon;
+            r->Stamp();
+        }
     if (TeamRecordStats* r = GetGameManagementStat(team)) {
         ++r->m_TrophiesWon;
         r->Stamp();
     }
 }
 
-void SeasonStatistics::AddTransferSpending(unsigned team, std::uint64_t fee) {
-    if (TeamRecordStats* r = GetGameManagementStat(team)) {
-        r->m_TransferSpending += fee;
-        r->Stamp();
+void SeasonStatistics::RecordTrophyWin(unsigned competition, unsigned team) {
+    if (competition == 91) competition = 92;
+    if (competition == 89) competition = 90;
+    const Competition* c = gpSeason != nullptr ? gpSeason->GetCompetition(competition) : nullptr;
+    if (c != nullptr && c->IsHumanComp() && c->HasHumanTeam()) {
+        // A trophy whose every match was simulated is not recorded.
+        const CompHuman& comp = static_cast<const CompHuman&>(*c);
+        bool any = false, allSimulated = true;
+        for (unsigned r = 0; r < comp.GetNumRounds(); ++r)
+            for (std::uint16_t id : comp.GetRound(r)->GetMatches()) {
+                any = true;
+                const Match* m = gAllMatches.Get(id);
+                if (m == nullptr || !m->IsSimulated()) allSimulated = false;
+            }
+        if (any && allSimulated) return;
     }
+    for (int n = 1; n <= GetNumTeamUsers(team); ++n) {
+        const int user = GetTeamUser(team, n);
+        if (user >= 0 && user < UserProfile::kUserRecords)
+            X5GameSettings::m_UserProfile.GetUserRecord(user).AwardTrophy(
+                int(competition), Difficulty(gpSeason != nullptr ? gpSeason->m_RecordsSetting : 0), short(team));
+    }
+    AddTrophyToGameManagementStats(team);
+}
+
+void SeasonStatistics::AddTransferSpending(unsigned team, std::uint64_t fee) {
+    for (TeamRecordStats* r : {GetMainUserGameManagementStat(team), GetGameManagementStat(team)})
+        if (r != nullptr) {
+            r->m_TransferSpending += fee;
+            r->Stamp();
+        }
 }
 
 void SeasonStatistics::AddTransferIncome(unsigned team, std::uint64_t fee) {
-    if (TeamRecordStats* r = GetGameManagementStat(team)) {
-        r->m_TransferIncome += fee;
-        r->Stamp();
-    }
+    for (TeamRecordStats* r : {GetMainUserGameManagementStat(team), GetGameManagementStat(team)})
+        if (r != nullptr) {
+            r->m_TransferIncome += fee;
+            r->Stamp();
+        }
 }
 
 // ---- achievements

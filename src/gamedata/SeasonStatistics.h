@@ -175,6 +175,19 @@ public:
     void AddMatchResultToGameManagementStats(unsigned team, int goalsFor, int goalsAgainst, int result,
                                              unsigned yellowCards, unsigned sendingsOff);
     void AddTrophyToGameManagementStats(unsigned team);
+    // The users managing a team in the current match: -1 for a team that is
+    // not human; the user of pad 0 for a human team not in the match; else
+    // those of the pads on its side. GetTeamUser counts from 1 (-1 none).
+    int GetNumTeamUsers(unsigned team) const;
+    int GetTeamUser(unsigned team, int n) const;
+    // The team's entry in the n-th user's (or the main user's) totals,
+    // made when missing; null without such a user.
+    TeamRecordStats* GetUserGameManagementStat(unsigned team, int n);
+    TeamRecordStats* GetMainUserGameManagementStat(unsigned team);
+    // A trophy won: into the records of the team's users (not when every
+    // match of a competition with a human team was simulated) and its
+    // game-management records.
+    void RecordTrophyWin(unsigned competition, unsigned team);
     void AddTransferSpending(unsigned team, std::uint64_t fee);
     void AddTransferIncome(unsigned team, std::uint64_t fee);
 

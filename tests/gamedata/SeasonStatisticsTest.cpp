@@ -4,7 +4,9 @@
 #include "gamedata/SeasonStatistics.h"
 
 #include "WorldFixture.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/X5GameSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,42 @@ TEST_F(StatisticsStores, SeasonTotalsHoldAndNotesCountDown) {
     EXPECT_EQ(stats->GetNumPlayerStatusNotes(), 1);
     stats->UpdateAfterMatch({9}, 255);
     EXPECT_EQ(stats->GetNumPlayerStatusNotes(), 0);
+}
+
+TEST_F(StatisticsStores, TheUsersOfAHumanTeamGetItsResults) {
+    gSeason.SetHumanTeams({7, 8});
+    gSeason.m_Mode = 1;
+    gMatchAdmin.m_HomeTeamId = 7;
+    gMatchAdmin.m_AwayTeamId = 9;
+    gMatchData = MatchData();
+    X5GameSettings::m_UserProfile = UserProfile();
+    for (int pad = 0; pad < 8; ++pad) gMatchData.SetPadTeam(pad, 1);
+    gMatchData.SetPadTeam(0, 0);
+    gMatchData.SetPadUser(0, 1);  // user record 0 on the home side
+    gMatchData.SetPadTeam(1, 2);
+    gMatchData.SetPadUser(1, 2);
+    gMatchData.SetPadTeam(3, 0);
+    gMatchData.SetPadUser(3, 4);  // user record 3, home too
+    EXPECT_EQ(stats->GetNumTeamUsers(7), 2);
+    EXPECT_EQ(stats->GetTeamUser(7, 1), 0);
+    EXPECT_EQ(stats->GetTeamUser(7, 2), 3);
+    EXPECT_EQ(stats->GetTeamUser(7, 3), -1);
+    EXPECT_EQ(stats->GetNumTeamUsers(9), -1);  // not human
+    EXPECT_EQ(stats->GetNumTeamUsers(8), 1);   // human, not in this match: pad 0's user
+    EXPECT_EQ(stats->GetTeamUser(8, 1), 0);
+    stats->AddMatchResultToGameManagementStats(7, 3, 1, 0, 2, 0);
+    for (int user : {0, 3}) {
+        UserRecord& record = X5GameSettings::m_UserProfile.GetUserRecord(user);
+        ASSERT_EQ(record.GetNumTotalManagementStats(), 1) << user;
+        EXPECT_EQ(record.GetTotalManagementStatsBegin()->m_TeamId, 7);
+        EXPECT_EQ(record.GetTotalManagementStatsBegin()->m_Wins, 1);
+    }
+    EXPECT_EQ(X5GameSettings::m_UserProfile.GetUserRecord(1).GetNumTotalManagementStats(), 0);
+    ASSERT_NE(stats->GetGameManagementStat(7), nullptr);
+    EXPECT_EQ(stats->GetGameManagementStat(7)->m_GoalsFor, 3u);
+    X5GameSettings::m_UserProfile = UserProfile();
+    gMatchData = MatchData();
+    gMatchAdmin = MatchAdmin();
 }
 
 // Over the tiny world's squads.
