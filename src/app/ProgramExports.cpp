@@ -4,6 +4,7 @@
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
 #include "career/CareerFlow.h"
+#include "gamedata/SeasonStatistics.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "foundation/ExportTable.h"
 #include "menuframework/MenusModuleImports.h"
@@ -20,6 +21,7 @@ const ExportEntry s_Exports[] = {
     {"SetUpMatchFromProfile", reinterpret_cast<const void*>(&SetUpMatchFromProfile)},
     {"StartFirstSeason", reinterpret_cast<const void*>(&CareerFlow::StartFirstSeason)},
     {"gSeason", &gSeason},
+    {"gSeasonStatistics", &gSeasonStatistics},
     {"RunStreamFile::Decompress", reinterpret_cast<const void*>(&RunStreamFile::DecompressExport)},
     {"NetworkGame::ControllerServer::AddLocalGameSlot",
      reinterpret_cast<const void*>(&NetworkGame::ControllerServer::AddLocalGameSlot)},

@@ -25,4 +25,14 @@ struct FirstSeason {
 // was missing (SeasonAdmin::GetMissingFile names it).
 bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start);
 
+// The season statistics of the match gMatchAdmin holds, as the end of a
+// season match counts them: injured players back, suspensions served, the
+// notes of those who played, the match's injuries, every player's record,
+// then the bookings (in the competition's booking scope); the last match
+// and the results of human sides.
+void AddMatchToSeasonStatistics(unsigned competition);
+
+// The league of the season the team plays in (255 none).
+unsigned LeagueOfTeam(const SeasonAdmin& season, unsigned team);
+
 }  // namespace CareerFlow

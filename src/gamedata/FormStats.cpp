@@ -1,7 +1,7 @@
 #include "gamedata/FormStats.h"
 
 #include "gamedata/records/PlayerMatchStats.h"
-#include "gamedata/records/SeasonStatistics.h"
+#include "gamedata/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/MatchAdmin.h"

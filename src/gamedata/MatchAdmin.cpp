@@ -1,6 +1,9 @@
 #include "gamedata/MatchAdmin.h"
 
+#include "gamedata/records/Competition.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/TeamMover.h"
 #include "foundation/MathUtil.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
@@ -34,9 +37,9 @@ bool IsGameEndRule(int rule) { return rule >= 1 && rule <= 11; }
 // ---- set-up
 
 int MatchAdmin::Initialise(unsigned matchId) {
-    if (matchId != kNoMatch) {
-        // Matches with a record come with the season's fixtures.
-        kvoPrintf("MatchAdmin: match %u has no record to load; set up as a match without one\n", matchId);
+    const Match* match = matchId != kNoMatch ? gAllMatches.Get(matchId) : nullptr;
+    if (matchId != kNoMatch && match == nullptr) {
+        kvoPrintf("MatchAdmin: match %u has no record; set up as a match without one\n", matchId);
         matchId = kNoMatch;
     }
     m_MatchId = std::uint16_t(matchId);
@@ -44,19 +47,23 @@ int MatchAdmin::Initialise(unsigned matchId) {
     m_GameEndRule = 1;
     m_ReplayGameEndRule = 1;
 
-    m_CompetitionNameText = 0;
-    m_RoundShortNameText = 0;
-    m_HomeTeamId = std::uint16_t(gMatchData.m_HomeTeam.m_TeamId);
-    m_AwayTeamId = std::uint16_t(gMatchData.m_AwayTeam.m_TeamId);
-    SetGameEndRule(gMatchData.m_GameEndRule);
-    m_CompetitionId = 255;
-    m_Group = 31;
-    m_ExtraTimeHalfLength = 15;
-    m_RoundType = 1;
-    m_RoundPhase = 13;
-    m_RoundIndex = 31;
-    m_GroupNaming = 0;
-    m_LaterLegFlag = m_ReplayFlag = m_LegFlag = m_LegNumber = 0;
+    if (match == nullptr) {
+        m_CompetitionNameText = 0;
+        m_RoundShortNameText = 0;
+        m_HomeTeamId = std::uint16_t(gMatchData.m_HomeTeam.m_TeamId);
+        m_AwayTeamId = std::uint16_t(gMatchData.m_AwayTeam.m_TeamId);
+        SetGameEndRule(gMatchData.m_GameEndRule);
+        m_CompetitionId = 255;
+        m_Group = 31;
+        m_ExtraTimeHalfLength = 15;
+        m_RoundType = 1;
+        m_RoundPhase = 13;
+        m_RoundIndex = 31;
+        m_GroupNaming = 0;
+        m_LaterLegFlag = m_ReplayFlag = m_LegFlag = m_LegNumber = 0;
+    } else {
+        LoadRecordRules(*match);
+    }
 
     ResetMatchRecord();
     LoadEarlierLegs();
@@ -64,19 +71,247 @@ int MatchAdmin::Initialise(unsigned matchId) {
     return 1;
 }
 
+void MatchAdmin::LoadRecordRules(const Match& match) {
+    m_CompetitionId = std::uint16_t(match.GetCompetitionId());
+    m_RoundIndex = std::uint16_t(match.GetRoundIndex());
+    m_Group = std::uint16_t(match.GetGroup());
+    m_ReplayFlag = std::uint8_t(match.IsReplay());
+    m_LegNumber = std::uint8_t(match.GetLeg());
+    m_HomeTeamId = std::uint16_t(match.GetHomeTeamId());
+    m_AwayTeamId = std::uint16_t(match.GetAwayTeamId());
+    m_LegFlag = std::uint8_t(m_LegNumber != 0);
+    m_LaterLegFlag = std::uint8_t(m_LegFlag != 0 && match.IsLaterLeg());
+    m_SeasonStage = 0;
+    m_TableBand = 0;
+    const Competition* competition = gpSeason->GetCompetition(m_CompetitionId);
+    const CompDesc* desc = competition != nullptr ? competition->GetDesc() : nullptr;
+    const RoundDesc* round = desc != nullptr ? desc->GetRound(m_RoundIndex) : nullptr;
+    if (round == nullptr) {
+        kvoPrintf("MatchAdmin: match %u's round %u of competition %u is not in the season\n", unsigned(m_MatchId),
+                  unsigned(m_RoundIndex), unsigned(m_CompetitionId));
+        m_RoundType = 1;
+        m_RoundPhase = 13;
+        m_GroupNaming = 0;
+        return;
+    }
+    m_ExtraTimeHalfLength = round->m_ETHalfLength;
+    m_RoundType = round->m_RoundType;
+    SetGameEndRule(round->m_GameEndRule);
+    m_RoundPhase = round->m_RoundPhase;
+    m_NormalTimeWinPoints = desc->m_NTWinPoints;
+    m_ExtraTimeWinPoints = desc->m_ETOrGGWinPoints;
+    m_PenaltiesWinPoints = desc->m_PenaltiesWinPoints;
+    gMatchData.m_FlaresFlag = desc->m_Flares ? 1 : 0;
+    gMatchData.m_TickerTapeFlag = desc->m_TickerTape ? 1 : 0;
+    if (m_RoundType == 2 || m_RoundType == 3) {
+        m_GroupNaming = 0;
+        const auto* knockout = dynamic_cast<const KnockoutRoundDesc*>(round);
+        if (knockout == nullptr) return;
+        m_Legs = knockout->m_NumLegs;
+        if (m_Legs <= 1) {
+            if (IsOneOf(m_GameEndRule, {1, 3, 5})) SetReplayGameEndRule(knockout->m_ReplayGameEndRule);
+        } else {
+            SetMultiLegWinnerRule(knockout->m_MultiLegWinner);
+            SetMultiLegDrawRule(knockout->m_MultiLegDraw);
+            if (m_MultiLegWinnerRule == 3) m_PointsToWin = knockout->m_PointsToWin;
+        }
+        m_FinalLegExtraTimeHalfLength = knockout->m_FinalLegETHalfLength;
+    } else if (m_RoundType == 1) {
+        const auto* league = dynamic_cast<const LeagueRoundDesc*>(round);
+        m_GroupNaming = league != nullptr ? league->m_GroupNaming : 0;
+    }
+}
+
 int MatchAdmin::InitialiseForMatch(unsigned matchId) {
     Initialise(matchId);
     m_Simulated = 0;
-    // Without a record: a show in the stands, no season context.
-    gMatchData.m_FlaresFlag = 1;
-    gMatchData.m_TickerTapeFlag = 1;
+    int perTeam = -1, played = -1;
+    if (m_MatchId == kNoMatch) {
+        // Without a record: a show in the stands, no season context.
+        gMatchData.m_FlaresFlag = 1;
+        gMatchData.m_TickerTapeFlag = 1;
+    } else {
+        LoadSeasonContext(perTeam, played);
+    }
     if (gMatchData.m_GameMode == 1 || gMatchData.m_GameMode == 4) {
         m_MatchImportance = 100;
     } else {
-        // The season's progress raises the importance; unknown outside one.
-        m_MatchImportance = gpSeason->GetNextHumanMatchImportance();
+        // The importance grows by up to a half over a league season.
+        const int x = gpSeason->GetNextHumanMatchImportance();
+        const float f = perTeam >= 0 && played >= 0 ? float(played) / float(2 * perTeam + 1) : 0.0f;
+        m_MatchImportance = x + int(float(x) * f);
     }
     return m_MatchImportance;
+}
+
+void MatchAdmin::LoadSeasonContext(int& perTeam, int& played) {
+    SeasonAdmin& season = *gpSeason;
+    Competition* competition = season.GetCompetition(m_CompetitionId);
+    const CompDesc* desc = competition != nullptr ? competition->GetDesc() : nullptr;
+    if (desc == nullptr) return;
+    m_CompetitionNameText = std::uint32_t(GetTextIDFromOffset(desc->m_NameOffset));
+    m_RoundShortNameText = std::uint32_t(GetShortRoundNameTextIDFromOffset(m_RoundPhase));
+    const int type = desc->m_CompetitionType;
+    const bool leagueKind = IsOneOf(type, {1, 2, 8, 11});
+    if (IsOneOf(season.m_Mode, {1, 3, 4, 5}) || leagueKind) {
+        const unsigned teams[2] = {m_HomeTeamId, m_AwayTeamId};
+        const RoundDesc* first = desc->GetRound(0);
+        bool flagsAllowed = true;
+        if (season.m_Mode == 7) flagsAllowed = first != nullptr && first->m_NumTeams >= 10;
+        if (season.m_Mode == 5) flagsAllowed = season.m_CustomNumTeams >= 10;
+        for (int side = 0; side < 2; ++side) {
+            if (!season.IsHumanTeam(short(teams[side]))) continue;
+            unsigned wins = 0, losses = 0;
+            const bool allWon = season.GetCurrentWinningStreak(wins, teams[side]);
+            const bool allLost = season.GetCurrentLosingStreak(losses, teams[side], 255);
+            TeamContext& context = m_TeamContext[side];
+            context.m_WinStreak = std::uint16_t(wins);
+            context.m_LossStreak = std::uint16_t(losses);
+            const bool last = season.IsTeamsLastMatchOfSeason(teams[side]);
+            context.m_PerfectSeason = std::uint8_t(flagsAllowed && allWon && last);
+            context.m_SeasonOfDefeats = std::uint8_t(flagsAllowed && allLost && last);
+        }
+    }
+    const std::vector<short>& humans = season.GetHumanTeamIds();
+    if (humans.empty()) return;
+    const unsigned human = unsigned(*std::min_element(humans.begin(), humans.end()));
+    if (human != m_HomeTeamId && human != m_AwayTeamId) return;
+    if (IsFinalStageRound() && desc->m_LeagueType != 3 && !(m_RoundPhase == 16 && (type == 1 || type == 11)))
+        m_FinalStage = 1;
+    m_LeagueKind = std::uint8_t(leagueKind);
+    if (!leagueKind || !competition->IsHumanComp()) return;
+    CompHuman& comp = static_cast<CompHuman&>(*competition);
+    const RoundDesc* round = desc->GetRound(m_RoundIndex);
+    if (round == nullptr) return;
+    if (m_RoundType == 1) {
+        TableRows rows;
+        comp.GetCurrentTable(rows, m_RoundIndex);
+        if (rows.empty()) return;
+        const auto* league = dynamic_cast<const LeagueRoundDesc*>(round);
+        const int meetings = league != nullptr ? league->m_MeetingsPerPair : 2;
+        m_TeamsInTable = std::uint16_t(rows.size());
+        m_LeagueLeader = rows.front().m_TeamId;
+        perTeam = (int(rows.size()) - 1) * meetings;
+        int position = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].m_TeamId == human) {
+                position = int(i) + 1;
+                played = int(rows[i].GetPlayed());
+            }
+        if (played < 0) return;
+        if (played == 0)
+            m_SeasonStage = 1;
+        else if (played == perTeam / 2)
+            m_SeasonStage = 2;
+        else if (played == perTeam - 1)
+            m_SeasonStage = 3;
+        const float percent = float(position) / float(rows.size()) * 100.0f;
+        m_TableBand = percent < 25.0f ? 1 : percent > 75.0f ? 3 : 2;
+        const int groups = league != nullptr ? league->m_NumGroups : 1;
+        if (m_SeasonStage == 3 && groups < 2) {
+            const unsigned opponent = human == m_HomeTeamId ? m_AwayTeamId : m_HomeTeamId;
+            const int points[3] = {m_NormalTimeWinPoints, 1, 0};
+            for (int r = 0; r < 3; ++r) {
+                const std::vector<std::uint16_t> order =
+                    PredictFinalLeagueOrder(rows, human, opponent, points[r], perTeam);
+                FlagLeagueOutcomeConsequences(*round, order, human, r);
+            }
+        }
+    } else if (m_RoundType == 2 && IsFinalStageRound()) {
+        const unsigned opponent = human == m_HomeTeamId ? m_AwayTeamId : m_HomeTeamId;
+        FlagKnockoutOutcomeConsequences(*round, human, human, opponent, 0);
+        FlagKnockoutOutcomeConsequences(*round, human, opponent, human, 2);
+    }
+}
+
+std::vector<std::uint16_t> MatchAdmin::PredictFinalLeagueOrder(const TableRows& rows, unsigned human,
+                                                               unsigned opponent, int resultPoints,
+                                                               int perTeam) const {
+    struct Predicted {
+        std::uint16_t team;
+        int points;
+    };
+    std::vector<Predicted> predicted;
+    for (const TableTeam& row : rows) {
+        int points = row.m_Points;
+        if (row.m_TeamId == human) {
+            points += resultPoints;
+        } else if (row.m_TeamId == opponent) {
+            // The opponent of a win gets a point when the result's points are
+            // 1 or 3; a human loss gives it a normal-time win.
+            if (resultPoints == 0)
+                points += m_NormalTimeWinPoints;
+            else
+                points += resultPoints == 1 || resultPoints == 3 ? 1 : m_NormalTimeWinPoints;
+        } else {
+            points += m_NormalTimeWinPoints * std::max(perTeam - int(row.GetPlayed()), 0);
+        }
+        predicted.push_back({row.m_TeamId, points});
+    }
+    // Highest first; level points keep the current table's order.
+    std::stable_sort(predicted.begin(), predicted.end(),
+                     [](const Predicted& a, const Predicted& b) { return a.points > b.points; });
+    std::vector<std::uint16_t> order;
+    for (const Predicted& p : predicted) order.push_back(p.team);
+    return order;
+}
+
+void MatchAdmin::FlagLeagueOutcomeConsequences(const RoundDesc& round, const std::vector<std::uint16_t>& order,
+                                               unsigned human, int result) {
+    const std::vector<PromotionParams> rules = round.m_PromotionRules;
+    for (const PromotionParams& rule : rules) {
+        const Competition* target = rule.m_CompetitionId != 255 ? gpSeason->GetCompetition(rule.m_CompetitionId)
+                                                                : nullptr;
+        std::vector<std::uint16_t> selected;
+        TeamMover::GetLeagueRoundPromotionRuleTeams(selected, {order}, {}, target,
+                                                    gpSeason->GetCompetition(m_CompetitionId), m_RoundIndex, rule);
+        if (std::find(selected.begin(), selected.end(), std::uint16_t(human)) != selected.end())
+            SetConsequenceFlag(rule, result);
+    }
+}
+
+unsigned MatchAdmin::SelectKnockoutRuleTeams(const PromotionParams& rule, unsigned winner, unsigned loser) const {
+    switch (rule.m_Rule) {
+    case 13: case 21: case 28: case 35: return winner;
+    case 14: case 22: case 29: case 34: return loser;
+    case 18: {
+        const Competition* target = gpSeason->GetCompetition(rule.m_CompetitionId);
+        const bool placed = target != nullptr && target->GetRoundTeamSet(rule.m_RoundId).count(std::uint16_t(winner));
+        return placed ? loser : winner;
+    }
+    case 30:
+        // The season's promotion bookkeeping places nobody yet.
+        return winner;
+    default: return 0xffff;
+    }
+}
+
+void MatchAdmin::FlagKnockoutOutcomeConsequences(const RoundDesc& round, unsigned human, unsigned winner,
+                                                 unsigned loser, int result) {
+    for (const PromotionParams& rule : round.m_PromotionRules)
+        if (SelectKnockoutRuleTeams(rule, winner, loser) == human) SetConsequenceFlag(rule, result);
+}
+
+void MatchAdmin::SetConsequenceFlag(const PromotionParams& rule, int result) {
+    if (result < 0 || result > 2) return;
+    int flag = -1;
+    const int type = rule.m_PromotionType;
+    if (type == 4 && IsOneOf(rule.m_CompetitionId, {13, 14, 16}))
+        flag = 0;
+    else if (type == 4 && rule.m_CompetitionId == 79)
+        flag = 1;
+    else if (type == 2)
+        flag = 2;
+    else if (IsOneOf(type, {7, 11, 14, 16, 24, 25}))
+        flag = 3;
+    else if (type == 18)
+        flag = 4;
+    if (flag >= 0) m_ConsequenceFlags[result][flag] = 1;
+}
+
+int MatchAdmin::GetConsequenceFlag(int result, int flag) const {
+    if (result < 0 || result > 2 || flag < 0 || flag > 4) return 0;
+    return m_ConsequenceFlags[result][flag];
 }
 
 void MatchAdmin::SetGameEndRule(int rule) {
@@ -162,9 +397,38 @@ void MatchAdmin::ResetPeriodState() {
 }
 
 void MatchAdmin::LoadEarlierLegs() {
-    // Only a match with a record has earlier legs to walk.
     for (std::uint16_t& goals : m_EarlierLegGoals) goals = 0;
     m_TiePoints[0] = m_TiePoints[1] = 0;
+    const Match* match = m_MatchId != kNoMatch ? gAllMatches.Get(m_MatchId) : nullptr;
+    if (match == nullptr || match->GetLeg() == 0) return;
+    const unsigned leg = match->GetLeg();
+    // The links of a tie's legs; a bound keeps a looping chain from holding
+    // the set-up.
+    const Match* visited = gAllMatches.Get(match->GetLink());
+    for (int steps = 0; visited != nullptr && visited != match && visited->GetLeg() < leg && steps < 8; ++steps) {
+        if (m_MultiLegWinnerRule == 3) {
+            if (visited->IsDrawn()) {
+                ++m_TiePoints[0];
+                ++m_TiePoints[1];
+            } else {
+                const unsigned winner = visited->GetIndividualLegWinner();
+                const int points = visited->IsPenalties()    ? m_PenaltiesWinPoints
+                                   : visited->IsExtraTime() ? m_ExtraTimeWinPoints
+                                                            : m_NormalTimeWinPoints;
+                m_TiePoints[winner == m_HomeTeamId ? 0 : 1] += std::uint16_t(points);
+            }
+        } else {
+            const bool visitedHomeIsOurs = gMatchData.m_GameMode == 1 ? false : visited->GetHomeTeamId() == m_HomeTeamId;
+            const int homeSide = visitedHomeIsOurs ? 0 : 1;
+            m_EarlierLegGoals[homeSide] = std::uint16_t(m_EarlierLegGoals[homeSide] + visited->GetHomeGoals());
+            m_EarlierLegGoals[1 - homeSide] = std::uint16_t(m_EarlierLegGoals[1 - homeSide] + visited->GetAwayGoals());
+            m_EarlierLegGoals[2 + (1 - homeSide)] =
+                std::uint16_t(m_EarlierLegGoals[2 + (1 - homeSide)] + visited->GetAwayGoals());
+        }
+        const Match* next = gAllMatches.Get(visited->GetLink());
+        if (next == visited) break;
+        visited = next;
+    }
 }
 
 // ---- goals
@@ -318,11 +582,33 @@ unsigned MatchAdmin::GetWinningTeamId() const {
     return m_HomeGoals > m_AwayGoals ? m_HomeTeamId : m_AwayTeamId;
 }
 
-bool MatchAdmin::IsTrophyDecidedByMatch() const {
-    // The league branch reads the season's match record and the consequence
-    // flags of the season context; outside a season neither is set.
-    if (m_LeagueKind != 0) return false;
-    return m_FinalStage != 0 && IsTieSettled();
+bool MatchAdmin::IsTrophyDecidedByMatch() {
+    if (m_LeagueKind == 0) return m_FinalStage != 0 && IsTieSettled();
+    WriteResultToMatchRecord();
+    const Match* match = m_MatchId != kNoMatch ? gAllMatches.Get(m_MatchId) : nullptr;
+    if (match == nullptr) return false;
+    const unsigned w = match->GetWinner();
+    const bool human = (w == m_HomeTeamId && gpSeason->IsHumanTeam(short(m_HomeTeamId))) ||
+                       (w == m_AwayTeamId && gpSeason->IsHumanTeam(short(m_AwayTeamId)));
+    bool answer = false;
+    if (human)
+        answer = m_ConsequenceFlags[0][3] != 0;
+    else if (w != m_HomeTeamId && w != m_AwayTeamId && GoalsLevel())
+        answer = m_ConsequenceFlags[1][3] != 0;
+    // Every result of the human team decides it.
+    if (m_ConsequenceFlags[0][3] != 0 && m_ConsequenceFlags[1][3] != 0 && m_ConsequenceFlags[2][3] != 0) answer = true;
+    return answer;
+}
+
+void MatchAdmin::WriteResultToMatchRecord() {
+    Match* match = m_MatchId != kNoMatch ? const_cast<Match*>(gAllMatches.Get(m_MatchId)) : nullptr;
+    if (match == nullptr) return;
+    match->SetHomeGoals(m_HomeGoals);
+    match->SetAwayGoals(m_AwayGoals);
+    if (ShootoutTookPlace()) match->SetShootoutScore(m_ShootoutGoals[0], m_ShootoutGoals[1]);
+    match->SetExtraTime(m_ExtraTimeFlag != 0);
+    match->SetSimulated(m_Simulated != 0);
+    match->SetPlayed(true);
 }
 
 bool MatchAdmin::IsGoldenGoalInForce() const {

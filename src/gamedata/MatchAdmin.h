@@ -24,9 +24,16 @@
 // tie stays level; 7-9 extra time without penalties.
 #pragma once
 
+#include "gamedata/records/LeagueTable.h"
 #include "gamedata/records/PlayerMatchStats.h"
 
+#include <vector>
+
 #include <cstdint>
+
+class Match;
+class PromotionParams;
+class RoundDesc;
 
 class MatchAdmin {
 public:
@@ -50,13 +57,16 @@ public:
     MatchAdmin() = default;
 
     // ---- set-up
-    // Loads the rules of a match without a record (2047): teams and the
-    // game-end rule from gMatchData, 15-minute halves of extra time, a
-    // league round; then a fresh match record. Returns 1. Matches with a
-    // record come with the season: another id is set up as 2047.
+    // Loads the rules of a match: for a match without a record (2047) teams
+    // and the game-end rule from gMatchData, 15-minute halves of extra time,
+    // a league round; for a record of the active season its teams, legs and
+    // round's rules; then a fresh match record and the tie's earlier legs.
+    // An id without a record is set up as 2047. Returns 1.
     int Initialise(unsigned matchId);
-    // Initialise, then the context of a match a person plays; returns the
-    // match importance (100 for match kinds 1 and 4).
+    // Initialise, then the season context of a match a person plays
+    // (streaks, the table, the consequences of each result in the last
+    // league match); returns the match importance (100 for match kinds 1
+    // and 4, else the round's, raised with the season's progress).
     int InitialiseForMatch(unsigned matchId);
     // Each stores its argument; a rule outside its range leaves the stored
     // rule as it is.
@@ -128,7 +138,24 @@ public:
     // with more goals (a draw yields the away team).
     unsigned GetWinningTeamId() const;
     bool IsFinalStageRound() const { return m_RoundPhase == 10 || m_RoundPhase == 16 || m_RoundPhase == 18; }
-    bool IsTrophyDecidedByMatch() const;
+    // Outside a league: a final stage's settled tie. In a league the result
+    // is written into the record first; then the consequence flags of the
+    // human team's result say whether the trophy is decided.
+    bool IsTrophyDecidedByMatch();
+    // The result into the match record: goals, shoot-out, extra time, the
+    // simulated and played flags.
+    void WriteResultToMatchRecord();
+    // The consequence flag (0-4) of a result of the human team (0 win,
+    // 1 draw, 2 loss); 0 outside them.
+    int GetConsequenceFlag(int result, int flag) const;
+    // The table's teams by predicted points after the human team's last
+    // match with the result's points; level points keep the table's order.
+    std::vector<std::uint16_t> PredictFinalLeagueOrder(const TableRows& rows, unsigned human, unsigned opponent,
+                                                       int resultPoints, int perTeam) const;
+    // The team a knockout rule selects given this match's winner and
+    // loser (0xffff none).
+    unsigned SelectKnockoutRuleTeams(const PromotionParams& rule, unsigned winner, unsigned loser) const;
+    void SetConsequenceFlag(const PromotionParams& rule, int result);
     // 1 a league match, 2 a knockout match.
     int GetCompetitionKind() const { return m_LeagueKind != 0 ? 1 : 2; }
     // The team that led the league at kick-off (65535 none).
@@ -275,6 +302,12 @@ private:
     void AddToStartMinute(int minutes);
     void RecordGoal(int side, short scorerId, int minute, int ownGoal, int fromPenalty);
     void LoadEarlierLegs();
+    void LoadRecordRules(const Match& match);
+    void LoadSeasonContext(int& perTeam, int& played);
+    void FlagLeagueOutcomeConsequences(const RoundDesc& round, const std::vector<std::uint16_t>& order,
+                                       unsigned human, int result);
+    void FlagKnockoutOutcomeConsequences(const RoundDesc& round, unsigned human, unsigned winner, unsigned loser,
+                                         int result);
     bool GoalsLevel() const { return m_HomeGoals == m_AwayGoals; }
     bool ShootoutTookPlace() const { return m_ShootoutGoals[0] != 0 || m_ShootoutGoals[1] != 0; }
     unsigned ShootoutWinnerTeam() const;

@@ -3,7 +3,7 @@
 #include "gamedata/StatsDatabase.h"
 
 #include "gamedata/records/SeasonAdmin.h"
-#include "gamedata/records/SeasonStatistics.h"
+#include "gamedata/SeasonStatistics.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"

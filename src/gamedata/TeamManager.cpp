@@ -3,7 +3,7 @@
 #include "gamedata/records/Match.h"
 #include "gamedata/records/PlayerMatchStats.h"
 #include "gamedata/records/SeasonAdmin.h"
-#include "gamedata/records/SeasonStatistics.h"
+#include "gamedata/SeasonStatistics.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"

@@ -136,6 +136,9 @@ public:
     int GetTeamRating() const { return m_Rating; }
     int GetPositionRating(int positionCode, const StaticPlayerData* player) const;
     float GetSlotRating(int slot, const StaticPlayerData* player, bool noFootFactor) const;
+    // A slot rating (the ability record's scale, rating x 100) as the
+    // simulation's line strength: value x 100 / 10,000.
+    static float RatingToStrength(int value) { return float(value) * 100.0f / 10000.0f; }
     static float RatingToPercent(int value) { return float(value) / 10000.0f * 100.0f; }
     // The index of the best player for a slot among indexes from..to-1; -1
     // when nobody qualifies.

@@ -2,6 +2,10 @@
 // order, the human club placed in the chosen division, the competitions
 // pooled as full or background ones, and a copy of the pooled season.
 #include "career/CareerFlow.h"
+#include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/records/Competition.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/records/SeasonTeamLink.h"
 #include "support/TestPack.h"
@@ -204,6 +208,49 @@ TEST_F(SeasonSetUp, MissingFilesAndFullPoolsLeaveCompetitionsOut) {
     ASSERT_EQ(gSeason.GetCompetitions().size(), 15u);
     EXPECT_EQ(gSeason.GetCompetition(15), nullptr);
     EXPECT_NE(gSeason.GetCompetition(14), nullptr);
+}
+
+// The human club's last league match: its round's rules, the season stage,
+// the table's leader and band, what each result decides and the match's
+// importance.
+TEST_F(SeasonSetUp, LastLeagueMatchKnowsWhatEachResultDecides) {
+    ASSERT_TRUE(Start(9));
+    CompHuman& division = static_cast<CompHuman&>(*gSeason.GetCompetition(3));
+    division.StartFirstRound();
+    // Every match played but the human club's last: it wins, the others draw.
+    std::vector<std::uint16_t> human;
+    for (std::uint16_t id : division.GetRound(0)->GetMatches())
+        if (gAllMatches.Get(id)->GetHomeTeamId() == 9 || gAllMatches.Get(id)->GetAwayTeamId() == 9) human.push_back(id);
+    ASSERT_EQ(human.size(), 6u);
+    std::uint16_t last = human[0];
+    for (std::uint16_t id : human)
+        if (gAllMatches.Get(id)->GetDayIndex() > gAllMatches.Get(last)->GetDayIndex()) last = id;
+    for (std::uint16_t id : division.GetRound(0)->GetMatches()) {
+        if (id == last) continue;
+        Match& m = *gAllMatches.Get(id);
+        m.SetHomeGoals(m.GetHomeTeamId() == 9 ? 2 : 1);
+        m.SetAwayGoals(m.GetAwayTeamId() == 9 ? 2 : 1);
+        m.SetPlayed(true);
+    }
+    gMatchData = MatchData();
+    gMatchData.m_GameMode = 2;
+    const int importance = gMatchAdmin.InitialiseForMatch(last);
+    EXPECT_EQ(gMatchAdmin.m_CompetitionId, 3);
+    EXPECT_EQ(gMatchAdmin.m_RoundType, 1);
+    EXPECT_EQ(gMatchAdmin.m_Simulated, 0);
+    EXPECT_EQ(gMatchAdmin.m_TeamsInTable, 4);
+    EXPECT_EQ(gMatchAdmin.m_LeagueLeader, 9);
+    EXPECT_EQ(gMatchAdmin.m_SeasonStage, 3);  // 5 of 6 matches played
+    EXPECT_EQ(gMatchAdmin.m_TableBand, 2);    // first of four is 25 %
+    // Division Two's top club goes down to the non-league (promotion type
+    // 2, flag 2) whatever the result; no rule makes it champions.
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(gMatchAdmin.GetConsequenceFlag(r, 2), 1) << r;
+        EXPECT_EQ(gMatchAdmin.GetConsequenceFlag(r, 3), 0) << r;
+    }
+    // The round's importance (50) raised by 5 / 13 of itself.
+    EXPECT_EQ(importance, 50 + int(50.0f * 5.0f / 13.0f));
+    gAllMatches.ClearAll();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gamedata/records/SeasonAdmin.h"
-#include "gamedata/records/SeasonStatistics.h"
+#include "gamedata/SeasonStatistics.h"
 #include "foundation/PackFile.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"

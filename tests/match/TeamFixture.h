@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gamedata/records/SeasonAdmin.h"
-#include "gamedata/records/SeasonStatistics.h"
+#include "gamedata/SeasonStatistics.h"
 #include "foundation/MathUtil.h"
 #include "foundation/OutGame.h"
 #include "gamedata/FormationCatalogue.h"

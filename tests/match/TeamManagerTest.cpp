@@ -46,9 +46,9 @@ TEST_F(TeamManagerTest, BenchOfASixteenPlayerSquadReadsKeeperDefenderMidfielderF
 }
 
 TEST_F(TeamManagerTest, ComputerTeamReplacesInjuredAndSuspendedStarters) {
-    gSeasonStatistics.m_InjuredPlayers.push_back(102);  // a central defender
-    gSeasonStatistics.m_Suspensions.push_back({106, 255});  // a midfielder, in this match's competition
-    gSeasonStatistics.m_Suspensions.push_back({109, 7});    // a forward, in another competition
+    gSeasonStatistics.AddInjury(102, 9);  // a central defender
+    // A midfielder sent off (two points) in the league's booking scope: one match.
+    gSeasonStatistics.AddSuspension(106, 2, 1, false);
     gIsOutGame = true;
     gMatchManager.InitTeamsFromMatchData();
     EXPECT_GE(gMatchData.m_HomeTeam.FindSlot(102), 11);

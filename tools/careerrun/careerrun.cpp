@@ -3,12 +3,21 @@
 //   season NAME YEAR start YYYY-MM-DD mode M human T division C
 //   competition ID full|background type T entrants N NAME
 //   entrant C TEAM rating R NAME
+//   result YYYY-MM-DD C R HOME AWAY H-A      (--simulate)
+//   tally matches N home W draws D away L goals G
+//   scorer RANK PLAYER TEAM GOALS NAME
+//   injured N suspended M
 #include "app/MatchRun.h"
 #include "career/CareerFlow.h"
+#include "career/MatchSimulation.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
+#include "foundation/OutGame.h"
 #include "foundation/TextSystem.h"
+#include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Match.h"
@@ -25,6 +34,7 @@ namespace {
 
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
+    "                 [--simulate HOME AWAY [--count N]]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -37,7 +47,12 @@ const char kUsage[] =
     "  --division ID   the competition a non-league club is placed in (default 3)\n"
     "  --setup         set the season up and print it\n"
     "  --fixtures      print every round's dates and the season's fixtures in day order\n"
-    "  --tables        print the league tables and the background competitions' rankings\n";
+    "  --tables        print the league tables and the background competitions' rankings\n"
+    "  --simulate HOME AWAY\n"
+    "                  simulate matches of the two clubs outside any fixture, count them\n"
+    "                  into the season's statistics, print each result, the tally, the\n"
+    "                  top ten scorers and the injured and suspended players\n"
+    "  --count N       how many matches --simulate plays (default 1)\n";
 
 std::string Utf8(const UnicodeString& text) {
     std::string out;
@@ -178,12 +193,62 @@ void PrintTables(const SeasonAdmin& season) {
     }
 }
 
+// The ten best scorers of the season's records (nobody without a goal), and
+// the injured and suspended players in the season's stores.
+void PrintStatistics() {
+    const std::vector<PlayerRanking> scorers = gSeasonStatistics.GetPlayerRankings(10, 1, 5, 0);
+    int rank = 0;
+    for (const PlayerRanking& r : scorers) {
+        if (r.m_Value == 0) break;
+        std::printf("scorer %d %u %u %u %s\n", ++rank, unsigned(r.m_PlayerId), unsigned(r.m_TeamId),
+                    unsigned(r.m_Value), Utf8(UnicodeString(gStatsDatabase.GetPlayerSurname(short(r.m_PlayerId)))).c_str());
+    }
+    std::printf("injured %d suspended %d\n", gSeasonStatistics.GetNumInjuries(),
+                gSeasonStatistics.GetNumSuspensions(SeasonStatistics::LIST_SUSPENSIONS) +
+                    gSeasonStatistics.GetNumSuspensions(SeasonStatistics::LIST_SEPARATE));
+}
+
+struct Tally {
+    int matches = 0, home = 0, draws = 0, away = 0, goals = 0;
+};
+
+// The simulated matches of two clubs, one every three days from the
+// season's start, each counted into the season's statistics as the end of
+// a season match counts it (the bookings as the home club's league's).
+void Simulate(unsigned home, unsigned away, long count) {
+    // The season's days run in the front end, where the team sheets say who
+    // is injured or barred.
+    gIsOutGame = true;
+    MatchSimulation::Load();
+    MatchSimulation& simulation = *MatchSimulation::GetInstance();
+    Tally tally;
+    for (long n = 0; n < count; ++n) {
+        gMatchData.m_HomeTeam.m_TeamId = short(home);
+        gMatchData.m_AwayTeam.m_TeamId = short(away);
+        gMatchAdmin.Initialise(MatchAdmin::kNoMatch);
+        SimulationContext context;
+        simulation.SimulateMatch(context);
+        CareerFlow::AddMatchToSeasonStatistics(CareerFlow::LeagueOfTeam(gSeason, home));
+        const int h = gMatchAdmin.m_HomeGoals, a = gMatchAdmin.m_AwayGoals;
+        std::printf("result %s %u %u %u %u %d-%d\n", DateText(gSeason, unsigned(gSeason.GetTodayIndex())).c_str(),
+                    unsigned(gMatchAdmin.m_CompetitionId), unsigned(gMatchAdmin.m_RoundIndex), home, away, h, a);
+        ++tally.matches;
+        tally.goals += h + a;
+        (h > a ? tally.home : h < a ? tally.away : tally.draws) += 1;
+        for (int day = 0; day < 3; ++day) ++gSeason.m_CurrentDate;
+    }
+    std::printf("tally matches %d home %d draws %d away %d goals %d\n", tally.matches, tally.home, tally.draws,
+                tally.away, tally.goals);
+    PrintStatistics();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     MatchRunOptions options;
     long seed = 1, team = -1, division = 3;
-    bool setup = false, fixtures = false, tables = false;
+    bool setup = false, fixtures = false, tables = false, simulate = false;
+    long simHome = 0, simAway = 0, count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
@@ -198,9 +263,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "careerrun: unknown or incomplete option %s\n%s", a.c_str(), kUsage);
             return 2;
         }
+        if (a == "--simulate") {
+            if (i + 2 >= argc || !ReadNumber(argv[i + 1], simHome) || !ReadNumber(argv[i + 2], simAway) ||
+                simHome < 0 || simHome >= 1024 || simAway < 0 || simAway >= 1024) {
+                std::fprintf(stderr, "careerrun: --simulate takes two team ids\n%s", kUsage);
+                return 2;
+            }
+            i += 2;
+            simulate = true;
+            continue;
+        }
         const char* value = argv[++i];
         bool ok = true;
-        if (a == "--disc")
+        if (a == "--count")
+            ok = ReadNumber(value, count) && count >= 0 && count <= 100000;
+        else if (a == "--disc")
             options.disc = value;
         else if (a == "--seed")
             ok = ReadNumber(value, seed);
@@ -215,7 +292,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!setup && !fixtures && !tables) {
+    if (!setup && !fixtures && !tables && !simulate) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -244,5 +321,13 @@ int main(int argc, char** argv) {
     if (setup) Print(gSeason);
     if (fixtures) PrintFixtures(gSeason);
     if (tables) PrintTables(gSeason);
+    if (simulate) {
+        if (simHome >= gStatsDatabase.GetNumTeams() || simAway >= gStatsDatabase.GetNumTeams()) {
+            std::fprintf(stderr, "careerrun: the database has no team %ld\n",
+                         simHome >= gStatsDatabase.GetNumTeams() ? simHome : simAway);
+            return 2;
+        }
+        Simulate(unsigned(simHome), unsigned(simAway), count);
+    }
     return 0;
 }

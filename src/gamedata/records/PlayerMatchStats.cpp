@@ -20,7 +20,25 @@ std::uint32_t Mask(const Field& f) { return ((1u << f.width) - 1u) << f.shift; }
 void PlayerMatchStats::Clear() {
     for (int type = 0; type < kStatTypes; ++type) m_Words[kFields[type].word] &= ~Mask(kFields[type]);
     SetPlayerId(0x7fff);
-    SetTeamId(0);
+}
+
+unsigned PlayerMatchStats::GetStatMaximum(int type) {
+    if (type < 0 || type >= kStatTypes) return 0;
+    return (1u << kFields[type].width) - 1u;
+}
+
+unsigned PlayerMatchStats::GetStatTextId(int type) {
+    static const unsigned kTexts[kStatTypes] = {583, 455, 962, 458,  458,  457,  409,  584, 1421,
+                                                1422, 1423, 1424, 1425, 1426, 589, 1427, 51,  52,
+                                                53,   0,    0,    0,    0,    0,    1603};
+    return type >= 0 && type < kStatTypes ? kTexts[type] : 0;
+}
+
+void PlayerMatchStats::Accumulate(const PlayerMatchStats& other) {
+    for (int type = 0; type < kStatTypes; ++type) {
+        const unsigned sum = GetStatByType(type) + other.GetStatByType(type);
+        SetStatByType(type, sum > GetStatMaximum(type) ? GetStatMaximum(type) : sum);
+    }
 }
 
 unsigned PlayerMatchStats::GetStatByType(int type) const {

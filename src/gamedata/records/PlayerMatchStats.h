@@ -31,11 +31,29 @@ public:
         STAT_OFFSIDES = 17,
         STAT_INJURY = 18,
         STAT_GOALS_CONCEDED = 19,
+        STAT_SHOTS_SAVED = 20,
+        STAT_CROSSES_CAUGHT = 21,
+        STAT_GOOD_DISTRIBUTION = 22,
+        STAT_BAD_DISTRIBUTION = 23,
         STAT_CLEAN_SHEETS = 24,
     };
 
-    // Every counter 0, player id none (32767), team id 0; the spare bits kept.
+    // Every counter 0; the player and team ids as they were.
+    PlayerMatchStats() = default;
+    // Every counter 0, the player's id.
+    explicit PlayerMatchStats(unsigned playerId) { SetPlayerId(playerId); }
+
+    // Every counter 0, player id none (32767); the team id and the spare
+    // bits stay.
     void Clear();
+    // Adds every counter of the other record, holding each at its maximum.
+    void Accumulate(const PlayerMatchStats& other);
+    // The largest value of a type's counter; 0 for a type outside 0-24.
+    static unsigned GetStatMaximum(int type);
+    static bool IsWithinStatMaximum(int type, unsigned value) { return value <= GetStatMaximum(type); }
+    // The game text id of a type's label; 0 for the keeper's counters 19-23
+    // and types outside 0-24.
+    static unsigned GetStatTextId(int type);
 
     // The counter of a stat type (0 for a type outside 0-24).
     unsigned GetStatByType(int type) const;

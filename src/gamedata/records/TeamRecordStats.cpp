@@ -1,5 +1,7 @@
 #include "gamedata/records/TeamRecordStats.h"
 
+#include "platform/cdvd/CdLib.h"
+
 #include <cstring>
 
 namespace {
@@ -72,4 +74,36 @@ void TeamRecordStats::Read(const std::uint8_t* in) {
     m_TransferSpending = Get64(in + 32);
     m_TransferIncome = Get64(in + 40);
     std::memcpy(m_TimeStamp, in + 48, sizeof m_TimeStamp);
+}
+
+void TeamRecordStats::Stamp() {
+    KvoCdClock clock{};
+    if (kvoCdReadClock(&clock) == 1) std::memcpy(m_TimeStamp, &clock, sizeof m_TimeStamp);
+}
+
+void TeamRecordStats::AddMatch(int goalsFor, int goalsAgainst, int result, unsigned yellowCards,
+                               unsigned sendingsOff) {
+    const int difference = goalsFor - goalsAgainst;
+    if (result == 0) {
+        ++m_Wins;
+        const int best = int(m_BiggestWin[0]) - int(m_BiggestWin[1]);
+        if (difference != 0 && (difference > best || (difference == best && goalsFor > m_BiggestWin[0]))) {
+            m_BiggestWin[0] = std::uint8_t(goalsFor);
+            m_BiggestWin[1] = std::uint8_t(goalsAgainst);
+        }
+    } else if (result == 1) {
+        ++m_Losses;
+        const int worst = int(m_BiggestDefeat[0]) - int(m_BiggestDefeat[1]);
+        if (difference != 0 && (difference < worst || (difference == worst && goalsFor > m_BiggestDefeat[0]))) {
+            m_BiggestDefeat[0] = std::uint8_t(goalsFor);
+            m_BiggestDefeat[1] = std::uint8_t(goalsAgainst);
+        }
+    } else if (result == 2) {
+        ++m_Draws;
+    }
+    m_YellowCards += yellowCards;
+    m_SendingsOff += sendingsOff;
+    m_GoalsFor += std::uint32_t(goalsFor);
+    m_GoalsAgainst += std::uint32_t(goalsAgainst);
+    Stamp();
 }

@@ -1,7 +1,6 @@
 // The record of a human team's results that the season statistics keep as
-// the game-management statistics and copy into the user records. This first
-// version holds the record and its 56-byte stored form; the season
-// statistics fill it.
+// the game-management statistics and copy into the user records, with its
+// 56-byte stored form.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,18 @@ public:
     static constexpr int kSize = 56;
 
     TeamRecordStats() { Reset(); }
+    // Reset for the team, stamped with the clock.
+    explicit TeamRecordStats(std::uint16_t team) {
+        Reset();
+        m_TeamId = team;
+        Stamp();
+    }
+    // Result 0 win, 1 loss, 2 draw: the counts, the biggest win or defeat
+    // (the larger margin, on an equal margin the more goals scored), the
+    // cards and goals; stamped.
+    void AddMatch(int goalsFor, int goalsAgainst, int result, unsigned yellowCards, unsigned sendingsOff);
+    // The time stamp: the console's clock now.
+    void Stamp();
     // Team id none (65535), every count and value 0; the time stamp is kept.
     void Reset();
     // Compares the two records' time stamps: they always compare equal.

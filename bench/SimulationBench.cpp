@@ -1,0 +1,89 @@
+// The career's simulated match of two demo clubs (the teams prepared as
+// the season prepares them, then the whole match), and a player ranking
+// over a full store of detailed records.
+#include "BenchDisc.h"
+#include "app/Main.h"
+#include "career/CareerFlow.h"
+#include "career/MatchSimulation.h"
+#include "foundation/OutGame.h"
+#include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/SeasonStatistics.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
+#include "gamedata/X5GameSettings.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "platform/kernel/Kernel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void Quiet(const char*, std::size_t, void*) {}
+
+// The demo world, its formations and the first season of a career at the
+// strongest non-league club.
+bool StartDemoCareer() {
+    static const bool started = [] {
+        kvoSetDebugSink(Quiet, nullptr);
+        if (!MountBenchDisc()) return false;
+        TransfersMarket::m_transfersMarketState = 0;
+        X5GameSettings::SetLanguageAndEdition(0, 0);
+        LoadFormationsWeightingsRewardsAndCheats();
+        gStatsDatabase.Initialise();
+        gStatsDatabase.LoadDataForOutgame();
+        CareerFlow::FirstSeason start;
+        start.humanTeam = 116;
+        start.chosenCompetition = 3;
+        if (!CareerFlow::StartFirstSeason(gSeason, start)) return false;
+        MatchSimulation::Load();
+        return gStatsDatabase.GetNumTeams() > 116;
+    }();
+    return started;
+}
+
+void BM_SimulateMatch(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    gIsOutGame = true;
+    MatchSimulation& simulation = *MatchSimulation::GetInstance();
+    int goals = 0;
+    for (auto _ : state) {
+        gMatchData.m_HomeTeam.m_TeamId = 99;
+        gMatchData.m_AwayTeam.m_TeamId = 114;
+        gMatchAdmin.Initialise(MatchAdmin::kNoMatch);
+        SimulationContext context;
+        simulation.SimulateMatch(context);
+        goals += gMatchAdmin.m_HomeGoals + gMatchAdmin.m_AwayGoals;
+    }
+    benchmark::DoNotOptimize(goals);
+    gIsOutGame = false;
+}
+BENCHMARK(BM_SimulateMatch)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayerRankings(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    // A full store: every squad player of the database's first teams.
+    auto stats = std::make_unique<SeasonStatistics>();
+    for (int team = 0; team < gStatsDatabase.GetNumTeams(); ++team) {
+        const TeamStats* t = gStatsDatabase.GetTeamStats(short(team));
+        for (int slot = 0; slot < 26 && stats->GetNumPlayerMatchStats() < SeasonStatistics::kDetailedRecords; ++slot) {
+            const short id = t->GetSlot(slot);
+            if (id == -1 || id == 0x7fff) continue;
+            stats->AddPlayerMatchStatsRecord(id, short(team));
+            PlayerMatchStats goals;
+            goals.Clear();
+            goals.SetPlayerId(unsigned(id));
+            goals.SetTeamId(unsigned(team));
+            goals.SetStatByType(PlayerMatchStats::STAT_GOALS, unsigned(id % 23));
+            stats->AddMatchStatsToSeason(goals);
+        }
+    }
+    state.counters["records"] = double(stats->GetNumPlayerMatchStats());
+    for (auto _ : state) benchmark::DoNotOptimize(stats->GetPlayerRankings(10, 1, 5, 0));
+}
+BENCHMARK(BM_PlayerRankings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
