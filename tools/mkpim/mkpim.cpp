@@ -15,6 +15,7 @@
 //   png FILE           the PNG's pixels (relative to LIST's folder)
 //   stripes W H        eight vertical stripes: white, yellow, cyan, green,
 //                      magenta, red, blue, black
+//   solid W H R G B    one flat colour
 //   checker W H SIZE   black and white squares of SIZE pixels
 //   gradient W H       red across, green down
 //   ball W H           a white ball with dark patches, see-through outside
@@ -194,6 +195,13 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
     if (kind == "stripes") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) p.At(x, y) = kStripes[(x * 8 / w) & 7];
+    } else if (kind == "solid") {
+        int r = 128, g = 128, b = 128;
+        args >> r >> g >> b;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.At(x, y) = Rgba{std::uint8_t(std::clamp(r, 0, 255)), std::uint8_t(std::clamp(g, 0, 255)),
+                                  std::uint8_t(std::clamp(b, 0, 255)), 255};
     } else if (kind == "checker") {
         int size = 8;
         args >> size;

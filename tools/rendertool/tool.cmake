@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE render stadium people)
+target_link_libraries(${name} PRIVATE render stadium people anim)

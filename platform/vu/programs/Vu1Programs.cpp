@@ -1,6 +1,7 @@
 #include "platform/vu/programs/Vu1Programs.h"
 
 #include "platform/kernel/Kernel.h"
+#include "platform/vu/Vif.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,45 @@ bool SphereOutside(const KvoVuCall& call, std::uint32_t at) {
     return false;
 }
 
+// Sends the batch's vertices through the transform in place: the culling
+// of each triangle as it closes and the ADC bit of those not drawn. `cl`
+// is the vertex stride, `out` the quadwords written per vertex (ST, RGBAQ,
+// XYZF2 or XYZF2 alone).
+class VertexEmitter {
+public:
+    VertexEmitter(const KvoVuCall& call, Kind kind, std::uint32_t out) : m_Call(call), m_Kind(kind), m_Out(out) {}
+    void Emit(std::uint32_t at, Vertex& v) {
+        Vertex& a = m_Ring[(m_Count + 1) % 3];  // two back
+        Vertex& b = m_Ring[(m_Count + 2) % 3];  // one back
+        bool draw = v.draw;
+        if (m_Count >= 2 && draw) {
+            if ((a.outcode & b.outcode & v.outcode & 15) != 0) draw = false;
+            if ((a.outcode | b.outcode | v.outcode) & kBehind) draw = false;
+            if (draw && m_Kind == kBackFace) {
+                const float area = (b.sx - a.sx) * (v.sy - a.sy) - (b.sy - a.sy) * (v.sx - a.sx);
+                if ((m_Count % 2 == 0 ? area : -area) > 0.0f) draw = false;
+            }
+        }
+        if (!draw) v.xyzf[3] |= 1u << 15;
+        m_Ring[m_Count % 3] = v;
+        ++m_Count;
+        if (m_Out == 1) {
+            StoreWords(m_Call, at, v.xyzf);
+            return;
+        }
+        if (m_Out == 3) StoreWords(m_Call, at++, v.st);
+        StoreWords(m_Call, at++, v.rgba);
+        StoreWords(m_Call, at, v.xyzf);
+    }
+
+private:
+    const KvoVuCall& m_Call;
+    Kind m_Kind;
+    std::uint32_t m_Out;
+    Vertex m_Ring[3];
+    std::uint32_t m_Count = 0;
+};
+
 void RunBatch(const KvoVuCall& call, Kind kind) {
     const std::uint32_t top = call.itops;
     std::uint64_t tag;
@@ -165,27 +205,7 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         if (SphereOutside(call, sphere)) return;
     }
     const V4 crowd = LoadFloats(call, kAddrCrowdOffset);
-    Vertex ring[3];
-    std::uint32_t count = 0;
-    auto emit = [&](std::uint32_t at, Vertex& v) {
-        Vertex& a = ring[(count + 1) % 3];  // two back
-        Vertex& b = ring[(count + 2) % 3];  // one back
-        bool draw = v.draw;
-        if (count >= 2 && draw) {
-            if ((a.outcode & b.outcode & v.outcode & 15) != 0) draw = false;
-            if ((a.outcode | b.outcode | v.outcode) & kBehind) draw = false;
-            if (draw && kind == kBackFace) {
-                const float area = (b.sx - a.sx) * (v.sy - a.sy) - (b.sy - a.sy) * (v.sx - a.sx);
-                if ((count % 2 == 0 ? area : -area) > 0.0f) draw = false;
-            }
-        }
-        if (!draw) v.xyzf[3] |= 1u << 15;
-        ring[count % 3] = v;
-        ++count;
-        if (textured) StoreWords(call, at++, v.st);
-        StoreWords(call, at++, v.rgba);
-        StoreWords(call, at, v.xyzf);
-    };
+    VertexEmitter emitter(call, kind, textured ? 3 : 2);
     for (std::uint32_t i = 0; i < inputs; ++i) {
         const std::uint32_t at = top + 1 + i * cl;
         std::int32_t st[4] = {0, 0, 0, 0}, second[4], pos[4];
@@ -195,14 +215,93 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         const V4 p{static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2]), 1.0f};
         Vertex v;
         Transform(call, kind, st, second, p, v);
-        emit(at, v);
+        emitter.Emit(at, v);
         if (kind == kDoubled) {
             Vertex moved;
             Transform(call, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
-            emit(at + 3, moved);
+            emitter.Emit(at + 3, moved);
         }
     }
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * nreg);
+}
+
+// ---- the people's programs
+
+// The joint count the set-up programs took from ITOP, by program (0 the
+// ordinary, 1 the shadow).
+std::uint32_t s_SkinJoints[2] = {0, 0};
+
+template <int Which>
+void SkinSetup(const KvoVuCall&, void*) {
+    s_SkinJoints[Which] = kvoVifRead(1, KVO_VIF_ITOP) & 0x3FF;
+}
+
+// p times the joint matrix at `at` (rows), w taken as 1 (or 0 for a normal).
+V4 JointTransform(const KvoVuCall& call, const V4& p, std::uint32_t at) { return MulRows(call, p, at); }
+
+// Program 27: hard-skinned vertices {ST V2-16, normal V3-8, position V4-32
+// with the joint's index in w}, each moved by its joint (from 36) and then
+// lit and transformed as the lit path does.
+void HardSkinBatch(const KvoVuCall& call, void*) {
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kHardBufferSize)) return;
+    const std::uint32_t joints = s_SkinJoints[0];
+    VertexEmitter emitter(call, kLit, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], normal[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, normal);
+        V4 p = LoadFloats(call, at + 2);
+        const auto joint = static_cast<std::uint32_t>(p.w < 0.0f ? 0.0f : p.w);
+        V4 n{normal[0] / 127.0f, normal[1] / 127.0f, normal[2] / 127.0f, 0.0f};
+        p.w = 1.0f;
+        if (joint < joints) {
+            const std::uint32_t m = kAddrHardJoints + 4 * joint;
+            p = JointTransform(call, p, m);
+            n = JointTransform(call, n, m);
+        }
+        std::int32_t second[4] = {static_cast<std::int32_t>(std::lround(n.x * 127.0f)),
+                                  static_cast<std::int32_t>(std::lround(n.y * 127.0f)),
+                                  (static_cast<std::int32_t>(std::lround(n.z * 127.0f)) & ~1) | (normal[2] & 1), 0};
+        Vertex v;
+        Transform(call, kLit, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
+}
+
+// Program 36: the projected shadow of hard-skinned positions {V4-32, w the
+// joint's index, plus 256 for a vertex that closes no triangle}: each moved
+// by its joint (from 30) and sent through the shadow matrices at 5-12 as
+// XYZF2 alone (the colour was set before).
+void HardShadowBatch(const KvoVuCall& call, void*) {
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop > static_cast<std::uint32_t>(kHardBufferSize)) return;
+    const std::uint32_t joints = s_SkinJoints[1];
+    VertexEmitter emitter(call, kTextured, 1);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i;
+        V4 p = LoadFloats(call, at);
+        float w = p.w < 0.0f ? 0.0f : p.w;
+        const bool draw = w < 256.0f;
+        if (!draw) w -= 256.0f;
+        const auto joint = static_cast<std::uint32_t>(w);
+        p.w = 1.0f;
+        if (joint < joints) p = JointTransform(call, p, kAddrShadowJoints + 4 * joint);
+        const std::int32_t st[2] = {0, 0};
+        const std::int32_t second[4] = {0, 0, draw ? 1 : 0, 0};
+        Vertex v;
+        Transform(call, kTextured, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop));
 }
 
 void Nothing(const KvoVuCall&, void*) {}
@@ -233,6 +332,10 @@ KvoVuRoutine Routine(int id) {
     case 9: return &Batch<kTextured>;
     case 10: return &Batch<kSphere>;
     case 12: return &Batch<kLit>;
+    case 26: return &SkinSetup<0>;
+    case 35: return &SkinSetup<1>;
+    case 27: return &HardSkinBatch;
+    case 36: return &HardShadowBatch;
     case 49: return &Batch<kDoubled>;
     default: return nullptr;
     }

@@ -1,0 +1,30 @@
+// The skinned-mesh managers of the run and their part in a frame: made at
+// start-up, bound to the scene's nodes by the match, cleared at the start
+// of each frame, and after the skeletons' frame has closed (so that the
+// joints read are this frame's) drawn into the frame's list and submitted.
+//
+// A match frame: ClearDrawLists first; the person models queue themselves
+// while the scene is drawn; DrawFrame (camera, the frame's list) after
+// IAL0_EndFrame; the renderer then draws every submitted manager through
+// its render link (RenderSubmitted until the scene's render graph does).
+#pragma once
+
+class Camera;
+class DrawList;
+class HardSkinnedManager;
+class TextureList;
+
+namespace SkinnedManagers {
+
+// The two hard managers (0 the match and the front end, 1 the crowd).
+void Create();
+void Destroy();
+HardSkinnedManager* Hard(int i);
+
+// Manager 0 and the crowd's manager 1 to "EntityNode".
+void BindToScene();
+void ClearDrawLists();
+void DrawFrame(const Camera& camera, DrawList& list);
+void RenderSubmitted(const Camera& camera, DrawList& list, TextureList* textures);
+
+}  // namespace SkinnedManagers
