@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/CameraTask.h"
+#include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
 #include "app/MatchScenery.h"
 #include "app/MatchTasks.h"
@@ -573,7 +574,9 @@ void GameManager::Update() {
         // Only Tasks are appended to a match process.
         ForEachTask([&](TaskBase* task) { static_cast<Task*>(task)->OnGameStateChange(m_State, old); });
     }
-    // 5. (The render graphs and skinned models come with the renderer.)
+    // 5. (The render graphs come with the renderer.) The skinned managers'
+    //    lists are emptied before the person models queue themselves.
+    SkinnedManagers::ClearDrawLists();
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();

@@ -10,6 +10,7 @@
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "platform/dma/Dma.h"
+#include "render/frame/PacketMemory.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsPng.h"
 #include "tools/rendertool/DemoMeshes.h"
@@ -115,7 +116,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     HardSkinnedPose hardPose(&drawMatrix, &world, LightSet::GetMainSet(), joints - 1, skeleton);
     hard.pose = &hardPose;
     Camera camera;
-    camera.LookAt(Vec4{60.0f, 170.0f, 330.0f, 1.0f}, Vec4{0.0f, 95.0f, 0.0f, 1.0f});
+    camera.LookAt(Vec4{90.0f, 260.0f, 520.0f, 1.0f}, Vec4{30.0f, 70.0f, 40.0f, 1.0f});
     camera.UpdateMatrices();
 
     // The main set's first shadow-casting light: where the shadow falls.
@@ -163,6 +164,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         SkinnedManagers::DrawFrame(camera, list);
         SkinnedManagers::RenderSubmitted(camera, list, nullptr);
         view.SendFrameAndFlip(list.End(), nullptr, 1);
+        SwapDrawPacketBuffers();
         if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
             std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
             ++failures;
@@ -172,7 +174,13 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         // feet, one where the chest's shadow falls and one as far the other way.
         const Matrix44* m = skeleton->DrawnMatrices();
         auto joint = [&](int j) { return Apply(world, Vec4{m[j].m[3][0], m[j].m[3][1], m[j].m[3][2], 1.0f}); };
-        const Vec4 head = joint(6), rhand = joint(12), lhand = joint(18), chest = joint(4);
+        auto between = [&](int a, int b) {
+            const Vec4 p = joint(a), q = joint(b);
+            return Vec4{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, 1.0f};
+        };
+        // The head box's middle, 11 cm above its joint; each hand between its wrist and its end.
+        const Vec4 head = Apply(world, Apply(m[6], Vec4{0.0f, 11.0f, 0.0f, 1.0f}));
+        const Vec4 rhand = between(11, 12), lhand = between(17, 18), chest = joint(4);
         const Vec4 feet{(joint(22).x + joint(26).x) / 2, 0.0f, (joint(22).z + joint(26).z) / 2, 1.0f};
         const float dy = std::fabs(towardsLight.y) > 1e-5f ? towardsLight.y : 1e-5f;
         const Vec4 shade{chest.x - chest.y * towardsLight.x / dy, 0.0f, chest.z - chest.y * towardsLight.z / dy, 1.0f};

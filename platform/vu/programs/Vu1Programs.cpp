@@ -239,10 +239,15 @@ void SkinSetup(const KvoVuCall&, void*) {
 // p times the joint matrix at `at` (rows), w taken as 1 (or 0 for a normal).
 V4 JointTransform(const KvoVuCall& call, const V4& p, std::uint32_t at) { return MulRows(call, p, at); }
 
+// The batch programs work on the batch of each MSCNT; entered by MSCAL
+// (program 1 jumping to them after the set-up) they wait for the first.
+//
 // Program 27: hard-skinned vertices {ST V2-16, normal V3-8, position V4-32
 // with the joint's index in w}, each moved by its joint (from 36) and then
 // lit and transformed as the lit path does.
 void HardSkinBatch(const KvoVuCall& call, void*) {
+    // Entered through program 1 it only waits for its first batch.
+    if (!call.resumed) return;
     const std::uint32_t top = call.itops;
     std::uint64_t tag;
     std::memcpy(&tag, Qw(call, top), 8);
@@ -279,6 +284,7 @@ void HardSkinBatch(const KvoVuCall& call, void*) {
 // by its joint (from 30) and sent through the shadow matrices at 5-12 as
 // XYZF2 alone (the colour was set before).
 void HardShadowBatch(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
     const std::uint32_t top = call.itops;
     std::uint64_t tag;
     std::memcpy(&tag, Qw(call, top), 8);

@@ -1,5 +1,6 @@
 #include "people/skinned/SkinnedFrame.h"
 
+#include "foundation/ChunkFile.h"
 #include "people/skinned/HardSkinned.h"
 
 namespace SkinnedManagers {
@@ -42,3 +43,19 @@ void RenderSubmitted(const Camera& camera, DrawList& list, TextureList* textures
 }
 
 }  // namespace SkinnedManagers
+
+namespace {
+void HardChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* shader) {
+    if (HardSkinnedManager::ReferenceMesh(entry.Name()) != nullptr) return;
+    HardSkinnedManager::Construct(const_cast<void*>(data), size, entry.Name(), 0, false, shader);
+}
+}  // namespace
+
+void LoadHardMeshChunk(const void* d, const ChunkEntry& e, unsigned n, const char*) { HardChunk(d, e, n, "PlayerShader"); }
+void LoadShadowMeshChunk(const void* d, const ChunkEntry& e, unsigned n, const char*) { HardChunk(d, e, n, "PlayerShadow"); }
+void LoadCrowdMeshChunk(const void* d, const ChunkEntry& e, unsigned n, const char*) {
+    HardChunk(d, e, n, "Lit_Static_Tex_Ctxt2");
+}
+void LoadManagerMeshChunk(const void* d, const ChunkEntry& e, unsigned n, const char*) {
+    HardChunk(d, e, n, "ManagerShader");
+}

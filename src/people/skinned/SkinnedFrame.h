@@ -28,3 +28,13 @@ void DrawFrame(const Camera& camera, DrawList& list);
 void RenderSubmitted(const Camera& camera, DrawList& list, TextureList* textures);
 
 }  // namespace SkinnedManagers
+
+class ChunkEntry;
+// The chunk handlers of the hard meshes: the named mesh referenced, else
+// made from the chunk's bytes (which stay the chunk file's) with the
+// shader of its kind: ".hsm" "PlayerShader", ".sha" "PlayerShadow",
+// "crwd" "Lit_Static_Tex_Ctxt2", "mhsm" "ManagerShader".
+void LoadHardMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
+void LoadShadowMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
+void LoadCrowdMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
+void LoadManagerMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
