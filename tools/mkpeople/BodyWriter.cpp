@@ -306,7 +306,9 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
                 return false;
             }
             triangles += TriangleCount(b);
-            if (!WriteFile(root / (std::string(part.name) + level.suffix + ".hsm"),
+            // The far levels' names carry their level already.
+            const std::string stem = std::string(part.name) + (&level - kLevels < 2 ? level.suffix : "");
+            if (!WriteFile(root / (stem + ".hsm"),
                            WriteHardMesh({{part.subMesh, &b}}, joints, false)))
                 return false;
         }

@@ -13,8 +13,8 @@
 //                           SHORTS_SHIRT_IN, the sleeves, arms, legs, boots
 //                           and the mannequin's HEAD; "TORSO_LOW" ... at
 //                           level 2, "PLAYER_4N" at 3), the soft fists
-//                           LF_FIST and RT_FIST (".ssm", layouts 0 and 2)
-//                           and SHADOW (".sha")
+//                           LF_FIST and RT_FIST at the near two (".ssm",
+//                           layouts 0 and 2) and SHADOW (".sha") at each
 //
 // Kit texture layout, 256 x 256: "SHIRT_SHORTS" has the shirt body in rows
 // 0-153 (front left, back right of column 128) and the shorts below;

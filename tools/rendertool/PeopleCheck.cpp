@@ -80,6 +80,8 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         if (mesh != nullptr) hard.AddMesh(mesh, 0);
         else ++failures, std::printf("error: %s did not load\n", path.c_str());
     }
+    for (HardSkinnedGroup* g : hard.groups)
+        std::printf("group %s texture %s\n", g->shader ? g->shader->GetName() : "(no shader)", g->texture ? g->texture->GetName() : "(none)");
     // The skeleton and the clip.
     IAL0_CreatePools();
     IAL0_InitAngleLimits();

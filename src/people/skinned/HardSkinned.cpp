@@ -646,14 +646,14 @@ void HardSkinnedManager::DrawGroups(DrawList& list, TextureList* textures) {
         if (!Skinned::DrawnInPass(g->shader, pass) || g->instances.empty()) continue;
         const std::uint32_t packet = HardPosePacketAddress(g->owner->pose);
         if (packet == 0) continue;
+        if (g->texture != nullptr && g->texture != sent) {
+            g->texture->Draw(list, textures);
+            sent = g->texture;
+        }
         if (g->shader != current) {
             if (current != nullptr) CloseShader(list, current);
             OpenShader(list, g->shader);
             current = g->shader;
-        }
-        if (g->texture != nullptr && g->texture != sent) {
-            g->texture->Draw(list, textures);
-            sent = g->texture;
         }
         list.AppendTag(kDmaCall, 0, packet, kVifNop, kVifNop);
         CallProgram(list, setup, batch);
