@@ -41,21 +41,6 @@ std::uint32_t Bits(float f) {
     return b;
 }
 
-// p x the four rows at `at`.
-V4 MulRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
-    const V4 r0 = LoadFloats(call, at), r1 = LoadFloats(call, at + 1), r2 = LoadFloats(call, at + 2),
-             r3 = LoadFloats(call, at + 3);
-    return V4{p.x * r0.x + p.y * r1.x + p.z * r2.x + p.w * r3.x, p.x * r0.y + p.y * r1.y + p.z * r2.y + p.w * r3.y,
-              p.x * r0.z + p.y * r1.z + p.z * r2.z + p.w * r3.z, p.x * r0.w + p.y * r1.w + p.z * r2.w + p.w * r3.w};
-}
-// The dot products of p with the four rows at `at` (a transposed matrix).
-V4 DotRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
-    V4 r[4];
-    for (int i = 0; i < 4; ++i) r[i] = LoadFloats(call, at + static_cast<std::uint32_t>(i));
-    auto dot = [&](const V4& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
-    return V4{dot(r[0]), dot(r[1]), dot(r[2]), dot(r[3])};
-}
-
 enum Kind { kUntextured, kTextured, kBackFace, kSphere, kLit, kDoubled };
 
 // Outcode bits of a vertex: 1-8 the guard window's sides, 16 behind the near plane.
@@ -70,14 +55,50 @@ struct Vertex {
     bool draw = true;
 };
 
-// One input vertex through the transform, the fog and the colour.
-void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const std::int32_t second[4],
-               const V4& position, Vertex& out) {
-    const V4 screen = MulRows(call, position, kAddrObjectToScreen);
-    const V4 clip = MulRows(call, position, kAddrObjectToClip);
-    const V4 guard = DotRows(call, clip, kAddrGuardWindow);
+// Four rows of VU memory, read once per batch.
+struct Rows {
+    V4 r[4];
+    void Load(const KvoVuCall& call, std::uint32_t at) {
+        for (std::uint32_t i = 0; i < 4; ++i) r[i] = LoadFloats(call, at + i);
+    }
+    // p x the rows.
+    V4 Mul(const V4& p) const {
+        return V4{p.x * r[0].x + p.y * r[1].x + p.z * r[2].x + p.w * r[3].x,
+                  p.x * r[0].y + p.y * r[1].y + p.z * r[2].y + p.w * r[3].y,
+                  p.x * r[0].z + p.y * r[1].z + p.z * r[2].z + p.w * r[3].z,
+                  p.x * r[0].w + p.y * r[1].w + p.z * r[2].w + p.w * r[3].w};
+    }
+    // The dot products of p with the rows (a transposed matrix).
+    V4 Dot(const V4& p) const {
+        auto dot = [&](const V4& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
+        return V4{dot(r[0]), dot(r[1]), dot(r[2]), dot(r[3])};
+    }
+};
+
+// What the transform reads of VU memory, the same for every vertex of a batch.
+struct Constants {
+    Rows screen, clip, guard, lightVectors, lightColours;
     std::int32_t offset[4];
-    LoadInts(call, kAddrScreenOffset, offset);
+    V4 fog, ambient;
+    explicit Constants(const KvoVuCall& call) {
+        screen.Load(call, kAddrObjectToScreen);
+        clip.Load(call, kAddrObjectToClip);
+        guard.Load(call, kAddrGuardWindow);
+        lightVectors.Load(call, kAddrLightVectors);
+        lightColours.Load(call, kAddrLightColours);
+        LoadInts(call, kAddrScreenOffset, offset);
+        fog = LoadFloats(call, kAddrFog);
+        ambient = LoadFloats(call, kAddrAmbient);
+    }
+};
+
+// One input vertex through the transform, the fog and the colour; a lit
+// vertex's normal from `second` (x 127) unless it is given.
+void Transform(const Constants& k, Kind kind, const std::int32_t st[2], const std::int32_t second[4],
+               const V4& position, Vertex& out, const V4* normal = nullptr) {
+    const V4 screen = k.screen.Mul(position);
+    const V4 clip = k.clip.Mul(position);
+    const V4 guard = k.guard.Dot(clip);
     out.outcode = 0;
     if (guard.x > guard.w) out.outcode |= 1;
     if (guard.x < -guard.w) out.outcode |= 2;
@@ -86,15 +107,15 @@ void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const
     if (clip.z < -clip.w || screen.w <= 0.0f) out.outcode |= kBehind;
     const float w = screen.w > 1e-6f ? screen.w : 1e-6f;
     const float q = 1.0f / w;
-    float x = screen.x * q + static_cast<float>(offset[0]);
-    float y = screen.y * q + static_cast<float>(offset[1]);
+    float x = screen.x * q + static_cast<float>(k.offset[0]);
+    float y = screen.y * q + static_cast<float>(k.offset[1]);
     float z = screen.z * q;
     out.sx = x;
     out.sy = y;
     x = std::clamp(x, 0.0f, 65535.0f);
     y = std::clamp(y, 0.0f, 65535.0f);
     z = std::clamp(z, 0.0f, 16777215.0f);
-    const V4 fog = LoadFloats(call, kAddrFog);
+    const V4& fog = k.fog;
     const float f = std::clamp((fog.w - screen.w) * fog.x, std::min(fog.y, fog.z), std::max(fog.y, fog.z));
 
     out.st[0] = Bits(static_cast<float>(st[0]) / 4096.0f * q);
@@ -102,11 +123,11 @@ void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const
     out.st[2] = Bits(q);
     out.st[3] = 0;
     if (kind == kLit) {
-        const V4 n{second[0] / 127.0f, second[1] / 127.0f, second[2] / 127.0f, 0.0f};
-        const V4 dots = MulRows(call, n, kAddrLightVectors);
+        const V4 n = normal != nullptr ? *normal : V4{second[0] / 127.0f, second[1] / 127.0f, second[2] / 127.0f, 0.0f};
+        const V4 dots = k.lightVectors.Mul(n);
         const V4 lit{std::max(dots.x, 0.0f), std::max(dots.y, 0.0f), std::max(dots.z, 0.0f), std::max(dots.w, 0.0f)};
-        const V4 diffuse = MulRows(call, lit, kAddrLightColours);
-        const V4 ambient = LoadFloats(call, kAddrAmbient);
+        const V4 diffuse = k.lightColours.Mul(lit);
+        const V4& ambient = k.ambient;
         const float c[3] = {ambient.x + 128.0f * diffuse.x, ambient.y + 128.0f * diffuse.y,
                             ambient.z + 128.0f * diffuse.z};
         for (int i = 0; i < 3; ++i) out.rgba[i] = static_cast<std::uint32_t>(std::clamp(c[i], 0.0f, 255.0f));
@@ -205,6 +226,7 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         if (SphereOutside(call, sphere)) return;
     }
     const V4 crowd = LoadFloats(call, kAddrCrowdOffset);
+    const Constants k(call);
     VertexEmitter emitter(call, kind, textured ? 3 : 2);
     for (std::uint32_t i = 0; i < inputs; ++i) {
         const std::uint32_t at = top + 1 + i * cl;
@@ -214,11 +236,11 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         LoadInts(call, at + (textured ? 2 : 1), pos);
         const V4 p{static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2]), 1.0f};
         Vertex v;
-        Transform(call, kind, st, second, p, v);
+        Transform(k, kind, st, second, p, v);
         emitter.Emit(at, v);
         if (kind == kDoubled) {
             Vertex moved;
-            Transform(call, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
+            Transform(k, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
             emitter.Emit(at + 3, moved);
         }
     }
@@ -236,8 +258,27 @@ void SkinSetup(const KvoVuCall&, void*) {
     s_SkinJoints[Which] = kvoVifRead(1, KVO_VIF_ITOP) & 0x3FF;
 }
 
-// p times the joint matrix at `at` (rows), w taken as 1 (or 0 for a normal).
-V4 JointTransform(const KvoVuCall& call, const V4& p, std::uint32_t at) { return MulRows(call, p, at); }
+// The joint matrices of a batch, each read from VU memory when first used.
+class JointCache {
+public:
+    JointCache(const KvoVuCall& call, std::uint32_t at, std::uint32_t count) : m_Call(call), m_At(at), m_Count(count) {}
+    // The joint's rows, null for one beyond the count.
+    const Rows* Get(std::uint32_t joint) {
+        if (joint >= m_Count || joint >= kMax) return nullptr;
+        if (!(m_Loaded[joint / 64] >> (joint % 64) & 1)) {
+            m_Rows[joint].Load(m_Call, m_At + 4 * joint);
+            m_Loaded[joint / 64] |= 1ull << (joint % 64);
+        }
+        return &m_Rows[joint];
+    }
+
+private:
+    static constexpr std::uint32_t kMax = 128;
+    const KvoVuCall& m_Call;
+    std::uint32_t m_At, m_Count;
+    std::uint64_t m_Loaded[2] = {0, 0};
+    Rows m_Rows[kMax];
+};
 
 // The batch programs work on the batch of each MSCNT; entered by MSCAL
 // (program 1 jumping to them after the set-up) they wait for the first.
@@ -253,7 +294,8 @@ void HardSkinBatch(const KvoVuCall& call, void*) {
     std::memcpy(&tag, Qw(call, top), 8);
     const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
     if (1 + nloop * 3 > static_cast<std::uint32_t>(kHardBufferSize)) return;
-    const std::uint32_t joints = s_SkinJoints[0];
+    JointCache joints(call, kAddrHardJoints, s_SkinJoints[0]);
+    const Constants k(call);
     VertexEmitter emitter(call, kLit, 3);
     for (std::uint32_t i = 0; i < nloop; ++i) {
         const std::uint32_t at = top + 1 + i * 3;
@@ -264,16 +306,13 @@ void HardSkinBatch(const KvoVuCall& call, void*) {
         const auto joint = static_cast<std::uint32_t>(p.w < 0.0f ? 0.0f : p.w);
         V4 n{normal[0] / 127.0f, normal[1] / 127.0f, normal[2] / 127.0f, 0.0f};
         p.w = 1.0f;
-        if (joint < joints) {
-            const std::uint32_t m = kAddrHardJoints + 4 * joint;
-            p = JointTransform(call, p, m);
-            n = JointTransform(call, n, m);
+        if (const Rows* m = joints.Get(joint)) {
+            p = m->Mul(p);
+            n = m->Mul(n);
         }
-        std::int32_t second[4] = {static_cast<std::int32_t>(std::lround(n.x * 127.0f)),
-                                  static_cast<std::int32_t>(std::lround(n.y * 127.0f)),
-                                  (static_cast<std::int32_t>(std::lround(n.z * 127.0f)) & ~1) | (normal[2] & 1), 0};
+        const std::int32_t second[4] = {0, 0, normal[2] & 1, 0};
         Vertex v;
-        Transform(call, kLit, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
+        Transform(k, kLit, st, second, V4{p.x, p.y, p.z, 1.0f}, v, &n);
         emitter.Emit(at, v);
     }
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
@@ -290,7 +329,8 @@ void HardShadowBatch(const KvoVuCall& call, void*) {
     std::memcpy(&tag, Qw(call, top), 8);
     const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
     if (1 + nloop > static_cast<std::uint32_t>(kHardBufferSize)) return;
-    const std::uint32_t joints = s_SkinJoints[1];
+    JointCache joints(call, kAddrShadowJoints, s_SkinJoints[1]);
+    const Constants k(call);
     VertexEmitter emitter(call, kTextured, 1);
     for (std::uint32_t i = 0; i < nloop; ++i) {
         const std::uint32_t at = top + 1 + i;
@@ -300,11 +340,11 @@ void HardShadowBatch(const KvoVuCall& call, void*) {
         if (!draw) w -= 256.0f;
         const auto joint = static_cast<std::uint32_t>(w);
         p.w = 1.0f;
-        if (joint < joints) p = JointTransform(call, p, kAddrShadowJoints + 4 * joint);
+        if (const Rows* m = joints.Get(joint)) p = m->Mul(p);
         const std::int32_t st[2] = {0, 0};
         const std::int32_t second[4] = {0, 0, draw ? 1 : 0, 0};
         Vertex v;
-        Transform(call, kTextured, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
+        Transform(k, kTextured, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
         emitter.Emit(at, v);
     }
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop));
