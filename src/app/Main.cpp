@@ -275,7 +275,7 @@ void StartUp(int argc, char** argv) {
     //     loader in its line.
     StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
-        {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", nullptr}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
+        {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
         {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
         {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},

@@ -6,9 +6,11 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
 #include "foundation/FileLoad.h"
+#include "foundation/MemPool.h"
 #include "foundation/References.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
+#include "people/skinned/SoftSkinned.h"
 #include "platform/dma/Dma.h"
 #include "render/frame/PacketMemory.h"
 #include "platform/gs/Gs.h"
@@ -27,6 +29,7 @@ namespace {
 
 const char* const kHardBody[] = {"SHIRT_TORSO", "SHORTS_SHIRT_IN", "LF_SSLEEVE", "RT_SSLEEVE", "LF_ARM", "RT_ARM",
                                  "LF_MID_LEG", "RT_MID_LEG", "LF_BOOT", "RT_BOOT", "HEAD"};
+const char* const kSoftBody[] = {"LF_FIST", "RT_FIST"};
 constexpr const char* kBodies = "resources/entity/player/bodies/";
 constexpr std::uint32_t kGround = 0x2E8A3A;  // the pitch's green (0xBBGGRR)
 
@@ -58,6 +61,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     SkinnedManagers::Create();
     SkinnedManagers::BindToScene();
     HardSkinnedModel hard;
+    SoftSkinnedModel soft;
     for (const char* name : kHardBody) {
         const std::string path = std::string(kBodies) + name + "_high.hsm";
         std::uint32_t size = 0;
@@ -79,6 +83,20 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
             size > 0 ? HardSkinnedManager::Construct(data, size, "SHADOW_high", 0, true, "PlayerShadow") : nullptr;
         if (mesh != nullptr) hard.AddMesh(mesh, 0);
         else ++failures, std::printf("error: %s did not load\n", path.c_str());
+    }
+    for (const char* name : kSoftBody) {
+        const std::string path = std::string(kBodies) + name + "_high.ssm";
+        std::uint32_t size = 0;
+        void* data = LoadFile_func(nullptr, path.c_str(), &size);
+        SoftSkinnedMesh* mesh =
+            size > 0 ? SoftSkinnedManager::ConstructMesh(data, size, (std::string(name) + "_high").c_str()) : nullptr;
+        Free(data);
+        if (mesh == nullptr) {
+            std::printf("error: %s did not load\n", path.c_str());
+            ++failures;
+            continue;
+        }
+        soft.AddMesh(mesh, 0);
     }
     for (HardSkinnedGroup* g : hard.groups)
         std::printf("group %s texture %s\n", g->shader ? g->shader->GetName() : "(no shader)", g->texture ? g->texture->GetName() : "(none)");
@@ -116,7 +134,10 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     Matrix44Vu0::AppendRotY(world, 0.6f);
     Matrix44 drawMatrix = world;  // unit scale 1: centimetres
     HardSkinnedPose hardPose(&drawMatrix, &world, LightSet::GetMainSet(), joints - 1, skeleton);
+    SoftSkinnedPose softPose(&drawMatrix, &world, LightSet::GetMainSet(), static_cast<std::uint16_t>(joints), skeleton,
+                             h->inverseBind, 0);
     hard.pose = &hardPose;
+    soft.pose = &softPose;
     Camera camera;
     camera.LookAt(Vec4{90.0f, 260.0f, 520.0f, 1.0f}, Vec4{30.0f, 70.0f, 40.0f, 1.0f});
     camera.UpdateMatrices();
@@ -138,6 +159,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         IAL0_UpdateHierarchy(skeleton, IAL0_AnimatedSkeleton::kAllSteps);
         IAL0_EndFrame();
         hardPose.position = Vec4{world.m[3][0], world.m[3][1], world.m[3][2], 1.0f};
+        softPose.position = hardPose.position;
 
         DrawList list;
         list.BeginOnDrawHeap();
@@ -163,6 +185,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         // The match frame's steps: cleared, queued, drawn after the skeletons' frame.
         SkinnedManagers::ClearDrawLists();
         SkinnedManagers::Hard(0)->Queue(&hard);
+        SkinnedManagers::Soft(0)->Queue(&soft);
         SkinnedManagers::DrawFrame(camera, list);
         SkinnedManagers::RenderSubmitted(camera, list, nullptr);
         view.SendFrameAndFlip(list.End(), nullptr, 1);
@@ -214,6 +237,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     std::printf("people: %d frames, %d probes wrong\n", frames, wrong);
     failures += wrong;
     hard.pose = nullptr;
+    soft.pose = nullptr;
     SkinnedManagers::Destroy();
     std::printf("%s\n", failures ? "people FAILED" : "people done");
     return failures ? 1 : 0;

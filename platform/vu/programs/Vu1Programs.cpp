@@ -350,6 +350,33 @@ void HardShadowBatch(const KvoVuCall& call, void*) {
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop));
 }
 
+// Program 28: soft-skinned vertices {ST V2-16, normal V3-16 (x 4096, the
+// draw flag in bit 0 of z), position V3-16 (x 16)}, as VU0 left them, lit
+// and transformed as the lit path does.
+void SoftSkinBatch(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kBufferSize)) return;
+    const Constants k(call);
+    VertexEmitter emitter(call, kLit, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], normal[4], pos[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, normal);
+        LoadInts(call, at + 2, pos);
+        const V4 n{normal[0] / 4096.0f, normal[1] / 4096.0f, normal[2] / 4096.0f, 0.0f};
+        const std::int32_t second[4] = {0, 0, normal[2] & 1, 0};
+        Vertex v;
+        Transform(k, kLit, st, second, V4{pos[0] / 16.0f, pos[1] / 16.0f, pos[2] / 16.0f, 1.0f}, v, &n);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
+}
+
 void Nothing(const KvoVuCall&, void*) {}
 
 // Runs the program whose micro address the caller put in quadword 14.
@@ -381,6 +408,8 @@ KvoVuRoutine Routine(int id) {
     case 26: return &SkinSetup<0>;
     case 35: return &SkinSetup<1>;
     case 27: return &HardSkinBatch;
+    case 28: return &SoftSkinBatch;
+    case 29: return &Nothing;
     case 36: return &HardShadowBatch;
     case 49: return &Batch<kDoubled>;
     default: return nullptr;

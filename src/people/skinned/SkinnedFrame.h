@@ -12,16 +12,19 @@
 class Camera;
 class DrawList;
 class HardSkinnedManager;
+class SoftSkinnedManager;
 class TextureList;
 
 namespace SkinnedManagers {
 
-// The two hard managers (0 the match and the front end, 1 the crowd).
+// Two managers of each kind: hard 0 and soft 0 the match and the front
+// end, hard 1 the crowd, soft 1 the debug drawing.
 void Create();
 void Destroy();
 HardSkinnedManager* Hard(int i);
+SoftSkinnedManager* Soft(int i);
 
-// Manager 0 and the crowd's manager 1 to "EntityNode".
+// Soft 0 and both hard managers to "EntityNode", soft 1 to "DebugNode".
 void BindToScene();
 void ClearDrawLists();
 void DrawFrame(const Camera& camera, DrawList& list);
@@ -30,7 +33,7 @@ void RenderSubmitted(const Camera& camera, DrawList& list, TextureList* textures
 }  // namespace SkinnedManagers
 
 class ChunkEntry;
-// The chunk handlers of the hard meshes: the named mesh referenced, else
+// The chunk handlers of the skinned meshes: the named mesh referenced, else
 // made from the chunk's bytes (which stay the chunk file's) with the
 // shader of its kind: ".hsm" "PlayerShader", ".sha" "PlayerShadow",
 // "crwd" "Lit_Static_Tex_Ctxt2", "mhsm" "ManagerShader".
@@ -38,3 +41,5 @@ void LoadHardMeshChunk(const void* data, const ChunkEntry& entry, unsigned size,
 void LoadShadowMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
 void LoadCrowdMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
 void LoadManagerMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
+// ".ssm": the soft mesh, made with "PlayerShader".
+void LoadSoftMeshChunk(const void* data, const ChunkEntry& entry, unsigned size, const char* folder);
