@@ -259,6 +259,9 @@ void GameManager::ConstructionStep(int step) {
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
     case 8: {
+        // The skinned managers to the scene's nodes (soft 0 and both hard
+        // ones "EntityNode", soft 1 "DebugNode").
+        SkinnedManagers::BindToScene();
         char name[sizeof m_StadiumPath + 16];
         std::snprintf(name, sizeof name, "%scollisions.bin", m_StadiumPath);
         if (CollisionVolume::Load(name) == nullptr)
