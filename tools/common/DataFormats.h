@@ -609,12 +609,14 @@ constexpr std::uint32_t kUnpackTopsRelative = 0x8000;
 // Our choices for the soft records: layout 0 (flags 0, 80 bytes): a
 // control quadword {joint a0, a1 of the first vertex, b0, b1 of the second,
 // then the four weights as bytes of 255}, then per vertex two quadwords of
-// floats {position x, y, z, 1} and {normal x, y, z, 0} in model space; two
-// joints a vertex. Layout 2 (flags 0x21, 48 bytes): per vertex four joint
-// bytes and the position (x, y, z) and normal (x, y, z x 4096) as 16-bit
-// values, position in 1/16 mesh unit; the middle quadword the eight weights
-// (of 65535). A vertex's output is its normal (x 4096) then its position
-// (1/16 mesh unit) as 16-bit triples; vertex counts are multiples of 4.
+// floats {position x, y, z, 1} and {normal x, y, z, draw flag 1 or 0} in
+// model space; two joints a vertex. Layout 2 (flags 0x21, 48 bytes): per
+// vertex four joint bytes and the position (x, y, z) and normal (x, y, z x
+// 4096, the draw flag in bit 0 of z) as 16-bit values, position in 1/16
+// mesh unit; the middle quadword the eight weights (of 65535). A vertex's
+// output is its normal (x 4096, the draw flag kept) then its position (1/16
+// mesh unit) as 16-bit triples; vertex counts are multiples of 4. Joint
+// references index the skeleton's joints, root 0 included.
 namespace HardMesh {
 constexpr std::uint32_t kHeaderBytes = 16;
 constexpr std::uint32_t kCountOffset = 4;
