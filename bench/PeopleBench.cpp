@@ -24,9 +24,9 @@
 
 namespace {
 
-void Discard(const void*, std::size_t) {}
+void DiscardPeopleKicks(const void*, std::size_t) {}
 
-const char* const kBody[] = {"SHIRT_TORSO", "SHORTS_SHIRT_IN", "LF_SSLEEVE", "RT_SSLEEVE", "LF_ARM", "RT_ARM",
+const char* const kPeopleBody[] = {"SHIRT_TORSO", "SHORTS_SHIRT_IN", "LF_SSLEEVE", "RT_SSLEEVE", "LF_ARM", "RT_ARM",
                              "LF_MID_LEG", "RT_MID_LEG", "LF_BOOT", "RT_BOOT", "HEAD"};
 
 void BM_HardSkinnedDraw25(benchmark::State& state) {
@@ -42,7 +42,7 @@ void BM_HardSkinnedDraw25(benchmark::State& state) {
     {
         HardSkinnedManager manager;
         std::vector<HardSkinnedMesh*> meshes;
-        for (const char* name : kBody) {
+        for (const char* name : kPeopleBody) {
             std::uint32_t size = 0;
             const std::string path = std::string("resources/entity/player/bodies/") + name + "_high.hsm";
             void* data = LoadFile_func(nullptr, path.c_str(), &size);
@@ -53,7 +53,7 @@ void BM_HardSkinnedDraw25(benchmark::State& state) {
         void* data = LoadFile_func(nullptr, "resources/entity/player/bodies/SHADOW_high.sha", &size);
         if (HardSkinnedMesh* m = size > 0 ? HardSkinnedManager::Construct(data, size, "SHADOW", 0, true, "PlayerShadow") : nullptr)
             meshes.push_back(m);
-        if (meshes.size() != std::size(kBody) + 1) {
+        if (meshes.size() != std::size(kPeopleBody) + 1) {
             state.SkipWithError("the body meshes did not load");
             return;
         }
@@ -77,7 +77,7 @@ void BM_HardSkinnedDraw25(benchmark::State& state) {
         Camera camera;
         camera.LookAt(Vec4{0.0f, 600.0f, 1200.0f, 1.0f}, Vec4{0.0f, 90.0f, -400.0f, 1.0f});
         camera.UpdateMatrices();
-        Vu1Programs::SetKickSink(&Discard);
+        Vu1Programs::SetKickSink(&DiscardPeopleKicks);
         for (auto _ : state) {
             DrawList list;
             list.BeginOnDrawHeap();

@@ -24,12 +24,12 @@
 
 namespace {
 
-std::uint32_t Word(const std::uint8_t* p, int i) {
+std::uint32_t SoftWord(const std::uint8_t* p, int i) {
     std::uint32_t w;
     std::memcpy(&w, p + 4 * i, 4);
     return w;
 }
-std::uint64_t Dword(const std::uint8_t* p, int i) {
+std::uint64_t SoftDword(const std::uint8_t* p, int i) {
     std::uint64_t w;
     std::memcpy(&w, p + 8 * i, 8);
     return w;
@@ -125,28 +125,28 @@ TEST_F(SoftSkinnedTest, EightyVerticesMakeOneBatchInChainAAndTwoOverlappingInCha
     ASSERT_EQ(sub.batchesA, 1);
     EXPECT_EQ(sub.lengthA, 5);
     const std::uint8_t* a = sub.chainA;
-    EXPECT_EQ(Dword(a, 0), kvoDmaTag(kDmaRef, 60, 0));
-    EXPECT_EQ(Word(a, 2), 0x01000203u);
-    EXPECT_EQ(Word(a, 3), 0x69A08002u);  // V3-16, 160 elements, to 2
-    EXPECT_EQ(Dword(a, 2), kvoDmaTag(kDmaRef, 20, DmaAddressOf(sub.texCoords)));
-    EXPECT_EQ(Word(a, 6), 0x01000103u);
-    EXPECT_EQ(Word(a, 7), 0x65508001u);  // V2-16, 80 elements, to 1
-    EXPECT_EQ(Dword(a, 4), std::uint64_t{kDmaCnt} << 28 | 2);
-    EXPECT_EQ(Word(a, 10), 0x01000101u);
-    EXPECT_EQ(Word(a, 11), 0x6C018000u);
-    EXPECT_EQ(Dword(a, 6), GifTagLow(80, true, 0, 3) | 1ull << 46 | prim << 47);
-    EXPECT_EQ(Dword(a, 7), 0x412u);
-    EXPECT_EQ(Word(a, 16), 0x17000000u);
+    EXPECT_EQ(SoftDword(a, 0), kvoDmaTag(kDmaRef, 60, 0));
+    EXPECT_EQ(SoftWord(a, 2), 0x01000203u);
+    EXPECT_EQ(SoftWord(a, 3), 0x69A08002u);  // V3-16, 160 elements, to 2
+    EXPECT_EQ(SoftDword(a, 2), kvoDmaTag(kDmaRef, 20, DmaAddressOf(sub.texCoords)));
+    EXPECT_EQ(SoftWord(a, 6), 0x01000103u);
+    EXPECT_EQ(SoftWord(a, 7), 0x65508001u);  // V2-16, 80 elements, to 1
+    EXPECT_EQ(SoftDword(a, 4), std::uint64_t{kDmaCnt} << 28 | 2);
+    EXPECT_EQ(SoftWord(a, 10), 0x01000101u);
+    EXPECT_EQ(SoftWord(a, 11), 0x6C018000u);
+    EXPECT_EQ(SoftDword(a, 6), GifTagLow(80, true, 0, 3) | 1ull << 46 | prim << 47);
+    EXPECT_EQ(SoftDword(a, 7), 0x412u);
+    EXPECT_EQ(SoftWord(a, 16), 0x17000000u);
     // Chain B: 56 vertices, then 28 from 4 back, each with its primitive.
     ASSERT_EQ(sub.batchesB, 2);
     const std::uint8_t* b = sub.chainB;
-    EXPECT_EQ(Dword(b, 0), kvoDmaTag(kDmaRef, 42, 0));
-    EXPECT_EQ(Dword(b, 6), GifTagLow(56, true, 0, 3) | 1ull << 46 | prim << 47);
+    EXPECT_EQ(SoftDword(b, 0), kvoDmaTag(kDmaRef, 42, 0));
+    EXPECT_EQ(SoftDword(b, 6), GifTagLow(56, true, 0, 3) | 1ull << 46 | prim << 47);
     const std::uint8_t* b2 = b + 80;
-    EXPECT_EQ(Dword(b2, 0), kvoDmaTag(kDmaRef, 21, 42 * 16 - 48));
-    EXPECT_EQ(Word(b2, 3), 0x69388002u);  // 56 elements: 28 vertices
-    EXPECT_EQ(Dword(b2, 2), kvoDmaTag(kDmaRef, 7, DmaAddressOf(sub.texCoords + 4 * 52)));
-    EXPECT_EQ(Dword(b2, 6), GifTagLow(28, true, 0, 3) | 1ull << 46 | prim << 47);
+    EXPECT_EQ(SoftDword(b2, 0), kvoDmaTag(kDmaRef, 21, 42 * 16 - 48));
+    EXPECT_EQ(SoftWord(b2, 3), 0x69388002u);  // 56 elements: 28 vertices
+    EXPECT_EQ(SoftDword(b2, 2), kvoDmaTag(kDmaRef, 7, DmaAddressOf(sub.texCoords + 4 * 52)));
+    EXPECT_EQ(SoftDword(b2, 6), GifTagLow(28, true, 0, 3) | 1ull << 46 | prim << 47);
 }
 
 TEST_F(SoftSkinnedTest, BothLayoutsSkinAsTheCpuDoesOverWholeChunksAndTheirRest) {
@@ -241,7 +241,7 @@ TEST_F(SoftSkinnedTest, AFrameRelocatesEachInstancesChainToItsOutput) {
     // The two instances' first ref tags: the group's output, then past the first one's 128 bytes.
     std::vector<std::uint32_t> refs;
     for (const std::uint8_t* at = from; at + 16 <= list.m_pWrite; at += 16)
-        if (Word(at, 2) == 0x01000203u) refs.push_back(static_cast<std::uint32_t>(Dword(at, 0) >> 32));
+        if (SoftWord(at, 2) == 0x01000203u) refs.push_back(static_cast<std::uint32_t>(SoftDword(at, 0) >> 32));
     EXPECT_EQ(refs, (std::vector<std::uint32_t>{output, output + 128}));
     list.End();
 }

@@ -26,38 +26,23 @@
 namespace {
 
 namespace F = DataFormat::HardMesh;
+using namespace Skinned;
 
-constexpr int kDmaCall = 5, kDmaRet = 6;
-constexpr std::uint32_t kVifFlushE = 0x10000000;
-constexpr std::uint32_t kVifMscnt = 0x17000000;
-constexpr std::uint32_t kVifItop = 0x04000000;
-constexpr std::uint32_t kVifBase = 0x03000000;
-constexpr std::uint32_t kVifOffset = 0x02000000;
-constexpr std::uint32_t kVifStmod0 = 0x05000000;
-constexpr std::uint32_t kStcycl31 = 0x01000103;
-constexpr std::uint32_t kStcycl11 = 0x01000101;
-constexpr std::uint32_t kPrimTagUnpack = 0x6C018000;
-constexpr std::uint32_t kChainScratchpadBytes = 16 * 1024;
-constexpr int kProgramSetup = 26, kProgramBatch = 27, kShadowSetup = 35, kShadowBatch = 36, kCommonEntry = 1;
+constexpr std::uint32_t kHardChainAreaBytes = 16 * 1024;
+constexpr int kProgramSetup = 26, kProgramBatch = 27, kShadowSetup = 35, kShadowBatch = 36;
 
-std::uint32_t Load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-struct Entry {
+struct HardEntry {
     HardSkinnedMesh* mesh;
     bool dataNotOwned;
     std::uint32_t group;
 };
-std::vector<Entry>& Library() {
-    static std::vector<Entry> s_Library;
+std::vector<HardEntry>& HardLibrary() {
+    static std::vector<HardEntry> s_Library;
     return s_Library;
 }
 
 // One batch of a sub-mesh's packets as the scan found it.
-struct BatchInfo {
+struct HardBatch {
     std::uint32_t start = 0;  // byte offset of its first block (zero words included)
     std::uint32_t vertices = 0;
     std::uint32_t quadwords = 0;
@@ -66,7 +51,7 @@ struct BatchInfo {
 // One sub-mesh's packets checked: every block whole and inside, formats
 // with an element size, batches of at most four blocks that fit the VU
 // buffer, the chain within the scratchpad. False (nothing changed) else.
-bool ScanPackets(const std::uint8_t* packet, std::uint32_t size, bool shadow, std::vector<BatchInfo>& batches,
+bool ScanHardPackets(const std::uint8_t* packet, std::uint32_t size, bool shadow, std::vector<HardBatch>& batches,
                  std::vector<std::uint32_t>& codeOffsets, std::uint8_t formats[5], std::uint8_t* blocksPerBatch) {
     batches.clear();
     codeOffsets.clear();
@@ -98,7 +83,7 @@ bool ScanPackets(const std::uint8_t* packet, std::uint32_t size, bool shadow, st
             if (blocks != 0 && batches.size() == 1) *blocksPerBatch = static_cast<std::uint8_t>(blocks);
             blocks = 0;
             first = format;
-            BatchInfo b;
+            HardBatch b;
             b.start = blockStart;
             b.vertices = count;
             if (1 + count * stride > static_cast<std::uint32_t>(Vu1Programs::kHardBufferSize)) return false;
@@ -118,10 +103,10 @@ bool ScanPackets(const std::uint8_t* packet, std::uint32_t size, bool shadow, st
     // The chain: its first tag, three quadwords a batch, the last tag and
     // the return, rounded to 64 bytes.
     const std::uint64_t chainBytes = (16 + 48 * std::uint64_t{batches.size()} + 16 + 16 + 63) / 64 * 64;
-    return chainBytes <= kChainScratchpadBytes;
+    return chainBytes <= kHardChainAreaBytes;
 }
 
-std::uint8_t* BuildSubMeshChain(const HardSkinnedSubMesh& sub, const std::vector<BatchInfo>& batches,
+std::uint8_t* BuildSubMeshChain(const HardSkinnedSubMesh& sub, const std::vector<HardBatch>& batches,
                                 std::uint32_t* quadwords) {
     const bool shadow = sub.IsShadow();
     const std::uint64_t prim = Skinned::FirstPassPrim(sub.shader);
@@ -145,7 +130,7 @@ std::uint8_t* BuildSubMeshChain(const HardSkinnedSubMesh& sub, const std::vector
 
 // Parses and checks the image; on success builds the mesh (addresses moved
 // up, chains built). names: from the table (null) or the element's children.
-HardSkinnedMesh* MakeMesh(std::uint8_t* data, std::uint32_t size, const char* name,
+HardSkinnedMesh* MakeHardMesh(std::uint8_t* data, std::uint32_t size, const char* name,
                           const std::vector<const XmlNode*>* children, const char* pathPrefix,
                           const char* shaderName) {
     if (data == nullptr || name == nullptr || size < F::kHeaderBytes) return nullptr;
@@ -157,29 +142,29 @@ HardSkinnedMesh* MakeMesh(std::uint8_t* data, std::uint32_t size, const char* na
     const std::uint32_t subs = children != nullptr ? static_cast<std::uint32_t>(children->size()) : count;
     if (subs == 0 || subs > count) return nullptr;
     const bool shadow = (flags & F::kFlagShadow) != 0;
-    struct Checked {
+    struct HardChecked {
         std::uint32_t offset, bytes;
-        std::vector<BatchInfo> batches;
+        std::vector<HardBatch> batches;
         std::vector<std::uint32_t> codes;
         std::uint8_t formats[5];
         std::uint8_t blocks;
     };
-    std::vector<Checked> checked(subs);
+    std::vector<HardChecked> checked(subs);
     for (std::uint32_t i = 0; i < subs; ++i) {
         const std::uint8_t* record = data + F::kHeaderBytes + i * F::kRecordBytes;
-        Checked& c = checked[i];
+        HardChecked& c = checked[i];
         c.bytes = Load32(record);
         const std::uint64_t offset = std::uint64_t{tableEnd} + Load32(record + 4);
         if (offset % 16 != 0 || offset > size || c.bytes > size - offset) return nullptr;
         c.offset = static_cast<std::uint32_t>(offset);
-        if (!ScanPackets(data + c.offset, c.bytes, shadow, c.batches, c.codes, c.formats, &c.blocks)) return nullptr;
+        if (!ScanHardPackets(data + c.offset, c.bytes, shadow, c.batches, c.codes, c.formats, &c.blocks)) return nullptr;
     }
     auto* mesh = new HardSkinnedMesh;
     mesh->data = data;
     mesh->name = name;
     mesh->unitScale = unitScale;
     for (std::uint32_t i = 0; i < subs; ++i) {
-        Checked& c = checked[i];
+        HardChecked& c = checked[i];
         auto* sub = new HardSkinnedSubMesh;
         char own[F::kNameBytes + 1] = {};
         const XmlNode* child = children != nullptr ? (*children)[i] : nullptr;
@@ -217,12 +202,12 @@ HardSkinnedMesh* MakeMesh(std::uint8_t* data, std::uint32_t size, const char* na
     return mesh;
 }
 
-HardSkinnedMesh* Adopt(HardSkinnedMesh* mesh, bool dataNotOwned, std::uint32_t group) {
-    Library().push_back(Entry{mesh, dataNotOwned, group});
+HardSkinnedMesh* AdoptHard(HardSkinnedMesh* mesh, bool dataNotOwned, std::uint32_t group) {
+    HardLibrary().push_back(HardEntry{mesh, dataNotOwned, group});
     return mesh;
 }
 
-void DeleteEntry(const Entry& e) {
+void DeleteHardEntry(const HardEntry& e) {
     if (!e.dataNotOwned) Free(e.mesh->data);
     delete e.mesh;
 }
@@ -363,7 +348,7 @@ std::uint32_t HardSkinnedManager::m_uiGroupLabel = 0;
 
 HardSkinnedMesh* HardSkinnedManager::ReferenceMesh(const char* name) {
     if (name == nullptr) return nullptr;
-    for (const Entry& e : Library())
+    for (const HardEntry& e : HardLibrary())
         if (e.mesh->name == name) return e.mesh;
     return nullptr;
 }
@@ -374,13 +359,13 @@ HardSkinnedMesh* HardSkinnedManager::Construct(void* data, std::uint32_t size, c
         if (owned && data != held->data) Free(data);
         return held;
     }
-    HardSkinnedMesh* mesh = MakeMesh(static_cast<std::uint8_t*>(data), size, name, nullptr, nullptr, shaderName);
+    HardSkinnedMesh* mesh = MakeHardMesh(static_cast<std::uint8_t*>(data), size, name, nullptr, nullptr, shaderName);
     if (mesh == nullptr) {
         kvoPrintf("hard mesh %s: the file is refused\n", name != nullptr ? name : "?");
         if (owned) Free(data);
         return nullptr;
     }
-    return Adopt(mesh, !owned, m_uiGroupLabel);
+    return AdoptHard(mesh, !owned, m_uiGroupLabel);
 }
 
 HardSkinnedMesh* HardSkinnedManager::ConstructMesh(void* data, std::uint32_t size, const char* name, int unused,
@@ -417,50 +402,50 @@ HardSkinnedMesh* HardSkinnedManager::LoadMesh(const XmlNode* element, const char
     element->SelectNodes("SUB_MESH", list);
     while (const XmlNode* c = list.NextNode()) children.push_back(c);
     HardSkinnedMesh* mesh =
-        size > 0 ? MakeMesh(static_cast<std::uint8_t*>(data), size, name, &children, pathPrefix, shaderName) : nullptr;
+        size > 0 ? MakeHardMesh(static_cast<std::uint8_t*>(data), size, name, &children, pathPrefix, shaderName) : nullptr;
     if (mesh == nullptr) {
         kvoPrintf("hard mesh %s: %s is missing or refused\n", name, path.c_str());
         Free(data);
         return nullptr;
     }
-    return Adopt(mesh, false, group);
+    return AdoptHard(mesh, false, group);
 }
 
 HardSkinnedMesh* HardSkinnedManager::RemoveMesh(const char* name) {
-    auto& lib = Library();
+    auto& lib = HardLibrary();
     for (auto it = lib.begin(); it != lib.end(); ++it) {
         if (name == nullptr || it->mesh->name != name) continue;
         if (it->mesh->useCount != 0) return nullptr;
-        const Entry e = *it;
+        const HardEntry e = *it;
         lib.erase(it);
         if (e.dataNotOwned) return e.mesh;
-        DeleteEntry(e);
+        DeleteHardEntry(e);
         return nullptr;
     }
     return nullptr;
 }
 
 void HardSkinnedManager::RemoveMeshesInGroup(std::uint32_t group) {
-    auto& lib = Library();
+    auto& lib = HardLibrary();
     for (auto it = lib.begin(); it != lib.end();)
         if (it->group == group && it->mesh->useCount == 0) {
-            const Entry e = *it;
+            const HardEntry e = *it;
             it = lib.erase(it);
-            DeleteEntry(e);
+            DeleteHardEntry(e);
         } else {
             ++it;
         }
 }
 
-std::size_t HardSkinnedManager::LibrarySize() { return Library().size(); }
+std::size_t HardSkinnedManager::LibrarySize() { return HardLibrary().size(); }
 
 // ------------------------------------------------------------ a manager
 
 HardSkinnedManager::HardSkinnedManager() : RenderNode(nullptr, "HardSkinnedManager", nullptr, 0, nullptr) {}
 
 HardSkinnedManager::~HardSkinnedManager() {
-    auto& lib = Library();
-    for (const Entry& e : lib) DeleteEntry(e);
+    auto& lib = HardLibrary();
+    for (const HardEntry& e : lib) DeleteHardEntry(e);
     lib.clear();
     ClearDrawLists();
     delete renderLink;
@@ -537,43 +522,43 @@ void HardSkinnedManager::Submit() { m_Submitted = renderLink != nullptr; }
 
 namespace {
 
-void OpenShader(DrawList& list, Shader* shader) {
+void OpenHardShader(DrawList& list, Shader* shader) {
     shader->FirstStage();
     if (ShaderPass* pass = shader->FirstStagePass()) pass->AddGsStateWithFrameMask(list);
 }
-void CloseShader(DrawList& list, Shader* shader) {
+void CloseHardShader(DrawList& list, Shader* shader) {
     shader->FirstStage();
     if (ShaderPass* pass = shader->FirstStagePass()) pass->AddGsStateWithTestAndZBuffer(list);
     if (!shader->m_Stages.empty() && shader->m_Stages[0]->m_pRestorePass != nullptr)
         shader->m_Stages[0]->m_pRestorePass->AddGsStateRef(list);
 }
-std::uint32_t Entry(int program) {
+std::uint32_t ProgramEntry(int program) {
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     return set != nullptr ? set->MicroAddress(program) : kVuNoneMicroAddress;
 }
-std::uint32_t MakeResident(DrawList& list, int program) {
+std::uint32_t MakeHardResident(DrawList& list, int program) {
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     return set != nullptr ? set->AddProgramUpload(list, program) : kVuNoneMicroAddress;
 }
-void Trailer(DrawList& list) {
+void HardTrailer(DrawList& list) {
     list.OpenCnt(kStcycl11, kVifBase | Vu1Programs::kBufferBase);
     list.AppendWords(kVifOffset | Vu1Programs::kBufferSize, kVifStmod0, kVifNop, kVifNop);
     list.CloseTag();
 }
 // MSCAL of the set-up, then its batch program's address at 14 and the common
 // entry, which jumps there.
-void CallProgram(DrawList& list, std::uint32_t setup, std::uint32_t batch) {
+void CallHardProgram(DrawList& list, std::uint32_t setup, std::uint32_t batch) {
     list.OpenCnt(kVifNop, kVifMscal | setup);
     list.AppendWords(kVifFlushE, kStcycl31, kVifUnpackS32 | 1u << 16 | Vu1Programs::kAddrJump, batch);
-    list.AppendWords(kVifMscal | Entry(kCommonEntry), kVifFlushE, kVifNop, kVifNop);
+    list.AppendWords(kVifMscal | ProgramEntry(kCommonEntry), kVifFlushE, kVifNop, kVifNop);
     list.CloseTag();
 }
 
 }  // namespace
 
 void HardSkinnedManager::DrawShadows(const Camera& camera, DrawList& list) {
-    const std::uint32_t setup = MakeResident(list, kShadowSetup);
-    const std::uint32_t batch = Entry(kShadowBatch);
+    const std::uint32_t setup = MakeHardResident(list, kShadowSetup);
+    const std::uint32_t batch = ProgramEntry(kShadowBatch);
     list.OpenCnt(kVifBase | Vu1Programs::kShadowBufferBase, kVifOffset | Vu1Programs::kHardBufferSize);
     list.AppendWords(kStcycl11, kVifNop, kVifNop, kVifNop);
     list.CloseTag();
@@ -584,8 +569,8 @@ void HardSkinnedManager::DrawShadows(const Camera& camera, DrawList& list) {
         if (pose != nullptr && pose->sharedPose != nullptr) pose = pose->sharedPose;
         if (pose == nullptr || pose->drawMatrix == nullptr) continue;
         if (g->shader != current) {
-            if (current != nullptr) CloseShader(list, current);
-            OpenShader(list, g->shader);
+            if (current != nullptr) CloseHardShader(list, current);
+            OpenHardShader(list, g->shader);
             current = g->shader;
         }
         const Matrix44& draw = *pose->drawMatrix;
@@ -624,18 +609,18 @@ void HardSkinnedManager::DrawShadows(const Camera& camera, DrawList& list) {
             list.AppendBytes(&screen, 64);
             list.AppendBytes(&clip, 64);
             list.CloseTag();
-            CallProgram(list, setup, batch);
+            CallHardProgram(list, setup, batch);
             for (HardSkinnedSubMesh* sub : g->instances)
                 if (sub->chain != nullptr) list.AppendTag(kDmaCall, 0, DmaAddressOf(sub->chain), kVifNop, kVifNop);
         }
     }
-    if (current != nullptr) CloseShader(list, current);
-    Trailer(list);
+    if (current != nullptr) CloseHardShader(list, current);
+    HardTrailer(list);
 }
 
 void HardSkinnedManager::DrawGroups(DrawList& list, TextureList* textures) {
-    const std::uint32_t setup = MakeResident(list, kProgramSetup);
-    const std::uint32_t batch = Entry(kProgramBatch);
+    const std::uint32_t setup = MakeHardResident(list, kProgramSetup);
+    const std::uint32_t batch = ProgramEntry(kProgramBatch);
     list.OpenCnt(kVifBase | Vu1Programs::kHardBufferBase, kVifOffset | Vu1Programs::kHardBufferSize);
     list.AppendWords(kStcycl31, kVifNop, kVifNop, kVifNop);
     list.CloseTag();
@@ -651,17 +636,17 @@ void HardSkinnedManager::DrawGroups(DrawList& list, TextureList* textures) {
             sent = g->texture;
         }
         if (g->shader != current) {
-            if (current != nullptr) CloseShader(list, current);
-            OpenShader(list, g->shader);
+            if (current != nullptr) CloseHardShader(list, current);
+            OpenHardShader(list, g->shader);
             current = g->shader;
         }
         list.AppendTag(kDmaCall, 0, packet, kVifNop, kVifNop);
-        CallProgram(list, setup, batch);
+        CallHardProgram(list, setup, batch);
         for (HardSkinnedSubMesh* sub : g->instances)
             if (sub->chain != nullptr) list.AppendTag(kDmaCall, 0, DmaAddressOf(sub->chain), kVifNop, kVifNop);
     }
-    if (current != nullptr) CloseShader(list, current);
-    Trailer(list);
+    if (current != nullptr) CloseHardShader(list, current);
+    HardTrailer(list);
 }
 
 void HardSkinnedManager::Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext*) {

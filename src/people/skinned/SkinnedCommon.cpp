@@ -17,6 +17,17 @@ namespace {
 constexpr std::uint32_t kScratchpadChainBytes = 16 * 1024;
 }
 
+std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint16_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
 int ElementBytes(std::uint32_t format) {
     static const int kBytes[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 8};
     return kBytes[format & 15];

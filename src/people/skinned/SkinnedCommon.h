@@ -18,6 +18,26 @@ class XmlNode;
 
 namespace Skinned {
 
+// DMA tag ids and VIF codes of the skinned meshes' chains and packets.
+constexpr int kDmaCall = 5, kDmaRet = 6;
+constexpr std::uint32_t kVifFlushE = 0x10000000;
+constexpr std::uint32_t kVifMscnt = 0x17000000;
+constexpr std::uint32_t kVifItop = 0x04000000;
+constexpr std::uint32_t kVifBase = 0x03000000;
+constexpr std::uint32_t kVifOffset = 0x02000000;
+constexpr std::uint32_t kVifStmod0 = 0x05000000;
+constexpr std::uint32_t kStcycl11 = 0x01000101;
+constexpr std::uint32_t kStcycl31 = 0x01000103;
+constexpr std::uint32_t kStcycl32 = 0x01000203;
+// UNPACK V4-32 of one quadword to the batch's address 0: its primitive tag.
+constexpr std::uint32_t kPrimTagUnpack = 0x6C018000;
+// The set's common entry, which jumps to the address at VU1 quadword 14.
+constexpr int kCommonEntry = 1;
+
+// Little-endian words of a file image.
+std::uint32_t Load32(const std::uint8_t* p);
+std::uint16_t Load16(const std::uint8_t* p);
+
 // Bytes of one element of an unpack format (the low four bits); 0 for the
 // formats a mesh may not use.
 int ElementBytes(std::uint32_t format);

@@ -28,40 +28,25 @@
 
 namespace {
 
-namespace F = DataFormat::SoftMesh;
+namespace SF = DataFormat::SoftMesh;
+using namespace Skinned;
 
-constexpr int kDmaCall = 5, kDmaRet = 6;
-constexpr std::uint32_t kVifFlushE = 0x10000000;
-constexpr std::uint32_t kVifMscnt = 0x17000000;
-constexpr std::uint32_t kStcycl31 = 0x01000103, kStcycl32 = 0x01000203, kStcycl11 = 0x01000101;
-constexpr std::uint32_t kPrimTagUnpack = 0x6C018000;
-constexpr int kSoftSetup = 29, kSoftBatch = 28, kCommonEntry = 1;
+constexpr int kSoftSetup = 29, kSoftBatch = 28;
 constexpr std::uint32_t kBatchA = 80, kBatchB = 56, kBatchBytes = 80;
 // VU0: the joint matrices from 0, the pair worked on at 240.
 constexpr std::uint32_t kVu0Pair = 240, kVu0MaxJoints = kVu0Pair / 4;
 
-std::uint32_t Load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint16_t Load16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-struct Entry {
+struct SoftEntry {
     SoftSkinnedMesh* mesh;
     bool deleteOnRemove;
     std::uint32_t group;
 };
-std::vector<Entry>& Library() {
-    static std::vector<Entry> s_Library;
+std::vector<SoftEntry>& SoftLibrary() {
+    static std::vector<SoftEntry> s_Library;
     return s_Library;
 }
 
-std::uint32_t PairBytes(std::uint8_t layout) { return layout == 2 ? F::kPairBytes2 : F::kPairBytes0; }
+std::uint32_t SoftPairBytes(std::uint8_t layout) { return layout == 2 ? SF::kPairBytes2 : SF::kPairBytes0; }
 
 // A chain of batches of `size` vertices, each after the first starting
 // `back` vertices before the previous one's end. Each batch is 80 bytes:
@@ -98,63 +83,63 @@ std::uint8_t* BuildSoftChain(const SoftSkinnedSubMesh& sub, std::uint32_t size, 
     return chain;
 }
 
-struct Checked {
+struct SoftChecked {
     std::uint32_t count, first;
 };
 
 // The file checked whole (sizes, layout, descriptors); null when refused.
-SoftSkinnedMesh* MakeMesh(const std::uint8_t* data, std::uint32_t size, const char* name,
+SoftSkinnedMesh* MakeSoftMesh(const std::uint8_t* data, std::uint32_t size, const char* name,
                           const std::vector<const XmlNode*>* children, const char* pathPrefix,
                           const char* shaderName) {
-    if (data == nullptr || name == nullptr || size < F::kHeaderBytes) return nullptr;
-    const std::uint32_t c = Load32(data + F::kVertexCountOffset);
-    const std::uint32_t n = Load32(data + F::kCountOffset);
-    const std::uint32_t flags = Load32(data + F::kFlagsOffset);
+    if (data == nullptr || name == nullptr || size < SF::kHeaderBytes) return nullptr;
+    const std::uint32_t c = Load32(data + SF::kVertexCountOffset);
+    const std::uint32_t n = Load32(data + SF::kCountOffset);
+    const std::uint32_t flags = Load32(data + SF::kFlagsOffset);
     std::uint8_t layout;
-    if ((flags & F::kFlagsLayout2) == 0) layout = 0;
-    else if ((flags & F::kFlagsLayout2) == F::kFlagsLayout2) layout = 2;
+    if ((flags & SF::kFlagsLayout2) == 0) layout = 0;
+    else if ((flags & SF::kFlagsLayout2) == SF::kFlagsLayout2) layout = 2;
     else return nullptr;  // no vertex records in these
-    if (n == 0 || n > (size - F::kHeaderBytes) / F::kDescriptorBytes || c > 0xFFFF) return nullptr;
-    const std::uint64_t records = F::kHeaderBytes + std::uint64_t{F::kDescriptorBytes} * n;
+    if (n == 0 || n > (size - SF::kHeaderBytes) / SF::kDescriptorBytes || c > 0xFFFF) return nullptr;
+    const std::uint64_t records = SF::kHeaderBytes + std::uint64_t{SF::kDescriptorBytes} * n;
     const std::uint64_t pairs = (std::uint64_t{c} + 1) / 2;
-    const std::uint64_t texCoords = records + PairBytes(layout) * pairs;
+    const std::uint64_t texCoords = records + SoftPairBytes(layout) * pairs;
     const std::uint64_t names = texCoords + 4 * std::uint64_t{c};
     if (names > size) return nullptr;
-    if (children == nullptr && names + std::uint64_t{F::kNameBytes} * n > size) return nullptr;
+    if (children == nullptr && names + std::uint64_t{SF::kNameBytes} * n > size) return nullptr;
     const std::uint32_t subs = children != nullptr ? static_cast<std::uint32_t>(children->size()) : n;
     if (subs == 0 || subs > n) return nullptr;
-    std::vector<Checked> checked(subs);
+    std::vector<SoftChecked> checked(subs);
     for (std::uint32_t i = 0; i < subs; ++i) {
-        const std::uint8_t* d = data + F::kHeaderBytes + i * F::kDescriptorBytes;
-        Checked& k = checked[i];
-        k.count = Load16(d + F::kDescriptorCountOffset);
-        k.first = Load16(d + F::kDescriptorFirstOffset);
+        const std::uint8_t* d = data + SF::kHeaderBytes + i * SF::kDescriptorBytes;
+        SoftChecked& k = checked[i];
+        k.count = Load16(d + SF::kDescriptorCountOffset);
+        k.first = Load16(d + SF::kDescriptorFirstOffset);
         // The output holds floor(3 x count / 4) quadwords: only whole fours fill it.
         if (k.count == 0 || k.count % 4 != 0 || std::uint64_t{k.first} + k.count > c) return nullptr;
         if ((k.first + 1) / 2 + k.count / 2 > pairs) return nullptr;
     }
     float unitScale;
-    std::memcpy(&unitScale, data + F::kUnitScaleOffset, 4);
+    std::memcpy(&unitScale, data + SF::kUnitScaleOffset, 4);
     auto* mesh = new SoftSkinnedMesh;
     mesh->name = name;
     mesh->unitScale = unitScale;
-    mesh->headerWord = Load32(data + F::kHeaderWordOffset);
+    mesh->headerWord = Load32(data + SF::kHeaderWordOffset);
     for (std::uint32_t i = 0; i < subs; ++i) {
-        const Checked& k = checked[i];
+        const SoftChecked& k = checked[i];
         auto* sub = new SoftSkinnedSubMesh;
-        char own[F::kNameBytes + 1] = {};
+        char own[SF::kNameBytes + 1] = {};
         const XmlNode* child = children != nullptr ? (*children)[i] : nullptr;
         if (child != nullptr) {
             const XmlNode* label = child->SelectSingleNode("LABEL");
             const char* text = label != nullptr ? label->NodeStringValue() : nullptr;
             std::snprintf(own, sizeof own, "%s", text != nullptr ? text : "");
         } else {
-            std::memcpy(own, data + names + i * F::kNameBytes, F::kNameBytes);
+            std::memcpy(own, data + names + i * SF::kNameBytes, SF::kNameBytes);
         }
         sub->name = mesh->name + "|" + own;
         sub->layout = layout;
         sub->vertexCount = static_cast<std::uint16_t>(k.count);
-        const std::uint32_t recordBytes = PairBytes(layout) * (k.count / 2);
+        const std::uint32_t recordBytes = SoftPairBytes(layout) * (k.count / 2);
         const std::uint32_t blockBytes = 16 + recordBytes + 4 * k.count;
         sub->header = static_cast<std::uint8_t*>(MemAlign(64, blockBytes));
         if (sub->header == nullptr) {
@@ -164,12 +149,12 @@ SoftSkinnedMesh* MakeMesh(const std::uint8_t* data, std::uint32_t size, const ch
         CMemPoolGlobal::globalHeap.SetBlockType(sub->header, 2);
         std::memset(sub->header, 0, 16);
         std::memcpy(sub->header, &flags, 4);
-        std::memcpy(sub->header + 4, data + F::kUnitScaleOffset, 4);
+        std::memcpy(sub->header + 4, data + SF::kUnitScaleOffset, 4);
         std::memcpy(sub->header + 8, &sub->vertexCount, 2);
-        std::memcpy(sub->header + 10, data + F::kHeaderWordOffset, 2);
+        std::memcpy(sub->header + 10, data + SF::kHeaderWordOffset, 2);
         sub->vertexRecords = sub->header + 16;
         sub->texCoords = sub->vertexRecords + recordBytes;
-        std::memcpy(sub->vertexRecords, data + records + std::uint64_t{PairBytes(layout)} * ((k.first + 1) / 2),
+        std::memcpy(sub->vertexRecords, data + records + std::uint64_t{SoftPairBytes(layout)} * ((k.first + 1) / 2),
                     recordBytes);
         std::memcpy(sub->texCoords, data + texCoords + 4 * std::uint64_t{k.first}, 4 * k.count);
         sub->shader = child != nullptr ? Skinned::ReadSubMeshShader(child, pathPrefix, shaderName)
@@ -181,7 +166,7 @@ SoftSkinnedMesh* MakeMesh(const std::uint8_t* data, std::uint32_t size, const ch
     return mesh;
 }
 
-void DeleteEntry(const Entry& e) { delete e.mesh; }
+void DeleteSoftEntry(const SoftEntry& e) { delete e.mesh; }
 
 }  // namespace
 
@@ -300,7 +285,7 @@ std::uint32_t SoftSkinnedManager::m_uiGroupLabel = 0;
 
 SoftSkinnedMesh* SoftSkinnedManager::ReferenceMesh(const char* name) {
     if (name == nullptr) return nullptr;
-    for (const Entry& e : Library())
+    for (const SoftEntry& e : SoftLibrary())
         if (e.mesh->name == name) return e.mesh;
     return nullptr;
 }
@@ -308,12 +293,12 @@ SoftSkinnedMesh* SoftSkinnedManager::ReferenceMesh(const char* name) {
 SoftSkinnedMesh* SoftSkinnedManager::Construct(const void* data, std::uint32_t size, const char* name, int,
                                                const char* shaderName) {
     if (SoftSkinnedMesh* held = ReferenceMesh(name)) return held;
-    SoftSkinnedMesh* mesh = MakeMesh(static_cast<const std::uint8_t*>(data), size, name, nullptr, nullptr, shaderName);
+    SoftSkinnedMesh* mesh = MakeSoftMesh(static_cast<const std::uint8_t*>(data), size, name, nullptr, nullptr, shaderName);
     if (mesh == nullptr) {
         kvoPrintf("soft mesh %s: the file is refused\n", name != nullptr ? name : "?");
         return nullptr;
     }
-    Library().push_back(Entry{mesh, true, m_uiGroupLabel});
+    SoftLibrary().push_back(SoftEntry{mesh, true, m_uiGroupLabel});
     return mesh;
 }
 
@@ -337,7 +322,7 @@ SoftSkinnedMesh* SoftSkinnedManager::LoadMesh(const XmlNode* element, const char
     XmlNodeList list;
     element->SelectNodes("SUB_MESH", list);
     while (const XmlNode* c = list.NextNode()) children.push_back(c);
-    SoftSkinnedMesh* mesh = size > 0 ? MakeMesh(static_cast<const std::uint8_t*>(data), size, name, &children,
+    SoftSkinnedMesh* mesh = size > 0 ? MakeSoftMesh(static_cast<const std::uint8_t*>(data), size, name, &children,
                                                 pathPrefix, shaderName)
                                      : nullptr;
     Free(data);
@@ -345,7 +330,7 @@ SoftSkinnedMesh* SoftSkinnedManager::LoadMesh(const XmlNode* element, const char
         kvoPrintf("soft mesh %s: %s is missing or refused\n", name, path.c_str());
         return nullptr;
     }
-    Library().push_back(Entry{mesh, true, group});
+    SoftLibrary().push_back(SoftEntry{mesh, true, group});
     return mesh;
 }
 
@@ -361,35 +346,35 @@ void SoftSkinnedManager::LoadMeshes(const char* fileName, const char* pathPrefix
 }
 
 void SoftSkinnedManager::RemoveMesh(const char* name) {
-    auto& lib = Library();
+    auto& lib = SoftLibrary();
     for (auto it = lib.begin(); it != lib.end(); ++it) {
         if (name == nullptr || it->mesh->name != name) continue;
         if (it->mesh->useCount != 0) return;
-        const Entry e = *it;
+        const SoftEntry e = *it;
         lib.erase(it);
-        DeleteEntry(e);
+        DeleteSoftEntry(e);
         return;
     }
 }
 
 void SoftSkinnedManager::RemoveMeshesInGroup(std::uint32_t group) {
-    auto& lib = Library();
+    auto& lib = SoftLibrary();
     for (auto it = lib.begin(); it != lib.end();)
         if (it->group == group && it->mesh->useCount == 0) {
-            const Entry e = *it;
+            const SoftEntry e = *it;
             it = lib.erase(it);
-            DeleteEntry(e);
+            DeleteSoftEntry(e);
         } else {
             ++it;
         }
 }
 
-std::size_t SoftSkinnedManager::LibrarySize() { return Library().size(); }
+std::size_t SoftSkinnedManager::LibrarySize() { return SoftLibrary().size(); }
 
 // ------------------------------------------------------------ skinning
 
 void SkinSoftVertices(const SoftSkinnedSubMesh& sub, std::uint32_t jointCount, std::uint8_t* out) {
-    const std::uint32_t pairBytes = PairBytes(sub.layout);
+    const std::uint32_t pairBytes = SoftPairBytes(sub.layout);
     const std::uint32_t chunk = sub.layout == 2 ? 224 : 136;
     const int even = sub.layout == 2 ? Vu0Programs::kLayout2Even : Vu0Programs::kLayout0Even;
     VuProgramSet* set = VuMicrocodeManager::GetSet(1);
@@ -426,8 +411,8 @@ void SkinSoftVertices(const SoftSkinnedSubMesh& sub, std::uint32_t jointCount, s
 SoftSkinnedManager::SoftSkinnedManager() : RenderNode(nullptr, "SoftSkinnedManager", nullptr, 0, nullptr) {}
 
 SoftSkinnedManager::~SoftSkinnedManager() {
-    auto& lib = Library();
-    for (const Entry& e : lib) DeleteEntry(e);
+    auto& lib = SoftLibrary();
+    for (const SoftEntry& e : lib) DeleteSoftEntry(e);
     lib.clear();
     ClearDrawLists();
     delete renderLink;
