@@ -454,7 +454,7 @@ protected:
         KvoVuCall call{1, 0, program, 0, top, resumed, Vu()};
         Vu1Programs::Routine(program)(call, nullptr);
     }
-    void Setup(int program, std::uint32_t joints) {
+    void RunSetUp(int program, std::uint32_t joints) {
         kvoVifWrite(1, KVO_VIF_ITOP, joints);
         Run(program, 0, false);
     }
@@ -468,7 +468,7 @@ protected:
 TEST_F(HardSkinProgramTest, VerticesFollowTheirJointsAsTheCpuWorksThemOut) {
     SetUpTransforms(Vu1Programs::kAddrObjectToScreen);
     Joints(Vu1Programs::kAddrHardJoints);
-    Setup(26, 2);
+    RunSetUp(26, 2);
     const std::uint32_t top = Vu1Programs::kHardBufferBase;
     const std::uint64_t tag[2] = {GifTagLow(3, true, 0, 3), 0x412};
     std::memcpy(Vu() + top * 16, tag, 16);
@@ -492,7 +492,7 @@ TEST_F(HardSkinProgramTest, VerticesFollowTheirJointsAsTheCpuWorksThemOut) {
 TEST_F(HardSkinProgramTest, ShadowVerticesFollowTheirJointsAndKeepTheirDrawFlags) {
     SetUpTransforms(Vu1Programs::kAddrObjectToScreen);
     Joints(Vu1Programs::kAddrShadowJoints);
-    Setup(35, 2);
+    RunSetUp(35, 2);
     const std::uint32_t top = Vu1Programs::kShadowBufferBase;
     const std::uint64_t tag[2] = {GifTagLow(3, true, 0, 1), 0x4};
     std::memcpy(Vu() + top * 16, tag, 16);

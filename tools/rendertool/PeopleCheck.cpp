@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     References::AddReference("EntityNode", 6, &view);
     SkinnedManagers::Create();
     SkinnedManagers::BindToScene();
-    HardSkinnedModel hard;
-    SoftSkinnedModel soft;
+    // The models go before the managers, which delete the meshes they wear.
+    auto hardModel = std::make_unique<HardSkinnedModel>();
+    auto softModel = std::make_unique<SoftSkinnedModel>();
+    HardSkinnedModel& hard = *hardModel;
+    SoftSkinnedModel& soft = *softModel;
     for (const char* name : kHardBody) {
         const std::string path = std::string(kBodies) + name + "_high.hsm";
         std::uint32_t size = 0;
@@ -236,8 +240,8 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
     }
     std::printf("people: %d frames, %d probes wrong\n", frames, wrong);
     failures += wrong;
-    hard.pose = nullptr;
-    soft.pose = nullptr;
+    hardModel.reset();
+    softModel.reset();
     SkinnedManagers::Destroy();
     std::printf("%s\n", failures ? "people FAILED" : "people done");
     return failures ? 1 : 0;
