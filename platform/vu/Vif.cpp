@@ -79,6 +79,35 @@ void Unpack(int unit, Unit& u) {
     const int elementBits = 32 >> vl;
     const std::uint32_t mode = u.regs[KVO_VIF_MODE] & 3;
     std::uint32_t read = 0;
+    // Unmasked, without addition and not V4-5, a vector's fields go
+    // straight to memory and the cycles without data leave it as it is.
+    if (!masked && mode == 0 && vl != 3) {
+        const int given = vn == 0 ? 4 : vn + 1;
+        const std::size_t stride = static_cast<std::size_t>(VectorBits(cmd) / 8);
+        for (std::uint32_t i = 0; i < num; ++i) {
+            const std::uint32_t cycle = i % wl;
+            if (cycle >= cl) continue;
+            const std::uint32_t dest = wl <= cl ? addr + (i / wl) * cl + cycle : addr + i;
+            const std::uint8_t* v = u.data.data() + static_cast<std::size_t>(read) * stride;
+            ++read;
+            std::uint32_t in[4];
+            for (int f = 0; f <= vn; ++f) {
+                if (elementBits == 32) {
+                    std::memcpy(&in[f], v + f * 4, 4);
+                } else if (elementBits == 16) {
+                    std::uint16_t h;
+                    std::memcpy(&h, v + f * 2, 2);
+                    in[f] = usn ? h : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(h)));
+                } else {
+                    in[f] = usn ? v[f] : static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(v[f])));
+                }
+            }
+            if (vn == 0) in[1] = in[2] = in[3] = in[0];
+            std::memcpy(mem + static_cast<std::size_t>(dest % qwords) * 16, in, static_cast<std::size_t>(given) * 4);
+        }
+        u.regs[KVO_VIF_NUM] = 0;
+        return;
+    }
     for (std::uint32_t i = 0; i < num; ++i) {
         const std::uint32_t cycle = i % wl;
         const std::uint32_t dest = wl <= cl ? addr + (i / wl) * cl + cycle : addr + i;

@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/CameraTask.h"
+#include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
 #include "app/MatchScenery.h"
 #include "app/MatchTasks.h"
@@ -280,6 +281,9 @@ void GameManager::ConstructionStep(int step) {
             kvoPrintf("GameManager: the stadium's meshes \"%sResource.xml\" did not load\n", m_StadiumPath);
         m_pMainGraph = new RenderGraph("rendergraph.xml", "resources\\", 0);
         m_pSpecialGraph = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
+        // The skinned managers to the scene's nodes (soft 0 and both hard
+        // ones "EntityNode", soft 1 "DebugNode").
+        SkinnedManagers::BindToScene();
         char name[sizeof m_StadiumPath + 16];
         std::snprintf(name, sizeof name, "%scollisions.bin", m_StadiumPath);
         if (CollisionVolume::Load(name) == nullptr)
@@ -617,7 +621,9 @@ void GameManager::Update() {
         // Only Tasks are appended to a match process.
         ForEachTask([&](TaskBase* task) { static_cast<Task*>(task)->OnGameStateChange(m_State, old); });
     }
-    // 5. (The render graphs and skinned models come with the renderer.)
+    // 5. (The render graphs come with the renderer.) The skinned managers'
+    //    lists are emptied before the person models queue themselves.
+    SkinnedManagers::ClearDrawLists();
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();

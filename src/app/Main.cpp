@@ -1,3 +1,4 @@
+#include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
 
 #include "app/BootMovie.h"
@@ -274,16 +275,18 @@ void StartUp(int argc, char** argv) {
     //     loader in its line.
     StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
-        {".hsm", nullptr}, {".sha", nullptr}, {".ssm", nullptr}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
+        {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
         {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
-        {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", nullptr},
-        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", nullptr}, {"mxml", nullptr}, {"mpim", nullptr},
+        {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
+        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
     };
     static bool s_ChunkHandlersRegistered = false;
     for (const auto& [tag, handler] : chunkHandlers)
         if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
     s_ChunkHandlersRegistered = true;
+    // The skinned-mesh managers, living for the run.
+    SkinnedManagers::Create();
     // The stadium's render node kinds.
     RegisterStadiumRenderNodes();
     // 25.

@@ -579,6 +579,80 @@ constexpr std::uint32_t kUnpackV4_8 = 0x6E;   // colours
 constexpr std::uint32_t kUnpackTopsRelative = 0x8000;
 }  // namespace Mesh
 
+// Skinned people meshes.
+//
+// A hard-skinned mesh file (".hsm", ".sha", "crwd", "mhsm"): a 16-byte
+// header {not read, sub-mesh count, flags (bit 0 projected shadow), unit
+// scale}, a table of 32-byte sub-mesh records {packet bytes, packet offset
+// from the table's end, name (24, zero-terminated)}, then the packets:
+// blocks of zero words, an UNPACK code {VU address 16, count 8, format 8}
+// and count elements, each block padded to 16 bytes. A batch is the run of
+// blocks up to the next one with the batch's first format, at most four.
+//
+// Our choices for the hard blocks (VU addresses TOPS-relative, moved up one
+// quadword by the game):
+//  * ST V2-16 (4.12) at 0, the normal V3-8 (x 127, draw flag in bit 0 of
+//    z) at 1, the position V4-32 at 2: floats in mesh units in the space of
+//    the joint the vertex follows, w the joint's index less one (the
+//    skeleton's root matrix is not sent).
+//  * Shadow sub-meshes have the position block only, at 0; w holds the
+//    joint's index less one, plus 256 for a vertex that closes no triangle.
+//  * At most 52 vertices a batch.
+//
+// A soft-skinned mesh file (".ssm"): a 64-byte header {vertex count c,
+// header word, not read, sub-mesh count n, flags, unit scale (float)}, n
+// 16-byte sub-mesh descriptors (vertex count at 6 and first vertex at 8, 16
+// bits each), the pair records (two vertices each, 80 or 48 bytes by the
+// flags), the texture coordinates (V2-16 4.12, four bytes a vertex) and n
+// 24-byte names.
+//
+// Our choices for the soft records: layout 0 (flags 0, 80 bytes): a
+// control quadword {joint a0, a1 of the first vertex, b0, b1 of the second,
+// then the four weights as bytes of 255}, then per vertex two quadwords of
+// floats {position x, y, z, 1} and {normal x, y, z, draw flag 1 or 0} in
+// model space; two joints a vertex. Layout 2 (flags 0x21, 48 bytes): per
+// vertex four joint bytes and the position (x, y, z) and normal (x, y, z x
+// 4096, the draw flag in bit 0 of z) as 16-bit values, position in 1/16
+// mesh unit; the middle quadword the eight weights (of 65535). A vertex's
+// output is its normal (x 4096, the draw flag kept) then its position (1/16
+// mesh unit) as 16-bit triples; vertex counts are multiples of 4. Joint
+// references index the skeleton's joints, root 0 included.
+namespace HardMesh {
+constexpr std::uint32_t kHeaderBytes = 16;
+constexpr std::uint32_t kCountOffset = 4;
+constexpr std::uint32_t kFlagsOffset = 8;
+constexpr std::uint32_t kUnitScaleOffset = 12;
+constexpr std::uint32_t kRecordBytes = 32;
+constexpr std::uint32_t kNameBytes = 24;
+constexpr std::uint32_t kFlagShadow = 1;
+constexpr int kMaxBlocksPerBatch = 4;
+constexpr int kBatchVertices = 52;
+constexpr std::uint32_t kUnpackV2_16 = 0x65;
+constexpr std::uint32_t kUnpackV3_8 = 0x6A;
+constexpr std::uint32_t kUnpackV4_16 = 0x6D;
+constexpr std::uint32_t kUnpackV4_32 = 0x6C;
+constexpr std::uint32_t kTopsRelative = 0x8000;
+constexpr float kNoDrawJoint = 256.0f;
+}  // namespace HardMesh
+
+namespace SoftMesh {
+constexpr std::uint32_t kHeaderBytes = 64;
+constexpr std::uint32_t kVertexCountOffset = 0;
+constexpr std::uint32_t kHeaderWordOffset = 4;
+constexpr std::uint32_t kCountOffset = 12;
+constexpr std::uint32_t kFlagsOffset = 16;
+constexpr std::uint32_t kUnitScaleOffset = 20;
+constexpr std::uint32_t kDescriptorBytes = 16;
+constexpr std::uint32_t kDescriptorCountOffset = 6;
+constexpr std::uint32_t kDescriptorFirstOffset = 8;
+constexpr std::uint32_t kNameBytes = 24;
+constexpr std::uint32_t kFlagsLayout2 = 0x21;
+constexpr std::uint32_t kPairBytes0 = 80;
+constexpr std::uint32_t kPairBytes2 = 48;
+constexpr float kPositionScale = 16.0f;   // output and layout 2 positions
+constexpr float kNormalScale = 4096.0f;   // output and layout 2 normals
+}  // namespace SoftMesh
+
 }  // namespace DataFormat
 
 // ------------------------------------------------- network relay frames

@@ -13,7 +13,9 @@
 // The draw flag is bit 0 of the colour's blue byte (the normal's z).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,17 @@ struct MeshVertex {
     std::uint8_t rgba[4] = {0x80, 0x80, 0x80, 0x80};
     std::uint8_t second[4] = {0x80, 0x80, 0x80, 0x80};  // the second colour set
     float nx = 0, ny = 1, nz = 0;
+    int joint = 0;  // the skeleton joint it follows (the file's first is 1)
+};
+
+// What Humanoid builds of the figure: the bones (named by their child
+// joint; "HeadBox" the head) it keeps, a thickness factor, the texture
+// coordinates of a bone's vertices and the joints' bind positions.
+struct HumanoidParts {
+    std::function<bool(const std::string& bone)> keep;
+    float thickness = 1.0f;
+    std::function<void(MeshVertex& v, const std::string& bone)> texture;
+    std::vector<std::array<float, 3>>* jointPositions = nullptr;  // by joint, [0] the root
 };
 
 class MeshBuilder {
@@ -50,13 +63,17 @@ public:
     // A standing figure: a capsule or a box on each bone of the skeleton
     // file (joints in metres, "scale" and "joint NAME PARENT X Y Z" lines) in
     // its bind pose, feet on y = 0, facing +z.
-    static bool Humanoid(const std::string& skeletonFile, Layout layout, MeshBuilder& out, std::string* error);
+    static bool Humanoid(const std::string& skeletonFile, Layout layout, MeshBuilder& out, std::string* error,
+                         const HumanoidParts* parts = nullptr);
 
-private:
     struct Vertex {
         MeshVertex v;
         bool draw;
     };
+    // The batches as cut, for writers of other packet layouts.
+    const std::vector<std::vector<Vertex>>& Batches() const { return m_Batches; }
+
+private:
     Layout m_Layout;
     std::vector<std::vector<Vertex>> m_Batches;
     void Append(const MeshVertex& v, bool draw);

@@ -8,6 +8,17 @@
 //                           (OUTDIR/layers) and their chunk lists
 //                           (OUTDIR/pack/chunks; see Faces.cpp)
 //
+//   mkpeople bodies SKELETON.txt OUTDIR
+//                           the body meshes over the skeleton's bind pose
+//                           under OUTDIR/resources/entity/player/bodies/:
+//                           per level (suffix "_high", "_mid", "_low",
+//                           "_4N") the hard pieces (".hsm": SHIRT_TORSO,
+//                           SHORTS_SHIRT_IN, the sleeves, arms, legs, boots
+//                           and the mannequin's HEAD; "TORSO_LOW" ... at
+//                           level 2, "PLAYER_4N" at 3), the soft fists
+//                           LF_FIST and RT_FIST at the near two (".ssm",
+//                           layouts 0 and 2) and SHADOW (".sha") at each
+//
 // Kit texture layout, 256 x 256: "SHIRT_SHORTS" has the shirt body in rows
 // 0-153 (front left, back right of column 128) and the shorts below;
 // "SLEEVE_SOCKS" the sleeves in columns 0-175 and the socks right of them.
@@ -21,6 +32,7 @@
 //     print last; group 1: 0 the socks, 1-7 tops and hoops.
 // Flags, 64 x 32, group 0: 0 the field, 1-15 stripes and crosses, 16-30
 // emblems.
+#include "mkpeople/BodyWriter.h"
 #include "people/appearance/LayerTemplateWriter.h"
 
 #include <cmath>
@@ -221,8 +233,9 @@ bool Write(const std::filesystem::path& path, const LayerTemplateSource& source)
 bool WriteFaces(const std::filesystem::path& out);
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "bodies") return WriteBodies(argv[2], argv[3]) ? 0 : 1;
     if (argc != 3 || (std::string(argv[1]) != "kits" && std::string(argv[1]) != "faces")) {
-        std::fprintf(stderr, "usage: mkpeople kits|faces OUTDIR\n");
+        std::fprintf(stderr, "usage: mkpeople kits OUTDIR | mkpeople faces OUTDIR | mkpeople bodies SKELETON.txt OUTDIR\n");
         return 2;
     }
     const std::filesystem::path out = argv[2];

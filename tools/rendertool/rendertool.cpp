@@ -54,6 +54,14 @@
 //                          ball, a lit figure and a dynamic-buffer ribbon
 //                          into DIR/scene_close.png, printing and checking
 //                          probes of both.
+//   rendertool people DIR [--disc D] [--clip NAME] [--frames N]
+//                          the level-0 body meshes posed by the clip ("run"
+//                          plays "jog" while the pack has no run) on the
+//                          pitch's green, lit and shadowed by the light
+//                          file's main set; prints each frame's screen
+//                          points of the head, the hands and two ground
+//                          points (in the shadow and as far out of it),
+//                          checks them and writes DIR/people_NNN.png.
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -664,7 +672,10 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
 
 }  // namespace
 
+bool OpenRenderView(const std::string& disc) { return OpenDiscAndView(disc); }
+
 int BmpCheck(const std::string& dir, const std::string& disc);
+int PeopleCheck(const std::string& dir, const std::string& disc, const std::string& clip, int frames);
 int KitCheck(const std::string& dir, const std::string& disc);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
@@ -713,9 +724,21 @@ int main(int argc, char** argv) {
         }
         return SceneCheck(argv[2], disc, fog);
     }
+    if (argc >= 3 && std::string(argv[1]) == "people") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        std::string clip = "stand";
+        int frames = 30;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--clip") clip = argv[i + 1];
+            else if (std::string(argv[i]) == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
+        }
+        return PeopleCheck(argv[2], disc, clip, frames);
+    }
     std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
                          "rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] | "
                          "rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] | "
-                         "rendertool scene DIR [--disc D] [--no-fog]\n");
+                         "rendertool scene DIR [--disc D] [--no-fog] | "
+                         "rendertool people DIR [--disc D] [--clip NAME] [--frames N]\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "platform/vu/programs/Vu1Programs.h"
 
 #include "platform/kernel/Kernel.h"
+#include "platform/vu/Vif.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,21 +41,6 @@ std::uint32_t Bits(float f) {
     return b;
 }
 
-// p x the four rows at `at`.
-V4 MulRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
-    const V4 r0 = LoadFloats(call, at), r1 = LoadFloats(call, at + 1), r2 = LoadFloats(call, at + 2),
-             r3 = LoadFloats(call, at + 3);
-    return V4{p.x * r0.x + p.y * r1.x + p.z * r2.x + p.w * r3.x, p.x * r0.y + p.y * r1.y + p.z * r2.y + p.w * r3.y,
-              p.x * r0.z + p.y * r1.z + p.z * r2.z + p.w * r3.z, p.x * r0.w + p.y * r1.w + p.z * r2.w + p.w * r3.w};
-}
-// The dot products of p with the four rows at `at` (a transposed matrix).
-V4 DotRows(const KvoVuCall& call, const V4& p, std::uint32_t at) {
-    V4 r[4];
-    for (int i = 0; i < 4; ++i) r[i] = LoadFloats(call, at + static_cast<std::uint32_t>(i));
-    auto dot = [&](const V4& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
-    return V4{dot(r[0]), dot(r[1]), dot(r[2]), dot(r[3])};
-}
-
 enum Kind { kUntextured, kTextured, kBackFace, kSphere, kLit, kDoubled };
 
 // Outcode bits of a vertex: 1-8 the guard window's sides, 16 behind the near plane.
@@ -69,14 +55,50 @@ struct Vertex {
     bool draw = true;
 };
 
-// One input vertex through the transform, the fog and the colour.
-void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const std::int32_t second[4],
-               const V4& position, Vertex& out) {
-    const V4 screen = MulRows(call, position, kAddrObjectToScreen);
-    const V4 clip = MulRows(call, position, kAddrObjectToClip);
-    const V4 guard = DotRows(call, clip, kAddrGuardWindow);
+// Four rows of VU memory, read once per batch.
+struct Rows {
+    V4 r[4];
+    void Load(const KvoVuCall& call, std::uint32_t at) {
+        for (std::uint32_t i = 0; i < 4; ++i) r[i] = LoadFloats(call, at + i);
+    }
+    // p x the rows.
+    V4 Mul(const V4& p) const {
+        return V4{p.x * r[0].x + p.y * r[1].x + p.z * r[2].x + p.w * r[3].x,
+                  p.x * r[0].y + p.y * r[1].y + p.z * r[2].y + p.w * r[3].y,
+                  p.x * r[0].z + p.y * r[1].z + p.z * r[2].z + p.w * r[3].z,
+                  p.x * r[0].w + p.y * r[1].w + p.z * r[2].w + p.w * r[3].w};
+    }
+    // The dot products of p with the rows (a transposed matrix).
+    V4 Dot(const V4& p) const {
+        auto dot = [&](const V4& q) { return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w; };
+        return V4{dot(r[0]), dot(r[1]), dot(r[2]), dot(r[3])};
+    }
+};
+
+// What the transform reads of VU memory, the same for every vertex of a batch.
+struct Constants {
+    Rows screen, clip, guard, lightVectors, lightColours;
     std::int32_t offset[4];
-    LoadInts(call, kAddrScreenOffset, offset);
+    V4 fog, ambient;
+    explicit Constants(const KvoVuCall& call) {
+        screen.Load(call, kAddrObjectToScreen);
+        clip.Load(call, kAddrObjectToClip);
+        guard.Load(call, kAddrGuardWindow);
+        lightVectors.Load(call, kAddrLightVectors);
+        lightColours.Load(call, kAddrLightColours);
+        LoadInts(call, kAddrScreenOffset, offset);
+        fog = LoadFloats(call, kAddrFog);
+        ambient = LoadFloats(call, kAddrAmbient);
+    }
+};
+
+// One input vertex through the transform, the fog and the colour; a lit
+// vertex's normal from `second` (x 127) unless it is given.
+void Transform(const Constants& k, Kind kind, const std::int32_t st[2], const std::int32_t second[4],
+               const V4& position, Vertex& out, const V4* normal = nullptr) {
+    const V4 screen = k.screen.Mul(position);
+    const V4 clip = k.clip.Mul(position);
+    const V4 guard = k.guard.Dot(clip);
     out.outcode = 0;
     if (guard.x > guard.w) out.outcode |= 1;
     if (guard.x < -guard.w) out.outcode |= 2;
@@ -85,15 +107,15 @@ void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const
     if (clip.z < -clip.w || screen.w <= 0.0f) out.outcode |= kBehind;
     const float w = screen.w > 1e-6f ? screen.w : 1e-6f;
     const float q = 1.0f / w;
-    float x = screen.x * q + static_cast<float>(offset[0]);
-    float y = screen.y * q + static_cast<float>(offset[1]);
+    float x = screen.x * q + static_cast<float>(k.offset[0]);
+    float y = screen.y * q + static_cast<float>(k.offset[1]);
     float z = screen.z * q;
     out.sx = x;
     out.sy = y;
     x = std::clamp(x, 0.0f, 65535.0f);
     y = std::clamp(y, 0.0f, 65535.0f);
     z = std::clamp(z, 0.0f, 16777215.0f);
-    const V4 fog = LoadFloats(call, kAddrFog);
+    const V4& fog = k.fog;
     const float f = std::clamp((fog.w - screen.w) * fog.x, std::min(fog.y, fog.z), std::max(fog.y, fog.z));
 
     out.st[0] = Bits(static_cast<float>(st[0]) / 4096.0f * q);
@@ -101,11 +123,11 @@ void Transform(const KvoVuCall& call, Kind kind, const std::int32_t st[2], const
     out.st[2] = Bits(q);
     out.st[3] = 0;
     if (kind == kLit) {
-        const V4 n{second[0] / 127.0f, second[1] / 127.0f, second[2] / 127.0f, 0.0f};
-        const V4 dots = MulRows(call, n, kAddrLightVectors);
+        const V4 n = normal != nullptr ? *normal : V4{second[0] / 127.0f, second[1] / 127.0f, second[2] / 127.0f, 0.0f};
+        const V4 dots = k.lightVectors.Mul(n);
         const V4 lit{std::max(dots.x, 0.0f), std::max(dots.y, 0.0f), std::max(dots.z, 0.0f), std::max(dots.w, 0.0f)};
-        const V4 diffuse = MulRows(call, lit, kAddrLightColours);
-        const V4 ambient = LoadFloats(call, kAddrAmbient);
+        const V4 diffuse = k.lightColours.Mul(lit);
+        const V4& ambient = k.ambient;
         const float c[3] = {ambient.x + 128.0f * diffuse.x, ambient.y + 128.0f * diffuse.y,
                             ambient.z + 128.0f * diffuse.z};
         for (int i = 0; i < 3; ++i) out.rgba[i] = static_cast<std::uint32_t>(std::clamp(c[i], 0.0f, 255.0f));
@@ -147,6 +169,45 @@ bool SphereOutside(const KvoVuCall& call, std::uint32_t at) {
     return false;
 }
 
+// Sends the batch's vertices through the transform in place: the culling
+// of each triangle as it closes and the ADC bit of those not drawn. `cl`
+// is the vertex stride, `out` the quadwords written per vertex (ST, RGBAQ,
+// XYZF2 or XYZF2 alone).
+class VertexEmitter {
+public:
+    VertexEmitter(const KvoVuCall& call, Kind kind, std::uint32_t out) : m_Call(call), m_Kind(kind), m_Out(out) {}
+    void Emit(std::uint32_t at, Vertex& v) {
+        Vertex& a = m_Ring[(m_Count + 1) % 3];  // two back
+        Vertex& b = m_Ring[(m_Count + 2) % 3];  // one back
+        bool draw = v.draw;
+        if (m_Count >= 2 && draw) {
+            if ((a.outcode & b.outcode & v.outcode & 15) != 0) draw = false;
+            if ((a.outcode | b.outcode | v.outcode) & kBehind) draw = false;
+            if (draw && m_Kind == kBackFace) {
+                const float area = (b.sx - a.sx) * (v.sy - a.sy) - (b.sy - a.sy) * (v.sx - a.sx);
+                if ((m_Count % 2 == 0 ? area : -area) > 0.0f) draw = false;
+            }
+        }
+        if (!draw) v.xyzf[3] |= 1u << 15;
+        m_Ring[m_Count % 3] = v;
+        ++m_Count;
+        if (m_Out == 1) {
+            StoreWords(m_Call, at, v.xyzf);
+            return;
+        }
+        if (m_Out == 3) StoreWords(m_Call, at++, v.st);
+        StoreWords(m_Call, at++, v.rgba);
+        StoreWords(m_Call, at, v.xyzf);
+    }
+
+private:
+    const KvoVuCall& m_Call;
+    Kind m_Kind;
+    std::uint32_t m_Out;
+    Vertex m_Ring[3];
+    std::uint32_t m_Count = 0;
+};
+
 void RunBatch(const KvoVuCall& call, Kind kind) {
     const std::uint32_t top = call.itops;
     std::uint64_t tag;
@@ -165,27 +226,8 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         if (SphereOutside(call, sphere)) return;
     }
     const V4 crowd = LoadFloats(call, kAddrCrowdOffset);
-    Vertex ring[3];
-    std::uint32_t count = 0;
-    auto emit = [&](std::uint32_t at, Vertex& v) {
-        Vertex& a = ring[(count + 1) % 3];  // two back
-        Vertex& b = ring[(count + 2) % 3];  // one back
-        bool draw = v.draw;
-        if (count >= 2 && draw) {
-            if ((a.outcode & b.outcode & v.outcode & 15) != 0) draw = false;
-            if ((a.outcode | b.outcode | v.outcode) & kBehind) draw = false;
-            if (draw && kind == kBackFace) {
-                const float area = (b.sx - a.sx) * (v.sy - a.sy) - (b.sy - a.sy) * (v.sx - a.sx);
-                if ((count % 2 == 0 ? area : -area) > 0.0f) draw = false;
-            }
-        }
-        if (!draw) v.xyzf[3] |= 1u << 15;
-        ring[count % 3] = v;
-        ++count;
-        if (textured) StoreWords(call, at++, v.st);
-        StoreWords(call, at++, v.rgba);
-        StoreWords(call, at, v.xyzf);
-    };
+    const Constants k(call);
+    VertexEmitter emitter(call, kind, textured ? 3 : 2);
     for (std::uint32_t i = 0; i < inputs; ++i) {
         const std::uint32_t at = top + 1 + i * cl;
         std::int32_t st[4] = {0, 0, 0, 0}, second[4], pos[4];
@@ -194,15 +236,145 @@ void RunBatch(const KvoVuCall& call, Kind kind) {
         LoadInts(call, at + (textured ? 2 : 1), pos);
         const V4 p{static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2]), 1.0f};
         Vertex v;
-        Transform(call, kind, st, second, p, v);
-        emit(at, v);
+        Transform(k, kind, st, second, p, v);
+        emitter.Emit(at, v);
         if (kind == kDoubled) {
             Vertex moved;
-            Transform(call, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
-            emit(at + 3, moved);
+            Transform(k, kind, st, second, V4{p.x + crowd.x, p.y + crowd.y, p.z + crowd.z, 1.0f}, moved);
+            emitter.Emit(at + 3, moved);
         }
     }
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * nreg);
+}
+
+// ---- the people's programs
+
+// The joint count the set-up programs took from ITOP, by program (0 the
+// ordinary, 1 the shadow).
+std::uint32_t s_SkinJoints[2] = {0, 0};
+
+template <int Which>
+void SkinSetup(const KvoVuCall&, void*) {
+    s_SkinJoints[Which] = kvoVifRead(1, KVO_VIF_ITOP) & 0x3FF;
+}
+
+// The joint matrices of a batch, each read from VU memory when first used.
+class JointCache {
+public:
+    JointCache(const KvoVuCall& call, std::uint32_t at, std::uint32_t count) : m_Call(call), m_At(at), m_Count(count) {}
+    // The joint's rows, null for one beyond the count.
+    const Rows* Get(std::uint32_t joint) {
+        if (joint >= m_Count || joint >= kMax) return nullptr;
+        if (!(m_Loaded[joint / 64] >> (joint % 64) & 1)) {
+            m_Rows[joint].Load(m_Call, m_At + 4 * joint);
+            m_Loaded[joint / 64] |= 1ull << (joint % 64);
+        }
+        return &m_Rows[joint];
+    }
+
+private:
+    static constexpr std::uint32_t kMax = 128;
+    const KvoVuCall& m_Call;
+    std::uint32_t m_At, m_Count;
+    std::uint64_t m_Loaded[2] = {0, 0};
+    Rows m_Rows[kMax];
+};
+
+// The batch programs work on the batch of each MSCNT; entered by MSCAL
+// (program 1 jumping to them after the set-up) they wait for the first.
+//
+// Program 27: hard-skinned vertices {ST V2-16, normal V3-8, position V4-32
+// with the joint's index in w}, each moved by its joint (from 36) and then
+// lit and transformed as the lit path does.
+void HardSkinBatch(const KvoVuCall& call, void*) {
+    // Entered through program 1 it only waits for its first batch.
+    if (!call.resumed) return;
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kHardBufferSize)) return;
+    JointCache joints(call, kAddrHardJoints, s_SkinJoints[0]);
+    const Constants k(call);
+    VertexEmitter emitter(call, kLit, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], normal[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, normal);
+        V4 p = LoadFloats(call, at + 2);
+        const auto joint = static_cast<std::uint32_t>(p.w < 0.0f ? 0.0f : p.w);
+        V4 n{normal[0] / 127.0f, normal[1] / 127.0f, normal[2] / 127.0f, 0.0f};
+        p.w = 1.0f;
+        if (const Rows* m = joints.Get(joint)) {
+            p = m->Mul(p);
+            n = m->Mul(n);
+        }
+        const std::int32_t second[4] = {0, 0, normal[2] & 1, 0};
+        Vertex v;
+        Transform(k, kLit, st, second, V4{p.x, p.y, p.z, 1.0f}, v, &n);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
+}
+
+// Program 36: the projected shadow of hard-skinned positions {V4-32, w the
+// joint's index, plus 256 for a vertex that closes no triangle}: each moved
+// by its joint (from 30) and sent through the shadow matrices at 5-12 as
+// XYZF2 alone (the colour was set before).
+void HardShadowBatch(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop > static_cast<std::uint32_t>(kHardBufferSize)) return;
+    JointCache joints(call, kAddrShadowJoints, s_SkinJoints[1]);
+    const Constants k(call);
+    VertexEmitter emitter(call, kTextured, 1);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i;
+        V4 p = LoadFloats(call, at);
+        float w = p.w < 0.0f ? 0.0f : p.w;
+        const bool draw = w < 256.0f;
+        if (!draw) w -= 256.0f;
+        const auto joint = static_cast<std::uint32_t>(w);
+        p.w = 1.0f;
+        if (const Rows* m = joints.Get(joint)) p = m->Mul(p);
+        const std::int32_t st[2] = {0, 0};
+        const std::int32_t second[4] = {0, 0, draw ? 1 : 0, 0};
+        Vertex v;
+        Transform(k, kTextured, st, second, V4{p.x, p.y, p.z, 1.0f}, v);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop));
+}
+
+// Program 28: soft-skinned vertices {ST V2-16, normal V3-16 (x 4096, the
+// draw flag in bit 0 of z), position V3-16 (x 16)}, as VU0 left them, lit
+// and transformed as the lit path does.
+void SoftSkinBatch(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kBufferSize)) return;
+    const Constants k(call);
+    VertexEmitter emitter(call, kLit, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], normal[4], pos[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, normal);
+        LoadInts(call, at + 2, pos);
+        const V4 n{normal[0] / 4096.0f, normal[1] / 4096.0f, normal[2] / 4096.0f, 0.0f};
+        const std::int32_t second[4] = {0, 0, normal[2] & 1, 0};
+        Vertex v;
+        Transform(k, kLit, st, second, V4{pos[0] / 16.0f, pos[1] / 16.0f, pos[2] / 16.0f, 1.0f}, v, &n);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
 }
 
 void Nothing(const KvoVuCall&, void*) {}
@@ -233,6 +405,12 @@ KvoVuRoutine Routine(int id) {
     case 9: return &Batch<kTextured>;
     case 10: return &Batch<kSphere>;
     case 12: return &Batch<kLit>;
+    case 26: return &SkinSetup<0>;
+    case 35: return &SkinSetup<1>;
+    case 27: return &HardSkinBatch;
+    case 28: return &SoftSkinBatch;
+    case 29: return &Nothing;
+    case 36: return &HardShadowBatch;
     case 49: return &Batch<kDoubled>;
     default: return nullptr;
     }

@@ -38,11 +38,26 @@
 // Each program turns the vertices in place into ST (s/w, t/w, 1/w), RGBAQ
 // and XYZF2 (X, Y 12.4, Z 24-bit, F the fog) and kicks the batch.
 //
+// The people's hard-skinned programs run in their own layout (BASE 0x15C,
+// OFFSET 0xA7: batches of up to 55 vertices; 0x156 for the shadows) and
+// find their joints' matrices (4 quadwords each, the skeleton's root left
+// out) from 36 (ordinary) or 30 (shadow), as many as ITOP said at the
+// set-up. Set-up 26 with batch program 27: vertex streams ST V2-16, normal
+// V3-8, position V4-32 (floats in the joint's space, w the joint), moved by
+// the joint and lit as program 12 lights. Set-up 35 with batch program 36:
+// positions alone (w the joint, plus 256 for a vertex that closes no
+// triangle) moved by the joint and sent through the shadow matrices that
+// stand at 5-12 as XYZF2; the shadow colour is set before. Set-up 29 with
+// batch program 28, in the renderer's layout: the soft-skinned vertices as
+// VU0 left them, {ST V2-16, normal V3-16 (x 4096, the draw flag in bit 0 of
+// z), position V3-16 (x 16)}, lit as program 12 lights.
+//
 // Programs: 0 and 3 start-up (nothing to do), 1 runs the program whose
 // address is in quadword 14; batch programs (set-up programs do nothing):
 //   5  untextured, scissor          7  textured, back-face culling
 //   9  textured, scissor            10 textured, scissor, sphere culling
 //   12 lit textured                 49 program 9 over doubled vertices
+//   26/27 hard-skinned, 35/36 hard-skinned shadows, 29/28 soft-skinned (above)
 // Scissor drops a triangle wholly outside one side of the guard window or
 // with a vertex behind the near plane (clip z < -w); back-face culling drops
 // a triangle that turns clockwise on screen (the strip's alternate triangles
@@ -73,6 +88,11 @@ enum : int {
     kAddrAmbient = 35,
     kBufferBase = 50,
     kBufferSize = 241,
+    kAddrShadowJoints = 30,
+    kAddrHardJoints = 36,
+    kHardBufferBase = 0x15C,
+    kShadowBufferBase = 0x156,
+    kHardBufferSize = 0xA7,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

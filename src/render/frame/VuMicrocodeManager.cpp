@@ -4,6 +4,7 @@
 #include "platform/dma/Dma.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/vu/VuMemory.h"
+#include "platform/vu/programs/Vu0Programs.h"
 #include "platform/vu/programs/Vu1Programs.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/VuText.h"
@@ -50,7 +51,10 @@ void RegisterRoutines() {
         if (routine == nullptr) routine = &ProgramNotWritten;
         kvoVuRegisterRoutine(1, VuText::kSetA, p.id, routine);
     }
-    for (const VuProgramRecord& p : VuText::kSetBPrograms) kvoVuRegisterRoutine(0, VuText::kSetB, p.id, &ProgramNotWritten);
+    for (const VuProgramRecord& p : VuText::kSetBPrograms) {
+        KvoVuRoutine routine = Vu0Programs::Routine(p.id);
+        kvoVuRegisterRoutine(0, VuText::kSetB, p.id, routine != nullptr ? routine : &ProgramNotWritten);
+    }
     kvoVuRegisterRoutine(0, VuText::kImage1, 0, &ProgramNotWritten);
     kvoVuRegisterRoutine(0, VuText::kImage2, 0, &ProgramNotWritten);
 }

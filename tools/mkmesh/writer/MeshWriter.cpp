@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -168,7 +169,8 @@ void Add(float a[3], const float b[3]) {
 }
 
 // A box round the segment from p to q, `half` wide, with outward normals.
-void Limb(MeshBuilder& out, const float p[3], const float q[3], float half, const std::uint8_t rgba[4]) {
+void Limb(MeshBuilder& out, const float p[3], const float q[3], float half, const std::uint8_t rgba[4],
+          int joint = 0, const std::function<void(MeshVertex&)>& texture = {}) {
     float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (len < 1e-3f) return;
@@ -195,6 +197,8 @@ void Limb(MeshBuilder& out, const float p[3], const float q[3], float half, cons
         v.s = su > 0 ? 1.0f : 0.0f;
         v.t = sw > 0 ? 1.0f : 0.0f;
         std::memcpy(v.rgba, rgba, 4);
+        v.joint = joint;
+        if (texture) texture(v);
         return v;
     };
     // Four sides along the segment and the two ends.
@@ -215,7 +219,8 @@ void Limb(MeshBuilder& out, const float p[3], const float q[3], float half, cons
 
 }  // namespace
 
-bool MeshBuilder::Humanoid(const std::string& skeletonFile, Layout layout, MeshBuilder& out, std::string* error) {
+bool MeshBuilder::Humanoid(const std::string& skeletonFile, Layout layout, MeshBuilder& out, std::string* error,
+                           const HumanoidParts* parts) {
     std::ifstream in(skeletonFile);
     if (!in) {
         if (error) *error = "cannot read " + skeletonFile;
@@ -254,23 +259,37 @@ bool MeshBuilder::Humanoid(const std::string& skeletonFile, Layout layout, MeshB
     }
     out = MeshBuilder(layout);
     const std::uint8_t kit[4] = {0x80, 0x80, 0x80, 0x80};
+    std::map<std::string, int> index;
+    for (std::size_t i = 0; i < order.size(); ++i) index[order[i]] = static_cast<int>(i) + 1;
+    if (parts != nullptr && parts->jointPositions != nullptr) {
+        parts->jointPositions->assign(order.size() + 1, {0.0f, 0.0f, 0.0f});
+        for (const std::string& name : order) (*parts->jointPositions)[static_cast<std::size_t>(index[name])] = at[name];
+    }
+    const float thick = parts != nullptr ? parts->thickness : 1.0f;
+    auto keep = [&](const std::string& bone) { return parts == nullptr || !parts->keep || parts->keep(bone); };
+    auto texture = [&](const std::string& bone) {
+        return parts != nullptr && parts->texture ? std::function<void(MeshVertex&)>([&, bone](MeshVertex& v) {
+            parts->texture(v, bone);
+        })
+                                                  : std::function<void(MeshVertex&)>();
+    };
     for (const std::string& name : order) {
         const Joint& j = joints[name];
         auto parent = at.find(j.parent);
-        if (parent == at.end()) continue;
+        if (parent == at.end() || !keep(name)) continue;
         // Thicker in the body, thinner in the arms.
         float half = 5.0f;
         if (name.find("Spine") != std::string::npos || name == "Chest") half = 13.0f;
         if (name == "Neck") half = 4.0f;
         if (name.find("Thigh") != std::string::npos || name.find("Calf") != std::string::npos) half = 7.0f;
         if (name.find("Arm") != std::string::npos || name.find("Forearm") != std::string::npos) half = 4.5f;
-        Limb(out, parent->second.data(), at[name].data(), half, kit);
+        Limb(out, parent->second.data(), at[name].data(), half * thick, kit, index[j.parent], texture(name));
     }
     // The head: a box above the neck.
-    if (auto head = at.find("Head"); head != at.end()) {
+    if (auto head = at.find("Head"); head != at.end() && keep("HeadBox")) {
         const float base[3] = {head->second[0], head->second[1], head->second[2]};
         const float top[3] = {base[0], base[1] + 22.0f, base[2]};
-        Limb(out, base, top, 10.0f, kit);
+        Limb(out, base, top, 10.0f * thick, kit, index["Head"], texture("HeadBox"));
     }
     return true;
 }

@@ -1,0 +1,27 @@
+// The VU0 programs of program set B that skin the people's soft meshes, as
+// host routines. A call works on one pair record at the quadword address it
+// is given (call.itops) and leaves the pair's 24 output bytes there: per
+// vertex its normal (x 4096, the draw flag in bit 0 of z) then its position
+// (x 16) as signed 16-bit triples. The joint matrices stand from address 0,
+// four quadwords each, as many as VI01 says; a joint reference beyond them
+// leaves the vertex where it is.
+//   13, 14  layout 0: an 80-byte record {joints a0 a1 b0 b1, weights as
+//           bytes of 255, 8 bytes unused}, then per vertex {position x, y,
+//           z, 1} and {normal x, y, z, draw} as floats
+//   15, 16  layout 2: a 48-byte record {four joints, position x 16 and
+//           normal x 4096 as 16-bit values (draw flag in bit 0 of the
+//           normal's z)} for the first vertex, the eight weights (of 65535),
+//           then the second vertex like the first
+// Each layout's two entries are called in turn, two pairs in flight.
+#pragma once
+
+#include "platform/vu/VuMemory.h"
+
+namespace Vu0Programs {
+
+enum : int { kLayout0Even = 13, kLayout0Odd = 14, kLayout2Even = 15, kLayout2Odd = 16 };
+
+// The routine of program `id` of set B, or null for a program not written.
+KvoVuRoutine Routine(int id);
+
+}  // namespace Vu0Programs

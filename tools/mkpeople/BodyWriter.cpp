@@ -1,0 +1,344 @@
+#include "mkpeople/BodyWriter.h"
+
+#include "common/DataFormats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+namespace H = DataFormat::HardMesh;
+namespace S = DataFormat::SoftMesh;
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutFloat(std::vector<std::uint8_t>& out, float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    Put32(out, v);
+}
+void Put16(std::vector<std::uint8_t>& out, std::int32_t v) {
+    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+    out.push_back(static_cast<std::uint8_t>(u));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Pad16(std::vector<std::uint8_t>& out) {
+    while (out.size() % 16 != 0) out.push_back(0);
+}
+std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+std::uint32_t Code(std::uint32_t format, std::uint32_t count, std::uint32_t address) {
+    return format << 24 | (count & 0xFF) << 16 | H::kTopsRelative | address;
+}
+
+std::vector<std::uint8_t> HardPackets(const MeshBuilder& b, const std::vector<std::array<float, 3>>& bind, bool shadow) {
+    std::vector<std::uint8_t> p;
+    for (const auto& batch : b.Batches()) {
+        const auto n = static_cast<std::uint32_t>(batch.size());
+        if (!shadow) {
+            Put32(p, Code(H::kUnpackV2_16, n, 0));
+            for (const auto& v : batch) {
+                Put16(p, Round(v.v.s * 4096.0f));
+                Put16(p, Round(v.v.t * 4096.0f));
+            }
+            Pad16(p);
+            Put32(p, Code(H::kUnpackV3_8, n, 1));
+            for (const auto& v : batch) {
+                p.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(Round(v.v.nx * 127.0f))));
+                p.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(Round(v.v.ny * 127.0f))));
+                const int z = (Round(v.v.nz * 127.0f) & ~1) | (v.draw ? 1 : 0);
+                p.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(z)));
+            }
+            Pad16(p);
+        }
+        Put32(p, Code(H::kUnpackV4_32, n, shadow ? 0 : 2));
+        for (const auto& v : batch) {
+            const int j = std::max(v.v.joint, 1);
+            const std::array<float, 3> at = static_cast<std::size_t>(j) < bind.size() ? bind[std::size_t(j)]
+                                                                                    : std::array<float, 3>{0, 0, 0};
+            PutFloat(p, v.v.x - at[0]);
+            PutFloat(p, v.v.y - at[1]);
+            PutFloat(p, v.v.z - at[2]);
+            float w = static_cast<float>(j - 1);
+            if (shadow && !v.draw) w += H::kNoDrawJoint;
+            PutFloat(p, w);
+        }
+        Pad16(p);
+    }
+    return p;
+}
+
+}  // namespace
+
+int TriangleCount(const MeshBuilder& b) {
+    int n = 0;
+    for (const auto& batch : b.Batches())
+        for (const auto& v : batch) n += v.draw ? 1 : 0;
+    return n;
+}
+
+std::vector<std::uint8_t> WriteHardMesh(const std::vector<HardSubMeshSource>& subs,
+                                        const std::vector<std::array<float, 3>>& bind, bool shadow,
+                                        std::uint32_t unitScale) {
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (const HardSubMeshSource& s : subs) packets.push_back(HardPackets(*s.builder, bind, shadow));
+    std::vector<std::uint8_t> out;
+    Put32(out, 0);
+    Put32(out, static_cast<std::uint32_t>(subs.size()));
+    Put32(out, shadow ? H::kFlagShadow : 0);
+    Put32(out, unitScale);
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        Put32(out, static_cast<std::uint32_t>(packets[i].size()));
+        Put32(out, offset);
+        char name[H::kNameBytes] = {};
+        std::snprintf(name, sizeof name, "%s", subs[i].name.c_str());
+        out.insert(out.end(), name, name + H::kNameBytes);
+        offset += static_cast<std::uint32_t>(packets[i].size());
+    }
+    for (const auto& p : packets) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<std::uint8_t> WriteSoftMesh(const std::vector<SoftSubMeshSource>& subs, int layout, float unitScale) {
+    std::uint32_t total = 0;
+    for (const auto& s : subs) total += static_cast<std::uint32_t>(s.vertices.size());
+    std::vector<std::uint8_t> out;
+    Put32(out, total);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, static_cast<std::uint32_t>(subs.size()));
+    Put32(out, layout == 2 ? S::kFlagsLayout2 : 0);
+    PutFloat(out, unitScale);
+    out.resize(S::kHeaderBytes, 0);
+    std::uint32_t first = 0;
+    for (const auto& s : subs) {
+        std::uint8_t d[S::kDescriptorBytes] = {};
+        const auto count = static_cast<std::uint16_t>(s.vertices.size());
+        std::memcpy(d + S::kDescriptorCountOffset, &count, 2);
+        const auto at = static_cast<std::uint16_t>(first);
+        std::memcpy(d + S::kDescriptorFirstOffset, &at, 2);
+        out.insert(out.end(), d, d + S::kDescriptorBytes);
+        first += count;
+    }
+    auto joint = [](const SoftVertex& v, int i) { return static_cast<std::uint8_t>(std::clamp(v.joints[i], 0, 255)); };
+    for (const auto& s : subs)
+        for (std::size_t i = 0; i + 1 < s.vertices.size() || i < s.vertices.size(); i += 2) {
+            const SoftVertex& a = s.vertices[i];
+            const SoftVertex& b = i + 1 < s.vertices.size() ? s.vertices[i + 1] : s.vertices[i];
+            if (layout == 2) {
+                auto vertex = [&](const SoftVertex& v) {
+                    for (int k = 0; k < 4; ++k) out.push_back(joint(v, k));
+                    Put16(out, Round(v.v.x * S::kPositionScale));
+                    Put16(out, Round(v.v.y * S::kPositionScale));
+                    Put16(out, Round(v.v.z * S::kPositionScale));
+                    Put16(out, Round(v.v.nx * S::kNormalScale));
+                    Put16(out, Round(v.v.ny * S::kNormalScale));
+                    Put16(out, (Round(v.v.nz * S::kNormalScale) & ~1) | (v.draw ? 1 : 0));
+                };
+                vertex(a);
+                for (const SoftVertex* v : {&a, &b})
+                    for (int k = 0; k < 4; ++k) PutU16(out, static_cast<std::uint32_t>(Round(v->weights[k] * 65535.0f)));
+                vertex(b);
+            } else {
+                out.push_back(joint(a, 0));
+                out.push_back(joint(a, 1));
+                out.push_back(joint(b, 0));
+                out.push_back(joint(b, 1));
+                for (const SoftVertex* v : {&a, &b})
+                    for (int k = 0; k < 2; ++k)
+                        out.push_back(static_cast<std::uint8_t>(std::clamp(Round(v->weights[k] * 255.0f), 0, 255)));
+                for (int k = 0; k < 8; ++k) out.push_back(0);
+                for (const SoftVertex* v : {&a, &b}) {
+                    PutFloat(out, v->v.x);
+                    PutFloat(out, v->v.y);
+                    PutFloat(out, v->v.z);
+                    PutFloat(out, 1.0f);
+                    PutFloat(out, v->v.nx);
+                    PutFloat(out, v->v.ny);
+                    PutFloat(out, v->v.nz);
+                    PutFloat(out, v->draw ? 1.0f : 0.0f);
+                }
+            }
+        }
+    for (const auto& s : subs)
+        for (const auto& v : s.vertices) {
+            Put16(out, Round(v.v.s * 4096.0f));
+            Put16(out, Round(v.v.t * 4096.0f));
+        }
+    for (const auto& s : subs) {
+        char name[S::kNameBytes] = {};
+        std::snprintf(name, sizeof name, "%s", s.name.c_str());
+        out.insert(out.end(), name, name + S::kNameBytes);
+    }
+    return out;
+}
+
+namespace {
+
+// A body mesh: its file name stem, the bones it wears, the sub-mesh name
+// the dressing patterns look for and the kit region of its texture
+// coordinates (texels of the 256 x 256 kit pictures).
+struct BodyPart {
+    const char* name;
+    std::vector<const char*> bones;
+    const char* subMesh;
+    float u0, v0, u1, v1;
+};
+
+const BodyPart kHighParts[] = {
+    {"SHIRT_TORSO", {"Spine", "Spine1", "Chest", "Neck", "L_Clavicle", "R_Clavicle"}, "SHIRT_SHORTS", 0, 0, 256, 154},
+    {"SHORTS_SHIRT_IN", {"L_Thigh", "R_Thigh", "L_Calf", "R_Calf"}, "SHIRT_SHORTS", 0, 154, 256, 256},
+    {"LF_SSLEEVE", {"L_UpperArm", "L_ArmTwist"}, "SLEEVE_SOCKS", 0, 0, 88, 128},
+    {"RT_SSLEEVE", {"R_UpperArm", "R_ArmTwist"}, "SLEEVE_SOCKS", 88, 0, 176, 128},
+    {"LF_ARM", {"L_Forearm", "L_Wrist"}, "W_M_SKIN", 0, 0, 64, 64},
+    {"RT_ARM", {"R_Forearm", "R_Wrist"}, "W_M_SKIN", 0, 0, 64, 64},
+    {"LF_MID_LEG", {"L_Ankle"}, "SLEEVE_SOCKS", 176, 0, 216, 256},
+    {"RT_MID_LEG", {"R_Ankle"}, "SLEEVE_SOCKS", 216, 0, 256, 256},
+    {"LF_BOOT", {"L_Foot"}, "BOOT", 0, 0, 64, 64},
+    {"RT_BOOT", {"R_Foot"}, "BOOT", 0, 0, 64, 64},
+    {"HEAD", {"Head", "HeadBox"}, "W_M_SKIN", 0, 0, 64, 64},
+};
+const BodyPart kLowParts[] = {
+    {"TORSO_LOW", {"Spine1", "Chest", "Head", "HeadBox"}, "SHIRT_SHORTS", 0, 0, 256, 154},
+    {"SHORTS_SHIRT_IN_LOW", {"L_Calf", "R_Calf"}, "SHIRT_SHORTS", 0, 154, 256, 256},
+    {"SSLEEVES_LOW", {"L_ArmTwist", "R_ArmTwist"}, "SLEEVE_SOCKS", 0, 0, 176, 128},
+    {"ARMS_LOW", {"L_Forearm", "R_Forearm", "L_Wrist", "R_Wrist"}, "W_M_SKIN", 0, 0, 64, 64},
+    {"MID_LEGS_LOW", {"L_Ankle", "R_Ankle"}, "SLEEVE_SOCKS", 176, 0, 256, 256},
+};
+const BodyPart kLowestParts[] = {
+    {"PLAYER_4N", {"Chest", "HeadBox", "L_Calf", "R_Calf", "L_Ankle"}, "SHIRT_SHORTS", 0, 0, 256, 256},
+};
+const std::vector<const char*> kShadowBones = {"Chest", "L_Calf", "R_Calf", "L_Ankle", "R_Ankle"};
+
+struct Level {
+    const char* suffix;
+    const BodyPart* parts;
+    std::size_t count;
+    float thickness;
+    int budget;
+};
+const Level kLevels[4] = {
+    {"_high", kHighParts, std::size(kHighParts), 1.0f, 1200},
+    {"_mid", kHighParts, std::size(kHighParts), 1.0f, 600},
+    {"_low", kLowParts, std::size(kLowParts), 1.05f, 250},
+    {"_4N", kLowestParts, std::size(kLowestParts), 1.1f, 60},
+};
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::fprintf(stderr, "mkpeople: cannot write %s\n", path.string().c_str());
+    return static_cast<bool>(out);
+}
+
+HumanoidParts Parts(const std::vector<const char*>& bones, float thickness, float u0, float v0, float u1, float v1,
+                    std::vector<std::array<float, 3>>* joints) {
+    HumanoidParts p;
+    const std::set<std::string> keep(bones.begin(), bones.end());
+    p.keep = [keep](const std::string& bone) { return keep.count(bone) != 0; };
+    p.thickness = thickness;
+    p.texture = [=](MeshVertex& v, const std::string&) {
+        v.s = (u0 + v.s * (u1 - u0)) / 256.0f;
+        v.t = (v0 + v.t * (v1 - v0)) / 256.0f;
+    };
+    p.jointPositions = joints;
+    return p;
+}
+
+// The soft hands: a box on each wrist, its near end blended between the
+// forearm and the wrist, padded to a multiple of four vertices.
+bool SoftHands(const std::string& skeleton, std::vector<SoftSubMeshSource>& out, std::string* error) {
+    for (const char* side : {"L_", "R_"}) {
+        std::vector<std::array<float, 3>> joints;
+        const std::string hand = std::string(side) + "Hand";
+        HumanoidParts parts = Parts({hand.c_str()}, 1.2f, 0, 0, 64, 64, &joints);
+        MeshBuilder b(MeshBuilder::kLit);
+        if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, error, &parts)) return false;
+        SoftSubMeshSource sub;
+        sub.name = "W_M_SKIN";
+        const int wrist = b.Batches().empty() || b.Batches()[0].empty() ? 0 : b.Batches()[0][0].v.joint;
+        for (const auto& batch : b.Batches())
+            for (const auto& bv : batch) {
+                SoftVertex v;
+                v.v = bv.v;
+                v.draw = bv.draw;
+                v.joints[0] = bv.v.joint;
+                v.joints[1] = wrist > 1 ? wrist - 1 : wrist;  // the forearm's twist
+                const float far = std::clamp((bv.v.y - joints[std::size_t(bv.v.joint)][1]) / -8.0f, 0.0f, 1.0f);
+                v.weights[0] = 0.5f + 0.5f * far;
+                v.weights[1] = 1.0f - v.weights[0];
+                sub.vertices.push_back(v);
+            }
+        while (sub.vertices.size() % 4 != 0) {
+            sub.vertices.push_back(sub.vertices.back());
+            sub.vertices.back().draw = false;
+        }
+        out.push_back(std::move(sub));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteBodies(const std::string& skeleton, const std::string& dir) {
+    const std::filesystem::path root = std::filesystem::path(dir) / "resources/entity/player/bodies";
+    std::string error;
+    for (const Level& level : kLevels) {
+        int triangles = 0;
+        for (std::size_t i = 0; i < level.count; ++i) {
+            const BodyPart& part = level.parts[i];
+            std::vector<std::array<float, 3>> joints;
+            HumanoidParts parts = Parts(part.bones, level.thickness, part.u0, part.v0, part.u1, part.v1, &joints);
+            MeshBuilder b(MeshBuilder::kLit);
+            if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts)) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
+            triangles += TriangleCount(b);
+            // The far levels' names carry their level already.
+            const std::string stem = std::string(part.name) + (&level - kLevels < 2 ? level.suffix : "");
+            if (!WriteFile(root / (stem + ".hsm"),
+                           WriteHardMesh({{part.subMesh, &b}}, joints, false)))
+                return false;
+        }
+        // The soft fists at the two near levels; the far ones have none.
+        std::vector<SoftSubMeshSource> hands;
+        if (&level - kLevels < 2 && !SoftHands(skeleton, hands, &error)) {
+            std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+            return false;
+        }
+        for (std::size_t h = 0; h < hands.size(); ++h) {
+            triangles += static_cast<int>(hands[h].vertices.size()) - 2;
+            if (!WriteFile(root / (std::string(h == 0 ? "LF_FIST" : "RT_FIST") + level.suffix + ".ssm"),
+                           WriteSoftMesh({hands[h]}, h == 0 ? 0 : 2)))
+                return false;
+        }
+        if (triangles > level.budget) {
+            std::fprintf(stderr, "mkpeople: level %s has %d triangles, more than %d\n", level.suffix, triangles,
+                         level.budget);
+            return false;
+        }
+        std::vector<std::array<float, 3>> joints;
+        HumanoidParts parts = Parts(kShadowBones, 1.0f, 0, 0, 1, 1, &joints);
+        MeshBuilder shadow(MeshBuilder::kLit);
+        if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, shadow, &error, &parts)) return false;
+        if (TriangleCount(shadow) > 64) {
+            std::fprintf(stderr, "mkpeople: the shadow has %d triangles, more than 64\n", TriangleCount(shadow));
+            return false;
+        }
+        if (!WriteFile(root / (std::string("SHADOW") + level.suffix + ".sha"), WriteHardMesh({{"SHADOW", &shadow}}, joints, true)))
+            return false;
+    }
+    return true;
+}
