@@ -2,6 +2,9 @@
 
 #include "tools/common/DataFormats.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -52,6 +55,9 @@ std::string PackCheckDirectory(const std::uint8_t* d, std::uint64_t size) {
     const std::uint64_t indexSize = Get32(d + F::kIndexSizeOffset);
     const std::uint64_t tablesStart = F::kHeaderSize + groups * F::kGroupRecordSize;
     const std::uint64_t indexStart = tablesStart + tables;
+    // Without numbered groups there are no record tables: the name index
+    // starts right after the header.
+    if (groups == 0 && tables != 0) return "record tables without numbered groups: the name index does not start after the header";
     if (indexStart + indexSize > size) return "the directory runs past the end of the pack";
     for (int i = 0; i < 2; ++i)
         if (!Terminated(d + F::kPrefixOffset[i], F::kPrefixSize)) return "a root prefix has no terminator";
@@ -79,6 +85,8 @@ std::string PackCheckDirectory(const std::uint8_t* d, std::uint64_t size) {
     std::vector<bool> boundary(std::size_t(indexSize) + 1, false);
     std::vector<std::pair<std::uint64_t, std::size_t>> skips;  // target, entry number
     std::vector<std::pair<std::uint64_t, std::string>> entries;  // offset, key
+    std::vector<std::uint32_t> shares;  // each entry's shared prefix
+    std::vector<bool> skipped;          // whether it has a skip
     std::string key, previous;
     for (std::uint64_t at = 0; at < indexSize;) {
         const std::size_t n = entries.size();
@@ -103,8 +111,14 @@ std::string PackCheckDirectory(const std::uint8_t* d, std::uint64_t size) {
         }
         if (n > 0 && !(previous < key))
             return Entry(n, at, Shown(key, d), ("does not sort after \"" + Shown(previous, d) + "\"").c_str());
+        // A name without an extension code cannot be the beginning of the
+        // next: a lookup of it would stop inside the longer one.
+        if (n > 0 && static_cast<unsigned char>(previous.back()) >= 32 && key.compare(0, previous.size(), previous) == 0)
+            return Entry(n, at, Shown(key, d), ("begins with the whole name before it, \"" + Shown(previous, d) + "\"").c_str());
         const std::uint64_t skip = std::uint64_t(e[F::kEntrySkipOffset]) | std::uint64_t(e[F::kEntrySkipOffset + 1]) << 8;
         if (skip) skips.push_back({at + skip, n});
+        shares.push_back(shared);
+        skipped.push_back(skip != 0);
         boundary[std::size_t(at)] = true;
         entries.push_back({at, key});
         previous = key;
@@ -113,6 +127,17 @@ std::string PackCheckDirectory(const std::uint8_t* d, std::uint64_t size) {
     for (const auto& [target, n] : skips)
         if (target >= indexSize || !boundary[std::size_t(target)])
             return Entry(n, entries[n].first, Shown(entries[n].second, d), "its skip does not land on an entry");
+    // An entry without a skip has no later entry sharing less of its name:
+    // a lookup that passes it would walk every entry after it.
+    std::uint32_t least = UINT32_MAX;
+    std::size_t lastWithout = entries.size();
+    for (std::size_t n = entries.size(); n-- > 0;) {
+        if (!skipped[n] && least < shares[n]) lastWithout = n;
+        least = std::min(least, shares[n]);
+    }
+    if (lastWithout < entries.size())
+        return Entry(lastWithout, entries[lastWithout].first, Shown(entries[lastWithout].second, d),
+                     "has no skip though a later entry shares less of its name");
 
     // Each first-character class starts on an entry of its class that shares nothing.
     for (std::uint32_t c = 0; c < F::kClassCount; ++c) {

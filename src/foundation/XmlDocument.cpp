@@ -74,10 +74,14 @@ bool WalkTree(const Layout& l, std::size_t root, Visit visit) {
                 if (kind != CmlF::kKindNone || value + CmlF::kNodeHeaderSize > end) return false;
                 pending.push_back({value, end});
             } else if (kind != CmlF::kKindNone) {
-                // Every value, a stored number too, is also read as text:
-                // it needs a NUL inside the node.
-                std::size_t least = kind == CmlF::kKindInt || kind == CmlF::kKindFloat ? 4 : 1;
-                if (value + least > end || !std::memchr(l.bytes + value, 0, end - value)) return false;
+                // A stored number is its four bytes (read as text, it is
+                // given its own text); any other value is text and needs a
+                // NUL inside the node.
+                if (kind == CmlF::kKindInt || kind == CmlF::kKindFloat) {
+                    if (value + 4 > end) return false;
+                } else if (value + 1 > end || !std::memchr(l.bytes + value, 0, end - value)) {
+                    return false;
+                }
             }
             visit(at);
             if (last) break;

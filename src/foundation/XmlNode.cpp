@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +54,24 @@ bool RunMatchesAt(const char* p, const char* n) {
 }
 
 // A decimal integer with the standard conversion's rules, clamped to int.
+// A stored number as text, for the readers that take every value as text.
+// The stored bytes hold no terminator of their own; the text lives in a
+// small ring of buffers of the calling thread, so a pointer stays good for
+// the next few such values read.
+const char* StoredNumberText(int kind, std::uint32_t bits) {
+    thread_local char ring[8][32];
+    thread_local unsigned next = 0;
+    char* text = ring[next++ % 8];
+    if (kind == F::kKindInt) {
+        std::snprintf(text, sizeof ring[0], "%d", int(std::int32_t(bits)));
+    } else {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        std::snprintf(text, sizeof ring[0], "%.9g", double(f));
+    }
+    return text;
+}
+
 int TextToInt(const char* text) {
     if (!text) return 0;
     errno = 0;
@@ -107,7 +126,9 @@ const char* XmlNode::NodeName() const {
 }
 
 const char* XmlNode::NodeValue() const {
-    if (Kind() == F::kKindNone) return "";
+    const int kind = Kind();
+    if (kind == F::kKindNone) return "";
+    if (kind == F::kKindInt || kind == F::kKindFloat) return StoredNumberText(kind, NodeGet32(ValueAddress()));
     return reinterpret_cast<const char*>(ValueAddress());
 }
 
@@ -191,7 +212,9 @@ XmlNode* XmlNode::GetAttribute(const char* name) const {
 }
 
 const char* XmlNode::AttributeValue() const {
-    if (Kind() == F::kKindNone) return nullptr;
+    const int kind = Kind();
+    if (kind == F::kKindNone) return nullptr;
+    if (kind == F::kKindInt || kind == F::kKindFloat) return StoredNumberText(kind, NodeGet32(Bytes() + F::kNodeValueOffset));
     return reinterpret_cast<const char*>(Bytes() + F::kNodeValueOffset);
 }
 

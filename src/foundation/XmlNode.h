@@ -26,8 +26,9 @@ public:
     XmlNode();
 
     const char* NodeName() const;
-    // The value as text: empty for a node without a value, else the value's
-    // address (raw bytes for a stored integer or float).
+    // The value as text: empty for a node without a value; a stored integer
+    // or float as its own text (in a buffer of the calling thread that the
+    // next few such reads reuse), else the value's address.
     const char* NodeValue() const;
     const char* NodeStringValue() const;
     // A stored integer (float) as it is; any other kind converts the text.

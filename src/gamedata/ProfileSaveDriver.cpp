@@ -32,10 +32,39 @@ ProfileSaveDriver::Result ProfileSaveDriver::LoadProfile() {
     return RESULT_OK;
 }
 
+namespace {
+
+// The customisation file is the buffer as it is, except that its last four
+// bytes, unused (0xff) unless the records fill the buffer to its end, carry
+// a check word of the bytes before them. A file whose last word is 0xffffffff
+// has no check (a full buffer's records, or a save made before the check).
+constexpr std::uint32_t kCheckAt = StatsDatabase::kCustomisationBufferSize - 4;
+constexpr std::uint32_t kNoCheck = 0xFFFFFFFFu;
+
+std::uint32_t CheckWord(const std::uint8_t* bytes) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint32_t i = 0; i < kCheckAt; ++i) h = (h ^ bytes[i]) * 16777619u;
+    return h == kNoCheck ? kNoCheck - 1 : h;
+}
+
+std::uint32_t StoredWord(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[kCheckAt]) | std::uint32_t(bytes[kCheckAt + 1]) << 8 |
+           std::uint32_t(bytes[kCheckAt + 2]) << 16 | std::uint32_t(bytes[kCheckAt + 3]) << 24;
+}
+
+}  // namespace
+
 ProfileSaveDriver::Result ProfileSaveDriver::SaveCustomisation() {
     const std::uint8_t* buffer = gStatsDatabase.GetCustomisationBuffer();
     if (!buffer) return RESULT_WRITE_FAILED;
-    const int result = kvoMcWriteFile(kCustomisationFile, buffer, StatsDatabase::kCustomisationBufferSize);
+    const std::size_t size = StatsDatabase::kCustomisationBufferSize;
+    std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[size]);
+    std::memcpy(file.get(), buffer, size);
+    if (StoredWord(file.get()) == kNoCheck) {
+        const std::uint32_t check = CheckWord(file.get());
+        for (int k = 0; k < 4; ++k) file[kCheckAt + std::uint32_t(k)] = std::uint8_t(check >> (8 * k));
+    }
+    const int result = kvoMcWriteFile(kCustomisationFile, file.get(), size);
     if (result == KVO_MC_OK) return RESULT_OK;
     kvoPrintf("ProfileSaveDriver: the customisations were not saved (%d)\n", result);
     return result == KVO_MC_NO_CARD ? RESULT_NO_CARD : RESULT_WRITE_FAILED;
@@ -51,7 +80,18 @@ ProfileSaveDriver::Result ProfileSaveDriver::LoadCustomisation() {
         kvoPrintf("ProfileSaveDriver: the saved customisations are damaged and were not loaded\n");
         return RESULT_DAMAGED;
     }
+    // A check word that agrees is taken off; one that does not is either a
+    // full buffer's last record bytes or damage, which the records tell.
+    const std::uint32_t stored = StoredWord(block.get());
+    const bool checked = stored != kNoCheck && stored == CheckWord(block.get());
+    if (checked) std::memset(block.get() + kCheckAt, 0xff, 4);
     gStatsDatabase.PrepareForFullLoad();
     std::memcpy(gStatsDatabase.GetCustomisationBuffer(), block.get(), size);
-    return gStatsDatabase.ParseLoadedData() ? RESULT_OK : RESULT_DAMAGED;
+    if (!gStatsDatabase.ParseLoadedData()) return RESULT_DAMAGED;
+    if (stored != kNoCheck && !checked && gStatsDatabase.CustomisationRecordsEnd() + 2 <= kCheckAt) {
+        kvoPrintf("ProfileSaveDriver: the saved customisations are damaged (their check fails); defaults kept\n");
+        gStatsDatabase.ClearCustomisations();
+        return RESULT_DAMAGED;
+    }
+    return RESULT_OK;
 }

@@ -26,7 +26,9 @@ public:
 
     // The database's main customisation buffer. A buffer that is not
     // exactly its size is refused and the customisations stay; one whose
-    // records do not parse leaves no customisations. The database is loaded
+    // records do not parse, or whose check word (the last four bytes, when
+    // the records leave them free) fails, leaves no customisations. The
+    // database is loaded
     // again for the front end after a load.
     static Result SaveCustomisation();
     static Result LoadCustomisation();

@@ -203,6 +203,9 @@ public:
     static int GetStatTextId(int stat);
 
     // ---- Customisation overlay
+    // Where the records of the active customisation buffer end (the end
+    // marker's offset).
+    std::uint32_t CustomisationRecordsEnd() const { return RecordEnd(); }
     int FindCustomisation(int type, short key);
     int FindNextCustomisation(int type, short key);
     int NextCustomisation();

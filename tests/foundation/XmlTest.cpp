@@ -160,7 +160,34 @@ TEST(XmlNode, StoredNumbersAreReturnedWithoutReadingText) {
     ASSERT_TRUE(i && f);
     EXPECT_EQ(i->NodeIntValue(), 1234567);
     EXPECT_EQ(f->NodeFloatValue(), 2.5f);
-    EXPECT_EQ(i->ValueData(), static_cast<const void*>(i->NodeValue()));
+    // Read as text, a stored number is its own text, not its bytes.
+    EXPECT_STREQ(i->NodeValue(), "1234567");
+    EXPECT_STREQ(f->NodeValue(), "2.5");
+}
+
+// Stored numbers whose four bytes hold no zero byte (-4, 0.001) are values
+// like any other, whether a sibling follows or the image ends.
+TEST(XmlNode, StoredNumbersWithoutAZeroByteAreRead) {
+    std::vector<std::uint8_t> image = StoredValuesImage();
+    const std::size_t r = 40;
+    const std::uint32_t minusFour = 0xFFFFFFFCu;
+    float small = 0.001f;
+    std::uint32_t smallBits;
+    std::memcpy(&smallBits, &small, 4);
+    for (int k = 0; k < 4; ++k) {
+        image[r + 12 + 8 + std::size_t(k)] = std::uint8_t(minusFour >> (8 * k));
+        image[r + 24 + 8 + std::size_t(k)] = std::uint8_t(smallBits >> (8 * k));
+    }
+    Doc d(image);
+    ASSERT_TRUE(d.ok);
+    XmlNode* i = d.Root()->SelectSingleNode("I");
+    XmlNode* f = d.Root()->SelectSingleNode("F");
+    ASSERT_TRUE(i && f);
+    EXPECT_EQ(i->NodeIntValue(), -4);
+    EXPECT_EQ(f->NodeFloatValue(), 0.001f);
+    EXPECT_STREQ(i->NodeValue(), "-4");
+    EXPECT_EQ(std::atoi(i->NodeValue()), -4);
+    EXPECT_FLOAT_EQ(std::strtof(f->NodeValue(), nullptr), 0.001f);
 }
 
 TEST(XmlNode, ProgramBuiltNodeHasNoNameAndNoSibling) {
@@ -201,8 +228,6 @@ TEST(XmlDocument, BadImagesGiveAnEmptyDocumentAndStayUntouched) {
         {"child distance shorter than a node", r + 12 + 4, {4, 0, 0, 5}},
         {"last child not marked last", r + 24 + 6, {0}},
         {"text value without its NUL", r + 24 + 7, {2}},
-        {"stored number without a NUL before its sibling", r + 12 + 8, {1, 1, 1, 1}},
-        {"stored number without a NUL ending the image", r + 24 + 8, {1, 1, 1, 1}},
         {"text kind on a node with children", r + 7, {0x42}},
         {"number kind on a node with children", r + 7, {0x45}},
     };
@@ -222,11 +247,12 @@ TEST(XmlDocument, BadImagesGiveAnEmptyDocumentAndStayUntouched) {
     EXPECT_FALSE(doc.Attach(good.data(), 19));
 }
 
-// Images the fuzzer found reading past their end once attached: a stored
-// number with no NUL, and a value on a node with children whose only NUL
-// was its first child's name index (rewritten on attaching).
+// Images the fuzzer found reading past their end once attached: a value on
+// a node with children whose only NUL was its first child's name index
+// (rewritten on attaching). A stored number with no NUL ending the image
+// ("number-without-nul-ends-image") now reads as its own text instead.
 TEST(XmlDocument, ImagesThatReadPastTheirEndAreRefused) {
-    for (const char* name : {"number-without-nul-ends-image", "value-kind-on-node-with-children"}) {
+    for (const char* name : {"value-kind-on-node-with-children"}) {
         std::vector<std::uint8_t> image = testsupport::ReadFile(testsupport::SourcePath("tests/fuzz/corpus/cml/") + name);
         ASSERT_FALSE(image.empty()) << name;
         std::vector<std::uint8_t> before = image;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,8 +154,26 @@ TEST_F(CustomisationSaveTest, CustomisationsSurviveARestart) {
     gStatsDatabase.LoadDataForOutgame();
     EXPECT_EQ(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
 
-    // A cut file is refused and the customisations stay.
+    // A flipped byte inside a record is found by the file's check: the
+    // defaults are kept.
     const std::string file = m_Dir.Path("card/GAMEDATA/CUSTOM.BIN");
+    const std::vector<std::uint8_t> saved = testsupport::ReadFile(file);
+    std::vector<std::uint8_t> flipped = saved;
+    ASSERT_GT(flipped.size(), 1000u);
+    flipped[StatsDatabase::kTeamFlagBytes + 8] ^= 0x20;
+    ASSERT_TRUE(testsupport::WriteFile(file, flipped));
+    EXPECT_EQ(ProfileSaveDriver::LoadCustomisation(), ProfileSaveDriver::RESULT_DAMAGED);
+    EXPECT_NE(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
+    // A save made before the check (its last word unused) still loads.
+    std::vector<std::uint8_t> unchecked = saved;
+    std::fill(unchecked.end() - 4, unchecked.end(), 0xff);
+    ASSERT_TRUE(testsupport::WriteFile(file, unchecked));
+    ASSERT_EQ(ProfileSaveDriver::LoadCustomisation(), ProfileSaveDriver::RESULT_OK);
+    gStatsDatabase.LoadDataForOutgame();
+    EXPECT_EQ(Name(gStatsDatabase.GetTeamTeamName(1)), u"Renamed");
+    ASSERT_TRUE(testsupport::WriteFile(file, saved));
+
+    // A cut file is refused and the customisations stay.
     std::vector<std::uint8_t> bytes = testsupport::ReadFile(file);
     bytes.resize(bytes.size() / 2);
     ASSERT_TRUE(testsupport::WriteFile(file, bytes));

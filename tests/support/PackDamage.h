@@ -79,6 +79,21 @@ inline std::vector<PackIndexDamage> PackIndexDamages() {
              p[F::kClassOffsetsOffset + 4 * ('k' - 'a' + 1)] = 3;
          },
          "first-character class 11 starts at offset 3, which is not an entry"},
+        {"a name without an extension that begins the next",
+         [](std::vector<std::uint8_t>& p, const PackIndexLayout& l) {
+             p[l.entries[1] + K + 4] = 'X';  // "kits\homeX"
+             p[l.entries[2] + F::kEntryPrefixOffset] = 10;
+         },
+         "name index entry 2 at offset 37 (\"kits\\homeXop.pim\"): begins with the whole name before it, \"kits\\homeX\""},
+        {"no skip although a later entry shares less",
+         [](std::vector<std::uint8_t>& p, const PackIndexLayout& l) {
+             p[l.entries[1] + F::kEntrySkipOffset] = 0;
+             p[l.entries[1] + F::kEntrySkipOffset + 1] = 0;
+         },
+         "name index entry 1 at offset 21 (\"kits\\home.pim\"): has no skip though a later entry shares less of its name"},
+        {"record tables without numbered groups",
+         [](std::vector<std::uint8_t>& p, const PackIndexLayout&) { p[F::kRecordTablesSizeOffset] = 4; },
+         "record tables without numbered groups: the name index does not start after the header"},
         {"an extension without its terminator",
          [](std::vector<std::uint8_t>& p, const PackIndexLayout&) { p[F::kExtensionTableOffset + 3] = 'x'; },
          "extension 1 has more than 3 characters"},

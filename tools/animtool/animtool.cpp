@@ -61,6 +61,7 @@
 //              the "digest" of every skeleton's joint matrices of every frame;
 //              --seconds S (default 12) runs that long
 // DIR defaults to the build's disc folder beside the tools folder.
+#include "common/HelpOption.h"
 #include "anim/ActionDesc.h"
 #include "anim/AnimManager.h"
 #include "anim/ChunkRecord.h"
@@ -105,18 +106,18 @@ constexpr const char* kPackFile = "animation/anim-pack.taf";
 constexpr float kMetresPerUnit = 0.01f;  // skeleton space is centimetres
 constexpr float kFrameMs = 20.0f;
 
-int Usage()
+int Usage(bool asked = false)
 {
-    std::fprintf(stderr,
-                 "usage: animtool [--disc DIR] skeleton\n"
-                 "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
-                 "       animtool [--disc DIR] db\n"
-                 "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
-                 "       animtool [--disc DIR] request\n"
-                 "       animtool [--disc DIR] run DISTANCE [--sprint]\n"
-                 "       animtool [--disc DIR] queries ACTION\n"
-                 "       animtool [--disc DIR] scene [--seconds S]\n");
-    return 2;
+    std::fputs("usage: animtool [--disc DIR] skeleton\n"
+               "       animtool [--disc DIR] clip NAME [--mirrored] [--blend NAME2 W]\n"
+               "       animtool [--disc DIR] db\n"
+               "       animtool [--disc DIR] select ACTION [TYPE/FLAGS/COMPARE=VALUE ...] [--repeat N] [--speed S]\n"
+               "       animtool [--disc DIR] request\n"
+               "       animtool [--disc DIR] run DISTANCE [--sprint]\n"
+               "       animtool [--disc DIR] queries ACTION\n"
+               "       animtool [--disc DIR] scene [--seconds S]\n",
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 bool Mount(const std::string& disc)
@@ -643,6 +644,7 @@ int Queries(const char* name)
 
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv)) return Usage(true);
     std::string disc = (std::filesystem::path(argv[0]).parent_path().parent_path() / "disc").string();
     int i = 1;
     if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) {

@@ -14,6 +14,7 @@
 // The control port takes one line per command: list, loss PCT, delay N,
 // cut ID, hostile KIND FROM TO (KIND badcrc, short, oversized, badrecord:
 // a forged message after the next real one from FROM to TO), quit.
+#include "common/HelpOption.h"
 #include "platform/net/LoopbackSocket.h"
 #include "platform/netkit/GasFrames.h"
 #include "platform/netkit/GasSession.h"
@@ -571,8 +572,14 @@ bool ParseInt(const char* text, int low, int high, int* out)
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: gasd [--bind 127.0.0.1] [--port N] [--control N] [--ports-file FILE]\n"
+    "            [--members N] [--lockstep] [--loss PCT] [--delay FRAMES]\n"
+    "            [--max-seconds N] [--exit-when-empty] [--write-corpus DIR]\n";
+
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -593,7 +600,7 @@ int main(int argc, char** argv)
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "gasd: bad argument %s\n", a.c_str());
-            return 2;
+            return ShowUsage(kUsage, false);
         }
     }
     if (!o.corpus.empty()) return WriteCorpus(o.corpus);

@@ -9,6 +9,7 @@
 //                         (primitives, every texture format, filtering, mip
 //                         levels, wrap modes, blending, alpha test, fog), and
 //                         compares the fast and reference rasterisers.
+#include "common/HelpOption.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaAddress.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -216,8 +217,9 @@ int SelfTest(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: gstool selftest DIR | gstool raster DIR\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 3 && std::string(argv[1]) == "selftest") return SelfTest(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "raster") return kvoGsToolRaster(argv[2]);
-    std::fprintf(stderr, "usage: gstool selftest DIR | gstool raster DIR\n");
-    return 2;
+    return ShowUsage(usage, false);
 }

@@ -19,6 +19,7 @@
 // its reply broken in one way (truncated, huge, malformed, wrongtype, deep,
 // attrs, idloop, dupid, noheader, slow, reset, http404, soap12). The log has
 // one line a call and never shows a password or a session id.
+#include "common/HelpOption.h"
 #include "Server.h"
 
 #include "online/generated/Namespaces.h"
@@ -422,17 +423,18 @@ bool Pair(const std::string& arg, char sep, std::map<std::string, std::string>& 
     return true;
 }
 
-int Usage() {
+int Usage(bool asked = false) {
     std::fputs("usage: lobbyd [--address A] [--port N] [--fixtures FILE] [--key-file FILE] [--log FILE|-]\n"
                "              [--max-seconds N] [--ready-file F] [--fault OP=NAME] [--hostile OP:KIND]\n"
                "              [--robot-seconds S] [--gas HOST:PORT] [--write-corpus DIR]\n",
-               stderr);
-    return 2;
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HelpAsked(argc, argv)) return Usage(true);
     std::string address = "127.0.0.1";
     long port = 16087;
     long maxSeconds = 600;

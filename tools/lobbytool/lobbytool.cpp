@@ -27,6 +27,7 @@
 //       "STEP: fault TEXT", and the tool ends with 1 when a step failed.
 //       LEVEL (OFF, ERROR, WARN, INFO, DEBUG) is the lobby client log's, on
 //       the standard output.
+#include "common/HelpOption.h"
 #include "foundation/PackFile.h"
 #include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
@@ -54,7 +55,7 @@
 
 namespace {
 
-int Usage() {
+int Usage(bool asked = false) {
     std::fputs("usage: lobbytool [--disc DIR] settings\n"
                "       lobbytool [--disc DIR] cipher FILE\n"
                "       lobbytool fault STATUS [FAULTCODE]\n"
@@ -63,8 +64,8 @@ int Usage() {
                "  STEP: login NAME FILE | register NAME FILE | logout | join LENGTH ETFORMAT PENALTIES TEAM |\n"
                "        members | leave | challenge NAME | accept NAME | create NAME | start | finish H A |\n"
                "        quit REASON | abort NAME | events | wait-event CLASS SECONDS\n",
-               stderr);
-    return 2;
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 bool Mount(const std::string& disc) {
@@ -443,6 +444,7 @@ int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (HelpAsked(argc, argv)) return Usage(true);
     std::string disc;
     CallOptions options;
     std::vector<const char*> args;

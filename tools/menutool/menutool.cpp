@@ -8,6 +8,7 @@
 //       pixel) for each line drawn and for "T", "o" and "To" in every font.
 //       --font loads FILE from the host into SLOT in place of the disc's
 //       font (to see how a damaged file is refused).
+#include "common/HelpOption.h"
 #include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
 #include "foundation/TextSystem.h"
@@ -240,6 +241,8 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 3 && std::string(argv[1]) == "text") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         int slot = -1;
@@ -258,6 +261,5 @@ int main(int argc, char** argv) {
         }
         if (slot >= -1 && slot < FontManager::kSlots) return Text(argv[2], disc, slot, file);
     }
-    std::fprintf(stderr, "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n");
-    return 2;
+    return ShowUsage(usage, false);
 }

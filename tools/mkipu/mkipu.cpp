@@ -3,6 +3,7 @@
 // gradient, encoded as the unit's intra picture stream.
 //
 // Usage: mkipu OUTDIR
+#include "common/HelpOption.h"
 #include "tools/common/OutputFile.h"
 #include "tools/mkipu/IpuEncoder.h"
 
@@ -42,10 +43,7 @@ std::vector<std::uint8_t> Frame(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkipu OUTDIR\n");
-        return 2;
-    }
+    if (HelpAsked(argc, argv) || argc != 2) return ShowUsage("usage: mkipu OUTDIR\n", HelpAsked(argc, argv));
     std::vector<std::vector<std::uint8_t>> pictures;
     for (int i = 0; i < kPictures; ++i) pictures.push_back(Frame(i));
     const auto bytes = ipuenc::EncodeMovie(pictures, kWidth, kHeight, {});

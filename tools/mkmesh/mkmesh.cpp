@@ -29,6 +29,7 @@
 // the same folder. Meshes of one description go into it in list order as
 // PRIM_MESH elements with a VOLUME of their extent; the pitch description
 // also gets a LOCATOR "PITCH_CENTRE".
+#include "common/HelpOption.h"
 #include "common/OutputFile.h"
 #include "match/Pitch.h"
 #include "mkmesh/MeshWriter.h"
@@ -444,11 +445,10 @@ int WriteStadium(const std::vector<std::string>& folders) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: mkmesh LIST OUTDIR | mkmesh --stadium FOLDER...\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 2 && std::string(argv[1]) == "--stadium") return WriteStadium({argv + 2, argv + argc});
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkmesh LIST OUTDIR | mkmesh --stadium FOLDER...\n");
-        return 2;
-    }
+    if (argc != 3) return ShowUsage(usage, false);
     const std::filesystem::path listPath = argv[1], out = argv[2];
     std::ifstream list(listPath);
     if (!list) {

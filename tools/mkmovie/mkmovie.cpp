@@ -6,6 +6,7 @@
 //
 // The defaults make the demo disc's movie: 100 pictures (4 s at 25 a
 // second) of 640 x 512.
+#include "common/HelpOption.h"
 #include "common/DataFormats.h"
 
 #include <cmath>
@@ -224,6 +225,8 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: mkmovie OUT.PSS [--pictures N] [--width W] [--height H] [--no-sound]\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     std::string out;
     int pictures = 4 * M::kPicturesPerSecond;
     int width = 640, height = 512;
@@ -235,11 +238,11 @@ int main(int argc, char** argv) {
         else if (a == "--height" && i + 1 < argc) height = std::atoi(argv[++i]);
         else if (a == "--no-sound") sound = false;
         else if (out.empty() && a[0] != '-') out = a;
-        else return Fail("usage: mkmovie OUT.PSS [--pictures N] [--width W] [--height H] [--no-sound]");
+        else return ShowUsage(usage, false);
     }
     if (out.empty() || pictures < 1 || width < 16 || height < 16 || width > 720 || height > 576 || width % 16 ||
         height % 16)
-        return Fail("usage: mkmovie OUT.PSS [--pictures N] [--width W] [--height H] [--no-sound]");
+        return ShowUsage(usage, false);
 
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);

@@ -32,6 +32,7 @@
 //     print last; group 1: 0 the socks, 1-7 tops and hoops.
 // Flags, 64 x 32, group 0: 0 the field, 1-15 stripes and crosses, 16-30
 // emblems.
+#include "common/HelpOption.h"
 #include "mkpeople/BodyWriter.h"
 #include "people/appearance/LayerTemplateWriter.h"
 
@@ -233,11 +234,10 @@ bool Write(const std::filesystem::path& path, const LayerTemplateSource& source)
 bool WriteFaces(const std::filesystem::path& out);
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: mkpeople kits OUTDIR | mkpeople faces OUTDIR | mkpeople bodies SKELETON.txt OUTDIR\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 4 && std::string(argv[1]) == "bodies") return WriteBodies(argv[2], argv[3]) ? 0 : 1;
-    if (argc != 3 || (std::string(argv[1]) != "kits" && std::string(argv[1]) != "faces")) {
-        std::fprintf(stderr, "usage: mkpeople kits OUTDIR | mkpeople faces OUTDIR | mkpeople bodies SKELETON.txt OUTDIR\n");
-        return 2;
-    }
+    if (argc != 3 || (std::string(argv[1]) != "kits" && std::string(argv[1]) != "faces")) return ShowUsage(usage, false);
     const std::filesystem::path out = argv[2];
     if (std::string(argv[1]) == "faces") return WriteFaces(out) ? 0 : 1;
     const std::filesystem::path kits = out / "resources/global/kits";

@@ -39,6 +39,7 @@
 //                      parted by '|'
 // Colours are given with 0-255 alpha and written with the GS's 0x80 as
 // opaque. Lines starting with '#' are comments.
+#include "common/HelpOption.h"
 #include "common/IndexedBmpWriter.h"
 #include "common/OutputFile.h"
 
@@ -505,6 +506,8 @@ bool MakeOne(const std::string& line, const std::string& base, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: mkpim LIST OUTDIR | mkpim OUT FORMAT GENERATOR [ARGS...]\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 3) {
         std::ifstream list(argv[1]);
         if (!list) {
@@ -535,6 +538,5 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: mkpim LIST OUTDIR | mkpim OUT FORMAT GENERATOR [ARGS...]\n");
-    return 2;
+    return ShowUsage(usage, false);
 }

@@ -23,6 +23,7 @@
 //
 // Refused: a resident set past the 2 MiB of sound memory, a mode of more
 // than ten packs, a sample past its pack's given size.
+#include "common/HelpOption.h"
 #include "tools/common/AdpcmEncoder.h"
 #include "tools/common/OutputFile.h"
 
@@ -275,6 +276,8 @@ bool Write(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     std::string cache = ".";
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -283,10 +286,7 @@ int main(int argc, char** argv) {
         else
             args.push_back(argv[i]);
     }
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT\n");
-        return 2;
-    }
+    if (args.size() < 3) return ShowUsage(usage, false);
     const std::string eeOut = args.back();
     args.pop_back();
     const std::string iopOut = args.back();

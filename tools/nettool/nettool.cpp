@@ -39,6 +39,7 @@
 // "network/networkconfig.xml" (the demo disc of the build tree unless
 // --disc names another); --mode overrides its ClientServerMode (0 keeps the
 // role and joins no host election).
+#include "common/HelpOption.h"
 #include "Network/BitStream.h"
 #include "Network/ControllerServer.h"
 #include "Network/NetErrorQueue.h"
@@ -214,8 +215,14 @@ void Drain(NetErrorQueue* errors)
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: nettool --net 127.0.0.1:PORT [--password TEXT] [--mode N] [--consoles N] [--broadcast]\n"
+    "               [--frames N | --seconds S] [--settled S] [--disc DIR]\n"
+    "               [--slots S,... [--user NAME] [--pads FILE]]\n";
+
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
     std::string address = "127.0.0.1";
     int port = 0;
     std::string password = "nettool";
@@ -263,7 +270,7 @@ int main(int argc, char** argv)
             frames = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr, "nettool: bad argument %s\n", a.c_str());
-            return 2;
+            return ShowUsage(kUsage, false);
         }
     }
     if (port <= 0 || port > 65535 || frames < 0) return std::fprintf(stderr, "nettool: --net 127.0.0.1:PORT\n"), 2;

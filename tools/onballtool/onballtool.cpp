@@ -107,6 +107,7 @@
 //   nearmiss [KEEPERBUSY]        for "skill": the shot goes out; the
 //                                reacting player is committed for
 //                                KEEPERBUSY frames (default 25)
+#include "common/HelpOption.h"
 #include "anim/MotionRunner.h"
 #include "anim/ServerSidePlan.h"
 #include "app/GameManager.h"
@@ -1458,8 +1459,20 @@ int RunScene(const std::string& path, const MatchRunOptions& options, const Comm
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
+    "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
+    "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
+    "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
+    "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
+    "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
+    "       onballtool skill SCENE [--disc DIR] [--seed N]\n"
+    "       onballtool tackle SCENE [--disc DIR] [--seed N]\n"
+    "       onballtool decide SCENE [--disc DIR] [--seed N]\n";
+
 int main(int argc, char** argv)
 {
+    if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
     MatchRunOptions options;
     Command command;
     std::string scene;
@@ -1507,18 +1520,7 @@ int main(int argc, char** argv)
         }
     }
     if (!ok) {
-        std::fputs("usage: onballtool rate SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool plan SCENE [--steps] [--runner SLOT] [--disc DIR] [--seed N]\n"
-                   "       onballtool pass SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
-                   "       onballtool chase SCENE [--difficulty N] [--disc DIR] [--seed N]\n"
-                   "       onballtool shoot SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool cross SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool skill SCENE [--disc DIR] [--seed N]\n"
-                   "       onballtool tackle SCENE [--disc DIR] [--seed N]\n"
-
-                   "       onballtool decide SCENE [--disc DIR] [--seed N]\n",
-                   stderr);
-        return 2;
+        return ShowUsage(kUsage, false);
     }
     return RunScene(scene, options, command);
 }

@@ -62,6 +62,7 @@
 //                          points of the head, the hands and two ground
 //                          points (in the shadow and as far out of it),
 //                          checks them and writes DIR/people_NNN.png.
+#include "common/HelpOption.h"
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
 #include "platform/dma/DmaChainPrinter.h"
@@ -679,7 +680,15 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
 int KitCheck(const std::string& dir, const std::string& disc);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
+const char kUsage[] =
+    "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
+    "       rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] |\n"
+    "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
+    "       rendertool scene DIR [--disc D] [--no-fog] |\n"
+    "       rendertool people DIR [--disc D] [--clip NAME] [--frames N]\n";
+
 int main(int argc, char** argv) {
+    if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "bmp") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -735,10 +744,5 @@ int main(int argc, char** argv) {
         }
         return PeopleCheck(argv[2], disc, clip, frames);
     }
-    std::fprintf(stderr, "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] | "
-                         "rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] | "
-                         "rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] | "
-                         "rendertool scene DIR [--disc D] [--no-fog] | "
-                         "rendertool people DIR [--disc D] [--clip NAME] [--frames N]\n");
-    return 2;
+    return ShowUsage(kUsage, false);
 }

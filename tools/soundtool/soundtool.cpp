@@ -10,6 +10,7 @@
 //   soundtool minipak OUT HZ SAMPLES [loop]
 //     a sample pack holding one sine of HZ at 48 kHz, SAMPLES long, half of
 //     full scale, in ADPCM blocks (looped: its loop flags set).
+#include "common/HelpOption.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
@@ -224,6 +225,10 @@ int Packs(const char* self, const char* disc, const char* minipaks, const char* 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage =
+        "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n"
+        "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Demo(argv[2]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "minipak") == 0)
         return MiniPak(argv[2], std::atof(argv[3]), std::atol(argv[4]), argc == 6 && std::strcmp(argv[5], "loop") == 0);
@@ -240,8 +245,5 @@ int main(int argc, char** argv) {
         }
         if (ok) return Packs(argv[0], disc, minipaks, mode);
     }
-    std::fprintf(stderr,
-                 "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n"
-                 "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n");
-    return 2;
+    return ShowUsage(usage, false);
 }
