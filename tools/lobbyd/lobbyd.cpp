@@ -50,6 +50,15 @@
 namespace KOBLobby {
 int soap_serve_request(struct soap*);
 }
+namespace KOBUserProfiles {
+int soap_serve_request(struct soap*);
+}
+namespace KOBUserRankings {
+int soap_serve_request(struct soap*);
+}
+namespace KOBMessenger {
+int soap_serve_request(struct soap*);
+}
 
 namespace lobbyd {
 std::map<std::string, Account> gAccounts;
@@ -335,6 +344,15 @@ void Serve(struct soap* soap, std::chrono::steady_clock::time_point end) {
         } else if (std::strcmp(soap->path, "/KOBLobby.fcgi") == 0) {
             soap_set_namespaces(soap, KOBLobby_namespaces);
             if (KOBLobby::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBUserProfiles.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBUserProfiles_namespaces);
+            if (KOBUserProfiles::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBUserRankings.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBUserRankings_namespaces);
+            if (KOBUserRankings::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBMessenger.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBMessenger_namespaces);
+            if (KOBMessenger::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
         } else {
             soap->error = 404;
             soap_send_fault(soap);
@@ -385,6 +403,10 @@ bool ReadFixtures(const char* file) {
         std::istringstream words(line);
         std::string kind, name, password, state;
         if (!(words >> kind) || kind[0] == '#') continue;
+        if (kind == "profile") {
+            if (!ProfileFixture(words)) return false;
+            continue;
+        }
         if (kind != "user") {
             if (!WorldFixture(kind, words)) return false;
             continue;
