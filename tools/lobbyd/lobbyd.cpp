@@ -317,9 +317,9 @@ void WriteCorpus(const std::string& reply) {
     if (gServer.corpusDir.empty()) return;
     // The first byte chooses the client method the fuzz target reads with.
     static const char* const methods[] = {"registerPlayer", "loginPlayer",    "logoutPlayer",     "getEvents",
-                                          "getRoomMembers", "createMatch", "getMatchStartData"};
+                                          "getRoomMembers", "createMatch", "getMatchStartData", "getUserProfile"};
     char pick = -1;
-    for (char i = 0; i < 7; ++i)
+    for (char i = 0; i < 8; ++i)
         if (gCall.operation == methods[static_cast<int>(i)]) pick = i;
     if (pick < 0) return;
     // Named by the server's process too, so that several servers can fill
