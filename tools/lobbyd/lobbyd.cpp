@@ -1,6 +1,6 @@
-// A lobby server for loopback tests and development: the login and lobby
-// services over the same message models the game's client uses, one request
-// a connection.
+// A lobby server for loopback tests and development: the login, lobby,
+// user-profiles, user-rankings and messenger services over the same message
+// models the game's client uses, one request a connection.
 //
 //   lobbyd [--address A] [--port N] [--fixtures FILE] [--key-file FILE]
 //          [--log FILE|-] [--max-seconds N] [--ready-file F]
@@ -13,6 +13,7 @@
 // fixtures ("user NAME PASSWORD [suspended|inactive|unavailable]", or "user
 // NAME PASSWORD robot team T" for a robot that accepts challenges after
 // --robot-seconds, default 1; "event NAME CLASS CODE TEXT" queues an event;
+// "profile NAME karma K form TEXT" sets a user's karma and form;
 // default user1/user1-secret, user2/user2-secret and the robots robot1 and
 // robot2 with the demo database's clubs 77 and 78); registrations are kept in memory. With --gas the match start data
 // name that server for the network match. --fault makes an operation raise the named fault; --hostile makes
