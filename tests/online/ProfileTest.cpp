@@ -286,4 +286,32 @@ TEST_F(MessageModelTest, MessengerRecords) {
     }
 }
 
+// The messenger's enumeration texts as the runtime reads them. Numbers and
+// an empty element are refused, as by the other services (kept).
+TEST_F(MessageModelTest, MessengerEnumerationTexts) {
+    using namespace KOBMessenger;
+    const struct {
+        const char* text;
+        int status;
+        int value;
+    } types[] = {{"BUDDY-INVITE", SOAP_OK, 2}, {"ROOM-INVITE", SOAP_OK, 5},    {"BUDDY_INVITE", SOAP_TYPE, 0},
+                 {"2", SOAP_TYPE, 0},          {"buddy-invite", SOAP_TYPE, 0}, {"", SOAP_EMPTY, 0}};
+    for (const auto& row : types) {
+        KOBMessenger__MessageType value = USER;
+        EXPECT_EQ(soap_s2KOBMessenger__MessageType(soap, row.text, &value), row.status) << row.text;
+        EXPECT_EQ(static_cast<int>(value), row.value) << row.text;
+    }
+    KOBMessenger__RoomType room = PUBLIC_ROOM;
+    EXPECT_EQ(soap_s2KOBMessenger__RoomType(soap, "PRIVATE-ROOM", &room), SOAP_OK);
+    EXPECT_EQ(room, PRIVATE_ROOM);
+    KOBMessenger__MessageStatus status = READ;
+    EXPECT_EQ(soap_s2KOBMessenger__MessageStatus(soap, "UNREAD", &status), SOAP_OK);
+    EXPECT_EQ(status, UNREAD);
+    EXPECT_EQ(soap_s2KOBMessenger__MessageStatus(soap, "unread", &status), SOAP_TYPE);
+    EXPECT_STREQ(soap_KOBMessenger__MessageType2s(soap, BUDDY_INVITE_ACCEPTED), "BUDDY-INVITE-ACCEPTED");
+    EXPECT_STREQ(soap_KOBMessenger__MessageType2s(soap, static_cast<KOBMessenger__MessageType>(6)), "6");
+    KOBUserRankings::KOBUserRankings__RankingType table = KOBUserRankings::EXHIBITION;
+    EXPECT_EQ(KOBUserRankings::soap_s2KOBUserRankings__RankingType(soap, "exhibition", &table), SOAP_TYPE);
+}
+
 }  // namespace

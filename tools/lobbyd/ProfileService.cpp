@@ -454,7 +454,7 @@ int KOBMessenger__sendMessage(struct soap* soap, struct KOBMessenger__UserMessag
     if (!Begin(soap, kService, "sendMessage", &me, &result)) return result;
     const int sent = Send(Message.To, me, USER, Message.Subject, Message.Body, 0, nullptr);
     if (sent < 0) return Fault(soap, "UserNotFound");
-    return Ok("to " + std::to_string(sent));
+    return Ok("recipients " + std::to_string(sent));
 }
 
 int KOBMessenger__sendBuddyInvite(struct soap* soap, struct KOBMessenger__BuddyInvite Invite,
@@ -476,7 +476,7 @@ int KOBMessenger__sendRoomInvite(struct soap* soap, struct KOBMessenger__RoomInv
     if (!Begin(soap, kService, "sendRoomInvite", &me, &result)) return result;
     const int sent = Send(Invite.To, me, ROOM_INVITE, nullptr, nullptr, Invite.RoomID, Invite.RoomPassword);
     if (sent < 0) return Fault(soap, "UserNotFound");
-    return Ok("to " + std::to_string(sent) + " room " + std::to_string(Invite.RoomID));
+    return Ok("recipients " + std::to_string(sent) + " room " + std::to_string(Invite.RoomID));
 }
 
 int KOBMessenger__acceptBuddyInvite(struct soap* soap, LONG64 InviteMessageID, enum xsd__boolean AddToMyList,
