@@ -2,6 +2,7 @@
 // instead of a socket.
 #include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
+#include "online/services/ProfileClient.h"
 #include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/Session.h"
 
@@ -96,3 +97,49 @@ static void BM_LobbyEventsReply(benchmark::State& state) {
     state.counters["reply_bytes"] = static_cast<double>(replayed.reply.size());
 }
 BENCHMARK(BM_LobbyEventsReply);
+
+// One getUserProfile call: the whole profile, every field typed as a lobby
+// server writes it, read and converted through memory (budget: 0.2 ms).
+static void BM_LobbyProfileReply(benchmark::State& state) {
+    std::string exhibition;
+    for (const char* name : {"Rank", "GamesPlayed", "GamesWon", "GamesLost", "GamesDrawn", "GoalsScored",
+                             "GoalsConceded", "YellowCards", "RedCards"})
+        exhibition += std::string("<") + name + " xsi:type=\"xsd:int\">12</" + name + ">";
+    std::string cooperative;
+    for (const char* name :
+         {"Played", "Pass", "Cross", "Dribble", "Tackle", "ShotAccuracy", "DisciplinaryPoints", "Goals", "Assists"})
+        cooperative += std::string("<") + name + " xsi:type=\"xsd:int\">7</" + name + ">";
+    const std::string score = "<Team1Score xsi:type=\"xsd:int\">5</Team1Score><Team2Score xsi:type=\"xsd:int\">1"
+                              "</Team2Score>";
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:KOBUserProfiles=\"urn:KOBUserProfiles-schema\"><SOAP-ENV:Header><SessionID>"
+        "0123456789abcdef0123456789abcdef</SessionID></SOAP-ENV:Header><SOAP-ENV:Body>"
+        "<KOBUserProfiles:getUserProfileResponse><Profile xsi:type=\"KOBUserProfiles:UserProfile\"><UserID "
+        "xsi:type=\"xsd:int\">101</UserID><UserName xsi:type=\"xsd:string\">robot1</UserName><Karma "
+        "xsi:type=\"xsd:int\">3</Karma><UserIsBuddy xsi:type=\"xsd:boolean\">true</UserIsBuddy><UserIsIgnored "
+        "xsi:type=\"xsd:boolean\">false</UserIsIgnored><Exhibition xsi:type=\"KOBUserProfiles:ExhibitionProfile\">" +
+        exhibition + "<BiggestWin xsi:type=\"KOBUserProfiles:MatchResult\">" + score +
+        "</BiggestWin><BiggestLoss xsi:type=\"KOBUserProfiles:MatchResult\">" + score +
+        "</BiggestLoss><Form xsi:type=\"xsd:string\">WWDLW</Form></Exhibition><Cooperative "
+        "xsi:type=\"KOBUserProfiles:CooperativeProfile\">" +
+        cooperative + "</Cooperative></Profile></KOBUserProfiles:getUserProfileResponse></SOAP-ENV:Body>"
+                      "</SOAP-ENV:Envelope>";
+    ReplayedSession replayed(body);
+    VRAN_SOAP::MemoryTransport& memory = replayed.memory;
+    KOBUserProfiles::Client client("http://127.0.0.1:16087/KOBUserProfiles.fcgi", &replayed.session,
+                                   &replayed.logger);
+    KOBUserProfiles::UserProfile profile;
+    for (auto _ : state) {
+        memory.request.clear();
+        client.getUserProfile(101, profile);
+        benchmark::DoNotOptimize(profile.GetUserID());
+    }
+    if (client.HasError() || profile.GetExhibition().GetRedCards() != 12 ||
+        profile.GetExhibition().GetForm() != VRAN_SOAP::String("WWDLW"))
+        state.SkipWithError("the profile did not read");
+    state.counters["reply_bytes"] = static_cast<double>(replayed.reply.size());
+}
+BENCHMARK(BM_LobbyProfileReply);

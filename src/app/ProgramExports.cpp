@@ -9,6 +9,7 @@
 #include "foundation/ExportTable.h"
 #include "menuframework/MenusModuleImports.h"
 #include "modules/menus/MenusStandIn.h"
+#include "online/session/DateString.h"
 #include "platform/kernel/Kernel.h"
 #include "render/ResourceTypes.h"
 
@@ -27,6 +28,10 @@ const ExportEntry s_Exports[] = {
      reinterpret_cast<const void*>(&NetworkGame::ControllerServer::AddLocalGameSlot)},
     {"NetworkGame::ControllerServer::ResetAllGameSlotData",
      reinterpret_cast<const void*>(&NetworkGame::ControllerServer::ResetAllGameSlotData)},
+    // The lobby's date texts for the online screens: the six numbers of one.
+    {"DateString::ParseDate",
+     reinterpret_cast<const void*>(
+         static_cast<void (*)(const char*, int&, int&, int&, int&, int&, int&)>(&DateString::ParseDate))},
 };
 constexpr std::uint32_t kExportCount = sizeof s_Exports / sizeof s_Exports[0];
 

@@ -1,11 +1,14 @@
 // The lobby server's replies, as the login and lobby clients read them: the
 // first byte chooses the method (registration, login, logout, the events,
-// the room's members, the match's creation, the match's start data), the
-// rest arrives as the HTTP reply to its request. The outcome is converted and logged at DEBUG
+// the room's members, the match's creation, the match's start data, a
+// user's profile), the rest arrives as the HTTP reply to its request. The outcome is converted and logged at DEBUG
 // to a stream that keeps nothing; the call must end with a status, never
-// with harm to the session, and the stored session id stays bounded.
+// with harm to the session, and the stored session id stays bounded. Every
+// text of a converted reply is read as a lobby date as well.
 #include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
+#include "online/services/ProfileClient.h"
+#include "online/session/DateString.h"
 #include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/Session.h"
 
@@ -21,6 +24,20 @@ struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
+void ReadAsDate(const VRAN_SOAP::String& text) {
+    DateString date;
+    date.ParseDate(text.c_str());
+    (void)date.GetDate(0);
+    (void)date.GetTime(false);
+}
+
+void ReadAsDates(const KOBLobby::Events& events) {
+    for (const KOBLobby::Event& e : events) {
+        ReadAsDate(e.GetMessage());
+        for (const KOBLobby::StringTuple& t : e.GetData()) ReadAsDate(t.GetValue());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static VRAN_SOAP::MemoryTransport memory;
     static KOBLogin::Client client("http://127.0.0.1:16087/KOBLogin.fcgi", &session, &logger);
     static KOBLobby::Client lobby("http://127.0.0.1:16087/KOBLobby.fcgi", &session, &logger);
+    static KOBUserProfiles::Client profiles("http://127.0.0.1:16087/KOBUserProfiles.fcgi", &session, &logger);
     if (size == 0) return 0;
     VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory);
     memory.request.clear();
@@ -38,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.replySize = size - 1;
     const VRAN_SOAP::String name("user1");
     const VRAN_SOAP::String password("13XOJRZZvwPyGuP6T5fwRw==");
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0:
         client.registerPlayer(name, password);
         break;
@@ -55,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KOBLobby::Events events;
         lobby.getEvents(events);
         for (const KOBLobby::Event& e : events) (void)VRAN_SOAP::ToString(e);
+        ReadAsDates(events);
         break;
     }
     case 4: {
@@ -67,13 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lobby.createMatch(3, match);
         break;
     }
-    default: {
+    case 6: {
         KOBLobby::StringTuples info;
         KOBLobby::MatchInitialisationData setup;
         bool ready = false;
         std::int64_t window = 0;
         KOBLobby::Events events;
         lobby.getMatchStartData(info, setup, ready, window, events);
+        ReadAsDates(events);
+        for (const KOBLobby::StringTuple& t : info) ReadAsDate(t.GetValue());
+        break;
+    }
+    case 7: {
+        KOBUserProfiles::UserProfile profile;
+        profiles.getUserProfile(101, profile);
+        (void)VRAN_SOAP::ToString(profile);
+        ReadAsDate(profile.GetUserName());
+        ReadAsDate(profile.GetExhibition().GetForm());
         break;
     }
     }

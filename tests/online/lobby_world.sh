@@ -49,6 +49,22 @@ rc=1$" "$out"
 expect finish-log "(^|
 )lobbyd: KOBLobby.finishMatch user1 match 1 home 2 away 1 events 5
 " "$(cat "$dir/log")"
+# The profile keeps the match the lobby took; the hall of fame and the
+# messenger answer over the same world.
+expect profile "^login: ok user 1
+profile: ok
+\{ 1, 'user1', 0, 0, 0, \{ 1, 1, 1, 0, 0, 2, 1, 0, 0, \{ 2, 1 \}, \{ 0, 0 \}, 'W' \}, [^
+]*
+profile: exception \{ 'VRAN::KOBUserProfiles::UserNotFound', [^
+]*
+rc=1$" "$(run login user1 "$dir/pw1" profile 1 profile 999)"
+expect profile-log "(^|
+)lobbyd: KOBUserProfiles.getUserProfile user1 user 1
+lobbyd: KOBUserProfiles.getUserProfile user1 UserNotFound($|
+)" "$(cat "$dir/log")"
+expect date "^date 17  2004 \|  17 2004 \| 12:30 \| 12:30:45
+date 0  2004 \|  0 2004 \| 00:00 \| 00:00:00
+rc=0$" "$("$tool" date 2004-05-17T12:30:45; "$tool" date 2004; echo "rc=$?")"
 # Without a login, and without a match.
 expect not-logged-in "^members: exception \{ 'VRAN::KOBLobby::NotLoggedIn', [^
 ]*

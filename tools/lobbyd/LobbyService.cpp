@@ -271,6 +271,10 @@ int Empty(struct soap* soap, const char* operation) {
 
 void SetUpWorld(const WorldOptions& options) { gWorld.options = options; }
 
+void QueueEvent(long long user, long long sender, long long kind, long long code, const std::string& message) {
+    Queue(user, sender, kind, code, message);
+}
+
 bool WorldFixture(const std::string& kind, std::istream& words) {
     if (kind != "event") return false;
     std::string name;
@@ -589,6 +593,17 @@ int KOBLobby__finishMatch(struct soap* soap, struct KOBLobby__TeamMatchTerritory
     }
     report.events = count;
     match->reports.push_back(report);
+    if (match->reports.size() == 1) {
+        Side home{match->home, report.home}, away{match->away, report.away};
+        for (int i = 0; i < count; ++i) {
+            const KOBLobby__MatchEvent& e = Events.__ptr[i];
+            Side* side = e.UserID == match->home ? &home : e.UserID == match->away ? &away : nullptr;
+            if (side == nullptr) continue;
+            side->yellowCards += e.Event == YELLOW_CARD ? 1 : 0;
+            side->redCards += e.Event == RED_CARD ? 1 : 0;
+        }
+        CountMatch(home, away);
+    }
     const Report& kept = match->reports.front();
     std::string outcome = "match " + std::to_string(match->id) + " home " + std::to_string(report.home) + " away " +
                           std::to_string(report.away) + " events " + std::to_string(report.events);

@@ -12,6 +12,19 @@ struct soap;
 
 namespace lobbyd {
 
+// The score of one match from one side: its goals, then the other's.
+struct Score {
+    long long own = 0, other = 0;
+};
+
+// A user's exhibition record, kept from the match reports the lobby took.
+struct Exhibition {
+    long long played = 0, won = 0, drawn = 0, lost = 0;
+    long long goalsFor = 0, goalsAgainst = 0;
+    long long yellowCards = 0, redCards = 0;
+    Score biggestWin, biggestLoss;
+};
+
 struct Account {
     std::string password;
     std::string state;  // "", "suspended", "inactive", "unavailable"
@@ -20,6 +33,9 @@ struct Account {
     bool robot = false;
     long long team = 0;
     long long rank = 1000;
+    long long karma = 0;
+    std::string form{};  // the last five results (W, D, L), or the fixture's
+    Exhibition exhibition{};
 };
 
 struct Call {
@@ -54,5 +70,16 @@ void SetUpWorld(const WorldOptions& options);
 // is not one or does not read.
 bool WorldFixture(const std::string& kind, std::istream& words);
 void AdvanceWorld(std::chrono::steady_clock::time_point now);
+// Queues an event for a human user (robots have no queue).
+void QueueEvent(long long user, long long sender, long long kind, long long code, const std::string& message);
+// One side's part of a match report.
+struct Side {
+    long long user = 0, goals = 0, yellowCards = 0, redCards = 0;
+};
+// One match's result into both sides' exhibition records.
+void CountMatch(const Side& home, const Side& away);
+// A fixture line of the profiles ("profile NAME karma K form TEXT"); false
+// when it does not read.
+bool ProfileFixture(std::istream& words);
 
 }  // namespace lobbyd

@@ -1,6 +1,6 @@
-// A lobby server for loopback tests and development: the login and lobby
-// services over the same message models the game's client uses, one request
-// a connection.
+// A lobby server for loopback tests and development: the login, lobby,
+// user-profiles, user-rankings and messenger services over the same message
+// models the game's client uses, one request a connection.
 //
 //   lobbyd [--address A] [--port N] [--fixtures FILE] [--key-file FILE]
 //          [--log FILE|-] [--max-seconds N] [--ready-file F]
@@ -13,6 +13,7 @@
 // fixtures ("user NAME PASSWORD [suspended|inactive|unavailable]", or "user
 // NAME PASSWORD robot team T" for a robot that accepts challenges after
 // --robot-seconds, default 1; "event NAME CLASS CODE TEXT" queues an event;
+// "profile NAME karma K form TEXT" sets a user's karma and form;
 // default user1/user1-secret, user2/user2-secret and the robots robot1 and
 // robot2 with the demo database's clubs 77 and 78); registrations are kept in memory. With --gas the match start data
 // name that server for the network match. --fault makes an operation raise the named fault; --hostile makes
@@ -49,6 +50,15 @@
 #include <thread>
 
 namespace KOBLobby {
+int soap_serve_request(struct soap*);
+}
+namespace KOBUserProfiles {
+int soap_serve_request(struct soap*);
+}
+namespace KOBUserRankings {
+int soap_serve_request(struct soap*);
+}
+namespace KOBMessenger {
 int soap_serve_request(struct soap*);
 }
 
@@ -309,9 +319,9 @@ void WriteCorpus(const std::string& reply) {
     if (gServer.corpusDir.empty()) return;
     // The first byte chooses the client method the fuzz target reads with.
     static const char* const methods[] = {"registerPlayer", "loginPlayer",    "logoutPlayer",     "getEvents",
-                                          "getRoomMembers", "createMatch", "getMatchStartData"};
+                                          "getRoomMembers", "createMatch", "getMatchStartData", "getUserProfile"};
     char pick = -1;
-    for (char i = 0; i < 7; ++i)
+    for (char i = 0; i < 8; ++i)
         if (gCall.operation == methods[static_cast<int>(i)]) pick = i;
     if (pick < 0) return;
     // Named by the server's process too, so that several servers can fill
@@ -336,6 +346,15 @@ void Serve(struct soap* soap, std::chrono::steady_clock::time_point end) {
         } else if (std::strcmp(soap->path, "/KOBLobby.fcgi") == 0) {
             soap_set_namespaces(soap, KOBLobby_namespaces);
             if (KOBLobby::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBUserProfiles.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBUserProfiles_namespaces);
+            if (KOBUserProfiles::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBUserRankings.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBUserRankings_namespaces);
+            if (KOBUserRankings::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
+        } else if (std::strcmp(soap->path, "/KOBMessenger.fcgi") == 0) {
+            soap_set_namespaces(soap, KOBMessenger_namespaces);
+            if (KOBMessenger::soap_serve_request(soap) != SOAP_OK) soap_send_fault(soap);
         } else {
             soap->error = 404;
             soap_send_fault(soap);
@@ -386,6 +405,10 @@ bool ReadFixtures(const char* file) {
         std::istringstream words(line);
         std::string kind, name, password, state;
         if (!(words >> kind) || kind[0] == '#') continue;
+        if (kind == "profile") {
+            if (!ProfileFixture(words)) return false;
+            continue;
+        }
         if (kind != "user") {
             if (!WorldFixture(kind, words)) return false;
             continue;

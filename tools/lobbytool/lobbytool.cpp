@@ -7,6 +7,10 @@
 //   lobbytool [--disc DIR] cipher FILE
 //       the login text of the password on FILE's first line (a password is
 //       never an argument, which any process list shows)
+//   lobbytool [--disc DIR] date TEXT
+//       a lobby date and time read and written out as the online screens show
+//       them: "date DAY MONTH YEAR | MONTH DAY YEAR | HH:MM | HH:MM:SS", the
+//       month named by the disc's game texts (empty without --disc)
 //   lobbytool fault STATUS [FAULTCODE]
 //       the error record that a call ending in the SOAP runtime's STATUS
 //       leaves, in its text form
@@ -22,15 +26,21 @@
 //       booked to this user, A to the other side), "quit REASON" (USER_QUIT,
 //       DISCONNECT, NON_COOPERATIVE_PLAY, ABUSIVE_CONDUCT), "abort NAME",
 //       "events" (lines "event class C code X sender S message 'T' data N")
-//       and "wait-event CLASS SECONDS" (the events once a second until one
-//       of that class). Each prints "STEP: ok ...", "STEP: exception TEXT" or
+//       "wait-event CLASS SECONDS" (the events once a second until one
+//       of that class) and "profile ID" (the user's profile in its text form
+//       on the line after "profile: ok"). Each prints "STEP: ok ...", "STEP:
+//       exception TEXT" or
 //       "STEP: fault TEXT", and the tool ends with 1 when a step failed.
 //       LEVEL (OFF, ERROR, WARN, INFO, DEBUG) is the lobby client log's, on
 //       the standard output.
 #include "common/HelpOption.h"
+#include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
+#include "foundation/TextSystem.h"
 #include "online/services/LobbyClient.h"
 #include "online/services/LoginClient.h"
+#include "online/services/ProfileClient.h"
+#include "online/session/DateString.h"
 #include "online/session/LoginCipher.h"
 #include "online/soapbase/Fault.h"
 #include "online/soapbase/LobbySettings.h"
@@ -58,12 +68,13 @@ namespace {
 int Usage(bool asked = false) {
     std::fputs("usage: lobbytool [--disc DIR] settings\n"
                "       lobbytool [--disc DIR] cipher FILE\n"
+               "       lobbytool [--disc DIR] date TEXT\n"
                "       lobbytool fault STATUS [FAULTCODE]\n"
                "       lobbytool [--disc DIR] [--server URL] [--port N] [--log-level LEVEL]\n"
                "                 [--transfer-seconds N] STEP...\n"
                "  STEP: login NAME FILE | register NAME FILE | logout | join LENGTH ETFORMAT PENALTIES TEAM |\n"
                "        members | leave | challenge NAME | accept NAME | create NAME | start | finish H A |\n"
-               "        quit REASON | abort NAME | events | wait-event CLASS SECONDS\n",
+               "        quit REASON | abort NAME | events | wait-event CLASS SECONDS | profile ID\n",
                asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -74,6 +85,29 @@ bool Mount(const std::string& disc) {
     return InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1", nullptr,
                               nullptr) == 0 &&
            OpenPackFile("\\KOBROOT\\pack_ee.pak") == 0;
+}
+
+// The game texts stay loaded for the run: the table refers into the file.
+void LoadGameText() {
+    std::uint32_t size = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
+    if (!InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size))
+        std::fputs("lobbytool: the game text is missing or damaged; month names are empty\n", stderr);
+}
+
+std::string Ascii(const UnicodeString& text) {
+    std::string out(static_cast<std::size_t>(text.GetLength()) + 1, '\0');
+    text.GetAsciiString(out.data());
+    out.resize(static_cast<std::size_t>(text.GetLength()));
+    return out;
+}
+
+int ShowDate(const char* text) {
+    DateString date;
+    date.ParseDate(text);
+    std::printf("date %s | %s | %s | %s\n", Ascii(date.GetDate(0)).c_str(), Ascii(date.GetDate(1)).c_str(),
+                Ascii(date.GetTime(true)).c_str(), Ascii(date.GetTime(false)).c_str());
+    return 0;
 }
 
 int Settings(const VRAN_SOAP::LobbySettings& settings) {
@@ -158,7 +192,8 @@ const std::map<std::string, int>& Steps() {
     static const std::map<std::string, int> steps = {
         {"login", 2},  {"register", 2},  {"logout", 0}, {"join", 4},   {"members", 0},
         {"leave", 0},  {"challenge", 1}, {"accept", 1}, {"create", 1}, {"start", 0},
-        {"finish", 2}, {"quit", 1},      {"abort", 1},  {"events", 0}, {"wait-event", 2}};
+        {"finish", 2}, {"quit", 1},      {"abort", 1},  {"events", 0}, {"wait-event", 2},
+        {"profile", 1}};
     return steps;
 }
 
@@ -399,12 +434,14 @@ int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
     const std::string address = base + ":" + std::to_string(options.port);
     const std::string loginEndpoint = address + "/KOBLogin.fcgi";
     const std::string lobbyEndpoint = address + "/KOBLobby.fcgi";
+    const std::string profilesEndpoint = address + "/KOBUserProfiles.fcgi";
     VRAN_SOAP::gLobbyLogger.SetLevel(options.logLevel);
     VRAN_SOAP::gLobbySession.SetTimeouts(settings.TimeoutSeconds(),
                                          options.transferSeconds > 0 ? options.transferSeconds
                                                                      : settings.TransferSeconds());
     KOBLogin::Client client(loginEndpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
     KOBLobby::Client lobbyClient(lobbyEndpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
+    KOBUserProfiles::Client profiles(profilesEndpoint.c_str(), &VRAN_SOAP::gLobbySession, &VRAN_SOAP::gLobbyLogger);
     Lobby lobby{client, lobbyClient, 0, {}, false, 0, 0};
     bool failed = false;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -415,6 +452,20 @@ int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
         if (step == "logout") {
             client.logoutPlayer();
             failed |= !Report("logout", client, "");
+            continue;
+        }
+        if (step == "profile") {
+            std::int64_t id = 0;
+            if (!ParseNumber(args[0], id)) {
+                std::printf("profile: ID does not read\n");
+                failed = true;
+                continue;
+            }
+            KOBUserProfiles::UserProfile profile;
+            profiles.getUserProfile(id, profile);
+            if (Report("profile", profiles, "")) std::printf("%s\n", VRAN_SOAP::ToString(profile).c_str());
+            else failed = true;
+            std::fflush(stdout);
             continue;
         }
         if (step != "login" && step != "register") {
@@ -475,6 +526,16 @@ int main(int argc, char** argv) {
         return ShowFault(args[1], args.size() == 3 ? args[2] : nullptr);
     }
     const bool calls = IsStep(command);
+    if (command == "date" && args.size() == 2) {
+        if (!disc.empty()) {
+            if (!Mount(disc)) {
+                std::fprintf(stderr, "lobbytool: no disc at %s\n", disc.c_str());
+                return 1;
+            }
+            LoadGameText();
+        }
+        return ShowDate(args[1]);
+    }
     if ((command == "settings" && args.size() == 1) || (command == "cipher" && args.size() == 2) || calls) {
         VRAN_SOAP::LobbySettings settings;
         if (!disc.empty()) {

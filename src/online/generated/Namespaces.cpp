@@ -6,3 +6,15 @@
 #define namespaces KOBLobby_namespaces
 #include "KOBLobby.nsmap"
 #undef namespaces
+
+#define namespaces KOBUserProfiles_namespaces
+#include "KOBUserProfiles.nsmap"
+#undef namespaces
+
+#define namespaces KOBUserRankings_namespaces
+#include "KOBUserRankings.nsmap"
+#undef namespaces
+
+#define namespaces KOBMessenger_namespaces
+#include "KOBMessenger.nsmap"
+#undef namespaces

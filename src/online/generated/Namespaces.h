@@ -5,3 +5,6 @@
 struct Namespace;
 
 extern struct Namespace KOBLobby_namespaces[];
+extern struct Namespace KOBUserProfiles_namespaces[];
+extern struct Namespace KOBUserRankings_namespaces[];
+extern struct Namespace KOBMessenger_namespaces[];

@@ -203,7 +203,8 @@ private:
 };
 
 // Each class: default (cleared), copy, from and assignment from a pointer to
-// its generated record; Get/Set of each field.
+// its generated record; Get/Set of each field. The other services' values
+// are made the same way.
 #define KOBLOBBY_RECORD(Class, Soap)                                 \
 public:                                                              \
     Class() = default;                                               \
@@ -424,7 +425,5 @@ class MatchInitialisationData : public Record<MatchInitialisationData, KOBLobby_
     }
 };
 
-#undef KOBLOBBY_RECORD
-#undef KOBLOBBY_FIELD
 
 }  // namespace KOBLobby
