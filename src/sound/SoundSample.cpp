@@ -1,9 +1,9 @@
 #include "sound/SoundSample.h"
 
 #include "foundation/Clock.h"
-#include "foundation/MathUtil.h"
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
+#include "render/PresentationRandom.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
@@ -61,7 +61,8 @@ void UseSampleHandle(int handle) { SampleHandles::Use(handle); }
 void FreeSampleHandle(int handle) { SampleHandles::Free(handle); }
 
 namespace {
-int Draw(int n) { return n > 0 ? int(MathUtil::IntFastRand(std::uint32_t(n))) : 0; }
+// Picks and spreads are presentation: they never draw the match's numbers.
+int Draw(int n) { return n > 0 ? int(PresentationRandom::IntFastRand(std::uint32_t(n))) : 0; }
 
 bool ReadInt(const XmlNode* element, const char* name, int& out) {
     const XmlNode* a = element ? element->GetAttribute(name) : nullptr;

@@ -306,9 +306,9 @@ void StreamChannel::SendLevels() {
 
 // ------------------------------------------------------- effects on voices
 
-void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
+namespace {
+void PlaySampleOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader) {
     if (OutputMode() == 0) return;
-    SoundSample* sample = list.Pick();
     if (!sample || sample->m_Handle == -1) return;
     const float level = float(sample->GetVolume());
     const float value = SoundRack::Instance().GetFader(fader);
@@ -317,6 +317,17 @@ void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
     const int pitch = sample->GetPitch();
     const int attack = sample->GetAttack();
     StreamDriver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());
+}
+}  // namespace
+
+void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
+    if (OutputMode() == 0) return;
+    PlaySampleOnVoice(list.Pick(), voice, pan, fader);
+}
+
+void PlayOnVoice(EffectSampleList& list, int voice, const Pan& pan, int fader) {
+    if (OutputMode() == 0) return;
+    PlaySampleOnVoice(list.Pick(), voice, pan, fader);
 }
 
 void SilenceEffectVoices() {
