@@ -4,6 +4,7 @@
 #include "platform/kernel/Kernel.h"
 #include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
+#include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
@@ -206,8 +207,9 @@ void InitSoundSystem() {
     rack.AddModule(s_pResidentModule);
     s_pGameSfxModule = new GameSfxModule;
     rack.AddModule(s_pGameSfxModule);
-    // The crowd, chant, walla and music modules join here, in that order,
-    // as they are built.
+    // The crowd, chant and walla modules join here, in that order, as they
+    // are built; the menu music comes last.
+    rack.AddModule(new MenuMusicModule);
     if (StreamManager* streams = StreamManager::Instance(); streams && !streams->AllIdle()) {
         Sound::Interface::Lock().unlock();
         s_pInterface->Update();

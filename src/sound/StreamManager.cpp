@@ -306,8 +306,7 @@ void StreamChannel::SendLevels() {
 
 // ------------------------------------------------------- effects on voices
 
-namespace {
-void PlaySampleOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader) {
+void PlayOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader) {
     if (OutputMode() == 0) return;
     if (!sample || sample->m_Handle == -1) return;
     const float level = float(sample->GetVolume());
@@ -318,16 +317,15 @@ void PlaySampleOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader
     const int attack = sample->GetAttack();
     StreamDriver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());
 }
-}  // namespace
 
 void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
     if (OutputMode() == 0) return;
-    PlaySampleOnVoice(list.Pick(), voice, pan, fader);
+    PlayOnVoice(list.Pick(), voice, pan, fader);
 }
 
 void PlayOnVoice(EffectSampleList& list, int voice, const Pan& pan, int fader) {
     if (OutputMode() == 0) return;
-    PlaySampleOnVoice(list.Pick(), voice, pan, fader);
+    PlayOnVoice(list.Pick(), voice, pan, fader);
 }
 
 void SilenceEffectVoices() {

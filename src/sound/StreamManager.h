@@ -94,4 +94,5 @@ private:
 // A sound outside the channels on a fixed voice.
 void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader);
 void PlayOnVoice(EffectSampleList& list, int voice, const Pan& pan, int fader);
+void PlayOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader);
 void SilenceEffectVoices();

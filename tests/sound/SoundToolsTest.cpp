@@ -56,7 +56,7 @@ TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
     const std::vector<std::string> expected = {
         "SOUND message 10", "SOUND set Normal packs 3 busy 0", "SOUND message 11", "SOUND message 2",
         "SOUND message 14", "SOUND message 4",  "SOUND message 5", "SOUND message 6",
-        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 1 busy 0", "SOUND message 11",
+        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 2 busy 0", "SOUND message 11",
         "SOUND message 7"};
     EXPECT_EQ(SoundLines(r.output), expected);
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD

@@ -18,13 +18,16 @@
 //   effect CATEGORY SAMPLE...                   an effect of "GameSfx.xml"
 //                                               and its alternatives, each a
 //                                               sample of a resident pack
+//   music TRACK                                 the track of "MenuMusic.xml"
+//   loop INDEX ID BPM BEATS                     one of its loops
+//   playlist high|low INDEX...                  its playlists
 // '#' starts a comment. Samples go into the last pack named above them.
 //
 // Samples are made by sox and espeak-ng as child processes, at most one per
 // core, and kept in the cache by a hash of their recipe line; each is
 // encoded to ADPCM and laid into its pack at a 16-byte boundary. Written:
 // IOP_OUT/sound/NAME.mpk, and EE_OUT/sound/ SoundRackConfig.xml,
-// StreamPolicies.xml, GameSfx.xml (when effects are named) and MiniPaks.xml (every pack with its size; resident
+// StreamPolicies.xml, GameSfx.xml and MenuMusic.xml (when named) and MiniPaks.xml (every pack with its size; resident
 // packs with their address in sample memory: the "AllModes" packs from the
 // start of the sample area, each mode's after them).
 //
@@ -165,6 +168,9 @@ bool Fail(const std::string& what) {
 struct Effects {
     std::string fader;
     std::vector<Effect> list;
+    std::string track;
+    std::vector<std::vector<std::string>> loops;
+    std::vector<std::string> high, low;
 };
 
 bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<Fader>& faders,
@@ -209,6 +215,12 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
             faders.push_back({w[1], w[2]});
         } else if (w[0] == "effects" && w.size() == 2) {
             effects.fader = w[1];
+        } else if (w[0] == "music" && w.size() == 2) {
+            effects.track = w[1];
+        } else if (w[0] == "loop" && w.size() == 5) {
+            effects.loops.emplace_back(w.begin() + 1, w.end());
+        } else if (w[0] == "playlist" && w.size() >= 3 && (w[1] == "high" || w[1] == "low")) {
+            (w[1] == "high" ? effects.high : effects.low).assign(w.begin() + 2, w.end());
         } else if (w[0] == "effect" && w.size() >= 3) {
             effects.list.push_back({w[1], std::vector<std::string>(w.begin() + 2, w.end())});
         } else if (w[0] == "policy" && w.size() == 4) {
@@ -318,6 +330,20 @@ bool EffectsXml(const Effects& effects, const std::vector<Pack>& packs, std::str
     return true;
 }
 
+std::string MusicXml(const Effects& e) {
+    std::string x = "<MenuMusic>\n  <Track Name=\"" + e.track + "\">\n    <Index>\n";
+    for (const std::vector<std::string>& l : e.loops)
+        x += "      <Loop Index=\"" + l[0] + "\" Id=\"" + l[1] + "\" BPM=\"" + l[2] + "\" NUMBEATS=\"" + l[3] + "\"/>\n";
+    x += "    </Index>\n";
+    for (const auto& [name, list] : {std::make_pair("PlaylistHigh", &e.high), std::make_pair("PlaylistLow", &e.low)}) {
+        x += std::string("    <") + name + ">";
+        for (const std::string& i : *list) x += "<Loop Index=\"" + i + "\"/>";
+        x += std::string("</") + name + ">\n";
+    }
+    x += "  </Track>\n</MenuMusic>\n";
+    return x;
+}
+
 bool Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     if (!WriteOutputFile(path, text.data(), text.size())) return Fail(path + " cannot be written");
@@ -392,5 +418,6 @@ int main(int argc, char** argv) {
         std::string sfx;
         if (!EffectsXml(effects, packs, sfx) || !Write(eeOut + "/sound/GameSfx.xml", sfx)) return 1;
     }
+    if (!effects.track.empty() && !Write(eeOut + "/sound/MenuMusic.xml", MusicXml(effects))) return 1;
     return 0;
 }
