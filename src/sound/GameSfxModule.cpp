@@ -46,22 +46,11 @@ GameSfx::Observer s_Observer;
 
 const Pan kFullPan{1.0f, 1.0f, 1.0f, 1.0f};
 
-const XmlNode* Child(const XmlNode* node, const char* name) {
-    for (const XmlNode* c = node ? node->FirstChild() : nullptr; c; c = c->NextSibling())
-        if (c->NodeName() && strcasecmp(c->NodeName(), name) == 0) return c;
-    return nullptr;
-}
-
-const char* Attribute(const XmlNode* node, const char* name) {
-    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
-    return a ? a->AttributeValue() : nullptr;
-}
-
 const XmlNode* FindCategory(const XmlNode* root, const char* name) {
-    for (const XmlNode* c = Child(root, "Categories") ? Child(root, "Categories")->FirstChild() : nullptr; c;
-         c = c->NextSibling()) {
+    const XmlNode* categories = SoundXml::Child(root, "Categories");
+    for (const XmlNode* c = categories ? categories->FirstChild() : nullptr; c; c = c->NextSibling()) {
         if (!c->NodeName() || strcasecmp(c->NodeName(), "Category") != 0) continue;
-        const char* n = Attribute(c, "Name");
+        const char* n = SoundXml::Attribute(c, "Name");
         if (n && std::strcmp(n, name) == 0) return c;
     }
     return nullptr;
@@ -179,7 +168,7 @@ void GameSfxModule::LoadConfiguration() {
 }
 
 void GameSfxModule::ReadConfiguration(const XmlNode* root) {
-    const int fader = SoundRack::Instance().FindFader(Attribute(Child(root, "Faders"), "Sfx"));
+    const int fader = SoundRack::Instance().FindFader(SoundXml::Attribute(SoundXml::Child(root, "Faders"), "Sfx"));
     m_Fader = std::uint8_t(fader < 0 ? 0 : fader);
     delete m_Default;
     m_Default = nullptr;

@@ -20,17 +20,6 @@ std::uint32_t DisplayFrame() { return View::m_instance.InternalFrameNum(); }
 MenuMusicModule::FrameSource s_FrameSource = &DisplayFrame;
 MenuMusicModule::LoopObserver s_LoopObserver = nullptr;
 
-const XmlNode* Child(const XmlNode* node, const char* name) {
-    for (const XmlNode* c = node ? node->FirstChild() : nullptr; c; c = c->NextSibling())
-        if (c->NodeName() && strcasecmp(c->NodeName(), name) == 0) return c;
-    return nullptr;
-}
-
-const char* Attribute(const XmlNode* node, const char* name) {
-    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
-    return a ? a->AttributeValue() : nullptr;
-}
-
 int IntAttribute(const XmlNode* node, const char* name, int otherwise) {
     const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
     return a && a->AttributeValue() ? a->AttributeIntValue() : otherwise;
@@ -40,7 +29,7 @@ int IntAttribute(const XmlNode* node, const char* name, int otherwise) {
 // depth below the node.
 const XmlNode* FindNamed(const XmlNode* node, const char* element, const char* name) {
     for (const XmlNode* c = node ? node->FirstChild() : nullptr; c; c = c->NextSibling()) {
-        const char* n = Attribute(c, "Name");
+        const char* n = SoundXml::Attribute(c, "Name");
         if (c->NodeName() && strcasecmp(c->NodeName(), element) == 0 && n && std::strcmp(n, name) == 0) return c;
         if (const XmlNode* below = FindNamed(c, element, name)) return below;
     }
@@ -65,7 +54,7 @@ MusicPlaylist::~MusicPlaylist() {
 }
 
 void MusicPlaylist::Build(const XmlNode* track, const XmlNode* category, const EffectSample* inherited) {
-    const XmlNode* index = Child(track, "Index");
+    const XmlNode* index = SoundXml::Child(track, "Index");
     int count = 0;
     for (const XmlNode* c = index ? index->FirstChild() : nullptr; c; c = c->NextSibling())
         if (IsLoop(c)) ++count;
@@ -83,10 +72,10 @@ void MusicPlaylist::Build(const XmlNode* track, const XmlNode* category, const E
             kvoPrintf("Sound: the menu music's loop %d has a tempo of %d; refused\n", number, bpm);
             continue;
         }
-        const char* id = Attribute(c, "Id");
+        const char* id = SoundXml::Attribute(c, "Id");
         const XmlNode* sample = nullptr;
         for (const XmlNode* s = category ? category->FirstChild() : nullptr; s && id; s = s->NextSibling()) {
-            const char* sid = Attribute(s, "Id");
+            const char* sid = SoundXml::Attribute(s, "Id");
             if (s->NodeName() && strcasecmp(s->NodeName(), "Sample") == 0 && sid && std::strcmp(sid, id) == 0) {
                 sample = s;
                 break;
@@ -103,8 +92,8 @@ void MusicPlaylist::Build(const XmlNode* track, const XmlNode* category, const E
         m_Bpm[number - 1] = bpm;
         m_Beats[number - 1] = IntAttribute(c, "NUMBEATS", 4);
     }
-    ReadPlaylist(Child(track, "PlaylistLow"), m_Low, m_LowCount);
-    ReadPlaylist(Child(track, "PlaylistHigh"), m_High, m_HighCount);
+    ReadPlaylist(SoundXml::Child(track, "PlaylistLow"), m_Low, m_LowCount);
+    ReadPlaylist(SoundXml::Child(track, "PlaylistHigh"), m_High, m_HighCount);
     Reset();
 }
 

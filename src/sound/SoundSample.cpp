@@ -93,6 +93,17 @@ void SoundSample::ReadBase(const XmlNode* element, bool direct) {
     if (packs && packs->FindPack(m_Pack)) m_Handle = std::int16_t(NewSampleHandle());
 }
 
+const XmlNode* SoundXml::Child(const XmlNode* node, const char* name) {
+    for (const XmlNode* c = node ? node->FirstChild() : nullptr; c; c = c->NextSibling())
+        if (c->NodeName() && strcasecmp(c->NodeName(), name) == 0) return c;
+    return nullptr;
+}
+
+const char* SoundXml::Attribute(const XmlNode* node, const char* name) {
+    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
+    return a ? a->AttributeValue() : nullptr;
+}
+
 bool IsDefaultSample(const XmlNode* element) {
     const XmlNode* a = element ? element->GetAttribute("Name") : nullptr;
     return a && a->AttributeValue() && strcasecmp(a->AttributeValue(), "DEFAULT") == 0;
