@@ -5,8 +5,11 @@
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/sif/Sif.h"
+#include "match/MatchEventRecords.h"
+#include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SoundInterface.h"
+#include "sound/SoundSample.h"
 #include "sound/StreamManager.h"
 #include "tools/common/AdpcmEncoder.h"
 
@@ -102,3 +105,32 @@ BENCHMARK(BM_SoundFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace sound_bench
 
+namespace sound_bench {
+
+// A kick heard by the effects module, its pan worked out and its sample's
+// start queued for the driver.
+void BM_SoundEffectEvent(benchmark::State& state) {
+    IopSoundDriver& d = FortyEightVoices();
+    GameSfxModule sfx("/sound/none.xml");
+    auto* list = new EffectSampleList;
+    list->m_Samples = new EffectSample*[2];
+    for (int i = 0; i < 2; ++i) {
+        list->m_Samples[i] = new EffectSample;
+        list->m_Samples[i]->m_Handle = 1;
+    }
+    list->m_Count = 2;
+    sfx.SetSlot(GameSfx::KickEffect(10), list);
+    const PlayEventRecord kick(10, 0, 0, Vec4{}, Vec4{1500.0f, 0.0f, -2000.0f, 1.0f}, 3, 0, -1, 24.0f);
+    int n = 0;
+    for (auto _ : state) {
+        sfx.OnKick(&kick);
+        if (++n == 64) {
+            d.Flush(IopSoundDriver::kNoWait);
+            n = 0;
+        }
+    }
+    benchmark::DoNotOptimize(sfx.m_Played);
+}
+BENCHMARK(BM_SoundEffectEvent)->Unit(benchmark::kMicrosecond);
+
+}  // namespace sound_bench

@@ -47,6 +47,7 @@
 #include "platform/kernel/Kernel.h"
 #include "app/SoundTask.h"
 #include "foundation/StorableHandlerMaker.h"
+#include "sound/GameSfxModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
@@ -416,6 +417,14 @@ void LogSoundMessage(const void* message) {
     if (s_pSoundLog && code != Sound::kUpdate) std::fprintf(s_pSoundLog, "SOUND message %d\n", code);
 }
 
+void LogSoundEffect(int effect, int voice) {
+    if (s_pSoundLog) std::fprintf(s_pSoundLog, "SFX effect %d voice %d\n", effect, voice);
+}
+
+void LogWhistle(int blasts) {
+    if (s_pSoundLog) std::fprintf(s_pSoundLog, "WHISTLE blasts %d\n", blasts);
+}
+
 void LogSoundSet(int mode, int packs, bool busy) {
     if (s_pSoundLog) std::fprintf(s_pSoundLog, "SOUND set %s packs %d busy %d\n", SoundGameModeName(mode), packs, busy ? 1 : 0);
 }
@@ -544,6 +553,10 @@ int RunMatch(const MatchRunOptions& options) {
         StorableHandlerMaker::ConstructFunctionHandler(soundLogger, &LogSoundMessage);
         HandlerList::Add(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(&LogSoundSet);
+        GameSfx::Observer observer;
+        observer.effect = &LogSoundEffect;
+        observer.whistle = &LogWhistle;
+        GameSfx::SetObserver(observer);
     }
 
     // The team screens' set-up: the profile's default teams, no pad; the
@@ -609,6 +622,9 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.RenderFrame();
             if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();
         }
+        // The sound's frame, as the game's sound task runs it: the effects
+        // heard this frame go to the driver.
+        if (Sound::Interface* frameSound = Sound::Interface::Instance()) frameSound->Update();
         if (sound) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);
@@ -624,6 +640,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (log) {
         HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(nullptr);
+        GameSfx::SetObserver(GameSfx::Observer{});
         s_pSoundLog = nullptr;
     }
     SetParamedicsReady(0);

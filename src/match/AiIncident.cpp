@@ -1,4 +1,5 @@
 #include "match/AiIncident.h"
+#include "match/MatchEventRecords.h"
 
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
@@ -174,7 +175,16 @@ int AiIncident::IsShotRelated() const
     return goal != nullptr && goal->Contains(position, 0, -1.0f) ? 1 : 0;
 }
 
-void AiIncident::SendReport(const IncidentReport& report) { gEventManager.m_IncidentEvents.Send(&report); }
+void AiIncident::SendReport(const IncidentReport& report)
+{
+    gEventManager.m_IncidentEvents.Send(&report);
+    // An offside, foul or handball given stops play with the whistle.
+    const int kind = report.eventKind;
+    const bool stoppage = kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 6;
+    if (stoppage && report.decision >= 2 && report.decision <= 5) {
+        SendRefereeSignal(0);
+    }
+}
 
 int AiIncident::CurrentStateId() { return gAiGame != nullptr ? gAiGame->GetGameStateId() : 0; }
 

@@ -3,6 +3,7 @@
 #include "gamedata/MatchAdmin.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "matchai/team/EaOfficialAction.h"
 
@@ -23,6 +24,9 @@ void AiTimeUpIncident::Execute()
     endedPeriod = gMatchAdmin.m_Period;
     game->AdvancePeriod();
     EaRefereeSignal::Issue(17, -1, position, 0);
+    // The final whistle alone ends the match; any other period ends with
+    // its own code.
+    SendRefereeSignal(game->resultKind != -1 ? 14 : PeriodEventCode(endedPeriod));
     if (game->resultKind != -1) {
         if (AiGameState* end = MakeState(AiClassId::GSENDOFMATCH)) {
             end->MakeCurrent();

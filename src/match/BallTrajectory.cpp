@@ -277,6 +277,7 @@ void BallTrajectory::Reset()
     ClearSamples();
     m_Following = 0;
     m_LastWoodwork = 0;
+    m_NetHeard = false;
 }
 
 void BallTrajectory::SetCharacterBodies(BallCharacterBody* const* bodies, int count)
@@ -482,6 +483,7 @@ void BallTrajectory::StartFlight(const BallLaunch& launch)
     m_Launch = launch;
     ClearSamples();
     m_Following = 1;
+    m_NetHeard = false;
     TakeLaunchState(launch);
     m_TimeStep = kSimulationStep;
     switch (launch.m_Kind) {
@@ -865,6 +867,11 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
         RestartFlightFromState();
         if (m_pListener != nullptr) {
             m_pListener->OnNetContact();
+        }
+        // The net is heard once a flight, however often the cloth holds it.
+        if (!m_NetHeard) {
+            m_NetHeard = true;
+            BallEventRecord::Send(BallEventRecord::kNet, at, speed);
         }
         return true;
     }

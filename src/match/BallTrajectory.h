@@ -146,6 +146,7 @@ private:
     int m_CharacterCount = 0;
     BallNetCollider* const* m_pNets = nullptr;
     int m_NetCount = 0;
+    bool m_NetHeard = false;  // this flight's net contact was sent on the ball list
     CollisionVolume* m_pVolume = nullptr;
     unsigned m_VolumeGeneration = ~0u;
     bool m_HoldsModels = true;

@@ -9,3 +9,5 @@ void BallEventRecord::Send(int eventCode, const Vec4& ballPosition, float ballSp
 }
 
 void BallEventRecord::Send(const BallEventRecord& record) { gEventManager.m_BallEvents.Send(&record); }
+
+void SendRefereeSignal(std::int32_t code) { gEventManager.m_StopEvents.Send(&code); }

@@ -22,7 +22,7 @@ struct MatchEventRecord {
 // The ball list: a goal-frame or wall contact, and a goalkeeper's touch.
 // The crowd treats the post and the crossbar alike.
 struct BallEventRecord : MatchEventRecord {
-    enum Code { kCollisionVolume = 0, kPost = 2, kCrossbar = 3, kKeeperTouch = 7 };
+    enum Code { kCollisionVolume = 0, kNet = 1, kPost = 2, kCrossbar = 3, kKeeperTouch = 7 };
 
     BallEventRecord(std::int32_t eventCode, const Vec4& ballPosition, float ballSpeed)
         : MatchEventRecord(eventCode), position(ballPosition), speed(ballSpeed)
@@ -40,6 +40,11 @@ struct BallEventRecord : MatchEventRecord {
     static void Send(int eventCode, const Vec4& ballPosition, float ballSpeed);
     static void Send(const BallEventRecord& record);
 };
+
+// The referee's signal on the stop list: a period's start 0, 2, 4 or 6 (each
+// kick-off), its end 1, 3, 5 or 7, the final whistle 14; a foul, handball or
+// offside given also sends 0.
+void SendRefereeSignal(std::int32_t code);
 
 // The ball-control list. The code is the control's outcome 0-5 (0-2 by the
 // height of a first touch, 4 or 5 a follow-up touch, 5 a slow first touch);

@@ -107,6 +107,12 @@ struct PeriodSoundEvent {
     std::int32_t kind = 0;
 };
 
+// The referee's whistle as the sound plays it: one blast more than
+// extraBlasts (0 a single blast, 1 two, 2 three).
+struct WhistleEvent {
+    std::int32_t extraBlasts = 0;
+};
+
 // The server console's crowd sound, repeated on a client: message kind 2
 // carries a reaction code (26 and above none) and an animation kind (0-5,
 // 6 none) for a side (0, 1, or 2 both).

@@ -479,7 +479,15 @@ void MatchStatsRecorder::OnTackle(const void* event)
     }
 }
 
-void MatchStatsRecorder::OnBall(const void*) { SettlePending(PlayerMatchStats::STAT_GOOD_DRIBBLES); }
+void MatchStatsRecorder::OnBall(const void* event)
+{
+    // The net holding the ball ends no dribble: the ball went in or past.
+    const auto* e = static_cast<const BallEventRecord*>(event);
+    if (e != nullptr && e->code == BallEventRecord::kNet) {
+        return;
+    }
+    SettlePending(PlayerMatchStats::STAT_GOOD_DRIBBLES);
+}
 
 void MatchStatsRecorder::OnPresentation(const void*) { pendingPlayer = nullptr; }
 

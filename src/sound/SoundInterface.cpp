@@ -2,7 +2,9 @@
 
 #include "foundation/BackgroundFileLoad.h"
 #include "platform/kernel/Kernel.h"
+#include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
+#include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
@@ -11,6 +13,7 @@ namespace {
 Sound::Interface* s_pInterface = nullptr;
 SamplePackManager* s_pPackModule = nullptr;
 ResidentManager* s_pResidentModule = nullptr;
+GameSfxModule* s_pGameSfxModule = nullptr;
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 }  // namespace
@@ -182,6 +185,8 @@ std::uint32_t Sound::Interface::TakeCodeFromIop() {
     return code;
 }
 
+GameSfxModule* GetGameSfxModule() { return s_pGameSfxModule; }
+
 void InitSoundSystem() {
     if (s_pInterface) return;
     Sound::Interface::Lock().lock();
@@ -200,8 +205,11 @@ void InitSoundSystem() {
     SetBackgroundStreamHook(hook);
     rack.AddModule(s_pPackModule);
     rack.AddModule(s_pResidentModule);
-    // The effects, crowd, chant, walla and music modules join here, in
-    // that order, as they are built.
+    s_pGameSfxModule = new GameSfxModule;
+    rack.AddModule(s_pGameSfxModule);
+    // The crowd, chant and walla modules join here, in that order, as they
+    // are built; the menu music comes last.
+    rack.AddModule(new MenuMusicModule);
     if (StreamManager* streams = StreamManager::Instance(); streams && !streams->AllIdle()) {
         Sound::Interface::Lock().unlock();
         s_pInterface->Update();

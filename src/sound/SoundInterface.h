@@ -94,6 +94,9 @@ private:
 // Starts the sound system (once, at start-up): the driver, the rack, the
 // stream channels and the modules in their order.
 void InitSoundSystem();
+// The game's effects module (null before start-up).
+class GameSfxModule;
+GameSfxModule* GetGameSfxModule();
 // After the IOP was rebooted (its modules loaded again) the sound driver
 // starts empty: the running sound system binds it again, sets up its
 // streams and reloads its packs. InitSoundSystem when none runs.

@@ -1,9 +1,9 @@
 #include "sound/SoundSample.h"
 
 #include "foundation/Clock.h"
-#include "foundation/MathUtil.h"
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
+#include "render/PresentationRandom.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
@@ -61,7 +61,8 @@ void UseSampleHandle(int handle) { SampleHandles::Use(handle); }
 void FreeSampleHandle(int handle) { SampleHandles::Free(handle); }
 
 namespace {
-int Draw(int n) { return n > 0 ? int(MathUtil::IntFastRand(std::uint32_t(n))) : 0; }
+// Picks and spreads are presentation: they never draw the match's numbers.
+int Draw(int n) { return n > 0 ? int(PresentationRandom::IntFastRand(std::uint32_t(n))) : 0; }
 
 bool ReadInt(const XmlNode* element, const char* name, int& out) {
     const XmlNode* a = element ? element->GetAttribute(name) : nullptr;
@@ -90,6 +91,17 @@ void SoundSample::ReadBase(const XmlNode* element, bool direct) {
     if (ReadInt(element, "Offset", v)) m_Offset = std::uint32_t(v);
     SamplePackManager* packs = SamplePackManager::Instance();
     if (packs && packs->FindPack(m_Pack)) m_Handle = std::int16_t(NewSampleHandle());
+}
+
+const XmlNode* SoundXml::Child(const XmlNode* node, const char* name) {
+    for (const XmlNode* c = node ? node->FirstChild() : nullptr; c; c = c->NextSibling())
+        if (c->NodeName() && strcasecmp(c->NodeName(), name) == 0) return c;
+    return nullptr;
+}
+
+const char* SoundXml::Attribute(const XmlNode* node, const char* name) {
+    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
+    return a ? a->AttributeValue() : nullptr;
 }
 
 bool IsDefaultSample(const XmlNode* element) {

@@ -63,6 +63,13 @@ struct SampleValues {
     std::uint8_t maxLoop = 6, probability = 80;
 };
 
+// The sound files' element walk: the first child of that name (any case),
+// an attribute's text (null when absent); a null node has neither.
+namespace SoundXml {
+const XmlNode* Child(const XmlNode* node, const char* name);
+const char* Attribute(const XmlNode* node, const char* name);
+}  // namespace SoundXml
+
 // Whether the element's "Name" is "DEFAULT" (any case).
 bool IsDefaultSample(const XmlNode* element);
 // The element's values over `base`: an absent attribute, or -1, keeps it.

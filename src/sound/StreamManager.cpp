@@ -306,9 +306,8 @@ void StreamChannel::SendLevels() {
 
 // ------------------------------------------------------- effects on voices
 
-void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
+void PlayOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader) {
     if (OutputMode() == 0) return;
-    SoundSample* sample = list.Pick();
     if (!sample || sample->m_Handle == -1) return;
     const float level = float(sample->GetVolume());
     const float value = SoundRack::Instance().GetFader(fader);
@@ -317,6 +316,16 @@ void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
     const int pitch = sample->GetPitch();
     const int attack = sample->GetAttack();
     StreamDriver().PlaySample(sample->m_Handle, voice, left, right, pitch, attack, sample->GetRelease());
+}
+
+void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader) {
+    if (OutputMode() == 0) return;
+    PlayOnVoice(list.Pick(), voice, pan, fader);
+}
+
+void PlayOnVoice(EffectSampleList& list, int voice, const Pan& pan, int fader) {
+    if (OutputMode() == 0) return;
+    PlayOnVoice(list.Pick(), voice, pan, fader);
 }
 
 void SilenceEffectVoices() {

@@ -10,6 +10,7 @@
 
 class SoundSample;
 class SampleList;
+class EffectSampleList;
 class XmlNode;
 
 struct StreamPolicy {
@@ -92,4 +93,6 @@ private:
 
 // A sound outside the channels on a fixed voice.
 void PlayOnVoice(SampleList& list, int voice, const Pan& pan, int fader);
+void PlayOnVoice(EffectSampleList& list, int voice, const Pan& pan, int fader);
+void PlayOnVoice(SoundSample* sample, int voice, const Pan& pan, int fader);
 void SilenceEffectVoices();

@@ -1,12 +1,14 @@
 // The sound system's file readers over hostile compiled XML: the first byte
 // picks the reader (the rack's faders, the stream policies, the pack list
 // with every game mode loaded from it, or a module's "Sample" elements in
-// every family), the rest is the ".cml" image.
+// every family, the game effects' file or the menu music's), the rest is the ".cml" image.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/sif/Sif.h"
+#include "sound/GameSfxModule.h"
+#include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint64_t> image((size - 1 + 7) / 8);
     std::memcpy(image.data(), data + 1, size - 1);
     SampleHandles::Clear();
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0: {
         XmlFile file;
         if (!file.Attach(image.data(), size - 1)) return 0;
@@ -88,10 +90,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SamplePackManager::SetPackListImage(nullptr, 0);
         break;
     }
-    default: {
+    case 3: {
         XmlFile file;
         if (!file.Attach(image.data(), size - 1) || !file.RootNode()) return 0;
         ReadSamples(file.RootNode());
+        break;
+    }
+    case 5: {
+        // The menu music's file (its track and the loops' category in one
+        // image): the playlist built and walked.
+        XmlFile file;
+        if (!file.Attach(image.data(), size - 1)) return 0;
+        MenuMusicModule music("/fuzz/", "/fuzz/none.xml");
+        music.Read(file.RootNode(), file.RootNode());
+        if (MusicPlaylist* list = const_cast<MusicPlaylist*>(music.GetPlaylist()))
+            for (int i = 0; i < 70; ++i) g_Sink = g_Sink + list->LoopFrames(list->Next(), 50);
+        break;
+    }
+    default: {
+        // The effects' file: every slot loaded from it, then each played.
+        XmlFile file;
+        if (!file.Attach(image.data(), size - 1)) return 0;
+        GameSfxModule sfx("/fuzz/none.xml");
+        sfx.ReadConfiguration(file.RootNode());
+        sfx.LoadSlots(file.RootNode(), 0, GameSfx::kEffects - 1);
+        for (int i = 0; i < GameSfx::kEffects; ++i) sfx.PlayEffect(i, 9, Pan{});
+        g_Sink = g_Sink + int(sfx.m_Played);
         break;
     }
     }

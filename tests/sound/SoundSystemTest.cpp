@@ -7,7 +7,9 @@
 #include "foundation/XmlFile.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/sif/Sif.h"
+#include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
+#include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
@@ -137,9 +139,11 @@ TEST_F(SoundSystemTest, StartUpReadsFadersAndPoliciesAndLoadsTheFrontEndSet) {
     EXPECT_FALSE(Sound().IsBusy());
     EXPECT_EQ(Sound().GetOutputMode(), 2);
     // The rack's modules in the order they were added.
-    ASSERT_EQ(rack.GetModuleCount(), 2);
+    ASSERT_EQ(rack.GetModuleCount(), 4);
     EXPECT_STREQ(rack.GetModule(0)->GetName(), "PACMAN");
     EXPECT_STREQ(rack.GetModule(1)->GetName(), "RESIDENTMANAGER");
+    EXPECT_NE(dynamic_cast<GameSfxModule*>(rack.GetModule(2)), nullptr);  // the effects, unnamed
+    EXPECT_NE(dynamic_cast<MenuMusicModule*>(rack.GetModule(3)), nullptr);
 }
 
 TEST_F(SoundSystemTest, FaderIndicesOutsideTheTableAreIgnoredAndReadZero) {

@@ -5,18 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> SoundLines(const std::string& log) {
+std::vector<std::string> Lines(const std::string& log, const char* start) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("SOUND ", 0) == 0) lines.push_back(line);
+        if (line.rfind(start, 0) == 0) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> SoundLines(const std::string& log) {
+    return Lines(log, "SOUND ");
 }
 
 TEST(SoundTools, PacksShowsTheRackThePacksAndAModesSet) {
@@ -49,19 +54,55 @@ TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
                      "--minutes-per-half", "1", "--log", "-", "--fader", "CROWD=0.5"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> expected = {
-        "SOUND message 10", "SOUND set Normal packs 2 busy 0", "SOUND message 11", "SOUND message 2",
+        "SOUND message 10", "SOUND set Normal packs 3 busy 0", "SOUND message 11", "SOUND message 2",
         "SOUND message 14", "SOUND message 4",  "SOUND message 5", "SOUND message 6",
-        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 1 busy 0", "SOUND message 11",
+        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 2 busy 0", "SOUND message 11",
         "SOUND message 7"};
     EXPECT_EQ(SoundLines(r.output), expected);
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
 }
 
+TEST(SoundTools, EffectsLoadsEverySlotOfAMatch) {
+    const testsupport::ToolResult r =
+        testsupport::RunTool("soundtool", {"effects", "--disc", testsupport::DiscDir(), "--mode", "Normal"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> lines = Lines(r.output, "effect ");
+    ASSERT_EQ(lines.size(), 71u) << r.output;
+    for (const std::string& line : lines) EXPECT_NE(line.find(" loaded 1 samples "), std::string::npos) << line;
+    EXPECT_EQ(lines[29].rfind("effect 29 WHISTLEONCE loaded 1", 0), 0u) << lines[29];
+}
+
+TEST(SoundTools, AMatchWhistlesItsPeriodsAndSoundsItsKicks) {
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "matchrun", {"--disc", testsupport::DiscDir(), "--kicks", testsupport::SourcePath("tests/fixtures/match/kicks.txt"),
+                     "--minutes-per-half", "1", "--log", "-"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> whistles = Lines(r.output, "WHISTLE ");
+    // The kick-off, the goal's kick-off and the fouls blow once; half time
+    // twice and the end three times, and those two come once each.
+    ASSERT_FALSE(whistles.empty()) << r.output;
+    EXPECT_EQ(whistles.front(), "WHISTLE blasts 1");
+    EXPECT_EQ(whistles.back(), "WHISTLE blasts 3");
+    EXPECT_EQ(std::count(whistles.begin(), whistles.end(), "WHISTLE blasts 2"), 1);
+    EXPECT_EQ(std::count(whistles.begin(), whistles.end(), "WHISTLE blasts 3"), 1);
+    const auto half = std::find(whistles.begin(), whistles.end(), "WHISTLE blasts 2");
+    ASSERT_NE(half, whistles.end());
+    ASSERT_NE(half + 1, whistles.end());
+    EXPECT_EQ(*(half + 1), "WHISTLE blasts 1");  // the second half's kick-off is heard
+    const std::vector<std::string> effects = Lines(r.output, "SFX ");
+    EXPECT_NE(std::find(effects.begin(), effects.end(), "SFX effect 29 voice 15"), effects.end());
+    const long kicks = std::count_if(effects.begin(), effects.end(),
+                                     [](const std::string& l) { return l.find(" voice 12") != std::string::npos; });
+    EXPECT_GT(kicks, 5);
+}
+
 TEST(SoundTools, FadersLeaveTheMatchAlone) {
     testsupport::TempDir dir;
     std::vector<std::string> digests;
+    // The effects draw their picks from the presentation's numbers: the
+    // match is the same heard or not.
     for (const std::vector<std::string>& faders :
-         {std::vector<std::string>{}, std::vector<std::string>{"--fader", "CROWD=0", "--fader", "SFX=0.3"}}) {
+         {std::vector<std::string>{}, std::vector<std::string>{"--fader", "CROWD=0", "--fader", "SFX=0.3", "--wav", dir.Path("m.wav")}}) {
         const std::string hash = dir.Path("h" + std::to_string(digests.size()));
         std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--frames", "300", "--hash", hash};
         args.insert(args.end(), faders.begin(), faders.end());

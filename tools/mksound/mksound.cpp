@@ -3,21 +3,31 @@
 //   mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT
 //
 // A recipe file (data/demo/sound/*.txt) holds, line by line:
-//   pack NAME ID MODE [resident] [size BYTES]   a pack "sound/NAME.mpk" of
+//   pack NAME ID MODE [resident] [size BYTES] [rate HZ]
+//                                               a pack "sound/NAME.mpk" of
 //                                               game mode MODE ("AllModes"
-//                                               for the packs of every mode)
+//                                               for the packs of every mode),
+//                                               its samples recorded at HZ
+//                                               (48,000 unless given)
 //   sample NAME sox ARGS...                     a sample made by
 //                                               sox -R -n ... ARGS
 //   sample NAME speak TEXT...                   a sample spoken by espeak-ng
 //   fader NAME VALUE                            a fader of the sound rack
 //   policy NAME POLICY PRIORITY                 a stream policy
+//   effects FADER                               the effects' fader
+//   effect CATEGORY SAMPLE...                   an effect of "GameSfx.xml"
+//                                               and its alternatives, each a
+//                                               sample of a resident pack
+//   music TRACK                                 the track of "MenuMusic.xml"
+//   loop INDEX ID BPM BEATS                     one of its loops
+//   playlist high|low INDEX...                  its playlists
 // '#' starts a comment. Samples go into the last pack named above them.
 //
 // Samples are made by sox and espeak-ng as child processes, at most one per
 // core, and kept in the cache by a hash of their recipe line; each is
 // encoded to ADPCM and laid into its pack at a 16-byte boundary. Written:
 // IOP_OUT/sound/NAME.mpk, and EE_OUT/sound/ SoundRackConfig.xml,
-// StreamPolicies.xml and MiniPaks.xml (every pack with its size; resident
+// StreamPolicies.xml, GameSfx.xml and MenuMusic.xml (when named) and MiniPaks.xml (every pack with its size; resident
 // packs with their address in sample memory: the "AllModes" packs from the
 // start of the sample area, each mode's after them).
 //
@@ -55,7 +65,8 @@ struct Sample {
     std::string line;                // the recipe line (the cache key)
     std::vector<std::string> argv;   // the first command
     bool speak = false;
-    std::string raw;                 // the cached 48 kHz mono 16-bit file
+    std::string raw;                 // the cached mono 16-bit file at its pack's rate
+    int rate = 48000;
     std::uint32_t offset = 0, size = 0;
 };
 
@@ -65,6 +76,7 @@ struct Pack {
     std::string mode;
     bool resident = false;
     std::uint32_t givenSize = 0;
+    int rate = 48000;
     std::vector<Sample> samples;
     std::vector<std::uint8_t> bytes;
     std::uint32_t address = 0;
@@ -72,6 +84,10 @@ struct Pack {
 
 struct Fader {
     std::string name, value;
+};
+struct Effect {
+    std::string category;
+    std::vector<std::string> samples;
 };
 struct Policy {
     std::string name;
@@ -104,27 +120,30 @@ int Run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const std::vector<std::string> kRaw = {"-r", "48000", "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw"};
+std::vector<std::string> RawFormat(int rate) {
+    return {"-r", std::to_string(rate), "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw"};
+}
 
 // Makes one sample into its cache file unless it is there.
 bool Make(Sample& s) {
     if (std::filesystem::exists(s.raw)) return true;
     const std::string tmp = s.raw + ".part";
     std::vector<std::string> cmd;
+    const std::vector<std::string> format = RawFormat(s.rate);
     if (s.speak) {
         const std::string wav = s.raw + ".speak.wav";
         std::vector<std::string> speak = {"espeak-ng", "-w", wav};
         speak.insert(speak.end(), s.argv.begin(), s.argv.end());
         if (Run(speak) != 0) return false;
         cmd = {"sox", "-R", wav};
-        cmd.insert(cmd.end(), kRaw.begin(), kRaw.end());
+        cmd.insert(cmd.end(), format.begin(), format.end());
         cmd.push_back(tmp);
         const bool ok = Run(cmd) == 0;
         std::filesystem::remove(wav);
         if (!ok) return false;
     } else {
         cmd = {"sox", "-R", "-n"};
-        cmd.insert(cmd.end(), kRaw.begin(), kRaw.end());
+        cmd.insert(cmd.end(), format.begin(), format.end());
         cmd.push_back(tmp);
         cmd.insert(cmd.end(), s.argv.begin(), s.argv.end());
         if (Run(cmd) != 0) return false;
@@ -147,8 +166,16 @@ bool Fail(const std::string& what) {
     return false;
 }
 
+struct Effects {
+    std::string fader;
+    std::vector<Effect> list;
+    std::string track;
+    std::vector<std::vector<std::string>> loops;
+    std::vector<std::string> high, low;
+};
+
 bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<Fader>& faders,
-                std::vector<Policy>& policies, const std::string& cache) {
+                std::vector<Policy>& policies, Effects& effects, const std::string& cache) {
     std::ifstream in(path);
     if (!in) return Fail(path + " cannot be read");
     int number = 0;
@@ -166,6 +193,7 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
             for (std::size_t i = 4; i < w.size(); ++i) {
                 if (w[i] == "resident") p.resident = true;
                 else if (w[i] == "size" && i + 1 < w.size()) p.givenSize = std::uint32_t(std::atol(w[++i].c_str()));
+                else if (w[i] == "rate" && i + 1 < w.size()) p.rate = std::atoi(w[++i].c_str());
                 else return Fail(where + "unknown pack word \"" + w[i] + "\"");
             }
             packs.push_back(p);
@@ -181,10 +209,21 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
                 for (std::size_t i = 3; i < w.size(); ++i) text += (i > 3 ? " " : "") + w[i];
                 s.argv = {text};
             }
-            s.raw = cache + "/" + Hash(s.line) + ".raw";
+            s.rate = packs.back().rate;
+            s.raw = cache + "/" + Hash(s.line + (s.rate != 48000 ? " @" + std::to_string(s.rate) : "")) + ".raw";
             packs.back().samples.push_back(s);
         } else if (w[0] == "fader" && w.size() == 3) {
             faders.push_back({w[1], w[2]});
+        } else if (w[0] == "effects" && w.size() == 2) {
+            effects.fader = w[1];
+        } else if (w[0] == "music" && w.size() == 2) {
+            effects.track = w[1];
+        } else if (w[0] == "loop" && w.size() == 5) {
+            effects.loops.emplace_back(w.begin() + 1, w.end());
+        } else if (w[0] == "playlist" && w.size() >= 3 && (w[1] == "high" || w[1] == "low")) {
+            (w[1] == "high" ? effects.high : effects.low).assign(w.begin() + 2, w.end());
+        } else if (w[0] == "effect" && w.size() >= 3) {
+            effects.list.push_back({w[1], std::vector<std::string>(w.begin() + 2, w.end())});
         } else if (w[0] == "policy" && w.size() == 4) {
             policies.push_back({w[1], std::atoi(w[2].c_str()), std::atoi(w[3].c_str())});
         } else {
@@ -267,6 +306,45 @@ std::string PackXml(const Pack& p) {
     return x;
 }
 
+// "GameSfx.xml": the effects' fader, the DEFAULT definition and each
+// effect's alternatives where they lie; a sample that is not in a resident
+// pack is refused.
+bool EffectsXml(const Effects& effects, const std::vector<Pack>& packs, std::string& x) {
+    x = "<GameSfx>\n  <Faders Sfx=\"" + effects.fader + "\" Home=\"HOME\" Away=\"AWAY\"/>\n";
+    x += "  <Sample Name=\"DEFAULT\" Pitch=\"1881\" Attack=\"4\" Release=\"16\" Volume=\"12288\"/>\n";
+    x += "  <Categories>\n";
+    for (const Effect& e : effects.list) {
+        x += "    <Category Name=\"" + e.category + "\">\n";
+        for (const std::string& name : e.samples) {
+            const Pack* in = nullptr;
+            const Sample* found = nullptr;
+            for (const Pack& p : packs)
+                for (const Sample& s : p.samples)
+                    if (!found && p.resident && s.name == name) found = &s, in = &p;
+            if (!found) return Fail("effect \"" + e.category + "\" names \"" + name + "\", no sample of a resident pack");
+            x += "      <Sample Id=\"" + name + "\" MiniPak=\"" + std::to_string(in->id) + "\" Offset=\"" +
+                 std::to_string(found->offset) + "\" Size=\"" + std::to_string(found->size) + "\"/>\n";
+        }
+        x += "    </Category>\n";
+    }
+    x += "  </Categories>\n</GameSfx>\n";
+    return true;
+}
+
+std::string MusicXml(const Effects& e) {
+    std::string x = "<MenuMusic>\n  <Track Name=\"" + e.track + "\">\n    <Index>\n";
+    for (const std::vector<std::string>& l : e.loops)
+        x += "      <Loop Index=\"" + l[0] + "\" Id=\"" + l[1] + "\" BPM=\"" + l[2] + "\" NUMBEATS=\"" + l[3] + "\"/>\n";
+    x += "    </Index>\n";
+    for (const auto& [name, list] : {std::make_pair("PlaylistHigh", &e.high), std::make_pair("PlaylistLow", &e.low)}) {
+        x += std::string("    <") + name + ">";
+        for (const std::string& i : *list) x += "<Loop Index=\"" + i + "\"/>";
+        x += std::string("</") + name + ">\n";
+    }
+    x += "  </Track>\n</MenuMusic>\n";
+    return x;
+}
+
 bool Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     if (!WriteOutputFile(path, text.data(), text.size())) return Fail(path + " cannot be written");
@@ -295,8 +373,9 @@ int main(int argc, char** argv) {
     std::vector<Pack> packs;
     std::vector<Fader> faders;
     std::vector<Policy> policies;
+    Effects effects;
     for (const std::string& recipe : args)
-        if (!ReadRecipe(recipe, packs, faders, policies, cache)) return 1;
+        if (!ReadRecipe(recipe, packs, faders, policies, effects, cache)) return 1;
     if (!MakeAll(packs)) return 1;
     for (Pack& p : packs)
         if (!Lay(p)) return 1;
@@ -335,5 +414,10 @@ int main(int argc, char** argv) {
     if (!Write(eeOut + "/sound/SoundRackConfig.xml", rack) || !Write(eeOut + "/sound/StreamPolicies.xml", pol) ||
         !Write(eeOut + "/sound/MiniPaks.xml", paks) || !Write(cache + "/samples.txt", list))
         return 1;
+    if (!effects.list.empty()) {
+        std::string sfx;
+        if (!EffectsXml(effects, packs, sfx) || !Write(eeOut + "/sound/GameSfx.xml", sfx)) return 1;
+    }
+    if (!effects.track.empty() && !Write(eeOut + "/sound/MenuMusic.xml", MusicXml(effects))) return 1;
     return 0;
 }

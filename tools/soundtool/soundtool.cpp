@@ -7,6 +7,11 @@
 //     pitch 2,048 (500 Hz); 1 s of 48 tones of different pitches at level
 //     682 a side; 0.5 s of silence. 5.5 s, the same bytes every run.
 //
+//   soundtool effects [--disc DIR] [--mode NAME] [--out W.wav]
+//     loads the mode's set and the match's effects, prints "effect N NAME
+//     loaded L samples K" for every effect slot and plays each loaded one,
+//     0.6 s apart, into the WAV.
+//
 //   soundtool minipak OUT HZ SAMPLES [loop]
 //     a sample pack holding one sine of HZ at 48 kHz, SAMPLES long, half of
 //     full scale, in ADPCM blocks (looped: its loop flags set).
@@ -20,10 +25,12 @@
 #include "platform/host/HostConfig.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/stream/IopStreamModule.h"
+#include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
+#include "sound/SoundSample.h"
 #include "tools/common/AdpcmEncoder.h"
 
 #include <cmath>
@@ -173,17 +180,8 @@ void PrintPacks() {
     std::printf("busy %d\n", SamplePackManager::IsBusy() ? 1 : 0);
 }
 
-int Packs(const char* self, const char* disc, const char* minipaks, const char* mode) {
-    std::vector<char> image;
-    if (minipaks && !CompilePackList(self, minipaks, image)) {
-        std::fprintf(stderr, "soundtool: %s cannot be compiled\n", minipaks);
-        return 1;
-    }
-    int modeNumber = -1;
-    if (mode && (modeNumber = SoundGameModeFromName(mode)) < 0) {
-        std::fprintf(stderr, "soundtool: no game mode \"%s\"\n", mode);
-        return 2;
-    }
+// The disc mounted and the sound system started as the game starts it.
+bool StartSound(const char* self, const char* disc) {
     HostConfig& host = GetHostConfig();
     if (disc)
         host.discDir = disc;
@@ -202,9 +200,27 @@ int Packs(const char* self, const char* disc, const char* minipaks, const char* 
                            LoadSoundModules, LoadNoModules) < 0 ||
         OpenPackFile("\\KOBROOT\\pack_ee.pak") < 0) {
         std::fprintf(stderr, "soundtool: the disc %s cannot be read\n", host.discDir.c_str());
-        return 1;
+        return false;
     }
     SetIopPackFile("\\KOBROOT\\pack_iop.pak");
+    return true;
+}
+
+int ModeNumber(const char* mode) {
+    int modeNumber = -1;
+    if (mode && (modeNumber = SoundGameModeFromName(mode)) < 0) std::fprintf(stderr, "soundtool: no game mode \"%s\"\n", mode);
+    return modeNumber;
+}
+
+int Packs(const char* self, const char* disc, const char* minipaks, const char* mode) {
+    std::vector<char> image;
+    if (minipaks && !CompilePackList(self, minipaks, image)) {
+        std::fprintf(stderr, "soundtool: %s cannot be compiled\n", minipaks);
+        return 1;
+    }
+    const int modeNumber = ModeNumber(mode);
+    if (mode && modeNumber < 0) return 2;
+    if (!StartSound(self, disc)) return 1;
     if (!image.empty()) SamplePackManager::SetPackListImage(image.data(), image.size());
     InitSoundSystem();
     const SoundRack& rack = SoundRack::Instance();
@@ -222,28 +238,68 @@ int Packs(const char* self, const char* disc, const char* minipaks, const char* 
     return SamplePackManager::IsBusy() ? 3 : 0;
 }
 
+// Every effect slot after the mode's set and the match's effects are
+// loaded; with a WAV, each loaded effect played once, 0.6 s apart.
+int Effects(const char* self, const char* disc, const char* mode, const char* out) {
+    const int modeNumber = ModeNumber(mode);
+    if (mode && modeNumber < 0) return 2;
+    if (!StartSound(self, disc)) return 1;
+    InitSoundSystem();
+    SamplePackManager* packs = SamplePackManager::Instance();
+    if (modeNumber >= 0 && !SamplePackManager::IsBusy()) {
+        packs->UnloadSet(true);
+        packs->LoadGameMode(modeNumber);
+        SoundRack::Instance().PostMessage(Sound::kMatchSoundsReady);
+    }
+    GameSfxModule* sfx = GetGameSfxModule();
+    if (!sfx) return 1;
+    for (int i = 0; i < GameSfx::kEffects; ++i) {
+        const EffectSampleList* slot = sfx->Slot(i);
+        std::printf("effect %d %s loaded %d samples %d\n", i, GameSfx::EffectName(i), sfx->IsLoaded(i) ? 1 : 0,
+                    slot ? slot->GetCount() : 0);
+    }
+    if (out) {
+        if (!kvoSoundOutputOpenWav(out)) return 1;
+        IopSoundDriver& driver = IopSoundDriver::Instance();
+        const Pan full{1.0f, 1.0f, 1.0f, 1.0f};
+        for (int i = 0; i < GameSfx::kEffects; ++i) {
+            if (!sfx->IsLoaded(i)) continue;
+            sfx->PlayEffect(i, 9 + i % 8, full);
+            Blanks(driver, 30);
+        }
+        Blanks(driver, 25);
+        kvoSoundOutputCloseWav();
+    }
+    return SamplePackManager::IsBusy() ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n"
-        "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n";
+        "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n"
+        "       soundtool effects [--disc DIR] [--mode NAME] [--out W.wav]\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Demo(argv[2]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "minipak") == 0)
         return MiniPak(argv[2], std::atof(argv[3]), std::atol(argv[4]), argc == 6 && std::strcmp(argv[5], "loop") == 0);
-    if (argc >= 2 && std::strcmp(argv[1], "packs") == 0) {
+    const bool packs = argc >= 2 && std::strcmp(argv[1], "packs") == 0;
+    const bool effects = argc >= 2 && std::strcmp(argv[1], "effects") == 0;
+    if (packs || effects) {
         const char* disc = nullptr;
         const char* minipaks = nullptr;
         const char* mode = nullptr;
+        const char* out = nullptr;
         bool ok = true;
         for (int i = 2; i < argc; ++i) {
             if (i + 1 < argc && std::strcmp(argv[i], "--disc") == 0) disc = argv[++i];
-            else if (i + 1 < argc && std::strcmp(argv[i], "--minipaks") == 0) minipaks = argv[++i];
+            else if (packs && i + 1 < argc && std::strcmp(argv[i], "--minipaks") == 0) minipaks = argv[++i];
             else if (i + 1 < argc && std::strcmp(argv[i], "--mode") == 0) mode = argv[++i];
+            else if (effects && i + 1 < argc && std::strcmp(argv[i], "--out") == 0) out = argv[++i];
             else ok = false;
         }
-        if (ok) return Packs(argv[0], disc, minipaks, mode);
+        if (ok) return packs ? Packs(argv[0], disc, minipaks, mode) : Effects(argv[0], disc, mode, out);
     }
     return ShowUsage(usage, false);
 }

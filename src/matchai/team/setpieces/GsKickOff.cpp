@@ -5,6 +5,8 @@
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/AiTimeUpIncident.h"
+#include "match/MatchEventRecords.h"
 #include "foundation/EventManager.h"
 #include "match/IncidentList.h"
 #include "matchai/team/setpieces/TrKickOff.h"
@@ -59,6 +61,9 @@ void GsKickOff::Enter()
     MarkRestart();
     // The kick-off notification list (the scoreboard) hears of it.
     gEventManager.m_KickOffEvents.Send(nullptr);
+    // The referee whistles the kick-off with the period's start code.
+    const int start = AiTimeUpIncident::PeriodEventCode(int(gMatchAdmin.m_Period)) - 1;
+    SendRefereeSignal(start >= 0 && start <= 6 ? start : 0);
 }
 
 void GsKickOff::Update()
