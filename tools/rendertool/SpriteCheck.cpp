@@ -65,6 +65,30 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
         std::memcpy(stripes->m_pTexels + i * 4, &c, 4);
     }
     Texture* picture = TexManager::GetTexture(TexManager::AddTex(stripes, "sprite_stripes.pim", Texture::kStreamed, Texture::kStreamed));
+    // A palette strip (256 x 8, a colour ramp in its 256-entry CLUT) twice:
+    // registered, so that the weather tint reaches it, and a copy of its own
+    // the tint does not see.
+    BitMap palettes[2] = {BitMap(true), BitMap(true)};
+    for (BitMap& image : palettes) {
+        image.m_Width = 256;
+        image.m_Height = 8;
+        image.m_PixelFormat = KVO_GS_PSMT8;
+        image.m_ClutFormat = KVO_GS_PSMCT32;
+        image.AllocateTextureData();
+        image.m_TexelSize = MemBytes(256, 8, KVO_GS_PSMT8);
+        image.m_ClutSize = 1024;
+        image.m_ColourCount = 256;
+        for (int i = 0; i < 256 * 8; ++i) image.m_pTexels[i] = static_cast<std::uint8_t>(i % 256);
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t c = 0x80000000u | std::uint32_t(i) | std::uint32_t(255 - i / 2) << 8 | 0x60u << 16;
+            std::memcpy(image.m_pClut + i * 4, &c, 4);
+        }
+    }
+    Texture* tinted = TexManager::GetTexture(
+        TexManager::AddTex(palettes[0], "sprite_ramp.pim", Texture::kStreamed, Texture::kStreamed, nullptr));
+    Texture untinted("sprite_ramp_copy.pim", palettes[1], Texture::kStreamed, Texture::kStreamed, nullptr);
+    TexManager::m_WeatherTint = {1, 64, 128, 0};
+    TexManager::ApplyWeatherTint(1);
 
     DrawList list;
     list.BeginOnDrawHeap();
@@ -93,6 +117,10 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
     const int noDots = TileFlatSprites(list, P(32), P(208), P(256), 0, false, P(16), P(16), 0, 0x8000E0E0u);
     const std::uint32_t ramp[4] = {0x800000E0u, 0x8000E000u, 0x800000E0u, 0x8000E000u};
     AddSpritePacket(list, GradientQuadPacket(P(32), P(240), 0, ramp, P(256), P(32)));
+    untinted.Draw(list, nullptr);
+    AddSpritePacket(list, TileUv(P(32), P(368), 0, P(256), P(16), 0, 0, P(256), P(8)));
+    if (tinted != nullptr) tinted->Draw(list, nullptr);
+    AddSpritePacket(list, TileUv(P(32), P(392), 0, P(256), P(16), 0, 0, P(256), P(8)));
     // The marker slots 0-24, 16 pixels each, 20 apart from x = 16 (centres).
     int markers = 0;
     for (int slot = 0; slot < kMarkerSlots; ++slot)
@@ -122,6 +150,7 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
         {"marker_0", 16, 320, kNotBackground},  {"marker_8", 16 + 160, 320, kBackground},
         {"marker_12", 16 + 240, 320, kBackground}, {"marker_gap", 16 + 10, 320, kBackground},
         {"marker_24", 16 + 480, 320, kNotBackground},
+        {"tint_before", 32 + 128, 376, kNotBackground}, {"tint_after", 32 + 128, 400, kNotBackground},
     };
     GsMemory& mem = Gs::Instance().Memory();
     const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
@@ -133,6 +162,20 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
         std::printf("probe %s %d %d 0x%06x%s\n", p.name, p.x, p.y, c, ok ? "" : " WRONG");
         if (!ok) ++failures;
     }
+    // The tinted strip is darker than the untinted one.
+    const auto Lightness = [&](int y) {
+        int sum = 0;
+        for (int x = 32; x < 288; x += 8) {
+            const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, static_cast<std::uint32_t>(x),
+                                                  static_cast<std::uint32_t>(y));
+            sum += int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF);
+        }
+        return sum;
+    };
+    const int before = Lightness(376), after = Lightness(400);
+    std::printf("tint: strip lightness %d untinted, %d tinted at lightness scale 64%s\n", before, after,
+                after * 10 < before * 7 ? "" : " NOT DARKER");
+    if (!(after * 10 < before * 7)) ++failures;
     const std::string png = dir + "/sprites.png";
     if (!kvoGsDumpVram(png, fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
     FreeMarkerTextures();
