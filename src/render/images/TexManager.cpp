@@ -404,14 +404,16 @@ void TexManager::ApplyWeatherTint(int force) {
     ++m_TintApplications;
     const ClutTint scales{static_cast<std::int16_t>(tint.m_Lightness), static_cast<std::int16_t>(tint.m_Saturation),
                           static_cast<std::int16_t>(tint.m_Whiteness)};
-    std::vector<BitMap*> done;
+    // Variants share images, and CLUT variants share colour tables: each
+    // table is tinted once.
+    std::vector<const std::uint8_t*> done;
     for (const Slot& slot : s_Slots)
         for (Texture* t : slot.textures) {
             BitMap* image = t->GetBitMap();
             if (image == nullptr || !image->HasClut() || (image->m_ClutSize != 1024 && image->m_ClutSize != 512))
                 continue;
-            if (std::find(done.begin(), done.end(), image) == done.end()) {
-                done.push_back(image);
+            if (std::find(done.begin(), done.end(), image->m_pClut) == done.end()) {
+                done.push_back(image->m_pClut);
                 image->TintClut(scales);
             }
             // Streamed textures upload again when next drawn; resident ones now.
