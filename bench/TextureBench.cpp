@@ -57,4 +57,29 @@ void BM_TextureDrawStreamed(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureDrawStreamed)->Unit(benchmark::kMicrosecond);
 
+// The weather tint over the match's 256-colour palettes (kits, faces, flags,
+// boards: 48 here), each tinted from its untinted copy. Budget: 2 ms.
+void BM_TintAllPalettes(benchmark::State& state) {
+    SetUpBenchView(true);
+    for (int i = 0; i < 48; ++i) {
+        auto* image = new BitMap(true);
+        image->m_Width = image->m_Height = 64;
+        image->m_PixelFormat = KVO_GS_PSMT8;
+        image->m_ClutFormat = KVO_GS_PSMCT32;
+        image->AllocateTextureData();
+        image->m_TexelSize = MemBytes(64, 64, KVO_GS_PSMT8);
+        image->m_ClutSize = 1024;
+        for (int e = 0; e < 1024; ++e) image->m_pClut[e] = static_cast<std::uint8_t>(e * 7 + i);
+        TexManager::AddTex(image, ("palette" + std::to_string(i)).c_str(), Texture::kStreamed, Texture::kStreamed,
+                           nullptr, false);
+    }
+    TexManager::m_WeatherTint = {1, 96, 112, 4};
+    for (auto _ : state) TexManager::ApplyWeatherTint(1);
+    TexManager::m_WeatherTint = {};
+    TexManager::RemoveAllTextures();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+}
+BENCHMARK(BM_TintAllPalettes)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -44,6 +44,7 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
 #include "render/scene/RenderGraph.h"
@@ -321,6 +322,7 @@ void GameManager::ConstructionStep(int step) {
         // The people, cut-scene and stadium objects come with their
         // subsystems; the managers' faces, and the goal nets are the ball's.
         GenerateManagerFaces();
+        LoadMarkerTextures();
         if (m_pScene) AddPitchNodes(*m_pScene);
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
@@ -466,6 +468,7 @@ GameManager::~GameManager() {
     ClearColourPairs();
     DestroyInMemoryFileList();
     FreeMatchSceneryTextures();
+    FreeMarkerTextures();
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();
     gHFormatArena.m_Next = gHFormatArena.m_Mark;

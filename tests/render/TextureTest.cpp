@@ -1,5 +1,6 @@
 // The texture registry (ids, names, aliases, variants), placement and the
-// upload batches that reach video memory before the draws that sample them.
+// upload batches that reach video memory before the draws that sample them;
+// the player markers drawn from their textures.
 #include "RenderFixture.h"
 #include "support/TestPack.h"
 
@@ -7,6 +8,7 @@
 #include "render/frame/DrawList.h"
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
+#include "render/nodes/Markers.h"
 
 #include <cstring>
 #include <string>
@@ -420,6 +422,103 @@ TEST_F(Textures, CopiesForTheOtherAreaAndRefreshedAddresses) {
     EXPECT_EQ(t->m_Registers.Tex0() & 0x3FFF, 0x3000u);
     EXPECT_EQ(t->m_Registers.m_ClutBlock, 0x3F01u);
     EXPECT_EQ(t->m_PlacementStamp, kVramNone);
+}
+
+// Player markers: which are drawn (empty slots and corners off the GS's
+// range are not), where their corners go, and the table's loading.
+class Markers : public Textures {
+protected:
+    void SetUp() override {
+        Textures::SetUp();
+        gMarkerTextures[0] = TexManager::GetTexture(TexManager::AddTex(Picture(1), "ring"));
+    }
+    void TearDown() override {
+        FreeMarkerTextures();
+        Textures::TearDown();
+    }
+    // The corners of the last QuadPacketStq in the list's bytes (XYZ words).
+    static std::vector<std::uint64_t> LastQuadCorners(const DrawList& list) {
+        const std::uint8_t* end = list.m_pWrite;
+        std::vector<std::uint64_t> xyz;
+        // The packet is the last 22 words; corner i's XYZ is word 8 + 4 i.
+        for (int i = 0; i < 4; ++i) {
+            std::uint64_t v;
+            std::memcpy(&v, end - 22 * 8 + (8 + 4 * i) * 8, 8);
+            xyz.push_back(v);
+        }
+        return xyz;
+    }
+};
+
+TEST_F(Markers, DrawnOnlyOnAFilledSlotInsideTheCoordinateRange) {
+    struct Case {
+        const char* name;
+        float x, y, half;
+        int slot, mode;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"mode 3 about its place", 32000, 32000, 160, 0, 3, true},
+        {"empty slot 8", 32000, 32000, 160, 8, 3, false},
+        {"empty slot 12", 32000, 32000, 160, 12, 3, false},
+        {"a slot past the table", 32000, 32000, 160, 200, 3, false},
+        {"right corners at 65520", 65520 - 160, 32000, 160, 0, 3, false},
+        {"just inside", 65519 - 160, 32000, 160, 0, 3, true},
+        {"left corners below 0", 100, 32000, 160, 0, 3, false},
+        {"mode 0 about the origin: negative corners", 32000, 32000, 160, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        list.BeginOnDrawHeap();
+        const std::uint32_t before = list.BytesUsed();
+        EXPECT_EQ(DrawMarker(Marker(c.x, c.y, 0, c.half, c.half, 0x80FFFFFFu, c.slot, c.mode), list, 7), c.drawn);
+        if (!c.drawn) {
+            EXPECT_EQ(list.BytesUsed(), before);
+        }
+        list.End();
+    }
+}
+
+TEST_F(Markers, CornersRotateAboutThePlace) {
+    DrawList list;
+    list.BeginOnDrawHeap();
+    Marker m(16000, 8000, 0, 320, 160, 0x80FFFFFFu, 0, 3);
+    ASSERT_TRUE(DrawMarker(m, list, 5));
+    const auto Xyz = [](int x, int y) { return std::uint64_t(x) | std::uint64_t(y) << 16 | 5ull << 32; };
+    EXPECT_EQ(LastQuadCorners(list), (std::vector<std::uint64_t>{Xyz(15680, 7840), Xyz(16320, 7840),
+                                                                 Xyz(15680, 8160), Xyz(16320, 8160)}));
+    // A quarter turn: (-w, -h) goes to (h, -w).
+    m.m_Angle = 90.0f;
+    ASSERT_TRUE(DrawMarker(m, list, 5));
+    const std::vector<std::uint64_t> turned = LastQuadCorners(list);
+    EXPECT_NEAR(double(turned[0] & 0xFFFF), 16160, 1);
+    EXPECT_NEAR(double(turned[0] >> 16 & 0xFFFF), 7680, 1);
+    list.End();
+}
+
+TEST_F(Markers, LoadingFillsNamedSlotsAndLeavesTheEmptyOnes) {
+    FreeMarkerTextures();
+    LoadMarkerTextures();
+    // A loaded slot's texture is registered under the slot's name.
+    for (int i = 0; i < kMarkerSlots; ++i) {
+        if (gMarkerTextures[i] == nullptr) continue;
+        ASSERT_NE(MarkerTextureName(i), nullptr) << i;
+        EXPECT_EQ(TexManager::GetPotentiallyNullNamedTexture(MarkerTextureName(i)), gMarkerTextures[i]) << i;
+    }
+    EXPECT_EQ(gMarkerTextures[8], nullptr);
+    EXPECT_EQ(gMarkerTextures[12], nullptr);
+    FreeMarkerTextures();
+    for (int i = 0; i < kMarkerSlots; ++i) {
+        EXPECT_EQ(gMarkerTextures[i], nullptr) << i;
+        if (MarkerTextureName(i) != nullptr) {
+            EXPECT_EQ(TexManager::GetPotentiallyNullNamedTexture(MarkerTextureName(i)), nullptr) << i;
+        }
+    }
+    EXPECT_EQ(MarkerTextureName(8), nullptr);
+    EXPECT_EQ(MarkerTextureName(12), nullptr);
+    EXPECT_STREQ(MarkerTextureName(21), "ziconpass_backgnd.pim");
+    EXPECT_EQ(MarkerTextureName(25), nullptr);
 }
 
 }  // namespace

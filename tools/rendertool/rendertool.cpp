@@ -62,6 +62,10 @@
 //                          points of the head, the hands and two ground
 //                          points (in the shadow and as far out of it),
 //                          checks them and writes DIR/people_NNN.png.
+//   rendertool sprites DIR [--disc D]
+//                          the 2D kit's sprite, quad and tiling packets and
+//                          the disc's player markers drawn and probed
+//                          (DIR/sprites.png).
 #include "common/HelpOption.h"
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
@@ -679,13 +683,15 @@ int BmpCheck(const std::string& dir, const std::string& disc);
 int PeopleCheck(const std::string& dir, const std::string& disc, const std::string& clip, int frames);
 int KitCheck(const std::string& dir, const std::string& disc);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
 const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
     "       rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] |\n"
     "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
     "       rendertool scene DIR [--disc D] [--no-fog] |\n"
-    "       rendertool people DIR [--disc D] [--clip NAME] [--frames N]\n";
+    "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
+    "       rendertool sprites DIR [--disc D]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -714,6 +720,11 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return CameraView(argv[2], disc, &OpenDiscAndView);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return SpriteCheck(argv[2], disc, &OpenDiscAndView);
     }
     if (argc >= 3 && std::string(argv[1]) == "meshes") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

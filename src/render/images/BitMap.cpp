@@ -5,6 +5,7 @@
 #include "platform/gs/GsMemory.h"
 #include "render/images/ActColourTable.h"
 #include "render/images/BmpImage.h"
+#include "render/images/ClutTint.h"
 #include "render/images/VramImage.h"
 #include "render/mesh/MeshDescription.h"
 
@@ -376,6 +377,8 @@ void BitMap::DeallocateTextureData() {
 }
 
 void BitMap::FreeDeepData() {
+    m_UntintedClut.clear();
+    m_TintedClut.clear();
     if (m_ClutVariant && !m_TexelVariant) {
         if (m_OwnsClut) Free(m_pClut);
     } else if (m_TexelVariant) {
@@ -624,4 +627,14 @@ void BitMap::OverlayTrueColour(const BitMap& other) {
     const std::uint32_t pixels = std::uint32_t(m_Width) * m_Height;
     for (std::uint32_t i = 0; i < pixels; ++i, from->Next())
         if (!from->IsBlack()) std::memcpy(m_pTexels + std::size_t(i) * entry, from->m_pEntry, std::size_t(entry));
+}
+
+void BitMap::TintClut(const ClutTint& tint) {
+    if (m_pClut == nullptr || m_ClutSize == 0) return;
+    const std::uint8_t* clut = m_pClut;
+    const bool rewritten = m_TintedClut.size() != m_ClutSize || !std::equal(m_TintedClut.begin(), m_TintedClut.end(), clut);
+    if (m_UntintedClut.size() != m_ClutSize || rewritten) m_UntintedClut.assign(clut, clut + m_ClutSize);
+    std::copy(m_UntintedClut.begin(), m_UntintedClut.end(), m_pClut);
+    TintClutByWeather(m_pClut, static_cast<int>(m_ClutSize), tint);
+    m_TintedClut.assign(m_pClut, m_pClut + m_ClutSize);
 }

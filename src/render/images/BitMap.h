@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct ClutTint;
 
 struct BmpImage;
 struct ActColourTable;
@@ -98,6 +101,10 @@ public:
     void AllocateClutVram(const VramArenaPair& arenas);
 
     bool HasClut() const { return m_pClut != nullptr && IsIndexedPsm(m_PixelFormat); }
+    // Tints the CLUT for the weather, always from the colours it had before
+    // the first tint (a CLUT rewritten since the last tint is taken as the
+    // new untinted one).
+    void TintClut(const ClutTint& tint);
     int ClutEntries() const;
     // Bytes of the base level and its mip levels.
     std::uint32_t TexelBlockBytes() const;
@@ -124,6 +131,8 @@ public:
     std::uint8_t* m_pClut = nullptr;
     void* m_pFileBlock = nullptr;
     bool m_OwnsFileBlock;
+    std::vector<std::uint8_t> m_UntintedClut;
+    std::vector<std::uint8_t> m_TintedClut;
 
 private:
     void ComputeSizes();

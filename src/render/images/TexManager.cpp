@@ -8,6 +8,7 @@
 #include "render/frame/IPURGBBlockImage.h"
 #include "render/frame/View.h"
 #include "render/images/BitMap.h"
+#include "render/images/ClutTint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,6 +402,24 @@ void TexManager::ApplyWeatherTint(int force) {
     if (!force && same) return;
     s_LastTint = tint;
     ++m_TintApplications;
+    const ClutTint scales{static_cast<std::int16_t>(tint.m_Lightness), static_cast<std::int16_t>(tint.m_Saturation),
+                          static_cast<std::int16_t>(tint.m_Whiteness)};
+    // Variants share images, and CLUT variants share colour tables: each
+    // table is tinted once.
+    std::vector<const std::uint8_t*> done;
+    for (const Slot& slot : s_Slots)
+        for (Texture* t : slot.textures) {
+            BitMap* image = t->GetBitMap();
+            if (image == nullptr || !image->HasClut() || (image->m_ClutSize != 1024 && image->m_ClutSize != 512))
+                continue;
+            if (std::find(done.begin(), done.end(), image->m_pClut) == done.end()) {
+                done.push_back(image->m_pClut);
+                image->TintClut(scales);
+            }
+            // Streamed textures upload again when next drawn; resident ones now.
+            t->m_NeedsUpload = 1;
+            if (t->m_TexelClass == Texture::kResident) t->UploadNow();
+        }
 }
 
 void TexManager::InstallUploadInterrupt() {

@@ -27,7 +27,9 @@ public:
     };
     static WeatherTint m_WeatherTint;
     // While the tint is on and differs from the last one applied (or with
-    // force), records it as applied (counted). No CLUT is recoloured.
+    // force): every registered 256-entry palette is tinted from its untinted
+    // copy and uploaded again (counted). The whiteness is the offset added
+    // to each channel.
     static void ApplyWeatherTint(int force);
     static int m_TintApplications;
 
