@@ -130,8 +130,11 @@ TEST(SceneTest, AddedNodesAreDrawnByPriorityAndUpdatedOnlyWithFlagBitZero) {
     EXPECT_EQ(Scene::Current(), nullptr);
 }
 
-// A box round the origin and a camera looking at it from -z.
-TEST(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
+// A box round the origin and a camera looking at it from -z: the host's
+// test tells inside from crossing, the vector-unit programs only visible.
+using VolumeTest = RenderTest;
+
+TEST_F(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
     kvoVu0Reset();
     Camera camera;
     camera.LookAt(Vec4{0, 0, -1000, 1}, Vec4{0, 0, 0, 1});
@@ -140,18 +143,79 @@ TEST(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
     LoadVolumeCullingIntoVu0();
     struct Case {
         float x1, x2;
-        int want;
+        int host, program;
     };
-    const Case cases[] = {{-10, 10, kVolumeInside}, {-10, 5000, kVolumeCrossing}, {4000, 5000, kVolumeOutside}};
+    const Case cases[] = {{-10, 10, kVolumeInside, kVolumeVisible},
+                          {-10, 5000, kVolumeCrossing, kVolumeVisible},
+                          {4000, 5000, kVolumeOutside, kVolumeOutside}};
     for (const Case& c : cases) {
         const Volume v(c.x1, c.x2, -10, 10, -10, 10);
-        EXPECT_EQ(v.Visible(nullptr), c.want) << c.x1 << ".." << c.x2;
+        EXPECT_EQ(v.VisibleOnHost(nullptr), c.host) << c.x1 << ".." << c.x2;
+        EXPECT_EQ(v.Visible(nullptr), c.program) << c.x1 << ".." << c.x2;
     }
     // Moved by a world matrix out of the view.
     Matrix44 away{};
     for (int i = 0; i < 4; ++i) away.m[i][i] = 1.0f;
     away.m[3][0] = 9000.0f;
+    EXPECT_EQ(Volume(-10, 10, -10, 10, -10, 10).VisibleOnHost(&away), kVolumeOutside);
     EXPECT_EQ(Volume(-10, 10, -10, 10, -10, 10).Visible(&away), kVolumeOutside);
+}
+
+// The culling pass's answers and stamps, and the second culling pass that
+// only renders.
+TEST(SceneNodeListTest, CullAnswersDecideAnimateAndRenderAndTheirStamps) {
+    DrawList list;
+    Camera camera;
+    struct Case {
+        int cull, animated, rendered;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {5, 1, 1}};
+    for (const Case& c : cases) {
+        CountingNode n(0, c.cull);
+        SceneNodeList pass;
+        pass.Insert(&n, 4);
+        gFrameNum = 500;
+        pass.CullAnimateRender(list, camera);
+        EXPECT_EQ(n.animated, c.animated) << c.cull;
+        EXPECT_EQ(n.rendered, c.rendered) << c.cull;
+        EXPECT_EQ(n.m_AnimatedFrame, c.animated ? 500u : 0u) << c.cull;
+        EXPECT_EQ(n.m_RenderedFrame, c.rendered ? 500u : 0u) << c.cull;
+        pass.CullRender(list, camera);
+        EXPECT_EQ(n.animated, c.animated) << c.cull;
+        EXPECT_EQ(n.rendered, 2 * c.rendered) << c.cull;
+    }
+}
+
+// Nodes culled by their volumes on vector unit 0 within the scene's pass.
+TEST_F(VolumeTest, TheCullingPassDrawsOnlyTheBoxesInView) {
+    Camera camera;
+    camera.LookAt(Vec4{0, 0, -1000, 1}, Vec4{0, 0, 0, 1});
+    camera.UpdateMatrices();
+    SetupVolumeCulling(camera);
+    LoadVolumeCullingIntoVu0();
+    struct BoxNode : CountingNode {
+        Volume volume{-10, 10, -10, 10, -10, 10};
+        Matrix44 world{};
+        int Cull(DrawList&, const Camera&) override { return volume.Visible(&world); }
+    } seen, behind, aside;
+    for (BoxNode* n : {&seen, &behind, &aside})
+        for (int i = 0; i < 4; ++i) n->world.m[i][i] = 1.0f;
+    behind.world.m[3][2] = -3000.0f;
+    aside.world.m[3][0] = 9000.0f;
+    SceneNodeList pass;
+    for (BoxNode* n : {&seen, &behind, &aside}) pass.Insert(n, 3);
+    DrawList list;
+    for (int frame = 0; frame < 2; ++frame) {
+        gFrameNum = gFrameNum + 1;
+        pass.CullAnimateRender(list, camera);
+    }
+    EXPECT_EQ(seen.rendered, 2);
+    EXPECT_EQ(seen.animated, 2);
+    EXPECT_EQ(behind.rendered, 0);
+    EXPECT_EQ(aside.rendered, 0);
+    // Outside a drawing pass the test still runs.
+    EXPECT_EQ(seen.volume.Visible(&aside.world), kVolumeOutside);
+    EXPECT_EQ(seen.volume.Visible(&seen.world), kVolumeVisible);
 }
 
 TEST(SceneTest, SceneFileLeavesListTheirEntitiesAndSkipThoseNeverPlacedInTheTree) {
