@@ -186,6 +186,55 @@ TEST(SceneNodeListTest, CullAnswersDecideAnimateAndRenderAndTheirStamps) {
     }
 }
 
+// The volume readers: an element without "BOX", a box short of points or
+// with too many, extents in reverse order and the two corners.
+TEST_F(VolumeTest, ReadersFillTheEightPointsAndMinMaxSortsReversedExtents) {
+    auto parse = [](const char* xml, std::vector<std::uint8_t>& image, XmlDocument& doc) {
+        image = testsupport::CompileXml(xml);
+        return doc.Attach(image.data(), image.size());
+    };
+    std::vector<std::uint8_t> image;
+    XmlDocument none;
+    ASSERT_TRUE(parse("<E><LABEL>A</LABEL><PLABEL>B</PLABEL></E>", image, none));
+    EXPECT_EQ(Volume::CreateFromXml(none.RootNode()), nullptr);
+
+    std::vector<std::uint8_t> image2;
+    XmlDocument few;
+    ASSERT_TRUE(parse("<E><LABEL>A</LABEL><BOX><PT>1,2,3,1</PT><PT>4,5,6,1</PT></BOX></E>", image2, few));
+    const Volume* v = Volume::CreateFromXml(few.RootNode());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->m_Count, 8);
+    EXPECT_EQ(v->m_Points[1].y, 5.0f);
+    for (int i = 2; i < 8; ++i) {
+        EXPECT_EQ(v->m_Points[i].x, 0.0f) << i;
+        EXPECT_EQ(v->m_Points[i].w, 1.0f) << i;
+    }
+    delete v;
+
+    std::string many = "<E><BOX>";
+    for (int i = 0; i < 10; ++i) many += "<PT>" + std::to_string(i) + ",0,0,1</PT>";
+    many += "</BOX></E>";
+    std::vector<std::uint8_t> image3;
+    XmlDocument more;
+    ASSERT_TRUE(parse(many.c_str(), image3, more));
+    v = Volume::CreateFromXml(more.RootNode());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->m_Points[7].x, 7.0f);
+    delete v;
+
+    const Volume reversed(30, -10, 20, -5, 8, 2);
+    Vec4 lo{0, 0, 0, 9}, hi{0, 0, 0, 9};
+    reversed.GetMinMaxPoints(lo, hi);
+    EXPECT_EQ((std::vector<float>{lo.x, lo.y, lo.z, lo.w, hi.x, hi.y, hi.z, hi.w}),
+              (std::vector<float>{-10, -5, 2, 9, 30, 20, 8, 9}));
+    // The corners (x2,y2,z1) and (x1,y1,z2) lie across the box.
+    const Volume box(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ((std::vector<float>{box.FirstCorner().x, box.FirstCorner().y, box.FirstCorner().z}),
+              (std::vector<float>{2, 4, 5}));
+    EXPECT_EQ((std::vector<float>{box.SecondCorner().x, box.SecondCorner().y, box.SecondCorner().z}),
+              (std::vector<float>{1, 3, 6}));
+}
+
 // Nodes culled by their volumes on vector unit 0 within the scene's pass.
 TEST_F(VolumeTest, TheCullingPassDrawsOnlyTheBoxesInView) {
     Camera camera;
