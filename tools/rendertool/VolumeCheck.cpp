@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -29,7 +30,8 @@ struct Picture {
     std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t{kSize} * kSize * 4, 0);
     void Clear() {
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
-            rgba[i] = 20, rgba[i + 1] = 30, rgba[i + 2] = 40, rgba[i + 3] = 255;
+            const std::uint8_t ground[4] = {20, 30, 40, 255};
+            std::memcpy(&rgba[i], ground, 4);
         }
     }
     void Line(float x0, float y0, float x1, float y1) {
@@ -39,7 +41,8 @@ struct Picture {
             const float x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
             if (!(x >= 0.0f && x < kSize && y >= 0.0f && y < kSize)) continue;
             const std::size_t at = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
-            rgba[at] = 255, rgba[at + 1] = 230, rgba[at + 2] = 120;
+            const std::uint8_t edge[3] = {255, 230, 120};
+            std::memcpy(&rgba[at], edge, 3);
         }
     }
 };

@@ -41,9 +41,11 @@ struct VolumeGrid {
             const float a = static_cast<float>(i) * 0.37f;
             const float c = std::cos(a), s = std::sin(a);
             Matrix44& m = node->world;
-            m.m[0][0] = c, m.m[0][2] = -s;
+            m.m[0][0] = c;
+            m.m[0][2] = -s;
             m.m[1][1] = 1.0f;
-            m.m[2][0] = s, m.m[2][2] = c;
+            m.m[2][0] = s;
+            m.m[2][2] = c;
             m.m[3][0] = (static_cast<float>(i % side) - static_cast<float>(side - 1) * 0.5f) * 400.0f;
             m.m[3][2] = (static_cast<float>(i / side) - static_cast<float>(side - 1) * 0.5f) * 400.0f;
             m.m[3][3] = 1.0f;
