@@ -2,14 +2,18 @@
 // through the scene and both render graphs, rasterised as rendertool's
 // scene_main.png (budget 10 ms), and the scene built from its files with
 // the meshes loaded: the scene file with its entity list and volume tree
-// and both render graphs (budget 15 ms).
+// and both render graphs (budget 15 ms); and the culling pass over 1,000
+// nodes, each testing its volume and world matrix on VU0 (budget 0.3 ms).
 #include "BenchDisc.h"
 #include "BenchView.h"
 #include "app/CameraTask.h"
+#include "foundation/FrameNum.h"
+#include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/images/TexManager.h"
 #include "tools/rendertool/DemoScene.h"
+#include "tools/rendertool/VolumeGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,5 +83,28 @@ void BM_SceneBuild(benchmark::State& state) {
     TearDownSceneView();
 }
 BENCHMARK(BM_SceneBuild)->Unit(benchmark::kMillisecond);
+
+void BM_CullPass1000(benchmark::State& state) {
+    AllocateDrawPacketBuffers();
+    VuMicrocodeManager::Initialise();
+    VuMicrocodeManager::CreateResidencyCaches();
+    VolumeGrid grid(1000);
+    Camera camera;
+    camera.LookAt(Vec4{-6000.0f, 400.0f, -6000.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    camera.UpdateMatrices();
+    SetupVolumeCulling(camera);
+    LoadVolumeCullingIntoVu0();
+    DrawList list;
+    for (auto _ : state) {
+        ++gFrameNum;
+        grid.list.CullAnimateRender(list, camera);
+    }
+    int drawn = 0;
+    for (const auto& n : grid.nodes) drawn += n->rendered > 0;
+    state.counters["drawn"] = drawn;
+    VuMicrocodeManager::DestroyResidencyCaches();
+    FreeDrawPacketBuffers();
+}
+BENCHMARK(BM_CullPass1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

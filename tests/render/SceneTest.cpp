@@ -130,8 +130,11 @@ TEST(SceneTest, AddedNodesAreDrawnByPriorityAndUpdatedOnlyWithFlagBitZero) {
     EXPECT_EQ(Scene::Current(), nullptr);
 }
 
-// A box round the origin and a camera looking at it from -z.
-TEST(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
+// A box round the origin and a camera looking at it from -z: the host's
+// test tells inside from crossing, the vector-unit programs only visible.
+using VolumeTest = RenderTest;
+
+TEST_F(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
     kvoVu0Reset();
     Camera camera;
     camera.LookAt(Vec4{0, 0, -1000, 1}, Vec4{0, 0, 0, 1});
@@ -140,18 +143,128 @@ TEST(VolumeTest, TheViewVolumeTestSaysInsideCrossingOrOutside) {
     LoadVolumeCullingIntoVu0();
     struct Case {
         float x1, x2;
-        int want;
+        int host, program;
     };
-    const Case cases[] = {{-10, 10, kVolumeInside}, {-10, 5000, kVolumeCrossing}, {4000, 5000, kVolumeOutside}};
+    const Case cases[] = {{-10, 10, kVolumeInside, kVolumeVisible},
+                          {-10, 5000, kVolumeCrossing, kVolumeVisible},
+                          {4000, 5000, kVolumeOutside, kVolumeOutside}};
     for (const Case& c : cases) {
         const Volume v(c.x1, c.x2, -10, 10, -10, 10);
-        EXPECT_EQ(v.Visible(nullptr), c.want) << c.x1 << ".." << c.x2;
+        EXPECT_EQ(v.VisibleOnHost(nullptr), c.host) << c.x1 << ".." << c.x2;
+        EXPECT_EQ(v.Visible(nullptr), c.program) << c.x1 << ".." << c.x2;
     }
     // Moved by a world matrix out of the view.
     Matrix44 away{};
     for (int i = 0; i < 4; ++i) away.m[i][i] = 1.0f;
     away.m[3][0] = 9000.0f;
+    EXPECT_EQ(Volume(-10, 10, -10, 10, -10, 10).VisibleOnHost(&away), kVolumeOutside);
     EXPECT_EQ(Volume(-10, 10, -10, 10, -10, 10).Visible(&away), kVolumeOutside);
+}
+
+// The culling pass's answers and stamps, and the second culling pass that
+// only renders.
+TEST(SceneNodeListTest, CullAnswersDecideAnimateAndRenderAndTheirStamps) {
+    DrawList list;
+    Camera camera;
+    struct Case {
+        int cull, animated, rendered;
+    };
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {5, 1, 1}};
+    for (const Case& c : cases) {
+        CountingNode n(0, c.cull);
+        SceneNodeList pass;
+        pass.Insert(&n, 4);
+        gFrameNum = 500;
+        pass.CullAnimateRender(list, camera);
+        EXPECT_EQ(n.animated, c.animated) << c.cull;
+        EXPECT_EQ(n.rendered, c.rendered) << c.cull;
+        EXPECT_EQ(n.m_AnimatedFrame, c.animated ? 500u : 0u) << c.cull;
+        EXPECT_EQ(n.m_RenderedFrame, c.rendered ? 500u : 0u) << c.cull;
+        pass.CullRender(list, camera);
+        EXPECT_EQ(n.animated, c.animated) << c.cull;
+        EXPECT_EQ(n.rendered, 2 * c.rendered) << c.cull;
+    }
+}
+
+// The volume readers: an element without "BOX", a box short of points or
+// with too many, extents in reverse order and the two corners.
+TEST_F(VolumeTest, ReadersFillTheEightPointsAndMinMaxSortsReversedExtents) {
+    auto parse = [](const char* xml, std::vector<std::uint8_t>& image, XmlDocument& doc) {
+        image = testsupport::CompileXml(xml);
+        return doc.Attach(image.data(), image.size());
+    };
+    std::vector<std::uint8_t> image;
+    XmlDocument none;
+    ASSERT_TRUE(parse("<E><LABEL>A</LABEL><PLABEL>B</PLABEL></E>", image, none));
+    EXPECT_EQ(Volume::CreateFromXml(none.RootNode()), nullptr);
+
+    std::vector<std::uint8_t> image2;
+    XmlDocument few;
+    ASSERT_TRUE(parse("<E><LABEL>A</LABEL><BOX><PT>1,2,3,1</PT><PT>4,5,6,1</PT></BOX></E>", image2, few));
+    const Volume* v = Volume::CreateFromXml(few.RootNode());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->m_Count, 8);
+    EXPECT_EQ(v->m_Points[1].y, 5.0f);
+    for (int i = 2; i < 8; ++i) {
+        EXPECT_EQ(v->m_Points[i].x, 0.0f) << i;
+        EXPECT_EQ(v->m_Points[i].w, 1.0f) << i;
+    }
+    delete v;
+
+    std::string many = "<E><BOX>";
+    for (int i = 0; i < 10; ++i) many += "<PT>" + std::to_string(i) + ",0,0,1</PT>";
+    many += "</BOX></E>";
+    std::vector<std::uint8_t> image3;
+    XmlDocument more;
+    ASSERT_TRUE(parse(many.c_str(), image3, more));
+    v = Volume::CreateFromXml(more.RootNode());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->m_Points[7].x, 7.0f);
+    delete v;
+
+    const Volume reversed(30, -10, 20, -5, 8, 2);
+    Vec4 lo{0, 0, 0, 9}, hi{0, 0, 0, 9};
+    reversed.GetMinMaxPoints(lo, hi);
+    EXPECT_EQ((std::vector<float>{lo.x, lo.y, lo.z, lo.w, hi.x, hi.y, hi.z, hi.w}),
+              (std::vector<float>{-10, -5, 2, 9, 30, 20, 8, 9}));
+    // The corners (x2,y2,z1) and (x1,y1,z2) lie across the box.
+    const Volume box(1, 2, 3, 4, 5, 6);
+    EXPECT_EQ((std::vector<float>{box.FirstCorner().x, box.FirstCorner().y, box.FirstCorner().z}),
+              (std::vector<float>{2, 4, 5}));
+    EXPECT_EQ((std::vector<float>{box.SecondCorner().x, box.SecondCorner().y, box.SecondCorner().z}),
+              (std::vector<float>{1, 3, 6}));
+}
+
+// Nodes culled by their volumes on vector unit 0 within the scene's pass.
+TEST_F(VolumeTest, TheCullingPassDrawsOnlyTheBoxesInView) {
+    Camera camera;
+    camera.LookAt(Vec4{0, 0, -1000, 1}, Vec4{0, 0, 0, 1});
+    camera.UpdateMatrices();
+    SetupVolumeCulling(camera);
+    LoadVolumeCullingIntoVu0();
+    struct BoxNode : CountingNode {
+        Volume volume{-10, 10, -10, 10, -10, 10};
+        Matrix44 world{};
+        int Cull(DrawList&, const Camera&) override { return volume.Visible(&world); }
+    } seen, behind, aside;
+    for (BoxNode* n : {&seen, &behind, &aside})
+        for (int i = 0; i < 4; ++i) n->world.m[i][i] = 1.0f;
+    behind.world.m[3][2] = -3000.0f;
+    aside.world.m[3][0] = 9000.0f;
+    SceneNodeList pass;
+    for (BoxNode* n : {&seen, &behind, &aside}) pass.Insert(n, 3);
+    DrawList list;
+    for (int frame = 0; frame < 2; ++frame) {
+        gFrameNum = gFrameNum + 1;
+        pass.CullAnimateRender(list, camera);
+    }
+    EXPECT_EQ(seen.rendered, 2);
+    EXPECT_EQ(seen.animated, 2);
+    EXPECT_EQ(behind.rendered, 0);
+    EXPECT_EQ(aside.rendered, 0);
+    // Outside a drawing pass the test still runs.
+    EXPECT_EQ(seen.volume.Visible(&aside.world), kVolumeOutside);
+    EXPECT_EQ(seen.volume.Visible(&seen.world), kVolumeVisible);
 }
 
 TEST(SceneTest, SceneFileLeavesListTheirEntitiesAndSkipThoseNeverPlacedInTheTree) {

@@ -682,6 +682,7 @@ bool OpenRenderView(const std::string& disc) { return OpenDiscAndView(disc); }
 int BmpCheck(const std::string& dir, const std::string& disc);
 int PeopleCheck(const std::string& dir, const std::string& disc, const std::string& clip, int frames);
 int KitCheck(const std::string& dir, const std::string& disc);
+int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
@@ -689,13 +690,14 @@ const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
     "       rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] |\n"
     "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
-    "       rendertool scene DIR [--disc D] [--no-fog] |\n"
+    "       rendertool scene DIR [--disc D] [--no-fog] | rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
     "       rendertool sprites DIR [--disc D]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
     if (argc == 3 && std::string(argv[1]) == "frame") return Frame(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "volumes") return VolumeCheck(argv[2]);
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "bmp") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];

@@ -99,10 +99,37 @@ void Layout2(const KvoVuCall& call, void*) {
     std::memcpy(r, out, 24);
 }
 
+// 11 and 12: is any part of the box inside every plane?
+void BoxTest(const KvoVuCall& call, bool moved) {
+    float planes[5][4], points[8][4];
+    std::memcpy(planes, call.data, sizeof planes);
+    std::memcpy(points, call.data + 10 * 16, sizeof points);
+    if (moved) {
+        float rows[4][4];
+        for (int r = 0; r < 4; ++r) kvoVu0GetVf(4 + r, rows[r]);
+        for (float* p : points) {
+            const float x = p[0], y = p[1], z = p[2];
+            for (int k = 0; k < 3; ++k) p[k] = x * rows[0][k] + y * rows[1][k] + z * rows[2][k] + rows[3][k];
+        }
+    }
+    std::uint16_t visible = 1;
+    for (const float* n : planes) {
+        int outside = 0;
+        for (const float* p : points) outside += n[0] * p[0] + n[1] * p[1] + n[2] * p[2] + n[3] > 0.0f;
+        if (outside == 8) visible = 0;
+    }
+    kvoVu0SetVi(6, visible);
+}
+
+void BoxWithMatrix(const KvoVuCall& call, void*) { BoxTest(call, true); }
+void BoxNoMatrix(const KvoVuCall& call, void*) { BoxTest(call, false); }
+
 }  // namespace
 
 KvoVuRoutine Routine(int id) {
     switch (id) {
+    case kBoxWithMatrix: return &BoxWithMatrix;
+    case kBoxNoMatrix: return &BoxNoMatrix;
     case kLayout0Even: case kLayout0Odd: return &Layout0;
     case kLayout2Even: case kLayout2Odd: return &Layout2;
     default: return nullptr;

@@ -13,13 +13,21 @@
 //           normal's z)} for the first vertex, the eight weights (of 65535),
 //           then the second vertex like the first
 // Each layout's two entries are called in turn, two pairs in flight.
+//
+// The box tests of the scene's culling:
+//   11  the eight points in quadwords 10-17 moved by the world matrix whose
+//       rows are in VF04-VF07 (p' = x VF04 + y VF05 + z VF06 + VF07)
+//   12  the points as they stand
+// against the five planes in quadwords 0-4 (unit normal, d: a point is
+// outside a plane when n . p + d > 0). VI06 is 0 when all eight points lie
+// outside one plane, else 1: a box that may touch the view is never culled.
 #pragma once
 
 #include "platform/vu/VuMemory.h"
 
 namespace Vu0Programs {
 
-enum : int { kLayout0Even = 13, kLayout0Odd = 14, kLayout2Even = 15, kLayout2Odd = 16 };
+enum : int { kBoxWithMatrix = 11, kBoxNoMatrix = 12, kLayout0Even = 13, kLayout0Odd = 14, kLayout2Even = 15, kLayout2Odd = 16 };
 
 // The routine of program `id` of set B, or null for a program not written.
 KvoVuRoutine Routine(int id);

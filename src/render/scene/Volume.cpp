@@ -1,11 +1,16 @@
 #include "render/scene/Volume.h"
 
 #include "foundation/XmlNode.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/vu/Vu0.h"
+#include "platform/vu/VuMemory.h"
+#include "platform/vu/programs/Vu0Programs.h"
 #include "render/Camera.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "render/mesh/MeshXml.h"
 
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 Volume::Volume() {
@@ -62,7 +67,7 @@ void SetupVolumeCulling(const Camera& camera) {
 
 void LoadVolumeCullingIntoVu0() { std::memcpy(kvoVu0DataMemory(), s_CullingPlanes, sizeof s_CullingPlanes); }
 
-int Volume::Visible(const Matrix44* world) const {
+int Volume::VisibleOnHost(const Matrix44* world) const {
     Vec4 planes[5];
     std::memcpy(planes, kvoVu0DataMemory(), sizeof planes);
     Vec4 points[kPoints];
@@ -85,4 +90,41 @@ int Volume::Visible(const Matrix44* world) const {
         crossing = crossing || outside > 0;
     }
     return crossing ? kVolumeCrossing : kVolumeInside;
+}
+
+std::uint32_t VolumeTestProgram(bool withMatrix) {
+    VuProgramSet* set = VuMicrocodeManager::GetSet(1);
+    if (set == nullptr) return kVuNoneMicroAddress;
+    const int id = withMatrix ? Vu0Programs::kBoxWithMatrix : Vu0Programs::kBoxNoMatrix;
+    std::uint32_t address = set->MicroAddress(id);
+    if (address == kVuNoneMicroAddress) address = set->UploadProgramNow(id);
+    // Outside a drawing pass the set keeps no residency: start it afresh
+    // (the next pass resets it again).
+    if (address == kVuNoneMicroAddress && set->HasCache()) {
+        set->ResetResidency();
+        address = set->UploadProgramNow(id);
+    }
+    return address;
+}
+
+bool StartVolumeTest(std::uint32_t program, const Volume& volume, const Matrix44* world) {
+    if (program == kVuNoneMicroAddress) return false;
+    std::memcpy(kvoVu0UncachedDataMemory() + 10 * 16, volume.m_Points, sizeof volume.m_Points);
+    if (world != nullptr)
+        for (int r = 0; r < 4; ++r) kvoVu0SetVf(4 + r, world->m[r]);
+    kvoVu0SetVi(6, 1);
+    std::string error;
+    if (kvoVuStart(0, program, 0, false, &error)) return true;
+    static bool s_Told = false;
+    if (!s_Told) kvoPrintf("volume test: %s\n", error.c_str());
+    s_Told = true;
+    return false;
+}
+
+// The host routine has run by the time the start returns.
+int CollectVolumeTest() { return kvoVu0GetVi(6) != 0 ? kVolumeVisible : kVolumeOutside; }
+
+int Volume::Visible(const Matrix44* world) const {
+    if (!StartVolumeTest(VolumeTestProgram(world != nullptr), *this, world)) return kVolumeVisible;
+    return CollectVolumeTest();
 }

@@ -8,13 +8,17 @@
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
 class Camera;
 class XmlNode;
 
-// Answers of the visibility test.
+// Answers of the visibility tests: the vector-unit test says outside or
+// visible (kVolumeCrossing); the host's plane test also tells inside.
 constexpr int kVolumeOutside = 0;
 constexpr int kVolumeInside = 2;
 constexpr int kVolumeCrossing = 5;
+constexpr int kVolumeVisible = kVolumeCrossing;
 
 class Volume {
 public:
@@ -36,12 +40,16 @@ public:
     // The box's two opposite corners.
     const Vec4& FirstCorner() const { return m_Points[1]; }
     const Vec4& SecondCorner() const { return m_Points[7]; }
-    // Against the view volume in vector unit 0, the points moved by the
-    // world matrix when one is given: kVolumeOutside when every corner lies
-    // outside one plane, kVolumeInside when all lie inside every plane,
-    // else kVolumeCrossing. Conservative: a box that may touch the view is
-    // never outside.
+    // Against the view volume loaded into vector unit 0, the points moved by
+    // the world matrix when one is given (program 11, else 12, run to its
+    // end): kVolumeOutside when every corner lies outside one plane, else
+    // kVolumeVisible. Conservative: a box that may touch the view is never
+    // outside, and a test that cannot run says visible.
     int Visible(const Matrix44* world = nullptr) const;
+    // The same test on the host, reading the planes from vector unit 0:
+    // kVolumeOutside, kVolumeInside when all corners lie inside every plane,
+    // else kVolumeCrossing (the programs' reference).
+    int VisibleOnHost(const Matrix44* world = nullptr) const;
 
     int m_Count = kPoints;
     alignas(128) Vec4 m_Points[kPoints];
@@ -52,3 +60,14 @@ public:
 void SetupVolumeCulling(const Camera& camera);
 // Copies them into vector unit 0's data memory, vectors 0-4.
 void LoadVolumeCullingIntoVu0();
+
+// The micro address of the box test with or without a matrix (programs 11
+// and 12 of vector unit 0's set), made resident when it is not; the none
+// address when the microcode cannot hold it.
+std::uint32_t VolumeTestProgram(bool withMatrix);
+// Starts the test at a program's address without waiting: the eight points
+// go into vector unit 0 quadwords 10-17 and the matrix's rows, when given,
+// into VF04-VF07. False when the program could not be started.
+bool StartVolumeTest(std::uint32_t program, const Volume& volume, const Matrix44* world);
+// Waits for the started test and returns kVolumeVisible or kVolumeOutside.
+int CollectVolumeTest();

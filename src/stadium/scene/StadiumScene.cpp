@@ -2,6 +2,7 @@
 
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
+#include "platform/kernel/Kernel.h"
 #include "render/LightSet.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/scene/RenderGraph.h"
@@ -35,27 +36,56 @@ const EntityType kEntityTypeNames[] = {
     {"CLOUD_SHADOW", 36},
 };
 
-using EntityFactory = SceneNode* (*)(EntityListLoader& loader, const XmlNode* element);
-
 SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return new StadiumPartNode(element); }
 
-struct EntityFactoryRow {
-    int code;
-    int referenceType;
-    EntityFactory factory;
-};
-// The stadium's parts are made so far; the other kinds come with their
-// objects. A code without a row makes nothing.
-const EntityFactoryRow kEntityFactoryTable[] = {
-    {11, kEntityReferenceType, &MakeStadiumPart},
-    {0, 0, nullptr},
-};
+// The pitch's layers (made with the match) and plain resources.
+SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
 
-const EntityFactoryRow* FindEntityFactory(int code) {
-    for (const EntityFactoryRow* row = kEntityFactoryTable; row->code != 0; ++row)
-        if (row->code == code) return row;
+// Says once per element name that the objects of a kind are not made yet.
+std::vector<std::string> s_Told;
+void TellOnce(const char* name, const char* what) {
+    const std::string key = name != nullptr ? name : "";
+    for (const std::string& t : s_Told)
+        if (t == key) return;
+    s_Told.push_back(key);
+    kvoPrintf("entity list: \"%s\" %s\n", key.c_str(), what);
+}
+
+SceneNode* NotMadeYet(EntityListLoader&, const XmlNode* element) {
+    TellOnce(element->NodeName(), "objects are not made yet; skipped");
     return nullptr;
 }
+
+// Per type code: the reference type of a labelled object and its factory
+// (null where no object of the code exists), up to the row with code 0.
+const EntityFactoryRow kEntityFactoryTable[] = {
+    {11, kEntityReferenceType, &MakeStadiumPart},  // stadium sections and goals
+    {3, kEntityReferenceType, nullptr},
+    {4, kEntityReferenceType, &MakeNothing},  // pitch, markings, wear
+    {5, kEntityReferenceType, &MakeNothing},
+    {6, kEntityReferenceType, &MakeNothing},
+    {10, kEntityReferenceType, &NotMadeYet},  // stadium ground
+    {12, kEntityReferenceType, &NotMadeYet},  // stadium shadow
+    {15, kEntityReferenceType, &NotMadeYet},  // camera flashes
+    {17, kEntityReferenceType, &NotMadeYet},  // crowd section
+    {18, kEntityReferenceType, &NotMadeYet},  // goal net
+    {20, kEntityReferenceType, &NotMadeYet},  // ball
+    {21, kEntityReferenceType, nullptr},
+    {22, kEntityReferenceType, &NotMadeYet},  // held model
+    {23, kEntityReferenceType, nullptr},
+    {24, kEntityReferenceType, &NotMadeYet},  // breath
+    {26, kEntityReferenceType, &NotMadeYet},  // particle system
+    {27, kEntityReferenceType, &NotMadeYet},  // vertex-animated object
+    {28, kEntityReferenceType, nullptr},
+    {29, kEntityReferenceType, nullptr},
+    {32, kEntityReferenceType, &MakeNothing},  // a resource only
+    {33, kEntityReferenceType, &NotMadeYet},  // advertising boards
+    {34, kEntityReferenceType, &NotMadeYet},  // fog
+    {35, kEntityReferenceType, &NotMadeYet},  // scoreboard
+    {36, kEntityReferenceType, &NotMadeYet},  // cloud shadow
+    {41, kEntityReferenceType, nullptr},
+    {0, 0, nullptr},
+};
 
 void ReadEntityList(const XmlNode* list) {
     EntityListLoader loader(list);
@@ -63,6 +93,12 @@ void ReadEntityList(const XmlNode* list) {
 }
 
 }  // namespace
+
+const EntityFactoryRow* FindEntityFactory(int code) {
+    for (const EntityFactoryRow* row = kEntityFactoryTable; row->code != 0; ++row)
+        if (row->code == code) return row;
+    return nullptr;
+}
 
 int EntityTypeCode(const char* name) {
     for (const EntityType& t : kEntityTypeNames)
@@ -80,7 +116,11 @@ MeshSceneNode::MeshSceneNode(const char* orderNodeName, const char* entityName, 
         m_pLighting->context.m_pLightSet =
             static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", kLightSetReferenceType));
     }
-    if (m_pEntity == nullptr || m_pOrderNode == nullptr) return;
+    if (m_pEntity == nullptr || m_pOrderNode == nullptr) {
+        kvoPrintf("scene node: no %s \"%s\"; the node draws nothing\n", m_pEntity ? "render-order node" : "entity",
+                  m_pEntity ? orderNodeName : (entityName ? entityName : ""));
+        return;
+    }
     for (Mesh* child : m_pEntity->m_Children)
         if (auto* rigid = dynamic_cast<RigidMesh*>(child))
             for (RenderNode* node : rigid->m_Nodes)
@@ -124,7 +164,11 @@ void EntityListLoader::Load() {
         const int code = EntityTypeCode(e->NodeName());
         if (code == kLightSetCode) continue;
         const EntityFactoryRow* row = FindEntityFactory(code);
-        SceneNode* node = row ? row->factory(*this, e) : nullptr;
+        if (row == nullptr || row->factory == nullptr) {
+            TellOnce(e->NodeName(), code == 0 ? "is no kind of entity; skipped" : "makes no objects; skipped");
+            continue;
+        }
+        SceneNode* node = row->factory(*this, e);
         if (node == nullptr) continue;
         s_Made.push_back(node);
         if (const XmlNode* label = e->SelectSingleNode("LABEL"))

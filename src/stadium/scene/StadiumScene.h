@@ -74,8 +74,18 @@ public:
     bool m_Loaded = false;
 };
 
-// The type code of an entity-list element name; 0 for none.
+// The type code of an entity-list element name (exact); 0 for none. The
+// code is also the priority the loader adds a node with.
 int EntityTypeCode(const char* name);
+
+using EntityFactory = SceneNode* (*)(EntityListLoader& loader, const XmlNode* element);
+struct EntityFactoryRow {
+    int code;
+    int referenceType;      // a labelled object is registered under it (7)
+    EntityFactory factory;  // null: the code makes no objects
+};
+// The row of a type code, or null.
+const EntityFactoryRow* FindEntityFactory(int code);
 
 // Installs the entity-list reader into the scene loader and the crowd
 // answer into the renderer (start-up, and tools that build the scene).
