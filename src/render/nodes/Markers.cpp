@@ -1,5 +1,7 @@
 #include "render/nodes/Markers.h"
 
+#include "foundation/FileLoad.h"
+
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
@@ -60,6 +62,12 @@ void LoadMarkerTextures() {
         const MarkerFile& m = kMarkerFiles[i];
         if (m.name == nullptr) continue;
         const std::string file = std::string("/Resources/General_Textures/") + (m.file ? m.file : m.name);
+        // Streamed pictures are read later: a missing one is named here.
+        if (!Exists(file.c_str())) {
+            kvoPrintf("markers: %s cannot be read\n", file.c_str());
+            ++missing;
+            continue;
+        }
         const int id = TexManager::LoadNamedTexture(file.c_str(), m.name, Texture::kStreamed, Texture::kStreamed);
         gMarkerTextures[i] = id >= 0 ? TexManager::GetTexture(id) : nullptr;
         if (gMarkerTextures[i] == nullptr) ++missing;
