@@ -18,6 +18,7 @@
 #include <cstring>
 
 CameraTask* gCameraTask = nullptr;
+bool CameraTask::ms_Behaviours = true;
 
 void PlaceWideStandView(Camera& camera) {
     camera.m_FocalLength = 2.3f;
@@ -38,7 +39,8 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
     CameraInputs::Load("/camera/inputs.xml");
     m_pDefinition7 = CameraInputs::Count() > 0 ? CameraInputs::Find(kManualInputsId) : nullptr;
     CameraComponentFactory::Prepare();
-    m_pBehaviours = new CameraBehaviourSet(this);
+    m_pShots = new ShotSelector(this);
+    m_pBehaviours = new CameraBehaviourSet(this, m_pShots);
     gCameraTask = this;
     MatchPresentationLink::SetPitchView(this);
     LoadCameras();
@@ -68,6 +70,7 @@ CameraTask::~CameraTask() {
     if (gCameraTask == this) gCameraTask = nullptr;
     delete m_pSubject;
     delete m_pBehaviours;
+    delete m_pShots;
     CameraComponentFactory::Release();
     if (MatchPresentationLink::GetPitchView() == this) MatchPresentationLink::SetPitchView(nullptr);
 }
@@ -138,7 +141,12 @@ void CameraTask::Update() {
         // The focus tracking follows play whatever the camera (the match
         // reports the featured player through it).
         if (MatchQueryCache* cache = MatchQueryCache::Instance()) cache->UpdateFocus(0);
-        m_pBehaviours->Update();
+        // With the behaviours off the open-play behaviour (the user's
+        // camera on the incident) shows every state.
+        if (ms_Behaviours)
+            m_pBehaviours->Update();
+        else
+            m_pBehaviours->Update(CameraSituation{});
         if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     } else if (m_GameState == GAMESTATE_INSTANT_REPLAY) {
         if (m_pCurrentCamera == nullptr) SelectCamera(1);
@@ -169,7 +177,12 @@ void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits)
             SetCurrentCamera(m_pRememberedPlayCamera);
             m_pRememberedPlayCamera = nullptr;
         }
-        if ((newBits & kPlayStates) && !(oldBits & kPlayStates)) m_pBehaviours->Resume();
+        if ((newBits & kPlayStates) && !(oldBits & kPlayStates)) {
+            if (ms_Behaviours)
+                m_pBehaviours->Resume();
+            else
+                m_pBehaviours->Resume(CameraSituation{});
+        }
     }
     Task::OnGameStateChange(newBits, oldBits);
     m_GameState = newBits;

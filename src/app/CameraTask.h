@@ -51,15 +51,19 @@ public:
     static int CameraFiles(int cutsceneId, const char* (&files)[kMaxFiles]);
 
     // The first camera of the list with the id; null when absent.
-    GameCamera* FindCamera(int id) const;
+    GameCamera* FindCamera(int id) const override;
     // An id no camera has keeps the current camera (with a debug line).
     void SelectCamera(int id) override;
-    void SelectCameraWithSettings(const CameraSettings& settings);
+    void SelectCameraWithSettings(const CameraSettings& settings) override;
     // The input definition of the id, the first when none has it.
-    CameraInputDefinition* FindCameraDefinition(int id) const;
+    CameraInputDefinition* FindCameraDefinition(int id) const override;
     // The lens the match is drawn through; null when no camera is current.
     const Camera* GetCurrentLens() const;
     CameraBehaviourSet* GetBehaviourSet() const { return m_pBehaviours; }
+    ShotSelector* GetShotSelector() const { return m_pShots; }
+    // Off, the user's camera shows every state of play (comparisons and
+    // tools); on by default.
+    static void SetBehavioursEnabled(bool on) { ms_Behaviours = on; }
     ActiveCameraState* GetSubject() const { return m_pSubject; }
     // Already current: only its update; otherwise it becomes the current
     // and last selected camera and starts afresh.
@@ -99,6 +103,8 @@ private:
     int m_Resets = 0;
     bool m_ReplayCameraFlag = false;
     CameraBehaviourSet* m_pBehaviours = nullptr;
+    ShotSelector* m_pShots = nullptr;
+    static bool ms_Behaviours;
     ActiveCameraState* m_pSubject = nullptr;
     CameraInputDefinition* m_pDefinition7 = nullptr;
 };

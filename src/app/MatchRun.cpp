@@ -88,6 +88,7 @@ const char kUsage[] =
     "  --hash FILE             \"frame digest\" every 50 frames of play\n"
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --camera ID             the user's match camera (default: the profile's, 11)\n"
+    "  --cameras 0|1           1 (default): the camera states direct the match; 0 keeps the user's camera\n"
     "  --camera-trace FILE     \"frame G S camera x y z rx ry rz focal bx by\" every frame: the game state, the\n"
     "                          camera state, the current camera's place (cm), angles (degrees) and focal length\n"
     "                          (cm), and the ball on screen in pixels (\"off\" outside the picture)\n"
@@ -171,6 +172,7 @@ const Option kOptions[] = {
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
+    {"--cameras", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cameras); }},
     {"--camera-trace", [](MatchRunOptions& o, const char* v) { o.cameraTraceFile = v; return true; }},
     {"--fader",
      [](MatchRunOptions& o, const char* v) {
@@ -338,6 +340,30 @@ void TraceCamera(std::FILE* out, long frame, const GameManager& match) {
         std::fprintf(out, "%.0f %.0f\n", bx, by);
     else
         std::fputs("off\n", out);
+}
+
+// The camera state and camera last written to the log.
+struct CameraShown {
+    int state = -2;
+    int camera = -2;
+};
+
+// "CAMERA state S camera ID modes P Q R" whenever the camera state or the
+// camera shown changes.
+void LogCameraChange(MatchLog& log, const GameManager& match, CameraShown& last) {
+    const CameraTask* cameras = match.GetCameraTask();
+    if (cameras == nullptr) return;
+    const GameCamera* current = cameras->GetCurrentCamera();
+    const CameraBehaviourSet* behaviours = cameras->GetBehaviourSet();
+    const int state = behaviours != nullptr ? behaviours->GetCurrentState() : -1;
+    const int id = current != nullptr ? current->id : -1;
+    if (state == last.state && id == last.camera) return;
+    last.state = state;
+    last.camera = id;
+    CameraSettings modes;
+    if (current != nullptr && current->rig != nullptr) modes = current->rig->m_Settings;
+    log.Write("CAMERA", "state %d camera %d modes %d %d %d", state, id, modes.positionMode, modes.panMode,
+              modes.focalMode);
 }
 
 }  // namespace
@@ -572,6 +598,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     if (options.camera >= 0) X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCamera, options.camera);
+    CameraTask::SetBehavioursEnabled(options.cameras != 0);
     // The runner's matches have the referee showing cards unless told
     // otherwise; the settings record's reset leaves them off.
     gMatchData.m_Settings.m_Cards = options.cards >= 0 ? options.cards : 1;
@@ -593,6 +620,7 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog& tally = match->GetLog();
     if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
+    CameraShown lastCamera;
     // The sound driver steps once a match frame, so that a log line of
     // frame F lies at F / 50 s of the sound.
     const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
@@ -628,6 +656,7 @@ int RunMatch(const MatchRunOptions& options) {
         if (sound) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);
+        LogCameraChange(tally, *match, lastCamera);
         if (hash && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }

@@ -76,6 +76,8 @@ struct MatchRunOptions {
     std::string wavFile;  // the match's sound
     // --camera ID: the user's match camera (default: the profile's).
     int camera = -1;
+    // --cameras 0|1: 0 keeps the user's camera in every state of play.
+    int cameras = 1;
     // --camera-trace FILE: a line a frame of the current camera and where
     // the ball is on screen.
     std::string cameraTraceFile;

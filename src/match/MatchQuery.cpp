@@ -543,6 +543,8 @@ bool IsSetPieceShotTaken() { return IsA(TakerBehaviour(), AiClassId::PASETPIECES
 
 AiPlayer* GetSetPieceTaker() { return IsSetPiece() ? SetPieceTaker() : nullptr; }
 
+Vec4 GetSetPieceCameraSubject() { return IsSetPiece() ? GetBallPosition() : Vec4{0.0f, 0.0f, 0.0f, 1.0f}; }
+
 bool IsSetPieceShotInFlight()
 {
     const AiGame* game = gAiGame;

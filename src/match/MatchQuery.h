@@ -194,6 +194,9 @@ bool IsSetPieceInShootingRange();
 // In a restart whose team role is the restart role: its taker; else
 // null.
 AiPlayer* GetSetPieceTaker();
+// The spot the set-piece cameras orbit: in a set piece the ball, which
+// stands on its restart spot; else the centre spot.
+Vec4 GetSetPieceCameraSubject();
 // In a set piece: the taker's pad, 8 when he has none; else -1.
 int GetSetPieceTakerPad();
 // In a restart: the taker's model, which the cache keeps (and, in a

@@ -118,7 +118,7 @@ TEST(GameCameraDefinition, ReadsItsIdFlagsAndRigFromTheElement) {
 
 TEST(GameCameraDefinition, MissingPartsAreSkippedWithADebugLine) {
     testsupport::DebugCapture debug;
-    CameraBehaviourSet set(nullptr);
+    CameraBehaviourSet set(nullptr, nullptr);
     TestCamera camera("<Camera name=\"8\"><InGame><CAM_STATE_open_play/><NO_SUCH_STATE/></InGame>"
                       "<Dynamics><Pan><TargetPan><PanY/></TargetPan></Pan></Dynamics></Camera>");
     EXPECT_NE(debug.text.find("\"NO_SUCH_STATE\" names no camera state"), std::string::npos) << debug.text;
@@ -441,7 +441,7 @@ TEST(DemoCameraFiles, GiveACameraToEveryCameraStateAndReadWithoutADebugLine) {
     testsupport::DebugCapture debug;
     const std::vector<std::string> files = {"cameras.xml", "corner.xml",  "goalkick.xml", "throwin.xml",
                                             "freekick.xml", "penalty.xml", "director.xml"};
-    CameraBehaviourSet set(nullptr);
+    CameraBehaviourSet set(nullptr, nullptr);
     std::set<int> ids;
     int cameras = 0;
     {
@@ -481,11 +481,14 @@ struct TaskLog : CameraTaskLink {
     int resets = 0;
     void SelectCamera(int id) override { selected.push_back(id); }
     void ResetCameras(bool) override { ++resets; }
+    void SelectCameraWithSettings(const CameraSettings& s) override { selected.push_back(s.cameraId); }
+    GameCamera* FindCamera(int) const override { return nullptr; }
+    CameraInputDefinition* FindCameraDefinition(int) const override { return nullptr; }
 };
 
 TEST(CameraBehaviours, TheUsersCameraShowsPlayOnTheIncidentAndComesBackAfterASuspension) {
     TaskLog task;
-    CameraBehaviourSet set(&task);
+    CameraBehaviourSet set(&task, nullptr);
     ActiveCameraState subject;
     const Doc states("<InGame><CAM_STATE_OPEN_PLAY/><cam_state_corner/></InGame>");
     const XmlNode* openPlay = states.Root()->FirstChild();
@@ -506,8 +509,9 @@ TEST(CameraBehaviours, TheUsersCameraShowsPlayOnTheIncidentAndComesBackAfterASus
     EXPECT_EQ(set.GetCurrentState(), -1);
     set.Update();
     EXPECT_EQ(task.selected.size(), 1u);
+    // The user's camera re-enters and selects the kept camera again.
     set.Resume();
-    EXPECT_EQ(task.selected, (std::vector<int>{7, 7}));
+    EXPECT_EQ(task.selected, (std::vector<int>{7, 7, 7}));
     // A camera no open-play camera has selects nothing.
     set.SelectUserCamera(99);
     EXPECT_EQ(set.GetUserCamera(), -1);

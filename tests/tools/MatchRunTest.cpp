@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,38 +89,74 @@ TEST(MatchRun, TheCameraFollowsTheBallAndChangesNothingInTheMatch) {
         const char* camera;
         std::string hash, trace;
     };
-    Run runs[] = {{"11", {}, {}}, {"7", {}, {}}};
+    // The last run keeps the user's camera in every state of play.
+    Run runs[] = {{"11", {}, {}}, {"7", {}, {}}, {"11", {}, {}}};
     for (Run& r : runs) {
+        const bool directed = &r != &runs[2];
+        const std::string tag = r.camera + std::string(directed ? "" : "u");
         const auto result = RunTool("matchrun", With({"--seed", "1", "--frames", "1200", "--camera", r.camera, "--hash",
-                                                      dir.Path(std::string("h") + r.camera), "--camera-trace",
-                                                      dir.Path(std::string("t") + r.camera)}));
+                                                      dir.Path("h" + tag), "--camera-trace", dir.Path("t" + tag),
+                                                      "--cameras", directed ? "1" : "0"}));
         ASSERT_EQ(result.exitCode, 0) << result.output;
-        r.hash = ReadText(dir.Path(std::string("h") + r.camera));
-        r.trace = ReadText(dir.Path(std::string("t") + r.camera));
+        r.hash = ReadText(dir.Path("h" + tag));
+        r.trace = ReadText(dir.Path("t" + tag));
     }
     EXPECT_FALSE(runs[0].hash.empty());
     EXPECT_EQ(runs[0].hash, runs[1].hash);
+    EXPECT_EQ(runs[0].hash, runs[2].hash);
     EXPECT_NE(runs[0].trace, runs[1].trace);
-    // "frame G S camera x y z rx ry rz focal bx by": in play the ball is on
-    // the broadcast camera's picture, and the heading follows play.
-    std::istringstream lines(runs[0].trace);
-    std::string line;
-    int play = 0, seen = 0, frames = 0;
-    float lowest = 1e9f, highest = -1e9f;
-    while (std::getline(lines, line)) {
-        std::istringstream f(line);
-        std::string word, bx;
-        long frame = 0;
+    // "frame G S camera x y z rx ry rz focal bx by".
+    struct TraceLine {
         unsigned g = 0;
         int state = 0, camera = 0;
-        float x, y, z, rx, ry, rz, focal;
-        ASSERT_TRUE(f >> word >> frame >> g >> state >> camera >> x >> y >> z >> rx >> ry >> rz >> focal >> bx) << line;
-        EXPECT_EQ(camera, 11) << line;
+        float ry = 0.0f;
+        bool seen = false;
+    };
+    auto parse = [](const std::string& trace) {
+        std::vector<TraceLine> out;
+        std::istringstream lines(trace);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream f(line);
+            std::string word, bx;
+            long frame = 0;
+            float x, y, z, rx, rz, focal;
+            TraceLine t;
+            EXPECT_TRUE(f >> word >> frame >> t.g >> t.state >> t.camera >> x >> y >> z >> rx >> t.ry >> rz >> focal >> bx)
+                << line;
+            t.seen = bx != "off";
+            out.push_back(t);
+        }
+        return out;
+    };
+    // The directed run shows the kick-off and goal-kick cameras too, the
+    // user's camera in open play; the ball stays in the picture.
+    std::set<int> states;
+    {
+        int play = 0, seen = 0;
+        for (const TraceLine& t : parse(runs[0].trace)) {
+            states.insert(t.state);
+            if (t.state == 0) {
+                EXPECT_EQ(t.camera, 11);
+            }
+            if (t.g != 1) continue;
+            ++play;
+            if (t.seen) ++seen;
+        }
+        EXPECT_GE(seen * 100, play * 90) << seen << " of " << play;
+    }
+    EXPECT_EQ(states, (std::set<int>{0, 8, 11, 19})) << runs[0].trace.substr(0, 200);
+    // Undirected, in play the ball is on the broadcast camera's picture, and
+    // the heading follows play.
+    int play = 0, seen = 0, frames = 0;
+    float lowest = 1e9f, highest = -1e9f;
+    for (const TraceLine& t : parse(runs[2].trace)) {
+        EXPECT_EQ(t.camera, 11);
         ++frames;
-        if (g != 1) continue;
+        if (t.g != 1) continue;
         ++play;
-        if (bx != "off") ++seen;
-        const float heading = ry < 0.0f ? ry + 360.0f : ry;
+        if (t.seen) ++seen;
+        const float heading = t.ry < 0.0f ? t.ry + 360.0f : t.ry;
         lowest = std::min(lowest, heading);
         highest = std::max(highest, heading);
     }

@@ -1,30 +1,67 @@
 // The camera behaviours: one per camera state (open play, corners, free
 // kicks, transitions, the cut-scene ...), each with the cameras that joined
-// it through their "InGame" element. This first version registers the
-// cameras, keeps the user's camera and shows it in every state: choosing
-// the state from the match comes with the whole behaviour set.
+// it through their "InGame" element. Every frame of play the set reads the
+// match's situation, chooses the camera state, and the state's behaviour
+// decides which of its cameras is shown and what they look at.
 #pragma once
 
+#include "foundation/MathUtil.h"
+#include "presentation/camera/ShotSelector.h"
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class XmlNode;
+class CameraInputDefinition;
+class GameCamera;
+class CharacterModel;
 
 // What the behaviours ask of the camera task.
-class CameraTaskLink {
+class CameraTaskLink : public ShotSink {
 public:
-    virtual ~CameraTaskLink() = default;
     virtual void SelectCamera(int id) = 0;
     virtual void ResetCameras(bool full) = 0;
+    virtual GameCamera* FindCamera(int id) const = 0;
+    virtual CameraInputDefinition* FindCameraDefinition(int id) const = 0;
 };
+
+// What the state choice reads of the match in one frame.
+struct CameraSituation {
+    int gameState = 0;      // the class id of the match engine's game state
+    int nextGameState = 0;  // its pending next state's, 0 when none
+    int cutsceneState = 0;  // 0 idle, 1-4 being prepared, 5 playing
+    Vec4 ball{0.0f, 0.0f, 0.0f, 1.0f};  // centimetres
+    bool setPiecePhase1 = false;
+    bool setPieceUnderWay = false;
+    bool setPieceShotStruck = false;
+    bool inShootingRange = false;
+    bool zonalFreeKick = false;
+    bool throwInCloseUp = false;
+    bool takerHuman = false;
+    bool wideScreen = false;
+    bool ballInFlight = false;
+    bool ballFromSetPieceShot = false;
+    // Fills it from the running match.
+    static CameraSituation FromMatch();
+};
+
+class CameraBehaviour;
 
 class CameraBehaviourSet {
 public:
     static constexpr int kStates = 31;
     static constexpr int kOpenPlay = 0;
+    static constexpr int kFreeKickInAir = 6;
+    static constexpr int kKickOff = 8;
+    static constexpr int kGoalKick = 11;
+    static constexpr int kPenalty = 12;
+    static constexpr int kCutscene = 30;
 
-    explicit CameraBehaviourSet(CameraTaskLink* task);
+    CameraBehaviourSet(CameraTaskLink* task, ShotSelector* selector, int framesPerSecond = 50);
     ~CameraBehaviourSet();
+    CameraBehaviourSet(const CameraBehaviourSet&) = delete;
+    CameraBehaviourSet& operator=(const CameraBehaviourSet&) = delete;
     static CameraBehaviourSet* Instance() { return ms_pInstance; }
 
     // The index of a camera-state name (any case), -1 when none.
@@ -39,22 +76,36 @@ public:
     int GetUserCamera() const;
 
     void Reset();
+    // The frame step on the running match's situation.
     void Update();
+    void Update(const CameraSituation& situation);
     void Suspend();
     void Resume();
-    bool IsPlayView() const { return m_Current == kOpenPlay; }
-    bool IsMatchView() const { return m_Current == kOpenPlay; }
+    void Resume(const CameraSituation& situation);
+    bool IsSuspended() const { return m_Suspended; }
+    bool IsPlayView() const;
+    bool IsMatchView() const;
     int GetCurrentState() const { return m_Current; }
-    const std::vector<int>& Cameras(int state) const { return m_Cameras[state]; }
+    const std::vector<int>& Cameras(int state) const;
+    // The camera state for the situation (-1: none); steps the timer.
+    int ChooseCameraState(const CameraSituation& situation);
+    int GetTimer() const { return m_Timer; }
+    int InAirHold() const { return m_InAirHold; }
+    int GoalDelay() const { return m_GoalDelay; }
+    // The camera list position the state's behaviour shows, -1 when none.
+    int CurrentPosition(int state) const;
+    // A player leaving the pitch is framed no more.
+    void OnCharacterRemoved(const CharacterModel* model);
 
 private:
-    void Enter(int state);
+    void ChangeTo(int state, const CameraSituation& situation);
 
-    CameraTaskLink* m_pTask;
-    std::vector<int> m_Cameras[kStates];
-    int m_UserPosition = 0;
+    std::unique_ptr<CameraBehaviour> m_Behaviours[kStates];
     int m_Current = -1;
     int m_Saved = -1;
     bool m_Suspended = false;
+    std::int16_t m_Timer = 0;
+    std::uint8_t m_InAirHold;
+    std::uint8_t m_GoalDelay;
     static CameraBehaviourSet* ms_pInstance;
 };
