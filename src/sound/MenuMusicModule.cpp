@@ -20,11 +20,6 @@ std::uint32_t DisplayFrame() { return View::m_instance.InternalFrameNum(); }
 MenuMusicModule::FrameSource s_FrameSource = &DisplayFrame;
 MenuMusicModule::LoopObserver s_LoopObserver = nullptr;
 
-int IntAttribute(const XmlNode* node, const char* name, int otherwise) {
-    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
-    return a && a->AttributeValue() ? a->AttributeIntValue() : otherwise;
-}
-
 // The first child element called `element` whose "Name" is `name`, at any
 // depth below the node.
 const XmlNode* FindNamed(const XmlNode* node, const char* element, const char* name) {
@@ -42,7 +37,7 @@ void ReadPlaylist(const XmlNode* list, std::uint8_t* entries, std::uint8_t& coun
     count = 0;
     for (const XmlNode* c = list ? list->FirstChild() : nullptr; c && count < MusicPlaylist::kMaxLoops;
          c = c->NextSibling())
-        if (IsLoop(c)) entries[count++] = std::uint8_t(IntAttribute(c, "Index", 0) - 1);
+        if (IsLoop(c)) entries[count++] = std::uint8_t(SoundXml::IntAttribute(c, "Index", 0) - 1);
 }
 
 }  // namespace
@@ -62,8 +57,8 @@ void MusicPlaylist::Build(const XmlNode* track, const XmlNode* category, const E
     for (int i = 0; i < m_LoopCount; ++i) m_Beats[i] = 4;
     for (const XmlNode* c = index ? index->FirstChild() : nullptr; c; c = c->NextSibling()) {
         if (!IsLoop(c)) continue;
-        const int number = IntAttribute(c, "Index", 0);
-        const int bpm = IntAttribute(c, "BPM", 0);
+        const int number = SoundXml::IntAttribute(c, "Index", 0);
+        const int bpm = SoundXml::IntAttribute(c, "BPM", 0);
         if (number < 1 || number > m_LoopCount) {
             kvoPrintf("Sound: the menu music's loop %d is not one of its %d; refused\n", number, int(m_LoopCount));
             continue;
@@ -90,7 +85,7 @@ void MusicPlaylist::Build(const XmlNode* track, const XmlNode* category, const E
         loop = new EffectSample;
         loop->Read(sample, inherited);
         m_Bpm[number - 1] = bpm;
-        m_Beats[number - 1] = IntAttribute(c, "NUMBEATS", 4);
+        m_Beats[number - 1] = SoundXml::IntAttribute(c, "NUMBEATS", 4);
     }
     ReadPlaylist(SoundXml::Child(track, "PlaylistLow"), m_Low, m_LowCount);
     ReadPlaylist(SoundXml::Child(track, "PlaylistHigh"), m_High, m_HighCount);

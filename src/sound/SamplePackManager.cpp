@@ -36,11 +36,6 @@ int CountChildren(const XmlNode* parent, const char* name) {
     return n;
 }
 
-int IntAttribute(const XmlNode* e, const char* name, int fallback) {
-    const XmlNode* a = e->GetAttribute(name);
-    return a && a->AttributeValue() ? a->AttributeIntValue() : fallback;
-}
-
 void ReportFailure() {
     SamplePackManager::SetBusy();
     Sound::Interface::ReportLoadFailure();
@@ -143,8 +138,8 @@ bool SamplePackManager::LoadPack(const XmlNode* element, SamplePack& pack) {
     pack = SamplePack{};
     const XmlNode* name = element->GetAttribute("Name");
     if (name && name->AttributeValue()) std::strncpy(pack.name, name->AttributeValue(), sizeof pack.name - 1);
-    pack.id = std::uint8_t(IntAttribute(element, "ID", 0));
-    pack.size = std::uint32_t(IntAttribute(element, "Size", 0));
+    pack.id = std::uint8_t(SoundXml::IntAttribute(element, "ID", 0));
+    pack.size = std::uint32_t(SoundXml::IntAttribute(element, "Size", 0));
     const int handle = NewSampleHandle();
     if (handle < 0) {
         ReportFailure();
@@ -163,8 +158,8 @@ bool SamplePackManager::LoadPack(const XmlNode* element, SamplePack& pack) {
         ReportFailure();
         return false;
     }
-    if (IntAttribute(element, "Resident", 0) != 0) {
-        pack.address = std::uint32_t(IntAttribute(element, "Address", 0));
+    if (SoundXml::IntAttribute(element, "Resident", 0) != 0) {
+        pack.address = std::uint32_t(SoundXml::IntAttribute(element, "Address", 0));
         pack.resident = 1;
         TransferResident(pack);
     }

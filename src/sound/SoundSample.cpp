@@ -104,6 +104,11 @@ const char* SoundXml::Attribute(const XmlNode* node, const char* name) {
     return a ? a->AttributeValue() : nullptr;
 }
 
+int SoundXml::IntAttribute(const XmlNode* node, const char* name, int fallback) {
+    const XmlNode* a = node ? node->GetAttribute(name) : nullptr;
+    return a && a->AttributeValue() ? a->AttributeIntValue() : fallback;
+}
+
 bool IsDefaultSample(const XmlNode* element) {
     const XmlNode* a = element ? element->GetAttribute("Name") : nullptr;
     return a && a->AttributeValue() && strcasecmp(a->AttributeValue(), "DEFAULT") == 0;

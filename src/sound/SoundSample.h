@@ -68,6 +68,9 @@ struct SampleValues {
 namespace SoundXml {
 const XmlNode* Child(const XmlNode* node, const char* name);
 const char* Attribute(const XmlNode* node, const char* name);
+// The attribute's number, or `fallback` when the node or the attribute is
+// missing.
+int IntAttribute(const XmlNode* node, const char* name, int fallback);
 }  // namespace SoundXml
 
 // Whether the element's "Name" is "DEFAULT" (any case).
