@@ -222,19 +222,6 @@ bool Begin(struct soap* soap, const char* operation, long long* id, int* result)
     return LoggedIn(soap, id, result);
 }
 
-int Ok(const std::string& outcome = "ok") {
-    gCall.outcome = outcome;
-    Log("");
-    return SOAP_OK;
-}
-
-char* Text(struct soap* soap, const std::string& text) { return soap_strdup(soap, text.c_str()); }
-
-template <class T>
-T* Items(struct soap* soap, std::size_t count) {
-    return static_cast<T*>(soap_malloc(soap, (count == 0 ? 1 : count) * sizeof(T)));
-}
-
 KOBLobby__StringTuple Pair(struct soap* soap, const Tuple& tuple) {
     KOBLobby__StringTuple pair;
     pair.Name = Text(soap, tuple.name);
@@ -296,6 +283,16 @@ void AdvanceWorld(Clock::time_point now) {
         if (c.match == 0 && robot != nullptr && robot->robot && now - c.issued >= wait) Accept(c);
     }
 }
+
+int Ok(const std::string& outcome) {
+    gCall.outcome = outcome;
+    Log("");
+    return SOAP_OK;
+}
+
+char* Text(struct soap* soap, const std::string& text) { return soap_strdup(soap, text.c_str()); }
+
+void* ReplyBlock(struct soap* soap, std::size_t bytes) { return soap_malloc(soap, bytes); }
 
 }  // namespace lobbyd
 

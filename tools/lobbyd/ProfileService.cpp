@@ -78,22 +78,6 @@ bool Begin(struct soap* soap, const char* service, const char* operation, long l
     return true;
 }
 
-int Ok(const std::string& outcome = "ok") {
-    gCall.outcome = outcome;
-    Log("");
-    return SOAP_OK;
-}
-
-char* Text(struct soap* soap, const std::string& text) { return soap_strdup(soap, text.c_str()); }
-
-template <class T>
-T* Items(struct soap* soap, std::size_t count) {
-    T* items = static_cast<T*>(soap_malloc(soap, (count == 0 ? 1 : count) * sizeof(T)));
-    if (items != nullptr)
-        for (std::size_t i = 0; i < count; ++i) items[i] = T();
-    return items;
-}
-
 bool Listed(const std::vector<long long>& users, long long id) {
     return std::find(users.begin(), users.end(), id) != users.end();
 }

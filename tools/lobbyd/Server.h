@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -58,6 +59,19 @@ int Fault(struct soap* soap, const std::string& name);
 bool Forced(struct soap* soap, int* result);
 // The request header's session id ("" without one).
 const char* RequestSession(struct soap* soap);
+// The call served: its outcome logged, SOAP_OK.
+int Ok(const std::string& outcome = "ok");
+// Text and arrays in the reply's own memory (freed with the call); the
+// arrays' items value-initialised.
+char* Text(struct soap* soap, const std::string& text);
+void* ReplyBlock(struct soap* soap, std::size_t bytes);
+template <class T>
+T* Items(struct soap* soap, std::size_t count) {
+    T* items = static_cast<T*>(ReplyBlock(soap, (count == 0 ? 1 : count) * sizeof(T)));
+    if (items != nullptr)
+        for (std::size_t i = 0; i < count; ++i) items[i] = T();
+    return items;
+}
 
 // The lobby's world: set up from the options and fixtures, moved on by the
 // clock before each request.
