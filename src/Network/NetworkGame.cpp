@@ -92,6 +92,7 @@ float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
 }  // namespace NetworkGame
 
 // The network match's frame work: role, failures and the messages.
+#include "Network/GameplayStatsSync.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
@@ -203,6 +204,8 @@ void Manager::BecomeServer()
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
     if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
     m_TimeoutPauseRequested = 0;
+    // What the clients were told is what this console last heard.
+    GameplayStatsUpdateMessage::ResetCopy();
     if (m_State != kStateWaitingForRole && m_ErrorState == 0) {
         // The server left during play.
         ShowMenu(29);
@@ -280,10 +283,19 @@ void Manager::EndOfFrame(std::uint32_t gameState)
     // Without host migration the role was fixed at the join.
     const bool connected = state == -1 || state == NetMigrationServer::kServing || state == NetMigrationServer::kClient;
     if (connected) {
+        if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) GameplayStatsUpdateMessage::UpdateSync();
         if (NetMessageManager* messages = NetMessageManager::GetInstance()) {
             messages->UpdateMessages();
             messages->EndFrame();
         }
+    }
+    // The serving console starts the match some five seconds after the
+    // roles settled: the wait menu goes and every console may start.
+    if (connected && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] && !m_IntroCutsceneStarted &&
+        NetworkFrame() > m_IntroCutsceneDue) {
+        if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
+        m_StartFlag = 1;
+        m_IntroCutsceneStarted = 1;
     }
     if (gpNetwork && !gpNetwork->FlushBuffers()) DrainErrors(false);
     DrainErrors(true);
