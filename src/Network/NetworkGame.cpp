@@ -197,6 +197,12 @@ void Manager::DrainErrors(bool handleAll)
     if (any && !handleAll) HandleNetworkError(last);
 }
 
+void Manager::ResetAfterRoleChange()
+{
+    if (gpNetwork) gpNetwork->FlushBuffers();
+    ++m_RoleChanges;
+}
+
 void Manager::BecomeServer()
 {
     if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) return;
@@ -207,9 +213,10 @@ void Manager::BecomeServer()
     // What the clients were told is what this console last heard.
     GameplayStatsUpdateMessage::ResetCopy();
     if (m_State != kStateWaitingForRole && m_ErrorState == 0) {
-        // The server left during play.
+        // The server left during play: a notice, and play goes on from here.
         ShowMenu(29);
-        SetErrorState(1);
+        ResetAfterRoleChange();
+        m_StartFlag = 1;
     }
     if (m_State == kStateWaitingForRole) {
         m_IntroCutsceneStarted = 0;
@@ -226,7 +233,7 @@ void Manager::BecomeClient()
     m_TimeoutPauseRequested = 0;
     if (m_State != kStateWaitingForRole) {
         ShowMenu(29);
-        SetErrorState(1);
+        ResetAfterRoleChange();
     }
     m_State = kStateRoleSwitched;
 }

@@ -131,6 +131,9 @@ public:
     void BecomeServer();
     void BecomeClient();
     void SetErrorState(int value);
+    // After a change of the serving console during play: what was waiting
+    // to go to the old server goes.
+    void ResetAfterRoleChange();
     // The network state's menu for a failure state 4-9; -1 none.
     static int MenuOfState(int state, bool totalLoss);
 
@@ -142,6 +145,8 @@ public:
     int m_IntroCutsceneStarted = 1;
     int m_IntroCutsceneDue = 0;
     int m_TimeoutPauseRequested = 0;
+    // Role changes during play.
+    int m_RoleChanges = 0;
 
     // Set once every console may start a cut-scene.
     int m_StartFlag = 0;

@@ -45,6 +45,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -554,13 +555,24 @@ int RunMatch(const MatchRunOptions& options) {
     // frame F lies at F / 50 s of the sound.
     const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
     long playFrames = 0;
+    int lastSnapshots = 0;
+    auto lastSnapshotTime = std::chrono::steady_clock::now();
     for (;;) {
         const long frame = tally.m_Frame;
         if (options.frames >= 0 && frame >= options.frames) break;
         // The hand-over comes some ten seconds after the end of the match;
         // a run whose hand-over never comes stops a minute after the end.
-        // A network client ends some five seconds after the snapshots stop.
-        if (net && options.frames < 0 && NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() > 250) break;
+        // A network client ends once the snapshots have stopped for five
+        // seconds of play and of the host migration's own clock (it notices a
+        // server gone by the wall clock): the match ended, or nobody took over.
+        if (net) {
+            const int snapshots = NetworkGameStartOfFrameTask::GetSnapshotCount();
+            if (snapshots != lastSnapshots) lastSnapshotTime = std::chrono::steady_clock::now();
+            lastSnapshots = snapshots;
+            if (options.frames < 0 && NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() > 250 &&
+                std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5))
+                break;
+        }
         if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
                                    (tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 60 * FramesPerSecond)))
             break;

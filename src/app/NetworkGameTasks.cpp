@@ -224,7 +224,10 @@ void NetworkGameStartOfFrameTask::Update()
     NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
     if (!manager) return;
     const std::uint32_t request = manager->StartOfFrame(m_pMatch ? m_pMatch->GetState() : 0);
-    if (request != 0 && m_pMatch) m_pMatch->RequestState(request);
+    if (request != 0 && m_pMatch) {
+        m_pMatch->RequestState(request);
+        m_pMatch->GetLog().Write("NETROLE", "%s", request == GAMESTATE_PLAY ? "serving" : "client");
+    }
 }
 
 NetworkGameEndOfFrameTask::NetworkGameEndOfFrameTask(GameManager* match, std::uint32_t currentBits)

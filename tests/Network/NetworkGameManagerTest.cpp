@@ -103,14 +103,22 @@ TEST_F(ManagerTest, BecomingTheServerTwiceChangesNothingMore)
     EXPECT_EQ(manager->m_State, 0);
     EXPECT_TRUE(g_menus.empty());
 
-    // A client whose server went during play shows the notice.
+    // A client whose server went during play shows the notice; the error
+    // state stays clear, so later failures still show their screens.
     gMatchData.m_NetworkGame = 1;
     manager->BecomeClient();
     gMatchData.m_NetworkGame = 0;
     EXPECT_EQ(gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER], 0);
     EXPECT_EQ(gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC], 0);
     EXPECT_EQ(g_menus, (std::vector<int>{29}));
-    EXPECT_EQ(manager->m_ErrorState, 1);
+    EXPECT_EQ(manager->m_ErrorState, 0);
+    EXPECT_EQ(manager->m_RoleChanges, 1);
+    // It then takes over during play: the notice again, and play goes on.
+    manager->BecomeServer();
+    EXPECT_EQ(g_menus, (std::vector<int>{29, 29}));
+    EXPECT_EQ(manager->m_ErrorState, 0);
+    EXPECT_EQ(manager->m_StartFlag, 1);
+    EXPECT_EQ(manager->m_RoleChanges, 2);
 }
 
 // The score line from the serving console's figures to a client's.
