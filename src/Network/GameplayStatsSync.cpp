@@ -64,7 +64,7 @@ int EventBits(int kind)
 
 int Selector() { return gMatchAdmin.m_HomeGoals >= 8 || gMatchAdmin.m_AwayGoals >= 8 ? 8 : 0; }
 
-bool Serving()
+bool StatsServing()
 {
     NetMessageManager* manager = NetMessageManager::GetInstance();
     return manager != nullptr && manager->IsSessionServer();
@@ -195,7 +195,7 @@ void GameplayStatsUpdateMessage::Read(BitStream& stream, const NetMessageEntry&,
 void GameplayStatsUpdateMessage::UpdateSync()
 {
     NetMessageManager* manager = NetMessageManager::GetInstance();
-    if (!manager || !Serving()) return;
+    if (!manager || !StatsServing()) return;
     if (--s_Timer > 0) return;
     s_Timer = kInterval;
     auto* registered = static_cast<GameplayStatsUpdateMessage*>(manager->GetRegistered(kType));

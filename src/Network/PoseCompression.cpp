@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPosePi = 3.14159265f;
 constexpr int kIndexBits = 6;
 constexpr int kLevelBits = 3;
 constexpr int kFixedBitsLevel0 = 34;
@@ -22,8 +22,8 @@ struct Field {
     int bits;
 };
 // x, y, z, heading; level 0 sends no height.
-constexpr Field kLevel0[4] = {{-6000, 6000, 9}, {0, 0, 0}, {-5000, 5000, 9}, {-kPi, kPi, 7}};
-constexpr Field kOther[4] = {{-6000, 6000, 15}, {0, 20000, 9}, {-5000, 5000, 15}, {-kPi, kPi, 9}};
+constexpr Field kLevel0[4] = {{-6000, 6000, 9}, {0, 0, 0}, {-5000, 5000, 9}, {-kPosePi, kPosePi, 7}};
+constexpr Field kOther[4] = {{-6000, 6000, 15}, {0, 20000, 9}, {-5000, 5000, 15}, {-kPosePi, kPosePi, 9}};
 
 const Field* FieldsOf(int level) { return level == 0 ? kLevel0 : kOther; }
 
@@ -153,8 +153,8 @@ int PoseCompression::ReadOverrides(const XmlNode* level, Joint (&joints)[kJoints
                                                                    : 1;
                 const XmlNode* lo = Child(record, "MINVAL");
                 const XmlNode* hi = Child(record, "MAXVAL");
-                angle.minimum = lo ? FiniteOr(lo->NodeFloatValue(), -kPi) : -kPi;
-                angle.maximum = hi ? FiniteOr(hi->NodeFloatValue(), kPi) : kPi;
+                angle.minimum = lo ? FiniteOr(lo->NodeFloatValue(), -kPosePi) : -kPosePi;
+                angle.maximum = hi ? FiniteOr(hi->NodeFloatValue(), kPosePi) : kPosePi;
             } else if (const XmlNode* fixed = Child(element, "FIXED")) {
                 angle.mode = kFixed;
                 angle.fixed = FiniteOr(fixed->NodeFloatValue(), 0.0f);

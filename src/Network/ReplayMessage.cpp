@@ -14,7 +14,7 @@ ReplayMessage::Hooks ReplayMessage::ms_Hooks;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSnapshotPi = 3.14159265f;
 
 struct Range {
     float minimum, maximum;
@@ -23,25 +23,25 @@ struct Range {
 constexpr Range kBallPosition[3] = {{-6500, 6500, 15}, {10.8f, 1600, 13}, {-5500, 5500, 15}};
 constexpr Range kBallVelocity = {-2000, 2000, 14};
 constexpr Range kBallSpin = {-8000, 8000, 14};
-constexpr Range kBallRotation[4] = {{-1, 1, 15}, {-1, 1, 15}, {-1, 1, 15}, {-kPi, kPi, 16}};
+constexpr Range kBallRotation[4] = {{-1, 1, 15}, {-1, 1, 15}, {-1, 1, 15}, {-kSnapshotPi, kSnapshotPi, 16}};
 
-void WriteValue(BitStream& s, float v, const Range& r) { QuantizedValue::Write(s, v, r.minimum, r.maximum, r.bits); }
-float ReadValue(BitStream& s, const Range& r) { return QuantizedValue::Read(s, r.minimum, r.maximum, r.bits); }
+void PutQuantized(BitStream& s, float v, const Range& r) { QuantizedValue::Write(s, v, r.minimum, r.maximum, r.bits); }
+float TakeQuantized(BitStream& s, const Range& r) { return QuantizedValue::Read(s, r.minimum, r.maximum, r.bits); }
 
-void WriteByte(BitStream& s, unsigned v) { s.WriteBits(v & 0xff, 8); }
-std::uint8_t ReadByte(BitStream& s) { return std::uint8_t(s.ReadBits(8)); }
-void WriteWord(BitStream& s, unsigned v)
+void PutByte8(BitStream& s, unsigned v) { s.WriteBits(v & 0xff, 8); }
+std::uint8_t TakeByte8(BitStream& s) { return std::uint8_t(s.ReadBits(8)); }
+void PutWord16(BitStream& s, unsigned v)
 {
-    WriteByte(s, v);
-    WriteByte(s, v >> 8);
+    PutByte8(s, v);
+    PutByte8(s, v >> 8);
 }
-std::uint16_t ReadWord(BitStream& s)
+std::uint16_t TakeWord16(BitStream& s)
 {
-    const unsigned lo = ReadByte(s);
-    return std::uint16_t(lo | unsigned(ReadByte(s)) << 8);
+    const unsigned lo = TakeByte8(s);
+    return std::uint16_t(lo | unsigned(TakeByte8(s)) << 8);
 }
 
-bool Serving()
+bool SnapshotServing()
 {
     NetMessageManager* manager = NetMessageManager::GetInstance();
     return manager != nullptr && manager->IsSessionServer();
@@ -102,7 +102,7 @@ void ReplayMessage::CopySnapshot(const ReplayMessage& from)
 
 void ReplayMessage::Update()
 {
-    if (!Serving()) {
+    if (!SnapshotServing()) {
         m_SendEnabled = 0;
         return;
     }
@@ -232,29 +232,29 @@ void ReplayMessage::Write(BitStream& stream)
     }
     stream.WriteBits(std::uint32_t(ms_CutToggle), 1);
 
-    for (int a = 0; a < 3; ++a) WriteValue(stream, m_Ball.m_Position[a], kBallPosition[a]);
-    for (float v : m_Ball.m_Velocity) WriteValue(stream, v, kBallVelocity);
-    for (float v : m_Ball.m_Spin) WriteValue(stream, v, kBallSpin);
-    for (int a = 0; a < 4; ++a) WriteValue(stream, m_Ball.m_Rotation[a], kBallRotation[a]);
-    WriteByte(stream, m_Ball.m_Flags);
+    for (int a = 0; a < 3; ++a) PutQuantized(stream, m_Ball.m_Position[a], kBallPosition[a]);
+    for (float v : m_Ball.m_Velocity) PutQuantized(stream, v, kBallVelocity);
+    for (float v : m_Ball.m_Spin) PutQuantized(stream, v, kBallSpin);
+    for (int a = 0; a < 4; ++a) PutQuantized(stream, m_Ball.m_Rotation[a], kBallRotation[a]);
+    PutByte8(stream, m_Ball.m_Flags);
 
-    for (std::uint8_t player : m_Control.m_SlotPlayer) WriteByte(stream, player);
-    WriteWord(stream, m_Control.m_Word);
-    WriteByte(stream, m_Control.m_Flag);
+    for (std::uint8_t player : m_Control.m_SlotPlayer) PutByte8(stream, player);
+    PutWord16(stream, m_Control.m_Word);
+    PutByte8(stream, m_Control.m_Flag);
 
     const NetSituationRecord& s = m_Situation;
-    WriteWord(stream, s.m_Clock);
-    WriteWord(stream, s.m_Flags);
-    WriteByte(stream, s.m_State);
+    PutWord16(stream, s.m_Clock);
+    PutWord16(stream, s.m_Flags);
+    PutByte8(stream, s.m_State);
     if (s.Kind() == 3) {
-        WriteWord(stream, s.m_Angle);
-        WriteWord(stream, s.m_Distance);
+        PutWord16(stream, s.m_Angle);
+        PutWord16(stream, s.m_Distance);
     }
     if (s.Kind() == 4)
-        for (std::uint8_t r : s.m_References) WriteByte(stream, r);
-    if (s.m_State & 0x40) WriteByte(stream, s.m_Extra);
-    WriteByte(stream, s.m_Featured[0]);
-    WriteByte(stream, s.m_Featured[1]);
+        for (std::uint8_t r : s.m_References) PutByte8(stream, r);
+    if (s.m_State & 0x40) PutByte8(stream, s.m_Extra);
+    PutByte8(stream, s.m_Featured[0]);
+    PutByte8(stream, s.m_Featured[1]);
 
     int sizes[PoseCompression::kLevels];
     for (int level = 0; level < PoseCompression::kLevels; ++level) sizes[level] = PoseCompression::Get().RecordBytes(level);
@@ -276,29 +276,29 @@ bool ReplayMessage::Decode(BitStream& stream, bool followCut)
     const int toggle = int(stream.ReadBits(1));
 
     NetBallRecord& b = scratch.m_Ball;
-    for (int a = 0; a < 3; ++a) b.m_Position[a] = ReadValue(stream, kBallPosition[a]);
-    for (float& v : b.m_Velocity) v = ReadValue(stream, kBallVelocity);
-    for (float& v : b.m_Spin) v = ReadValue(stream, kBallSpin);
-    for (int a = 0; a < 4; ++a) b.m_Rotation[a] = ReadValue(stream, kBallRotation[a]);
-    b.m_Flags = ReadByte(stream);
+    for (int a = 0; a < 3; ++a) b.m_Position[a] = TakeQuantized(stream, kBallPosition[a]);
+    for (float& v : b.m_Velocity) v = TakeQuantized(stream, kBallVelocity);
+    for (float& v : b.m_Spin) v = TakeQuantized(stream, kBallSpin);
+    for (int a = 0; a < 4; ++a) b.m_Rotation[a] = TakeQuantized(stream, kBallRotation[a]);
+    b.m_Flags = TakeByte8(stream);
 
-    for (std::uint8_t& player : scratch.m_Control.m_SlotPlayer) player = ReadByte(stream);
-    scratch.m_Control.m_Word = ReadWord(stream);
-    scratch.m_Control.m_Flag = ReadByte(stream);
+    for (std::uint8_t& player : scratch.m_Control.m_SlotPlayer) player = TakeByte8(stream);
+    scratch.m_Control.m_Word = TakeWord16(stream);
+    scratch.m_Control.m_Flag = TakeByte8(stream);
 
     NetSituationRecord& s = scratch.m_Situation;
-    s.m_Clock = ReadWord(stream);
-    s.m_Flags = ReadWord(stream);
-    s.m_State = ReadByte(stream);
+    s.m_Clock = TakeWord16(stream);
+    s.m_Flags = TakeWord16(stream);
+    s.m_State = TakeByte8(stream);
     if (s.Kind() == 3) {
-        s.m_Angle = ReadWord(stream);
-        s.m_Distance = ReadWord(stream);
+        s.m_Angle = TakeWord16(stream);
+        s.m_Distance = TakeWord16(stream);
     }
     if (s.Kind() == 4)
-        for (std::uint8_t& r : s.m_References) r = ReadByte(stream);
-    if (s.m_State & 0x40) s.m_Extra = ReadByte(stream);
-    s.m_Featured[0] = ReadByte(stream);
-    s.m_Featured[1] = ReadByte(stream);
+        for (std::uint8_t& r : s.m_References) r = TakeByte8(stream);
+    if (s.m_State & 0x40) s.m_Extra = TakeByte8(stream);
+    s.m_Featured[0] = TakeByte8(stream);
+    s.m_Featured[1] = TakeByte8(stream);
 
     auto section = [&](int countBits) {
         const int count = int(stream.ReadBits(countBits));
