@@ -206,6 +206,8 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
                 for (const char* a : {"--net-slots", "4", "--pads"}) args.push_back(a);
                 args.push_back(testsupport::SourcePath("tests/fixtures/network/away.pads"));
             }
+            // The console with the kicks joins first: the first to join serves.
+            if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(700));
             results[i] = testsupport::RunTool("matchrun", args);
         });
     for (std::thread& t : threads) t.join();
