@@ -120,3 +120,63 @@ static void BM_MessageFrame(benchmark::State& state)
     NetMessageManager::Destroy();
 }
 BENCHMARK(BM_MessageFrame);
+
+#include "Network/ReplayMessage.h"
+
+namespace {
+
+// 25 people (22 players, 3 officials' worth of players) spread over the
+// pitch, some in view and near the ball.
+std::unique_ptr<ReplayMessage> BenchSnapshot()
+{
+    auto m = std::make_unique<ReplayMessage>();
+    m->ResetSnapshot();
+    for (int n = 0; n < 25; ++n) {
+        const int i = n < 13 ? n : 26 + n - 13;
+        NetEntityState& p = m->m_Persons[i];
+        p.m_Active = 1;
+        p.m_Position[0] = float(n * 400 - 5000);
+        p.m_Position[2] = float((n * 700) % 6000 - 3000);
+        p.m_Heading = float(n) * 0.2f - 2.0f;
+        m->m_Views[i].hasEntity = 1;
+        m->m_Views[i].inView = n % 3 != 0;
+        m->m_Views[i].cameraDistance = float(n) * 2.0e6f;
+        m->m_Views[i].ballDistance = float(25 - n) * 1.0e5f;
+    }
+    m->m_Ball.m_Position[0] = 100.0f;
+    m->m_Ball.m_Position[1] = 11.0f;
+    return m;
+}
+
+}  // namespace
+
+// The serving console's snapshot: the level choice and the write of 25
+// people into the frame's 768 bytes.
+static void BM_SnapshotWrite(benchmark::State& state)
+{
+    auto m = BenchSnapshot();
+    std::vector<std::uint8_t> body(ReplayMessage::kMaxBody);
+    for (auto _ : state) {
+        BitStream s(body.data(), int(body.size()));
+        m->m_Budget = ReplayMessage::kMaxBody;
+        m->Write(s);
+        benchmark::DoNotOptimize(s.GetPosition());
+    }
+}
+BENCHMARK(BM_SnapshotWrite);
+
+// A client's snapshot: the body read back into the shown snapshot.
+static void BM_SnapshotShow(benchmark::State& state)
+{
+    auto m = BenchSnapshot();
+    std::vector<std::uint8_t> body(ReplayMessage::kMaxBody);
+    BitStream w(body.data(), int(body.size()));
+    m->Write(w);
+    const int length = w.GetPosition();
+    auto shown = std::make_unique<ReplayMessage>();
+    for (auto _ : state) {
+        BitStream r(body.data(), length);
+        benchmark::DoNotOptimize(shown->Decode(r));
+    }
+}
+BENCHMARK(BM_SnapshotShow);

@@ -42,6 +42,9 @@ public:
     virtual void Read(BitStream& stream, const NetMessageEntry& entry, NetMessage* registered) = 0;
     // The body's size in bytes as Write produces it.
     virtual int Size() = 0;
+    // The bytes the frame leaves for a message that fits itself to them
+    // (the snapshot), set just before it is written.
+    virtual void SetByteBudget(int bytes) { (void)bytes; }
 
     // Copies the base fields (for Clone).
     void CopyBase(const NetMessage& from)

@@ -322,7 +322,7 @@ void NetMessageManager::SendFrame()
     if (replay) {
         BeginMessage(replay, stream);
         // The snapshot fits itself to what is left of the frame's bytes.
-        (void)(kReplayBudget - stream.GetPosition() - reliableSize);
+        replay->SetByteBudget(kReplayBudget - stream.GetPosition() - reliableSize);
         replay->Write(stream);
         EndMessage(stream);
     }

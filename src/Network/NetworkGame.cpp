@@ -90,3 +90,222 @@ int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
 float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
 
 }  // namespace NetworkGame
+
+// The network match's frame work: role, failures and the messages.
+#include "Network/GameplayStatsSync.h"
+#include "Network/NetErrorQueue.h"
+#include "Network/NetMessageManager.h"
+#include "Network/NetMigrationServer.h"
+#include "Network/Network.h"
+#include "Network/NetworkFrameClock.h"
+#include "Network/NetworkGameHost.h"
+#include "Network/netinterface/NetClientList.h"
+
+namespace NetworkGame {
+
+namespace {
+
+constexpr std::uint32_t kGamePlay = 1;
+constexpr std::uint32_t kGameNetworkClient = 8;
+constexpr std::uint32_t kGameNetworkWait = 32;
+constexpr float kSecondsPerFrame = 1.0f / 50.0f;
+
+void ShowMenu(int type)
+{
+    if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
+    NetworkGameHost::ShowInGameMenu(type);
+}
+
+NetMigrationServer* Migration() { return gpNetwork ? gpNetwork->GetMigration() : nullptr; }
+
+int ActiveClients()
+{
+    return gpNetwork && gpNetwork->GetClients() ? gpNetwork->GetClients()->CountActiveClients() : 0;
+}
+
+int NetworkFrame()
+{
+    NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+    return clock ? clock->GetFrame() : 0;
+}
+
+}  // namespace
+
+void Manager::Quit()
+{
+    m_QuitRequested = 1;
+    m_Running = 0;
+    if (gpNetwork && !m_QuitDone) gpNetwork->GentleQuit(&m_QuitDone);
+}
+
+void Manager::SetErrorState(int value)
+{
+    m_ErrorState = value;
+    m_ErrorTime = float(NetworkFrame()) * kSecondsPerFrame;
+}
+
+int Manager::MenuOfState(int state, bool totalLoss)
+{
+    switch (state) {
+    case 4:
+    case 7: return totalLoss ? 27 : 29;
+    case 5: return 27;
+    case 6: return 28;
+    case 8: return 26;
+    case 9: return 30;
+    default: return -1;
+    }
+}
+
+void Manager::HandleNetworkError(const NetErrorRecord& record)
+{
+    if (m_ErrorState) return;
+    int state;
+    switch (record.m_Class) {
+    case 0: state = 8; break;
+    case 1:
+    case 2: state = 5; break;
+    case 3: state = 6; break;
+    case 4: state = 7; break;
+    case 5: state = 4; break;
+    case 6:
+        // A client left: the game slots decide.
+        if (NetMigrationServer* migration = Migration()) ControllerServer::HandleClientLeft(*migration, ActiveClients());
+        return;
+    case 7: state = 9; break;
+    default: state = 8; break;
+    }
+    m_State = state;
+    // The link statistics are not kept per match yet: never a total loss.
+    ShowMenu(MenuOfState(state, false));
+    if (state != 6 && state != 8) SetErrorState(1);
+    if (state != 4) Quit();
+}
+
+void Manager::DrainErrors(bool handleAll)
+{
+    NetErrorQueue* errors = gpNetwork ? gpNetwork->GetErrors() : nullptr;
+    if (!errors) return;
+    NetErrorRecord record{};
+    NetErrorRecord last{};
+    bool any = false;
+    while (errors->Pop(&record)) {
+        if (handleAll) HandleNetworkError(record);
+        last = record;
+        any = true;
+    }
+    if (any && !handleAll) HandleNetworkError(last);
+}
+
+void Manager::ResetAfterRoleChange()
+{
+    if (gpNetwork) gpNetwork->FlushBuffers();
+    ++m_RoleChanges;
+}
+
+void Manager::BecomeServer()
+{
+    if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) return;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    m_TimeoutPauseRequested = 0;
+    // What the clients were told is what this console last heard.
+    GameplayStatsUpdateMessage::ResetCopy();
+    if (m_State != kStateWaitingForRole && m_ErrorState == 0) {
+        // The server left during play: a notice, and play goes on from here.
+        ShowMenu(29);
+        ResetAfterRoleChange();
+        m_StartFlag = 1;
+    }
+    if (m_State == kStateWaitingForRole) {
+        m_IntroCutsceneStarted = 0;
+        m_IntroCutsceneDue = NetworkFrame() + 250;
+    }
+    m_State = kStateRoleSwitched;
+}
+
+void Manager::BecomeClient()
+{
+    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1 - (gMatchData.m_NetworkGame != 0 ? 1 : 0);
+    m_TimeoutPauseRequested = 0;
+    if (m_State != kStateWaitingForRole) {
+        ShowMenu(29);
+        ResetAfterRoleChange();
+    }
+    m_State = kStateRoleSwitched;
+}
+
+std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
+{
+    if (NetworkFrameClock* clock = NetworkFrameClock::GetInstance()) clock->BeginFrame();
+    if (!m_Running) {
+        if (!m_QuitDone && gpNetwork) gpNetwork->GentleQuit(&m_QuitDone);
+        return 0;
+    }
+    if (gpNetwork && !gpNetwork->IsEveryoneConnected()) DrainErrors(false);
+    std::uint32_t request = 0;
+    // Host migration settled this console's role: a first decision, or a
+    // change of the serving console.
+    if (NetMigrationServer* migration = Migration(); migration && migration->IsStarted()) {
+        const int state = migration->GetState();
+        const bool serving = state == NetMigrationServer::kServing;
+        const bool client = state == NetMigrationServer::kClient;
+        const bool servedHere = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
+        if ((serving || client) && (m_State == kStateWaitingForRole || serving != servedHere))
+            m_RoleChangePending = 1;
+        if (m_RoleChangePending && (serving || client)) {
+            if (serving) {
+                BecomeServer();
+                request = kGamePlay;
+            } else {
+                BecomeClient();
+                request = kGameNetworkClient;
+            }
+            m_RoleChangePending = 0;
+        }
+    }
+    if ((gameState & kGameNetworkWait) != 0) return request;
+    NetMessageManager* messages = NetMessageManager::GetInstance();
+    const bool serving = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
+    if (messages) {
+        if (!serving) messages->SyncClock();
+        messages->ReceiveAndExecute();
+    }
+    if (serving) ControllerServer::UpdateNetworkPads(ControllerServer::GetRemoteInputHistory());
+    return request;
+}
+
+void Manager::EndOfFrame(std::uint32_t gameState)
+{
+    if (!m_Running) return;
+    if ((gameState & kGameNetworkWait) != 0) {
+        if (gpNetwork && !gpNetwork->FlushBuffers()) DrainErrors(false);
+        return;
+    }
+    NetMigrationServer* migration = Migration();
+    const int state = migration && migration->IsStarted() ? migration->GetState() : -1;
+    // Without host migration the role was fixed at the join.
+    const bool connected = state == -1 || state == NetMigrationServer::kServing || state == NetMigrationServer::kClient;
+    if (connected) {
+        if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) GameplayStatsUpdateMessage::UpdateSync();
+        if (NetMessageManager* messages = NetMessageManager::GetInstance()) {
+            messages->UpdateMessages();
+            messages->EndFrame();
+        }
+    }
+    // The serving console starts the match some five seconds after the
+    // roles settled: the wait menu goes and every console may start.
+    if (connected && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] && !m_IntroCutsceneStarted &&
+        NetworkFrame() > m_IntroCutsceneDue) {
+        if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
+        m_StartFlag = 1;
+        m_IntroCutsceneStarted = 1;
+    }
+    if (gpNetwork && !gpNetwork->FlushBuffers()) DrainErrors(false);
+    DrainErrors(true);
+}
+
+}  // namespace NetworkGame

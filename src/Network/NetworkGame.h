@@ -2,13 +2,16 @@
 // network game's controller slots and the player entities that the session
 // server's snapshots refresh.
 //
-// This first version runs no network match yet: there is a manager only
-// while a caller makes one; the controller queries read the local pads, or
+// The manager exists while a network match runs (the match process's
+// network tasks make it); the controller queries read the local pads, or
 // the network pads while the match data says a network match runs.
 #pragma once
 
 #include "foundation/MathUtil.h"
 
+#include <cstdint>
+
+struct NetErrorRecord;
 class LocalPadDevice;
 class NetworkPadDevice;
 class PadDevice;
@@ -103,8 +106,47 @@ public:
     void SetLandingMarkerCountdown(int countdown) { m_LandingMarkerCountdown = countdown; }
 
     // Leaves the network game: a side lost its lead console or never had
-    // one. This first version only records the request.
-    void Quit() { m_QuitRequested = 1; }
+    // one. The start of each frame then steps the leaving.
+    void Quit();
+
+    // The network states.
+    enum : int {
+        kStateNormal = 0,
+        kStateRoleSwitched = 1,
+        kStateJoinFailed = 2,
+        kStateWaitingForRole = 3,
+    };
+    // The frame's network work before the match engine runs (gameState: the
+    // match process's game-state bits). The game state to request, 0 none.
+    std::uint32_t StartOfFrame(std::uint32_t gameState);
+    // The frame's network work after the drawing: the messages go out.
+    void EndOfFrame(std::uint32_t gameState);
+    // A failure of the network: the state it gives, the in-game menu it
+    // shows and whether the console starts leaving the session.
+    void HandleNetworkError(const NetErrorRecord& record);
+    // Drains the error queue; with handleAll every record is handled, else
+    // only the last.
+    void DrainErrors(bool handleAll);
+    // This console takes the role host migration gave it.
+    void BecomeServer();
+    void BecomeClient();
+    void SetErrorState(int value);
+    // After a change of the serving console during play: what was waiting
+    // to go to the old server goes.
+    void ResetAfterRoleChange();
+    // The network state's menu for a failure state 4-9; -1 none.
+    static int MenuOfState(int state, bool totalLoss);
+
+    int m_State = kStateNormal;
+    int m_Running = 1;
+    int m_QuitDone = 0;
+    int m_RoleChangePending = 0;
+    float m_ErrorTime = 0.0f;
+    int m_IntroCutsceneStarted = 1;
+    int m_IntroCutsceneDue = 0;
+    int m_TimeoutPauseRequested = 0;
+    // Role changes during play.
+    int m_RoleChanges = 0;
 
     // Set once every console may start a cut-scene.
     int m_StartFlag = 0;

@@ -51,6 +51,11 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "render/PresentationRandom.h"
+#include "app/NetworkGameTasks.h"
+#include "Network/NetErrorQueue.h"
+#include "Network/NetMigrationServer.h"
+#include "Network/Network.h"
+#include "Network/NetworkGame.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdReactions.h"
@@ -197,6 +202,38 @@ GameManager::GameManager(ProgramServices* services)
     for (int step = 1; step <= kConstructionSteps; ++step) m_pServices->BuildMatchStep(*this, step);
 }
 
+void GameManager::JoinNetworkGame() {
+    NetworkGame::Manager* game = NetworkGame::Manager::GetInstance();
+    int role = 0;
+    if (gpNetwork == nullptr || game == nullptr || !gpNetwork->JoinSession(&role)) {
+        if (game) game->m_State = NetworkGame::Manager::kStateJoinFailed;
+        RequestState(GAMESTATE_NETWORK_WAIT);
+    } else if (role == 0) {
+        RequestState(GAMESTATE_NETWORK_CLIENT);
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 0;
+    } else if (role == 1) {
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1;
+    } else {
+        // Host migration chooses the serving console: the match waits.
+        game->m_State = NetworkGame::Manager::kStateWaitingForRole;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 0;
+        RequestState(GAMESTATE_NETWORK_WAIT);
+    }
+    if (game && game->m_State == NetworkGame::Manager::kStateJoinFailed) {
+        InGameMenuState::Instance().SetMenu(26);
+        EnterInGameMenu();
+    }
+    if (game && game->m_State == NetworkGame::Manager::kStateJoinFailed && gpNetwork) {
+        char reports[128];
+        gpNetwork->GetErrors()->DescribeReports(reports, sizeof reports);
+        GetLog().Write("NETERROR", "join %s", reports);
+    }
+    if (game) GetLog().Write("NETJOIN", "role %d state %d", role, game->m_State);
+}
+
 void GameManager::ConstructionStep(int step) {
     const bool network = gMatchData.m_NetworkGame != 0;
     switch (step) {
@@ -295,6 +332,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     }
     case 9:
+        if (network) Append(new NetworkGameStartOfFrameTask(this, m_State));
         m_pAiTask = new AiTask(this, m_State);
         if (!Append(m_pAiTask)) {
             delete m_pAiTask;
@@ -340,6 +378,7 @@ void GameManager::ConstructionStep(int step) {
         Append(new MatchSceneTask(m_State));
         Append(new PausedSceneTask(m_State));
         Append(new OsdTask(m_pCameraTask, m_State));
+        if (network) Append(new NetworkGameEndOfFrameTask(this, m_State));
         break;
     }
     case 14:
@@ -367,9 +406,7 @@ void GameManager::ConstructionStep(int step) {
         Append(new SoundStateTask(m_State));
         break;
     case 17:
-        // Network sessions are joined by the network game, which this
-        // program does not play yet: a network match waits.
-        if (network) RequestState(GAMESTATE_NETWORK_WAIT);
+        if (network) JoinNetworkGame();
         break;
     case 18:
         gImmediateLoads = 0;

@@ -53,6 +53,8 @@ public:
     void PostFrame();
 
     void CheckForPause();
+    // Joins the network match's session and takes the role it gives.
+    void JoinNetworkGame();
     void EnterInGameMenu();
     void LeaveInGameMenu();
 

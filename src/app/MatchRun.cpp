@@ -2,6 +2,11 @@
 
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
+#include "app/NetworkGameTasks.h"
+#include "Network/ControllerServer.h"
+#include "Network/NetworkConfig.h"
+#include "Network/NetworkGame.h"
+#include "gamedata/MatchAdmin.h"
 #include "app/Main.h"
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
@@ -52,6 +57,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -102,6 +108,13 @@ const char kUsage[] =
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
     "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
     "  --anim-census           per motion kind, the share of character-frames each clip posed\n"
+    "  --net ADDRESS:PORT      a network match over the relay server there (one blank a frame)\n"
+    "  --net-password TEXT     the session's password\n"
+    "  --net-consoles N        the consoles host migration expects (default: the configuration's)\n"
+    "  --net-slots S,...       the game slots played here (0-3 home, 4-7 away); local pad i plays the i-th\n"
+    "  --net-user NAME         this console's user name\n"
+    "  --net-match-id N        the match's id in the session\n"
+    "  --pads FILE             the pads script that feeds the local pads\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -169,6 +182,34 @@ const Option kOptions[] = {
          o.dumpEvery = int(n);
          return true;
      }},
+    {"--net",
+     [](MatchRunOptions& o, const char* v) {
+         const char* colon = std::strrchr(v, ':');
+         long port = 0;
+         if (!colon || colon == v || !ParseWhole(colon + 1, &port) || port < 1 || port > 65535) return false;
+         o.netAddress.assign(v, colon);
+         o.netPort = int(port);
+         return true;
+     }},
+    {"--net-password", [](MatchRunOptions& o, const char* v) { o.netPassword = v; return true; }},
+    {"--net-consoles", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 1, 8, &o.netConsoles); }},
+    {"--net-slots",
+     [](MatchRunOptions& o, const char* v) {
+         o.netSlots.clear();
+         std::stringstream list(v);
+         std::string item;
+         while (std::getline(list, item, ',')) {
+             int slot = 0;
+             if (!ParseInRange(item.c_str(), 0, 7, &slot)) return false;
+             // One side a console.
+             if (!o.netSlots.empty() && (o.netSlots[0] < 4) != (slot < 4)) return false;
+             o.netSlots.push_back(slot);
+         }
+         return !o.netSlots.empty();
+     }},
+    {"--net-user", [](MatchRunOptions& o, const char* v) { o.netUser = v; return *v != '\0'; }},
+    {"--net-match-id", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.netMatchId); }},
+    {"--pads", [](MatchRunOptions& o, const char* v) { o.padsFile = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
@@ -532,6 +573,29 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
     return true;
 }
 
+namespace {
+// The network session and the game slots of a network run, as the online
+// screens would set them.
+void SetUpNetworkMatch(const MatchRunOptions& options) {
+    LoadNetworkConfig(GetNetworkConfig());
+    gMatchData.m_NetworkGame = 1;
+    NetworkParams& params = gMatchData.m_NetworkParams;
+    params.SetAddress(options.netAddress.c_str());
+    params.SetPassword(options.netPassword.c_str());
+    params.SetSessionName("matchrun");
+    params.m_ServerPort = std::uint16_t(options.netPort);
+    params.m_ExpectedConsoles = std::uint8_t(options.netConsoles > 0 ? options.netConsoles
+                                                                     : GetNetworkConfig()->m_MigratingExpectedNoClients);
+    NetworkGame::ControllerServer::ResetAllGameSlotData();
+    for (std::size_t i = 0; i < options.netSlots.size(); ++i) {
+        NetworkGame::ControllerServer::AddLocalGameSlot(options.netSlots[i]);
+        gMatchData.m_PadTeam[i] = options.netSlots[0] < 4 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
+    }
+    NetworkGameStartOfFrameTask::SetLocalConsole(options.netSlots.empty() ? -1 : options.netSlots[0] < 4 ? 0 : 1,
+                                                 options.netUser.c_str());
+}
+}  // namespace
+
 int RunMatch(const MatchRunOptions& options) {
     std::vector<MatchRunKick> kicks;
     if (!options.kicksFile.empty()) {
@@ -613,6 +677,11 @@ int RunMatch(const MatchRunOptions& options) {
     SetPieceConfig::ms_StartSpot = Vec4{options.spotX, 0.0f, options.spotZ, 1.0f};
     FormationNoise::ms_Off = options.formationNoise == 0;
 
+    const bool net = !options.netAddress.empty();
+    if (net) SetUpNetworkMatch(options);
+    if (!options.padsFile.empty()) GetHostConfig().padsFile = options.padsFile;
+    NetworkGameStartOfFrameTask::SetDigestOutput(net ? hash : nullptr);
+
     ProgramServices& services = ProgramServices::Program();
     services.ReserveMatchHeap();
     MatchLog::SetOutput(log);
@@ -624,15 +693,37 @@ int RunMatch(const MatchRunOptions& options) {
     // The sound driver steps once a match frame, so that a log line of
     // frame F lies at F / 50 s of the sound.
     const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
+    long playFrames = 0;
+    int lastSnapshots = 0;
+    auto lastSnapshotTime = std::chrono::steady_clock::now();
     for (;;) {
         const long frame = tally.m_Frame;
         if (options.frames >= 0 && frame >= options.frames) break;
         // The hand-over comes some ten seconds after the end of the match;
         // a run whose hand-over never comes stops a minute after the end.
+        // A network client ends once the snapshots have stopped for five
+        // seconds of play and of the host migration's own clock (it notices a
+        // server gone by the wall clock): the match ended, or nobody took over.
+        if (net) {
+            const int snapshots = NetworkGameStartOfFrameTask::GetSnapshotCount();
+            if (snapshots != lastSnapshots) lastSnapshotTime = std::chrono::steady_clock::now();
+            lastSnapshots = snapshots;
+            if (options.frames < 0 && NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() > 250 &&
+                std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5))
+                break;
+        }
         if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
                                    (tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 60 * FramesPerSecond)))
             break;
-        while (nextKick < kicks.size() && kicks[nextKick].frame <= frame) Kick(kicks[nextKick++]);
+        // In a network run the kicks count the engine's updates, the first
+        // of them the first frame of play (the serving console's).
+        // (the match starts once the serving console gives the start).
+        const NetworkGame::Manager* netGame = NetworkGame::Manager::GetInstance();
+        const bool playing = !net || (match->GetState() == GAMESTATE_PLAY && netGame && netGame->m_StartFlag);
+        const long kickFrame = net ? playFrames : frame;
+        if (playing)
+            while (nextKick < kicks.size() && kicks[nextKick].frame <= kickFrame) Kick(kicks[nextKick++]);
+        if (net && playing) ++playFrames;
         if (options.draw) {
             SwapDrawPacketBuffers();
             SwapUploadPacketBuffers();
@@ -644,6 +735,8 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.UpdateField();
             View::m_instance.Flip();
         }
+        // A network run keeps to the relay's pace: one blank a frame.
+        if (net) kvoWaitVBlank();
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (options.draw) {
@@ -657,11 +750,20 @@ int RunMatch(const MatchRunOptions& options) {
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);
         LogCameraChange(tally, *match, lastCamera);
-        if (hash && tally.m_Frame % 50 == 0)
+        if (hash && !net && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
     if (sound) kvoSoundOutputCloseWav();
     if (options.listener) options.listener->OnMatchEnd(tally);
+    if (net) {
+        const bool serving = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
+        tally.Write("NETFINAL", "%s score %d-%d", serving ? "serving" : "client", int(gMatchAdmin.m_HomeGoals),
+                    int(gMatchAdmin.m_AwayGoals));
+        std::printf("net %s snapshots %d score %d-%d\n", serving ? "serving" : "client",
+                    NetworkGameStartOfFrameTask::GetSnapshotCount(), int(gMatchAdmin.m_HomeGoals),
+                    int(gMatchAdmin.m_AwayGoals));
+    }
+    NetworkGameStartOfFrameTask::SetDigestOutput(nullptr);
     // The log goes out whole before the match's summary line (the debug
     // channel), so the two never share a line.
     if (log) std::fflush(log);

@@ -99,6 +99,15 @@ struct MatchRunOptions {
     // --anim-census: the table of which clips posed the characters.
     bool animCensus = false;
     MatchRunListener* listener = nullptr;
+    // --net ADDRESS:PORT: a network match over the relay server there.
+    std::string netAddress;
+    int netPort = 0;
+    std::string netPassword = "matchrun";
+    int netConsoles = 0;          // 0: the network configuration's
+    std::vector<int> netSlots;    // the game slots played here
+    std::string netUser = "matchrun";
+    long netMatchId = 0;
+    std::string padsFile;         // the pads script of the local pads
 };
 
 // Parses the runner's command line; false with a message in *error (or an

@@ -1,12 +1,15 @@
 // One received message packet through the message parser and the running
 // of its messages, with a message of every type registered: the game's own
-// where it has one (the game slots' server controller message), else a
+// where it has one (the match-state snapshot, the statistics update, the
+// game slots' server controller message), else a
 // probe type that reads a few fields of its body the way the real messages
 // do and applies nothing when its read failed. A packet of odd size arrives
 // at the serving console, one of even size at a client.
 #include "Network/BitStream.h"
+#include "Network/GameplayStatsSync.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
+#include "Network/ReplayMessage.h"
 #include "Network/ServerControllerMessage.h"
 
 #include <cstdint>
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mm->SetFrameSource(&Frame);
         mm->SetServerSource(&Serving);
         ServerControllerMessage::InstallAndRegister(*mm);
+        ReplayMessage::InstallAndRegister(*mm);
+        GameplayStatsUpdateMessage::InstallAndRegister(*mm);
         for (int t = 0; t < NetMessage::kTypeCount; ++t) {
             if (mm->GetRegistered(t)) continue;
             std::vector<std::unique_ptr<NetMessage>> objects;

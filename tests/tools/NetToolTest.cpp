@@ -166,3 +166,60 @@ TEST(Gasd, EndsByItselfAndServesOnlyTheLoopback)
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The serving console plays the match with the home pad and the scripted
+// goal; the client shows it from the snapshots and hears the score.
+TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    testsupport::TempDir dir;
+    const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    const char* const names[2] = {"S", "C"};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "2",
+                                             "--minutes-per-half", "1", "--frames", "1200", "--hash",
+                                             dir.Path(names[i]), "--log", dir.Path(std::string(names[i]) + ".log")};
+            if (i == 0) {
+                for (const char* a : {"--net-slots", "0", "--pads"}) args.push_back(a);
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/home.pads"));
+                args.push_back("--kicks");
+                args.push_back(testsupport::SourcePath("tests/fixtures/match/kicks.txt"));
+            } else {
+                for (const char* a : {"--net-slots", "4", "--pads"}) args.push_back(a);
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/away.pads"));
+            }
+            // The console with the kicks joins first: the first to join serves.
+            if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            results[i] = testsupport::RunTool("matchrun", args);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(results[0].output.find("net serving snapshots"), std::string::npos) << results[0].output;
+    EXPECT_NE(results[1].output.find("net client snapshots"), std::string::npos) << results[1].output;
+    for (const auto& r : results) EXPECT_NE(r.output.find("score 1-0\n"), std::string::npos) << r.output;
+    // The client heard of the goal from the server's figures.
+    EXPECT_NE(ReadText(dir.Path("C.log")).find("GOAL 0 received score 1-0"), std::string::npos);
+    const std::string s = ReadText(dir.Path("S")), c = ReadText(dir.Path("C"));
+    EXPECT_FALSE(s.empty());
+    EXPECT_EQ(s, c);
+}
+
+}  // namespace

@@ -557,6 +557,17 @@ int WriteCorpus(const std::string& dir)
     std::vector<std::uint8_t> settings = header(50, 0, 19, 5);
     settings.insert(settings.end(), {0x0D, 0x00, 0x00, 0x00, 0x00});
     WriteFile(m / "padsettings", settings);
+    // A match-state snapshot with no person in it (toggle, ball, control and
+    // situation records, a count of 0), then one claiming 31 records.
+    std::vector<std::uint8_t> snapshot = header(60, 0, 0, 44);
+    snapshot.resize(snapshot.size() + 44, 0);
+    WriteFile(m / "snapshot", snapshot);
+    snapshot[8 + 42] = 0xE0;  // the 5-bit count at bits 341-345
+    snapshot[8 + 43] = 0x03;
+    snapshot.resize(snapshot.size() + 40, 0x5A);
+    snapshot[6] = static_cast<std::uint8_t>((snapshot[6] & 0x1F) | ((84 & 7) << 5));
+    snapshot[7] = static_cast<std::uint8_t>(84 >> 3);
+    WriteFile(m / "snapshotfull", snapshot);
     std::printf("gasd: seeds written to %s\n", dir.c_str());
     return 0;
 }

@@ -1,0 +1,243 @@
+#include "app/NetworkGameTasks.h"
+
+#include "Network/BitStream.h"
+#include "Network/ControllerServer.h"
+#include "Network/GameplayStatsSync.h"
+#include "Network/NetMessageManager.h"
+#include "Network/NetMigrationServer.h"
+#include "Network/Network.h"
+#include "Network/NetworkFrameClock.h"
+#include "Network/NetworkGame.h"
+#include "Network/ReplayMessage.h"
+#include "app/GameManager.h"
+#include "gamedata/MatchData.h"
+#include "match/AiBall.h"
+#include "match/AiGame.h"
+#include "match/AiPlayer.h"
+#include "match/AiTeam.h"
+#include "gamedata/MatchAdmin.h"
+#include "match/MatchClock.h"
+#include "match/MatchDigest.h"
+#include "platform/kernel/Kernel.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The snapshot's lengths are centimetres; the match engine's metres.
+constexpr float kCentimetres = 100.0f;
+constexpr int kDigestEvery = 150;
+
+std::FILE* s_pDigest = nullptr;
+int s_LocalSide = -1;
+int s_Snapshots = 0;
+long s_SinceSnapshot = -1;
+char s_LocalUser[32] = "";
+
+// The network index of a team's player: side * 26 + his place in the team.
+AiPlayer* PlayerOf(AiGame* game, int index)
+{
+    const int side = index / 26, place = index % 26;
+    AiTeam* team = side < 2 ? game->teams[side] : nullptr;
+    return team && place < team->players.size() ? team->players[place] : nullptr;
+}
+
+std::uint64_t DigestOf(const ReplayMessage& s)
+{
+    MatchDigest d;
+    for (float v : s.m_Ball.m_Position) d.Add(v);
+    d.Add(std::uint32_t(s.m_Ball.m_Flags));
+    d.Add(std::uint32_t(s.m_Situation.m_Clock));
+    for (const NetEntityState& p : s.m_Persons) {
+        d.Add(std::uint32_t(p.m_Active));
+        if (!p.m_Active) continue;
+        d.Add(p.m_Position[0]);
+        d.Add(p.m_Position[2]);
+        d.Add(p.m_Heading);
+    }
+    return d.Value();
+}
+
+void WriteDigest(const ReplayMessage& s)
+{
+    if (s_pDigest && s.m_Frame % kDigestEvery == 0)
+        std::fprintf(s_pDigest, "%d %016llx\n", s.m_Frame, static_cast<unsigned long long>(DigestOf(s)));
+}
+
+// The serving console: the match as it stands, every frame.
+void CaptureMatch(ReplayMessage& snapshot)
+{
+    AiGame* game = gAiGame;
+    if (!game) return;
+    for (int i = 0; i < ReplayMessage::kPersons; ++i) {
+        NetEntityState& record = snapshot.m_Persons[i];
+        ReplayMessage::PersonView& view = snapshot.m_Views[i];
+        AiPlayer* player = i < ReplayMessage::kPlayers ? PlayerOf(game, i) : nullptr;
+        if (!player) {
+            record.Clear();
+            view = ReplayMessage::PersonView{};
+            continue;
+        }
+        record.m_Active = 1;
+        record.m_Index = std::uint8_t(i);
+        record.m_Position[0] = player->position.x * kCentimetres;
+        record.m_Position[1] = player->position.y * kCentimetres;
+        record.m_Position[2] = player->position.z * kCentimetres;
+        record.m_Position[3] = 1.0f;
+        record.m_Heading = std::atan2(player->facing.z, player->facing.x);
+        const Vec4 ball = game->GetBallPosition();
+        const float dx = (player->position.x - ball.x) * kCentimetres;
+        const float dz = (player->position.z - ball.z) * kCentimetres;
+        view.hasEntity = 1;
+        view.wantsDetail = 0;
+        // No game camera runs headless: everyone counts as out of view.
+        view.inView = 0;
+        view.ballDistance = dx * dx + dz * dz;
+        view.cameraDistance = 1e9f;
+    }
+    const Vec4 ball = game->GetBallPosition();
+    const Vec4 velocity = game->GetBallVelocity();
+    snapshot.m_Ball.m_Position[0] = ball.x * kCentimetres;
+    snapshot.m_Ball.m_Position[1] = ball.y * kCentimetres;
+    snapshot.m_Ball.m_Position[2] = ball.z * kCentimetres;
+    snapshot.m_Ball.m_Velocity[0] = velocity.x * kCentimetres;
+    snapshot.m_Ball.m_Velocity[1] = velocity.y * kCentimetres;
+    snapshot.m_Ball.m_Velocity[2] = velocity.z * kCentimetres;
+    if (const MatchClock* clock = MatchClock::Instance())
+        snapshot.m_Situation.m_Clock = ReplayMessage::PackClock(clock->minutes, clock->seconds, gMatchAdmin.m_Period,
+                                                                clock->timeUp != 0, false, false);
+}
+
+// A client: the shown snapshot goes into the match.
+void ApplyToMatch(const ReplayMessage& snapshot)
+{
+    ++s_Snapshots;
+    s_SinceSnapshot = 0;
+    WriteDigest(snapshot);
+    AiGame* game = gAiGame;
+    if (!game) return;
+    for (int i = 0; i < ReplayMessage::kPlayers; ++i) {
+        const NetEntityState& record = snapshot.m_Persons[i];
+        AiPlayer* player = PlayerOf(game, i);
+        if (!player || !record.m_Active) continue;
+        player->position.x = record.m_Position[0] / kCentimetres;
+        player->position.z = record.m_Position[2] / kCentimetres;
+        player->facing = Vec4{std::cos(record.m_Heading), 0.0f, std::sin(record.m_Heading), 1.0f};
+    }
+    if (game->ball)
+        game->ball->PlaceAt(Vec4{snapshot.m_Ball.m_Position[0] / kCentimetres,
+                                 snapshot.m_Ball.m_Position[1] / kCentimetres,
+                                 snapshot.m_Ball.m_Position[2] / kCentimetres, 1.0f});
+    if (MatchClock* clock = MatchClock::Instance()) {
+        clock->minutes = snapshot.m_Situation.Minutes();
+        clock->seconds = snapshot.m_Situation.Seconds();
+    }
+}
+
+// The serving console's digest: the body it wrote, read back.
+void OnSnapshotWritten(const std::uint8_t* body, int length, int frame)
+{
+    ++s_Snapshots;
+    s_SinceSnapshot = 0;
+    if (!s_pDigest || frame % kDigestEvery != 0) return;
+    static ReplayMessage decoded;
+    decoded.ResetSnapshot();
+    BitStream stream(const_cast<std::uint8_t*>(body), length);
+    if (!decoded.Decode(stream, false)) return;
+    decoded.m_Frame = frame;
+    WriteDigest(decoded);
+}
+
+// A client's log hears of goals from the serving console's figures.
+void LogReceivedGoal(int side, int home, int away)
+{
+    if (GameManager* match = GameManager::Current())
+        match->GetLog().Write("GOAL", "%d received score %d-%d", side, home, away);
+}
+
+int NetworkFrame()
+{
+    NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+    return clock ? clock->GetFrame() : 0;
+}
+
+}  // namespace
+
+void NetworkGameStartOfFrameTask::SetDigestOutput(std::FILE* out) { s_pDigest = out; }
+
+int NetworkGameStartOfFrameTask::GetSnapshotCount() { return s_Snapshots; }
+long NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() { return s_SinceSnapshot; }
+
+void NetworkGameStartOfFrameTask::SetLocalConsole(int side, const char* user)
+{
+    s_LocalSide = side;
+    std::snprintf(s_LocalUser, sizeof s_LocalUser, "%s", user ? user : "");
+}
+
+NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std::uint32_t currentBits)
+    : Task(currentBits, kMask), m_pMatch(match)
+{
+    kvoPrintf("NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask\n");
+    s_Snapshots = 0;
+    s_SinceSnapshot = -1;
+    if (!gpNetwork) gpNetwork = new Network;
+    NetClientInfo info;
+    info.m_Side = s_LocalSide;
+    std::snprintf(info.m_UserName, sizeof info.m_UserName, "%.13s", s_LocalUser);
+    gpNetwork->GetMigration()->SetLocalConsole(info, false);
+    NetworkGame::ControllerServer::CreateLocalSlotList();
+    NetworkGame::ControllerServer::CreateRemoteInputHistory();
+    if (!NetworkFrameClock::GetInstance()) NetworkFrameClock::Create();
+    NetMessageManager* messages = NetMessageManager::GetInstance();
+    if (!messages) messages = NetMessageManager::Create();
+    messages->SetFrameSource(&NetworkFrame);
+    ReplayMessage::InstallAndRegister(*messages);
+    GameplayStatsUpdateMessage::InstallAndRegister(*messages);
+    GameplayStatsUpdateMessage::ms_OnGoal = &LogReceivedGoal;
+    ReplayMessage::ms_CutToggle = 0;
+    ReplayMessage::ms_Hooks.capture = &CaptureMatch;
+    ReplayMessage::ms_Hooks.apply = &ApplyToMatch;
+    ReplayMessage::ms_Hooks.written = &OnSnapshotWritten;
+    NetworkGame::Manager::Create();
+}
+
+NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
+{
+    ReplayMessage::ms_Hooks = ReplayMessage::Hooks{};
+    GameplayStatsUpdateMessage::ms_OnGoal = nullptr;
+    if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
+        if (!manager->m_QuitDone && gpNetwork) gpNetwork->ForceDisconnect();
+    }
+    NetworkGame::Manager::Destroy();
+    NetworkGame::ControllerServer::DestroyLocalSlotList();
+    NetworkGame::ControllerServer::DestroyRemoteInputHistory();
+    NetMessageManager::Destroy();
+    NetworkFrameClock::Destroy();
+    delete gpNetwork;
+    gpNetwork = nullptr;
+}
+
+void NetworkGameStartOfFrameTask::Update()
+{
+    if (s_SinceSnapshot >= 0) ++s_SinceSnapshot;
+    NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
+    if (!manager) return;
+    const std::uint32_t request = manager->StartOfFrame(m_pMatch ? m_pMatch->GetState() : 0);
+    if (request != 0 && m_pMatch) {
+        m_pMatch->RequestState(request);
+        m_pMatch->GetLog().Write("NETROLE", "%s", request == GAMESTATE_PLAY ? "serving" : "client");
+    }
+}
+
+NetworkGameEndOfFrameTask::NetworkGameEndOfFrameTask(GameManager* match, std::uint32_t currentBits)
+    : Task(currentBits, NetworkGameStartOfFrameTask::kMask), m_pMatch(match)
+{
+    kvoPrintf("NetworkGameEndOfFrameTask::NetworkGameEndOfFrameTask\n");
+}
+
+void NetworkGameEndOfFrameTask::Update()
+{
+    if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
+        manager->EndOfFrame(m_pMatch ? m_pMatch->GetState() : 0);
+}

@@ -1,0 +1,345 @@
+// The match-state snapshot: quantized values at their limits, a person's
+// record at each detail level, the level choice within the byte budget and
+// the snapshot's body written and read back.
+#include "Network/BitStream.h"
+#include "Network/PoseCompression.h"
+#include "Network/QuantizedValue.h"
+#include "Network/ReplayMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+int BitsWritten(const BitStream& s) { return s.GetByteCount() * 8 + s.GetBitOffset(); }
+
+TEST(Snapshot, QuantizedValuesAtTheirLimits)
+{
+    struct Case {
+        float value, minimum, maximum;
+        int bits;
+        std::uint32_t code;
+        float back;
+    } cases[] = {
+        {kPi, -kPi, kPi, 4, 15, kPi},        // the top of the range
+        {-kPi, -kPi, kPi, 4, 0, -kPi},       // the bottom
+        {100.0f, -kPi, kPi, 4, 15, kPi},     // above the maximum: the maximum
+        {-100.0f, -kPi, kPi, 4, 0, -kPi},    // below the minimum
+        {0.0f, -2000, 2000, 14, 8191, -0.122f},  // the middle rounds down
+        {NAN, 0, 1, 8, 0, 0.0f},             // no number: the minimum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::uint32_t code = QuantizedValue::Encode(c.value, c.minimum, c.maximum, c.bits);
+        EXPECT_EQ(code, c.code);
+        EXPECT_NEAR(QuantizedValue::Decode(code, c.minimum, c.maximum, c.bits), c.back, 0.001f);
+    }
+    // A code past the range (a forged one) still decodes into it.
+    EXPECT_FLOAT_EQ(QuantizedValue::Decode(1000, 0.0f, 1.0f, 4), 1.0f);
+}
+
+class PoseRecords : public ::testing::Test {
+protected:
+    void TearDown() override { PoseCompression::Get().BuildDefaultTable(); }
+};
+
+TEST_F(PoseRecords, RecordSizesFollowTheRecordedAngles)
+{
+    PoseCompression& table = PoseCompression::Get();
+    table.BuildDefaultTable();
+    EXPECT_EQ(table.RecordBits(0), 34);
+    EXPECT_EQ(table.RecordBytes(0), 5);
+    for (int level = 1; level < PoseCompression::kLevels; ++level) EXPECT_EQ(table.RecordBits(level), 57);
+
+    // Joint 3 at the high level: THETA at 6 bits, PHI at 8.
+    PoseCompression::Joint& joint = table.EditLevel(3).joints[2];
+    joint.angles[0].mode = PoseCompression::kRecorded;
+    joint.angles[0].precision = 2;
+    joint.angles[1].mode = PoseCompression::kRecorded;
+    table.Finish(3);
+    EXPECT_EQ(table.RecordBits(3), 71);
+    EXPECT_EQ(table.RecordBytes(3), 9);
+    // PSI at 4 bits adds 4 whatever PHI's precision.
+    joint.angles[2].mode = PoseCompression::kRecorded;
+    joint.angles[2].precision = 3;
+    table.Finish(3);
+    EXPECT_EQ(table.RecordBits(3), 75);
+
+    // What is written is what the size says, and the joint comes back.
+    NetEntityState record;
+    record.m_Active = 1;
+    record.m_Index = 7;
+    record.m_Position[0] = 1200.0f;
+    record.m_Position[1] = 95.0f;
+    record.m_Position[2] = -800.0f;
+    record.m_Heading = 1.0f;
+    const float angles[3] = {0.3f, -0.5f, 0.25f};
+    record.m_Joints[3] = PoseCompression::FromAngles(angles);
+    std::uint8_t buf[32] = {};
+    for (int kind : {1, 2, 4}) {
+        BitStream s(buf, sizeof buf);
+        record.Write(s, kind);
+        EXPECT_EQ(BitsWritten(s), table.RecordBits(kind - 1)) << kind;  // the index included
+    }
+    BitStream w(buf, sizeof buf);
+    record.Write(w, 4);
+    BitStream r(buf, sizeof buf);
+    NetEntityState back;
+    back.Read(r);
+    EXPECT_EQ(back.m_Index, 7);
+    EXPECT_EQ(back.m_Active, 1);
+    EXPECT_NEAR(back.m_Position[0], 1200.0f, 0.5f);
+    EXPECT_NEAR(back.m_Position[1], 95.0f, 40.0f);
+    EXPECT_NEAR(back.m_Heading, 1.0f, 0.02f);
+    float got[3];
+    PoseCompression::ToAngles(back.m_Joints[3], got);
+    EXPECT_NEAR(got[0], 0.3f, 0.06f);
+    EXPECT_NEAR(got[1], -0.5f, 0.03f);
+    EXPECT_NEAR(got[2], 0.25f, 0.25f);
+    // A fixed joint comes back at its fixed rotation.
+    EXPECT_FLOAT_EQ(back.m_Joints[5].w, 1.0f);
+
+    // Level 0 sends no height.
+    BitStream w0(buf, sizeof buf);
+    record.Write(w0, 1);
+    BitStream r0(buf, sizeof buf);
+    back.Read(r0);
+    EXPECT_FLOAT_EQ(back.m_Position[1], 10000.0f);
+
+    // A record cut short leaves the stream failed.
+    BitStream cut(buf, 3);
+    back.Read(cut);
+    EXPECT_TRUE(cut.Failed());
+}
+
+// The level choice: 22 persons out of the camera's view unless set.
+struct Choice {
+    ReplayMessage::PersonView persons[ReplayMessage::kPersons] = {};
+    int takers[2] = {-1, -1};
+    std::uint8_t previous[ReplayMessage::kPersons] = {};
+    std::uint8_t kinds[ReplayMessage::kPersons] = {};
+    int sizes[PoseCompression::kLevels] = {5, 8, 12, 20, 40, 90};
+    int budget = 700;
+    Choice()
+    {
+        for (int i = 0; i < 22; ++i) {
+            persons[i < 11 ? i : 26 + i - 11].hasEntity = 1;
+            persons[i < 11 ? i : 26 + i - 11].cameraDistance = 9e7f;
+            persons[i < 11 ? i : 26 + i - 11].ballDistance = 9e7f;
+        }
+    }
+    void Choose(bool camera12 = false)
+    {
+        ReplayMessage::ChooseKinds(persons, takers, camera12, sizes, budget, previous, kinds);
+    }
+};
+
+TEST(Snapshot, DetailLevelsFollowCameraBallAndTakers)
+{
+    {
+        Choice c;
+        c.Choose();
+        int sent = 0;
+        for (std::uint8_t k : c.kinds) sent += k == 1;
+        EXPECT_EQ(sent, 22);  // all out of view: the lowest level
+        EXPECT_EQ(c.kinds[11], 0);  // no entity: not sent
+    }
+    struct Case {
+        float distance;
+        int previous;
+        int kind;
+    } cases[] = {
+        {8000000.0f, 0, 5},   // at the first limit: upgraded in the first pass
+        {8000001.0f, 0, 4},   // just past: the third pass gives 4
+        {7000000.0f, 4, 4},   // was 4 and lies beyond 6,500,000: stays 4
+        {16000000.0f, 3, 3},  // was 3 and lies beyond 15,000,000: stays 3
+        {35000000.0f, 2, 2},  // was 2 and lies far: stays 2
+        {35000000.0f, 0, 3},
+        {45000000.0f, 0, 2},  // beyond every limit
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.distance);
+        Choice c;
+        c.persons[3].inView = 1;
+        c.persons[3].cameraDistance = k.distance;
+        c.previous[3] = std::uint8_t(k.previous);
+        c.Choose();
+        EXPECT_EQ(c.kinds[3], k.kind);
+        EXPECT_EQ(c.previous[3], k.kind);  // remembered for the next snapshot
+    }
+    {
+        // Near the ball a person gets 4 in the ball pass.
+        Choice c;
+        c.persons[4].inView = 1;
+        c.persons[4].ballDistance = 600000.0f;
+        c.persons[4].cameraDistance = 9e7f;
+        c.Choose();
+        EXPECT_EQ(c.kinds[4], 4);
+    }
+    {
+        // No budget left: nobody is upgraded, takers still get the top.
+        Choice c;
+        c.persons[3].inView = 1;
+        c.persons[3].cameraDistance = 100.0f;
+        c.budget = 50;
+        c.Choose();
+        EXPECT_EQ(c.kinds[3], 2);
+    }
+    {
+        // A penalty: everyone at the base level but the taker and the
+        // defending side's first player.
+        Choice c;
+        for (auto& p : c.persons) p.inView = 1;
+        c.persons[5].wantsDetail = 1;
+        c.persons[5].cameraDistance = 1e9f;
+        c.takers[0] = 9;
+        c.takers[1] = 26;
+        c.Choose();
+        EXPECT_EQ(c.kinds[0], 1);
+        EXPECT_EQ(c.kinds[5], 2);
+        EXPECT_EQ(c.kinds[9], 6);
+        EXPECT_EQ(c.kinds[26], 6);
+        // The camera behaviour that shows everyone low does the same.
+        Choice d;
+        for (auto& p : d.persons) p.inView = 1;
+        d.Choose(true);
+        EXPECT_EQ(d.kinds[0], 1);
+    }
+}
+
+TEST(Snapshot, ClockWordCapsThePeriod)
+{
+    struct Case {
+        int minutes, seconds, period, sentMinutes, sentSeconds;
+    } cases[] = {
+        {47, 30, 1, 45, 0}, {44, 59, 1, 44, 59}, {93, 10, 2, 90, 0}, {110, 5, 5, 110, 5},
+        {200, 12, 0, 127, 12},  // past 127: 127
+    };
+    for (const Case& c : cases) {
+        NetSituationRecord s;
+        s.m_Clock = ReplayMessage::PackClock(c.minutes, c.seconds, c.period, true, false, true);
+        EXPECT_EQ(s.Minutes(), c.sentMinutes) << c.minutes;
+        EXPECT_EQ(s.Seconds(), c.sentSeconds) << c.minutes;
+        EXPECT_EQ(s.m_Clock & 0xE000, 0xA000);
+    }
+}
+
+std::unique_ptr<ReplayMessage> MakeSnapshot(int players)
+{
+    auto m = std::make_unique<ReplayMessage>();
+    m->ResetSnapshot();
+    for (int i = 0; i < players; ++i) {
+        const int index = i < 26 ? i : 26 + (i - 26);
+        NetEntityState& p = m->m_Persons[index];
+        p.m_Active = 1;
+        p.m_Position[0] = float(100 * i - 2000);
+        p.m_Position[1] = 0.0f;
+        p.m_Position[2] = float(50 * i);
+        m->m_Views[index].hasEntity = 1;
+        m->m_Views[index].ballDistance = float(i) * 1e7f;
+        m->m_Views[index].cameraDistance = 9e7f;
+    }
+    m->m_Ball.m_Position[0] = 321.0f;
+    m->m_Ball.m_Position[1] = 11.0f;
+    m->m_Ball.m_Flags = 0x2d;
+    m->m_Control.m_SlotPlayer[4] = 30;
+    m->m_Control.m_Word = 0x0412;
+    m->m_Situation.m_Clock = ReplayMessage::PackClock(12, 34, 1, false, true, true);
+    m->m_Situation.m_State = 0x43;  // kind 3 with the extra byte
+    m->m_Situation.m_Angle = 64000;
+    m->m_Situation.m_Distance = 1234;
+    m->m_Situation.m_Extra = 5;
+    m->m_Situation.m_Featured[1] = 29;
+    return m;
+}
+
+TEST(Snapshot, BodyRoundTripAndItsLimits)
+{
+    ReplayMessage::ms_CutToggle = 0;
+    std::fill(std::begin(ReplayMessage::ms_PreviousKinds), std::end(ReplayMessage::ms_PreviousKinds), 0);
+    auto sent = MakeSnapshot(22);
+    std::vector<std::uint8_t> body(ReplayMessage::kMaxBody);
+    BitStream w(body.data(), int(body.size()));
+    sent->m_CutRequest = 1;
+    sent->Write(w);
+    ASSERT_FALSE(w.Failed());
+    EXPECT_LE(w.GetPosition(), ReplayMessage::kMaxBody);
+    EXPECT_EQ(ReplayMessage::ms_CutToggle, 1);
+
+    // The receiving console still has the old toggle.
+    ReplayMessage::ms_CutToggle = 0;
+    ReplayMessage got;
+    got.ResetSnapshot();
+    BitStream r(body.data(), w.GetPosition());
+    ASSERT_TRUE(got.Decode(r));
+    EXPECT_EQ(got.m_CutFlag, 1);
+    EXPECT_NEAR(got.m_Ball.m_Position[0], 321.0f, 0.5f);
+    EXPECT_EQ(got.m_Ball.m_Flags, 0x2d);
+    EXPECT_EQ(got.m_Control.m_SlotPlayer[4], 30);
+    EXPECT_EQ(got.m_Control.m_Word, 0x0412);
+    EXPECT_EQ(got.m_Situation.Minutes(), 12);
+    EXPECT_EQ(got.m_Situation.Seconds(), 34);
+    EXPECT_EQ(got.m_Situation.m_Angle, 64000);
+    EXPECT_EQ(got.m_Situation.m_Distance, 1234);
+    EXPECT_EQ(got.m_Situation.m_Extra, 5);
+    EXPECT_EQ(got.m_Situation.m_Featured[1], 29);
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_TRUE(got.m_Persons[i].m_Active) << i;
+        // Out of view: the lowest level, 9 bits over 120 m.
+        EXPECT_NEAR(got.m_Persons[i].m_Position[0], float(100 * i - 2000), 24.0f);
+        EXPECT_FLOAT_EQ(got.m_Persons[i].m_Position[1], 10000.0f);
+    }
+    EXPECT_FALSE(got.m_Persons[22].m_Active);
+    // The same toggle again: no cut.
+    BitStream again(body.data(), w.GetPosition());
+    ASSERT_TRUE(got.Decode(again));
+    EXPECT_EQ(got.m_CutFlag, 0);
+
+    // A body cut short changes nothing of the shown snapshot.
+    for (int cut : {1, 30, w.GetPosition() - 1}) {
+        BitStream shortBody(body.data(), cut);
+        EXPECT_FALSE(got.Decode(shortBody)) << cut;
+        EXPECT_TRUE(got.m_Persons[21].m_Active);
+        EXPECT_EQ(got.m_Situation.m_Featured[1], 29);
+    }
+
+    // An index past the officials (57) is passed over, the rest is read.
+    // The first record's index: 1 + 196 ball + 88 control + 96 situation
+    // (kind 3 and the extra byte) + the 5-bit count.
+    const int at = 1 + 196 + 88 + 96 + 5;
+    BitStream patch(body.data(), int(body.size()));
+    patch.WriteBitsAt(57, 6, at / 8, at % 8);
+    BitStream skipped(body.data(), w.GetPosition());
+    ReplayMessage other;
+    other.ResetSnapshot();
+    ASSERT_TRUE(other.Decode(skipped));
+    EXPECT_FALSE(other.m_Persons[0].m_Active);
+    EXPECT_TRUE(other.m_Persons[1].m_Active);
+}
+
+TEST(Snapshot, AtMostThirtyOneRecordsTheFarthestFromTheBallLeftOut)
+{
+    auto sent = MakeSnapshot(40);
+    std::vector<std::uint8_t> body(ReplayMessage::kMaxBody);
+    BitStream w(body.data(), int(body.size()));
+    sent->Write(w);
+    ASSERT_FALSE(w.Failed());
+    ReplayMessage got;
+    got.ResetSnapshot();
+    BitStream r(body.data(), w.GetPosition());
+    ASSERT_TRUE(got.Decode(r));
+    int active = 0;
+    for (const NetEntityState& p : got.m_Persons) active += p.m_Active;
+    EXPECT_EQ(active, 31);
+    // Person i lies i * 10^7 from the ball: the last nine stay out.
+    EXPECT_TRUE(got.m_Persons[30].m_Active);
+    EXPECT_FALSE(got.m_Persons[31].m_Active);
+    EXPECT_EQ(sent->m_Kinds[39], 0);
+}
+
+}  // namespace
