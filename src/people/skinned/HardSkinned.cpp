@@ -318,27 +318,14 @@ HardSkinnedMesh* HardSkinnedModel::RemoveMesh(const char* name) {
             if (!taken) taken = take(g->instances);
     }
     FreeEmptyGroups();
-    auto it = std::find(meshes.begin(), meshes.end(), mesh);
-    if (it != meshes.end()) {
-        meshes.erase(it);
-        if (mesh->useCount > 0) --mesh->useCount;
-    }
+    Skinned::ReleaseMeshUse(meshes, mesh);
     return mesh;
 }
 
 void HardSkinnedModel::OverrideTextureOnSubMesh(const char* pattern, Texture* texture) {
-    std::vector<std::pair<HardSkinnedSubMesh*, std::int32_t>> moving;
-    for (HardSkinnedGroup* g : groups) {
-        if (g->texture == texture) continue;
-        for (auto it = g->instances.begin(); it != g->instances.end();)
-            if (Skinned::PatternMatches(pattern, (*it)->name)) {
-                moving.emplace_back(*it, g->priority);
-                it = g->instances.erase(it);
-            } else {
-                ++it;
-            }
-    }
-    for (auto& [sub, priority] : moving) AddInstance(sub, texture, priority);
+    Skinned::MoveMatchingInstances(groups, pattern, texture, [this](HardSkinnedSubMesh* sub, Texture* t, std::int32_t priority) {
+        AddInstance(sub, t, priority);
+    });
     FreeEmptyGroups();
 }
 

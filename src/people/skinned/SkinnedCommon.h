@@ -6,14 +6,18 @@
 
 #include "foundation/MathUtil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Camera;
 class DmaStream;
 class DrawList;
 class Shader;
+class Texture;
 class XmlNode;
 
 namespace Skinned {
@@ -66,5 +70,33 @@ Shader* ReadSubMeshShader(const XmlNode* subMesh, const char* pathPrefix, const 
 // into a new 64-byte-aligned block (type 2). Null when the chain did not
 // fit the area or no block could be had; *quadwords gets its length.
 std::uint8_t* BuildChain(const std::function<void(DmaStream&)>& write, std::uint32_t* quadwords);
+
+// A model's instances whose names match the pattern, taken out of every
+// group not drawn with `texture` and handed with their group's priority to
+// add(sub, texture, priority), the model's own way of placing an instance.
+template <class Group, class Add>
+void MoveMatchingInstances(const std::vector<Group*>& groups, const char* pattern, Texture* texture, Add add) {
+    std::vector<std::pair<typename decltype(Group::instances)::value_type, std::int32_t>> moving;
+    for (Group* g : groups) {
+        if (g->texture == texture) continue;
+        for (auto it = g->instances.begin(); it != g->instances.end();)
+            if (PatternMatches(pattern, (*it)->name)) {
+                moving.emplace_back(*it, g->priority);
+                it = g->instances.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    for (auto& [sub, priority] : moving) add(sub, texture, priority);
+}
+
+// The model gives up its use of the mesh (once, never below 0).
+template <class Mesh>
+void ReleaseMeshUse(std::vector<Mesh*>& meshes, Mesh* mesh) {
+    auto it = std::find(meshes.begin(), meshes.end(), mesh);
+    if (it == meshes.end()) return;
+    meshes.erase(it);
+    if (mesh->useCount > 0) --mesh->useCount;
+}
 
 }  // namespace Skinned

@@ -255,27 +255,14 @@ SoftSkinnedMesh* SoftSkinnedModel::RemoveMesh(const char* name) {
             }
         }
     FreeEmptyGroups();
-    auto it = std::find(meshes.begin(), meshes.end(), mesh);
-    if (it != meshes.end()) {
-        meshes.erase(it);
-        if (mesh->useCount > 0) --mesh->useCount;
-    }
+    Skinned::ReleaseMeshUse(meshes, mesh);
     return mesh;
 }
 
 void SoftSkinnedModel::OverrideTextureOnSubMesh(const char* pattern, Texture* texture) {
-    std::vector<std::pair<SoftSkinnedSubMesh*, std::int32_t>> moving;
-    for (SoftSkinnedGroup* g : groups) {
-        if (g->texture == texture) continue;
-        for (auto it = g->instances.begin(); it != g->instances.end();)
-            if (Skinned::PatternMatches(pattern, (*it)->name)) {
-                moving.emplace_back(*it, g->priority);
-                it = g->instances.erase(it);
-            } else {
-                ++it;
-            }
-    }
-    for (auto& [sub, priority] : moving) AddInstance(sub, texture, priority);
+    Skinned::MoveMatchingInstances(groups, pattern, texture, [this](SoftSkinnedSubMesh* sub, Texture* t, std::int32_t priority) {
+        AddInstance(sub, t, priority);
+    });
     FreeEmptyGroups();
 }
 
