@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pad.m_Buttons = pad.m_Pressed = static_cast<std::uint16_t>(size * 2654435761u);
     for (std::uint32_t i = 0; i < pad.m_ChannelCount; ++i) pad.m_pChannels[i] = float(i % 3) - 1.0f;
     for (int i = 0; i < CameraInputs::Count(); ++i) CameraInputs::At(i)->UpdateFrom(&pad);
-    CameraBehaviourSet behaviours(nullptr);
+    CameraBehaviourSet behaviours(nullptr, nullptr);
     ActiveCameraState subject;
     std::vector<std::unique_ptr<GameCamera>> cameras;
     for (const XmlNode* n = root->FirstChild(); n != nullptr && cameras.size() < 64; n = n->NextSibling())
