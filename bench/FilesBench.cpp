@@ -2,6 +2,7 @@
 // in it, and loading and reading a compiled XML file of 10,000 nodes. The
 // data is made with the data tools (found beside this program's build, or
 // in GAME_TOOLS_DIR) in a temporary folder.
+#include "QuietDebug.h"
 #include "foundation/MemPool.h"
 #include "foundation/PackFile.h"
 #include "foundation/XmlFile.h"
@@ -50,8 +51,6 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void Quiet(const char*, std::size_t, void*) {}
-
 // The benchmark's disc: 2,000 files in folders of several depths and a
 // compiled XML file of 10,000 nodes; mounted once.
 struct Disc {
@@ -60,7 +59,7 @@ struct Disc {
     bool ok = false;
 
     Disc() {
-        kvoSetDebugSink(Quiet, nullptr);
+        kvoSetDebugSink(QuietDebugSink, nullptr);
         char dir[] = "/tmp/game-bench-files-XXXXXX";
         if (!mkdtemp(dir)) return;
         root = dir;

@@ -1,6 +1,7 @@
 // The career's simulated match of two demo clubs (the teams prepared as
 // the season prepares them, then the whole match), and a player ranking
 // over a full store of detailed records.
+#include "QuietDebug.h"
 #include "BenchDisc.h"
 #include "app/Main.h"
 #include "career/CareerFlow.h"
@@ -22,13 +23,11 @@
 
 namespace {
 
-void Quiet(const char*, std::size_t, void*) {}
-
 // The demo world, its formations and the first season of a career at the
 // strongest non-league club.
 bool StartDemoCareer() {
     static const bool started = [] {
-        kvoSetDebugSink(Quiet, nullptr);
+        kvoSetDebugSink(QuietDebugSink, nullptr);
         if (!MountBenchDisc()) return false;
         TransfersMarket::m_transfersMarketState = 0;
         X5GameSettings::SetLanguageAndEdition(0, 0);

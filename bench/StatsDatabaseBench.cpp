@@ -1,6 +1,7 @@
 // Speed of the statistics database: the whole front-end load of the demo
 // world from the build's demo disc (tables, overlay, ageing, form, market
 // values and team ratings), and a player search over every professional.
+#include "QuietDebug.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "foundation/PackFile.h"
 #include "gamedata/StatsDatabase.h"
@@ -22,11 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Quiet(const char*, std::size_t, void*) {}
-
 // Mounts the demo disc's main pack (GAME_DISC_DIR, else the build's disc).
 bool MountDemoDisc() {
-    kvoSetDebugSink(Quiet, nullptr);
+    kvoSetDebugSink(QuietDebugSink, nullptr);
     std::string disc = std::getenv("GAME_DISC_DIR")
                            ? std::getenv("GAME_DISC_DIR")
                            : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "disc").string();
