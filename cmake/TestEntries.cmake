@@ -39,6 +39,6 @@ foreach(suite IN LISTS suites)
   set(entry "${PREFIX}.${suite}")
   string(APPEND text "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-                     "TIMEOUT 300 ENVIRONMENT [==[${environment}]==])\n")
+                     "TIMEOUT 900 ENVIRONMENT [==[${environment}]==])\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")

@@ -404,8 +404,12 @@ int PaOneTime::Step()
     const float now = AiNow();
     if (LostBallBeforeTouch()) {
         // Called off, and ended whatever the kind's own calling off keeps.
+        // Calling off ends a running action, which may free it: only one
+        // that is not running is ended here.
+        const AiPlayer* player = GetPlayer();
+        const bool running = player != nullptr && player->action == this;
         Abort();
-        EndContact();
+        if (!running) EndContact();
         return 0;
     }
     if ((oneTimeFlags & kTimed) != 0) {
