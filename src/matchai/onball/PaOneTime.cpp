@@ -404,12 +404,12 @@ int PaOneTime::Step()
     const float now = AiNow();
     if (LostBallBeforeTouch()) {
         // Called off, and ended whatever the kind's own calling off keeps.
-        // Calling off ends a running action, which may free it: only one
-        // that is not running is ended here.
-        const AiPlayer* player = GetPlayer();
-        const bool running = player != nullptr && player->action == this;
+        // Calling off ends a running action, which could free it before the
+        // contact's end: a reference keeps it until both are done.
+        AddRef();
         Abort();
-        if (!running) EndContact();
+        EndContact();
+        Release();
         return 0;
     }
     if ((oneTimeFlags & kTimed) != 0) {
