@@ -3,10 +3,10 @@
 // values' text forms, and the fault names.
 #include "online/generated/Namespaces.h"
 #include "online/services/LobbyClient.h"
-#include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/RuntimeStatus.h"
 
 #include "KOBLobbyH.h"
+#include "MemorySoap.h"
 
 #include <gtest/gtest.h>
 
@@ -17,48 +17,18 @@ namespace {
 
 using namespace KOBLobby;
 
-std::string Http(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
+using soaptest::BodyOf;
 
-std::string Envelope(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:KOBLobby=\"urn:KOBLobby-schema\"><SOAP-ENV:Header><SessionID>s1</SessionID></SOAP-ENV:Header>"
-           "<SOAP-ENV:Body>" +
-           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-// The element inside the request's Body.
-std::string BodyOf(const std::string& request) {
-    const std::size_t open = request.find("<SOAP-ENV:Body");
-    const std::size_t start = request.find('>', open) + 1;
-    const std::size_t end = request.find("</SOAP-ENV:Body>");
-    if (open == std::string::npos || end == std::string::npos) return request;
-    return request.substr(start, end - start);
-}
-
-class LobbyClientTest : public ::testing::Test {
+class LobbyClientTest : public soaptest::MemorySoapTest {
 protected:
-    void SetUp() override { VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory); }
     // The next call gets this reply body, inside an envelope unless it is a
     // whole HTTP reply already.
     void Reply(const std::string& body) {
-        reply = body.rfind("HTTP/", 0) == 0 ? body : Http(Envelope(body));
-        memory.request.clear();
-        memory.reply = reply.data();
-        memory.replySize = reply.size();
+        SetReply(body.rfind("HTTP/", 0) == 0 ? body
+                                               : soaptest::Http(soaptest::Envelope("KOBLobby", soaptest::kSessionHeader, body)));
     }
     std::int64_t Code() const { return client.GetFault().GetCode(); }
 
-    std::string reply;
-    VRAN_SOAP::MemoryTransport memory;
-    VRAN_SOAP::Session session{10, 30};
-    std::ostringstream logText;
-    VRAN_SOAP::Logger logger{logText, VRAN_SOAP::Logger::OFF};
     Client client{"http://127.0.0.1:16087/KOBLobby.fcgi", &session, &logger};
 };
 

@@ -8,11 +8,11 @@
 #include "online/services/MessengerClient.h"
 #include "online/services/ProfileClient.h"
 #include "online/services/RankingsClient.h"
-#include "online/soapbase/MemoryTransport.h"
 
 #include "KOBMessengerH.h"
 #include "KOBUserProfilesH.h"
 #include "KOBUserRankingsH.h"
+#include "MemorySoap.h"
 
 #include <gtest/gtest.h>
 
@@ -22,44 +22,14 @@
 
 namespace {
 
-std::string Http(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
+using soaptest::BodyOf;
 
-std::string Envelope(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:KOBUserProfiles=\"urn:KOBUserProfiles-schema\"><SOAP-ENV:Header><SessionID>s1</SessionID>"
-           "</SOAP-ENV:Header><SOAP-ENV:Body>" +
-           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string BodyOf(const std::string& request) {
-    const std::size_t open = request.find("<SOAP-ENV:Body");
-    const std::size_t start = request.find('>', open) + 1;
-    const std::size_t end = request.find("</SOAP-ENV:Body>");
-    if (open == std::string::npos || end == std::string::npos) return request;
-    return request.substr(start, end - start);
-}
-
-class ProfileClientTest : public ::testing::Test {
+class ProfileClientTest : public soaptest::MemorySoapTest {
 protected:
-    void SetUp() override { VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory); }
     void Reply(const std::string& body) {
-        reply = Http(Envelope(body));
-        memory.request.clear();
-        memory.reply = reply.data();
-        memory.replySize = reply.size();
+        SetReply(soaptest::Http(soaptest::Envelope("KOBUserProfiles", soaptest::kSessionHeader, body)));
     }
 
-    std::string reply;
-    VRAN_SOAP::MemoryTransport memory;
-    VRAN_SOAP::Session session{10, 30};
-    std::ostringstream logText;
-    VRAN_SOAP::Logger logger{logText, VRAN_SOAP::Logger::OFF};
     KOBUserProfiles::Client client{"http://127.0.0.1:16087/KOBUserProfiles.fcgi", &session, &logger};
 };
 

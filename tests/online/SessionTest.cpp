@@ -1,10 +1,10 @@
 #include "online/services/LoginClient.h"
-#include "online/soapbase/MemoryTransport.h"
 #include "online/soapbase/Session.h"
 #include "online/soapbase/SoapNet.h"
 
 #include "envH.h"
 #include "KOBLoginH.h"
+#include "MemorySoap.h"
 
 #include <gtest/gtest.h>
 
@@ -150,40 +150,23 @@ TEST(SoapNetTest, ResolverKnowsLocalhostAndDottedAddresses) {
     EXPECT_EQ(VRAN_SOAP::SoapNetInetAddr("not.an.address"), 0xffffffffu);
 }
 
-std::string Http(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
-
 std::string Envelope(const std::string& header, const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:KOBLogin=\"urn:KOBLogin-schema\">" +
-           header + "<SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return soaptest::Envelope("KOBLogin", header, body);
 }
+using soaptest::Http;
 
 std::string LoginResponse(const std::string& userId) {
     return "<KOBLogin:loginPlayerResponse><SessionID>s</SessionID><UserID xsi:type=\"xsd:int\">" + userId +
            "</UserID></KOBLogin:loginPlayerResponse>";
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public soaptest::MemorySoapTest {
 protected:
-    void SetUp() override { VRAN_SOAP::InstallMemoryTransport(session.GetSoap(), &memory); }
     int Login(const std::string& text) {
-        reply = text;
-        memory.request.clear();
-        memory.reply = reply.data();
-        memory.replySize = reply.size();
+        SetReply(text);
         return client.loginPlayer("user1", "pw", sessionId, userId);
     }
 
-    std::string reply;
-    VRAN_SOAP::MemoryTransport memory;
-    VRAN_SOAP::Session session{10, 30};
-    std::ostringstream logText;
-    VRAN_SOAP::Logger logger{logText, VRAN_SOAP::Logger::OFF};
     KOBLogin::Client client{"http://127.0.0.1:16087/KOBLogin.fcgi", &session, &logger};
     VRAN_SOAP::String sessionId;
     std::int64_t userId = -5;
