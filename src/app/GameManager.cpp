@@ -429,11 +429,10 @@ void GameManager::ConstructionStep(int step) {
 
 namespace {
 
-// What the summary line tells of the match statistics: the possession
-// frames of each side, each side's lowest player energy, and the first
-// goal's scorer (-1 without a goal) with the goals of his match record.
+// What the summary line tells of the match statistics: each side's lowest
+// player energy, and the first goal's scorer (-1 without a goal) with the
+// goals of his match record.
 struct MatchStatsLine {
-    unsigned possession[2] = {0, 0};
     float lowestEnergy[2] = {1.0f, 1.0f};
     int scorerId = -1;
     unsigned scorerGoals = 0;
@@ -443,8 +442,6 @@ struct MatchStatsLine {
 
 MatchStatsLine MatchStatsLine::Read() {
     MatchStatsLine line;
-    line.possession[0] = gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_HOME_POSSESSION];
-    line.possession[1] = gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_AWAY_POSSESSION];
     if (const AiGame* game = gAiGame) {
         for (const AiTeam* team : game->teams) {
             if (team == nullptr || team->index < 0 || team->index > 1) continue;
@@ -518,9 +515,9 @@ GameManager::~GameManager() {
     if (gInGameMenuOpen) LeaveInGameMenu();
 
     kvoPrintf("Match summary: frames %ld period %d clock %02d:%02d score %d-%d goals %d outs %d restarts %d "
-              "possession %u-%u energy %.2f-%.2f scorer %d:%u blocks %d state %s digest %016" PRIx64 "\n",
+              "possession %lu-%lu energy %.2f-%.2f scorer %d:%u blocks %d state %s digest %016" PRIx64 "\n",
               m_Log.m_Frame, period, minutes, seconds, int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals),
-              m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, stats.possession[0], stats.possession[1],
+              m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, m_Log.m_PossessionFrames[0], m_Log.m_PossessionFrames[1],
               double(stats.lowestEnergy[0]), double(stats.lowestEnergy[1]), stats.scorerId, stats.scorerGoals,
               AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
     if (ms_pCurrent == this) {

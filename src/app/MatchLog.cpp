@@ -310,10 +310,17 @@ void MatchLog::OnSubstitution(const void* event) {
 }
 
 void MatchLog::OnFrame() {
+    CountPossession();
     WritePenalty();
     WritePasses();
     WriteCutscenes();
     WriteRestartOnce();
+}
+
+void MatchLog::CountPossession() {
+    if (gAiGame == nullptr || gAiGame->GetGameStateId() != AiClassId::GSNORMALPLAY) return;
+    const int side = gAiGame->lastPossessionTeam;
+    if (side == 0 || side == 1) ++m_PossessionFrames[side];
 }
 
 void MatchLog::WritePasses() {

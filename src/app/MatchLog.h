@@ -88,6 +88,9 @@ public:
     int m_Outs = 0;
     int m_Restarts = 0;
     int m_Passes = 0;
+    // Frames of normal play with each side last in possession (the match
+    // statistics' own counters hold at 65,535).
+    unsigned long m_PossessionFrames[2] = {0, 0};
     // The frame the match reached its end (-1 before).
     long m_EndOfMatchFrame = -1;
     // The frame the end of the match was handed over (-1 before).
@@ -102,6 +105,8 @@ public:
     int m_Shots = 0;
     int m_SavedShot = 0;
     int m_SavedShotTeam = -1;
+    // The saves each side's keeper made of a shot (a SAVE line with its shot).
+    int m_ShotsSaved[2] = {0, 0};
     int m_SavedShooter = -1;
 
 private:
@@ -113,6 +118,8 @@ private:
     void OnSubstitution(const void* event);
     void OnRestartKick(const void* event);
     void OnShotResult(const void* event);
+    // A frame of normal play counted to the side last in possession.
+    void CountPossession();
     // The pending penalty's line once its result is known.
     void WritePenalty();
     // Writes the word with the number and the score.

@@ -20,6 +20,7 @@ void MatchLog::WriteKeepers() {
         // keeper's touch was on no shot).
         Write("SAVE", "%d %d kind %d difficulty %.0f wide %d over %d shot %d by %d %d", r.team, r.keeperId, r.kind,
               double(r.difficulty), r.wide, r.over, m_SavedShot, m_SavedShotTeam, m_SavedShooter);
+        if (m_SavedShot != 0 && (r.team == 0 || r.team == 1)) ++m_ShotsSaved[r.team];
         m_SavedShot = 0;
         m_SavedShotTeam = m_SavedShooter = -1;
     }

@@ -338,12 +338,13 @@ TEST(MatchRun, TheStatsTableHasEveryColumnForEachMatchAndTheMean) {
     const auto result = RunTool("matchrun", With({"--stats", "--seeds", "2-3", "--minutes-per-half", "1"}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(std::regex_search(result.output, std::regex("seed +goals +shots +on target +passes +completion +possession "
-                                                            "+fouls +cards +corners +offsides +dribbles +headers +handballs +stalls *\n")))
+                                                            "+fouls +cards +corners +offsides +throw-ins +dribbles +headers +handballs "
+                                                            "+saves +save % +stalls *\n")))
         << result.output;
     const std::string pair = " +[0-9.]+-[0-9.]+";
     const std::string percent = " +([0-9]+)%-([0-9]+)%";
     const std::regex row("(2|3|mean)" + pair + pair + pair + pair + percent + percent + pair + pair + pair + pair + pair +
-                         pair + pair + " +[0-9.]+ *");
+                         pair + pair + pair + pair + percent + " +[0-9.]+ *");
     std::vector<std::string> labels;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {

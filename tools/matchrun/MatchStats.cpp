@@ -46,11 +46,13 @@ void MatchStats::OnStateChange(const void* event)
 {
     const auto* e = static_cast<const GameStateChangeEvent*>(event);
     const AiGame* game = gAiGame;
-    if (e == nullptr || e->newId != AiClassId::GSCORNER || game == nullptr) return;
-    // The corner is the attacking team's: the restart team of the new state.
+    if (e == nullptr || (e->newId != AiClassId::GSCORNER && e->newId != AiClassId::GSTHROWIN) || game == nullptr) return;
+    // The restart is the team's of the new state.
     if (IsA(game->gameState, AiClassId::GSSETPIECE) == 0) return;
     const AiTeam* team = static_cast<const GsSetPiece*>(game->gameState)->team;
-    if (team != nullptr && (team->index == 0 || team->index == 1)) ++row.teams[team->index].corners;
+    if (team == nullptr || (team->index != 0 && team->index != 1)) return;
+    Team& counts = row.teams[team->index];
+    ++(e->newId == AiClassId::GSCORNER ? counts.corners : counts.throwIns);
 }
 
 void MatchStats::OnMatchEnd(MatchLog& log)
@@ -69,6 +71,7 @@ void MatchStats::OnMatchEnd(MatchLog& log)
         team.dribbles = play.dribbles;
         team.headers = play.headers;
         team.handballs = play.handballs;
+        team.saves = log.m_ShotsSaved[t];
         team.possession = possession > 0 ? 100.0 * double(play.possessionFrames) / double(possession) : 50.0;
     }
     row.stalls = m_Play.Stalls();
@@ -83,12 +86,13 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
         int figure;
         bool percent;
     };
-    static const Column kColumns[] = {{"goals", 0, false},      {"shots", 1, false},    {"on target", 2, false},
-                                      {"passes", 9, false},     {"completion", 3, true}, {"possession", 4, true},
-                                      {"fouls", 5, false},      {"cards", 6, false},    {"corners", 7, false},
-                                      {"offsides", 8, false},   {"dribbles", 10, false}, {"headers", 11, false},
-                                      {"handballs", 12, false}};
-    constexpr int kFigures = 13;
+    static const Column kColumns[] = {{"goals", 0, false},       {"shots", 1, false},      {"on target", 2, false},
+                                      {"passes", 9, false},      {"completion", 3, true},  {"possession", 4, true},
+                                      {"fouls", 5, false},       {"cards", 6, false},      {"corners", 7, false},
+                                      {"offsides", 8, false},    {"throw-ins", 15, false}, {"dribbles", 10, false},
+                                      {"headers", 11, false},    {"handballs", 12, false}, {"saves", 13, false},
+                                      {"save %", 14, true}};
+    constexpr int kFigures = 16;
     constexpr int kWidth = 13;
     std::fprintf(out, "%-6s", "seed");
     for (const Column& c : kColumns) std::fprintf(out, " %-*s", kWidth, c.title);
@@ -125,6 +129,11 @@ void MatchStats::Print(std::FILE* out, const std::vector<Row>& rows)
             v[t][10] = s.dribbles;
             v[t][11] = s.headers;
             v[t][12] = s.handballs;
+            v[t][13] = s.saves;
+            // The keeper's saves of the other side's shots on target.
+            const int against = r.teams[1 - t].onTarget;
+            v[t][14] = against > 0 ? 100.0 * s.saves / against : 100.0;
+            v[t][15] = s.throwIns;
             for (int k = 0; k < kFigures; ++k) sum[t][k] += v[t][k];
         }
         stalls += r.stalls;

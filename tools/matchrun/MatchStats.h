@@ -1,7 +1,8 @@
 // The figures a person judges a match by, for the runner's --stats table:
 // per team the goals, shots and shots on target, passes and their
 // completion, possession, fouls, cards, corners and offsides, dribbles,
-// headers and handballs, and the match's stalls. The log of
+// headers and handballs, the keeper's saves of shots and throw-ins, and the
+// match's stalls. The log of
 // play counts the ball's share; fouls, cards and offsides come from the
 // judged incidents, corners from the game states. One object per match.
 #pragma once
@@ -29,6 +30,8 @@ public:
         int dribbles = 0;
         int headers = 0;
         int handballs = 0;
+        int saves = 0;
+        int throwIns = 0;
     };
     struct Row {
         unsigned seed = 0;
