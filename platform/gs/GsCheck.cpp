@@ -39,8 +39,9 @@ constexpr int kZPsms[] = {KVO_GS_PSMZ32, KVO_GS_PSMZ24, KVO_GS_PSMZ16, KVO_GS_PS
 // One scene: a drawing environment and a run of primitives. Frame and Z
 // live in the first 2 MiB, textures and CLUTs in the upper 2 MiB, so that
 // no primitive samples what it draws. Common: the states a match draws
-// most (a 32-bit frame without mask or alpha tests, triangles, one mip
-// level or a fixed LOD, repeat or clamp).
+// most (a 32-bit frame without the destination alpha test, triangles, one mip
+// level or a fixed LOD, repeat or clamp; an alpha test and a frame mask
+// that keeps alpha now and then).
 std::vector<Write> MakeScene(Random& r, bool common) {
     std::vector<Write> w;
     auto put = [&](int reg, std::uint64_t v) { w.push_back({reg, v}); };
@@ -48,11 +49,13 @@ std::vector<Write> MakeScene(Random& r, bool common) {
     const std::uint64_t fbw = static_cast<std::uint64_t>(r.Range(1, 4));
     put(KVO_GS_FRAME_1 + ctxt, static_cast<std::uint64_t>(r.Range(0, 8)) | (fbw << 16) |
                                    (static_cast<std::uint64_t>(kFramePsms[common ? 0 : r.Range(0, 3)]) << 24) |
-                                   (!common && r.Chance(20) ? (r.Next() & 0xFF0F00FFull) << 32 : 0));
+                                   (common   ? (r.Chance(30) ? 0xFF000000ull << 32 : 0)
+                                    : r.Chance(20) ? (r.Next() & 0xFF0F00FFull) << 32
+                                                   : 0));
     put(KVO_GS_ZBUF_1 + ctxt, static_cast<std::uint64_t>(r.Range(96, 120)) |
                                   (static_cast<std::uint64_t>(kZPsms[r.Range(0, 3)] & 0xF) << 24) |
                                   (r.Chance(25) ? 1ull << 32 : 0));
-    const std::uint64_t test = (r.Chance(30) ? 1 : 0) | (static_cast<std::uint64_t>(common ? 1 : r.Range(0, 7)) << 1) |
+    const std::uint64_t test = (r.Chance(30) ? 1 : 0) | (static_cast<std::uint64_t>(common && r.Chance(50) ? 1 : r.Range(0, 7)) << 1) |
                                (static_cast<std::uint64_t>(r.Range(0, 255)) << 4) |
                                (static_cast<std::uint64_t>(r.Range(0, 3)) << 12) | (!common && r.Chance(15) ? 1ull << 14 : 0) |
                                (r.Chance(50) ? 1ull << 15 : 0) | (1ull << 16) |

@@ -235,6 +235,10 @@ bool PlainFrame(const DrawState& s) {
     return s.fbits == 32 && s.fbmsk == 0 && (!s.ate || s.atst == 1) && !s.date;
 }
 
+// The frames the span walk draws: 32-bit, no destination alpha test (a
+// frame mask and an alpha test it applies itself).
+bool SpanFrame(const DrawState& s) { return s.fbits == 32 && !s.date; }
+
 // ---------------------------------------------------------------- sampling
 template <bool Fast, class S = DrawState>
 struct Sampler {
@@ -815,8 +819,8 @@ template <bool Bilinear>
 }  // namespace
 
 // The common triangle, a row at a time as spans, four pixels at a time in
-// SSE2 lanes: a 32-bit frame with no mask and no alpha or destination
-// alpha test, a Z buffer that shares no page row with the frame, and (when
+// SSE2 lanes: a 32-bit frame (with its mask and alpha test, without the
+// destination alpha test), a Z buffer that shares no page row with the frame, and (when
 // textured) one decoded level with one filter, repeated or clamped. False
 // (nothing drawn) when its Z plane leaves the range the lanes hold exactly.
 template <bool Tme, bool Iip, bool Fge, bool Abe, bool Bilinear>
@@ -840,6 +844,11 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const bool fst = s.fst, zRead = s.zRead, zWrite = s.zWrite, zGreater = s.ztst == 3;
     const int zbits = s.zbits, tfx = s.tfx;
     const bool tcc = s.tcc, colclamp = s.colclamp;
+    // The frame mask, and the alpha test when it can fail.
+    const std::uint32_t fbmsk = s.fbmsk;
+    const bool alphaTest = s.ate && s.atst != 1;
+    const int atst = s.atst, afail = s.afail;
+    const __m128i aref = _mm_set1_epi32(s.aref);
     SpanTexture tex{};
     if (Tme) {
         const TexLevel& l = s.levels[level];
@@ -1089,9 +1098,37 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                     lo = mix(lo, fLo);
                     hi = mix(hi, fHi);
                 }
+                // The alpha test on the fragment's alpha: lanes that fail
+                // write what the fail mode leaves them.
+                unsigned zPass = pass, framePass = pass, keepAlpha = 0;
+                if (alphaTest) {
+                    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(lo, hi), 24);
+                    const __m128i lt = _mm_cmplt_epi32(a, aref), eq = _mm_cmpeq_epi32(a, aref);
+                    unsigned ok;
+                    switch (atst) {
+                    case 0: ok = 0; break;
+                    case 2: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))); break;
+                    case 3: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))); break;
+                    case 4: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))); break;
+                    case 5: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))) & 15u; break;
+                    case 6: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))) & 15u; break;
+                    default: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))) & 15u; break;
+                    }
+                    const unsigned failed = pass & ~ok;
+                    switch (afail) {
+                    case 0: zPass = framePass = pass & ok; break;        // keep: nothing written
+                    case 1: zPass = pass & ok; break;                    // frame only
+                    case 2: framePass = pass & ok; break;                // Z only
+                    default: zPass = pass & ok; keepAlpha = failed; break;  // colour without alpha, no Z
+                    }
+                }
+                std::uint32_t d[4] = {0, 0, 0, 0};
+                if (Abe || fbmsk != 0 || keepAlpha != 0)
+                    for (unsigned m = framePass; m; m &= m - 1) {
+                        const int k = __builtin_ctz(m);
+                        std::memcpy(&d[k], mem + fa[k], 4);
+                    }
                 if (Abe) {
-                    std::uint32_t d[4];
-                    for (int k = 0; k < 4; ++k) std::memcpy(&d[k], mem + fa[k], 4);
                     const __m128i dst = Lanes(d[0], d[1], d[2], d[3]);
                     // ((A - B) * C >> 7) + D on colour; the source alpha kept.
                     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
@@ -1109,9 +1146,9 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                 alignas(16) std::uint32_t out[4], zv[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
                 _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
-                for (unsigned m = pass; m; m &= m - 1) {
+                for (unsigned m = zPass | framePass; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
-                    if (zWrite) {
+                    if (zWrite && (zPass >> k & 1u)) {
                         if (zbits == 16) {
                             const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
                             std::memcpy(mem + za[k], &h, 2);
@@ -1124,7 +1161,11 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                             std::memcpy(mem + za[k], &zv[k], 4);
                         }
                     }
-                    std::memcpy(mem + fa[k], &out[k], 4);
+                    if (framePass >> k & 1u) {
+                        const std::uint32_t keep = fbmsk | ((keepAlpha >> k & 1u) ? 0xFF000000u : 0u);
+                        const std::uint32_t merged = (out[k] & ~keep) | (d[k] & keep);
+                        std::memcpy(mem + fa[k], &merged, 4);
+                    }
                 }
             }
             if (Iip) colour = _mm_add_epi32(colour, colourGx4);
@@ -1376,7 +1417,7 @@ void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const 
     };
     const bool plain = PlainFrame(s);
     const int key = (s.tme ? 1 : 0) | (s.iip ? 2 : 0) | (s.fge ? 4 : 0) | (s.abe ? 8 : 0);
-    if (!m_Reference && plain) {
+    if (!m_Reference && SpanFrame(s)) {
         bool bilinear = false;
         const int level = s.tme ? SpanLevel(s, &bilinear) : 0;
         const bool zApart = (!s.zRead && !s.zWrite) ||
