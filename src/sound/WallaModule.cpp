@@ -218,13 +218,13 @@ void WallaModule::ResetSides() {
     }
 }
 
-void WallaModule::StartPart(int side, int part, int mood) {
-    if (mood < 0 || mood >= kMoods || part != 0) return;  // the second part of a mood is always empty
+bool WallaModule::StartPart(int side, int part, int mood) {
+    if (mood < 0 || mood >= kMoods || part != 0) return false;  // the second part of a mood is always empty
     const int ci = m_Moods[mood].category;
-    if (ci < 0 || m_Categories[std::size_t(ci)].count <= 0) return;
+    if (ci < 0 || m_Categories[std::size_t(ci)].count <= 0) return false;
     StreamManager* streams = StreamManager::Instance();
     StreamChannel* channel = nullptr;
-    if (!streams || streams->Allocate(m_Name, &channel, false) < 0 || !channel) return;
+    if (!streams || streams->Allocate(m_Name, &channel, false) < 0 || !channel) return false;
     const Category& cat = m_Categories[std::size_t(ci)];
     int sample = 0;
     if (cat.count >= 2) {
@@ -243,8 +243,8 @@ void WallaModule::StartPart(int side, int part, int mood) {
     slot.category = cat.id;
     slot.sample = std::int16_t(sample);
     WallaSample* def = m_Samples[std::size_t(cat.first + sample)];
-    if (def->m_Handle == -1) return;
-    channel->Start(def, m_Sides[side].pan, 0, m_Sides[side].pitch, false);
+    if (def->m_Handle == -1) return false;
+    return channel->Start(def, m_Sides[side].pan, 0, m_Sides[side].pitch, false) >= 0;
 }
 
 void WallaModule::UpdateSide(int side, int m) {
@@ -257,8 +257,8 @@ void WallaModule::UpdateSide(int side, int m) {
         s.slots[0] = Slot{};
         StopSlot(s.slots[2], false);
         s.mood = std::int16_t(m);
-        if (const auto walla = CrowdSound::GetObserver().walla) walla(side & 1, m);
-        StartPart(side & 1, 0, m);
+        if (StartPart(side & 1, 0, m))
+            if (const auto walla = CrowdSound::GetObserver().walla) walla(side & 1, m);
         s.state = kChanging;
         return;
     }

@@ -86,7 +86,8 @@ public:
 
 private:
     int CategoryIndex(int id) const;
-    void StartPart(int side, int part, int mood);
+    // Whether a noise of the mood started.
+    bool StartPart(int side, int part, int mood);
     void StopSlot(Slot& slot, bool release);
     void StopAll(bool release);
     void UpdateSides();
