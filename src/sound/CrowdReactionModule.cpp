@@ -128,7 +128,11 @@ CrowdReactionModule::CrowdReactionModule(const char* file) : m_File(file) {
     for (int i = 0; i < 3; ++i) m_BuiltPresets[i] = m_Presets[i] = sound ? sound->GetPan(i) : Pan{};
 }
 
-CrowdReactionModule::~CrowdReactionModule() { Release(); }
+CrowdReactionModule::~CrowdReactionModule() {
+    for (StreamChannel* c : m_Channels)
+        if (c) c->StopAndRelease();
+    Release();
+}
 
 void CrowdReactionModule::Initialise() {
     StorableHandler handler;
@@ -258,7 +262,10 @@ void CrowdReactionModule::Play(int side, int reaction) {
             if (ChantModule* chants = GetChantModule()) chants->PauseForReaction();
             pan = Pan{1.0f, 1.0f, 1.0f, 1.0f};
         }
-        channel->Start(sample, pan, 0, -1, false);
+        if (channel->Start(sample, pan, 0, -1, false) < 0) {
+            channel->StopAndRelease();
+            return;
+        }
         m_Playing[side] = reaction;
         m_Channels[side] = channel;
     }

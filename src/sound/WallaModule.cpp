@@ -44,6 +44,7 @@ WallaModule::WallaModule(const char* file) : m_File(file) {
 }
 
 WallaModule::~WallaModule() {
+    StopAll(true);
     HandlerList::Remove(gEventManager.m_SideEvents, m_SideHandler);
     if (m_NoticeSubscribed) HandlerList::Remove(SoundRack::Instance().NoticeList(), m_NoticeHandler);
     FreeMatchData();
@@ -243,8 +244,11 @@ bool WallaModule::StartPart(int side, int part, int mood) {
     slot.category = cat.id;
     slot.sample = std::int16_t(sample);
     WallaSample* def = m_Samples[std::size_t(cat.first + sample)];
-    if (def->m_Handle == -1) return false;
-    return channel->Start(def, m_Sides[side].pan, 0, m_Sides[side].pitch, false) >= 0;
+    if (def->m_Handle != -1 && channel->Start(def, m_Sides[side].pan, 0, m_Sides[side].pitch, false) >= 0) return true;
+    // An unplayable sample gives its channel back at once.
+    channel->StopAndRelease();
+    slot = Slot{};
+    return false;
 }
 
 void WallaModule::UpdateSide(int side, int m) {
