@@ -318,6 +318,7 @@ void ChantModule::OnMessage(const void* message) {
         break;
     case Sound::kTeamsKnown: {
         XmlFile teams(kTeamsFile);
+        if (!teams.RootNode()) kvoPrintf("Sound: \"%s\" cannot be read; no team has chants of its own\n", kTeamsFile);
         char home[StaticTeamData::kNameChars + 1], away[StaticTeamData::kNameChars + 1];
         TeamNameOf(gMatchData.m_HomeTeam, home, int(sizeof home));
         TeamNameOf(gMatchData.m_AwayTeam, away, int(sizeof away));
