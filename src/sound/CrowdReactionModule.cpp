@@ -26,43 +26,43 @@ constexpr const char* kGenericNames[CrowdReaction::kReactions] = {
 // The reactions the jungle ground and the farm have of their own.
 constexpr int kSmallSet[] = {2, 3, 4, 11, 6, 16, 5, 10, 8, 7, 1, 9};
 
-constexpr int kNameBytes = 32;
+constexpr int kReactionNameBytes = 32;
 constexpr int kVenueSets = 5, kRewardSets = 4;
 
 struct ReactionTables {
-    char venue[kVenueSets][CrowdReaction::kReactions][kNameBytes] = {};
-    char reward[kRewardSets][CrowdReaction::kReactions][kNameBytes] = {};
+    char venue[kVenueSets][CrowdReaction::kReactions][kReactionNameBytes] = {};
+    char reward[kRewardSets][CrowdReaction::kReactions][kReactionNameBytes] = {};
 };
 
 bool IsGoalReaction(int r) { return r >= 2 && r <= 4; }
 
-void FillPrefixed(char (&row)[CrowdReaction::kReactions][kNameBytes], const char* prefix, int r) {
-    std::snprintf(row[r], kNameBytes, "%s%s", prefix, IsGoalReaction(r) ? "GOALSCORED" : kGenericNames[r]);
+void FillPrefixed(char (&row)[CrowdReaction::kReactions][kReactionNameBytes], const char* prefix, int r) {
+    std::snprintf(row[r], kReactionNameBytes, "%s%s", prefix, IsGoalReaction(r) ? "GOALSCORED" : kGenericNames[r]);
 }
 
 ReactionTables MakeTables() {
     ReactionTables t;
-    for (int r = 0; r < CrowdReaction::kReactions; ++r) std::snprintf(t.venue[0][r], kNameBytes, "%s", kGenericNames[r]);
+    for (int r = 0; r < CrowdReaction::kReactions; ++r) std::snprintf(t.venue[0][r], kReactionNameBytes, "%s", kGenericNames[r]);
     for (int r = 0; r <= 20; ++r) {
         FillPrefixed(t.venue[1], "MUN_", r);
         FillPrefixed(t.venue[2], "SCH_", r);
     }
-    std::snprintf(t.venue[1][21], kNameBytes, "MUN_TUNNEL");
-    std::snprintf(t.venue[2][21], kNameBytes, "SCH_TUNNEL");
-    for (int r = 22; r <= 24; ++r) std::snprintf(t.venue[1][r], kNameBytes, "MUN_BADDECISION");
+    std::snprintf(t.venue[1][21], kReactionNameBytes, "MUN_TUNNEL");
+    std::snprintf(t.venue[2][21], kReactionNameBytes, "SCH_TUNNEL");
+    for (int r = 22; r <= 24; ++r) std::snprintf(t.venue[1][r], kReactionNameBytes, "MUN_BADDECISION");
     for (int r : kSmallSet) {
         FillPrefixed(t.venue[3], "JUN_", r);
         FillPrefixed(t.reward[1], "FRM_", r);
     }
     for (int r = 2; r <= 4; ++r) {
-        std::snprintf(t.venue[4][r], kNameBytes, "WIN_GoalScored");
-        std::snprintf(t.reward[2][r], kNameBytes, "CIR_GoalScored");
-        std::snprintf(t.reward[3][r], kNameBytes, "TOI_GoalScored");
+        std::snprintf(t.venue[4][r], kReactionNameBytes, "WIN_GoalScored");
+        std::snprintf(t.reward[2][r], kReactionNameBytes, "CIR_GoalScored");
+        std::snprintf(t.reward[3][r], kReactionNameBytes, "TOI_GoalScored");
     }
     return t;
 }
 
-const ReactionTables& Tables() {
+const ReactionTables& ReactionNameTables() {
     static const ReactionTables tables = MakeTables();
     return tables;
 }
@@ -111,7 +111,7 @@ int RewardSetOf(const SoundGround& g) {
 
 const char* CategoryName(int reaction, int venueSet, int rewardSet) {
     if (reaction < 0 || reaction >= kReactions) return nullptr;
-    const ReactionTables& t = Tables();
+    const ReactionTables& t = ReactionNameTables();
     if (rewardSet > 0 && rewardSet < kRewardSets && t.reward[rewardSet][reaction][0]) return t.reward[rewardSet][reaction];
     if (venueSet < 0 || venueSet >= kVenueSets) return nullptr;
     if (t.venue[venueSet][reaction][0]) return t.venue[venueSet][reaction];

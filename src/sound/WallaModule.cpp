@@ -26,7 +26,7 @@ bool WallaPlaying() {
     return mode == 1 || mode == 2;
 }
 
-bool IsNamed(const XmlNode* node, const char* name) {
+bool IsWallaElement(const XmlNode* node, const char* name) {
     return node && node->NodeName() && strcasecmp(node->NodeName(), name) == 0;
 }
 
@@ -84,7 +84,7 @@ void WallaModule::ReadConfiguration(const XmlNode* root) {
     m_Release = std::clamp(SoundXml::IntAttribute(xfader, "Release", 5), 0, 127);
     m_Default = WallaSample{};
     for (const XmlNode* c = root ? root->FirstChild() : nullptr; c; c = c->NextSibling())
-        if (IsNamed(c, "Sample") && IsDefaultSample(c)) {
+        if (IsWallaElement(c, "Sample") && IsDefaultSample(c)) {
             m_Default.Read(c, nullptr);
             break;
         }
@@ -92,7 +92,7 @@ void WallaModule::ReadConfiguration(const XmlNode* root) {
     int first = 0;
     const XmlNode* cats = SoundXml::Child(root, "WallaCats");
     for (const XmlNode* c = cats ? cats->FirstChild() : nullptr; c; c = c->NextSibling()) {
-        if (!IsNamed(c, "WallaCat")) continue;
+        if (!IsWallaElement(c, "WallaCat")) continue;
         if (m_Categories.size() >= 255) break;
         Category cat;
         cat.id = std::int16_t(SoundXml::IntAttribute(c, "ID", -1));
@@ -100,7 +100,7 @@ void WallaModule::ReadConfiguration(const XmlNode* root) {
         int count = 0;
         const XmlNode* samples = SoundXml::Child(c, "Samples");
         for (const XmlNode* s = samples ? samples->FirstChild() : nullptr; s; s = s->NextSibling())
-            if (IsNamed(s, "Sample")) ++count;
+            if (IsWallaElement(s, "Sample")) ++count;
         count = std::min(count, 255);
         cat.first = std::int16_t(first);
         cat.count = std::int16_t(count);
@@ -138,7 +138,7 @@ void WallaModule::ReadMatchData(const XmlNode* root, int offset) {
     const XmlNode* cats = SoundXml::Child(root, "WallaCats");
     std::size_t index = 0;
     for (const XmlNode* c = cats ? cats->FirstChild() : nullptr; c && index < m_Categories.size(); c = c->NextSibling()) {
-        if (!IsNamed(c, "WallaCat")) continue;
+        if (!IsWallaElement(c, "WallaCat")) continue;
         Category& cat = m_Categories[index++];
         // The samples as counted at start-up: a file changed since then
         // keeps each category to what it counted.
@@ -146,7 +146,7 @@ void WallaModule::ReadMatchData(const XmlNode* root, int offset) {
         cat.first = std::int16_t(m_Samples.size());
         const XmlNode* samples = SoundXml::Child(c, "Samples");
         for (const XmlNode* s = samples ? samples->FirstChild() : nullptr; s && read < cat.count; s = s->NextSibling()) {
-            if (!IsNamed(s, "Sample")) continue;
+            if (!IsWallaElement(s, "Sample")) continue;
             auto* sample = new WallaSample;
             sample->Read(s, &m_Default);
             sample->m_Attack = m_Attack;
@@ -158,7 +158,7 @@ void WallaModule::ReadMatchData(const XmlNode* root, int offset) {
     }
     const XmlNode* moods = SoundXml::Child(root, "Moods");
     for (const XmlNode* m = moods ? moods->FirstChild() : nullptr; m; m = m->NextSibling()) {
-        if (!IsNamed(m, "Mood")) continue;
+        if (!IsWallaElement(m, "Mood")) continue;
         const int n = SoundXml::IntAttribute(m, "POS", -1) - offset;
         if (n < 0 || n >= kMoods) continue;
         m_Moods[n].category = std::int16_t(CategoryIndex(SoundXml::IntAttribute(m, "CatOne", -1)));
@@ -172,10 +172,10 @@ void WallaModule::ReadTeamPitches(const XmlNode* teams, int homeId, int awayId) 
     const XmlNode* cats = SoundXml::Child(teams, "TeamCats");
     for (const XmlNode* c = cats ? cats->FirstChild() : nullptr; c; c = c->NextSibling()) {
         const char* name = SoundXml::Attribute(c, "Name");
-        if (!IsNamed(c, "TeamCat") || !name || std::strcmp(name, "Asian") != 0) continue;
+        if (!IsWallaElement(c, "TeamCat") || !name || std::strcmp(name, "Asian") != 0) continue;
         const XmlNode* links = SoundXml::Child(c, "LinkTeams");
         for (const XmlNode* t = links ? links->FirstChild() : nullptr; t; t = t->NextSibling()) {
-            if (!IsNamed(t, "Team")) continue;
+            if (!IsWallaElement(t, "Team")) continue;
             const int id = SoundXml::IntAttribute(t, "ID", -2);
             if (id == homeId) m_Sides[0].pitch = kAsianPitch;
             if (id == awayId) m_Sides[1].pitch = kAsianPitch;
