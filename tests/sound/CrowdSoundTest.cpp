@@ -3,11 +3,15 @@
 // offset), and the chants' rules (goal specials, probabilities, play
 // limits, team links, the crowd link's chant mood).
 #include "foundation/XmlFile.h"
+#include "platform/iop/sound/SoundDriver.h"
+#include "platform/sif/Sif.h"
 #include "gamedata/MatchAdmin.h"
 #include "match/VibrationEventRecords.h"
 #include "sound/ChantModule.h"
 #include "sound/CrowdReactionModule.h"
 #include "sound/CrowdSound.h"
+#include "sound/SamplePackManager.h"
+#include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 #include "sound/WallaModule.h"
 #include "support/TestPack.h"
@@ -266,6 +270,64 @@ TEST(ChantModuleLink, TheCrowdLinkFillsAClientsChantMood) {
     EXPECT_EQ(chants.GetMood(0), Chant::kMaxMood);
     link.TriggerCrowdReaction(0, 3);  // no reaction module: only counted
     EXPECT_EQ(link.CountOf(3), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole sound system with a streamed crowd pack: the reactions as a
+// match plays them.
+const char kReactionEffects[] =
+    "<GameSfx><Faders Home=\"HOME\" Away=\"AWAY\"/><Categories>"
+    "<Category Name=\"GOALSCORED1\"><Sample MiniPak=\"3\" Offset=\"0\" Size=\"4096\"/></Category>"
+    "<Category Name=\"SMALLCHEER\"><Sample MiniPak=\"3\" Offset=\"0\" Size=\"4096\"/></Category>"
+    "<Category Name=\"OOH\"><Sample MiniPak=\"9\" Offset=\"0\" Size=\"4096\"/></Category>"
+    "</Categories></GameSfx>";
+
+TEST(CrowdReactionPlay, OneStreamedReactionASideAndAGoalTakesTheChannel) {
+    testsupport::TestPack pack(
+        {{"sound/SoundRackConfig.xml", "<SoundRack><FADER Name=\"HOME\" value=\"1\"/><FADER Name=\"AWAY\" value=\"1\"/></SoundRack>"},
+         {"sound/StreamPolicies.xml", "<StreamPolicies><MODULE Name=\"PACMAN\" Policy=\"1\" Priority=\"0\"/>"
+                                     "<MODULE Name=\"CROWDREACTION_MODULE\" Policy=\"2\" Priority=\"2\"/></StreamPolicies>"},
+         {"sound/MiniPaks.xml", "<MiniPaks><AllModes></AllModes><GameMode Name=\"Normal\"><MiniPak Name=\"sound/c.mpk\" ID=\"3\"/></GameMode></MiniPaks>"},
+         {"sound/GameSfx.xml", kReactionEffects}});
+    ASSERT_TRUE(pack.Mounted());
+    IopSoundDriverRegister();
+    ASSERT_GE(kvoSifLoadModule("SDRDRV.IRX", 0, nullptr), 0);
+    InitSoundSystem();
+    Sound::Interface* sound = Sound::Interface::Instance();
+    ASSERT_NE(sound, nullptr);
+    const SoundGround ordinary;
+    CrowdSound::SetGroundForTest(&ordinary);
+    sound->LoadMatchSounds();
+    sound->StartMatch();
+    auto* reactions = dynamic_cast<CrowdReactionModule*>(SoundRack::Instance().GetModule(3));
+    ASSERT_NE(reactions, nullptr);
+    ASSERT_FALSE(SamplePackManager::IsBusy());
+    ASSERT_NE(SamplePackManager::Instance()->FindPack(3), nullptr);
+    EXPECT_EQ(reactions->GetEntry(2).kind, CrowdReactionModule::kStreamed);
+    EXPECT_EQ(reactions->GetEntry(13).kind, CrowdReactionModule::kNone);  // no category
+    EXPECT_EQ(reactions->GetEntry(5).kind, CrowdReactionModule::kNone);  // its pack is not known
+    const unsigned before = reactions->m_Played;
+    CrowdSoundLink::Get().TriggerCrowdReaction(0, 1);  // the installed link reaches the module
+    StreamChannel* first = reactions->GetChannel(0);
+    ASSERT_NE(first, nullptr);
+    reactions->TriggerCrowdReaction(0, 1);  // the side's channel is busy: dropped
+    EXPECT_EQ(reactions->GetChannel(0), first);
+    EXPECT_EQ(reactions->m_Played, before + 1);
+    reactions->TriggerCrowdReaction(1, 1);  // the other side has its own
+    EXPECT_NE(reactions->GetChannel(1), nullptr);
+    EXPECT_NE(reactions->GetChannel(1), first);
+    reactions->TriggerCrowdReaction(0, 2);  // a goal's roar takes the side's channel
+    EXPECT_NE(reactions->GetChannel(0), nullptr);
+    EXPECT_EQ(reactions->m_Played, before + 3);
+    reactions->TriggerCrowdReaction(0, 3);  // a roar does not take a roar's channel
+    EXPECT_EQ(reactions->m_Played, before + 3);
+    sound->LeaveMatch();
+    EXPECT_EQ(reactions->GetChannel(0), nullptr);
+    EXPECT_EQ(reactions->GetEntry(2).kind, CrowdReactionModule::kNone);
+    CrowdSound::SetGroundForTest(nullptr);
 }
 
 }  // namespace
