@@ -6,11 +6,13 @@
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/sif/Sif.h"
 #include "match/MatchEventRecords.h"
+#include "sound/ChantModule.h"
 #include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundSample.h"
 #include "sound/StreamManager.h"
+#include "sound/WallaModule.h"
 #include "tools/common/AdpcmEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -132,5 +134,37 @@ void BM_SoundEffectEvent(benchmark::State& state) {
     benchmark::DoNotOptimize(sfx.m_Played);
 }
 BENCHMARK(BM_SoundEffectEvent)->Unit(benchmark::kMicrosecond);
+
+}  // namespace sound_bench
+
+namespace sound_bench {
+
+// One frame of a match's sound: the walla of both sides following the
+// crowd's levels, the chants' decision, and the update every module hears.
+void BM_SoundMatchFrame(benchmark::State& state) {
+    IopSoundDriverRegister();
+    kvoSifLoadModule("SDRDRV.IRX", 0, nullptr);
+    InitSoundSystem();
+    Sound::Interface* sound = Sound::Interface::Instance();
+    if (!sound) {
+        state.SkipWithError("no sound system");
+        return;
+    }
+    sound->StartMatch();
+    WallaModule walla("/sound/none.xml");
+    ChantModule chants("/sound/none.xml");
+    chants.SetMood(0, 20);
+    float level = 0.0f;
+    for (auto _ : state) {
+        level = level > 60.0f ? 0.0f : level + 0.01f;
+        walla.UpdateSide(0, WallaModule::TargetMood(level, level * 0.5f, 0.0f));
+        walla.UpdateSide(1, WallaModule::TargetMood(50.0f - level, 10.0f, 1.0f));
+        chants.Decide();
+        sound->Update();
+    }
+    benchmark::DoNotOptimize(walla.GetSide(0).mood);
+    sound->LeaveMatch();
+}
+BENCHMARK(BM_SoundMatchFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace sound_bench

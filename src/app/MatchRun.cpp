@@ -54,6 +54,7 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "sound/GameSfxModule.h"
 #include "sound/SamplePackManager.h"
+#include "sound/CrowdSound.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 
@@ -492,6 +493,20 @@ void LogWhistle(int blasts) {
     if (s_pSoundLog) std::fprintf(s_pSoundLog, "WHISTLE blasts %d\n", blasts);
 }
 
+MatchLog* s_pCrowdSoundLog = nullptr;
+
+void LogCrowdReaction(int side, int reaction, const char* category) {
+    if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CROWDSND", "side %d reaction %d category %s", side, reaction, category ? category : "");
+}
+
+void LogChant(int side, const char* group) {
+    if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CHANT", "side %d group %s", side, group && *group ? group : "-");
+}
+
+void LogWalla(int side, int mood) {
+    if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("WALLA", "side %d mood %d", side, mood);
+}
+
 void LogSoundSet(int mode, int packs, bool busy) {
     if (s_pSoundLog) std::fprintf(s_pSoundLog, "SOUND set %s packs %d busy %d\n", SoundGameModeName(mode), packs, busy ? 1 : 0);
 }
@@ -687,6 +702,14 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog::SetOutput(log);
     GameManager* match = new GameManager(&services);
     MatchLog& tally = match->GetLog();
+    if (log) {
+        s_pCrowdSoundLog = &tally;
+        CrowdSound::Observer crowdObserver;
+        crowdObserver.reaction = &LogCrowdReaction;
+        crowdObserver.chant = &LogChant;
+        crowdObserver.walla = &LogWalla;
+        CrowdSound::SetObserver(crowdObserver);
+    }
     if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
     CameraShown lastCamera;
@@ -768,6 +791,8 @@ int RunMatch(const MatchRunOptions& options) {
     // channel), so the two never share a line.
     if (log) std::fflush(log);
     delete match;
+    CrowdSound::SetObserver(CrowdSound::Observer{});
+    s_pCrowdSoundLog = nullptr;
     if (log) {
         HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(nullptr);

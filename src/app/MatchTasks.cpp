@@ -361,9 +361,6 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
 
 SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->StartMatch();
-    // The walla module's match start, end and release reach the crowd here
-    // until the sound has a walla module of its own.
-    if (gCrowdReactions != nullptr) gCrowdReactions->Subscribe();
     StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &SoundStateTask::OnMatchState);
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
 }
@@ -372,14 +369,12 @@ void SoundStateTask::OnMatchState(const void* event) {
     const auto* e = static_cast<const GameStateChangeEvent*>(event);
     if (e && e->newId == AiClassId::GSENDOFMATCH && e->previousId != AiClassId::GSENDOFMATCH) {
         if (Sound::Interface* sound = Sound::Interface::Instance()) sound->EndMatch();
-        if (gCrowdReactions != nullptr) gCrowdReactions->Reset();
     }
 }
 
 SoundStateTask::~SoundStateTask() {
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LeaveMatch();
-    if (gCrowdReactions != nullptr) gCrowdReactions->Unsubscribe();
 }
 
 void SoundStateTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

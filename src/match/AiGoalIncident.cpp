@@ -10,6 +10,8 @@
 #include "match/AiTeam.h"
 #include "match/IncidentBall.h"
 #include "match/MatchClock.h"
+#include "match/VibrationEventRecords.h"
+#include "foundation/EventManager.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
@@ -80,6 +82,11 @@ void AiGoalIncident::Execute()
         }
         const int goals = side == 0 ? gMatchAdmin.m_HomeGoals : gMatchAdmin.m_AwayGoals;
         record = goals > 0 ? gMatchAdmin.m_GoalLists[side][goals - 1] : 0u;
+        // The side list hears the goal once the score holds it: the goal's
+        // kind, and the team of the scorer (an own goal: the team that
+        // scored it against itself).
+        SideEvent counted{type, type == 1 ? 1 - side : side};
+        gEventManager.m_SideEvents.Send(&counted);
     }
 
     int nextId = 0;

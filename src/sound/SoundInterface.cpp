@@ -2,12 +2,16 @@
 
 #include "foundation/BackgroundFileLoad.h"
 #include "platform/kernel/Kernel.h"
+#include "sound/ChantModule.h"
+#include "sound/CrowdReactionModule.h"
+#include "sound/CrowdSound.h"
 #include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
+#include "sound/WallaModule.h"
 
 namespace {
 Sound::Interface* s_pInterface = nullptr;
@@ -207,8 +211,17 @@ void InitSoundSystem() {
     rack.AddModule(s_pResidentModule);
     s_pGameSfxModule = new GameSfxModule;
     rack.AddModule(s_pGameSfxModule);
-    // The crowd, chant and walla modules join here, in that order, as they
-    // are built; the menu music comes last.
+    auto* chants = new ChantModule;
+    auto* walla = new WallaModule;
+    auto* reactions = new CrowdReactionModule;
+    SetChantModule(chants);
+    rack.AddModule(reactions);
+    rack.AddModule(chants);
+    rack.AddModule(walla);
+    // The stadium's crowd logic reaches the reactions and the chant moods
+    // through its link.
+    static SoundCrowdLink link(reactions, chants);
+    CrowdSoundLink::Install(&link);
     rack.AddModule(new MenuMusicModule);
     if (StreamManager* streams = StreamManager::Instance(); streams && !streams->AllIdle()) {
         Sound::Interface::Lock().unlock();

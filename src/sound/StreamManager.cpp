@@ -154,7 +154,8 @@ bool StreamManager::AllIdle() const {
 
 bool StreamManager::AreStreamsSuspended() const {
     for (const StreamChannel& c : m_Channels)
-        if (c.m_State == StreamChannel::kPlaying && !StreamDriver().GetVoice(c.m_Voice).streamFlag) return false;
+        if (c.m_State == StreamChannel::kPlaying && !c.m_FromPack && !StreamDriver().GetVoice(c.m_Voice).streamFlag)
+            return false;
     return true;
 }
 
@@ -207,6 +208,7 @@ int StreamChannel::Start(SoundSample* sample, const Pan& pan, int fader, int pit
     Levels(left, right);
     if (pitch == -1) pitch = sample->GetPitch();
     int source, mode;
+    m_FromPack = !resident;
     if (resident) {
         source = sample->m_Handle;
         mode = 1;

@@ -49,6 +49,9 @@ public:
     SoundSample* m_pSample = nullptr;
     std::int32_t m_State = kFree;
     std::int32_t m_SavedState = kFree;
+    // Started from a pack on the disc: the driver streams it (its report
+    // says so a frame later).
+    bool m_FromPack = false;
 };
 
 class StreamManager {

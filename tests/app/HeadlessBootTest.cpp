@@ -133,8 +133,10 @@ TEST(HeadlessBoot, RunsFramesThenQuitsThroughTheLauncher) {
               0);
     for (const HandlerList* list : {&gEventManager.m_BallControlEvents, &gEventManager.m_KickEvents,
                                     &gEventManager.m_TackleEvents, &gEventManager.m_PlayerStateEvents,
-                                    &gEventManager.m_SideEvents, &gEventManager.m_StopEvents})
+                                    &gEventManager.m_StopEvents})
         EXPECT_EQ(list->GetCount(), 1);
+    // The side list: the pads' vibration and the walla's goals.
+    EXPECT_EQ(gEventManager.m_SideEvents.GetCount(), 2);
 }
 
 TEST(HeadlessBoot, ModeOneEndsRightAfterTheIntro) {

@@ -1,12 +1,17 @@
 // The sound system's file readers over hostile compiled XML: the first byte
 // picks the reader (the rack's faders, the stream policies, the pack list
 // with every game mode loaded from it, or a module's "Sample" elements in
-// every family, the game effects' file or the menu music's), the rest is the ".cml" image.
+// every family, the game effects' file with the crowd's reactions, the menu
+// music's, the chants', the teams' links or the walla's), the rest is the
+// ".cml" image.
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/sif/Sif.h"
+#include "sound/ChantModule.h"
+#include "sound/CrowdReactionModule.h"
+#include "sound/CrowdSound.h"
 #include "sound/GameSfxModule.h"
 #include "sound/MenuMusicModule.h"
 #include "sound/SamplePackManager.h"
@@ -14,6 +19,7 @@
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
 #include "sound/StreamManager.h"
+#include "sound/WallaModule.h"
 
 #include <cstdint>
 #include <cstring>
@@ -60,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint64_t> image((size - 1 + 7) / 8);
     std::memcpy(image.data(), data + 1, size - 1);
     SampleHandles::Clear();
-    switch (data[0] % 6) {
+    switch (data[0] % 9) {
     case 0: {
         XmlFile file;
         if (!file.Attach(image.data(), size - 1)) return 0;
@@ -107,10 +113,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int i = 0; i < 70; ++i) g_Sink = g_Sink + list->LoopFrames(list->Next(), 50);
         break;
     }
-    default: {
-        // The effects' file: every slot loaded from it, then each played.
+    case 6: {
+        // The chants' file: triggers and groups for two teams, then goals,
+        // passes and the decisions of a few frames.
         XmlFile file;
         if (!file.Attach(image.data(), size - 1)) return 0;
+        ChantModule chants("/fuzz/none.xml");
+        chants.ReadConfiguration(file.RootNode());
+        chants.ReadChants(file.RootNode());
+        for (int t = -1; t <= Chant::kTriggers; ++t) chants.ApplyTrigger(t, t & 1);
+        for (int d = -5; d <= 5; ++d) chants.GoalRule(d & 1, d > 0 ? d : 0, d < 0 ? -d : 0);
+        for (int i = 0; i < Chant::kSpecials; ++i) chants.PlaySpecial(i, i % 3);
+        for (int i = 0; i < chants.GetGroupCount(); ++i) chants.PlayGroup(i, i % 3);
+        g_Sink = g_Sink + chants.GetMood(0) + chants.GetMood(1) + chants.GetGroupCount();
+        break;
+    }
+    case 7: {
+        // The teams' links: chant team ids by name, the "Asian" pitch by id.
+        XmlFile file;
+        if (!file.Attach(image.data(), size - 1)) return 0;
+        ChantModule chants("/fuzz/none.xml");
+        chants.ReadTeams(file.RootNode(), "Brazil", "Italy");
+        WallaModule walla("/fuzz/none.xml");
+        walla.ReadTeamPitches(file.RootNode(), 819, 718);
+        g_Sink = g_Sink + chants.GetTeamId(0) + chants.GetTeamId(1) + walla.GetSide(0).pitch + walla.GetSide(1).pitch;
+        break;
+    }
+    case 8: {
+        // The walla's file: categories and moods at every ground's offset,
+        // then both sides stepped through every mood.
+        XmlFile file;
+        if (!file.Attach(image.data(), size - 1)) return 0;
+        WallaModule walla("/fuzz/none.xml");
+        walla.ReadConfiguration(file.RootNode());
+        for (int offset : {0, 100, 200, 300, 500}) {
+            walla.ReadMatchData(file.RootNode(), offset);
+            for (int m = -1; m <= WallaModule::kMoods; ++m) walla.UpdateSide(m & 1, m);
+        }
+        g_Sink = g_Sink + walla.GetSampleCount() + walla.GetCategoryCount();
+        break;
+    }
+    default: {
+        // The effects' file: every slot loaded from it, then each played;
+        // the crowd's reactions at every kind of ground.
+        XmlFile file;
+        if (!file.Attach(image.data(), size - 1)) return 0;
+        CrowdReactionModule reactions("/fuzz/none.xml");
+        for (int kind = 0; kind <= 4; ++kind) {
+            SoundGround ground;
+            ground.kind = kind;
+            ground.number = kind == 4 ? 19 : 0;
+            ground.reward24 = kind == 3;
+            reactions.LoadMatch(file.RootNode(), ground);
+            for (int r = 0; r <= CrowdReaction::kReactions; ++r) reactions.TriggerCrowdReaction(r % 3, r);
+        }
+        g_Sink = g_Sink + int(reactions.m_Played);
         GameSfxModule sfx("/fuzz/none.xml");
         sfx.ReadConfiguration(file.RootNode());
         sfx.LoadSlots(file.RootNode(), 0, GameSfx::kEffects - 1);

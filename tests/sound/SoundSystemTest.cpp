@@ -139,11 +139,14 @@ TEST_F(SoundSystemTest, StartUpReadsFadersAndPoliciesAndLoadsTheFrontEndSet) {
     EXPECT_FALSE(Sound().IsBusy());
     EXPECT_EQ(Sound().GetOutputMode(), 2);
     // The rack's modules in the order they were added.
-    ASSERT_EQ(rack.GetModuleCount(), 4);
+    ASSERT_EQ(rack.GetModuleCount(), 7);
     EXPECT_STREQ(rack.GetModule(0)->GetName(), "PACMAN");
     EXPECT_STREQ(rack.GetModule(1)->GetName(), "RESIDENTMANAGER");
     EXPECT_NE(dynamic_cast<GameSfxModule*>(rack.GetModule(2)), nullptr);  // the effects, unnamed
-    EXPECT_NE(dynamic_cast<MenuMusicModule*>(rack.GetModule(3)), nullptr);
+    EXPECT_STREQ(rack.GetModule(3)->GetName(), "CROWDREACTION_MODULE");
+    EXPECT_STREQ(rack.GetModule(4)->GetName(), "CHANT_MODULE");
+    EXPECT_STREQ(rack.GetModule(5)->GetName(), "WALLA_MODULE");
+    EXPECT_NE(dynamic_cast<MenuMusicModule*>(rack.GetModule(6)), nullptr);
 }
 
 TEST_F(SoundSystemTest, FaderIndicesOutsideTheTableAreIgnoredAndReadZero) {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,12 +57,75 @@ TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
                      "--minutes-per-half", "1", "--log", "-", "--fader", "CROWD=0.5"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> expected = {
-        "SOUND message 10", "SOUND set Normal packs 3 busy 0", "SOUND message 11", "SOUND message 2",
+        "SOUND message 10", "SOUND set Normal packs 5 busy 0", "SOUND message 11", "SOUND message 2",
         "SOUND message 14", "SOUND message 4",  "SOUND message 5", "SOUND message 6",
         "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 2 busy 0", "SOUND message 11",
         "SOUND message 7"};
     EXPECT_EQ(SoundLines(r.output), expected);
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
+}
+
+// A log line's frame and its words after the clock ("F P MM:SS WORD ...").
+struct LogLine {
+    long frame = -1;
+    std::string word, rest;
+};
+std::vector<LogLine> LogLines(const std::string& log, const std::vector<std::string>& words) {
+    std::vector<LogLine> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        LogLine l;
+        std::string period, clock;
+        if (!(fields >> l.frame >> period >> clock >> l.word)) continue;
+        if (std::find(words.begin(), words.end(), l.word) == words.end()) continue;
+        std::getline(fields, l.rest);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+TEST(SoundTools, TheStandsFollowTheMatchAndRoarAtItsGoal) {
+    // The driver runs (and ends the noises that fade) while the sound is
+    // written.
+    const std::string wav =
+        (std::filesystem::temp_directory_path() / ("stands-" + std::to_string(getpid()) + ".wav")).string();
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "matchrun", {"--disc", testsupport::DiscDir(), "--kicks", testsupport::SourcePath("tests/fixtures/match/kicks.txt"),
+                     "--minutes-per-half", "1", "--fader", "SFX=0", "--fader", "COMMENTARY=0", "--wav", wav, "--log", "-"});
+    std::filesystem::remove(wav);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<LogLine> lines = LogLines(r.output, {"GOAL", "WALLA", "CROWDSND", "CHANT"});
+    std::vector<std::string> moods[2];
+    int goals = 0, chants = 0;
+    for (const LogLine& l : lines) {
+        if (l.word == "CHANT") ++chants;
+        if (l.word == "WALLA") {
+            const int side = l.rest[6] - '0';
+            moods[side & 1].push_back(l.rest.substr(l.rest.find("mood")));
+        }
+        if (l.word != "GOAL") continue;
+        ++goals;
+        const int side = l.rest[1] - '0';
+        bool roar = false, walla = false;
+        for (const LogLine& near : lines) {
+            if (near.frame < l.frame - 5 || near.frame > l.frame + 5) continue;
+            const std::string who = " side " + std::to_string(side) + " ";
+            if (near.word == "CROWDSND" && near.rest.rfind(who, 0) == 0 &&
+                (near.rest.find("reaction 2 ") != std::string::npos || near.rest.find("reaction 3 ") != std::string::npos ||
+                 near.rest.find("reaction 4 ") != std::string::npos))
+                roar = true;
+            if (near.word == "WALLA" && near.rest.rfind(who + "mood 7", 0) == 0) walla = true;
+        }
+        EXPECT_TRUE(roar) << "no goal roar near frame " << l.frame;
+        EXPECT_TRUE(walla) << "no goal mood near frame " << l.frame;
+    }
+    EXPECT_GE(goals, 1);
+    EXPECT_GE(chants, 1);
+    for (auto& side : moods) {
+        std::sort(side.begin(), side.end());
+        EXPECT_GE(std::unique(side.begin(), side.end()) - side.begin(), 3) << r.output;
+    }
 }
 
 TEST(SoundTools, EffectsLoadsEverySlotOfAMatch) {

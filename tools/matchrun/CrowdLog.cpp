@@ -7,7 +7,7 @@
 CrowdLog::~CrowdLog()
 {
     if (&CrowdSoundLink::Get() == this) {
-        CrowdSoundLink::Install(nullptr);
+        CrowdSoundLink::Install(m_pForward);
     }
 }
 
@@ -16,6 +16,10 @@ void CrowdLog::OnMatchBuilt(MatchLog& log)
     m_Log = &log;
     for (int side = 0; side < 2; ++side) {
         m_SeenRequests[side] = Crowd::GetRequestCount(side);
+    }
+    if (&CrowdSoundLink::Get() != this) {
+        CrowdSoundLink* before = &CrowdSoundLink::Get();
+        m_pForward = before == &QuietCrowdSound::Instance() ? nullptr : before;
     }
     CrowdSoundLink::Install(this);
     WriteMood(log);
@@ -37,9 +41,16 @@ void CrowdLog::WriteMood(MatchLog& log)
 void CrowdLog::TriggerCrowdReaction(int side, int code)
 {
     QuietCrowdSound::TriggerCrowdReaction(side, code);
+    if (m_pForward) m_pForward->TriggerCrowdReaction(side, code);
     if (m_Log != nullptr && code >= 0 && code < kReactionCodes) {
         m_Log->Write("CROWD", "side %d code %d", side, code);
     }
+}
+
+void CrowdLog::SetChantCounter(int side, int value)
+{
+    QuietCrowdSound::SetChantCounter(side, value);
+    if (m_pForward) m_pForward->SetChantCounter(side, value);
 }
 
 void CrowdLog::OnFrame(MatchLog& log)
@@ -66,6 +77,6 @@ void CrowdLog::OnMatchEnd(MatchLog& log)
     WriteMood(log);
     m_Log = nullptr;
     if (&CrowdSoundLink::Get() == this) {
-        CrowdSoundLink::Install(nullptr);
+        CrowdSoundLink::Install(m_pForward);
     }
 }

@@ -8,8 +8,8 @@
 //                                           each side's excitement, happiness
 //                                           and anger
 //
-// It stands in for the sound's crowd link while the match runs (playing
-// nothing, as the quiet link does) and reads the crowd's requests and mood
+// It sits in front of the sound's crowd link while the match runs (passing
+// every reaction on to it) and reads the crowd's requests and mood
 // each frame; the match is not changed by it.
 #pragma once
 
@@ -28,8 +28,12 @@ public:
     void OnMatchEnd(MatchLog& log);
 
     void TriggerCrowdReaction(int side, int code) override;
+    void SetChantCounter(int side, int value) override;
 
 private:
+    // The link that was installed before (the sound's): reactions and chant
+    // counters still reach it.
+    CrowdSoundLink* m_pForward = nullptr;
     void WriteMood(MatchLog& log);
 
     MatchLog* m_Log = nullptr;

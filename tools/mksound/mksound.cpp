@@ -12,6 +12,9 @@
 //   sample NAME sox ARGS...                     a sample made by
 //                                               sox -R -n ... ARGS
 //   sample NAME speak TEXT...                   a sample spoken by espeak-ng
+//   sample NAME chorus TEXT...                  sung by six espeak-ng voices,
+//                                               each pitched and paced a
+//                                               little apart, mixed
 //   fader NAME VALUE                            a fader of the sound rack
 //   policy NAME POLICY PRIORITY                 a stream policy
 //   effects FADER                               the effects' fader
@@ -21,6 +24,22 @@
 //   music TRACK                                 the track of "MenuMusic.xml"
 //   loop INDEX ID BPM BEATS                     one of its loops
 //   playlist high|low INDEX...                  its playlists
+//   walla-triggers FILE                         the crowd's triggers (FILE
+//                                               beside the recipe), copied
+//                                               into "WallaModule.xml"
+//   wallacat ID NAME SAMPLE...                  a walla category and its
+//                                               alternatives
+//   mood FIRST LAST CATEGORY VOLUME             moods FIRST-LAST (0-74) of
+//                                               the category, written for
+//                                               every kind of ground
+//   chant-trigger NAME TEAM OPPOSITION DELAY    a trigger of the chants
+//   chant NAME generic|IDS PROB MAXPLAY LOOPS SAMPLE...
+//                                               a chant group: every side's
+//                                               or the chant team ids'
+//                                               (comma-separated)
+//   team ID NAME...                             a team's chant team id
+//   asian TEAMID                                a team of the "Asian" team
+//                                               category
 // '#' starts a comment. Samples go into the last pack named above them.
 //
 // Samples are made by sox and espeak-ng as child processes, at most one per
@@ -31,7 +50,7 @@
 // packs with their address in sample memory: the "AllModes" packs from the
 // start of the sample area, each mode's after them).
 //
-// Refused: a resident set past the 2 MiB of sound memory, a mode of more
+// Refused: an effect whose samples lie in packs of both kinds, a resident set past the 2 MiB of sound memory, a mode of more
 // than ten packs, a sample past its pack's given size.
 #include "common/HelpOption.h"
 #include "tools/common/AdpcmEncoder.h"
@@ -65,6 +84,7 @@ struct Sample {
     std::string line;                // the recipe line (the cache key)
     std::vector<std::string> argv;   // the first command
     bool speak = false;
+    bool chorus = false;
     std::string raw;                 // the cached mono 16-bit file at its pack's rate
     int rate = 48000;
     std::uint32_t offset = 0, size = 0;
@@ -130,7 +150,30 @@ bool Make(Sample& s) {
     const std::string tmp = s.raw + ".part";
     std::vector<std::string> cmd;
     const std::vector<std::string> format = RawFormat(s.rate);
-    if (s.speak) {
+    if (s.chorus) {
+        // Six voices, each detuned and paced apart, mixed into one crowd.
+        constexpr const char* kVoices[6] = {"en+m1", "en+m3", "en+m5", "en+m7", "en+f2", "en+m2"};
+        constexpr int kPitch[6] = {35, 42, 50, 28, 58, 46};
+        constexpr int kSpeed[6] = {150, 158, 144, 162, 152, 147};
+        std::vector<std::string> mix = {"sox", "-R", "-m"};
+        std::vector<std::string> wavs;
+        for (int v = 0; v < 6; ++v) {
+            const std::string wav = s.raw + ".v" + std::to_string(v) + ".wav";
+            const std::vector<std::string> speak = {"espeak-ng", "-v", kVoices[v], "-p", std::to_string(kPitch[v]),
+                                                    "-s", std::to_string(kSpeed[v]), "-w", wav, s.argv[0]};
+            if (Run(speak) != 0) return false;
+            wavs.push_back(wav);
+            mix.push_back("-v");
+            mix.push_back("0.3");
+            mix.push_back(wav);
+        }
+        mix.insert(mix.end(), format.begin(), format.end());
+        mix.push_back(tmp);
+        for (const char* e : {"highpass", "200", "reverb", "60", "gain", "-n", "-3"}) mix.push_back(e);
+        const bool ok = Run(mix) == 0;
+        for (const std::string& w : wavs) std::filesystem::remove(w);
+        if (!ok) return false;
+    } else if (s.speak) {
         const std::string wav = s.raw + ".speak.wav";
         std::vector<std::string> speak = {"espeak-ng", "-w", wav};
         speak.insert(speak.end(), s.argv.begin(), s.argv.end());
@@ -166,7 +209,16 @@ bool Fail(const std::string& what) {
     return false;
 }
 
+struct Chant {
+    std::string name, members, probability, maxPlay, loops;
+    std::vector<std::string> samples;
+};
+
 struct Effects {
+    std::string wallaTriggers;
+    std::vector<std::vector<std::string>> wallaCats, moods, chantTriggers, teams;
+    std::vector<Chant> chants;
+    std::vector<std::string> asian;
     std::string fader;
     std::vector<Effect> list;
     std::string track;
@@ -197,14 +249,15 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
                 else return Fail(where + "unknown pack word \"" + w[i] + "\"");
             }
             packs.push_back(p);
-        } else if (w[0] == "sample" && w.size() >= 4 && (w[2] == "sox" || w[2] == "speak")) {
+        } else if (w[0] == "sample" && w.size() >= 4 && (w[2] == "sox" || w[2] == "speak" || w[2] == "chorus")) {
             if (packs.empty()) return Fail(where + "a sample before any pack");
             Sample s;
             s.name = w[1];
             s.speak = w[2] == "speak";
+            s.chorus = w[2] == "chorus";
             s.line = line;
             s.argv.assign(w.begin() + 3, w.end());
-            if (s.speak) {  // the text as one argument
+            if (s.speak || s.chorus) {  // the text as one argument
                 std::string text;
                 for (std::size_t i = 3; i < w.size(); ++i) text += (i > 3 ? " " : "") + w[i];
                 s.argv = {text};
@@ -224,6 +277,22 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
             (w[1] == "high" ? effects.high : effects.low).assign(w.begin() + 2, w.end());
         } else if (w[0] == "effect" && w.size() >= 3) {
             effects.list.push_back({w[1], std::vector<std::string>(w.begin() + 2, w.end())});
+        } else if (w[0] == "walla-triggers" && w.size() == 2) {
+            effects.wallaTriggers = (std::filesystem::path(path).parent_path() / w[1]).string();
+        } else if (w[0] == "wallacat" && w.size() >= 4) {
+            effects.wallaCats.emplace_back(w.begin() + 1, w.end());
+        } else if (w[0] == "mood" && w.size() == 5) {
+            effects.moods.emplace_back(w.begin() + 1, w.end());
+        } else if (w[0] == "chant-trigger" && w.size() == 5) {
+            effects.chantTriggers.emplace_back(w.begin() + 1, w.end());
+        } else if (w[0] == "chant" && w.size() >= 7) {
+            effects.chants.push_back({w[1], w[2], w[3], w[4], w[5], std::vector<std::string>(w.begin() + 6, w.end())});
+        } else if (w[0] == "team" && w.size() >= 3) {
+            std::string name;
+            for (std::size_t i = 2; i < w.size(); ++i) name += (i > 2 ? " " : "") + w[i];
+            effects.teams.push_back({w[1], name});
+        } else if (w[0] == "asian" && w.size() == 2) {
+            effects.asian.push_back(w[1]);
         } else if (w[0] == "policy" && w.size() == 4) {
             policies.push_back({w[1], std::atoi(w[2].c_str()), std::atoi(w[3].c_str())});
         } else {
@@ -306,24 +375,41 @@ std::string PackXml(const Pack& p) {
     return x;
 }
 
+// Where a sample lies (its first pack of that name, resident packs first).
+bool FindSample(const std::vector<Pack>& packs, const std::string& name, const Pack*& in, const Sample*& found) {
+    in = nullptr;
+    found = nullptr;
+    for (int pass = 0; pass < 2 && !found; ++pass)
+        for (const Pack& p : packs)
+            for (const Sample& s : p.samples)
+                if (!found && p.resident == (pass == 0) && s.name == name) found = &s, in = &p;
+    return found != nullptr;
+}
+
+std::string SampleXml(const std::string& name, const Pack& in, const Sample& s, const std::string& extra = "") {
+    return "<Sample Id=\"" + name + "\" MiniPak=\"" + std::to_string(in.id) + "\" Offset=\"" + std::to_string(s.offset) +
+           "\" Size=\"" + std::to_string(s.size) + "\"" + extra + "/>";
+}
+
 // "GameSfx.xml": the effects' fader, the DEFAULT definition and each
-// effect's alternatives where they lie; a sample that is not in a resident
-// pack is refused.
+// effect's alternatives where they lie. The match's effects lie in resident
+// packs, the crowd's reactions may stream; one effect's samples all lie in
+// packs of one kind.
 bool EffectsXml(const Effects& effects, const std::vector<Pack>& packs, std::string& x) {
     x = "<GameSfx>\n  <Faders Sfx=\"" + effects.fader + "\" Home=\"HOME\" Away=\"AWAY\"/>\n";
     x += "  <Sample Name=\"DEFAULT\" Pitch=\"1881\" Attack=\"4\" Release=\"16\" Volume=\"12288\"/>\n";
     x += "  <Categories>\n";
     for (const Effect& e : effects.list) {
         x += "    <Category Name=\"" + e.category + "\">\n";
+        int resident = -1;
         for (const std::string& name : e.samples) {
             const Pack* in = nullptr;
             const Sample* found = nullptr;
-            for (const Pack& p : packs)
-                for (const Sample& s : p.samples)
-                    if (!found && p.resident && s.name == name) found = &s, in = &p;
-            if (!found) return Fail("effect \"" + e.category + "\" names \"" + name + "\", no sample of a resident pack");
-            x += "      <Sample Id=\"" + name + "\" MiniPak=\"" + std::to_string(in->id) + "\" Offset=\"" +
-                 std::to_string(found->offset) + "\" Size=\"" + std::to_string(found->size) + "\"/>\n";
+            if (!FindSample(packs, name, in, found)) return Fail("effect \"" + e.category + "\" names \"" + name + "\", no sample");
+            if (resident >= 0 && resident != int(in->resident))
+                return Fail("effect \"" + e.category + "\" has samples in packs of both kinds");
+            resident = int(in->resident);
+            x += "      " + SampleXml(name, *in, *found) + "\n";
         }
         x += "    </Category>\n";
     }
@@ -342,6 +428,83 @@ std::string MusicXml(const Effects& e) {
         x += std::string("</") + name + ">\n";
     }
     x += "  </Track>\n</MenuMusic>\n";
+    return x;
+}
+
+// "WallaModule.xml": the crowd's triggers as the recipe's file holds them,
+// the walla's categories and its moods at every ground's offset.
+bool WallaXml(const Effects& e, const std::vector<Pack>& packs, std::string& x) {
+    std::string triggers;
+    if (!e.wallaTriggers.empty()) {
+        std::ifstream in(e.wallaTriggers);
+        if (!in) return Fail(e.wallaTriggers + " cannot be read");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        const std::size_t open = all.find("<WallaModule>"), close = all.rfind("</WallaModule>");
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            return Fail(e.wallaTriggers + " holds no <WallaModule> element");
+        triggers = all.substr(open + 13, close - open - 13);
+    }
+    x = "<WallaModule>" + triggers + "\n  <Faders Home=\"HOME\" Away=\"AWAY\"/>\n  <XFader Attack=\"32\" Release=\"5\"/>\n";
+    x += "  <Sample Name=\"DEFAULT\" Pitch=\"3763\" Volume=\"14000\"/>\n  <WallaCats>\n";
+    for (const std::vector<std::string>& c : e.wallaCats) {
+        x += "    <WallaCat ID=\"" + c[0] + "\" Name=\"" + c[1] + "\"><Samples>\n";
+        for (std::size_t i = 2; i < c.size(); ++i) {
+            const Pack* in = nullptr;
+            const Sample* found = nullptr;
+            if (!FindSample(packs, c[i], in, found)) return Fail("walla category \"" + c[1] + "\" names \"" + c[i] + "\", no sample");
+            x += "      " + SampleXml(c[i], *in, *found) + "\n";
+        }
+        x += "    </Samples></WallaCat>\n";
+    }
+    x += "  </WallaCats>\n  <Moods>\n";
+    for (int offset : {0, 100, 200, 300, 500})
+        for (const std::vector<std::string>& m : e.moods)
+            for (int n = std::atoi(m[0].c_str()); n <= std::atoi(m[1].c_str()) && n < 75; ++n)
+                x += "    <Mood POS=\"" + std::to_string(offset + n) + "\" CatOne=\"" + m[2] + "\" VolOne=\"" + m[3] +
+                     "\" CatTwo=\"-1\"/>\n";
+    x += "  </Moods>\n  <Walla/>\n</WallaModule>\n";
+    return true;
+}
+
+// "ChantModule.xml": the fans' faders, triggers and chant groups.
+bool ChantXml(const Effects& e, const std::vector<Pack>& packs, std::string& x) {
+    x = "<ChantModule>\n  <Faders Home=\"HOME\" Away=\"AWAY\"/>\n";
+    x += "  <Sample Name=\"DEFAULT\" Pitch=\"3763\" Attack=\"50\" Release=\"15\" Volume=\"12000\"/>\n  <Triggers>\n";
+    for (const std::vector<std::string>& t : e.chantTriggers)
+        x += "    <Trigger Name=\"" + t[0] + "\" Team=\"" + t[1] + "\" Opposition=\"" + t[2] + "\" Delay=\"" + t[3] + "\"/>\n";
+    x += "  </Triggers>\n  <Chants>\n";
+    for (const Chant& c : e.chants) {
+        const bool generic = c.members == "generic";
+        x += "    <ChantGroup Name=\"" + c.name + "\" Generic=\"" + (generic ? "1" : "0") + "\" Probability=\"" +
+             c.probability + "\" MaxPlay=\"" + c.maxPlay + "\">\n";
+        if (!generic) {
+            x += "      <Teams>";
+            std::stringstream ids(c.members);
+            for (std::string id; std::getline(ids, id, ',');) x += "<Team ID=\"" + id + "\"/>";
+            x += "</Teams>\n";
+        }
+        x += "      <Samples>\n";
+        for (const std::string& name : c.samples) {
+            const Pack* in = nullptr;
+            const Sample* found = nullptr;
+            if (!FindSample(packs, name, in, found)) return Fail("chant \"" + c.name + "\" names \"" + name + "\", no sample");
+            x += "        " + SampleXml(name, *in, *found, " MaxLoop=\"" + c.loops + "\"") + "\n";
+        }
+        x += "      </Samples>\n    </ChantGroup>\n";
+    }
+    x += "  </Chants>\n</ChantModule>\n";
+    return true;
+}
+
+// "Teams.xml": the teams' chant team ids and the "Asian" team category.
+std::string TeamsXml(const Effects& e) {
+    std::string x = "<ChantTeams>\n  <Teams>\n";
+    for (const std::vector<std::string>& t : e.teams) x += "    <Team Name=\"" + t[1] + "\" Id=\"" + t[0] + "\"/>\n";
+    x += "  </Teams>\n  <TeamCats>\n    <TeamCat Name=\"Asian\"><LinkTeams>";
+    for (const std::string& id : e.asian) x += "<Team ID=\"" + id + "\"/>";
+    x += "</LinkTeams></TeamCat>\n  </TeamCats>\n</ChantTeams>\n";
     return x;
 }
 
@@ -419,5 +582,14 @@ int main(int argc, char** argv) {
         if (!EffectsXml(effects, packs, sfx) || !Write(eeOut + "/sound/GameSfx.xml", sfx)) return 1;
     }
     if (!effects.track.empty() && !Write(eeOut + "/sound/MenuMusic.xml", MusicXml(effects))) return 1;
+    if (!effects.wallaCats.empty() || !effects.wallaTriggers.empty()) {
+        std::string walla;
+        if (!WallaXml(effects, packs, walla) || !Write(eeOut + "/sound/WallaModule.xml", walla)) return 1;
+    }
+    if (!effects.chants.empty()) {
+        std::string chants;
+        if (!ChantXml(effects, packs, chants) || !Write(eeOut + "/sound/ChantModule.xml", chants)) return 1;
+    }
+    if (!effects.teams.empty() && !Write(eeOut + "/sound/Teams.xml", TeamsXml(effects))) return 1;
     return 0;
 }
