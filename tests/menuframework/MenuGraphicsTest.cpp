@@ -458,3 +458,40 @@ TEST(MenuPackets, ABitmapWithoutAPictureWritesNothing) {
     bitmap.Draw(nullptr, list, nullptr);
     EXPECT_EQ(list.m_pWrite, before);
 }
+
+TEST(MenuGraphicInstance, EachInstanceDrawsTheSharedGraphicAtItsOwnPlaceAndAlpha) {
+    alignas(16) static std::uint8_t heap[8192];
+    DrawList list;
+    list.Begin(heap, nullptr, sizeof heap);
+    MenuRect shared(0.125f, 0.125f);
+    shared.m_Colour = 0x80FFFFFFu;
+    MenuGraphicList screen;
+    screen.m_Flags &= ~std::uint32_t(MenuGraphic::kOwnsChildren);
+    MenuGraphicInstance a, b;
+    a.SetGraphic(&shared);
+    b.SetGraphic(&shared);
+    a.m_Position = NDCPoint(0.25f, 0.0f);
+    b.m_Position = NDCPoint(0.5f, 0.25f);
+    b.SetAlpha(64);
+    screen.Add(&a);
+    screen.Add(&b);
+    a.Setup();
+    EXPECT_FLOAT_EQ(a.Width(), 0.125f);
+    const auto Drawn = [&](float x, float y, int alpha) {
+        const std::size_t used = static_cast<std::size_t>(list.m_pWrite - heap);
+        const FlatSpritePacket expected(alpha == 128 ? 0 : SpritePrim::kBlended, MenuScreenX(x, nullptr),
+                                        MenuScreenY(y, nullptr), 64 * 16, 64 * 16, MenuScreenZ(0.5f), 253, 253, 253,
+                                        alpha);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&expected);
+        return std::search(heap, heap + used, bytes, bytes + sizeof expected) != heap + used;
+    };
+    screen.Draw(nullptr, list, nullptr);
+    EXPECT_TRUE(Drawn(0.25f, 0.0f, 128));
+    EXPECT_TRUE(Drawn(0.5f, 0.25f, 63));  // 64 through the combined multiplier of 254, halved
+    // Combining with the identity gives multipliers of 254: 255 x 254 / 256 = 253.
+    // The last instance drawn configured the graphic; its own alpha is put back.
+    EXPECT_EQ(shared.m_pSharedUser, &b);
+    EXPECT_EQ(shared.m_Colour >> 24, 128u);
+    screen.Remove(&a);
+    screen.Remove(&b);
+}
