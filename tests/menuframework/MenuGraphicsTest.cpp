@@ -495,3 +495,26 @@ TEST(MenuGraphicInstance, EachInstanceDrawsTheSharedGraphicAtItsOwnPlaceAndAlpha
     screen.Remove(&a);
     screen.Remove(&b);
 }
+
+TEST(MenuString, JustificationMovesAlongTheWayTheTextRuns) {
+    struct Case {
+        int justification;
+        bool vertical;
+        float x, y;
+    };
+    const Case cases[] = {
+        {MenuString::kLeft, false, 0.5f, 0.5f},   {MenuString::kCentre, false, 0.45f, 0.5f},
+        {MenuString::kRight, false, 0.4f, 0.5f},  {MenuString::kCentre, true, 0.5f, 0.55f},
+        {MenuString::kRight, true, 0.5f, 0.6f},
+    };
+    for (const Case& c : cases) {
+        MenuString s;
+        s.m_Width = 0.1f;
+        s.m_Justification = c.justification;
+        if (c.vertical) s.SetFlag(MenuGraphic::kVertical);
+        float x = 0.5f, y = 0.5f;
+        s.Justify(x, y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.justification << c.vertical;
+        EXPECT_FLOAT_EQ(y, c.y) << c.justification << c.vertical;
+    }
+}

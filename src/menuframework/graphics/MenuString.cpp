@@ -129,11 +129,12 @@ std::uint32_t MenuString::TransformedTextColour() const {
 }
 
 void MenuString::Justify(float& x, float& y) const {
-    float& along = (m_Flags & kVertical) ? y : x;
-    if (m_Justification == kCentre)
-        along -= m_Width / 2.0f;
-    else if (m_Justification == kRight)
-        along -= m_Width;
+    // Text running up the screen starts lower down to end at its place.
+    const float shift = m_Justification == kCentre ? m_Width / 2.0f : m_Justification == kRight ? m_Width : 0.0f;
+    if (m_Flags & kVertical)
+        y += shift;
+    else
+        x -= shift;
 }
 
 void MenuString::DrawText(ViewPort* viewport, DrawList& list, TextureList* textures, float x, float y) {
