@@ -98,9 +98,7 @@ class FontManagerTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        View& view = View::m_instance;
-        TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
-        TexManager::InitStreamingLayout();
+        InitTestTextures();
         fm.SetGameVersion(0);
         const std::vector<std::uint8_t> kerned = FontFile(true);
         ASSERT_TRUE(fm.BuildSlot(2, "copylarge", kerned.data(), kerned.size(), FontManager::kFontColour, true));

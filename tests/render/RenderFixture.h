@@ -15,6 +15,7 @@
 #include "render/frame/PacketMemory.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/images/TexManager.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,14 @@ inline std::vector<int> Registers(const std::vector<RegWrite>& writes) {
     std::vector<int> regs;
     for (const RegWrite& w : writes) regs.push_back(w.reg);
     return regs;
+}
+
+// The texture manager over the video memory the View leaves, as at
+// start-up, for the tests that make textures (fonts, pictures).
+inline void InitTestTextures() {
+    View& view = View::m_instance;
+    TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+    TexManager::InitStreamingLayout();
 }
 
 class RenderTest : public ::testing::Test {

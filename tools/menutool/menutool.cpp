@@ -8,6 +8,10 @@
 //       pixel) for each line drawn and for "T", "o" and "To" in every font.
 //       --font loads FILE from the host into SLOT in place of the disc's
 //       font (to see how a damaged file is refused).
+//   menutool shapes DIR [--disc D]
+//       reads the disc's test layout of menu graphics, draws it once into
+//       DIR/shapes.png and prints "graphic NAME KIND X0 Y0 X1 Y1" (its
+//       screen box in pixels) for each graphic drawn.
 #include "common/HelpOption.h"
 #include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
@@ -240,8 +244,12 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
 
 }  // namespace
 
+int ShapesCheck(const std::string& dir);
+
 int main(int argc, char** argv) {
-    const char* const usage = "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n";
+    const char* const usage =
+        "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n"
+        "       menutool shapes DIR [--disc D]\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 3 && std::string(argv[1]) == "text") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -260,6 +268,19 @@ int main(int argc, char** argv) {
             }
         }
         if (slot >= -1 && slot < FontManager::kSlots) return Text(argv[2], disc, slot, file);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "shapes") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5) {
+            if (std::string(argv[3]) != "--disc") return ShowUsage(usage, false);
+            disc = argv[4];
+        }
+        if (!OpenDisc(disc)) {
+            std::printf("error: no demo disc at %s\n", disc.c_str());
+            return 1;
+        }
+        SetUpView();
+        return ShapesCheck(argv[2]);
     }
     return ShowUsage(usage, false);
 }

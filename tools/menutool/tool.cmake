@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE render)
+target_link_libraries(${name} PRIVATE render menuframework)

@@ -392,6 +392,45 @@ void Batch(const KvoVuCall& call, void*) {
     RunBatch(call, K);
 }
 
+// Program 42: the menus' vector fan (the batch layout in the header).
+void FanBatch(const KvoVuCall& call, void*) {
+    const std::uint32_t top = call.itops;
+    const V4 m = LoadFloats(call, top);
+    const V4 o = LoadFloats(call, top + 1);
+    std::uint32_t flags;
+    std::memcpy(&flags, Qw(call, top + 1) + 12, 4);
+    std::int32_t count[4];
+    LoadInts(call, top + 3, count);
+    if (count[0] < 1 || count[0] > kMaxFanVertices) return;
+    const auto n = static_cast<std::uint32_t>(count[0]);
+    const bool perVertex = (flags & 1) != 0;
+    struct Out {
+        std::uint32_t rgba[4];
+        std::uint32_t xyz[4];
+    };
+    Out out[kMaxFanVertices];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const V4 p = LoadFloats(call, top + 4 + i);
+        std::int32_t c[4];
+        LoadInts(call, top + 4 + n + (perVertex ? i : 0), c);
+        for (int k = 0; k < 4; ++k) out[i].rgba[k] = static_cast<std::uint32_t>(std::clamp(c[k], 0, 255));
+        const float x = o.x + m.x * p.x + m.z * p.y, y = o.y + m.y * p.x + m.w * p.y;
+        out[i].xyz[0] = static_cast<std::uint32_t>(std::clamp(x, 0.0f, 65535.0f));
+        out[i].xyz[1] = static_cast<std::uint32_t>(std::clamp(y, 0.0f, 65535.0f));
+        out[i].xyz[2] = static_cast<std::uint32_t>(std::clamp(o.z, 0.0f, 16777215.0f));
+        out[i].xyz[3] = 0;
+    }
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top + 2), 8);
+    tag = (tag & ~0x7FFFull) | n | 1ull << 15;
+    std::memcpy(QwMut(call, top + 2), &tag, 8);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        StoreWords(call, top + 3 + 2 * i, out[i].rgba);
+        StoreWords(call, top + 4 + 2 * i, out[i].xyz);
+    }
+    s_Kick(Qw(call, top + 2), 1 + 2 * static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 void SetKickSink(KickSink sink) { s_Kick = sink != nullptr ? sink : &kvoVu1Kick; }
@@ -412,6 +451,7 @@ KvoVuRoutine Routine(int id) {
     case 29: return &Nothing;
     case 36: return &HardShadowBatch;
     case 49: return &Batch<kDoubled>;
+    case kFanProgram: return &FanBatch;
     default: return nullptr;
     }
 }

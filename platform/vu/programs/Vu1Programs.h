@@ -63,6 +63,18 @@
 // a triangle that turns clockwise on screen (the strip's alternate triangles
 // counted the other way round); sphere culling skips the batch whose sphere
 // lies wholly outside the clip window, unless the sphere never culls.
+// Program 42, the menus' 2D vector fan (resident). Its batch at TOPS:
+//   +0  the 2 x 2 matrix {a, b, c, d} (floats, already in 12.4 units per
+//       shape unit): X = ox + a x + c y, Y = oy + b x + d y
+//   +1  {ox, oy, depth, flags} (floats, flags an integer: bit 0 one colour
+//       per vertex, else the one colour for all)
+//   +2  the triangle-fan GIF tag template (PACKED, PRE and PRIM set, NREG 2:
+//       RGBAQ, XYZ2); NLOOP is filled in
+//   +3  the vertex count n (word 0), at most kMaxFanVertices
+//   +4  the n points {x, y, -, -} (V4-32 floats)
+//   then the colours {r, g, b, a} (V4-32 integers): n of them, or one
+// It writes the tag and n RGBAQ / XYZ2 pairs (12.4, Z 24-bit) from +2 and
+// kicks the fan.
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -93,6 +105,8 @@ enum : int {
     kHardBufferBase = 0x15C,
     kShadowBufferBase = 0x156,
     kHardBufferSize = 0xA7,
+    kFanProgram = 42,
+    kMaxFanVertices = 118,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

@@ -183,3 +183,39 @@ int TileFlatSprites(DmaStream& list, int x, int y, int length, int spacing, bool
     list.CloseTag();
     return n;
 }
+
+void AddScissorPacket(DmaStream& list, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1) {
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_SCISSOR_1, static_cast<std::uint64_t>(x0 & 0x7FF) | static_cast<std::uint64_t>(x1 & 0x7FF) << 16 |
+                                        static_cast<std::uint64_t>(y0 & 0x7FF) << 32 |
+                                        static_cast<std::uint64_t>(y1 & 0x7FF) << 48);
+    list.CloseTag();
+}
+
+void AddDepthTestPacket(DmaStream& list, DepthTestMode mode) {
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
+    // ZTE on, ZTST 1 (always) or 2 (greater or equal).
+    list.AppendAd(KVO_GS_TEST_1, 1ull << 16 | static_cast<std::uint64_t>(mode & 3) << 17);
+    list.CloseTag();
+}
+
+void AddVertexPacket(DmaStream& list, std::uint64_t prim, const GifVertex* vertices, int count) {
+    if (vertices == nullptr || count < 2) return;
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_PRIM, prim);
+    // REGLIST pairs: RGBAQ, XYZ2.
+    list.AppendGifTag(static_cast<std::uint32_t>(count), true, 1, 2, KVO_GS_RGBAQ | KVO_GS_XYZ2 << 4);
+    for (int i = 0; i < count; ++i) {
+        const GifVertex& v = vertices[i];
+        const std::uint64_t xyz = static_cast<std::uint64_t>(v.x & 0xFFFF) | static_cast<std::uint64_t>(v.y & 0xFFFF) << 16 |
+                                  static_cast<std::uint64_t>(v.z) << 32;
+        list.AppendQuadword(static_cast<std::uint64_t>(v.rgba) | 0x3F800000ull << 32, xyz);
+    }
+    list.CloseTag();
+}

@@ -109,3 +109,27 @@ int TileSpritesHorizontally(DmaStream& list, int x0, int x1, int y, int height, 
 // spacing along x (vertical: along y). A spacing of 0 draws nothing.
 int TileFlatSprites(DmaStream& list, int x, int y, int length, int spacing, bool vertical, int w, int h,
                     std::uint32_t z, std::uint32_t rgba);
+
+// The scissor rectangle (SCISSOR_1, pixels of the frame, inclusive) in a
+// block of its own.
+void AddScissorPacket(DmaStream& list, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1);
+// The depth test of what follows (TEST_1 with the depth test on).
+enum DepthTestMode : int { kDepthAlways = 1, kDepthGreaterEqual = 2 };
+void AddDepthTestPacket(DmaStream& list, DepthTestMode mode);
+
+// A vertex of the vector writers: 12.4 position, 24-bit depth, RGBA.
+struct GifVertex {
+    int x, y;
+    std::uint32_t z;
+    std::uint32_t rgba;
+};
+// One primitive (PRIM as given: line, line strip, triangle strip or fan,
+// plus the shading and blend bits) through the vertices in order: RGBAQ and
+// XYZ2 per vertex, in a block of its own. Fewer than two vertices write
+// nothing.
+void AddVertexPacket(DmaStream& list, std::uint64_t prim, const GifVertex* vertices, int count);
+namespace SpritePrim {
+constexpr std::uint64_t kLine = 1;
+constexpr std::uint64_t kLineStrip = 2;
+constexpr std::uint64_t kTriangleFan = 5;
+}  // namespace SpritePrim

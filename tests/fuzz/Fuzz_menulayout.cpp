@@ -1,0 +1,35 @@
+// The menu layouts: each input is a ".cml" image read as a menu graphic
+// list (set up, measured and drawn into a draw list) and as a shape
+// element tree whose drawables are made into graphics.
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlNode.h"
+#include "menuframework/graphics/MenuGraphic.h"
+#include "menuframework/graphics/MenuShapes.h"
+#include "menuframework/graphics/ShapeElements.h"
+#include "render/frame/DrawList.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> image(data, data + size);
+    XmlDocument doc;
+    if (!doc.Attach(image.data(), image.size()) || doc.RootNode() == nullptr) return 0;
+    {
+        MenuGraphicList list;
+        list.Read(doc.RootNode());
+        list.CalcWH();
+        alignas(16) static std::uint8_t heap[1 << 16];
+        DrawList draw;
+        draw.Begin(heap, nullptr, sizeof heap);
+        list.Draw(nullptr, draw, nullptr);
+    }
+    XML_BORDERS tree;
+    if (ReadShapeTree(doc.RootNode(), tree)) {
+        MenuGraphicList made;
+        made.CreateList(tree.SHAPES, 0);
+        made.CalcWH();
+    }
+    return 0;
+}
