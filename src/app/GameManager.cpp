@@ -32,6 +32,8 @@
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
+#include "people/Hands.h"
+#include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
@@ -341,7 +343,8 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 10:
         // The managers' faces and the head textures come with the people;
-        // a model for every player of both teams.
+        // the hands every model wears, and a model for every player of both teams.
+        LoadPeopleResources();
         if (AiGame* game = gAiGame)
             for (int side = 0; side < 2; ++side)
                 if (const AiTeam* team = game->teams[side])
@@ -376,6 +379,10 @@ void GameManager::ConstructionStep(int step) {
         if (m_pAiTask) m_pAiTask->LoadBallSkeleton();
         Append(new ReplayRecordTask(m_State));
         Append(new MatchSceneTask(m_State));
+        SetLodModelLimit(0, 6);
+        SetLodModelLimit(1, 6);
+        SetLodModelLimit(2, 16);
+        SetLodModelLimit(3, 40);
         Append(new PausedSceneTask(m_State));
         Append(new OsdTask(m_pCameraTask, m_State));
         if (network) Append(new NetworkGameEndOfFrameTask(this, m_State));
@@ -483,6 +490,7 @@ GameManager::~GameManager() {
     m_GoalNets.Clear();
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
+    FreeLodModelList();
     DeleteAll();
     delete gCrowdReactions;
     gCrowdReactions = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
+#include "people/skinned/SkinnedFrame.h"
 #include "app/NetworkGameTasks.h"
 #include "Network/ControllerServer.h"
 #include "Network/NetworkConfig.h"
@@ -431,6 +432,8 @@ void SetUpMatchDrawing(const MatchRunOptions& options) {
     TexManager::InitStreamingLayout();
     kvoGsSetFrameDump(options.dumpFramesDir, options.dumpEvery);
     kvoGsStartDisplay();
+    // The people's skinned managers, as the game's start-up makes them.
+    SkinnedManagers::Create();
 }
 
 }  // namespace
@@ -768,6 +771,7 @@ int RunMatch(const MatchRunOptions& options) {
     // channel), so the two never share a line.
     if (log) std::fflush(log);
     delete match;
+    if (options.draw) SkinnedManagers::Destroy();
     if (log) {
         HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(nullptr);
