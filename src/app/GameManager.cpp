@@ -33,6 +33,7 @@
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
 #include "people/Hands.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
@@ -136,6 +137,9 @@ bool FindPadWithButtonPressed(std::uint16_t mask, int* out) {
     }
     return false;
 }
+
+// Whether the match made the vector units' residency caches (and takes them down).
+bool s_MatchMadeVuCaches = false;
 
 // A substitution: the outgoing player's model leaves, the incoming player's
 // (a goalkeeper's when asked) is made in its place.
@@ -383,6 +387,12 @@ void GameManager::ConstructionStep(int step) {
         SetLodModelLimit(1, 6);
         SetLodModelLimit(2, 16);
         SetLodModelLimit(3, 40);
+        // The people's programs are placed through the residency caches,
+        // which the front end takes down when it ends.
+        if (!VuMicrocodeManager::HasResidencyCaches()) {
+            VuMicrocodeManager::CreateResidencyCaches();
+            s_MatchMadeVuCaches = true;
+        }
         Append(new PausedSceneTask(m_State));
         Append(new OsdTask(m_pCameraTask, m_State));
         if (network) Append(new NetworkGameEndOfFrameTask(this, m_State));
@@ -491,6 +501,10 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     FreeLodModelList();
+    if (s_MatchMadeVuCaches) {
+        VuMicrocodeManager::DestroyResidencyCaches();
+        s_MatchMadeVuCaches = false;
+    }
     DeleteAll();
     delete gCrowdReactions;
     gCrowdReactions = nullptr;
