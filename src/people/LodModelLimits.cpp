@@ -13,6 +13,8 @@ struct LodBudgetEntry {
 };
 LodBudgetEntry s_LodBudget[kLodModelLevels] = {};
 std::vector<PlayerModel*> s_LodModels;
+std::vector<PlayerModel*> s_LodDrawn;
+int s_LodShadowOnly = 0;
 
 // Forced levels first (the higher first), then the nearer.
 bool CompareLodModels(const PlayerModel* a, const PlayerModel* b) {
@@ -42,6 +44,8 @@ int CountRegisteredLodModels() { return static_cast<int>(s_LodModels.size()); }
 
 void SelectModelLods() {
     for (LodBudgetEntry& e : s_LodBudget) e.count = 0;
+    s_LodDrawn.clear();
+    s_LodShadowOnly = 0;
     std::sort(s_LodModels.begin(), s_LodModels.end(), CompareLodModels);
     for (PlayerModel* model : s_LodModels) {
         model->m_DrawnLevel = -1;
@@ -54,7 +58,12 @@ void SelectModelLods() {
             LodBudgetEntry& entry = s_LodBudget[range.budgetLevel];
             if (entry.count >= entry.limit) continue;
             level->QueueForDrawing();
-            if (model->m_Visible != 0) ++entry.count;
+            if (model->m_Visible != 0) {
+                ++entry.count;
+                s_LodDrawn.push_back(model);
+            } else {
+                ++s_LodShadowOnly;
+            }
             model->m_DrawnLevel = i;
             break;
         }
@@ -62,7 +71,14 @@ void SelectModelLods() {
     s_LodModels.clear();
 }
 
+const std::vector<PlayerModel*>& LastDrawnLodModels() { return s_LodDrawn; }
+
+int LastShadowOnlyLodModels() { return s_LodShadowOnly; }
+
 void FreeLodModelList() {
     s_LodModels.clear();
     s_LodModels.shrink_to_fit();
+    s_LodDrawn.clear();
+    s_LodDrawn.shrink_to_fit();
+    s_LodShadowOnly = 0;
 }

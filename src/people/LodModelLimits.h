@@ -8,6 +8,8 @@
 // Models out of view are queued for their shadows without using the budget.
 #pragma once
 
+#include <vector>
+
 class PlayerModel;
 
 constexpr int kLodModelLevels = 4;
@@ -25,5 +27,9 @@ void RegisterLodModel(PlayerModel* model);
 int CountRegisteredLodModels();
 // The frame's selection; the models' m_DrawnLevel tells what each drew.
 void SelectModelLods();
+// The last selection: the models drawn in view (in drawing order), and how
+// many were queued out of view for their shadows only.
+const std::vector<PlayerModel*>& LastDrawnLodModels();
+int LastShadowOnlyLodModels();
 // Empties the list and gives its storage back (match teardown).
 void FreeLodModelList();
