@@ -1,5 +1,6 @@
 // Person models: reading their entity, culling with the shadow box, and the
 // level-of-detail budget that picks and queues the level each one draws.
+#include "people/Hands.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,10 +51,8 @@ protected:
         MeshBuilder quad{MeshBuilder::kLit};
         quad.AddQuad(Corner(0, 0, 1), Corner(10, 0, 1), Corner(10, 100, 1), Corner(0, 100, 1));
         const std::vector<std::array<float, 3>> bind(2, {0.0f, 0.0f, 0.0f});
-        const std::vector<std::uint8_t> hard = WriteHardMesh({{"A", &quad}}, bind, false);
-        void* image = MemAlign(64, (hard.size() + 63) / 64 * 64);
-        std::memcpy(image, hard.data(), hard.size());
-        ASSERT_NE(HardSkinnedManager::Construct(image, std::uint32_t(hard.size()), "BODY", 0, true, "PlayerShader"), nullptr);
+        m_HardImage = WriteHardMesh({{"A", &quad}}, bind, false);
+        MakeHard("BODY");
         SoftSubMeshSource sub;
         sub.name = "S";
         for (int i = 0; i < 4; ++i) {
@@ -62,8 +62,8 @@ protected:
             v.weights[0] = 1.0f;
             sub.vertices.push_back(v);
         }
-        const std::vector<std::uint8_t> soft = WriteSoftMesh({sub}, 0);
-        ASSERT_NE(SoftSkinnedManager::ConstructMesh(soft.data(), std::uint32_t(soft.size()), "FIST"), nullptr);
+        m_SoftImage = WriteSoftMesh({sub}, 0);
+        MakeSoft("FIST");
         ResetLodModelLimits();
     }
     void TearDown() override {
@@ -73,6 +73,15 @@ protected:
         ShaderLibrary::DeleteAllShaders();
         RenderTest::TearDown();
     }
+    void MakeHard(const char* name) {
+        void* image = MemAlign(64, (m_HardImage.size() + 63) / 64 * 64);
+        std::memcpy(image, m_HardImage.data(), m_HardImage.size());
+        ASSERT_NE(HardSkinnedManager::Construct(image, std::uint32_t(m_HardImage.size()), name, 0, true, "PlayerShader"),
+                  nullptr);
+    }
+    void MakeSoft(const char* name) {
+        ASSERT_NE(SoftSkinnedManager::ConstructMesh(m_SoftImage.data(), std::uint32_t(m_SoftImage.size()), name), nullptr);
+    }
     PlayerModel& Entity(const std::string& body) {
         m_Xml.push_back(testsupport::CompileXml("<ANIM_ENTITY>" + body + "</ANIM_ENTITY>"));
         XmlFile file;
@@ -80,6 +89,7 @@ protected:
         m_Models.push_back(std::make_unique<PlayerModel>(nullptr, file.RootNode(), ""));
         return *m_Models.back();
     }
+    std::vector<std::uint8_t> m_HardImage, m_SoftImage;
     std::vector<std::uint8_t> m_ShaderXml;
     XmlFile m_Shaders;
     std::vector<std::vector<std::uint8_t>> m_Xml;
@@ -215,6 +225,73 @@ TEST_F(PersonModelTest, TheBudgetGivesTheNearestTheDetailWithinEachLimit) {
     }
     SelectModelLods();  // an empty list
     for (int l = 0; l < 4; ++l) EXPECT_EQ(GetLodModelCount(l), 0);
+}
+
+// The hands: six parts of the first level (only the low-detail ones shown),
+// fists or gloves on the second, gloves at priority 2, a swap and back, and
+// the whistle in the right hand adding and removing exactly its two meshes.
+TEST_F(PersonModelTest, HandsGlovesAndTheWhistle) {
+    for (int side = 0; side < 2; ++side)
+        for (int detail = 0; detail < 3; ++detail)
+            for (bool gloves : {false, true}) MakeSoft(HandMeshLabel(side, detail, gloves));
+    for (const char* name : {"LF_FIST_mid", "RT_FIST_mid", "LF_GLOVE_mid", "RT_GLOVE_mid", "RWHISTLE_high", "RWHISTLE_mid"})
+        MakeHard(name);
+    PlayerModel& m = Entity("<LOD ID=\"0\"/><LOD ID=\"1\"/>");
+    AttachCutsceneHands(&m, false);
+    const ModelLod& first = *m.Level(0);
+    ASSERT_EQ(first.m_Parts.size(), 6u);
+    const int order[6] = {0, 3, 1, 4, 2, 5};
+    for (int i = 0; i < 6; ++i) {
+        const ModelPart& part = *first.m_Parts[std::size_t(i)];
+        EXPECT_EQ(part.m_Id, order[i]);
+        EXPECT_EQ(part.m_Joint, part.m_Id < 3 ? kLeftHandJoint : kRightHandJoint) << part.m_Id;
+        EXPECT_EQ(part.m_Enabled, part.m_Id == 2 || part.m_Id == 5) << part.m_Id;
+    }
+    auto wears = [](const ModelMeshes& meshes, bool hard, std::vector<std::string> names, int priority) {
+        std::vector<std::string> worn;
+        if (hard && meshes.m_pHard != nullptr)
+            for (const HardSkinnedMesh* mesh : meshes.m_pHard->meshes) worn.push_back(mesh->name);
+        if (!hard && meshes.m_pSoft != nullptr)
+            for (const SoftSkinnedMesh* mesh : meshes.m_pSoft->meshes) worn.push_back(mesh->name);
+        std::sort(worn.begin(), worn.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(worn, names);
+        if (hard && meshes.m_pHard != nullptr) {
+            for (const HardSkinnedGroup* g : meshes.m_pHard->groups) EXPECT_EQ(g->priority, priority);
+        }
+        if (!hard && meshes.m_pSoft != nullptr) {
+            for (const SoftSkinnedGroup* g : meshes.m_pSoft->groups) EXPECT_EQ(g->priority, priority);
+        }
+    };
+    auto check = [&](bool gloves) {
+        for (const ModelPart* part : first.m_Parts)
+            wears(*part, false, {HandMeshLabel(part->m_Id / 3, part->m_Id % 3, gloves)}, gloves ? 2 : 0);
+        wears(*m.Level(1), true, gloves ? std::vector<std::string>{"LF_GLOVE_mid", "RT_GLOVE_mid"}
+                                        : std::vector<std::string>{"LF_FIST_mid", "RT_FIST_mid"},
+              gloves ? 2 : 0);
+    };
+    check(false);
+    SwapHandsAndGloves(&m, true);
+    check(true);
+    SwapHandsAndGloves(&m, false);
+    check(false);
+
+    AttachWhistle(&m, 1);
+    wears(*FindPlayerModelPart(&first, 5), true, {"RWHISTLE_high"}, 0);
+    wears(*m.Level(1), true, {"LF_FIST_mid", "RT_FIST_mid", "RWHISTLE_mid"}, 0);
+    DetachWhistle(&m, 1);
+    wears(*FindPlayerModelPart(&first, 5), true, {}, 0);
+    check(false);
+
+    // One level: the hands but no fists; no hands: no whistle.
+    PlayerModel& one = Entity("<LOD ID=\"0\"/>");
+    AttachCutsceneHands(&one, true);
+    EXPECT_EQ(one.Level(0)->m_Parts.size(), 6u);
+    PlayerModel& bare = Entity("<LOD ID=\"0\"/><LOD ID=\"1\"/>");
+    AttachWhistle(&bare, 1);
+    EXPECT_EQ(bare.Level(1)->m_pHard, nullptr);
+    EXPECT_EQ(FindPlayerModelPart(bare.Level(0), 5), nullptr);
+    RemovePlayerModelPart(bare.Level(0), 5);  // absent: nothing
 }
 
 }  // namespace
