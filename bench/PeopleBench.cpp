@@ -239,6 +239,8 @@ void BM_PeopleDrawQueue25(benchmark::State& state) {
                 SelectModelLods();
                 benchmark::DoNotOptimize(SkinnedManagers::Hard(0)->models.size());
             }
+            state.counters["hard"] = static_cast<double>(SkinnedManagers::Hard(0)->models.size());
+            state.counters["soft"] = static_cast<double>(SkinnedManagers::Soft(0)->models.size());
         }
         FreeLodModelList();
         SkinnedManagers::ClearDrawLists();

@@ -1,5 +1,7 @@
 #include "people/Hands.h"
 
+#include "platform/kernel/Kernel.h"
+#include "foundation/XmlFile.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
@@ -46,6 +48,8 @@ const char* HandMeshLabel(int side, int detail, bool gloves) {
 void LoadPeopleResources() {
     // Only a run that draws has the managers that free the meshes again.
     if (SkinnedManagers::Soft(0) == nullptr) return;
+    if (XmlFile("resources/entity/player/Hands.xml").RootNode() == nullptr)
+        kvoPrintf("Hands: \"resources/entity/player/Hands.cml\" cannot be read: the people have no hands\n");
     SoftSkinnedManager::LoadMeshes("Hands.xml", "resources/entity/player/", "PlayerShader", 0);
 }
 

@@ -8,11 +8,13 @@
 #include "people/Hands.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/SkinnedFrame.h"
+#include "platform/kernel/Kernel.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "render/scene/Scene.h"
 
 #include <cstring>
+#include <string>
 
 
 namespace {
@@ -42,6 +44,12 @@ PlayerModel* MakeModel(int side, bool goalkeeper)
         const char* file = side == kOfficialSide ? "resources/entity/official.xml" : "resources/entity/player.xml";
         XmlFile xml(file);
         const XmlNode* root = xml.RootNode();
+        if (root == nullptr) {
+            // The compiled file is what is read.
+            std::string read = file;
+            read[read.rfind('.') + 1] = 'c';
+            kvoPrintf("PlayerModels: \"%s\" cannot be read: the model is not drawn\n", read.c_str());
+        }
         const XmlNode* entity = root == nullptr || (root->NodeName() != nullptr && std::strcmp(root->NodeName(), "ANIM_ENTITY") == 0)
                                     ? root
                                     : root->SelectSingleNode("ANIM_ENTITY");
