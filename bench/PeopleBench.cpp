@@ -8,7 +8,14 @@
 #include "BenchView.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
+#include "foundation/XmlFile.h"
+#include "people/Hands.h"
+#include "people/LodModelLimits.h"
+#include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "render/frame/DrawList.h"
+#include "render/scene/Volume.h"
 #include "people/skinned/SoftSkinned.h"
 #include "platform/vu/programs/Vu1Programs.h"
 #include "render/Camera.h"
@@ -164,5 +171,84 @@ void BM_SoftSkinPeople(benchmark::State& state) {
     FreeUploadPacketBuffers();
 }
 BENCHMARK(BM_SoftSkinPeople)->Unit(benchmark::kMillisecond);
+
+// The level-of-detail selection of 100 registered models (four levels
+// each, no meshes) at spread distances, as the match limits them. Budget
+// 0.05 ms.
+void BM_SelectModelLods(benchmark::State& state) {
+    std::vector<std::unique_ptr<PlayerModel>> models;
+    for (int i = 0; i < 100; ++i) {
+        models.push_back(std::make_unique<PlayerModel>());
+        for (int l = 0; l < 4; ++l) models.back()->m_Levels.push_back(new ModelLod(models.back().get(), &LodRangeOf(l)));
+        models.back()->m_Visible = i % 7 != 0;
+    }
+    const int limits[4] = {6, 6, 16, 40};
+    for (int l = 0; l < 4; ++l) SetLodModelLimit(l, limits[l]);
+    std::uint32_t seed = 12345;
+    for (auto _ : state) {
+        for (auto& m : models) {
+            seed = seed * 1664525u + 1013904223u;
+            m->m_DistanceKey = static_cast<float>(seed >> 8) * 4.0f;
+            RegisterLodModel(m.get());
+        }
+        SelectModelLods();
+        benchmark::DoNotOptimize(GetLodModelCount(3));
+    }
+    FreeLodModelList();
+}
+BENCHMARK(BM_SelectModelLods)->Unit(benchmark::kMicrosecond);
+
+// 25 people of the demo's player entity with their hands, on a pitch in
+// front of the camera: culled by their boxes, measured, selected and their
+// levels and parts queued with the managers (no programs run). Budget 0.5 ms.
+void BM_PeopleDrawQueue25(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    SetUpBenchView(false);
+    VuMicrocodeManager::CreateResidencyCaches();
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
+    ShaderLibrary::SortAndIndexShaders();
+    SkinnedManagers::Create();
+    LoadPeopleResources();
+    {
+        XmlFile xml("resources/entity/player.xml");
+        std::vector<std::unique_ptr<PlayerModel>> models;
+        for (int i = 0; i < 25; ++i) {
+            models.push_back(std::make_unique<PlayerModel>(nullptr, xml.RootNode(), PlayerModel::kEntityPath));
+            AttachCutsceneHands(models.back().get(), i % 11 == 0);
+            models.back()->m_Position = Vec4{static_cast<float>(i % 5) * 800.0f - 1600.0f, 0.0f,
+                                             static_cast<float>(i / 5) * 1200.0f, 1.0f};
+            models.back()->Update();
+        }
+        if (models[0]->LevelCount() != 4 || models[0]->Level(0)->m_pHard == nullptr) {
+            state.SkipWithError("the player entity did not load");
+        } else {
+            for (int l = 0; l < 4; ++l) SetLodModelLimit(l, l < 2 ? 6 : l == 2 ? 16 : 40);
+            Camera camera;
+            camera.LookAt(Vec4{0.0f, 1500.0f, -2500.0f, 1.0f}, Vec4{0.0f, 0.0f, 2500.0f, 1.0f});
+            camera.UpdateMatrices();
+            DrawList list;
+            for (auto _ : state) {
+                SkinnedManagers::ClearDrawLists();
+                SetupVolumeCulling(camera);
+                LoadVolumeCullingIntoVu0();
+                for (auto& m : models)
+                    if (m->Cull(list, camera) != 0) m->Render();
+                SelectModelLods();
+                benchmark::DoNotOptimize(SkinnedManagers::Hard(0)->models.size());
+            }
+            state.counters["hard"] = static_cast<double>(SkinnedManagers::Hard(0)->models.size());
+            state.counters["soft"] = static_cast<double>(SkinnedManagers::Soft(0)->models.size());
+        }
+        FreeLodModelList();
+        SkinnedManagers::ClearDrawLists();
+    }
+    SkinnedManagers::Destroy();
+    ShaderLibrary::DeleteAllShaders();
+    VuMicrocodeManager::DestroyResidencyCaches();
+}
+BENCHMARK(BM_PeopleDrawQueue25)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,9 @@
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
+#include "people/Hands.h"
+#include "render/frame/VuMicrocodeManager.h"
+#include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
@@ -134,6 +137,9 @@ bool FindPadWithButtonPressed(std::uint16_t mask, int* out) {
     }
     return false;
 }
+
+// Whether the match made the vector units' residency caches (and takes them down).
+bool s_MatchMadeVuCaches = false;
 
 // A substitution: the outgoing player's model leaves, the incoming player's
 // (a goalkeeper's when asked) is made in its place.
@@ -341,7 +347,8 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 10:
         // The managers' faces and the head textures come with the people;
-        // a model for every player of both teams.
+        // the hands every model wears, and a model for every player of both teams.
+        LoadPeopleResources();
         if (AiGame* game = gAiGame)
             for (int side = 0; side < 2; ++side)
                 if (const AiTeam* team = game->teams[side])
@@ -376,6 +383,16 @@ void GameManager::ConstructionStep(int step) {
         if (m_pAiTask) m_pAiTask->LoadBallSkeleton();
         Append(new ReplayRecordTask(m_State));
         Append(new MatchSceneTask(m_State));
+        SetLodModelLimit(0, 6);
+        SetLodModelLimit(1, 6);
+        SetLodModelLimit(2, 16);
+        SetLodModelLimit(3, 40);
+        // The people's programs are placed through the residency caches,
+        // which the front end takes down when it ends.
+        if (!VuMicrocodeManager::HasResidencyCaches()) {
+            VuMicrocodeManager::CreateResidencyCaches();
+            s_MatchMadeVuCaches = true;
+        }
         Append(new PausedSceneTask(m_State));
         Append(new OsdTask(m_pCameraTask, m_State));
         if (network) Append(new NetworkGameEndOfFrameTask(this, m_State));
@@ -480,6 +497,11 @@ GameManager::~GameManager() {
     m_GoalNets.Clear();
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
+    FreeLodModelList();
+    if (s_MatchMadeVuCaches) {
+        VuMicrocodeManager::DestroyResidencyCaches();
+        s_MatchMadeVuCaches = false;
+    }
     DeleteAll();
     delete gCrowdReactions;
     gCrowdReactions = nullptr;

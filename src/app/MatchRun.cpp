@@ -2,6 +2,11 @@
 
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
+#include "people/LodModelLimits.h"
+#include "people/PlayerModel.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "render/scene/Volume.h"
+#include "app/CameraTask.h"
 #include "app/NetworkGameTasks.h"
 #include "Network/ControllerServer.h"
 #include "Network/NetworkConfig.h"
@@ -58,6 +63,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -412,6 +418,36 @@ void LogCameraChange(MatchLog& log, const GameManager& match, CameraShown& last)
 
 namespace {
 
+// With --draw and --log: every 50 frames of play what the people's budget
+// drew (in view, per level, and shadows only), and on each dumped frame
+// where each person drawn stands on the screen (his view box projected).
+void LogPeopleDrawn(MatchLog& log, const GameManager& match, const MatchRunOptions& options) {
+    if (match.GetState() != GAMESTATE_PLAY || log.m_Frame % 50 != 0) return;
+    const std::vector<PlayerModel*>& drawn = LastDrawnLodModels();
+    log.Write("PEOPLE", "drawn %d levels %d %d %d %d shadows %d", int(drawn.size()), GetLodModelCount(0),
+              GetLodModelCount(1), GetLodModelCount(2), GetLodModelCount(3), LastShadowOnlyLodModels());
+    const int every = options.dumpEvery > 0 ? options.dumpEvery : 1;
+    const CameraTask* cameras = match.GetCameraTask();
+    const GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
+    if (options.dumpFramesDir.empty() || log.m_Frame % every != 0 || current == nullptr) return;
+    for (const PlayerModel* model : drawn) {
+        if (model->m_pView == nullptr) continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const Vec4& p : model->m_pView->m_Points) {
+            const Matrix44& w = model->m_WorldMatrix;
+            const Vec4 at{p.x * w.m[0][0] + p.y * w.m[1][0] + p.z * w.m[2][0] + w.m[3][0],
+                          p.x * w.m[0][1] + p.y * w.m[1][1] + p.z * w.m[2][1] + w.m[3][1],
+                          p.x * w.m[0][2] + p.y * w.m[1][2] + p.z * w.m[2][2] + w.m[3][2], 1.0f};
+            float sx = 0.0f, sy = 0.0f;
+            if (!current->camera.WorldToScreen(at, &sx, &sy)) continue;
+            x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+        }
+        if (x0 > x1) continue;
+        log.Write("PERSON", "kind %d level %d box %d %d %d %d", model->m_Kind, model->m_DrawnLevel, int(x0), int(y0),
+                  int(x1), int(y1));
+    }
+}
+
 // The display, the packet heaps, the programs and the texture memory as the
 // game's start-up makes them, and the frame dump.
 void SetUpMatchDrawing(const MatchRunOptions& options) {
@@ -432,6 +468,8 @@ void SetUpMatchDrawing(const MatchRunOptions& options) {
     TexManager::InitStreamingLayout();
     kvoGsSetFrameDump(options.dumpFramesDir, options.dumpEvery);
     kvoGsStartDisplay();
+    // The people's skinned managers, as the game's start-up makes them.
+    SkinnedManagers::Create();
 }
 
 }  // namespace
@@ -762,6 +800,7 @@ int RunMatch(const MatchRunOptions& options) {
         if (net) kvoWaitVBlank();
         Clock::m_Instance.Tick();
         match->PostFrame();
+        if (options.draw && log) LogPeopleDrawn(tally, *match, options);
         if (options.draw) {
             View::m_instance.RenderFrame();
             if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();
@@ -793,6 +832,7 @@ int RunMatch(const MatchRunOptions& options) {
     delete match;
     CrowdSound::SetObserver(CrowdSound::Observer{});
     s_pCrowdSoundLog = nullptr;
+    if (options.draw) SkinnedManagers::Destroy();
     if (log) {
         HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(nullptr);

@@ -2,6 +2,8 @@
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
 #include "app/MatchTasks.h"
+#include "people/LodModelLimits.h"
+#include "people/skinned/SkinnedFrame.h"
 #include "presentation/GameCamera.h"
 #include "render/Camera.h"
 #include "render/frame/DrawList.h"
@@ -26,6 +28,11 @@ void SceneRenderTask::Render(bool full) {
     list.BeginOnDrawHeap();
     RenderGraph* const graphs[2] = {match->GetMainGraph(), match->GetSpecialGraph()};
     DrawMatchScene(list, *scene, camera, graphs, 2, full);
+    // The people registered while the scene was drawn: their levels chosen
+    // and queued, then skinned and drawn.
+    SelectModelLods();
+    SkinnedManagers::DrawFrame(camera, list);
+    SkinnedManagers::RenderSubmitted(camera, list, nullptr);
     layer->AddChain(list.End());
     ++m_FramesDrawn;
 }

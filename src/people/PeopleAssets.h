@@ -1,8 +1,8 @@
 // The people models' loading queue and the referee's whistle.
 //
 // This first version loads people models with the match set-up, so the
-// queue is always empty; the whistle has no mesh to show yet, so the calls
-// only remember whether it is shown and in which hand.
+// queue is always empty. The whistle goes into the referee's model's hand
+// (people/Hands), and the hand that holds it is remembered.
 #pragma once
 
 // Advances the loading of queued people models; non-zero once nothing is

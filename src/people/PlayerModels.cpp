@@ -5,7 +5,16 @@
 #include "match/AiGroup.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "people/Hands.h"
 #include "people/PlayerModel.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "platform/kernel/Kernel.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
+#include "render/scene/Scene.h"
+
+#include <cstring>
+#include <string>
 
 
 namespace {
@@ -24,10 +33,41 @@ constexpr int kMaxModels = 55;
 Entry s_Models[kMaxModels] = {};
 int s_Count = 0;
 
+// A run that draws (its skinned managers made) dresses the models from the
+// people's entity files and puts them in the scene; others need only the
+// skeletons.
+PlayerModel* MakeModel(int side, bool goalkeeper)
+{
+    IAL0_AnimatedSkeleton* skeleton = CharacterModel::MakeBodySkeleton();
+    PlayerModel* model = nullptr;
+    if (SkinnedManagers::Hard(0) != nullptr) {
+        const char* file = side == kOfficialSide ? "resources/entity/official.xml" : "resources/entity/player.xml";
+        XmlFile xml(file);
+        const XmlNode* root = xml.RootNode();
+        if (root == nullptr) {
+            // The compiled file is what is read.
+            std::string read = file;
+            read[read.rfind('.') + 1] = 'c';
+            kvoPrintf("PlayerModels: \"%s\" cannot be read: the model is not drawn\n", read.c_str());
+        }
+        const XmlNode* entity = root == nullptr || (root->NodeName() != nullptr && std::strcmp(root->NodeName(), "ANIM_ENTITY") == 0)
+                                    ? root
+                                    : root->SelectSingleNode("ANIM_ENTITY");
+        model = new PlayerModel(skeleton, entity, PlayerModel::kEntityPath);
+        // Goalkeepers wear gloves.
+        AttachCutsceneHands(model, goalkeeper);
+    } else {
+        model = new PlayerModel(skeleton);
+    }
+    model->m_Kind = side == kOfficialSide ? PlayerModel::kOfficial : side * 2 + (goalkeeper ? 1 : 0);
+    if (Scene* scene = Scene::Current()) scene->AddNode(model, 0);
+    return model;
+}
+
 PlayerModel* AddModel(int side, short playerId, bool goalkeeper)
 {
     if (s_Count >= kMaxModels) return nullptr;
-    PlayerModel* model = new PlayerModel(CharacterModel::MakeBodySkeleton());
+    PlayerModel* model = MakeModel(side, goalkeeper);
     s_Models[s_Count++] = Entry{model, side, playerId, goalkeeper};
     return model;
 }
@@ -95,6 +135,7 @@ void ReleasePlayerModel(PlayerModel* model)
     for (int i = 0; i < s_Count; ++i) {
         if (s_Models[i].model != model) continue;
         BindPlayerModel(model, nullptr);
+        if (Scene* scene = Scene::Current()) scene->RemoveNode(model);
         model->ReleaseSkeleton();
         delete model;
         s_Models[i] = s_Models[--s_Count];

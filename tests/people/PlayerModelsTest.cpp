@@ -149,6 +149,35 @@ TEST_F(PlayerModelsTest, BonesReadOneByOneAreThoseOfTheWholeEvaluation)
     }
 }
 
+TEST_F(PlayerModelsTest, DrawingAFrameLeavesTheBonesTheMatchReads)
+{
+    // The scene's update and the skinning read both matrix sets of the
+    // skeleton (working out a deferred pose whole); the bones the match
+    // reads afterwards, one by one, are those it would have read without.
+    character->facing = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+    character->position = Vec4{1.0f, 0.0f, 2.0f, 1.0f};
+    Frame();
+    character->position = Vec4{3.0f, 0.0f, -4.0f, 1.0f};
+    Frame();
+    const IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
+    const Matrix44 root = skeleton->root;
+    const unsigned set = model->m_BoneSet;
+    model->Update();
+    const Matrix44* drawn = skeleton->DrawnMatrices();
+    const Matrix44* current = skeleton->CurrentMatrices();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(std::memcmp(&model->m_WorldMatrix, &root, sizeof root), 0);
+    EXPECT_EQ(model->m_BoneSet, set);
+    for (int bone = PlayerModel::kBoneCount - 1; bone >= 1; --bone) {
+        Vec4 after;
+        ASSERT_TRUE(model->GetBonePosition(bone, after));
+        EXPECT_NEAR(after.x, 3.0f, 1e-4f) << bone;
+        EXPECT_NEAR(after.z, -4.0f + 0.01f * float(bone), 1e-4f) << bone;
+        EXPECT_NEAR(after.y, kBoneHeight, 1e-4f) << bone;
+    }
+}
+
 TEST_F(PlayerModelsTest, TheLyingTestReadsTheBonesInMetres)
 {
     character->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -535,9 +535,12 @@ void HardTrailer(DrawList& list) {
 // MSCAL of the set-up, then its batch program's address at 14 and the common
 // entry, which jumps there.
 void CallHardProgram(DrawList& list, std::uint32_t setup, std::uint32_t batch) {
+    // The common entry is made resident too: what was drawn before (another
+    // program set's code, the front end's) may have taken its place.
+    const std::uint32_t common = MakeHardResident(list, kCommonEntry);
     list.OpenCnt(kVifNop, kVifMscal | setup);
     list.AppendWords(kVifFlushE, kStcycl31, kVifUnpackS32 | 1u << 16 | Vu1Programs::kAddrJump, batch);
-    list.AppendWords(kVifMscal | ProgramEntry(kCommonEntry), kVifFlushE, kVifNop, kVifNop);
+    list.AppendWords(kVifMscal | common, kVifFlushE, kVifNop, kVifNop);
     list.CloseTag();
 }
 

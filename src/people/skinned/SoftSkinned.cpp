@@ -498,7 +498,7 @@ void SoftSkinnedManager::Draw(const Camera&, DrawList& list, TextureList* textur
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     const std::uint32_t setup = set != nullptr ? set->AddProgramUpload(list, kSoftSetup) : kVuNoneMicroAddress;
     const std::uint32_t batch = set != nullptr ? set->MicroAddress(kSoftBatch) : kVuNoneMicroAddress;
-    const std::uint32_t common = set != nullptr ? set->MicroAddress(kCommonEntry) : kVuNoneMicroAddress;
+    const std::uint32_t common = set != nullptr ? set->AddProgramUpload(list, kCommonEntry) : kVuNoneMicroAddress;
     const int pass = list.m_TranslucentPass;
     Shader* current = nullptr;
     Texture* sent = nullptr;
