@@ -44,6 +44,7 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/nodes/ClothGrid.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -327,6 +328,7 @@ void GameManager::ConstructionStep(int step) {
         if (CollisionVolume::Load(name) == nullptr)
             kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
         InstallStadiumScene();
+        ClothGrid::ClearRegistry();
         m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
         if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LoadMatchSounds();
         break;
@@ -667,6 +669,8 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
+    // The cloths (presentation: they never touch the match).
+    ClothGrid::UpdateAll();
     m_Log.OnFrame();
     m_Log.WriteKeepers();
     ++m_Log.m_Frame;

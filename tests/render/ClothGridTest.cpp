@@ -1,0 +1,317 @@
+// Cloth grids: the strip order and its bands, the VU0 step against the
+// host's own stages, the physics files, the pins and bounds, the registry.
+#include "RenderFixture.h"
+
+#include "foundation/MemPool.h"
+#include "render/Camera.h"
+#include "render/frame/DrawList.h"
+#include "render/images/PixelFormatNames.h"
+#include "render/images/TexManager.h"
+#include "render/nodes/ClothGrid.h"
+#include "render/shaders/ShaderLibrary.h"
+#include "support/DebugCapture.h"
+#include "support/TestPack.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Vu0Programs::ClothVertex;
+
+const char kClothShaders[] = R"(<SHADERS>
+  <SHADER><PLABEL>PreLit_Tex_NoSphereCulling</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER><TEXTURE><SYMBOLIC_FILE>Cloth</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER>
+</SHADERS>)";
+
+class ClothGridTest : public RenderTest {
+protected:
+    static void SetUpTestSuite() {
+        s_Pack = new testsupport::TestPack(
+            {{"resources/shaders.xml", kClothShaders},
+             {"Physics/Flag.xml", "<P><KAPPA>0.5</KAPPA><LAMBDA>0.25</LAMBDA><NODE_MASS>8</NODE_MASS><DAMPING>0.9</DAMPING></P>"},
+             {"Physics/NoDamping.xml", "<P><KAPPA>0.3</KAPPA><LAMBDA>0.1</LAMBDA><NODE_MASS>2</NODE_MASS></P>"},
+             {"Physics/NoMass.xml", "<P><KAPPA>0.3</KAPPA><LAMBDA>0.1</LAMBDA><NODE_MASS>0</NODE_MASS></P>"},
+             {"Physics/Other.xml", "<P><KAPPA>0.1</KAPPA><LAMBDA>0.1</LAMBDA><NODE_MASS>3</NODE_MASS><DAMPING>0.5</DAMPING></P>"}});
+    }
+    static void TearDownTestSuite() {
+        delete s_Pack;
+        s_Pack = nullptr;
+    }
+    void SetUp() override {
+        RenderTest::SetUp();
+        ASSERT_TRUE(s_Pack->Mounted());
+        ASSERT_TRUE(ShaderLibrary::LoadShaderFile("shaders.xml", "resources\\", nullptr));
+        ClothGrid::ClearRegistry();
+        matrix = static_cast<Matrix44*>(MemAlign(64, sizeof(Matrix44)));
+        Turn(0.0f);
+    }
+    void TearDown() override {
+        ClothGrid::ClearRegistry();
+        Free(matrix);
+        ShaderLibrary::DeleteAllShaders();
+        ShaderLibrary::ReleaseShaderFiles();
+        TexManager::RemoveAllTextures();
+        RenderTest::TearDown();
+    }
+    // The attach matrix turned by a about y and raised to 150.
+    void Turn(float a) {
+        *matrix = Matrix44{};
+        matrix->m[0][0] = std::cos(a);
+        matrix->m[0][2] = -std::sin(a);
+        matrix->m[1][1] = 1.0f;
+        matrix->m[2][0] = std::sin(a);
+        matrix->m[2][2] = std::cos(a);
+        matrix->m[3][0] = 3.0f;
+        matrix->m[3][1] = 150.0f;
+        matrix->m[3][3] = 1.0f;
+    }
+    // A flag pinned along its first column, hanging from the matrix.
+    std::unique_ptr<ClothGridNode> Flag(int columns, int rows, const char* physics = "Flag.xml") {
+        auto c = std::make_unique<ClothGridNode>("flag.pim", "resources\\", static_cast<std::uint16_t>(columns),
+                                                 static_cast<std::uint16_t>(rows), nullptr, nullptr, 7.6f, 7.6f);
+        c->LoadPhysicsParameters(physics);
+        for (int r = 0; r < rows; ++r) c->PinVertex(0, r);
+        c->SetAttachMatrix(matrix);
+        c->SettleVertices(*matrix);
+        c->m_bActive = 1;
+        return c;
+    }
+    static testsupport::TestPack* s_Pack;
+    Matrix44* matrix = nullptr;
+};
+testsupport::TestPack* ClothGridTest::s_Pack = nullptr;
+
+std::uint32_t Word(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+TEST(ClothStrip, LengthsAndBandsOfTheKnownGrids) {
+    struct Case {
+        int columns, rows, length, bands, stripVertices;
+    };
+    const Case cases[] = {{5, 5, 37, 1, 37}, {2, 15, 30, 1, 30}, {10, 10, 172, 3, 176}, {2, 2, 4, 1, 4}};
+    for (const Case& c : cases) {
+        const int length = Vu0Programs::ClothStripLength(c.columns, c.rows);
+        const int bands = Vu0Programs::ClothBandCount(length);
+        EXPECT_EQ(length, c.length) << c.columns << "x" << c.rows;
+        EXPECT_EQ(bands, c.bands) << c.columns << "x" << c.rows;
+        EXPECT_EQ(length + 2 * (bands - 1), c.stripVertices) << c.columns << "x" << c.rows;
+    }
+    // 10 x 10: bands cover strip vertices 0-59, 58-117 and 116-171.
+    EXPECT_EQ(Vu0Programs::ClothBandCount(60), 1);
+    EXPECT_EQ(Vu0Programs::ClothBandCount(61), 2);
+    EXPECT_EQ(Vu0Programs::ClothBandCount(118), 2);
+    EXPECT_EQ(Vu0Programs::ClothBandCount(119), 3);
+}
+
+TEST(ClothStrip, TwoRowsOfThreeColumnsVisitUpAndDown) {
+    // (column, row): (0,0) (1,0) (0,1) (1,1) (2,1) (1,0) (2,0).
+    const int expected[7] = {0, 2, 1, 3, 5, 2, 4};
+    for (int d = 0; d < 7; ++d) EXPECT_EQ(Vu0Programs::ClothStripElement(d, 3, 2), expected[d]) << d;
+}
+
+TEST_F(ClothGridTest, BandChainsCarryTheStripWithItsSkippedVertices) {
+    ClothGridNode cloth("flag.pim", "resources\\", 3, 2, nullptr, nullptr, 10.0f, 10.0f);
+    ASSERT_TRUE(cloth.IsBuilt());
+    ASSERT_EQ(cloth.m_nBands, 1);
+    EXPECT_EQ(cloth.m_nStripVertices, 7);
+    const std::uint8_t* chain = cloth.BandChain(0);
+    // The GIF tag: NLOOP 7, EOP, PRE, NREG 3, ST RGBAQ XYZ2.
+    std::uint64_t gif[2];
+    std::memcpy(gif, chain + 16, 16);
+    EXPECT_EQ(gif[0] & 0x7FFF, 7u);
+    EXPECT_EQ(gif[0] >> 60, 3u);
+    EXPECT_EQ(gif[1], 0x412u);
+    // ST: column c -> c / 2 x 4096, row r -> r x 4096, in strip order.
+    const std::uint8_t* st = chain + 32;
+    EXPECT_EQ(Word(st) >> 24, 0x65u);  // UNPACK V2-16
+    const std::uint32_t stExpected[7] = {0, 0x800, 0x10000000, 0x10000800, 0x10001000, 0x800, 0x1000};
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(Word(st + 4 + 4 * k), stExpected[k]) << k;
+    // Colours: strip positions 0, 1 and 4 skipped (bit 0 of blue clear).
+    const std::uint8_t* colours = st + 32;
+    EXPECT_EQ(Word(colours) >> 24, 0x6Eu);  // UNPACK V4-8
+    for (int k = 0; k < 7; ++k) {
+        const bool drawn = (colours[4 + 4 * k + 2] & 1) != 0;
+        EXPECT_EQ(drawn, k != 0 && k != 1 && k != 4) << k;
+    }
+}
+
+TEST_F(ClothGridTest, TheVu0StepMatchesTheHostStages) {
+    auto onVu0 = Flag(5, 5);
+    auto onHost = Flag(5, 5);
+    ASSERT_TRUE(onVu0->IsPhysicsUsable());
+    onHost->m_bActive = 0;  // stepped by hand below
+    for (int frame = 1; frame <= 40; ++frame) {
+        Turn(0.6f * std::sin(static_cast<float>(frame) * 0.2f));
+        ClothGrid::UpdateAll();
+        onHost->StepOnHost();
+        for (int i = 0; i < 25; ++i) {
+            const ClothVertex& a = onVu0->Positions()[i];
+            const ClothVertex& b = onHost->Positions()[i];
+            ASSERT_FLOAT_EQ(a.x, b.x) << frame << " " << i;
+            ASSERT_FLOAT_EQ(a.y, b.y) << frame << " " << i;
+            ASSERT_FLOAT_EQ(a.z, b.z) << frame << " " << i;
+            ASSERT_EQ(a.pin, b.pin);
+        }
+        for (int k = 0; k < onVu0->m_nStripVertices; ++k)
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(onVu0->StripPositions()[4 * k + j], onHost->StripPositions()[4 * k + j]) << frame << " " << k;
+    }
+    // The free corner has swung and fallen; the pinned edge stayed on the pole.
+    const ClothVertex corner = onVu0->Positions()[24];
+    EXPECT_LT(corner.y, 150.0f - 4 * 7.6f + 0.01f);
+    EXPECT_EQ(onVu0->Positions()[0].pin, 1u);
+    // The pinned edge's strip vertices lie in the world: 10 x (3 + ..., 150, -15.2 ...).
+    EXPECT_NEAR(onVu0->StripPositions()[1], 1500, 1);
+}
+
+TEST_F(ClothGridTest, PhysicsFilesAreReadOnceAndAMasslessClothHangsStill) {
+    {
+        auto c = Flag(5, 5);
+        EXPECT_FLOAT_EQ(c->m_vKappa.x, 0.5f);
+        EXPECT_FLOAT_EQ(c->m_fDamping, 0.9f);
+        EXPECT_FLOAT_EQ(ClothLambda(), 0.25f);
+        EXPECT_FLOAT_EQ(c->m_vGravityStep.y, -9.81f * 0.0004f * 8.0f);
+        // The chain's words follow the file.
+        float kappa, damping;
+        std::memcpy(&kappa, c->PhysicsChain() + 28, 4);
+        std::memcpy(&damping, c->PhysicsChain() + 64, 4);
+        EXPECT_FLOAT_EQ(kappa, 0.5f);
+        EXPECT_FLOAT_EQ(damping, 0.9f);
+        c->LoadPhysicsParameters("Other.xml");
+        EXPECT_FLOAT_EQ(c->m_vKappa.x, 0.5f);
+        EXPECT_FLOAT_EQ(c->m_vGravityStep.y, -9.81f * 0.0004f * 8.0f);
+    }
+    EXPECT_FLOAT_EQ(Flag(5, 5, "NoDamping.xml")->m_fDamping, 1.0f);
+    for (const char* file : {"NoMass.xml", "Missing.xml"}) {
+        testsupport::DebugCapture capture;
+        auto c = Flag(5, 5, file);
+        EXPECT_FALSE(c->IsPhysicsUsable()) << file;
+        EXPECT_NE(capture.text.find("hangs unstepped"), std::string::npos) << file;
+        const ClothVertex before = c->Positions()[24];
+        ClothGrid::UpdateAll();
+        EXPECT_EQ(std::memcmp(&before, &c->Positions()[24], 16), 0) << file;
+    }
+}
+
+TEST_F(ClothGridTest, PinsResetsAndBounds) {
+    ClothGridNode c("flag.pim", "resources\\", 3, 3, nullptr, nullptr, 10.0f, 5.0f);
+    c.PinVertex(1, 2);
+    EXPECT_EQ(c.Positions()[1 * 3 + 2].pin, 1u);  // the integer, not 1.0f
+    // Downward placing: x 0, y -r x spacing y, z c x spacing x - 10.
+    EXPECT_FLOAT_EQ(c.Positions()[2 * 3 + 1].y, -5.0f);
+    EXPECT_FLOAT_EQ(c.Positions()[2 * 3 + 1].z, 10.0f);
+    c.ResetVertices(true, false);
+    EXPECT_EQ(c.Positions()[5].pin, 1u);
+    EXPECT_FLOAT_EQ(c.Positions()[5].y, 10.0f);
+    c.ResetVertices(false, false);
+    EXPECT_EQ(c.Positions()[5].pin, 0u);
+    // Settling moves only unpinned vertices.
+    c.PinVertex(0, 0);
+    Matrix44 up{};
+    for (int i = 0; i < 4; ++i) up.m[i][i] = 1.0f;
+    up.m[3][1] = 100.0f;
+    c.SettleVertices(up);
+    EXPECT_FLOAT_EQ(c.Positions()[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(c.Positions()[1].y, 95.0f);
+    EXPECT_FLOAT_EQ(c.PreviousPositions()[1].y, 95.0f);
+    c.UpdateBounds(c.Positions());
+    EXPECT_FLOAT_EQ(c.m_Bounds[2], 90.0f);
+    EXPECT_FLOAT_EQ(c.m_Bounds[3], 100.0f);
+    for (int col = 0; col < 3; ++col)
+        for (int r = 0; r < 3; ++r) c.PinVertex(col, r);
+    c.UpdateBounds(c.Positions());
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(c.m_Bounds[2 * k], 2000000.0f);
+        EXPECT_FLOAT_EQ(c.m_Bounds[2 * k + 1], -2000000.0f);
+    }
+}
+
+TEST_F(ClothGridTest, TheRegistryHoldsFiftyAndGridsMustFitTheStep) {
+    std::vector<std::unique_ptr<ClothGridNode>> cloths;
+    for (int i = 0; i < ClothGrid::kMaxCloths; ++i)
+        cloths.push_back(std::make_unique<ClothGridNode>("flag.pim", "resources\\", 2, 2, nullptr, nullptr, 1.0f, 1.0f));
+    EXPECT_EQ(ClothGrid::RegisteredCount(), 50);
+    {
+        testsupport::DebugCapture capture;
+        ClothGridNode extra("flag.pim", "resources\\", 2, 2, nullptr, nullptr, 1.0f, 1.0f);
+        EXPECT_FALSE(extra.IsRegistered());
+        EXPECT_EQ(ClothGrid::RegisteredCount(), 50);
+        EXPECT_NE(capture.text.find("50 cloths"), std::string::npos);
+    }
+    cloths.erase(cloths.begin());
+    EXPECT_EQ(ClothGrid::RegisteredCount(), 49);
+    EXPECT_EQ(ClothGrid::Registered(0), cloths[0].get());
+    cloths.clear();
+    EXPECT_EQ(ClothGrid::RegisteredCount(), 0);
+    // 10 x 10 needs 12 + 200 + 176 quadwords of VU0's 256: refused.
+    testsupport::DebugCapture capture;
+    ClothGridNode big("flag.pim", "resources\\", 10, 10, nullptr, nullptr, 1.0f, 1.0f);
+    EXPECT_FALSE(big.IsBuilt());
+    EXPECT_NE(capture.text.find("does not fit"), std::string::npos);
+    ClothGrid::UpdateAll();  // a refused grid is never stepped
+}
+
+TEST_F(ClothGridTest, DrawingSendsTheScaledTransformTheProgramsAndEachBand) {
+    auto c = Flag(5, 5);
+    Camera camera;
+    camera.LookAt(Vec4{-100, 150, 0, 1}, Vec4{0, 140, 15, 1});
+    camera.UpdateMatrices();
+    struct Seen {
+        int id;
+        std::uint32_t qwc, address, vif0, vif1;
+    };
+    auto draw = [&](ClothGrid& cloth) {
+        std::vector<Seen> tags;
+        DrawList list;
+        list.BeginOnDrawHeap();
+        list.AddCameraMatrices(camera);
+        std::uint8_t* from = list.m_pWrite;
+        cloth.Draw(camera, list, nullptr, nullptr);
+        for (const std::uint8_t* p = from; p < list.m_pWrite;) {
+            std::uint64_t low;
+            std::uint32_t v[2];
+            std::memcpy(&low, p, 8);
+            std::memcpy(v, p + 8, 8);
+            const int id = static_cast<int>(low >> 28 & 7);
+            const auto qwc = static_cast<std::uint32_t>(low & 0xFFFF);
+            tags.push_back({id, qwc, static_cast<std::uint32_t>(low >> 32), v[0], v[1]});
+            p += 16 + (id == 1 ? qwc * 16 : 0);
+        }
+        list.End();
+        return tags;
+    };
+    const std::vector<Seen> tags = draw(*c);
+    std::size_t t = 0;
+    while (t < tags.size() && !(tags[t].id == 1 && tags[t].vif1 == VifUnpackV4_32(4, 1))) ++t;
+    ASSERT_LT(t + 2, tags.size());
+    EXPECT_EQ(tags[t].qwc, 13u);
+    EXPECT_EQ(tags[t].vif0, kVifStcycl11);
+    EXPECT_EQ(tags[t + 1].qwc, 1u);
+    EXPECT_EQ(tags[t + 1].vif0, 0x03000032u);  // BASE 50
+    EXPECT_EQ(tags[t + 1].vif1, 0x020000F1u);  // OFFSET 241
+    EXPECT_EQ(tags[t + 2].id, 5);               // CALL the band
+    EXPECT_EQ(tags[t + 2].address, DmaAddressOf(c->BandChain(0)));
+    // Inactive or culled: nothing.
+    c->m_bActive = 0;
+    EXPECT_TRUE(draw(*c).empty());
+    c->m_bActive = 1;
+    c->m_bCulled = 1;
+    EXPECT_TRUE(draw(*c).empty());
+}
+
+TEST(PixelFormatNames, KnownCodesAndOthers) {
+    EXPECT_STREQ(GetPixelFormatName(0x0A), "KVO_GS_PSMCT16S");
+    EXPECT_STREQ(GetPixelFormatName(0x13), "KVO_GS_PSMT8");
+    EXPECT_STREQ(GetPixelFormatName(0x13A), "KVO_GS_PSMZ16S");  // low 8 bits
+    EXPECT_EQ(GetPixelFormatName(0x03), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// rendertool nodes: the special nodes drawn from the disc's data: the
+// linesman's 5 x 5 flag cloth pinned to its pole and waved for 100 frames
+// (stepped by the VU0 cloth program). Prints "cloth corner F X Y Z" for the
+// free corner at frames 0 and 100 and "probe NAME X Y 0xRRGGBB", checks
+// that the corner moved and the cloth shows, and writes DIR/nodes.png.
+#include "DemoMeshes.h"
+
+#include "foundation/MemPool.h"
+#include "platform/dma/Dma.h"
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsPng.h"
+#include "render/images/PixelFormatNames.h"
+#include "render/nodes/ClothGrid.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kFlagSize = 5;
+constexpr float kFlagSpacing = 7.6f;
+constexpr float kPoleTop = 150.0f;
+
+// The pole's matrix at a frame: waved to and fro across the flag and
+// tilted along it, as a linesman signals.
+void PoleMatrix(Matrix44& m, int frame) {
+    const float t = static_cast<float>(frame);
+    const float tilt = 0.35f * std::sin(t * 0.1f);
+    m = Matrix44{};
+    m.m[0][0] = 1.0f;
+    m.m[1][1] = std::cos(tilt);
+    m.m[1][2] = std::sin(tilt);
+    m.m[2][1] = -std::sin(tilt);
+    m.m[2][2] = std::cos(tilt);
+    m.m[3][0] = 25.0f * std::sin(t * 0.15f);
+    m.m[3][1] = kPoleTop;
+    m.m[3][3] = 1.0f;
+}
+
+std::uint32_t NodesPixel(int x, int y) {
+    View& view = View::m_instance;
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
+    return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) & 0xFFFFFF;
+}
+
+}  // namespace
+
+int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&)) {
+    std::filesystem::create_directories(dir);
+    if (!open(disc)) return 1;
+    View& view = View::m_instance;
+    int failures = 0;
+    DemoMeshScene scene;
+    if (!scene.Load()) ++failures;
+
+    // The flag: its pole edge (column 0) pinned, the rest hanging in the world.
+    ClothGrid::ClearRegistry();
+    auto* pole = static_cast<Matrix44*>(MemAlign(64, sizeof(Matrix44)));
+    PoleMatrix(*pole, 0);
+    auto* flag = new ClothGridNode("FLAG.pim", "\\resources\\global\\linesman_flag_1\\", kFlagSize, kFlagSize, nullptr,
+                                   nullptr, kFlagSpacing, kFlagSpacing);
+    flag->LoadPhysicsParameters("FlagPhysics.xml");
+    // The pole edge at the pole: the grid's columns run along z from -15.2.
+    const float edge = (kFlagSize - 1) * kFlagSpacing / 2.0f;
+    for (int r = 0; r < kFlagSize; ++r) {
+        flag->PinVertex(0, r);
+        flag->Positions()[r].z += edge;
+        flag->PreviousPositions()[r].z += edge;
+    }
+    Matrix44 place = *pole;
+    place.m[3][2] += edge;
+    flag->SetAttachMatrix(pole);
+    flag->SettleVertices(place);
+    flag->m_bActive = 1;
+    TexManager::UploadPendingTextures();
+    std::printf("cloth bands %d strip %d physics %s\n", flag->m_nBands, flag->m_nStripVertices,
+                flag->IsPhysicsUsable() ? "loaded" : "MISSING");
+    if (!flag->IsPhysicsUsable() || !flag->IsBuilt()) ++failures;
+
+    const int corner = (kFlagSize - 1) * kFlagSize + (kFlagSize - 1);
+    const Vu0Programs::ClothVertex start = flag->Positions()[corner];
+    std::printf("cloth corner 0 %.2f %.2f %.2f\n", start.x, start.y, start.z);
+    for (int frame = 1; frame <= 100; ++frame) {
+        PoleMatrix(*pole, frame);
+        ClothGrid::UpdateAll();
+    }
+    const Vu0Programs::ClothVertex end = flag->Positions()[corner];
+    std::printf("cloth corner 100 %.2f %.2f %.2f\n", end.x, end.y, end.z);
+    const float moved = std::sqrt((end.x - start.x) * (end.x - start.x) + (end.y - start.y) * (end.y - start.y) +
+                                  (end.z - start.z) * (end.z - start.z));
+    if (!(moved > 1.0f)) {
+        std::printf("error: the free corner did not move\n");
+        ++failures;
+    }
+
+    // The frame: a plain background, the flag close up.
+    Camera camera;
+    camera.LookAt(Vec4{-70.0f, 135.0f, 15.0f, 1.0f}, Vec4{0.0f, 135.0f, 15.0f, 1.0f});
+    camera.UpdateMatrices();
+    DrawList list;
+    OpenDemoFrame(list, view, 0x80705030u);
+    list.AddCameraMatrices(camera);
+    list.SetupCamera(camera);
+    flag->Draw(camera, list, nullptr, nullptr);
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        ++failures;
+    }
+    // The middle of the flag as it hangs now.
+    const Vu0Programs::ClothVertex& mid = flag->Positions()[2 * kFlagSize + 2];
+    int x = 0, y = 0;
+    const bool in = Project(camera, Vec4{mid.x, mid.y, mid.z, 1.0f}, &x, &y);
+    const std::uint32_t seen = in ? NodesPixel(x, y) : 0;
+    std::printf("probe cloth %d %d 0x%06x\n", x, y, seen);
+    if (!in || seen == 0x305070) {
+        std::printf("error: the cloth does not show\n");
+        ++failures;
+    }
+    std::printf("pixel format 0x13 %s\n", GetPixelFormatName(0x13) ? GetPixelFormatName(0x13) : "(none)");
+
+    View& v = View::m_instance;
+    const std::uint32_t fbp = static_cast<std::uint32_t>(v.GetFrameValue(v.CurrentBuffer()) & 0x1FF);
+    const bool written = kvoGsDumpVram(dir + "/nodes.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512);
+    std::printf("wrote %s/nodes.png%s\n", dir.c_str(), written ? "" : " (FAILED)");
+    if (!written) ++failures;
+    delete flag;
+    Free(pole);
+    scene.Unload();
+    std::printf("%s\n", failures ? "nodes FAILED" : "nodes done");
+    return failures ? 1 : 0;
+}
