@@ -1,5 +1,6 @@
 // Cloth grids: the strip order and its bands, the VU0 step against the
-// host's own stages, the physics files, the pins and bounds, the registry.
+// host's own stages, the physics files, the pins and bounds, the registry;
+// and the four-frame morph node's phases, weights and frame checks.
 #include "RenderFixture.h"
 
 #include "foundation/MemPool.h"
@@ -8,6 +9,8 @@
 #include "render/images/PixelFormatNames.h"
 #include "render/images/TexManager.h"
 #include "render/nodes/ClothGrid.h"
+#include "render/nodes/FourFrameMorphNode.h"
+#include "mkmesh/MeshWriter.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "support/DebugCapture.h"
 #include "support/TestPack.h"
@@ -26,6 +29,8 @@ using Vu0Programs::ClothVertex;
 const char kClothShaders[] = R"(<SHADERS>
   <SHADER><PLABEL>PreLit_Tex_NoSphereCulling</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER><TEXTURE><SYMBOLIC_FILE>Cloth</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>Morph</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER></RENDER_PASS></SHADER>
 </SHADERS>)";
 
 class ClothGridTest : public RenderTest {
@@ -305,6 +310,103 @@ TEST_F(ClothGridTest, DrawingSendsTheScaledTransformTheProgramsAndEachBand) {
     c->m_bActive = 1;
     c->m_bCulled = 1;
     EXPECT_TRUE(draw(*c).empty());
+}
+
+// A key frame: a strip of `count` vertices lifted by `lift`.
+std::vector<std::uint8_t> MorphKeyFrame(int count, float lift) {
+    MeshBuilder b(MeshBuilder::kTextured);
+    std::vector<MeshVertex> strip;
+    for (int i = 0; i < count; ++i) {
+        MeshVertex v;
+        v.x = static_cast<float>(i / 2) * 10.0f;
+        v.y = static_cast<float>(i % 2) * 10.0f + lift;
+        strip.push_back(v);
+    }
+    b.AddStrip(strip);
+    return b.SubMeshBody("m.pim");
+}
+
+TEST_F(ClothGridTest, AMorphNodeStepsThroughItsPhasesWithoutAJump) {
+    std::vector<std::uint8_t> bodies[4];
+    SubMeshData* frames[4];
+    for (int f = 0; f < 4; ++f) {
+        bodies[f] = MorphKeyFrame(12, 10.0f * static_cast<float>(f));
+        frames[f] = reinterpret_cast<SubMeshData*>(bodies[f].data());
+    }
+    FourFrameMorphNode node(nullptr, "resources\\", frames, "Morph");
+    ASSERT_TRUE(node.IsBuilt());
+    Camera camera;
+    camera.LookAt(Vec4{0, 50, -300, 1}, Vec4{0, 20, 0, 1});
+    camera.UpdateMatrices();
+    auto draw = [&](float time) {
+        node.SetTime(time - FourFrameMorphNode::kStep);
+        DrawList list;
+        list.BeginOnDrawHeap();
+        node.Draw(camera, list, nullptr, nullptr);
+        list.End();
+    };
+    struct Case {
+        float time;
+        int phase;
+        float weight;
+    };
+    // Even phases weigh the second buffer by the fraction, odd ones by its
+    // complement: at 1.0 the weight is 1, just below it close to 1.
+    const Case cases[] = {{0.25f, 0, 0.25f}, {0.999f, 0, 0.999f}, {1.0f, 1, 1.0f}, {1.25f, 1, 0.75f},
+                          {2.5f, 2, 0.5f},   {3.75f, 3, 0.25f},   {4.5f, 0, 0.5f}};
+    for (const Case& c : cases) {
+        draw(c.time);
+        EXPECT_EQ(node.Phase(), c.phase) << c.time;
+        EXPECT_NEAR(node.Weight(), c.weight, 1e-3f) << c.time;
+    }
+    // 400 draws move the time on by about 4 through all four phases.
+    node.SetTime(0.0f);
+    int seen = 0;
+    for (int i = 0; i < 400; ++i) {
+        DrawList list;
+        list.BeginOnDrawHeap();
+        node.Draw(camera, list, nullptr, nullptr);
+        list.End();
+        seen |= 1 << node.Phase();
+    }
+    EXPECT_NEAR(node.Time(), 4.0f, 0.01f);
+    EXPECT_EQ(seen, 15);
+    // Phase p's chain pairs frame p (first) with frame p + 1 (second buffer
+    // for an even p, first for an odd one: their UNPACKs were moved).
+    for (int p = 0; p < 4; ++p) {
+        const std::uint8_t* chain = node.PhaseChain(p);
+        std::uint32_t a, b;
+        std::memcpy(&a, chain + 32 + 4, 4);
+        std::memcpy(&b, chain + 48 + 4, 4);
+        const SubMeshData* first = reinterpret_cast<const SubMeshData*>(
+            kvoDmaHostPointer(a, 16) - sizeof(SubMeshData));
+        const SubMeshData* second = reinterpret_cast<const SubMeshData*>(
+            kvoDmaHostPointer(b, 16) - sizeof(SubMeshData));
+        std::uint32_t stA, stB;
+        std::memcpy(&stA, const_cast<SubMeshData*>(first)->Packets(), 4);
+        std::memcpy(&stB, const_cast<SubMeshData*>(second)->Packets(), 4);
+        EXPECT_EQ(stA & 0x3FF, p % 2 == 0 ? 1u : 161u) << p;
+        EXPECT_EQ(stB & 0x3FF, p % 2 == 0 ? 161u : 1u) << p;
+    }
+}
+
+TEST_F(ClothGridTest, MorphFramesOfAnotherLayoutAreRefused) {
+    std::vector<std::uint8_t> bodies[4];
+    SubMeshData* frames[4];
+    for (int f = 0; f < 4; ++f) {
+        bodies[f] = MorphKeyFrame(f == 2 ? 14 : 12, 0.0f);
+        frames[f] = reinterpret_cast<SubMeshData*>(bodies[f].data());
+    }
+    testsupport::DebugCapture capture;
+    FourFrameMorphNode node(nullptr, "resources\\", frames, "Morph");
+    EXPECT_FALSE(node.IsBuilt());
+    EXPECT_NE(capture.text.find("do not share one layout"), std::string::npos);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    std::uint8_t* from = list.m_pWrite;
+    node.Draw(Camera{}, list, nullptr, nullptr);
+    EXPECT_EQ(list.m_pWrite, from);
+    list.End();
 }
 
 TEST(PixelFormatNames, KnownCodesAndOthers) {

@@ -11,11 +11,14 @@
 #include "platform/gs/GsPng.h"
 #include "render/images/PixelFormatNames.h"
 #include "render/nodes/ClothGrid.h"
+#include "render/nodes/FourFrameMorphNode.h"
+#include "mkmesh/MeshWriter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,37 @@ void PoleMatrix(Matrix44& m, int frame) {
     m.m[3][0] = 25.0f * std::sin(t * 0.15f);
     m.m[3][1] = kPoleTop;
     m.m[3][3] = 1.0f;
+}
+
+// The morph's key frames: a textured ball of 40 whose centre goes round a
+// square of 50 (left-up, up, right, down in turn) in the plane x = 1000.
+constexpr float kMorphX = 1000.0f, kMorphY = 100.0f;
+const float kMorphCentres[4][2] = {{-50.0f, 0.0f}, {0.0f, 50.0f}, {50.0f, 0.0f}, {0.0f, -50.0f}};
+
+std::vector<std::uint8_t> MorphFrame(int frame) {
+    MeshBuilder b(MeshBuilder::kTextured);
+    constexpr int rings = 6, segments = 10;
+    constexpr float radius = 40.0f, pi = 3.14159265f;
+    auto at = [&](int ring, int seg) {
+        const float theta = pi * static_cast<float>(ring) / rings;
+        const float phi = 2.0f * pi * static_cast<float>(seg) / segments;
+        MeshVertex v;
+        v.x = kMorphX + radius * std::sin(theta) * std::cos(phi);
+        v.y = kMorphY + kMorphCentres[frame][1] + radius * std::cos(theta);
+        v.z = kMorphCentres[frame][0] + radius * std::sin(theta) * std::sin(phi);
+        v.s = static_cast<float>(seg) / segments;
+        v.t = static_cast<float>(ring) / rings;
+        return v;
+    };
+    for (int r = 0; r < rings; ++r) {
+        std::vector<MeshVertex> strip;
+        for (int k = 0; k <= segments; ++k) {
+            strip.push_back(at(r, k));
+            strip.push_back(at(r + 1, k));
+        }
+        b.AddStrip(strip);
+    }
+    return b.SubMeshBody("ball.pim");
 }
 
 std::uint32_t NodesPixel(int x, int y) {
@@ -105,6 +139,36 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
     list.AddCameraMatrices(camera);
     list.SetupCamera(camera);
     flag->Draw(camera, list, nullptr, nullptr);
+
+    // The morph node at its four phases, each through a camera moved so that
+    // the phase lands in its own quarter of the lower half.
+    std::vector<std::uint8_t> bodies[4];
+    SubMeshData* frames[4];
+    for (int f = 0; f < 4; ++f) {
+        bodies[f] = MorphFrame(f);
+        frames[f] = reinterpret_cast<SubMeshData*>(bodies[f].data());
+    }
+    FourFrameMorphNode morph(nullptr, "resources\\", frames, "Ball");
+    if (!morph.IsBuilt()) {
+        std::printf("error: the morph node was not built\n");
+        ++failures;
+    }
+    Camera morphCameras[4];
+    Vec4 morphCentres[4];
+    for (int p = 0; p < 4; ++p) {
+        const float shift = (static_cast<float>(p) - 1.5f) * 190.0f;
+        morphCameras[p].LookAt(Vec4{kMorphX - 900.0f, kMorphY + 150.0f, shift, 1.0f},
+                               Vec4{kMorphX, kMorphY + 150.0f, shift, 1.0f});
+        morphCameras[p].UpdateMatrices();
+        // Half-way through phase p: frames p and p + 1 blended evenly.
+        morph.SetTime(static_cast<float>(p) + 0.49f);
+        morph.Draw(morphCameras[p], list, nullptr, nullptr);
+        const float* a = kMorphCentres[p];
+        const float* b = kMorphCentres[(p + 1) % 4];
+        morphCentres[p] = Vec4{kMorphX - 40.0f, kMorphY + 0.5f * (a[1] + b[1]), 0.5f * (a[0] + b[0]), 1.0f};
+        std::printf("morph phase %d weight %.2f\n", morph.Phase(), morph.Weight());
+        if (morph.Phase() != p) ++failures;
+    }
     view.SendFrameAndFlip(list.End(), nullptr, 1);
     if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
         std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
@@ -116,9 +180,23 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
     const bool in = Project(camera, Vec4{mid.x, mid.y, mid.z, 1.0f}, &x, &y);
     const std::uint32_t seen = in ? NodesPixel(x, y) : 0;
     std::printf("probe cloth %d %d 0x%06x\n", x, y, seen);
-    if (!in || seen == 0x305070) {
+    if (!in || seen == 0x705030) {
         std::printf("error: the cloth does not show\n");
         ++failures;
+    }
+    // Each phase shows the ball at its blended centre and not at the
+    // opposite one.
+    for (int p = 0; p < 4; ++p) {
+        int px = 0, py = 0, ox = 0, oy = 0;
+        const bool at = Project(morphCameras[p], morphCentres[p], &px, &py);
+        const Vec4 opposite{morphCentres[p].x, 2.0f * kMorphY - morphCentres[p].y, -morphCentres[p].z, 1.0f};
+        const bool atOpposite = Project(morphCameras[p], opposite, &ox, &oy);
+        const std::uint32_t c = at ? NodesPixel(px, py) : 0, o = atOpposite ? NodesPixel(ox, oy) : 0;
+        std::printf("probe morph_%d %d %d 0x%06x (opposite 0x%06x)\n", p, px, py, c, o);
+        if (!at || c == 0x705030 || o != 0x705030) {
+            std::printf("error: phase %d is not where its frames put it\n", p);
+            ++failures;
+        }
     }
     std::printf("pixel format 0x13 %s\n", GetPixelFormatName(0x13) ? GetPixelFormatName(0x13) : "(none)");
 
