@@ -6,6 +6,7 @@
 #include "foundation/MemPool.h"
 #include "render/Camera.h"
 #include "render/frame/DrawList.h"
+#include "render/images/PimChunk.h"
 #include "render/images/PixelFormatNames.h"
 #include "render/images/TexManager.h"
 #include "render/nodes/ClothGrid.h"
@@ -407,6 +408,26 @@ TEST_F(ClothGridTest, MorphFramesOfAnotherLayoutAreRefused) {
     node.Draw(Camera{}, list, nullptr, nullptr);
     EXPECT_EQ(list.m_pWrite, from);
     list.End();
+}
+
+TEST_F(ClothGridTest, PimChunksBecomeTexturesOnceAndBadOnesNone) {
+    // A 16 x 16 T8 picture with its CLUT.
+    std::vector<std::uint8_t> pim(16 + 1024 + 256, 0);
+    pim[4] = 3;
+    pim[6] = 16;
+    pim[8] = 16;
+    pim[10] = 1;
+    pim[15] = 1;
+    const int id = LoadPimChunk(pim.data(), static_cast<std::uint32_t>(pim.size()), "_FLAGWAVINGH.pim");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(TexManager::GetTexId("_FLAGWAVINGH.pim"), id);
+    EXPECT_NE(TexManager::GetNamedTexture("_FLAGWAVINGH.pim"), nullptr);
+    // The same name again: the complement of the id, nothing loaded.
+    EXPECT_EQ(LoadPimChunk(pim.data(), static_cast<std::uint32_t>(pim.size()), "_FLAGWAVINGH.pim"), ~id);
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(LoadPimChunk(pim.data(), 600, "cut.pim"), -1);  // shorter than its header promises
+    EXPECT_EQ(TexManager::GetTexId("cut.pim"), -1);
+    EXPECT_NE(capture.text.find("not a usable picture"), std::string::npos);
 }
 
 TEST(PixelFormatNames, KnownCodesAndOthers) {
