@@ -11,6 +11,8 @@
 #include "render/images/TexManager.h"
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/FourFrameMorphNode.h"
+#include "render/mesh/VertAnimMesh.h"
+#include "foundation/XmlFile.h"
 #include "mkmesh/MeshWriter.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "support/DebugCapture.h"
@@ -34,11 +36,33 @@ const char kClothShaders[] = R"(<SHADERS>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER></RENDER_PASS></SHADER>
 </SHADERS>)";
 
+// A ".vam" file of the frames' "tic" bodies (one block a frame), frame count,
+// duration 1 and position scale 1.
+std::vector<std::uint8_t> VamFile(const std::vector<std::vector<std::uint8_t>>& frames) {
+    std::vector<std::uint8_t> file(16, 0);
+    const auto count = static_cast<std::uint32_t>(frames.size());
+    const std::uint32_t one = 1;
+    const float scale = 1.0f;
+    std::memcpy(file.data(), &count, 4);
+    std::memcpy(file.data() + 4, &one, 4);
+    std::memcpy(file.data() + 8, &scale, 4);
+    for (const auto& body : frames) {
+        std::uint8_t header[16] = {'t', 'i', 'c', 0};
+        const auto size = static_cast<std::uint32_t>(body.size());
+        std::memcpy(header + 4, &size, 4);
+        file.insert(file.end(), header, header + 16);
+        file.insert(file.end(), body.begin(), body.end());
+        file.resize((file.size() + 15) & ~std::size_t{15}, 0);
+    }
+    return file;
+}
+
 class ClothGridTest : public RenderTest {
 protected:
     static void SetUpTestSuite() {
         s_Pack = new testsupport::TestPack(
             {{"resources/shaders.xml", kClothShaders},
+             {"resources/vam.xml", "<VERT_ANIM_MESH><LABEL>FLAG</LABEL><SUB_MESH><SHADER_REF><SHADER_NAME>Morph</SHADER_NAME></SHADER_REF></SUB_MESH></VERT_ANIM_MESH>"},
              {"Physics/Flag.xml", "<P><KAPPA>0.5</KAPPA><LAMBDA>0.25</LAMBDA><NODE_MASS>8</NODE_MASS><DAMPING>0.9</DAMPING></P>"},
              {"Physics/NoDamping.xml", "<P><KAPPA>0.3</KAPPA><LAMBDA>0.1</LAMBDA><NODE_MASS>2</NODE_MASS></P>"},
              {"Physics/NoMass.xml", "<P><KAPPA>0.3</KAPPA><LAMBDA>0.1</LAMBDA><NODE_MASS>0</NODE_MASS></P>"},
@@ -428,6 +452,103 @@ TEST_F(ClothGridTest, PimChunksBecomeTexturesOnceAndBadOnesNone) {
     EXPECT_EQ(LoadPimChunk(pim.data(), 600, "cut.pim"), -1);  // shorter than its header promises
     EXPECT_EQ(TexManager::GetTexId("cut.pim"), -1);
     EXPECT_NE(capture.text.find("not a usable picture"), std::string::npos);
+}
+
+std::vector<std::uint8_t> MorphKeyFrame(int count, float lift);
+
+struct VamFixture {
+    XmlFile description;
+    std::unique_ptr<VertAnimMesh> mesh;
+    explicit VamFixture(const std::vector<std::uint8_t>& file) : description("resources\\vam.xml") {
+        auto* data = static_cast<std::uint8_t*>(MemAlign(64, (file.size() + 63) & ~std::size_t{63}));
+        std::memcpy(data, file.data(), file.size());
+        mesh = std::make_unique<VertAnimMesh>(description.RootNode(), data, static_cast<std::uint32_t>(file.size()),
+                                              "resources\\");
+    }
+};
+
+TEST_F(ClothGridTest, VertexAnimatedMeshesPairTheirFramesAndWeighByTime) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int f = 0; f < 3; ++f) frames.push_back(MorphKeyFrame(12, 10.0f * static_cast<float>(f)));
+    VamFixture three(VamFile(frames));
+    ASSERT_TRUE(three.mesh->IsBuilt());
+    EXPECT_EQ(three.mesh->FrameCount(), 3u);
+    EXPECT_EQ(three.mesh->ChainCount(), 3);  // 0-1, 1-2 and the extra frame back to 0
+    EXPECT_EQ(three.mesh->FrameNodes(3).at(0)->Parity(), 1);  // the extra copy of frame 2
+    EXPECT_EQ(three.mesh->FrameNodes(2).at(0)->Parity(), 0);
+    struct Case {
+        float time;
+        bool looping;
+        int frame;
+        float weight;
+    };
+    // Odd frames weigh the second buffer by the complement; the last frame
+    // of an odd count is mirrored again.
+    const Case cases[] = {{0.25f, true, 0, 0.25f}, {1.25f, true, 1, 0.75f}, {2.25f, true, 2, 0.75f},
+                          {3.5f, true, 0, 0.5f},   {2.5f, false, 0, 0.5f}, {-0.75f, true, 2, 0.75f}};
+    for (const Case& c : cases) {
+        VertAnimState state;
+        state.time = c.time;
+        state.looping = c.looping;
+        int frame = -1;
+        float weight = -1.0f;
+        ASSERT_TRUE(three.mesh->FrameAt(state, &frame, &weight)) << c.time;
+        EXPECT_EQ(frame, c.frame) << c.time;
+        EXPECT_NEAR(weight, c.weight, 1e-5f) << c.time;
+    }
+    // One frame, not looping: frame 0 with weight 0 (no division by 0).
+    VamFixture one(VamFile({MorphKeyFrame(12, 0.0f)}));
+    ASSERT_TRUE(one.mesh->IsBuilt());
+    VertAnimState state;
+    state.time = 5.5f;
+    state.looping = false;
+    int frame = -1;
+    float weight = -1.0f;
+    ASSERT_TRUE(one.mesh->FrameAt(state, &frame, &weight));
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(weight, 0.0f);
+    // Drawing writes the blend's start and a CALL of the frame's chain.
+    Camera camera;
+    camera.UpdateMatrices();
+    DrawList list;
+    list.BeginOnDrawHeap();
+    std::uint8_t* from = list.m_pWrite;
+    VertAnimState drawn;
+    drawn.time = 1.5f;
+    three.mesh->Draw(drawn, list, camera);
+    EXPECT_GT(list.m_pWrite, from);
+    list.End();
+}
+
+TEST_F(ClothGridTest, VertexAnimatedFilesThatDoNotAddUpAreRefused) {
+    std::vector<std::vector<std::uint8_t>> frames = {MorphKeyFrame(12, 0.0f), MorphKeyFrame(12, 5.0f)};
+    {
+        // Three frames claimed over two frames' data.
+        std::vector<std::uint8_t> file = VamFile(frames);
+        file[0] = 3;
+        testsupport::DebugCapture capture;
+        VamFixture bad(file);
+        EXPECT_FALSE(bad.mesh->IsBuilt());
+        EXPECT_NE(capture.text.find("do not divide"), std::string::npos);
+    }
+    {
+        // Frame 1 of another layout: its node is refused, no chain pairs it.
+        std::vector<std::vector<std::uint8_t>> other = {MorphKeyFrame(14, 0.0f), MorphKeyFrame(12, 5.0f)};
+        other[1].resize(other[0].size(), 0);
+        testsupport::DebugCapture capture;
+        VamFixture bad(VamFile(other));
+        EXPECT_FALSE(bad.mesh->IsBuilt());
+        EXPECT_NE(capture.text.find("does not match frame 0"), std::string::npos);
+    }
+    {
+        // A block whose size runs past its frame ends the walk.
+        std::vector<std::uint8_t> file = VamFile(frames);
+        const std::uint32_t huge = 0x7FFFFFF0;
+        std::memcpy(file.data() + 16 + 4, &huge, 4);
+        VamFixture bad(file);
+        EXPECT_TRUE(bad.mesh->FrameNodes(0).empty());
+        EXPECT_FALSE(bad.mesh->IsBuilt());
+    }
 }
 
 TEST(PixelFormatNames, KnownCodesAndOthers) {

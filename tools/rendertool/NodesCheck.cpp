@@ -12,9 +12,11 @@
 #include "render/images/PixelFormatNames.h"
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/FourFrameMorphNode.h"
+#include "render/mesh/VertAnimMesh.h"
 #include "mkmesh/MeshWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,6 +73,25 @@ std::vector<std::uint8_t> MorphFrame(int frame) {
         b.AddStrip(strip);
     }
     return b.SubMeshBody("ball.pim");
+}
+
+// A ".vam" file of the frames' bodies, one "tic" block a frame.
+std::vector<std::uint8_t> VamOf(const std::vector<std::uint8_t>* frames, std::uint32_t count) {
+    std::vector<std::uint8_t> file(16, 0);
+    const std::uint32_t duration = 1;
+    const float scale = 1.0f;
+    std::memcpy(file.data(), &count, 4);
+    std::memcpy(file.data() + 4, &duration, 4);
+    std::memcpy(file.data() + 8, &scale, 4);
+    for (std::uint32_t f = 0; f < count; ++f) {
+        std::uint8_t header[16] = {'t', 'i', 'c', 0};
+        const auto size = static_cast<std::uint32_t>(frames[f].size());
+        std::memcpy(header + 4, &size, 4);
+        file.insert(file.end(), header, header + 16);
+        file.insert(file.end(), frames[f].begin(), frames[f].end());
+        file.resize((file.size() + 15) & ~std::size_t{15}, 0);
+    }
+    return file;
 }
 
 std::uint32_t NodesPixel(int x, int y) {
@@ -169,6 +190,32 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
         std::printf("morph phase %d weight %.2f\n", morph.Phase(), morph.Weight());
         if (morph.Phase() != p) ++failures;
     }
+    // The same frames as a vertex-animated mesh, drawn at two times: a
+    // quarter into the first frame pair and a quarter into the third.
+    const std::vector<std::uint8_t> vam = VamOf(bodies, 4);
+    auto* vamData = static_cast<std::uint8_t*>(MemAlign(64, (vam.size() + 63) & ~std::size_t{63}));
+    std::memcpy(vamData, vam.data(), vam.size());
+    VertAnimMesh animated(nullptr, vamData, static_cast<std::uint32_t>(vam.size()), "resources\\", "Ball");
+    if (!animated.IsBuilt()) {
+        std::printf("error: the vertex-animated mesh was not built\n");
+        ++failures;
+    }
+    Camera vamCameras[2];
+    Vec4 vamCentres[2];
+    const float vamTimes[2] = {0.25f, 2.25f};
+    for (int i = 0; i < 2; ++i) {
+        const float shift = (static_cast<float>(i) - 0.5f) * 300.0f;
+        vamCameras[i].LookAt(Vec4{kMorphX - 900.0f, kMorphY - 250.0f, shift, 1.0f},
+                             Vec4{kMorphX, kMorphY - 250.0f, shift, 1.0f});
+        vamCameras[i].UpdateMatrices();
+        VertAnimState state;
+        state.time = vamTimes[i];
+        animated.Draw(state, list, vamCameras[i]);
+        const int f = static_cast<int>(vamTimes[i]);
+        const float* a = kMorphCentres[f];
+        const float* b = kMorphCentres[(f + 1) % 4];
+        vamCentres[i] = Vec4{kMorphX - 40.0f, kMorphY + 0.75f * a[1] + 0.25f * b[1], 0.75f * a[0] + 0.25f * b[0], 1.0f};
+    }
     view.SendFrameAndFlip(list.End(), nullptr, 1);
     if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
         std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
@@ -195,6 +242,16 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
         std::printf("probe morph_%d %d %d 0x%06x (opposite 0x%06x)\n", p, px, py, c, o);
         if (!at || c == 0x705030 || o != 0x705030) {
             std::printf("error: phase %d is not where its frames put it\n", p);
+            ++failures;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        int px = 0, py = 0;
+        const bool at = Project(vamCameras[i], vamCentres[i], &px, &py);
+        const std::uint32_t c = at ? NodesPixel(px, py) : 0;
+        std::printf("probe vam_%c %d %d 0x%06x\n", i == 0 ? 'a' : 'b', px, py, c);
+        if (!at || c == 0x705030) {
+            std::printf("error: the animated mesh is not where its time puts it\n");
             ++failures;
         }
     }

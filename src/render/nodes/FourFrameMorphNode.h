@@ -10,6 +10,7 @@
 // alternating, and the weight is mirrored on odd phases.
 #pragma once
 
+#include "render/nodes/KeyFrameBlend.h"
 #include "render/nodes/RenderNode.h"
 
 class FourFrameMorphNode : public RenderNode {
@@ -46,9 +47,7 @@ private:
 
     SubMeshData* m_apFrames[kFrames] = {};  // owned copies
     std::uint8_t* m_apPhaseChains[kFrames] = {};
-    std::vector<std::uint32_t> m_BatchOffsets;  // within a frame's packets
-    std::vector<std::uint32_t> m_BatchQuadwords;
-    std::vector<std::uint32_t> m_BatchVertices;
+    BlendBatches m_Layout;
     float m_fWeight = 0.0f;
     float m_fTime = 0.0f;
     int m_nPhase = 0;
