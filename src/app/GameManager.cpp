@@ -45,6 +45,7 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ClothGrid.h"
+#include "render/nodes/CrowdFlags.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -364,6 +365,15 @@ void GameManager::ConstructionStep(int step) {
         GenerateManagerFaces();
         LoadMarkerTextures();
         if (m_pScene) AddPitchNodes(*m_pScene);
+        // The crowd's flags in the stands (presentation: their phases come
+        // from the presentation's random numbers).
+        {
+            CrowdFlagHooks hooks;
+            hooks.homeSupport = [] { return static_cast<int>(static_cast<std::uint8_t>(CrowdSeats::GetSupporterValue())); };
+            hooks.pitchSize = [](float* length, float* width) { MatchQuery::GetPitchSize(*width, *length); };
+            SetCrowdFlagHooks(hooks);
+            CreateCrowdFlagsIf(1);
+        }
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
         // The teams are known: the sound modules load what depends on them.
@@ -495,6 +505,7 @@ GameManager::~GameManager() {
     }
     // The scene and the graphs go before the nodes they list, and those
     // before the meshes they draw.
+    DeleteCrowdFlags();
     DeleteCameraFlashInstance();
     delete m_pScene;
     m_pScene = nullptr;

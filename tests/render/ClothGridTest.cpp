@@ -11,6 +11,7 @@
 #include "render/images/TexManager.h"
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/FourFrameMorphNode.h"
+#include "render/nodes/CrowdFlags.h"
 #include "render/mesh/VertAnimMesh.h"
 #include "foundation/XmlFile.h"
 #include "mkmesh/MeshWriter.h"
@@ -549,6 +550,43 @@ TEST_F(ClothGridTest, VertexAnimatedFilesThatDoNotAddUpAreRefused) {
         EXPECT_TRUE(bad.mesh->FrameNodes(0).empty());
         EXPECT_FALSE(bad.mesh->IsBuilt());
     }
+}
+
+TEST(CrowdFlags, PlacementsFaceThePitchAndTakeTheirScaleAndPhase) {
+    float fill;
+    const std::uint32_t fillBits = 0xCCCCCCCCu;
+    std::memcpy(&fill, &fillBits, 4);
+    const float pi = 3.14159265f;
+    struct Case {
+        Vec4 position, direction;
+        float random, scale, phase, yaw;
+    };
+    // Pitch 10000 long (x) and 6000 wide (z).
+    const Case cases[] = {
+        {{-6000, 500, 0, 0}, {1, 0, 0, 0}, 0.0f, 1.0f, 0.75f, 0.0f},          // behind the west goal
+        {{6000, 500, 0, 1.5f}, {-1, 0, 0, 0.9f}, 0.5f, 1.5f, 0.9f, pi},       // behind the east goal
+        {{0, 500, -4000, fill}, {0, 0, 1, fill}, 0.999f, 1.0f, 1.2495f, pi / 2},  // the near side
+        {{100, 500, 4000, 2.0f}, {0, 0, -1, 0}, 0.25f, 2.0f, 0.875f, -pi / 2},    // the far side
+        {{0, 500, 0, 0}, {0, 1, 0, 0}, 0.5f, 1.0f, 1.0f, 0.0f},               // on the pitch
+    };
+    for (const Case& c : cases) {
+        const CrowdFlagPlacement p = PlaceCrowdFlag(c.position, c.direction, 10000.0f, 6000.0f, c.random);
+        EXPECT_FLOAT_EQ(p.scale, c.scale) << c.position.x << " " << c.position.z;
+        EXPECT_NEAR(p.phase, c.phase, 1e-4f) << c.position.x << " " << c.position.z;
+        EXPECT_FLOAT_EQ(p.yaw, c.yaw) << c.position.x << " " << c.position.z;
+        EXPECT_FLOAT_EQ(p.transform.m[3][0], c.position.x);
+        EXPECT_FLOAT_EQ(p.transform.m[3][2], c.position.z);
+        // The rows keep the scale: a turn, not a stretch.
+        const float* r = p.transform.m[0];
+        EXPECT_NEAR(std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]), c.scale, 1e-4f);
+    }
+    // A direction straight up pitches the flag a quarter turn.
+    const CrowdFlagPlacement up = PlaceCrowdFlag({0, 0, 0, 0}, {0, 1, 0, 0}, 100.0f, 100.0f, 0.5f);
+    EXPECT_NEAR(up.transform.m[1][2], 1.0f, 1e-5f);
+    // Without the flag mesh or with the flag argument 0 nothing is made.
+    EXPECT_EQ(CreateCrowdFlagsIf(0), 0);
+    EXPECT_EQ(CreateCrowdFlagsIf(1), 0);
+    EXPECT_EQ(CrowdFlagCount(), 0);
 }
 
 TEST(PixelFormatNames, KnownCodesAndOthers) {
