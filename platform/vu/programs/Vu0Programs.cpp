@@ -168,9 +168,9 @@ void ClothStep(const KvoVuCall& call, void*) {
         for (int k = 0; k < size; ++k) {
             const ClothVertex& v = world[ClothStripElement(first + k, columns, rows)];
             std::int32_t* q = out + 4 * (b * kClothBandVertices + k);
-            q[0] = static_cast<std::int32_t>(v.x * scale);
-            q[1] = static_cast<std::int32_t>(v.y * scale);
-            q[2] = static_cast<std::int32_t>(v.z * scale);
+            q[0] = ClothStripCoordinate(v.x, scale);
+            q[1] = ClothStripCoordinate(v.y, scale);
+            q[2] = ClothStripCoordinate(v.z, scale);
         }
     }
 }
@@ -236,6 +236,12 @@ void ClothRelax(ClothVertex* v, int count, int rows, float spacingX, float spaci
         }
         v[i].pin = 0;
     }
+}
+
+std::int32_t ClothStripCoordinate(float v, float scale) {
+    const double x = static_cast<double>(v) * static_cast<double>(scale);
+    if (!(x == x)) return 0;
+    return static_cast<std::int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
 }
 
 ClothVertex ClothToWorld(const ClothVertex& v, const float m[16]) {

@@ -68,6 +68,9 @@ void ClothIntegrateVertex(ClothVertex& v, const ClothVertex& previous, const flo
 // by kappa x half its stretch (the unpinned end alone twice as far when the
 // other is pinned).
 void ClothRelax(ClothVertex* v, int count, int rows, float spacingX, float spacingY, float kappa);
+// A strip coordinate: v x scale truncated, held to the 32-bit range (0 for
+// a value that is not a number).
+std::int32_t ClothStripCoordinate(float v, float scale);
 // v carried by the rows of m (p' = x m0 + y m1 + z m2 + m3).
 ClothVertex ClothToWorld(const ClothVertex& v, const float m[16]);
 

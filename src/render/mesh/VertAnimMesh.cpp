@@ -94,7 +94,7 @@ void VertAnimMesh::Build(const XmlNode* element, const char* directory) {
     m_nFrames = VamLoad32(m_pData);
     m_nDuration = VamLoad32(m_pData + 4);
     std::memcpy(&m_fPositionScale, m_pData + 8, 4);
-    if (!(m_fPositionScale > 0.0f) || !std::isfinite(m_fPositionScale)) m_fPositionScale = 1.0f;
+    if (!(m_fPositionScale >= 1e-6f && m_fPositionScale <= 1e6f)) m_fPositionScale = 1.0f;
     const std::uint32_t body = m_Size - kVamHeader;
     if (m_nFrames == 0 || m_nFrames > 1024 || body == 0 || body % m_nFrames != 0 || (body / m_nFrames) % 16 != 0) {
         kvoPrintf("mesh %s: %u frames do not divide its %u bytes of frames\n", label, m_nFrames, body);
@@ -184,10 +184,11 @@ void VertAnimMesh::Build(const XmlNode* element, const char* directory) {
 bool VertAnimMesh::FrameAt(VertAnimState& state, int* frame, float* weight) const {
     if (m_nFrames == 0 || m_Chains.empty()) return false;
     float position = state.time * state.speed;
+    if (!std::isfinite(position) || position > 1e9f) position = 0.0f;  // a clock that ran wild starts again
     if (position < 0.0f) {
         state.time += static_cast<float>(m_nFrames);
         position = state.time * state.speed;
-        if (position < 0.0f) position = 0.0f;
+        if (!(position >= 0.0f && position <= 1e9f)) position = 0.0f;
     }
     const float whole = std::floor(position);
     float fraction = position - whole;

@@ -21,6 +21,7 @@
 #include "render/shaders/ShaderPass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -189,7 +190,9 @@ void ClothGrid::ApplyPhysics(const XmlNode* root) {
     auto value = [root](const char* key, float* out) {
         const XmlNode* n = root->SelectSingleNode(key);
         if (n == nullptr) return false;
-        *out = n->NodeFloatValue();
+        const float v = n->NodeFloatValue();
+        if (!std::isfinite(v)) return false;  // a value that is no number is not taken
+        *out = v;
         return true;
     };
     float f = 0.0f;
@@ -352,9 +355,9 @@ void ClothGrid::WriteStrip(const ClothVertex* world) {
         for (int k = 0; k < size; ++k) {
             const ClothVertex& v = world[Vu0Programs::ClothStripElement(first + k, m_nColumns, m_nRows)];
             std::int32_t* q = m_pStripPositions + 4 * (b * Vu0Programs::kClothBandVertices + k);
-            q[0] = static_cast<std::int32_t>(v.x * kClothInverseScale);
-            q[1] = static_cast<std::int32_t>(v.y * kClothInverseScale);
-            q[2] = static_cast<std::int32_t>(v.z * kClothInverseScale);
+            q[0] = Vu0Programs::ClothStripCoordinate(v.x, kClothInverseScale);
+            q[1] = Vu0Programs::ClothStripCoordinate(v.y, kClothInverseScale);
+            q[2] = Vu0Programs::ClothStripCoordinate(v.z, kClothInverseScale);
         }
     }
 }

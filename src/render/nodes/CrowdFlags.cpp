@@ -22,11 +22,12 @@ CrowdFlagNodeConstructor s_Constructor = nullptr;
 std::vector<SceneNode*> s_Flags;
 std::vector<Texture*> s_HomeTextures, s_AwayTextures;
 
-// A w that says nothing: 0 or the fill pattern.
+// A w that says nothing: 0 or the fill pattern (or, from damaged data, no
+// finite number).
 bool CrowdFlagUnset(float w) {
     std::uint32_t bits;
     std::memcpy(&bits, &w, 4);
-    return w == 0.0f || bits == kCrowdFlagFill;
+    return w == 0.0f || bits == kCrowdFlagFill || !std::isfinite(w);
 }
 
 // The first texture of each registered texture of the name.
