@@ -12,6 +12,7 @@
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/FourFrameMorphNode.h"
 #include "render/nodes/CrowdFlags.h"
+#include "render/nodes/Trophy.h"
 #include "render/mesh/VertAnimMesh.h"
 #include "foundation/XmlFile.h"
 #include "mkmesh/MeshWriter.h"
@@ -587,6 +588,16 @@ TEST(CrowdFlags, PlacementsFaceThePitchAndTakeTheirScaleAndPhase) {
     EXPECT_EQ(CreateCrowdFlagsIf(0), 0);
     EXPECT_EQ(CreateCrowdFlagsIf(1), 0);
     EXPECT_EQ(CrowdFlagCount(), 0);
+}
+
+TEST(TrophyMaterial, EachDifficultyHasItsShaderAndPicture) {
+    EXPECT_STREQ(Trophy::ShaderName(0), "Reflective_Trophy_Bronze");
+    EXPECT_STREQ(Trophy::ShaderName(2), "Reflective_Trophy_Gold");
+    EXPECT_STREQ(Trophy::BaseTextureName(2), "TrophyWorld.pim");
+    EXPECT_STREQ(Trophy::BaseTextureName(3), "TrophyMaster.pim");
+    EXPECT_EQ(Trophy::ShaderName(4), nullptr);
+    EXPECT_EQ(Trophy::ShaderName(-1), nullptr);
+    EXPECT_FALSE(Trophy::OverrideShader(nullptr, 2));
 }
 
 TEST(PixelFormatNames, KnownCodesAndOthers) {

@@ -5,6 +5,8 @@
 // that the corner moved and the cloth shows, and writes DIR/nodes.png.
 #include "DemoMeshes.h"
 
+#include "render/images/Texture.h"
+
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
@@ -12,6 +14,7 @@
 #include "render/images/PixelFormatNames.h"
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/FourFrameMorphNode.h"
+#include "render/nodes/Trophy.h"
 #include "render/mesh/VertAnimMesh.h"
 #include "mkmesh/MeshWriter.h"
 
@@ -151,15 +154,59 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
         ++failures;
     }
 
+    // The trophy at the four difficulties side by side, far to the left.
+    const char* const bases[5][2] = {{"Trophies/Models/TrophyAm.pim", "TrophyAm.pim"},
+                                     {"Trophies/Models/TrophyPro.pim", "TrophyPro.pim"},
+                                     {"Trophies/Models/TrophyWorld.pim", "TrophyWorld.pim"},
+                                     {"Trophies/Models/TrophyMaster.pim", "TrophyMaster.pim"},
+                                     {"Trophies/Models/TrophyEnvMap_DC.pim", "TrophyEnvMap.pim"}};
+    for (const auto& b : bases)
+        if (TexManager::LoadNamedTexture(b[0], b[1], Texture::kResident, Texture::kResident, nullptr, 0) < 0) {
+            std::printf("error: no picture %s\n", b[0]);
+            ++failures;
+        }
+    Camera trophyCamera;
+    trophyCamera.LookAt(Vec4{-2000.0f, -25.0f, -300.0f, 1.0f}, Vec4{-2000.0f, -25.0f, 0.0f, 1.0f});
+    trophyCamera.UpdateMatrices();
+    Matrix44 trophyWorld[4];
+    DrawContext trophyContext[4];
+    Vec4 trophyProbes[4];
+    RigidMesh* trophyCups[4] = {};
+    for (int d = 0; d < 4; ++d) {
+        const std::string prefix = "TROPHY" + std::to_string(d) + "_";
+        LoadMeshDescriptionFile("TrophyCup.xml", "Trophies/Models/", nullptr, false, prefix.c_str());
+        auto* group = static_cast<MeshGroup*>(References::FindReference((prefix + "0").c_str(), kMeshObjectMesh));
+        RigidMesh* cup = nullptr;
+        if (group != nullptr)
+            for (Mesh* child : group->m_Children)
+                if (auto* rigid = dynamic_cast<RigidMesh*>(child); rigid != nullptr && cup == nullptr) cup = rigid;
+        if (!Trophy::OverrideShader(cup, d)) {
+            std::printf("error: trophy %d has no reflective material\n", d);
+            ++failures;
+            continue;
+        }
+        trophyWorld[d] = Matrix44{};
+        for (int i = 0; i < 4; ++i) trophyWorld[d].m[i][i] = 1.0f;
+        trophyWorld[d].m[3][0] = -2000.0f + (static_cast<float>(d) - 1.5f) * 45.0f;
+        trophyContext[d].m_pWorld = &trophyWorld[d];
+        trophyProbes[d] = Vec4{trophyWorld[d].m[3][0], 32.0f, -16.0f, 1.0f};
+        trophyCups[d] = cup;
+    }
+    TexManager::UploadPendingTextures();
+
     // The frame: a plain background, the flag close up.
     Camera camera;
-    camera.LookAt(Vec4{-70.0f, 135.0f, 15.0f, 1.0f}, Vec4{0.0f, 135.0f, 15.0f, 1.0f});
+    camera.LookAt(Vec4{-150.0f, 140.0f, 15.0f, 1.0f}, Vec4{0.0f, 140.0f, 15.0f, 1.0f});
     camera.UpdateMatrices();
     DrawList list;
     OpenDemoFrame(list, view, 0x80705030u);
     list.AddCameraMatrices(camera);
     list.SetupCamera(camera);
     flag->Draw(camera, list, nullptr, nullptr);
+
+    for (int d = 0; d < 4; ++d)
+        if (trophyCups[d] != nullptr)
+            for (RenderNode* n : trophyCups[d]->m_Nodes) n->Draw(trophyCamera, list, nullptr, &trophyContext[d]);
 
     // The morph node at its four phases, each through a camera moved so that
     // the phase lands in its own quarter of the lower half.
@@ -230,6 +277,19 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
     if (!in || seen == 0x705030) {
         std::printf("error: the cloth does not show\n");
         ++failures;
+    }
+    std::uint32_t trophyColours[4] = {};
+    for (int d = 0; d < 4; ++d) {
+        int px = 0, py = 0;
+        const bool at = Project(trophyCamera, trophyProbes[d], &px, &py);
+        trophyColours[d] = at ? NodesPixel(px, py) : 0;
+        std::printf("probe trophy_%d %d %d 0x%06x\n", d, px, py, trophyColours[d]);
+        for (int e = 0; e < d; ++e)
+            if (trophyColours[e] == trophyColours[d]) {
+                std::printf("error: trophies %d and %d show one colour\n", e, d);
+                ++failures;
+            }
+        if (!at || trophyColours[d] == 0x705030) ++failures;
     }
     // Each phase shows the ball at its blended centre and not at the
     // opposite one.
