@@ -47,6 +47,8 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/nodes/ClothGrid.h"
+#include "render/nodes/CrowdFlags.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -333,6 +335,7 @@ void GameManager::ConstructionStep(int step) {
         if (CollisionVolume::Load(name) == nullptr)
             kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
         InstallStadiumScene();
+        ClothGrid::ClearRegistry();
         m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
         if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LoadMatchSounds();
         break;
@@ -369,6 +372,15 @@ void GameManager::ConstructionStep(int step) {
         GenerateManagerFaces();
         LoadMarkerTextures();
         if (m_pScene) AddPitchNodes(*m_pScene);
+        // The crowd's flags in the stands (presentation: their phases come
+        // from the presentation's random numbers).
+        {
+            CrowdFlagHooks hooks;
+            hooks.homeSupport = [] { return static_cast<int>(static_cast<std::uint8_t>(CrowdSeats::GetSupporterValue())); };
+            hooks.pitchSize = [](float* length, float* width) { MatchQuery::GetPitchSize(*width, *length); };
+            SetCrowdFlagHooks(hooks);
+            CreateCrowdFlagsIf(1);
+        }
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
         // The teams are known: the sound modules load what depends on them.
@@ -512,6 +524,7 @@ GameManager::~GameManager() {
     }
     // The scene and the graphs go before the nodes they list, and those
     // before the meshes they draw.
+    DeleteCrowdFlags();
     DeleteCameraFlashInstance();
     delete m_pScene;
     m_pScene = nullptr;
@@ -686,6 +699,8 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
+    // The cloths (presentation: they never touch the match).
+    ClothGrid::UpdateAll();
     m_Log.OnFrame();
     m_Log.WriteKeepers();
     ++m_Log.m_Frame;

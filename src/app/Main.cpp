@@ -29,6 +29,7 @@
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsWeighting.h"
 #include "gamedata/X5GameSettings.h"
+#include "render/images/PimChunk.h"
 #include "render/text/FontManager.h"
 #include "menuframework/Menu.h"
 #include "foundation/TextSystem.h"
@@ -276,7 +277,7 @@ void StartUp(int argc, char** argv) {
     StartUpStep(24);
     const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
         {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
-        {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", nullptr},
+        {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", OnPimChunkLoaded},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
         {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},
         {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},

@@ -1,4 +1,5 @@
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/scene/CrowdFlagNode.h"
 
 #include "render/nodes/RenderNode.h"
 
@@ -14,4 +15,5 @@ RenderNode* PlainNode(const XmlNode* subMesh, const char* owner, SubMeshData* da
 void RegisterStadiumRenderNodes() {
     for (int kind = 9; kind <= 18; ++kind)
         if (kind != 15) RegisterRenderNodeConstructor(kind, &PlainNode);
+    RegisterCrowdFlagNode();
 }

@@ -15,6 +15,8 @@
 //   markings  the engine's lines, circle, areas, arcs and spots, "width"
 //             centimetres wide, in "colour", just above the grass
 //   ball      a sphere of "radius" centimetres
+//   cup       a trophy cup lathed about the upright: a foot, a stem and a
+//             bowl with handles' worth of flare, "height" centimetres tall
 //   humanoid  a figure of boxes on the bones of "skeleton" (a skeleton
 //             source of data/demo/anim, relative to LIST) in bind pose, lit
 //
@@ -444,6 +446,34 @@ int WriteStadium(const std::vector<std::string>& folders) {
 
 }  // namespace
 
+// A cup turned about the y axis from its profile (radius, height as
+// fractions of the height), textured round and up.
+static MeshBuilder Cup(float height) {
+    static const float profile[][2] = {{0.30f, 0.00f}, {0.30f, 0.05f}, {0.08f, 0.12f}, {0.06f, 0.35f},
+                                       {0.10f, 0.45f}, {0.32f, 0.60f}, {0.40f, 0.85f}, {0.42f, 1.00f}};
+    constexpr int rings = static_cast<int>(sizeof profile / sizeof profile[0]), segments = 16;
+    constexpr float pi = 3.14159265f;
+    MeshBuilder b(MeshBuilder::kTextured);
+    for (int r = 0; r + 1 < rings; ++r) {
+        std::vector<MeshVertex> strip;
+        for (int k = 0; k <= segments; ++k) {
+            const float a = 2.0f * pi * static_cast<float>(k) / segments;
+            for (int j = 0; j < 2; ++j) {
+                MeshVertex v;
+                const float radius = profile[r + j][0] * height, y = profile[r + j][1] * height;
+                v.x = radius * std::cos(a);
+                v.y = y;
+                v.z = radius * std::sin(a);
+                v.s = static_cast<float>(k) / segments;
+                v.t = 1.0f - profile[r + j][1];
+                strip.push_back(v);
+            }
+        }
+        b.AddStrip(strip);
+    }
+    return b;
+}
+
 int main(int argc, char** argv) {
     const char* const usage = "usage: mkmesh LIST OUTDIR | mkmesh --stadium FOLDER...\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
@@ -481,6 +511,8 @@ int main(int argc, char** argv) {
         } else if (e.kind == "ball") {
             const std::uint8_t white[4] = {0x80, 0x80, 0x80, 0x80};
             mesh = MeshBuilder::Sphere(MeshBuilder::kTextured, e.Number("radius", 11.0f), 8, 16, white);
+        } else if (e.kind == "cup") {
+            mesh = Cup(e.Number("height", 40.0f));
         } else if (e.kind == "humanoid") {
             std::string error;
             const std::string skeleton = (listPath.parent_path() / e.Value("skeleton", "")).string();

@@ -74,6 +74,29 @@ inline bool Project(const Camera& camera, const Vec4& p, int* x, int* y) {
     return *x >= 0 && *x < 512 && *y >= 0 && *y < 512;
 }
 
+// Opens the frame's list on the draw heap: the buffers, the drawing centre
+// and a background of one colour at the far depth.
+inline void OpenDemoFrame(DrawList& list, View& v, std::uint32_t rgba) {
+    list.BeginOnDrawHeap();
+    list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
+    list.m_DefaultZbuf = v.GetZbufValue();
+    const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_FRAME_1, v.GetFrameValue(v.CurrentBuffer()));
+    list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
+    list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
+    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
+    list.AppendAd(KVO_GS_ALPHA_1, 0);
+    list.AppendAd(KVO_GS_PRIM, 6);
+    list.AppendAd(KVO_GS_RGBAQ, rgba | 0x3F800000ull << 32);
+    list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
+    list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
+    list.CloseTag();
+}
+
 struct DemoMeshScene {
     static constexpr const char* kLabels[4] = {"PITCH_GRASS", "PITCH_MARKINGS", "BALL", "HUMANOID"};
     DemoMeshView view;
@@ -113,24 +136,7 @@ struct DemoMeshScene {
     // The frame's list: the buffers, the drawing centre, a cleared
     // background at the far depth, the camera and the four meshes.
     void Draw(DrawList& list, View& v) const {
-        list.BeginOnDrawHeap();
-        list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
-        list.m_DefaultZbuf = v.GetZbufValue();
-        const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
-        list.OpenCnt(kVifFlush, kVifDirect);
-        list.OpenDirect();
-        list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FRAME_1, v.GetFrameValue(v.CurrentBuffer()));
-        list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
-        list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
-        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-        list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
-        list.AppendAd(KVO_GS_ALPHA_1, 0);
-        list.AppendAd(KVO_GS_PRIM, 6);
-        list.AppendAd(KVO_GS_RGBAQ, 0x80C8A078ull | 0x3F800000ull << 32);
-        list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
-        list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
-        list.CloseTag();
+        OpenDemoFrame(list, v, 0x80C8A078u);
         list.AddCameraMatrices(view.camera);
         list.SetupCamera(view.camera);
         for (RenderNode* n : Nodes("PITCH_GRASS")) n->Draw(view.camera, list, nullptr, nullptr);

@@ -685,6 +685,7 @@ int KitCheck(const std::string& dir, const std::string& disc);
 int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
 const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
@@ -692,7 +693,7 @@ const char kUsage[] =
     "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
     "       rendertool scene DIR [--disc D] [--no-fog] | rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
-    "       rendertool sprites DIR [--disc D]\n";
+    "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -722,6 +723,11 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return CameraView(argv[2], disc, &OpenDiscAndView);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "nodes") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return NodesCheck(argv[2], disc, &OpenDiscAndView);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE render stadium people presentation app anim)
+target_link_libraries(${name} PRIVATE render stadium people presentation app anim meshwriter)

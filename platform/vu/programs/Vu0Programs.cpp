@@ -122,12 +122,136 @@ void BoxTest(const KvoVuCall& call, bool moved) {
 }
 
 void BoxWithMatrix(const KvoVuCall& call, void*) { BoxTest(call, true); }
+
+// 4: the cloth step over the layout in the header. A grid whose arrays do
+// not fit the data memory is left as it is.
+void ClothStep(const KvoVuCall& call, void*) {
+    std::int32_t head[4], bands[4];
+    float gravity[4], spacing[4];
+    std::memcpy(head, call.data, 16);
+    std::memcpy(gravity, call.data + 16, 16);
+    std::memcpy(spacing, call.data + 32, 16);
+    std::memcpy(bands, call.data + 48, 16);
+    std::int32_t strip;
+    std::memcpy(&strip, call.data + 28, 4);
+    const std::int32_t n = head[0], columns = head[1], rows = head[2];
+    if (n <= 0 || columns <= 0 || rows <= 0 || n != columns * rows || strip < 0) return;
+    if (12 + 2 * static_cast<std::int64_t>(n) + strip > static_cast<std::int64_t>(kQuadwords)) return;
+    float kappa, damping, scale;
+    std::memcpy(&kappa, call.data + 12, 4);
+    std::memcpy(&damping, call.data + 40, 4);
+    std::memcpy(&scale, call.data + 56, 4);
+    float attach[16];
+    std::memcpy(attach, call.data + 8 * 16, 64);
+    auto* current = reinterpret_cast<ClothVertex*>(call.data + 12 * 16);
+    auto* previous = current + n;
+    ClothVertex world[kQuadwords];
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (IsPinned(current[i])) {
+            world[i] = ClothToWorld(current[i], attach);
+        } else {
+            world[i] = current[i];
+            ClothIntegrateVertex(world[i], previous[i], gravity, damping);
+        }
+    }
+    for (int pass = 0; pass < kClothRelaxPasses; ++pass) ClothRelax(world, n, rows, spacing[0], spacing[1], kappa);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!IsPinned(current[i])) current[i] = ClothVertex{world[i].x, world[i].y, world[i].z, 0};
+    // The strip, band by band.
+    const int length = ClothStripLength(columns, rows);
+    const int count = ClothBandCount(length);
+    if (bands[0] != count || strip != length + 2 * (count - 1)) return;
+    auto* out = reinterpret_cast<std::int32_t*>(call.data + (12 + 2 * static_cast<std::size_t>(n)) * 16);
+    for (int b = 0; b < count; ++b) {
+        const int first = b * (kClothBandVertices - 2);
+        const int size = std::min(kClothBandVertices, length - first);
+        for (int k = 0; k < size; ++k) {
+            const ClothVertex& v = world[ClothStripElement(first + k, columns, rows)];
+            std::int32_t* q = out + 4 * (b * kClothBandVertices + k);
+            q[0] = ClothStripCoordinate(v.x, scale);
+            q[1] = ClothStripCoordinate(v.y, scale);
+            q[2] = ClothStripCoordinate(v.z, scale);
+        }
+    }
+}
 void BoxNoMatrix(const KvoVuCall& call, void*) { BoxTest(call, false); }
 
 }  // namespace
 
+int ClothStripElement(int d, int columns, int rows) {
+    (void)columns;
+    const int j = 2 * rows - 1;
+    const int s = d / j, w = d % j;
+    const int row = s % 2 == 0 ? w / 2 : (rows - 1) - w / 2;
+    const int column = s + (d + s % 2) % 2;
+    return column * rows + row;
+}
+
+int ClothStripLength(int columns, int rows) { return columns < 2 || rows < 1 ? 0 : (columns - 1) * (2 * rows - 1) + 1; }
+
+int ClothBandCount(int stripLength) {
+    if (stripLength <= kClothBandVertices) return 1;
+    constexpr int step = kClothBandVertices - 2;
+    return 1 + (stripLength - kClothBandVertices + step - 1) / step;
+}
+
+void ClothIntegrateVertex(ClothVertex& v, const ClothVertex& previous, const float gravity[3], float damping) {
+    const float x = v.x + (v.x - previous.x) * damping + gravity[0];
+    float y = v.y + (v.y - previous.y) * damping + gravity[1];
+    const float z = v.z + (v.z - previous.z) * damping + gravity[2];
+    if (y < 0.5f) y = 0.5f;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+}
+
+void ClothRelax(ClothVertex* v, int count, int rows, float spacingX, float spacingY, float kappa) {
+    if (rows <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        if (IsPinned(v[i])) continue;
+        const int neighbours[4] = {i % rows != 0 ? i - 1 : -1, i + rows < count ? i + rows : -1,
+                                   (i + 1) % rows != 0 && i + 1 < count ? i + 1 : -1, i - rows >= 0 ? i - rows : -1};
+        for (int k = 0; k < 4; ++k) {
+            const int m = neighbours[k];
+            if (m < 0) continue;
+            const float rest = k % 2 == 0 ? spacingY : spacingX;
+            const float dx = v[i].x - v[m].x, dy = v[i].y - v[m].y, dz = v[i].z - v[m].z;
+            const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (!(length > 0.0f)) continue;
+            const float f = kappa * (length - rest) / (2.0f * length);
+            const float cx = dx * f, cy = dy * f, cz = dz * f;
+            if (IsPinned(v[m])) {
+                v[i].x -= 2.0f * cx;
+                v[i].y -= 2.0f * cy;
+                v[i].z -= 2.0f * cz;
+            } else {
+                v[i].x -= cx;
+                v[i].y -= cy;
+                v[i].z -= cz;
+                v[m].x += cx;
+                v[m].y += cy;
+                v[m].z += cz;
+                v[m].pin = 0;
+            }
+        }
+        v[i].pin = 0;
+    }
+}
+
+std::int32_t ClothStripCoordinate(float v, float scale) {
+    const double x = static_cast<double>(v) * static_cast<double>(scale);
+    if (!(x == x)) return 0;
+    return static_cast<std::int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
+}
+
+ClothVertex ClothToWorld(const ClothVertex& v, const float m[16]) {
+    return ClothVertex{v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12], v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13],
+                       v.x * m[2] + v.y * m[6] + v.z * m[10] + m[14], v.pin};
+}
+
 KvoVuRoutine Routine(int id) {
     switch (id) {
+    case kClothStep: return &ClothStep;
     case kBoxWithMatrix: return &BoxWithMatrix;
     case kBoxNoMatrix: return &BoxNoMatrix;
     case kLayout0Even: case kLayout0Odd: return &Layout0;

@@ -379,6 +379,46 @@ void SoftSkinBatch(const KvoVuCall& call, void*) {
 
 void Nothing(const KvoVuCall&, void*) {}
 
+// ---- the blend of two key frames
+
+// Program 44's set-up: the fog quadword the draw uploaded to 145 becomes
+// the batches' fog. Continued (MSCNT) it has nothing more to do.
+void MorphSetup(const KvoVuCall& call, void*) {
+    if (call.resumed) return;
+    std::memcpy(QwMut(call, kAddrFog), Qw(call, kAddrMorphFog), 16);
+}
+
+// Program 45: a batch of two frames, each {ST V2-16, colour V4-8, position
+// V3-16} at TOPS+1+3i and TOPS+161+3i; the position drawn is
+// (1 - w) x the first + w x the second with {1 - w, w} from 36, the ST and
+// colour the first's, transformed as the textured path does.
+void MorphBatch(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kMorphSecondFrame)) return;
+    const V4 weights = LoadFloats(call, kAddrMorphWeights);
+    const Constants k(call);
+    VertexEmitter emitter(call, kTextured, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], colour[4], a[4], b[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, colour);
+        LoadInts(call, at + 2, a);
+        LoadInts(call, top + kMorphSecondFrame + i * 3 + 2, b);
+        const V4 p{weights.x * static_cast<float>(a[0]) + weights.y * static_cast<float>(b[0]),
+                   weights.x * static_cast<float>(a[1]) + weights.y * static_cast<float>(b[1]),
+                   weights.x * static_cast<float>(a[2]) + weights.y * static_cast<float>(b[2]), 1.0f};
+        Vertex v;
+        Transform(k, kTextured, st, colour, p, v);
+        emitter.Emit(at, v);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
+}
+
 // Runs the program whose micro address the caller put in quadword 14.
 void RunProgramAt(const KvoVuCall& call, void*) {
     std::uint32_t address;
@@ -450,6 +490,8 @@ KvoVuRoutine Routine(int id) {
     case 28: return &SoftSkinBatch;
     case 29: return &Nothing;
     case 36: return &HardShadowBatch;
+    case 44: return &MorphSetup;
+    case 45: return &MorphBatch;
     case 49: return &Batch<kDoubled>;
     case kFanProgram: return &FanBatch;
     default: return nullptr;

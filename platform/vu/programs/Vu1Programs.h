@@ -52,6 +52,14 @@
 // VU0 left them, {ST V2-16, normal V3-16 (x 4096, the draw flag in bit 0 of
 // z), position V3-16 (x 16)}, lit as program 12 lights.
 //
+// The key-frame blend (BASE 0x28, OFFSET 0x1E0): set-up 44 copies the fog
+// quadword uploaded to 145 into 13; batch program 45 takes a batch whose
+// GIF tag is at TOPS+0, the first frame's vertices {ST V2-16, colour V4-8
+// unsigned, position V3-16} from TOPS+1 and the second frame's from
+// TOPS+161, and draws position (1 - w) x first + w x second with
+// {1 - w, w} from 36 (35 holds {0, 0, 127, 0}, the colour scale, unused
+// here), ST and colour from the first.
+//
 // Programs: 0 and 3 start-up (nothing to do), 1 runs the program whose
 // address is in quadword 14; batch programs (set-up programs do nothing):
 //   5  untextured, scissor          7  textured, back-face culling
@@ -107,6 +115,12 @@ enum : int {
     kHardBufferSize = 0xA7,
     kFanProgram = 42,
     kMaxFanVertices = 118,
+    kAddrMorphWeights = 36,
+    kAddrMorphColour = 35,
+    kAddrMorphFog = 145,
+    kMorphBufferBase = 0x28,
+    kMorphBufferOffset = 0x208 - 0x28,
+    kMorphSecondFrame = 161,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

@@ -1,4 +1,5 @@
 #include "render/mesh/MeshDescription.h"
+#include "render/mesh/VertAnimMesh.h"
 
 #include "foundation/ChunkFile.h"
 #include "foundation/FileLoad.h"
@@ -232,8 +233,8 @@ Mesh* CreateMeshByType(const XmlNode* element, const char* file, const char* dir
                : strcasecmp(ext, "VAM") == 0  ? 4
                                               : 5;
     }
-    // Kind 4, the vertex-animated mesh, comes with the animated nodes.
     if (kind == 0) return new RigidMesh(element, file, directory);
+    if (kind == 4) return new VertAnimMesh(element, file, directory);
     return nullptr;
 }
 

@@ -44,6 +44,13 @@ constexpr RendererProgramPair kRendererPrograms[17] = {
     {0, 17}, {18, 19}, {0, 20}, {0, 21}, {0, 22}, {0, 23}, {24, 25}, {8, 49},
 };
 
+}  // namespace
+
+int RendererSetupProgram(int renderer) { return kRendererPrograms[renderer >= 0 && renderer < 17 ? renderer : 0].setup; }
+int RendererBatchProgram(int renderer) { return kRendererPrograms[renderer >= 0 && renderer < 17 ? renderer : 0].batch; }
+
+namespace {
+
 std::uint32_t ProgramMicroAddress(int program) {
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     return set != nullptr ? set->MicroAddress(program) : kVuNoneMicroAddress;

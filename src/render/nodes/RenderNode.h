@@ -60,6 +60,11 @@ struct DrawContext {
     const LightSet* m_pLightSet = nullptr;
 };
 
+// The set-A programs of a pass's renderer id: its set-up and its batch
+// program (an id beyond the table: renderer 0's).
+int RendererSetupProgram(int renderer);
+int RendererBatchProgram(int renderer);
+
 // Byte size of one element of a VIF UNPACK format (the low four bits of the
 // command byte); 0 for the codes that do not exist.
 int UnpackElementBytes(std::uint32_t commandByte);
