@@ -8,6 +8,7 @@
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/images/BitMap.h"
+#include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 
 #include "BenchView.h"
@@ -81,5 +82,43 @@ void BM_TintAllPalettes(benchmark::State& state) {
     FreeUploadPacketBuffers();
 }
 BENCHMARK(BM_TintAllPalettes)->Unit(benchmark::kMicrosecond);
+
+// A 256 x 256 32-bit render target with three mip levels: drawn into (a
+// cleared layer and one sprite over it), its levels made from level 0 and
+// the screen's layer resumed, the graphics stand-in's work included.
+// Budget: 1 ms.
+void FillBenchTarget(void*, RenderTarget&, DrawList& list, TextureList*) {
+    list.OpenCnt(0x11000000, 0x50000000);
+    list.OpenDirect();
+    list.AppendGifTag(4, true, 0, 1, 0xE);
+    list.AppendAd(KVO_GS_PRIM, 6);
+    list.AppendAd(KVO_GS_RGBAQ, 0x80306090ull);
+    list.AppendAd(KVO_GS_XYZ2, (0x8000 - 64 * 16) | std::uint64_t(0x8000 - 64 * 16) << 16);
+    list.AppendAd(KVO_GS_XYZ2, (0x8000 + 64 * 16) | std::uint64_t(0x8000 + 64 * 16) << 16);
+    list.CloseTag();
+}
+
+void BM_RenderTargetMips(benchmark::State& state) {
+    View& view = SetUpBenchView(true);
+    RenderTarget target("bench_target", 256, 256, KVO_GS_PSMCT32, 3, false);
+    target.SetDrawCallback(&FillBenchTarget, nullptr);
+    target.m_TextureId =
+        TexManager::AddRenderTargetTex(target, "bench_target.pim", Texture::kResident, Texture::kResident, nullptr);
+    if (!target.IsPlaced()) state.SkipWithError("the target found no room");
+    for (auto _ : state) {
+        state.PauseTiming();
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+        state.ResumeTiming();
+        DrawList list;
+        list.BeginOnDrawHeap();
+        target.AddDrawPackets(list, nullptr);
+        view.SendFrameAndFlip(list.End(), nullptr, 1);
+    }
+    TexManager::RemoveAllTextures();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+}
+BENCHMARK(BM_RenderTargetMips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

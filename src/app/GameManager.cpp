@@ -44,6 +44,7 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -308,7 +309,9 @@ void GameManager::ConstructionStep(int step) {
         Crowd::ResetRequests();
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
-        // The pitch's grass and markings, and the global meshes (the ball, the figure).
+        // The layered grass's settings, then the pitch's grass and markings,
+        // and the global meshes (the ball, the figure).
+        LoadGrassConfig("resources\\grassconfig.xml");
         LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", true, nullptr);
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;

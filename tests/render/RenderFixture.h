@@ -15,6 +15,7 @@
 #include "render/frame/PacketMemory.h"
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
+#include "render/images/TexManager.h"
 
 #include <gtest/gtest.h>
 
@@ -100,5 +101,22 @@ protected:
         VuMicrocodeManager::DestroyResidencyCaches();
         FreeDrawPacketBuffers();
         FreeUploadPacketBuffers();
+    }
+};
+
+// The same with the texture manager set up as at start-up (its arenas and
+// the front end's streaming areas); every texture removed afterwards.
+class TexturedRenderTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        View& view = View::m_instance;
+        TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+        TexManager::InitStreamingLayout();
+        TexManager::InstallUploadInterrupt();
+    }
+    void TearDown() override {
+        TexManager::RemoveAllTextures();
+        RenderTest::TearDown();
     }
 };
