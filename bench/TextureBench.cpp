@@ -1,6 +1,8 @@
 // Streamed textures drawn into one draw list: each draw places the texture
 // in its streaming area, queues its upload and selects it. Budget: 500
 // draws in at most 1 ms (5% of a 20 ms frame).
+#include "platform/dma/DmaChain.h"
+#include "platform/gs/Gs.h"
 #include "platform/gs/GsMemory.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
@@ -99,11 +101,12 @@ void FillBenchTarget(void*, RenderTarget&, DrawList& list, TextureList*) {
 }
 
 void BM_RenderTargetMips(benchmark::State& state) {
-    View& view = SetUpBenchView(true);
+    SetUpBenchView(true);
     RenderTarget target("bench_target", 256, 256, KVO_GS_PSMCT32, 3, false);
     target.SetDrawCallback(&FillBenchTarget, nullptr);
-    target.m_TextureId =
-        TexManager::AddRenderTargetTex(target, "bench_target.pim", Texture::kResident, Texture::kResident, nullptr);
+    // Above the display's buffers and their Z buffer.
+    VramArena arena{0x300000, 0x300000, 0x3F0000, 0x300000};
+    target.PlaceInArena(arena);
     if (!target.IsPlaced()) state.SkipWithError("the target found no room");
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,7 +116,8 @@ void BM_RenderTargetMips(benchmark::State& state) {
         DrawList list;
         list.BeginOnDrawHeap();
         target.AddDrawPackets(list, nullptr);
-        view.SendFrameAndFlip(list.End(), nullptr, 1);
+        SendChainOnVif1(DmaChainStart(list.End()));
+        WaitForGraphicsDma();
     }
     TexManager::RemoveAllTextures();
     FreeDrawPacketBuffers();

@@ -44,6 +44,7 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
+#include "render/nodes/FrameBufferImages.h"
 #include "render/nodes/GrassLayers.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
@@ -364,6 +365,7 @@ void GameManager::ConstructionStep(int step) {
         // subsystems; the managers' faces, and the goal nets are the ball's.
         GenerateManagerFaces();
         LoadMarkerTextures();
+        if (gpFrameBufferImages == nullptr) new FrameBufferImages;  // kept in its global
         if (m_pScene) AddPitchNodes(*m_pScene);
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();
@@ -509,6 +511,7 @@ GameManager::~GameManager() {
     DestroyInMemoryFileList();
     FreeMatchSceneryTextures();
     FreeMarkerTextures();
+    delete gpFrameBufferImages;
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();
     gHFormatArena.m_Next = gHFormatArena.m_Mark;

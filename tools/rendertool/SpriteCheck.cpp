@@ -16,6 +16,7 @@
 #include "render/images/Texture.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/SpritePackets.h"
+#include "render/nodes/ValueReadout.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +231,22 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
                        ? 1
                        : 0;
 
+    // Two value read-outs: 100 of a threshold of 50 (the bar ends in the
+    // second colour) and 25 of 50 (it ends halfway between the two).
+    ValueReadout readout;
+    readout.m_pLabel = "READOUT";
+    readout.m_Scale = float(P(2));
+    readout.m_Threshold = 50.0f;
+    readout.m_Colour1 = 0x8000E000u;
+    readout.m_Colour2 = 0x800000E0u;
+    readout.m_Second = 80.0f;
+    readout.m_Value = 100.0f;
+    readout.m_Y = P(440);
+    readout.Draw(list, P(32));
+    readout.m_Value = 25.0f;
+    readout.m_Y = P(460);
+    readout.Draw(list, P(32));
+
     view.SendFrameAndFlip(list.End(), nullptr, 1);
     if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
         std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
@@ -251,6 +268,8 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
         {"marker_0", 16, 232, kNotBackground},  {"marker_8", 16 + 160, 232, kBackground},
         {"marker_12", 16 + 240, 232, kBackground}, {"marker_gap", 16 + 10, 232, kBackground},
         {"marker_24", 16 + 480, 232, kNotBackground},
+        {"readout_start", 34, 442, 0x00E000},  {"readout_over_end", 230, 442, 0x0000E0},
+        {"readout_tick", 32 + 160, 442, 0x0000E0}, {"readout_half_end", 80, 462, 0x007070},
         {"tint_before", 32 + 128, 376, kNotBackground}, {"tint_after", 32 + 128, 400, kNotBackground},
     };
     GsMemory& mem = Gs::Instance().Memory();

@@ -104,7 +104,10 @@ void ReadGrassConfig(const XmlNode* root) {
 
 bool LoadGrassConfig(const char* path) {
     XmlFile file(path);
-    if (file.RootNode() == nullptr) return false;
+    if (file.RootNode() == nullptr) {
+        kvoPrintf("grass: %s did not load; the default settings stand\n", path);
+        return false;
+    }
     ReadGrassConfig(file.RootNode());
     gGrassConfigRead = true;
     return true;
