@@ -1,6 +1,8 @@
 // Streamed textures drawn into one draw list: each draw places the texture
 // in its streaming area, queues its upload and selects it. Budget: 500
 // draws in at most 1 ms (5% of a 20 ms frame).
+#include "platform/dma/DmaChain.h"
+#include "platform/gs/Gs.h"
 #include "platform/gs/GsMemory.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
@@ -8,6 +10,7 @@
 #include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/images/BitMap.h"
+#include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 
 #include "BenchView.h"
@@ -81,5 +84,45 @@ void BM_TintAllPalettes(benchmark::State& state) {
     FreeUploadPacketBuffers();
 }
 BENCHMARK(BM_TintAllPalettes)->Unit(benchmark::kMicrosecond);
+
+// A 256 x 256 32-bit render target with three mip levels: drawn into (a
+// cleared layer and one sprite over it), its levels made from level 0 and
+// the screen's layer resumed, the graphics stand-in's work included.
+// Budget: 1 ms.
+void FillBenchTarget(void*, RenderTarget&, DrawList& list, TextureList*) {
+    list.OpenCnt(0x11000000, 0x50000000);
+    list.OpenDirect();
+    list.AppendGifTag(4, true, 0, 1, 0xE);
+    list.AppendAd(KVO_GS_PRIM, 6);
+    list.AppendAd(KVO_GS_RGBAQ, 0x80306090ull);
+    list.AppendAd(KVO_GS_XYZ2, (0x8000 - 64 * 16) | std::uint64_t(0x8000 - 64 * 16) << 16);
+    list.AppendAd(KVO_GS_XYZ2, (0x8000 + 64 * 16) | std::uint64_t(0x8000 + 64 * 16) << 16);
+    list.CloseTag();
+}
+
+void BM_RenderTargetMips(benchmark::State& state) {
+    SetUpBenchView(true);
+    RenderTarget target("bench_target", 256, 256, KVO_GS_PSMCT32, 3, false);
+    target.SetDrawCallback(&FillBenchTarget, nullptr);
+    // Above the display's buffers and their Z buffer.
+    VramArena arena{0x300000, 0x300000, 0x3F0000, 0x300000};
+    target.PlaceInArena(arena);
+    if (!target.IsPlaced()) state.SkipWithError("the target found no room");
+    for (auto _ : state) {
+        state.PauseTiming();
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+        state.ResumeTiming();
+        DrawList list;
+        list.BeginOnDrawHeap();
+        target.AddDrawPackets(list, nullptr);
+        SendChainOnVif1(DmaChainStart(list.End()));
+        WaitForGraphicsDma();
+    }
+    TexManager::RemoveAllTextures();
+    FreeDrawPacketBuffers();
+    FreeUploadPacketBuffers();
+}
+BENCHMARK(BM_RenderTargetMips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

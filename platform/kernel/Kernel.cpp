@@ -330,8 +330,17 @@ std::mutex s_StepChainMutex;
 KvoVBlankHook s_StepChain[kStepHookChain] = {};
 std::atomic<KvoVBlankHook> s_IopVBlankHook{nullptr};
 
+std::atomic<std::uint32_t> s_TimerModes[4] = {};
+std::atomic<std::int64_t> s_LastVBlankNs{0};
+
+std::int64_t KernelNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void RaiseOneVBlank() {
     KernelState& k = K();
+    s_LastVBlankNs.store(KernelNowNs());
     if (KvoVBlankHook hook = s_VBlankStartHook.load()) hook();
     if (KvoVBlankHook hook = s_IopVBlankHook.load()) hook();
     RaiseSyncInPlace(false, KVO_INTC_VBLANK_START);
@@ -653,6 +662,19 @@ void kvoRemoveVBlankStepHook(KvoVBlankHook hook) {
 }
 
 std::uint64_t kvoVBlankCount() { return K().vblankCount.load(); }
+
+void kvoSetTimerMode(int timer, std::uint32_t mode) {
+    if (timer >= 0 && timer < 4) s_TimerModes[timer].store(mode);
+}
+
+std::uint32_t kvoGetTimerMode(int timer) { return timer >= 0 && timer < 4 ? s_TimerModes[timer].load() : 0; }
+
+std::uint32_t kvoReadTimerCount(int timer) {
+    if (timer != 1 || s_TimerModes[1].load() != 0x4AF || K().vblankMode != KvoVBlankMode::Timer) return 0;
+    // 15,625 scan lines a second; a field has 312.
+    const std::int64_t elapsed = std::max<std::int64_t>(0, KernelNowNs() - s_LastVBlankNs.load());
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(elapsed / 64000, 312));
+}
 
 void kvoWaitVBlank() {
     if (kvoGetVBlankMode() == KvoVBlankMode::Stepped) {

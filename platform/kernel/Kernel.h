@@ -169,6 +169,16 @@ void kvoSetVBlankStepHook(KvoVBlankHook hook);
 bool kvoAddVBlankStepHook(KvoVBlankHook hook);
 void kvoRemoveVBlankStepHook(KvoVBlankHook hook);
 
+// --------------------------------------------------------------- EE timers
+// The four timers' mode registers. Timer 1 in mode 0x4AF (horizontal blanks
+// counted, the count cleared by the vertical blank) reads the scan lines
+// since the last vertical blank: from the host clock in timer mode (312.5
+// lines a 20 ms field), 0 in stepped mode, where a frame stands at its
+// start. Other timers and modes read 0.
+void kvoSetTimerMode(int timer, std::uint32_t mode);
+std::uint32_t kvoGetTimerMode(int timer);
+std::uint32_t kvoReadTimerCount(int timer);
+
 // ------------------------------------------------------------------ caches
 void kvoFlushCache(int which);  // data-cache write-back: nothing to do here
 void kvoSyncMemory();           // a full memory fence

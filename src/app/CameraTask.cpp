@@ -13,6 +13,7 @@
 #include "presentation/camera/CameraComponents.h"
 #include "presentation/camera/CameraInput.h"
 #include "render/Camera.h"
+#include "render/images/RenderTarget.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,16 @@ constexpr int kManualInputsId = 7;
 
 }  // namespace
 
+namespace {
+// The layer render targets without one of their own go back to.
+RenderLayer* CameraTaskCurrentLayer() {
+    const GameCamera* camera = gCameraTask != nullptr ? gCameraTask->GetCurrentCamera() : nullptr;
+    return camera != nullptr ? camera->camera.m_pLayer : nullptr;
+}
+}  // namespace
+
 CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_GameState(currentBits) {
+    gCurrentCameraLayer = &CameraTaskCurrentLayer;
     CameraInputs::Load("/camera/inputs.xml");
     m_pDefinition7 = CameraInputs::Count() > 0 ? CameraInputs::Find(kManualInputsId) : nullptr;
     CameraComponentFactory::Prepare();
@@ -67,7 +77,10 @@ CameraTask::~CameraTask() {
     while (m_CameraCount > 0) RemoveCamera(m_Cameras[m_CameraCount - 1]);
     CameraInputs::Free();
     m_pDefinition7 = nullptr;
-    if (gCameraTask == this) gCameraTask = nullptr;
+    if (gCameraTask == this) {
+        gCameraTask = nullptr;
+        gCurrentCameraLayer = nullptr;
+    }
     delete m_pSubject;
     delete m_pBehaviours;
     delete m_pShots;

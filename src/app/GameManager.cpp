@@ -49,6 +49,8 @@
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ClothGrid.h"
 #include "render/nodes/CrowdFlags.h"
+#include "render/nodes/FrameBufferImages.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -316,7 +318,9 @@ void GameManager::ConstructionStep(int step) {
         Crowd::ResetRequests();
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
-        // The pitch's grass and markings, and the global meshes (the ball, the figure).
+        // The layered grass's settings, then the pitch's grass and markings,
+        // and the global meshes (the ball, the figure).
+        LoadGrassConfig("resources\\grassconfig.xml");
         LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", true, nullptr);
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
@@ -371,6 +375,7 @@ void GameManager::ConstructionStep(int step) {
         // subsystems; the managers' faces, and the goal nets are the ball's.
         GenerateManagerFaces();
         LoadMarkerTextures();
+        if (gpFrameBufferImages == nullptr) new FrameBufferImages;  // kept in its global
         if (m_pScene) AddPitchNodes(*m_pScene);
         // The crowd's flags in the stands (presentation: their phases come
         // from the presentation's random numbers).
@@ -538,6 +543,7 @@ GameManager::~GameManager() {
     DestroyInMemoryFileList();
     FreeMatchSceneryTextures();
     FreeMarkerTextures();
+    delete gpFrameBufferImages;
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();
     gHFormatArena.m_Next = gHFormatArena.m_Mark;

@@ -1,4 +1,5 @@
 #include "presentation/CutsceneManager.h"
+#include "render/nodes/GrassLayers.h"
 
 #include "presentation/ScreenWipes.h"
 
@@ -21,8 +22,14 @@ void CutsceneManager::Install(CutsceneManager* manager) {
     MatchPresentationLink::SetCutscenes(manager);
 }
 
+void CutsceneManager::Start() {
+    ++m_Starts;
+    gGrassSuspended = false;  // the layered grass shows in cutscenes only
+}
+
 void CutsceneManager::End() {
     m_State = 0;
+    gGrassSuspended = true;
     ++m_Ends;
     if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_EndOfCutscene = true;
 }

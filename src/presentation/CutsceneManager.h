@@ -38,7 +38,7 @@ public:
     void Request(int id) override;
     void Queue(int id) override;
     // Plays the loaded cut-scene (state 5).
-    void Start() override { ++m_Starts; }
+    void Start() override;
     // Ends the playing cut-scene: back to idle, and the screen wipes hear
     // that a cut-scene ended.
     void End() override;

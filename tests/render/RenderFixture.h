@@ -111,3 +111,20 @@ protected:
         FreeUploadPacketBuffers();
     }
 };
+
+// The same with the texture manager set up as at start-up (its arenas and
+// the front end's streaming areas); every texture removed afterwards.
+class TexturedRenderTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        View& view = View::m_instance;
+        TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
+        TexManager::InitStreamingLayout();
+        TexManager::InstallUploadInterrupt();
+    }
+    void TearDown() override {
+        TexManager::RemoveAllTextures();
+        RenderTest::TearDown();
+    }
+};

@@ -6,6 +6,7 @@
 #include "foundation/XmlFile.h"
 #include "render/frame/DrawList.h"
 #include "render/images/BitMap.h"
+#include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 #include "render/images/Texture.h"
 #include "render/scene/FogSettings.h"
@@ -14,6 +15,7 @@
 #include "render/shaders/ShaderPass.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -328,6 +330,43 @@ TEST_F(ShaderEmitters, AfterDrawingFogFrameAndTestsGoBack) {
     EXPECT_EQ(Send(KVO_GS_TEST_1), kDefaultTest);
     EXPECT_EQ(Send(KVO_GS_ZBUF_1), kDefaultZbuf);
     SetFogColour(0, 0, 0, 0x80);
+}
+
+TEST_F(ShaderEmitters, InsideARenderTargetTheMaskAndItsRestoreKeepTheTargetsFrame) {
+    // A pass drawn from a render target's draw call-back writes into the
+    // target, not the screen; once the screen's layer resumes, the screen.
+    RenderTarget target("masked", 32, 32, KVO_GS_PSMCT32, 0, false);
+    VramArena arena{0x300000, 0x300000, 0x3F0000, 0x300000};
+    target.PlaceInArena(arena);
+    ASSERT_TRUE(target.IsPlaced());
+    BuiltShader s(OnePass("<FRAME_BUFFER_MASK>0, 0, 0, ff</FRAME_BUFFER_MASK>"));
+    struct Drawing {
+        ShaderPass* pass;
+        std::uint64_t masked = 0;
+    } drawing{&s.Pass(0, 0)};
+    target.SetDrawCallback(
+        [](void* user, RenderTarget&, DrawList& list, TextureList*) {
+            auto* d = static_cast<Drawing*>(user);
+            d->pass->AddGsStateWithFrameMask(list);
+            d->masked = list.CurrentFrameValue();
+            d->pass->AddGsStateWithTestAndZBuffer(list);
+        },
+        &drawing);
+    target.AddDrawPackets(m_List, nullptr);
+    const std::uint64_t frame = target.m_Buffer.GetFrameValue(0);
+    EXPECT_EQ(drawing.masked, frame);
+    EXPECT_EQ(m_List.CurrentFrameValue(), ViewFrame());
+    std::vector<std::uint64_t> frames;
+    m_Handle = m_List.End();
+    for (const RegWrite& w : ChainRegisterWrites(DmaChainStart(m_Handle)))
+        if (w.reg == KVO_GS_FRAME_1) frames.push_back(w.value);
+    // The mask on the target's frame, then the target's frame back.
+    const std::uint64_t mask = 0xFF000000ull << 32 | (frame & 0xFFFFFFFF);
+    const auto at = std::find(frames.begin(), frames.end(), mask);
+    ASSERT_NE(at, frames.end());
+    ASSERT_NE(at + 1, frames.end());
+    EXPECT_EQ(*(at + 1), frame);
+    EXPECT_EQ(frames.back(), ViewFrame());
 }
 
 TEST_F(ShaderEmitters, OpaqueAndSemiTransparentShadersCutOutByHalf) {

@@ -35,19 +35,8 @@ BitMap* Picture(int seed, int size = 8) {
 // Nearest sampling, the texture's colour as it is.
 const ShaderTexEnvAttribs kDecal{0, 1ull << 34 | 1ull << 35};
 
-class Textures : public RenderTest {
+class Textures : public TexturedRenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        View& view = View::m_instance;
-        TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
-        TexManager::InitStreamingLayout();
-        TexManager::InstallUploadInterrupt();
-    }
-    void TearDown() override {
-        TexManager::RemoveAllTextures();
-        RenderTest::TearDown();
-    }
 
     // A sprite of the selected texture over [x, x + size) x [0, size) of the
     // frame buffer at page 0, 512 wide, nearest, no depth test.

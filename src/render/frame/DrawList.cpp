@@ -5,6 +5,7 @@
 #include "render/Camera.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/RenderLayer.h"
+#include "render/frame/View.h"
 #include "render/frame/VuMicrocodeManager.h"
 
 #include <cstring>
@@ -63,6 +64,7 @@ void DrawList::Begin(std::uint8_t* start, DmaCloseCallback close, std::uint32_t 
     m_UploadCount = 0;
     m_pLastBatchMarker = nullptr;
     m_CameraBlocks[0] = m_CameraBlocks[1] = 0;
+    m_HasFrame1 = false;
     // 1. The placeholder, 2. the VU1 double buffer and PATH3.
     AddPlaceholder();
     OpenCnt(kVifBase50, kVifOffset241);
@@ -83,6 +85,10 @@ void DrawList::Begin(std::uint8_t* start, DmaCloseCallback close, std::uint32_t 
     AppendGifTag(1, true, 0, 1, kGifRegsAd);
     AppendAd(KVO_GS_XYOFFSET_1, 0);
     CloseTag();
+}
+
+std::uint64_t DrawList::CurrentFrameValue() const {
+    return m_HasFrame1 ? m_Frame1 : View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer());
 }
 
 void DrawList::BeginOnDrawHeap() { Begin(gPHeap, &AdvanceDrawPacketHeap, DrawPacketHeapFree()); }

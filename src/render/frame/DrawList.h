@@ -49,6 +49,12 @@ public:
     std::uint32_t m_CameraBlocks[2] = {};
     std::uint64_t m_DefaultTest = 0;
     std::uint64_t m_DefaultZbuf = 0;
+    // FRAME_1 of the drawing environment last written into the list (a
+    // render layer's, a render target's); frame masks apply to it. Until
+    // one is written, the View's buffer drawn into.
+    std::uint64_t m_Frame1 = 0;
+    bool m_HasFrame1 = false;
+    std::uint64_t CurrentFrameValue() const;
     int m_TranslucentPass = 0;
     std::uint8_t* m_pLastBatchMarker = nullptr;
     DmaStream* m_pParent = nullptr;

@@ -156,6 +156,8 @@ std::uint32_t RenderLayer::AddDrawEnvironment(DrawList& list, bool withClear, bo
         std::memcpy(env + q * 16, &v, 8);
     }
     list.AppendBytes(env, envQwc * 16);
+    list.m_Frame1 = m_Target.GetFrameValue(buffer);
+    list.m_HasFrame1 = true;
     list.AppendBytes(b.offset, OffsetBytes());
     if (withClear) {
         list.AppendBytes(b.frame, RegisterPacketBytes());

@@ -159,6 +159,27 @@ std::uint64_t VramBuffer::GetZbufValue() const {
     return v;
 }
 
+void VramBuffer::SetBasePages(std::uint32_t framePage, std::uint32_t zPage) {
+    const std::uint32_t pages = GetPageCount();
+    m_BasePage = framePage;
+    if (m_ZTest != 0) m_ZPage = zPage;
+    for (int buffer = 0; buffer < (m_DoubleBuffered ? 2 : 1); ++buffer) {
+        std::uint8_t* p = m_DrawEnv[buffer];
+        const std::uint64_t fbp = (framePage + (buffer ? pages : 0)) & 0x1FF;
+        for (int at : {64, 96}) {
+            if (at == 96 && !m_BothContexts) continue;
+            std::uint64_t v;
+            std::memcpy(&v, p + at, 8);
+            v = (v & ~0x1FFull) | fbp;
+            std::memcpy(p + at, &v, 8);
+            if (m_ZTest == 0) continue;
+            std::memcpy(&v, p + at + 16, 8);
+            v = (v & ~0x1FFull) | (zPage & 0x1FF);
+            std::memcpy(p + at + 16, &v, 8);
+        }
+    }
+}
+
 int VramBuffer::CurrentBuffer() const { return m_DoubleBuffered ? View::m_instance.m_BufferIndex : 0; }
 
 void VramBuffer::CopyDepthToAlpha(DrawList& list) const {

@@ -37,6 +37,9 @@ public:
     std::uint64_t GetFrameValue(int buffer) const;
     void SetFrameValue(int buffer, std::uint64_t value);
     std::uint64_t GetZbufValue() const;
+    // Moves the colour buffers (and the Z buffer, when there is one) to
+    // other pages: FBP and ZBP of every FRAME and ZBUF value.
+    void SetBasePages(std::uint32_t framePage, std::uint32_t zPage);
     // The colour buffer drawn into now (the View's buffer index when doubled).
     int CurrentBuffer() const;
 

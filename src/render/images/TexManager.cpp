@@ -6,6 +6,7 @@
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/IPURGBBlockImage.h"
+#include "render/images/RenderTarget.h"
 #include "render/frame/View.h"
 #include "render/images/BitMap.h"
 #include "render/images/ClutTint.h"
@@ -206,6 +207,19 @@ int TexManager::AddTex(IPURGBBlockImage& image, const char* name, Texture::Strea
                        Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings) {
     auto* t = new Texture(name, image, texels, clut, settings);
     PlaceResident(t);
+    return RegisterTexture(t);
+}
+
+int TexManager::AddRenderTargetTex(RenderTarget& target, const char* name, Texture::StreamingClassification texels,
+                                   Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings) {
+    auto* t = new Texture(name, target, texels, clut, settings);
+    if (texels == Texture::kResident) {
+        target.PlaceInArena(gTextureArena);
+        if (target.IsPlaced())
+            t->SetPlacement(target.m_TexelAddress, target.m_ClutAddress);
+        else
+            t->MarkNotResident();
+    }
     return RegisterTexture(t);
 }
 

@@ -54,6 +54,10 @@ public:
     // A decoded block image (the caller's), uploaded by its own chains.
     static int AddTex(IPURGBBlockImage& image, const char* name, Texture::StreamingClassification texels,
                       Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings);
+    // A render target's picture (the caller's); it places itself when drawn
+    // (streamed) or now (resident).
+    static int AddRenderTargetTex(RenderTarget& target, const char* name, Texture::StreamingClassification texels,
+                                  Texture::StreamingClassification clut, const ShaderTexEnvAttribs* settings);
     // A ".pim" file as a texture, placed now; -1 (nothing registered) when
     // the file cannot be read. A file whose contents are unusable registers
     // a texture that draws the placeholder.

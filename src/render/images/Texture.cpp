@@ -8,6 +8,7 @@
 #include "render/frame/DrawList.h"
 #include "render/frame/IPURGBBlockImage.h"
 #include "render/images/BitMap.h"
+#include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 
 #include <algorithm>
@@ -194,6 +195,24 @@ Texture::Texture(const char* name, IPURGBBlockImage& image, StreamingClassificat
     UpdateSizes();
 }
 
+Texture::Texture(const char* name, RenderTarget& target, StreamingClassification texels,
+                 StreamingClassification clut, const ShaderTexEnvAttribs* settings)
+    : m_TexelClass(texels), m_ClutClass(clut) {
+    m_pImage = new TextureImage;
+    m_pImage->m_pRenderTarget = &target;
+    if (name != nullptr) std::strncpy(m_pImage->m_Name, name, sizeof m_pImage->m_Name - 1);
+    const auto w = static_cast<std::uint16_t>(target.m_Width), h = static_cast<std::uint16_t>(target.m_Height);
+    m_pImage->m_Width = m_pImage->m_WindowWidth = w;
+    m_pImage->m_Height = m_pImage->m_WindowHeight = h;
+    m_pImage->m_TransparencyKind = 5;
+    m_Registers = target.m_Image;
+    m_Registers.SetTexelAddress(target.m_TexelAddress);
+    m_Registers.SetClutAddress(kVramNone);
+    m_Registers.ApplyTexEnv(settings);
+    RecordLodParameters();
+    UpdateSizes();
+}
+
 Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* settings)
     : m_Registers(other.m_Registers),
       m_pImage(other.m_pImage),
@@ -243,7 +262,8 @@ Texture::~Texture() {
     // Out of its area's half lists even when it was marked not resident
     // already: nothing may keep a pointer to it.
     if (m_TexelClass != kResident) TexManager::DeallocateStreamedTexture(this);
-    if (m_pImage->m_pImage != nullptr || m_pImage->m_pIpuImage != nullptr) MarkNotResident();
+    if (m_pImage->m_pImage != nullptr || m_pImage->m_pIpuImage != nullptr || m_pImage->m_pRenderTarget != nullptr)
+        MarkNotResident();
     if (--m_pImage->m_UseCount == 0) delete m_pImage;
 }
 
@@ -255,6 +275,7 @@ void Texture::RecordLodParameters() {
 }
 
 bool Texture::HasPicture() const {
+    if (GetRenderTarget() != nullptr) return true;
     if (const IPURGBBlockImage* ipu = GetIpuImage())
         return ipu->m_pData != nullptr && ipu->m_Columns != 0 && ipu->m_Rows != 0;
     const BitMap* image = GetBitMap();
@@ -298,9 +319,16 @@ void Texture::SetPlacement(std::uint32_t texelAddress, std::uint32_t clutAddress
     if (IPURGBBlockImage* ipu = GetIpuImage()) ipu->SetPlacement(texelAddress, clutAddress);
 }
 
+bool Texture::IsPlaced() const {
+    // A target forgotten by its owner's placing code counts as not placed.
+    if (const RenderTarget* target = GetRenderTarget(); target != nullptr && !target->IsPlaced()) return false;
+    return m_Registers.m_TexelBlock != VramImage::kNoneBlock;
+}
+
 void Texture::MarkNotResident() {
     if (BitMap* image = GetBitMap()) image->m_TexelVramAddress = image->m_ClutVramAddress = kVramNone;
     if (IPURGBBlockImage* ipu = GetIpuImage()) ipu->ForgetPlacement();
+    if (RenderTarget* target = GetRenderTarget(); target != nullptr && target->IsPlaced()) target->ForgetPlacement();
     m_Registers.SetTexelAddress(kVramNone);
     m_Registers.SetClutAddress(kVramNone);
     m_PlacementStamp = kVramNone;
@@ -313,6 +341,9 @@ void Texture::RefreshVramAddresses(int) {
     } else if (const IPURGBBlockImage* ipu = GetIpuImage()) {
         m_Registers.SetTexelAddress(ipu->m_TexelAddress);
         m_Registers.SetClutAddress(ipu->m_ClutAddress);
+    } else if (const RenderTarget* target = GetRenderTarget()) {
+        m_Registers.SetTexelAddress(target->m_TexelAddress);
+        m_Registers.SetClutAddress(target->m_ClutAddress);
     }
     m_PlacementStamp = kVramNone;
 }
@@ -366,7 +397,11 @@ int Texture::PlaceInStreamingArea() {
     // resident table stays where it was put.
     const std::uint32_t residentClut = ipu != nullptr ? ipu->m_ClutAddress : kVramNone;
     if (ipu != nullptr) ipu->PlaceInStreamingArea(area, pages);
-    const std::uint32_t texel = ipu != nullptr ? ipu->m_TexelAddress : area.Allocate(pages * kTexturePage);
+    RenderTarget* target = GetRenderTarget();
+    if (target != nullptr) target->PlaceInStreamingArea(area, pages);
+    const std::uint32_t texel = ipu != nullptr      ? ipu->m_TexelAddress
+                                : target != nullptr ? target->m_TexelAddress
+                                                    : area.Allocate(pages * kTexturePage);
     if (texel == kVramNone) return -1;
     const std::uint32_t clut =
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
@@ -381,7 +416,17 @@ int Texture::PlaceInStreamingArea() {
     return result;
 }
 
-bool Texture::PrepareForDraw(DrawList& list, TextureList*) {
+bool Texture::PrepareForDraw(DrawList& list, TextureList* textures) {
+    if (RenderTarget* target = GetRenderTarget()) {
+        // Nothing to upload: placed when needed, then drawn into once a frame.
+        if (!IsPlaced()) {
+            if (m_TexelClass == kResident || PlaceInStreamingArea() < 0) return false;
+            const int half = m_Registers.m_TexelBlock * 256 >= TexManager::GetStreamingArea(m_StreamingArea).m_Middle;
+            TexManager::HalfList(m_StreamingArea, half).push_back(this);
+        }
+        target->AddDrawPacketsOncePerFrame(list, textures);
+        return true;
+    }
     if (m_TexelClass == kStreamed) {
         if (IsPlaced()) {
             if (m_NeedsUpload) QueueUpload(list, 2);
@@ -461,6 +506,10 @@ void Texture::UploadInline(DrawList& list) {
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
     const BitMap* image = GetBitMap();
     const IPURGBBlockImage* ipu = GetIpuImage();
+    if (const RenderTarget* target = GetRenderTarget()) {
+        target->AddUploadPackets(stream, 0);
+        return;
+    }
     if ((image == nullptr && ipu == nullptr) || !IsPlaced()) return;
     // A window moved outside the image sends nothing.
     if (m_pImage->m_WindowWidth > m_pImage->m_Width ||
@@ -516,7 +565,7 @@ bool AddTextureUploadPackets(DmaStream& stream, const Texture& texture) {
 }
 
 void Texture::UploadNow() {
-    if (!HasPicture() || !IsPlaced()) return;
+    if (!HasPicture() || !IsPlaced() || GetRenderTarget() != nullptr) return;
     // The packets reference the texels; a block of their own keeps them
     // clear of the upload batch being built.
     const std::uint32_t bytes = 64 * 16 * (1 + static_cast<std::uint32_t>(m_Registers.m_Layout.m_Levels.size())) +

@@ -13,6 +13,7 @@
 class BitMap;
 class DrawList;
 class IPURGBBlockImage;
+class RenderTarget;
 class DmaStream;
 class TextureList;
 
@@ -47,6 +48,7 @@ struct TextureImage {
     std::uint8_t m_TransparencyKind = 1;
     BitMap* m_pImage = nullptr;
     IPURGBBlockImage* m_pIpuImage = nullptr;  // a decoded block image instead
+    RenderTarget* m_pRenderTarget = nullptr;  // or a picture the game draws
     std::uint16_t m_WindowX = 0, m_WindowY = 0, m_WindowWidth = 0, m_WindowHeight = 0;
 };
 
@@ -73,6 +75,10 @@ public:
     // area and uploads through its own chains.
     Texture(const char* name, IPURGBBlockImage& image, StreamingClassification texels, StreamingClassification clut,
             const ShaderTexEnvAttribs* settings);
+    // A render target (the caller's): it places itself and, the first time
+    // it is drawn in a frame, draws its picture.
+    Texture(const char* name, RenderTarget& target, StreamingClassification texels, StreamingClassification clut,
+            const ShaderTexEnvAttribs* settings);
     // A variant: the same image with other settings.
     Texture(const Texture& other, const ShaderTexEnvAttribs* settings);
     // The same image and registers, streamed through another area.
@@ -95,9 +101,10 @@ public:
 
     // The image has texels to show.
     bool HasPicture() const;
-    bool IsPlaced() const { return m_Registers.m_TexelBlock != VramImage::kNoneBlock; }
+    bool IsPlaced() const;
     BitMap* GetBitMap() const { return m_pImage != nullptr ? m_pImage->m_pImage : nullptr; }
     IPURGBBlockImage* GetIpuImage() const { return m_pImage != nullptr ? m_pImage->m_pIpuImage : nullptr; }
+    RenderTarget* GetRenderTarget() const { return m_pImage != nullptr ? m_pImage->m_pRenderTarget : nullptr; }
     const char* GetName() const { return m_pImage != nullptr ? m_pImage->m_Name : ""; }
     int GetId() const { return m_pImage != nullptr ? m_pImage->m_TextureId : -1; }
 

@@ -9,6 +9,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
+#include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 #include "render/mesh/MeshXml.h"
 #include "render/nodes/RenderNode.h"
@@ -50,6 +51,7 @@ void DeleteMeshObject(void* object, int kind) {
     case kMeshObjectMesh: delete static_cast<MeshGroup*>(object); break;
     case kMeshObjectLocator: delete static_cast<Locator*>(object); break;
     case kMeshObjectVolume: delete static_cast<Volume*>(object); break;
+    case kMeshObjectTarget: delete static_cast<RenderTarget*>(object); break;
     default: break;
     }
 }
@@ -406,7 +408,14 @@ void* CreateMeshObject(const XmlNode* element, const char* path, int* kind) {
         if (v != nullptr) *kind = kMeshObjectVolume;
         return v;
     }
-    // RENDERED_TEXTURE comes with the render targets.
+    if (std::strcmp(name, "RENDERED_TEXTURE") == 0) {
+        // A picture drawn into by its owner and sampled as "<NAME>.pim".
+        RenderTarget* target = RenderTarget::CreateFromXml(element);
+        if (target == nullptr) return nullptr;
+        target->RegisterTexture();
+        *kind = kMeshObjectTarget;
+        return target;
+    }
     for (const ResourceReader& r : ResourceReaders())
         if (r.name == name && r.reader != nullptr) r.reader(element, path);
     return nullptr;

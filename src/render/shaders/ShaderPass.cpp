@@ -80,7 +80,6 @@ std::uint64_t LodK(float value) {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)) & 0xFFF;
 }
 
-std::uint64_t ViewFrameValue() { return View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()); }
 
 constexpr std::uint64_t kTestBitsAlpha = 0x3FFF;      // ATE, ATST, AREF, AFAIL
 constexpr std::uint64_t kTestBitsDestAlpha = 0xC000;  // DATE, DATM
@@ -415,7 +414,7 @@ void ShaderPass::AppendMaskAndTests(DrawList& list) const {
     if (m_FrameMaskGiven) {
         list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
         list.AppendAd(KVO_GS_FRAME_1,
-                      static_cast<std::uint64_t>(m_FrameMask) << 32 | (ViewFrameValue() & 0xFFFFFFFFull));
+                      static_cast<std::uint64_t>(m_FrameMask) << 32 | (list.CurrentFrameValue() & 0xFFFFFFFFull));
     }
     if (m_NeedsTestAndZBuffer) AddTestAndZBuffer(list);
 }
@@ -429,7 +428,7 @@ void ShaderPass::AppendRestores(DrawList& list) const {
     }
     if (m_FrameMaskGiven) {
         list.AppendGifTag(1, false, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FRAME_1, ViewFrameValue());
+        list.AppendAd(KVO_GS_FRAME_1, list.CurrentFrameValue());
     }
     if (m_NeedsTestAndZBuffer) {
         list.AppendGifTag(2, false, 0, 1, kGifRegsAd);
