@@ -2,9 +2,11 @@
 // line from being heard again too soon, the queue's stale, urgent and chained
 // entries, the score lines, and the module's answers to a match's messages
 // over the sound driver.
+#include "foundation/EventManager.h"
 #include "foundation/PackFile.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/X5GameSettings.h"
+#include "match/MatchFlowEvents.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/sif/Sif.h"
 #include "render/PresentationRandom.h"
@@ -20,6 +22,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -394,6 +397,49 @@ TEST_F(CommentaryModuleTest, PauseCutsSuspendSilencesAndTheEndStartsTheNextLine)
         EXPECT_TRUE(Module().IsChannelBusy());
         sound.LeaveMatch();
     }
+}
+
+std::vector<std::pair<int, int>> s_Sent;
+void Send(int sample, int network) { s_Sent.emplace_back(sample, network); }
+
+// The serving console sends each chosen line; a client queues the line it
+// is sent, from the group of that network id.
+TEST_F(CommentaryModuleTest, LinesGoToTheOtherConsolesByNetworkId) {
+    SpeechBank::SetNetworkSender(&Send);
+    Commentary::Say(2, -1, 2);
+    SpeechBank::Get()->Queue()->NextLine();
+    SpeechBank::Get()->OnLineChosen(Line(1), nullptr);
+    SpeechBank::SetNetworkSender(nullptr);
+    EXPECT_EQ(s_Sent, (std::vector<std::pair<int, int>>{{20, 2}, {10, 0xFFFF}}));
+    Sound::Interface& sound = *Sound::Interface::Instance();
+    sound.StartMatch();
+    NetworkSoundEvent event;
+    event.kind = 1;
+    event.sample = 30;
+    event.group = 3;
+    gEventManager.m_NetworkSoundEvents.Send(&event);
+    event.kind = 2;  // a crowd sound: not the commentator's
+    gEventManager.m_NetworkSoundEvents.Send(&event);
+    EXPECT_EQ(SpeechBank::Get()->Queue()->GetCount(), 1);
+    sound.Update();
+    EXPECT_EQ(Module().GetLastLine(), Line(3));
+    sound.LeaveMatch();
+}
+
+TEST_F(CommentaryModuleTest, NoElementOrAPathForAPackFileMeansNoSpeech) {
+    testsupport::TestPack pack({{"t/a.xml", "<C><COMMENTARY Language=\"english\" PakFile=\"../pack_ee.pak\" "
+                                            "Name=\"sound/english.mpk\"/></C>"}});
+    ASSERT_TRUE(pack.Mounted());
+    XmlFile file("t/a.xml");
+    CommentarySpeech speech;
+    testsupport::DebugCapture debug;
+    speech.Load(nullptr, "klingon");
+    EXPECT_EQ(speech.m_Handle, -1);
+    EXPECT_NE(debug.text.find("no COMMENTARY element for \"klingon\""), std::string::npos) << debug.text;
+    speech.Load(SoundXml::Child(file.RootNode(), "COMMENTARY"), "english");
+    EXPECT_EQ(speech.m_Handle, -1);
+    EXPECT_EQ(speech.m_LoadedSize, 0u);
+    EXPECT_NE(debug.text.find("not a plain file name"), std::string::npos) << debug.text;
 }
 
 TEST(CommentaryLanguage, ComesFromTheGameVersion) {

@@ -230,7 +230,8 @@ CommentaryModule* CommentaryModule::Create(const char* configFile) {
     module->LoadConfiguration();
     SoundRack::Instance().AddModule(module);
     module->Subscribe();
-    if (!module->LoadBank()) kvoPrintf("Commentary: no speech bank for \"%s\"\n", s_CommentaryLanguage);
+    if (!module->LoadBank())
+        kvoPrintf("Commentary: no speech bank in \"/sound/%sCommentary.xml\"\n", s_CommentaryLanguage);
     if (s_CommentaryMade) s_CommentaryMade(*module);
     return module;
 }
@@ -254,6 +255,7 @@ const char* CommentaryModule::GetLanguage() const { return s_CommentaryLanguage;
 void CommentaryModule::LoadConfiguration() {
     XmlFile file(m_ConfigFile, false);
     const XmlNode* root = file.RootNode();
+    if (!root) kvoPrintf("Commentary: \"%s\" cannot be read; no speech\n", m_ConfigFile);
     const Language* language = Languages::Instance().GetLanguage(char(X5GameSettings::GetLanguage()));
     ChooseLanguage(X5GameSettings::m_GameVersion, language ? language->TextLabel() : "", s_CommentaryLanguage,
                    int(sizeof s_CommentaryLanguage));
