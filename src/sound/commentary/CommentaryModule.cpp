@@ -337,7 +337,9 @@ void CommentaryModule::HandleMessage(const int* message) {
         m_Pan = Pan{1.0f, 1.0f, 0.0f, 0.0f};
         break;
     case Sound::kLeavingMatch:
+        // What was left to say belongs to the match that ended.
         CommentaryCues(false);
+        m_pQueue->Cut(true);
         if (m_pChannel) {
             m_pChannel->StopAndRelease();
             if (StreamManager* streams = StreamManager::Instance(); streams && m_ChannelIndex >= 0)
