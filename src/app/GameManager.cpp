@@ -29,6 +29,7 @@
 #include "match/RestartConfig.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
+#include "sound/commentary/CommentaryModule.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
@@ -341,7 +342,12 @@ void GameManager::ConstructionStep(int step) {
         InstallStadiumScene();
         ClothGrid::ClearRegistry();
         m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
-        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LoadMatchSounds();
+        if (Sound::Interface* sound = Sound::Interface::Instance()) {
+            sound->LoadMatchSounds();
+            // The commentator joins the rack before the first match starts
+            // and stays for the rest of the run.
+            if (!CommentaryModule::Instance) CommentaryModule::Create();
+        }
         break;
     }
     case 9:

@@ -62,6 +62,8 @@
 #include "sound/CrowdSound.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
+#include "sound/commentary/CommentaryModule.h"
+#include "sound/commentary/SpeechBank.h"
 
 #include <algorithm>
 #include <chrono>
@@ -545,6 +547,25 @@ void LogWalla(int side, int mood) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("WALLA", "side %d mood %d", side, mood);
 }
 
+void LogCommentaryMade(const CommentaryModule& module) {
+    if (s_pSoundLog)
+        std::fprintf(s_pSoundLog, "SOUND commentary %s size %u error %d\n", module.GetLanguage(),
+                     unsigned(module.Speech().m_LoadedSize), int(SpeechErrorCode));
+}
+
+void LogCommentaryLine(const SpeechLine* line, const SpeechQueueEntry& entry) {
+    SpeechBank* bank = SpeechBank::Get();
+    if (!s_pSoundLog || !bank || !line) return;
+    char rule[16] = "-";
+    if (entry.rule >= 0) std::snprintf(rule, sizeof rule, "%d", int(entry.rule));
+    if (const int group = bank->IdOf(entry.group))
+        std::fprintf(s_pSoundLog, "SAY group %d sample %d rule %s \"%s\"\n", group, int(line->sampleId), rule,
+                     bank->TextOf(line).c_str());
+    else
+        std::fprintf(s_pSoundLog, "SAY name %d sample %d rule %s \"%s\"\n", bank->PlayerOf(line), int(line->sampleId),
+                     rule, bank->TextOf(line).c_str());
+}
+
 void LogSoundSet(int mode, int packs, bool busy) {
     if (s_pSoundLog) std::fprintf(s_pSoundLog, "SOUND set %s packs %d busy %d\n", SoundGameModeName(mode), packs, busy ? 1 : 0);
 }
@@ -700,6 +721,8 @@ int RunMatch(const MatchRunOptions& options) {
         observer.effect = &LogSoundEffect;
         observer.whistle = &LogWhistle;
         GameSfx::SetObserver(observer);
+        CommentaryModule::SetMadeObserver(&LogCommentaryMade);
+        SpeechBank::SetLineObserver(&LogCommentaryLine);
     }
 
     // The team screens' set-up: the profile's default teams, no pad; the
@@ -837,6 +860,8 @@ int RunMatch(const MatchRunOptions& options) {
         HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
         SamplePackManager::SetSetObserver(nullptr);
         GameSfx::SetObserver(GameSfx::Observer{});
+        CommentaryModule::SetMadeObserver(nullptr);
+        SpeechBank::SetLineObserver(nullptr);
         s_pSoundLog = nullptr;
     }
     SetParamedicsReady(0);

@@ -76,7 +76,9 @@ void BackgroundFileLoad::WaitForCompletion()
 
 bool BackgroundFileLoad::UpdateToEnd()
 {
-    if (Update(false)) {
+    // The read starts at once, not when the sound's streams are still: what
+    // waits for it (a match's set piece) is the same heard or not.
+    if (Update(true)) {
         return true;
     }
     WaitForCompletion();

@@ -51,7 +51,8 @@ public:
     void WaitForCompletion();
     // Update, and when the read is still running, waits for it and updates
     // again: the load ends in this call (true as Update answers). For the
-    // match engine, where the frame a read ends must not depend on the host.
+    // match engine, where the frame a read ends must depend neither on the
+    // host nor on the sound: the read starts without waiting for the streams.
     bool UpdateToEnd();
 
     void* GetData() const { return m_pDestination; }

@@ -558,11 +558,19 @@ std::uint32_t PackLargestFileSize() {
     return s.packLength && s.packLength < F::kMaxReadSize ? s.packLength : F::kMaxReadSize;
 }
 
+namespace {
+std::string s_IopPackFile;
+}  // namespace
+
 int SetIopPackFile(const char* path) {
     PackState& s = P();
     if (!s.slots || !path) return -1;
-    return SendPath(PACKFS_SET_IOP_PACK, PackResolvePath(path, s.iopOnDisc)) < 0 ? -1 : 0;
+    if (SendPath(PACKFS_SET_IOP_PACK, PackResolvePath(path, s.iopOnDisc)) < 0) return -1;
+    s_IopPackFile = path;
+    return 0;
 }
+
+const char* GetIopPackFile() { return s_IopPackFile.c_str(); }
 
 bool PackIsMounted() {
     std::lock_guard<std::recursive_mutex> lock(P().lock);

@@ -47,6 +47,8 @@ int InitPackFileSystem(int iopMedium, int eeMedium, const char* replacementImage
 int OpenPackFile(const char* path);
 // Names the pack the IOP reads for itself. 0, or -1 for a path too long.
 int SetIopPackFile(const char* path);
+// The path last given to SetIopPackFile ("" before any).
+const char* GetIopPackFile();
 // True once OpenPackFile succeeded.
 bool PackIsMounted();
 // The largest size a file of the open pack can have: the pack's own length

@@ -331,7 +331,7 @@ void UserProfile::SetDefaults() {
     SetOptionWord(kWideScreen, 0);
     SetOptionWord(kOptionsScreenWord, 0);
     SetOptionWord(kNetworkOption, 1);
-    SetOptionFloat(kCommentaryVolume, 0.0f);
+    SetOptionFloat(kCommentaryVolume, 1.0f);  // a new profile hears the commentator
     SetOptionFloat(kFirstFaderVolume, 1.0f);
     SetOptionFloat(kMenuMusicVolume, 1.0f);
     SetOptionWord(kSoundOutputMode, 2);

@@ -115,10 +115,13 @@ struct WhistleEvent {
 
 // The server console's crowd sound, repeated on a client: message kind 2
 // carries a reaction code (26 and above none) and an animation kind (0-5,
-// 6 none) for a side (0, 1, or 2 both).
+// 6 none) for a side (0, 1, or 2 both); kind 1 a commentary line (its sample
+// id and its group's network id, 0xFFFF for a line of no group).
 struct NetworkSoundEvent {
     std::int32_t kind = 0;
     std::uint16_t reaction = 0;
     std::uint16_t animation = 6;
     std::uint8_t side = 0;
+    std::uint16_t sample = 0;
+    std::uint16_t group = 0xFFFF;
 };

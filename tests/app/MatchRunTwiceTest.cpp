@@ -87,7 +87,22 @@ protected:
         options.hashFile = base + ".hash";
         options.logFile = base + ".log";
         EXPECT_EQ(RunMatch(options), 0);
-        return Run{ReadAll(options.hashFile), ReadAll(options.logFile)};
+        return Run{ReadAll(options.hashFile), WithoutCommentary(ReadAll(options.logFile))};
+    }
+    // The commentator is made with the first match and remembers what he
+    // said for the rest of the run: his lines are left out of the logs
+    // compared.
+    static std::string WithoutCommentary(const std::string& log)
+    {
+        std::string kept;
+        for (std::size_t at = 0; at < log.size();) {
+            std::size_t end = log.find('\n', at);
+            end = end == std::string::npos ? log.size() : end + 1;
+            const std::string line = log.substr(at, end - at);
+            if (line.rfind("SAY ", 0) != 0 && line.rfind("SOUND commentary ", 0) != 0) kept += line;
+            at = end;
+        }
+        return kept;
     }
 };
 

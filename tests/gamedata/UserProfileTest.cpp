@@ -84,7 +84,7 @@ TEST_F(UserProfileTest, DefaultBlockIsTheDocumentedLayout) {
     Put32(e, 88, 11);
     Put32(e, 96, 1);
     for (std::size_t at : {100, 104, 108, 112, 116, 128, 156, 160, 168}) Put32(e, at, 1);
-    PutFloat(e, 140, 0.0f);
+    PutFloat(e, 140, 1.0f);  // the commentator is heard
     PutFloat(e, 144, 1.0f);
     PutFloat(e, 148, 1.0f);
     Put32(e, 152, 2);

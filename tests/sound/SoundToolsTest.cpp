@@ -51,17 +51,60 @@ TEST(SoundTools, APackOfTheWrongSizeStopsTheSound) {
     EXPECT_NE(r.output.find("sound/menu.mpk\" loaded 109728 bytes, 109744 expected"), std::string::npos) << r.output;
 }
 
+// The goal's four held lines are heard once each, then it holds its
+// tongue; the score sets and a player's name are found by their ids.
+TEST(SoundTools, SayChoosesWithoutRepeatingTooSoon) {
+    const testsupport::ToolResult goal =
+        testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "121", "121", "121", "121", "121"});
+    ASSERT_EQ(goal.exitCode, 0) << goal.output;
+    std::vector<std::string> said;
+    std::istringstream in(goal.output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("line 121 ", 0) == 0) said.push_back(line);
+    ASSERT_EQ(said.size(), 4u) << goal.output;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(std::unique(said.begin(), said.end()), said.end()) << goal.output;
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {{{"--score", "4", "2"}, "line 572 2489 four two"},
+                 {{"--score", "3", "3"}, "line 569 "},
+                 {{"--score", "3", "1"}, "line 583 "},
+                 {{"--score-long", "7", "2"}, "line 603 2550 seven two"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"say", "--disc", testsupport::DiscDir()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testsupport::ToolResult r = testsupport::RunTool("soundtool", args);
+        EXPECT_EQ(r.output.rfind(c.line, 0), 0u) << c.line << "\n" << r.output;
+    }
+    const testsupport::ToolResult names = testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--names"});
+    EXPECT_NE(names.output.find("name 517 20000 20001 Santotti\n"), std::string::npos) << names.output;
+    const testsupport::ToolResult one =
+        testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--name", "517", "1"});
+    EXPECT_EQ(one.output, "line - 20001 Santotti!\n");
+}
+
 TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
+    testsupport::TempDir dir;  // heard: the commentator's lines end as they are played
     const testsupport::ToolResult r = testsupport::RunTool(
         "matchrun", {"--disc", testsupport::DiscDir(), "--kicks", testsupport::SourcePath("tests/fixtures/match/kicks.txt"),
-                     "--minutes-per-half", "1", "--log", "-", "--fader", "CROWD=0.5"});
+                     "--minutes-per-half", "1", "--log", "-", "--fader", "CROWD=0.5", "--wav", dir.Path("m.wav")});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> expected = {
         "SOUND message 10", "SOUND set Normal packs 5 busy 0", "SOUND message 11", "SOUND message 2",
-        "SOUND message 14", "SOUND message 4",  "SOUND message 5", "SOUND message 6",
-        "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 2 busy 0", "SOUND message 11",
-        "SOUND message 7"};
-    EXPECT_EQ(SoundLines(r.output), expected);
+        "SOUND commentary english error 0", "SOUND message 14", "SOUND message 4",  "SOUND message 5",
+        "SOUND message 6",  "SOUND message 3",  "SOUND message 10", "SOUND set Menu packs 2 busy 0",
+        "SOUND message 11", "SOUND message 7"};
+    std::vector<std::string> lines = SoundLines(r.output);
+    for (std::string& l : lines)  // the speech pack's size is espeak-ng's
+        if (l.rfind("SOUND commentary english size ", 0) == 0) l = "SOUND commentary english" + l.substr(l.find(" error"));
+    EXPECT_EQ(lines, expected);
+    // The commentator: the kick-off, the goal, its scorer and the score as
+    // play restarts, and the final whistle with the result.
+    for (const char* said : {"SAY group 130 sample ", "SAY group 121 sample ", "SAY name 9267 sample ",
+                             "SAY group 572 sample 2469 rule - \"one nil\"",
+                             "SAY group 132 sample ", "SAY group 603 sample 2522 rule - \"one nil\""})
+        EXPECT_NE(r.output.find(said), std::string::npos) << said;
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
 }
 
@@ -172,6 +215,25 @@ TEST(SoundTools, FadersLeaveTheMatchAlone) {
         const std::string hash = dir.Path("h" + std::to_string(digests.size()));
         std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--frames", "300", "--hash", hash};
         args.insert(args.end(), faders.begin(), faders.end());
+        ASSERT_TRUE(testsupport::RunToolOk("matchrun", args));
+        const std::vector<std::uint8_t> bytes = testsupport::ReadFile(hash);
+        digests.emplace_back(bytes.begin(), bytes.end());
+    }
+    EXPECT_FALSE(digests[0].empty());
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
+// A set piece's routine is read while the commentator speaks: heard or
+// not, the match is the same.
+TEST(SoundTools, TheCommentatorLeavesTheMatchAlone) {
+    testsupport::TempDir dir;
+    std::vector<std::string> digests;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--wav", dir.Path("m.wav")}}) {
+        const std::string hash = dir.Path("h" + std::to_string(digests.size()));
+        std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--kicks",
+                                         testsupport::SourcePath("tests/fixtures/match/kicks.txt"), "--minutes-per-half", "1",
+                                         "--hash", hash};
+        args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(testsupport::RunToolOk("matchrun", args));
         const std::vector<std::uint8_t> bytes = testsupport::ReadFile(hash);
         digests.emplace_back(bytes.begin(), bytes.end());

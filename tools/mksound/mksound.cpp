@@ -1,6 +1,6 @@
 // mksound: the game's sample packs and sound files from readable recipes.
 //
-//   mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT
+//   mksound [--cache DIR] [--speech DIR] [--players FILE] RECIPES... IOP_OUT EE_OUT
 //
 // A recipe file (data/demo/sound/*.txt) holds, line by line:
 //   pack NAME ID MODE [resident] [size BYTES] [rate HZ]
@@ -40,7 +40,24 @@
 //   team ID NAME...                             a team's chant team id
 //   asian TEAMID                                a team of the "Asian" team
 //                                               category
+//   commentary LANGUAGE PAKFILE                 the commentator's bank: its
+//                                               speech pack "sound/LANGUAGE.mpk"
+//                                               goes to the --speech folder
+//                                               (IOP_OUT unless given; the
+//                                               IOP pack file PAKFILE)
+//   group ID KIND                               a group of lines (its network
+//                                               id is its id)
+//   line SAMPLE TEXT...                         a line of the last group
+//   linkset SAMPLE...                           lines heard as one recording
+//   scores                                      the score sets
+//   names TEAM_ID...                            those teams' and their players'
+//                                               names from the --players list
+//                                               (mkworld's: lines "team ID
+//                                               NAME..." and "player TEAM_ID
+//                                               PLAYER_ID SURNAME")
 // '#' starts a comment. Samples go into the last pack named above them.
+// Every text of the commentary is spoken once by espeak-ng, at 24 kHz; the
+// language file "LANGUAGE"Commentary.xml and "Commentary.xml" go to EE_OUT.
 //
 // Samples are made by sox and espeak-ng as child processes, at most one per
 // core, and kept in the cache by a hash of their recipe line; each is
@@ -56,6 +73,7 @@
 #include "tools/common/AdpcmEncoder.h"
 #include "tools/common/OutputFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +130,22 @@ struct Effect {
 struct Policy {
     std::string name;
     int policy = 0, priority = 0;
+};
+
+struct SpeechLineRecipe {
+    int sample = 0;
+    std::string text;
+};
+struct SpeechGroupRecipe {
+    int id = 0, kind = 0;
+    std::vector<SpeechLineRecipe> lines;
+};
+struct Speech {
+    std::string language, pakFile;
+    std::vector<SpeechGroupRecipe> groups;
+    std::vector<std::vector<int>> linkSets;
+    bool scores = false, names = false;
+    std::vector<int> nameTeams;
 };
 
 std::vector<std::string> Words(const std::string& line) {
@@ -227,7 +261,7 @@ struct Effects {
 };
 
 bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<Fader>& faders,
-                std::vector<Policy>& policies, Effects& effects, const std::string& cache) {
+                std::vector<Policy>& policies, Effects& effects, Speech& speech, const std::string& cache) {
     std::ifstream in(path);
     if (!in) return Fail(path + " cannot be read");
     int number = 0;
@@ -293,6 +327,24 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
             effects.teams.push_back({w[1], name});
         } else if (w[0] == "asian" && w.size() == 2) {
             effects.asian.push_back(w[1]);
+        } else if (w[0] == "commentary" && w.size() == 3) {
+            speech.language = w[1];
+            speech.pakFile = w[2];
+        } else if (w[0] == "group" && w.size() == 3 && !speech.language.empty()) {
+            speech.groups.push_back({std::atoi(w[1].c_str()), std::atoi(w[2].c_str()), {}});
+        } else if (w[0] == "line" && w.size() >= 3 && !speech.groups.empty()) {
+            std::string text;
+            for (std::size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
+            speech.groups.back().lines.push_back({std::atoi(w[1].c_str()), text});
+        } else if (w[0] == "linkset" && w.size() >= 3 && !speech.language.empty()) {
+            std::vector<int> members;
+            for (std::size_t i = 1; i < w.size(); ++i) members.push_back(std::atoi(w[i].c_str()));
+            speech.linkSets.push_back(members);
+        } else if (w[0] == "scores" && w.size() == 1 && !speech.language.empty()) {
+            speech.scores = true;
+        } else if (w[0] == "names" && w.size() >= 2 && !speech.language.empty()) {
+            speech.names = true;
+            for (std::size_t i = 1; i < w.size(); ++i) speech.nameTeams.push_back(std::atoi(w[i].c_str()));
         } else if (w[0] == "policy" && w.size() == 4) {
             policies.push_back({w[1], std::atoi(w[2].c_str()), std::atoi(w[3].c_str())});
         } else {
@@ -508,6 +560,186 @@ std::string TeamsXml(const Effects& e) {
     return x;
 }
 
+bool Write(const std::string& path, const std::string& text);
+
+std::string NumberWord(int n) {
+    static const char* const kSmall[] = {"nil",     "one",     "two",       "three",    "four",    "five",    "six",
+                                         "seven",   "eight",   "nine",      "ten",      "eleven",  "twelve",  "thirteen",
+                                         "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
+    static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    if (n < 20) return kSmall[n];
+    return std::string(kTens[n / 10]) + (n % 10 ? std::string(" ") + kSmall[n % 10] : "");
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+struct SpeechTeam {
+    int id = 0;
+    std::string name;
+    int first = 0;  // the sample id of its first form
+};
+struct SpeechPlayer {
+    int id = 0;
+    std::string surname;
+    int first = 0;
+};
+
+// The score sets: the short form's level scores (566-571) and its other
+// scores (572, sample ids 2463 + 6h + a; 3-1 also as 583), the long form's
+// level scores (602 + 12h) and others (603, ids 2521 + h + 11a), and the
+// numbers said after the team names (522 by home goals, 523 by 80 - away
+// goals).
+void AddScores(Speech& speech, int& next) {
+    auto group = [&](int id) -> SpeechGroupRecipe& {
+        speech.groups.push_back({id, 0, {}});
+        return speech.groups.back();
+    };
+    auto score = [](int h, int a) { return NumberWord(h) + " " + NumberWord(a); };
+    for (int h = 0; h <= 5; ++h) group(566 + h).lines.push_back({next++, NumberWord(h) + " all"});
+    SpeechGroupRecipe& shortForm = group(572);
+    for (int h = 0; h <= 5; ++h)
+        for (int a = 0; a <= 5; ++a)
+            if (h != a) shortForm.lines.push_back({2463 + 6 * h + a, score(h, a)});
+    group(583).lines.push_back({next++, score(3, 1)});
+    for (int h = 0; h <= 10; ++h) group(602 + 12 * h).lines.push_back({next++, NumberWord(h) + " all"});
+    SpeechGroupRecipe& longForm = group(603);
+    for (int a = 0; a <= 10; ++a)
+        for (int h = 0; h <= 10; ++h)
+            if (h != a) longForm.lines.push_back({2521 + h + 11 * a, score(h, a)});
+    SpeechGroupRecipe& home = group(522);
+    for (int h = 0; h <= 10; ++h) home.lines.push_back({next++, NumberWord(h)});
+    SpeechGroupRecipe& away = group(523);
+    for (int i = 0; i <= 80; ++i) away.lines.push_back({next++, NumberWord(80 - i)});
+}
+
+bool ReadPlayers(const std::string& path, const std::vector<int>& wanted, std::vector<SpeechTeam>& teams,
+                 std::vector<SpeechPlayer>& players) {
+    std::ifstream in(path);
+    if (!in) return Fail(path + " cannot be read");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> w = Words(line);
+        const bool named = w.size() >= 3 && std::find(wanted.begin(), wanted.end(), std::atoi(w[1].c_str())) != wanted.end();
+        if (w.size() >= 3 && w[0] == "team") {
+            if (!named) continue;
+            std::string name;
+            for (std::size_t i = 2; i < w.size(); ++i) name += (i > 2 ? " " : "") + w[i];
+            teams.push_back({std::atoi(w[1].c_str()), name, 0});
+        } else if (w.size() >= 4 && w[0] == "player") {
+            if (!named) continue;
+            if (std::any_of(players.begin(), players.end(), [&](const SpeechPlayer& p) { return p.id == std::atoi(w[2].c_str()); }))
+                continue;  // in two squads: named once
+            std::string name;
+            for (std::size_t i = 3; i < w.size(); ++i) name += (i > 3 ? " " : "") + w[i];
+            players.push_back({std::atoi(w[2].c_str()), name, 0});
+        } else if (!w.empty()) {
+            return Fail(path + ": cannot read \"" + line + "\"");
+        }
+    }
+    return true;
+}
+
+// The speech pack and the two commentary files.
+bool MakeSpeech(Speech& speech, const std::string& cache, const std::string& players, const std::string& speechOut,
+                const std::string& eeOut) {
+    int next = 3000;
+    for (const SpeechGroupRecipe& g : speech.groups)
+        for (const SpeechLineRecipe& l : g.lines) next = std::max(next, l.sample + 1);
+    if (speech.scores) AddScores(speech, next);
+    std::vector<SpeechTeam> teams;
+    std::vector<SpeechPlayer> squad;
+    if (speech.names) {
+        if (players.empty())
+            std::fprintf(stderr, "mksound: no --players list: the commentator names nobody\n");
+        else if (!ReadPlayers(players, speech.nameTeams, teams, squad))
+            return false;
+        for (std::size_t i = 0; i < teams.size(); ++i) teams[i].first = 19000 + 4 * int(i);
+        for (std::size_t i = 0; i < squad.size(); ++i) squad[i].first = 20000 + 2 * int(i);
+        if (teams.size() > 250 || squad.size() > 22000) return Fail("too many names for the bank's sample ids");
+    }
+    auto teamForm = [](const std::string& name, int form) {
+        return form == 2 ? name + "'s" : form == 3 ? "for " + name : name;
+    };
+    auto playerForm = [](const std::string& name, int variant) { return variant ? name + "!" : name; };
+    // Every text once.
+    Pack pack;
+    pack.name = speech.language;
+    pack.rate = 24000;
+    std::map<std::string, std::size_t> byText;
+    auto want = [&](const std::string& text) {
+        if (byText.count(text)) return;
+        Sample s;
+        s.name = text;
+        s.speak = true;
+        s.line = "speak " + text;
+        s.argv = {"-p", "50", text};
+        s.rate = pack.rate;
+        s.raw = cache + "/" + Hash(s.line + " @24000 speech") + ".raw";
+        byText[text] = pack.samples.size();
+        pack.samples.push_back(s);
+    };
+    for (const SpeechGroupRecipe& g : speech.groups)
+        for (const SpeechLineRecipe& l : g.lines) want(l.text);
+    for (const SpeechTeam& t : teams)
+        for (int f = 0; f < 4; ++f) want(teamForm(t.name, f));
+    for (const SpeechPlayer& p : squad)
+        for (int v = 0; v < 2; ++v) want(playerForm(p.surname, v));
+    std::vector<Pack> one{pack};
+    if (!MakeAll(one) || !Lay(one[0])) return false;
+    const Pack& laid = one[0];
+    auto at = [&](const std::string& text) { return laid.samples[byText[text]]; };
+    auto lineXml = [&](int sample, const std::string& text) {
+        const Sample& s = at(text);
+        return "<LINE SAMPLE=\"" + std::to_string(sample) + "\" OFFSET=\"" + std::to_string(s.offset) + "\" SIZE=\"" +
+               std::to_string(s.size) + "\" TEXT=\"" + Escape(text) + "\"/>";
+    };
+    std::string x = "<Commentary>\n  <MiniPak Size=\"" + std::to_string(laid.bytes.size()) + "\"/>\n";
+    for (const SpeechGroupRecipe& g : speech.groups) {
+        x += "  <GROUP ID=\"" + std::to_string(g.id) + "\" NETID=\"" + std::to_string(g.id) + "\" KIND=\"" +
+             std::to_string(g.kind) + "\">";
+        for (const SpeechLineRecipe& l : g.lines) x += lineXml(l.sample, l.text);
+        x += "</GROUP>\n";
+    }
+    for (const std::vector<int>& set : speech.linkSets) {
+        x += "  <LINKSET>";
+        for (int m : set) x += "<MEMBER SAMPLE=\"" + std::to_string(m) + "\"/>";
+        x += "</LINKSET>\n";
+    }
+    if (!teams.empty() || !squad.empty()) {
+        x += "  <NAMES>\n";
+        for (const SpeechTeam& t : teams)
+            for (int f = 0; f < 4; ++f) x += "    " + lineXml(t.first + f, teamForm(t.name, f)) + "\n";
+        for (const SpeechPlayer& p : squad)
+            for (int v = 0; v < 2; ++v) x += "    " + lineXml(p.first + v, playerForm(p.surname, v)) + "\n";
+        x += "  </NAMES>\n";
+    }
+    for (const SpeechTeam& t : teams)
+        x += "  <TEAM ID=\"" + std::to_string(t.id) + "\" LINE0=\"" + std::to_string(t.first) + "\" LINE1=\"" +
+             std::to_string(t.first + 1) + "\" LINE2=\"" + std::to_string(t.first + 2) + "\" LINE3=\"" +
+             std::to_string(t.first + 3) + "\"/>\n";
+    for (const SpeechPlayer& p : squad)
+        x += "  <PLAYER ID=\"" + std::to_string(p.id) + "\" NAME0=\"" + std::to_string(p.first) + "\" NAME1=\"" +
+             std::to_string(p.first + 1) + "\"/>\n";
+    x += "</Commentary>\n";
+    const std::string config = "<CommentaryConfig>\n  <FADER value=\"COMMENTARY\"/>\n  <COMMENTARY Language=\"" +
+                               speech.language + "\" PakFile=\"" + speech.pakFile + "\" Name=\"sound/" +
+                               speech.language + ".mpk\"/>\n</CommentaryConfig>\n";
+    std::filesystem::create_directories(speechOut + "/sound");
+    const std::string mpk = speechOut + "/sound/" + speech.language + ".mpk";
+    if (!WriteOutputFile(mpk, laid.bytes.data(), laid.bytes.size())) return Fail(mpk + " cannot be written");
+    return Write(eeOut + "/sound/" + speech.language + "Commentary.xml", x) &&
+           Write(eeOut + "/sound/Commentary.xml", config);
+}
+
 bool Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     if (!WriteOutputFile(path, text.data(), text.size())) return Fail(path + " cannot be written");
@@ -517,13 +749,17 @@ bool Write(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: mksound [--cache DIR] RECIPES... IOP_OUT EE_OUT\n";
+    const char* const usage = "usage: mksound [--cache DIR] [--speech DIR] [--players FILE] RECIPES... IOP_OUT EE_OUT\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
-    std::string cache = ".";
+    std::string cache = ".", speechOut, players;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cache") == 0 && i + 1 < argc)
             cache = argv[++i];
+        else if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc)
+            speechOut = argv[++i];
+        else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc)
+            players = argv[++i];
         else
             args.push_back(argv[i]);
     }
@@ -537,8 +773,13 @@ int main(int argc, char** argv) {
     std::vector<Fader> faders;
     std::vector<Policy> policies;
     Effects effects;
+    Speech speech;
     for (const std::string& recipe : args)
-        if (!ReadRecipe(recipe, packs, faders, policies, effects, cache)) return 1;
+        if (!ReadRecipe(recipe, packs, faders, policies, effects, speech, cache)) return 1;
+    if (!speech.language.empty()) {
+        if (speechOut.empty()) speechOut = iopOut;
+        if (!MakeSpeech(speech, cache, players, speechOut, eeOut)) return 1;
+    }
     if (!MakeAll(packs)) return 1;
     for (Pack& p : packs)
         if (!Lay(p)) return 1;

@@ -12,6 +12,14 @@
 //     loaded L samples K" for every effect slot and plays each loaded one,
 //     0.6 s apart, into the WAV.
 //
+//   soundtool say [--disc DIR] [--out W.wav] GROUP... | --score H A |
+//                 --score-long H A | --name PLAYER [V] | --names
+//     the commentator in a match: queues the groups (or the score, or a
+//     player's name) as the game's cues do, plays them through the
+//     commentary module and prints "line GROUP SAMPLE TEXT" for each line
+//     said; --names prints "name P SAMPLE0 SAMPLE1 TEXT" for every player
+//     the bank can name.
+//
 //   soundtool minipak OUT HZ SAMPLES [loop]
 //     a sample pack holding one sine of HZ at 48 kHz, SAMPLES long, half of
 //     full scale, in ADPCM blocks (looped: its loop flags set).
@@ -31,8 +39,11 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
+#include "sound/commentary/CommentaryModule.h"
+#include "sound/commentary/SpeechBank.h"
 #include "tools/common/AdpcmEncoder.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -273,17 +284,104 @@ int Effects(const char* self, const char* disc, const char* mode, const char* ou
     return SamplePackManager::IsBusy() ? 3 : 0;
 }
 
+void PrintSaid(const SpeechLine* line, const SpeechQueueEntry& entry) {
+    SpeechBank* bank = SpeechBank::Get();
+    const int group = bank->IdOf(entry.group);
+    if (group)
+        std::printf("line %d %d %s\n", group, int(line->sampleId), bank->TextOf(line).c_str());
+    else
+        std::printf("line - %d %s\n", int(line->sampleId), bank->TextOf(line).c_str());
+}
+
+int Say(const char* self, int argc, char** argv) {
+    const char* disc = nullptr;
+    const char* out = nullptr;
+    std::vector<int> groups;
+    int score[2] = {-1, -1}, name = -1, variant = 0;
+    bool scoreLong = false, names = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--disc" && i + 1 < argc) disc = argv[++i];
+        else if (a == "--out" && i + 1 < argc) out = argv[++i];
+        else if ((a == "--score" || a == "--score-long") && i + 2 < argc) {
+            scoreLong = a == "--score-long";
+            score[0] = std::atoi(argv[++i]);
+            score[1] = std::atoi(argv[++i]);
+        } else if (a == "--name" && i + 1 < argc) {
+            name = std::atoi(argv[++i]);
+            if (i + 1 < argc && std::isdigit(static_cast<unsigned char>(argv[i + 1][0]))) variant = std::atoi(argv[++i]);
+        } else if (a == "--names") names = true;
+        else if (!a.empty() && std::isdigit(static_cast<unsigned char>(a[0]))) groups.push_back(std::atoi(a.c_str()));
+        else return 2;
+    }
+    if (!StartSound(self, disc)) return 1;
+    InitSoundSystem();
+    CommentaryModule* module = CommentaryModule::Create();
+    SpeechBank* bank = SpeechBank::Get();
+    if (!module || !bank || module->Speech().m_Handle == -1) {
+        std::fprintf(stderr, "soundtool: no commentary (error %d)\n", int(SpeechErrorCode));
+        return 1;
+    }
+    if (names) {
+        for (const SpeechBank::PlayerEntry& p : bank->Players()) {
+            const SpeechLine* plain = bank->NameLine(p.id, 0);
+            std::printf("name %d %d %d %s\n", int(p.id), int(p.names[0]), int(p.names[1]),
+                        plain ? bank->TextOf(plain).c_str() : "");
+        }
+        return 0;
+    }
+    Sound::Interface* sound = Sound::Interface::Instance();
+    sound->LoadMatchSounds();
+    sound->StartMatch();
+    SpeechBank::SetLineObserver(&PrintSaid);
+    if (out && !kvoSoundOutputOpenWav(out)) return 1;
+    IopSoundDriver& driver = IopSoundDriver::Instance();
+    // One queued entry at a time, so that a group named again is chosen
+    // again (the holds decide which of its lines, or none).
+    auto speak = [&] {
+        for (int frame = 0; frame < 50 * 30; ++frame) {
+            sound->Update();
+            Blanks(driver, 1);
+            if (bank->Queue()->GetCount() == 0 && !module->IsChannelBusy()) break;
+        }
+    };
+    for (int g : groups) {
+        Commentary::Say(g, -1, 2);
+        speak();
+    }
+    if (score[0] >= 0) {
+        if (scoreLong) Commentary::SayScore(score[0], score[1]);
+        else Commentary::SayScoreShort(score[0], score[1]);
+        speak();
+    }
+    if (name >= 0) {
+        bank->SayLine(nullptr, bank->NameLine(name, variant));
+        speak();
+    }
+    Blanks(driver, 10);
+    if (out) kvoSoundOutputCloseWav();
+    SpeechBank::SetLineObserver(nullptr);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: soundtool demo OUT.wav | soundtool minipak OUT HZ SAMPLES [loop]\n"
         "       soundtool packs [--disc DIR] [--minipaks FILE] [--mode NAME]\n"
-        "       soundtool effects [--disc DIR] [--mode NAME] [--out W.wav]\n";
+        "       soundtool effects [--disc DIR] [--mode NAME] [--out W.wav]\n"
+        "       soundtool say [--disc DIR] [--out W.wav] GROUP... | --score H A | --score-long H A |\n"
+        "                     --name PLAYER [V] | --names\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return Demo(argv[2]);
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "minipak") == 0)
         return MiniPak(argv[2], std::atof(argv[3]), std::atol(argv[4]), argc == 6 && std::strcmp(argv[5], "loop") == 0);
+    if (argc >= 2 && std::strcmp(argv[1], "say") == 0) {
+        const int rc = Say(argv[0], argc, argv);
+        if (rc != 2) return rc;
+        return ShowUsage(usage, false);
+    }
     const bool packs = argc >= 2 && std::strcmp(argv[1], "packs") == 0;
     const bool effects = argc >= 2 && std::strcmp(argv[1], "effects") == 0;
     if (packs || effects) {
