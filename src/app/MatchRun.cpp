@@ -520,8 +520,7 @@ namespace {
 // The sound system's messages and set changes go to the log as they happen.
 std::FILE* s_pSoundLog = nullptr;
 
-void LogSoundMessage(const void* message) {
-    const int code = *static_cast<const std::int32_t*>(message);
+void LogSoundMessage(int code) {
     if (s_pSoundLog && code != Sound::kUpdate) std::fprintf(s_pSoundLog, "SOUND message %d\n", code);
 }
 
@@ -711,11 +710,9 @@ int RunMatch(const MatchRunOptions& options) {
             if (index < 0) std::fprintf(stderr, "matchrun: no fader \"%s\"\n", name.c_str());
             sound->SetFader(index, value);
         }
-    StorableHandler soundLogger;
     if (log) {
         s_pSoundLog = log;
-        StorableHandlerMaker::ConstructFunctionHandler(soundLogger, &LogSoundMessage);
-        HandlerList::Add(SoundRack::Instance().ModuleList(), soundLogger);
+        SoundRack::Instance().SetMessageObserver(&LogSoundMessage);
         SamplePackManager::SetSetObserver(&LogSoundSet);
         GameSfx::Observer observer;
         observer.effect = &LogSoundEffect;
@@ -857,7 +854,7 @@ int RunMatch(const MatchRunOptions& options) {
     s_pCrowdSoundLog = nullptr;
     if (options.draw) SkinnedManagers::Destroy();
     if (log) {
-        HandlerList::Remove(SoundRack::Instance().ModuleList(), soundLogger);
+        SoundRack::Instance().SetMessageObserver(nullptr);
         SamplePackManager::SetSetObserver(nullptr);
         GameSfx::SetObserver(GameSfx::Observer{});
         CommentaryModule::SetMadeObserver(nullptr);

@@ -124,6 +124,7 @@ int SoundRack::FindFader(const char* name) const {
 
 void SoundRack::PostMessage(int code) {
     std::int32_t message = code;
+    if (m_MessageObserver) m_MessageObserver(code);
     m_ModuleList.Send(&message);
 }
 

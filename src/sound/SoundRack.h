@@ -52,6 +52,10 @@ public:
     void ReadFaders(const XmlNode* root);
 
     void PostMessage(int code);
+    // Told of each message before the modules get it (a tool's log; null:
+    // none), so its line comes before what the modules do with it.
+    using MessageObserver = void (*)(int code);
+    void SetMessageObserver(MessageObserver observer) { m_MessageObserver = observer; }
     void PostMusic(int code);
     void PostNotice(int channel, const char* moduleName);
 
@@ -79,6 +83,7 @@ private:
     void OnMessage(const void* message);
 
     HandlerList m_ModuleList;
+    MessageObserver m_MessageObserver = nullptr;
     HandlerList m_NoticeList;
     HandlerList m_MusicList;
     std::uint8_t m_FaderCount = 0;
