@@ -63,6 +63,16 @@
 // a triangle that turns clockwise on screen (the strip's alternate triangles
 // counted the other way round); sphere culling skips the batch whose sphere
 // lies wholly outside the clip window, unless the sphere never culls.
+//
+// Program 40 draws particles, a batch at TOPS: +0 {count (at most 60), type
+// (0 streaks, else sprites), the shader's PRIM bits, flags (bit 0: drop
+// particles below the plane)}, +1 start colour, +2 end - start colour (0 to
+// 255, alpha 128 opaque), +3 {start radius, end - start radius, streak
+// seconds, 0}, +4 the plane {n, d}, +5 and +6 the camera's right and up
+// directions, then per particle {position, age}, {velocity, 0} and the
+// frame's {u0, v0, u1, v1}. A sprite faces the camera with the radius at its
+// age; a streak runs from the position back along the velocity. The batch
+// reads the world-to-screen matrix at 5-8 and the screen offset at 24.
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -93,6 +103,9 @@ enum : int {
     kHardBufferBase = 0x15C,
     kShadowBufferBase = 0x156,
     kHardBufferSize = 0xA7,
+    kParticleProgram = 40,
+    kParticleHeader = 8,
+    kParticleBatchMax = 60,
 };
 
 // The routine of program `id` of set A, or null for a program not written.
