@@ -51,11 +51,13 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "render/PresentationRandom.h"
+#include "render/effects/LensFlare.h"
 #include "render/effects/ParticleEffect.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/StadiumEffects.h"
 #include "render/effects/Weather.h"
 #include "match/MatchEnvironment.h"
+#include "stadium/scene/Floodlights.h"
 #include "app/NetworkGameTasks.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMigrationServer.h"
@@ -268,6 +270,8 @@ void GameManager::ConstructionStep(int step) {
         // room for the textures the match loads.
         TexManager::SetVramLayout(1);
         ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
+        if (!LensFlare::LoadTemplates())
+            kvoPrintf("GameManager: the lens flares \"resources\\global\\lensflare\\LensFlareTemplates.xml\" did not load\n");
         // The match's ".pri" chunks are found by name from here on.
         CreateInMemoryFileList();
         break;
@@ -376,6 +380,7 @@ void GameManager::ConstructionStep(int step) {
         // The flares and the ticker tape in the stands, their smoke in the
         // teams' print colours.
         if (m_pScene) {
+            CreateFloodlightFlares(*m_pScene);
             CreateStadiumEffects(*m_pScene);
             const StaticTeamData* teams[2] = {&gMatchData.m_HomeTeam, &gMatchData.m_AwayTeam};
             for (int side = 0; side < 2; ++side) {
@@ -525,6 +530,7 @@ GameManager::~GameManager() {
     if (m_pScene) ReleaseStadiumEffects(*m_pScene);
     ParticleEffect::ClearQueue();
     ReleaseParticleFile();
+    LensFlare::ReleaseLensFlares();
     delete m_pScene;
     m_pScene = nullptr;
     delete m_pMainGraph;

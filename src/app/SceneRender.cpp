@@ -4,6 +4,7 @@
 #include "app/MatchTasks.h"
 #include "presentation/GameCamera.h"
 #include "render/Camera.h"
+#include "render/effects/LensFlare.h"
 #include "render/effects/StadiumEffects.h"
 #include "render/effects/Weather.h"
 #include "gamedata/MatchData.h"
@@ -27,6 +28,7 @@ void SceneRenderTask::Render(bool full) {
         UpdateActiveStadiumEffects(GetReplayPlaybackSpeed());
         Weather::UpdateWeatherEffects(current ? &current->camera : nullptr, GetReplayPlaybackSpeed());
     }
+    if (current) LensFlare::UpdateAll(current->camera);
     // A run without pictures has no draw heap: nothing to draw into.
     if (scene == nullptr || current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
     Camera& camera = current->camera;

@@ -1,10 +1,12 @@
 // Particle systems (reading, spawning, the VU0 step against a reference,
 // deaths and spawned systems, flicker), effect sets and the weather's
-// schedule, levels, fog and drift.
+// schedule, levels, fog and drift, and the lens flares.
 #include "foundation/XmlDocument.h"
 #include "platform/vu/Vu0.h"
 #include "platform/vu/programs/Vu0Programs.h"
 #include "render/PresentationRandom.h"
+#include "render/Camera.h"
+#include "render/effects/LensFlare.h"
 #include "render/effects/ParticleEffect.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/effects/StadiumEffects.h"
@@ -270,4 +272,48 @@ TEST(ParticleTest, RainIntensityLevelsFogAndDrift) {
         EXPECT_GE(Weather::DriftValue(), -0.01f);
     }
     Weather::ReleaseWeather();
+}
+
+TEST(ParticleTest, LensFlareTemplatesLevelsAndFade) {
+    Doc d("<LENS_FLARES><TEMPLATE><START_COLOUR R=\"200\" G=\"100\" B=\"50\" A=\"128\"/>"
+          "<END_COLOUR R=\"0\" G=\"100\" B=\"250\" A=\"0\"/><SIZE WidthAndHeight=\"40\" Growth=\"0.5\"/>"
+          "<LEVELS Distance=\"0.5\" Num=\"3\"/><SHARPNESS Value=\"1.0\"/><MIN_FLARE Value=\"0.2\"/>"
+          "<FADE_FACTOR Value=\"4\"/><TEXTURE Name=\"ring.pim\"/></TEMPLATE><TEMPLATE/></LENS_FLARES>");
+    LensFlare::ReadTemplates(d.Root());
+    ASSERT_EQ(LensFlare::TemplateCount(), 2);
+    const LensFlareTemplate* t = LensFlare::Template(-1);
+    ASSERT_EQ(t, LensFlare::Template(0));
+    EXPECT_EQ(LensFlare::Template(2), nullptr);
+    EXPECT_EQ(t->count, 3);
+    EXPECT_EQ(t->texture, "ring.pim");
+    EXPECT_FLOAT_EQ(t->colourDiff[2], 200.0f);
+    // Level 2 of a light at (100, 56) on a 512 x 512 screen: one whole
+    // distance from the light to the centre, twice the size.
+    float x = 0, y = 0, side = 0;
+    LensFlare::LevelPlace(*t, 2, 100.0f, 56.0f, 512.0f, 512.0f, &x, &y, &side);
+    EXPECT_FLOAT_EQ(x, 256.0f);
+    EXPECT_FLOAT_EQ(y, 256.0f);
+    EXPECT_FLOAT_EQ(side, 80.0f);
+    EXPECT_FLOAT_EQ(LensFlare::DistanceFactor(*t, 256.0f, 256.0f, 512.0f, 512.0f), 1.0f);
+    EXPECT_FLOAT_EQ(LensFlare::DistanceFactor(*t, 0.0f, 256.0f, 512.0f, 512.0f), 0.2f);  // at least MIN_FLARE
+
+    Camera camera;
+    camera.LookAt(Vec4{0, 0, -1000, 1}, Vec4{0, 0, 0, 1});
+    camera.UpdateMatrices();
+    LensFlare* ahead = LensFlare::Create(Vec4{0, 0, 0, 1}, -1);
+    LensFlare* behind = LensFlare::Create(Vec4{0, 0, -3000, 1}, 0);
+    ASSERT_NE(ahead, nullptr);
+    for (int i = 0; i < 2; ++i) LensFlare::UpdateAll(camera);
+    EXPECT_FLOAT_EQ(ahead->Fade(), 0.5f);  // four frames to full
+    EXPECT_FALSE(behind->InView());
+    EXPECT_FLOAT_EQ(behind->Fade(), 0.0f);
+    for (int i = 0; i < 4; ++i) ahead->Update(camera);
+    EXPECT_FLOAT_EQ(ahead->Fade(), 1.0f);
+    camera.LookAt(Vec4{0, 0, 1000, 1}, Vec4{0, 0, 2000, 1});  // the light now behind the lens
+    camera.UpdateMatrices();
+    ahead->Update(camera);
+    EXPECT_FLOAT_EQ(ahead->Fade(), 0.75f);
+    EXPECT_EQ(LensFlare::Create(Vec4{0, 0, 0, 1}, 5), nullptr);
+    LensFlare::ReleaseLensFlares();
+    EXPECT_EQ(LensFlare::TemplateCount(), 0);
 }

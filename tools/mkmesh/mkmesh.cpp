@@ -440,6 +440,12 @@ int WriteStadium(const std::vector<std::string>& folders) {
             }
             places << "  </POSITION_LIST>\n";
         }
+        // The floodlights along the roof's front edge.
+        places << "  <POSITION_LIST>\n    <LABEL>FLOODLIGHTS</LABEL>\n";
+        for (const float x : {-0.7f, -0.25f, 0.25f, 0.7f})
+            places << "    <POSITION>" << x * standHalf << ",1650," << standFront - 200.0f
+                   << "</POSITION><DIRECTION>0,-1,-1</DIRECTION>\n";
+        places << "  </POSITION_LIST>\n";
     }
     std::ostringstream entity;
     entity << "<?xml version=\"1.0\"?>\n<!-- Made by mkmesh --stadium: the demo stadium's scene. -->\n<SCENE>\n"

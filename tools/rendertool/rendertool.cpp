@@ -100,6 +100,7 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/effects/LensFlare.h"
 #include "render/effects/ParticleEffect.h"
 #include "render/effects/StadiumEffects.h"
 #include "render/effects/Weather.h"
@@ -107,6 +108,7 @@
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/scene/Floodlights.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
 #include "app/CameraTask.h"
@@ -602,6 +604,8 @@ bool DrawWeatherPicture(DemoScene& scene, const Camera& camera, const std::strin
     Weather::SetCurrentWeather(w.weather, 0, 45);
     Weather::SetUpWeather(scene.scene, "outgame\\");
     if (w.effects) {
+        LensFlare::LoadTemplates();
+        std::printf("floodlight flares %d\n", CreateFloodlightFlares(*scene.scene));
         CreateStadiumEffects(*scene.scene);
         for (int kind = 1; kind <= 6; ++kind) TriggerEffectSet(kind, 1.0f, 5.0f);
     }
@@ -610,6 +614,7 @@ bool DrawWeatherPicture(DemoScene& scene, const Camera& camera, const std::strin
         Weather::UpdateWeatherDrift(false);
         Weather::UpdateWeatherEffects(&camera, 1.0f);
         UpdateActiveStadiumEffects(1.0f);
+        LensFlare::UpdateAll(camera);
     }
     std::vector<std::uint32_t> none;
     const bool ok = DrawSceneView(scene, camera, {}, none, false);
@@ -626,6 +631,7 @@ bool DrawWeatherPicture(DemoScene& scene, const Camera& camera, const std::strin
     const bool any = particles > 0 || (w.weather < 2 && !w.effects);
     if (!any) std::printf("error: %s has no particles\n", w.name.c_str());
     ReleaseStadiumEffects(*scene.scene);
+    LensFlare::ReleaseLensFlares();
     Weather::ReleaseWeather();
     ParticleEffect::ClearQueue();
     return ok && written && any;

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "render/Camera.h"
+#include "render/effects/LensFlare.h"
 #include "render/effects/ParticleSystem.h"
 #include "render/scene/RenderGraph.h"
 
@@ -150,7 +151,10 @@ bool ParticleEffect::AttachToGraph(RenderGraph& graph) {
     return graph.AttachToLeaf(
         "ParticleNode",
         [](void*, const Camera& camera, DrawList& list, TextureList* textures, int pass) {
-            if (pass == 1) DrawQueued(camera, list, textures);
+            if (pass != 1) return;
+            DrawQueued(camera, list, textures);
+            // The floodlights' flares over everything the graph drew.
+            LensFlare::DrawAll(camera, list, textures);
         },
         nullptr);
 }

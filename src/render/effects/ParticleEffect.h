@@ -60,7 +60,8 @@ public:
     static void ClearQueue();
     static int QueuedCount();
     // Hands the queued effects to the graph's "ParticleNode" leaf, drawn in
-    // its blended pass; false when the graph has no such leaf.
+    // its blended pass with the lens flares after them; false when the
+    // graph has no such leaf.
     static bool AttachToGraph(RenderGraph& graph);
 
 private:

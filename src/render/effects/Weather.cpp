@@ -39,10 +39,10 @@ const WeatherFogEntry kFogTable[8] = {
     {{135, 135, 135}, 100.0f, 25000.0f, 0.15f, 0.85f},  {{140, 140, 155}, 100.0f, 20400.0f, 0.15f, 0.53f},
 };
 
-struct RainLevel {
+struct RainLevelRecord {
     Texture* texture = nullptr;
     float lowRate = 0.0f;
-    float rateSpan = 0.0f;  // (high - low) x count
+    float rateSpan = 0.0f;  // high - low
 };
 
 struct WeatherState {
@@ -54,7 +54,7 @@ struct WeatherState {
     std::uint32_t length = 1;
     float intensity = 0.0f;
     int levelCount = 0;
-    RainLevel levels[kMaxRainLevels];
+    RainLevelRecord levels[kMaxRainLevels];
     int level = -1;
     std::vector<ParticleEffect*> background;
     std::vector<ParticleEffect*> camera;
@@ -114,8 +114,15 @@ void ReadWeatherEffects(const char* directory, const char* file, float cameraDis
         kvoPrintf("weather: \"%s\" could not be read\n", path.c_str());
         return;
     }
+    ReadEffects(xml.RootNode(), cameraDistance, priority, rainLevels);
+}
+
+}  // namespace
+
+void ReadEffects(const XmlNode* root, float cameraDistance, std::uint32_t priority, bool rainLevels) {
+    if (root == nullptr) return;
     std::vector<ParticleEffect*>& list = cameraDistance > 0.0f ? s_Weather.camera : s_Weather.background;
-    for (XmlNode* e = xml.RootNode()->FirstChild(); e; e = e->NextSibling()) {
+    for (XmlNode* e = root->FirstChild(); e; e = e->NextSibling()) {
         const char* name = e->NodeName();
         if (name == nullptr) continue;
         if (std::strcmp(name, "PARTICLE_SYSTEM") == 0) {
@@ -123,7 +130,7 @@ void ReadWeatherEffects(const char* directory, const char* file, float cameraDis
             list.push_back(effect);
             if (s_Weather.scene) s_Weather.scene->AddNode(effect, priority);
         } else if (rainLevels && std::strcmp(name, "TEXTURE") == 0 && s_Weather.levelCount < kMaxRainLevels) {
-            RainLevel& level = s_Weather.levels[s_Weather.levelCount];
+            RainLevelRecord& level = s_Weather.levels[s_Weather.levelCount];
             const XmlNode* low = e->SelectSingleNode("LOW_EMISSION_RATE");
             const XmlNode* high = e->SelectSingleNode("HIGH_EMISSION_RATE");
             level.lowRate = low ? static_cast<float>(low->NodeIntValue()) : 0.0f;
@@ -141,13 +148,12 @@ void ReadWeatherEffects(const char* directory, const char* file, float cameraDis
                 level.texture = TexManager::GetPotentiallyNullNamedTexture(texture);
             }
             ++s_Weather.levelCount;
-            // The span is filled in once the count is known.
             level.rateSpan = highRate - level.lowRate;
         }
     }
-    if (rainLevels)
-        for (int i = 0; i < s_Weather.levelCount; ++i) s_Weather.levels[i].rateSpan *= static_cast<float>(s_Weather.levelCount);
 }
+
+namespace {
 
 void StartOrStop(ParticleEffect* effect, bool start, bool stop) {
     if (!effect->IsEmitting() && start)
@@ -159,9 +165,11 @@ void StartOrStop(ParticleEffect* effect, bool start, bool stop) {
 // The background rain's emission follows the intensity within its level.
 void SetRainRates() {
     if (s_Weather.levelCount <= 0 || s_Weather.level < 0) return;
-    const RainLevel& level = s_Weather.levels[s_Weather.level];
+    const RainLevelRecord& level = s_Weather.levels[s_Weather.level];
     const float within = s_Weather.intensity - static_cast<float>(s_Weather.level) / static_cast<float>(s_Weather.levelCount);
-    const float rate = std::max(level.lowRate + level.rateSpan * std::max(within, 0.0f), 0.0f);
+    // Across the level's share of the intensity the rate runs from low to high.
+    const float span = level.rateSpan * static_cast<float>(s_Weather.levelCount);
+    const float rate = std::max(level.lowRate + span * std::max(within, 0.0f), 0.0f);
     for (ParticleEffect* effect : s_Weather.background)
         for (int i = 0; i < effect->SystemCount(); ++i)
             for (ParticleEmitter& e : effect->GetSystem(i)->m_Emitters) e.rate = rate;

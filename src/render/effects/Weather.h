@@ -16,6 +16,7 @@ class Camera;
 class ParticleEffect;
 class Scene;
 class Texture;
+class XmlNode;
 
 struct WeatherFogEntry {
     int colour[3];
@@ -42,6 +43,10 @@ int TimeOfDay();
 // and snow files are read under directory ("outgame\\" on the disc).
 void SetUpWeather(Scene* scene, const char* directory = "outgame\\");
 void ApplyWeatherFog();
+// The PARTICLE_SYSTEM elements of a weather file's root as effects (camera
+// ones at a distance above 0) and, for the rain's background file, its
+// TEXTURE elements as the rain levels.
+void ReadEffects(const XmlNode* root, float cameraDistance, std::uint32_t priority, bool rainLevels);
 // Each frame of the engine: the drift, then UpdateWeather; nothing moves
 // while a replay is shown.
 void UpdateWeatherDrift(bool replayShown);
