@@ -1,7 +1,8 @@
 // Particles: one system of 496 particles spawning, stepping on VU0 and
-// dying each frame (budget 0.3 ms), and a rain match's frame: the wide view
-// with the rain's effects updated and drawn, rasterised (budget 3 ms; the
-// scene's own frame, BM_DemoSceneFrame, beside it for comparison).
+// dying each frame (budget 0.3 ms), and a rain match's frame: the rain's
+// effects updated and drawn over the wide view, rasterised (budget 3 ms for
+// the rain alone, /0; /1 with the stadium's scene under it, to set beside
+// BM_DemoSceneFrame).
 #include "BenchDisc.h"
 #include "BenchView.h"
 #include "app/CameraTask.h"
@@ -15,6 +16,8 @@
 #include "tools/rendertool/DemoScene.h"
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 
 namespace {
@@ -54,31 +57,36 @@ void BM_RainFrame(benchmark::State& state) {
     }
     Camera camera;
     PlaceWideStandView(camera);
+    // 1: the rain over the stadium's scene; 0: the rain alone, in a scene
+    // of its own, drawn over the clear through the same graphs.
+    const bool withScene = state.range(0) != 0;
+    Scene* own = withScene ? nullptr : Scene::FromRoot(nullptr);
+    Scene* drawn = withScene ? scene.scene : own;
     Weather::SetCurrentWeather(Weather::kRain, 0, 45);
-    Weather::SetUpWeather(scene.scene, "outgame\\");
+    Weather::SetUpWeather(drawn, "outgame\\");
     TexManager::UploadPendingTextures();
     for (int i = 0; i < 100; ++i) Weather::UpdateWeatherEffects(&camera, 1.0f);
     View& view = View::m_instance;
-    const bool withScene = state.range(0) != 0;
+    std::swap(scene.scene, drawn);
     for (auto _ : state) {
         Weather::UpdateWeatherDrift(false);
         Weather::UpdateWeatherEffects(&camera, 1.0f);
-        if (withScene) {
-            DrawList list;
-            scene.Draw(list, view, camera);
-            view.SendFrameAndFlip(list.End(), nullptr, 1);
-            SwapDrawPacketBuffers();
-            SwapUploadPacketBuffers();
-        }
+        DrawList list;
+        scene.Draw(list, view, camera);
+        view.SendFrameAndFlip(list.End(), nullptr, 1);
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
     }
+    std::swap(scene.scene, drawn);
     state.counters["particles"] = Weather::LiveParticles();
+    Weather::ReleaseWeather();
+    delete own;
     scene.Unload();
     TexManager::RemoveAllTextures();
     VuMicrocodeManager::DestroyResidencyCaches();
     FreeDrawPacketBuffers();
     FreeUploadPacketBuffers();
 }
-// 1: the whole frame; 0: the rain's update alone.
 BENCHMARK(BM_RainFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
