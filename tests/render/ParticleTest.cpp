@@ -4,6 +4,7 @@
 #include "foundation/XmlDocument.h"
 #include "platform/vu/Vu0.h"
 #include "platform/vu/programs/Vu0Programs.h"
+#include "platform/vu/programs/Vu1Programs.h"
 #include "render/PresentationRandom.h"
 #include "render/Camera.h"
 #include "render/effects/LensFlare.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -316,4 +318,58 @@ TEST(ParticleTest, LensFlareTemplatesLevelsAndFade) {
     EXPECT_EQ(LensFlare::Create(Vec4{0, 0, 0, 1}, 5), nullptr);
     LensFlare::ReleaseLensFlares();
     EXPECT_EQ(LensFlare::TemplateCount(), 0);
+}
+
+namespace {
+std::vector<std::uint32_t> g_Kicked;
+void CaptureKick(const void* packet, std::size_t qwc) {
+    const auto* w = static_cast<const std::uint32_t*>(packet);
+    g_Kicked.assign(w, w + qwc * 4);
+}
+}  // namespace
+
+// Program 40 over a hand-made batch: sprites at the projected centres with
+// the radius and colour at their age, the particle below the plane dropped.
+TEST(ParticleTest, DrawProgramMakesSpritesAtTheirAgeAndDropsThoseBelowThePlane) {
+    std::vector<std::uint8_t> vu(KVO_VU1_DATA_SIZE, 0);
+    auto put = [&](std::uint32_t qw, const void* v) { std::memcpy(vu.data() + qw * 16, v, 16); };
+    const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (std::uint32_t r = 0; r < 4; ++r) put(Vu1Programs::kAddrObjectToScreen + r, rows[r]);
+    const std::uint32_t top = 50;
+    const std::int32_t head[4] = {3, ParticleSystem::kTile, 0x58, 1};
+    const float start[4] = {200, 100, 0, 128}, diff[4] = {-200, 0, 100, -128}, radius[4] = {20, 20, 0, 0};
+    const float plane[4] = {0, 1, 0, -10}, right[4] = {1, 0, 0, 0}, up[4] = {0, 1, 0, 0};
+    put(top, head);
+    put(top + 1, start);
+    put(top + 2, diff);
+    put(top + 3, radius);
+    put(top + 4, plane);
+    put(top + 5, right);
+    put(top + 6, up);
+    const float particles[3][3][4] = {
+        {{100, 50, 10, 0.0f}, {0, 0, 0, 0}, {0, 0, 0.5f, 1}},
+        {{100, 5, 10, 0.5f}, {0, 0, 0, 0}, {0, 0, 1, 1}},  // below y = 10
+        {{300, 60, 10, 0.5f}, {0, 0, 0, 0}, {0.5f, 0, 1, 1}},
+    };
+    for (std::uint32_t i = 0; i < 3; ++i)
+        for (std::uint32_t k = 0; k < 3; ++k) put(top + Vu1Programs::kParticleHeader + i * 3 + k, particles[i][k]);
+    Vu1Programs::SetKickSink(&CaptureKick);
+    g_Kicked.clear();
+    const KvoVuCall call{1, 0, Vu1Programs::kParticleProgram, 0, top, false, vu.data()};
+    Vu1Programs::Routine(Vu1Programs::kParticleProgram)(call, nullptr);
+    Vu1Programs::SetKickSink(nullptr);
+    ASSERT_EQ(g_Kicked.size(), (1u + 2u * 5u) * 4u);
+    EXPECT_EQ(g_Kicked[0] & 0x7FFF, 2u);  // two sprites
+    EXPECT_EQ((g_Kicked[1] >> 15) & 7, 6u);  // PRIM sprite with the shader's other bits
+    // First: age 0, start colour, half side 20 about (100, 50).
+    EXPECT_EQ(g_Kicked[4], 200u);
+    EXPECT_EQ(g_Kicked[7], 128u);
+    EXPECT_EQ(g_Kicked[12], 80u);
+    EXPECT_EQ(g_Kicked[13], 30u);
+    EXPECT_EQ(g_Kicked[20], 120u);
+    // Second drawn: age 0.5, the colour half way, radius 30.
+    EXPECT_EQ(g_Kicked[24], 100u);
+    EXPECT_EQ(g_Kicked[26], 50u);
+    EXPECT_EQ(g_Kicked[32], 270u);
+    EXPECT_EQ(std::bit_cast<float>(g_Kicked[28]), 0.5f);  // its frame's u
 }

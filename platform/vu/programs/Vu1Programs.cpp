@@ -492,7 +492,7 @@ KvoVuRoutine Routine(int id) {
     case 29: return &Nothing;
     case 36: return &HardShadowBatch;
     case 49: return &Batch<kDoubled>;
-    case kParticleProgram: return &ParticleBatch;
+    case kParticleProgram: case kGlowProgram: return &ParticleBatch;
     default: return nullptr;
     }
 }

@@ -73,6 +73,8 @@
 // frame's {u0, v0, u1, v1}. A sprite faces the camera with the radius at its
 // age; a streak runs from the position back along the velocity. The batch
 // reads the world-to-screen matrix at 5-8 and the screen offset at 24.
+// Program 41 draws glow sprites from the same layout (type 1, the glow's
+// colour and radius in place of the particles').
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -104,6 +106,7 @@ enum : int {
     kShadowBufferBase = 0x156,
     kHardBufferSize = 0xA7,
     kParticleProgram = 40,
+    kGlowProgram = 41,
     kParticleHeader = 8,
     kParticleBatchMax = 60,
 };

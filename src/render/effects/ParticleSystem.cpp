@@ -109,6 +109,19 @@ void ReadColour(const XmlNode* e, const char* name, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>(std::clamp(c[i], 0, 255));
 }
 
+// A SHADER_REF's shader: the template's instance for its textures, else the
+// shader of that name; null without one.
+Shader* ParticleShaderOf(const XmlNode* ref, const char* directory) {
+    if (ref == nullptr) return nullptr;
+    const char* name = nullptr;
+    ShaderTextureNames textures;
+    int group = 0;
+    ReadShaderRef(ref, "particle.pim", &name, textures, &group);
+    if (name == nullptr) return nullptr;
+    Shader* shader = textures.empty() ? nullptr : ShaderLibrary::GetShader(name, directory ? directory : "", textures, group);
+    return shader != nullptr ? shader : ShaderLibrary::FindShader(name);
+}
+
 int ReadMode(const char* text, const char* const* names, int count) {
     if (text == nullptr) return -1;
     for (int i = 0; i < count; ++i)
@@ -213,17 +226,9 @@ ParticleSystem::ParticleSystem(const XmlNode* e, const char* directory) {
         ParticleFloats(glow, "SCALE", &m_GlowScale, 1);
         ParticleFloats(glow, "SCALECOL", m_GlowColour, 4);
         if (const char* sample = ParticleText(glow, "SAMPLE")) m_GlowSample = std::max(std::atoi(sample), 1);
+        m_pGlowShader = ParticleShaderOf(glow->SelectSingleNode("SHADER_REF"), directory);
     }
-    if (const XmlNode* ref = e ? e->SelectSingleNode("SHADER_REF") : nullptr) {
-        const char* name = nullptr;
-        ShaderTextureNames textures;
-        int group = 0;
-        ReadShaderRef(ref, "particle.pim", &name, textures, &group);
-        if (name != nullptr) {
-            if (!textures.empty()) m_pShader = ShaderLibrary::GetShader(name, directory ? directory : "", textures, group);
-            if (m_pShader == nullptr) m_pShader = ShaderLibrary::FindShader(name);
-        }
-    }
+    m_pShader = ParticleShaderOf(e ? e->SelectSingleNode("SHADER_REF") : nullptr, directory);
     static const char* const kTypes[] = {"Line", "Tile", "BackgroundTile"};
     const int type = ReadMode(ParticleText(e, "TYPE"), kTypes, 3);
     m_Type = type < 0 ? kTile : type;
@@ -236,7 +241,7 @@ ParticleSystem::ParticleSystem(const ParticleSystem& p)
       m_Emitters(p.m_Emitters), m_Spawn(p.m_Spawn), m_CollisionPlane(p.m_CollisionPlane),
       m_CollisionMatrix(p.m_CollisionMatrix), m_HasCollisionPlane(p.m_HasCollisionPlane),
       m_RandomForce(p.m_RandomForce), m_NeverCull(p.m_NeverCull), m_HasGlow(p.m_HasGlow),
-      m_GlowScale(p.m_GlowScale), m_GlowSample(p.m_GlowSample), m_pShader(p.m_pShader), m_Type(p.m_Type),
+      m_GlowScale(p.m_GlowScale), m_GlowSample(p.m_GlowSample), m_pShader(p.m_pShader), m_pGlowShader(p.m_pGlowShader), m_Type(p.m_Type),
       m_Frames(p.m_Frames), m_StreakSeconds(p.m_StreakSeconds) {
     std::memcpy(m_StartColour, p.m_StartColour, sizeof m_StartColour);
     std::memcpy(m_EndColour, p.m_EndColour, sizeof m_EndColour);
@@ -579,13 +584,30 @@ void ParticleSystem::Update(float playbackSpeed) {
 }
 
 void ParticleSystem::Draw(const Camera& camera, DrawList& list, TextureList* textures) {
-    if (LiveCount() == 0 || m_pShader == nullptr) return;
-    ShaderPass* pass = m_pShader->FirstStagePass();
+    if (LiveCount() == 0) return;
+    const float radius[4] = {m_Radius[0], m_Radius[1] - m_Radius[0], m_StreakSeconds, 0.0f};
+    DrawParticles(camera, list, textures, m_pShader, Vu1Programs::kParticleProgram, m_StartColour, m_ColourDiff,
+                  radius, 1);
+    if (!m_HasGlow || m_pGlowShader == nullptr) return;
+    // The glow: every SAMPLE-th particle again, scaled and in the glow's
+    // colour, breathing with the drift.
+    const float breathe = m_GlowScale * (1.0f + m_GlowDrift[static_cast<std::size_t>(m_GlowPlace)]);
+    const float glowRadius[4] = {m_Radius[0] * breathe, (m_Radius[1] - m_Radius[0]) * breathe, 0.0f, 0.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    DrawParticles(camera, list, textures, m_pGlowShader, Vu1Programs::kGlowProgram, m_GlowColour, none, glowRadius,
+                  m_GlowSample);
+}
+
+void ParticleSystem::DrawParticles(const Camera& camera, DrawList& list, TextureList* textures, Shader* shader,
+                                   int programId, const float start[4], const float diff[4], const float radius[4],
+                                   int every) {
+    if (shader == nullptr) return;
+    ShaderPass* pass = shader->FirstStagePass();
     if (pass == nullptr) return;
     VuProgramSet* set = VuMicrocodeManager::GetSet(0);
     if (set == nullptr) return;
-    std::uint32_t program = set->MicroAddress(Vu1Programs::kParticleProgram);
-    if (program == kVuNoneMicroAddress) program = set->AddProgramUpload(list, Vu1Programs::kParticleProgram);
+    std::uint32_t program = set->MicroAddress(programId);
+    if (program == kVuNoneMicroAddress) program = set->AddProgramUpload(list, programId);
     if (program == kVuNoneMicroAddress) return;
     if (list.m_CameraBlocks[0] == 0) list.AddCameraMatrices(camera);
     list.AppendTag(kDmaRef, 12, list.m_CameraBlocks[0], kVifStcycl11, VifUnpackV4_32(12, Vu1Programs::kAddrTransform));
@@ -595,21 +617,21 @@ void ParticleSystem::Draw(const Camera& camera, DrawList& list, TextureList* tex
     const Matrix44& v = camera.V3();
     const float right[4] = {v.m[0][0], v.m[1][0], v.m[2][0], 0.0f};
     const float up[4] = {v.m[0][1], v.m[1][1], v.m[2][1], 0.0f};
-    const float radius[4] = {m_Radius[0], m_Radius[1] - m_Radius[0], m_StreakSeconds, 0.0f};
+    // Glow sprites are always tiles.
+    const int type = programId == Vu1Programs::kGlowProgram ? kTile : m_Type;
     int live[kBatch];
-    int index = 0;
+    int index = 0, seen = 0;
     while (index < m_Capacity) {
         int n = 0;
         for (; index < m_Capacity && n < kBatch; ++index)
-            if (m_Alive[static_cast<std::size_t>(index)]) live[n++] = index;
+            if (m_Alive[static_cast<std::size_t>(index)] && seen++ % every == 0) live[n++] = index;
         if (n == 0) break;
         const auto qw = static_cast<std::uint32_t>(Vu1Programs::kParticleHeader + 3 * n);
         list.OpenCnt(kVifStcycl11, VifUnpackV4_32(qw, 0) | kParticleTopsRelative);
-        const std::int32_t head[4] = {n, m_Type, static_cast<std::int32_t>(pass->m_PrimBits),
-                                      m_HasCollisionPlane ? 1 : 0};
+        const std::int32_t head[4] = {n, type, static_cast<std::int32_t>(pass->m_PrimBits), m_HasCollisionPlane ? 1 : 0};
         list.AppendBytes(head, 16);
-        list.AppendBytes(m_StartColour, 16);
-        list.AppendBytes(m_ColourDiff, 16);
+        list.AppendBytes(start, 16);
+        list.AppendBytes(diff, 16);
         list.AppendBytes(radius, 16);
         list.AppendBytes(&m_CollisionPlane, 16);
         list.AppendBytes(right, 16);
@@ -628,7 +650,7 @@ void ParticleSystem::Draw(const Camera& camera, DrawList& list, TextureList* tex
         list.CloseTag();
     }
     pass->AddGsStateWithTestAndZBuffer(list);
-    if (RenderStage* stage = m_pShader->FirstStage(); stage && stage->m_pRestorePass) stage->m_pRestorePass->AddGsStateRef(list);
+    if (RenderStage* stage = shader->FirstStage(); stage && stage->m_pRestorePass) stage->m_pRestorePass->AddGsStateRef(list);
 }
 
 bool LoadParticleFile(const char* file, const char* directory) {

@@ -95,7 +95,8 @@ public:
     void Spawn();
     // Integrates the live particles and lets those of age 1 die.
     void Integrate();
-    // Draws the live particles (VU1 program 40) into the list.
+    // Draws the live particles (VU1 program 40) into the list, and the glow
+    // sprites of every SAMPLE-th one (program 41) when the system glows.
     void Draw(const Camera& camera, DrawList& list, TextureList* textures);
 
     void SetPosition(const Vec4& point);
@@ -139,6 +140,7 @@ public:
     float m_GlowDrift[8] = {};
     int m_GlowPlace = 0;
     Shader* m_pShader = nullptr;
+    Shader* m_pGlowShader = nullptr;
     int m_Type = kTile;
     int m_Frames = 1;
     // Frame animation: a frame byte per particle (twice the frame), the
@@ -166,6 +168,8 @@ private:
     void Die(int index);
     void SpawnFrom(int index);
     void AdvanceGlow();
+    void DrawParticles(const Camera& camera, DrawList& list, TextureList* textures, Shader* shader, int programId,
+                       const float start[4], const float diff[4], const float radius[4], int every);
 };
 
 // The particle file of the match: read, kept, freed.
