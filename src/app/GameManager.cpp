@@ -59,6 +59,13 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "render/PresentationRandom.h"
+#include "render/effects/LensFlare.h"
+#include "render/effects/ParticleEffect.h"
+#include "render/effects/ParticleSystem.h"
+#include "render/effects/StadiumEffects.h"
+#include "render/effects/Weather.h"
+#include "match/MatchEnvironment.h"
+#include "stadium/scene/Floodlights.h"
 #include "app/NetworkGameTasks.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMigrationServer.h"
@@ -274,6 +281,8 @@ void GameManager::ConstructionStep(int step) {
         // room for the textures the match loads.
         TexManager::SetVramLayout(1);
         ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
+        if (!LensFlare::LoadTemplates())
+            kvoPrintf("GameManager: the lens flares \"resources\\global\\lensflare\\LensFlareTemplates.xml\" did not load\n");
         // The match's ".pri" chunks are found by name from here on.
         CreateInMemoryFileList();
         break;
@@ -310,6 +319,8 @@ void GameManager::ConstructionStep(int step) {
             lights.cornerFloodlights = Stadiums::m_PickedStadium.m_FloodLightingType == 1;
             LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", lights);
         }
+        if (!LoadParticleFile("particleresources.xml", "resources\\"))
+            kvoPrintf("GameManager: the particle file \"resources\\particleresources.xml\" did not load\n");
         break;
     case 7:
         // The animated textures, the stadium, the crowd and the pitch
@@ -380,6 +391,25 @@ void GameManager::ConstructionStep(int step) {
         // The people, cut-scene and stadium objects come with their
         // subsystems; the managers' faces, and the goal nets are the ball's.
         GenerateManagerFaces();
+        {
+            const MatchEnvironment* env = MatchEnvironment::Instance();
+            Weather::SetCurrentWeather(gMatchData.m_Settings.m_Weather.m_Resolved,
+                                       gMatchData.m_Settings.m_TimeOfDay.m_Resolved,
+                                       env ? env->GetMatchLengthSetting() : 45);
+        }
+        // The flares and the ticker tape in the stands, their smoke in the
+        // teams' print colours.
+        if (m_pScene) {
+            CreateFloodlightFlares(*m_pScene);
+            CreateStadiumEffects(*m_pScene);
+            const StaticTeamData* teams[2] = {&gMatchData.m_HomeTeam, &gMatchData.m_AwayTeam};
+            for (int side = 0; side < 2; ++side) {
+                const std::uint8_t* c = teams[side]->m_PrintColours[0];
+                const float start[4] = {float(c[0]), float(c[1]), float(c[2]), 100.0f};
+                const float end[4] = {float(c[0]), float(c[1]), float(c[2]), 0.0f};
+                SetEffectColours(side + 1, start, end);
+            }
+        }
         LoadMarkerTextures();
         if (gpFrameBufferImages == nullptr) new FrameBufferImages;  // kept in its global
         if (m_pScene) AddPitchNodes(*m_pScene);
@@ -431,6 +461,8 @@ void GameManager::ConstructionStep(int step) {
         // The camera flashes draw through "EntityNode" once the stadium's
         // flash manager takes the instance.
         CreateCameraFlashInstance();
+        // The particles draw through their own leaf, blended, after the scene's nodes handed them over.
+        if (m_pMainGraph) ParticleEffect::AttachToGraph(*m_pMainGraph);
         TexManager::CollectMipmappedTextures();
         // Objects the front end left under reference type 2 go.
         gMatchData.m_Settings.m_Weather.ResolveWeather();
@@ -537,6 +569,11 @@ GameManager::~GameManager() {
     // before the meshes they draw.
     DeleteCrowdFlags();
     DeleteCameraFlashInstance();
+    Weather::ReleaseWeather();
+    if (m_pScene) ReleaseStadiumEffects(*m_pScene);
+    ParticleEffect::ClearQueue();
+    ReleaseParticleFile();
+    LensFlare::ReleaseLensFlares();
     delete m_pScene;
     m_pScene = nullptr;
     delete m_pMainGraph;

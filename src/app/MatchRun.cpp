@@ -91,6 +91,7 @@ const char kUsage[] =
     "  --spot X,Z              where --start places the ball, in metres (x from the kick-off team's end;\n"
     "                          the sign of z gives the side of a corner, goal kick or penalty)\n"
     "  --difficulty 0-3        the computer's difficulty level (default: the match data's)\n"
+    "  --weather 0-3           the weather: 0 clear, 1 overcast, 2 rain, 3 snow (default: the match data's)\n"
     "  --replays 0|1           the automatic replays off or on (default: the profile's)\n"
     "  --frames N              stop after N frames (default: when the end of the match is handed over)\n"
     "  --cards 0|1             the referee shows cards or not (default 1)\n"
@@ -176,6 +177,7 @@ const Option kOptions[] = {
          return true;
      }},
     {"--difficulty", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 3, &o.difficulty); }},
+    {"--weather", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 3, &o.weather); }},
     {"--replays", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.replays); }},
     {"--frames", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.frames); }},
     {"--cards", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cards); }},
@@ -733,6 +735,8 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
+    if (options.weather >= 0)
+        gMatchData.m_Settings.m_Weather.m_Setting = gMatchData.m_Settings.m_Weather.m_Resolved = options.weather;
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     if (options.camera >= 0) X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCamera, options.camera);
     CameraTask::SetBehavioursEnabled(options.cameras != 0);

@@ -49,6 +49,8 @@ struct MatchRunOptions {
     int officials = -1;
     // 0-3: the computer's difficulty level; -1: the match data's own.
     int difficulty = -1;
+    // The match's weather (0 clear, 1 overcast, 2 rain, 3 snow); -1 leaves the set-up's.
+    int weather = -1;
     // 0 or 1: the profile's automatic replays off or on; -1: the profile's own.
     int replays = -1;
     // 0 or 1: the match settings' cards and injuries off or on; -1: cards

@@ -1,4 +1,5 @@
 #include "app/MatchTasks.h"
+#include "render/effects/Weather.h"
 
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
@@ -106,6 +107,7 @@ void AiTask::Update() {
     // subsystems; the crowd's mood moves on (the stands' figures are not
     // made yet).
     if (gCrowdReactions != nullptr) gCrowdReactions->Update();
+    Weather::UpdateWeatherDrift(IsReplayActive());
     if (!client && game != nullptr) {
         // The ball's model follows the hands that hold it, once more on the
         // frame it is let go.
@@ -295,7 +297,11 @@ const char* const MatchSceneTask::kPropNames[kProps] = {
     "PODIUM",      "BALL",           "STRETCHER", "PHYSIO_BAG", "POST_high",
 };
 
-MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31) {}
+MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31) {
+    // The weather comes with the scene it falls on.
+    GameManager* match = GameManager::Current();
+    Weather::SetUpWeather(match ? match->GetScene() : nullptr);
+}
 
 PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_PAUSED) {}
 

@@ -6,6 +6,10 @@
 #include "people/skinned/SkinnedFrame.h"
 #include "presentation/GameCamera.h"
 #include "render/Camera.h"
+#include "render/effects/LensFlare.h"
+#include "render/effects/StadiumEffects.h"
+#include "render/effects/Weather.h"
+#include "gamedata/MatchData.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/RenderLayer.h"
@@ -19,6 +23,14 @@ void SceneRenderTask::Render(bool full) {
     const CameraTask* cameras = match ? match->GetCameraTask() : nullptr;
     GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
     RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
+    // The effects' particles move in every run, drawn or not, but hold
+    // still while a replay plays.
+    if (full && !IsReplayActive()) {
+        UpdateStadiumEffects(Weather::CurrentWeather(), gMatchData.m_TickerTapeFlag != 0, gMatchData.m_FlaresFlag != 0);
+        UpdateActiveStadiumEffects(GetReplayPlaybackSpeed());
+        Weather::UpdateWeatherEffects(current ? &current->camera : nullptr, GetReplayPlaybackSpeed());
+    }
+    if (current) LensFlare::UpdateAll(current->camera);
     // A run without pictures has no draw heap: nothing to draw into.
     if (scene == nullptr || current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
     Camera& camera = current->camera;

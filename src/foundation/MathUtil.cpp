@@ -197,12 +197,19 @@ std::uint32_t IntFastRand(std::uint32_t& state, std::uint32_t n) {
     return r % n;
 }
 
-float NormalRand(float mean, float deviation) {
+float NormalRand(float mean, float deviation) { return NormalRand(gLastSeed, mean, deviation); }
+
+float UniformFloat(std::uint32_t& state) {
+    state = Step(state);
+    return Uniform(state);
+}
+
+float NormalRand(std::uint32_t& state, float mean, float deviation) {
     for (;;) {
-        std::uint32_t s1 = Step(gLastSeed);
+        std::uint32_t s1 = Step(state);
         float u = Uniform(s1);
         std::uint32_t s2 = Step(s1);
-        gLastSeed = s2;
+        state = s2;
         float x = Uniform(s2) * 6.0f - 3.0f;
         float g = -x * x * 0.5f;
         float p = 1.0f - 0.2499987f * g + 0.03125758f * g * g - 0.002591371f * g * g * g +

@@ -47,6 +47,10 @@ std::uint32_t IntFastRand(std::uint32_t n);
 std::uint32_t IntFastRand(std::uint32_t& state, std::uint32_t n);
 // A normally distributed float (rejection sampling over [-3, 3)).
 float NormalRand(float mean, float deviation);
+// The same draws from a generator state of the caller's own; UniformFloat is
+// one step's value in [0, 1) (the new state's 23 low bits as the mantissa).
+float NormalRand(std::uint32_t& state, float mean, float deviation);
+float UniformFloat(std::uint32_t& state);
 // A point uniformly distributed in the unit disc.
 void RandomInUnitDisc(float* outX, float* outY);
 

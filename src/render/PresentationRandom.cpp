@@ -15,4 +15,8 @@ std::uint32_t GetState() { return s_State; }
 
 std::uint32_t IntFastRand(std::uint32_t n) { return MathUtil::IntFastRand(s_State, n); }
 
+float Uniform() { return MathUtil::UniformFloat(s_State); }
+
+float NormalRand(float mean, float deviation) { return MathUtil::NormalRand(s_State, mean, deviation); }
+
 }  // namespace PresentationRandom

@@ -415,6 +415,40 @@ int WriteStadium(const std::vector<std::string>& folders) {
         halves[h].hi[2] = pitch.width * 50.0f;
         Join(halves[h], h == 0 ? west : east);
     }
+    // The stand's effect places: flares and ticker tape on its rows, each
+    // with the row's upward direction (the crowd sits there).
+    std::ostringstream places;
+    {
+        const float standFront = pitch.width * 50.0f + 600.0f, standHalf = pitch.length * 50.0f;
+        struct Place {
+            const char* label;
+            int count, row;
+            float from, to;
+        };
+        const Place kPlaces[] = {
+            {"FLARE_HOME", 11, 5, -standHalf * 0.9f, -standHalf * 0.2f},
+            {"FLARE_AWAY", 6, 5, standHalf * 0.2f, standHalf * 0.9f},
+            {"FLARE_NEUTRAL", 6, 8, -standHalf * 0.3f, standHalf * 0.3f},
+            {"TICKER_TAPE_GOAL_LEFT", 4, 3, -standHalf * 0.95f, -standHalf * 0.5f},
+            {"TICKER_TAPE_GOAL_RIGHT", 4, 3, standHalf * 0.5f, standHalf * 0.95f},
+            {"TICKER_TAPE_START_MATCH", 6, 6, -standHalf * 0.6f, standHalf * 0.6f},
+        };
+        for (const Place& p : kPlaces) {
+            places << "  <POSITION_LIST>\n    <LABEL>" << p.label << "</LABEL>\n";
+            for (int i = 0; i < p.count; ++i) {
+                const float x = p.from + (p.to - p.from) * static_cast<float>(i) / static_cast<float>(p.count - 1);
+                places << "    <POSITION>" << x << "," << 100.0f + 90.0f * static_cast<float>(p.row + 1) + 10.0f << ","
+                       << standFront + 110.0f * static_cast<float>(p.row) + 55.0f << "</POSITION><DIRECTION>0,1,0</DIRECTION>\n";
+            }
+            places << "  </POSITION_LIST>\n";
+        }
+        // The floodlights along the roof's front edge.
+        places << "  <POSITION_LIST>\n    <LABEL>FLOODLIGHTS</LABEL>\n";
+        for (const float x : {-0.7f, -0.25f, 0.25f, 0.7f})
+            places << "    <POSITION>" << x * standHalf << ",1650," << standFront - 200.0f
+                   << "</POSITION><DIRECTION>0,-1,-1</DIRECTION>\n";
+        places << "  </POSITION_LIST>\n";
+    }
     std::ostringstream entity;
     entity << "<?xml version=\"1.0\"?>\n<!-- Made by mkmesh --stadium: the demo stadium's scene. -->\n<SCENE>\n"
            << "  <ENTITY_LIST>\n"
@@ -428,7 +462,7 @@ int WriteStadium(const std::vector<std::string>& folders) {
            << "    <BRANCH_NODE>\n" << BoxXml(halves[1], "      ") << "      <LEAF_NODE>\n" << BoxXml(east, "        ")
            << "        <ENTITY>GoalEast</ENTITY>\n      </LEAF_NODE>\n    </BRANCH_NODE>\n"
            << "    <LEAF_NODE>\n" << BoxXml(stand, "      ") << "      <ENTITY>MainStand</ENTITY>\n    </LEAF_NODE>\n"
-           << "  </BRANCH_NODE>\n</SCENE>\n";
+           << "  </BRANCH_NODE>\n" << places.str() << "</SCENE>\n";
     int failures = 0;
     for (const std::string& folder : folders) {
         std::filesystem::create_directories(folder);

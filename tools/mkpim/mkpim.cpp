@@ -45,6 +45,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -216,6 +217,32 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 p.At(x, y) = Rgba{std::uint8_t(x * 255 / std::max(w - 1, 1)), std::uint8_t(y * 255 / std::max(h - 1, 1)), 64, 255};
+    } else if (kind == "blob" || kind == "streak") {
+        // A white puff (or a thin upright streak) whose alpha falls off to
+        // the edge: particles take their colour from their vertices.
+        const bool streak = kind == "streak";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x - (w - 1) / 2.0) / (w / 2.0) * (streak ? 4.0 : 1.0);
+                const double dy = (y - (h - 1) / 2.0) / (h / 2.0);
+                const double d = std::min(1.0, std::sqrt(dx * dx + dy * dy));
+                p.At(x, y) = Rgba{255, 255, 255, std::uint8_t(128.0 * (1.0 - d) * (1.0 - d) + 0.5)};
+            }
+    } else if (kind == "tape") {
+        // N frames side by side: a paper strip turning about its middle.
+        int frames = 3;
+        args >> frames;
+        frames = std::clamp(frames, 1, w);
+        const int fw = w / frames;
+        for (int f = 0; f < frames; ++f) {
+            const double half = (fw / 2.0 - 1.0) * std::cos(f * 3.14159265 / frames);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < fw; ++x) {
+                    const double dx = x - (fw - 1) / 2.0;
+                    const bool on = std::fabs(dx) <= std::fabs(half) + 0.5 && y > h / 8 && y < h - h / 8;
+                    p.At(f * fw + x, y) = on ? Rgba{255, 255, 255, 128} : Rgba{0, 0, 0, 0};
+                }
+        }
     } else if (kind == "ball") {
         const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 1.0;
         for (int y = 0; y < h; ++y)

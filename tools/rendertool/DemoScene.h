@@ -10,6 +10,10 @@
 
 #include "foundation/References.h"
 #include "platform/gs/Gs.h"
+#include "render/effects/ParticleEffect.h"
+#include "render/effects/ParticleSystem.h"
+#include "render/effects/StadiumEffects.h"
+#include "render/effects/Weather.h"
 #include "render/Camera.h"
 #include "render/LightSet.h"
 #include "render/frame/DrawList.h"
@@ -108,6 +112,8 @@ struct DemoScene {
         ok = LoadMeshDescriptionFile("Resource.xml", kStadiumPath, "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
         graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
+        ParticleEffect::AttachToGraph(*graphs[0]);
+        ok = LoadParticleFile("particleresources.xml", "resources\\") && ok;
         scene = Scene::LoadSceneFile("Entity.xml", kStadiumPath);
         AddPitchNodes(*scene);
         ShaderLibrary::SortAndIndexShaders();
@@ -135,6 +141,10 @@ struct DemoScene {
         scene->RefreshAll();
     }
     void Unload() {
+        Weather::ReleaseWeather();
+        if (scene) ReleaseStadiumEffects(*scene);
+        ParticleEffect::ClearQueue();
+        ReleaseParticleFile();
         for (SceneNode* n : own) scene->RemoveNode(n);
         delete scene;
         scene = nullptr;

@@ -53,7 +53,13 @@
 //                          DIR/scene_main.png and a goal mouth with the
 //                          ball, a lit figure and a dynamic-buffer ribbon
 //                          into DIR/scene_close.png, printing and checking
-//                          probes of both.
+//                          probes of both. Then the same wide view after 100
+//                          frames of rain (scene_rain.png), of snow
+//                          (scene_snow.png) and of flares and ticker tape on
+//                          the stand (scene_effects.png), printing "picture
+//                          NAME particles N busy B light L" for each;
+//                          --weather N --frames N [--effects] make one such
+//                          picture instead.
 //   rendertool people DIR [--disc D] [--clip NAME] [--frames N]
 //                          the level-0 body meshes posed by the clip ("run"
 //                          plays "jog" while the pack has no run) on the
@@ -94,10 +100,15 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/effects/LensFlare.h"
+#include "render/effects/ParticleEffect.h"
+#include "render/effects/StadiumEffects.h"
+#include "render/effects/Weather.h"
 #include "render/nodes/RenderNode.h"
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/scene/Floodlights.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
 #include "app/CameraTask.h"
@@ -106,6 +117,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -579,7 +591,53 @@ bool DrawSceneView(DemoScene& scene, const Camera& camera, const std::vector<Sce
     return ok;
 }
 
-int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
+struct WeatherPicture {
+    std::string name;
+    int weather;
+    int frames;
+    bool effects;
+};
+
+// The wide view after some frames of weather (and of the stand's effects):
+// the effects step as in a match and the picture is written and reported.
+bool DrawWeatherPicture(DemoScene& scene, const Camera& camera, const std::string& dir, const WeatherPicture& w) {
+    Weather::SetCurrentWeather(w.weather, 0, 45);
+    Weather::SetUpWeather(scene.scene, "outgame\\");
+    if (w.effects) {
+        LensFlare::LoadTemplates();
+        std::printf("floodlight flares %d\n", CreateFloodlightFlares(*scene.scene));
+        CreateStadiumEffects(*scene.scene);
+        for (int kind = 1; kind <= 6; ++kind) TriggerEffectSet(kind, 1.0f, 5.0f);
+    }
+    TexManager::UploadPendingTextures();
+    for (int f = 0; f < w.frames; ++f) {
+        Weather::UpdateWeatherDrift(false);
+        Weather::UpdateWeatherEffects(&camera, 1.0f);
+        UpdateActiveStadiumEffects(1.0f);
+        LensFlare::UpdateAll(camera);
+    }
+    std::vector<std::uint32_t> none;
+    const bool ok = DrawSceneView(scene, camera, {}, none, false);
+    const int particles = Weather::LiveParticles() + StadiumEffectParticles();
+    const int busy = StadiumEffectsBusy() + [] {
+        int n = 0;
+        for (int i = 0; i < Weather::EffectCount(); ++i) n += Weather::Effect(i)->IsBusy() ? 1 : 0;
+        return n;
+    }();
+    std::printf("picture %s particles %d busy %d light %.2f\n", w.name.c_str(), particles, busy, GetLightLevel());
+    const bool written = kvoGsDumpVram(dir + "/" + w.name + ".png",
+                                       static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32,
+                                       8, KVO_GS_PSMCT32, 0, 0, 512, 512);
+    const bool any = particles > 0 || (w.weather < 2 && !w.effects);
+    if (!any) std::printf("error: %s has no particles\n", w.name.c_str());
+    ReleaseStadiumEffects(*scene.scene);
+    LensFlare::ReleaseLensFlares();
+    Weather::ReleaseWeather();
+    ParticleEffect::ClearQueue();
+    return ok && written && any;
+}
+
+int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const std::vector<WeatherPicture>& pictures) {
     std::filesystem::create_directories(dir);
     if (!OpenDiscAndView(disc)) return 1;
     int failures = 0;
@@ -643,6 +701,8 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
     kvoGsDumpVram(dir + "/scene_main.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
                   KVO_GS_PSMCT32, 0, 0, 512, 512);
 
+    std::printf("picture scene_main particles %d busy %d light %.2f\n", Weather::LiveParticles() + StadiumEffectParticles(),
+                StadiumEffectsBusy(), GetLightLevel());
     scene.AddCloseObjects();
     Camera close;
     close.m_FocalLength = 3.0f;
@@ -670,6 +730,9 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog) {
                        KVO_GS_PSMCT32, 0, 0, 512, 512))
         ++failures;
     std::printf("wrote %s/scene_main.png, scene_close.png\n", dir.c_str());
+    for (const WeatherPicture& w : pictures) {
+        if (!DrawWeatherPicture(scene, wide, dir, w)) ++failures;
+    }
     scene.Unload();
     std::printf("%s\n", failures ? "scene FAILED" : "scene done");
     return failures ? 1 : 0;
@@ -691,7 +754,8 @@ const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
     "       rendertool kit DIR [--disc D] | rendertool movie DIR [--disc D] |\n"
     "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
-    "       rendertool scene DIR [--disc D] [--no-fog] | rendertool volumes DIR |\n"
+    "       rendertool scene DIR [--disc D] [--no-fog] [--weather N] [--frames N] [--effects] |\n"
+    "       rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D]\n";
 
@@ -745,12 +809,25 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::string(argv[1]) == "scene") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
-        bool fog = true;
+        bool fog = true, effects = false;
+        int weather = -1, frames = 100;
         for (int i = 3; i < argc; ++i) {
             if (std::string(argv[i]) == "--disc" && i + 1 < argc) disc = argv[++i];
             else if (std::string(argv[i]) == "--no-fog") fog = false;
+            else if (std::string(argv[i]) == "--weather" && i + 1 < argc) weather = std::atoi(argv[++i]);
+            else if (std::string(argv[i]) == "--frames" && i + 1 < argc) frames = std::max(std::atoi(argv[++i]), 0);
+            else if (std::string(argv[i]) == "--effects") effects = true;
         }
-        return SceneCheck(argv[2], disc, fog);
+        std::vector<WeatherPicture> pictures;
+        if (weather >= 0 || effects) {
+            pictures.push_back({"scene_weather" + std::to_string(std::max(weather, 0)) + (effects ? "_effects" : ""),
+                                std::clamp(weather, 0, 3), frames, effects});
+        } else {
+            pictures.push_back({"scene_rain", 2, 100, false});
+            pictures.push_back({"scene_snow", 3, 100, false});
+            pictures.push_back({"scene_effects", 0, 100, true});
+        }
+        return SceneCheck(argv[2], disc, fog, pictures);
     }
     if (argc >= 3 && std::string(argv[1]) == "people") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

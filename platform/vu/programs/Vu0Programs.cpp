@@ -176,6 +176,48 @@ void ClothStep(const KvoVuCall& call, void*) {
 }
 void BoxNoMatrix(const KvoVuCall& call, void*) { BoxTest(call, false); }
 
+// 2 and 3: one batch of particles steps by the frame's time.
+void ParticleStep(const KvoVuCall& call, bool randomForce) {
+    float head[4], knobs[4];
+    std::memcpy(head, call.data + kParticleConstants * 16, 16);
+    std::memcpy(knobs, call.data + (kParticleConstants + 1) * 16, 16);
+    std::uint32_t count = 0, seed = 0;
+    std::memcpy(&count, call.data + (kParticleConstants + 1) * 16 + 8, 4);
+    std::memcpy(&seed, call.data + (kParticleConstants + 1) * 16 + 12, 4);
+    if (count > static_cast<std::uint32_t>(kParticleBatch)) count = kParticleBatch;
+    const float dt = head[3], force = knobs[0];
+    const float ageScale = randomForce ? 1.0f : 60.0f * dt;
+    // The unit's own generator: 23-bit uniform values from a state seeded per batch.
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        std::uint32_t bits = (seed & 0x7FFFFFu) | 0x3F800000u;
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return 2.0f * (f - 1.0f) - 1.0f;
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        float pos[4], vel[4];
+        std::uint8_t* const pAt = call.data + (kParticlePositions + i) * 16;
+        std::uint8_t* const vAt = call.data + (kParticleVelocities + i) * 16;
+        std::memcpy(pos, pAt, 16);
+        std::memcpy(vel, vAt, 16);
+        for (int k = 0; k < 3; ++k) pos[k] += vel[k] * dt;
+        for (int k = 0; k < 3; ++k) vel[k] += head[k] * dt;
+        if (randomForce) {
+            const float a = next(), b = next();
+            vel[0] += a * force;
+            vel[2] += b * force;
+        }
+        pos[3] += vel[3] * ageScale;
+        std::memcpy(pAt, pos, 16);
+        std::memcpy(vAt, vel, 16);
+    }
+    std::memcpy(call.data + (kParticleConstants + 1) * 16 + 12, &seed, 4);
+}
+
+void ParticlePlain(const KvoVuCall& call, void*) { ParticleStep(call, false); }
+void ParticleRandom(const KvoVuCall& call, void*) { ParticleStep(call, true); }
+
 }  // namespace
 
 int ClothStripElement(int d, int columns, int rows) {
@@ -252,6 +294,8 @@ ClothVertex ClothToWorld(const ClothVertex& v, const float m[16]) {
 KvoVuRoutine Routine(int id) {
     switch (id) {
     case kClothStep: return &ClothStep;
+    case kParticleIntegrate: return &ParticlePlain;
+    case kParticleIntegrateRandom: return &ParticleRandom;
     case kBoxWithMatrix: return &BoxWithMatrix;
     case kBoxNoMatrix: return &BoxNoMatrix;
     case kLayout0Even: case kLayout0Odd: return &Layout0;

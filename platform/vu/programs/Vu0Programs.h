@@ -32,6 +32,16 @@
 // against the five planes in quadwords 0-4 (unit normal, d: a point is
 // outside a plane when n . p + d > 0). VI06 is 0 when all eight points lie
 // outside one plane, else 1: a box that may touch the view is never culled.
+//
+// The particle steps, over one batch of at most 60 particles:
+//   2   without a random force, 3 with one
+// Quadword 0 {acceleration x, y, z, dt}, 1 {random force, 0, count (word),
+// seed (word)}, 2-5 the alive bytes, 8-67 the positions (w the age), 68-127
+// the velocities (w the ageing rate). Each particle: position += velocity x
+// dt, velocity += acceleration x dt, and with program 3 (a f, 0, b f) with a
+// and b uniform in [-1, 1) from the unit's own generator (the seed word,
+// left advanced); the age grows by rate x 60 x dt (program 2) or by the rate
+// (program 3).
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -40,7 +50,9 @@
 
 namespace Vu0Programs {
 
-enum : int { kClothStep = 4, kBoxWithMatrix = 11, kBoxNoMatrix = 12, kLayout0Even = 13, kLayout0Odd = 14, kLayout2Even = 15, kLayout2Odd = 16 };
+enum : int { kParticleIntegrate = 2, kParticleIntegrateRandom = 3, kClothStep = 4 };
+enum : int { kParticleBatch = 60, kParticleConstants = 0, kParticleAlive = 2, kParticlePositions = 8, kParticleVelocities = 68 };
+enum : int { kBoxWithMatrix = 11, kBoxNoMatrix = 12, kLayout0Even = 13, kLayout0Odd = 14, kLayout2Even = 15, kLayout2Odd = 16 };
 
 // The routine of program `id` of set B, or null for a program not written.
 KvoVuRoutine Routine(int id);

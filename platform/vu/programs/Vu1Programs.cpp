@@ -471,6 +471,86 @@ void FanBatch(const KvoVuCall& call, void*) {
     s_Kick(Qw(call, top + 2), 1 + 2 * static_cast<std::size_t>(n));
 }
 
+// 40: particles as camera-facing sprites or as streaks.
+void ParticleBatch(const KvoVuCall& call, void*) {
+    const std::uint32_t top = call.itops;
+    std::int32_t head[4];
+    LoadInts(call, top, head);
+    const auto count =
+        static_cast<std::uint32_t>(std::clamp(head[0], 0, static_cast<std::int32_t>(kParticleBatchMax)));
+    const bool line = head[1] == 0;
+    const V4 start = LoadFloats(call, top + 1), diff = LoadFloats(call, top + 2), radius = LoadFloats(call, top + 3);
+    const V4 plane = LoadFloats(call, top + 4), right = LoadFloats(call, top + 5), up = LoadFloats(call, top + 6);
+    const bool clipped = (head[3] & 1) != 0;
+    Rows screen;
+    screen.Load(call, kAddrObjectToScreen);
+    std::int32_t offset[4];
+    LoadInts(call, kAddrScreenOffset, offset);
+    // The packet goes out of a buffer of its own: the particles stay as they came.
+    std::uint32_t out[(1 + kParticleBatchMax * 5) * 4];
+    std::uint32_t n = 0;
+    auto project = [&](const V4& p, float& x, float& y, float& z) {
+        const V4 s = screen.Mul(p);
+        if (s.w <= 1e-3f) return false;
+        const float q = 1.0f / s.w;
+        x = s.x * q + static_cast<float>(offset[0]);
+        y = s.y * q + static_cast<float>(offset[1]);
+        z = s.z * q;
+        return x > -4096.0f && x < 69632.0f && y > -4096.0f && y < 69632.0f;
+    };
+    auto fixed = [](float v, float high) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, high)); };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t at = top + kParticleHeader + i * 3;
+        V4 p = LoadFloats(call, at);
+        const V4 v = LoadFloats(call, at + 1), st = LoadFloats(call, at + 2);
+        const float age = std::clamp(p.w, 0.0f, 1.0f);
+        p.w = 1.0f;
+        if (clipped && plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w < 0.0f) continue;
+        float x0 = 0.0f, y0 = 0.0f, z0 = 0.0f;
+        if (!project(p, x0, y0, z0)) continue;
+        std::uint32_t rgba[4];
+        const float c[4] = {start.x + diff.x * age, start.y + diff.y * age, start.z + diff.z * age,
+                            start.w + diff.w * age};
+        for (int k = 0; k < 4; ++k) rgba[k] = fixed(c[k], 255.0f);
+        std::uint32_t* q = out + 4 + n * (line ? 16 : 20);
+        float x1 = 0.0f, y1 = 0.0f, z1 = 0.0f;
+        if (line) {
+            // A streak back along the velocity over the streak's seconds.
+            const V4 tail{p.x - v.x * radius.z, p.y - v.y * radius.z, p.z - v.z * radius.z, 1.0f};
+            if (!project(tail, x1, y1, z1)) continue;
+            const std::uint32_t w[16] = {rgba[0], rgba[1], rgba[2], rgba[3] / 2, fixed(x1, 65535.0f),
+                                         fixed(y1, 65535.0f), fixed(z1, 16777215.0f) << 4, 255u << 4,
+                                         rgba[0], rgba[1], rgba[2], rgba[3], fixed(x0, 65535.0f),
+                                         fixed(y0, 65535.0f), fixed(z0, 16777215.0f) << 4, 255u << 4};
+            std::memcpy(q, w, sizeof w);
+        } else {
+            const float r = radius.x + radius.y * age;
+            const V4 edge{p.x + (right.x + up.x) * r, p.y + (right.y + up.y) * r, p.z + (right.z + up.z) * r, 1.0f};
+            if (!project(edge, x1, y1, z1)) continue;
+            // Half the side in 12.4 pixels, at least half a pixel.
+            const float h = std::max(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)), 8.0f);
+            const std::uint32_t zz = fixed(z0, 16777215.0f) << 4;
+            const std::uint32_t w[20] = {rgba[0], rgba[1], rgba[2], rgba[3],
+                                         Bits(st.x), Bits(st.y), Bits(1.0f), 0,
+                                         fixed(x0 - h, 65535.0f), fixed(y0 - h, 65535.0f), zz, 255u << 4,
+                                         Bits(st.z), Bits(st.w), Bits(1.0f), 0,
+                                         fixed(x0 + h, 65535.0f), fixed(y0 + h, 65535.0f), zz, 255u << 4};
+            std::memcpy(q, w, sizeof w);
+        }
+        ++n;
+    }
+    if (n == 0) return;
+    // Streaks untextured lines; tiles sprites with the shader's other bits.
+    const auto primBits = static_cast<std::uint64_t>(static_cast<std::uint32_t>(head[2]) & 0x7F8u);
+    const std::uint64_t prim = line ? ((primBits & ~0x10ull) | 1u) : (primBits | 6u);
+    const std::uint64_t nreg = line ? 4 : 5;
+    const std::uint64_t regs = line ? 0x4141ull : 0x42421ull;
+    const std::uint64_t tag = n | 1ull << 15 | 1ull << 46 | prim << 47 | nreg << 60;
+    std::memcpy(out, &tag, 8);
+    std::memcpy(out + 2, &regs, 8);
+    s_Kick(out, 1 + static_cast<std::size_t>(n) * nreg);
+}
+
 }  // namespace
 
 void SetKickSink(KickSink sink) { s_Kick = sink != nullptr ? sink : &kvoVu1Kick; }
@@ -494,6 +574,7 @@ KvoVuRoutine Routine(int id) {
     case 45: return &MorphBatch;
     case 49: return &Batch<kDoubled>;
     case kFanProgram: return &FanBatch;
+    case kParticleProgram: case kGlowProgram: return &ParticleBatch;
     default: return nullptr;
     }
 }

@@ -83,6 +83,18 @@
 //   then the colours {r, g, b, a} (V4-32 integers): n of them, or one
 // It writes the tag and n RGBAQ / XYZ2 pairs (12.4, Z 24-bit) from +2 and
 // kicks the fan.
+//
+// Program 40 draws particles, a batch at TOPS: +0 {count (at most 60), type
+// (0 streaks, else sprites), the shader's PRIM bits, flags (bit 0: drop
+// particles below the plane)}, +1 start colour, +2 end - start colour (0 to
+// 255, alpha 128 opaque), +3 {start radius, end - start radius, streak
+// seconds, 0}, +4 the plane {n, d}, +5 and +6 the camera's right and up
+// directions, then per particle {position, age}, {velocity, 0} and the
+// frame's {u0, v0, u1, v1}. A sprite faces the camera with the radius at its
+// age; a streak runs from the position back along the velocity. The batch
+// reads the world-to-screen matrix at 5-8 and the screen offset at 24.
+// Program 41 draws glow sprites from the same layout (type 1, the glow's
+// colour and radius in place of the particles').
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -121,6 +133,10 @@ enum : int {
     kMorphBufferBase = 0x28,
     kMorphBufferOffset = 0x208 - 0x28,
     kMorphSecondFrame = 161,
+    kParticleProgram = 40,
+    kGlowProgram = 41,
+    kParticleHeader = 8,
+    kParticleBatchMax = 60,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

@@ -105,6 +105,30 @@ Scene* Scene::FromRoot(const XmlNode* root) {
     if (entities && ms_EntityListReader) ms_EntityListReader(entities);
     const XmlNode* tree = root ? root->SelectSingleNode("BRANCH_NODE") : nullptr;
     if (tree) scene->ReadChildren(tree);
+    XmlNodeList lists;
+    if (root) root->SelectNodes("POSITION_LIST", lists);
+    while (XmlNode* list = lists.NextNode()) {
+        const XmlNode* label = list->SelectSingleNode("LABEL");
+        const char* name = label ? label->NodeValue() : nullptr;
+        if (name == nullptr || *name == '\0') continue;
+        auto* positions = new PositionList;
+        positions->name = name;
+        Vec4 direction{0.0f, 1.0f, 0.0f, 0.0f};
+        for (XmlNode* e = list->FirstChild(); e; e = e->NextSibling()) {
+            const char* what = e->NodeName();
+            const char* text = e->NodeValue();
+            float v[3] = {0.0f, 0.0f, 0.0f};
+            if (what == nullptr || text == nullptr || std::sscanf(text, "%f , %f , %f", &v[0], &v[1], &v[2]) != 3) continue;
+            if (std::strcmp(what, "POSITION") == 0) {
+                positions->positions.push_back(Vec4{v[0], v[1], v[2], 1.0f});
+                positions->directions.push_back(direction);
+            } else if (std::strcmp(what, "DIRECTION") == 0 && !positions->directions.empty()) {
+                positions->directions.back() = Vec4{v[0], v[1], v[2], 0.0f};
+            }
+        }
+        scene->m_PositionLists.push_back(positions);
+        References::AddReference(positions->name.c_str(), 2, positions);
+    }
     return scene;
 }
 
@@ -121,6 +145,10 @@ Scene::~Scene() {
     m_TreeUpdateList.Empty();
     m_AddedUpdateList.Empty();
     if (ms_pCurrent == this) ms_pCurrent = nullptr;
+    for (PositionList* list : m_PositionLists) {
+        if (References::FindReference(list->name.c_str(), 2) == list) References::RemoveReference(list->name.c_str(), 2);
+        delete list;
+    }
     // The tree's leaves go with the branch's destructor; their lists only
     // hold entries, so nothing checks them once the scene is no longer current.
 }

@@ -16,6 +16,11 @@
 // deleted while the scene still lists it.
 #pragma once
 
+#include "foundation/MathUtil.h"
+
+#include <string>
+#include <vector>
+
 #include "render/scene/SceneNode.h"
 
 #include "foundation/MathUtil.h"
@@ -111,6 +116,15 @@ public:
     SceneNodeList m_TreeUpdateList;
     SceneNodeList m_AddedUpdateList;
     SceneNodeList m_RenderList;
+
+    // The scene's named position lists (POSITION_LIST: a LABEL, then
+    // POSITION and DIRECTION records), filed under reference type 2 by their
+    // labels; the scene owns them.
+    struct PositionList {
+        std::string name;
+        std::vector<Vec4> positions, directions;
+    };
+    std::vector<PositionList*> m_PositionLists;
 
 private:
     Scene();
