@@ -73,6 +73,8 @@ public:
     // Whether this console serves the session (host migration's serving
     // state unless a test sets its own answer).
     bool IsSessionServer() const;
+    // Received packets whose message headers were refused.
+    int GetRefusedCount() const { return m_Refused; }
     void SetServerSource(bool (*serving)()) { m_ServerSource = serving; }
     // Where finished packets go (the transport unless a test sets one):
     // id 101/102, bytes, size, whether broadcast.
@@ -120,6 +122,7 @@ private:
     std::vector<ClockSample> m_Samples;
     int m_Broadcast = 0;
     int m_LastExecutedFrame = 0;
+    int m_Refused = 0;
     int m_MessageStart = -1;
     int m_LengthByte = -1;
     int m_LengthBit = 0;

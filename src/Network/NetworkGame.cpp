@@ -170,7 +170,8 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     case 5: state = 4; break;
     case 6:
         // A client left: the game slots decide.
-        if (NetMigrationServer* migration = Migration()) ControllerServer::HandleClientLeft(*migration, ActiveClients());
+        if (NetMigrationServer* migration = Migration())
+            NoteSlotsLeft([&] { ControllerServer::HandleClientLeft(*migration, ActiveClients()); });
         return;
     case 7: state = 9; break;
     default: state = 8; break;
@@ -178,7 +179,9 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     m_State = state;
     // The link statistics are not kept per match yet: never a total loss.
     ShowMenu(MenuOfState(state, false));
-    if (state != 6 && state != 8) SetErrorState(1);
+    // State 4 is the serving console gone while host migration looks for
+    // the next: a notice, and play goes on once a console takes over.
+    if (state != 4 && state != 6 && state != 8) SetErrorState(1);
     if (state != 4) Quit();
 }
 
@@ -201,6 +204,7 @@ void Manager::ResetAfterRoleChange()
 {
     if (gpNetwork) gpNetwork->FlushBuffers();
     ++m_RoleChanges;
+    m_PendingRestart = 1;
 }
 
 void Manager::BecomeServer()
@@ -208,7 +212,7 @@ void Manager::BecomeServer()
     if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) return;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
-    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
     // What the clients were told is what this console last heard.
     GameplayStatsUpdateMessage::ResetCopy();
@@ -225,9 +229,30 @@ void Manager::BecomeServer()
     m_State = kStateRoleSwitched;
 }
 
+template <typename Change>
+void Manager::NoteSlotsLeft(Change change)
+{
+    change();
+    // The slots whose console is no longer in the session (host migration
+    // forgets every holder while it settles: the holders of the last table
+    // are kept here).
+    for (int s = 0; s < ControllerServer::kSlots; ++s) {
+        const int holder = ControllerServer::GetSlotClientId(s);
+        if (m_State != kStateWaitingForRole && m_SlotHolders[s] != -1 && holder == -1)
+            m_SlotsLeft |= std::uint8_t(1u << s);
+        m_SlotHolders[s] = holder;
+    }
+}
+
+void Manager::ReassignGameSlots()
+{
+    if (NetMigrationServer* migration = Migration())
+        NoteSlotsLeft([&] { ControllerServer::AssignGameSlots(*migration, ActiveClients()); });
+}
+
 void Manager::BecomeClient()
 {
-    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    ReassignGameSlots();
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1 - (gMatchData.m_NetworkGame != 0 ? 1 : 0);
     m_TimeoutPauseRequested = 0;
@@ -254,7 +279,9 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
         const bool serving = state == NetMigrationServer::kServing;
         const bool client = state == NetMigrationServer::kClient;
         const bool servedHere = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
-        if ((serving || client) && (m_State == kStateWaitingForRole || serving != servedHere))
+        // A client whose serving console went stays a client of the next.
+        const bool newSession = m_SessionsSeen >= 0 && migration->GetEstablishedCount() != m_SessionsSeen;
+        if ((serving || client) && (m_State == kStateWaitingForRole || serving != servedHere || newSession))
             m_RoleChangePending = 1;
         if (m_RoleChangePending && (serving || client)) {
             if (serving) {
@@ -265,6 +292,7 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
                 request = kGameNetworkClient;
             }
             m_RoleChangePending = 0;
+            m_SessionsSeen = migration->GetEstablishedCount();
         }
     }
     if ((gameState & kGameNetworkWait) != 0) return request;

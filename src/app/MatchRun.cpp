@@ -695,6 +695,7 @@ int RunMatch(const MatchRunOptions& options) {
     const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
     long playFrames = 0;
     int lastSnapshots = 0;
+    long leftFrames = 0;
     auto lastSnapshotTime = std::chrono::steady_clock::now();
     for (;;) {
         const long frame = tally.m_Frame;
@@ -705,11 +706,19 @@ int RunMatch(const MatchRunOptions& options) {
         // seconds of play and of the host migration's own clock (it notices a
         // server gone by the wall clock): the match ended, or nobody took over.
         if (net) {
+            // A console that left the session (a failed join, a lost
+            // connection) ends once it has shown why for five seconds.
+            const NetworkGame::Manager* session = NetworkGame::Manager::GetInstance();
+            leftFrames = session && !session->m_Running ? leftFrames + 1 : 0;
+            if (options.frames < 0 && leftFrames > 250) break;
             const int snapshots = NetworkGameStartOfFrameTask::GetSnapshotCount();
             if (snapshots != lastSnapshots) lastSnapshotTime = std::chrono::steady_clock::now();
             lastSnapshots = snapshots;
+            // Once the serving console has told of the match's end, the
+            // quiet of 250 frames is enough.
+            const bool over = gMatchAdmin.m_Period == 8;
             if (options.frames < 0 && NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() > 250 &&
-                std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5))
+                (over || std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5)))
                 break;
         }
         if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
@@ -735,8 +744,10 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.UpdateField();
             View::m_instance.Flip();
         }
-        // A network run keeps to the relay's pace: one blank a frame.
+        // A network run keeps to the relay's pace: one blank a frame. Its
+        // log is read while it plays (another console may go at any time).
         if (net) kvoWaitVBlank();
+        if (net && log) std::fflush(log);
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (options.draw) {
@@ -759,9 +770,10 @@ int RunMatch(const MatchRunOptions& options) {
         const bool serving = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
         tally.Write("NETFINAL", "%s score %d-%d", serving ? "serving" : "client", int(gMatchAdmin.m_HomeGoals),
                     int(gMatchAdmin.m_AwayGoals));
-        std::printf("net %s snapshots %d score %d-%d\n", serving ? "serving" : "client",
-                    NetworkGameStartOfFrameTask::GetSnapshotCount(), int(gMatchAdmin.m_HomeGoals),
-                    int(gMatchAdmin.m_AwayGoals));
+        std::printf("net %s id %d snapshots %d inputs %d refused %d score %d-%d\n", serving ? "serving" : "client",
+                    NetworkGameStartOfFrameTask::GetOwnClientId(), NetworkGameStartOfFrameTask::GetSnapshotCount(),
+                    NetworkGameStartOfFrameTask::GetInputCount(), NetworkGameStartOfFrameTask::GetRefusedCount(),
+                    int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
     }
     NetworkGameStartOfFrameTask::SetDigestOutput(nullptr);
     // The log goes out whole before the match's summary line (the debug
