@@ -573,29 +573,6 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
     return true;
 }
 
-namespace {
-// The network session and the game slots of a network run, as the online
-// screens would set them.
-void SetUpNetworkMatch(const MatchRunOptions& options) {
-    LoadNetworkConfig(GetNetworkConfig());
-    gMatchData.m_NetworkGame = 1;
-    NetworkParams& params = gMatchData.m_NetworkParams;
-    params.SetAddress(options.netAddress.c_str());
-    params.SetPassword(options.netPassword.c_str());
-    params.SetSessionName("matchrun");
-    params.m_ServerPort = std::uint16_t(options.netPort);
-    params.m_ExpectedConsoles = std::uint8_t(options.netConsoles > 0 ? options.netConsoles
-                                                                     : GetNetworkConfig()->m_MigratingExpectedNoClients);
-    NetworkGame::ControllerServer::ResetAllGameSlotData();
-    for (std::size_t i = 0; i < options.netSlots.size(); ++i) {
-        NetworkGame::ControllerServer::AddLocalGameSlot(options.netSlots[i]);
-        gMatchData.m_PadTeam[i] = options.netSlots[0] < 4 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
-    }
-    NetworkGameStartOfFrameTask::SetLocalConsole(options.netSlots.empty() ? -1 : options.netSlots[0] < 4 ? 0 : 1,
-                                                 options.netUser.c_str());
-}
-}  // namespace
-
 int RunMatch(const MatchRunOptions& options) {
     std::vector<MatchRunKick> kicks;
     if (!options.kicksFile.empty()) {
@@ -678,7 +655,17 @@ int RunMatch(const MatchRunOptions& options) {
     FormationNoise::ms_Off = options.formationNoise == 0;
 
     const bool net = !options.netAddress.empty();
-    if (net) SetUpNetworkMatch(options);
+    if (net) {
+        NetworkMatchSettings settings;
+        settings.address = options.netAddress.c_str();
+        settings.port = options.netPort;
+        settings.password = options.netPassword.c_str();
+        settings.consoles = options.netConsoles;
+        settings.slots = options.netSlots.data();
+        settings.slotCount = int(options.netSlots.size());
+        settings.user = options.netUser.c_str();
+        SetUpNetworkMatch(settings);
+    }
     if (!options.padsFile.empty()) GetHostConfig().padsFile = options.padsFile;
     NetworkGameStartOfFrameTask::SetDigestOutput(net ? hash : nullptr);
 
