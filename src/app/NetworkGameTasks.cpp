@@ -10,6 +10,7 @@
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGame.h"
 #include "Network/ReplayMessage.h"
+#include "Network/netinterface/TPGASInterface.h"
 #include "app/GameManager.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
@@ -223,7 +224,9 @@ int NetworkGameStartOfFrameTask::GetInputCount() { return ControllerMessage::ms_
 int NetworkGameStartOfFrameTask::GetRefusedCount()
 {
     const NetMessageManager* messages = NetMessageManager::GetInstance();
-    return ControllerMessage::ms_Refused + (messages ? messages->GetRefusedCount() : 0);
+    const TPGASInterface* transport = gpNetwork ? gpNetwork->GetTransport() : nullptr;
+    return ControllerMessage::ms_Refused + (messages ? messages->GetRefusedCount() : 0) +
+           (transport ? transport->GetStrangerMessages() : 0);
 }
 
 void NetworkGameStartOfFrameTask::SetLocalConsole(int side, const char* user)

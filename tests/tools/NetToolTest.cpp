@@ -200,6 +200,12 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
 {
     testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
     ASSERT_TRUE(relay.Ready());
+    // Forged messages during play: a stranger's (99) to the server, and
+    // pads for slots the client does not hold and a body past its packet
+    // from the client.
+    for (const char* h : {"badcrc 99 1 300", "short 99 1 400", "oversized 99 1 500", "wrongslot 2 1 600",
+                          "badlength 2 1 700"})
+        ASSERT_EQ(relay.Control(std::string("hostile ") + h), "ok\n");
     testsupport::TempDir dir;
     const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
     testsupport::ToolResult results[2];
@@ -229,7 +235,13 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
     EXPECT_NE(results[1].output.find("net client id "), std::string::npos) << results[1].output;
     // The server played the client's pads.
     EXPECT_GT(NetCount(results[0].output, "inputs"), 0) << results[0].output;
-    EXPECT_EQ(NetCount(results[0].output, "refused"), 0) << results[0].output;
+    // The server refused the three strangers' messages, the two records and
+    // the message cut short; the client was sent nothing forged.
+    EXPECT_EQ(NetCount(results[0].output, "refused"), 6) << results[0].output;
+    EXPECT_EQ(NetCount(results[1].output, "refused"), 0) << results[1].output;
+    const std::string serverLog = ReadText(dir.Path("S.log"));
+    EXPECT_NE(serverLog.find("NETREFUSE pads slot 31 from 2"), std::string::npos) << serverLog;
+    EXPECT_NE(serverLog.find("NETREFUSE pads slot 0 from 2"), std::string::npos) << serverLog;
     for (const auto& r : results) EXPECT_NE(r.output.find("score 1-0\n"), std::string::npos) << r.output;
     // The client heard of the goal from the server's figures.
     EXPECT_NE(ReadText(dir.Path("C.log")).find("GOAL 0 received score 1-0"), std::string::npos);
