@@ -91,7 +91,7 @@ void ControllerMessage::Read(BitStream& stream, const NetMessageEntry& entry, Ne
 {
     if (!ControllerServing()) return;
     const int count = static_cast<int>(stream.ReadBits(8));
-    const std::uint32_t code = stream.ReadBits(8);
+    const auto code = static_cast<std::uint32_t>(stream.ReadBits(8));
     if (stream.Failed()) return;
     m_Latency = DecodeLatency(code, OwnMeanLatency(), 1.0f / 50.0f);
     for (int i = 0; i < count; ++i) {
