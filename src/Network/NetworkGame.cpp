@@ -99,6 +99,8 @@ float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
 #include "Network/Network.h"
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
 #include "Network/netinterface/NetClientList.h"
 
 namespace NetworkGame {
@@ -130,6 +132,19 @@ int NetworkFrame()
 }
 
 }  // namespace
+
+void Manager::ShowSnapshot(NetMessageManager& messages)
+{
+    SnapshotBuffer* buffer = SnapshotBuffer::GetInstance();
+    auto* shown = static_cast<ReplayMessage*>(messages.GetRegistered(ReplayMessage::kType));
+    if (!buffer || !shown) return;
+    // A cut-scene shows on its own.
+    if (m_CutscenePlaying) return;
+    const NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+    if (buffer->Interpolate(clock ? clock->GetFrame() : 0, clock ? clock->m_CyclesIntoFrame : 0, *shown) &&
+        ReplayMessage::ms_Hooks.apply)
+        ReplayMessage::ms_Hooks.apply(*shown);
+}
 
 void Manager::Quit()
 {
@@ -214,6 +229,7 @@ void Manager::BecomeServer()
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
     ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
+    if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     // What the clients were told is what this console last heard.
     GameplayStatsUpdateMessage::ResetCopy();
     if (m_State != kStateWaitingForRole && m_ErrorState == 0) {
@@ -256,6 +272,7 @@ void Manager::BecomeClient()
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1 - (gMatchData.m_NetworkGame != 0 ? 1 : 0);
     m_TimeoutPauseRequested = 0;
+    if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     if (m_State != kStateWaitingForRole) {
         ShowMenu(29);
         ResetAfterRoleChange();
@@ -301,6 +318,7 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
     if (messages) {
         if (!serving) messages->SyncClock();
         messages->ReceiveAndExecute();
+        if (!serving) ShowSnapshot(*messages);
     }
     if (serving) ControllerServer::UpdateNetworkPads(ControllerServer::GetRemoteInputHistory());
     return request;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct NetErrorRecord;
+class NetMessageManager;
 class LocalPadDevice;
 class NetworkPadDevice;
 class PadDevice;
@@ -154,6 +155,8 @@ public:
         m_SlotsLeft = 0;
         return left;
     }
+    // A client shows the snapshot of this moment from its buffer.
+    void ShowSnapshot(NetMessageManager& messages);
     // The network state's menu for a failure state 4-9; -1 none.
     static int MenuOfState(int state, bool totalLoss);
 

@@ -10,6 +10,7 @@
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGame.h"
 #include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "app/GameManager.h"
 #include "gamedata/MatchData.h"
@@ -122,9 +123,6 @@ void CaptureMatch(ReplayMessage& snapshot)
 // A client: the shown snapshot goes into the match.
 void ApplyToMatch(const ReplayMessage& snapshot)
 {
-    ++s_Snapshots;
-    s_SinceSnapshot = 0;
-    WriteDigest(snapshot);
     AiGame* game = gAiGame;
     if (!game) return;
     for (int i = 0; i < ReplayMessage::kPlayers; ++i) {
@@ -176,7 +174,8 @@ void RestartAfterRoleChange(MatchLog& log)
     log.Write("NETRESTART", "%d:%02d kick-off %d period %d", s_ShownMinutes, s_ShownSeconds, behind, period);
 }
 
-// The serving console's digest: the body it wrote, read back.
+// The serving console's digest: the body it wrote, read back; a client's:
+// the body it received.
 void OnSnapshotWritten(const std::uint8_t* body, int length, int frame)
 {
     ++s_Snapshots;
@@ -263,6 +262,7 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     ReplayMessage::ms_Hooks.capture = &CaptureMatch;
     ReplayMessage::ms_Hooks.apply = &ApplyToMatch;
     ReplayMessage::ms_Hooks.written = &OnSnapshotWritten;
+    SnapshotBuffer::Create();
     NetworkGame::Manager::Create();
 }
 
@@ -275,6 +275,7 @@ NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
         if (!manager->m_QuitDone && gpNetwork) gpNetwork->ForceDisconnect();
     }
     NetworkGame::Manager::Destroy();
+    SnapshotBuffer::Destroy();
     NetworkGame::ControllerServer::DestroyLocalSlotList();
     NetworkGame::ControllerServer::DestroyRemoteInputHistory();
     NetMessageManager::Destroy();
