@@ -3,6 +3,7 @@
 #include "Network/BitStream.h"
 #include "Network/ControllerMessage.h"
 #include "Network/ControllerServer.h"
+#include "Network/CutsceneKeepAliveMessage.h"
 #include "Network/GameplayStatsSync.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
@@ -255,6 +256,7 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     ReplayMessage::InstallAndRegister(*messages);
     GameplayStatsUpdateMessage::InstallAndRegister(*messages);
     ControllerMessage::InstallAndRegister(*messages);
+    CutsceneKeepAliveMessage::InstallAndRegister(*messages);
     ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;
     ControllerMessage::ms_OnRefused = &LogRefusedRecord;
     GameplayStatsUpdateMessage::ms_OnGoal = &LogReceivedGoal;
