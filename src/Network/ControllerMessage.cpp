@@ -10,8 +10,6 @@
 #include "Network/netinterface/TPGASInterface.h"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 using NetworkGame::ControllerServer;
 using NetworkGame::PadInputPair;
@@ -41,21 +39,13 @@ int LocalSlotCount() { return static_cast<int>(ControllerServer::GetLocalSlots()
 
 ControllerMessage* ControllerMessage::InstallAndRegister(NetMessageManager& manager)
 {
-    std::vector<std::unique_ptr<NetMessage>> objects;
-    for (int i = 0; i < NetMessageManager::PoolCount(kType); ++i) objects.push_back(std::make_unique<ControllerMessage>());
-    manager.InstallPool(kType, std::move(objects));
-    auto* registered = static_cast<ControllerMessage*>(manager.AllocateFromPool(kType));
-    manager.Register(registered);
-    return registered;
+    return InstallMessagePool<ControllerMessage>(manager);
 }
 
 NetMessage* ControllerMessage::Clone()
 {
-    NetMessageManager* manager = NetMessageManager::GetInstance();
-    auto* copy = manager ? static_cast<ControllerMessage*>(manager->AllocateFromPool(kType)) : nullptr;
-    if (!copy) return nullptr;
-    copy->CopyBase(*this);
-    copy->m_Latency = m_Latency;
+    ControllerMessage* copy = AllocateMessageCopy(*this);
+    if (copy) copy->m_Latency = m_Latency;
     return copy;
 }
 

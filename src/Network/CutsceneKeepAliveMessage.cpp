@@ -4,27 +4,12 @@
 #include "Network/NetMessageManager.h"
 #include "Network/NetworkGame.h"
 
-#include <memory>
-#include <vector>
-
 CutsceneKeepAliveMessage* CutsceneKeepAliveMessage::InstallAndRegister(NetMessageManager& manager)
 {
-    std::vector<std::unique_ptr<NetMessage>> objects;
-    for (int i = 0; i < NetMessageManager::PoolCount(kType); ++i)
-        objects.push_back(std::make_unique<CutsceneKeepAliveMessage>());
-    manager.InstallPool(kType, std::move(objects));
-    auto* registered = static_cast<CutsceneKeepAliveMessage*>(manager.AllocateFromPool(kType));
-    manager.Register(registered);
-    return registered;
+    return InstallMessagePool<CutsceneKeepAliveMessage>(manager);
 }
 
-NetMessage* CutsceneKeepAliveMessage::Clone()
-{
-    NetMessageManager* manager = NetMessageManager::GetInstance();
-    auto* copy = manager ? static_cast<CutsceneKeepAliveMessage*>(manager->AllocateFromPool(kType)) : nullptr;
-    if (copy) copy->CopyBase(*this);
-    return copy;
-}
+NetMessage* CutsceneKeepAliveMessage::Clone() { return AllocateMessageCopy(*this); }
 
 void CutsceneKeepAliveMessage::Update()
 {

@@ -134,3 +134,28 @@ private:
     PacketSink m_Sink = nullptr;
     void* m_pSinkUser = nullptr;
 };
+
+// A message class's pool of T objects installed in the manager, and its
+// first object registered; the registered one.
+template <typename T>
+T* InstallMessagePool(NetMessageManager& manager)
+{
+    std::vector<std::unique_ptr<NetMessage>> objects;
+    for (int i = 0; i < NetMessageManager::PoolCount(T::kType); ++i) objects.push_back(std::make_unique<T>());
+    manager.InstallPool(T::kType, std::move(objects));
+    auto* registered = static_cast<T*>(manager.AllocateFromPool(T::kType));
+    manager.Register(registered);
+    return registered;
+}
+
+// A free object of T's pool with the base fields of from; null when the
+// pool is empty or no manager runs.
+template <typename T>
+T* AllocateMessageCopy(const T& from)
+{
+    NetMessageManager* manager = NetMessageManager::GetInstance();
+    auto* copy = manager ? static_cast<T*>(manager->AllocateFromPool(T::kType)) : nullptr;
+    if (copy) copy->CopyBase(from);
+    return copy;
+}
+
