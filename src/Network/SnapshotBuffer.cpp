@@ -9,21 +9,21 @@
 namespace {
 
 SnapshotBuffer* s_pSnapshotBuffer = nullptr;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kBufferPi = 3.14159265358979f;
 constexpr float kNear = 0.00001f;
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float BlendLinear(float a, float b, float t) { return a + (b - a) * t; }
 
 // The heading the shorter way round.
 float LerpHeading(float a, float b, float t)
 {
     float d = b - a;
-    if (d > kPi) d -= 2.0f * kPi;
-    if (d < -kPi) d += 2.0f * kPi;
+    if (d > kBufferPi) d -= 2.0f * kBufferPi;
+    if (d < -kBufferPi) d += 2.0f * kBufferPi;
     return a + d * t;
 }
 
-NetQuat Slerp(const NetQuat& a, NetQuat b, float t)
+NetQuat BlendRotation(const NetQuat& a, NetQuat b, float t)
 {
     float c = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     if (c < 0.0f) {
@@ -165,17 +165,17 @@ void SnapshotBuffer::Blend(const ReplayMessage& a, const ReplayMessage& b, float
             continue;
         }
         po = pb;
-        for (int c = 0; c < 3; ++c) po.m_Position[c] = Lerp(pa.m_Position[c], pb.m_Position[c], t);
+        for (int c = 0; c < 3; ++c) po.m_Position[c] = BlendLinear(pa.m_Position[c], pb.m_Position[c], t);
         po.m_Heading = LerpHeading(pa.m_Heading, pb.m_Heading, t);
-        for (int j = 0; j < NetEntityState::kJoints; ++j) po.m_Joints[j] = Slerp(pa.m_Joints[j], pb.m_Joints[j], t);
+        for (int j = 0; j < NetEntityState::kJoints; ++j) po.m_Joints[j] = BlendRotation(pa.m_Joints[j], pb.m_Joints[j], t);
     }
     for (int c = 0; c < 3; ++c) {
-        out.m_Ball.m_Position[c] = Lerp(a.m_Ball.m_Position[c], b.m_Ball.m_Position[c], t);
-        out.m_Ball.m_Spin[c] = Lerp(a.m_Ball.m_Spin[c], b.m_Ball.m_Spin[c], t);
+        out.m_Ball.m_Position[c] = BlendLinear(a.m_Ball.m_Position[c], b.m_Ball.m_Position[c], t);
+        out.m_Ball.m_Spin[c] = BlendLinear(a.m_Ball.m_Spin[c], b.m_Ball.m_Spin[c], t);
     }
     const NetQuat ra{a.m_Ball.m_Rotation[0], a.m_Ball.m_Rotation[1], a.m_Ball.m_Rotation[2], a.m_Ball.m_Rotation[3]};
     const NetQuat rb{b.m_Ball.m_Rotation[0], b.m_Ball.m_Rotation[1], b.m_Ball.m_Rotation[2], b.m_Ball.m_Rotation[3]};
-    const NetQuat r = Slerp(ra, rb, t);
+    const NetQuat r = BlendRotation(ra, rb, t);
     out.m_Ball.m_Rotation[0] = r.x, out.m_Ball.m_Rotation[1] = r.y;
     out.m_Ball.m_Rotation[2] = r.z, out.m_Ball.m_Rotation[3] = r.w;
     // The clock: the time up's word as it stands, else the seconds blended.
@@ -183,7 +183,7 @@ void SnapshotBuffer::Blend(const ReplayMessage& a, const ReplayMessage& b, float
         out.m_Situation.m_Clock = b.m_Situation.m_Clock;
         out.m_Situation.m_Flags = b.m_Situation.m_Flags;
     } else {
-        const float seconds = Lerp(float(ClockSeconds(a.m_Situation.m_Clock)), float(ClockSeconds(b.m_Situation.m_Clock)), t);
+        const float seconds = BlendLinear(float(ClockSeconds(a.m_Situation.m_Clock)), float(ClockSeconds(b.m_Situation.m_Clock)), t);
         out.m_Situation.m_Clock =
             static_cast<std::uint16_t>(ClockOfSeconds(static_cast<int>(seconds), near.m_Situation.m_Clock) & ~0x2000u);
     }
@@ -195,7 +195,7 @@ void SnapshotBuffer::Blend(const ReplayMessage& a, const ReplayMessage& b, float
     if (blended >= 64800) blended -= 64800;
     out.m_Situation.m_Angle = static_cast<std::uint16_t>(blended);
     out.m_Situation.m_Distance =
-        static_cast<std::uint16_t>(Lerp(float(a.m_Situation.m_Distance), float(b.m_Situation.m_Distance), t));
+        static_cast<std::uint16_t>(BlendLinear(float(a.m_Situation.m_Distance), float(b.m_Situation.m_Distance), t));
 }
 
 void SnapshotBuffer::Extend(const ReplayMessage& a, const ReplayMessage& b, float t, ReplayMessage& out)
@@ -209,8 +209,8 @@ void SnapshotBuffer::Extend(const ReplayMessage& a, const ReplayMessage& b, floa
             out.m_Persons[i].m_Position[c] = pb.m_Position[c] + (pb.m_Position[c] - pa.m_Position[c]) * (t - 1.0f);
     }
     for (int c = 0; c < 3; ++c) {
-        out.m_Ball.m_Position[c] = Lerp(a.m_Ball.m_Position[c], b.m_Ball.m_Position[c], t);
-        out.m_Ball.m_Spin[c] = Lerp(a.m_Ball.m_Spin[c], b.m_Ball.m_Spin[c], t);
+        out.m_Ball.m_Position[c] = BlendLinear(a.m_Ball.m_Position[c], b.m_Ball.m_Position[c], t);
+        out.m_Ball.m_Spin[c] = BlendLinear(a.m_Ball.m_Spin[c], b.m_Ball.m_Spin[c], t);
     }
     const int seconds = ClockSeconds(a.m_Situation.m_Clock) +
                         static_cast<int>(float(ClockSeconds(b.m_Situation.m_Clock) - ClockSeconds(a.m_Situation.m_Clock)) * t);
