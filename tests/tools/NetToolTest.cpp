@@ -307,10 +307,15 @@ TEST(NetworkMatch, TheNextConsoleCarriesTheMatchOnWhenTheServerIsKilled)
     for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string b = ReadText(dir.Path("B.log")), c = ReadText(dir.Path("C.log"));
     EXPECT_NE(b.find("GOAL 0 received score 1-0"), std::string::npos) << b;
-    EXPECT_NE(b.find("NETROLE serving"), std::string::npos) << b;
-    EXPECT_NE(b.find("NETLEFT slot 1"), std::string::npos) << b;
+    // The next console of the session's table serves: which of the two that
+    // is depends on the order they joined in.
+    const int next = b.find("NETROLE serving") != std::string::npos ? 0 : 1;
+    const std::string& serving = next == 0 ? b : c;
+    EXPECT_NE(serving.find("NETROLE serving"), std::string::npos) << serving;
+    EXPECT_NE(serving.find("NETLEFT slot 1"), std::string::npos) << serving;
     for (const std::string& log : {b, c}) EXPECT_NE(log.find("NETRESTART"), std::string::npos) << log;
-    EXPECT_NE(results[0].output.find("net serving id "), std::string::npos) << results[0].output;
+    EXPECT_NE(results[next].output.find("net serving id "), std::string::npos) << results[next].output;
+    EXPECT_NE(results[1 - next].output.find("net client id "), std::string::npos) << results[1 - next].output;
     for (const auto& r : results) EXPECT_NE(r.output.find("score 1-0\n"), std::string::npos) << r.output;
     const std::string hb = ReadText(dir.Path("B")), hc = ReadText(dir.Path("C"));
     EXPECT_FALSE(hb.empty());
