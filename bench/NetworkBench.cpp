@@ -122,6 +122,7 @@ static void BM_MessageFrame(benchmark::State& state)
 BENCHMARK(BM_MessageFrame);
 
 #include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
 
 namespace {
 
@@ -165,7 +166,8 @@ static void BM_SnapshotWrite(benchmark::State& state)
 }
 BENCHMARK(BM_SnapshotWrite);
 
-// A client's snapshot: the body read back into the shown snapshot.
+// A client's snapshot: each new body filed in the buffer, read back and
+// blended with the one before it into the shown snapshot.
 static void BM_SnapshotShow(benchmark::State& state)
 {
     auto m = BenchSnapshot();
@@ -174,9 +176,17 @@ static void BM_SnapshotShow(benchmark::State& state)
     m->Write(w);
     const int length = w.GetPosition();
     auto shown = std::make_unique<ReplayMessage>();
+    SnapshotBuffer* buffer = SnapshotBuffer::Create();
+    int frame = 0;
     for (auto _ : state) {
-        BitStream r(body.data(), length);
-        benchmark::DoNotOptimize(shown->Decode(r));
+        NetMessageEntry e;
+        e.m_Type = ReplayMessage::kType;
+        e.m_Frame = frame += 3;
+        e.m_pBody = body.data();
+        e.m_Length = std::uint16_t(length);
+        buffer->Add(e, frame - 2, 0);
+        benchmark::DoNotOptimize(buffer->Interpolate(frame - 1, 0, *shown));
     }
+    SnapshotBuffer::Destroy();
 }
 BENCHMARK(BM_SnapshotShow);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -31,6 +32,14 @@ const char s_usage[] =
     "                    and the match is left 2 s after its end\n"
     "  --minutes-per-half N  the debug hook's match length, 1 to 45 minutes a half\n"
     "                    (default: the match data's, 3)\n"
+    "  --net ADDR:PORT   the debug hook's match is a network match through the relay\n"
+    "                    at ADDR:PORT (127.0.0.1 only)\n"
+    "  --net-password P  the session's password (default \"matchrun\")\n"
+    "  --net-consoles N  the consoles the session waits for, 1 to 8\n"
+    "  --net-slots S,... the game slots played here (0-3 home, 4-7 away; one side);\n"
+    "                    local pad i plays the i-th\n"
+    "  --net-user NAME   the user's name (default \"game\")\n"
+    "  --net-match-id N  the match's id\n"
     "  --help            this text\n"
     "  -- ARGS...        the launcher's arguments, handed to the program after argv[0]\n"
     "                    (default: 0 0 0 30 0: language 0, inactivity limit 30 s)\n";
@@ -157,6 +166,44 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
             if (takeValue() && (!ParseFrames(value.c_str(), &config.minutesPerHalf) || config.minutesPerHalf < 1 ||
                                 config.minutesPerHalf > 45))
                 error = "option --minutes-per-half needs a whole number from 1 to 45, not \"" + value + "\"";
+        } else if (name == "--net") {
+            if (takeValue()) {
+                const std::size_t colon = value.rfind(':');
+                long port = 0;
+                if (colon == std::string::npos || colon == 0 ||
+                    !ParseFrames(value.c_str() + colon + 1, &port) || port < 1 || port > 65535)
+                    error = "option --net needs ADDRESS:PORT, not \"" + value + "\"";
+                config.netAddress = value.substr(0, colon == std::string::npos ? 0 : colon);
+                config.netPort = port;
+            }
+        } else if (name == "--net-password") {
+            if (takeValue()) config.netPassword = value;
+        } else if (name == "--net-consoles") {
+            if (takeValue() && (!ParseFrames(value.c_str(), &config.netConsoles) || config.netConsoles < 1 ||
+                                config.netConsoles > 8))
+                error = "option --net-consoles needs a whole number from 1 to 8, not \"" + value + "\"";
+        } else if (name == "--net-slots") {
+            if (takeValue()) {
+                config.netSlots.clear();
+                std::size_t at = 0;
+                while (error.empty() && at <= value.size()) {
+                    const std::size_t comma = std::min(value.find(',', at), value.size());
+                    long slot = -1;
+                    const std::string item = value.substr(at, comma - at);
+                    // One side a console.
+                    if (!ParseFrames(item.c_str(), &slot) || slot > 7 ||
+                        (!config.netSlots.empty() && (config.netSlots[0] < 4) != (slot < 4)))
+                        error = "option --net-slots needs game slots 0-7 of one side, not \"" + value + "\"";
+                    else
+                        config.netSlots.push_back(int(slot));
+                    at = comma + 1;
+                }
+            }
+        } else if (name == "--net-user") {
+            if (takeValue()) config.netUser = value;
+        } else if (name == "--net-match-id") {
+            if (takeValue() && !ParseFrames(value.c_str(), &config.netMatchId))
+                error = "option --net-match-id needs a whole number, not \"" + value + "\"";
         } else {
             error = "unknown option " + arg;
         }

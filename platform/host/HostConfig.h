@@ -13,6 +13,9 @@
 //   --debug-match N   debug hook: a match starts after N front-end frames and
 //                     is left 2 s after its end
 //   --minutes-per-half N  the debug hook's match length (1-45)
+//   --net ADDR:PORT   the debug hook's match is a network match on that relay
+//   --net-password P, --net-consoles N, --net-slots S,..., --net-user NAME,
+//   --net-match-id N  its session, consoles, game slots and user
 //   --help            usage
 //   -- ARGS...        the launcher's own arguments, handed to the program as argv
 #pragma once
@@ -36,6 +39,14 @@ struct HostConfig {
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
     long minutesPerHalf = -1;    // the debug hook's match length; -1: the match data's own
+    // A network match (netPort 0: none) until the online screens make one.
+    std::string netAddress;
+    long netPort = 0;
+    std::string netPassword = "matchrun";
+    long netConsoles = 0;  // 0: the network configuration's
+    std::vector<int> netSlots;
+    std::string netUser = "game";
+    long netMatchId = 0;
     // The program's argv as the launcher would pass it: argv[0] first.
     std::vector<std::string> programArgs;
 };

@@ -351,9 +351,13 @@ int NetMessageManager::ReceivePacket(const std::uint8_t* data, int length, int s
         int type = static_cast<int>(stream.ReadBits(5));
         int bodyLength = static_cast<int>(stream.ReadBits(11));
         stream.PadToByte();
-        if (stream.Failed() || type >= NetMessage::kTypeCount) return 0;
-        // A body must lie within the packet.
-        if (bodyLength == 0 || bodyLength >= kPacketBytes || bodyLength > length - stream.GetPosition()) return 0;
+        // A header cut short, a type nobody sends or a body past the packet:
+        // the rest of the packet is refused.
+        if (stream.Failed() || type >= NetMessage::kTypeCount || bodyLength == 0 || bodyLength >= kPacketBytes ||
+            bodyLength > length - stream.GetPosition()) {
+            ++m_Refused;
+            return 0;
+        }
         NetMessageEntry e;
         e.m_Frame = frame;
         e.m_Cycles = cycles;

@@ -73,6 +73,8 @@ public:
     // Whether this console serves the session (host migration's serving
     // state unless a test sets its own answer).
     bool IsSessionServer() const;
+    // Received packets whose message headers were refused.
+    int GetRefusedCount() const { return m_Refused; }
     void SetServerSource(bool (*serving)()) { m_ServerSource = serving; }
     // Where finished packets go (the transport unless a test sets one):
     // id 101/102, bytes, size, whether broadcast.
@@ -120,6 +122,7 @@ private:
     std::vector<ClockSample> m_Samples;
     int m_Broadcast = 0;
     int m_LastExecutedFrame = 0;
+    int m_Refused = 0;
     int m_MessageStart = -1;
     int m_LengthByte = -1;
     int m_LengthBit = 0;
@@ -131,3 +134,28 @@ private:
     PacketSink m_Sink = nullptr;
     void* m_pSinkUser = nullptr;
 };
+
+// A message class's pool of T objects installed in the manager, and its
+// first object registered; the registered one.
+template <typename T>
+T* InstallMessagePool(NetMessageManager& manager)
+{
+    std::vector<std::unique_ptr<NetMessage>> objects;
+    for (int i = 0; i < NetMessageManager::PoolCount(T::kType); ++i) objects.push_back(std::make_unique<T>());
+    manager.InstallPool(T::kType, std::move(objects));
+    auto* registered = static_cast<T*>(manager.AllocateFromPool(T::kType));
+    manager.Register(registered);
+    return registered;
+}
+
+// A free object of T's pool with the base fields of from; null when the
+// pool is empty or no manager runs.
+template <typename T>
+T* AllocateMessageCopy(const T& from)
+{
+    NetMessageManager* manager = NetMessageManager::GetInstance();
+    auto* copy = manager ? static_cast<T*>(manager->AllocateFromPool(T::kType)) : nullptr;
+    if (copy) copy->CopyBase(from);
+    return copy;
+}
+

@@ -99,6 +99,8 @@ float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
 #include "Network/Network.h"
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
 #include "Network/netinterface/NetClientList.h"
 
 namespace NetworkGame {
@@ -130,6 +132,19 @@ int NetworkFrame()
 }
 
 }  // namespace
+
+void Manager::ShowSnapshot(NetMessageManager& messages)
+{
+    SnapshotBuffer* buffer = SnapshotBuffer::GetInstance();
+    auto* shown = static_cast<ReplayMessage*>(messages.GetRegistered(ReplayMessage::kType));
+    if (!buffer || !shown) return;
+    // A cut-scene shows on its own.
+    if (m_CutscenePlaying) return;
+    const NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+    if (buffer->Interpolate(clock ? clock->GetFrame() : 0, clock ? clock->m_CyclesIntoFrame : 0, *shown) &&
+        ReplayMessage::ms_Hooks.apply)
+        ReplayMessage::ms_Hooks.apply(*shown);
+}
 
 void Manager::Quit()
 {
@@ -170,7 +185,8 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     case 5: state = 4; break;
     case 6:
         // A client left: the game slots decide.
-        if (NetMigrationServer* migration = Migration()) ControllerServer::HandleClientLeft(*migration, ActiveClients());
+        if (NetMigrationServer* migration = Migration())
+            NoteSlotsLeft([&] { ControllerServer::HandleClientLeft(*migration, ActiveClients()); });
         return;
     case 7: state = 9; break;
     default: state = 8; break;
@@ -178,7 +194,9 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     m_State = state;
     // The link statistics are not kept per match yet: never a total loss.
     ShowMenu(MenuOfState(state, false));
-    if (state != 6 && state != 8) SetErrorState(1);
+    // State 4 is the serving console gone while host migration looks for
+    // the next: a notice, and play goes on once a console takes over.
+    if (state != 4 && state != 6 && state != 8) SetErrorState(1);
     if (state != 4) Quit();
 }
 
@@ -201,6 +219,7 @@ void Manager::ResetAfterRoleChange()
 {
     if (gpNetwork) gpNetwork->FlushBuffers();
     ++m_RoleChanges;
+    m_PendingRestart = 1;
 }
 
 void Manager::BecomeServer()
@@ -208,8 +227,9 @@ void Manager::BecomeServer()
     if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) return;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
-    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
+    if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     // What the clients were told is what this console last heard.
     GameplayStatsUpdateMessage::ResetCopy();
     if (m_State != kStateWaitingForRole && m_ErrorState == 0) {
@@ -225,12 +245,34 @@ void Manager::BecomeServer()
     m_State = kStateRoleSwitched;
 }
 
+template <typename Change>
+void Manager::NoteSlotsLeft(Change change)
+{
+    change();
+    // The slots whose console is no longer in the session (host migration
+    // forgets every holder while it settles: the holders of the last table
+    // are kept here).
+    for (int s = 0; s < ControllerServer::kSlots; ++s) {
+        const int holder = ControllerServer::GetSlotClientId(s);
+        if (m_State != kStateWaitingForRole && m_SlotHolders[s] != -1 && holder == -1)
+            m_SlotsLeft |= std::uint8_t(1u << s);
+        m_SlotHolders[s] = holder;
+    }
+}
+
+void Manager::ReassignGameSlots()
+{
+    if (NetMigrationServer* migration = Migration())
+        NoteSlotsLeft([&] { ControllerServer::AssignGameSlots(*migration, ActiveClients()); });
+}
+
 void Manager::BecomeClient()
 {
-    if (NetMigrationServer* migration = Migration()) ControllerServer::AssignGameSlots(*migration, ActiveClients());
+    ReassignGameSlots();
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1 - (gMatchData.m_NetworkGame != 0 ? 1 : 0);
     m_TimeoutPauseRequested = 0;
+    if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     if (m_State != kStateWaitingForRole) {
         ShowMenu(29);
         ResetAfterRoleChange();
@@ -254,7 +296,9 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
         const bool serving = state == NetMigrationServer::kServing;
         const bool client = state == NetMigrationServer::kClient;
         const bool servedHere = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
-        if ((serving || client) && (m_State == kStateWaitingForRole || serving != servedHere))
+        // A client whose serving console went stays a client of the next.
+        const bool newSession = m_SessionsSeen >= 0 && migration->GetEstablishedCount() != m_SessionsSeen;
+        if ((serving || client) && (m_State == kStateWaitingForRole || serving != servedHere || newSession))
             m_RoleChangePending = 1;
         if (m_RoleChangePending && (serving || client)) {
             if (serving) {
@@ -265,6 +309,7 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
                 request = kGameNetworkClient;
             }
             m_RoleChangePending = 0;
+            m_SessionsSeen = migration->GetEstablishedCount();
         }
     }
     if ((gameState & kGameNetworkWait) != 0) return request;
@@ -273,6 +318,7 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
     if (messages) {
         if (!serving) messages->SyncClock();
         messages->ReceiveAndExecute();
+        if (!serving) ShowSnapshot(*messages);
     }
     if (serving) ControllerServer::UpdateNetworkPads(ControllerServer::GetRemoteInputHistory());
     return request;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct NetErrorRecord;
+class NetMessageManager;
 class LocalPadDevice;
 class NetworkPadDevice;
 class PadDevice;
@@ -132,8 +133,30 @@ public:
     void BecomeClient();
     void SetErrorState(int value);
     // After a change of the serving console during play: what was waiting
-    // to go to the old server goes.
+    // to go to the old server goes, and play is to restart from the clock
+    // this console last showed (m_PendingRestart).
     void ResetAfterRoleChange();
+    // The pending restart after a role change, cleared by the asking.
+    bool TakePendingRestart()
+    {
+        const bool pending = m_PendingRestart != 0;
+        m_PendingRestart = 0;
+        return pending;
+    }
+    // The game slots follow the session table; the slots whose console went
+    // during play are added to m_SlotsLeft.
+    void ReassignGameSlots();
+    template <typename Change>
+    void NoteSlotsLeft(Change change);
+    // The slots whose console left since the last asking (bit s: slot s).
+    int TakeSlotsLeft()
+    {
+        const int left = m_SlotsLeft;
+        m_SlotsLeft = 0;
+        return left;
+    }
+    // A client shows the snapshot of this moment from its buffer.
+    void ShowSnapshot(NetMessageManager& messages);
     // The network state's menu for a failure state 4-9; -1 none.
     static int MenuOfState(int state, bool totalLoss);
 
@@ -147,6 +170,17 @@ public:
     int m_TimeoutPauseRequested = 0;
     // Role changes during play.
     int m_RoleChanges = 0;
+    // Set by a role change during play until the match process restarts
+    // play (the kick-off at the shown clock).
+    int m_PendingRestart = 0;
+    // The host migration's count of settled sessions at the last role
+    // decision; a new count while a client means a new serving console.
+    int m_SessionsSeen = -1;
+    std::uint8_t m_SlotsLeft = 0;
+    int m_SlotHolders[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // A cut-scene plays on this console (the match process sets it each
+    // frame): clients send no pads meanwhile.
+    int m_CutscenePlaying = 0;
 
     // Set once every console may start a cut-scene.
     int m_StartFlag = 0;

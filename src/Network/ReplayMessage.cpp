@@ -2,7 +2,9 @@
 
 #include "Network/BitStream.h"
 #include "Network/NetMessageManager.h"
+#include "Network/NetworkFrameClock.h"
 #include "Network/QuantizedValue.h"
+#include "Network/SnapshotBuffer.h"
 
 #include <algorithm>
 #include <memory>
@@ -322,6 +324,13 @@ bool ReplayMessage::Decode(BitStream& stream, bool followCut)
 void ReplayMessage::Read(BitStream& stream, const NetMessageEntry& entry, NetMessage* registered)
 {
     auto* target = static_cast<ReplayMessage*>(registered ? registered : this);
+    // A client's buffer keeps the snapshots in time order; it shows them.
+    if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) {
+        const NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+        if (buffer->Add(entry, clock ? clock->GetFrame() : 0, clock ? clock->m_CyclesIntoFrame : 0) && ms_Hooks.written)
+            ms_Hooks.written(entry.m_pBody, entry.m_Length, entry.m_Frame);
+        return;
+    }
     if (!target->Decode(stream)) return;
     target->m_Frame = entry.m_Frame;
     target->m_Cycles = entry.m_Cycles;

@@ -648,29 +648,6 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
     return true;
 }
 
-namespace {
-// The network session and the game slots of a network run, as the online
-// screens would set them.
-void SetUpNetworkMatch(const MatchRunOptions& options) {
-    LoadNetworkConfig(GetNetworkConfig());
-    gMatchData.m_NetworkGame = 1;
-    NetworkParams& params = gMatchData.m_NetworkParams;
-    params.SetAddress(options.netAddress.c_str());
-    params.SetPassword(options.netPassword.c_str());
-    params.SetSessionName("matchrun");
-    params.m_ServerPort = std::uint16_t(options.netPort);
-    params.m_ExpectedConsoles = std::uint8_t(options.netConsoles > 0 ? options.netConsoles
-                                                                     : GetNetworkConfig()->m_MigratingExpectedNoClients);
-    NetworkGame::ControllerServer::ResetAllGameSlotData();
-    for (std::size_t i = 0; i < options.netSlots.size(); ++i) {
-        NetworkGame::ControllerServer::AddLocalGameSlot(options.netSlots[i]);
-        gMatchData.m_PadTeam[i] = options.netSlots[0] < 4 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
-    }
-    NetworkGameStartOfFrameTask::SetLocalConsole(options.netSlots.empty() ? -1 : options.netSlots[0] < 4 ? 0 : 1,
-                                                 options.netUser.c_str());
-}
-}  // namespace
-
 int RunMatch(const MatchRunOptions& options) {
     std::vector<MatchRunKick> kicks;
     if (!options.kicksFile.empty()) {
@@ -755,7 +732,17 @@ int RunMatch(const MatchRunOptions& options) {
     FormationNoise::ms_Off = options.formationNoise == 0;
 
     const bool net = !options.netAddress.empty();
-    if (net) SetUpNetworkMatch(options);
+    if (net) {
+        NetworkMatchSettings settings;
+        settings.address = options.netAddress.c_str();
+        settings.port = options.netPort;
+        settings.password = options.netPassword.c_str();
+        settings.consoles = options.netConsoles;
+        settings.slots = options.netSlots.data();
+        settings.slotCount = int(options.netSlots.size());
+        settings.user = options.netUser.c_str();
+        SetUpNetworkMatch(settings);
+    }
     if (!options.padsFile.empty()) GetHostConfig().padsFile = options.padsFile;
     NetworkGameStartOfFrameTask::SetDigestOutput(net ? hash : nullptr);
 
@@ -780,6 +767,7 @@ int RunMatch(const MatchRunOptions& options) {
     const bool sound = !options.wavFile.empty() && kvoSoundOutputOpenWav(options.wavFile.c_str());
     long playFrames = 0;
     int lastSnapshots = 0;
+    long leftFrames = 0;
     auto lastSnapshotTime = std::chrono::steady_clock::now();
     for (;;) {
         const long frame = tally.m_Frame;
@@ -790,11 +778,19 @@ int RunMatch(const MatchRunOptions& options) {
         // seconds of play and of the host migration's own clock (it notices a
         // server gone by the wall clock): the match ended, or nobody took over.
         if (net) {
+            // A console that left the session (a failed join, a lost
+            // connection) ends once it has shown why for five seconds.
+            const NetworkGame::Manager* session = NetworkGame::Manager::GetInstance();
+            leftFrames = session && !session->m_Running ? leftFrames + 1 : 0;
+            if (options.frames < 0 && leftFrames > 250) break;
             const int snapshots = NetworkGameStartOfFrameTask::GetSnapshotCount();
             if (snapshots != lastSnapshots) lastSnapshotTime = std::chrono::steady_clock::now();
             lastSnapshots = snapshots;
+            // Once the serving console has told of the match's end, the
+            // quiet of 250 frames is enough.
+            const bool over = gMatchAdmin.m_Period == 8;
             if (options.frames < 0 && NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() > 250 &&
-                std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5))
+                (over || std::chrono::steady_clock::now() - lastSnapshotTime > std::chrono::seconds(5)))
                 break;
         }
         if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
@@ -820,8 +816,10 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.UpdateField();
             View::m_instance.Flip();
         }
-        // A network run keeps to the relay's pace: one blank a frame.
+        // A network run keeps to the relay's pace: one blank a frame. Its
+        // log is read while it plays (another console may go at any time).
         if (net) kvoWaitVBlank();
+        if (net && log) std::fflush(log);
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (options.draw && log) LogPeopleDrawn(tally, *match, options);
@@ -845,9 +843,10 @@ int RunMatch(const MatchRunOptions& options) {
         const bool serving = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
         tally.Write("NETFINAL", "%s score %d-%d", serving ? "serving" : "client", int(gMatchAdmin.m_HomeGoals),
                     int(gMatchAdmin.m_AwayGoals));
-        std::printf("net %s snapshots %d score %d-%d\n", serving ? "serving" : "client",
-                    NetworkGameStartOfFrameTask::GetSnapshotCount(), int(gMatchAdmin.m_HomeGoals),
-                    int(gMatchAdmin.m_AwayGoals));
+        std::printf("net %s id %d snapshots %d inputs %d refused %d score %d-%d\n", serving ? "serving" : "client",
+                    NetworkGameStartOfFrameTask::GetOwnClientId(), NetworkGameStartOfFrameTask::GetSnapshotCount(),
+                    NetworkGameStartOfFrameTask::GetInputCount(), NetworkGameStartOfFrameTask::GetRefusedCount(),
+                    int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
     }
     NetworkGameStartOfFrameTask::SetDigestOutput(nullptr);
     // The log goes out whole before the match's summary line (the debug

@@ -1,5 +1,8 @@
 #include "app/MatchSetUp.h"
 
+#include "Network/ControllerServer.h"
+#include "Network/NetworkConfig.h"
+#include "app/NetworkGameTasks.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/ProfileSaveDriver.h"
@@ -52,7 +55,20 @@ void SetUpMatchFromProfile() {
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), !GetHostConfig().padsFile.empty());
     // The options screen's match length, when the command line gives one.
-    if (GetHostConfig().minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(GetHostConfig().minutesPerHalf);
+    const HostConfig& host = GetHostConfig();
+    if (host.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(host.minutesPerHalf);
+    // A network match, until the online screens set one up.
+    if (host.netPort > 0) {
+        NetworkMatchSettings net;
+        net.address = host.netAddress.c_str();
+        net.port = int(host.netPort);
+        net.password = host.netPassword.c_str();
+        net.consoles = int(host.netConsoles);
+        net.slots = host.netSlots.data();
+        net.slotCount = int(host.netSlots.size());
+        net.user = host.netUser.c_str();
+        SetUpNetworkMatch(net);
+    }
     kvoPrintf("Match set-up: home %d away %d, stadium \"%s\"\n", int(gMatchData.m_HomeTeam.m_TeamId),
               int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
 }
@@ -65,4 +81,23 @@ void LoadProfileAndCustomisation() {
 void SaveProfileAndCustomisation() {
     kvoPrintf("Profile: save: %s\n", ResultText(ProfileSaveDriver::SaveProfile()));
     kvoPrintf("Customisation: save: %s\n", ResultText(ProfileSaveDriver::SaveCustomisation()));
+}
+
+void SetUpNetworkMatch(const NetworkMatchSettings& settings) {
+    LoadNetworkConfig(GetNetworkConfig());
+    gMatchData.m_NetworkGame = 1;
+    NetworkParams& params = gMatchData.m_NetworkParams;
+    params.SetAddress(settings.address);
+    params.SetPassword(settings.password);
+    params.SetSessionName("matchrun");
+    params.m_ServerPort = std::uint16_t(settings.port);
+    params.m_ExpectedConsoles =
+        std::uint8_t(settings.consoles > 0 ? settings.consoles : GetNetworkConfig()->m_MigratingExpectedNoClients);
+    NetworkGame::ControllerServer::ResetAllGameSlotData();
+    const bool home = settings.slotCount > 0 && settings.slots[0] < 4;
+    for (int i = 0; i < settings.slotCount; ++i) {
+        NetworkGame::ControllerServer::AddLocalGameSlot(settings.slots[i]);
+        gMatchData.m_PadTeam[i] = home ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY;
+    }
+    NetworkGameStartOfFrameTask::SetLocalConsole(settings.slotCount == 0 ? -1 : home ? 0 : 1, settings.user);
 }

@@ -18,3 +18,19 @@ void SetUpMatchFromProfile();
 // block that is refused leaves the defaults, with a debug line.
 void LoadProfileAndCustomisation();
 void SaveProfileAndCustomisation();
+
+// The network session and game slots of a network match, as the online
+// screens would leave them: the relay's address and port, the session's
+// password, the consoles expected (0: the network configuration's), the game
+// slots played here (local pad i plays the i-th; one side a console) and the
+// user's name.
+struct NetworkMatchSettings {
+    const char* address = "";
+    int port = 0;
+    const char* password = "";
+    int consoles = 0;
+    const int* slots = nullptr;
+    int slotCount = 0;
+    const char* user = "";
+};
+void SetUpNetworkMatch(const NetworkMatchSettings& settings);

@@ -19,7 +19,11 @@ void NetworkHostLeaveMenu()
     if (GameManager* process = GameManager::Current()) process->LeaveInGameMenu();
 }
 
-void NetworkHostShowMenu(int type) { InGameMenuState::Instance().SetMenu(type); }
+void NetworkHostShowMenu(int type)
+{
+    InGameMenuState::Instance().SetMenu(type);
+    if (GameManager* process = GameManager::Current()) process->GetLog().Write("NETMENU", "%d", type);
+}
 
 // The match display has no message line yet: the message goes to the log.
 void NetworkHostShowMessage(const UnicodeString& text)

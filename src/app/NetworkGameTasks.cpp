@@ -1,7 +1,9 @@
 #include "app/NetworkGameTasks.h"
 
 #include "Network/BitStream.h"
+#include "Network/ControllerMessage.h"
 #include "Network/ControllerServer.h"
+#include "Network/CutsceneKeepAliveMessage.h"
 #include "Network/GameplayStatsSync.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
@@ -9,15 +11,22 @@
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGame.h"
 #include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
+#include "Network/netinterface/TPGASInterface.h"
 #include "app/GameManager.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
+#include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiBehaviourBases.h"
+#include "match/AiManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "gamedata/MatchAdmin.h"
 #include "match/MatchClock.h"
 #include "match/MatchDigest.h"
+#include "matchai/team/setpieces/GsKickOff.h"
+#include "presentation/CutsceneManager.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cmath>
@@ -34,6 +43,9 @@ int s_LocalSide = -1;
 int s_Snapshots = 0;
 long s_SinceSnapshot = -1;
 char s_LocalUser[32] = "";
+// The clock of the last snapshot this console showed (0:00 before any).
+int s_ShownMinutes = 0;
+int s_ShownSeconds = 0;
 
 // The network index of a team's player: side * 26 + his place in the team.
 AiPlayer* PlayerOf(AiGame* game, int index)
@@ -112,9 +124,6 @@ void CaptureMatch(ReplayMessage& snapshot)
 // A client: the shown snapshot goes into the match.
 void ApplyToMatch(const ReplayMessage& snapshot)
 {
-    ++s_Snapshots;
-    s_SinceSnapshot = 0;
-    WriteDigest(snapshot);
     AiGame* game = gAiGame;
     if (!game) return;
     for (int i = 0; i < ReplayMessage::kPlayers; ++i) {
@@ -129,13 +138,45 @@ void ApplyToMatch(const ReplayMessage& snapshot)
         game->ball->PlaceAt(Vec4{snapshot.m_Ball.m_Position[0] / kCentimetres,
                                  snapshot.m_Ball.m_Position[1] / kCentimetres,
                                  snapshot.m_Ball.m_Position[2] / kCentimetres, 1.0f});
+    s_ShownMinutes = snapshot.m_Situation.Minutes();
+    s_ShownSeconds = snapshot.m_Situation.Seconds();
     if (MatchClock* clock = MatchClock::Instance()) {
-        clock->minutes = snapshot.m_Situation.Minutes();
-        clock->seconds = snapshot.m_Situation.Seconds();
+        clock->minutes = s_ShownMinutes;
+        clock->seconds = s_ShownSeconds;
     }
 }
 
-// The serving console's digest: the body it wrote, read back.
+// After a change of the serving console play restarts here: the clock this
+// console showed last, the ends of the period being played, and a kick-off
+// by the side behind (home when level).
+void RestartAfterRoleChange(MatchLog& log)
+{
+    AiGame* game = gAiGame;
+    if (!game) return;
+    const int period = gMatchAdmin.m_Period;
+    // A client's engine stood still since the kick-off: the ends of the
+    // second halves are still those of the first.
+    if (period == 2 || period == 5 || period == 7)
+        for (AiTeam* team : game->teams)
+            if (team) {
+                team->SwapEnds();
+                team->RefreshThirds();
+            }
+    AiManager::RestartPeriod(game);
+    if (MatchClock* clock = MatchClock::Instance()) clock->SetDisplayed(s_ShownMinutes, s_ShownSeconds);
+    const int behind = gMatchAdmin.m_AwayGoals < gMatchAdmin.m_HomeGoals ? 1 : 0;
+    // The kick-off takes its side from the period and the first kick-off
+    // team: that team is set for the moment so that the side behind kicks off.
+    const int firstKickOff = game->kickOffTeam;
+    game->kickOffTeam = GsKickOff::KickOffSide(-1, 0, period, behind) == behind ? behind : 1 - behind;
+    AiObject* made = AiClassRegistry::Create(AiClassId::GSKICKOFF, game);
+    if (made && IsA(made, AiClassId::GAMESTATE)) static_cast<AiGameState*>(made)->MakeCurrent();
+    game->kickOffTeam = firstKickOff;
+    log.Write("NETRESTART", "%d:%02d kick-off %d period %d", s_ShownMinutes, s_ShownSeconds, behind, period);
+}
+
+// The serving console's digest: the body it wrote, read back; a client's:
+// the body it received.
 void OnSnapshotWritten(const std::uint8_t* body, int length, int frame)
 {
     ++s_Snapshots;
@@ -147,6 +188,13 @@ void OnSnapshotWritten(const std::uint8_t* body, int length, int frame)
     if (!decoded.Decode(stream, false)) return;
     decoded.m_Frame = frame;
     WriteDigest(decoded);
+}
+
+// A pad record refused on the serving console.
+void LogRefusedRecord(int slot, int sender)
+{
+    if (GameManager* match = GameManager::Current())
+        match->GetLog().Write("NETREFUSE", "pads slot %d from %d", slot, sender);
 }
 
 // A client's log hears of goals from the serving console's figures.
@@ -168,6 +216,18 @@ void NetworkGameStartOfFrameTask::SetDigestOutput(std::FILE* out) { s_pDigest = 
 
 int NetworkGameStartOfFrameTask::GetSnapshotCount() { return s_Snapshots; }
 long NetworkGameStartOfFrameTask::GetFramesSinceSnapshot() { return s_SinceSnapshot; }
+int NetworkGameStartOfFrameTask::GetOwnClientId()
+{
+    return gpNetwork && gpNetwork->GetMigration() ? gpNetwork->GetMigration()->GetOwnId() : 0;
+}
+int NetworkGameStartOfFrameTask::GetInputCount() { return ControllerMessage::ms_Records; }
+int NetworkGameStartOfFrameTask::GetRefusedCount()
+{
+    const NetMessageManager* messages = NetMessageManager::GetInstance();
+    const TPGASInterface* transport = gpNetwork ? gpNetwork->GetTransport() : nullptr;
+    return ControllerMessage::ms_Refused + (messages ? messages->GetRefusedCount() : 0) +
+           (transport ? transport->GetStrangerMessages() : 0);
+}
 
 void NetworkGameStartOfFrameTask::SetLocalConsole(int side, const char* user)
 {
@@ -181,6 +241,7 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     kvoPrintf("NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask\n");
     s_Snapshots = 0;
     s_SinceSnapshot = -1;
+    s_ShownMinutes = s_ShownSeconds = 0;
     if (!gpNetwork) gpNetwork = new Network;
     NetClientInfo info;
     info.m_Side = s_LocalSide;
@@ -194,11 +255,16 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     messages->SetFrameSource(&NetworkFrame);
     ReplayMessage::InstallAndRegister(*messages);
     GameplayStatsUpdateMessage::InstallAndRegister(*messages);
+    ControllerMessage::InstallAndRegister(*messages);
+    CutsceneKeepAliveMessage::InstallAndRegister(*messages);
+    ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;
+    ControllerMessage::ms_OnRefused = &LogRefusedRecord;
     GameplayStatsUpdateMessage::ms_OnGoal = &LogReceivedGoal;
     ReplayMessage::ms_CutToggle = 0;
     ReplayMessage::ms_Hooks.capture = &CaptureMatch;
     ReplayMessage::ms_Hooks.apply = &ApplyToMatch;
     ReplayMessage::ms_Hooks.written = &OnSnapshotWritten;
+    SnapshotBuffer::Create();
     NetworkGame::Manager::Create();
 }
 
@@ -206,10 +272,12 @@ NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
 {
     ReplayMessage::ms_Hooks = ReplayMessage::Hooks{};
     GameplayStatsUpdateMessage::ms_OnGoal = nullptr;
+    ControllerMessage::ms_OnRefused = nullptr;
     if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
         if (!manager->m_QuitDone && gpNetwork) gpNetwork->ForceDisconnect();
     }
     NetworkGame::Manager::Destroy();
+    SnapshotBuffer::Destroy();
     NetworkGame::ControllerServer::DestroyLocalSlotList();
     NetworkGame::ControllerServer::DestroyRemoteInputHistory();
     NetMessageManager::Destroy();
@@ -223,11 +291,18 @@ void NetworkGameStartOfFrameTask::Update()
     if (s_SinceSnapshot >= 0) ++s_SinceSnapshot;
     NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance();
     if (!manager) return;
+    if (const CutsceneManager* cutscenes = CutsceneManager::Instance())
+        manager->m_CutscenePlaying = cutscenes->GetState() == 5 ? 1 : 0;
+    if (m_pMatch && AiManager::gSuspended == 0 && manager->TakePendingRestart()) RestartAfterRoleChange(m_pMatch->GetLog());
     const std::uint32_t request = manager->StartOfFrame(m_pMatch ? m_pMatch->GetState() : 0);
     if (request != 0 && m_pMatch) {
         m_pMatch->RequestState(request);
         m_pMatch->GetLog().Write("NETROLE", "%s", request == GAMESTATE_PLAY ? "serving" : "client");
     }
+    if (m_pMatch)
+        if (const int left = manager->TakeSlotsLeft())
+            for (int slot = 0; slot < 8; ++slot)
+                if ((left >> slot & 1) != 0) m_pMatch->GetLog().Write("NETLEFT", "slot %d", slot);
 }
 
 NetworkGameEndOfFrameTask::NetworkGameEndOfFrameTask(GameManager* match, std::uint32_t currentBits)

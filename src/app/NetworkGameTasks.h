@@ -32,6 +32,12 @@ public:
     // Snapshots written (serving) or applied (a client) in this match, and
     // the game frames since the last one (-1 before any).
     static int GetSnapshotCount();
+    // This console's client id in the session (0 before any); the pad
+    // records sent (a client) or applied (serving), and the messages and
+    // records refused.
+    static int GetOwnClientId();
+    static int GetInputCount();
+    static int GetRefusedCount();
     static long GetFramesSinceSnapshot();
 
 private:

@@ -1,5 +1,6 @@
 #include "app/ProgramManager.h"
 
+#include "Network/NetworkGame.h"
 #include "app/BootScreens.h"
 #include "app/FrontEndManager.h"
 #include "app/GameManager.h"
@@ -8,6 +9,8 @@
 #include "app/ProgramExports.h"
 #include "app/SoundTask.h"
 #include "foundation/Clock.h"
+#include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
 #include "foundation/ControllerVibration.h"
 #include "foundation/DllManager.h"
 #include "foundation/MemPool.h"
@@ -60,7 +63,15 @@ public:
         : Task(match->GetState(), TASK_ALL_STATES), m_Manager(manager), m_pMatch(match) {}
     void Update() override {
         if (m_Left) return;
-        const long ended = m_pMatch->GetLog().m_EndOfMatchFrame;
+        long ended = m_pMatch->GetLog().m_EndOfMatchFrame;
+        // A network client's engine stands still: the serving console's
+        // figures tell of the end, or the session has gone.
+        const NetworkGame::Manager* session = NetworkGame::Manager::GetInstance();
+        const bool client = gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0;
+        if (ended < 0 && client && (gMatchAdmin.m_Period == 8 || (session && !session->m_Running))) {
+            if (m_ClientEnded < 0) m_ClientEnded = m_pMatch->GetLog().m_Frame;
+            ended = m_ClientEnded;
+        }
         // A match whose engine could not be built never ends: it is left at once.
         const bool noEngine = gAiGame == nullptr;
         if (!noEngine && (ended < 0 || m_pMatch->GetLog().m_Frame - ended < 2 * FramesPerSecond)) return;
@@ -75,6 +86,7 @@ private:
     ProgramManager& m_Manager;
     GameManager* m_pMatch;
     bool m_Left = false;
+    long m_ClientEnded = -1;
 };
 
 }  // namespace

@@ -64,6 +64,17 @@ void MatchClock::Reset()
     seconds = 0;
 }
 
+void MatchClock::SetDisplayed(int shownMinutes, int shownSeconds)
+{
+    if (scale <= 0.0f) {
+        return;
+    }
+    // Half a shown second in, so that the shown second reads back whole.
+    clockTime = (static_cast<float>(shownMinutes * 60 + shownSeconds) + 0.5f) / scale;
+    m_clockSum = clockTime;
+    UpdateMinutesSeconds();
+}
+
 void MatchClock::Update()
 {
     MatchEnvironment* env = MatchEnvironment::Instance();

@@ -43,6 +43,9 @@ public:
     void Reset();
     // Once per logic frame, after the match engine's update.
     void Update();
+    // The displayed clock goes to minutes:seconds of the displayed match
+    // (a console that takes over play carries on from what it showed).
+    void SetDisplayed(int shownMinutes, int shownSeconds);
     bool IsRunning() const;
     void AccumulateAddedTime();
     void UpdateMinutesSeconds();

@@ -2,6 +2,7 @@
 // names shown for them, and remote input played back from received pairs.
 #include "MigrationSession.h"
 #include "Network/BitStream.h"
+#include "Network/ControllerMessage.h"
 #include "Network/ControllerServer.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
@@ -349,6 +350,7 @@ struct Wire {
 };
 
 bool g_serving = false;
+std::vector<int> s_Refused;
 
 TEST_F(Slots, LeadsGoDownAndPadSettingsComeUpInTheServerControllerMessage)
 {
@@ -505,6 +507,89 @@ TEST(RemoteInputHistory, StoringAndPlayback)
     EXPECT_EQ(NetworkGame::PadInputRecord::EncodeAxis(1.0f), 255);
     EXPECT_EQ(NetworkGame::PadInputRecord::EncodeAxis(0.0f), 127);
     EXPECT_FLOAT_EQ(NetworkGame::PadInputRecord::DecodeAxis(255), 1.0f);
+}
+
+// The serving console plays a client's pads only for the slots that client
+// holds: a slot field of 8 or more, a slot of this console or of another
+// console is refused.
+TEST_F(Slots, AClientsPadsArePlayedOnlyForItsOwnSlots)
+{
+    NetMessageManager* mm = NetMessageManager::Create();
+    mm->SetFrameSource([] { return 40; });
+    mm->SetServerSource([] { return g_serving; });
+    ControllerMessage* registered = ControllerMessage::InstallAndRegister(*mm);
+    ControllerServer::CreateRemoteInputHistory();
+    ControllerServer::CreateLocalSlotList();
+    ControllerServer::AddLocalGameSlot(0);
+    ASSERT_TRUE(ControllerServer::AssignGameSlots(Settle({{1, "home", 0, 0x01}, {2, "away", 1, 0x30}}), 2));
+    ControllerMessage::ms_OnRefused = [](int slot, int) { s_Refused.push_back(slot); };
+    s_Refused.clear();
+    // A body of records for these slot fields (bits 0-4 of the third byte).
+    auto body = [](std::vector<int> slots, std::uint32_t latencyCode) {
+        std::vector<std::uint8_t> bytes(2 + 14 * slots.size() + 4);
+        BitStream w(bytes.data(), static_cast<int>(bytes.size()));
+        w.WriteBits(slots.size(), 8);
+        w.WriteBits(latencyCode, 8);
+        for (int slot : slots) {
+            std::uint8_t pair[14] = {0x10, 0, static_cast<std::uint8_t>(slot | 2 << 5)};
+            for (std::uint8_t b : pair) w.WriteBits(b, 8);
+        }
+        bytes.resize(static_cast<std::size_t>(w.GetPosition()));
+        return bytes;
+    };
+    auto read = [&](std::vector<std::uint8_t> bytes, int sender) {
+        BitStream r(bytes.data(), static_cast<int>(bytes.size()));
+        NetMessageEntry entry;
+        entry.m_Sender = sender;
+        entry.m_Frame = 40;
+        registered->Read(r, entry, registered);
+    };
+    struct Case {
+        int slot, sender;
+        bool played;
+    } cases[] = {
+        {4, 2, true}, {5, 2, true},             // the sender's own slots
+        {4, 3, false},                          // a slot another console holds
+        {0, 2, false},                          // this console's slot
+        {9, 2, false}, {31, 2, false},          // no such slot
+        {6, 2, false},                          // nobody's slot
+    };
+    g_serving = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;
+        s_Refused.clear();
+        read(body({c.slot}, 251), c.sender);
+        EXPECT_EQ(ControllerMessage::ms_Records, c.played ? 1 : 0);
+        EXPECT_EQ(ControllerMessage::ms_Refused, c.played ? 0 : 1);
+        EXPECT_EQ(s_Refused, c.played ? std::vector<int>{} : std::vector<int>{c.slot});
+    }
+    // The latency comes with the records, four frames more and capped.
+    EXPECT_EQ(gNetworkPadDevices[4]->m_Latency, 1000);
+    read(body({4}, 10), 2);
+    EXPECT_EQ(gNetworkPadDevices[4]->m_Latency, 40 + 80);
+    // A body that ends before its count of records: what came whole plays.
+    ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;
+    std::vector<std::uint8_t> cut = body({4, 5}, 10);
+    cut.resize(cut.size() - 3);
+    read(cut, 2);
+    EXPECT_EQ(ControllerMessage::ms_Records, 1);
+    EXPECT_EQ(ControllerMessage::ms_Refused, 1);
+    // A client never plays pads it receives.
+    g_serving = false;
+    ControllerMessage::ms_Records = 0;
+    read(body({4}, 10), 2);
+    EXPECT_EQ(ControllerMessage::ms_Records, 0);
+    ControllerMessage::ms_OnRefused = nullptr;
+    NetMessageManager::Destroy();
+}
+
+TEST(ControllerMessageLatency, TheEstimateTravelsInQuartersCappedAtOneSecond)
+{
+    EXPECT_EQ(ControllerMessage::EncodeLatency(0), 1u);
+    EXPECT_EQ(ControllerMessage::EncodeLatency(2000), 251u);
+    EXPECT_EQ(ControllerMessage::DecodeLatency(251, 0, 0.02f), 1000u);
+    EXPECT_EQ(ControllerMessage::DecodeLatency(26, 20, 0.02f), 104u + 20u + 80u);
 }
 
 }  // namespace

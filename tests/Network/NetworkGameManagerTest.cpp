@@ -58,7 +58,7 @@ TEST_F(ManagerTest, ErrorClassesChooseMenuErrorStateAndLeaving)
         int running;
     } cases[] = {
         {0, 8, 26, 0, 0}, {1, 5, 27, 1, 0}, {2, 5, 27, 1, 0}, {3, 6, 28, 0, 0},
-        {4, 7, 29, 1, 0}, {5, 4, 29, 1, 1},  // the session stays in use
+        {4, 7, 29, 1, 0}, {5, 4, 29, 0, 1},  // the session stays in use while another takes over
         {7, 9, 30, 1, 0}, {12, 8, 26, 0, 0},
     };
     for (const Case& c : cases) {
@@ -113,12 +113,17 @@ TEST_F(ManagerTest, BecomingTheServerTwiceChangesNothingMore)
     EXPECT_EQ(g_menus, (std::vector<int>{29}));
     EXPECT_EQ(manager->m_ErrorState, 0);
     EXPECT_EQ(manager->m_RoleChanges, 1);
-    // It then takes over during play: the notice again, and play goes on.
+    EXPECT_TRUE(manager->TakePendingRestart());
+    // Its server goes too (the failure comes first), and it takes over during
+    // play: the notice again, play goes on and restarts here.
+    manager->HandleNetworkError(Error(5, 100));
     manager->BecomeServer();
-    EXPECT_EQ(g_menus, (std::vector<int>{29, 29}));
+    EXPECT_EQ(g_menus, (std::vector<int>{29, 29, 29}));
     EXPECT_EQ(manager->m_ErrorState, 0);
     EXPECT_EQ(manager->m_StartFlag, 1);
     EXPECT_EQ(manager->m_RoleChanges, 2);
+    EXPECT_TRUE(manager->TakePendingRestart());
+    EXPECT_FALSE(manager->TakePendingRestart());
 }
 
 // The score line from the serving console's figures to a client's.

@@ -1,10 +1,11 @@
 // The match-state snapshot: quantized values at their limits, a person's
 // record at each detail level, the level choice within the byte budget and
-// the snapshot's body written and read back.
+// the snapshot's body written and read back, and a client's buffer of them.
 #include "Network/BitStream.h"
 #include "Network/PoseCompression.h"
 #include "Network/QuantizedValue.h"
 #include "Network/ReplayMessage.h"
+#include "Network/SnapshotBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,117 @@ TEST(Snapshot, AtMostThirtyOneRecordsTheFarthestFromTheBallLeftOut)
     EXPECT_TRUE(got.m_Persons[30].m_Active);
     EXPECT_FALSE(got.m_Persons[31].m_Active);
     EXPECT_EQ(sent->m_Kinds[39], 0);
+}
+
+// A body whose ball lies at x (centimetres); cut starts a new sequence.
+std::vector<std::uint8_t> BallBody(float x, bool cut = false)
+{
+    auto m = MakeSnapshot(2);
+    m->m_Ball.m_Position[0] = x;
+    m->m_Situation.m_Clock = ReplayMessage::PackClock(10, int(x / 100.0f), 1, false, false, true);
+    m->m_CutRequest = cut ? 1 : 0;
+    std::vector<std::uint8_t> body(ReplayMessage::kMaxBody);
+    BitStream w(body.data(), int(body.size()));
+    m->Write(w);
+    body.resize(std::size_t(w.GetPosition()));
+    return body;
+}
+
+struct Buffered : ::testing::Test {
+    SnapshotBuffer* buffer = nullptr;
+    std::vector<std::vector<std::uint8_t>> bodies;
+    ReplayMessage shown;
+    void SetUp() override
+    {
+        ReplayMessage::ms_CutToggle = 0;
+        buffer = SnapshotBuffer::Create();
+    }
+    void TearDown() override { SnapshotBuffer::Destroy(); }
+    bool Add(int frame, float x, int now, bool cut = false)
+    {
+        bodies.push_back(BallBody(x, cut));
+        NetMessageEntry e;
+        e.m_Type = 0;
+        e.m_Frame = frame;
+        e.m_pBody = bodies.back().data();
+        e.m_Length = std::uint16_t(bodies.back().size());
+        return buffer->Add(e, now, 0);
+    }
+    float BallAt(int now)
+    {
+        return buffer->Interpolate(now, 0, shown) ? shown.m_Ball.m_Position[0] : -1.0f;
+    }
+};
+
+TEST_F(Buffered, SnapshotsAreShownInTimeOrderBlendedBetweenBeforeAndAfter)
+{
+    EXPECT_EQ(BallAt(0), -1.0f);  // nothing yet
+    // The later one arrives first.
+    ASSERT_TRUE(Add(6, 600.0f, 1));
+    EXPECT_NEAR(BallAt(1), 600.0f, 1.0f);  // only a future one: shown as it is
+    ASSERT_TRUE(Add(3, 300.0f, 1));
+    EXPECT_EQ(buffer->GetFutureCount(), 2);
+    EXPECT_NEAR(BallAt(4), 400.0f, 1.0f);  // a third of the way from 3 to 6
+    EXPECT_NEAR(BallAt(5), 500.0f, 1.0f);
+    EXPECT_EQ(buffer->GetCarryCount(), 0);
+    // A late snapshot older than both before it is passed over.
+    ASSERT_TRUE(Add(0, 0.0f, 7));
+    EXPECT_EQ(buffer->GetPastCount(), 2);
+    // Nothing newer: carried forward along the line from 3 to 6.
+    EXPECT_NEAR(BallAt(9), 900.0f, 1.0f);
+    EXPECT_TRUE(buffer->IsExtrapolating());
+    EXPECT_EQ(buffer->GetCarryCount(), 1);
+    // At most 60 frames on; the count stops at 60.
+    for (int now = 10; now < 100; ++now) BallAt(now);
+    EXPECT_EQ(buffer->GetCarryCount(), SnapshotBuffer::kMaxCarry);
+    EXPECT_NEAR(BallAt(200), 600.0f + 300.0f * 20.0f, 2.0f);
+    // A new snapshot: blended again.
+    ASSERT_TRUE(Add(201, 1000.0f, 200));
+    BallAt(200);
+    EXPECT_EQ(buffer->GetCarryCount(), 0);
+    EXPECT_FALSE(buffer->IsExtrapolating());
+}
+
+TEST_F(Buffered, ACutIsNeverBlendedAndTheSlotsAreFew)
+{
+    ASSERT_TRUE(Add(0, 0.0f, 0));
+    ASSERT_TRUE(Add(10, 1000.0f, 0, true));
+    EXPECT_NEAR(BallAt(4), 0.0f, 1.0f);     // before the middle: the old one
+    EXPECT_NEAR(BallAt(6), 1000.0f, 1.0f);  // after it: the cut
+    // The blend: headings the short way round, the clock in seconds.
+    ReplayMessage a, b, out;
+    a.ResetSnapshot();
+    b.ResetSnapshot();
+    a.m_Persons[0].m_Active = b.m_Persons[0].m_Active = 1;
+    a.m_Persons[0].m_Heading = 3.0f;
+    b.m_Persons[0].m_Heading = -3.0f;
+    a.m_Situation.m_Clock = ReplayMessage::PackClock(10, 50, 1, false, false, false);
+    b.m_Situation.m_Clock = ReplayMessage::PackClock(11, 10, 1, false, false, false);
+    SnapshotBuffer::Blend(a, b, 0.5f, out);
+    EXPECT_NEAR(std::fabs(out.m_Persons[0].m_Heading), kPi, 0.01f);
+    EXPECT_EQ(out.m_Situation.Minutes(), 11);
+    EXPECT_EQ(out.m_Situation.Seconds(), 0);
+    // One of the two missing: the record of t's side, else none.
+    b.m_Persons[0].m_Active = 0;
+    SnapshotBuffer::Blend(a, b, 0.4f, out);
+    EXPECT_TRUE(out.m_Persons[0].m_Active);
+    SnapshotBuffer::Blend(a, b, 0.6f, out);
+    EXPECT_FALSE(out.m_Persons[0].m_Active);
+
+    // Twenty bodies are kept at most; what comes beyond is dropped.
+    buffer->Clear();
+    for (int i = 0; i < SnapshotBuffer::kSlots; ++i) ASSERT_TRUE(Add(100 + i, 1.0f, 0)) << i;
+    EXPECT_FALSE(Add(200, 1.0f, 0));
+    // Not a snapshot, or longer than a frame's bytes: refused.
+    buffer->Clear();
+    NetMessageEntry other;
+    other.m_Type = 3;
+    other.m_pBody = bodies[0].data();
+    other.m_Length = 4;
+    EXPECT_FALSE(buffer->Add(other, 0, 0));
+    other.m_Type = 0;
+    other.m_Length = SnapshotBuffer::kSlotBytes + 1;
+    EXPECT_FALSE(buffer->Add(other, 0, 0));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // One received message packet through the message parser and the running
 // of its messages, with a message of every type registered: the game's own
-// where it has one (the match-state snapshot, the statistics update, the
-// game slots' server controller message), else a
-// probe type that reads a few fields of its body the way the real messages
-// do and applies nothing when its read failed. A packet of odd size arrives
-// at the serving console, one of even size at a client.
+// where it has one (the match-state snapshot, the pads, the cut-scene
+// keep-alive, the statistics update, the game slots' server controller
+// message), else a probe type that reads a few fields of its body the way
+// the real messages do and applies nothing when its read failed. A packet
+// of odd size arrives at the serving console, one of even size at a client.
 #include "Network/BitStream.h"
+#include "Network/ControllerMessage.h"
+#include "Network/CutsceneKeepAliveMessage.h"
 #include "Network/GameplayStatsSync.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mm->SetServerSource(&Serving);
         ServerControllerMessage::InstallAndRegister(*mm);
         ReplayMessage::InstallAndRegister(*mm);
+        ControllerMessage::InstallAndRegister(*mm);
+        CutsceneKeepAliveMessage::InstallAndRegister(*mm);
         GameplayStatsUpdateMessage::InstallAndRegister(*mm);
         for (int t = 0; t < NetMessage::kTypeCount; ++t) {
             if (mm->GetRegistered(t)) continue;

@@ -61,6 +61,19 @@ TEST(HostConfig, CommandLineTable) {
         EXPECT_EQ(c.minutesPerHalf, minutes);
     }
 
+    // A network match for the debug hook.
+    EXPECT_EQ(c.netPort, 0);
+    ASSERT_EQ(Parse({"game", "--net", "127.0.0.1:4000", "--net-slots", "4,6", "--net-consoles", "3", "--net-user",
+                     "ann", "--net-password", "pw", "--net-match-id", "9"}),
+              HostParseResult::Run);
+    EXPECT_EQ(c.netAddress, "127.0.0.1");
+    EXPECT_EQ(c.netPort, 4000);
+    EXPECT_EQ(c.netSlots, (std::vector<int>{4, 6}));
+    EXPECT_EQ(c.netConsoles, 3);
+    EXPECT_EQ(c.netUser, "ann");
+    EXPECT_EQ(c.netPassword, "pw");
+    EXPECT_EQ(c.netMatchId, 9);
+
     // Launcher arguments follow argv[0]; a parse starts from the defaults.
     ASSERT_EQ(Parse({"game", "--host", "/h", "--", "1", "--headless"}), HostParseResult::Run);
     EXPECT_EQ(c.programArgs, (V{"game", "1", "--headless"}));
@@ -76,7 +89,8 @@ TEST(HostConfig, CommandLineTable) {
     EXPECT_EQ(usage, HostUsage());
     for (const char* option : {"--disc", "--memcard", "--host", "--headless", "--frames", "--pads",
                                "--dump-frames", "--dump-every", "--launcher", "--seed", "--debug-match",
-                               "--minutes-per-half", "--help"})
+                               "--minutes-per-half", "--net", "--net-slots", "--net-consoles", "--net-user",
+                               "--net-password", "--net-match-id", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 
     const V errors[] = {
@@ -84,6 +98,9 @@ TEST(HostConfig, CommandLineTable) {
         {"game", "--frames", "-2"}, {"game", "--disc"}, {"game", "--headless=1"},
         {"game", "--dump-every", "0"}, {"game", "--seed", "-1"}, {"game", "--seed", std::to_string(kMaxClockSeed + 1)},
         {"game", "--minutes-per-half", "0"}, {"game", "--minutes-per-half", "46"}, {"game", "--minutes-per-half", "x"},
+        {"game", "--net", "4000"}, {"game", "--net", "127.0.0.1:0"}, {"game", "--net", ":4000"},
+        {"game", "--net-slots", "1,4"}, {"game", "--net-slots", "8"}, {"game", "--net-slots", "1,"},
+        {"game", "--net-consoles", "9"},
     };
     for (const V& args : errors) {
         SCOPED_TRACE(args[1]);

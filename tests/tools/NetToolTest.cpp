@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,10 +188,24 @@ std::string ReadText(const std::string& path)
 
 // The serving console plays the match with the home pad and the scripted
 // goal; the client shows it from the snapshots and hears the score.
+// A figure of matchrun's "net ..." summary line; -1 when it has none.
+int NetCount(const std::string& output, const std::string& word)
+{
+    const auto line = output.rfind("net ");
+    const auto at = line == std::string::npos ? line : output.find(" " + word + " ", line);
+    return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + word.size() + 2);
+}
+
 TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
 {
     testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
     ASSERT_TRUE(relay.Ready());
+    // Forged messages during play: a stranger's (99) to the server, and
+    // pads for slots the client does not hold and a body past its packet
+    // from the client.
+    for (const char* h : {"badcrc 99 1 300", "short 99 1 400", "oversized 99 1 500", "wrongslot 2 1 600",
+                          "badlength 2 1 700"})
+        ASSERT_EQ(relay.Control(std::string("hostile ") + h), "ok\n");
     testsupport::TempDir dir;
     const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
     testsupport::ToolResult results[2];
@@ -212,14 +231,95 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
         });
     for (std::thread& t : threads) t.join();
     for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(results[0].output.find("net serving snapshots"), std::string::npos) << results[0].output;
-    EXPECT_NE(results[1].output.find("net client snapshots"), std::string::npos) << results[1].output;
+    EXPECT_NE(results[0].output.find("net serving id "), std::string::npos) << results[0].output;
+    EXPECT_NE(results[1].output.find("net client id "), std::string::npos) << results[1].output;
+    // The server played the client's pads.
+    EXPECT_GT(NetCount(results[0].output, "inputs"), 0) << results[0].output;
+    // The server refused the three strangers' messages, the two records and
+    // the message cut short; the client was sent nothing forged.
+    EXPECT_EQ(NetCount(results[0].output, "refused"), 6) << results[0].output;
+    EXPECT_EQ(NetCount(results[1].output, "refused"), 0) << results[1].output;
+    const std::string serverLog = ReadText(dir.Path("S.log"));
+    EXPECT_NE(serverLog.find("NETREFUSE pads slot 31 from 2"), std::string::npos) << serverLog;
+    EXPECT_NE(serverLog.find("NETREFUSE pads slot 0 from 2"), std::string::npos) << serverLog;
     for (const auto& r : results) EXPECT_NE(r.output.find("score 1-0\n"), std::string::npos) << r.output;
     // The client heard of the goal from the server's figures.
     EXPECT_NE(ReadText(dir.Path("C.log")).find("GOAL 0 received score 1-0"), std::string::npos);
     const std::string s = ReadText(dir.Path("S")), c = ReadText(dir.Path("C"));
     EXPECT_FALSE(s.empty());
     EXPECT_EQ(s, c);
+}
+
+// Three consoles; the serving one (slot 1) is killed once the others have
+// heard of the first goal. The next console of the table takes over: play
+// restarts with a kick-off at the clock it showed, and the two play the match
+// to its end with the score they had and one digest.
+TEST(NetworkMatch, TheNextConsoleCarriesTheMatchOnWhenTheServerIsKilled)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "3"});
+    ASSERT_TRUE(relay.Ready());
+    testsupport::TempDir dir;
+    const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    auto args = [&](const char* name, const char* slot) {
+        std::vector<std::string> a = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "3",
+                                      "--net-slots", slot, "--minutes-per-half", "1", "--hash", dir.Path(name),
+                                      "--log", dir.Path(std::string(name) + ".log")};
+        return a;
+    };
+    // The first console joins first and serves; it is a child of its own to
+    // be killed.
+    std::vector<std::string> first = args("A", "1");
+    for (const char* a : {"--pads", "tests/fixtures/network/home.pads", "--kicks", "tests/fixtures/match/kicks.txt"})
+        first.push_back(a[0] == 't' ? testsupport::SourcePath(a) : a);
+    first.insert(first.begin(), testsupport::ToolPath("matchrun"));
+    const pid_t server = fork();
+    if (server == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : first) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (FILE* out = std::fopen("/dev/null", "w")) {
+            dup2(fileno(out), 1);
+            dup2(fileno(out), 2);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(server, 0);
+    testsupport::ToolResult results[2];
+    std::thread others[2];
+    const char* const names[2] = {"B", "C"};
+    for (int i = 0; i < 2; ++i)
+        others[i] = std::thread([&, i] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 * (i + 1)));
+            std::vector<std::string> a = args(names[i], i == 0 ? "0" : "4");
+            if (i == 1) {
+                a.push_back("--pads");
+                a.push_back(testsupport::SourcePath("tests/fixtures/network/away.pads"));
+            }
+            results[i] = testsupport::RunTool("matchrun", a);
+        });
+    // The goal as the other consoles heard of it; then the server goes.
+    for (int i = 0; i < 600 && ReadText(dir.Path("B.log")).find("GOAL 0 received") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    for (std::thread& t : others) t.join();
+    for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string b = ReadText(dir.Path("B.log")), c = ReadText(dir.Path("C.log"));
+    EXPECT_NE(b.find("GOAL 0 received score 1-0"), std::string::npos) << b;
+    // The next console of the session's table serves: which of the two that
+    // is depends on the order they joined in.
+    const int next = b.find("NETROLE serving") != std::string::npos ? 0 : 1;
+    const std::string& serving = next == 0 ? b : c;
+    EXPECT_NE(serving.find("NETROLE serving"), std::string::npos) << serving;
+    EXPECT_NE(serving.find("NETLEFT slot 1"), std::string::npos) << serving;
+    for (const std::string& log : {b, c}) EXPECT_NE(log.find("NETRESTART"), std::string::npos) << log;
+    EXPECT_NE(results[next].output.find("net serving id "), std::string::npos) << results[next].output;
+    EXPECT_NE(results[1 - next].output.find("net client id "), std::string::npos) << results[1 - next].output;
+    for (const auto& r : results) EXPECT_NE(r.output.find("score 1-0\n"), std::string::npos) << r.output;
+    const std::string hb = ReadText(dir.Path("B")), hc = ReadText(dir.Path("C"));
+    EXPECT_FALSE(hb.empty());
+    EXPECT_EQ(hb, hc);
 }
 
 }  // namespace

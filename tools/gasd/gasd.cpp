@@ -12,8 +12,12 @@
 // given once every member has reported and the frame's messages (after the
 // delay) are delivered; ticks start once --members members are in.
 // The control port takes one line per command: list, loss PCT, delay N,
-// cut ID, hostile KIND FROM TO (KIND badcrc, short, oversized, badrecord:
-// a forged message after the next real one from FROM to TO), quit.
+// cut ID, hostile KIND FROM TO [TICK] (KIND badcrc, short, oversized,
+// badrecord, wrongslot, badlength: a forged message after the next real one
+// from FROM to TO from tick TICK on; FROM 99 is a stranger, whose message
+// comes at tick TICK), quit. wrongslot is a pad message for slots 31 and 0,
+// badlength a message whose length runs past its packet.
+#include "Network/BitStream.h"
 #include "common/HelpOption.h"
 #include "platform/net/LoopbackSocket.h"
 #include "platform/netkit/GasFrames.h"
@@ -76,13 +80,45 @@ std::vector<std::uint8_t> PacketRecord(std::uint8_t id, const std::vector<std::u
     return r;
 }
 
-enum class Hostile { kBadCrc, kShort, kOversized, kBadRecord };
+enum class Hostile { kBadCrc, kShort, kOversized, kBadRecord, kWrongSlot, kBadLength };
+
+// A sender id no console of a session has.
+constexpr int kStranger = 99;
+
+// A message packet as the game writes one: the header (frame 25 bits, cycles
+// 23, type 5, body length 11) at a byte boundary, then the body.
+std::vector<std::uint8_t> GamePacket(int type, const std::vector<std::uint8_t>& body, int statedLength)
+{
+    std::vector<std::uint8_t> packet(8 + body.size());
+    BitStream w(packet.data(), static_cast<int>(packet.size()));
+    w.WriteBits(0, 25);
+    w.WriteBits(0, 23);
+    w.WriteBits(static_cast<std::uint64_t>(type), 5);
+    w.WriteBits(static_cast<std::uint64_t>(statedLength), 11);
+    w.WriteBytes(body.data(), static_cast<int>(body.size()));
+    return packet;
+}
+
+// A pad message (type 1) whose records name these game slots.
+std::vector<std::uint8_t> PadBody(const std::vector<int>& slots)
+{
+    std::vector<std::uint8_t> body(2 + 14 * slots.size());
+    BitStream w(body.data(), static_cast<int>(body.size()));
+    w.WriteBits(slots.size(), 8);
+    w.WriteBits(1, 8);  // the latency code
+    for (int slot : slots) {
+        std::uint8_t pair[14] = {0x40, 0, static_cast<std::uint8_t>(slot & 0x1F), 128, 128, 128, 128,
+                                 0,    0, static_cast<std::uint8_t>(slot & 0x1F), 128, 128, 128, 128};
+        w.WriteBytes(pair, 14);
+    }
+    return body;
+}
 
 bool ParseHostile(const char* text, Hostile* out)
 {
     static const std::pair<const char*, Hostile> kinds[] = {
-        {"badcrc", Hostile::kBadCrc}, {"short", Hostile::kShort}, {"oversized", Hostile::kOversized},
-        {"badrecord", Hostile::kBadRecord}};
+        {"badcrc", Hostile::kBadCrc},       {"short", Hostile::kShort},         {"oversized", Hostile::kOversized},
+        {"badrecord", Hostile::kBadRecord}, {"wrongslot", Hostile::kWrongSlot}, {"badlength", Hostile::kBadLength}};
     for (const auto& [name, kind] : kinds)
         if (std::strcmp(text, name) == 0) return *out = kind, true;
     return false;
@@ -107,6 +143,14 @@ std::vector<std::uint8_t> Forge(Hostile kind, const std::vector<std::uint8_t>& r
         records.push_back(103);
         records.push_back(0);
         return Message(records);
+    }
+    case Hostile::kWrongSlot: {
+        const std::vector<std::uint8_t> body = PadBody({31, 0});
+        return Message(PacketRecord(101, GamePacket(1, body, static_cast<int>(body.size()))));
+    }
+    case Hostile::kBadLength: {
+        const std::vector<std::uint8_t> body = PadBody({4});
+        return Message(PacketRecord(101, GamePacket(1, body, 2000)));
     }
     }
     return {};
@@ -135,6 +179,7 @@ struct Armed {
     Hostile kind;
     int from;
     int to;
+    std::uint32_t tick = 0;
 };
 
 class Relay {
@@ -164,7 +209,7 @@ private:
             s.routing->SetDelivered([this, sp](int from, int to, const std::vector<std::uint8_t>& message) {
                 for (std::size_t i = 0; i < m_Hostile.size(); ++i) {
                     Armed a = m_Hostile[i];
-                    if (a.from != from || a.to != to) continue;
+                    if (a.from != from || a.to != to || sp->granted < a.tick) continue;
                     m_Hostile.erase(m_Hostile.begin() + static_cast<std::ptrdiff_t>(i));
                     sp->routing->DeliverForged(from, to, Forge(a.kind, message));
                     std::printf("gasd: forged a message from %d to %d\n", from, to);
@@ -245,6 +290,17 @@ private:
             if (!any) return;
             ++s.granted;
             s.routing->Advance();
+            // A stranger's message comes at its tick.
+            for (std::size_t i = 0; i < m_Hostile.size();) {
+                const Armed a = m_Hostile[i];
+                if (a.from != kStranger || s.granted < a.tick) {
+                    ++i;
+                    continue;
+                }
+                m_Hostile.erase(m_Hostile.begin() + static_cast<std::ptrdiff_t>(i));
+                s.routing->DeliverForged(kStranger, a.to, Forge(a.kind, {}));
+                std::printf("gasd: forged a message from a stranger to %d\n", a.to);
+            }
             for (int m = 1; m <= F::kMaxMembers; ++m) {
                 if (!s.members[m]) continue;
                 GasWireFrame tick;
@@ -331,10 +387,12 @@ private:
             for (auto& [p, s] : m_Sessions)
                 if (a >= 1 && a <= F::kMaxMembers && s.members[a]) s.members[a]->closing = true;
             Reply(c, "ok\n");
-        } else if (w == "hostile" && std::sscanf(line.c_str(), "%*s %31s %d %d", kind, &a, &b) == 3) {
+        } else if (int tick = 0;
+                   w == "hostile" && std::sscanf(line.c_str(), "%*s %31s %d %d %d", kind, &a, &b, &tick) >= 3) {
             Hostile h;
             if (!ParseHostile(kind, &h)) return Reply(c, "error: unknown kind\n");
-            m_Hostile.push_back(Armed{h, a, b});
+            if (tick < 0) return Reply(c, "error: tick\n");
+            m_Hostile.push_back(Armed{h, a, b, static_cast<std::uint32_t>(tick)});
             Reply(c, "ok\n");
         } else if (w == "quit") {
             m_Quit = true;
@@ -527,6 +585,8 @@ int WriteCorpus(const std::string& dir)
     seed("short", 0, Forge(Hostile::kShort, good));
     seed("oversized", 0, Forge(Hostile::kOversized, good));
     seed("badrecord", 0, Forge(Hostile::kBadRecord, good));
+    seed("wrongslot", 3, Forge(Hostile::kWrongSlot, good));
+    seed("badlength", 3, Forge(Hostile::kBadLength, good));
     // Message packets: 8-byte headers (frame 25 bits, cycles 23, type 5,
     // length 11) each before its body.
     auto header = [](std::uint64_t frame, std::uint64_t cycles, std::uint64_t type, std::uint64_t length) {

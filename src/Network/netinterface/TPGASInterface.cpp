@@ -251,6 +251,7 @@ bool TPGASInterface::ParseMessage(std::uint8_t* data, int size, int sender, bool
     // A stranger is turned away before its bytes are looked at: its faults
     // are not ours to report.
     if (m_pClients && m_pClients->m_SenderCheck && !m_pClients->FindActiveClient(sender)) {
+        ++m_StrangerMessages;
         if (!m_UnknownSenderReported) {
             Report(116, __LINE__);
             m_UnknownSenderReported = 1;

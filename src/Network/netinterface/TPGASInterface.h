@@ -73,6 +73,8 @@ public:
     int GetLinkCondition() const { return m_LinkCondition; }
     void SetLinkCondition(int condition) { m_LinkCondition = condition; }
     NetStat* GetStat() const { return m_pStat.get(); }
+    // Messages turned away because no console of the session sent them.
+    int GetStrangerMessages() const { return m_StrangerMessages; }
     NetPacketBuffer& GetReliableBroadcast() { return m_ReliableBroadcast; }
     NetPacketBuffer& GetUnreliableBroadcast() { return m_UnreliableBroadcast; }
     int IsReliableBroadcastPending() const { return m_ReliableBroadcastPending; }
@@ -105,6 +107,7 @@ private:
     int m_Connected = 0;
     int m_LinkCondition = 3;
     int m_UnknownSenderReported = 0;
+    int m_StrangerMessages = 0;
     std::uint32_t m_DisconnectDeadline = 0;
     std::uint16_t m_LocalPort = 0;
     int m_Disconnecting = 0;
