@@ -106,6 +106,21 @@ void TexManager::SetVramLayout(int mode) {
     SetStreamingLayout(mode);
     gTextureArena.m_Mark = gTextureArena.m_Next;
     gClutArena.m_Mark = gClutArena.m_Next;
+    PlaceUnplacedResidents();
+}
+
+void TexManager::PlaceUnplacedResidents() {
+    for (Slot& slot : s_Slots) {
+        if (slot.Free()) continue;
+        Texture* first = slot.textures.front();
+        if (first->m_TexelClass != Texture::kResident || first->IsPlaced() || !first->HasPicture()) continue;
+        BitMap* image = first->GetBitMap();
+        if (image == nullptr) continue;
+        PlaceResident(first);
+        if (!first->IsPlaced()) continue;
+        for (Texture* variant : slot.textures)
+            if (variant != first) variant->SetPlacement(image->m_TexelVramAddress, image->m_ClutVramAddress);
+    }
 }
 
 void TexManager::InitStreamingLayout() { SetStreamingLayout(0); }

@@ -40,6 +40,10 @@ public:
     // Mode 0 (front end) or 1 (a match): rewinds the texture and CLUT arenas
     // and lays the streaming areas out. Other modes do nothing.
     static void SetVramLayout(int mode);
+    // Resident textures that a layout without room refused (the front end
+    // names the match's shader textures too) are placed again once a layout
+    // gives room; a slot's variants share the first's place.
+    static void PlaceUnplacedResidents();
     static void InitStreamingLayout();
     static void SetStreamingLayout(int mode);
     static void SetStreamingAreas(const int* areas, const std::uint32_t* sizes);

@@ -40,8 +40,10 @@ std::uint64_t Field(std::uint64_t v, int lo, int bits) { return (v & ((1ull << b
 std::uint32_t AllocateInArena(VramArena& arena, std::uint32_t bytes, std::uint32_t alignment) {
     const std::uint64_t start = RoundUp(arena.m_Next, alignment);
     const std::uint64_t end = start + bytes;
-    arena.m_Next = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, 0xFFFFFFFFu));
+    // A refused allocation leaves the arena as it was, so that smaller ones
+    // after it still find their room.
     if (arena.m_Limit < end) return kVramNone;
+    arena.m_Next = static_cast<std::uint32_t>(end);
     return static_cast<std::uint32_t>(start);
 }
 
