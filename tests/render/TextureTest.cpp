@@ -204,6 +204,27 @@ TEST_F(Textures, TexturesWithoutRoomOrPictureDrawThePlaceholder) {
     EXPECT_FALSE(TexManager::GetTexture(big)->IsPlaced());
 }
 
+// The front end names the match's shader textures while its layout has no
+// resident room; the match's layout places them, variants at the first's
+// address, and a refusal leaves room for the smaller textures after it.
+TEST_F(Textures, ResidentTexturesRefusedForRoomArePlacedByALayoutWithRoom) {
+    TexManager::SetVramLayout(0);
+    const int id = TexManager::AddTex(Picture(3), "late", Texture::kResident, Texture::kResident, &kDecal);
+    Texture* variant = TexManager::AddTexVariant(id, nullptr);
+    ASSERT_NE(variant, nullptr);
+    EXPECT_FALSE(TexManager::GetTexture(id)->IsPlaced());
+    TexManager::SetVramLayout(1);
+    Texture* first = TexManager::GetTexture(id);
+    ASSERT_TRUE(first->IsPlaced());
+    EXPECT_TRUE(variant->IsPlaced());
+    EXPECT_EQ(variant->m_Registers.Tex0() & 0x3FFF, first->m_Registers.Tex0() & 0x3FFF);
+
+    VramArena arena{0x1000, 0x1000, 0x3001, 0x1000};
+    EXPECT_EQ(AllocateInArena(arena, 0x4000, 256), kVramNone);
+    EXPECT_EQ(AllocateInArena(arena, 0x1000, 256), 0x1000u);
+    EXPECT_EQ(arena.m_Next, 0x2000u);
+}
+
 TEST_F(Textures, TheLodBiasAtThreePointFiveKeepsEachTexturesOwnK) {
     auto* image = Picture(1, 16);
     image->BuildMipMaps(2);
