@@ -11,6 +11,7 @@
 #include "foundation/VBlank.h"
 #include "gamedata/MatchData.h"
 #include "menuframework/Menu.h"
+#include "people/skinned/SkinnedFrame.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/View.h"
@@ -51,6 +52,9 @@ void ResetProgram() {
     gProgramManager.m_Request = PROGRAM_NONE;
     gInactivityQuit = 0;
     Menu::ms_InactivityFrames = 0;
+    // The relaunch replaces the process: the meshes the skinned managers
+    // keep for the run go with it.
+    SkinnedManagers::Destroy();
 }
 
 // Runs the game's entry until it relaunches the launcher; returns the debug

@@ -78,10 +78,16 @@ TEST(SoundTools, SayChoosesWithoutRepeatingTooSoon) {
         EXPECT_EQ(r.output.rfind(c.line, 0), 0u) << c.line << "\n" << r.output;
     }
     const testsupport::ToolResult names = testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--names"});
-    EXPECT_NE(names.output.find("name 517 20000 20001 Santotti\n"), std::string::npos) << names.output;
+    // The demo world's surnames are generated: the one listed is the one said.
+    const std::string listed = "name 517 20000 20001 ";
+    const std::size_t at = names.output.find(listed);
+    ASSERT_NE(at, std::string::npos) << names.output;
+    const std::size_t end = names.output.find('\n', at);
+    const std::string surname = names.output.substr(at + listed.size(), end - at - listed.size());
+    EXPECT_FALSE(surname.empty());
     const testsupport::ToolResult one =
         testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--name", "517", "1"});
-    EXPECT_EQ(one.output, "line - 20001 Santotti!\n");
+    EXPECT_EQ(one.output, "line - 20001 " + surname + "!\n");
 }
 
 TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
