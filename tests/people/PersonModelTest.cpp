@@ -209,11 +209,11 @@ TEST_F(PersonModelTest, TheBudgetGivesTheNearestTheDetailWithinEachLimit) {
     for (const Case& c : cases) {
         for (int l = 0; l < 4; ++l) SetLodModelLimit(l, c.limits[l]);
         std::vector<PlayerModel*> made;
-        for (const Model& spec : c.models) {
+        for (const Model& row : c.models) {
             PlayerModel& m = Entity(fourLevels);
-            m.m_DistanceKey = spec.key;
-            m.m_MinLevel = spec.minLevel;
-            m.m_Visible = spec.visible;
+            m.m_DistanceKey = row.key;
+            m.m_MinLevel = row.minLevel;
+            m.m_Visible = row.visible;
             RegisterLodModel(&m);
             made.push_back(&m);
         }
