@@ -62,6 +62,22 @@ TEST(SceneNodeListTest, InsertKeepsPriorityOrderWithTheThreeRules) {
     EXPECT_EQ(list.Count(), 6);
 }
 
+TEST(SceneNodeListTest, AnUpdateListAlsoListsANodeThatUpdatesForTheTreesUpdates) {
+    Scene* scene = Scene::FromRoot(nullptr);
+    CountingNode updated(SceneNode::kFlagUpdate), plain;
+    SceneUpdateNodeList leaf;
+    leaf.Insert(&plain, 4);
+    leaf.Insert(&updated, 3);
+    leaf.Insert(&updated, 3);
+    EXPECT_EQ(Order(leaf), (std::vector<SceneNode*>{&plain, &updated}));
+    // Flag bit 0 also lists the node for the tree's updates, once, with the priority it was given.
+    ASSERT_EQ(scene->m_TreeUpdateList.Count(), 1);
+    EXPECT_EQ(scene->m_TreeUpdateList.Entries().front().node, &updated);
+    EXPECT_EQ(scene->m_TreeUpdateList.Entries().front().priority, 3u);
+    EXPECT_FALSE(scene->m_TreeUpdateList.Contains(&plain));
+    delete scene;
+}
+
 TEST(SceneNodeListTest, RemovalDuringAWalkClearsTheEntryAndTheNextPassDropsIt) {
     SceneNodeList list;
     CountingNode a, b;

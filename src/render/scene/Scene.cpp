@@ -76,9 +76,7 @@ SceneLeafNode::SceneLeafNode(const XmlNode* element) : SceneTreeNode(element) {
         if (c->NodeName() == nullptr || std::strcmp(c->NodeName(), "ENTITY") != 0) continue;
         auto* node = static_cast<SceneNode*>(References::FindReference(c->NodeValue(), kEntityReferenceType));
         if (node == nullptr || (node->m_Flags & SceneNode::kFlagNotInTree)) continue;
-        if (m_Entities.Contains(node)) continue;
         m_Entities.Insert(node, 0);
-        if ((node->m_Flags & SceneNode::kFlagUpdate) && Scene::Current()) Scene::Current()->AddTreeEntity(node);
     }
 }
 
@@ -165,7 +163,7 @@ void Scene::RemoveNode(SceneNode* node) {
     m_RenderList.Remove(node);
 }
 
-void Scene::AddTreeEntity(SceneNode* node) { m_TreeUpdateList.Insert(node, 0); }
+void Scene::AddTreeEntity(SceneNode* node, std::uint32_t priority) { m_TreeUpdateList.Insert(node, priority); }
 
 void Scene::UpdateNodes() {
     m_TreeUpdateList.Update();

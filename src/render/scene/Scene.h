@@ -76,7 +76,7 @@ public:
     void DrawVisibleSecondPass(DrawList& list, const Camera& camera) override;
     void ForEachNode(void (*visit)(SceneNode*, void*), void* argument) override;
 
-    SceneNodeList m_Entities;
+    SceneUpdateNodeList m_Entities;
 };
 
 class Scene : public SceneBranchNode {
@@ -101,7 +101,7 @@ public:
     void AddNode(SceneNode* node, std::uint32_t priority);
     void RemoveNode(SceneNode* node);
     // A leaf's entity with flag bit 0, into the tree update list.
-    void AddTreeEntity(SceneNode* node);
+    void AddTreeEntity(SceneNode* node, std::uint32_t priority);
     void UpdateNodes();
     // The view volume set up and loaded, the visible tree drawn, then the
     // render list (Cull, Animate, Render).
@@ -115,7 +115,7 @@ public:
 
     SceneNodeList m_TreeUpdateList;
     SceneNodeList m_AddedUpdateList;
-    SceneNodeList m_RenderList;
+    SceneDrawNodeList m_RenderList;
 
     // The scene's named position lists (POSITION_LIST: a LABEL, then
     // POSITION and DIRECTION records), filed under reference type 2 by their

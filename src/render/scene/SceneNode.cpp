@@ -23,6 +23,13 @@ void SceneNodeList::Insert(SceneNode* node, std::uint32_t priority) {
     m_Entries.insert(it, {node, priority});
 }
 
+void SceneUpdateNodeList::Insert(SceneNode* node, std::uint32_t priority) {
+    if (node == nullptr || Contains(node)) return;
+    if ((node->m_Flags & SceneNode::kFlagUpdate) && Scene::Current() != nullptr)
+        Scene::Current()->AddTreeEntity(node, priority);
+    SceneNodeList::Insert(node, priority);
+}
+
 void SceneNodeList::Remove(SceneNode* node) {
     for (auto it = m_Entries.begin(); it != m_Entries.end(); ++it)
         if (it->node == node) {

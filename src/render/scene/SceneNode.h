@@ -105,3 +105,14 @@ private:
     std::list<SceneNodeEntry> m_Entries;
     int m_Walking = 0;
 };
+
+// A list of nodes updated each frame: a node with flag bit 0 is also put
+// into the current scene's tree update list with the same priority.
+class SceneUpdateNodeList : public SceneNodeList {
+public:
+    void Insert(SceneNode* node, std::uint32_t priority) override;
+};
+
+// A list of nodes drawn each frame (culled, animated and rendered): the
+// scene's render list. It inserts by the common rule.
+class SceneDrawNodeList : public SceneNodeList {};
