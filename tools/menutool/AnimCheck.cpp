@@ -69,7 +69,7 @@ int SwfCheck(const std::string& file, const std::string& dir) {
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         read = SwfReadImage(&movie, bytes.data(), bytes.size(), stem.c_str());
     } else {
-        read = SwfReadFile(&movie, file.c_str(), stem.c_str());
+        read = movie.ReadSwf("", file.c_str(), stem.c_str());
     }
     XML_ELEMENT::ms_pDump = nullptr;
     if (tree) std::fclose(tree);

@@ -66,12 +66,15 @@ int DrawMenuList(MenuGraphicList& list, bool report, std::uint32_t* fbp) {
     background.BeginOnDrawHeap();
     background.OpenCnt(kVifFlush, kVifDirect);
     background.OpenDirect();
-    background.AppendGifTag(5, true, 0, 1, kGifRegsAd);
+    background.AppendGifTag(6, true, 0, 1, kGifRegsAd);
     background.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
     background.AppendAd(KVO_GS_ZBUF_1, view.GetZbufValue() | 1ull << 32);
     background.AppendAd(KVO_GS_TEST_1, 0x30000);
     background.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
     background.AppendAd(KVO_GS_XYOFFSET_1, 0);
+    // Blended graphics mix with what is behind them (source alpha over
+    // the frame).
+    background.AppendAd(KVO_GS_ALPHA_1, 0x44);
     background.CloseTag();
     AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x30, 0x30, 0x38, 0x80));
     view.SendFrameAndFlip(background.End(), nullptr, 1);

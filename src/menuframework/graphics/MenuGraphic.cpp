@@ -6,6 +6,7 @@
 #include "menuframework/graphics/MenuShapes.h"
 #include "menuframework/graphics/MenuString.h"
 #include "menuframework/graphics/ShapeElements.h"
+#include "menuframework/swf/SwfReader.h"
 #include "platform/gs/Gs.h"
 #include "render/frame/DrawList.h"
 #include "render/nodes/SpritePackets.h"
@@ -507,6 +508,13 @@ void MenuGraphicList::Remove(MenuGraphic* graphic) {
 
 void MenuGraphicList::RemoveLast() {
     if (!m_Children.empty()) m_Children.pop_back();
+}
+
+bool MenuGraphicList::ReadSwf(const char* directory, const char* name, const char* prefix) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", directory ? directory : "", name ? name : "");
+    Reset();
+    return SwfReadFile(this, path, prefix);
 }
 
 MenuAnim* MenuGraphicList::Trigger(Menu* menu, std::uint32_t flags) {

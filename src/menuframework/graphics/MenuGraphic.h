@@ -222,6 +222,10 @@ public:
     void SetAlpha(unsigned char alpha) override;
     void Prune() override;
 
+    using MenuGraphic::ReadSwf;
+    // Empties the list and reads the Flash movie directory + name into it
+    // (its bitmaps named after prefix); false when it could not be read.
+    virtual bool ReadSwf(const char* directory, const char* name, const char* prefix);
     // The graphic of one layout element, read and set up; null for none.
     virtual MenuGraphic* ReadShape(const XmlNode* element);
     virtual void Add(MenuGraphic* graphic);

@@ -52,6 +52,13 @@ constexpr int kTagEnd = 0, kTagShowFrame = 1, kTagDefineShape = 2, kTagPlaceObje
               kTagDefineBitsLossless2 = 36, kTagDefineSprite = 39, kTagFrameLabel = 43, kTagDefineMorphShape = 46,
               kTagDefineFont2 = 48;
 
+// What one movie may make: the menus' own movies stay far below these;
+// a damaged one stops growing there.
+constexpr int kMaxPlacements = 4096;
+constexpr int kMaxGraphics = 16384;
+constexpr int kMaxSpriteActions = 1024;
+constexpr std::size_t kMaxReserve = 256;
+
 float Fraction(std::int32_t twips, float frame) { return float(twips) / frame; }
 
 void SetColour(XML_COLOUR& c, std::uint32_t colour) {
@@ -232,6 +239,12 @@ bool CInputScript::ReadHeader() {
 
 bool CInputScript::ReadMovieImage(const std::uint8_t* image, std::size_t size, MenuGraphicList* target) {
     if (image == nullptr || target == nullptr) return false;
+    // The frame size is shared while the movie is read; afterwards it is
+    // what it was.
+    struct KeepFrame {
+        float w = XML_DRAW_SHAPE::ms_FrameWidth, h = XML_DRAW_SHAPE::ms_FrameHeight;
+        ~KeepFrame() { XML_DRAW_SHAPE::ms_FrameWidth = w, XML_DRAW_SHAPE::ms_FrameHeight = h; }
+    } keep;
     Attach(image, size);
     if (!ReadHeader()) return false;
     if (m_pRoot == nullptr) m_pRoot = new XML_BORDERS;
@@ -396,7 +409,7 @@ void CInputScript::ReadShape(bool alpha, bool extendedCounts) {
 void CInputScript::CloseLine() {
     if (m_pLine == nullptr) return;
     if (m_pExtend == m_pLine) m_pExtend = nullptr;
-    m_pRoot->SHAPES.Add(m_pLine);
+    AddDrawable(m_pLine);
     m_pLine = nullptr;
 }
 
@@ -531,11 +544,11 @@ void CInputScript::CloseFill() {
     const bool bitmap = m_FillIndex > 0 && m_FillIndex <= int(m_Fills.size()) &&
                         m_Fills[std::size_t(m_FillIndex - 1)].kind == 1;
     if (bitmap) {
-        m_pRoot->SHAPES.Add(MakeBitmapFromFill(fill));
+        AddDrawable(MakeBitmapFromFill(fill));
         MakeOutlines(fill);
         delete fill;
     } else {
-        m_pRoot->SHAPES.Add(fill);
+        AddDrawable(fill);
         MakeOutlines(fill);
     }
 }
@@ -574,7 +587,7 @@ void CInputScript::MakeOutlines(XML_EDGELIST* fill) {
                 added = line->AddEdge(x, y);
             if (added) line->edges.back()->m_LineStyle = runStyle;
         }
-        m_pRoot->SHAPES.Add(line);
+        AddDrawable(line);
         run.clear();
     };
     float prevX = 0.0f, prevY = 0.0f;
@@ -601,6 +614,23 @@ void CInputScript::MakeOutlines(XML_EDGELIST* fill) {
 }
 
 // ---- Placements and actions ----
+
+void CInputScript::AddDrawable(XML_DRAW_SHAPE* shape) {
+    ++m_DrawablesOf[shape->m_CharacterId];
+    m_pRoot->SHAPES.Add(shape);
+}
+
+bool CInputScript::MayPlace(int graphics) {
+    if (m_Placements < kMaxPlacements && m_Graphics + graphics <= kMaxGraphics) {
+        ++m_Placements;
+        m_Graphics += graphics;
+        return true;
+    }
+    if (!m_PlacementsFull)
+        kvoPrintf("Swf: \"%s\" places more than a menu movie may; the rest is not shown\n", m_Name.c_str());
+    m_PlacementsFull = true;
+    return false;
+}
 
 MenuAnimFrame* CInputScript::GrowStream(MenuAnimStream* stream, int frame) {
     MenuAnimFrame* filled = nullptr;
@@ -635,10 +665,15 @@ void CInputScript::ReadPlacement(MenuGraphicList* target, int sprite, int frame)
         if (m_Overrun) return;
         m_CharacterId = id;
         auto it = m_Sprites.find(id);
-        if (it != m_Sprites.end()) {
+        const auto drawables = m_DrawablesOf.find(id);
+        const int graphics = drawables == m_DrawablesOf.end() ? 0 : drawables->second;
+        if (!MayPlace(it != m_Sprites.end() ? 1 : graphics)) {
+            // Nothing is made; the placement's fields are read over.
+        } else if (it != m_Sprites.end()) {
             auto* instance = new MenuGraphicInstance;
             instance->SetGraphic(it->second);
-            instance->m_pStream = new MenuAnimStream(std::size_t(m_SpriteFrames[id]), std::uint16_t(depth));
+            instance->m_pStream =
+                new MenuAnimStream(std::min(std::size_t(m_SpriteFrames[id]), kMaxReserve), std::uint16_t(depth));
             instance->SetFlag(MenuGraphic::kOwnSprites);
             if (m_Instanced.insert(id).second) instance->SetFlag(MenuGraphic::kOwnsChildren);
             const auto range = m_SpriteActions.equal_range(id);
@@ -655,7 +690,7 @@ void CInputScript::ReadPlacement(MenuGraphicList* target, int sprite, int frame)
             target->CreateList(m_pRoot->SHAPES, id);
             if (target->Count() > before) {
                 MenuGraphic* made = target->Last();
-                made->m_pStream = new MenuAnimStream(streamFrames, std::uint16_t(depth));
+                made->m_pStream = new MenuAnimStream(std::min(std::size_t(streamFrames), kMaxReserve), std::uint16_t(depth));
                 made->SetDepth(float(depth) * 0.001f);
                 stream = made->m_pStream;
                 if (spriteList != nullptr) {
@@ -702,7 +737,8 @@ void CInputScript::ReadActions(int sprite, int frame) {
         if (code >= 0x80) length = GetWord();
         if (m_Overrun || length > m_TagEnd - m_Pos) return;
         const std::size_t next = m_Pos + length;
-        if (sprite >= 0 && (code == 0x06 || code == 0x07 || code == 0x81)) {
+        if (sprite >= 0 && (code == 0x06 || code == 0x07 || code == 0x81) &&
+            m_SpriteActions.count(sprite) < std::size_t(kMaxSpriteActions)) {
             auto* a = new SwfAction;
             a->kind = code == 0x06 ? SwfAction::kPlay : code == 0x07 ? SwfAction::kStop : SwfAction::kGotoFrame;
             a->frame = frame;

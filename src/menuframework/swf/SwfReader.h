@@ -93,6 +93,9 @@ private:
     void ReadActions(int sprite, int frame);
     void NameBitmap();
     void SetTagEnd(std::size_t end);
+    void AddDrawable(XML_DRAW_SHAPE* shape);
+    // False (once with a line) when the movie has placed all it may.
+    bool MayPlace(int graphics);
     // Stream records up to the frame; the record the placement fills (null
     // when the stream already held it, or the pool is exhausted).
     struct MenuAnimFrame* GrowStream(MenuAnimStream* stream, int frame);
@@ -122,6 +125,9 @@ private:
     int m_BitmapCount = 0;
     char m_BitmapName[64] = {};
     bool m_StreamFull = false;
+    std::map<int, int> m_DrawablesOf;
+    int m_Placements = 0, m_Graphics = 0;
+    bool m_PlacementsFull = false;
 
     std::map<int, MenuGraphicList*> m_Sprites;
     std::multimap<int, SwfAction*> m_SpriteActions;
