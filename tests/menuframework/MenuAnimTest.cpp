@@ -388,6 +388,20 @@ TEST(SwfReader, AContourStartingAwayFromTheOriginKeepsItsPlace) {
     EXPECT_FLOAT_EQ(shape.m_Edges[1].m_End.x, 0.25f);
     shape.ResetAttributes();  // as an instance does before it draws the shape
     EXPECT_FLOAT_EQ(shape.m_Edges[0].m_End.x, 0.35f);
+
+    // An outline is drawn from its start, so its first edge shows.
+    XML_EDGELISTLINE outline;
+    outline.Start(0.25f, 0.5f);
+    outline.AddEdge(0.1f, 0.0f);
+    outline.AddEdge(0.1f, 0.1f);
+    MenuEdgeListLine line;
+    line.ReadSwf(&outline);
+    line.Setup();
+    auto* poly = dynamic_cast<MenuPolyLine*>(line.First());
+    ASSERT_NE(poly, nullptr);
+    ASSERT_EQ(poly->m_Points.size(), 3u);
+    EXPECT_FLOAT_EQ(poly->m_Points[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(poly->m_Points[1].x, 0.35f);
 }
 
 TEST(SwfReader, DamagedMoviesKeepWhatWasRead) {

@@ -532,6 +532,7 @@ void MenuEdgeList::ReadSwf(const XML_DRAW_SHAPE* shape) {
     // graphic stands at 0, so the start goes into its points, which a
     // reset of the graphic's attributes leaves alone.
     const float px = edges->POSITION.x, py = edges->POSITION.y;
+    m_StartPoint = NDCPoint(px, py);
     NDCPoint previous(px, py);
     bool first = true;
     int points = 0;
@@ -558,6 +559,7 @@ void MenuEdgeList::Reset() {
     MenuGraphicList::Reset();
     m_Edges.clear();
     m_Segments.clear();
+    m_StartPoint = NDCPoint(0.0f, 0.0f);
 }
 
 void MenuEdgeList::Flatten() {
@@ -675,7 +677,9 @@ void MenuEdgeListLine::Setup() {
     Flatten();
     CalcWH();
     auto* line = new MenuPolyLine;
-    line->m_Points = m_Segments;
+    // An outline is drawn from its start: without it the first edge is lost.
+    if (!m_Segments.empty()) line->m_Points.push_back(m_StartPoint);
+    line->m_Points.insert(line->m_Points.end(), m_Segments.begin(), m_Segments.end());
     line->m_Colour = m_Colour;
     line->m_HalfWidth = m_HalfWidth;
     line->Setup();
