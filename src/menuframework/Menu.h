@@ -5,9 +5,12 @@
 // launcher's limit it raises the program's inactivity exit.
 #pragma once
 
+#include "menuframework/anim/MenuAnim.h"
+
 #include <cstdint>
 
 struct ControllerTable;
+class MenuItem;
 
 // The launcher's inactivity limit in frames (its seconds times the frame
 // rate, kept to 16 bits by the start-up); 0 is reached at the first frame.
@@ -21,7 +24,8 @@ public:
     static constexpr int kStreams = 3;
 
     Menu() = default;
-    virtual ~Menu() = default;
+    // Every manager drops the call-backs of the menu.
+    virtual ~Menu();
     Menu(const Menu&) = delete;
     Menu& operator=(const Menu&) = delete;
 
@@ -32,6 +36,19 @@ public:
         (void)pads;
         return 0;
     }
+
+    // What the delayed call-backs of the animations call (the screens
+    // override them).
+    virtual void Open() {}
+    virtual void Close() {}
+    virtual void UpdateCursor() {}
+    virtual void AfterCloseTransition() {}
+    virtual void ResetSelected() { m_pSelected = nullptr; }
+    virtual void SetSelected(MenuItem* item) { m_pSelected = item; }
+    // The first entry on show; null for a menu without entries.
+    virtual MenuItem* FirstDisplayedItem() { return nullptr; }
+    // Popups stop being drawn when not current.
+    virtual void SetAlwaysDisplayOff(int on) { (void)on; }
 
     // Runs the open menus for one frame (once per front-end frame).
     static void ProcessMenuStreams(ControllerTable& pads);
@@ -58,4 +75,16 @@ public:
     // program's flag gIsOutGame (foundation/OutGame.h), which the game data
     // reads.
     static bool& m_IsOutGame;
+
+    // The stack change the driver carries out at the start of the next
+    // frame (0 none).
+    static int mMenuState;
+    // The shared animations (the driver updates them once a frame).
+    static MenuAnimManager mStaticAnimManager;
+
+    MenuItem* m_pSelected = nullptr;
+    // The stream the menu stands in.
+    std::uint8_t m_StreamNumber = 0;
+    // The menu's own animations.
+    MenuAnimManager mAnimManager;
 };

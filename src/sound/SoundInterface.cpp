@@ -107,9 +107,17 @@ void Sound::Interface::MusicPlay() { PostMusicMessage(kMusicPlay); }
 void Sound::Interface::MusicStop() { PostMusicMessage(kMusicStop); }
 
 void Sound::Interface::PostMusicMessage(int code) {
+    kvoPrintf("Sound: music message %d\n", code);
     Guard hold(Lock());
     if (IsBusy()) return;
     SoundRack::Instance().PostMusic(code);
+}
+
+void Sound::Interface::PostMenuMusic(int code) {
+    if (Interface* sound = Instance())
+        sound->PostMusicMessage(code);
+    else
+        kvoPrintf("Sound: music message %d\n", code);
 }
 
 int Sound::Interface::FindFader(const char* name) const { return SoundRack::Instance().FindFader(name); }

@@ -45,7 +45,11 @@ public:
 
     void MusicPlay();
     void MusicStop();
+    // Prints "Sound: music message N" on the debug channel.
     void PostMusicMessage(int code);
+    // The menus' sounds: the interface's message when the sound system is
+    // up, otherwise only the line.
+    static void PostMenuMusic(int code);
 
     int FindFader(const char* name) const;
     void SetFader(int index, float value);

@@ -689,3 +689,46 @@ enum Kind : std::uint8_t {
 };
 constexpr std::uint32_t kDataSequenceBytes = 4;
 }  // namespace DataFormat::GasFrame
+
+// ------------------------------------------------------- Flash movies (.swf)
+//
+// Uncompressed SWF: "FWS", the version byte, the file length (u32), the
+// frame RECT in twips (20 a pixel), the frame rate (8.8), the frame count
+// (u16), then tags (u16 code << 6 | length, a length of 63 followed by a
+// u32 length). The menus' movies are written by mkswf from a description
+// of ours; the reader refuses "CWS" (compressed) movies.
+//
+// Our choices: version 6; shapes are DefineShape3 (RGBA colours); bitmaps
+// are DefineBitsLossless placeholders of 1 x 1 (format 5, the pixel in a
+// stored zlib block), since the menus take a bitmap's pixels from their
+// pictures by the name the reader gives it; gradients have two records
+// (ratios 0 and 255) and an identity matrix; bitmap fills are clipped
+// (type 0x41) with a matrix of 20 (one texel a pixel). Every style change
+// mkswf writes carries a move-to, so that a fill is closed with the style
+// it was drawn with; outlines are authored with two edges or more.
+namespace DataFormat::Swf {
+constexpr const char* kSignature = "FWS";
+constexpr std::uint8_t kVersion = 6;
+constexpr int kTwipsPerPixel = 20;
+constexpr const char* kGrammar =
+    "The description, one statement a line ('#' starts a comment; units are pixels):\n"
+    "  movie WIDTH HEIGHT RATE           the first line: frame size and frames a second\n"
+    "  bitmap ID                         a 1 x 1 placeholder bitmap\n"
+    "  shape ID X0 Y0 X1 Y1              a shape with its bounds, up to \"end\":\n"
+    "    fill solid R G B A                fill styles (numbered from 1), before the first move\n"
+    "    fill gradient R G B A R G B A     a two-colour gradient\n"
+    "    fill bitmap ID                    a bitmap fill\n"
+    "    line WIDTH R G B A                line styles (numbered from 1)\n"
+    "    move X Y [fill N] [line N]        a style change with a move-to (0 selects none)\n"
+    "    edge DX DY                        a straight edge (horizontal, vertical or general)\n"
+    "    curve CX CY AX AY                 a curved edge: control delta, then anchor delta\n"
+    "  end\n"
+    "  sprite ID FRAMES                  a sprite whose timeline runs up to \"end\"\n"
+    "  place DEPTH [id ID] [move] [matrix SX SY R0 R1 TX TY]\n"
+    "        [cxform RM GM BM AM RA GA BA AA] [name N] [clip D]\n"
+    "                                    a placement (multipliers 256 = 1.0)\n"
+    "  remove DEPTH                      removes a placement\n"
+    "  label TEXT                        labels the frame\n"
+    "  action play | stop | goto FRAME   a frame action\n"
+    "  show                              ends the frame\n";
+}  // namespace DataFormat::Swf

@@ -59,9 +59,42 @@ void ReadLayoutStrings(const XmlNode* strings, MenuGraphicList& list) {
 
 }  // namespace
 
+int DrawMenuList(MenuGraphicList& list, bool report, std::uint32_t* fbp) {
+    View& view = View::m_instance;
+    // The background, then the view port's list.
+    DrawList background;
+    background.BeginOnDrawHeap();
+    background.OpenCnt(kVifFlush, kVifDirect);
+    background.OpenDirect();
+    background.AppendGifTag(6, true, 0, 1, kGifRegsAd);
+    background.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
+    background.AppendAd(KVO_GS_ZBUF_1, view.GetZbufValue() | 1ull << 32);
+    background.AppendAd(KVO_GS_TEST_1, 0x30000);
+    background.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    background.AppendAd(KVO_GS_XYOFFSET_1, 0);
+    // Blended graphics mix with what is behind them (source alpha over
+    // the frame).
+    background.AppendAd(KVO_GS_ALPHA_1, 0x44);
+    background.CloseTag();
+    AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x30, 0x30, 0x38, 0x80));
+    view.SendFrameAndFlip(background.End(), nullptr, 1);
+
+    ViewPort port(view);
+    if (report) port.m_pReport = stdout;
+    list.DrawToViewPort(port);
+    if (port.m_pChain[0] != nullptr) view.SendFrameAndFlip(port.m_pChain[0], nullptr, 1);
+    port.EmptySlots();
+    int failures = 0;
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        ++failures;
+    }
+    *fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    return failures;
+}
+
 int ShapesCheck(const std::string& dir) {
     std::filesystem::create_directories(dir);
-    View& view = View::m_instance;
     FontManager::m_fm.LoadMenuFonts();
     MenuGraphic::SetFontManager(&FontManager::m_fm);
     // The layout's picture, registered as the menu loader registers its stores.
@@ -86,32 +119,8 @@ int ShapesCheck(const std::string& dir) {
             std::printf("edge list %s: %zu points in %d convex pieces\n", name, edges->Segments().size(),
                         edges->Count());
 
-    // The background, then the view port's list.
-    DrawList background;
-    background.BeginOnDrawHeap();
-    background.OpenCnt(kVifFlush, kVifDirect);
-    background.OpenDirect();
-    background.AppendGifTag(5, true, 0, 1, kGifRegsAd);
-    background.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
-    background.AppendAd(KVO_GS_ZBUF_1, view.GetZbufValue() | 1ull << 32);
-    background.AppendAd(KVO_GS_TEST_1, 0x30000);
-    background.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-    background.AppendAd(KVO_GS_XYOFFSET_1, 0);
-    background.CloseTag();
-    AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x30, 0x30, 0x38, 0x80));
-    view.SendFrameAndFlip(background.End(), nullptr, 1);
-
-    ViewPort port(view);
-    port.m_pReport = stdout;
-    list.DrawToViewPort(port);
-    view.SendFrameAndFlip(port.m_pChain[0], nullptr, 1);
-    port.EmptySlots();
-    int failures = 0;
-    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
-        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
-        ++failures;
-    }
-    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    std::uint32_t fbp = 0;
+    int failures = DrawMenuList(list, true, &fbp);
     // The curved edge list is one colour throughout: its convex pieces
     // neither overlap (a seam blended twice) nor leave gaps.
     if (const MenuGraphic* curved = list.FindLabelled("curved")) {

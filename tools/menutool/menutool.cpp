@@ -8,6 +8,14 @@
 //       pixel) for each line drawn and for "T", "o" and "To" in every font.
 //       --font loads FILE from the host into SLOT in place of the disc's
 //       font (to see how a damaged file is refused).
+//   menutool swf FILE DIR [--disc D]
+//       reads a Flash movie from the disc (or a local file), writes its
+//       shape element tree to DIR/tree.txt, plays it for its frames into
+//       DIR/frame_NNN.png and prints "frame N label L" per frame.
+//   menutool anim DIR
+//       runs every animation kind on rectangles into DIR/frame_NNN.png and
+//       prints "anim NAME frame F x y alpha" per frame and "queued NAME
+//       start S" for three queued shows.
 //   menutool shapes DIR [--disc D]
 //       reads the disc's test layout of menu graphics, draws it once into
 //       DIR/shapes.png and prints "graphic NAME KIND X0 Y0 X1 Y1" (its
@@ -245,11 +253,15 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
 }  // namespace
 
 int ShapesCheck(const std::string& dir);
+int SwfCheck(const std::string& file, const std::string& dir);
+int AnimCheck(const std::string& dir);
 
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n"
-        "       menutool shapes DIR [--disc D]\n";
+        "       menutool shapes DIR [--disc D]\n"
+        "       menutool swf FILE DIR [--disc D]\n"
+        "       menutool anim DIR\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 3 && std::string(argv[1]) == "text") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -281,6 +293,24 @@ int main(int argc, char** argv) {
         }
         SetUpView();
         return ShapesCheck(argv[2]);
+    }
+    if ((argc == 4 || argc == 6) && std::string(argv[1]) == "swf") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 6) {
+            if (std::string(argv[4]) != "--disc") return ShowUsage(usage, false);
+            disc = argv[5];
+        }
+        // A local file needs no disc; the disc's pictures are used when it is there.
+        if (!OpenDisc(disc) && !std::filesystem::is_regular_file(argv[2])) {
+            std::printf("error: no demo disc at %s\n", disc.c_str());
+            return 1;
+        }
+        SetUpView();
+        return SwfCheck(argv[2], argv[3]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "anim") {
+        SetUpView();
+        return AnimCheck(argv[2]);
     }
     return ShowUsage(usage, false);
 }

@@ -2,9 +2,11 @@
 
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
+#include "menuframework/anim/MenuAnim.h"
 #include "menuframework/graphics/MenuShapes.h"
 #include "menuframework/graphics/MenuString.h"
 #include "menuframework/graphics/ShapeElements.h"
+#include "menuframework/swf/SwfReader.h"
 #include "platform/gs/Gs.h"
 #include "render/frame/DrawList.h"
 #include "render/nodes/SpritePackets.h"
@@ -151,13 +153,46 @@ FontManager* MenuGraphic::ms_pFontManager = nullptr;
 
 MenuGraphic::MenuGraphic() : MenuGraphicBase(MenuGraphicIds::Record(MenuGraphicIds::kGraphic)) {}
 
-MenuGraphic::~MenuGraphic() { delete[] m_pLabel; }
+MenuGraphic::~MenuGraphic() {
+    // No animation is left pointing at the graphic.
+    MenuAnimManager::GraphicDeleted(this);
+    if (!(m_Flags & kBorrowedStream)) delete m_pStream;
+    delete[] m_pLabel;
+}
 
 void MenuGraphic::Draw(ViewPort*, DrawList&, TextureList*) {}
 
-void MenuGraphic::SetFromFrame(unsigned int) {
-    // Frames come from an animation stream; a graphic without one keeps its
-    // attributes.
+void MenuGraphic::SetFromFrame(unsigned int frame) {
+    // A graphic without a stream keeps its attributes.
+    if (m_pStream == nullptr) return;
+    const MenuAnimFrame* f = m_pStream->GetFrame(frame);
+    if (f == nullptr) return;
+    if (f->flags & MenuAnimFrame::kHasMatrix) SetSR(Matrix22{f->m[0], f->m[1], f->m[2], f->m[3]});
+    if (f->flags & MenuAnimFrame::kHasTranslation) SetPosition(NDCPoint(f->t[0], f->t[1], 0.5f, 1.0f));
+    if (f->flags & MenuAnimFrame::kHasCxf) {
+        if (m_Flags & kFrameColour) {
+            CXFORM c = m_Cxf;
+            c.aMul = f->cxf.aMul;
+            c.aAdd = f->cxf.aAdd;
+            SetColourCXF(&c);
+        } else {
+            SetColourCXF(&f->cxf);
+        }
+    }
+}
+
+void MenuGraphic::Localise() {
+    if (m_pStream != nullptr) m_pStream->Localise();
+}
+
+unsigned int MenuGraphic::AnimLen() { return m_pStream ? m_pStream->Size() : 0; }
+
+MenuAnim* MenuGraphic::Trigger(Menu* menu, std::uint32_t flags) {
+    if (m_pStream == nullptr) return nullptr;
+    auto* anim = new MenuTriggerAnim(this, 1, std::uint16_t(m_pStream->Size()), m_pStream);
+    anim->SetFlags(std::uint16_t(flags));
+    MenuAnimManagerOf(menu).Add(anim);
+    return anim;
 }
 
 void MenuGraphic::Reset() { m_Position.x = m_Position.y = 0.0f; }
@@ -475,6 +510,30 @@ void MenuGraphicList::RemoveLast() {
     if (!m_Children.empty()) m_Children.pop_back();
 }
 
+bool MenuGraphicList::ReadSwf(const char* directory, const char* name, const char* prefix) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", directory ? directory : "", name ? name : "");
+    Reset();
+    return SwfReadFile(this, path, prefix);
+}
+
+MenuAnim* MenuGraphicList::Trigger(Menu* menu, std::uint32_t flags) {
+    auto* anim = new MenuTriggerAnim(this, 1, std::uint16_t(AnimLen()), m_pStream);
+    anim->SetFlags(std::uint16_t(flags));
+    MenuAnimManagerOf(menu).Add(anim);
+    return anim;
+}
+
+void MenuGraphicList::TriggerSprites(Menu* menu, std::uint32_t flags) {
+    for (MenuGraphic* g : m_Children) g->TriggerSprites(menu, flags);
+}
+
+MenuAnimStream* MenuGraphicList::FindChildStream(std::uint16_t id) const {
+    for (MenuGraphic* g : m_Children)
+        if (g->m_pStream != nullptr && g->m_pStream->m_Id == id) return g->m_pStream;
+    return nullptr;
+}
+
 MenuGraphic* MenuGraphicList::FindLabelled(const char* label) const {
     for (MenuGraphic* g : m_Children) {
         if (g->HasLabel(label)) return g;
@@ -684,6 +743,26 @@ void MenuGraphicInstance::SetupFrame(unsigned int frame) {
         MenuGraphic::SetFromFrame(m_Frame);
     else
         SetFromFrame(frame);
+}
+
+MenuAnim* MenuGraphicInstance::Trigger(Menu* menu, std::uint32_t flags) {
+    const unsigned int length = AnimLen();
+    if (length == 0) return nullptr;
+    auto* anim = new MenuTriggerAnim(this, 0, std::uint16_t(length), m_pGraphic ? m_pGraphic->m_pStream : nullptr);
+    anim->SetFlags(std::uint16_t(flags));
+    MenuAnimManager& manager = MenuAnimManagerOf(menu);
+    manager.Remove(this, nullptr);
+    manager.Add(anim);
+    anim->AddActions(m_Actions);
+    if (m_pGraphic) m_pGraphic->TriggerSprites(menu, flags);
+    return anim;
+}
+
+void MenuGraphicInstance::TriggerSprites(Menu* menu, std::uint32_t flags) {
+    if (m_Flags & kOwnSprites)
+        Trigger(menu, flags);
+    else if (m_pGraphic)
+        m_pGraphic->TriggerSprites(menu, flags);
 }
 
 void MenuGraphicInstance::SetAlpha(unsigned char alpha) {

@@ -18,6 +18,7 @@
 class DrawList;
 class FontManager;
 class Menu;
+class MenuAnim;
 class MenuAnimStream;
 class TextureList;
 class VramBuffer;
@@ -102,12 +103,19 @@ public:
     virtual void Reset();
     virtual void ResetAttributes();
     virtual void Setup() {}
-    virtual void Localise() {}
-    virtual unsigned int AnimLen() { return 0; }
+    virtual void Localise();
+    virtual unsigned int AnimLen();
     virtual void CalcWH() { m_Width = m_Height = 0.0f; }
     virtual void SetXY(float x, float y) { SetPosition(x, y); }
     virtual void SetXYZ(float x, float y, float z);
     virtual void SetDepth(float z) { (void)z; }
+    // Plays the stream once on the menu's animations (the shared ones for
+    // null); the animation, or null without a stream.
+    virtual MenuAnim* Trigger(Menu* menu, std::uint32_t flags);
+    virtual void TriggerSprites(Menu* menu, std::uint32_t flags) {
+        (void)menu;
+        (void)flags;
+    }
     virtual bool HoldsSprite() { return false; }
     virtual void MoveTo(NDCPoint& point, unsigned int unused);
     virtual float Width() const { return m_Width; }
@@ -201,6 +209,8 @@ public:
     unsigned int AnimLen() override;
     void CalcWH() override;
     void SetDepth(float z) override;
+    MenuAnim* Trigger(Menu* menu, std::uint32_t flags) override;
+    void TriggerSprites(Menu* menu, std::uint32_t flags) override;
     bool HoldsSprite() override;
     void SetScale(float scale) override;
     void SetSR(const Matrix22& m) override;
@@ -212,6 +222,10 @@ public:
     void SetAlpha(unsigned char alpha) override;
     void Prune() override;
 
+    using MenuGraphic::ReadSwf;
+    // Empties the list and reads the Flash movie directory + name into it
+    // (its bitmaps named after prefix); false when it could not be read.
+    virtual bool ReadSwf(const char* directory, const char* name, const char* prefix);
     // The graphic of one layout element, read and set up; null for none.
     virtual MenuGraphic* ReadShape(const XmlNode* element);
     virtual void Add(MenuGraphic* graphic);
@@ -235,6 +249,10 @@ public:
     std::uint32_t GetNthLabeledFrame(int n) const { return m_LabeledFrames.at(static_cast<std::size_t>(n)); }
     // The first child (depth-first) with the label; null when none has it.
     MenuGraphic* FindLabelled(const char* label) const;
+    // The stream of the first child whose stream carries the id; null for
+    // none.
+    MenuAnimStream* FindChildStream(std::uint16_t id) const;
+    int LabeledFrames() const { return static_cast<int>(m_LabeledFrames.size()); }
 
     // Opens a draw list, writes the view port's environment, draws the list
     // with the depth test always passing, flushes the queued text and links
@@ -268,6 +286,8 @@ public:
     void SetDepth(float z) override {
         if (m_pGraphic) m_pGraphic->SetDepth(z);
     }
+    MenuAnim* Trigger(Menu* menu, std::uint32_t flags) override;
+    void TriggerSprites(Menu* menu, std::uint32_t flags) override;
     bool HoldsSprite() override;
     int Read(const XmlNode* node) override;
     void SetAlpha(unsigned char alpha) override;
@@ -277,6 +297,8 @@ public:
     MenuGraphic* GetGraphic() const { return m_pGraphic; }
     float GraphicWidth() const { return m_pGraphic ? m_pGraphic->Width() : 0.0f; }
 
+    // Records of three words {kind, frame, target frame} copied into every
+    // animation the instance starts.
     std::vector<std::uint32_t> m_Actions;
     MenuGraphic* m_pGraphic = nullptr;
     std::uint32_t m_Frame = 0;

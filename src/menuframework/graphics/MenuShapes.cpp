@@ -528,7 +528,12 @@ void MenuEdgeList::ReadSwf(const XML_DRAW_SHAPE* shape) {
     m_Colour = Colour(edges->COLOUR);
     m_SecondColour = Colour(edges->COLOUR2);
     if (edges->twoColour) SetFlag(kPointColours);
-    NDCPoint previous(0.0f, 0.0f);
+    // The edges are relative to where the contour starts (POSITION); the
+    // graphic stands at 0, so the start goes into its points, which a
+    // reset of the graphic's attributes leaves alone.
+    const float px = edges->POSITION.x, py = edges->POSITION.y;
+    m_StartPoint = NDCPoint(px, py);
+    NDCPoint previous(px, py);
     bool first = true;
     int points = 0;
     for (const XML_EDGE* edge : edges->edges) {
@@ -537,11 +542,11 @@ void MenuEdgeList::ReadSwf(const XML_DRAW_SHAPE* shape) {
             continue;  // the starting edge
         }
         MenuEdge e;
-        e.m_End = NDCPoint(edge->OFFSET.x, edge->OFFSET.y);
+        e.m_End = NDCPoint(px + edge->OFFSET.x, py + edge->OFFSET.y);
         if (const auto* curved = dynamic_cast<const XML_CURVEDEDGE*>(edge)) {
             e.m_Curved = true;
             e.m_Start = previous;
-            e.m_Control = NDCPoint(curved->CONTROL.x, curved->CONTROL.y);
+            e.m_Control = NDCPoint(px + curved->CONTROL.x, py + curved->CONTROL.y);
         }
         if (points + e.SegmentCount() > MenuOutlineShape::kMaxPoints) break;
         points += e.SegmentCount();
@@ -554,6 +559,7 @@ void MenuEdgeList::Reset() {
     MenuGraphicList::Reset();
     m_Edges.clear();
     m_Segments.clear();
+    m_StartPoint = NDCPoint(0.0f, 0.0f);
 }
 
 void MenuEdgeList::Flatten() {
@@ -671,7 +677,9 @@ void MenuEdgeListLine::Setup() {
     Flatten();
     CalcWH();
     auto* line = new MenuPolyLine;
-    line->m_Points = m_Segments;
+    // An outline is drawn from its start: without it the first edge is lost.
+    if (!m_Segments.empty()) line->m_Points.push_back(m_StartPoint);
+    line->m_Points.insert(line->m_Points.end(), m_Segments.begin(), m_Segments.end());
     line->m_Colour = m_Colour;
     line->m_HalfWidth = m_HalfWidth;
     line->Setup();

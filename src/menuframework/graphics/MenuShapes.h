@@ -156,6 +156,8 @@ public:
 
     std::vector<MenuEdge> m_Edges;
     std::vector<NDCPoint> m_Segments;
+    // Where the first edge starts (an outline is drawn from here).
+    NDCPoint m_StartPoint{0.0f, 0.0f};
     float m_GradientX = 0.0f;
 
 protected:
