@@ -588,7 +588,9 @@ TEST_F(Builders, EveryElementsKeysTravelItsDeclaredSpeed)
                 delete card;
                 const float keyed = (to.z - from.z) * 0.01f / x.duration;  // centimetres
                 EXPECT_NEAR(keyed, x.speed, 0.01f * x.speed) << x.clip->name << " of " << ActionTable::Get(a)->name;
-                if (e > 0) EXPECT_GT(x.speed, t->elements[e - 1].speed) << x.clip->name;
+                if (e > 0) {
+                    EXPECT_GT(x.speed, t->elements[e - 1].speed) << x.clip->name;
+                }
                 ++elements;
             }
         }

@@ -123,7 +123,7 @@ struct Fail {
 struct Parser {
     std::istream& in;
     int lineNo = 0;
-    std::vector<std::string> words;
+    std::vector<std::string> words{};
     bool Next() {
         std::string line;
         while (std::getline(in, line)) {
@@ -342,7 +342,7 @@ bool TimelineTag(Parser& p, BitWriter& w, int& frames) {
 }
 
 Bytes Movie(std::istream& in) {
-    Parser p{in};
+    Parser p{in, 0, {}};
     if (!p.Next() || p.words[0] != "movie") p.Error("the first line is \"movie WIDTH HEIGHT RATE\"");
     const double width = p.Num(1), height = p.Num(2), rate = p.Num(3);
     BitWriter tags;
