@@ -2,8 +2,8 @@
 //   0  a chunk file through the render nodes: two bytes of length, a ".cml"
 //      image of that length (its SHADER elements become shaders, its first
 //      PRIM_MESH element the mesh's), then the chunk file, whose sub-meshes
-//      are prepared, chained and drawn, and whose bytes are read as the
-//      layered grass's blocks;
+//      are prepared, chained and drawn (the stadium's node kinds too), and
+//      whose bytes are read as the layered grass's blocks;
 //   1  a compiled mesh description: every top-level element made into its
 //      object (the files they name are not found) and deleted;
 //   2  a compiled light file: the match's light sets made, evaluated and
@@ -25,6 +25,7 @@
 #include "render/nodes/RenderNode.h"
 #include "render/scene/Volume.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "stadium/StadiumRenderNodes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,7 @@ void Setup() {
         VuMicrocodeManager::Initialise();
         VuMicrocodeManager::CreateResidencyCaches();
         CreateResourceRegistries();  // COMP_MESH and the image lists have their readers
+        RegisterStadiumRenderNodes();  // the pitch's, the ground's and the stadium's node kinds
         return true;
     }();
     (void)done;
