@@ -753,10 +753,9 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
         gGrassSuspended = true;
         const double layeredLevel = groundLevel();
         const bool differs = std::fabs(layeredLevel - plainLevel) > 1.0;
-        // Reported, not yet checked: the layers' pattern does not show on
-        // this path yet.
         std::printf("close: grass level %.1f plain, %.1f in layers (%s)\n", plainLevel, layeredLevel,
-                    differs ? "differs" : "no difference yet");
+                    differs ? "differs" : "DOES NOT DIFFER");
+        failures += !differs;
         if (!kvoGsDumpVram(dir + "/scene_close_layers.png",
                            static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32,
                            8, KVO_GS_PSMCT32, 0, 0, 512, 512))
