@@ -12,6 +12,7 @@
 #include "render/frame/PacketMemory.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/images/TexManager.h"
+#include "render/nodes/GrassLayers.h"
 #include "tools/rendertool/DemoScene.h"
 #include "tools/rendertool/VolumeGrid.h"
 
@@ -33,7 +34,9 @@ void TearDownSceneView() {
     FreeUploadPacketBuffers();
 }
 
-void BM_DemoSceneFrame(benchmark::State& state) {
+// The wide view's frames, drawn and rasterised; `layers` draws the grass in
+// its layers as a cutscene does.
+void DrawSceneFrames(benchmark::State& state, bool layers) {
     if (!SetUpSceneView()) {
         state.SkipWithError("no demo disc");
         return;
@@ -46,6 +49,8 @@ void BM_DemoSceneFrame(benchmark::State& state) {
     Camera camera;
     PlaceWideStandView(camera);
     View& view = View::m_instance;
+    const bool suspended = gGrassSuspended;
+    gGrassSuspended = !layers;
     for (auto _ : state) {
         DrawList list;
         scene.Draw(list, view, camera);
@@ -53,10 +58,18 @@ void BM_DemoSceneFrame(benchmark::State& state) {
         SwapDrawPacketBuffers();
         SwapUploadPacketBuffers();
     }
+    gGrassSuspended = suspended;
     scene.Unload();
     TearDownSceneView();
 }
+
+void BM_DemoSceneFrame(benchmark::State& state) { DrawSceneFrames(state, false); }
 BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with the pitch's grass in its 4 layers (argument 1) beside
+// the frame without them (0), GS included.
+void BM_GrassLayers(benchmark::State& state) { DrawSceneFrames(state, state.range(0) != 0); }
+BENCHMARK(BM_GrassLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SceneBuild(benchmark::State& state) {
     if (!SetUpSceneView()) {

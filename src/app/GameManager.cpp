@@ -52,6 +52,7 @@
 #include "render/nodes/CrowdFlags.h"
 #include "render/nodes/FrameBufferImages.h"
 #include "render/nodes/GrassLayers.h"
+#include "stadium/pitch/PitchSurface.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/ColourPairs.h"
 #include "render/scene/CameraFlash.h"
@@ -330,10 +331,11 @@ void GameManager::ConstructionStep(int step) {
         Crowd::ResetRequests();
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
-        // The layered grass's settings, then the pitch's grass and markings,
-        // and the global meshes (the ball, the figure).
+        // The layered grass's settings, then the pitch: its grass, this
+        // match's mowing pattern, wear and markings; and the global meshes
+        // (the ball, the figure).
         LoadGrassConfig("resources\\grassconfig.xml");
-        LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", true, nullptr);
+        LoadPitchResources("pitchresources.xml", "resources\\pitch\\");
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
     case 8: {

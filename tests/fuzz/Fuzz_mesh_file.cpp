@@ -2,7 +2,8 @@
 //   0  a chunk file through the render nodes: two bytes of length, a ".cml"
 //      image of that length (its SHADER elements become shaders, its first
 //      PRIM_MESH element the mesh's), then the chunk file, whose sub-meshes
-//      are prepared, chained and drawn;
+//      are prepared, chained and drawn (the stadium's node kinds too), and
+//      whose bytes are read as the layered grass's blocks;
 //   1  a compiled mesh description: every top-level element made into its
 //      object (the files they name are not found) and deleted;
 //   2  a compiled light file: the match's light sets made, evaluated and
@@ -20,9 +21,11 @@
 #include "render/images/TexManager.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/nodes/RenderNode.h"
 #include "render/scene/Volume.h"
 #include "render/shaders/ShaderLibrary.h"
+#include "stadium/StadiumRenderNodes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -39,6 +42,7 @@ void Setup() {
         VuMicrocodeManager::Initialise();
         VuMicrocodeManager::CreateResidencyCaches();
         CreateResourceRegistries();  // COMP_MESH and the image lists have their readers
+        RegisterStadiumRenderNodes();  // the pitch's, the ground's and the stadium's node kinds
         return true;
     }();
     (void)done;
@@ -68,6 +72,16 @@ void ChunkFile(const std::uint8_t* data, std::size_t size) {
             g_Sink = g_Sink + static_cast<std::size_t>(n->BatchCount()) + n->m_ChainBytes;
             n->Draw(camera, list, nullptr, nullptr);
         }
+        // The chunk file's bytes as the grass's blocks (drawn when the input
+        // brings "GrassLayersShader").
+        GrassLayersChain grass;
+        if (BuildGrassLayersChain(grass, file, static_cast<std::uint32_t>(bytes), 64)) {
+            gGrassSuspended = false;
+            DrawGrassLayers(grass, list, camera, nullptr, nullptr);
+            gGrassSuspended = true;
+            g_Sink = g_Sink + grass.m_Bytes;
+        }
+        FreeGrassLayersChain(grass);
         list.End();
         SwapDrawPacketBuffers();
         SwapUploadPacketBuffers();

@@ -12,6 +12,7 @@
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/nodes/RenderNode.h"
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderLibrary.h"
@@ -36,6 +37,10 @@ const char kShaders[] = R"(<SHADERS>
   <SHADER><PLABEL>Lit</PLABEL><GFX_RESOURCE>Lit_Tex_Rsm</GFX_RESOURCE>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_Lit_Tex_Fog</RENDERER>
       <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>GrassLayersShader</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Layers</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE>
+      <PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>On</TME><ABE>On</ABE></PRIM_FLAGS></RENDER_PASS></SHADER>
 </SHADERS>)";
 
 constexpr int kCnt = 1, kRef = 3, kCall = 5, kRet = 6;
@@ -594,6 +599,205 @@ TEST(ScreenLines, EachKindArrangesItsMovedPointsItsOwnWay) {
             EXPECT_EQ(q[10 + v], x | y << 16 | z << 32) << "vertex " << v;
         }
     }
+}
+
+// ---- the layered grass
+
+std::uint32_t Word(const std::uint8_t* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// The VIF codes and data of one CNT body, as a word stream.
+struct VifWords {
+    const std::uint8_t* p;
+    std::uint32_t Next() {
+        const std::uint32_t w = Word(p);
+        p += 4;
+        return w;
+    }
+};
+
+// The default settings; a vertex at x = 35 lies half a pattern along.
+TEST_F(RenderNodeTest, GrassChainCarriesThePatternTheColoursAndThePositionsOfEachVertex) {
+    gGrassSettings = GrassSettings{};
+    const SubMesh sub(Strips(MeshBuilder::kUntextured, 4, 35.0f));
+    GrassLayersChain chain;
+    ASSERT_TRUE(BuildGrassLayersChain(chain, sub.data->Packets(), sub.data->m_Bytes, 1));
+    EXPECT_EQ(chain.m_Batches, 1);
+    const std::vector<Tag> tags = ChainTags(chain.m_pChain);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].id, kCnt);
+    EXPECT_EQ(tags[0].vif0, 0x01000103u);  // STCYCL 1,3
+    EXPECT_EQ(tags[0].vif1, 0x6C018000u);  // the GIF tag to TOPS+0
+    EXPECT_EQ(tags[1].id, kRet);
+    std::uint64_t gif[2];
+    std::memcpy(gif, tags[0].data, 16);
+    EXPECT_EQ(gif[0] & 0x7FFF, 4u);
+    EXPECT_EQ(gif[0] >> 60, 4u);  // NumLayers
+    EXPECT_EQ(gif[0] >> 46 & 1, 1u);
+    EXPECT_EQ(gif[1], 0x412u);
+    VifWords w{tags[0].data + 16};
+    EXPECT_EQ(w.Next(), 0x6C018000u | (1 + 3 * 4));  // the lowest corner after the vertices
+    float corner[4];
+    std::memcpy(corner, w.p, 16);
+    w.p += 16;
+    EXPECT_FLOAT_EQ(corner[3], 1.0f);
+    EXPECT_EQ(w.Next(), 0x65048001u);  // the pattern to TOPS+1, 8.8
+    const std::int16_t st[4][2] = {{0, 0}, {0, 149}, {128, 0}, {128, 149}};
+    for (const auto& e : st) {
+        std::int16_t got[2];
+        std::memcpy(got, w.p, 4);
+        w.p += 4;
+        EXPECT_EQ(got[0], e[0]);
+        EXPECT_EQ(got[1], e[1]);
+    }
+    EXPECT_EQ(w.Next(), 0x6E04C002u);  // colours, unsigned, to TOPS+2
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t c = w.Next();
+        EXPECT_EQ(c & 0xFF, 198u);
+        EXPECT_EQ(c >> 8 & 0xFF, 198u);
+        EXPECT_EQ(c >> 16 & 0xFE, 198u & 0xFE);  // bit 0 is the vertex's draw flag
+        EXPECT_EQ(c >> 24, 20u);
+    }
+    EXPECT_EQ(w.Next(), 0x69048003u);  // positions to TOPS+3
+    std::int16_t third[3];
+    std::memcpy(third, w.p + 2 * 6, 6);
+    EXPECT_EQ(third[0], 35);
+    w.p += 24;
+    EXPECT_EQ(w.Next(), 0x17000000u);  // MSCNT
+    FreeGrassLayersChain(chain);
+    EXPECT_EQ(chain.m_pChain, nullptr);
+}
+
+// Long strips are cut into batches the program holds, each starting two
+// vertices back; the walk stops at broken data.
+TEST_F(RenderNodeTest, GrassChainSplitsLongStripsAndStopsAtBrokenData) {
+    gGrassSettings = GrassSettings{};
+    const SubMesh longStrip(Strips(MeshBuilder::kUntextured, 200, 10.0f));
+    const SubMesh wide(Strips(MeshBuilder::kUntextured, 40, 1000.0f));  // 14 patterns a step
+    struct Case {
+        const char* name;
+        const SubMesh& sub;
+        std::uint32_t bytes;  // 0: all
+        bool built;
+    };
+    const Case cases[] = {
+        {"long", longStrip, 0, true},
+        {"wide", wide, 0, true},
+        {"cut inside the first record", longStrip, 40, false},
+        {"nothing", longStrip, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrassLayersChain chain;
+        const std::uint32_t bytes = c.bytes ? c.bytes : c.sub.data->m_Bytes;
+        EXPECT_EQ(BuildGrassLayersChain(chain, c.sub.data->Packets(), bytes, 8), c.built);
+        if (!c.built) continue;
+        int vertices = 0;
+        for (const Tag& t : ChainTags(chain.m_pChain)) {
+            if (t.id != kCnt) continue;
+            std::uint64_t gif;
+            std::memcpy(&gif, t.data, 8);
+            EXPECT_LE(gif & 0x7FFF, static_cast<std::uint64_t>(Vu1Programs::kGrassBatchMax));
+            // Every pattern coordinate fits its 8.8 word.
+            VifWords w{t.data + 16};
+            w.Next();
+            w.p += 16;
+            const std::uint32_t n = w.Next() >> 16 & 0xFF;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::int16_t st[2];
+                std::memcpy(st, w.p, 4);
+                w.p += 4;
+                EXPECT_GE(st[0], 0);
+                EXPECT_GE(st[1], 0);
+            }
+            vertices += static_cast<int>(gif & 0x7FFF);
+        }
+        const int vertexCount = std::string(c.name) == "long" ? 200 : 40;
+        EXPECT_EQ(vertices, vertexCount + 2 * (chain.m_Batches - 1));
+        EXPECT_GT(chain.m_Batches, 1);
+        FreeGrassLayersChain(chain);
+    }
+}
+
+// Programs 24/25 draw the batch once per layer, each moved by its offset.
+TEST(GrassLayersProgram, DrawsTheStripOncePerLayerMovedByTheOffsets) {
+    std::vector<std::uint8_t> vu(KVO_VU1_DATA_SIZE, 0);
+    auto put = [&](std::uint32_t qw, const void* v) { std::memcpy(vu.data() + qw * 16, v, 16); };
+    const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        put(Vu1Programs::kAddrObjectToScreen + r, rows[r]);
+        put(Vu1Programs::kAddrObjectToClip + r, rows[r]);
+    }
+    const std::int32_t layers[4] = {0, 0, 0, 3};
+    float offsets[4];
+    std::memcpy(offsets, layers, 16);
+    offsets[1] = 10.0f;  // y per layer
+    put(Vu1Programs::kAddrGrassLayers, offsets);
+    const std::uint32_t top = 50;
+    const std::uint64_t gif[2] = {3u | 1ull << 15 | 1ull << 46 | 0x5Cull << 47 | 3ull << 60, 0x412};
+    put(top, gif);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t st[4] = {128 * i, 64, 0, 0}, colour[4] = {198, 198, 199, 20}, pos[4] = {100 + 10 * i, 5, 1, 0};
+        put(top + 1 + 3 * static_cast<std::uint32_t>(i), st);
+        put(top + 2 + 3 * static_cast<std::uint32_t>(i), colour);
+        put(top + 3 + 3 * static_cast<std::uint32_t>(i), pos);
+    }
+    static std::vector<std::vector<std::uint32_t>> kicks;
+    kicks.clear();
+    Vu1Programs::SetKickSink([](const void* packet, std::size_t qwc) {
+        const auto* w = static_cast<const std::uint32_t*>(packet);
+        kicks.emplace_back(w, w + qwc * 4);
+    });
+    const KvoVuCall started{1, 0, Vu1Programs::kGrassLayersProgram, 0, top, false, vu.data()};
+    Vu1Programs::Routine(Vu1Programs::kGrassLayersProgram)(started, nullptr);
+    EXPECT_TRUE(kicks.empty());  // the start only takes the constants
+    const KvoVuCall resumed{1, 0, Vu1Programs::kGrassLayersProgram, 0, top, true, vu.data()};
+    Vu1Programs::Routine(Vu1Programs::kGrassLayersProgram)(resumed, nullptr);
+    Vu1Programs::SetKickSink(nullptr);
+    ASSERT_EQ(kicks.size(), 3u);
+    for (std::size_t k = 0; k < kicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(kicks[k].size(), 4u * (1 + 3 * 3));
+        EXPECT_EQ(kicks[k][0] & 0x7FFF, 3u);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            const std::uint32_t* v = kicks[k].data() + 4 + 12 * i;
+            float s;
+            std::memcpy(&s, v, 4);
+            EXPECT_FLOAT_EQ(s, 0.5f * static_cast<float>(i));  // 8.8 pattern: 128 is half a repeat
+            EXPECT_EQ(v[7], 20u);                                // the grass's alpha
+            EXPECT_EQ(v[8], 100u + 10u * i);
+            EXPECT_EQ(v[9], 5u + 10u * static_cast<std::uint32_t>(k));
+        }
+    }
+}
+
+// The layers draw only in cutscenes and while they are not disabled.
+TEST_F(RenderNodeTest, GrassLayersDrawOnlyWhenNeitherSuspendedNorDisabled) {
+    gGrassSettings = GrassSettings{};
+    const SubMesh sub(Strips(MeshBuilder::kUntextured, 4, 35.0f));
+    GrassLayersChain chain;
+    ASSERT_TRUE(BuildGrassLayersChain(chain, sub.data->Packets(), sub.data->m_Bytes, 1));
+    struct Case {
+        bool suspended, disabled, drawn;
+    };
+    const Case cases[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+    const bool suspended = gGrassSuspended;
+    for (const Case& c : cases) {
+        gGrassSuspended = c.suspended;
+        gGrassSettings.m_DebugDisableLayeredGrass = c.disabled;
+        DrawList list;
+        list.BeginOnDrawHeap();
+        const std::uint32_t before = list.BytesUsed();
+        EXPECT_EQ(DrawGrassLayers(chain, list, camera, nullptr, nullptr), c.drawn);
+        EXPECT_EQ(list.BytesUsed() > before, c.drawn);
+        list.End();
+    }
+    gGrassSuspended = suspended;
+    gGrassSettings = GrassSettings{};
+    FreeGrassLayersChain(chain);
 }
 
 }  // namespace

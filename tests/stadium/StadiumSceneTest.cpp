@@ -4,6 +4,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlDocument.h"
 #include "render/scene/Scene.h"
+#include "gamedata/Stadiums.h"
 #include "stadium/scene/StadiumScene.h"
 #include "support/TestFiles.h"
 
@@ -43,9 +44,15 @@ TEST(StadiumScene, TheEntityListMakesTheStadiumsPartsAndTheLeavesHoldThem) {
     // Flag bit 2 is clear: placed in the leaf, not added to the render list.
     EXPECT_TRUE(scene->Lists(goal));
     EXPECT_EQ(scene->m_RenderList.Count(), 0);
+    // The grass, the markings and the wear; a jungle pitch has the grass alone.
     AddPitchNodes(*scene);
-    EXPECT_EQ(scene->m_RenderList.Count(), 2);
+    EXPECT_EQ(scene->m_RenderList.Count(), 3);
     EXPECT_EQ(scene->m_RenderList.Entries().back().priority, 0u);
+    const int stadiumClass = Stadiums::m_PickedStadium.m_Class;
+    Stadiums::m_PickedStadium.m_Class = Stadium::CLASS_JUNGLE;
+    AddPitchNodes(*scene);
+    EXPECT_EQ(scene->m_RenderList.Count(), 4);
+    Stadiums::m_PickedStadium.m_Class = stadiumClass;
     delete scene;
     DeleteStadiumSceneNodes();
     EXPECT_EQ(StadiumSceneNodeCount(), 0);

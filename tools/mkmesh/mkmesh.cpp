@@ -12,6 +12,15 @@
 //             metres wide) in "runoff_colour"; every colour has a duller
 //             second set (times "dull") for the light level to move to;
 //             "cell" the largest cell in metres
+//   stripes   a mowing pattern over the engine's field, laid just above the
+//             grass in bands "band" metres wide: "pattern" vert (bands
+//             across the length), horiz (across the width), diag_nxnz,
+//             diag_pxnz (the two diagonals) or circular (rings about the
+//             centre spot), the light bands in "colour", the dark ones in
+//             "colour2" (their brightness becomes their opacity)
+//   wear      worn patches in the goal mouths and the centre circle,
+//             "scale" times the usual size, in "colour" and opaque at their
+//             middles, fading out to their edges
 //   markings  the engine's lines, circle, areas, arcs and spots, "width"
 //             centimetres wide, in "colour", just above the grass
 //   ball      a sphere of "radius" centimetres
@@ -127,6 +136,68 @@ MeshBuilder Grass(const Entry& e, const Pitch& pitch) {
     Rectangle(b, halfL, halfL + run, -halfW - run, halfW + run, 0.0f, cell, cr, dr);
     Rectangle(b, -halfL, halfL, -halfW - run, -halfW, 0.0f, cell, cr, dr);
     Rectangle(b, -halfL, halfL, halfW, halfW + run, 0.0f, cell, cr, dr);
+    return b;
+}
+
+// A mowing pattern: cells of the field coloured by the band of their
+// centre, each cell a strip of its own so that the bands keep sharp edges.
+MeshBuilder Stripes(const Entry& e, const Pitch& pitch) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;
+    const float band = e.Number("band", 5.8f) * 100.0f, y = e.Number("height", 1.0f);
+    const std::string pattern = e.Value("pattern", "vert");
+    std::uint8_t light[4], dark[4];
+    e.Colour("colour", "120,176,96", light);
+    e.Colour("colour2", "24,60,20", dark);
+    // Cells of a third of a band, whole numbers of them along each side.
+    const int nx = std::max(1, static_cast<int>(std::ceil(2 * halfL / (band / 3)))),
+              nz = std::max(1, static_cast<int>(std::ceil(2 * halfW / (band / 3))));
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const float x0 = -halfL + 2 * halfL * i / nx, x1 = -halfL + 2 * halfL * (i + 1) / nx;
+            const float z0 = -halfW + 2 * halfW * k / nz, z1 = -halfW + 2 * halfW * (k + 1) / nz;
+            const float cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+            float along = cx + halfL;
+            if (pattern == "horiz") along = cz + halfW;
+            if (pattern == "diag_nxnz") along = (cx + cz) * 0.70710677f + halfL;
+            if (pattern == "diag_pxnz") along = (cx - cz) * 0.70710677f + halfL;
+            if (pattern == "circular") along = std::sqrt(cx * cx + cz * cz);
+            const int index = static_cast<int>(std::floor(along / band));
+            const std::uint8_t* c = (index % 2 + 2) % 2 ? dark : light;
+            b.AddStrip({Flat(x0, y, z0, c, c), Flat(x0, y, z1, c, c), Flat(x1, y, z0, c, c), Flat(x1, y, z1, c, c)});
+        }
+    return b;
+}
+
+// Worn patches: an ellipse of rings fanned about its middle, opaque there
+// and clear at its rim.
+void Patch(MeshBuilder& b, float cx, float cz, float rx, float rz, float y, const std::uint8_t c[4]) {
+    constexpr int kRings = 3, kSides = 16;
+    for (int r = 0; r < kRings; ++r) {
+        const float t0 = static_cast<float>(r) / kRings, t1 = static_cast<float>(r + 1) / kRings;
+        std::uint8_t inner[4], outer[4];
+        std::memcpy(inner, c, 4);
+        std::memcpy(outer, c, 4);
+        inner[3] = static_cast<std::uint8_t>(c[3] * (1.0f - t0));
+        outer[3] = static_cast<std::uint8_t>(c[3] * (1.0f - t1));
+        std::vector<MeshVertex> strip;
+        for (int s = 0; s <= kSides; ++s) {
+            const float a = 2 * kPi * s / kSides, ca = std::cos(a), sa = std::sin(a);
+            strip.push_back(Flat(cx + rx * t1 * ca, y, cz + rz * t1 * sa, outer, outer));
+            strip.push_back(Flat(cx + rx * t0 * ca, y, cz + rz * t0 * sa, inner, inner));
+        }
+        b.AddStrip(strip);
+    }
+}
+
+MeshBuilder Wear(const Entry& e, const Pitch& pitch) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const float halfL = pitch.length * 50.0f, k = e.Number("scale", 1.0f), y = e.Number("height", 1.5f);
+    std::uint8_t c[4];
+    e.Colour("colour", "120,96,60", c);
+    c[3] = 0x80;
+    for (float side : {-1.0f, 1.0f}) Patch(b, side * (halfL - 450.0f), 0.0f, 420.0f * k, 700.0f * k, y, c);
+    Patch(b, 0.0f, 0.0f, 500.0f * k, 300.0f * k, y, c);
     return b;
 }
 
@@ -542,6 +613,10 @@ int main(int argc, char** argv) {
             mesh = Grass(e, pitch);
         } else if (e.kind == "markings") {
             mesh = Markings(e, pitch);
+        } else if (e.kind == "stripes") {
+            mesh = Stripes(e, pitch);
+        } else if (e.kind == "wear") {
+            mesh = Wear(e, pitch);
         } else if (e.kind == "ball") {
             const std::uint8_t white[4] = {0x80, 0x80, 0x80, 0x80};
             mesh = MeshBuilder::Sphere(MeshBuilder::kTextured, e.Number("radius", 11.0f), 8, 16, white);

@@ -20,6 +20,9 @@
 //   gradient W H       red across, green down
 //   ball W H           a white ball with dark patches, see-through outside
 //   net W H            a white net, see-through holes
+//   blades W H N       N grass blades (short upright strokes in three light
+//                      greens) scattered over a see-through ground, the
+//                      same every time; tiles seamlessly
 //   mipcolours W H N   level i of N + 1 a flat colour of its own (red,
 //                      green, blue, yellow, ...)
 //   eightcluts W H     a palette chart with eight CLUTs (t8, 128 x 128)
@@ -266,6 +269,22 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 p.At(x, y) = (x % 8 == 0 || y % 8 == 0) ? Rgba{240, 240, 240, 255} : Rgba{0, 0, 0, 0};
+    } else if (kind == "blades") {
+        int n = 0;
+        args >> n;
+        static const Rgba kBlade[3] = {{150, 210, 110, 255}, {120, 190, 90, 255}, {180, 230, 140, 200}};
+        for (Rgba& c : p.pixels) c = Rgba{90, 150, 70, 0};
+        std::uint32_t seed = 0x2545F491u;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+        };
+        for (int i = 0; i < n; ++i) {
+            const int x = next(w), y = next(h), length = 2 + next(4), lean = next(3) - 1;
+            const Rgba& c = kBlade[next(3)];
+            for (int k = 0; k < length; ++k)
+                p.At(((x + (lean * k) / 2) % w + w) % w, ((y - k) % h + h) % h) = c;
+        }
     } else if (kind == "mipcolours") {
         int n = 0;
         args >> n;

@@ -27,6 +27,7 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/StadiumScene.h"
 
 #include <cstring>
@@ -107,7 +108,7 @@ struct DemoScene {
         TexManager::SetVramLayout(1);
         bool ok = ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
         LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", LightSetChoice{});
-        ok = LoadMeshDescriptionFile("pitchresources.xml", "resources\\pitch\\", "InGame", false, nullptr) && ok;
+        ok = LoadPitchResources("pitchresources.xml", "resources\\pitch\\") && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
         ok = LoadMeshDescriptionFile("Resource.xml", kStadiumPath, "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);

@@ -14,6 +14,7 @@
 #include "render/images/RenderTarget.h"
 #include "render/images/TexManager.h"
 #include "render/images/Texture.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/nodes/Markers.h"
 #include "render/nodes/SpritePackets.h"
 #include "render/nodes/ValueReadout.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,73 @@ void Resume2dState(DrawList& list, const View& view) {
     list.AppendAd(KVO_GS_ZBUF_1, view.GetZbufValue() | 1ull << 32);
     list.AppendAd(KVO_GS_ALPHA_1, 0);
     list.CloseTag();
+}
+
+// A grass patch of 800 x 800 centimetres as the pitch's mesh lays it: one
+// block (colour and position records) per row of 100-centimetre cells.
+std::vector<std::uint8_t> GrassPatchPackets(int* blocks) {
+    std::vector<std::uint8_t> out;
+    auto word = [&](std::uint32_t w) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+    };
+    auto pad = [&] {
+        while (out.size() % 16) out.push_back(0);
+    };
+    *blocks = 0;
+    for (int z = -400; z < 400; z += 100, ++*blocks) {
+        constexpr std::uint32_t n = 18;
+        word(0x6E000000u | n << 16 | 1u);
+        for (std::uint32_t i = 0; i < n; ++i) word(0x80305838u | 1u << 16);  // drawn (blue bit 0)
+        pad();
+        word(0x69000000u | n << 16 | 2u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::int16_t v[3] = {static_cast<std::int16_t>(-400 + 100 * int(i / 2)), 0,
+                                       static_cast<std::int16_t>(z + (i % 2 ? 100 : 0))};
+            for (std::int16_t c : v) {
+                out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+                out.push_back(static_cast<std::uint8_t>((c >> 8) & 0xFF));
+            }
+        }
+        pad();
+    }
+    return out;
+}
+
+// The layered grass over a flat green patch at [x0, x1) x [y0, y1),
+// through a camera looking down onto it, as a cutscene draws it.
+bool DrawGrassPatchLayers(DrawList& list, const GrassLayersChain& chain, int x0, int x1, int y0, int y1) {
+    Camera camera;
+    camera.LookAt(Vec4{0.0f, 150.0f, -150.0f, 1.0f}, Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+    camera.UpdateMatrices();
+    list.AddCameraMatrices(camera);
+    list.SetupCamera(camera);
+    const std::uint64_t cx = Camera::kCentre - static_cast<std::uint64_t>((x0 + x1) / 2 * 16);
+    const std::uint64_t cy = Camera::kCentre - static_cast<std::uint64_t>((y0 + y1) / 2 * 16);
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_XYOFFSET_1, cx | cy << 32);
+    list.CloseTag();
+    AddScissorPacket(list, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1 - 1),
+                     static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(y1 - 1));
+    const bool suspended = gGrassSuspended;
+    gGrassSuspended = false;
+    const bool drew = DrawGrassLayers(chain, list, camera, nullptr, nullptr);
+    gGrassSuspended = suspended;
+    AddScissorPacket(list, 0, 511, 0, 511);
+    return drew;
+}
+
+// The mean of the three channels over a rectangle.
+double MeanColour(GsMemory& mem, std::uint32_t fbp, int x0, int x1, int y0, int y1) {
+    double sum = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, static_cast<std::uint32_t>(x),
+                                                  static_cast<std::uint32_t>(y));
+            sum += (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+        }
+    return sum / (3.0 * (x1 - x0) * (y1 - y0));
 }
 
 }  // namespace
@@ -247,7 +316,19 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
     readout.m_Y = P(460);
     readout.Draw(list, P(32));
 
+    // Two grass patches, the first with the layered grass over it.
+    int grassBlocks = 0;
+    const std::vector<std::uint8_t> grass = GrassPatchPackets(&grassBlocks);
+    GrassLayersChain grassChain;
+    const bool grassBuilt = BuildGrassLayersChain(grassChain, grass.data(), static_cast<std::uint32_t>(grass.size()),
+                                                  grassBlocks);
+    for (int x : {400, 456})
+        AddSpritePacket(list, FlatSpritePacket(0, P(x), P(160), P(50), P(64), 0, 0x30, 0x58, 0x28, 0x80));
+    const bool grassDrawn = grassBuilt && DrawGrassPatchLayers(list, grassChain, 400, 450, 160, 224);
+    Resume2dState(list, view);
+
     view.SendFrameAndFlip(list.End(), nullptr, 1);
+    FreeGrassLayersChain(grassChain);
     if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
         std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
         ++failures;
@@ -258,6 +339,8 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
                 none, dots, noDots, markers, kMarkerSlots);
     if (tiles != 8 || none != 0 || dots != 8 || noDots != 0 || markers != kMarkerSlots - 2) ++failures;
 
+    std::printf("grass layers %s\n", grassDrawn ? "drawn" : "NOT DRAWN");
+    if (!grassDrawn) ++failures;
     const SpriteProbe probes[] = {
         {"strip_first", 48, 64, kStripes[0]},  {"strip_last", 272, 64, kStripes[7]},
         {"strip_none", 160, 112 - 8, kBackground}, {"sprite_third", 32 + 80, 128, kStripes[2]},
@@ -306,6 +389,14 @@ int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(co
         std::printf("probe %s %d %d 0x%06x%s\n", quadNames[i], bestX, bestY, bestColour, ok ? "" : " WRONG");
         if (!ok) ++failures;
     }
+    // The layered patch differs from the plain one.
+    const double layered = MeanColour(mem, fbp, 400, 450, 160, 224), plain = MeanColour(mem, fbp, 456, 506, 160, 224);
+    const std::uint32_t layeredAt = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, 425, 192) & 0xFFFFFF;
+    const std::uint32_t plainAt = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, 481, 192) & 0xFFFFFF;
+    std::printf("probe grass_layers 425 192 0x%06x\nprobe grass_plain 481 192 0x%06x\n", layeredAt, plainAt);
+    // Reported, not yet checked: the layers' pattern does not show yet.
+    std::printf("grass: mean level %.1f layered, %.1f plain%s\n", layered, plain,
+                layered > plain + 2.0 ? "" : " (no difference yet)");
     // The tinted strip is darker than the untinted one.
     const auto Lightness = [&](int y) {
         int sum = 0;

@@ -100,6 +100,7 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ColourPairs.h"
+#include "render/nodes/GrassLayers.h"
 #include "render/effects/LensFlare.h"
 #include "render/effects/ParticleEffect.h"
 #include "render/effects/StadiumEffects.h"
@@ -108,6 +109,7 @@
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/Floodlights.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
@@ -116,6 +118,7 @@
 #include "render/scene/FogSettings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -649,6 +652,7 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
     std::printf("scene: %d stadium nodes, %d render-list nodes, main graph %d nodes, special %d\n",
                 StadiumSceneNodeCount(), scene.scene->m_RenderList.Count(), scene.graphs[0]->ChildCount(),
                 scene.graphs[1]->ChildCount());
+    std::printf("pattern %d wear %s\n", gPitchSelection.m_Pattern, gPitchSelection.m_Wear);
     // The demo's grey fog (the weather sets the real one).
     SetFogColour(150, 150, 156, 0x80);
     SetFogRange(6000.0f, 20000.0f);
@@ -729,7 +733,35 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
     if (!kvoGsDumpVram(dir + "/scene_close.png", static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32, 8,
                        KVO_GS_PSMCT32, 0, 0, 512, 512))
         ++failures;
-    std::printf("wrote %s/scene_main.png, scene_close.png\n", dir.c_str());
+    // The close view again as a cutscene shows it: the grass in its layers.
+    {
+        auto groundLevel = [] {
+            GsMemory& mem = Gs::Instance().Memory();
+            const auto fbp = static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
+            double sum = 0.0;
+            for (std::uint32_t y = 400; y < 512; y += 2)
+                for (std::uint32_t x = 0; x < 512; x += 2) {
+                    const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y);
+                    sum += (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF);
+                }
+            return sum / (3.0 * 256 * 56);
+        };
+        const double plainLevel = groundLevel();
+        gGrassSuspended = false;
+        std::vector<std::uint32_t> layered;
+        DrawSceneView(scene, close, closeProbes, layered, false);
+        gGrassSuspended = true;
+        const double layeredLevel = groundLevel();
+        const bool differs = std::fabs(layeredLevel - plainLevel) > 1.0;
+        std::printf("close: grass level %.1f plain, %.1f in layers (%s)\n", plainLevel, layeredLevel,
+                    differs ? "differs" : "DOES NOT DIFFER");
+        failures += !differs;
+        if (!kvoGsDumpVram(dir + "/scene_close_layers.png",
+                           static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32,
+                           8, KVO_GS_PSMCT32, 0, 0, 512, 512))
+            ++failures;
+    }
+    std::printf("wrote %s/scene_main.png, scene_close.png, scene_close_layers.png\n", dir.c_str());
     for (const WeatherPicture& w : pictures) {
         if (!DrawWeatherPicture(scene, wide, dir, w)) ++failures;
     }

@@ -35,6 +35,7 @@ void LoadInts(const KvoVuCall& call, std::uint32_t address, std::int32_t out[4])
 void StoreWords(const KvoVuCall& call, std::uint32_t address, const std::uint32_t w[4]) {
     std::memcpy(QwMut(call, address), w, 16);
 }
+constexpr std::uint64_t GifTagLowBits(std::uint32_t nloop) { return (nloop & 0x7FFF) | 1ull << 15; }
 std::uint32_t Bits(float f) {
     std::uint32_t b;
     std::memcpy(&b, &f, 4);
@@ -176,6 +177,9 @@ bool SphereOutside(const KvoVuCall& call, std::uint32_t at) {
 class VertexEmitter {
 public:
     VertexEmitter(const KvoVuCall& call, Kind kind, std::uint32_t out) : m_Call(call), m_Kind(kind), m_Out(out) {}
+    // Writing into `buffer` (quadword `at` from its start) in place of VU memory.
+    VertexEmitter(const KvoVuCall& call, Kind kind, std::uint32_t out, std::uint32_t* buffer)
+        : m_Call(call), m_Kind(kind), m_Out(out), m_pBuffer(buffer) {}
     void Emit(std::uint32_t at, Vertex& v) {
         Vertex& a = m_Ring[(m_Count + 1) % 3];  // two back
         Vertex& b = m_Ring[(m_Count + 2) % 3];  // one back
@@ -191,6 +195,19 @@ public:
         if (!draw) v.xyzf[3] |= 1u << 15;
         m_Ring[m_Count % 3] = v;
         ++m_Count;
+        if (m_pBuffer != nullptr) {
+            std::uint32_t* q = m_pBuffer + static_cast<std::size_t>(at) * 4;
+            if (m_Out == 3) {
+                std::memcpy(q, v.st, 16);
+                q += 4;
+            }
+            if (m_Out >= 2) {
+                std::memcpy(q, v.rgba, 16);
+                q += 4;
+            }
+            std::memcpy(q, v.xyzf, 16);
+            return;
+        }
         if (m_Out == 1) {
             StoreWords(m_Call, at, v.xyzf);
             return;
@@ -206,6 +223,7 @@ private:
     std::uint32_t m_Out;
     Vertex m_Ring[3];
     std::uint32_t m_Count = 0;
+    std::uint32_t* m_pBuffer = nullptr;
 };
 
 void RunBatch(const KvoVuCall& call, Kind kind) {
@@ -551,6 +569,52 @@ void ParticleBatch(const KvoVuCall& call, void*) {
     s_Kick(out, 1 + static_cast<std::size_t>(n) * nreg);
 }
 
+// 24 (continued) and 25: one grass batch drawn as layered shells (the
+// layout in the header). The packet of each layer goes out of a buffer of
+// its own, so the batch stays as it came for the next layer.
+void GrassBatch(const KvoVuCall& call, void*) {
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t n = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (n == 0 || n > static_cast<std::uint32_t>(kGrassBatchMax)) return;
+    const V4 offsets = LoadFloats(call, kAddrGrassLayers);
+    std::int32_t layerWords[4];
+    LoadInts(call, kAddrGrassLayers, layerWords);
+    const int layers = std::clamp(layerWords[3], 0, static_cast<std::int32_t>(kGrassMaxLayers));
+    const Constants k(call);
+    const std::uint64_t prim = tag >> 47 & 0x7FF;
+    std::uint32_t out[(1 + kGrassBatchMax * 3) * 4];
+    const std::uint64_t outTag = GifTagLowBits(n) | 1ull << 46 | prim << 47 | 3ull << 60;
+    const std::uint64_t regs = 0x412;
+    for (int layer = 0; layer < layers; ++layer) {
+        const float f = static_cast<float>(layer);
+        VertexEmitter emitter(call, kTextured, 3, out + 4);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t at = top + 1 + i * 3;
+            std::int32_t st[4], colour[4], pos[4];
+            LoadInts(call, at, st);
+            LoadInts(call, at + 1, colour);
+            LoadInts(call, at + 2, pos);
+            // 8.8 pattern coordinates into the 4.12 the transform reads.
+            const std::int32_t st412[2] = {st[0] * 16, st[1] * 16};
+            const V4 p{static_cast<float>(pos[0]) + offsets.x * f, static_cast<float>(pos[1]) + offsets.y * f,
+                       static_cast<float>(pos[2]) + offsets.z * f, 1.0f};
+            Vertex v;
+            Transform(k, kTextured, st412, colour, p, v);
+            emitter.Emit(i * 3, v);
+        }
+        std::memcpy(out, &outTag, 8);
+        std::memcpy(out + 2, &regs, 8);
+        s_Kick(out, 1 + static_cast<std::size_t>(n) * 3);
+    }
+}
+
+void GrassLayers(const KvoVuCall& call, void* user) {
+    // Started by the draw it only takes the constants; each batch resumes it.
+    if (call.resumed) GrassBatch(call, user);
+}
+
 }  // namespace
 
 void SetKickSink(KickSink sink) { s_Kick = sink != nullptr ? sink : &kvoVu1Kick; }
@@ -575,6 +639,8 @@ KvoVuRoutine Routine(int id) {
     case 49: return &Batch<kDoubled>;
     case kFanProgram: return &FanBatch;
     case kParticleProgram: case kGlowProgram: return &ParticleBatch;
+    case kGrassLayersProgram: return &GrassLayers;
+    case kGrassBatchProgram: return &GrassBatch;
     default: return nullptr;
     }
 }

@@ -95,6 +95,17 @@
 // reads the world-to-screen matrix at 5-8 and the screen offset at 24.
 // Program 41 draws glow sprites from the same layout (type 1, the glow's
 // colour and radius in place of the particles').
+//
+// Programs 24/25, the layered grass. The draw uploads to 36-38 {x, y, z
+// offset per layer, layer count (integer)}, {camera position, 1}, {1e7,
+// 1.0, alpha / 1e7, alpha (integer)} and the transform, then starts 24;
+// each batch of its chain (STCYCL 1,3) continues it (MSCNT): TOPS+0 the GIF
+// tag (NLOOP vertices, the pass's PRIM bits), vertex i's pattern ST V2-16
+// (8.8: the pattern repeats every 1.0), colour V4-8 unsigned and position
+// V3-16 at TOPS+1+3i, the batch's lowest corner at TOPS+1+3n. The program
+// draws the strip once per layer k, moved by k x the offsets, with the
+// colour's alpha (the draw flag in bit 0 of blue, as for program 9). 25 is
+// the same batch program entered by MSCAL.
 #pragma once
 
 #include "platform/vu/VuMemory.h"
@@ -137,6 +148,11 @@ enum : int {
     kGlowProgram = 41,
     kParticleHeader = 8,
     kParticleBatchMax = 60,
+    kGrassLayersProgram = 24,
+    kGrassBatchProgram = 25,
+    kAddrGrassLayers = 36,
+    kGrassBatchMax = 79,
+    kGrassMaxLayers = 8,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+class Camera;
+class DrawList;
+class TextureList;
 class XmlNode;
+struct DrawContext;
 
 struct GrassSettings {
     bool m_DebugDisableLayeredGrass = false;
@@ -34,3 +38,32 @@ constexpr int kMaxGrassLayers = 8;
 bool LoadGrassConfig(const char* path);
 // The same from a configuration's root element.
 void ReadGrassConfig(const XmlNode* root);
+
+// The grass node's prebuilt chain: every batch of its mesh blocks in the
+// layers program's layout (platform/vu/programs/Vu1Programs.h), called once
+// a frame. Owned: freed by FreeGrassLayersChain.
+struct GrassLayersChain {
+    std::uint8_t* m_pChain = nullptr;
+    std::uint32_t m_Bytes = 0;
+    int m_Batches = 0;    // the layers program's batches
+    int m_Vertices = 0;   // the vertices they carry (split strips repeat two)
+};
+
+// Builds the chain from `blockCount` mesh blocks lying one after another in
+// [packets, packets + bytes) (VIF UNPACK records: a block's streams until
+// its first stream's command comes again). The walk stops at the data's end,
+// at a record that does not fit it and at an unpack format of no size.
+// Strips are split into batches of at most the program's batch size and a
+// pattern span that its coordinates hold, the pattern carried on across the
+// split. False (and no chain) when no block gives a batch or without the
+// shader "GrassLayersShader".
+bool BuildGrassLayersChain(GrassLayersChain& out, const std::uint8_t* packets, std::uint32_t bytes, int blockCount);
+void FreeGrassLayersChain(GrassLayersChain& chain);
+
+// The grass node's draw of a frame: nothing while the layers are disabled
+// or suspended, or without the chain; else the layer constants, the
+// program's start, the transform (the context's world, else the list's
+// default), the pass's state and texture, the CALL of the chain and the
+// state restored. True when it drew.
+bool DrawGrassLayers(const GrassLayersChain& chain, DrawList& list, const Camera& camera, TextureList* textures,
+                     const DrawContext* context);

@@ -4,7 +4,9 @@
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
 #include "render/LightSet.h"
+#include "gamedata/Stadiums.h"
 #include "render/mesh/MeshDescription.h"
+#include "stadium/pitch/PitchSurface.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
 #include "render/scene/Volume.h"
@@ -149,6 +151,51 @@ void MeshSceneNode::Render() {
 
 void MeshSceneNode::RefreshRenderInstances() { ::RefreshRenderInstances(m_Instances); }
 
+GrassNode::GrassNode() : MeshSceneNode("GrassNode", "PITCH_GRASS", false) {
+    m_pPatternOrderNode = References::ResolveReference("GrassPatternNode", kOrderNodeReferenceType);
+    for (int k = 0; k < 3; ++k) {
+        const char* name = gPitchSelection.m_Patterns[k];
+        auto* entity = name ? static_cast<MeshGroup*>(References::FindReference(name, kMeshObjectMesh)) : nullptr;
+        if (entity == nullptr || m_pPatternOrderNode == nullptr) continue;
+        PatternLayer& layer = m_Patterns[k];
+        layer.lighting = new NodeLighting;
+        layer.lighting->context.m_pLightSet =
+            static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", kLightSetReferenceType));
+        for (Mesh* child : entity->m_Children)
+            if (auto* rigid = dynamic_cast<RigidMesh*>(child))
+                for (RenderNode* node : rigid->m_Nodes)
+                    AddRenderInstance(layer.instances,
+                                      new RenderInstance(this, m_pPatternOrderNode, node, &layer.lighting->context));
+    }
+    RefreshRenderInstances();
+}
+
+GrassNode::~GrassNode() {
+    for (PatternLayer& layer : m_Patterns) {
+        for (RenderInstance* i : layer.instances.m_Instances) delete i;
+        delete layer.lighting;
+    }
+}
+
+void GrassNode::Render() {
+    MeshSceneNode::Render();
+    auto* order = static_cast<RenderOrderNode*>(m_pPatternOrderNode);
+    if (order == nullptr) return;
+    for (PatternLayer& layer : m_Patterns)
+        for (RenderInstance* i : layer.instances.m_Instances) order->Queue(i);
+}
+
+void GrassNode::RefreshRenderInstances() {
+    MeshSceneNode::RefreshRenderInstances();
+    for (PatternLayer& layer : m_Patterns) ::RefreshRenderInstances(layer.instances);
+}
+
+int GrassNode::PatternLayerCount() const {
+    int n = 0;
+    for (const PatternLayer& layer : m_Patterns) n += layer.instances.m_Instances.empty() ? 0 : 1;
+    return n;
+}
+
 StadiumPartNode::StadiumPartNode(const XmlNode* element)
     : MeshSceneNode("EntityNode",
                     element && element->SelectSingleNode("RESOURCES") ? element->SelectSingleNode("RESOURCES")->NodeValue()
@@ -193,7 +240,12 @@ void InstallStadiumScene() {
 }
 
 void AddPitchNodes(Scene& scene) {
-    for (SceneNode* node : {static_cast<SceneNode*>(new GrassNode), static_cast<SceneNode*>(new MarkingsNode)}) {
+    std::vector<SceneNode*> nodes{new GrassNode};
+    if (Stadiums::m_PickedStadium.m_Class != Stadium::CLASS_JUNGLE) {
+        nodes.push_back(new MarkingsNode);
+        nodes.push_back(new PitchWearNode);
+    }
+    for (SceneNode* node : nodes) {
         s_Made.push_back(node);
         scene.AddNode(node, 0);
     }

@@ -47,11 +47,23 @@ public:
     explicit StadiumPartNode(const XmlNode* element);
 };
 
-// The pitch's layers: always drawn, priority 0.
+// The pitch's grass and the match's mowing-pattern layers over it (on
+// "GrassPatternNode", lit by "DefaultLightSet"): always drawn, priority 0.
 class GrassNode : public MeshSceneNode {
 public:
-    GrassNode() : MeshSceneNode("GrassNode", "PITCH_GRASS", false) {}
+    GrassNode();
+    ~GrassNode() override;
     int Cull(DrawList&, const Camera&) override { return 2; }
+    void Render() override;
+    void RefreshRenderInstances() override;
+    int PatternLayerCount() const;
+
+    struct PatternLayer {
+        NodeLighting* lighting = nullptr;
+        RenderInstanceList instances;
+    };
+    PatternLayer m_Patterns[3];
+    void* m_pPatternOrderNode = nullptr;
 };
 
 class MarkingsNode : public MeshSceneNode {
@@ -90,7 +102,8 @@ const EntityFactoryRow* FindEntityFactory(int code);
 // Installs the entity-list reader into the scene loader and the crowd
 // answer into the renderer (start-up, and tools that build the scene).
 void InstallStadiumScene();
-// The grass and the markings, added to the scene with priority 0.
+// The grass (with the match's pattern layers), and unless the stadium is a
+// jungle one the wear and the markings, added to the scene with priority 0.
 void AddPitchNodes(Scene& scene);
 // Deletes every node the entity lists and AddPitchNodes made (after the scene).
 void DeleteStadiumSceneNodes();
