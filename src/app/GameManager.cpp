@@ -741,6 +741,7 @@ void GameManager::Update() {
         m_ChangePending = 0;
         // Only Tasks are appended to a match process.
         ForEachTask([&](TaskBase* task) { static_cast<Task*>(task)->OnGameStateChange(m_State, old); });
+        if (NetworkGame::Manager* game = NetworkGame::Manager::GetInstance()) game->NotifyGameStateChange(m_State);
     }
     // 5. (The render graphs come with the renderer.) The skinned managers'
     //    lists are emptied before the person models queue themselves.

@@ -30,6 +30,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include <cmath>
+#include <strings.h>
 #include <vector>
 
 namespace {
