@@ -23,6 +23,9 @@ int CutsceneState() { return GetMatchCalls().cutsceneState ? GetMatchCalls().cut
 
 void Send(CutsceneMessage& m)
 {
+    // Only the serving console tells of its cut-scenes (a console whose role
+    // is not settled yet keeps them).
+    if (!IsServing()) return;
     // Not followed by a replay (the replays' next state is not told here).
     m.m_Flags |= 8;
     if (NetMessageManager* manager = NetMessageManager::GetInstance()) manager->QueueCopy(&m);
@@ -414,6 +417,6 @@ void CutsceneMessage::Read(BitStream& stream, const NetMessageEntry&, NetMessage
     std::memcpy(m_Headers, in.m_Headers, sizeof m_Headers);
     m_ItemByte = in.m_ItemByte;
     std::memcpy(m_Payload, in.m_Payload, sizeof m_Payload);
-    LogMessage(*this);
+    if (!IsServing()) LogMessage(*this);
     CutsceneSync::Get().ApplyMessage(*this);
 }

@@ -31,6 +31,7 @@ void SetLogSink(LogSink sink) { s_Log = sink; }
 
 void Log(const char* word, const char* format, ...)
 {
+
     if (!s_Log) return;
     char text[160];
     va_list args;

@@ -232,7 +232,11 @@ void Manager::BecomeServer()
     ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
     DestroyPenaltyControl();
-    CutsceneSync::Get().Reset();
+    // A cut-scene this console already told of ends for the clients too.
+    if (!CutsceneSync::Get().m_Idle && IsServing())
+        CutsceneSync::Get().OnCutsceneEnd();
+    else
+        CutsceneSync::Get().Reset();
     if (NetMessageManager* messages = NetMessageManager::GetInstance())
         if (auto* sounds = static_cast<SoundMessage*>(messages->GetRegistered(SoundMessage::kType))) sounds->Reset();
     if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();

@@ -7,7 +7,6 @@
 #include "Network/NetMessageManager.h"
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkGame.h"
-#include "foundation/PadDevice.h"
 
 #include <memory>
 
@@ -220,6 +219,9 @@ void Manager::OnSetPieceTakerReceived(const SetPieceTakerMessage& m)
     if (!control) return;
     if (m.m_Kind == 3) {
         control->Configure(m.m_Values[1], m.m_Values[0]);
+        // The penalty panel goes up with the taker (its relay from the
+        // server's panels is not built): the meter runs until play goes on.
+        m_PenaltyPanelShown = 1;
     } else {
         control->m_HoldTimeB = m.m_Values[1];
         control->m_HoldTimeA = m.m_Values[0];
@@ -240,6 +242,7 @@ int Manager::BeginSetPieceLatch()
 
 void Manager::ClearSetPieceLatch()
 {
+    if (m_SetPieceLatch) m_PenaltyPanelShown = 0;
     m_SetPieceLatch = 0;
     m_SetPieceTakerArmed = 1;
 }
@@ -293,10 +296,10 @@ void UpdatePenaltyControl(float frameSeconds)
     const int taker = game->GetSetPieceTakerIndex();
     const int slot = taker < 52 ? game->GetEntityGameSlot(taker) : -1;
     if (slot >= 0 && ControllerServer::IsSlotPlayedHere(slot)) {
-        const PadDevice* pad = ControllerServer::GetLocalPadForSlot(slot);
-        if (!pad) return;
-        // The stop button of the pad's configuration (the first: circle).
-        const bool stop = (pad->m_Buttons & control->m_ButtonB) != 0;
+        // The slot's record of this frame holds its pad's buttons.
+        const LocalSlotEntry* entry = ControllerServer::FindLocalSlot(slot);
+        if (!entry || entry->m_Port == LocalSlotEntry::kNoPort) return;
+        const bool stop = (entry->m_Current.Buttons() & control->m_ButtonB) != 0;
         const float meter = control->UpdateMeter(frameSeconds, true, stop, 0.0f);
         game->SetPenaltySyncActive(1);
         game->ResetPenaltyMeter(meter);

@@ -43,6 +43,9 @@ public:
     {
         CutsceneSync& sync = CutsceneSync::Get();
         if (queued) return;
+        // A cut-scene over without its end told (the manager went idle)
+        // ends on the clients before the next one.
+        if (!sync.m_Idle) sync.OnCutsceneEnd();
         sync.SetStateId(id);
         sync.FinishEntry();
     }

@@ -521,7 +521,7 @@ void CameraBehaviourSet::Update(const CameraSituation& situation) {
                 session->SetCameraMode(s);
             } else {
                 const int told = session->GetCameraMode(s, situation.cutsceneState);
-                if (told >= 0 && told < kStates) s = told;
+                if (told >= -1 && told < kStates) s = told;
             }
         }
     }
