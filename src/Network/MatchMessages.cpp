@@ -8,7 +8,9 @@
 #include "Network/Network.h"
 #include "Network/NetworkGame.h"
 #include "Network/QuantizedValue.h"
+#include "foundation/EventManager.h"
 #include "foundation/XmlNode.h"
+#include "match/MatchFlowEvents.h"
 
 #include <strings.h>
 #include <cmath>
@@ -424,10 +426,13 @@ bool SoundMessage::QueueSlotUpdate(int id, int value, int code)
             return false;
         }
     }
+    // The three bytes: a crowd reaction (26 none), an animation kind (6
+    // none) and the side. Code 6 is a reaction without animation, 26 an
+    // animation without reaction.
     Event e;
     e.kind = kSlotUpdate;
-    e.slot[0] = static_cast<std::uint8_t>(code);
-    e.slot[1] = static_cast<std::uint8_t>(id);
+    e.slot[0] = static_cast<std::uint8_t>(code == 26 ? 26 : id);
+    e.slot[1] = static_cast<std::uint8_t>(code == 26 ? id : 6);
     e.slot[2] = static_cast<std::uint8_t>(value);
     return Put(e);
 }
@@ -497,6 +502,21 @@ void SoundMessage::Read(BitStream& stream, const NetMessageEntry&, NetMessage*)
     if (kind == kStart) Log("NETSOUND", "start %d value %d", v[0], v[1]);
     if (kind == kPair) Log("NETSOUND", "pair %d %d", v[0], v[1]);
     if (kind == kSlotUpdate) Log("NETSOUND", "slot %d %d %d", v[0], v[1], v[2]);
+    // The crowd and the commentary hear pairs and slot updates on the
+    // network sound list; a started effect is the sound system's.
+    if (kind == kPair || kind == kSlotUpdate) {
+        NetworkSoundEvent e;
+        e.kind = kind;
+        if (kind == kPair) {
+            e.sample = static_cast<std::uint16_t>(v[0]);
+            e.group = static_cast<std::uint16_t>(v[1]);
+        } else {
+            e.reaction = static_cast<std::uint16_t>(v[0]);
+            e.animation = static_cast<std::uint16_t>(v[1]);
+            e.side = static_cast<std::uint8_t>(v[2]);
+        }
+        gEventManager.m_NetworkSoundEvents.Send(&e);
+    }
     if (GetMatchCalls().soundEvent) GetMatchCalls().soundEvent(kind, v[0], v[1], v[2]);
 }
 

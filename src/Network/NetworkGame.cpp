@@ -89,7 +89,11 @@ void Manager::RecordMatchEnded()
 }
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
-int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
+int Manager::GetPlayerEntityIndex(const void* model) const
+{
+    const MatchCalls& calls = GetMatchCalls();
+    return calls.entityIndexOfModel && model ? calls.entityIndexOfModel(model) : 63;
+}
 
 }  // namespace NetworkGame
 

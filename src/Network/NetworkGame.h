@@ -127,6 +127,9 @@ public:
     // Sounds: a listed effect's start; a pair of values. True when queued.
     bool SendNetworkSound(int id, int value);
     bool SendSoundStart(int a, int b);
+    // The crowd: a reaction of a side (kind 2, code 6) and a stadium sound's
+    // animation (code 26); a playing slot of the sound takes the value.
+    bool SendCrowdReaction(int sound, int value);
     bool SendSoundUpdate(int id, int value);
     // The serving console's game state changed (its bits).
     void NotifyGameStateChange(std::uint32_t bits);
@@ -134,7 +137,7 @@ public:
     // current one.
     std::uint32_t GetStateRequest(std::uint32_t current) const;
     // A received landing point: the marker shows for a while.
-    void MarkAirLaunch() { m_AirLaunchCountdown = 80; }
+    void MarkAirLaunch() { m_AirLaunchCountdown = 21; }
     bool IsAirLaunchActive() const { return m_AirLaunchCountdown > 0; }
     Vec4 GetAirLaunchPosition() const;
     // The match ended at the network time: the clients' in-game menus read

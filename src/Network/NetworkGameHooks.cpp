@@ -259,6 +259,12 @@ bool Manager::SendSoundStart(int a, int b)
     return m && m->QueuePair(a, b);
 }
 
+bool Manager::SendCrowdReaction(int sound, int value)
+{
+    SoundMessage* m = Registered<SoundMessage>();
+    return m && m->QueueSlotUpdate(sound, value, 6);
+}
+
 bool Manager::SendSoundUpdate(int id, int value)
 {
     SoundMessage* m = Registered<SoundMessage>();

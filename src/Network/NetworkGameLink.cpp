@@ -39,6 +39,7 @@ public:
         return Get().GetCameraMode(ownMode, cutsceneState);
     }
     void SendSoundEffect(int effect, int voice) override { Get().SendNetworkSound(effect, voice); }
+    void SendCrowdReaction(int reaction, int side) override { Get().SendCrowdReaction(reaction, side); }
     void OnCutsceneRequest(int id, bool queued) override
     {
         CutsceneSync& sync = CutsceneSync::Get();
@@ -51,7 +52,12 @@ public:
     }
     void OnCutsceneStart() override { CutsceneMessage::SendStart(); }
     void OnCutsceneEnded() override { CutsceneSync::Get().OnCutsceneEnd(); }
-    void ReportFeaturedEntity(int entity) override { Get().ReportFeaturedEntity(entity); }
+    void ReportFeaturedEntity(int entity) override
+    {
+        Get().ReportFeaturedEntity(entity);
+        // The camera's featured player is the clients' camera focus.
+        Get().SetCameraFocusPlayer(entity >= 0 && entity < 63 ? entity : 255);
+    }
     void SetLandingMarkerCountdown(int countdown) override { Get().SetLandingMarkerCountdown(countdown); }
 
 private:

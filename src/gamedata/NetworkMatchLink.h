@@ -65,6 +65,8 @@ public:
     virtual int GetCameraMode(int ownMode, int cutsceneState) { (void)cutsceneState; return ownMode; }
     // A sound effect the serving console plays (effect, voice).
     virtual void SendSoundEffect(int effect, int voice) { (void)effect, (void)voice; }
+    // A crowd reaction (its code) of a side the serving console triggers.
+    virtual void SendCrowdReaction(int reaction, int side) { (void)reaction, (void)side; }
     // The serving console's cut-scenes: requested (or queued), started,
     // ended.
     virtual void OnCutsceneRequest(int id, bool queued) { (void)id, (void)queued; }

@@ -9,7 +9,10 @@
 #include "Network/NetMessageManager.h"
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkGame.h"
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlFile.h"
+#include "match/MatchFlowEvents.h"
 #include "gamedata/MatchData.h"
 #include "support/TestFiles.h"
 
@@ -250,11 +253,30 @@ TEST_F(MatchMessagesTest, OnlyListedSoundsGoAndAPlayingSlotChangesInPlace)
     sound->Update();
     const auto pair = Body(SoundMessage::kType);
     EXPECT_EQ(pair.size(), 5u);
+    // A crowd reaction of side 1 goes as a slot update (reaction, no
+    // animation, side).
+    for (int i = 0; i < 5; ++i) sound->Update();
+    EXPECT_TRUE(game->SendCrowdReaction(13, 1));
+    sound->Update();
+    const auto reaction = Body(SoundMessage::kType);
     g_serving = false;
     Receive(SoundMessage::kType, start);
     Receive(SoundMessage::kType, pair);
     EXPECT_EQ(g_match.sounds, (std::vector<int>{29, 1000}));
     EXPECT_EQ(g_log.back(), "NETSOUND pair 0 0");
+    // The crowd hears it on the network sound list.
+    static NetworkSoundEvent heard;
+    heard = NetworkSoundEvent{};
+    StorableHandler listener;
+    StorableHandlerMaker::ConstructFunctionHandler(
+        listener, [](const void* e) { heard = *static_cast<const NetworkSoundEvent*>(e); });
+    HandlerList::Add(gEventManager.m_NetworkSoundEvents, listener);
+    Receive(SoundMessage::kType, reaction);
+    HandlerList::Remove(gEventManager.m_NetworkSoundEvents, listener);
+    EXPECT_EQ(heard.kind, 2);
+    EXPECT_EQ(heard.reaction, 13);
+    EXPECT_EQ(heard.animation, 6);
+    EXPECT_EQ(heard.side, 1);
 }
 
 TEST_F(MatchMessagesTest, PenaltyMeterTravelsFromTheTakersConsoleOnly)
