@@ -21,13 +21,20 @@ CutsceneMessage* Registered()
 
 int CutsceneState() { return GetMatchCalls().cutsceneState ? GetMatchCalls().cutsceneState() : 0; }
 
+// An entry recorded before this console's role was settled, kept for the
+// moment it serves.
+bool s_EntryHeld = false;
+
 void Send(CutsceneMessage& m)
 {
-    // Only the serving console tells of its cut-scenes (a console whose role
-    // is not settled yet keeps them).
-    if (!IsServing()) return;
     // Not followed by a replay (the replays' next state is not told here).
     m.m_Flags |= 8;
+    // Only the serving console tells of its cut-scenes (a console whose role
+    // is not settled yet keeps its entry).
+    if (!IsServing()) {
+        if (m.Kind() <= 1) s_EntryHeld = true;
+        return;
+    }
     if (NetMessageManager* manager = NetMessageManager::GetInstance()) manager->QueueCopy(&m);
 }
 
@@ -45,7 +52,23 @@ void CutsceneSync::Reset()
     m_Entry = m_Item = m_Byte = m_SmallItem = 0;
     m_NotReplay = m_ItemStarted = m_Idle = 1;
     m_EndWait = 0;
+    s_EntryHeld = false;
     for (Entry& e : m_Entries) std::fill(std::begin(e.lengths), std::end(e.lengths), std::uint8_t(255));
+}
+
+void CutsceneSync::OnBecomeServer()
+{
+    CutsceneMessage* m = Registered();
+    if (!m_Idle && s_EntryHeld && m && m->Kind() <= 1) {
+        // The cut-scene this console chose before it served goes out now.
+        s_EntryHeld = false;
+        Send(*m);
+        return;
+    }
+    s_EntryHeld = false;
+    if (m_Idle) return;
+    // A cut-scene already told of ends for the clients.
+    OnCutsceneEnd();
 }
 
 void CutsceneSync::SetStateId(int id)

@@ -65,6 +65,9 @@ public:
     void OnCutsceneEnd();
     // A client's frame: the start once loaded, a pending end retried.
     void UpdateClient();
+    // This console now serves: an entry it recorded before goes out, a
+    // cut-scene it already told of ends.
+    void OnBecomeServer();
 
     const Entry& Current() const { return m_Entries[m_Entry & 1]; }
     const Entry& GetEntry(int i) const { return m_Entries[i & 1]; }

@@ -236,9 +236,8 @@ void Manager::BecomeServer()
     ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
     DestroyPenaltyControl();
-    // A cut-scene this console already told of ends for the clients too.
-    if (!CutsceneSync::Get().m_Idle && IsServing())
-        CutsceneSync::Get().OnCutsceneEnd();
+    if (IsServing())
+        CutsceneSync::Get().OnBecomeServer();
     else
         CutsceneSync::Get().Reset();
     if (NetMessageManager* messages = NetMessageManager::GetInstance())
