@@ -70,6 +70,7 @@
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
+#include "Network/ControllerServer.h"
 #include "Network/NetworkGame.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/crowd/Crowd.h"
@@ -677,7 +678,11 @@ void GameManager::CheckForPause() {
     if (!fire()) return;
     for (int i = 0; i < ControllerTable::kDevices; ++i) {
         if (!MatchQuery::IsPadInPlay(i)) continue;
-        const PadDevice* pad = gController[i];
+        // In a network match pad i is game slot i: the local pad bound to it
+        // when this console plays it, else another console's.
+        const int port = network ? NetworkGame::ControllerServer::GetLocalPadPort(i) : i;
+        if (port < 0) continue;
+        const PadDevice* pad = gController[port];
         if (pad && pad->m_pOwner != nullptr) continue;
         menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
         EnterInGameMenu();
