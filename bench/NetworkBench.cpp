@@ -3,11 +3,13 @@
 // message layer: queued messages budgeted, packed, parsed and run.
 #include "Network/BitStream.h"
 #include "Network/Crc32.h"
+#include "Network/MatchMessages.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetErrorQueue.h"
 #include "Network/Network.h"
 #include "Network/NetworkConfig.h"
+#include "Network/NetworkGame.h"
 #include "Network/netinterface/TPGASInterface.h"
 #include "gamedata/MatchData.h"
 #include "platform/netkit/GasHub.h"
@@ -96,27 +98,39 @@ static void BM_MessageFrame(benchmark::State& state)
 {
     NetMessageManager* mm = NetMessageManager::Create();
     mm->SetFrameSource(&BenchFrame);
+    mm->SetServerSource([] { return true; });
     Packets packets;
     mm->SetPacketSink(&Packets::Sink, &packets);
-    // Pads and state changes unreliable, camera, sound and menus reliable.
-    const int types[] = {1, 3, 8, 16, 17, 20};
-    for (int t : types) {
+    // The game's camera, set-piece, cut-scene, sound, state and penalty
+    // messages; pads, menus and energy as stand-ins of a few packed fields.
+    NetworkGame::InstallMatchMessages(*mm);
+    for (int t : {1, 8, 20}) {
         std::vector<std::unique_ptr<NetMessage>> objects;
         for (int i = 0; i < NetMessageManager::PoolCount(t); ++i)
-            objects.push_back(std::make_unique<BenchMessage>(t, t == 1 || t == 20 ? 0 : 1));
+            objects.push_back(std::make_unique<BenchMessage>(t, t == 8 ? 1 : 0));
         mm->InstallPool(t, std::move(objects));
         NetMessage* reg = mm->AllocateFromPool(t);
         reg->m_SendEnabled = 1;
         mm->Register(reg);
     }
+    NetworkGame::Manager* game = NetworkGame::Manager::Create();
+    game->SetPenaltySyncActive(1);
+    const float point[4] = {100.0f, 50.0f, -200.0f, 1.0f};
     for (auto _ : state) {
         ++gBenchFrame;
-        for (int t : {3, 16, 16, 8}) mm->QueueCopy(mm->GetRegistered(t));
+        game->SetCameraMode(static_cast<int>(gBenchFrame % 12));
+        game->SendCameraTarget(5, 0, 63, 0, point);
+        game->SendSoundStart(static_cast<int>(gBenchFrame), 1);
+        game->NotifyGameStateChange(gBenchFrame % 2 ? 1 : 64);
+        game->ResetPenaltyMeter(static_cast<float>(gBenchFrame % 100));
+        mm->QueueCopy(mm->GetRegistered(8));
+        mm->UpdateMessages();
         mm->EndFrame();
         for (auto& p : packets.sent) mm->ReceivePacket(p.data(), static_cast<int>(p.size()), 2);
         packets.sent.clear();
         mm->ReceiveAndExecute();
     }
+    NetworkGame::Manager::Destroy();
     NetMessageManager::Destroy();
 }
 BENCHMARK(BM_MessageFrame);

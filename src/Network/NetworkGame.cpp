@@ -1,4 +1,7 @@
 #include "Network/NetworkGame.h"
+#include "Network/CutsceneSync.h"
+#include "Network/MatchMessages.h"
+#include "Network/NetSituationDisplay.h"
 
 #include "Network/ControllerServer.h"
 #include "Network/NetworkPadDevices.h"
@@ -86,8 +89,11 @@ void Manager::RecordMatchEnded()
 }
 int Manager::FindPlayerEntity(int, short) const { return -1; }
 void Manager::RefreshEntityFromSnapshot(int) {}
-int Manager::GetPlayerEntityIndex(const void*) const { return 63; }
-float Manager::GetPenaltyMeter() const { return m_Penalty.value; }
+int Manager::GetPlayerEntityIndex(const void* model) const
+{
+    const MatchCalls& calls = GetMatchCalls();
+    return calls.entityIndexOfModel && model ? calls.entityIndexOfModel(model) : 63;
+}
 
 }  // namespace NetworkGame
 
@@ -229,6 +235,13 @@ void Manager::BecomeServer()
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 1;
     ReassignGameSlots();
     m_TimeoutPauseRequested = 0;
+    DestroyPenaltyControl();
+    if (IsServing())
+        CutsceneSync::Get().OnBecomeServer();
+    else
+        CutsceneSync::Get().Reset();
+    if (NetMessageManager* messages = NetMessageManager::GetInstance())
+        if (auto* sounds = static_cast<SoundMessage*>(messages->GetRegistered(SoundMessage::kType))) sounds->Reset();
     if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     // What the clients were told is what this console last heard.
     GameplayStatsUpdateMessage::ResetCopy();
@@ -272,6 +285,8 @@ void Manager::BecomeClient()
     gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = 0;
     gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC] = 1 - (gMatchData.m_NetworkGame != 0 ? 1 : 0);
     m_TimeoutPauseRequested = 0;
+    CreatePenaltyControl();
+    CutsceneSync::Get().Reset();
     if (SnapshotBuffer* buffer = SnapshotBuffer::GetInstance()) buffer->Clear();
     if (m_State != kStateWaitingForRole) {
         ShowMenu(29);
@@ -321,6 +336,14 @@ std::uint32_t Manager::StartOfFrame(std::uint32_t gameState)
         if (!serving) ShowSnapshot(*messages);
     }
     if (serving) ControllerServer::UpdateNetworkPads(ControllerServer::GetRemoteInputHistory());
+    if (m_AirLaunchCountdown > 0) --m_AirLaunchCountdown;
+    if (!serving) {
+        UpdatePenaltyControl(1.0f / 50.0f);
+        // The game state the serving console is in.
+        if (request == 0) request = GetStateRequest(gameState);
+    } else if (GetMatchCalls().isSetPiece && !GetMatchCalls().isSetPiece()) {
+        RearmSetPieceTaker();
+    }
     return request;
 }
 

@@ -16,6 +16,7 @@ class NetMessageManager;
 class LocalPadDevice;
 class NetworkPadDevice;
 class PadDevice;
+class SetPieceTakerMessage;
 
 namespace NetworkGame {
 
@@ -80,21 +81,65 @@ public:
     // pad takes the kick sends its needle, the others store what they show
     // and read the needle's direction. This first version has no peer: a
     // sent value is kept as the one every console reads.
+    // With the penalty message registered its values travel; without it
+    // they are kept here.
     float GetPenaltyMeter() const;
-    float GetPenaltyMeterDirection() const { return m_Penalty.direction; }
-    void SendPenaltyMeter(float value, float direction)
-    {
-        m_Penalty.value = value;
-        m_Penalty.direction = direction;
-        ++m_Penalty.sent;
-    }
-    void SetPenaltyMeter(float value) { m_Penalty.value = value; }
-    void SetPenaltySyncActive(int active) { m_Penalty.syncActive = active; }
+    float GetPenaltyMeterDirection() const;
+    void SendPenaltyMeter(float value, float direction);
+    void SetPenaltyMeter(float value);
+    // The value as both the meter and its previous value.
+    void ResetPenaltyMeter(float value);
+    void SetPenaltySyncActive(int active);
     // The serving console passes the set-piece direction on; a client's
-    // camera reads the one it holds ({0, 0, 0, 1} before any). This first
-    // version sends nothing: it keeps the last one.
-    void SetSetPieceDirection(const Vec4& direction) { m_SetPieceDirection = direction; }
-    Vec4 GetSetPieceDirection() const { return m_SetPieceDirection; }
+    // camera reads the one it holds ({0, 0, 0, 1} before any).
+    void SetSetPieceDirection(const Vec4& direction);
+    Vec4 GetSetPieceDirection() const;
+
+    // What the serving console's camera, cut-scene director, match and
+    // sounds decide, and what a client reads back of it.
+    // The camera mode: a change is sent at the end of the frame; modes 4-7
+    // and 9-11 have the set piece's direction sent.
+    void SetCameraMode(int mode);
+    // A client: the oldest received mode not yet taken, else the last; a
+    // cut-scene camera (30) outside a loaded or playing cut-scene gives the
+    // default mode. 0 without the message.
+    int GetCameraMode(int defaultMode, int cutsceneState);
+    void SetCameraFocusPlayer(int index);
+    int GetCameraFocusIndex() const;
+    // A camera target (kinds as the target message's); sent every call.
+    void SendCameraTarget(int kind, int group, int entity, int value, const float* position);
+    void SendDirectorsChoice(int choice, int first, int second);
+    // {choice, first, second, 0}; {9, 0, 0, 0} without the message.
+    void GetDirectorsChoice(int out[4]) const;
+    void SetAiFocusPlayer(const void* model);
+    // The set-piece taker: the first call of a set piece sends him.
+    void SendSetPieceTaker(const void* model);
+    void RearmSetPieceTaker() { m_SetPieceTakerArmed = 1; }
+    int GetSetPieceTakerIndex() const;
+    int GetSetPieceTakerValue() const;
+    int GetEntityGameSlot(int index) const;
+    void OnSetPieceTakerReceived(const SetPieceTakerMessage& message);
+    void SetPenaltyControlDirection(float direction);
+    // 1 when the latch was clear (and is set now).
+    int BeginSetPieceLatch();
+    void ClearSetPieceLatch();
+    void SetPenaltyPanelShown(int shown) { m_PenaltyPanelShown = shown; }
+    // Sounds: a listed effect's start; a pair of values. True when queued.
+    bool SendNetworkSound(int id, int value);
+    bool SendSoundStart(int a, int b);
+    // The crowd: a reaction of a side (kind 2, code 6) and a stadium sound's
+    // animation (code 26); a playing slot of the sound takes the value.
+    bool SendCrowdReaction(int sound, int value);
+    bool SendSoundUpdate(int id, int value);
+    // The serving console's game state changed (its bits).
+    void NotifyGameStateChange(std::uint32_t bits);
+    // A client: the game state the server's asks for, 0 when it is the
+    // current one.
+    std::uint32_t GetStateRequest(std::uint32_t current) const;
+    // A received landing point: the marker shows for a while.
+    void MarkAirLaunch() { m_AirLaunchCountdown = 21; }
+    bool IsAirLaunchActive() const { return m_AirLaunchCountdown > 0; }
+    Vec4 GetAirLaunchPosition() const;
     // The match ended at the network time: the clients' in-game menus read
     // the record.
     void RecordMatchEnded();
@@ -202,6 +247,10 @@ public:
     // Set once a set-piece taker of the match has been sent or received; the
     // transport rates the link only from then on.
     int m_SetPieceTakerKnown = 0;
+    int m_SetPieceTakerArmed = 1;
+    int m_SetPieceLatch = 0;
+    int m_PenaltyPanelShown = 0;
+    int m_AirLaunchCountdown = 0;
     struct PenaltyRecord {
         float value = 0.0f;
         float direction = 1.0f;

@@ -1,6 +1,7 @@
 // The network game's side of the game data's and the match engine's link:
 // its pad assignment and network pads, the manager of the running match as
 // the link's session, the team-change messages and the time-outs.
+#include "Network/CutsceneSync.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineTeamManager.h"
 #include "Network/OnlineTimeoutManager.h"
@@ -27,8 +28,36 @@ public:
     void SetPenaltyMeter(float value) override { Get().SetPenaltyMeter(value); }
     void SetPenaltySyncActive(int active) override { Get().SetPenaltySyncActive(active); }
     void SetSetPieceDirection(const Vec4& direction) override { Get().SetSetPieceDirection(direction); }
-    void ReportSetPieceTakerModel(const void* model) override { Get().ReportSetPieceTakerModel(model); }
-    void ReportFeaturedEntity(int entity) override { Get().ReportFeaturedEntity(entity); }
+    void ReportSetPieceTakerModel(const void* model) override
+    {
+        Get().ReportSetPieceTakerModel(model);
+        Get().SendSetPieceTaker(model);
+    }
+    void SetCameraMode(int mode) override { Get().SetCameraMode(mode); }
+    int GetCameraMode(int ownMode, int cutsceneState) override
+    {
+        return Get().GetCameraMode(ownMode, cutsceneState);
+    }
+    void SendSoundEffect(int effect, int voice) override { Get().SendNetworkSound(effect, voice); }
+    void SendCrowdReaction(int reaction, int side) override { Get().SendCrowdReaction(reaction, side); }
+    void OnCutsceneRequest(int id, bool queued) override
+    {
+        CutsceneSync& sync = CutsceneSync::Get();
+        if (queued) return;
+        // A cut-scene over without its end told (the manager went idle)
+        // ends on the clients before the next one.
+        if (!sync.m_Idle) sync.OnCutsceneEnd();
+        sync.SetStateId(id);
+        sync.FinishEntry();
+    }
+    void OnCutsceneStart() override { CutsceneMessage::SendStart(); }
+    void OnCutsceneEnded() override { CutsceneSync::Get().OnCutsceneEnd(); }
+    void ReportFeaturedEntity(int entity) override
+    {
+        Get().ReportFeaturedEntity(entity);
+        // The camera's featured player is the clients' camera focus.
+        Get().SetCameraFocusPlayer(entity >= 0 && entity < 63 ? entity : 255);
+    }
     void SetLandingMarkerCountdown(int countdown) override { Get().SetLandingMarkerCountdown(countdown); }
 
 private:

@@ -71,6 +71,7 @@
 #include "Network/NetErrorQueue.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
+#include "Network/ControllerServer.h"
 #include "Network/NetworkGame.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/crowd/Crowd.h"
@@ -679,7 +680,11 @@ void GameManager::CheckForPause() {
     if (!fire()) return;
     for (int i = 0; i < ControllerTable::kDevices; ++i) {
         if (!MatchQuery::IsPadInPlay(i)) continue;
-        const PadDevice* pad = gController[i];
+        // In a network match pad i is game slot i: the local pad bound to it
+        // when this console plays it, else another console's.
+        const int port = network ? NetworkGame::ControllerServer::GetLocalPadPort(i) : i;
+        if (port < 0) continue;
+        const PadDevice* pad = gController[port];
         if (pad && pad->m_pOwner != nullptr) continue;
         menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
         EnterInGameMenu();
@@ -743,6 +748,7 @@ void GameManager::Update() {
         m_ChangePending = 0;
         // Only Tasks are appended to a match process.
         ForEachTask([&](TaskBase* task) { static_cast<Task*>(task)->OnGameStateChange(m_State, old); });
+        if (NetworkGame::Manager* game = NetworkGame::Manager::GetInstance()) game->NotifyGameStateChange(m_State);
     }
     // 5. (The render graphs come with the renderer.) The skinned managers'
     //    lists are emptied before the person models queue themselves.

@@ -1,6 +1,8 @@
 #include "app/MatchRun.h"
 
 #include "app/CameraTask.h"
+#include "foundation/Controller.h"
+#include "platform/pad/Pad.h"
 #include "app/GameManager.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
@@ -368,6 +370,27 @@ void Kick(const MatchRunKick& k) {
         shot->RecordQuality();
     }
     action->Release();
+}
+
+// The local pads as the game's start-up opens them, and each frame's read
+// (a network run with a pads script: its pads go to the serving console).
+void PollScriptedPads() {
+    static bool s_Open = false;
+    if (!s_Open) {
+        BuildDefaultPadTables();
+        kvoMtapInit();
+        InitControllers(gController.m_ParseTables, AttachLocalPad, DetachLocalPad, SetLocalPadType);
+        // The controllers open their ports once the pad library is up; they
+        // stay for the process, as the game's do.
+        static PadController s_Pads[8] = {PadController(0), PadController(1), PadController(2), PadController(3),
+                                          PadController(4), PadController(5), PadController(6), PadController(7)};
+        for (PadController& pad : s_Pads) {
+            UnregisterController(&pad);
+            RegisterController(&pad);
+        }
+        s_Open = true;
+    }
+    UpdateAllControllers();
 }
 
 // One line of the camera trace: the game state, the camera state, the
@@ -809,6 +832,9 @@ int RunMatch(const MatchRunOptions& options) {
             SwapDrawPacketBuffers();
             SwapUploadPacketBuffers();
         }
+        // A network run's pads script plays the local pads as the game's
+        // frame reads them.
+        if (net && !options.padsFile.empty()) PollScriptedPads();
         match->Update();
         if (options.draw) {
             View::m_instance.WaitForGraphicsIdle();

@@ -5,6 +5,20 @@
 #include "Network/ControllerServer.h"
 #include "Network/CutsceneKeepAliveMessage.h"
 #include "Network/GameplayStatsSync.h"
+#include "Network/CutsceneSync.h"
+#include "Network/MatchMessages.h"
+#include "Network/NetSituationDisplay.h"
+#include "Network/NetworkGameHost.h"
+#include "Network/ServerControllerMessage.h"
+#include "app/CameraTask.h"
+#include "foundation/XmlFile.h"
+#include "match/CharacterModel.h"
+#include "match/MatchQuery.h"
+#include "match/MatchQueryCache.h"
+#include "match/PadInputState.h"
+#include "presentation/camera/ActiveCameraState.h"
+#include "sound/GameSfxModule.h"
+#include "sound/SoundInterface.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
@@ -30,6 +44,7 @@
 #include "platform/kernel/Kernel.h"
 
 #include <cmath>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -46,6 +61,8 @@ char s_LocalUser[32] = "";
 // The clock of the last snapshot this console showed (0:00 before any).
 int s_ShownMinutes = 0;
 int s_ShownSeconds = 0;
+// The control record of the snapshot a client showed last.
+NetControlRecord s_ShownControl;
 
 // The network index of a team's player: side * 26 + his place in the team.
 AiPlayer* PlayerOf(AiGame* game, int index)
@@ -116,6 +133,12 @@ void CaptureMatch(ReplayMessage& snapshot)
     snapshot.m_Ball.m_Velocity[0] = velocity.x * kCentimetres;
     snapshot.m_Ball.m_Velocity[1] = velocity.y * kCentimetres;
     snapshot.m_Ball.m_Velocity[2] = velocity.z * kCentimetres;
+    // Who each game slot's pad controls, and whether a set piece is under way.
+    snapshot.m_Control = NetControlRecord{};
+    for (int i = 0; i < ReplayMessage::kPlayers; ++i)
+        if (const AiPlayer* p = PlayerOf(game, i); p && p->pad && p->pad->padIndex >= 0 && p->pad->padIndex < 8)
+            snapshot.m_Control.m_SlotPlayer[p->pad->padIndex] = std::uint8_t(i);
+    snapshot.m_Situation.m_Flags = MatchQuery::IsSetPiece() ? 1 : 0;
     if (const MatchClock* clock = MatchClock::Instance())
         snapshot.m_Situation.m_Clock = ReplayMessage::PackClock(clock->minutes, clock->seconds, gMatchAdmin.m_Period,
                                                                 clock->timeUp != 0, false, false);
@@ -138,12 +161,154 @@ void ApplyToMatch(const ReplayMessage& snapshot)
         game->ball->PlaceAt(Vec4{snapshot.m_Ball.m_Position[0] / kCentimetres,
                                  snapshot.m_Ball.m_Position[1] / kCentimetres,
                                  snapshot.m_Ball.m_Position[2] / kCentimetres, 1.0f});
+    s_ShownControl = snapshot.m_Control;
+    NetSituationDisplay::Get().Apply(snapshot.m_Situation, s_LocalSide == 2 ? 1 : s_LocalSide);
     s_ShownMinutes = snapshot.m_Situation.Minutes();
     s_ShownSeconds = snapshot.m_Situation.Seconds();
     if (MatchClock* clock = MatchClock::Instance()) {
         clock->minutes = s_ShownMinutes;
         clock->seconds = s_ShownSeconds;
     }
+}
+
+// The network game's calls into this match.
+int EntityIndexOfModel(const void* model)
+{
+    AiGame* game = gAiGame;
+    if (!game || !model) return 63;
+    for (int i = 0; i < ReplayMessage::kPlayers; ++i)
+        if (const AiPlayer* p = PlayerOf(game, i); p && p->model == model) return i;
+    return 63;
+}
+
+const void* ModelOfEntity(int index)
+{
+    AiGame* game = gAiGame;
+    const AiPlayer* p = game && index >= 0 && index < ReplayMessage::kPlayers ? PlayerOf(game, index) : nullptr;
+    return p ? p->model : nullptr;
+}
+
+void TakerAim(const void* model, int* kind, float* first, float* second)
+{
+    const int index = EntityIndexOfModel(model);
+    const AiPlayer* p = gAiGame && index < ReplayMessage::kPlayers ? PlayerOf(gAiGame, index) : nullptr;
+    const AiObject* role = p ? p->role : nullptr;
+    *kind = 0;
+    *first = *second = 0.0f;
+    if (!role) return;
+    if (IsA(role, AiClassId::PRCORNERTAKER)) *kind = 1;
+    if (IsA(role, AiClassId::PRFREEKICKTAKER)) *kind = 2;
+    if (IsA(role, AiClassId::PRPENALTYTAKER)) {
+        // The meter's zone and speed of an ordinary taker.
+        *kind = 3;
+        *first = *second = 0.5f;
+    }
+}
+
+int EntitySlot(int index)
+{
+    if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) {
+        const AiPlayer* p = gAiGame ? PlayerOf(gAiGame, index) : nullptr;
+        return p && p->pad ? p->pad->padIndex : -1;
+    }
+    for (int slot = 0; slot < 8; ++slot)
+        if (s_ShownControl.m_SlotPlayer[slot] == index) return slot;
+    return -1;
+}
+
+bool IsSetPiece() { return MatchQuery::IsSetPiece(); }
+
+void CameraTarget(int kind, int group, const void* model, int value, const float* position)
+{
+    ActiveCameraState* camera = ActiveCameraState::Instance();
+    if (!camera) return;
+    auto* character = static_cast<CharacterModel*>(const_cast<void*>(model));
+    if (kind == 0 && group) {
+        camera->ResetTargets();
+    } else if (kind >= 1 && kind <= 3 && group) {
+        camera->AddTargetEntity(character);
+    } else {
+        camera->Reset();
+        if (kind == 0) camera->Cut();
+        if (kind >= 1 && kind <= 3) camera->SetTargetEntity(character, kind);
+        if (kind == 4) camera->SetIncidentTarget();
+        if (kind == 5) camera->SetTargetPoint(Vec4{position[0], position[1], position[2], 1.0f});
+        if (kind == 6) camera->SetGoalTarget(value & 1);
+    }
+    camera->Update();
+}
+
+GameManager* s_pCameraMatch = nullptr;
+
+void SelectCamera(int choice, int first, int second, int)
+{
+    CameraTask* cameras = s_pCameraMatch ? s_pCameraMatch->GetCameraTask() : nullptr;
+    if (!cameras) return;
+    cameras->ResetCameras(false);
+    CameraSettings settings;
+    settings.cameraId = choice;
+    settings.positionMode = std::uint8_t(first);
+    settings.panMode = std::uint8_t(second);
+    cameras->SelectCameraWithSettings(settings);
+}
+
+int CutsceneState()
+{
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    return cutscenes ? cutscenes->GetState() : 0;
+}
+
+void CutsceneRequest(int id, bool queued)
+{
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
+        if (queued)
+            cutscenes->Queue(id);
+        else
+            cutscenes->Request(id);
+        cutscenes->BlockInstantReplays(true);
+    }
+}
+
+void CutsceneStart()
+{
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->Start();
+}
+
+void CutsceneEnd()
+{
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->End();
+}
+
+void SoundEvent(int kind, int a, int b, int)
+{
+    // A started effect plays here as it did on the serving console.
+    if (kind != SoundMessage::kStart) return;
+    if (GameSfxModule* sfx = GetGameSfxModule()) sfx->PlayEffect(a, b, Pan{});
+}
+
+void LeaveWaitMenu()
+{
+    if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
+}
+
+void LogNetworkLine(const char* word, const char* text)
+{
+    if (GameManager* match = GameManager::Current()) match->GetLog().Write(word, "%s", text);
+}
+
+int EffectOfName(const char* name)
+{
+    for (int i = 0; i < GameSfx::kEffects; ++i)
+        if (strcasecmp(GameSfx::EffectName(i), name) == 0) return i;
+    return -1;
+}
+
+// The effects a serving console has its clients play.
+void LoadNetworkSounds()
+{
+    XmlFile file("network/NetworkSounds.xml");
+    if (!SoundMessage::LoadSoundList(file.RootNode(), &EffectOfName))
+        kvoPrintf("Network: \"network/NetworkSounds.xml\" cannot be read; no sounds are sent\n");
 }
 
 // After a change of the serving console play restarts here: the clock this
@@ -257,6 +422,28 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     GameplayStatsUpdateMessage::InstallAndRegister(*messages);
     ControllerMessage::InstallAndRegister(*messages);
     CutsceneKeepAliveMessage::InstallAndRegister(*messages);
+    ServerControllerMessage::InstallAndRegister(*messages);
+    NetworkGame::InstallMatchMessages(*messages);
+    LoadNetworkSounds();
+    CutsceneSync::Get().Reset();
+    s_pCameraMatch = match;
+    s_ShownControl = NetControlRecord{};
+    NetworkGame::MatchCalls calls;
+    calls.entityIndexOfModel = &EntityIndexOfModel;
+    calls.modelOfEntity = &ModelOfEntity;
+    calls.takerAim = &TakerAim;
+    calls.cameraTarget = &CameraTarget;
+    calls.selectCamera = &SelectCamera;
+    calls.cutsceneState = &CutsceneState;
+    calls.cutsceneRequest = &CutsceneRequest;
+    calls.cutsceneStart = &CutsceneStart;
+    calls.cutsceneEnd = &CutsceneEnd;
+    calls.soundEvent = &SoundEvent;
+    calls.isSetPiece = &IsSetPiece;
+    calls.entitySlot = &EntitySlot;
+    calls.leaveWaitMenu = &LeaveWaitMenu;
+    NetworkGame::SetMatchCalls(calls);
+    NetworkGame::SetLogSink(&LogNetworkLine);
     ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;
     ControllerMessage::ms_OnRefused = &LogRefusedRecord;
     GameplayStatsUpdateMessage::ms_OnGoal = &LogReceivedGoal;
@@ -271,6 +458,9 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
 NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
 {
     ReplayMessage::ms_Hooks = ReplayMessage::Hooks{};
+    NetworkGame::SetMatchCalls(NetworkGame::MatchCalls{});
+    NetworkGame::SetLogSink(nullptr);
+    s_pCameraMatch = nullptr;
     GameplayStatsUpdateMessage::ms_OnGoal = nullptr;
     ControllerMessage::ms_OnRefused = nullptr;
     if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
@@ -313,6 +503,10 @@ NetworkGameEndOfFrameTask::NetworkGameEndOfFrameTask(GameManager* match, std::ui
 
 void NetworkGameEndOfFrameTask::Update()
 {
+    // The serving console's restart taker goes to the clients (the query
+    // hands him on in a network match; headless nothing else asks).
+    if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] && MatchQuery::IsSetPiece())
+        MatchQuery::GetSetPieceTakerModel(MatchQueryCache::Instance());
     if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance())
         manager->EndOfFrame(m_pMatch ? m_pMatch->GetState() : 0);
 }

@@ -59,6 +59,19 @@ public:
     virtual void ReportSetPieceTakerModel(const void* model) = 0;
     virtual void ReportFeaturedEntity(int entity) = 0;
     virtual void SetLandingMarkerCountdown(int countdown) = 0;
+    // The serving console's camera mode, read back on a client (the camera
+    // passes its own choice and the cut-scene manager's state).
+    virtual void SetCameraMode(int mode) { (void)mode; }
+    virtual int GetCameraMode(int ownMode, int cutsceneState) { (void)cutsceneState; return ownMode; }
+    // A sound effect the serving console plays (effect, voice).
+    virtual void SendSoundEffect(int effect, int voice) { (void)effect, (void)voice; }
+    // A crowd reaction (its code) of a side the serving console triggers.
+    virtual void SendCrowdReaction(int reaction, int side) { (void)reaction, (void)side; }
+    // The serving console's cut-scenes: requested (or queued), started,
+    // ended.
+    virtual void OnCutsceneRequest(int id, bool queued) { (void)id, (void)queued; }
+    virtual void OnCutsceneStart() {}
+    virtual void OnCutsceneEnded() {}
 
 protected:
     ~Session() = default;

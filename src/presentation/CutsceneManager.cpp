@@ -2,6 +2,23 @@
 #include "render/nodes/GrassLayers.h"
 
 #include "presentation/ScreenWipes.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
+
+namespace {
+
+// The serving console of a network match tells the clients of its
+// cut-scenes; a client hears of them and plays them as it is told.
+NetworkMatchLink::Session* ServingSession() {
+    if (gMatchData.m_NetworkGame == 0 || gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0) return nullptr;
+    return NetworkMatchLink::GetSession();
+}
+
+NetworkMatchLink::Session* AnySession() {
+    return gMatchData.m_NetworkGame != 0 ? NetworkMatchLink::GetSession() : nullptr;
+}
+
+}  // namespace
 
 CutsceneManager* CutsceneManager::ms_pInstance = nullptr;
 
@@ -24,6 +41,7 @@ void CutsceneManager::Install(CutsceneManager* manager) {
 
 void CutsceneManager::Start() {
     ++m_Starts;
+    if (NetworkMatchLink::Session* session = ServingSession()) session->OnCutsceneStart();
     gGrassSuspended = false;  // the layered grass shows in cutscenes only
 }
 
@@ -32,6 +50,7 @@ void CutsceneManager::End() {
     gGrassSuspended = true;
     ++m_Ends;
     if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_EndOfCutscene = true;
+    if (NetworkMatchLink::Session* session = AnySession()) session->OnCutsceneEnded();
 }
 
 void CutsceneManager::Record(int id, bool queued) {
@@ -41,7 +60,10 @@ void CutsceneManager::Record(int id, bool queued) {
     ++m_RequestCount;
 }
 
-void CutsceneManager::Request(int id) { Record(id, false); }
+void CutsceneManager::Request(int id) {
+    Record(id, false);
+    if (NetworkMatchLink::Session* session = ServingSession()) session->OnCutsceneRequest(id, false);
+}
 
 void CutsceneManager::Queue(int id) {
     Record(id, true);

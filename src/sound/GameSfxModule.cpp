@@ -5,6 +5,8 @@
 #include "foundation/FrameNum.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "match/AiIncident.h"
 #include "match/MatchEventRecords.h"
 #include "match/MatchFlowEvents.h"
@@ -224,6 +226,9 @@ void GameSfxModule::PlayEffect(int effect, int voice, const Pan& pan) {
         ++m_Played;
     }
     if (s_Observer.effect) s_Observer.effect(effect, voice);
+    // The serving console of a network match has its clients play it too.
+    if (gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0)
+        if (NetworkMatchLink::Session* session = NetworkMatchLink::GetSession()) session->SendSoundEffect(effect, voice);
 }
 
 void GameSfxModule::SubscribeMatch() {

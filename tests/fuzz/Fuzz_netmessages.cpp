@@ -2,13 +2,17 @@
 // of its messages, with a message of every type registered: the game's own
 // where it has one (the match-state snapshot, the pads, the cut-scene
 // keep-alive, the statistics update, the game slots' server controller
-// message), else a probe type that reads a few fields of its body the way
+// message, the camera, set-piece, cut-scene, sound, state and penalty
+// messages), else a probe type that reads a few fields of its body the way
 // the real messages do and applies nothing when its read failed. A packet
 // of odd size arrives at the serving console, one of even size at a client.
 #include "Network/BitStream.h"
 #include "Network/ControllerMessage.h"
 #include "Network/CutsceneKeepAliveMessage.h"
 #include "Network/GameplayStatsSync.h"
+#include "Network/MatchMessages.h"
+#include "Network/NetSituationDisplay.h"
+#include "Network/NetworkGame.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
 #include "Network/ReplayMessage.h"
@@ -58,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ControllerMessage::InstallAndRegister(*mm);
         CutsceneKeepAliveMessage::InstallAndRegister(*mm);
         GameplayStatsUpdateMessage::InstallAndRegister(*mm);
+        NetworkGame::InstallMatchMessages(*mm);
+        NetworkGame::Manager::Create();
+        NetworkGame::CreatePenaltyControl();
         for (int t = 0; t < NetMessage::kTypeCount; ++t) {
             if (mm->GetRegistered(t)) continue;
             std::vector<std::unique_ptr<NetMessage>> objects;

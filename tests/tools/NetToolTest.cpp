@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,35 @@ int NetCount(const std::string& output, const std::string& word)
     return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + word.size() + 2);
 }
 
+// The fields after WORD of each of a log's lines with that word, in order.
+std::vector<std::string> LinesOf(const std::string& log, const std::string& word)
+{
+    std::vector<std::string> lines;
+    const std::string key = " " + word + " ";
+    for (std::size_t at = 0; (at = log.find(key, at)) != std::string::npos; at += key.size()) {
+        const std::size_t start = log.rfind('\n', at);
+        const std::size_t line = start == std::string::npos ? 0 : start + 1;
+        // The word is the line's fourth field (frame, period, clock, word).
+        if (std::count(log.begin() + static_cast<long>(line), log.begin() + static_cast<long>(at), ' ') != 2) continue;
+        const std::size_t end = log.find('\n', at);
+        lines.push_back(log.substr(at + key.size(), end - at - key.size()));
+    }
+    return lines;
+}
+
+// What a client repeats of the serving console: its lines are the server's,
+// in order, but for the last few the server wrote after the client stopped.
+void ExpectRepeated(const std::string& serverLog, const std::string& clientLog)
+{
+    for (const char* word : {"NETCAMERA", "NETTAKER", "NETCUTSCENE", "NETSTATE", "NETSOUND"}) {
+        SCOPED_TRACE(word);
+        const std::vector<std::string> s = LinesOf(serverLog, word), c = LinesOf(clientLog, word);
+        ASSERT_LE(c.size(), s.size());
+        EXPECT_GE(c.size() + 3, s.size());
+        EXPECT_TRUE(std::equal(c.begin(), c.end(), s.begin()));
+    }
+}
+
 TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
 {
     testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
@@ -248,6 +278,52 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
     const std::string s = ReadText(dir.Path("S")), c = ReadText(dir.Path("C"));
     EXPECT_FALSE(s.empty());
     EXPECT_EQ(s, c);
+    // The client's cameras, takers, cut-scenes, states and sounds are the
+    // server's; the match has some of each.
+    const std::string clientLog = ReadText(dir.Path("C.log"));
+    ExpectRepeated(serverLog, clientLog);
+    for (const char* word : {"NETCAMERA", "NETTAKER", "NETCUTSCENE", "NETSTATE", "NETSOUND"})
+        EXPECT_FALSE(LinesOf(clientLog, word).empty()) << word;
+}
+
+// A penalty whose taker plays on the client: the client's meter reaches the
+// server, which takes the values only from that console; the kick follows and
+// both end with one score. (The only run that checks the client's own meter
+// end to end: some seconds of two processes.)
+TEST(NetworkMatch, TheTakersConsoleMovesThePenaltyMeter)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    testsupport::TempDir dir;
+    const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    const char* const names[2] = {"S", "C"};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            // The penalty is the away side's: the client holds its slot.
+            std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "2",
+                                             "--start", "Penalty", "--frames", "900", "--net-slots", i == 0 ? "0" : "4",
+                                             "--log", dir.Path(std::string(names[i]) + ".log")};
+            if (i == 1) {
+                args.push_back("--pads");
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/penalty.pads"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            }
+            results[i] = testsupport::RunTool("matchrun", args);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string serverLog = ReadText(dir.Path("S.log")), clientLog = ReadText(dir.Path("C.log"));
+    const int client = NetCount(results[1].output, "id");
+    const std::vector<std::string> meter = LinesOf(serverLog, "NETPENALTY");
+    ASSERT_FALSE(meter.empty()) << serverLog;
+    for (const std::string& line : meter) EXPECT_NE(line.find(" from " + std::to_string(client)), std::string::npos) << line;
+    EXPECT_TRUE(LinesOf(serverLog, "NETREFUSE").empty());
+    EXPECT_FALSE(LinesOf(serverLog, "PENALTY").empty()) << serverLog;
+    const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
+    EXPECT_EQ(score(results[0].output), score(results[1].output));
+    ExpectRepeated(serverLog, clientLog);
 }
 
 // Three consoles; the serving one (slot 1) is killed once the others have

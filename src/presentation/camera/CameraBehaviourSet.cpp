@@ -2,6 +2,8 @@
 
 #include "platform/kernel/Kernel.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
@@ -510,7 +512,19 @@ void CameraBehaviourSet::Update() { Update(CameraSituation::FromMatch()); }
 
 void CameraBehaviourSet::Update(const CameraSituation& situation) {
     if (m_Suspended) return;
-    const int s = ChooseCameraState(situation);
+    int s = ChooseCameraState(situation);
+    // A network match's camera is the serving console's: it tells its
+    // changes, a client takes them (a state it does not have keeps its own).
+    if (gMatchData.m_NetworkGame != 0) {
+        if (NetworkMatchLink::Session* session = NetworkMatchLink::GetSession()) {
+            if (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0) {
+                session->SetCameraMode(s);
+            } else {
+                const int told = session->GetCameraMode(s, situation.cutsceneState);
+                if (told >= -1 && told < kStates) s = told;
+            }
+        }
+    }
     if (s != m_Current) ChangeTo(s, situation);
     if (m_Current >= 0) m_Behaviours[m_Current]->Update(situation);
 }

@@ -7,6 +7,7 @@
 #include "foundation/XmlNode.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/NetworkMatchLink.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
 #include "match/AiClassRegistry.h"
@@ -83,7 +84,12 @@ void Raise(float& x, float d, float lo, float hi) { x = Within(x + d, lo, hi); }
 
 bool IsSide(int side) { return side == 0 || side == 1; }
 
-void TCR(int side, int code) { CrowdSoundLink::Get().TriggerCrowdReaction(side, code); }
+void TCR(int side, int code) {
+    CrowdSoundLink::Get().TriggerCrowdReaction(side, code);
+    // The serving console of a network match has its clients' crowds react.
+    if (gMatchData.m_NetworkGame != 0 && (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] & 1) != 0)
+        if (NetworkMatchLink::Session* session = NetworkMatchLink::GetSession()) session->SendCrowdReaction(code, side);
+}
 
 int Goals(int side) { return side == 0 ? gMatchAdmin.m_HomeGoals : gMatchAdmin.m_AwayGoals; }
 
