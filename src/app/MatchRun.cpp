@@ -830,13 +830,20 @@ int RunMatch(const MatchRunOptions& options) {
         // The sound's frame, as the game's sound task runs it: the effects
         // heard this frame go to the driver.
         if (Sound::Interface* frameSound = Sound::Interface::Instance()) frameSound->Update();
-        if (sound) IopSoundDriverStep();
+        if (sound || log) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);
         LogCameraChange(tally, *match, lastCamera);
         if (hash && !net && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
+    // The commentator's last lines: sound alone runs on for ten seconds
+    // after the match (the match itself stands still, its digests are done).
+    if (sound || log)
+        for (int i = 0; i < 10 * FramesPerSecond; ++i) {
+            if (Sound::Interface* frameSound = Sound::Interface::Instance()) frameSound->Update();
+            if (sound || log) IopSoundDriverStep();
+        }
     if (sound) kvoSoundOutputCloseWav();
     if (options.listener) options.listener->OnMatchEnd(tally);
     if (net) {

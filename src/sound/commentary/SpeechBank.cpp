@@ -60,6 +60,7 @@ void CountDown(std::uint16_t& hold) {
 void SpeechQueue::SetClock(Clock clock) { s_SpeechClock = clock ? clock : &MatchQuery::GetMatchTime; }
 
 void SpeechQueue::Add(SpeechQueueEntry entry) {
+    entry.rule = m_Rule;
     entry.urgent = m_Urgent;
     entry.lifetime = m_Urgent ? 0.5f : m_Lifetime;
     entry.continuation = m_ChainMode == 1 ? 1 : 0;
@@ -653,6 +654,9 @@ void SayScore(int home, int away) {
 int Roll(int n) { return int(SpeechUnit() * float(n) - 1.0f); }
 bool Chance(int percent) { return Roll(100) < int(std::uint8_t(percent)); }
 void SetRollSeed(std::uint32_t seed) { s_RollState = seed; }
+void SetRule(int rule) {
+    if (Bank()) Bank()->Queue()->m_Rule = std::int16_t(rule);
+}
 std::uint32_t GetRollState() { return s_RollState; }
 void SetLanguageCode(int code) { s_SpeechLanguageCode = code; }
 
