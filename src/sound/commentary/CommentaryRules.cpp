@@ -14,6 +14,7 @@
 #include "matchai/onball/PaShot.h"
 #include "matchai/onball/PaSpecialPass.h"
 #include "matchai/onball/ShotOutcomeRecord.h"
+#include "render/PresentationRandom.h"
 #include "sound/GameSfxModule.h"
 #include "sound/commentary/CommentaryContext.h"
 #include "sound/commentary/SpeechBank.h"
@@ -78,6 +79,14 @@ constexpr Member kMembers[CommentaryRules::kHandlers] = {
 void CommentaryRules::Subscribe() {
     if (m_Subscribed) return;
     Reset();
+    // A match is told as the same match would be told again: the rolls,
+    // the lines' holds and the queue start afresh.
+    Commentary::SetRollSeed(0x2545F491u);
+    Commentary::SeedDraws(PresentationRandom::GetState() ^ 0x9E3779B9u);
+    if (SpeechBank* bank = SpeechBank::Get()) {
+        bank->ClearHolds();
+        bank->Queue()->Cut(true);
+    }
     for (int i = 0; i < kHandlers; ++i) {
         StorableHandlerMaker::ConstructHandlerImpl(m_Handlers[i], this, kMembers[i]);
         HandlerList::Add(*ListOf(i), m_Handlers[i]);
