@@ -4,6 +4,8 @@
 #include "BenchDisc.h"
 #include "foundation/XmlFile.h"
 #include "render/PresentationRandom.h"
+#include "sound/commentary/CommentaryContext.h"
+#include "sound/commentary/CommentaryRules.h"
 #include "sound/commentary/SpeechBank.h"
 
 #include <benchmark/benchmark.h>
@@ -60,5 +62,35 @@ void BM_SpeechBankLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpeechBankLoad)->Unit(benchmark::kMillisecond);
+
+// A long ball kicked, through the kick's rule into the queue (group 71-75
+// lines, each group held), the queue emptied as the channel would.
+void BM_CommentaryEvent(benchmark::State& state) {
+    SpeechBank bank;
+    bank.m_pGroups = new SpeechGroup[75];
+    bank.m_GroupCount = 75;
+    bank.m_pLines = new SpeechLine[5];
+    bank.m_LineCount = 5;
+    for (int i = 0; i < 5; ++i) {
+        bank.m_pGroups[70 + i] = {std::uint16_t(i), std::uint16_t(71 + i), std::uint16_t(1 | (kSpeechPlain << 12))};
+        bank.m_pLines[i] = {16, std::uint32_t(16 * i), std::uint16_t(100 + i), 0, 0};
+    }
+    SpeechBank::Install(&bank);
+    PresentationRandom::SetSeed(3);
+    Commentary::SetClock([] { return 600.0f; }, [] { return 10; });
+    CommentaryRules rules;
+    CommentaryRecords::Kick kick;
+    kick.kind = 0;  // a long pass
+    kick.player = 7;
+    kick.side = 0;
+    kick.start = Vec4{-0.8f, 0.0f, 0.1f, 1.0f};
+    for (auto _ : state) {
+        rules.HandleKick(kick);
+        benchmark::DoNotOptimize(bank.Queue()->NextLine());
+    }
+    Commentary::SetClock(nullptr, nullptr);
+    SpeechBank::Install(nullptr);
+}
+BENCHMARK(BM_CommentaryEvent);
 
 }  // namespace commentary_bench

@@ -26,6 +26,7 @@ const char s_usage[] =
     "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
     "  --dump-every N    with --dump-frames, only every Nth frame (N >= 1)\n"
     "  --wav FILE        the sound as it plays: 48 kHz 16-bit stereo WAV\n"
+    "  --log FILE        the matches' log, as matchrun writes it (- the standard output)\n"
     "  --launcher CMD    program that stands for the demo-disc launcher (run directly,\n"
     "                    with the game's arguments; default: print the relaunch and end)\n"
     "  --debug-match N   debug hook: the main menu starts a match after N frames,\n"
@@ -157,6 +158,8 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
                 error = "option --dump-every needs a whole number of at least 1, not \"" + value + "\"";
         } else if (name == "--wav") {
             if (takeValue()) config.wavFile = value;
+        } else if (name == "--log") {
+            if (takeValue()) config.logFile = value;
         } else if (name == "--launcher") {
             if (takeValue()) config.launcherCommand = value;
         } else if (name == "--debug-match") {

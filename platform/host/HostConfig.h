@@ -36,6 +36,7 @@ struct HostConfig {
     std::string dumpFramesDir;
     long dumpEvery = 1;
     std::string wavFile;
+    std::string logFile;  // the matches' log ("-": the standard output)
     std::string launcherCommand;
     long debugMatchFrames = -1;  // -1: the debug hook is off
     long minutesPerHalf = -1;    // the debug hook's match length; -1: the match data's own

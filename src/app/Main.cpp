@@ -6,6 +6,8 @@
 #include "app/CameraTask.h"
 #include "app/GameEventVibrationHandlers.h"
 #include "app/GameManager.h"
+#include "app/MatchLog.h"
+#include "app/MatchRun.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
 #include "anim/SkeletonFileCache.h"
@@ -58,6 +60,7 @@
 #include "app/SoundTask.h"
 #include "sound/SoundInterface.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -497,6 +500,18 @@ int GameMain(int argc, char** argv) {
     kvoGsStartDisplay();
     // The sound driver's mix goes to the WAV file from its first blank on.
     if (!config.wavFile.empty() && !kvoSoundOutputOpenWav(config.wavFile.c_str())) return 2;
+    // The matches' log, as matchrun writes it: the match's own lines and the
+    // sound's.
+    if (!config.logFile.empty()) {
+        std::FILE* log = config.logFile == "-" ? stdout : std::fopen(config.logFile.c_str(), "w");
+        if (!log) {
+            std::fprintf(stderr, "game: %s cannot be written\n", config.logFile.c_str());
+            return 2;
+        }
+        std::setvbuf(log, nullptr, _IOLBF, 0);
+        MatchLog::SetOutput(log);
+        SetMatchSoundLog(log, nullptr);
+    }
     s_FramesRun = 0;
     KeepProgramArgs(config.programArgs);
 

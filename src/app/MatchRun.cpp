@@ -561,14 +561,17 @@ MatchLog* s_pCrowdSoundLog = nullptr;
 
 void LogCrowdReaction(int side, int reaction, const char* category) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CROWDSND", "side %d reaction %d category %s", side, reaction, category ? category : "");
+    else if (s_pSoundLog) std::fprintf(s_pSoundLog, "CROWDSND side %d reaction %d category %s\n", side, reaction, category ? category : "");
 }
 
 void LogChant(int side, const char* group) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CHANT", "side %d group %s", side, group && *group ? group : "-");
+    else if (s_pSoundLog) std::fprintf(s_pSoundLog, "CHANT side %d group %s\n", side, group && *group ? group : "-");
 }
 
 void LogWalla(int side, int mood) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("WALLA", "side %d mood %d", side, mood);
+    else if (s_pSoundLog) std::fprintf(s_pSoundLog, "WALLA side %d mood %d\n", side, mood);
 }
 
 void LogCommentaryMade(const CommentaryModule& module) {
@@ -594,6 +597,26 @@ void LogSoundSet(int mode, int packs, bool busy) {
     if (s_pSoundLog) std::fprintf(s_pSoundLog, "SOUND set %s packs %d busy %d\n", SoundGameModeName(mode), packs, busy ? 1 : 0);
 }
 }  // namespace
+
+void SetMatchSoundLog(std::FILE* log, MatchLog* matchLog) {
+    s_pSoundLog = log;
+    s_pCrowdSoundLog = log ? matchLog : nullptr;
+    GameSfx::Observer observer;
+    CrowdSound::Observer crowdObserver;
+    if (log) {
+        observer.effect = &LogSoundEffect;
+        observer.whistle = &LogWhistle;
+        crowdObserver.reaction = &LogCrowdReaction;
+        crowdObserver.chant = &LogChant;
+        crowdObserver.walla = &LogWalla;
+    }
+    SoundRack::Instance().SetMessageObserver(log ? &LogSoundMessage : nullptr);
+    SamplePackManager::SetSetObserver(log ? &LogSoundSet : nullptr);
+    GameSfx::SetObserver(observer);
+    CommentaryModule::SetMadeObserver(log ? &LogCommentaryMade : nullptr);
+    SpeechBank::SetLineObserver(log ? &LogCommentaryLine : nullptr);
+    CrowdSound::SetObserver(crowdObserver);
+}
 
 bool ParseMatchRunOptions(int argc, char** argv, MatchRunOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
@@ -712,17 +735,7 @@ int RunMatch(const MatchRunOptions& options) {
             if (index < 0) std::fprintf(stderr, "matchrun: no fader \"%s\"\n", name.c_str());
             sound->SetFader(index, value);
         }
-    if (log) {
-        s_pSoundLog = log;
-        SoundRack::Instance().SetMessageObserver(&LogSoundMessage);
-        SamplePackManager::SetSetObserver(&LogSoundSet);
-        GameSfx::Observer observer;
-        observer.effect = &LogSoundEffect;
-        observer.whistle = &LogWhistle;
-        GameSfx::SetObserver(observer);
-        CommentaryModule::SetMadeObserver(&LogCommentaryMade);
-        SpeechBank::SetLineObserver(&LogCommentaryLine);
-    }
+    if (log) SetMatchSoundLog(log, nullptr);
 
     // The team screens' set-up: the profile's default teams, no pad; the
     // match administration takes the game-end rule from the match data.
@@ -774,14 +787,7 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog::SetOutput(log);
     GameManager* match = new GameManager(&services);
     MatchLog& tally = match->GetLog();
-    if (log) {
-        s_pCrowdSoundLog = &tally;
-        CrowdSound::Observer crowdObserver;
-        crowdObserver.reaction = &LogCrowdReaction;
-        crowdObserver.chant = &LogChant;
-        crowdObserver.walla = &LogWalla;
-        CrowdSound::SetObserver(crowdObserver);
-    }
+    if (log) SetMatchSoundLog(log, &tally);
     if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
     CameraShown lastCamera;
@@ -856,13 +862,20 @@ int RunMatch(const MatchRunOptions& options) {
         // The sound's frame, as the game's sound task runs it: the effects
         // heard this frame go to the driver.
         if (Sound::Interface* frameSound = Sound::Interface::Instance()) frameSound->Update();
-        if (sound) IopSoundDriverStep();
+        if (sound || log) IopSoundDriverStep();
         if (options.listener) options.listener->OnFrame(tally);
         if (trace) TraceCamera(trace, tally.m_Frame, *match);
         LogCameraChange(tally, *match, lastCamera);
         if (hash && !net && tally.m_Frame % 50 == 0)
             std::fprintf(hash, "%ld %016" PRIx64 "\n", tally.m_Frame, MatchDigest::Of(gAiGame));
     }
+    // The commentator's last lines: after a match that ended, sound alone
+    // runs on for ten seconds (the match stands still, its digests are done).
+    if ((sound || log) && tally.m_EndOfMatchFrame >= 0)
+        for (int i = 0; i < 10 * FramesPerSecond; ++i) {
+            if (Sound::Interface* frameSound = Sound::Interface::Instance()) frameSound->Update();
+            if (sound || log) IopSoundDriverStep();
+        }
     if (sound) kvoSoundOutputCloseWav();
     if (options.listener) options.listener->OnMatchEnd(tally);
     if (net) {

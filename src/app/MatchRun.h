@@ -6,6 +6,8 @@
 // frames and log the match.
 #pragma once
 
+#include <cstdio>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -135,3 +137,7 @@ bool StartUpMatchData(const MatchRunOptions& options);
 
 // The whole run; the process's exit code (0 when the match ran).
 int RunMatch(const MatchRunOptions& options);
+// The sound's lines in the log: its messages and sets, effects, whistles,
+// the commentator's lines and the crowd's sounds (null: none). The crowd's
+// lines carry the match log's frame when a match log is given.
+void SetMatchSoundLog(std::FILE* log, MatchLog* matchLog);

@@ -25,6 +25,8 @@
 #include "presentation/PlayerCursor.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
+#include "sound/commentary/CommentaryModule.h"
+#include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
 #include "stadium/crowd/CrowdReactions.h"
 
@@ -367,6 +369,10 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
 
 SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->StartMatch();
+    if (CommentaryModule::Instance) {
+        m_pCommentaryRules = new CommentaryRules(CommentaryModule::Instance);
+        m_pCommentaryRules->Subscribe();
+    }
     StorableHandlerMaker::ConstructHandlerImpl(m_StateHandler, this, &SoundStateTask::OnMatchState);
     HandlerList::Add(gEventManager.m_GameStateChangeEvents, m_StateHandler);
 }
@@ -380,6 +386,7 @@ void SoundStateTask::OnMatchState(const void* event) {
 
 SoundStateTask::~SoundStateTask() {
     HandlerList::Remove(gEventManager.m_GameStateChangeEvents, m_StateHandler);
+    delete m_pCommentaryRules;
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->LeaveMatch();
 }
 

@@ -178,6 +178,8 @@ public:
     static WipeChoice ChooseWipes(bool random);
 };
 
+class CommentaryRules;
+
 class SoundStateTask : public Task {
 public:
     explicit SoundStateTask(std::uint32_t currentBits);
@@ -191,6 +193,8 @@ private:
     // The end-of-match state ends the match's sounds.
     void OnMatchState(const void* event);
     StorableHandler m_StateHandler;
+    // The commentator's rules on the match's event lists, for this match.
+    CommentaryRules* m_pCommentaryRules = nullptr;
 };
 
 // The program-wide replay values; while gReplayHold is set the automatic

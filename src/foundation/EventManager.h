@@ -39,6 +39,7 @@ public:
     HandlerList m_CutsceneEvents;      // CutsceneEvent (match/MatchFlowEvents.h): a cutscene moment
     HandlerList m_PeriodSoundEvents;   // PeriodSoundEvent (match/MatchFlowEvents.h): the sound's period event
     HandlerList m_WhistleEvents;       // WhistleEvent (match/MatchFlowEvents.h): the referee's whistle heard
+    HandlerList m_RestartTakenEvents;  // RestartTakenEvent (match/MatchFlowEvents.h): a restart taken
     HandlerList m_NetworkSoundEvents;  // NetworkSoundEvent (match/MatchFlowEvents.h): the server's crowd sound
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

@@ -93,7 +93,17 @@ struct KeeperSaveEvent {
     float quality = 0.0f;
 };
 
-// A cutscene moment: 0 a goal's celebration (the scoring side), 2 the teams
+// A restart taken: 1 a throw-in, 2 a corner, 3 a goal kick, 4 a free kick
+// (with its distance from the goal it attacks, in metres).
+struct RestartTakenEvent {
+    std::int32_t kind = 0;
+    std::int32_t side = -1;
+    std::int32_t playerId = -1;
+    float distance = 0.0f;
+};
+
+// A cutscene moment: 0 a goal's celebration (the scoring side), 1 the opening
+// cutscene starts (the introduction), 2 the teams
 // come out of the tunnel, 3 a booking's cutscene has played (the booked
 // player's side), 4 the fly-in, 7 a set piece starts (its side).
 struct CutsceneEvent {

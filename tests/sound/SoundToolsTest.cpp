@@ -105,11 +105,11 @@ TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
     for (std::string& l : lines)  // the speech pack's size is espeak-ng's
         if (l.rfind("SOUND commentary english size ", 0) == 0) l = "SOUND commentary english" + l.substr(l.find(" error"));
     EXPECT_EQ(lines, expected);
-    // The commentator: the kick-off, the goal, its scorer and the score as
-    // play restarts, and the final whistle with the result.
-    for (const char* said : {"SAY group 130 sample ", "SAY group 121 sample ", "SAY name 9267 sample ",
-                             "SAY group 572 sample 2469 rule - \"one nil\"",
-                             "SAY group 132 sample ", "SAY group 603 sample 2522 rule - \"one nil\""})
+    // The commentator's rules: the kick-off, the goal with its scorer and the
+    // score, half time with the score by the teams' names, and the result.
+    for (const char* said : {"SAY group 300 sample ", "SAY group 121 sample ", "SAY name 9267 sample ",
+                             "SAY group 572 sample 2469 rule 6 \"one nil\"", "SAY group 301 sample ",
+                             "SAY group 809 sample ", "SAY group 523 sample "})
         EXPECT_NE(r.output.find(said), std::string::npos) << said;
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
 }

@@ -56,7 +56,7 @@
 //                                               NAME..." and "player TEAM_ID
 //                                               PLAYER_ID SURNAME")
 // '#' starts a comment. Samples go into the last pack named above them.
-// Every text of the commentary is spoken once by espeak-ng, at 24 kHz; the
+// Every text of the commentary is spoken once by espeak-ng, at 12 kHz; the
 // language file "LANGUAGE"Commentary.xml and "Commentary.xml" go to EE_OUT.
 //
 // Samples are made by sox and espeak-ng as child processes, at most one per
@@ -673,7 +673,10 @@ bool MakeSpeech(Speech& speech, const std::string& cache, const std::string& pla
     // Every text once.
     Pack pack;
     pack.name = speech.language;
-    pack.rate = 24000;
+    // Speech is heard well enough at 12 kHz, a little brisker than espeak-ng's
+    // default pace, without the silence around it: the whole bank lives in
+    // sound memory for the run.
+    pack.rate = 12000;
     std::map<std::string, std::size_t> byText;
     auto want = [&](const std::string& text) {
         if (byText.count(text)) return;
@@ -681,9 +684,9 @@ bool MakeSpeech(Speech& speech, const std::string& cache, const std::string& pla
         s.name = text;
         s.speak = true;
         s.line = "speak " + text;
-        s.argv = {"-p", "50", text};
+        s.argv = {"-p", "50", "-s", "185", text};
         s.rate = pack.rate;
-        s.raw = cache + "/" + Hash(s.line + " @24000 speech") + ".raw";
+        s.raw = cache + "/" + Hash(s.line + " @12000 brisk speech") + ".raw";
         byText[text] = pack.samples.size();
         pack.samples.push_back(s);
     };
@@ -732,7 +735,7 @@ bool MakeSpeech(Speech& speech, const std::string& cache, const std::string& pla
     x += "</Commentary>\n";
     const std::string config = "<CommentaryConfig>\n  <FADER value=\"COMMENTARY\"/>\n  <COMMENTARY Language=\"" +
                                speech.language + "\" PakFile=\"" + speech.pakFile + "\" Name=\"sound/" +
-                               speech.language + ".mpk\"/>\n</CommentaryConfig>\n";
+                               speech.language + ".mpk\" Pitch=\"1024\"/>\n</CommentaryConfig>\n";
     std::filesystem::create_directories(speechOut + "/sound");
     const std::string mpk = speechOut + "/sound/" + speech.language + ".mpk";
     if (!WriteOutputFile(mpk, laid.bytes.data(), laid.bytes.size())) return Fail(mpk + " cannot be written");

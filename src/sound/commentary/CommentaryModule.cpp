@@ -48,74 +48,6 @@ void OnNetworkSpeech(const void* event) {
         if (SpeechLine* line = bank->FindSample(e->sample)) bank->SayLine(nullptr, line);
 }
 
-// The match's first cues for the commentator, heard while the match is on:
-// the periods' starts and ends, the final whistle with the score, goals and
-// their scorers, and shots wide or saved (the first word of the shot's
-// outcome record is its code); the score after a goal is said as play
-// restarts, when it has been counted.
-bool s_ScoreAfterGoal = false;
-
-void OnCommentaryPeriod(const void* event) {
-    switch (static_cast<const PeriodSoundEvent*>(event)->kind) {
-    case 0: Commentary::Say(130, -1, 2); break;
-    case 1: Commentary::Say(131, -1, 2); break;
-    case 2:
-        Commentary::ShutUp();  // not the end of a half: the end of the match
-        s_ScoreAfterGoal = false;
-        Commentary::Say(132, -1, 2);
-        Commentary::SayScore(gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
-        break;
-    default: break;
-    }
-}
-
-void OnCommentaryShot(const void* event) {
-    std::int32_t code = 0;
-    std::memcpy(&code, event, sizeof code);
-    switch (code) {
-    case 3: Commentary::Say(141, -1, 2); break;  // wide
-    case 4: Commentary::Say(140, -1, 2); break;  // the keeper's
-    default: break;
-    }
-}
-
-// A goal given: the cry and the scorer's name, as one chain.
-void OnCommentaryIncident(const void* event) {
-    const IncidentReport* report = static_cast<const IncidentReport*>(event);
-    if (!report || report->eventKind != 7) return;
-    Commentary::BeginChain();
-    Commentary::Say(121, -1, 2);
-    if (report->ownGoal == 0) Commentary::SayPlayerName(report->playerId, 1);
-    Commentary::EndChains();
-    s_ScoreAfterGoal = true;
-}
-
-void OnCommentaryKickOff(const void*) {
-    if (!s_ScoreAfterGoal) return;
-    s_ScoreAfterGoal = false;
-    Commentary::SayScoreShort(gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
-}
-
-void CommentaryCues(bool on) {
-    StorableHandler period, shot, kickOff, incident;
-    StorableHandlerMaker::ConstructFunctionHandler(incident, &OnCommentaryIncident);
-    StorableHandlerMaker::ConstructFunctionHandler(period, &OnCommentaryPeriod);
-    StorableHandlerMaker::ConstructFunctionHandler(shot, &OnCommentaryShot);
-    StorableHandlerMaker::ConstructFunctionHandler(kickOff, &OnCommentaryKickOff);
-    s_ScoreAfterGoal = false;
-    if (on) {
-        HandlerList::Add(gEventManager.m_PeriodSoundEvents, period);
-        HandlerList::Add(gEventManager.m_ShotResultEvents, shot);
-        HandlerList::Add(gEventManager.m_KickOffEvents, kickOff);
-        HandlerList::Add(gEventManager.m_IncidentEvents, incident);
-    } else {
-        HandlerList::Remove(gEventManager.m_PeriodSoundEvents, period);
-        HandlerList::Remove(gEventManager.m_ShotResultEvents, shot);
-        HandlerList::Remove(gEventManager.m_KickOffEvents, kickOff);
-        HandlerList::Remove(gEventManager.m_IncidentEvents, incident);
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ the speech pack
@@ -218,7 +150,6 @@ CommentaryModule::~CommentaryModule() {
     StorableHandler network;
     StorableHandlerMaker::ConstructFunctionHandler(network, &OnNetworkSpeech);
     HandlerList::Remove(gEventManager.m_NetworkSoundEvents, network);
-    CommentaryCues(false);
     if (Instance == this) Instance = nullptr;
     if (SpeechBank::Get() == m_pBank) SpeechBank::Install(nullptr);
     delete m_pBank;
@@ -322,7 +253,6 @@ void CommentaryModule::HandleMessage(const int* message) {
         break;
     case Sound::kStartOfMatch:
         m_PitchOverride = -1;
-        CommentaryCues(true);
         [[fallthrough]];
     case Sound::kRestore:
         m_Pan = Pan{1.0f, 1.0f, 0.0f, 0.0f};
@@ -338,7 +268,6 @@ void CommentaryModule::HandleMessage(const int* message) {
         break;
     case Sound::kLeavingMatch:
         // What was left to say belongs to the match that ended.
-        CommentaryCues(false);
         m_pQueue->Cut(true);
         if (m_pChannel) {
             m_pChannel->StopAndRelease();

@@ -1,5 +1,6 @@
 #include "sound/commentary/SpeechBank.h"
 
+#include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "match/MatchQuery.h"
 #include "platform/kernel/Kernel.h"
@@ -49,6 +50,15 @@ float SpeechUnit() {
     return f - 1.0f;
 }
 
+// The commentator's draws: the presentation's generator, or a state of its
+// own once a match seeds it, so that what is said never moves the cameras'
+// and the crowd's draws.
+bool s_OwnDraws = false;
+std::uint32_t s_DrawState = 0;
+std::uint32_t SpeechDraw(std::uint32_t n) {
+    return s_OwnDraws ? MathUtil::IntFastRand(s_DrawState, n) : PresentationRandom::IntFastRand(n);
+}
+
 void CountDown(std::uint16_t& hold) {
     if (hold) --hold;
 }
@@ -60,6 +70,7 @@ void CountDown(std::uint16_t& hold) {
 void SpeechQueue::SetClock(Clock clock) { s_SpeechClock = clock ? clock : &MatchQuery::GetMatchTime; }
 
 void SpeechQueue::Add(SpeechQueueEntry entry) {
+    entry.rule = m_Rule;
     entry.urgent = m_Urgent;
     entry.lifetime = m_Urgent ? 0.5f : m_Lifetime;
     entry.continuation = m_ChainMode == 1 ? 1 : 0;
@@ -114,7 +125,7 @@ SpeechLine* SpeechQueue::NextLine(SpeechQueueEntry* chosen) {
     }
     SpeechGroup* group = e->group;
     SpeechLine* line = m_pBank->ChooseLine(group);
-    if ((!line || PresentationRandom::IntFastRand(100) >= 81) && e->alternative) {
+    if ((!line || SpeechDraw(100) >= 81) && e->alternative) {
         if (SpeechLine* other = m_pBank->ChooseLine(e->alternative)) {
             line = other;
             group = e->alternative;
@@ -399,7 +410,7 @@ SpeechLine* SpeechBank::ChooseLine(SpeechGroup* group) {
         SpeechLine& l = m_pLines[group->first + i];
         if (l.repeatHold == 0 && l.linkHold == 0) candidates[n++] = &l;
     }
-    if (n) return candidates[PresentationRandom::IntFastRand(std::uint32_t(n))];
+    if (n) return candidates[SpeechDraw(std::uint32_t(n))];
     for (int i = 0; i < count; ++i) {
         CountDown(m_pLines[group->first + i].repeatHold);
         CountDown(m_pLines[group->first + i].linkHold);
@@ -413,7 +424,7 @@ bool SpeechBank::IsLineAvailable(const SpeechGroup* group, int index) {
     if (group->Kind() == kSpeechAlways) return true;
     const SpeechLine* l = GetLine(group, index);
     if (!l || l->repeatHold || l->linkHold) return false;
-    return group->Kind() != kSpeechRare || PresentationRandom::IntFastRand(4) == 1;
+    return group->Kind() != kSpeechRare || SpeechDraw(4) == 1;
 }
 
 bool SpeechBank::IsGroupAvailable(const SpeechGroup* group) {
@@ -524,6 +535,11 @@ void SpeechBank::FillSide(int side, int teamId, const std::int16_t* playerIds, i
     }
 }
 
+void SpeechBank::ClearHolds() {
+    for (int i = 0; i < m_LineCount; ++i) m_pLines[i].repeatHold = m_pLines[i].linkHold = 0;
+    for (SpeechLine& l : m_NameLines) l.repeatHold = l.linkHold = 0;
+}
+
 SpeechLine* SpeechBank::NameLine(int playerId, int variant) {
     for (const PlayerEntry& p : m_Players)
         if (p.id == playerId && variant >= 0 && variant < 2 && p.names[variant]) return FindSample(p.names[variant]);
@@ -579,7 +595,7 @@ void SayLineOf(int groupId, int index, int fallbackId) {
 void SayFirstAvailable(int count, int* groupIds) {
     if (!Bank() || !groupIds) return;
     for (int k = 1; k < count; ++k) {
-        const int j = int(PresentationRandom::IntFastRand(std::uint32_t(k + 1)));
+        const int j = int(SpeechDraw(std::uint32_t(k + 1)));
         std::swap(groupIds[k], groupIds[j]);
     }
     for (int i = 0; i < count; ++i)
@@ -653,6 +669,13 @@ void SayScore(int home, int away) {
 int Roll(int n) { return int(SpeechUnit() * float(n) - 1.0f); }
 bool Chance(int percent) { return Roll(100) < int(std::uint8_t(percent)); }
 void SetRollSeed(std::uint32_t seed) { s_RollState = seed; }
+void SeedDraws(std::uint32_t seed) {
+    s_OwnDraws = true;
+    s_DrawState = seed;
+}
+void SetRule(int rule) {
+    if (Bank()) Bank()->Queue()->m_Rule = std::int16_t(rule);
+}
 std::uint32_t GetRollState() { return s_RollState; }
 void SetLanguageCode(int code) { s_SpeechLanguageCode = code; }
 

@@ -93,6 +93,7 @@ public:
     std::uint8_t m_Urgent = 0;
     float m_Lifetime = 100.0f;
     std::int32_t m_ChainMode = 2;  // 0 the next entry starts a chain, 1 in a chain, 2 none
+    std::int16_t m_Rule = -1;      // the rule whose entries are added (the match log)
 
 private:
     SpeechBank* m_pBank;
@@ -143,6 +144,8 @@ public:
     // The player whose name the line is (-1 for a line of no player).
     int PlayerOf(const SpeechLine* line) const;
 
+    // Every line free to be said again (a new match).
+    void ClearHolds();
     SpeechLine* ChooseLine(SpeechGroup* group);
     bool IsLineAvailable(const SpeechGroup* group, int index);
     bool IsGroupAvailable(const SpeechGroup* group);
@@ -227,4 +230,9 @@ void SetRollSeed(std::uint32_t seed);
 std::uint32_t GetRollState();
 // The language code the short score form asks (3 leaves 2-0 unsaid).
 void SetLanguageCode(int code);
+// The line choice's draws from a state of their own, from this seed on
+// (before the first call: the presentation's generator).
+void SeedDraws(std::uint32_t seed);
+// The rule whose lines are queued next (-1 none).
+void SetRule(int rule);
 }  // namespace Commentary

@@ -15,6 +15,9 @@ void GsStartOfMatch::Enter()
         nextState = MakeGameState(game, AiClassId::GSKICKOFF);
     }
     GsCutscene::Enter();
+    if (cutsceneId != -1) {
+        RaiseCutsceneEvent(1, 0);  // the opening cutscene: the commentator's introduction
+    }
     RaiseCutsceneEvent(2, 0);  // the teams walk out
 }
 

@@ -1,11 +1,16 @@
 #include "matchai/team/setpieces/GsSetPiece.h"
 
+#include <cmath>
+
 #include "foundation/BackgroundFileLoad.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlDocument.h"
 #include "gamedata/MatchManager.h"
+#include "foundation/EventManager.h"
 #include "match/AiGame.h"
+#include "match/MatchFlowEvents.h"
+#include "match/MatchQuery.h"
 #include "match/AiIncident.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -160,6 +165,17 @@ void GsSetPiece::Enter()
 
 void GsSetPiece::Exit()
 {
+    // The restart is taken as the state ends (the commentary hears which).
+    const int id = GetClassId();
+    RestartTakenEvent taken;
+    taken.kind = id == AiClassId::GSTHROWIN ? 1 : id == AiClassId::GSCORNER ? 2 : id == AiClassId::GSGOALKICK ? 3
+               : id == AiClassId::GSFREEKICK ? 4 : 0;
+    if (taken.kind != 0 && team != nullptr) {
+        taken.side = team->index;
+        const float goalX = MatchQuery::GetGoalX(1 - team->index) / 100.0f;
+        taken.distance = std::sqrt((position.x - goalX) * (position.x - goalX) + position.z * position.z);
+        gEventManager.m_RestartTakenEvents.Send(&taken);
+    }
     delete routine;
     routine = nullptr;
     AiGameState::Exit();
