@@ -22,7 +22,19 @@
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
 #include "render/text/FontManager.h"
+#include "presentation/GameCamera.h"
+#include "presentation/OsdNodes.h"
 #include "presentation/PlayerCursor.h"
+#include "presentation/camera/CameraBehaviourSet.h"
+#include "foundation/References.h"
+#include "gamedata/UserProfile.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/CharacterModel.h"
+#include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/RenderLayer.h"
+#include "render/scene/FogSettings.h"
+#include "render/scene/RenderGraph.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "sound/SoundInterface.h"
@@ -308,15 +320,93 @@ PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, 
 // ---------------------------------------------------------------- OsdTask
 
 OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31), m_GameState(currentBits) {
+    for (int i = 0; i < 6; ++i) {
+        auto* node = new OsdResource;
+        node->m_Kind = i + 1;
+        m_Nodes[i] = node;
+    }
+    m_Nodes[6] = new PenaltyOsd;
+    m_Nodes[7] = new RadarOsd;
+    void* markers = References::ResolveReference("PlayerMarkersNode", 6);
+    void* osd = References::ResolveReference("OsdNode", 6);
+    for (int i = 0; i < kNodes; ++i) {
+        const bool onMarkers = i < 6 && i != 2;
+        if (void* order = onMarkers ? markers : osd) m_Instances[i] = new RenderInstance(this, order, m_Nodes[i], nullptr);
+    }
     const bool random = gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
     const WipeChoice choice = ChooseWipes(random);
     if (ScreenWipes* wipes = ScreenWipes::Instance())
         for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
 }
 
+OsdTask::~OsdTask() {
+    for (RenderInstance*& i : m_Instances) {
+        delete i;
+        i = nullptr;
+    }
+    for (RenderNode*& n : m_Nodes) {
+        delete n;
+        n = nullptr;
+    }
+    RadarOsd::ms_Picture = RadarPicture{};
+}
+
 void OsdTask::Update() {
     PlayerCursor::BeginFrame();
     m_Markers.DrawMarkers(m_GameState == GAMESTATE_INSTANT_REPLAY);
+    ++gOsdFrameCount;
+    GatherRadar();
+    Draw();
+}
+
+void OsdTask::GatherRadar() {
+    RadarPicture& r = RadarOsd::ms_Picture;
+    r.shown = false;
+    r.dots = 0;
+    GameManager* match = GameManager::Current();
+    const CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance();
+    const bool wanted = X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kDisplayElements) != 0;
+    if (!wanted || behaviours == nullptr || !behaviours->IsPlayView() || match == nullptr) return;
+    const bool play = MatchQuery::GetGameStateId() == 12 && match->GetState() == GAMESTATE_PLAY;
+    const bool client = match->GetState() == GAMESTATE_NETWORK_CLIENT;
+    if (!play && !client) return;
+    MatchQuery::GetPitchSize(r.pitchWidth, r.pitchLength);
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < MatchQuery::GetTeamPlayerCount(team) && r.dots < RadarPicture::kMaxDots - 1; ++i)
+            if (const CharacterModel* model = MatchQuery::GetTeamPlayerModel(team, i)) {
+                r.position[r.dots] = model->m_Position;
+                r.team[r.dots++] = team;
+            }
+    const Vec4 ball = MatchQuery::GetBallPosition();
+    r.position[r.dots] = Vec4{ball.x * 100.0f, ball.y * 100.0f, ball.z * 100.0f, 1.0f};
+    r.team[r.dots++] = 2;
+    r.shown = true;
+}
+
+void OsdTask::Draw() {
+    GameManager* match = GameManager::Current();
+    const CameraTask* cameras = match ? match->GetCameraTask() : nullptr;
+    GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
+    RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
+    // A run without pictures has nothing to draw into.
+    if (current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
+    RenderOrderNode* orders[2] = {static_cast<RenderOrderNode*>(References::ResolveReference("PlayerMarkersNode", 6)),
+                                  static_cast<RenderOrderNode*>(References::ResolveReference("OsdNode", 6))};
+    for (RenderInstance* i : m_Instances)
+        if (i != nullptr) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
+    Camera& camera = current->camera;
+    camera.m_pLayer = layer;
+    DrawList list;
+    list.BeginOnDrawHeap();
+    SelectTranslucentDrawState(list, nullptr);
+    for (RenderOrderNode* order : orders) {
+        if (order == nullptr) continue;
+        order->DrawPass(camera, list, nullptr, 1);
+        order->Clear();
+    }
+    SelectOpaqueDrawState(list, nullptr);
+    layer->AddChain(list.End());
+    ++m_FramesDrawn;
 }
 
 void OsdTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
