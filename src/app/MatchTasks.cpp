@@ -327,6 +327,7 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
     }
     m_Nodes[6] = new PenaltyOsd;
     m_Nodes[7] = new RadarOsd;
+    s_pOsdTask = this;
     void* markers = References::ResolveReference("PlayerMarkersNode", 6);
     void* osd = References::ResolveReference("OsdNode", 6);
     for (int i = 0; i < kNodes; ++i) {
@@ -339,7 +340,10 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
         for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
 }
 
+OsdTask* OsdTask::s_pOsdTask = nullptr;
+
 OsdTask::~OsdTask() {
+    if (s_pOsdTask == this) s_pOsdTask = nullptr;
     for (RenderInstance*& i : m_Instances) {
         delete i;
         i = nullptr;
@@ -390,14 +394,22 @@ void OsdTask::Draw() {
     RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
     // A run without pictures has nothing to draw into.
     if (current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
-    RenderOrderNode* orders[2] = {static_cast<RenderOrderNode*>(References::ResolveReference("PlayerMarkersNode", 6)),
-                                  static_cast<RenderOrderNode*>(References::ResolveReference("OsdNode", 6))};
-    for (RenderInstance* i : m_Instances)
-        if (i != nullptr) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
     Camera& camera = current->camera;
     camera.m_pLayer = layer;
     DrawList list;
     list.BeginOnDrawHeap();
+    // The scene's drawing may have left another target's frame selected.
+    layer->AddDrawEnvironment(list, false, false);
+    DrawInto(list, camera);
+    layer->AddChain(list.End());
+}
+
+void OsdTask::DrawInto(DrawList& list, const Camera& camera) {
+    if (s_pOsdTask == nullptr) return;
+    RenderOrderNode* orders[2] = {static_cast<RenderOrderNode*>(References::ResolveReference("PlayerMarkersNode", 6)),
+                                  static_cast<RenderOrderNode*>(References::ResolveReference("OsdNode", 6))};
+    for (RenderInstance* i : s_pOsdTask->m_Instances)
+        if (i != nullptr) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
     SelectTranslucentDrawState(list, nullptr);
     for (RenderOrderNode* order : orders) {
         if (order == nullptr) continue;
@@ -405,8 +417,7 @@ void OsdTask::Draw() {
         order->Clear();
     }
     SelectOpaqueDrawState(list, nullptr);
-    layer->AddChain(list.End());
-    ++m_FramesDrawn;
+    ++s_pOsdTask->m_FramesDrawn;
 }
 
 void OsdTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

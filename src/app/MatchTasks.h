@@ -21,6 +21,8 @@
 #include <cstdint>
 
 class AnimManager;
+class Camera;
+class DrawList;
 class RenderInstance;
 class RenderNode;
 class CameraTask;
@@ -190,7 +192,12 @@ public:
     // random is asked, which leaves the generator's state as it was.
     static WipeChoice ChooseWipes(bool random);
 
+    // Queues the nodes' instances and draws the two render-order nodes into
+    // the list (nothing without the task).
+    static void DrawInto(DrawList& list, const Camera& camera);
+
 private:
+    static OsdTask* s_pOsdTask;
     void GatherRadar();
     void Draw();
 };

@@ -402,31 +402,37 @@ bool DrawOffscreenPointer(const Vec4& position, DrawList& list, const Camera& ca
 
 // --------------------------------------------------------------- the radar
 
-void RadarPoint(const RadarPicture& picture, const Vec4& position, float* x, float* y) {
+void RadarOrigin(const Camera& camera, float* left, float* top) {
+    *left = std::floor((FrameWidth(camera) - RadarOsd::kWidth) * 0.5f);
+    *top = FrameHeight(camera) - RadarOsd::kBottom - RadarOsd::kHeight;
+}
+
+void RadarPoint(const RadarPicture& picture, const Camera& camera, const Vec4& position, float* x, float* y) {
     // The pitch's length across the radar, its width down it.
     const float length = picture.pitchLength > 0.0f ? picture.pitchLength : 1.0f;
     const float width = picture.pitchWidth > 0.0f ? picture.pitchWidth : 1.0f;
     const float u = std::clamp(position.x / length + 0.5f, 0.0f, 1.0f);
     const float v = std::clamp(position.z / width + 0.5f, 0.0f, 1.0f);
-    *x = RadarOsd::kLeft + u * RadarOsd::kWidth;
-    *y = RadarOsd::kTop + v * RadarOsd::kHeight;
+    float left = 0.0f, top = 0.0f;
+    RadarOrigin(camera, &left, &top);
+    *x = left + u * RadarOsd::kWidth;
+    *y = top + v * RadarOsd::kHeight;
 }
 
 int DrawRadar(const RadarPicture& picture, Texture* pitch, DrawList& list, const Camera& camera) {
     if (pitch != nullptr) {
-        QuadCorner at[4] = {
-            {int(PrimX(camera, RadarOsd::kLeft)), int(PrimY(camera, RadarOsd::kTop))},
-            {int(PrimX(camera, RadarOsd::kLeft + RadarOsd::kWidth)), int(PrimY(camera, RadarOsd::kTop))},
-            {int(PrimX(camera, RadarOsd::kLeft)), int(PrimY(camera, RadarOsd::kTop + RadarOsd::kHeight))},
-            {int(PrimX(camera, RadarOsd::kLeft + RadarOsd::kWidth)), int(PrimY(camera, RadarOsd::kTop + RadarOsd::kHeight))},
-        };
+        float left = 0.0f, top = 0.0f;
+        RadarOrigin(camera, &left, &top);
+        const int x0 = int(PrimX(camera, left)), x1 = int(PrimX(camera, left + RadarOsd::kWidth));
+        const int y0 = int(PrimY(camera, top)), y1 = int(PrimY(camera, top + RadarOsd::kHeight));
+        const QuadCorner at[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
         const float q[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         AddQuad(list, pitch, at, q, 0xFFFFFF, 0x80808080u, kWholePicture);
     }
     int drawn = 0;
     for (int i = 0; i < picture.dots && i < RadarPicture::kMaxDots; ++i) {
         float x = 0.0f, y = 0.0f;
-        RadarPoint(picture, picture.position[i], &x, &y);
+        RadarPoint(picture, camera, picture.position[i], &x, &y);
         const int slot = picture.team[i] == 0 ? 9 : picture.team[i] == 1 ? 10 : 11;
         if (DrawScreenQuad(camera, list, x, y, RadarOsd::kDot * 0.5f, RadarOsd::kDot * 0.5f, 0.0f, slot,
                            0x80808080u, 0xFFFFFF))

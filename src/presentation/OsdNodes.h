@@ -66,8 +66,9 @@ struct RadarPicture {
 
 class RadarOsd : public OsdNodeBase {
 public:
-    // The radar's place on the screen (pixels of the frame).
-    static constexpr int kLeft = 208, kTop = 424, kWidth = 96, kHeight = 64, kDot = 4;
+    // The radar's size and its place: centred at the bottom of the frame,
+    // kBottom pixels above its foot (pixels of the frame).
+    static constexpr int kWidth = 96, kHeight = 64, kDot = 4, kBottom = 40;
     RadarOsd();
     ~RadarOsd() override;
     void Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) override;
@@ -128,5 +129,7 @@ bool PreparePlayerCursor(const Camera& camera, const Vec4& viewpoint);
 bool DrawOffscreenPointer(const Vec4& position, DrawList& list, const Camera& camera);
 // The radar of a picture (its pitch and a dot per entry). Returns the dots drawn.
 int DrawRadar(const RadarPicture& picture, Texture* pitch, DrawList& list, const Camera& camera);
-// The screen point (frame pixels) of a radar position.
-void RadarPoint(const RadarPicture& picture, const Vec4& position, float* x, float* y);
+// The radar's top left corner in the camera's frame, and the screen point
+// (frame pixels) of a radar position.
+void RadarOrigin(const Camera& camera, float* left, float* top);
+void RadarPoint(const RadarPicture& picture, const Camera& camera, const Vec4& position, float* x, float* y);

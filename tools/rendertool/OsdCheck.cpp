@@ -129,9 +129,10 @@ int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const
     at("arrow", Vec4{arrow.x + 150.0f, 0.0f, arrow.z, 1.0f}, true);
     if (const PlayerCursorState* c = GetPlayerCursorState())
         probes.push_back({"pointer", int(c->lastX), int(c->lastY), true});
-    probes.push_back({"radar", RadarOsd::kLeft + 2, RadarOsd::kTop + RadarOsd::kHeight / 2, true});
-    float dx = 0.0f, dy = 0.0f;
-    RadarPoint(radar, radar.position[0], &dx, &dy);
+    float left = 0.0f, top = 0.0f, dx = 0.0f, dy = 0.0f;
+    RadarOrigin(camera, &left, &top);
+    probes.push_back({"radar", int(left) + 2, int(top) + RadarOsd::kHeight / 2, true});
+    RadarPoint(radar, camera, radar.position[0], &dx, &dy);
     probes.push_back({"radar_dot", int(dx), int(dy), true});
 
     // The marked frame's probes; then the pitch alone, drawn again into the
