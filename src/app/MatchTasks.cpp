@@ -30,6 +30,7 @@
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/CharacterModel.h"
+#include "render/PresentationRandom.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
 #include "render/frame/RenderLayer.h"
@@ -399,7 +400,10 @@ void OsdTask::Draw() {
     DrawList list;
     list.BeginOnDrawHeap();
     // The scene's drawing may have left another target's frame selected.
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
     layer->AddDrawEnvironment(list, false, false);
+    list.CloseTag();
     DrawInto(list, camera);
     layer->AddChain(list.End());
 }
@@ -440,15 +444,12 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
                   "wipes\\fadeCon.xml"},
                  {11, 13, 12, 20}};
     if (random) {
-        // The wipes draw from the cycle counter; the match's own sequence,
-        // seeded for the match before the tasks are built, goes on
-        // afterwards as if the draw had not been made.
-        const std::uint32_t kept = MathUtil::gLastSeed;
-        MathUtil::SetSeed(kvoGetCycleCount());
-        const int slot = int(MathUtil::IntFastRand(3));
-        const int first = int(MathUtil::IntFastRand(7));
-        const int a = int(MathUtil::IntFastRand(7));
-        int b = int(MathUtil::IntFastRand(7));
+        // The wipes draw from the presentation's generator: the same choice
+        // in every run of the match, and the match's own sequence untouched.
+        const int slot = int(PresentationRandom::IntFastRand(3));
+        const int first = int(PresentationRandom::IntFastRand(7));
+        const int a = int(PresentationRandom::IntFastRand(7));
+        int b = int(PresentationRandom::IntFastRand(7));
         if (b == a) b = (b + 1) % 7;
         int other = 0;
         for (int s = 0; s < 3; ++s) {
@@ -459,7 +460,6 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
                 c.file[s] = kSecond[other++ == 0 ? a : b];
             }
         }
-        MathUtil::gLastSeed = kept;
     }
     return c;
 }

@@ -188,8 +188,8 @@ public:
     int m_FramesDrawn = 0;
 
 
-    // The wipe slots: drawn at random from MathUtil's generator when
-    // random is asked, which leaves the generator's state as it was.
+    // The wipe slots: drawn at random from the presentation's generator
+    // when random is asked (the match's generator is not touched).
     static WipeChoice ChooseWipes(bool random);
 
     // Queues the nodes' instances and draws the two render-order nodes into

@@ -2,6 +2,7 @@
 
 #include "foundation/FileLoad.h"
 #include "platform/gs/Gs.h"
+#include "platform/kernel/Kernel.h"
 #include "presentation/PlayerCursor.h"
 #include "render/Camera.h"
 #include "render/frame/DrawList.h"
@@ -148,6 +149,16 @@ int ControllerSlot(int controller) {
 
 float Dot3(const Vec4& a, const Vec4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// A picture of the display's nodes; a missing one is named and left out.
+Texture* LoadOsdTexture(const char* file, const char* name, Texture::StreamingClassification kind) {
+    if (!Exists(file)) {
+        kvoPrintf("osd: %s cannot be read\n", file);
+        return nullptr;
+    }
+    const int id = TexManager::LoadNamedTexture(file, name, kind, kind);
+    return id >= 0 ? TexManager::GetTexture(id) : nullptr;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ nodes
@@ -210,16 +221,8 @@ void OsdResource::Draw(const Camera& camera, DrawList& list, TextureList*, const
 }
 
 PenaltyOsd::PenaltyOsd() : OsdNodeBase("OsdResource") {
-    const int a = Exists("/Resources/General_Textures/penalty.pim")
-                      ? TexManager::LoadNamedTexture("/Resources/General_Textures/penalty.pim", "penalty.pim",
-                                                     Texture::kStreamed, Texture::kStreamed)
-                      : -1;
-    const int b = Exists("/Resources/General_Textures/penaltybox.pim")
-                      ? TexManager::LoadNamedTexture("/Resources/General_Textures/penaltybox.pim", "penaltybox.pim",
-                                                     Texture::kStreamed, Texture::kStreamed)
-                      : -1;
-    m_pPenalty = a >= 0 ? TexManager::GetTexture(a) : nullptr;
-    m_pPenaltyBox = b >= 0 ? TexManager::GetTexture(b) : nullptr;
+    m_pPenalty = LoadOsdTexture("/Resources/General_Textures/penalty.pim", "penalty.pim", Texture::kStreamed);
+    m_pPenaltyBox = LoadOsdTexture("/Resources/General_Textures/penaltybox.pim", "penaltybox.pim", Texture::kStreamed);
 }
 
 PenaltyOsd::~PenaltyOsd() {
@@ -228,9 +231,7 @@ PenaltyOsd::~PenaltyOsd() {
 }
 
 RadarOsd::RadarOsd() : OsdNodeBase("OsdResource") {
-    const char* file = "/Resources/General_Textures/radar_pitch.pim";
-    const int id = Exists(file) ? TexManager::LoadNamedTexture(file, "radar_pitch.pim") : -1;
-    m_pPitch = id >= 0 ? TexManager::GetTexture(id) : nullptr;
+    m_pPitch = LoadOsdTexture("/Resources/General_Textures/radar_pitch.pim", "radar_pitch.pim", Texture::kResident);
 }
 
 RadarOsd::~RadarOsd() {
