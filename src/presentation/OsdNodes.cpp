@@ -231,7 +231,7 @@ PenaltyOsd::~PenaltyOsd() {
 }
 
 RadarOsd::RadarOsd() : OsdNodeBase("OsdResource") {
-    m_pPitch = LoadOsdTexture("/Resources/General_Textures/radar_pitch.pim", "radar_pitch.pim", Texture::kResident);
+    m_pPitch = LoadOsdTexture("/Resources/General_Textures/radar_pitch.pim", "radar_pitch.pim", Texture::kStreamedOnce);
 }
 
 RadarOsd::~RadarOsd() {
@@ -434,10 +434,16 @@ int DrawRadar(const RadarPicture& picture, Texture* pitch, DrawList& list, const
     for (int i = 0; i < picture.dots && i < RadarPicture::kMaxDots; ++i) {
         float x = 0.0f, y = 0.0f;
         RadarPoint(picture, camera, picture.position[i], &x, &y);
-        const int slot = picture.team[i] == 0 ? 9 : picture.team[i] == 1 ? 10 : 11;
-        if (DrawScreenQuad(camera, list, x, y, RadarOsd::kDot * 0.5f, RadarOsd::kDot * 0.5f, 0.0f, slot,
-                           0x80808080u, 0xFFFFFF))
-            ++drawn;
+        // Flat quads in the radar pictures' colours: red, blue, the ball white.
+        const std::uint32_t colour = picture.team[i] == 0 ? 0x802020E0u : picture.team[i] == 1 ? 0x80E02020u : 0x80FFFFFFu;
+        const float h = RadarOsd::kDot * 0.5f;
+        const int x0 = int(PrimX(camera, x - h)), x1 = int(PrimX(camera, x + h));
+        const int y0 = int(PrimY(camera, y - h)), y1 = int(PrimY(camera, y + h));
+        if (x0 < 0 || y0 < 0 || x1 >= int(kCoordinateLimit) || y1 >= int(kCoordinateLimit)) continue;
+        const GifVertex v[4] = {{x0, y0, 0xFFFFFF, colour}, {x1, y0, 0xFFFFFF, colour},
+                                {x0, y1, 0xFFFFFF, colour}, {x1, y1, 0xFFFFFF, colour}};
+        AddVertexPacket(list, SpritePrim::kTriangleStrip, v, 4);
+        ++drawn;
     }
     return drawn;
 }
