@@ -22,7 +22,20 @@
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
 #include "render/text/FontManager.h"
+#include "presentation/GameCamera.h"
+#include "presentation/OsdNodes.h"
 #include "presentation/PlayerCursor.h"
+#include "presentation/camera/CameraBehaviourSet.h"
+#include "foundation/References.h"
+#include "gamedata/UserProfile.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/CharacterModel.h"
+#include "render/PresentationRandom.h"
+#include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/RenderLayer.h"
+#include "render/scene/FogSettings.h"
+#include "render/scene/RenderGraph.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
 #include "sound/commentary/CommentaryModule.h"
@@ -310,15 +323,107 @@ PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, 
 // ---------------------------------------------------------------- OsdTask
 
 OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31), m_GameState(currentBits) {
+    for (int i = 0; i < 6; ++i) {
+        auto* node = new OsdResource;
+        node->m_Kind = i + 1;
+        m_Nodes[i] = node;
+    }
+    m_Nodes[6] = new PenaltyOsd;
+    m_Nodes[7] = new RadarOsd;
+    s_pOsdTask = this;
+    void* markers = References::ResolveReference("PlayerMarkersNode", 6);
+    void* osd = References::ResolveReference("OsdNode", 6);
+    for (int i = 0; i < kNodes; ++i) {
+        const bool onMarkers = i < 6 && i != 2;
+        if (void* order = onMarkers ? markers : osd) m_Instances[i] = new RenderInstance(this, order, m_Nodes[i], nullptr);
+    }
     const bool random = gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
     const WipeChoice choice = ChooseWipes(random);
     if (ScreenWipes* wipes = ScreenWipes::Instance())
         for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
 }
 
+OsdTask* OsdTask::s_pOsdTask = nullptr;
+
+OsdTask::~OsdTask() {
+    if (s_pOsdTask == this) s_pOsdTask = nullptr;
+    for (RenderInstance*& i : m_Instances) {
+        delete i;
+        i = nullptr;
+    }
+    for (RenderNode*& n : m_Nodes) {
+        delete n;
+        n = nullptr;
+    }
+    RadarOsd::ms_Picture = RadarPicture{};
+}
+
 void OsdTask::Update() {
     PlayerCursor::BeginFrame();
     m_Markers.DrawMarkers(m_GameState == GAMESTATE_INSTANT_REPLAY);
+    ++gOsdFrameCount;
+    GatherRadar();
+    Draw();
+}
+
+void OsdTask::GatherRadar() {
+    RadarPicture& r = RadarOsd::ms_Picture;
+    r.shown = false;
+    r.dots = 0;
+    GameManager* match = GameManager::Current();
+    const CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance();
+    const bool wanted = X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kDisplayElements) != 0;
+    if (!wanted || behaviours == nullptr || !behaviours->IsPlayView() || match == nullptr) return;
+    const bool play = MatchQuery::GetGameStateId() == 12 && match->GetState() == GAMESTATE_PLAY;
+    const bool client = match->GetState() == GAMESTATE_NETWORK_CLIENT;
+    if (!play && !client) return;
+    MatchQuery::GetPitchSize(r.pitchWidth, r.pitchLength);
+    for (int team = 0; team < 2; ++team)
+        for (int i = 0; i < MatchQuery::GetTeamPlayerCount(team) && r.dots < RadarPicture::kMaxDots - 1; ++i)
+            if (const CharacterModel* model = MatchQuery::GetTeamPlayerModel(team, i)) {
+                r.position[r.dots] = model->m_Position;
+                r.team[r.dots++] = team;
+            }
+    const Vec4 ball = MatchQuery::GetBallPosition();
+    r.position[r.dots] = Vec4{ball.x * 100.0f, ball.y * 100.0f, ball.z * 100.0f, 1.0f};
+    r.team[r.dots++] = 2;
+    r.shown = true;
+}
+
+void OsdTask::Draw() {
+    GameManager* match = GameManager::Current();
+    const CameraTask* cameras = match ? match->GetCameraTask() : nullptr;
+    GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
+    RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
+    // A run without pictures has nothing to draw into.
+    if (current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
+    Camera& camera = current->camera;
+    camera.m_pLayer = layer;
+    DrawList list;
+    list.BeginOnDrawHeap();
+    // The scene's drawing may have left another target's frame selected.
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    layer->AddDrawEnvironment(list, false, false);
+    list.CloseTag();
+    DrawInto(list, camera);
+    layer->AddChain(list.End());
+}
+
+void OsdTask::DrawInto(DrawList& list, const Camera& camera) {
+    if (s_pOsdTask == nullptr) return;
+    RenderOrderNode* orders[2] = {static_cast<RenderOrderNode*>(References::ResolveReference("PlayerMarkersNode", 6)),
+                                  static_cast<RenderOrderNode*>(References::ResolveReference("OsdNode", 6))};
+    for (RenderInstance* i : s_pOsdTask->m_Instances)
+        if (i != nullptr) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
+    SelectTranslucentDrawState(list, nullptr);
+    for (RenderOrderNode* order : orders) {
+        if (order == nullptr) continue;
+        order->DrawPass(camera, list, nullptr, 1);
+        order->Clear();
+    }
+    SelectOpaqueDrawState(list, nullptr);
+    ++s_pOsdTask->m_FramesDrawn;
 }
 
 void OsdTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
@@ -341,15 +446,12 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
                   "wipes\\fadeCon.xml"},
                  {11, 13, 12, 20}};
     if (random) {
-        // The wipes draw from the cycle counter; the match's own sequence,
-        // seeded for the match before the tasks are built, goes on
-        // afterwards as if the draw had not been made.
-        const std::uint32_t kept = MathUtil::gLastSeed;
-        MathUtil::SetSeed(kvoGetCycleCount());
-        const int slot = int(MathUtil::IntFastRand(3));
-        const int first = int(MathUtil::IntFastRand(7));
-        const int a = int(MathUtil::IntFastRand(7));
-        int b = int(MathUtil::IntFastRand(7));
+        // The wipes draw from the presentation's generator: the same choice
+        // in every run of the match, and the match's own sequence untouched.
+        const int slot = int(PresentationRandom::IntFastRand(3));
+        const int first = int(PresentationRandom::IntFastRand(7));
+        const int a = int(PresentationRandom::IntFastRand(7));
+        int b = int(PresentationRandom::IntFastRand(7));
         if (b == a) b = (b + 1) % 7;
         int other = 0;
         for (int s = 0; s < 3; ++s) {
@@ -360,7 +462,6 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
                 c.file[s] = kSecond[other++ == 0 ? a : b];
             }
         }
-        MathUtil::gLastSeed = kept;
     }
     return c;
 }

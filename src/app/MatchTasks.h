@@ -21,6 +21,10 @@
 #include <cstdint>
 
 class AnimManager;
+class Camera;
+class DrawList;
+class RenderInstance;
+class RenderNode;
 class CameraTask;
 class GameManager;
 
@@ -165,17 +169,37 @@ public:
         int kind[4];
     };
 
+    // The nodes in their order: six mark kinds, the penalty meter's
+    // pictures, the radar; one render instance each on the match scene's
+    // "PlayerMarkersNode" (kinds 1, 2, 4, 5, 6) or "OsdNode".
+    static constexpr int kNodes = 8;
+
     OsdTask(CameraTask* camera, std::uint32_t currentBits);
-    // The player markers and cursors of this frame.
+    ~OsdTask() override;
+    // The player markers and cursors of this frame (asked for in every
+    // frame, drawn or not), the radar's picture, then the drawing.
     void Update() override;
     void OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) override;
 
     PlayerMarkers m_Markers;
     std::uint32_t m_GameState;
+    RenderNode* m_Nodes[kNodes] = {};
+    RenderInstance* m_Instances[kNodes] = {};
+    int m_FramesDrawn = 0;
 
-    // The wipe slots: drawn at random from MathUtil's generator when
-    // random is asked, which leaves the generator's state as it was.
+
+    // The wipe slots: drawn at random from the presentation's generator
+    // when random is asked (the match's generator is not touched).
     static WipeChoice ChooseWipes(bool random);
+
+    // Queues the nodes' instances and draws the two render-order nodes into
+    // the list (nothing without the task).
+    static void DrawInto(DrawList& list, const Camera& camera);
+
+private:
+    static OsdTask* s_pOsdTask;
+    void GatherRadar();
+    void Draw();
 };
 
 class CommentaryRules;

@@ -24,6 +24,8 @@
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
 
+#include "render/PresentationRandom.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -287,9 +289,9 @@ TEST(MatchTasks, RandomWipesDrawOnTheirOwnAndLeaveTheMatchSeed) {
     EXPECT_STREQ(fixed.file[1], "wipes\\upright_wipeCon.xml");
     EXPECT_STREQ(fixed.file[2], "wipes\\left_wipeCon.xml");
     EXPECT_EQ(fixed.kind[1], 13);
-    for (std::uint32_t cycles : {0u, 1u, 12345u, 0xffffffffu}) {
-        kvoSetCycleCountOverride(true, cycles);
+    for (std::uint32_t seed : {0u, 1u, 12345u, 0xffffffffu}) {
         MathUtil::SetSeed(0x1234);
+        PresentationRandom::SetSeed(seed);
         const OsdTask::WipeChoice c = OsdTask::ChooseWipes(true);
         EXPECT_EQ(MathUtil::gLastSeed, 0x1234u);
         EXPECT_STREQ(c.file[3], "wipes\\fadeCon.xml");
@@ -297,6 +299,10 @@ TEST(MatchTasks, RandomWipesDrawOnTheirOwnAndLeaveTheMatchSeed) {
         std::set<std::string> three(c.file, c.file + 3);
         EXPECT_EQ(three.size(), 3u);
         for (int s = 0; s < 3; ++s) EXPECT_EQ(c.kind[s], 11);
+        // The same seed, the same wipes.
+        PresentationRandom::SetSeed(seed);
+        const OsdTask::WipeChoice again = OsdTask::ChooseWipes(true);
+        for (int s = 0; s < 4; ++s) EXPECT_STREQ(again.file[s], c.file[s]);
     }
     kvoSetCycleCountOverride(false, 0);
 }

@@ -72,6 +72,12 @@
 //                          the 2D kit's sprite, quad and tiling packets and
 //                          the disc's player markers drawn and probed
 //                          (DIR/sprites.png).
+//   rendertool osd DIR [--disc D]
+//                          the on-screen display's rings, ground marks,
+//                          controller markers, target marks, aim arrow,
+//                          an edge pointer and the radar over the demo
+//                          pitch, probed against the pitch alone
+//                          (DIR/osd.png).
 #include "common/HelpOption.h"
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
@@ -781,6 +787,7 @@ int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 
 const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
@@ -789,7 +796,8 @@ const char kUsage[] =
     "       rendertool scene DIR [--disc D] [--no-fog] [--weather N] [--frames N] [--effects] |\n"
     "       rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
-    "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D]\n";
+    "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
+    "       rendertool osd DIR [--disc D]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -824,6 +832,11 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return NodesCheck(argv[2], disc, &OpenDiscAndView);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "osd") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return OsdCheck(argv[2], disc, &OpenDiscAndView);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

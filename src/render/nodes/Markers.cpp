@@ -68,7 +68,9 @@ void LoadMarkerTextures() {
             ++missing;
             continue;
         }
-        const int id = TexManager::LoadNamedTexture(file.c_str(), m.name, Texture::kStreamed, Texture::kStreamed);
+        // Sent with the draw that uses them: the marks are drawn from lists
+        // of their own, after the scene has taken the streaming areas.
+        const int id = TexManager::LoadNamedTexture(file.c_str(), m.name, Texture::kStreamedOnce, Texture::kStreamedOnce);
         gMarkerTextures[i] = id >= 0 ? TexManager::GetTexture(id) : nullptr;
         if (gMarkerTextures[i] == nullptr) ++missing;
     }
