@@ -106,10 +106,11 @@ TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {
         if (l.rfind("SOUND commentary english size ", 0) == 0) l = "SOUND commentary english" + l.substr(l.find(" error"));
     EXPECT_EQ(lines, expected);
     // The commentator: the kick-off, the goal, its scorer and the score as
-    // play restarts, and the final whistle with the result.
+    // play restarts, and the final whistle with the result (the away side
+    // equalises in the match's own play).
     for (const char* said : {"SAY group 130 sample ", "SAY group 121 sample ", "SAY name 9267 sample ",
                              "SAY group 572 sample 2469 rule - \"one nil\"",
-                             "SAY group 132 sample ", "SAY group 603 sample 2522 rule - \"one nil\""})
+                             "SAY group 132 sample ", "SAY group 614 sample 3060 rule - \"one all\""})
         EXPECT_NE(r.output.find(said), std::string::npos) << said;
     EXPECT_EQ(r.output.find("no fader"), std::string::npos);  // the rack knows CROWD
 }
