@@ -586,12 +586,16 @@ bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, f
     // (his kicking foot meets it where his other limbs are close by), nor
     // his throw, which leaves his hands beside it.
     // A dribbler's legs run with the ball his touches play: they do not
-    // strike it between the touches (the rest of him does).
-    bool dribbling = false;
+    // strike it between the touches (the rest of him does). A tackler's
+    // legs are his tackle's, which plays the ball by its own test; his arms
+    // still meet it.
+    bool legsAside = false;
     if (const AiGame* game = gAiGame; game != nullptr && game->ball != nullptr) {
         const AiBall* ball = game->ball;
         const AiPlayerAction* last = game->GetBallNewestTouch();
-        dribbling = game->GetBallPossessor() == this ||
+        const bool tackling = IsA(this, AiClassId::PLAYER) != 0 &&
+                              IsA(static_cast<const AiPlayer*>(this)->action, AiClassId::PATACKLE) != 0;
+        legsAside = tackling || game->GetBallPossessor() == this ||
                     (last != nullptr && last->GetPlayer() == this && IsA(last, AiClassId::PACONTROL) != 0);
         if (last != nullptr && last->GetPlayer() == this) {
             const float since = AiNow() - ball->touchTime;
@@ -608,7 +612,7 @@ bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, f
         GetBonePositions(SkeletonJoints::kJoints, SkeletonJoints::kCount, joints);
         ContactCapsule limbs[CharacterBallBody::kLimbCount];
         const int built = CharacterBallBody::BuildLimbs(joints, limbs);
-        const int count = dribbling ? CharacterBallBody::kUpperBodyLimbs : built;
+        const int count = legsAside ? CharacterBallBody::kUpperBodyLimbs : built;
         CharacterBallBody::Hit hit;
         if (!CharacterBallBody::Sweep(limbs, count, start, move, radius, hit)) {
             return false;

@@ -818,6 +818,10 @@ bool PrBallUser::GetMoveIntent(Vec4& direction, float& speed, int& sprint)
         // The option names the point he dribbles to; he moves towards it.
         const auto& dribble = static_cast<const DribbleOption&>(*option);
         direction = dribble.target.x != 9e20f ? UnitTowards(player->position, dribble.target) : player->facing;
+        if (direction.x == 0.0f && direction.z == 0.0f) {
+            // A target at his feet gives no way to go: he goes on as he faces.
+            direction = player->facing;
+        }
         direction.y = 0.0f;
         direction.w = 0.0f;
         speed = dribble.moveKind != 0 ? 1.0f : 0.0f;

@@ -83,10 +83,11 @@ void PrPossessor::OnPossessionChange(int gained)
 
 int PrPossessor::AllowsRoleChange(int classId)
 {
-    (void)classId;
+    // In open play the role answers as any role does (its team may take
+    // it from a player knocked off the ball while it is not locked).
     const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
     if (IsA(state, AiClassId::GSDEADBALL) == 0 && IsA(state, AiClassId::GSCUTSCENE) == 0) {
-        return 0;
+        return AiPlayerRole::AllowsRoleChange(classId);
     }
     flags &= ~kLocked;
     if (gAiGame->ball != nullptr && gAiGame->GetBallPossessor() == GetPlayer()) {
