@@ -2,6 +2,7 @@
 
 #include "anim/CharacterMotionTable.h"
 #include "anim/ChunkRecord.h"
+#include "anim/SkeletonJoints.h"
 #include "anim/IAL0_Events.h"
 #include "anim/ServerSidePlan.h"
 #include "match/AiBall.h"
@@ -12,7 +13,9 @@
 #include "match/InterceptRecord.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
+#include "match/CharacterBallBody.h"
 #include "match/CharacterModel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <bit>
 #include <cmath>
@@ -554,37 +557,46 @@ void AiCharacter::DeliverBallContact(int contactType, float value)
 
 int AiCharacter::ContactTypeAtHeight(float height)
 {
-    // Types 7 and 8 are the arms': the capsule has none.
+    // The upright capsule has no arms: its contacts are never the arms'
+    // types, which the referee may judge a hand ball.
     if (height < 0.45f) {
-        return 0;  // feet
+        return CharacterBallBody::kLeftFoot;
     }
     if (height < 0.9f) {
-        return 2;  // legs
+        return CharacterBallBody::kLeftShin;
     }
     if (height < 1.5f) {
-        return 4;  // body
+        return CharacterBallBody::kTrunk;
     }
-    return 9;  // head
+    return CharacterBallBody::kHead;
 }
 
 bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, float& t, Vec4& normal, int& part,
                             Vec4& outVelocity)
 {
-    ContactCapsule capsule;
-    capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
-    capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};
-    capsule.radius = kBodyRadius;
     // Most bodies are nowhere near the ball's path: passed over before the
-    // kicker's test, as the sweep would.
-    if (BallGoalFrame::PathClear(start, move, radius, capsule)) {
+    // kicker's test, as the sweep would. No limb reaches out of this.
+    const ContactCapsule reach{Vec4{position.x, 0.0f, position.z, 1.0f},
+                               Vec4{position.x, CharacterBallBody::kReachHeight, position.z, 1.0f},
+                               CharacterBallBody::kReach, 0};
+    if (BallGoalFrame::PathClear(start, move, radius, reach)) {
         return false;
     }
-    // The kicker's own body does not stop the ball he has just launched (the
-    // stand-in capsule is upright at his root, while his kicking foot meets
-    // the ball away from it), nor his throw, which leaves his hands beside it.
+    // The kicker's own body does not stop the ball he has just launched
+    // (his kicking foot meets it where his other limbs are close by), nor
+    // his throw, which leaves his hands beside it.
+    // A dribbler's legs run with the ball his touches play: they do not
+    // strike it between the touches (the rest of him does). A tackler's
+    // legs are his tackle's, which plays the ball by its own test; his arms
+    // still meet it.
+    bool legsAside = false;
     if (const AiGame* game = gAiGame; game != nullptr && game->ball != nullptr) {
         const AiBall* ball = game->ball;
         const AiPlayerAction* last = game->GetBallNewestTouch();
+        const bool tackling = IsA(this, AiClassId::PLAYER) != 0 &&
+                              IsA(static_cast<const AiPlayer*>(this)->action, AiClassId::PATACKLE) != 0;
+        legsAside = tackling || game->GetBallPossessor() == this ||
+                    (last != nullptr && last->GetPlayer() == this && IsA(last, AiClassId::PACONTROL) != 0);
         if (last != nullptr && last->GetPlayer() == this) {
             const float since = AiNow() - ball->touchTime;
             if ((ball->touchKind == AiBall::kTouchLaunched && since < kOwnKickClearTime) ||
@@ -593,6 +605,34 @@ bool AiCharacter::SweepBall(const Vec4& start, const Vec4& move, float radius, f
             }
         }
     }
+    // The limbs of the skeleton as its model last posed it.
+    Vec4 pelvis;
+    if (model != nullptr && model->GetBonePosition(SkeletonJoints::kPelvisJoint, pelvis)) {
+        Vec4 joints[SkeletonJoints::kCount];
+        GetBonePositions(SkeletonJoints::kJoints, SkeletonJoints::kCount, joints);
+        ContactCapsule limbs[CharacterBallBody::kLimbCount];
+        const int built = CharacterBallBody::BuildLimbs(joints, limbs);
+        const int count = legsAside ? CharacterBallBody::kUpperBodyLimbs : built;
+        CharacterBallBody::Hit hit;
+        if (!CharacterBallBody::Sweep(limbs, count, start, move, radius, hit)) {
+            return false;
+        }
+        t = hit.t;
+        normal = hit.normal;
+        part = hit.type;
+        outVelocity = velocity;
+        return true;
+    }
+    // Without a posed skeleton the body is an upright capsule at the root.
+    static bool s_SaidCapsule = false;
+    if (!s_SaidCapsule) {
+        s_SaidCapsule = true;
+        kvoPrintf("AiCharacter: a character without a posed skeleton meets the ball as an upright capsule\n");
+    }
+    ContactCapsule capsule;
+    capsule.a = Vec4{position.x, kBodyRadius, position.z, 1.0f};
+    capsule.b = Vec4{position.x, kBodyHeight - kBodyRadius, position.z, 1.0f};
+    capsule.radius = kBodyRadius;
     bool overlap = false;
     if (!BallGoalFrame::Sweep(start, move, radius, capsule, t, normal, overlap) || overlap) {
         return false;

@@ -209,11 +209,13 @@ public:
     void DeliverBallContact(int contactType, float value);
 
     // ---- the body the ball meets
-    // Until skeletons give the bones, an upright capsule of 0.3 m radius
-    // from the ground up to 1.8 m; the contact type follows the height of
-    // the contact (feet, legs, body, head), never an arm. A ball the body
-    // already holds within it (at the feet of a dribbler, from a kick) is
-    // not met again.
+    // The limbs of the model's skeleton as its last posing left them
+    // (CharacterBallBody), each with its contact type. A character without
+    // a posed skeleton is an upright capsule of 0.3 m radius from the
+    // ground up to 1.8 m whose contact type follows the height of the
+    // contact (feet, legs, body, head), never an arm. A ball a limb already
+    // holds within it (at the feet of a dribbler, from a kick) is not met
+    // again.
     static constexpr float kBodyRadius = 0.3f;
     static constexpr float kBodyHeight = 1.8f;
     // How long a thrower's body lets his own throw go (seconds).

@@ -8,6 +8,8 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/CharacterBallBody.h"
+#include "matchai/onball/CollisionResponse.h"
 #include "foundation/Clock.h"
 #include "foundation/EventManager.h"
 #include "match/MatchEventRecords.h"
@@ -239,6 +241,7 @@ void MatchEventLog::ReadNewTouch()
     // Any player's touch ends a pass on its way: a team-mate's (a control,
     // or a pass or shot first time) completes it.
     SettlePass(team, id);
+    ReadBodyTouch(touch, team, id, at);
     if (IsA(touch, AiClassId::PACROSS) != 0) {
         const auto* cross = static_cast<const PaOneTime*>(touch);
         ++m_Teams[team].crosses;
@@ -250,6 +253,34 @@ void MatchEventLog::ReadNewTouch()
         ++m_Teams[team].passes;
         m_PassTeam = team;
         m_PassPlayer = id;
+    }
+}
+
+void MatchEventLog::ReadBodyTouch(const AiPlayerAction* touch, int team, int id, const Vec4& at)
+{
+    // A ball that met the body: by the contact type of the part it met.
+    const char* header = nullptr;
+    if (IsA(touch, AiClassId::PABALLCOLLISION) != 0) {
+        const int code = static_cast<const PaBallCollision*>(touch)->contactCode;
+        if (code == AiCharacter::ContactCodeOf(CharacterBallBody::kHead)) {
+            header = "off the head";
+        } else if (code == AiCharacter::ContactCodeOf(CharacterBallBody::kUpperArm)) {
+            // The referee's judgement follows: a FOUL line when he gives it.
+            ++m_Teams[team].handballs;
+            m_Log->Write("HANDBALL", "team %d player %d at %.1f,%.1f height %.2f", team, id, double(at.x),
+                         double(at.z), double(at.y));
+        }
+    } else if (IsA(touch, AiClassId::PAPASS) != 0 || IsA(touch, AiClassId::PASHOT) != 0) {
+        // A pass or shot of the head's kick kinds (a diving header's too).
+        const int kind = static_cast<const PaOneTime*>(touch)->kickKind;
+        if (kind == 0 || kind == 5) {
+            header = IsA(touch, AiClassId::PASHOT) != 0 ? "shot" : "pass";
+        }
+    }
+    if (header != nullptr) {
+        ++m_Teams[team].headers;
+        m_Log->Write("HEADER", "team %d player %d at %.1f,%.1f height %.2f %s", team, id, double(at.x), double(at.z),
+                     double(at.y), header);
     }
 }
 

@@ -5,6 +5,12 @@
 //   DRIBBLE team T player P at X,Z                      a possessor's touch
 //   SKILL   team T player P at X,Z move M                a skill move (its code)
 //   DIVE    team T player P at X,Z                      a deliberate dive
+//   HEADER  team T player P at X,Z height H off the head|pass|shot
+//                                                        the ball met his head,
+//           or he headed it on as a pass or a shot
+//   HANDBALL team T player P at X,Z height H           the ball met his arm
+//           in play (the match log's FOUL line follows when the referee
+//           gives it)
 //   CROSS   team T player P at X,Z to X,Z               a cross
 //   SHOT    team T player P at X,Z speed S outcome O     goal, saved,
 //           blocked, wide, woodwork, owngoal or open (the match ended
@@ -36,11 +42,13 @@
 
 #include "CrowdLog.h"
 #include "app/MatchRun.h"
+#include "foundation/MathUtil.h"
 #include "foundation/StorableHandler.h"
 
 #include <cstdint>
 
 class AiPlayer;
+class AiPlayerAction;
 class PaTackle;
 
 class MatchEventLog : public MatchRunListener {
@@ -79,6 +87,9 @@ private:
     void OnSkillMove(const void* event);
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
+    // The HEADER or HANDBALL line of a touch: a ball that met a head or an
+    // arm, a header's pass or shot.
+    void ReadBodyTouch(const AiPlayerAction* touch, int team, int id, const Vec4& at);
     // A player's dive started since the last frame.
     void ReadNewDive();
     void EndShot(const char* outcome, bool onTarget);

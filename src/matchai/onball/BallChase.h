@@ -148,6 +148,11 @@ public:
     // The direction a chaser's receiving role aims in, for a human who is
     // not touching the stick.
     Vec4 ChaserAimDirection(const BallChaser* chaser) const;
+    // Where in the flight window (its earliest, mid and latest touch times,
+    // seconds of flight) the request was posted, 0 to 1, stored in it; -9e20
+    // for an immediate request. Of two kicks a human queues, the later-timed
+    // one is kept.
+    float TouchProgress(BallUserRequest& request) const;
     // The follower of a locked active chaser: his action only plans a timed
     // touch at the active chaser's meeting point; true when it did.
     bool FollowInstead(BallChaser* chaser, PaOneTime* action, const BallUserRequest* request, float ratio);

@@ -92,6 +92,27 @@ bool BallChase::RequestStillValid(const BallChaser* chaser, BallUserRequest* req
     return !replaced;
 }
 
+float BallChase::TouchProgress(BallUserRequest& request) const
+{
+    if (request.immediate != 0) {
+        request.touchProgress = -9e20f;
+        return request.touchProgress;
+    }
+    const AiBall* ball = ArrivalBall();
+    const float now = ball != nullptr ? AiNow() - ball->touchTime : 0.0f;
+    const float start = flightWindow[0];
+    const float end = flightWindow[1];
+    const float mid = flightWindow[2];
+    float progress = 0.0f;
+    if (now < mid) {
+        progress = mid > start ? (std::clamp(now, start, mid) - start) / (mid - start) : 0.0f;
+    } else {
+        progress = end > mid ? (std::clamp(now, mid, end) - mid) / (end - mid) : 1.0f;
+    }
+    request.touchProgress = std::clamp(progress, 0.0f, 1.0f);
+    return request.touchProgress;
+}
+
 bool BallChase::MayFirstTime(const BallChaser* chaser) const
 {
     if (CanBallUserAct()) {

@@ -1,5 +1,8 @@
 #include "matchai/onball/DribbleOptions.h"
 
+#include "anim/AnimManager.h"
+#include "anim/MotionKinds.h"
+#include "anim/PlanQueries.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
@@ -45,6 +48,9 @@ RatingCurve* CoverAssessment::ms_Criteria[CoverAssessment::kCriteria] = {};
 namespace {
 
 constexpr float kDegrees = 57.29578f;
+
+// Whether the skill moves' reach was read from a motion database.
+bool s_SkillMovesPrepared = false;
 constexpr float kToRadians = 0.017453292f;
 
 // Module settings no file changes.
@@ -86,15 +92,35 @@ bool Busy(AiPlayer* p)
 void DribbleOption::PrepareSkillMoves()
 {
     static const DribbleDefaults defaults;
-    // The motion engine gives no motion data for the moves' clips yet: no
-    // reach is known, and each move reaches as far as its approach window.
-    for (float& reach : ms_SkillReach) {
-        reach = -1.0f;
+    // Each move reaches as far as its clips take the ball (the mean of
+    // their knock distances' maxima) plus their contact offset; a move the
+    // motion database has no clips for reaches as far as its approach
+    // window (-1).
+    static constexpr int kMotionCodes[kSkillMoves] = {40, 38, 39, 37, 37};
+    const MotionDatabase* db = AnimManager::GetMotionDatabase();
+    for (int m = 0; m < kSkillMoves; ++m) {
+        ms_SkillReach[m] = -1.0f;
+        const int action = db != nullptr ? MotionUnit::SkillMoveAction(kMotionCodes[m]) : -1;
+        if (action < 0) {
+            continue;
+        }
+        float means[6] = {};
+        MotionUnit::PlanQueries::ActionMeans(*db, action, means);
+        const float reach = means[1] + std::sqrt(means[4] * means[4] + means[5] * means[5]);
+        if (reach > 0.0f) {
+            ms_SkillReach[m] = reach;
+        }
     }
+    s_SkillMovesPrepared = db != nullptr;
 }
 
 float DribbleOption::SkillReach(int move)
 {
+    // The motion database may come after the match world: the first search
+    // with one prepares the moves.
+    if (!s_SkillMovesPrepared && AnimManager::GetMotionDatabase() != nullptr) {
+        PrepareSkillMoves();
+    }
     return move >= 0 && move < kSkillMoves && ms_SkillReach[move] >= 0.0f ? ms_SkillReach[move] : ms_ApproachMax;
 }
 

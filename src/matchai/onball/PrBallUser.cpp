@@ -70,6 +70,17 @@ Vec4 UnitTowards(const Vec4& from, const Vec4& to)
     return len > 0.0f ? Vec4{dx / len, 0.0f, dz / len, 0.0f} : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+// The chase's aim for a chaser's receiving role; the ball's direction when
+// there is no chase to ask.
+Vec4 ChaserAim(const AiPlayer* player, const BallChaser* chaser)
+{
+    if (const BallChase* chase = BallChase::Instance()) {
+        return chase->ChaserAimDirection(chaser);
+    }
+    return UnitTowards(player->position, gAiGame != nullptr && gAiGame->ball != nullptr ? gAiGame->ball->GetPosition()
+                                                                                       : player->position);
+}
+
 bool IsKnockAhead(const BallUserRequest* r) { return r != nullptr && r->classId == AiClassId::PAKNOCKAHEAD; }
 
 bool SkillMoveClass(int id) { return id >= AiClassId::PASPECIALPASS && id <= AiClassId::PAFELVARRO; }
@@ -164,6 +175,17 @@ void PrBallUser::InheritInputState(AiPlayerRole* other)
     }
     chargedKick = previous->chargedKick;
     AiPlayerRole::InheritInputState(other);
+}
+
+int PrBallUser::AllowsRoleChange(int classId)
+{
+    const AiClassInfo* info = AiClassRegistry::GetSlot(classId);
+    return IsA(info, AiClassId::PRCUTSCENE) != 0 || IsA(info, AiClassId::PRDEADBALL) != 0 ? 1 : 0;
+}
+
+int PrBallUser::InheritsInputFrom(AiCharacterBehaviour* previous)
+{
+    return IsA(previous, AiClassId::PRBALLUSER) != 0 && IsA(previous, AiClassId::PRKEEPERPOSSESSOR) == 0 ? 1 : 0;
 }
 
 void PrBallUser::SetHoldFlag()
@@ -265,7 +287,11 @@ bool PrBallUser::PostKickRequest(int classId, const Vec4& target, const Vec4& au
     }
     r->time = now;
     lastRequestTime = now;
-    r->touchProgress = kUnset;
+    if (const BallChase* chase = BallChase::Instance()) {
+        chase->TouchProgress(*r);
+    } else {
+        r->touchProgress = kUnset;
+    }
     return true;
 }
 
@@ -780,9 +806,7 @@ bool PrBallUser::GetMoveIntent(Vec4& direction, float& speed, int& sprint)
             return true;
         }
         if (chaser != nullptr) {
-            direction = UnitTowards(player->position, gAiGame != nullptr && gAiGame->ball != nullptr
-                                                          ? gAiGame->ball->GetPosition()
-                                                          : player->position);
+            direction = ChaserAim(player, chaser);
             speed = 0.0f;
         }
         return true;
@@ -791,8 +815,15 @@ bool PrBallUser::GetMoveIntent(Vec4& direction, float& speed, int& sprint)
     BallUserOption* option = brain != nullptr ? brain->GetChosenOption() : nullptr;
     if (option != nullptr && (option->kind == BallUserOptionKind::kKeepBall || option->kind == BallUserOptionKind::kBeatPlayer ||
                               option->kind == BallUserOptionKind::kDribbleTowardsGoal)) {
+        // The option names the point he dribbles to; he moves towards it.
         const auto& dribble = static_cast<const DribbleOption&>(*option);
-        direction = dribble.target;
+        direction = dribble.target.x != 9e20f ? UnitTowards(player->position, dribble.target) : player->facing;
+        if (direction.x == 0.0f && direction.z == 0.0f) {
+            // A target at his feet gives no way to go: he goes on as he faces.
+            direction = player->facing;
+        }
+        direction.y = 0.0f;
+        direction.w = 0.0f;
         speed = dribble.moveKind != 0 ? 1.0f : 0.0f;
         sprint = forceSprint == 1 ? 1 : (dribble.moveKind == 2 ? 1 : 0);
         for (const BallUserRequest* r : {currentRequest, queuedRequest}) {
@@ -806,8 +837,7 @@ bool PrBallUser::GetMoveIntent(Vec4& direction, float& speed, int& sprint)
     if (chaser == nullptr) {
         return false;
     }
-    direction = UnitTowards(player->position, gAiGame != nullptr && gAiGame->ball != nullptr ? gAiGame->ball->GetPosition()
-                                                                                            : player->position);
+    direction = ChaserAim(player, chaser);
     speed = 0.0f;
     sprint = forceSprint == 1 ? 1 : 0;
     return currentRequest == nullptr && queuedRequest == nullptr;

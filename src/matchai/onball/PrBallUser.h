@@ -85,6 +85,11 @@ public:
     void Enter() override;
     void EnableInput() override;
     void InheritInputState(AiPlayerRole* other) override;
+    // MayYieldTo: only a cut-scene or dead-ball role replaces a ball user.
+    int AllowsRoleChange(int classId) override;
+    // IsCompatibleRole: another ball user's input (its request, its charged
+    // kick) passes on to this one; a keeper's possession's does not.
+    int InheritsInputFrom(AiCharacterBehaviour* previous) override;
     void SetHoldFlag() override;
     // The ball user keeps his role when his team moves on to its attacking
     // open-play role.

@@ -29,8 +29,9 @@
 
 namespace {
 
-// A ground pass whose target lies this far beyond its receiver towards the
-// attacked goal is played into his run, as a through ball (m).
+// A ground pass whose target lies this far beyond the passer towards the
+// attacked goal, and beyond its receiver, is played into his run, as a
+// through ball (m).
 constexpr float kThroughLead = 3.0f;
 
 Vec4 Unit(const Vec4& from, const Vec4& to)
@@ -78,6 +79,21 @@ void PrPossessor::OnPossessionChange(int gained)
     }
     flags &= ~kLocked;
     PrBallUser::OnPossessionChange(gained);
+}
+
+int PrPossessor::AllowsRoleChange(int classId)
+{
+    // In open play the role answers as any role does (its team may take
+    // it from a player knocked off the ball while it is not locked).
+    const AiGameState* state = gAiGame != nullptr ? gAiGame->gameState : nullptr;
+    if (IsA(state, AiClassId::GSDEADBALL) == 0 && IsA(state, AiClassId::GSCUTSCENE) == 0) {
+        return AiPlayerRole::AllowsRoleChange(classId);
+    }
+    flags &= ~kLocked;
+    if (gAiGame->ball != nullptr && gAiGame->GetBallPossessor() == GetPlayer()) {
+        gAiGame->ball->SetPossessor(nullptr, 0);
+    }
+    return 1;
 }
 
 void PrPossessor::ReleaseBall()
@@ -251,9 +267,14 @@ bool PrPossessor::ActOnDecision()
         return false;
     }
     case BallUserOptionKind::kGroundPass: {
+        // A through ball goes forward: its target lies at least the lead
+        // beyond the passer towards the attacked goal, and not short of the
+        // receiver (a ball behind a team-mate who has run on is no through
+        // ball, however far he has gone).
         AiPlayer* mate = option->targetPlayer;
-        const bool lead = mate != nullptr && (target.x - mate->position.x) * (PossessorAttackedGoalX(player) - mate->position.x) > 0.0f &&
-                          std::fabs(target.x - mate->position.x) >= kThroughLead;
+        const float attack = PossessorAttackedGoalX(player) > player->position.x ? 1.0f : -1.0f;
+        const bool lead = mate != nullptr && (target.x - player->position.x) * attack >= kThroughLead &&
+                          (target.x - mate->position.x) * attack >= 0.0f;
         const int classId = lead ? AiClassId::PATHROUGHGROUNDPASS : AiClassId::PAGROUNDPASS;
         return StartPass(classId, mate, target, 0.5f);
     }

@@ -28,6 +28,9 @@ public:
     // A computer possessor (and the return pass of a one-two).
     void Update() override;
     void OnPossessionChange(int gained) override;
+    // OnPlayStopped: at a dead ball or a cut-scene he lets go of the ball
+    // and the role may go; otherwise as any role (unless locked).
+    int AllowsRoleChange(int classId) override;
     // Human dribbling: a steady stick plays a dribble touch.
     void ApplyStickMovement() override;
     // Makes the ball loose.
