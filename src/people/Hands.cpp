@@ -45,14 +45,6 @@ const char* HandMeshLabel(int side, int detail, bool gloves) {
     return kHandLabels[side * 6 + detail * 2 + (gloves ? 1 : 0)];
 }
 
-void LoadPeopleResources() {
-    // Only a run that draws has the managers that free the meshes again.
-    if (SkinnedManagers::Soft(0) == nullptr) return;
-    if (XmlFile("resources/entity/player/Hands.xml").RootNode() == nullptr)
-        kvoPrintf("Hands: \"resources/entity/player/Hands.cml\" cannot be read: the people have no hands\n");
-    SoftSkinnedManager::LoadMeshes("Hands.xml", "resources/entity/player/", "PlayerShader", 0);
-}
-
 void AttachCutsceneHands(PlayerModel* model, bool gloves) {
     ModelLod* first = model != nullptr ? model->Level(0) : nullptr;
     if (first == nullptr) return;
