@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,10 @@ const char* const kBoots[9] = {"BOOT_BLACK.pim",  "BOOT_WHITE.pim", "BOOT_RED.pi
                                "BOOT_YELLOW.pim", "BOOT_SILVER.pim", "BOOT_GOLD.pim", "BOOT_ORANGE.pim"};
 
 Texture* Named(const char* name) { return TexManager::GetPotentiallyNullNamedTexture(name); }
+
+// The names, numbers and shorts numbers drawn this match, in their kit's
+// colours: taken down with the kits.
+std::vector<std::string> s_Drawn;
 
 Texture* KitTexture(const char* format, int variant) {
     char name[32];
@@ -48,6 +54,7 @@ Texture* FontTexture(const char* name, const BitMap* font, int number, const Uni
         DrawShirtName(*image, *text);
     else
         DrawShirtNumber(*image, number);
+    s_Drawn.emplace_back(name);
     return TexManager::GetTexture(TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true));
 }
 
@@ -70,6 +77,12 @@ void FaceAndSkin(PlayerModel* model, GenericHeadInfo& head, int skinNumber, int 
 }
 
 }  // namespace
+
+void ReleaseShirtTextures() {
+    for (const std::string& name : s_Drawn)
+        if (const int id = TexManager::GetTexId(name.c_str()); id >= 0) TexManager::RemoveTex(id);
+    s_Drawn.clear();
+}
 
 const char* BootTextureName(int colour) { return kBoots[colour >= 0 && colour < 9 ? colour : 0]; }
 

@@ -19,6 +19,10 @@ void DressOfficialTextures(PlayerModel* model, int headId);
 // gloves on or off, his name and number fonts' palettes.
 void SwapGoalkeeperKitTextures(PlayerModel* model, int side, int newVariant, const StaticTeamData& team, short playerId);
 
+// Removes the name and number textures drawn since the last call (the
+// match's teardown, with the kits whose colours they carry).
+void ReleaseShirtTextures();
+
 // The shirt name, fitted into a 4-bit image: font 6 (7 when wider than
 // nine tenths of the image), a long first part cut to its initial, then
 // letters dropped from the end; centred.

@@ -7,6 +7,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "people/appearance/Kit.h"
+#include "people/models/Dressing.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "people/skinned/SoftSkinned.h"
 #include "platform/gs/GsMemory.h"
@@ -154,6 +155,7 @@ void FreePeopleResources() {
 }
 
 void FreePlayerResources() {
+    ReleaseShirtTextures();
     char name[32];
     for (int variant = 0; variant < kTeamKitVariants; ++variant) {
         KitVariant& v = s_Variants[variant];
