@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/MatchSetUp.h"
 #include "app/StaticInitialisers.h"
+#include "foundation/MemPool.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
@@ -75,14 +76,13 @@ void BM_LoadPeopleResources(benchmark::State& state) {
                 std::snprintf(name, sizeof name, "_skin%d.pim", int(p.m_PlayerId));
                 RemoveTexture(name);
             }
+        // What was freed is released at a frame's end in the game.
+        CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
         state.ResumeTiming();
     }
     if (models != 25) state.SkipWithError("not 25 models were built");
     if (TexManager::GetTexId("_kit0_shirt.pim") >= 0) state.SkipWithError("the kits outlived the teardown");
 }
-// A few rounds: each round keeps some of the heap it used (about half a
-// megabyte in the kits' composition, more with the models), so the rounds
-// stay few.
-BENCHMARK(BM_LoadPeopleResources)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadPeopleResources)->Unit(benchmark::kMillisecond);
 
 }  // namespace
