@@ -1,7 +1,5 @@
 #include "people/Hands.h"
 
-#include "platform/kernel/Kernel.h"
-#include "foundation/XmlFile.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
