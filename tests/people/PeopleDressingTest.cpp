@@ -130,6 +130,16 @@ TEST_F(PeopleDressingTest, SkinTakesItsBaseByToneAndIsMadeOnce) {
         EXPECT_EQ(skin->GetBitMap()->m_pClut[0], red) << "tone " << tone;
         EXPECT_EQ(MakeSkinTexture(name.c_str(), nullptr, tone), skin) << "a second model finds it";
     }
+    // With a face the skin takes the face's tone at its sample area.
+    const std::uint8_t tan[3] = {180, 120, 90};
+    BitMap* face = TwoColourImage(256, 128, tan, tan);
+    Texture* matched = MakeSkinTexture("_skin9.pim", face, 1);
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(matched->GetBitMap()->m_pClut[0], 180);
+    EXPECT_EQ(matched->GetBitMap()->m_pClut[1], 120);
+    EXPECT_EQ(matched->GetBitMap()->m_pClut[2], 90);
+    if (const int id = TexManager::GetTexId("_skin9.pim"); id >= 0) TexManager::RemoveTex(id);
+    delete face;
 }
 
 TEST_F(PeopleDressingTest, NamesOfTheKitsGlovesBootsAndNumbers) {
