@@ -13,7 +13,7 @@
 #include "match/AiHeap.h"
 #include "match/CollisionVolume.h"
 
-#include "BenchDisc.h"
+#include "BenchMatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,22 +21,7 @@
 
 namespace {
 
-bool SetUpDefaultMatch()
-{
-    static const bool ready = [] {
-        if (!MountBenchDisc()) return false;
-        RunStaticInitialisers();
-        X5GameSettings::SetLanguageAndEdition(0, 0);
-        X5GameSettings::m_UserProfile.SetDefaults();
-        LoadFormationsWeightingsRewardsAndCheats();
-        gStatsDatabase.Initialise();
-        gStatsDatabase.LoadDataForOutgame();
-        const UserProfile& profile = X5GameSettings::m_UserProfile;
-        SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
-        return true;
-    }();
-    return ready;
-}
+bool SetUpDefaultMatch() { return SetUpDefaultBenchMatch(); }
 
 void BM_BuildAndLoadTheMatchEngine(benchmark::State& state)
 {

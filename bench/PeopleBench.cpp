@@ -10,6 +10,7 @@
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
 #include "people/Hands.h"
+#include "people/models/PeopleSetup.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"

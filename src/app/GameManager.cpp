@@ -34,6 +34,7 @@
 #include "menuframework/ActiveController.h"
 #include "online/QandrimexClients.h"
 #include "people/Hands.h"
+#include "people/models/PeopleSetup.h"
 #include "render/frame/VuMicrocodeManager.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
@@ -375,6 +376,7 @@ void GameManager::ConstructionStep(int step) {
     case 10:
         // The managers' faces and the head textures come with the people;
         // the hands every model wears, and a model for every player of both teams.
+        gOfficialsKitColour = gRefereeColourIndex;
         LoadPeopleResources();
         if (AiGame* game = gAiGame)
             for (int side = 0; side < 2; ++side)
@@ -389,6 +391,7 @@ void GameManager::ConstructionStep(int step) {
         // match has officials.
         for (int i = 0; i < 3; ++i)
             if (PlayerModel* model = CreateOfficialModel(i)) model->m_AppearanceId = m_OfficialLooks[i];
+        FinishPeopleSetup();
         break;
     case 12:
         // The people, cut-scene and stadium objects come with their
@@ -556,6 +559,7 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     FreeLodModelList();
+    FreePeopleResources();
     if (s_MatchMadeVuCaches) {
         VuMicrocodeManager::DestroyResidencyCaches();
         s_MatchMadeVuCaches = false;

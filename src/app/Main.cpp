@@ -278,17 +278,7 @@ void StartUp(int argc, char** argv) {
     // 24. The chunk handlers in this order; each owning subsystem puts its
     //     loader in its line.
     StartUpStep(24);
-    const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
-        {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
-        {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", OnPimChunkLoaded},
-        {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
-        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},
-        {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
-    };
-    static bool s_ChunkHandlersRegistered = false;
-    for (const auto& [tag, handler] : chunkHandlers)
-        if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
-    s_ChunkHandlersRegistered = true;
+    RegisterChunkHandlers();
     // The skinned-mesh managers, living for the run.
     SkinnedManagers::Create();
     // The stadium's render node kinds.
@@ -472,6 +462,22 @@ void Quit() {
     // 4.
     View::m_instance.BlankDisplay();
     LoadExecDQX(kLauncherPath, gLauncherArgc, gLauncherArgv);
+}
+
+// The chunk files' loaders by tag, in this order (once per run); each
+// owning subsystem puts its loader in its line.
+void RegisterChunkHandlers() {
+    const std::pair<const char*, ChunkHandler> chunkHandlers[] = {
+        {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
+        {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", OnPimChunkLoaded},
+        {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
+        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},
+        {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
+    };
+    static bool s_ChunkHandlersRegistered = false;
+    for (const auto& [tag, handler] : chunkHandlers)
+        if (handler && !s_ChunkHandlersRegistered) ChunkFile::RegisterHandler(ChunkFile::Tag(tag), handler);
+    s_ChunkHandlersRegistered = true;
 }
 
 int GameMain(int argc, char** argv) {

@@ -9,6 +9,8 @@
 // 0; an unknown option: usage and 2), then starts the program, which never
 // returns.
 int GameMain(int argc, char** argv);
+// The chunk files' loaders by tag, registered once per run (start-up step 24).
+void RegisterChunkHandlers();
 
 // Ends the program: deletes a match process, shows the features screen,
 // waits fifteen seconds and relaunches the launcher with the program's own

@@ -15,6 +15,7 @@
 #include "Network/NetworkGame.h"
 #include "gamedata/MatchAdmin.h"
 #include "app/Main.h"
+#include "render/ResourceTypes.h"
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
@@ -495,7 +496,10 @@ void SetUpMatchDrawing(const MatchRunOptions& options) {
     TexManager::InitStreamingLayout();
     kvoGsSetFrameDump(options.dumpFramesDir, options.dumpEvery);
     kvoGsStartDisplay();
-    // The people's skinned managers, as the game's start-up makes them.
+    // The chunk files' loaders and the people's skinned managers, as the
+    // game's start-up makes them.
+    CreateResourceRegistries();
+    RegisterChunkHandlers();
     SkinnedManagers::Create();
 }
 

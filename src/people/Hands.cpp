@@ -1,7 +1,5 @@
 #include "people/Hands.h"
 
-#include "platform/kernel/Kernel.h"
-#include "foundation/XmlFile.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
@@ -43,14 +41,6 @@ bool WhistleHands(PlayerModel* model, int side, ModelPart*& hand, ModelLod*& sec
 const char* HandMeshLabel(int side, int detail, bool gloves) {
     if (side < 0 || side > 1 || detail < 0 || detail > 2) return nullptr;
     return kHandLabels[side * 6 + detail * 2 + (gloves ? 1 : 0)];
-}
-
-void LoadPeopleResources() {
-    // Only a run that draws has the managers that free the meshes again.
-    if (SkinnedManagers::Soft(0) == nullptr) return;
-    if (XmlFile("resources/entity/player/Hands.xml").RootNode() == nullptr)
-        kvoPrintf("Hands: \"resources/entity/player/Hands.cml\" cannot be read: the people have no hands\n");
-    SoftSkinnedManager::LoadMeshes("Hands.xml", "resources/entity/player/", "PlayerShader", 0);
 }
 
 void AttachCutsceneHands(PlayerModel* model, bool gloves) {

@@ -4,7 +4,7 @@
 // are shown until a cut-scene shows the detailed ones. Goalkeepers wear
 // gloves; the referee holds the whistle in one hand while he signals.
 //
-// The hand meshes are the soft meshes of "Hands.xml" (LoadPeopleResources).
+// The hand meshes are the soft meshes of "Hands.xml" (LoadPeopleResources, people/models/PeopleSetup).
 // A mesh the managers do not hold is skipped.
 #pragma once
 
@@ -17,9 +17,6 @@ constexpr const char* kHandsPath = "resources/entity/player/hands/";
 // The body joints the hands hang on (right wrist 11, left 17).
 constexpr int kRightHandJoint = 11;
 constexpr int kLeftHandJoint = 17;
-
-// Loads the hand meshes ("Hands.xml" in the players' folder).
-void LoadPeopleResources();
 
 void AttachCutsceneHands(PlayerModel* model, bool gloves);
 void SwapHandsAndGloves(PlayerModel* model, bool gloves);

@@ -285,3 +285,16 @@ void PlayerModel::Update() {
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) m_DrawMatrix.m[r][k] *= m_InverseUnitScale;
 }
+
+void PlayerModel::OverrideTexture(const char* pattern, Texture* texture, bool parts) {
+    if (texture == nullptr) return;
+    auto apply = [&](ModelMeshes& m) {
+        if (m.m_pHard != nullptr) m.m_pHard->OverrideTextureOnSubMesh(pattern, texture);
+        if (m.m_pSoft != nullptr) m.m_pSoft->OverrideTextureOnSubMesh(pattern, texture);
+    };
+    for (ModelLod* level : m_Levels) {
+        apply(*level);
+        if (parts)
+            for (ModelPart* part : level->m_Parts) apply(*part);
+    }
+}

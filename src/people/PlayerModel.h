@@ -24,6 +24,7 @@ class LightSet;
 class PlayerModel;
 class SoftSkinnedModel;
 class SoftSkinnedPose;
+class Texture;
 class Volume;
 class XmlNode;
 
@@ -126,6 +127,11 @@ public:
     // (rotation about y by the heading, the position): the skeleton itself
     // is posed by the match, never here.
     void Update() override;
+
+    // Puts the texture on every sub-mesh the pattern ("*|NAME") matches in
+    // the levels' models, and in their parts' with `parts`; nothing for a
+    // null texture.
+    void OverrideTexture(const char* pattern, Texture* texture, bool parts = false);
 
     int LevelCount() const { return static_cast<int>(m_Levels.size()); }
     ModelLod* Level(int i) const { return i >= 0 && i < LevelCount() ? m_Levels[std::size_t(i)] : nullptr; }

@@ -5,7 +5,9 @@
 #include "match/AiGroup.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "gamedata/MatchData.h"
 #include "people/Hands.h"
+#include "people/models/Dressing.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "platform/kernel/Kernel.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kOfficialSide = 2;
+// The officials' heads: the first official's id, then one more each.
+constexpr int kOfficialHeadId = 60000;
 
 struct Entry {
     PlayerModel* model;
@@ -33,10 +37,24 @@ constexpr int kMaxModels = 55;
 Entry s_Models[kMaxModels] = {};
 int s_Count = 0;
 
+// The kit of the side's variant (the keeper's with gloves), his face,
+// skin, boots, name and numbers; the officials' kit in their colour.
+void Dress(PlayerModel* model, int side, short playerId, bool goalkeeper)
+{
+    if (side == kOfficialSide) {
+        DressOfficialTextures(model, kOfficialHeadId + playerId);
+        return;
+    }
+    const StaticTeamData& team = side == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam;
+    const int slot = team.FindSlot(playerId);
+    if (slot < 0) return;
+    DressPlayerTextures(model, side, side * 2 + (goalkeeper ? 1 : 0), team, team.m_Squad[slot]);
+}
+
 // A run that draws (its skinned managers made) dresses the models from the
 // people's entity files and puts them in the scene; others need only the
 // skeletons.
-PlayerModel* MakeModel(int side, bool goalkeeper)
+PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
 {
     IAL0_AnimatedSkeleton* skeleton = CharacterModel::MakeBodySkeleton();
     PlayerModel* model = nullptr;
@@ -56,6 +74,7 @@ PlayerModel* MakeModel(int side, bool goalkeeper)
         model = new PlayerModel(skeleton, entity, PlayerModel::kEntityPath);
         // Goalkeepers wear gloves.
         AttachCutsceneHands(model, goalkeeper);
+        Dress(model, side, playerId, goalkeeper);
     } else {
         model = new PlayerModel(skeleton);
     }
@@ -67,7 +86,7 @@ PlayerModel* MakeModel(int side, bool goalkeeper)
 PlayerModel* AddModel(int side, short playerId, bool goalkeeper)
 {
     if (s_Count >= kMaxModels) return nullptr;
-    PlayerModel* model = MakeModel(side, goalkeeper);
+    PlayerModel* model = MakeModel(side, playerId, goalkeeper);
     s_Models[s_Count++] = Entry{model, side, playerId, goalkeeper};
     return model;
 }

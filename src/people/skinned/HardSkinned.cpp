@@ -501,7 +501,11 @@ void HardSkinnedManager::DrawImmediate(const Camera& camera, DrawList& list) {
     std::stable_sort(drawGroups.begin(), drawGroups.end(), [](const HardSkinnedGroup* a, const HardSkinnedGroup* b) {
         if (a->priority != b->priority) return a->priority < b->priority;
         if (a->shader != b->shader) return std::less<const Shader*>()(a->shader, b->shader);
-        return std::less<const Texture*>()(a->texture, b->texture);
+        // By the texture's id, not its address: the same order (and the
+        // same uploads into the streaming area) in every run.
+        const int ta = a->texture != nullptr ? a->texture->GetId() : -1;
+        const int tb = b->texture != nullptr ? b->texture->GetId() : -1;
+        return ta < tb;
     });
 }
 

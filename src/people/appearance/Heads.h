@@ -1,0 +1,33 @@
+// Heads and skin: a footballer's or official's head description from his
+// record, his face texture ("%dg.pim" by his label number: his own picture
+// for a unique head, else composed from the generic layers) and the body's
+// skin texture recoloured to the face's tone, so that arms, hands and the
+// face match.
+#pragma once
+
+#include "people/appearance/GenericHead.h"
+
+class BitMap;
+class Texture;
+struct StaticPlayerData;
+
+constexpr const char* kUniqueHeadFolder = "resources/head/unique/files/";
+
+// False for numbers 0 and below; otherwise whether the head's middle-detail
+// mesh file ("%de.hsm2") is on the disc.
+bool HasUniqueHeadFiles(int uniqueHead);
+// The record's head bytes (race and face, head shape and hair colour,
+// facial hair and its colour, hair style and eye colour) and unique-head
+// number; tone 1, label the player id.
+void FillGenericHeadInfo(const StaticPlayerData& player, GenericHeadInfo& out);
+// The packed head bytes of a record (first byte, second, third, fourth) and
+// the unique-head number, as the record keeps them.
+void FillGenericHeadInfo(const std::uint8_t (&bytes)[4], int uniqueHead, int playerId, GenericHeadInfo& out);
+
+// The face texture "%dg.pim" (label), made and registered when missing;
+// null when neither the unique picture nor the generic template exists.
+Texture* MakeFaceTexture(GenericHeadInfo& info);
+// The skin texture of that name from "D_B_SKIN.pim" (tones 2 and 3) or
+// "W_M_SKIN.pim" (other tones), its palette moved to the face's skin
+// colour; the registered one when the name is known, null without a base.
+Texture* MakeSkinTexture(const char* name, const BitMap* face, int tone);

@@ -1,0 +1,37 @@
+// Dressing a footballer's or an official's model: the kit of his variant,
+// boots, gloves, skin matching his face, and his shirt name and numbers
+// drawn into textures of their own ("_name%d%d.pim", "_number%d%d.pim",
+// "_shortsno%d%d.pim" by side and player id).
+#pragma once
+
+class BitMap;
+class PlayerModel;
+class UnicodeString;
+struct StaticPlayerData;
+class StaticTeamData;
+
+// The player's textures; variant 0-3 (home, home keeper, away, away keeper).
+void DressPlayerTextures(PlayerModel* model, int side, int variant, const StaticTeamData& team,
+                         const StaticPlayerData& player);
+// An official's textures from his head id (variant 4, skin tone 0).
+void DressOfficialTextures(PlayerModel* model, int headId);
+// A player moved between goal and the outfield: the other variant's kit,
+// gloves on or off, his name and number fonts' palettes.
+void SwapGoalkeeperKitTextures(PlayerModel* model, int side, int newVariant, const StaticTeamData& team, short playerId);
+
+// Removes the name and number textures drawn since the last call (the
+// match's teardown, with the kits whose colours they carry).
+void ReleaseShirtTextures();
+
+// The shirt name, fitted into a 4-bit image: font 6 (7 when wider than
+// nine tenths of the image), a long first part cut to its initial, then
+// letters dropped from the end; centred.
+void DrawShirtName(BitMap& image, const UnicodeString& name);
+// One or two digits in font 5, centred; the image cleared first.
+void DrawShirtNumber(BitMap& image, int number);
+// The size a number is drawn at: 64 for two digits, 0 for one.
+int ShirtNumberSize(int number);
+// "GLOVE%2.2d.pim" of the team id modulo 4.
+void GloveTextureName(char (&out)[16], int teamId);
+// The boot texture of a boot colour (0-8; others black).
+const char* BootTextureName(int colour);
