@@ -1360,33 +1360,69 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
         }
         return;
     }
-    for (int y = py0; y <= py1; ++y) {
-        const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
-        const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
-        const std::uint32_t* fr32 = fRow.Row(y);
-        const std::uint32_t* zr32 = zRow.Row(y);
-        for (int x = px0; x <= px1; ++x) {
-            if (s.tme) {
-                const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
-                if (s.fst) {
-                    fr.u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
-                    fr.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
-                } else {
-                    const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
-                    const double q = q0 + (q1 - q0) * fx;
-                    fr.u16 = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
-                    fr.v16 = FloorToInt(static_cast<float>((t0 + (t1 - t0) * fy) / q * th16));
-                    fr.lod16 = -Log2Fixed(static_cast<float>(q)) * (1 << s.lodL) + s.lodK;
+    if (m_Reference) {
+        for (int y = py0; y <= py1; ++y) {
+            const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
+            const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
+            for (int x = px0; x <= px1; ++x) {
+                if (s.tme) {
+                    const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
+                    if (s.fst) {
+                        fr.u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+                        fr.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
+                    } else {
+                        const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
+                        const double q = q0 + (q1 - q0) * fx;
+                        fr.u16 = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
+                        fr.v16 = FloorToInt(static_cast<float>((t0 + (t1 - t0) * fy) / q * th16));
+                        fr.lod16 = -Log2Fixed(static_cast<float>(q)) * (1 << s.lodL) + s.lodK;
+                    }
                 }
-            }
-            if (m_Reference) {
                 const std::uint32_t ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
                 ShadeAny<false>(st, m_Memory, mem, fr, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
-                             GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
-            } else {
-                ShadeAny<true>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
+                                GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
             }
         }
+        return;
+    }
+    // The same pixels with the shading's switches fixed for the sprite and
+    // what each row shares worked out once a row.
+    auto rows = [&]<bool Tme, bool Fge, bool Abe>() {
+        const bool fst = s.fst;
+        const int lodScale = 1 << s.lodL, lodK = s.lodK;
+        for (int y = py0; y <= py1; ++y) {
+            const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
+            const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
+            const std::uint32_t* fr32 = fRow.Row(y);
+            const std::uint32_t* zr32 = zRow.Row(y);
+            if (Tme && fst) fr.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
+            const double tRow = t0 + (t1 - t0) * fy;
+            for (int x = px0; x <= px1; ++x) {
+                if (Tme) {
+                    const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
+                    if (fst) {
+                        fr.u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+                    } else {
+                        const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
+                        const double q = q0 + (q1 - q0) * fx;
+                        fr.u16 = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
+                        fr.v16 = FloorToInt(static_cast<float>(tRow / q * th16));
+                        fr.lod16 = -Log2Fixed(static_cast<float>(q)) * lodScale + lodK;
+                    }
+                }
+                Shade<true, Tme, Fge, Abe>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
+            }
+        }
+    };
+    switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0)) {
+    case 0: rows.template operator()<false, false, false>(); break;
+    case 1: rows.template operator()<true, false, false>(); break;
+    case 2: rows.template operator()<false, true, false>(); break;
+    case 3: rows.template operator()<true, true, false>(); break;
+    case 4: rows.template operator()<false, false, true>(); break;
+    case 5: rows.template operator()<true, false, true>(); break;
+    case 6: rows.template operator()<false, true, true>(); break;
+    default: rows.template operator()<true, true, true>(); break;
     }
 }
 
