@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,27 @@ TEST(NetworkMatch, TheTakersConsoleMovesThePenaltyMeter)
     for (const std::string& line : meter) EXPECT_NE(line.find(" from " + std::to_string(client)), std::string::npos) << line;
     EXPECT_TRUE(LinesOf(serverLog, "NETREFUSE").empty());
     EXPECT_FALSE(LinesOf(serverLog, "PENALTY").empty()) << serverLog;
+    // The frame of a word's first and last lines in a log.
+    const auto frames = [](const std::string& log, const std::string& word) {
+        std::vector<long> at;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            long frame = -1;
+            std::string period, clock, w;
+            if (fields >> frame >> period >> clock >> w && w == word) at.push_back(frame);
+        }
+        return at;
+    };
+    // The client's SQUARE at frame 380 shoots (the taker's console would
+    // otherwise time out at 10 s), and the meter is no longer sent once the
+    // kick is taken: one last value goes after it.
+    const std::vector<long> shots = frames(serverLog, "SHOT");
+    ASSERT_FALSE(shots.empty()) << serverLog;
+    EXPECT_GE(shots.front(), 380);
+    EXPECT_LT(shots.front(), 430) << serverLog;
+    EXPECT_LE(frames(serverLog, "NETPENALTY").back(), shots.front() + 25) << serverLog;
+    EXPECT_TRUE(LinesOf(clientLog, "NETPENALTY").empty()) << clientLog;
     const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
     EXPECT_EQ(score(results[0].output), score(results[1].output));
     ExpectRepeated(serverLog, clientLog);

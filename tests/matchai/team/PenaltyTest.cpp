@@ -398,8 +398,9 @@ TEST_F(PenaltyWorld, ANetworkTakerWhoDoesNotShootMissesDownTheMiddle)
     // The needle went on from the shared value and was sent.
     EXPECT_NEAR(taker->m_MeterValue, 40.0f + 1.2f * taker->m_MeterSpeed, 1e-3f);
     EXPECT_EQ(manager.penaltySent, 1);
-    EXPECT_EQ(manager.penaltySyncActive, 1);
-    // Then time ran out: a miss down the middle, committed and struck.
+    // Then time ran out: a miss down the middle, committed and struck; the
+    // meter's sending stops with the kick.
+    EXPECT_EQ(manager.penaltySyncActive, 0);
     EXPECT_EQ(taker->m_ShotZone, 1);
     EXPECT_EQ(taker->m_Missed, 1);
     EXPECT_EQ(role->phase, 1);

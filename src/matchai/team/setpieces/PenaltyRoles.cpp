@@ -346,6 +346,11 @@ void PrPenaltyTaker::ShowMeter(int show)
     event.speed = m_MeterSpeed;
     event.bandWidth = m_BandHigh - m_BandLow;
     gEventManager.m_PenaltyMeterEvents.Send(&event);
+    if (show == 0 && gMatchData.m_NetworkGame != 0) {
+        // The meter is gone with the kick: its last value goes out and the
+        // sending stops.
+        if (NetworkMatchLink::Session* manager = NetworkMatchLink::GetSession()) manager->SetPenaltySyncActive(0);
+    }
 }
 
 void PrPenaltyTaker::MoveNeedle(float frameTime)
