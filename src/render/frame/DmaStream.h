@@ -12,6 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// DMA tag ids the drawing routines use by name.
+constexpr int kDmaTagCall = 5;
+constexpr int kDmaTagRet = 6;
+
 // VIF codes as the program writes them.
 constexpr std::uint32_t kVifNop = 0x00000000;
 constexpr std::uint32_t kVifStcycl11 = 0x01000101;

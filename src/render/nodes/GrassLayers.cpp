@@ -130,7 +130,6 @@ bool LoadGrassConfig(const char* path) {
 
 namespace {
 
-constexpr int kDmaTagCall = 5, kDmaTagRet = 6;
 constexpr std::uint32_t kTopsRelative = 1u << 15;
 constexpr std::uint32_t kUnsigned = 1u << 14;
 constexpr std::uint32_t kVifStcycl13 = 0x01000103u;  // CL 3, WL 1

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kDmaTagCall = 5, kDmaTagRet = 6;
 constexpr std::uint32_t kUnpackTopsRelative = 1u << 15;
 constexpr std::uint32_t kUnpackUnsigned = 1u << 14;
 constexpr std::uint32_t kChainScratchpadBytes = 16 * 1024;
