@@ -42,12 +42,12 @@ void FillGenericHeadInfo(const StaticPlayerData& player, GenericHeadInfo& out) {
     FillGenericHeadInfo(bytes, player.m_HeadIndex, player.m_PlayerId, out);
 }
 
-namespace {
-
 BitMap* NamedImage(const char* name) {
     Texture* texture = TexManager::GetPotentiallyNullNamedTexture(name);
     return texture != nullptr ? texture->GetBitMap() : nullptr;
 }
+
+namespace {
 
 bool Paletted8(const BitMap* image) {
     return image != nullptr && image->m_PixelFormat == KVO_GS_PSMT8 && image->m_pTexels != nullptr &&

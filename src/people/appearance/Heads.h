@@ -24,6 +24,9 @@ void FillGenericHeadInfo(const StaticPlayerData& player, GenericHeadInfo& out);
 // the unique-head number, as the record keeps them.
 void FillGenericHeadInfo(const std::uint8_t (&bytes)[4], int uniqueHead, int playerId, GenericHeadInfo& out);
 
+// The picture of the texture of that name; null without one.
+BitMap* NamedImage(const char* name);
+
 // The face texture "%dg.pim" (label), made and registered when missing;
 // null when neither the unique picture nor the generic template exists.
 Texture* MakeFaceTexture(GenericHeadInfo& info);

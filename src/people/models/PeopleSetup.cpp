@@ -6,6 +6,7 @@
 #include "foundation/XmlFile.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
+#include "people/appearance/Heads.h"
 #include "people/appearance/Kit.h"
 #include "people/models/Dressing.h"
 #include "people/skinned/SkinnedFrame.h"
@@ -59,11 +60,6 @@ void KitsOf(int variant, const SingleKitData* (&kits)[2]) {
     const bool keeper = IsKeeperVariant(variant);
     kits[0] = &team.m_Kits[keeper ? TEAM_KIT_KEEPER_HOME : TEAM_KIT_OUTFIELD_HOME];
     kits[1] = &team.m_Kits[keeper ? TEAM_KIT_KEEPER_AWAY : TEAM_KIT_OUTFIELD_AWAY];
-}
-
-BitMap* NamedImage(const char* name) {
-    Texture* texture = TexManager::GetPotentiallyNullNamedTexture(name);
-    return texture != nullptr ? texture->GetBitMap() : nullptr;
 }
 
 void RemoveNamedTexture(const char* name) {
