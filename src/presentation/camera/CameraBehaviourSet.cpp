@@ -343,8 +343,7 @@ private:
                 subject->Cut();
             } else {
                 subject->SetTargetEntity(target, 1);
-                if (m_Row.kind != K::kEndOfPeriod && (PresentationRandom::IntFastRand(2) & 1u) != 0 && lowest != -1 &&
-                    highest > lowest)
+                if ((PresentationRandom::IntFastRand(2) & 1u) != 0 && lowest != -1 && highest > lowest)
                     subject->SetVolumeKind(lowest + int(PresentationRandom::IntFastRand(std::uint32_t(highest - lowest))));
             }
             subject->UpdateSubject();
@@ -366,8 +365,7 @@ private:
             case 28: {
                 lowest = 4;
                 if (!engine) return nullptr;
-                CharacterModel* keeper = MatchQuery::GetSetPieceKeeperModel();
-                return keeper;
+                return MatchQuery::GetSetPieceKeeperModel();
             }
             case 21: lowest = 3; break;
             case 23:
