@@ -8,6 +8,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "match/MatchQueryCache.h"
 #include "platform/kernel/Kernel.h"
+#include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraComponents.h"
@@ -175,26 +176,31 @@ void CameraTask::Update() {
 
 void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
     if (!gMatchData.m_NetworkGame) {
+        const bool wasPlay = (oldBits & kPlayStates) != 0, isPlay = (newBits & kPlayStates) != 0;
+        const bool wasReplay = oldBits == GAMESTATE_INSTANT_REPLAY || oldBits == GAMESTATE_AUTO_REPLAY;
+        const bool isReplay = newBits == GAMESTATE_INSTANT_REPLAY || newBits == GAMESTATE_AUTO_REPLAY;
+        // The subject jumps, never glides, into and out of a replay.
+        if (m_pSubject != nullptr && wasReplay != isReplay) m_pSubject->Cut();
         if (oldBits == GAMESTATE_INSTANT_REPLAY) {
             m_ReplayCursor = -1;
-            m_ReplayCameraFlag = false;
+            if (CutsceneManager* cutscenes = CutsceneManager::Instance())
+                cutscenes->SetFlag(CutsceneManager::kReplayCamera, false);
             if (m_pSubject) m_pSubject->RestorePrevious();
-        } else if ((oldBits & kPlayStates) && !gInstantReplayFromUser) {
-            m_pRememberedPlayCamera = m_pCurrentCamera;
         }
-        if ((oldBits & kPlayStates) && !(newBits & kPlayStates) && !gInstantReplayFromUser) m_pBehaviours->Suspend();
+        // The behaviours remember the play camera while the match is away
+        // from play; an instant replay asked for straight from play leaves
+        // them running.
+        if (wasPlay && !isPlay && !gInstantReplayFromUser) m_pBehaviours->Suspend();
         if (newBits == GAMESTATE_INSTANT_REPLAY) {
             if (m_pSubject) m_pSubject->StorePrevious();
             StartReplayCycle();
-        } else if ((newBits & kPlayStates) && m_pRememberedPlayCamera) {
-            SetCurrentCamera(m_pRememberedPlayCamera);
-            m_pRememberedPlayCamera = nullptr;
         }
-        if ((newBits & kPlayStates) && !(oldBits & kPlayStates)) {
-            if (ms_Behaviours)
-                m_pBehaviours->Resume();
-            else
-                m_pBehaviours->Resume(CameraSituation{});
+        if (isPlay && !wasPlay) {
+            const CameraSituation situation = ms_Behaviours ? CameraSituation::FromMatch() : CameraSituation{};
+            if (m_pBehaviours->IsSuspended())
+                m_pBehaviours->Resume(situation);
+            else if (oldBits == GAMESTATE_INSTANT_REPLAY)
+                m_pBehaviours->Reshow(situation);  // back from the replay's cameras
         }
     }
     Task::OnGameStateChange(newBits, oldBits);
@@ -268,7 +274,8 @@ void CameraTask::SwitchReplayCamera() {
         m_ReplayCursor = i;
         SetCurrentCamera(m_Cameras[i]);
         m_Cameras[i]->Evaluate();
-        m_ReplayCameraFlag = m_Cameras[i]->id == 4;
+        if (CutsceneManager* cutscenes = CutsceneManager::Instance())
+            cutscenes->SetFlag(CutsceneManager::kReplayCamera, m_Cameras[i]->id == 4);
         return;
     }
 }
@@ -288,7 +295,6 @@ void CameraTask::RemoveCamera(GameCamera* camera) {
         if (m_Cameras[i] != camera) continue;
         if (m_pCurrentCamera == camera) m_pCurrentCamera = nullptr;
         if (m_pLastSelected == camera) m_pLastSelected = nullptr;
-        if (m_pRememberedPlayCamera == camera) m_pRememberedPlayCamera = nullptr;
         for (int j = i + 1; j < m_CameraCount; ++j) m_Cameras[j - 1] = m_Cameras[j];
         --m_CameraCount;
         m_Cameras[m_CameraCount] = nullptr;

@@ -78,9 +78,6 @@ public:
     int GetResetCount() const { return m_Resets; }
     int GetCameraCount() const { return m_CameraCount; }
     GameCamera* GetCamera(int i) const { return i >= 0 && i < m_CameraCount ? m_Cameras[i] : nullptr; }
-    // Whether the current replay camera is the one of id 4 (the
-    // presentation's replay-camera flag).
-    bool IsReplayCameraFlagSet() const { return m_ReplayCameraFlag; }
 
     // Appends a camera of the id; null when the list is full.
     GameCamera* AddCamera(int id);
@@ -95,13 +92,11 @@ private:
 
     GameCamera* m_pCurrentCamera = nullptr;
     GameCamera* m_pLastSelected = nullptr;
-    GameCamera* m_pRememberedPlayCamera = nullptr;
     GameCamera* m_Cameras[kMaxCameras] = {};
     int m_CameraCount = 0;
     int m_ReplayCursor = -1;
     std::uint32_t m_GameState;
     int m_Resets = 0;
-    bool m_ReplayCameraFlag = false;
     CameraBehaviourSet* m_pBehaviours = nullptr;
     ShotSelector* m_pShots = nullptr;
     static bool ms_Behaviours;

@@ -41,6 +41,7 @@
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "presentation/camera/ActiveCameraState.h"
 #include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
@@ -159,7 +160,13 @@ bool s_MatchMadeVuCaches = false;
 // A substitution: the outgoing player's model leaves, the incoming player's
 // (a goalkeeper's when asked) is made in its place.
 void ExchangePlayerModels(int side, short offId, short onId, bool goalkeeper) {
-    if (PlayerModel* off = FindPlayerModel(side, offId)) ReleasePlayerModel(off);
+    if (PlayerModel* off = FindPlayerModel(side, offId)) {
+        // The cameras frame the player leaving the pitch no more.
+        if (CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance()) behaviours->OnCharacterRemoved(off);
+        if (ActiveCameraState* subject = ActiveCameraState::Instance())
+            if (subject->IsTarget(off, true)) subject->ResetTargets();
+        ReleasePlayerModel(off);
+    }
     CreatePlayerModel(side, onId, goalkeeper);
 }
 

@@ -41,6 +41,7 @@ public:
     HandlerList m_WhistleEvents;       // WhistleEvent (match/MatchFlowEvents.h): the referee's whistle heard
     HandlerList m_RestartTakenEvents;  // RestartTakenEvent (match/MatchFlowEvents.h): a restart taken
     HandlerList m_NetworkSoundEvents;  // NetworkSoundEvent (match/MatchFlowEvents.h): the server's crowd sound
+    HandlerList m_CameraChangeEvents;  // one 32-bit word: 1 when the camera state entered shows no camera, else 0
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

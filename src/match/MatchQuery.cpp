@@ -10,6 +10,7 @@
 #include "match/AiGame.h"
 #include "match/AiGroup.h"
 #include "match/AiPlayer.h"
+#include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/InputMapping.h"
 #include "match/MatchClock.h"
@@ -574,6 +575,79 @@ int GetSetPieceTakerPad()
     if (!IsSetPiece()) return -1;
     const AiPlayer* taker = SetPieceTaker();
     return taker != nullptr && taker->pad != nullptr ? taker->pad->padIndex : 8;
+}
+
+namespace {
+int s_DefendingTeam = 1;
+}  // namespace
+
+int GetSetPieceDefendingTeam()
+{
+    if (const AiTeam* team = SetPieceTeam()) s_DefendingTeam = team->index == 0 ? 1 : 0;
+    return s_DefendingTeam;
+}
+
+bool IsZonalFreeKick()
+{
+    if (GetGameStateId() != AiClassId::GSFREEKICK) return false;
+    const PrSetPieceTaker* role = TakerRole();
+    const SetPieceIconSet* icons = role != nullptr ? role->iconSet.get() : nullptr;
+    return icons != nullptr && icons->kind == SetPieceIconSet::kTarget && icons->FindZoneNumber(0) >= 0;
+}
+
+bool IsThrowInCloseUp()
+{
+    if (GetGameStateId() != AiClassId::GSTHROWIN) return false;
+    // The throw's motions report no ball contact of their own: the
+    // committed throw (phase 1) counts as the moment too.
+    const TrSetPiece* role = SetPieceRole();
+    return (role != nullptr && role->phase == 1) || IsSetPieceTakerAtKickEvent(MatchQueryCache::Instance());
+}
+
+bool IsBallInFlightOverPitch()
+{
+    const AiGame* game = gAiGame;
+    const Pitch* pitch = Pitch::Instance();
+    if (game == nullptr || game->ball == nullptr || pitch == nullptr) return false;
+    if (game->ball->body.m_State != BallPhysics::kAirborne) return false;
+    Vec4 end{};
+    if (game->GetBallFlightEnd(&end, nullptr) == 0) return false;
+    float width = 0.0f, length = 0.0f;
+    GetPitchSize(width, length);
+    return std::fabs(end.z) * 100.0f < width * 0.5f;
+}
+
+bool IsBallFromSetPieceShot()
+{
+    const AiGame* game = gAiGame;
+    return game != nullptr && IsA(game->GetBallNewestTouch(), AiClassId::PASETPIECESHOT) != 0;
+}
+
+CharacterModel* GetStateFocusModel()
+{
+    AiGameState* state = State();
+    // A state may draw its focus by chance (a dead ball's official or
+    // fouled player): asking leaves the match's generators where they were,
+    // so that a camera's question never changes the match.
+    const AiRandom integers = AiRandom::gIntegers, floats = AiRandom::gFloats;
+    const AiCharacter* focus = state != nullptr ? state->GetFocusCharacter() : nullptr;
+    AiRandom::gIntegers = integers;
+    AiRandom::gFloats = floats;
+    if (focus != nullptr && focus->model != nullptr) return focus->model;
+    return GetBallFocusModel();
+}
+
+CharacterModel* GetLastTouchPlayerModel()
+{
+    const AiPlayer* toucher = gAiGame != nullptr ? gAiGame->GetBallLastToucher() : nullptr;
+    return toucher != nullptr ? toucher->model : nullptr;
+}
+
+CharacterModel* GetSetPieceKeeperModel()
+{
+    const AiTeam* team = SetPieceTeam();
+    const AiPlayer* keeper = team != nullptr ? team->GetKeeper() : nullptr;
+    return keeper != nullptr ? keeper->model : nullptr;
 }
 
 CharacterModel* GetSetPieceTakerModel(MatchQueryCache* cache)

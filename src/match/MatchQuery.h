@@ -199,6 +199,29 @@ AiPlayer* GetSetPieceTaker();
 Vec4 GetSetPieceCameraSubject();
 // In a set piece: the taker's pad, 8 when he has none; else -1.
 int GetSetPieceTakerPad();
+// In a set piece: the opponents of the set-piece team; outside one the
+// last answer (1 before any set piece).
+int GetSetPieceDefendingTeam();
+// In a free kick whose taker plays his kick to a zone: the human taker's
+// target icons offer zones. A computer taker's kick is never zonal.
+bool IsZonalFreeKick();
+// In a throw-in: the throw is committed (the role's phase 1), or under way
+// with the thrower's motion at its ball contact (the moment the throw-in
+// close-up frames).
+bool IsThrowInCloseUp();
+// The ball is airborne and its flight comes down within the touch lines.
+bool IsBallInFlightOverPitch();
+// The newest touch of the ball is the set-piece shot: nobody has touched it
+// since it was struck.
+bool IsBallFromSetPieceShot();
+// The model of the character the current game state focuses on (a set
+// piece's taker, the coming taker in a dead ball); without one, the model
+// of the character last in control of the ball. Null when neither has one.
+CharacterModel* GetStateFocusModel();
+// The model of the character that last touched the ball; null when none.
+CharacterModel* GetLastTouchPlayerModel();
+// In a set piece: the model of the set-piece team's goalkeeper; else null.
+CharacterModel* GetSetPieceKeeperModel();
 // In a restart: the taker's model, which the cache keeps (and, in a
 // network match, reports to the network game); otherwise the model it kept
 // from the last restart.

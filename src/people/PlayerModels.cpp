@@ -137,6 +137,13 @@ PlayerModel* FindPlayerModel(int side, short playerId)
     return nullptr;
 }
 
+PlayerModel* FindPlayerModelOf(const CharacterModel* model)
+{
+    for (int i = 0; i < s_Count; ++i)
+        if (static_cast<const CharacterModel*>(s_Models[i].model) == model) return s_Models[i].model;
+    return nullptr;
+}
+
 bool IsGoalkeeperModel(const PlayerModel* model)
 {
     for (int i = 0; i < s_Count; ++i)

@@ -12,6 +12,7 @@
 #pragma once
 
 class AiCharacter;
+class CharacterModel;
 class PlayerModel;
 
 // Gives the side's current captain (its team manager's) the captain's
@@ -27,6 +28,9 @@ PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper);
 PlayerModel* CreateOfficialModel(int index);
 // The player's model, null when he has none.
 PlayerModel* FindPlayerModel(int side, short playerId);
+// The people model made of the character model; null when none of the
+// table is.
+PlayerModel* FindPlayerModelOf(const CharacterModel* model);
 bool IsGoalkeeperModel(const PlayerModel* model);
 // The model and the character follow each other (a null character unbinds
 // the model). A character bound before loses his old model.

@@ -2,6 +2,7 @@
 #include "render/nodes/GrassLayers.h"
 
 #include "presentation/ScreenWipes.h"
+#include "presentation/camera/CameraBehaviourSet.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 
@@ -47,6 +48,10 @@ void CutsceneManager::Start() {
 
 void CutsceneManager::End() {
     m_State = 0;
+    // Where the match engine runs the camera states start afresh after a
+    // cut-scene.
+    if (gMatchData.m_NetworkGame == 0 || gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0)
+        if (CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance()) behaviours->Reset();
     gGrassSuspended = true;
     ++m_Ends;
     if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_EndOfCutscene = true;

@@ -24,6 +24,9 @@ public:
         kPausedOffline = 1u << 0,
         kPausedNetwork = 1u << 1,
         kInstantReplaysBlocked = 1u << 2,
+        // The instant replay shows its camera 4 (set by the camera task,
+        // cleared when the replay ends).
+        kReplayCamera = 1u << 3,
     };
 
     // The match's manager: made by the match task, null outside a match.

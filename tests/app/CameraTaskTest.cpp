@@ -2,8 +2,12 @@
 // replay cameras' cycle and a paused replay's still camera.
 #include "app/CameraTask.h"
 #include "app/MatchTasks.h"
+#include "foundation/XmlDocument.h"
+#include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
 #include "presentation/ReplayBuffer.h"
+
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +43,30 @@ TEST(CameraTask, TheStadiumsCutsceneIdChoosesItsCameraFiles) {
 class Cameras : public ::testing::Test {
 protected:
     void SetUp() override {
+        CutsceneManager::Create();
         task = new CameraTask(GAMESTATE_PLAY);
         for (int id : {1, 4, 7}) task->AddCamera(id)->replay = id != 7;
     }
-    void TearDown() override { delete task; }
+    void TearDown() override {
+        delete task;
+        CutsceneManager::Destroy();
+    }
+    // The user's camera 7 joins open play, and a frame of play shows it.
+    void ShowsSevenInOpenPlay() {
+        if (task->GetBehaviourSet()->Cameras(CameraBehaviourSet::kOpenPlay).empty()) {
+            std::vector<std::uint8_t> image = testsupport::CompileXml("<CAM_STATE_OPEN_PLAY/>");
+            XmlDocument doc;
+            ASSERT_TRUE(doc.Attach(image.data(), image.size()));
+            ASSERT_TRUE(task->GetBehaviourSet()->AddCamera(7, doc.RootNode()));
+            task->GetBehaviourSet()->SelectUserCamera(7);
+        }
+        task->Update();
+        ASSERT_EQ(task->GetCurrentCamera()->id, 7);
+    }
+    static bool ReplayCameraFlag() {
+        const CutsceneManager* cutscenes = CutsceneManager::Instance();
+        return cutscenes != nullptr && cutscenes->HasFlag(CutsceneManager::kReplayCamera);
+    }
     CameraTask* task = nullptr;
 };
 
@@ -60,7 +84,7 @@ TEST_F(Cameras, SelectingTheCurrentCameraDoesNotRestartIt) {
 }
 
 TEST_F(Cameras, TheReplayCamerasCycleAndComeBackToTheFirst) {
-    task->SelectCamera(7);
+    ShowsSevenInOpenPlay();
     task->OnGameStateChange(GAMESTATE_INSTANT_REPLAY, GAMESTATE_PLAY);
     ASSERT_NE(task->GetCurrentCamera(), nullptr);
     const int first = task->GetCurrentCamera()->id;
@@ -74,10 +98,40 @@ TEST_F(Cameras, TheReplayCamerasCycleAndComeBackToTheFirst) {
     EXPECT_EQ(seen[2], seen[0]);
     EXPECT_NE(seen[1], seen[0]);
     // The presentation's replay-camera flag marks camera 4.
-    EXPECT_EQ(task->IsReplayCameraFlagSet(), seen[3] == 4);
-    // Back to play: the play camera from before the replay.
+    EXPECT_EQ(ReplayCameraFlag(), seen[3] == 4);
+    // Back to play: the play camera from before the replay, and the flag
+    // is down.
     task->OnGameStateChange(GAMESTATE_PLAY, GAMESTATE_INSTANT_REPLAY);
     EXPECT_EQ(task->GetCurrentCamera()->id, 7);
+    EXPECT_FALSE(ReplayCameraFlag());
+}
+
+TEST_F(Cameras, ThePlayCameraComesBackAfterEveryKindOfReplay) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> states;  // from play, back to play
+        int fromUser;
+    };
+    const Case cases[] = {
+        {"an instant replay from the pause menu", {GAMESTATE_PAUSED, GAMESTATE_INSTANT_REPLAY}, 0},
+        {"an instant replay straight from play", {GAMESTATE_INSTANT_REPLAY}, 1},
+        {"an automatic replay", {GAMESTATE_AUTO_REPLAY}, 0},
+    };
+    for (const Case& c : cases) {
+        ShowsSevenInOpenPlay();
+        gInstantReplayFromUser = c.fromUser;
+        std::uint32_t at = GAMESTATE_PLAY;
+        for (std::uint32_t next : c.states) {
+            task->OnGameStateChange(next, at);
+            at = next;
+        }
+        EXPECT_EQ(task->GetBehaviourSet()->IsSuspended(), c.fromUser == 0) << c.what;
+        task->SelectCamera(1);  // the replay's camera
+        task->OnGameStateChange(GAMESTATE_PLAY, at);
+        gInstantReplayFromUser = 0;
+        EXPECT_FALSE(task->GetBehaviourSet()->IsSuspended()) << c.what;
+        EXPECT_EQ(task->GetCurrentCamera()->id, 7) << c.what;
+    }
 }
 
 TEST_F(Cameras, APausedAutomaticReplayHoldsItsShot) {

@@ -299,6 +299,41 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     taker->model = nullptr;
 }
 
+// What the camera states ask of a restart: the defending team (kept after
+// it), the throw-in's close-up moment, the state's focus.
+TEST_F(QueryWorld, TheCamerasQuestionsOfARestart)
+{
+    AiPlayer* taker = Add(1, 20, 40.0f, 30.0f);
+    CharacterModel model;
+    taker->model = &model;
+    Enter(GSTHROWIN);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    auto* role = new TrSetPiece(game->teams[1]);
+    game->teams[1]->roleChain.PushFront(role);
+    role->taker = taker;
+    EXPECT_EQ(MatchQuery::GetSetPieceDefendingTeam(), 0);
+    EXPECT_EQ(MatchQuery::GetStateFocusModel(), &model);  // the restart's taker
+    // The close-up comes with the committed throw, not while he sets up.
+    for (const int phase : {-1, 0, 2}) {
+        role->phase = phase;
+        EXPECT_FALSE(MatchQuery::IsThrowInCloseUp()) << phase;
+    }
+    role->phase = 1;
+    EXPECT_TRUE(MatchQuery::IsThrowInCloseUp());
+    // A computer taker's free kick is never zonal.
+    Enter(GSFREEKICK);
+    static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
+    EXPECT_FALSE(MatchQuery::IsThrowInCloseUp());
+    EXPECT_FALSE(MatchQuery::IsZonalFreeKick());
+    // Outside a restart the defending team is the last one's; a ball at
+    // rest is in no flight.
+    Enter(GSNORMALPLAY);
+    EXPECT_EQ(MatchQuery::GetSetPieceDefendingTeam(), 0);
+    EXPECT_FALSE(MatchQuery::IsBallInFlightOverPitch());
+    EXPECT_FALSE(MatchQuery::IsBallFromSetPieceShot());
+    taker->model = nullptr;
+}
+
 TEST_F(QueryWorld, FormationLinesAndTheFocusPlayer)
 {
     AiPlayer* placed = Add(0, 7, 0.0f, 0.0f);

@@ -1,6 +1,8 @@
 // Directing the match: the camera state chosen for each match situation,
 // the goal delay and the in-air hold, suspending and resuming the set, the
 // set-piece cameras' mirrored places, and the shot selector's scoring.
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
 #include "match/AiClassRegistry.h"
@@ -249,6 +251,23 @@ TEST(CameraBehaviours, AStateWithoutCamerasKeepsTheCurrentCamera) {
     set.Update(In(GSNORMALPLAY));
     EXPECT_TRUE(task.selected.empty());
     EXPECT_EQ(set.GetCurrentState(), 0);
+}
+
+TEST(CameraBehaviours, TheCameraChangeHandlersHearWhetherTheStateShowsACamera) {
+    static std::vector<int> heard;
+    heard.clear();
+    StorableHandler listener;
+    StorableHandlerMaker::ConstructFunctionHandler(
+        listener, [](const void* e) { heard.push_back(*static_cast<const std::int32_t*>(e)); });
+    HandlerList::Add(gEventManager.m_CameraChangeEvents, listener);
+    TaskLog task;
+    CameraBehaviourSet set(&task, nullptr);
+    set.Update(In(GSKICKOFF));
+    set.Update(In(GSKICKOFF));                  // no change, no event
+    set.Update(In(GSSTARTOFMATCH, 0, 5));       // the cut-scene shows none
+    set.Update(In(GSNORMALPLAY));
+    HandlerList::Remove(gEventManager.m_CameraChangeEvents, listener);
+    EXPECT_EQ(heard, (std::vector<int>{0, 1, 0}));
 }
 
 // ---- the shot selector

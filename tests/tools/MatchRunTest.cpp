@@ -145,6 +145,10 @@ TEST(MatchRun, TheCameraFollowsTheBallAndChangesNothingInTheMatch) {
         }
         EXPECT_GE(seen * 100, play * 90) << seen << " of " << play;
     }
+    // The goal kick's close-up is the goalkeeper's (28) or the kick's (26),
+    // drawn by chance.
+    const bool keeper = states.erase(28) != 0, kick = states.erase(26) != 0;
+    EXPECT_TRUE(keeper != kick);
     EXPECT_EQ(states, (std::set<int>{0, 8, 11, 19})) << runs[0].trace.substr(0, 200);
     // Undirected, in play the ball is on the broadcast camera's picture, and
     // the heading follows play.

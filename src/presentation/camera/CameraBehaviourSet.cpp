@@ -1,6 +1,7 @@
 #include "presentation/camera/CameraBehaviourSet.h"
 
 #include "platform/kernel/Kernel.h"
+#include "foundation/EventManager.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
@@ -10,6 +11,8 @@
 #include "match/AiPlayer.h"
 #include "match/CharacterModel.h"
 #include "match/MatchQuery.h"
+#include "people/PlayerModel.h"
+#include "people/PlayerModels.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
@@ -124,6 +127,13 @@ public:
     void SetUserPosition(int p) { m_Position = p; }
 
     void Enter(const CameraSituation& s) {
+        EnterState(s);
+        // The camera-change handlers hear whether the state shows a camera.
+        const std::int32_t none = m_Row.choice == kNone ? 1 : 0;
+        gEventManager.m_CameraChangeEvents.Send(&none);
+    }
+
+    void EnterState(const CameraSituation& s) {
         if (m_Row.kind == K::kPenalty) {
             m_Position = 0;
             Reset();
@@ -151,6 +161,13 @@ public:
         Reset();
         switch (m_Row.choice) {
             case kFirst:
+                // A set piece's own cameras show the ball, not the person a
+                // transition framed before them.
+                if (m_Row.kind == K::kCorner || m_Row.kind == K::kGoalKick || m_Row.kind == K::kPlain)
+                    if (ActiveCameraState* subject = ActiveCameraState::Instance()) {
+                        subject->Cut();
+                        subject->UpdateSubject();
+                    }
                 m_Position = 0;
                 SelectCurrent(s);
                 break;
@@ -189,9 +206,7 @@ public:
 
     void Exit() {
         if (m_HasInput) UseMenuCameraInputPad();
-        if (m_Row.kind == K::kTransition || m_Row.kind == K::kEndOfPeriod) {
-            m_pTarget = nullptr;
-        }
+        if (m_Row.kind == K::kTransition || m_Row.kind == K::kEndOfPeriod) SetTarget(nullptr);
         if (m_Row.choice == kShot || m_Row.kind == K::kTransition || m_Row.kind == K::kEndOfPeriod)
             if (m_pSelector != nullptr) {
                 m_pSelector->Clear();
@@ -214,8 +229,22 @@ public:
         SelectCurrent(s);
     }
 
+    // Shows the behaviour's camera again after other cameras were shown
+    // (an instant replay asked for from play): a kept or saved camera is
+    // selected again, a transition chooses its shot afresh.
+    void Reshow(const CameraSituation& s) {
+        if (m_Row.kind == K::kCutscene) return;
+        if (m_Row.kind == K::kTransition || m_Row.kind == K::kEndOfPeriod) {
+            Exit();
+            Enter(s);
+            return;
+        }
+        Suspend();
+        Resume(s);
+    }
+
     void OnCharacterRemoved(const CharacterModel* model) {
-        if (model != nullptr && model == m_pTarget) m_pTarget = nullptr;
+        if (model != nullptr && model == m_pTarget) SetTarget(nullptr);
     }
 
 private:
@@ -223,10 +252,7 @@ private:
         if (m_pTask != nullptr) m_pTask->ResetCameras(true);
     }
 
-    static int DefendingTeam() {
-        const int side = MatchQuery::GetSetPieceTeamSide();
-        return side == 0 ? 1 : 0;
-    }
+    static int DefendingTeam() { return MatchQuery::GetSetPieceDefendingTeam(); }
 
     // The camera at the current position; with no camera there (an empty
     // list, a user camera no open-play camera has) nothing is selected.
@@ -288,38 +314,83 @@ private:
         subject->SetOrbitPoint(point, Vec4{0.0f, m_Heading, 0.0f, 0.0f}, b);
     }
 
-    // A transition frames the set piece's focus (its taker) and lets the
-    // shot selector pick among its cameras; with nobody to frame the
-    // subject is cut to the ball.
+    // A transition frames a person (the state's focus: the coming taker, a
+    // goal's scorer; the goalkeeper of a goal kick's close-up; the last to
+    // touch the ball at the end of a period) and lets the shot selector pick
+    // among its cameras; with nobody to frame the subject is cut to the ball.
     void EnterTransition(const CameraSituation& s) {
-        int lowest = m_Row.lowestVolume;
+        int lowest = 3;
         const int highest = 10;
-        m_pTarget = nullptr;
-        AiPlayer* taker = MatchQuery::GetSetPieceTaker();
-        if (taker != nullptr) m_pTarget = taker->model;
+        SetTarget(nullptr);
+        const bool engine = RunsMatchEngine();
+        CharacterModel* target = nullptr;
+        if (m_Row.kind == K::kEndOfPeriod) {
+            if (engine) {
+                if (gMatchData.m_NetworkGame != 0 || (PresentationRandom::IntFastRand(2) & 1u) != 0)
+                    target = MatchQuery::GetLastTouchPlayerModel();
+                if (target == nullptr) target = MatchQuery::GetRefereeModel();
+            }
+        } else {
+            target = ChooseTarget(engine, lowest);
+        }
         Reset();
         ActiveCameraState* subject = ActiveCameraState::Instance();
         CameraTargetInfo info;
-        if (subject != nullptr) {
-            if (m_pTarget == nullptr) {
+        info.subject = s.ball;
+        if (subject != nullptr && engine) {
+            if (target == nullptr) {
                 subject->SetTargetPoint(s.ball);
                 subject->Cut();
             } else {
-                subject->SetTargetEntity(m_pTarget, 1);
-                if ((PresentationRandom::IntFastRand(2) & 1u) != 0 && highest > lowest)
+                subject->SetTargetEntity(target, 1);
+                if ((PresentationRandom::IntFastRand(2) & 1u) != 0 && lowest != -1 && highest > lowest)
                     subject->SetVolumeKind(lowest + int(PresentationRandom::IntFastRand(std::uint32_t(highest - lowest))));
             }
             subject->UpdateSubject();
             subject->FillTargetInfo(info);
-        } else {
-            info.subject = s.ball;
         }
+        SetTarget(target);
         if (m_Row.choice == kRandom) {
             if (!m_Cameras.empty()) m_Position = int(PresentationRandom::IntFastRand(std::uint32_t(m_Cameras.size())));
             SelectCurrent(s);
-        } else {
+        } else if (engine) {
             ChooseShot(info);
         }
+    }
+
+    // Whom the transition frames, and the lowest volume kind it frames him
+    // by.
+    CharacterModel* ChooseTarget(bool engine, int& lowest) const {
+        switch (m_Type) {
+            case 28: {
+                lowest = 4;
+                if (!engine) return nullptr;
+                return MatchQuery::GetSetPieceKeeperModel();
+            }
+            case 21: lowest = 3; break;
+            case 23:
+            case 29: lowest = 7; break;
+            default: lowest = 5; break;
+        }
+        CharacterModel* focus = MatchQuery::GetStateFocusModel();
+        // An official (the referee at a booking) is framed closer.
+        if (engine && focus != nullptr && m_Type != 20 && m_Type != 21 && m_Type != 23 && m_Type != 29 &&
+            IsA(focus->m_pCharacter, AiClassId::OFFICIAL) != 0)
+            lowest = 7;
+        return focus;
+    }
+
+    // The framed person is drawn at his most detailed level while framed.
+    void SetTarget(CharacterModel* target) {
+        if (m_pTarget != nullptr)
+            if (PlayerModel* model = FindPlayerModelOf(m_pTarget)) model->m_MinLevel = -1;
+        m_pTarget = target;
+        if (m_pTarget != nullptr)
+            if (PlayerModel* model = FindPlayerModelOf(m_pTarget)) model->m_MinLevel = 0;
+    }
+
+    static bool RunsMatchEngine() {
+        return gMatchData.m_NetworkGame == 0 || gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
     }
 
     void ChooseShot(const CameraTargetInfo& info) {
@@ -360,6 +431,27 @@ CameraSituation CameraSituation::FromMatch() {
     const int pad = MatchQuery::GetSetPieceTakerPad();
     s.takerHuman = pad >= 0 && pad < 8;
     s.wideScreen = X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kWideScreen) != 0;
+    // The phase of the restart and the flight of the ball, asked only in
+    // the states whose choice reads them.
+    switch (s.gameState) {
+        case AiClassId::GSGOALKICK: {
+            int shot = 0;
+            s.setPiecePhase1 = MatchQuery::GetSetPieceKickKind(shot) != 0;
+            break;
+        }
+        case AiClassId::GSFREEKICK:
+            s.setPieceShotStruck = MatchQuery::IsSetPieceShotTaken();
+            s.setPieceUnderWay = MatchQuery::IsSetPieceKickUnderway();
+            s.inShootingRange = MatchQuery::IsSetPieceInShootingRange();
+            s.zonalFreeKick = MatchQuery::IsZonalFreeKick();
+            break;
+        case AiClassId::GSTHROWIN: s.throwInCloseUp = MatchQuery::IsThrowInCloseUp(); break;
+        case AiClassId::GSNORMALPLAY:
+            s.ballInFlight = MatchQuery::IsBallInFlightOverPitch();
+            s.ballFromSetPieceShot = MatchQuery::IsBallFromSetPieceShot();
+            break;
+        default: break;
+    }
     return s;
 }
 
@@ -547,6 +639,10 @@ void CameraBehaviourSet::Resume(const CameraSituation& situation) {
         ChangeTo(s, situation);
     else if (m_Current >= 0)
         m_Behaviours[m_Current]->Resume(situation);
+}
+
+void CameraBehaviourSet::Reshow(const CameraSituation& situation) {
+    if (!m_Suspended && m_Current >= 0) m_Behaviours[m_Current]->Reshow(situation);
 }
 
 void CameraBehaviourSet::OnCharacterRemoved(const CharacterModel* model) {

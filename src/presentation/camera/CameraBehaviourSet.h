@@ -83,6 +83,9 @@ public:
     void Resume();
     void Resume(const CameraSituation& situation);
     bool IsSuspended() const { return m_Suspended; }
+    // The current state's camera shown again, as a resume with an unchanged
+    // choice shows it (after an instant replay that left the set running).
+    void Reshow(const CameraSituation& situation);
     bool IsPlayView() const;
     bool IsMatchView() const;
     int GetCurrentState() const { return m_Current; }
