@@ -24,6 +24,7 @@
 #include "match/PlayerAbilities.h"
 
 #include "match/VibrationEventRecords.h"
+#include "support/EventTap.h"
 
 #include <gtest/gtest.h>
 
@@ -521,15 +522,8 @@ TEST_F(Shots, ASaveOrAMissNeedsAShotInTheTouchHistory)
     EXPECT_FLOAT_EQ(r.value, 21.0f);
     // A miss just wide is heard on the side list as the shooter's near miss;
     // the save above was not.
-    struct Sides {
-        void On(const void* e) { heard.push_back(*static_cast<const SideEvent*>(e)); }
-        std::vector<SideEvent> heard;
-    } sides;
-    StorableHandler side;
-    StorableHandlerMaker::ConstructHandlerImpl(side, &sides, &Sides::On);
-    HandlerList::Add(gEventManager.m_SideEvents, side);
+    testsupport::EventTap<SideEvent> sides(gEventManager.m_SideEvents);
     ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kMiss, Vec4{G.x, 0.3f, kHalfGoal + 0.4f, 1.0f}, 22.0f);
-    HandlerList::Remove(gEventManager.m_SideEvents, side);
     ASSERT_EQ(sides.heard.size(), 1u);
     EXPECT_EQ(sides.heard[0].m_Kind, 3);
     EXPECT_EQ(sides.heard[0].m_Team, shooter->team->index);

@@ -1,9 +1,8 @@
 // The kick-off: which team kicks off, who takes it and who receives, where
 // a human may move the others, and the computer taker's pass in a match.
 #include "match/AiWorldFixture.h"
-#include "foundation/EventManager.h"
-#include "foundation/StorableHandlerMaker.h"
 #include "match/MatchEventRecords.h"
+#include "support/EventTap.h"
 #include "match/AiBall.h"
 #include "matchai/onball/PaOneTime.h"
 #include "match/InputTrigger.h"
@@ -195,15 +194,8 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
     EXPECT_EQ(role->phase, 1);
     // The pass strikes the ball: normal play. The play list hears it as
     // the kick-off pass (play code 9), on which the fans start to sing.
-    struct Plays {
-        void On(const void* e) { heard.push_back(*static_cast<const PlayEventRecord*>(e)); }
-        std::vector<PlayEventRecord> heard;
-    } plays;
-    StorableHandler played;
-    StorableHandlerMaker::ConstructHandlerImpl(played, &plays, &Plays::On);
-    HandlerList::Add(gEventManager.m_KickEvents, played);
+    testsupport::EventTap<PlayEventRecord> plays(gEventManager.m_KickEvents);
     ASSERT_GE(StepUntilState(GSNORMALPLAY, 60), 0);
-    HandlerList::Remove(gEventManager.m_KickEvents, played);
     EXPECT_EQ(game->GetBallNewestTouch()->owner, taker);
     ASSERT_EQ(plays.heard.size(), 1u);
     EXPECT_EQ(plays.heard[0].code, 9);
