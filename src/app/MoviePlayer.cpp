@@ -144,6 +144,7 @@ constexpr std::uint32_t kIopBufferBytes = 24576;
 constexpr std::uint32_t kZeroBlockBytes = 2048;
 constexpr std::uint32_t kSoundRingBytes = 49152;
 constexpr std::uint32_t kSendUnit = 1024;
+constexpr std::uint32_t kSoundFrameBytes = DataFormat::Movie::kSoundChannels * DataFormat::Movie::kSoundBits / 8;
 constexpr std::uint32_t kZeroBlockAddress = 0x4000;
 
 enum : int { kSoundIdle = 0, kSoundPreload = 1, kSoundPlaying = 2, kSoundPaused = 3 };
@@ -154,6 +155,7 @@ struct SoundDecoder {
     std::uint32_t headerBytes = 0;
     bool refused = false;          // a header this player cannot play: silence
     std::uint32_t dataLeft = 0;    // sample bytes the header announces, not yet taken
+    std::uint32_t dropped = 0;     // bytes of the drop under way (whole frames once it ends)
     std::uint8_t* ring = nullptr;
     std::uint32_t ringRead = 0;
     std::uint32_t ringFilled = 0;
@@ -245,9 +247,19 @@ bool SoundPacket(void* user, const std::uint8_t* data, std::uint32_t size, std::
     }
     // Sound that finds the ring full is dropped: the picture stream must
     // not wait on the sound. Bytes past the announced data are no sound.
-    const std::uint32_t samples = std::min(size, sound.dataLeft);
+    // A drop takes whole sample frames, so the sound after it keeps its
+    // channels and byte order.
+    std::uint32_t samples = std::min(size, sound.dataLeft);
     sound.dataLeft -= samples;
-    const std::uint32_t n = std::min(samples, kSoundRingBytes - sound.ringFilled);
+    if (sound.dropped % kSoundFrameBytes != 0 && sound.ringFilled < kSoundRingBytes) {
+        const std::uint32_t rest = std::min(samples, kSoundFrameBytes - sound.dropped % kSoundFrameBytes);
+        sound.dropped += rest;
+        data += rest;
+        samples -= rest;
+    }
+    if (sound.dropped % kSoundFrameBytes == 0) sound.dropped = 0;
+    const std::uint32_t n = sound.dropped ? 0 : std::min(samples, kSoundRingBytes - sound.ringFilled);
+    sound.dropped += samples - n;
     for (std::uint32_t i = 0; i < n;) {
         const std::uint32_t at = (sound.ringRead + sound.ringFilled) % kSoundRingBytes;
         const std::uint32_t part = std::min(n - i, kSoundRingBytes - at);
@@ -285,6 +297,21 @@ void SoundPause(SoundDecoder& sound) {
                 static_cast<std::int32_t>(kZeroBlockAddress), static_cast<std::int32_t>(kZeroBlockBytes));
 }
 
+// Copies bytes into the IOP buffer behind the play position's lead.
+void SendToIop(SoundDecoder& sound, std::uint32_t play, const std::uint8_t* from, std::uint32_t bytes) {
+    auto* iop = static_cast<std::uint8_t*>(sound.iopBuffer);
+    for (std::uint32_t done = 0; done < bytes;) {
+        const std::uint32_t to = (play + sound.lead) % sound.iopSize;
+        const std::uint32_t part = std::min(bytes - done, sound.iopSize - to);
+        const KvoSifDmaTransfer transfer{from + done, iop + to, static_cast<int>(part), 0};
+        const unsigned id = kvoSifSetDma(&transfer, 1);
+        while (id && kvoSifDmaStat(id) >= 0) {
+        }
+        sound.lead += part;
+        done += part;
+    }
+}
+
 void SendSound(SoundDecoder& sound) {
     if (ms_SkipRequested) {
         SetMasterVolume(sound.volume);
@@ -297,23 +324,25 @@ void SendSound(SoundDecoder& sound) {
     sound.lastPlay = play;
     sound.lead = sound.lead > played ? sound.lead - played : 0;
     const std::uint32_t space = (sound.iopSize - sound.lead) / kSendUnit * kSendUnit;
-    const std::uint32_t bytes = std::min(space, sound.ringFilled / kSendUnit * kSendUnit);
-    if (bytes < kSendUnit) return;
-    auto* iop = static_cast<std::uint8_t*>(sound.iopBuffer);
+    // Once the movie's sound has all come, its last bytes go as well and
+    // silence after them: the looping transfer would otherwise play the
+    // buffer's old sound again until the movie stops.
+    const bool ended = sound.headerBytes == sizeof(sound.header) && sound.dataLeft == 0;
+    const std::uint32_t ready = ended ? sound.ringFilled : sound.ringFilled / kSendUnit * kSendUnit;
+    const std::uint32_t bytes = std::min(space, ready);
+    const std::uint32_t silence = ended && bytes == sound.ringFilled ? space - bytes : 0;
+    if (bytes + silence < kSendUnit) return;
     for (std::uint32_t done = 0; done < bytes;) {
-        const std::uint32_t to = (play + sound.lead) % sound.iopSize;
-        const std::uint32_t part =
-            std::min({bytes - done, sound.iopSize - to, kSoundRingBytes - sound.ringRead});
-        const KvoSifDmaTransfer transfer{sound.ring + sound.ringRead, iop + to, static_cast<int>(part), 0};
-        const unsigned id = kvoSifSetDma(&transfer, 1);
-        while (id && kvoSifDmaStat(id) >= 0) {
-        }
+        const std::uint32_t part = std::min(bytes - done, kSoundRingBytes - sound.ringRead);
+        SendToIop(sound, play, sound.ring + sound.ringRead, part);
         sound.ringRead = (sound.ringRead + part) % kSoundRingBytes;
         sound.ringFilled -= part;
-        sound.lead += part;
         sound.sent += part;
         done += part;
     }
+    static const std::uint8_t kSilence[kSendUnit] = {};
+    for (std::uint32_t done = 0; done < silence; done += kSendUnit)
+        SendToIop(sound, play, kSilence, std::min(kSendUnit, silence - done));
 }
 
 // ----------------------------------------------------------------- display

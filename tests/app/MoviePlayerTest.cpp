@@ -325,3 +325,38 @@ TEST_F(MoviePlayerTest, SoundPlaysOnlyWithItsOwnHeader) {
         EXPECT_EQ(kvoSdRemoteParam(0x0F80), c.plays ? 0 : 0x1234);
     }
 }
+
+// The movie's sound as the sound driver takes it, 3,840 bytes a blank. The
+// demuxer runs ahead of the pictures, so sound finds its ring full and is
+// dropped; what plays keeps its sample frames whole (mkmovie's two channels
+// are equal, a frame cut by a drop would not be), and once the sound has
+// all played the looping buffer plays silence, not its old sound again.
+TEST_F(MoviePlayerTest, DroppedSoundKeepsWholeFramesAndEndsInSilence) {
+    Make("SND.PSS", 60);
+    static std::vector<std::int16_t> s_Heard;
+    s_Heard.clear();
+    kvoSdRemoteAttachAudio(true);
+    kvoSetVBlankStepHook([] {
+        std::uint8_t bytes[kSdBytesPerVBlank];
+        kvoSdRemotePull(bytes, kSdBytesPerVBlank);
+        for (std::uint32_t i = 0; i < kSdBytesPerVBlank; i += 2)
+            s_Heard.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    });
+    EXPECT_EQ(PlayMovie("cdrom0:\\KOBROOT\\SND.PSS;1", &Check), 1);
+    kvoSetVBlankStepHook(nullptr);
+    kvoSdRemoteAttachAudio(false);
+    const std::size_t perBlank = kSdBytesPerVBlank / 2;
+    ASSERT_GT(s_Heard.size(), 40 * perBlank);
+    int split = 0, loudest = 0;
+    for (std::size_t i = 0; i + 1 < s_Heard.size(); i += 2) {
+        split += s_Heard[i] != s_Heard[i + 1];
+        loudest = std::max(loudest, std::abs(int(s_Heard[i])));
+    }
+    EXPECT_EQ(split, 0);
+    EXPECT_GT(loudest, 1000);
+    EXPECT_LT(loudest, 0.3 * 32768);  // the chord's own level (0.27): no burst
+    // The movie's last 10 blanks: its sound ended long before.
+    int after = 0;
+    for (std::size_t i = s_Heard.size() - 10 * perBlank; i < s_Heard.size(); ++i) after += s_Heard[i] != 0;
+    EXPECT_EQ(after, 0);
+}

@@ -163,6 +163,52 @@ TEST_F(RulesTest, ThePhasesSpeak) {
     }
 }
 
+// The introduction's word on the season: by the season's stage, whether a
+// human side plays and where it stands in the table; nothing outside a
+// season.
+TEST_F(RulesTest, TheSeasonContextByStageHumanAndTable) {
+    struct Case {
+        int stage, band;
+        bool human;
+        V said;
+    };
+    const Case cases[] = {
+        {0, 1, true, {}},          {1, 2, true, {"351"}},     {1, 1, false, {"352"}},
+        {1, 3, false, {"350"}},    {2, 1, true, {"961"}},     {2, 3, true, {"962"}},
+        {2, 2, true, {"353"}},     {2, 1, false, {"551"}},    {3, 1, false, {"967"}},
+        {3, 3, true, {"966"}},     {3, 2, true, {"833"}},
+    };
+    static bool s_Human = false;
+    SeasonLink link;
+    link.isHumanMatch = [] { return s_Human; };
+    SeasonLink::Install(link);
+    for (const Case& c : cases) {
+        gMatchAdmin.m_SeasonStage = c.stage;
+        gMatchAdmin.m_TableBand = c.band;
+        s_Human = c.human;
+        m_Rules.SeasonContext();
+        EXPECT_EQ(Queued(), c.said) << c.stage << " " << c.band << " " << c.human;
+    }
+    SeasonLink::Install(SeasonLink{});
+    gMatchAdmin.m_SeasonStage = gMatchAdmin.m_TableBand = 0;
+}
+
+// Over two legs the summary says where the tie stands before the score.
+TEST_F(RulesTest, TheSummaryOfATwoLegTie) {
+    gMatchAdmin.m_Legs = 2;
+    gMatchAdmin.m_HomeGoals = 1;
+    Commentary::SetRollSeed(99);
+    m_Rules.PeriodSummary();
+    V said = Queued();
+    if (!said.empty() && said[0] == "411") said.erase(said.begin());
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_TRUE(said[1] == "844" || said[1] == "845") << said[1];
+    gMatchAdmin.m_Legs = 0;
+    m_Rules.PeriodSummary();
+    said = Queued();
+    EXPECT_EQ(std::count(said.begin(), said.end(), "845") + std::count(said.begin(), said.end(), "844"), 0);
+}
+
 TEST_F(RulesTest, IncidentsAsRecordsInAndGroupsOut) {
     struct Case {
         CommentaryRecords::Incident in;

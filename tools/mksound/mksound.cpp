@@ -733,9 +733,13 @@ bool MakeSpeech(Speech& speech, const std::string& cache, const std::string& pla
         x += "  <PLAYER ID=\"" + std::to_string(p.id) + "\" NAME0=\"" + std::to_string(p.first) + "\" NAME1=\"" +
              std::to_string(p.first + 1) + "\"/>\n";
     x += "</Commentary>\n";
+    // The commentator's level: his lines stand out over the stands' murmur
+    // and leave room for a goal's roar and a whistle beside them.
+    constexpr int kSpeechVolume = 19000;
     const std::string config = "<CommentaryConfig>\n  <FADER value=\"COMMENTARY\"/>\n  <COMMENTARY Language=\"" +
                                speech.language + "\" PakFile=\"" + speech.pakFile + "\" Name=\"sound/" +
-                               speech.language + ".mpk\" Pitch=\"1024\"/>\n</CommentaryConfig>\n";
+                               speech.language + ".mpk\" Pitch=\"1024\" Volume=\"" + std::to_string(kSpeechVolume) +
+                               "\"/>\n</CommentaryConfig>\n";
     std::filesystem::create_directories(speechOut + "/sound");
     const std::string mpk = speechOut + "/sound/" + speech.language + ".mpk";
     if (!WriteOutputFile(mpk, laid.bytes.data(), laid.bytes.size())) return Fail(mpk + " cannot be written");

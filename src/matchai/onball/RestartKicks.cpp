@@ -113,6 +113,8 @@ int PaSetPieceGroundPass::BuildKickMotion(float time) { return RestartKick::Kick
 PaKickOffPass::PaKickOffPass(AiCharacter* owner) : PaSetPieceGroundPass(owner)
 {
     SetClass(AiClassId::PAKICKOFFPASS);
+    // Play code 9: the kick-off pass, on which the fans start to sing.
+    motionCode = 9;
     if (gAiGame != nullptr && gAiGame->ball != nullptr) {
         startTouchTime = gAiGame->ball->touchTime;
     }

@@ -5,6 +5,7 @@
 #include "match/AiGame.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
+#include "match/VibrationEventRecords.h"
 #include "foundation/EventManager.h"
 #include "matchai/onball/PaShot.h"
 
@@ -46,9 +47,27 @@ void Fill(ShotOutcomeRecord& record, int code, const AiPlayerAction* action, con
     }
 }
 
-void Send(ShotOutcomeRecord& record) { gEventManager.m_ShotResultEvents.Send(&record); }
+void Send(ShotOutcomeRecord& record)
+{
+    gEventManager.m_ShotResultEvents.Send(&record);
+    // A near miss goes on the side list too: the fans and the commentator
+    // answer it.
+    if (const int kind = ShotOutcomeRecord::NearMissKind(record); kind != 0) {
+        SideEvent nearMiss{kind, record.team};
+        gEventManager.m_SideEvents.Send(&nearMiss);
+    }
+}
 
 }  // namespace
+
+int ShotOutcomeRecord::NearMissKind(const ShotOutcomeRecord& record)
+{
+    if (record.team != 0 && record.team != 1) {
+        return 0;
+    }
+    const bool close = record.outsidePost < kNearMissMetres && record.overBar < kNearMissMetres;
+    return record.code == kWoodwork || (record.code == kMiss && close) ? 3 : 0;
+}
 
 int ShotOutcomeRecord::HeightClassOf(const Vec4& point)
 {

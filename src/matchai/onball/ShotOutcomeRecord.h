@@ -53,6 +53,14 @@ struct ShotOutcomeRecord {
     // sent.
     static void ReportShot(int code, const Vec4& point, float value);
 
+    // A miss within this of the goal frame (wide of a post or over the bar)
+    // is a near miss.
+    static constexpr float kNearMissMetres = 1.0f;
+    // The side list's kind for the record: 3 (a near miss by the shooter's
+    // side) for the woodwork or a miss within kNearMissMetres, else 0. A
+    // near miss is sent on the side list after the record.
+    static int NearMissKind(const ShotOutcomeRecord& record);
+
     // The height class of the incident's point and the shot class of the
     // action that played the ball towards it.
     static int HeightClassOf(const Vec4& point);

@@ -265,5 +265,7 @@ int GetImportanceCode() { return gMatchAdmin.m_SeasonStage; }
 int GetMatchKind() { return gMatchData.m_GameMode; }
 int GetStadiumCode() { return Stadiums::m_PickedStadium.m_Id; }
 bool IsTwoLegTie() { return gMatchAdmin.m_Legs >= 2; }
+int GetSeasonStage() { return gMatchAdmin.m_SeasonStage; }
+int GetTableBand() { return gMatchAdmin.m_TableBand; }
 
 }  // namespace Commentary

@@ -75,6 +75,11 @@ int GetImportanceCode();
 int GetMatchKind();
 int GetStadiumCode();
 bool IsTwoLegTie();
+// The season's context of the match: its stage (0 none, 1 the first match
+// of the season, 2 half-way, 3 the last) and the human side's place in the
+// table (1 the top quarter, 2 between, 3 the bottom quarter; 0 none).
+int GetSeasonStage();
+int GetTableBand();
 
 }  // namespace Commentary
 

@@ -931,6 +931,9 @@ void CommentaryRules::PeriodSummary() {
     if (diff != 0 && Chance(20)) Commentary::SayLineOf(411, std::min(std::abs(diff), 4) - 1, -1);
     Commentary::EndChains();
     Say(s.periodEnd == 3 ? 400 : 809);
+    // Over two legs, where the tie stands.
+    if (Commentary::IsTwoLegTie())
+        Say(Commentary::GetAggregateGoals(0) == Commentary::GetAggregateGoals(1) ? 844 : 845);
     SaySideScore(814);
 }
 
@@ -1104,9 +1107,32 @@ void CommentaryRules::MatchIntroduction() {
         Say(491);
         Commentary::EndChains();
     }
+    SeasonContext();
     if (importance == 8) Say(937);
     if (importance == 9) Say(936);
     if (importance == 4) Say(939);
+}
+
+void CommentaryRules::SeasonContext() {
+    const bool human = Commentary::IsHumanMatch();
+    const int band = Commentary::GetTableBand();
+    switch (Commentary::GetSeasonStage()) {
+    case 1:
+        if (human)
+            SayFirst({351, 350});
+        else if (band == 1)
+            SayFirst({352, 350});
+        else
+            Say(350);
+        break;
+    case 2:
+        Say(!human ? 551 : band == 1 ? 961 : band == 3 ? 962 : 353);
+        break;
+    case 3:
+        Say(band == 1 ? 967 : band == 3 ? 966 : 833);
+        break;
+    default: break;
+    }
 }
 
 void CommentaryRules::RuleE8(int kind) {

@@ -146,6 +146,9 @@ public:
     void CountTouch(int player);
     void SayPending();
     void MatchIntroduction();
+    // The introduction's word on the season: its first match, half-way, its
+    // last, by whether a human side plays and where it stands.
+    void SeasonContext();
     void PeriodSummary();
     bool ShotDistance(float d);
     void ShooterRecord(int side, int player);

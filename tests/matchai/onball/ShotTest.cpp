@@ -23,6 +23,9 @@
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
 
+#include "match/VibrationEventRecords.h"
+#include "support/EventTap.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +139,36 @@ TEST(ShotRules, OutcomeHeightClassGoesByTheAcrossCoordinateAsTheGameDoes)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShotOutcomeRecord::HeightClassOf(Vec4{52.0f, c.y, c.z, 1.0f}), c.heightClass) << c.y << " " << c.z;
+    }
+}
+
+// Which outcomes the side list hears as a near miss (kind 3): the woodwork,
+// and a miss within a metre of the frame, for either side.
+TEST(ShotRules, NearMissesAreTheWoodworkAndMissesWithinAMetreOfTheFrame)
+{
+    struct Case {
+        const char* what;
+        int code, team;
+        float outsidePost, overBar;
+        int kind;
+    } const cases[] = {
+        {"just wide", ShotOutcomeRecord::kMiss, 0, 0.6f, 0.0f, 3},
+        {"just over", ShotOutcomeRecord::kMiss, 1, 0.0f, 0.9f, 3},
+        {"wide and over", ShotOutcomeRecord::kMiss, 0, 0.5f, 0.5f, 3},
+        {"well wide", ShotOutcomeRecord::kMiss, 0, 1.0f, 0.0f, 0},
+        {"high over", ShotOutcomeRecord::kMiss, 1, 0.2f, 3.0f, 0},
+        {"the post", ShotOutcomeRecord::kWoodwork, 1, 0.0f, 0.0f, 3},
+        {"a save", ShotOutcomeRecord::kKeeperTouch, 0, 0.1f, 0.0f, 0},
+        {"a goal", ShotOutcomeRecord::kGoal, 0, 0.0f, 0.0f, 0},
+        {"no side", ShotOutcomeRecord::kMiss, -1, 0.1f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        ShotOutcomeRecord r;
+        r.code = c.code;
+        r.team = c.team;
+        r.outsidePost = c.outsidePost;
+        r.overBar = c.overBar;
+        EXPECT_EQ(ShotOutcomeRecord::NearMissKind(r), c.kind) << c.what;
     }
 }
 
@@ -487,6 +520,13 @@ TEST_F(Shots, ASaveOrAMissNeedsAShotInTheTouchHistory)
     EXPECT_NEAR(r.outsidePost, 5.0f - kHalfGoal, 1e-4f);
     EXPECT_NEAR(r.overBar, 2.8f - 2.34f, 1e-4f);
     EXPECT_FLOAT_EQ(r.value, 21.0f);
+    // A miss just wide is heard on the side list as the shooter's near miss;
+    // the save above was not.
+    testsupport::EventTap<SideEvent> sides(gEventManager.m_SideEvents);
+    ShotOutcomeRecord::ReportShot(ShotOutcomeRecord::kMiss, Vec4{G.x, 0.3f, kHalfGoal + 0.4f, 1.0f}, 22.0f);
+    ASSERT_EQ(sides.heard.size(), 1u);
+    EXPECT_EQ(sides.heard[0].m_Kind, 3);
+    EXPECT_EQ(sides.heard[0].m_Team, shooter->team->index);
     shot->Release();
     game->ball->history.Clear();
 }

@@ -1,6 +1,8 @@
 // The kick-off: which team kicks off, who takes it and who receives, where
 // a human may move the others, and the computer taker's pass in a match.
 #include "match/AiWorldFixture.h"
+#include "match/MatchEventRecords.h"
+#include "support/EventTap.h"
 #include "match/AiBall.h"
 #include "matchai/onball/PaOneTime.h"
 #include "match/InputTrigger.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -189,9 +192,15 @@ TEST_F(KickOffWorld, TheComputerTakerPassesASecondAfterHisRoleBeganAndPlayGoesOn
     // A second press of the key while the pass runs does nothing.
     static_cast<PrKickOffTaker*>(taker->role)->TakeKickOff();
     EXPECT_EQ(role->phase, 1);
-    // The pass strikes the ball: normal play.
+    // The pass strikes the ball: normal play. The play list hears it as
+    // the kick-off pass (play code 9), on which the fans start to sing.
+    testsupport::EventTap<PlayEventRecord> plays(gEventManager.m_KickEvents);
     ASSERT_GE(StepUntilState(GSNORMALPLAY, 60), 0);
     EXPECT_EQ(game->GetBallNewestTouch()->owner, taker);
+    ASSERT_EQ(plays.heard.size(), 1u);
+    EXPECT_EQ(plays.heard[0].code, 9);
+    EXPECT_EQ(plays.heard[0].side, kicking->index);
+    EXPECT_EQ(plays.heard[0].player, taker->GetDatabaseId());
     // Without the chase, who wins the pass does not change the roles again.
     BallChase::Destroy();
     Step(20);
