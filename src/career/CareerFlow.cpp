@@ -58,6 +58,10 @@ DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches) {
     // The last day moves its rounds' teams once; the date stays.
     if (!season.AdvanceDay()) {
         s_SeasonOver = true;
+        // The season's end starts with its awards, which in the league
+        // career build the end-of-season report.
+        EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+        gSeasonStatistics.CalculateEndOfSeasonAwards();
         return DayResult::SEASON_OVER;
     }
     return DayResult::NEXT_DAY;

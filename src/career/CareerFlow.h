@@ -37,7 +37,8 @@ enum class DayResult {
 // One day of the season: the market's daily step, today's human matches
 // (simulated, which closes the day, or else the loop stops at them), the
 // other matches, then the next day. On the last day the teams of its
-// rounds are moved once and the season is left to its end.
+// rounds are moved once and the season is left to its end, which starts
+// with the season's awards and the end-of-season report.
 DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches);
 // The last day has been played out by AdvanceOneDay.
 bool IsSeasonOver();

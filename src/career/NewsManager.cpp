@@ -181,56 +181,56 @@ void GenerateCompetitionStory727(NewsStory& story, unsigned competition) {
     Set(story, 727).Replace("%comp", CompName(competition));
 }
 
-void GenerateCompetitionStory745(NewsStory& story, int place, unsigned competition1, unsigned competition2) {
-    UnicodeString& t = Set(story, 745);
+namespace {
+// A text naming two competitions, by their names or overall names.
+UnicodeString& TwoCompetitions(NewsStory& story, int id, unsigned c1, unsigned c2, bool overall) {
+    UnicodeString& t = Set(story, id);
+    t.Replace("%comp1", overall ? CompOverallName(c1) : CompName(c1));
+    t.Replace("%comp2", overall ? CompOverallName(c2) : CompName(c2));
+    return t;
+}
+// A text of a place in a competition: "%position" and the competition's tag.
+void PlaceInCompetition(UnicodeString& t, int place, const char* tag, const UnicodeString& name) {
     t.Replace("%position", PlaceText(place));
-    t.Replace("%comp1", CompOverallName(competition1));
-    t.Replace("%comp2", CompOverallName(competition2));
+    t.Replace(tag, name);
+}
+}  // namespace
+
+void GenerateCompetitionStory745(NewsStory& story, int place, unsigned competition1, unsigned competition2) {
+    TwoCompetitions(story, 745, competition1, competition2, true).Replace("%position", PlaceText(place));
 }
 
 void GenerateCompetitionStory725(NewsStory& story, unsigned competition1, unsigned competition2) {
-    UnicodeString& t = Set(story, 725);
-    t.Replace("%comp1", CompName(competition1));
-    t.Replace("%comp2", CompName(competition2));
+    TwoCompetitions(story, 725, competition1, competition2, false);
 }
 
 void GenerateCompetitionStory726(NewsStory& story, unsigned competition1, unsigned competition2) {
-    UnicodeString& t = Set(story, 726);
-    t.Replace("%comp1", CompName(competition1));
-    t.Replace("%comp2", CompName(competition2));
+    TwoCompetitions(story, 726, competition1, competition2, false);
 }
 
 void GenerateCompetitionStory746(NewsStory& story, int place, unsigned competition) {
     if (SeasonClosing() && !HasNextSeason()) return;
     const CompDesc* d = Desc(competition);
-    UnicodeString& t = Set(story, d != nullptr && d->HasSplitLeagueStage() ? 812 : 746);
-    t.Replace("%position", PlaceText(place));
-    t.Replace("%comp", CompName(competition));
+    PlaceInCompetition(Set(story, d != nullptr && d->HasSplitLeagueStage() ? 812 : 746), place, "%comp",
+                       CompName(competition));
 }
 
 void GenerateCompetitionStory925(NewsStory& story, int place, unsigned competition) {
-    UnicodeString& t = Set(story, 925);
-    t.Replace("%position", PlaceText(place));
-    t.Replace("%season", CompOverallName(competition));
+    PlaceInCompetition(Set(story, 925), place, "%season", CompOverallName(competition));
 }
 
 void GenerateCompetitionStory926(NewsStory& story, int place, unsigned competition) {
-    UnicodeString& t = Set(story, 926);
-    t.Replace("%position", PlaceText(place));
-    t.Replace("%season", CompOverallName(competition));
+    PlaceInCompetition(Set(story, 926), place, "%season", CompOverallName(competition));
 }
 
 void GeneratePositionStory812(NewsStory& story, int place, unsigned competition, unsigned team) {
     UnicodeString& t = Set(story, OneHumanTeam() ? 812 : 813);
     t.Replace("%team", TeamName(team));
-    t.Replace("%position", PlaceText(place));
-    t.Replace("%comp", CompName(competition));
+    PlaceInCompetition(t, place, "%comp", CompName(competition));
 }
 
 void GenerateCompetitionStory744(NewsStory& story, unsigned competition1, unsigned competition2) {
-    UnicodeString& t = Set(story, 744);
-    t.Replace("%comp1", CompOverallName(competition1));
-    t.Replace("%comp2", CompOverallName(competition2));
+    TwoCompetitions(story, 744, competition1, competition2, true);
 }
 
 void GenerateCompetitionStory758(NewsStory& story, unsigned competition) {

@@ -230,12 +230,7 @@ void TeamMover::GetKnockoutRoundPromotionRuleTeams(std::vector<std::uint16_t>& o
             if (!losers.empty()) selected.push_back(losers[0]);
         } else {
             selected.push_back(w);
-            if (full && target != nullptr && target->IsHumanComp()) {
-                CompHuman& th = static_cast<CompHuman&>(*target);
-                std::vector<std::uint16_t> matches;
-                th.GetAllMatches(matches);
-                if (matches.empty()) th.GenerateKnockoutFixtures(rule.m_RoundId);
-            }
+            GenerateFixturesForNewTarget(full, target, rule.m_RoundId);
         }
         break;
     }

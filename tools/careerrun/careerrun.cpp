@@ -10,6 +10,7 @@
 //   day YYYY-MM-DD                            (--days, --season)
 //   result YYYY-MM-DD C R HOME AWAY H-A [aet] [pens A-B]
 //   news CLASS TEXT
+//   report TEXT                               (the end-of-season report)
 //   Season summary: days D matches M goals G news N
 #include "app/MatchRun.h"
 #include "career/CareerFlow.h"
@@ -61,7 +62,7 @@ const char kUsage[] =
     "  --days N        run N days of the season, the human club's matches simulated,\n"
     "                  printing each day, its results and the news filed that day;\n"
     "                  then the tables, the top scorers, the injured and suspended\n"
-    "                  players and the season's summary\n"
+    "                  players, the end-of-season report and the season's summary\n"
     "  --season        the same up to the end of the season's last day\n";
 
 std::string Utf8(const UnicodeString& text) {
@@ -307,6 +308,9 @@ void RunDays(long days) {
     }
     PrintTables(gSeason);
     PrintStatistics();
+    for (auto it = EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsBegin();
+         it != EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsEnd(); ++it)
+        std::printf("report %s\n", Utf8((*it)->m_Text).c_str());
     std::printf("Season summary: days %d matches %d goals %d news %d\n", dayCount, matches, goals, news);
 }
 

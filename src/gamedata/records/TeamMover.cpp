@@ -41,6 +41,14 @@ int TargetPriority(const TeamMover::PendingMove& move) {
 
 }  // namespace
 
+void TeamMover::GenerateFixturesForNewTarget(bool sourceFull, Competition* target, unsigned round) {
+    if (!sourceFull || target == nullptr || !target->IsHumanComp()) return;
+    CompHuman& full = static_cast<CompHuman&>(*target);
+    std::vector<std::uint16_t> matches;
+    full.GetAllMatches(matches);
+    if (matches.empty()) full.GenerateKnockoutFixtures(round);
+}
+
 bool TeamMover::ComparePendingMoves(const PendingMove& a, const PendingMove& b) {
     const int ta = TargetPriority(a), tb = TargetPriority(b);
     if (ta != tb) return ta > tb;
@@ -182,12 +190,7 @@ void TeamMover::GetLeagueRoundPromotionRuleTeams(std::vector<std::uint16_t>& out
         Competition* tc = FindCompetition(*gpSeason, rule.m_CompetitionId);
         if (tc == nullptr || tc->GetRoundTeamSet(rule.m_RoundId).count(w) == 0) {
             out.push_back(w);
-            if (sourceFull && tc != nullptr && tc->IsHumanComp()) {
-                CompHuman& th = static_cast<CompHuman&>(*tc);
-                std::vector<std::uint16_t> matches;
-                th.GetAllMatches(matches);
-                if (matches.empty()) th.GenerateKnockoutFixtures(rule.m_RoundId);
-            }
+            GenerateFixturesForNewTarget(sourceFull, tc, rule.m_RoundId);
         } else if (t->size() > 1) {
             out.push_back((*t)[1]);
         }

@@ -58,6 +58,9 @@ public:
                                                     const PromotionParams& rule);
     static std::set<std::uint16_t> GetExclusiveSetTeams(const SeasonAdmin& season, const Competition& target,
                                                         const Competition& source, const PromotionParams& rule);
+    // A full source's winner going into a full target that has no match
+    // yet: the target round's knockout fixtures are made at once.
+    static void GenerateFixturesForNewTarget(bool sourceFull, Competition* target, unsigned round);
     // Linear search of the season's competitions; null when absent.
     static Competition* FindCompetition(const SeasonAdmin& season, unsigned id);
     // The order of the move into the next season: the higher priority of
