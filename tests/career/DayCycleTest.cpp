@@ -2,9 +2,13 @@
 // at human matches, the two ways of running a season to its end, the day's
 // simulated-team counts packed and unpacked, and the retirement days.
 #include "career/CareerFlow.h"
+
+#include "CareerText.h"
 #include "career/NewsManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/SeasonStatistics.h"
+#include "gamedata/StatsDatabase.h"
 #include "gamedata/TransfersMarket.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Match.h"
@@ -56,7 +60,7 @@ std::map<std::string, std::string> CareerFiles() {
                              "<PROMOTIONTYPE>2</PROMOTIONTYPE><X>1</X></PROMOTIONRULE>";
     files["Competitions/TestCompDescs.xml"] =
         "<COMPETITIONS>" + League(0, 4, down) + League(3, 4, up) +
-        "<COMPETITION><COMPID>1</COMPID><COMPETITIONTYPE>3</COMPETITIONTYPE><ROUND><ROUNDTYPE>2</ROUNDTYPE>"
+        "<COMPETITION><COMPID>1</COMPID><COMPETITIONTYPE>3</COMPETITIONTYPE><WINMONEY>100</WINMONEY><ROUND><ROUNDTYPE>2</ROUNDTYPE>"
         "<PRIORITY>3</PRIORITY><NUMTEAMS>4</NUMTEAMS><STARTDAYNUM>60</STARTDAYNUM><ENDDAYNUM>70</ENDDAYNUM>"
         "<ROUNDPHASE>4</ROUNDPHASE><KNOCKOUT><NUMLEGS>1</NUMLEGS></KNOCKOUT>"
         "<PROMOTIONRULE><RULE>13</RULE><COMPID>1</COMPID><ROUNDID>1</ROUNDID><PROMOTIONTYPE>3</PROMOTIONTYPE>"
@@ -78,7 +82,11 @@ std::map<std::string, std::string> CareerFiles() {
 
 class DayCycle : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_Pack = new testsupport::TestPack(CareerFiles()); }
+    static void SetUpTestSuite() {
+        s_Pack = new testsupport::TestPack(CareerFiles());
+        careertest::InstallTexts({{722, "Round %round"}, {735, "Won %comp"}, {740, "Prize %money"},
+                                  {730, "Out of %comp"}, {739, "Lost the final"}});
+    }
     static void TearDownTestSuite() {
         delete s_Pack;
         s_Pack = nullptr;
@@ -264,6 +272,81 @@ TEST_F(DayCycle, RetirementDaysFallAmongTheHumanMatches) {
     EXPECT_FALSE(gSeason.IsPlayerToRetire(9));
     gSeason.ClearPlayersToRetire();
     EXPECT_FALSE(gSeason.IsPlayerToRetire(7));
+}
+
+// A cup match of the human club (5) against club 2, played to full time
+// with that score, as the end of a simulated match finds it.
+unsigned PlayCupMatch(unsigned round, int home, int away) {
+    Match* m = Match::Create(200, 5, 2, 1, round, 31);
+    gMatchAdmin.Initialise(m->GetId());
+    gMatchAdmin.m_HomeGoals = std::uint8_t(home);
+    gMatchAdmin.m_AwayGoals = std::uint8_t(away);
+    gMatchAdmin.m_Period = 8;
+    return m->GetId();
+}
+
+int CompetitionStories() { return NewsManager::GetNumCompetitionBigNewsStories(); }
+
+TEST_F(DayCycle, AReplayIsScheduledWithHomeAndAwaySwapped) {
+    const unsigned id = PlayCupMatch(0, 1, 1);
+    gMatchAdmin.m_ReplayNeeded = 1;
+    const unsigned before = gAllMatches.GetUsedCount();
+    gMatchAdmin.ProcessEndOfMatch();
+    ASSERT_EQ(gAllMatches.GetUsedCount(), before + 1);
+    const Match& drawn = *gAllMatches.Get(id);
+    const Match& replay = *gAllMatches.Get(before);
+    EXPECT_TRUE(drawn.IsPlayed());
+    EXPECT_TRUE(drawn.IsReplayed());
+    EXPECT_TRUE(replay.IsReplay());
+    EXPECT_FALSE(replay.IsPlayed());
+    EXPECT_EQ(replay.GetHomeTeamId(), 2u);
+    EXPECT_EQ(replay.GetAwayTeamId(), 5u);
+    EXPECT_EQ(replay.GetGroup(), 31u);
+    EXPECT_EQ(drawn.GetLink(), before);
+    EXPECT_EQ(replay.GetLink(), id);
+    // A tie not yet settled files no news.
+    EXPECT_EQ(CompetitionStories(), 0);
+}
+
+TEST_F(DayCycle, ASecondLegTakesTheTiesLinkAndTheFirstLinksToIt) {
+    const unsigned id = PlayCupMatch(0, 2, 0);
+    gMatchAdmin.m_NextLegNeeded = 1;
+    const unsigned before = gAllMatches.GetUsedCount();
+    gMatchAdmin.ProcessEndOfMatch();
+    ASSERT_EQ(gAllMatches.GetUsedCount(), before + 1);
+    const Match& first = *gAllMatches.Get(id);
+    const Match& second = *gAllMatches.Get(before);
+    // The new leg takes the tie's earlier link (none for a first leg) and
+    // the next leg number; the leg before it now links to it.
+    EXPECT_EQ(first.GetLink(), before);
+    EXPECT_EQ(second.GetLink(), Match::kNoMatch);
+    EXPECT_EQ(second.GetLeg(), first.GetLeg() + 1);
+    EXPECT_EQ(second.GetHomeTeamId(), 2u);
+}
+
+TEST_F(DayCycle, AFinalWonPaysItsPrizeWhileNoMarketRuns) {
+    // Won by the human club: its story, the trophy and the win money.
+    PlayCupMatch(1, 1, 0);
+    const std::uint64_t prize = gSeasonStatistics.m_PrizeMoney;
+    gMatchAdmin.ProcessEndOfMatch();
+    EXPECT_EQ(CompetitionStories(), 2);  // the title and the money
+    EXPECT_GT(gSeasonStatistics.m_PrizeMoney, prize);
+    // With the market running the title is told, no money paid.
+    NewsManager::DeleteAllNewsStories();
+    TransfersMarket::m_transfersMarketState = 1;
+    PlayCupMatch(1, 1, 0);
+    const std::uint64_t before = gSeasonStatistics.m_PrizeMoney;
+    gMatchAdmin.ProcessEndOfMatch();
+    TransfersMarket::m_transfersMarketState = 0;
+    EXPECT_EQ(CompetitionStories(), 1);
+    EXPECT_EQ(gSeasonStatistics.m_PrizeMoney, before);
+    // A final lost in a later round of the league career: text 739.
+    NewsManager::DeleteAllNewsStories();
+    PlayCupMatch(1, 0, 1);
+    gMatchAdmin.ProcessEndOfMatch();
+    ASSERT_EQ(CompetitionStories(), 1);
+    const UnicodeString& text = (*NewsManager::GetCompetitionBigNewsBegin())->m_Text;
+    EXPECT_EQ(text.GetLength(), 14);  // "Lost the final"
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // end-of-season report from the season's achievements.
 #include "career/NewsManager.h"
 
+#include "CareerText.h"
+
 #include "foundation/TextSystem.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
@@ -23,24 +25,6 @@ std::string Ascii(const UnicodeString& s) {
     return out;
 }
 
-// A game text file holding the given texts; every other text is empty.
-std::vector<char> TextFile(const std::map<int, std::string>& texts) {
-    std::vector<char> bytes;
-    auto put = [&](unsigned u) {
-        bytes.push_back(char(u & 0xff));
-        bytes.push_back(char(u >> 8));
-    };
-    for (int k = 0; k < kNumGameTexts; ++k) {
-        const auto it = texts.find(k);
-        if (it != texts.end())
-            for (char c : it->second) put(static_cast<unsigned char>(c));
-        put(0);
-    }
-    put('#');
-    put(0);
-    return bytes;
-}
-
 // Names as the database gives them (none when another test left none loaded).
 std::string Player(unsigned id) { return Ascii(UnicodeString(gStatsDatabase.GetPlayerSurname(short(id)))); }
 std::string Team(unsigned id) { return Ascii(UnicodeString(gStatsDatabase.GetTeamTeamName(short(id)))); }
@@ -58,8 +42,7 @@ const std::map<int, std::string> kTexts = {
 class NewsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static std::vector<char> s_Text = TextFile(kTexts);
-        InitialiseTextSystem(TEXT_SYSTEM_TABLE, s_Text.data(), s_Text.size());
+        careertest::InstallTexts(kTexts);
     }
     void SetUp() override {
         gSeason = SeasonAdmin();
