@@ -15,6 +15,7 @@
 #include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/records/SeasonTeamLink.h"
 #include "support/TestPack.h"
+#include "CareerFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,8 @@
 
 namespace {
 
-const SeasonTeamLink::Calls kRatings = {
-    [](short team) { return 100 - team; },
-    [](short) { return 1; },
-    nullptr,
-};
+using careertest::kRatings;
+using careertest::Teams;
 
 std::string League(int id, int teams, const std::string& rules) {
     return "<COMPETITION><COMPID>" + std::to_string(id) + "</COMPID><COMPETITIONTYPE>1</COMPETITIONTYPE>"
@@ -36,18 +34,6 @@ std::string League(int id, int teams, const std::string& rules) {
            std::to_string(teams) + "</NUMTEAMS><STARTDAYNUM>35</STARTDAYNUM><ENDDAYNUM>315</ENDDAYNUM><LEAGUE>"
            "<TEAMSPERGROUP>" + std::to_string(teams) + "</TEAMSPERGROUP></LEAGUE>" + rules +
            "</ROUND></COMPETITION>";
-}
-
-std::string Teams(int id, int method, int count, const std::string& teams) {
-    std::string xml = "<competition><id>" + std::to_string(id) + "</id><teamselectionmethod>" +
-                      std::to_string(method) + "</teamselectionmethod><numteamstoget>" + std::to_string(count) +
-                      "</numteamstoget><teams>";
-    for (std::size_t i = 0, j; i < teams.size(); i = j + 1) {
-        j = teams.find(' ', i);
-        if (j == std::string::npos) j = teams.size();
-        xml += "<team>" + teams.substr(i, j - i) + "</team>";
-    }
-    return xml + "</teams></competition>";
 }
 
 // Two divisions of four (0 above 3; the top of 3 goes up, the bottom of 0
