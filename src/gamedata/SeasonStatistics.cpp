@@ -664,6 +664,7 @@ int SeasonAchievement::Compare(const void* pa, const void* pb) {
 }
 
 void SeasonStatistics::SortSeasonAchievements(SeasonAchievement* list, int count) {
+    if (list == nullptr || count <= 1) return;
     // The priorities are worked out first, so the comparison only reads.
     for (int i = 0; i < count; ++i) SeasonAchievement::GetReportPriority(list[i]);
     std::qsort(list, std::size_t(count), sizeof *list, SeasonAchievement::Compare);
