@@ -14,6 +14,7 @@
 #include "gamedata/StatsWeighting.h"
 #include "gamedata/TransfersMarket.h"
 #include "gamedata/X5GameSettings.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "platform/kernel/Kernel.h"
 
@@ -61,6 +62,26 @@ void BM_SimulateMatch(benchmark::State& state) {
     gIsOutGame = false;
 }
 BENCHMARK(BM_SimulateMatch)->Unit(benchmark::kMicrosecond);
+
+// The demo's first season from its set-up to its last day, every match
+// simulated, the human club's too, one day at a time as the screens run it.
+void BM_SimulateSeason(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    gIsOutGame = true;
+    int matches = 0;
+    for (auto _ : state) {
+        CareerFlow::FirstSeason start;
+        start.humanTeam = 116;
+        start.chosenCompetition = 3;
+        if (!CareerFlow::StartFirstSeason(gSeason, start)) return state.SkipWithError("the season did not set up");
+        while (CareerFlow::AdvanceOneDay(gSeason, true) == CareerFlow::DayResult::NEXT_DAY) {
+        }
+        matches += int(gAllMatches.GetUsedCount());
+    }
+    state.counters["matches"] = benchmark::Counter(double(matches), benchmark::Counter::kAvgIterations);
+    gIsOutGame = false;
+}
+BENCHMARK(BM_SimulateSeason)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerRankings(benchmark::State& state) {
     if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");

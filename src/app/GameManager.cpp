@@ -17,6 +17,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/Stadiums.h"
+#include "gamedata/records/SeasonAdmin.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "match/AiPlayer.h"
@@ -224,6 +225,9 @@ GameManager::GameManager(ProgramServices* services)
       m_PadCheckArmed(1),
       m_pServices(services ? services : &ProgramServices::Program()) {
     ms_pCurrent = this;
+    // The day's simulated-team counts cannot stay on the heap while the
+    // match is played; the front end unpacks them when it is built again.
+    gSeason.PackTeamsPlayedToday();
     MatchProcessLink::Install(&kProcessCalls);
     // The presentation's answers stay in place after the match, idle.
     InstallPresentationLinks();

@@ -2,12 +2,22 @@
 
 #include "career/NewsManager.h"
 #include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/TransfersMarket.h"
+#include "gamedata/records/Match.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/SeasonAdmin.h"
 
 namespace CareerFlow {
+
+namespace {
+bool s_SeasonOver = false;
+
+// The transfer market's daily step: nothing until the market runs.
+void MarketDailyStep() {}
+}  // namespace
 
 bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
     season.Clear();
@@ -23,8 +33,41 @@ bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
     season.FinishInitialisingFirstSeason();
     gSeasonStatistics.InitialisePlayerMatchStats();
     gSeasonStatistics.ResetIncomingsAndOutgoings();
+    // The career's matches are season matches, which feed its records.
+    gMatchData.m_GameMode = 2;
+    s_SeasonOver = false;
+    season.ClearPlayersToRetire();
+    NewsManager::DeleteAllNewsStories();
+    TransfersMarket::m_transfersMarketState = 0;
+    season.CheckRoundStartDates();
     return season.GetMissingFile().empty();
 }
+
+DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches) {
+    if (s_SeasonOver) return DayResult::SEASON_OVER;
+    MarketDailyStep();
+    if (season.HasUnplayedHumanMatchToday()) {
+        if (!simulateHumanMatches) return DayResult::HUMAN_MATCH_WAITING;
+        std::set<std::uint16_t> today;
+        for (std::uint16_t id : season.m_DayMatchIds[season.GetTodayIndex()])
+            if (const Match* m = gAllMatches.Get(id); m != nullptr && m->InvolvesHumanTeam()) today.insert(id);
+        season.AdvanceToEndOfDay(season.GetTodayIndex(), today);
+        if (season.HasUnplayedHumanMatchToday()) return DayResult::HUMAN_MATCH_WAITING;
+    }
+    season.SimulateOtherMatchesToday();
+    // The last day moves its rounds' teams once; the date stays.
+    if (!season.AdvanceDay()) {
+        s_SeasonOver = true;
+        // The season's end starts with its awards, which in the league
+        // career build the end-of-season report.
+        EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+        gSeasonStatistics.CalculateEndOfSeasonAwards();
+        return DayResult::SEASON_OVER;
+    }
+    return DayResult::NEXT_DAY;
+}
+
+bool IsSeasonOver() { return s_SeasonOver; }
 
 void AddMatchToSeasonStatistics(unsigned competition) {
     MatchAdmin& admin = gMatchAdmin;
@@ -44,17 +87,6 @@ void AddMatchToSeasonStatistics(unsigned competition) {
         for (int side = 0; side < 2; ++side)
             stats.ProcessBookings(admin.m_PlayerRecords[side].m_Records, admin.m_PlayerRecords[side].m_End,
                                   competition, teams[side]);
-    const int goals[2] = {admin.m_HomeGoals, admin.m_AwayGoals};
-    for (int side = 0; side < 2; ++side) {
-        if (gpSeason == nullptr || !gpSeason->IsHumanTeam(short(teams[side]))) continue;
-        stats.SetTeamLastMatchStats(teams[side], admin.m_PlayerRecords[side].m_Records);
-        const int own = goals[side], other = goals[1 - side];
-        int result = own > other ? 0 : own < other ? 1 : 2;
-        if (result == 2 && (admin.m_ShootoutGoals[0] != 0 || admin.m_ShootoutGoals[1] != 0))
-            result = admin.GetWinningTeamId() == teams[side] ? 0 : 1;
-        stats.AddMatchResultToGameManagementStats(teams[side], own, other, result, admin.GetTeamYellowCards(side),
-                                                  admin.GetTeamSendingsOff(side));
-    }
 }
 
 unsigned LeagueOfTeam(const SeasonAdmin& season, unsigned team) {

@@ -1,6 +1,6 @@
 // The orders in which a career's screens drive the season: one place for
-// each sequence of set-up calls, so the career screens and the headless
-// career runner (tools/careerrun) make a season the same way.
+// each sequence of calls, so the career screens and the headless career
+// runner (tools/careerrun) make and run a season the same way.
 #pragma once
 
 class SeasonAdmin;
@@ -21,15 +21,32 @@ struct FirstSeason {
 // The first season of a league career (mode 1, the July calendar): the
 // season is cleared, named and seeded, its competitions loaded, and their
 // entrants taken from the season's teams file, the human club taking the
-// place of the chosen competition's weakest club. False when a data file
-// was missing (SeasonAdmin::GetMissingFile names it).
+// place of the chosen competition's weakest club. Then the retirement days
+// are drawn, the news emptied, the market left idle and the first day's
+// rounds started. False when a data file was missing
+// (SeasonAdmin::GetMissingFile names it).
 bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start);
+
+// What one turn of the day loop came to.
+enum class DayResult {
+    NEXT_DAY,             // the day is over and the date moved on
+    HUMAN_MATCH_WAITING,  // a human match must be played today first
+    SEASON_OVER,          // the last day is over; the season end follows
+};
+
+// One day of the season: the market's daily step, today's human matches
+// (simulated, which closes the day, or else the loop stops at them), the
+// other matches, then the next day. On the last day the teams of its
+// rounds are moved once and the season is left to its end, which starts
+// with the season's awards and the end-of-season report.
+DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches);
+// The last day has been played out by AdvanceOneDay.
+bool IsSeasonOver();
 
 // The season statistics of the match gMatchAdmin holds, as the end of a
 // season match counts them: injured players back, suspensions served, the
 // notes of those who played, the match's injuries, every player's record,
-// then the bookings (in the competition's booking scope); the last match
-// and the results of human sides.
+// then the bookings (in the competition's booking scope).
 void AddMatchToSeasonStatistics(unsigned competition);
 
 // The league of the season the team plays in (255 none).

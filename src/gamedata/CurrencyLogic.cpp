@@ -238,6 +238,11 @@ std::uint32_t CurrencyLogic::GetPlayerValueStep(int position, int step) {
 
 std::uint32_t CurrencyLogic::GetDefaultBankBalance() { return kCurrency[Currency()].defaultBalance; }
 
+std::uint32_t CurrencyLogic::GetBaseBankBalance() {
+    static const std::uint32_t kBase[kCurrencies] = {5000000, 10000000, 7500000, 1000000, 1000000, 10000000, 50000000};
+    return kBase[m_GameCurrency >= 0 && m_GameCurrency < kCurrencies ? m_GameCurrency : 0];
+}
+
 std::uint32_t CurrencyLogic::GetInitialBankBalance(short team) {
     int r = gStatsDatabase.GetTeamRating(team);
     std::uint32_t pounds = r >= 80   ? 30000000

@@ -32,6 +32,8 @@ public:
     static std::uint32_t GetDefaultBankBalance();
     // The starting balance of a team by its rating, converted unrounded.
     static std::uint32_t GetInitialBankBalance(short team);
+    // The human team's starting balance in the chosen game currency.
+    static std::uint32_t GetBaseBankBalance();
     static float GetExchangeRate(int currency);
     // Adds amount to a sum of money, held at 2^32 - 1 (balances and totals).
     static void AddHeld(std::uint32_t& sum, std::uint32_t amount) {

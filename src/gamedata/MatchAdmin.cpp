@@ -606,6 +606,7 @@ void MatchAdmin::WriteResultToMatchRecord() {
     match->SetHomeGoals(m_HomeGoals);
     match->SetAwayGoals(m_AwayGoals);
     if (ShootoutTookPlace()) match->SetShootoutScore(m_ShootoutGoals[0], m_ShootoutGoals[1]);
+    if (m_TieDecided != 0) match->SetAwayWinner(m_TieWinner != match->GetHomeTeamId());
     match->SetExtraTime(m_ExtraTimeFlag != 0);
     match->SetSimulated(m_Simulated != 0);
     match->SetPlayed(true);

@@ -142,9 +142,20 @@ public:
     // is written into the record first; then the consequence flags of the
     // human team's result say whether the trophy is decided.
     bool IsTrophyDecidedByMatch();
-    // The result into the match record: goals, shoot-out, extra time, the
-    // simulated and played flags.
+    // The result into the match record: goals, shoot-out, the away winner
+    // of a decided tie, extra time, the simulated and played flags.
     void WriteResultToMatchRecord();
+    // The end of a season match: its replay or next leg, the human teams'
+    // records, the season statistics, the news and prize money of a settled
+    // tie, then the result into the record. These reach the news and the
+    // simulation's neighbours, so they are the career's
+    // (career/EndOfMatch.cpp); the season's simulation calls them.
+    void ProcessEndOfMatch();
+    void ScheduleReplay();
+    void ScheduleNextLeg();
+    void UpdateHumanTeamRecords();
+    void UpdateHumanPlayerRecords(int side);
+    void UpdateHumanTeamRecord(int side);
     // The consequence flag (0-4) of a result of the human team (0 win,
     // 1 draw, 2 loss); 0 outside them.
     int GetConsequenceFlag(int result, int flag) const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 SeasonStatistics gSeasonStatistics;
@@ -485,6 +486,9 @@ void SeasonStatistics::CalculateEndOfSeasonAwards() {
         list[0].m_TeamId = ranking[0].m_TeamId;
         list[0].m_Value = ranking[0].m_Value;
     }
+    // The league career's season ends with its report.
+    if (gpSeason != nullptr && gpSeason->m_Mode == 1 && News() != nullptr && News()->buildReport != nullptr)
+        News()->buildReport(m_Achievements.data(), m_NumAchievements);
 }
 
 const EndOfSeasonAward* SeasonStatistics::GetEndOfSeasonAwards(int type) const {
@@ -612,16 +616,58 @@ void SeasonStatistics::AddTransferIncome(unsigned team, std::uint64_t fee) {
 // ---- achievements
 
 void SeasonStatistics::AddSeasonAchievement(int kind, unsigned competition, unsigned team) {
-    if (m_NumAchievements >= kAchievements) {
-        std::fprintf(stderr, "career: the season's achievements are full; kind %d of team %u is not kept\n", kind,
-                     team);
-        return;
-    }
+    // A full list gives its last record to the new one.
+    if (m_NumAchievements >= kAchievements) m_NumAchievements = kAchievements - 1;
     SeasonAchievement& a = m_Achievements[m_NumAchievements++];
     a.m_Kind = kind;
     a.m_CompetitionId = std::uint16_t(competition);
     a.m_TeamId = std::uint16_t(team);
     a.m_Priority = -1;
+}
+
+int SeasonAchievement::GetReportPriority(SeasonAchievement& record) {
+    if (record.m_Priority != -1) return record.m_Priority;
+    int p = 1;
+    switch (record.m_CompetitionId) {
+    case 9: p = 17; break;
+    case 13: p = 15; break;
+    case 14: p = 5; break;
+    case 16: p = 10; break;
+    case 18: p = 1; break;
+    case 61: case 79: p = 20; break;
+    case 90: case 92: p = 30; break;
+    case 255: p = 90; break;
+    default: {
+        const Competition* c = gpSeason != nullptr ? gpSeason->GetCompetition(record.m_CompetitionId) : nullptr;
+        const int type = c != nullptr && c->GetDesc() != nullptr ? c->GetDesc()->m_CompetitionType : 0;
+        switch (type) {
+        case 1: p = 40; break;
+        case 2: case 8: p = 30; break;
+        case 3: p = 50; break;
+        case 10: p = 60; break;
+        case 11: p = 45; break;
+        case 12: p = 70; break;
+        default: p = 1; break;
+        }
+    }
+    }
+    record.m_Priority = std::int16_t(p);
+    return p;
+}
+
+int SeasonAchievement::Compare(const void* pa, const void* pb) {
+    SeasonAchievement& a = *static_cast<SeasonAchievement*>(const_cast<void*>(pa));
+    SeasonAchievement& b = *static_cast<SeasonAchievement*>(const_cast<void*>(pb));
+    const int x = GetReportPriority(a), y = GetReportPriority(b);
+    if (x != y) return x > y ? -1 : 1;
+    return a.m_Kind > b.m_Kind ? -1 : 1;
+}
+
+void SeasonStatistics::SortSeasonAchievements(SeasonAchievement* list, int count) {
+    if (list == nullptr || count <= 1) return;
+    // The priorities are worked out first, so the comparison only reads.
+    for (int i = 0; i < count; ++i) SeasonAchievement::GetReportPriority(list[i]);
+    std::qsort(list, std::size_t(count), sizeof *list, SeasonAchievement::Compare);
 }
 
 // ---- injuries and suspensions: queries

@@ -84,6 +84,12 @@ struct SeasonAchievement {
     std::uint16_t m_CompetitionId = 255;
     std::uint16_t m_TeamId = 0xffff;
     std::int16_t m_Priority = -1;
+
+    // The report's priority of the record's competition, worked out once.
+    static int GetReportPriority(SeasonAchievement& record);
+    // qsort's order: the higher priority first, then the higher kind; two
+    // records are never reported equal.
+    static int Compare(const void* a, const void* b);
 };
 
 // An entry of a player ranking.
@@ -101,6 +107,8 @@ struct Calls {
     void (*injuryReturn)(unsigned team, unsigned player);
     void (*suspension)(unsigned team, unsigned player, int matches, int bookingScope);
     void (*suspensionServed)(unsigned team, unsigned player, int bookingScope);
+    // The end-of-season report from the achievements, in the league career.
+    void (*buildReport)(SeasonAchievement* list, int count);
 };
 void Install(const Calls* calls);
 }  // namespace SeasonNewsLink
@@ -243,6 +251,7 @@ public:
     // ---- achievements and money
     void AddSeasonAchievement(int kind, unsigned competition, unsigned team);
     int GetNumSeasonAchievements() const { return m_NumAchievements; }
+    static void SortSeasonAchievements(SeasonAchievement* list, int count);
     const SeasonAchievement* GetSeasonAchievements() const { return m_Achievements.data(); }
     std::uint64_t m_PrizeMoney = 0;
     std::uint64_t m_TransferOutgoings = 0;

@@ -9,6 +9,7 @@
 #include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/records/SeasonTeamLink.h"
 #include "support/TestPack.h"
+#include "CareerFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@
 
 namespace {
 
-// Team t rates 100 - t: the lower the id, the stronger the club.
-const SeasonTeamLink::Calls kRatings = {
-    [](short team) { return 100 - team; },
-    [](short) { return 1; },
-    nullptr,
-};
+using careertest::kRatings;
+using careertest::Teams;
 
 std::string League(int id, int type, int priority, int teams, const std::string& rules) {
     return "<COMPETITION><COMPID>" + std::to_string(id) + "</COMPID><COMPETITIONTYPE>" + std::to_string(type) +
@@ -35,18 +32,6 @@ std::string League(int id, int type, int priority, int teams, const std::string&
 std::string Rule(int comp, int type) {
     return "<PROMOTIONRULE><RULE>1</RULE><COMPID>" + std::to_string(comp) + "</COMPID><ROUNDID>0</ROUNDID>"
            "<PROMOTIONTYPE>" + std::to_string(type) + "</PROMOTIONTYPE><X>1</X></PROMOTIONRULE>";
-}
-
-std::string Teams(int id, int method, int count, const std::string& teams) {
-    std::string xml = "<competition><id>" + std::to_string(id) + "</id><teamselectionmethod>" +
-                      std::to_string(method) + "</teamselectionmethod><numteamstoget>" + std::to_string(count) +
-                      "</numteamstoget><teams>";
-    for (std::size_t i = 0, j; i < teams.size(); i = j + 1) {
-        j = teams.find(' ', i);
-        if (j == std::string::npos) j = teams.size();
-        xml += "<team>" + teams.substr(i, j - i) + "</team>";
-    }
-    return xml + "</teams></competition>";
 }
 
 // Two divisions of four (0 and 3), a cup of four (1), three clubs below the

@@ -7,9 +7,15 @@
 //   tally matches N home W draws D away L goals G
 //   scorer RANK PLAYER TEAM GOALS NAME
 //   injured N suspended M
+//   day YYYY-MM-DD                            (--days, --season)
+//   result YYYY-MM-DD C R HOME AWAY H-A [aet] [pens A-B]
+//   news CLASS TEXT
+//   report TEXT                               (the end-of-season report)
+//   Season summary: days D matches M goals G news N
 #include "app/MatchRun.h"
 #include "career/CareerFlow.h"
 #include "career/MatchSimulation.h"
+#include "career/NewsManager.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
@@ -34,7 +40,7 @@ namespace {
 
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
-    "                 [--simulate HOME AWAY [--count N]]\n"
+    "                 [--simulate HOME AWAY [--count N]] [--days N | --season]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -52,7 +58,12 @@ const char kUsage[] =
     "                  simulate matches of the two clubs outside any fixture, count them\n"
     "                  into the season's statistics, print each result, the tally, the\n"
     "                  top ten scorers and the injured and suspended players\n"
-    "  --count N       how many matches --simulate plays (default 1)\n";
+    "  --count N       how many matches --simulate plays (default 1)\n"
+    "  --days N        run N days of the season, the human club's matches simulated,\n"
+    "                  printing each day, its results and the news filed that day;\n"
+    "                  then the tables, the top scorers, the injured and suspended\n"
+    "                  players, the end-of-season report and the season's summary\n"
+    "  --season        the same up to the end of the season's last day\n";
 
 std::string Utf8(const UnicodeString& text) {
     std::string out;
@@ -228,6 +239,7 @@ void Simulate(unsigned home, unsigned away, long count) {
         gMatchAdmin.Initialise(MatchAdmin::kNoMatch);
         SimulationContext context;
         simulation.SimulateMatch(context);
+        gMatchAdmin.UpdateHumanTeamRecords();
         CareerFlow::AddMatchToSeasonStatistics(CareerFlow::LeagueOfTeam(gSeason, home));
         const int h = gMatchAdmin.m_HomeGoals, a = gMatchAdmin.m_AwayGoals;
         std::printf("result %s %u %u %u %u %d-%d\n", DateText(gSeason, unsigned(gSeason.GetTodayIndex())).c_str(),
@@ -242,18 +254,83 @@ void Simulate(unsigned home, unsigned away, long count) {
     PrintStatistics();
 }
 
+// The news filed since the counts were taken, list by list, oldest first.
+struct NewsCounts {
+    std::size_t counts[NewsManager::kLists] = {};
+    void Take() {
+        for (int l = 0; l < NewsManager::kLists; ++l) counts[l] = NewsManager::GetList(l).size();
+    }
+};
+
+int PrintNewsSince(const NewsCounts& before) {
+    int printed = 0;
+    for (int l = 0; l < NewsManager::kLists; ++l) {
+        const NewsManager::List& list = NewsManager::GetList(l);
+        for (std::size_t i = before.counts[l]; i < list.size(); ++i) {
+            const MenuInfo* info = list[i]->GetInfo();
+            std::string text = Utf8(list[i]->m_Text);
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            std::printf("news %d %s\n", info ? int(info->GetId()) : 0, text.c_str());
+            ++printed;
+        }
+    }
+    return printed;
+}
+
+// Runs the season day by day (days < 0: to the end of its last day), the
+// human club's matches simulated.
+void RunDays(long days) {
+    gIsOutGame = true;
+    MatchSimulation::Load();
+    int dayCount = 0, matches = 0, goals = 0, news = 0;
+    NewsCounts counts;  // the set-up's news is printed with the first day
+    for (long turn = 0; days < 0 || turn < days; ++turn) {
+        const int today = gSeason.GetTodayIndex();
+        std::printf("day %s\n", DateText(gSeason, unsigned(today)).c_str());
+        ++dayCount;
+        const CareerFlow::DayResult result = CareerFlow::AdvanceOneDay(gSeason, true);
+        for (std::uint16_t id : gSeason.m_DayMatchIds[today]) {
+            const Match* m = gAllMatches.Get(id);
+            if (m == nullptr || !m->IsPlayed()) continue;
+            std::printf("result %s %u %u %u %u %u-%u", DateText(gSeason, unsigned(today)).c_str(), m->GetCompetitionId(),
+                        m->GetRoundIndex(), m->GetHomeTeamId(), m->GetAwayTeamId(), m->GetHomeGoals(),
+                        m->GetAwayGoals());
+            if (m->IsExtraTime()) std::printf(" aet");
+            if (m->IsPenalties()) std::printf(" pens %u-%u", m->GetHomeShootoutGoals(), m->GetAwayShootoutGoals());
+            std::printf("\n");
+            ++matches;
+            goals += int(m->GetHomeGoals() + m->GetAwayGoals());
+        }
+        news += PrintNewsSince(counts);
+        counts.Take();
+        if (result != CareerFlow::DayResult::NEXT_DAY) break;
+    }
+    PrintTables(gSeason);
+    PrintStatistics();
+    for (auto it = EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsBegin();
+         it != EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsEnd(); ++it)
+        std::printf("report %s\n", Utf8((*it)->m_Text).c_str());
+    std::printf("Season summary: days %d matches %d goals %d news %d\n", dayCount, matches, goals, news);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     MatchRunOptions options;
     long seed = 1, team = -1, division = 3;
-    bool setup = false, fixtures = false, tables = false, simulate = false;
+    bool setup = false, fixtures = false, tables = false, simulate = false, season = false;
+    long days = -1;
     long simHome = 0, simAway = 0, count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (a == "--season") {
+            season = true;
+            continue;
         }
         if (a == "--setup" || a == "--fixtures" || a == "--tables") {
             (a == "--setup" ? setup : a == "--fixtures" ? fixtures : tables) = true;
@@ -277,6 +354,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--count")
             ok = ReadNumber(value, count) && count >= 0 && count <= 100000;
+        else if (a == "--days")
+            ok = ReadNumber(value, days) && days >= 0 && days <= 400;
         else if (a == "--disc")
             options.disc = value;
         else if (a == "--seed")
@@ -292,7 +371,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!setup && !fixtures && !tables && !simulate) {
+    const bool run = season || days >= 0;
+    if (season && days >= 0) {
+        std::fprintf(stderr, "careerrun: --days and --season cannot go together\n%s", kUsage);
+        return 2;
+    }
+    if (!setup && !fixtures && !tables && !simulate && !run) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -329,5 +413,6 @@ int main(int argc, char** argv) {
         }
         Simulate(unsigned(simHome), unsigned(simAway), count);
     }
+    if (run) RunDays(season ? -1 : days);
     return 0;
 }

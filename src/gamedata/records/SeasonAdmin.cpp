@@ -66,6 +66,7 @@ SeasonAdmin::SeasonAdmin(unsigned startYear) : SeasonAdmin() {
 }
 
 SeasonAdmin::~SeasonAdmin() {
+    delete m_pTeamsPlayedToday;
     delete m_pRoundStartDays;
     delete m_pRoundStartTeamMoves;
     for (Competition* c : m_Competitions) c->DeleteDescription();
@@ -108,6 +109,12 @@ void SeasonAdmin::Clear() {
     m_CompsToLoseEachMatchOf.clear();
     m_TeamScores.clear();
     m_MissingFile.clear();
+    m_TeamMover.Clear();
+    DeleteTeamsPlayedToday();
+    std::fill(std::begin(m_PackedTeamsPlayedToday), std::end(m_PackedTeamsPlayedToday), kNoTeam);
+    m_PlayersToRetire[0] = m_PlayersToRetire[1] = 0xffff;
+    m_RetirementDays[0] = m_RetirementDays[1] = -1;
+    m_SimulatedMatchCount = 0;
 }
 
 void SeasonAdmin::ClearNonStaticSeason() {
@@ -217,6 +224,11 @@ SeasonAdmin& SeasonAdmin::operator=(const SeasonAdmin& s) {
     std::copy(std::begin(s.m_MenuSetting16), std::end(s.m_MenuSetting16), m_MenuSetting16);
     std::copy(std::begin(s.m_MenuExtra8), std::end(s.m_MenuExtra8), m_MenuExtra8);
     std::copy(std::begin(s.m_PackedTeamsPlayedToday), std::end(s.m_PackedTeamsPlayedToday), m_PackedTeamsPlayedToday);
+    DeleteTeamsPlayedToday();
+    if (s.m_pTeamsPlayedToday != nullptr) m_pTeamsPlayedToday = new std::map<std::uint16_t, std::uint8_t>(*s.m_pTeamsPlayedToday);
+    std::copy(std::begin(s.m_PlayersToRetire), std::end(s.m_PlayersToRetire), m_PlayersToRetire);
+    std::copy(std::begin(s.m_RetirementDays), std::end(s.m_RetirementDays), m_RetirementDays);
+    m_TeamMover = s.m_TeamMover;
     RebuildCompetitionList();
     return *this;
 }

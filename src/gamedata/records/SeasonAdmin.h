@@ -7,6 +7,7 @@
 
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Date.h"
+#include "gamedata/records/TeamMover.h"
 
 #include <cstdint>
 #include <map>
@@ -183,19 +184,60 @@ public:
     bool IsInProgress() const { return m_State != 0 && m_State != 6; }
     // Phases 3 and 4 are the simulation of the season.
     bool IsSimulating() const { return m_Phase == 3 || m_Phase == 4; }
-    // Calendar queries of the day cycle; until the season is played day by
-    // day there is no last day and no human match (2047: none).
-    bool IsLastDayOfSeason() const { return false; }
-    bool HasUnplayedHumanMatchToday() const { return false; }
-    unsigned GetNextHumanMatchId() const { return 2047; }
+    // Today is the season's last day: index 364, or 365 when the 365 days
+    // that end today include 29 February.
+    bool IsLastDayOfSeason() const;
+    // Today's list holds a human team's match that is not played.
+    bool HasUnplayedHumanMatchToday() const;
+    // The same for a match whose id is not in the set.
+    bool HasUnplayedHumanMatchTodayOutside(const std::set<std::uint16_t>& simulate) const;
+    // The first unplayed human match of today (2047: none).
+    unsigned GetNextHumanMatchId() const;
+    // The latest played human match, newest day and latest in its day
+    // first; -1 when none is played.
+    std::int32_t GetPreviousHumanMatchId() const;
     // A round starts on that day; its team moves run at the end of that day.
     void AddRoundStartDate(unsigned day, unsigned competition, unsigned round);
     void AddRoundStartTeamMove(unsigned day, unsigned competition, unsigned round);
-    // The front end's share of the season: the day's simulated-team counts
-    // that the match process packed are unpacked when the front end is
-    // built, and the season's heap-held data released before a match.
-    void UnpackTeamsPlayedToday() {}
-    void PrepareForInGame() {}
+    // The day's count of matches each team played by simulation; the map
+    // is made on first use and deleted by the day's update.
+    void CountTeamPlayedToday(unsigned team);
+    unsigned GetTeamPlayedTodayCount(unsigned team) const;
+    void DeleteTeamsPlayedToday();
+    // The map as 40 team ids ended by 0xffff while a match is played on the
+    // pitch (player 1's team first in the league career), and back.
+    void PackTeamsPlayedToday();
+    void UnpackTeamsPlayedToday();
+    // Frees the season's heap-held data before a match is played on the
+    // pitch; the season must be restored from saved data afterwards.
+    void PrepareForInGame();
+    // The two mid-season retirement events: their players cleared and
+    // their days drawn between the first and the last human match.
+    void ClearPlayersToRetire();
+    void PickRetirementDays();
+    void AddPlayerToRetire(unsigned player);
+    bool IsPlayerToRetire(unsigned player) const;
+
+    // The advancing operations simulate matches and write news, which are
+    // the career's: they are defined in career/SeasonDayCycle.cpp, and no
+    // code below the career calls them.
+    bool AdvanceToFirstHumanMatch();
+    bool AdvanceToNextHumanMatch();
+    bool AdvanceToFirstHumanMatchAfterMatch(unsigned matchId, const std::set<std::uint16_t>& simulate);
+    bool AdvanceToEndOfDay(int lastDay, const std::set<std::uint16_t>& simulate);
+    bool AdvanceToEndOfDayAndNextHumanMatch(int day, const std::set<std::uint16_t>& simulate);
+    unsigned PrepareAndGetNextHumanMatchId();
+    // False at the season's end (the date stays on the last day).
+    bool AdvanceDay();
+    void CheckRoundStartDates();
+    void MoveTeamsForRoundsStartingToday();
+    void SimulateSeasonMatch(unsigned matchId, std::uint32_t* income);
+    void SimulateOtherMatchesToday();
+    void SimulateMatchList(const std::vector<std::uint16_t>& matches);
+    using TeamAmounts = std::map<short, std::uint32_t>;
+    void EndDay(const std::vector<short>& humans, const TeamAmounts& income, const TeamAmounts& bonus);
+    void UpdateEndOfDay();
+    void CheckRetirementDay(int day);
 
     // ---- Fields ----
     std::uint16_t m_TransferSearchCriteria[7] = {5, 8, 5, 0, 0, 0, 0};
@@ -236,6 +278,11 @@ public:
     std::uint8_t m_MenuExtra8[2] = {0, 0};
     // The day's simulated teams, packed for the front end.
     std::uint16_t m_PackedTeamsPlayedToday[40];
+    std::map<std::uint16_t, std::uint8_t>* m_pTeamsPlayedToday = nullptr;
+    // The mid-season retirements: players (0xffff free) and days (-1 used).
+    std::uint16_t m_PlayersToRetire[2] = {0xffff, 0xffff};
+    std::int32_t m_RetirementDays[2] = {-1, -1};
+    TeamMover m_TeamMover;
 
     // The day cycle's state and phase words.
     int m_State = 0;
@@ -272,4 +319,7 @@ private:
 };
 
 extern SeasonAdmin gSeason;
+// Non-zero: the day loop simulates every human match and looks for
+// transfers every fourth day. No code of the game sets it.
+extern std::int32_t gSeasonStressTest;
 extern SeasonAdmin* gpSeason;
