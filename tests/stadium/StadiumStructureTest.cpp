@@ -1,12 +1,17 @@
 // The stadium's structure: which parts show by kind, weather, camera and
 // part set; the colour rewrites of the markings and the ground on small
 // golden packets; and the shadow map's point, edges and filtering.
+#include "foundation/XmlDocument.h"
+#include "foundation/XmlNode.h"
+#include "render/effects/Weather.h"
 #include "stadium/shadow/StadiumShadow.h"
 #include "stadium/structure/StadiumStructure.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +43,39 @@ TEST(StadiumStructure, PartsShowByKindWeatherCameraAndSet) {
         EXPECT_EQ(StadiumNode::Shown(c.set, c.kind, c.glow, c.weather, c.overhead, c.selected), c.shown)
             << "set " << c.set << " kind " << c.kind << " glow " << c.glow << " weather " << c.weather << " overhead "
             << c.overhead << " selected " << c.selected;
+}
+
+// The part's kind and set from its element's children: the first of the
+// table wins, "glow" stands beside them, either moving roof keeps the rain
+// and the snow off.
+TEST(StadiumStructure, PartsReadTheirKindSetAndGlowFromTheirElement) {
+    struct Case {
+        const char* children;
+        int kind, set;
+        bool glow, noWeather;
+    };
+    const Case cases[] = {
+        {"", 0, 0, false, false},
+        {"<STADIUM_ROOF/><TUNNEL/>", 1, 0, false, false},
+        {"<TUNNEL/>", 0, 1, false, false},
+        {"<HIGH_DETAIL_CROWD/><glow/>", 0, 2, true, false},
+        {"<STADIUM_OPEN_ROOF/>", 2, 0, false, true},
+        {"<STADIUM_ROOF_OVERCAST/>", 3, 0, false, true},
+        {"<STADIUM_SCREEN/>", 4, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        gStadiumNoWeather = false;
+        std::vector<std::uint8_t> image = testsupport::CompileXml(
+            std::string("<STADIUM_SECTION><RESOURCES>NONE</RESOURCES>") + c.children + "</STADIUM_SECTION>");
+        XmlDocument doc;
+        ASSERT_TRUE(doc.Attach(image.data(), image.size())) << c.children;
+        const StadiumNode part(doc.RootNode());
+        EXPECT_EQ(part.m_RoofKind, c.kind) << c.children;
+        EXPECT_EQ(part.m_Set, c.set) << c.children;
+        EXPECT_EQ(part.m_Glow, c.glow) << c.children;
+        EXPECT_EQ(gStadiumNoWeather, c.noWeather) << c.children;
+    }
+    gStadiumNoWeather = false;
 }
 
 // A batch of two vertices: the colours (V4-8) then the positions (V3-16).
