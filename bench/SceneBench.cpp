@@ -4,6 +4,10 @@
 // the meshes loaded: the scene file with its entity list and volume tree
 // and both render graphs (budget 15 ms); and the culling pass over 1,000
 // nodes, each testing its volume and world matrix on VU0 (budget 0.3 ms).
+// The stadium: the same wide frame, which holds the pitch with its patterns
+// and wear, the ground, the four stands, their roofs and the shadow's
+// receivers, GS included (budget 6 ms); and the stands' shadow map drawn
+// from above into its target, read back and reduced (budget 40 ms).
 #include "BenchDisc.h"
 #include "BenchView.h"
 #include "app/CameraTask.h"
@@ -13,6 +17,7 @@
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/images/TexManager.h"
 #include "render/nodes/GrassLayers.h"
+#include "stadium/shadow/StadiumShadow.h"
 #include "tools/rendertool/DemoScene.h"
 #include "tools/rendertool/VolumeGrid.h"
 
@@ -70,6 +75,28 @@ BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
 // the frame without them (0), GS included.
 void BM_GrassLayers(benchmark::State& state) { DrawSceneFrames(state, state.range(0) != 0); }
 BENCHMARK(BM_GrassLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_StadiumStructureFrame(benchmark::State& state) { DrawSceneFrames(state, false); }
+BENCHMARK(BM_StadiumStructureFrame)->Unit(benchmark::kMillisecond);
+
+void BM_StadiumShadowMap(benchmark::State& state) {
+    if (!SetUpSceneView()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    DemoScene scene;
+    StadiumShadowMap* map = scene.Load() ? StadiumShadow::CurrentMap() : nullptr;
+    if (map == nullptr) state.SkipWithError("the scene or its shadow did not load");
+    for (auto _ : state) {
+        if (map == nullptr) break;
+        if (!map->Render()) state.SkipWithError("the map was not drawn");
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+    }
+    scene.Unload();
+    TearDownSceneView();
+}
+BENCHMARK(BM_StadiumShadowMap)->Unit(benchmark::kMillisecond);
 
 void BM_SceneBuild(benchmark::State& state) {
     if (!SetUpSceneView()) {

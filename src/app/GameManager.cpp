@@ -1,6 +1,7 @@
 #include "app/GameManager.h"
 
 #include "app/CameraTask.h"
+#include "presentation/GameCamera.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
 #include "app/MatchScenery.h"
@@ -81,6 +82,8 @@
 #include "stadium/crowd/CrowdReactions.h"
 #include "stadium/GoalNetCloth.h"
 #include "stadium/scene/StadiumScene.h"
+#include "stadium/shadow/StadiumShadow.h"
+#include "stadium/structure/StadiumStructure.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -91,6 +94,11 @@ int gInGameMenuOpen = 0;
 std::uint8_t gPausingPad = 0;
 
 GameManager* GameManager::ms_pCurrent = nullptr;
+
+namespace {
+// The camera task the stadium asks whether the camera looks from overhead.
+CameraTask* s_pViewCameras = nullptr;
+}  // namespace
 
 namespace {
 
@@ -367,6 +375,9 @@ void GameManager::ConstructionStep(int step) {
             kvoPrintf("GameManager: no collision volume \"%s\": the ball meets no walls\n", name);
         InstallStadiumScene();
         ClothGrid::ClearRegistry();
+        // The roofs the scene file makes may keep the rain and the snow off;
+        // the last match's word on it goes first.
+        gStadiumNoWeather = false;
         m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
         if (Sound::Interface* sound = Sound::Interface::Instance()) {
             sound->LoadMatchSounds();
@@ -430,6 +441,11 @@ void GameManager::ConstructionStep(int step) {
         LoadMarkerTextures();
         if (gpFrameBufferImages == nullptr) new FrameBufferImages;  // kept in its global
         if (m_pScene) AddPitchNodes(*m_pScene);
+        // The stands' shadow: its map is drawn after the first frame and
+        // read back (the post-frame step), once.
+        StadiumShadow::Init("shadowmaprendergraph.xml", "resources\\");
+        m_pShadowMap = StadiumShadow::CurrentMap();
+        if (m_pShadowMap) m_pShadowMap->Prepare();
         // The crowd's flags in the stands (presentation: their phases come
         // from the presentation's random numbers).
         {
@@ -450,6 +466,16 @@ void GameManager::ConstructionStep(int step) {
         Append(new AutoReplayTask(m_State));
         m_pCameraTask = new CameraTask(m_State);
         Append(m_pCameraTask);
+        // The stadium hides its roofs and screens under an overhead camera.
+        s_pViewCameras = m_pCameraTask;
+        {
+            StadiumViewHooks hooks;
+            hooks.overhead = [] {
+                const GameCamera* camera = s_pViewCameras ? s_pViewCameras->GetCurrentCamera() : nullptr;
+                return camera && camera->overhead ? 1 : 0;
+            };
+            SetStadiumViewHooks(hooks);
+        }
         if (m_pAiTask) m_pAiTask->LoadBallSkeleton();
         Append(new ReplayRecordTask(m_State));
         Append(new MatchSceneTask(m_State));
@@ -597,6 +623,10 @@ GameManager::~GameManager() {
     delete m_pMainGraph;
     delete m_pSpecialGraph;
     m_pMainGraph = m_pSpecialGraph = nullptr;
+    SetStadiumViewHooks(StadiumViewHooks{});
+    s_pViewCameras = nullptr;
+    m_pShadowMap = nullptr;
+    StadiumShadow::Teardown();
     DeleteStadiumSceneNodes();
     DeleteAllMeshObjects();
     DeleteLightSets();
@@ -779,4 +809,6 @@ void GameManager::Update() {
     // 6. The frame's draw list comes with the renderer.
 }
 
-void GameManager::PostFrame() {}
+void GameManager::PostFrame() {
+    if (m_pShadowMap) m_pShadowMap->PostFrame();
+}

@@ -23,6 +23,7 @@ class ProgramServices;
 
 class RenderLayer;
 
+class StadiumShadowMap;
 class GameManager : public TaskProcess {
 public:
     static constexpr int kConstructionSteps = 19;
@@ -104,6 +105,7 @@ private:
     ProgramServices* m_pServices;
     AiTask* m_pAiTask = nullptr;
     CameraTask* m_pCameraTask = nullptr;
+    StadiumShadowMap* m_pShadowMap = nullptr;  // the post-frame object, while its map is to be drawn
     MatchLog m_Log;
     GoalNetList m_GoalNets;
     KitChoice m_KitChoice;

@@ -1,6 +1,7 @@
 #include "stadium/StadiumRenderNodes.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/CrowdFlagNode.h"
+#include "stadium/structure/StadiumStructure.h"
 
 #include "render/nodes/GrassLayers.h"
 #include "render/nodes/RenderNode.h"
@@ -41,5 +42,6 @@ void RegisterStadiumRenderNodes() {
     for (int kind = 9; kind <= 18; ++kind)
         if (kind != 15) RegisterRenderNodeConstructor(kind, kind == 9 ? &MakeGrassNode : &PlainNode);
     RegisterPitchRenderNodes();
+    RegisterStadiumStructure();
     RegisterCrowdFlagNode();
 }

@@ -79,6 +79,22 @@ private:
     void Append(const MeshVertex& v, bool draw);
 };
 
+// The helpers the mesh tools share: a flat-coloured vertex, a duller copy
+// of a colour, a box of quads, and the extent of a sub-mesh's positions
+// written as a mesh description's VOLUME (or a scene tree's bare one).
+MeshVertex Flat(float x, float y, float z, const std::uint8_t c[4], const std::uint8_t second[4]);
+void Dull(const std::uint8_t c[4], float k, std::uint8_t out[4]);
+// A box [x0, x1] x [y0, y1] x [z0, z1], every face a quad.
+void Box(MeshBuilder& b, float x0, float x1, float y0, float y1, float z0, float z1, const std::uint8_t c[4]);
+struct Extent {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+};
+// Grows x by the positions of a "tic" body's V3-16 records.
+void Grow(Extent& x, const std::vector<std::uint8_t>& body);
+void Join(Extent& into, const Extent& x);
+std::string VolumeXml(const Extent& x);
+std::string BoxXml(const Extent& x, const char* indent);
+
 // A ".prim" file: chunks of a tag, the body size, eight zero bytes and the
 // body, each padded to 16 bytes.
 class PrimFile {

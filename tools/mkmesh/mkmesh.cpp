@@ -29,12 +29,7 @@
 //   humanoid  a figure of boxes on the bones of "skeleton" (a skeleton
 //             source of data/demo/anim, relative to LIST) in bind pose, lit
 //
-//   mkmesh --stadium FOLDER...
-// writes the demo stadium into every folder: "Resource.xml" with the two
-// goals (posts and bar 12 cm thick round a 732 x 244 mouth, a net of strips
-// behind, see-through) and the stand (sloped, roofed, along the far touch
-// line, with a second colour set), their ".prim" files, and "Entity.xml",
-// the scene: the entity list and a tree of volumes whose leaves hold them.
+// (The stadiums' meshes and scenes are mkstadium's.)
 //
 // DESCRIPTION is the description's path below OUTDIR; FILE is written in
 // the same folder. Meshes of one description go into it in list order as
@@ -74,26 +69,7 @@ struct Entry {
     }
 };
 
-struct Extent {
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-};
-
 constexpr float kPi = 3.14159265f;
-
-MeshVertex Flat(float x, float y, float z, const std::uint8_t c[4], const std::uint8_t second[4]) {
-    MeshVertex v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    std::memcpy(v.rgba, c, 4);
-    std::memcpy(v.second, second, 4);
-    return v;
-}
-
-void Dull(const std::uint8_t c[4], float k, std::uint8_t out[4]) {
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(std::fmin(255.0f, c[i] * k));
-    out[3] = c[3];
-}
 
 // A flat rectangle [x0, x1] x [z0, z1] at height y, cut into cells no larger
 // than cell, as strips across z.
@@ -279,275 +255,6 @@ MeshBuilder Markings(const Entry& e, const Pitch& pitch) {
     return b;
 }
 
-void Grow(Extent& x, const MeshBuilder& b, const std::vector<std::uint8_t>& body) {
-    // The extent from the positions of the packets' V3-16 records.
-    std::size_t at = 32;
-    while (at + 4 <= body.size()) {
-        std::uint32_t word;
-        std::memcpy(&word, body.data() + at, 4);
-        const std::uint32_t cmd = word >> 24, n = (word >> 16) & 0xFF;
-        static const int kSize[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
-        if (cmd == 0x69)
-            for (std::uint32_t i = 0; i < n; ++i)
-                for (int a = 0; a < 3; ++a) {
-                    std::int16_t v;
-                    std::memcpy(&v, body.data() + at + 4 + (i * 3 + static_cast<std::uint32_t>(a)) * 2, 2);
-                    x.lo[a] = std::fmin(x.lo[a], v);
-                    x.hi[a] = std::fmax(x.hi[a], v);
-                }
-        at += (n * static_cast<std::uint32_t>(kSize[cmd & 15]) + 19) / 16 * 16;
-    }
-    (void)b;
-}
-
-std::string VolumeXml(const Extent& x) {
-    std::ostringstream o;
-    o << "    <VOLUME>\n      <BOX>\n";
-    const float xs[2] = {x.lo[0], x.hi[0]}, ys[2] = {x.lo[1], x.hi[1]}, zs[2] = {x.lo[2], x.hi[2]};
-    // The corners in the volume's order: +y first, then -y.
-    const int order[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-    for (const auto& c : order) o << "        <PT>" << xs[c[0]] << "," << ys[c[1]] << "," << zs[c[2]] << ",1</PT>\n";
-    o << "      </BOX>\n    </VOLUME>\n";
-    return o.str();
-}
-
-
-// ------------------------------------------------------------ the stadium
-
-MeshVertex Coloured(float x, float y, float z, const std::uint8_t c[4], const std::uint8_t second[4]) {
-    return Flat(x, y, z, c, second);
-}
-
-// A box [x0, x1] x [y0, y1] x [z0, z1], every face a quad.
-void Box(MeshBuilder& b, float x0, float x1, float y0, float y1, float z0, float z1, const std::uint8_t c[4]) {
-    auto v = [&](float x, float y, float z) { return Coloured(x, y, z, c, c); };
-    b.AddQuad(v(x0, y0, z0), v(x1, y0, z0), v(x1, y1, z0), v(x0, y1, z0));
-    b.AddQuad(v(x0, y0, z1), v(x0, y1, z1), v(x1, y1, z1), v(x1, y0, z1));
-    b.AddQuad(v(x0, y0, z0), v(x0, y1, z0), v(x0, y1, z1), v(x0, y0, z1));
-    b.AddQuad(v(x1, y0, z0), v(x1, y0, z1), v(x1, y1, z1), v(x1, y1, z0));
-    b.AddQuad(v(x0, y1, z0), v(x1, y1, z0), v(x1, y1, z1), v(x0, y1, z1));
-}
-
-constexpr float kPostThickness = 12.0f, kMouthWidth = 732.0f, kMouthHeight = 244.0f, kNetDepth = 200.0f;
-// Net cells of 20 cm: the net picture repeats every eight strands.
-constexpr float kNetRepeat = 160.0f;
-
-// The goal whose goal line lies at x = line, the field on the side of
-// sign `into` (+1 or -1): its posts and bar, and its net.
-MeshBuilder GoalFrame(float line, float into) {
-    MeshBuilder b(MeshBuilder::kUntextured);
-    const std::uint8_t white[4] = {240, 240, 236, 0x80};
-    const float t = kPostThickness, hw = kMouthWidth / 2;
-    // The posts' and the bar's front faces on the goal line.
-    const float xa = line, xb = line - into * t;
-    const float x0 = std::min(xa, xb), x1 = std::max(xa, xb);
-    Box(b, x0, x1, 0.0f, kMouthHeight + t, -hw - t, -hw, white);
-    Box(b, x0, x1, 0.0f, kMouthHeight + t, hw, hw + t, white);
-    Box(b, x0, x1, kMouthHeight, kMouthHeight + t, -hw - t, hw + t, white);
-    return b;
-}
-
-MeshBuilder GoalNet(float line, float into) {
-    MeshBuilder b(MeshBuilder::kTextured);
-    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
-    const float hw = kMouthWidth / 2, h = kMouthHeight, back = line - into * kNetDepth;
-    auto v = [&](float x, float y, float z, float s, float tt) {
-        MeshVertex m = Flat(x, y, z, c, c);
-        m.s = s / kNetRepeat;
-        m.t = tt / kNetRepeat;
-        return m;
-    };
-    // Back, roof and the two sides, each a strip of quads one metre wide.
-    const int pieces = static_cast<int>(std::ceil(kMouthWidth / 100.0f));
-    for (int i = 0; i < pieces; ++i) {
-        const float za = -hw + kMouthWidth * i / pieces, zb = -hw + kMouthWidth * (i + 1) / pieces;
-        b.AddQuad(v(back, 0, za, za, 0), v(back, 0, zb, zb, 0), v(back, h, zb, zb, h), v(back, h, za, za, h));
-        b.AddQuad(v(line, h, za, za, 0), v(line, h, zb, zb, 0), v(back, h, zb, zb, kNetDepth),
-                  v(back, h, za, za, kNetDepth));
-    }
-    for (float z : {-hw, hw})
-        b.AddQuad(v(line, 0, z, 0, 0), v(back, 0, z, kNetDepth, 0), v(back, h, z, kNetDepth, h), v(line, h, z, 0, h));
-    return b;
-}
-
-// The stand along the far touch line: rows of steps rising away from the
-// pitch, a back wall and a roof on it, prelit lighter towards the front,
-// with a darker second set.
-MeshBuilder Stand(const Pitch& pitch) {
-    MeshBuilder b(MeshBuilder::kUntextured);
-    const float halfL = pitch.length * 50.0f + 600.0f, front = pitch.width * 50.0f + 600.0f;
-    const int rows = 12;
-    const float rise = 90.0f, depth = 110.0f;
-    for (int r = 0; r < rows; ++r) {
-        const std::uint8_t shade = static_cast<std::uint8_t>(150 - 6 * r);
-        const std::uint8_t seat[4] = {static_cast<std::uint8_t>(shade / 3), static_cast<std::uint8_t>(shade / 2), shade,
-                                      0x80};
-        const std::uint8_t riser[4] = {static_cast<std::uint8_t>(shade * 2 / 3), static_cast<std::uint8_t>(shade * 2 / 3),
-                                       static_cast<std::uint8_t>(shade * 2 / 3), 0x80};
-        std::uint8_t seatDull[4], riserDull[4];
-        Dull(seat, 0.6f, seatDull);
-        Dull(riser, 0.6f, riserDull);
-        const float z0 = front + depth * r, z1 = z0 + depth, y0 = 100.0f + rise * r, y1 = y0 + rise;
-        for (int piece = 0; piece < 14; ++piece) {
-            const float xa = -halfL + 2 * halfL * piece / 14, xb = -halfL + 2 * halfL * (piece + 1) / 14;
-            // The riser facing the pitch, then the step on it.
-            b.AddQuad(Flat(xa, y0, z0, riser, riserDull), Flat(xb, y0, z0, riser, riserDull),
-                      Flat(xb, y1, z0, riser, riserDull), Flat(xa, y1, z0, riser, riserDull));
-            b.AddQuad(Flat(xa, y1, z0, seat, seatDull), Flat(xb, y1, z0, seat, seatDull), Flat(xb, y1, z1, seat, seatDull),
-                      Flat(xa, y1, z1, seat, seatDull));
-        }
-    }
-    // The front wall below the first row, the back wall and the roof.
-    const std::uint8_t wall[4] = {170, 168, 160, 0x80}, roof[4] = {200, 200, 205, 0x80};
-    std::uint8_t wallDull[4], roofDull[4];
-    Dull(wall, 0.6f, wallDull);
-    Dull(roof, 0.6f, roofDull);
-    const float backZ = front + depth * rows, top = 100.0f + rise * rows;
-    for (int piece = 0; piece < 14; ++piece) {
-        const float xa = -halfL + 2 * halfL * piece / 14, xb = -halfL + 2 * halfL * (piece + 1) / 14;
-        b.AddQuad(Flat(xa, 0, front, wall, wallDull), Flat(xb, 0, front, wall, wallDull),
-                  Flat(xb, 100.0f, front, wall, wallDull), Flat(xa, 100.0f, front, wall, wallDull));
-        b.AddQuad(Flat(xa, top, backZ, wall, wallDull), Flat(xb, top, backZ, wall, wallDull),
-                  Flat(xb, top + 600.0f, backZ, wall, wallDull), Flat(xa, top + 600.0f, backZ, wall, wallDull));
-        b.AddQuad(Flat(xa, top + 600.0f, backZ, roof, roofDull), Flat(xb, top + 600.0f, backZ, roof, roofDull),
-                  Flat(xb, top + 450.0f, front - 200.0f, roof, roofDull), Flat(xa, top + 450.0f, front - 200.0f, roof, roofDull));
-    }
-    return b;
-}
-
-std::string BoxXml(const Extent& x, const char* indent) {
-    std::ostringstream o;
-    const float xs[2] = {x.lo[0], x.hi[0]}, ys[2] = {x.lo[1], x.hi[1]}, zs[2] = {x.lo[2], x.hi[2]};
-    const int order[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-    o << indent << "<VOLUME><BOX>";
-    for (const auto& c : order) o << "<PT>" << xs[c[0]] << "," << ys[c[1]] << "," << zs[c[2]] << ",1</PT>";
-    o << "</BOX></VOLUME>\n";
-    return o.str();
-}
-
-void Join(Extent& into, const Extent& x) {
-    for (int a = 0; a < 3; ++a) {
-        into.lo[a] = std::fmin(into.lo[a], x.lo[a]);
-        into.hi[a] = std::fmax(into.hi[a], x.hi[a]);
-    }
-}
-
-int WriteStadium(const std::vector<std::string>& folders) {
-    Pitch::Create(1.0f);
-    const Pitch& pitch = *Pitch::Instance();
-    const float line = pitch.length * 50.0f;
-    struct Part {
-        const char* label;
-        const char* file;
-        std::vector<MeshBuilder> meshes;
-        std::vector<const char*> shaders;
-        Extent extent;
-    };
-    std::vector<Part> parts;
-    parts.push_back({"GOAL_WEST", "goal_west.prim", {GoalFrame(-line, 1.0f), GoalNet(-line, 1.0f)},
-                     {"GoalPost", "PreLit_Tex_GoalNet"}, {}});
-    parts.push_back({"GOAL_EAST", "goal_east.prim", {GoalFrame(line, -1.0f), GoalNet(line, -1.0f)},
-                     {"GoalPost", "PreLit_Tex_GoalNet"}, {}});
-    parts.push_back({"STAND", "stand.prim", {Stand(pitch)}, {"Stand_2RGBA"}, {}});
-    std::ostringstream resources;
-    resources << "<?xml version=\"1.0\"?>\n<!-- Made by mkmesh --stadium: the demo stadium. -->\n<MESHES>\n";
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-    for (Part& part : parts) {
-        PrimFile prim;
-        std::ostringstream subMeshes;
-        for (std::size_t i = 0; i < part.meshes.size(); ++i) {
-            const std::string texture = i == 1 ? "goalnet.pim" : "";
-            const std::vector<std::uint8_t> body = part.meshes[i].SubMeshBody(texture);
-            prim.AddChunk("tic", body);
-            if (std::string(part.shaders[i]).find("_2RGBA") != std::string::npos)
-                prim.AddChunk("rgb", part.meshes[i].SecondColourBody());
-            Grow(part.extent, part.meshes[i], body);
-            subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i]
-                      << "</SHADER_NAME></SHADER_REF>\n    </SUB_MESH>\n";
-        }
-        files.emplace_back(part.file, prim.Bytes());
-        resources << "  <PRIM_MESH>\n    <LABEL>" << part.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"
-                  << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << part.file << "</LOAD_FILE>\n"
-                  << VolumeXml(part.extent) << subMeshes.str() << "  </PRIM_MESH>\n";
-    }
-    resources << "</MESHES>\n";
-    // The scene: the goals and the stand, a leaf for each half and the stand.
-    Extent west = parts[0].extent, east = parts[1].extent, stand = parts[2].extent, all;
-    Join(all, west);
-    Join(all, east);
-    Join(all, stand);
-    Extent halves[2];
-    for (int h = 0; h < 2; ++h) {
-        halves[h].lo[0] = h == 0 ? all.lo[0] : 0.0f;
-        halves[h].hi[0] = h == 0 ? 0.0f : all.hi[0];
-        halves[h].lo[1] = 0.0f;
-        halves[h].hi[1] = 400.0f;
-        halves[h].lo[2] = -pitch.width * 50.0f;
-        halves[h].hi[2] = pitch.width * 50.0f;
-        Join(halves[h], h == 0 ? west : east);
-    }
-    // The stand's effect places: flares and ticker tape on its rows, each
-    // with the row's upward direction (the crowd sits there).
-    std::ostringstream places;
-    {
-        const float standFront = pitch.width * 50.0f + 600.0f, standHalf = pitch.length * 50.0f;
-        struct Place {
-            const char* label;
-            int count, row;
-            float from, to;
-        };
-        const Place kPlaces[] = {
-            {"FLARE_HOME", 11, 5, -standHalf * 0.9f, -standHalf * 0.2f},
-            {"FLARE_AWAY", 6, 5, standHalf * 0.2f, standHalf * 0.9f},
-            {"FLARE_NEUTRAL", 6, 8, -standHalf * 0.3f, standHalf * 0.3f},
-            {"TICKER_TAPE_GOAL_LEFT", 4, 3, -standHalf * 0.95f, -standHalf * 0.5f},
-            {"TICKER_TAPE_GOAL_RIGHT", 4, 3, standHalf * 0.5f, standHalf * 0.95f},
-            {"TICKER_TAPE_START_MATCH", 6, 6, -standHalf * 0.6f, standHalf * 0.6f},
-        };
-        for (const Place& p : kPlaces) {
-            places << "  <POSITION_LIST>\n    <LABEL>" << p.label << "</LABEL>\n";
-            for (int i = 0; i < p.count; ++i) {
-                const float x = p.from + (p.to - p.from) * static_cast<float>(i) / static_cast<float>(p.count - 1);
-                places << "    <POSITION>" << x << "," << 100.0f + 90.0f * static_cast<float>(p.row + 1) + 10.0f << ","
-                       << standFront + 110.0f * static_cast<float>(p.row) + 55.0f << "</POSITION><DIRECTION>0,1,0</DIRECTION>\n";
-            }
-            places << "  </POSITION_LIST>\n";
-        }
-        // The floodlights along the roof's front edge.
-        places << "  <POSITION_LIST>\n    <LABEL>FLOODLIGHTS</LABEL>\n";
-        for (const float x : {-0.7f, -0.25f, 0.25f, 0.7f})
-            places << "    <POSITION>" << x * standHalf << ",1650," << standFront - 200.0f
-                   << "</POSITION><DIRECTION>0,-1,-1</DIRECTION>\n";
-        places << "  </POSITION_LIST>\n";
-    }
-    std::ostringstream entity;
-    entity << "<?xml version=\"1.0\"?>\n<!-- Made by mkmesh --stadium: the demo stadium's scene. -->\n<SCENE>\n"
-           << "  <ENTITY_LIST>\n"
-           << "    <GOAL><LABEL>GoalWest</LABEL><RESOURCES>GOAL_WEST</RESOURCES></GOAL>\n"
-           << "    <GOAL><LABEL>GoalEast</LABEL><RESOURCES>GOAL_EAST</RESOURCES></GOAL>\n"
-           << "    <STADIUM_SECTION><LABEL>MainStand</LABEL><RESOURCES>STAND</RESOURCES></STADIUM_SECTION>\n"
-           << "    <LIGHT_SET><LABEL>StadiumLights</LABEL></LIGHT_SET>\n"
-           << "  </ENTITY_LIST>\n  <BRANCH_NODE>\n" << BoxXml(all, "    ")
-           << "    <BRANCH_NODE>\n" << BoxXml(halves[0], "      ") << "      <LEAF_NODE>\n" << BoxXml(west, "        ")
-           << "        <ENTITY>GoalWest</ENTITY>\n      </LEAF_NODE>\n    </BRANCH_NODE>\n"
-           << "    <BRANCH_NODE>\n" << BoxXml(halves[1], "      ") << "      <LEAF_NODE>\n" << BoxXml(east, "        ")
-           << "        <ENTITY>GoalEast</ENTITY>\n      </LEAF_NODE>\n    </BRANCH_NODE>\n"
-           << "    <LEAF_NODE>\n" << BoxXml(stand, "      ") << "      <ENTITY>MainStand</ENTITY>\n    </LEAF_NODE>\n"
-           << "  </BRANCH_NODE>\n" << places.str() << "</SCENE>\n";
-    int failures = 0;
-    for (const std::string& folder : folders) {
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path f = folder;
-        for (const auto& [name, bytes] : files)
-            if (!WriteOutputFile((f / name).string(), bytes.data(), bytes.size())) ++failures;
-        const std::string r = resources.str(), e = entity.str();
-        if (!WriteOutputFile((f / "Resource.xml").string(), r.data(), r.size())) ++failures;
-        if (!WriteOutputFile((f / "Entity.xml").string(), e.data(), e.size())) ++failures;
-    }
-    std::printf("mkmesh: the demo stadium in %zu folders\n", folders.size());
-    Pitch::Destroy();
-    return failures ? 1 : 0;
-}
 
 }  // namespace
 
@@ -580,9 +287,8 @@ static MeshBuilder Cup(float height) {
 }
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: mkmesh LIST OUTDIR | mkmesh --stadium FOLDER...\n";
+    const char* const usage = "usage: mkmesh LIST OUTDIR\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
-    if (argc >= 2 && std::string(argv[1]) == "--stadium") return WriteStadium({argv + 2, argv + argc});
     if (argc != 3) return ShowUsage(usage, false);
     const std::filesystem::path listPath = argv[1], out = argv[2];
     std::ifstream list(listPath);
@@ -641,7 +347,7 @@ int main(int argc, char** argv) {
         if (e.shader.find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", mesh.SecondColourBody());
         if (!WriteOutputFile((folder / e.file).string(), prim.Bytes().data(), prim.Bytes().size())) ++failures;
         Extent extent;
-        Grow(extent, mesh, body);
+        Grow(extent, body);
         std::ostringstream x;
         x << "  <PRIM_MESH>\n    <LABEL>" << e.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"
           << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << e.file << "</LOAD_FILE>\n"

@@ -1,7 +1,8 @@
 // The match's scene as rendertool draws it into scene_main.png and
 // scene_close.png and the benchmarks time it: the disc's global shaders,
 // light sets, the pitch, global and stadium mesh descriptions, both render
-// graphs and the stadium's scene file, built with the game's calls. The
+// graphs and the stadium's scene file and its shadow system, built with the
+// game's calls. The
 // close view adds what the match adds on its own: the ball, a lit figure
 // and a ribbon drawn from a dynamic mesh buffer.
 // Header-only: its user links render and stadium and has the disc mounted
@@ -29,8 +30,10 @@
 #include "stadium/StadiumRenderNodes.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/StadiumScene.h"
+#include "stadium/shadow/StadiumShadow.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 // A model the tool places itself: the nodes of one mesh at a world matrix.
@@ -96,6 +99,7 @@ public:
 
 struct DemoScene {
     static constexpr const char* kStadiumPath = "resources\\stadiums/europe1_d_c\\";
+    std::string stadiumPath = kStadiumPath;  // another stadium folder (rendertool stadium)
     Scene* scene = nullptr;
     RenderGraph* graphs[2] = {};
     std::vector<SceneNode*> own;
@@ -110,13 +114,16 @@ struct DemoScene {
         LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", LightSetChoice{});
         ok = LoadPitchResources("pitchresources.xml", "resources\\pitch\\") && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
-        ok = LoadMeshDescriptionFile("Resource.xml", kStadiumPath, "InGame", false, nullptr) && ok;
+        ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
         graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
         ParticleEffect::AttachToGraph(*graphs[0]);
         ok = LoadParticleFile("particleresources.xml", "resources\\") && ok;
-        scene = Scene::LoadSceneFile("Entity.xml", kStadiumPath);
+        gStadiumNoWeather = false;
+        scene = Scene::LoadSceneFile("Entity.xml", stadiumPath.c_str());
         AddPitchNodes(*scene);
+        StadiumShadow::Init("shadowmaprendergraph.xml", "resources\\");
+        if (StadiumShadowMap* map = StadiumShadow::CurrentMap()) map->Prepare();
         ShaderLibrary::SortAndIndexShaders();
         for (RenderGraph* g : graphs) g->Clear();
         scene->RefreshAll();
@@ -155,6 +162,7 @@ struct DemoScene {
             delete g;
             g = nullptr;
         }
+        StadiumShadow::Teardown();
         DeleteStadiumSceneNodes();
         DeleteAllMeshObjects();
         DeleteLightSets();

@@ -119,6 +119,9 @@
 #include "stadium/scene/Floodlights.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/Stadiums.h"
+#include "stadium/structure/StadiumStructure.h"
 #include "app/CameraTask.h"
 #include "match/Pitch.h"
 #include "render/scene/FogSettings.h"
@@ -776,6 +779,151 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
     return failures ? 1 : 0;
 }
 
+
+// The match's scene at a stadium of the list, by day or night, in a
+// weather, seen wide from the main stand (stadium.png), and its shadow map
+// (shadowmap.png).
+struct StadiumOptions {
+    std::string name = "europe1";
+    int weather = 0;
+    bool night = false, overhead = false;
+};
+
+bool s_Overhead = false;
+
+int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumOptions& o) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    int failures = 0;
+    // The pick as the front end leaves it: the stadium, the time of day and
+    // the weather of the match.
+    gMatchData.m_Settings.m_TimeOfDay.m_Setting = gMatchData.m_Settings.m_TimeOfDay.m_Resolved = o.night ? 1 : 0;
+    gMatchData.m_Settings.m_Weather.m_Setting = o.weather;
+    gMatchData.m_Settings.m_Weather.m_Resolved = o.weather;
+    Stadiums list;
+    int index = -1;
+    for (int i = 0; i < list.GetNumberOfStadiums(); ++i) {
+        const std::string d = list.GetStadium(static_cast<unsigned char>(i))->GetDirectory();
+        if (d == o.name || (d.size() > o.name.size() && d.compare(d.size() - o.name.size(), o.name.size(), o.name) == 0 &&
+                            d[d.size() - o.name.size() - 1] == '/'))
+            index = i;
+    }
+    if (index < 0) {
+        std::printf("error: no stadium %s in the list\n", o.name.c_str());
+        return 1;
+    }
+    list.SavePickedStadium(static_cast<unsigned char>(index));
+    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    s_Overhead = o.overhead;
+    StadiumViewHooks hooks;
+    hooks.overhead = [] { return s_Overhead ? 1 : 0; };
+    SetStadiumViewHooks(hooks);
+    DemoScene scene;
+    scene.stadiumPath = path;
+    if (!scene.Load()) {
+        std::printf("error: the scene's files did not all load\n");
+        ++failures;
+    }
+    std::printf("stadium %s: %s, weather %d, %s%s\n", o.name.c_str(), path.c_str(), o.weather, o.night ? "night" : "day",
+                o.overhead ? ", overhead" : "");
+    StadiumShadowMap* map = StadiumShadow::CurrentMap();
+    if (map) map->PostFrame();
+    SetFogEnabled(false);
+    Pitch::Create(1.0f);
+    const float halfL = Pitch::Instance()->length * 50.0f, halfW = Pitch::Instance()->width * 50.0f;
+    Pitch::Destroy();
+    const float front = halfW + 600.0f;
+    Camera wide;
+    PlaceWideStandView(wide);
+    const Vec4 sunny{1500, 0, 1000, 1}, shaded{1500, 0, halfW - 500, 1};
+    const std::vector<SceneProbe> probes = {
+        {"sky", {0, 3000, front + 9000, 1}, false},
+        {"far_stand", {halfL * 0.5f, 100 + 90 * 9 + 45, front + 110 * 9, 1}, false},
+        {"roof", {0, 1700, front + 400, 1}, false},
+        {"sunny_grass", sunny, false},
+        {"shaded_grass", shaded, false},
+        {"stripe_a", {-halfL + 580.0f * 6.5f, 0, -1700, 1}, false},
+        {"stripe_b", {-halfL + 580.0f * 7.5f, 0, -1700, 1}, false},
+        {"line", {0, 0, -1700, 1}, true},
+    };
+    std::vector<std::uint32_t> seen;
+    scene.scene->RefreshAll();
+    if (!DrawSceneView(scene, wide, probes, seen, true)) ++failures;
+    const std::uint32_t fbp = static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
+    if (!kvoGsDumpVram(dir + "/stadium.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    const float lightSunny = StadiumShadow::ProjectIntoShadowMap(map, sunny, true);
+    const float lightShaded = StadiumShadow::ProjectIntoShadowMap(map, shaded, true);
+    std::printf("light sunny %.2f shaded %.2f\n", lightSunny, lightShaded);
+    if (map)
+        std::printf("shadow map: %d drawn, bounds %.0f,%.0f to %.0f,%.0f, %zu receivers\n", map->m_Renders, map->m_BoundsMin.x,
+                    map->m_BoundsMin.z, map->m_BoundsMax.x, map->m_BoundsMax.z,
+                    StadiumShadow::CurrentNode() ? StadiumShadow::CurrentNode()->m_Instances.m_Instances.size() : 0);
+    int drawn = 0, hidden = 0, openShown = 0, closedShown = 0, roofsShown = 0, roofs = 0;
+    for (const StadiumNode* part : StadiumParts()) {
+        const bool shown = part->ShownNow();
+        (shown ? drawn : hidden) += 1;
+        if (part->m_RoofKind == 2) openShown += shown ? 1 : 0;
+        if (part->m_RoofKind == 3) closedShown += shown ? 1 : 0;
+        if (part->m_RoofKind >= 1 && part->m_RoofKind <= 3) roofs += 1, roofsShown += shown ? 1 : 0;
+    }
+    std::printf("parts drawn %d hidden %d\n", drawn, hidden);
+    int patterns = 0;
+    for (const char* layer : gPitchSelection.m_Patterns) patterns += layer != nullptr ? 1 : 0;
+    const bool jungle = Stadiums::m_PickedStadium.m_Class == Stadium::CLASS_JUNGLE;
+    if (jungle)
+        std::printf("pattern none wear none\n");
+    else
+        std::printf("pattern %d wear %s\n", gPitchSelection.m_Pattern, gPitchSelection.m_Wear);
+    // The shadow map as a grey picture.
+    if (map) {
+        std::vector<std::uint8_t> rgba(map->m_Buffer.size() * 4);
+        for (std::size_t i = 0; i < map->m_Buffer.size(); ++i) {
+            rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = map->m_Buffer[i];
+            rgba[i * 4 + 3] = 255;
+        }
+        if (!kvoWritePngRgba(dir + "/shadowmap.png", rgba.data(), StadiumShadowMap::kWidth, StadiumShadowMap::kHeight))
+            ++failures;
+    }
+    auto r = [](std::uint32_t c) { return int(c & 0xFF); };
+    auto g = [](std::uint32_t c) { return int(c >> 8 & 0xFF); };
+    auto b = [](std::uint32_t c) { return int(c >> 16 & 0xFF); };
+    auto sum = [&](std::uint32_t c) { return r(c) + g(c) + b(c); };
+    auto green = [&](std::uint32_t c) { return g(c) > r(c) + 20 && g(c) > b(c) + 20; };
+    auto white = [&](std::uint32_t c) { return r(c) > 170 && g(c) > 170 && b(c) > 170; };
+    const std::uint32_t sky = 0xC8A078;
+    std::vector<std::pair<std::string, bool>> checks = {
+        {"far stand neither green nor the sky", !green(seen[1]) && seen[1] != sky && seen[1] != 0},
+    };
+    if (jungle) {
+        checks.push_back({"no patterns, no wear, no white line", patterns == 0 && !white(seen[7])});
+    } else {
+        checks.push_back({"stripes two greens", green(seen[5]) && green(seen[6]) && seen[5] != seen[6]});
+        checks.push_back({"line white", white(seen[7])});
+    }
+    if (o.night) {
+        checks.push_back({"no map by night", map == nullptr && lightSunny == 1.0f && lightShaded == 1.0f});
+    } else {
+        checks.push_back({"shaded grass darker than sunny", sum(seen[4]) + 20 < sum(seen[3]) && lightShaded < lightSunny});
+    }
+    if (o.overhead) checks.push_back({"the roofs hidden overhead", roofs > 0 && roofsShown == 0});
+    if (o.name == "asia1") {
+        const bool wet = o.weather == 2 || o.weather == 3;
+        checks.push_back({wet ? "the open roof hidden, the closed one shown" : "the open roof shown, the closed one hidden",
+                          o.overhead || (wet ? openShown == 0 && closedShown > 0 : openShown > 0 && closedShown == 0)});
+        checks.push_back({"the roofs keep the rain off", gStadiumNoWeather});
+    }
+    for (const auto& [what, ok] : checks) {
+        std::printf("%s: %s\n", what.c_str(), ok ? "yes" : "NO");
+        failures += ok ? 0 : 1;
+    }
+    std::printf("wrote %s/stadium.png%s\n", dir.c_str(), map ? ", shadowmap.png" : "");
+    scene.Unload();
+    SetStadiumViewHooks(StadiumViewHooks{});
+    std::printf("%s\n", failures ? "stadium FAILED" : "stadium done");
+    return failures ? 1 : 0;
+}
 }  // namespace
 
 bool OpenRenderView(const std::string& disc) { return OpenDiscAndView(disc); }
@@ -797,7 +945,8 @@ const char kUsage[] =
     "       rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
-    "       rendertool osd DIR [--disc D]\n";
+    "       rendertool osd DIR [--disc D] |\n"
+    "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -873,6 +1022,20 @@ int main(int argc, char** argv) {
             pictures.push_back({"scene_effects", 0, 100, true});
         }
         return SceneCheck(argv[2], disc, fog, pictures);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "stadium") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        StadiumOptions o;
+        for (int i = 3; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--disc" && i + 1 < argc) disc = argv[++i];
+            else if (a == "--stadium" && i + 1 < argc) o.name = argv[++i];
+            else if (a == "--weather" && i + 1 < argc) o.weather = std::clamp(std::atoi(argv[++i]), 0, 3);
+            else if (a == "--night") o.night = true;
+            else if (a == "--overhead") o.overhead = true;
+            else return ShowUsage(kUsage, false);
+        }
+        return StadiumCheck(argv[2], disc, o);
     }
     if (argc >= 3 && std::string(argv[1]) == "people") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

@@ -7,6 +7,8 @@
 #include "gamedata/Stadiums.h"
 #include "render/mesh/MeshDescription.h"
 #include "stadium/pitch/PitchSurface.h"
+#include "stadium/shadow/StadiumShadow.h"
+#include "stadium/structure/StadiumStructure.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
 #include "render/scene/Volume.h"
@@ -38,7 +40,9 @@ const EntityType kEntityTypeNames[] = {
     {"CLOUD_SHADOW", 36},
 };
 
-SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return new StadiumPartNode(element); }
+SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return new StadiumNode(element); }
+SceneNode* MakeGround(EntityListLoader&, const XmlNode* element) { return new StadiumGround(element); }
+SceneNode* MakeShadow(EntityListLoader&, const XmlNode* element) { return MakeStadiumShadowNode(element); }
 
 // The pitch's layers (made with the match) and plain resources.
 SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
@@ -66,8 +70,8 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {4, kEntityReferenceType, &MakeNothing},  // pitch, markings, wear
     {5, kEntityReferenceType, &MakeNothing},
     {6, kEntityReferenceType, &MakeNothing},
-    {10, kEntityReferenceType, &NotMadeYet},  // stadium ground
-    {12, kEntityReferenceType, &NotMadeYet},  // stadium shadow
+    {10, kEntityReferenceType, &MakeGround},   // stadium ground
+    {12, kEntityReferenceType, &MakeShadow},   // stadium shadow
     {15, kEntityReferenceType, &NotMadeYet},  // camera flashes
     {17, kEntityReferenceType, &NotMadeYet},  // crowd section
     {18, kEntityReferenceType, &NotMadeYet},  // goal net
@@ -195,12 +199,6 @@ int GrassNode::PatternLayerCount() const {
     for (const PatternLayer& layer : m_Patterns) n += layer.instances.m_Instances.empty() ? 0 : 1;
     return n;
 }
-
-StadiumPartNode::StadiumPartNode(const XmlNode* element)
-    : MeshSceneNode("EntityNode",
-                    element && element->SelectSingleNode("RESOURCES") ? element->SelectSingleNode("RESOURCES")->NodeValue()
-                                                                      : nullptr,
-                    false) {}
 
 // --------------------------------------------------------- EntityListLoader
 

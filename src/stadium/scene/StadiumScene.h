@@ -4,8 +4,9 @@
 // the renderer asks the stadium for (the crowd at a position).
 //
 // A mesh-backed node hangs one render instance per render node of its mesh
-// on a render-order node found by name (References type 6): "EntityNode"
-// for the stadium's parts, "GrassNode" and "MarkingsNode" for the pitch.
+// on a render-order node found by name (References type 6): "StadiumNode"
+// for the stadium's parts (stadium/structure), "GrassNode" and
+// "MarkingsNode" for the pitch.
 // The nodes live as long as the scene; they are deleted after it.
 #pragma once
 
@@ -39,12 +40,6 @@ public:
     void* m_pOrderNode = nullptr;
     NodeLighting* m_pLighting = nullptr;
     RenderInstanceList m_Instances;
-};
-
-// A stadium section or a goal ("STADIUM_SECTION", "GOAL" of the entity list).
-class StadiumPartNode : public MeshSceneNode {
-public:
-    explicit StadiumPartNode(const XmlNode* element);
 };
 
 // The pitch's grass and the match's mowing-pattern layers over it (on

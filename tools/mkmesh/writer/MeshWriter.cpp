@@ -303,3 +303,76 @@ void PrimFile::AddChunk(const char* tag, const std::vector<std::uint8_t>& body) 
     m_Bytes.insert(m_Bytes.end(), body.begin(), body.end());
     Pad16(m_Bytes);
 }
+
+MeshVertex Flat(float x, float y, float z, const std::uint8_t c[4], const std::uint8_t second[4]) {
+    MeshVertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    std::memcpy(v.rgba, c, 4);
+    std::memcpy(v.second, second, 4);
+    return v;
+}
+
+void Dull(const std::uint8_t c[4], float k, std::uint8_t out[4]) {
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(std::fmin(255.0f, c[i] * k));
+    out[3] = c[3];
+}
+
+void Box(MeshBuilder& b, float x0, float x1, float y0, float y1, float z0, float z1, const std::uint8_t c[4]) {
+    auto v = [&](float x, float y, float z) { return Flat(x, y, z, c, c); };
+    b.AddQuad(v(x0, y0, z0), v(x1, y0, z0), v(x1, y1, z0), v(x0, y1, z0));
+    b.AddQuad(v(x0, y0, z1), v(x0, y1, z1), v(x1, y1, z1), v(x1, y0, z1));
+    b.AddQuad(v(x0, y0, z0), v(x0, y1, z0), v(x0, y1, z1), v(x0, y0, z1));
+    b.AddQuad(v(x1, y0, z0), v(x1, y0, z1), v(x1, y1, z1), v(x1, y1, z0));
+    b.AddQuad(v(x0, y1, z0), v(x1, y1, z0), v(x1, y1, z1), v(x0, y1, z1));
+}
+
+void Grow(Extent& x, const std::vector<std::uint8_t>& body) {
+    std::size_t at = 32;
+    while (at + 4 <= body.size()) {
+        std::uint32_t word;
+        std::memcpy(&word, body.data() + at, 4);
+        const std::uint32_t cmd = word >> 24, n = (word >> 16) & 0xFF;
+        static const int kSize[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
+        if (cmd == 0x69)
+            for (std::uint32_t i = 0; i < n && at + 4 + (i * 3 + 3) * 2 <= body.size(); ++i)
+                for (int a = 0; a < 3; ++a) {
+                    std::int16_t v;
+                    std::memcpy(&v, body.data() + at + 4 + (i * 3 + static_cast<std::uint32_t>(a)) * 2, 2);
+                    x.lo[a] = std::fmin(x.lo[a], v);
+                    x.hi[a] = std::fmax(x.hi[a], v);
+                }
+        at += (n * static_cast<std::uint32_t>(kSize[cmd & 15]) + 19) / 16 * 16;
+    }
+}
+
+void Join(Extent& into, const Extent& x) {
+    for (int a = 0; a < 3; ++a) {
+        into.lo[a] = std::fmin(into.lo[a], x.lo[a]);
+        into.hi[a] = std::fmax(into.hi[a], x.hi[a]);
+    }
+}
+
+namespace {
+// The corners in the volume's order: +y first, then -y.
+constexpr int kCorners[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+}  // namespace
+
+std::string VolumeXml(const Extent& x) {
+    std::ostringstream o;
+    o << "    <VOLUME>\n      <BOX>\n";
+    const float xs[2] = {x.lo[0], x.hi[0]}, ys[2] = {x.lo[1], x.hi[1]}, zs[2] = {x.lo[2], x.hi[2]};
+    for (const auto& c : kCorners) o << "        <PT>" << xs[c[0]] << "," << ys[c[1]] << "," << zs[c[2]] << ",1</PT>\n";
+    o << "      </BOX>\n    </VOLUME>\n";
+    return o.str();
+}
+
+std::string BoxXml(const Extent& x, const char* indent) {
+    std::ostringstream o;
+    const float xs[2] = {x.lo[0], x.hi[0]}, ys[2] = {x.lo[1], x.hi[1]}, zs[2] = {x.lo[2], x.hi[2]};
+    o << indent << "<VOLUME><BOX>";
+    for (const auto& c : kCorners) o << "<PT>" << xs[c[0]] << "," << ys[c[1]] << "," << zs[c[2]] << ",1</PT>";
+    o << "</BOX></VOLUME>\n";
+    return o.str();
+}

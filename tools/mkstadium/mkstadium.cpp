@@ -1,0 +1,549 @@
+// mkstadium: writes the demo stadium into every stadium folder of the
+// stadium list, by day and by night ("resources/<PATH>_d_c" and "_n_c"):
+//
+//   mkstadium STADIUMS_XML OUTDIR
+//
+// Each folder gets "Resource.xml" (the meshes, each with its VOLUME), their
+// ".prim" files and "Entity.xml", the scene: the entity list, a tree of
+// volumes whose leaves hold the parts, and the stands' effect places.
+//
+// The stadium round the engine's pitch (src/match Pitch, centimetres):
+// - the two goals ("GOAL_WEST", "GOAL_EAST": posts and bar 12 cm thick round
+//   a 732 x 244 mouth, a see-through net behind);
+// - four stands of raked tiers, the seats in the stadium's "CROWD_SEAT"
+//   colour: "STAND" along the far touch line (the one the crowd's and the
+//   scene's probes look for), "STAND_NEAR", "STAND_WEST", "STAND_EAST";
+// - a roof on each ("ROOF_*"); the asia stadium has them as an open roof and
+//   a closed one ("ROOF_CLOSED") reaching further over the pitch;
+// - a tunnel (part set 1), a high-detail crowd (part set 2) and a giant
+//   screen on the east stand;
+// - the ground round the pitch ("STADIUM_GROUND_MAIN", drawn opaque but in
+//   rain), its reflection of the stands' front walls ("STADIUM_GROUND_REF",
+//   shaded by depth), the dry strips under the roofs ("STADIUM_GROUND_DRY")
+//   and, in the europe stadiums, painted detail ("STADIUM_GROUND_DETAIL");
+// - by day, the stands' shadow on the grass ("STADIUM_SHADOW_MESH"): black
+//   cells whose alpha is the shade where the sun's ray meets a stand;
+// - the effect places on the far stand (FLARE_*, TICKER_TAPE_*) and the
+//   floodlights on its roof.
+#include "common/HelpOption.h"
+#include "common/OutputFile.h"
+#include "match/Pitch.h"
+#include "mkmesh/MeshWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StadiumInfo {
+    std::string path, seat;
+    bool openRoof = false, detail = false;
+};
+
+// The PATH and CROWD_SEAT of every STADIUM of the list.
+std::vector<StadiumInfo> ReadStadiumList(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    auto value = [](const std::string& block, const char* tag) {
+        const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
+        const auto a = block.find(open);
+        if (a == std::string::npos) return std::string();
+        const auto b = block.find(close, a);
+        return b == std::string::npos ? std::string() : block.substr(a + open.size(), b - a - open.size());
+    };
+    std::vector<StadiumInfo> out;
+    for (std::size_t at = text.find("<STADIUM>"); at != std::string::npos; at = text.find("<STADIUM>", at + 1)) {
+        const auto end = text.find("</STADIUM>", at);
+        if (end == std::string::npos) break;
+        const std::string block = text.substr(at, end - at);
+        StadiumInfo s;
+        s.path = value(block, "PATH");
+        s.seat = value(block, "CROWD_SEAT");
+        s.openRoof = s.path == "stadiums/asia1";
+        s.detail = s.path.find("europe") != std::string::npos;
+        if (!s.path.empty()) out.push_back(s);
+    }
+    return out;
+}
+
+void SeatColour(const std::string& seat, std::uint8_t out[4]) {
+    int c[3] = {118, 116, 104};
+    if (seat == "BLUE") c[0] = 40, c[1] = 64, c[2] = 150;
+    if (seat == "RED") c[0] = 150, c[1] = 40, c[2] = 40;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(c[i]);
+    out[3] = 0x80;
+}
+
+// ------------------------------------------------------------ the goals
+
+constexpr float kPostThickness = 12.0f, kMouthWidth = 732.0f, kMouthHeight = 244.0f, kNetDepth = 200.0f;
+// Net cells of 20 cm: the net picture repeats every eight strands.
+constexpr float kNetRepeat = 160.0f;
+
+// The goal whose goal line lies at x = line, the field on the side of
+// sign `into` (+1 or -1): its posts and bar, and its net.
+MeshBuilder GoalFrame(float line, float into) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const std::uint8_t white[4] = {240, 240, 236, 0x80};
+    const float t = kPostThickness, hw = kMouthWidth / 2;
+    const float xa = line, xb = line - into * t;
+    const float x0 = std::min(xa, xb), x1 = std::max(xa, xb);
+    Box(b, x0, x1, 0.0f, kMouthHeight + t, -hw - t, -hw, white);
+    Box(b, x0, x1, 0.0f, kMouthHeight + t, hw, hw + t, white);
+    Box(b, x0, x1, kMouthHeight, kMouthHeight + t, -hw - t, hw + t, white);
+    return b;
+}
+
+MeshBuilder GoalNet(float line, float into) {
+    MeshBuilder b(MeshBuilder::kTextured);
+    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+    const float hw = kMouthWidth / 2, h = kMouthHeight, back = line - into * kNetDepth;
+    auto v = [&](float x, float y, float z, float s, float tt) {
+        MeshVertex m = Flat(x, y, z, c, c);
+        m.s = s / kNetRepeat;
+        m.t = tt / kNetRepeat;
+        return m;
+    };
+    const int pieces = static_cast<int>(std::ceil(kMouthWidth / 100.0f));
+    for (int i = 0; i < pieces; ++i) {
+        const float za = -hw + kMouthWidth * i / pieces, zb = -hw + kMouthWidth * (i + 1) / pieces;
+        b.AddQuad(v(back, 0, za, za, 0), v(back, 0, zb, zb, 0), v(back, h, zb, zb, h), v(back, h, za, za, h));
+        b.AddQuad(v(line, h, za, za, 0), v(line, h, zb, zb, 0), v(back, h, zb, zb, kNetDepth),
+                  v(back, h, za, za, kNetDepth));
+    }
+    for (float z : {-hw, hw})
+        b.AddQuad(v(line, 0, z, 0, 0), v(back, 0, z, kNetDepth, 0), v(back, h, z, kNetDepth, h), v(line, h, z, 0, h));
+    return b;
+}
+
+// ------------------------------------------------------------ the stands
+
+constexpr float kRise = 90.0f, kDepth = 110.0f, kFirstRow = 100.0f, kWallAbove = 600.0f;
+
+// A stand in its own frame: u along the touch (or goal) line, d away from
+// the pitch's centre line; the side turns it into the world.
+struct StandFrame {
+    int side;  // 0 far (+z), 1 near (-z), 2 west (-x), 3 east (+x)
+    float front, half;
+    int rows, pieces;
+    float wallAbove = kWallAbove;  // the back wall above the last row
+    float roofTop = 0.0f;          // 0: on the back wall
+    float Top() const { return kFirstRow + kRise * rows; }
+    float RoofTop() const { return roofTop > 0.0f ? roofTop : Top() + wallAbove; }
+    float Back() const { return front + kDepth * rows; }
+    MeshVertex At(float u, float y, float d, const std::uint8_t c[4], const std::uint8_t second[4]) const {
+        switch (side) {
+        case 0: return Flat(u, y, d, c, second);
+        case 1: return Flat(-u, y, -d, c, second);
+        case 2: return Flat(-d, y, u, c, second);
+        default: return Flat(d, y, -u, c, second);
+        }
+    }
+    // The world box [lo, hi] of the stand under its roof (for the shadow).
+    void Bounds(float lo[3], float hi[3]) const {
+        const float d0 = front - 200.0f, d1 = Back(), top = Top() + wallAbove;
+        const float us[2] = {-half, half}, ds[2] = {d0, d1};
+        lo[0] = lo[2] = 1e9f;
+        hi[0] = hi[2] = -1e9f;
+        lo[1] = 0.0f;
+        hi[1] = top;
+        const std::uint8_t c[4] = {};
+        for (float u : us)
+            for (float d : ds) {
+                const MeshVertex v = At(u, 0, d, c, c);
+                lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+                lo[2] = std::min(lo[2], v.z), hi[2] = std::max(hi[2], v.z);
+            }
+    }
+};
+
+void Quad(MeshBuilder& b, const StandFrame& f, float ua, float ub, float ya, float yb, float da, float db,
+          const std::uint8_t c[4], const std::uint8_t dull[4]) {
+    b.AddQuad(f.At(ua, ya, da, c, dull), f.At(ub, ya, da, c, dull), f.At(ub, yb, db, c, dull),
+              f.At(ua, yb, db, c, dull));
+}
+
+// Rows of steps rising away from the pitch, prelit darker towards the back,
+// the front wall below the first row and the back wall above the last.
+MeshBuilder Stand(const StandFrame& f, const std::uint8_t seatColour[4]) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    for (int r = 0; r < f.rows; ++r) {
+        const float k = 1.0f - 0.04f * static_cast<float>(r);
+        std::uint8_t seat[4], riser[4], seatDull[4], riserDull[4];
+        for (int i = 0; i < 3; ++i) {
+            seat[i] = static_cast<std::uint8_t>(seatColour[i] * k);
+            riser[i] = static_cast<std::uint8_t>(100.0f * k);
+        }
+        seat[3] = riser[3] = 0x80;
+        Dull(seat, 0.6f, seatDull);
+        Dull(riser, 0.6f, riserDull);
+        const float d0 = f.front + kDepth * r, d1 = d0 + kDepth, y0 = kFirstRow + kRise * r, y1 = y0 + kRise;
+        for (int piece = 0; piece < f.pieces; ++piece) {
+            const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+            Quad(b, f, ua, ub, y0, y1, d0, d0, riser, riserDull);
+            Quad(b, f, ua, ub, y1, y1, d0, d1, seat, seatDull);
+        }
+    }
+    const std::uint8_t wall[4] = {170, 168, 160, 0x80};
+    std::uint8_t wallDull[4];
+    Dull(wall, 0.6f, wallDull);
+    for (int piece = 0; piece < f.pieces; ++piece) {
+        const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+        Quad(b, f, ua, ub, 0.0f, kFirstRow, f.front, f.front, wall, wallDull);
+        Quad(b, f, ua, ub, f.Top(), f.Top() + f.wallAbove, f.Back(), f.Back(), wall, wallDull);
+    }
+    return b;
+}
+
+// The roof over a stand: from the top of its back wall (or its own height,
+// a canopy) down to a lip `reach` in front of its first row.
+MeshBuilder Roof(const StandFrame& f, float reach, const std::uint8_t colour[4]) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    std::uint8_t dull[4];
+    Dull(colour, 0.6f, dull);
+    const float top = f.RoofTop();
+    for (int piece = 0; piece < f.pieces; ++piece) {
+        const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+        Quad(b, f, ua, ub, top, top - 150.0f, f.Back(), f.front - reach, colour, dull);
+    }
+    return b;
+}
+
+// A part in a box of its own (the tunnel's mouth, the close crowd, the
+// screen), world coordinates.
+MeshBuilder Block(float x0, float x1, float y0, float y1, float z0, float z1, const std::uint8_t c[4]) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    Box(b, x0, x1, y0, y1, z0, z1, c);
+    return b;
+}
+
+// ------------------------------------------------------------ the ground
+
+// A flat ring between the inner rectangle (ix, iz) and the outer one
+// (ox, oz) at height y, in cells of at most `cell` (so that no triangle
+// grows large on screen).
+void Ring(MeshBuilder& b, float ix, float iz, float ox, float oz, float y, float cell, const std::uint8_t c[4]) {
+    auto area = [&](float x0, float x1, float z0, float z1) {
+        const int nx = std::max(1, static_cast<int>(std::ceil((x1 - x0) / cell)));
+        const int nz = std::max(1, static_cast<int>(std::ceil((z1 - z0) / cell)));
+        for (int i = 0; i < nx; ++i) {
+            const float xa = x0 + (x1 - x0) * i / nx, xb = x0 + (x1 - x0) * (i + 1) / nx;
+            std::vector<MeshVertex> strip;
+            for (int k = 0; k <= nz; ++k) {
+                const float z = z0 + (z1 - z0) * k / nz;
+                strip.push_back(Flat(xa, y, z, c, c));
+                strip.push_back(Flat(xb, y, z, c, c));
+            }
+            b.AddStrip(strip);
+        }
+    };
+    area(-ox, ox, iz, oz);
+    area(-ox, ox, -oz, -iz);
+    area(-ox, -ix, -iz, iz);
+    area(ix, ox, -iz, iz);
+}
+
+// ------------------------------------------------------------ the shadow
+
+struct Sun {
+    // Towards the sun (unit): high over the far stand, a little to the west.
+    float x = -0.25f, y = 0.75f, z = 0.6f;
+};
+
+// Whether the ray from p towards the sun meets the box [lo, hi].
+bool RayMeetsBox(const float p[3], const Sun& s, const float lo[3], const float hi[3]) {
+    const float d[3] = {s.x, s.y, s.z};
+    float t0 = 0.0f, t1 = 1e9f;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-6f) {
+            if (p[a] < lo[a] || p[a] > hi[a]) return false;
+            continue;
+        }
+        float ta = (lo[a] - p[a]) / d[a], tb = (hi[a] - p[a]) / d[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+constexpr std::uint8_t kShade = 60;  // the shadow's alpha (128 black)
+
+// Cells over the pitch and its surrounds; only those with a shaded corner
+// are written (the rest is lit and has no mesh).
+MeshBuilder ShadowReceiver(const std::vector<StandFrame>& stands, float halfX, float halfZ, float cell) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    const Sun sun;
+    const int nx = static_cast<int>(std::ceil(2 * halfX / cell)), nz = static_cast<int>(std::ceil(2 * halfZ / cell));
+    std::vector<std::uint8_t> shade((nx + 1) * (nz + 1), 0);
+    for (int i = 0; i <= nx; ++i)
+        for (int k = 0; k <= nz; ++k) {
+            const float p[3] = {-halfX + 2 * halfX * i / nx, 0.0f, -halfZ + 2 * halfZ * k / nz};
+            for (const StandFrame& f : stands) {
+                float lo[3], hi[3];
+                f.Bounds(lo, hi);
+                if (RayMeetsBox(p, sun, lo, hi)) shade[i * (nz + 1) + k] = kShade;
+            }
+        }
+    auto vertex = [&](int i, int k) {
+        const std::uint8_t c[4] = {0, 0, 0, shade[i * (nz + 1) + k]};
+        return Flat(-halfX + 2 * halfX * i / nx, 3.0f, -halfZ + 2 * halfZ * k / nz, c, c);
+    };
+    for (int i = 0; i < nx; ++i)
+        for (int k = 0; k < nz; ++k) {
+            const int any = shade[i * (nz + 1) + k] | shade[(i + 1) * (nz + 1) + k] | shade[i * (nz + 1) + k + 1] |
+                            shade[(i + 1) * (nz + 1) + k + 1];
+            if (any) b.AddStrip({vertex(i, k), vertex(i, k + 1), vertex(i + 1, k), vertex(i + 1, k + 1)});
+        }
+    return b;
+}
+
+// ------------------------------------------------------------ the files
+
+struct Part {
+    std::string label, file;
+    std::vector<MeshBuilder> meshes;
+    std::vector<std::string> shaders;
+    Extent extent;
+};
+
+struct Element {
+    std::string kind, label, resource, marker;  // marker: a child such as "STADIUM_ROOF"
+    int part;                                    // its part's index, for its leaf's volume
+};
+
+struct Written {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    std::string resources, entity;
+};
+
+void AddPart(std::vector<Part>& parts, const std::string& label, std::vector<MeshBuilder> meshes,
+             std::vector<std::string> shaders) {
+    std::string file = label + ".prim";
+    std::transform(file.begin(), file.end(), file.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    parts.push_back({label, file, std::move(meshes), std::move(shaders), {}});
+}
+
+// The places of the stand's effects: flares and ticker tape on its rows,
+// each with the row's upward direction, and the floodlights on the roof.
+std::string EffectPlaces(const Pitch& pitch) {
+    std::ostringstream places;
+    const float standFront = pitch.width * 50.0f + 600.0f, standHalf = pitch.length * 50.0f;
+    struct Place {
+        const char* label;
+        int count, row;
+        float from, to;
+    };
+    const Place kPlaces[] = {
+        {"FLARE_HOME", 11, 5, -standHalf * 0.9f, -standHalf * 0.2f},
+        {"FLARE_AWAY", 6, 5, standHalf * 0.2f, standHalf * 0.9f},
+        {"FLARE_NEUTRAL", 6, 8, -standHalf * 0.3f, standHalf * 0.3f},
+        {"TICKER_TAPE_GOAL_LEFT", 4, 3, -standHalf * 0.95f, -standHalf * 0.5f},
+        {"TICKER_TAPE_GOAL_RIGHT", 4, 3, standHalf * 0.5f, standHalf * 0.95f},
+        {"TICKER_TAPE_START_MATCH", 6, 6, -standHalf * 0.6f, standHalf * 0.6f},
+    };
+    for (const Place& p : kPlaces) {
+        places << "  <POSITION_LIST>\n    <LABEL>" << p.label << "</LABEL>\n";
+        for (int i = 0; i < p.count; ++i) {
+            const float x = p.from + (p.to - p.from) * static_cast<float>(i) / static_cast<float>(p.count - 1);
+            places << "    <POSITION>" << x << "," << kFirstRow + kRise * static_cast<float>(p.row + 1) + 10.0f << ","
+                   << standFront + kDepth * static_cast<float>(p.row) + 55.0f << "</POSITION><DIRECTION>0,1,0</DIRECTION>\n";
+        }
+        places << "  </POSITION_LIST>\n";
+    }
+    places << "  <POSITION_LIST>\n    <LABEL>FLOODLIGHTS</LABEL>\n";
+    for (const float x : {-0.7f, -0.25f, 0.25f, 0.7f})
+        places << "    <POSITION>" << x * standHalf << ",1650," << standFront - 200.0f
+               << "</POSITION><DIRECTION>0,-1,-1</DIRECTION>\n";
+    places << "  </POSITION_LIST>\n";
+    return places.str();
+}
+
+Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
+    const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;
+    std::uint8_t seat[4];
+    SeatColour(info.seat, seat);
+    // The near stand is the main one, where the broadcast looks from: low,
+    // under a high canopy that keeps out of the cameras' view of the pitch.
+    const std::vector<StandFrame> stands = {
+        {0, halfW + 600.0f, halfL + 600.0f, 12, 14},
+        {1, halfW + 600.0f, halfL + 600.0f, 4, 6, 100.0f, 5200.0f},
+        {2, halfL + 600.0f, halfW + 600.0f, 8, 6},
+        {3, halfL + 600.0f, halfW + 600.0f, 8, 6},
+    };
+    const char* const standLabels[4] = {"STAND", "STAND_NEAR", "STAND_WEST", "STAND_EAST"};
+    const char* const roofLabels[4] = {"ROOF_FAR", "ROOF_NEAR", "ROOF_WEST", "ROOF_EAST"};
+    const char* const names[4] = {"Far", "Near", "West", "East"};
+    const std::uint8_t roofColour[4] = {200, 200, 205, 0x80}, closedColour[4] = {150, 156, 170, 0x80};
+
+    std::vector<Part> parts;
+    std::vector<Element> elements;
+    AddPart(parts, "GOAL_WEST", {GoalFrame(-halfL, 1.0f), GoalNet(-halfL, 1.0f)}, {"GoalPost", "PreLit_Tex_GoalNet"});
+    elements.push_back({"GOAL", "GoalWest", "GOAL_WEST", "", 0});
+    AddPart(parts, "GOAL_EAST", {GoalFrame(halfL, -1.0f), GoalNet(halfL, -1.0f)}, {"GoalPost", "PreLit_Tex_GoalNet"});
+    elements.push_back({"GOAL", "GoalEast", "GOAL_EAST", "", 1});
+    for (int s = 0; s < 4; ++s) {
+        AddPart(parts, standLabels[s], {Stand(stands[s], seat)}, {"Stand_2RGBA"});
+        elements.push_back({"STADIUM_SECTION", std::string(names[s]) + "Stand", standLabels[s], "",
+                            static_cast<int>(parts.size()) - 1});
+        AddPart(parts, roofLabels[s], {Roof(stands[s], 200.0f, roofColour)}, {"Stand_2RGBA"});
+        elements.push_back({"STADIUM_SECTION", std::string(names[s]) + "Roof", roofLabels[s],
+                            info.openRoof ? "STADIUM_OPEN_ROOF" : "STADIUM_ROOF", static_cast<int>(parts.size()) - 1});
+    }
+    if (info.openRoof) {
+        std::vector<MeshBuilder> panels;
+        for (const StandFrame& f : stands) panels.push_back(Roof(f, 900.0f, closedColour));
+        AddPart(parts, "ROOF_CLOSED", std::move(panels), {"Stand_2RGBA", "Stand_2RGBA", "Stand_2RGBA", "Stand_2RGBA"});
+        elements.push_back({"STADIUM_SECTION", "ClosedRoof", "ROOF_CLOSED", "STADIUM_ROOF_OVERCAST",
+                            static_cast<int>(parts.size()) - 1});
+    }
+    // The tunnel's mouth under the near stand, the close crowd on its middle
+    // rows, the giant screen above the east stand's back wall.
+    const std::uint8_t tunnel[4] = {60, 58, 56, 0x80}, crowd[4] = {150, 120, 96, 0x80}, screen[4] = {24, 30, 40, 0x80};
+    const float nearFront = -(halfW + 600.0f);
+    AddPart(parts, "TUNNEL", {Block(-300.0f, 300.0f, 0.0f, 260.0f, nearFront - 400.0f, nearFront + 150.0f, tunnel)},
+            {"GoalPost"});
+    elements.push_back({"STADIUM_SECTION", "Tunnel", "TUNNEL", "TUNNEL", static_cast<int>(parts.size()) - 1});
+    AddPart(parts, "CROWD_HIGH_DETAIL",
+            {Block(-1200.0f, 1200.0f, kFirstRow + kRise * 2, kFirstRow + kRise * 3 + 60.0f, nearFront - kDepth * 3,
+                   nearFront - kDepth * 2, crowd)},
+            {"GoalPost"});
+    elements.push_back({"STADIUM_SECTION", "CloseCrowd", "CROWD_HIGH_DETAIL", "HIGH_DETAIL_CROWD",
+                        static_cast<int>(parts.size()) - 1});
+    const StandFrame& east = stands[3];
+    AddPart(parts, "GIANT_SCREEN",
+            {Block(east.Back() - 40.0f, east.Back(), east.RoofTop(), east.RoofTop() + 500.0f, -900.0f, 900.0f, screen)},
+            {"GoalPost"});
+    elements.push_back({"STADIUM_SECTION", "GiantScreen", "GIANT_SCREEN", "STADIUM_SCREEN",
+                        static_cast<int>(parts.size()) - 1});
+
+    // The ground: from the run-off's edge (4 m) out under the stands.
+    const float gx = halfL + 400.0f, gz = halfW + 400.0f;
+    {
+        MeshBuilder ground(MeshBuilder::kUntextured);
+        const std::uint8_t c[4] = {92, 96, 84, 0x60};
+        Ring(ground, gx, gz, gx + 3000.0f, gz + 3000.0f, 0.0f, 1000.0f, c);
+        AddPart(parts, "STADIUM_GROUND_MAIN", {std::move(ground)}, {"Ground"});
+        elements.push_back({"STADIUM_GROUND", "Ground", "STADIUM_GROUND_MAIN", "", static_cast<int>(parts.size()) - 1});
+        // The stands' front walls mirrored under the ground.
+        MeshBuilder ref(MeshBuilder::kUntextured);
+        const std::uint8_t wall[4] = {170, 168, 160, 0x80};
+        for (const StandFrame& f : stands)
+            for (int piece = 0; piece < f.pieces; ++piece) {
+                const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+                Quad(ref, f, ua, ub, 0.0f, -kFirstRow, f.front, f.front, wall, wall);
+            }
+        AddPart(parts, "STADIUM_GROUND_REF", {std::move(ref)}, {"GroundReflection"});
+        MeshBuilder dry(MeshBuilder::kUntextured);
+        const std::uint8_t dryColour[4] = {120, 118, 104, 0x80};
+        for (const StandFrame& f : stands)
+            for (int piece = 0; piece < f.pieces; ++piece) {
+                const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+                Quad(dry, f, ua, ub, 0.5f, 0.5f, f.front - 200.0f, f.front, dryColour, dryColour);
+            }
+        AddPart(parts, "STADIUM_GROUND_DRY", {std::move(dry)}, {"GroundDry"});
+        if (info.detail) {
+            MeshBuilder detail(MeshBuilder::kUntextured);
+            const std::uint8_t paint[4] = {200, 200, 196, 0x80};
+            for (const float z : {-1.0f, 1.0f}) {
+                const float at = z * (gz + 150.0f);
+                std::vector<MeshVertex> strip;
+                for (int i = 0; i <= 20; ++i) {
+                    const float x = -gx + 2 * gx * static_cast<float>(i) / 20;
+                    strip.push_back(Flat(x, 0.5f, at - 10.0f, paint, paint));
+                    strip.push_back(Flat(x, 0.5f, at + 10.0f, paint, paint));
+                }
+                detail.AddStrip(strip);
+            }
+            AddPart(parts, "STADIUM_GROUND_DETAIL", {std::move(detail)}, {"GroundDetail"});
+        }
+    }
+    if (day) {
+        AddPart(parts, "STADIUM_SHADOW_MESH", {ShadowReceiver(stands, halfL + 600.0f, halfW + 600.0f, 300.0f)},
+                {"StadiumShadowReceiver"});
+        elements.push_back({"STADIUM_SHADOW", "StadiumShadow", "STADIUM_SHADOW_MESH", "",
+                            static_cast<int>(parts.size()) - 1});
+    }
+
+    Written out;
+    std::ostringstream resources;
+    resources << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: the demo stadium's meshes. -->\n<MESHES>\n";
+    for (Part& part : parts) {
+        PrimFile prim;
+        std::ostringstream subMeshes;
+        for (std::size_t i = 0; i < part.meshes.size(); ++i) {
+            const bool net = part.shaders[i] == "PreLit_Tex_GoalNet";
+            const std::vector<std::uint8_t> body = part.meshes[i].SubMeshBody(net ? "goalnet.pim" : "");
+            prim.AddChunk("tic", body);
+            if (part.shaders[i].find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", part.meshes[i].SecondColourBody());
+            Grow(part.extent, body);
+            subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i]
+                      << "</SHADER_NAME></SHADER_REF>\n    </SUB_MESH>\n";
+        }
+        out.files.emplace_back(part.file, prim.Bytes());
+        resources << "  <PRIM_MESH>\n    <LABEL>" << part.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"
+                  << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << part.file << "</LOAD_FILE>\n"
+                  << VolumeXml(part.extent) << subMeshes.str() << "  </PRIM_MESH>\n";
+    }
+    resources << "</MESHES>\n";
+    out.resources = resources.str();
+
+    Extent all;
+    for (const Element& e : elements) Join(all, parts[e.part].extent);
+    std::ostringstream entity;
+    entity << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: the demo stadium's scene. -->\n<SCENE>\n"
+           << "  <ENTITY_LIST>\n";
+    for (const Element& e : elements) {
+        entity << "    <" << e.kind << "><LABEL>" << e.label << "</LABEL><RESOURCES>" << e.resource << "</RESOURCES>";
+        if (!e.marker.empty()) entity << "<" << e.marker << "/>";
+        entity << "</" << e.kind << ">\n";
+    }
+    entity << "    <LIGHT_SET><LABEL>StadiumLights</LABEL></LIGHT_SET>\n  </ENTITY_LIST>\n  <BRANCH_NODE>\n"
+           << BoxXml(all, "    ");
+    for (const Element& e : elements)
+        entity << "    <LEAF_NODE>\n" << BoxXml(parts[e.part].extent, "      ") << "      <ENTITY>" << e.label
+               << "</ENTITY>\n    </LEAF_NODE>\n";
+    entity << "  </BRANCH_NODE>\n" << EffectPlaces(pitch) << "</SCENE>\n";
+    out.entity = entity.str();
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* const usage = "usage: mkstadium STADIUMS_XML OUTDIR\n";
+    if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
+    if (argc != 3) return ShowUsage(usage, false);
+    const std::vector<StadiumInfo> stadiums = ReadStadiumList(argv[1]);
+    if (stadiums.empty()) {
+        std::fprintf(stderr, "mkstadium: no stadiums in %s\n", argv[1]);
+        return 1;
+    }
+    Pitch::Create(1.0f);
+    const Pitch& pitch = *Pitch::Instance();
+    int failures = 0, folders = 0;
+    for (const StadiumInfo& s : stadiums)
+        for (const bool day : {true, false}) {
+            const Written w = BuildStadium(pitch, s, day);
+            const std::filesystem::path f = std::filesystem::path(argv[2]) / "resources" / (s.path + (day ? "_d_c" : "_n_c"));
+            std::filesystem::create_directories(f);
+            for (const auto& [name, bytes] : w.files)
+                if (!WriteOutputFile((f / name).string(), bytes.data(), bytes.size())) ++failures;
+            if (!WriteOutputFile((f / "Resource.xml").string(), w.resources.data(), w.resources.size())) ++failures;
+            if (!WriteOutputFile((f / "Entity.xml").string(), w.entity.data(), w.entity.size())) ++failures;
+            ++folders;
+        }
+    std::printf("mkstadium: %zu stadiums in %d folders\n", stadiums.size(), folders);
+    Pitch::Destroy();
+    return failures ? 1 : 0;
+}
