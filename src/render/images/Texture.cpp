@@ -4,6 +4,7 @@
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
+#include "platform/kernel/Kernel.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/IPURGBBlockImage.h"
@@ -380,6 +381,17 @@ std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena) {
     return AllocateInArena(arena, ClutVramBytes(texture.m_Registers.Psm(), texture.m_Registers.ClutPsm()), 256);
 }
 
+// A picture its area cannot hold at all draws the placeholder; the first
+// refusal says so.
+void Texture::ReportRefusal() {
+    if (m_RefusalReported) return;
+    m_RefusalReported = true;
+    const StreamingArea& area = TexManager::GetStreamingArea(m_StreamingArea);
+    kvoPrintf("texture %s: %u bytes do not fit half of streaming area %d (%u bytes); drawn as the placeholder\n",
+              GetName(), unsigned(m_Registers.m_Layout.m_PageCount) * kTexturePage, m_StreamingArea & 1,
+              area.Usable() ? unsigned(area.m_Middle - area.m_Start) : 0u);
+}
+
 int Texture::PlaceInStreamingArea() {
     StreamingArea& area = TexManager::GetStreamingArea(m_StreamingArea);
     int& flag = gUploadStreamFlags[m_StreamingArea & 1];
@@ -402,7 +414,10 @@ int Texture::PlaceInStreamingArea() {
     const std::uint32_t texel = ipu != nullptr      ? ipu->m_TexelAddress
                                 : target != nullptr ? target->m_TexelAddress
                                                     : area.Allocate(pages * kTexturePage);
-    if (texel == kVramNone) return -1;
+    if (texel == kVramNone) {
+        ReportRefusal();
+        return -1;
+    }
     const std::uint32_t clut =
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
         : GetBitMap() != nullptr              ? GetBitMap()->m_ClutVramAddress
@@ -413,6 +428,15 @@ int Texture::PlaceInStreamingArea() {
     int& last = TexManager::LastHalf(m_StreamingArea);
     const int result = half == last && !switched ? 1 : 0;
     last = half;
+    if (result == 0) {
+        // Entering a half: from here on it is written over from its start,
+        // so whatever it held before (streamed, streamed once or a target)
+        // is resident no longer and is placed again when next drawn.
+        std::vector<Texture*>& held = TexManager::HalfList(m_StreamingArea, half);
+        for (Texture* t : held)
+            if (t != this) t->MarkNotResident();
+        held.clear();
+    }
     return result;
 }
 
@@ -441,6 +465,10 @@ bool Texture::PrepareForDraw(DrawList& list, TextureList* textures) {
         if (IsPlaced()) return true;
         if (PlaceInStreamingArea() < 0) return false;
         UploadInline(list);
+        // Listed like a streamed texture, so that a later placement over it
+        // makes it upload again instead of drawing another's texels.
+        const int half = m_Registers.m_TexelBlock * 256 >= TexManager::GetStreamingArea(m_StreamingArea).m_Middle;
+        TexManager::HalfList(m_StreamingArea, half).push_back(this);
         return true;
     }
     return IsPlaced();
@@ -456,6 +484,11 @@ void Texture::QueueUpload(DrawList& list, int mode) {
         for (Texture* t : evicted)
             if (t != this) t->MarkNotResident();
         evicted.clear();
+        // The batch writes over the half just entered, so it starts here: a
+        // placeholder left further back lies before draws that still read
+        // what the half held (and would see this batch's texels instead).
+        while (std::uint8_t* stale = list.TakePendingPlaceholder()) WriteFlushTag(stale);
+        list.AddPlaceholder();
         mode = 2;
     }
     if (mode == 0) {
@@ -496,11 +529,15 @@ void Texture::UploadInline(DrawList& list) {
     AppendTexFlush(list, kVifFlushA, kVifDirect, true);
     if (std::uint8_t* first = list.TakePendingPlaceholder()) WriteFlushTag(first);
     list.AddPlaceholder();
-    if (gUploadStream.IsOpen() && gUploadStream.m_UploadCount != 0) {
+    // Uploads appended to the open batch would run at its marker, before
+    // this one: the next streamed texture starts a batch of its own here.
+    if (gUploadStream.IsOpen() && (gUploadStream.m_UploadCount != 0 || gUploadBatchMarked)) {
         CloseUploadBatch();
         gUploadStream.OpenOnUploadHeap();
     }
-    gUploadStreamFlags[0] = gUploadStreamFlags[1] = 1;
+    // The next picture is placed after this one in the same half: the halves
+    // change with the draw lists, not with each picture (a switch here left
+    // room for only two pictures a frame, each overwriting the last but one).
 }
 
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {
