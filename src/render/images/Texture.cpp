@@ -424,19 +424,40 @@ int Texture::PlaceInStreamingArea() {
                                               : residentClut;
     SetPlacement(texel, clut);
     m_PlacementStamp = area.m_Current;
+    // Whatever this picture's pages held before (a streamed, streamed-once
+    // or target picture) is resident no longer and is placed again when next
+    // drawn; the rest of the area stays.
+    const std::uint32_t end = texel + pages * kTexturePage;
+    bool overwrote = false;
+    for (int h = 0; h < 2; ++h) {
+        std::vector<Texture*>& held = TexManager::HalfList(m_StreamingArea, h);
+        for (auto it = held.begin(); it != held.end();) {
+            Texture* t = *it;
+            if (t == this) {
+                ++it;
+                continue;
+            }
+            if (!t->IsPlaced()) {
+                it = held.erase(it);
+                continue;
+            }
+            const std::uint32_t at = t->m_Registers.m_TexelBlock * 256;
+            const std::uint32_t atEnd = at + std::uint32_t(t->m_Registers.m_Layout.m_PageCount) * kTexturePage;
+            if (at < end && texel < atEnd) {
+                t->MarkNotResident();
+                it = held.erase(it);
+                overwrote = true;
+            } else {
+                ++it;
+            }
+        }
+    }
     const int half = texel >= area.m_Middle ? 1 : 0;
     int& last = TexManager::LastHalf(m_StreamingArea);
-    const int result = half == last && !switched ? 1 : 0;
+    // A picture written over pages another one was drawn from needs a batch
+    // that starts here, not one started further back.
+    const int result = half == last && !switched && !overwrote ? 1 : 0;
     last = half;
-    if (result == 0) {
-        // Entering a half: from here on it is written over from its start,
-        // so whatever it held before (streamed, streamed once or a target)
-        // is resident no longer and is placed again when next drawn.
-        std::vector<Texture*>& held = TexManager::HalfList(m_StreamingArea, half);
-        for (Texture* t : held)
-            if (t != this) t->MarkNotResident();
-        held.clear();
-    }
     return result;
 }
 
@@ -480,13 +501,9 @@ void Texture::QueueUpload(DrawList& list, int mode) {
     // such a batch is replaced by one that has its marker.
     if (mode == 0 && !(gUploadBatchMarked && gUploadStream.IsOpen())) mode = 2;
     if (mode == 1) {
-        std::vector<Texture*>& evicted = TexManager::HalfList(m_StreamingArea, half);
-        for (Texture* t : evicted)
-            if (t != this) t->MarkNotResident();
-        evicted.clear();
-        // The batch writes over the half just entered, so it starts here: a
-        // placeholder left further back lies before draws that still read
-        // what the half held (and would see this batch's texels instead).
+        // The placement has evicted what this picture writes over. The batch
+        // starts here: a placeholder left further back lies before draws that
+        // still read those pages (and would see this batch's texels instead).
         while (std::uint8_t* stale = list.TakePendingPlaceholder()) WriteFlushTag(stale);
         list.AddPlaceholder();
         mode = 2;
