@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TexManager::Init(0x100000, 0x200000, 0x100000);
         TexManager::SetVramLayout(1);
         IAL0_CreatePools();
-        static HardSkinnedManager hard;
-        static SoftSkinnedManager soft;
+        // The managers live as long as the run (their libraries outlive
+        // every input).
+        (void)new HardSkinnedManager;
+        (void)new SoftSkinnedManager;
         return true;
     }();
     (void)s_Ready;
@@ -51,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = size - 1;
     const auto asFile = kind == PeopleAssetRequest::kFootballer ? PeopleAssetRequest::kSkeleton : kind;
     {
-        // A request made over a file that is not on any disc: its size is
-        // unknown, so it is refused and holds no buffer; the fuzzed bytes
-        // arrive as the queue's read would hand them over.
-        PeopleAssetRequest request("fuzz/none", kind == PeopleAssetRequest::kFootballer ? PlayerModel::kSkeletonFile : kLabel,
-                                   asFile, false, false, false);
+        // A request of the file's kind and label (no disc is read: the
+        // fuzzed bytes arrive as the queue's read would hand them over).
+        PeopleAssetRequest request(nullptr, 0, 0, 0, false);
+        request.m_Kind = asFile;
+        std::strcpy(request.m_Label, kind == PeopleAssetRequest::kFootballer ? PlayerModel::kSkeletonFile : kLabel);
         request.m_OwnsBuffer = true;
         request.m_pBuffer = OwnedCopy(file, bytes);
         if (request.m_pBuffer == nullptr) return 0;
