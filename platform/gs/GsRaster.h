@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,25 @@ struct DrawState {
 
 // Decoded texture levels, keyed by what they were decoded from and checked
 // against the write generation of every page they cover.
+// Memory of the host, not of the console's heap: what the GS model keeps
+// for itself (decoded textures) stands for the GS's own memory and must not
+// take the game's.
+template <class T>
+struct HostMemory {
+    using value_type = T;
+    HostMemory() = default;
+    template <class U>
+    HostMemory(const HostMemory<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = std::malloc(n * sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const HostMemory<U>&) const { return true; }
+};
+
 class TextureCache {
 public:
     explicit TextureCache(const GsMemory& memory) : m_Memory(memory) {}
@@ -114,7 +135,7 @@ private:
         std::uint64_t epoch;
         std::uint64_t stamp;  // sum of the covered pages' generations
         std::uint64_t lastUse;
-        std::vector<std::uint32_t> texels;
+        std::vector<std::uint32_t, HostMemory<std::uint32_t>> texels;
     };
     std::uint64_t Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const;
     template <class F>

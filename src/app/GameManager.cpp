@@ -2,6 +2,7 @@
 
 #include "app/CameraTask.h"
 #include "presentation/GameCamera.h"
+#include "people/models/PeopleAssetQueue.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
 #include "app/MatchScenery.h"
@@ -176,7 +177,9 @@ void ExchangePlayerModels(int side, short offId, short onId, bool goalkeeper) {
             if (subject->IsTarget(off, true)) subject->ResetTargets();
         ReleasePlayerModel(off);
     }
-    CreatePlayerModel(side, onId, goalkeeper);
+    // The model the people-asset queue built for him, else one built now:
+    // a substitute is never without one.
+    if (TakeBuiltSubstitute(side, onId) == nullptr) CreatePlayerModel(side, onId, goalkeeper);
 }
 
 }  // namespace
@@ -279,6 +282,7 @@ void GameManager::ConstructionStep(int step) {
     switch (step) {
     case 1:
         gMatchPlayTime = 0;
+        gMatchLoading = true;
         gInGameMenuOpen = 0;
         kvoPrintf("Game Manager START - IOP Free Memory %d\n", 0);
         break;
@@ -525,6 +529,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 18:
         gImmediateLoads = 0;
+        gMatchLoading = false;  // the people's files now load in the background
         if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState)
             if (CutsceneManager* cutscenes = CutsceneManager::Instance()) {
                 if (!network)
@@ -597,6 +602,7 @@ GameManager::~GameManager() {
     ReleaseAllPlayerModels();
     FreeLodModelList();
     FreePeopleResources();
+    gMatchLoading = true;
     if (s_MatchMadeVuCaches) {
         VuMicrocodeManager::DestroyResidencyCaches();
         s_MatchMadeVuCaches = false;

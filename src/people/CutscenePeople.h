@@ -1,8 +1,8 @@
 // The people of the cut-scenes (managers, coaches, physios, substitutes):
 // models dressed as a person type on first use and found by that type.
 //
-// This first version has no cut-scene people built yet: every look-up
-// finds nobody.
+// This first version builds no cut-scene people of its own: a look-up finds
+// the models the people-asset queue has built (substitutes).
 #pragma once
 
 class PlayerModel;

@@ -7,8 +7,6 @@ namespace {
 int s_WhistleHand = -1;
 }
 
-int ProcessPeopleAssetQueue() { return 1; }
-
 // The referee is official 0 (the models' side 2).
 void AttachRefereeWhistle(int hand)
 {

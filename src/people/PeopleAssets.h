@@ -1,12 +1,11 @@
 // The people models' loading queue and the referee's whistle.
 //
-// This first version loads people models with the match set-up, so the
-// queue is always empty. The whistle goes into the referee's model's hand
+// The queue itself is people/models/PeopleAssetQueue. The whistle goes into the referee's model's hand
 // (people/Hands), and the hand that holds it is remembered.
 #pragma once
 
 // Advances the loading of queued people models; non-zero once nothing is
-// left to load.
+// left to load (people/models/PeopleAssetQueue).
 int ProcessPeopleAssetQueue();
 
 // Show or remove the whistle ("LWHISTLE_high", "LWHISTLE_mid") in the

@@ -181,16 +181,63 @@ TEST_F(Textures, StreamedOnceTexturesUploadInsideTheDrawListOnce) {
     for (int x : {0, 16}) EXPECT_EQ(Shown(x + 6, 1), Texel(5, 6, 1)) << x;
 }
 
+// More pictures than a streaming area holds, drawn in one list and again:
+// each sprite shows its own picture. (Streamed-once pictures used to switch
+// halves after every upload, so the third overwrote the first while the
+// first still counted as placed and was drawn with the third's texels.)
+struct Crowded {
+    const char* name;
+    Texture::StreamingClassification first, second;  // alternate pictures' classes
+};
+class CrowdedAreas : public Textures, public ::testing::WithParamInterface<Crowded> {};
+
+TEST_P(CrowdedAreas, EveryDrawShowsItsOwnPicture) {
+    TexManager::SetVramLayout(1);  // the match's: area 0 holds eight 64 KB pictures
+    constexpr int kPictures = 10;
+    std::vector<Texture*> pictures;
+    for (int i = 0; i < kPictures; ++i) {
+        const auto cls = i % 2 == 0 ? GetParam().first : GetParam().second;
+        pictures.push_back(TexManager::GetTexture(
+            TexManager::AddTex(Picture(i * 3 + 1, 128), ("p" + std::to_string(i)).c_str(), cls, cls, &kDecal)));
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        DrawList list;
+        list.BeginOnDrawHeap();
+        // Each picture twice, in order and then in reverse, as kit groups of
+        // two passes would draw them.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < kPictures; ++i) {
+                const int p = pass == 0 ? i : kPictures - 1 - i;
+                pictures[std::size_t(p)]->Draw(list, nullptr);
+                Sprite(list, (pass * kPictures + p) * 12, 8);
+            }
+        View::m_instance.SendFrameAndFlip(list.End(), nullptr, 1);
+        EXPECT_EQ(kvoDmaLastError(KVO_DMA_VIF1), "");
+        for (int pass = 0; pass < 2; ++pass)
+            for (int p = 0; p < kPictures; ++p)
+                EXPECT_EQ(Shown((pass * kPictures + p) * 12 + 2, 3), Texel(p * 3 + 1, 2, 3))
+                    << "frame " << frame << " pass " << pass << " picture " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, CrowdedAreas,
+                         ::testing::Values(Crowded{"Once", Texture::kStreamedOnce, Texture::kStreamedOnce},
+                                           Crowded{"Streamed", Texture::kStreamed, Texture::kStreamed},
+                                           Crowded{"Mixed", Texture::kStreamed, Texture::kStreamedOnce}),
+                         [](const ::testing::TestParamInfo<Crowded>& info) { return std::string(info.param.name); });
+
 TEST_F(Textures, TexturesWithoutRoomOrPictureDrawThePlaceholder) {
     // A streamed texture larger than half its area, and a file that is not a
     // picture: both select the placeholder, and nothing is uploaded for them.
     const int big = TexManager::AddTex(Picture(1, 1024), "big", Texture::kStreamed, Texture::kStreamed, &kDecal);
+    const int bigOnce =
+        TexManager::AddTex(Picture(2, 1024), "bigOnce", Texture::kStreamedOnce, Texture::kStreamedOnce, &kDecal);
     auto* empty = new BitMap(false);  // the data stays the test's
     std::uint8_t junk[8] = {};
     empty->InitFromPimData(junk, sizeof junk);
     const int broken = TexManager::AddTex(empty, "broken");
     const std::uint64_t placeholder = TexManager::GetPlaceholder()->m_Registers.Tex0() & 0x3FFF;
-    for (int id : {big, broken}) {
+    for (int id : {big, bigOnce, broken}) {
         DrawList list;
         list.BeginOnDrawHeap();
         TexManager::GetTexture(id)->Draw(list, nullptr);
@@ -202,6 +249,8 @@ TEST_F(Textures, TexturesWithoutRoomOrPictureDrawThePlaceholder) {
         EXPECT_TRUE(selected) << id;
     }
     EXPECT_FALSE(TexManager::GetTexture(big)->IsPlaced());
+    EXPECT_FALSE(TexManager::GetTexture(bigOnce)->IsPlaced());
+    EXPECT_TRUE(TexManager::GetTexture(bigOnce)->m_RefusalReported);
 }
 
 // The front end names the match's shader textures while its layout has no

@@ -9,6 +9,7 @@
 #include "people/appearance/Heads.h"
 #include "people/appearance/Kit.h"
 #include "people/models/Dressing.h"
+#include "people/models/PeopleAssetQueue.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "people/skinned/SoftSkinned.h"
 #include "platform/gs/GsMemory.h"
@@ -146,6 +147,9 @@ void FinishPeopleSetup() {
 }
 
 void FreePeopleResources() {
+    // The queue's requests and its ring (made with the cut-scene people,
+    // when a match has them) go with the match.
+    FreePeopleRing();
     for (const char* name : {"sharedheadtextures", "player", "playertextures", "official"}) FreeChunk(name);
     FreePlayerResources();
 }

@@ -4,6 +4,7 @@
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
+#include "platform/kernel/Kernel.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/IPURGBBlockImage.h"
@@ -380,6 +381,17 @@ std::uint32_t AllocateClutInArena(const Texture& texture, VramArena& arena) {
     return AllocateInArena(arena, ClutVramBytes(texture.m_Registers.Psm(), texture.m_Registers.ClutPsm()), 256);
 }
 
+// A picture its area cannot hold at all draws the placeholder; the first
+// refusal says so.
+void Texture::ReportRefusal() {
+    if (m_RefusalReported) return;
+    m_RefusalReported = true;
+    const StreamingArea& area = TexManager::GetStreamingArea(m_StreamingArea);
+    kvoPrintf("texture %s: %u bytes do not fit half of streaming area %d (%u bytes); drawn as the placeholder\n",
+              GetName(), unsigned(m_Registers.m_Layout.m_PageCount) * kTexturePage, m_StreamingArea & 1,
+              area.Usable() ? unsigned(area.m_Middle - area.m_Start) : 0u);
+}
+
 int Texture::PlaceInStreamingArea() {
     StreamingArea& area = TexManager::GetStreamingArea(m_StreamingArea);
     int& flag = gUploadStreamFlags[m_StreamingArea & 1];
@@ -402,16 +414,49 @@ int Texture::PlaceInStreamingArea() {
     const std::uint32_t texel = ipu != nullptr      ? ipu->m_TexelAddress
                                 : target != nullptr ? target->m_TexelAddress
                                                     : area.Allocate(pages * kTexturePage);
-    if (texel == kVramNone) return -1;
+    if (texel == kVramNone) {
+        ReportRefusal();
+        return -1;
+    }
     const std::uint32_t clut =
         m_Indexed && m_ClutClass != kResident ? (texel + m_Registers.m_Layout.m_ClutOffset) & ~255u
         : GetBitMap() != nullptr              ? GetBitMap()->m_ClutVramAddress
                                               : residentClut;
     SetPlacement(texel, clut);
     m_PlacementStamp = area.m_Current;
+    // Whatever this picture's pages held before (a streamed, streamed-once
+    // or target picture) is resident no longer and is placed again when next
+    // drawn; the rest of the area stays.
+    const std::uint32_t end = texel + pages * kTexturePage;
+    bool overwrote = false;
+    for (int h = 0; h < 2; ++h) {
+        std::vector<Texture*>& held = TexManager::HalfList(m_StreamingArea, h);
+        for (auto it = held.begin(); it != held.end();) {
+            Texture* t = *it;
+            if (t == this) {
+                ++it;
+                continue;
+            }
+            if (!t->IsPlaced()) {
+                it = held.erase(it);
+                continue;
+            }
+            const std::uint32_t at = t->m_Registers.m_TexelBlock * 256;
+            const std::uint32_t atEnd = at + std::uint32_t(t->m_Registers.m_Layout.m_PageCount) * kTexturePage;
+            if (at < end && texel < atEnd) {
+                t->MarkNotResident();
+                it = held.erase(it);
+                overwrote = true;
+            } else {
+                ++it;
+            }
+        }
+    }
     const int half = texel >= area.m_Middle ? 1 : 0;
     int& last = TexManager::LastHalf(m_StreamingArea);
-    const int result = half == last && !switched ? 1 : 0;
+    // A picture written over pages another one was drawn from needs a batch
+    // that starts here, not one started further back.
+    const int result = half == last && !switched && !overwrote ? 1 : 0;
     last = half;
     return result;
 }
@@ -441,6 +486,10 @@ bool Texture::PrepareForDraw(DrawList& list, TextureList* textures) {
         if (IsPlaced()) return true;
         if (PlaceInStreamingArea() < 0) return false;
         UploadInline(list);
+        // Listed like a streamed texture, so that a later placement over it
+        // makes it upload again instead of drawing another's texels.
+        const int half = m_Registers.m_TexelBlock * 256 >= TexManager::GetStreamingArea(m_StreamingArea).m_Middle;
+        TexManager::HalfList(m_StreamingArea, half).push_back(this);
         return true;
     }
     return IsPlaced();
@@ -452,10 +501,11 @@ void Texture::QueueUpload(DrawList& list, int mode) {
     // such a batch is replaced by one that has its marker.
     if (mode == 0 && !(gUploadBatchMarked && gUploadStream.IsOpen())) mode = 2;
     if (mode == 1) {
-        std::vector<Texture*>& evicted = TexManager::HalfList(m_StreamingArea, half);
-        for (Texture* t : evicted)
-            if (t != this) t->MarkNotResident();
-        evicted.clear();
+        // The placement has evicted what this picture writes over. The batch
+        // starts here: a placeholder left further back lies before draws that
+        // still read those pages (and would see this batch's texels instead).
+        while (std::uint8_t* stale = list.TakePendingPlaceholder()) WriteFlushTag(stale);
+        list.AddPlaceholder();
         mode = 2;
     }
     if (mode == 0) {
@@ -496,11 +546,15 @@ void Texture::UploadInline(DrawList& list) {
     AppendTexFlush(list, kVifFlushA, kVifDirect, true);
     if (std::uint8_t* first = list.TakePendingPlaceholder()) WriteFlushTag(first);
     list.AddPlaceholder();
-    if (gUploadStream.IsOpen() && gUploadStream.m_UploadCount != 0) {
+    // Uploads appended to the open batch would run at its marker, before
+    // this one: the next streamed texture starts a batch of its own here.
+    if (gUploadStream.IsOpen() && (gUploadStream.m_UploadCount != 0 || gUploadBatchMarked)) {
         CloseUploadBatch();
         gUploadStream.OpenOnUploadHeap();
     }
-    gUploadStreamFlags[0] = gUploadStreamFlags[1] = 1;
+    // The next picture is placed after this one in the same half: the halves
+    // change with the draw lists, not with each picture (a switch here left
+    // room for only two pictures a frame, each overwriting the last but one).
 }
 
 void Texture::AddUploadPackets(DmaStream& stream, bool noLeadingFlush) const {

@@ -137,8 +137,10 @@ public:
     int m_ClutClass = kResident;
     int m_StreamingArea = 0;
     std::uint32_t m_PlacementStamp = 0xFBADFF00u;
+    bool m_RefusalReported = false;
 
 private:
+    void ReportRefusal();
     void BuildFrom(BitMap* image, bool owned, const char* name, const ShaderTexEnvAttribs* settings,
                    int frameHeight = 0);
     void RecordLodParameters();
