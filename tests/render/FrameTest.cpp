@@ -97,8 +97,11 @@ TEST_F(Frame, BothContextsGetTheirRegistersAndNoZTestsAlways) {
                                 KVO_GS_FRAME_1, KVO_GS_FRAME_2, KVO_GS_TEST_1, KVO_GS_PRIM, KVO_GS_RGBAQ,
                                 KVO_GS_XYZ2, KVO_GS_XYZ2, KVO_GS_TEST_1, KVO_GS_FRAME_1, KVO_GS_FRAME_2,
                                 KVO_GS_TEST_1, KVO_GS_TEST_2}));
-    for (const RegWrite& w : writes)
-        if (w.reg == KVO_GS_TEST_1 || w.reg == KVO_GS_TEST_2) EXPECT_EQ(w.value, 0x30000u);
+    for (const RegWrite& w : writes) {
+        if (w.reg == KVO_GS_TEST_1 || w.reg == KVO_GS_TEST_2) {
+            EXPECT_EQ(w.value, 0x30000u);
+        }
+    }
     first = nullptr;
     single.BuildDmaChains(&first, &second, 0, 1);
     EXPECT_EQ(ChainRegisterWrites(DmaChainStart(first)).size(), 11u);
