@@ -4,6 +4,7 @@
 #include "presentation/ScreenWipes.h"
 #include "render/frame/DrawList.h"
 #include "render/frame/PacketMemory.h"
+#include "render/frame/VuMicrocodeManager.h"
 #include "render/frame/View.h"
 #include "render/images/TexManager.h"
 #include "render/post/ScreenPost.h"
@@ -17,6 +18,8 @@ namespace {
 
 void BM_ScreenWipeFrame(benchmark::State& state) {
     View& view = SetUpBenchView(true);
+    // The wipe meshes are drawn by VU1 programs that are not resident.
+    VuMicrocodeManager::CreateResidencyCaches();
     if (!MountBenchDisc()) {
         state.SkipWithError("no demo disc");
         return;

@@ -11,9 +11,12 @@
 #include "render/frame/RenderLayer.h"
 #include "render/frame/View.h"
 #include "render/images/TexManager.h"
+#include "render/images/Texture.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/mesh/VertAnimMesh.h"
 #include "render/post/ScreenPost.h"
+#include "render/shaders/Shader.h"
+#include "render/shaders/ShaderPass.h"
 #include "sound/SoundInterface.h"
 
 #include <cmath>
@@ -37,6 +40,7 @@ constexpr float kLensDistance = 146.0f;
 // every match bind its texture by name when their descriptions load.
 FrameGrab* SharedGrab() {
     static FrameGrab* grab = new FrameGrab(ScreenWipes::kGrabTexture);
+    grab->EnsureRegistered();
     return grab;
 }
 
@@ -151,12 +155,27 @@ bool ScreenWipes::LoadWipe(const XmlNode* root, int id, int soundCode) {
         }
         const char* type = ElementText(e, "type");
         element.screen = type != nullptr && strcasecmp(type, "screen") == 0;
+        if (element.screen) NoteScreenTextures(*element.animation);
         entry.elements.push_back(element);
         if (entry.elements.size() >= 64) break;
     }
     if (entry.elements.empty()) return false;
     m_Wipes.push_back(std::move(entry));
     return true;
+}
+
+void ScreenWipes::NoteScreenTextures(const VertAnimMesh& animation) {
+    for (const auto* nodes : {&animation.m_OpaqueNodes, &animation.m_OtherNodes})
+        for (const VertAnimSubMesh* node : *nodes) {
+            const ShaderPass* pass = node->m_pShader != nullptr && node->m_pShader->FirstStage() != nullptr
+                                         ? node->m_pShader->FirstStagePass()
+                                         : nullptr;
+            Texture* t = pass != nullptr ? pass->m_pTexture : nullptr;
+            if (t == nullptr || t == TexManager::GetPlaceholder()) continue;
+            bool known = false;
+            for (const Texture* k : m_ScreenTextures) known = known || k == t;
+            if (!known) m_ScreenTextures.push_back(t);
+        }
 }
 
 const ScreenWipes::Entry* ScreenWipes::Loaded(int index) const {
@@ -253,7 +272,10 @@ void ScreenWipes::BuildFrame(DrawList& list) {
         m_GrabNow = 0;
     }
     if (m_DrawNow) {
+        // The grabbed picture goes with this frame's packets: the textures
+        // the screen elements' shaders made of it are placed afresh.
         m_pGrab->PrepareForFrame();
+        for (Texture* t : m_ScreenTextures) t->MarkNotResident();
         DrawWipe(list);
         m_DrawNow = 0;
     } else if (!m_Active && !m_Grab && m_DofOn) {

@@ -28,6 +28,7 @@
 class DrawList;
 class FrameGrab;
 class RenderLayer;
+class Texture;
 class VertAnimMesh;
 class XmlNode;
 
@@ -147,6 +148,7 @@ private:
         int sound;
     };
     void DrawWipe(DrawList& list);
+    void NoteScreenTextures(const VertAnimMesh& animation);
 
     int m_Active = 0;
     int m_Grab = 0;
@@ -163,6 +165,8 @@ private:
     int m_CurrentId = -1;
     int m_Starts = 0;
     FrameGrab* m_pGrab = nullptr;
+    // The grabbed picture as the screen elements' shaders draw it.
+    std::vector<Texture*> m_ScreenTextures;
     RenderLayer* m_pLayer = nullptr;
     int m_SideTexture = -1;
     // Stretches the wipe meshes (4:3 units, 133.3 by 100 each side of the

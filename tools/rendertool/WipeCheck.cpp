@@ -151,8 +151,9 @@ int DofCheck(const std::string& dir, const std::string& disc, int copies, bool (
     if (!open(disc)) return 1;
     View& view = View::m_instance;
     // The probes: the last column of a stripe, whose right neighbour is the
-    // other colour; near at the left, far at the right.
-    const int nearX = 63, farX = 447, y = 256;
+    // other colour (inside a tile: a tile's copies repeat its edge); near at
+    // the left, far at the right.
+    const int nearX = 59, farX = 443, y = 256;
     std::uint32_t plain[2] = {}, blurred[2] = {};
     int failures = 0;
     for (int pass = 0; pass < 2; ++pass) {

@@ -13,7 +13,12 @@
 
 // ---------------------------------------------------------------- FrameGrab
 
-FrameGrab::FrameGrab(const char* name) {
+FrameGrab::FrameGrab(const char* name) : m_Name(name) {
+    m_pRow = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kFrameSize));
+    Register();
+}
+
+void FrameGrab::Register() {
     m_pImage = new BitMap(false);
     m_pImage->m_Width = m_pImage->m_Height = kSize;
     m_pImage->m_PixelFormat = KVO_GS_PSMCT16;
@@ -21,21 +26,30 @@ FrameGrab::FrameGrab(const char* name) {
     m_pImage->AllocateTextureData();
     m_pImage->m_TexelSize = MemBytes(kSize, kSize, KVO_GS_PSMCT16);
     if (m_pImage->m_pTexels != nullptr) std::memset(m_pImage->m_pTexels, 0, m_pImage->m_TexelSize);
-    m_pRow = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kFrameSize * 2));
-    m_TextureId = TexManager::AddTex(m_pImage, name, Texture::kStreamedOnce, Texture::kStreamedOnce);
+    // The texture owns the image from here.
+    m_TextureId = TexManager::AddTex(m_pImage, m_Name.c_str(), Texture::kStreamedOnce, Texture::kStreamedOnce);
     m_pTexture = TexManager::GetTexture(m_TextureId);
+}
+
+bool FrameGrab::EnsureRegistered() {
+    // A texture manager started again (a tool's second view) took the
+    // texture and its image with the rest.
+    if (m_TextureId >= 0 && TexManager::GetTexture(m_TextureId) == m_pTexture &&
+        TexManager::GetTexId(m_Name.c_str()) == m_TextureId)
+        return false;
+    Register();
+    return true;
+}
+
+FrameGrab::~FrameGrab() {
+    if (m_TextureId >= 0 && TexManager::GetTexture(m_TextureId) == m_pTexture) TexManager::RemoveTex(m_TextureId);
+    std::free(m_pRow);
 }
 
 void FrameGrab::PrepareForFrame() {
     // The picture goes with the frame's packets, placed afresh: the
     // streaming areas keep nothing from one frame to the next.
     if (m_pTexture != nullptr) m_pTexture->MarkNotResident();
-}
-
-FrameGrab::~FrameGrab() {
-    // The texture owns the image.
-    if (m_TextureId >= 0) TexManager::RemoveTex(m_TextureId);
-    std::free(m_pRow);
 }
 
 void FrameGrab::Grab(const VramBuffer& display, int buffer) {
@@ -45,20 +59,14 @@ void FrameGrab::Grab(const VramBuffer& display, int buffer) {
     const unsigned width = display.m_Width >= kFrameSize ? kFrameSize : display.m_Width;
     const unsigned height = display.m_Height >= kFrameSize ? kFrameSize : display.m_Height;
     for (int y = 0; y < kSize; ++y) {
+        // Every other pixel of every other line: a wipe moves too fast to
+        // show the difference from a filtered copy, at a quarter of the reads.
         const unsigned sy = static_cast<unsigned>(y) * height / kSize;
-        kvoGsStoreImage32(fbp * 32, display.m_Width / 64, 0, sy, width, 2, m_pRow);
+        kvoGsStoreImage32(fbp * 32, display.m_Width / 64, 0, sy, width, 1, m_pRow);
         for (int x = 0; x < kSize; ++x) {
-            const unsigned sx = static_cast<unsigned>(x) * width / kSize;
-            unsigned r = 0, g = 0, b = 0;
-            for (unsigned dy = 0; dy < 2; ++dy)
-                for (unsigned dx = 0; dx < 2; ++dx) {
-                    const std::uint32_t p = m_pRow[dy * width + (sx + dx < width ? sx + dx : width - 1)];
-                    r += p & 0xFF;
-                    g += p >> 8 & 0xFF;
-                    b += p >> 16 & 0xFF;
-                }
-            // Means of the block in 5 bits each, the alpha bit set.
-            texels[y * kSize + x] = static_cast<std::uint16_t>((r >> 5) | (g >> 5) << 5 | (b >> 5) << 10 | 0x8000);
+            const std::uint32_t p = m_pRow[static_cast<unsigned>(x) * width / kSize];
+            texels[y * kSize + x] = static_cast<std::uint16_t>((p >> 3 & 0x1F) | (p >> 11 & 0x1F) << 5 |
+                                                               (p >> 19 & 0x1F) << 10 | 0x8000);
         }
     }
     ++m_Grabs;
@@ -109,7 +117,7 @@ int Add(DrawList& list, const VramBuffer& display, int copies, int row) {
     const int columns = static_cast<int>(w) / kTileWidth, rows = static_cast<int>(h) / kTileHeight;
     list.OpenCnt(kVifFlush, kVifDirect);
     list.OpenDirect();
-    list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
+    list.AppendGifTag(9, true, 0, 1, kGifRegsAd);
     list.AppendAd(KVO_GS_FRAME_1, frame);
     // Depth tested (greater or equal: the picture's own depth at or beyond
     // the copy's), never written.
@@ -118,31 +126,34 @@ int Add(DrawList& list, const VramBuffer& display, int copies, int row) {
     list.AppendAd(KVO_GS_XYOFFSET_1, ofx | ofy << 32);
     list.AppendAd(KVO_GS_SCISSOR_1, (w - 1) << 16 | (h - 1) << 48);
     list.AppendAd(KVO_GS_ALPHA_1, 0x44);  // (Cs - Cd) As + Cd
-    list.AppendAd(KVO_GS_TEXFLUSH, 0);
     list.AppendAd(KVO_GS_TEX1_1, 0);
-    // The buffer being drawn as a 512 x 512 texture, its colour as it is.
-    list.AppendAd(KVO_GS_TEX0_1, fbp * 32 | (w / 64) << 14 | 9ull << 26 | 9ull << 30 | 1ull << 35);
-    list.AppendAd(KVO_GS_PRIM, 0x156);  // sprite, textured, blended, UV
+    list.AppendAd(KVO_GS_CLAMP_1, 1 | 1 << 2);  // a shift past the tile's edge repeats its edge
+    list.AppendAd(KVO_GS_PRIM, 0x156);          // sprite, textured, blended, UV
     int drawn = 0;
-    for (int k = 1; k < copies; ++k) {
-        const std::uint8_t* o = kOffsets[copies - k];
-        const std::uint64_t z = Depth(row, k);
-        const std::uint64_t alpha = 128 / static_cast<std::uint64_t>(k + 1);
-        list.AppendGifTag(1 + 4 * static_cast<std::uint32_t>(columns * rows), true, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_RGBAQ, 0x3F80000000808080ull | alpha << 24);
-        for (int ty = 0; ty < rows; ++ty)
-            for (int tx = 0; tx < columns; ++tx) {
-                const std::uint64_t x0 = static_cast<std::uint64_t>(tx * kTileWidth);
-                const std::uint64_t y0 = static_cast<std::uint64_t>(ty * kTileHeight);
-                const std::uint64_t u0 = (x0 + o[0]) * 16 + 8, v0 = (y0 + o[1]) * 16 + 8;
+    // Tile by tile, each its own 64 x 128 texture of the buffer being drawn
+    // (its colour as it is), so that a tile's copies share one small picture.
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < columns; ++tx) {
+            const std::uint64_t x0 = static_cast<std::uint64_t>(tx * kTileWidth);
+            const std::uint64_t y0 = static_cast<std::uint64_t>(ty * kTileHeight);
+            const std::uint64_t page = fbp + (y0 / 32) * (w / 64) + x0 / 64;
+            list.AppendGifTag(2 + 5 * static_cast<std::uint32_t>(copies - 1), true, 0, 1, kGifRegsAd);
+            list.AppendAd(KVO_GS_TEXFLUSH, 0);
+            list.AppendAd(KVO_GS_TEX0_1, page * 32 | (w / 64) << 14 | 6ull << 26 | 7ull << 30 | 1ull << 35);
+            for (int k = 1; k < copies; ++k) {
+                const std::uint8_t* o = kOffsets[copies - k];
+                const std::uint64_t z = Depth(row, k);
+                const std::uint64_t alpha = 128 / static_cast<std::uint64_t>(k + 1);
+                const std::uint64_t u0 = std::uint64_t{o[0]} * 16 + 8, v0 = std::uint64_t{o[1]} * 16 + 8;
+                list.AppendAd(KVO_GS_RGBAQ, 0x3F80000000808080ull | alpha << 24);
                 list.AppendAd(KVO_GS_UV, u0 | v0 << 16);
                 list.AppendAd(KVO_GS_XYZ2, ((ofx + 16 * x0) & 0xFFFF) | ((ofy + 16 * y0) & 0xFFFF) << 16 | z << 32);
                 list.AppendAd(KVO_GS_UV, (u0 + 16 * kTileWidth) | (v0 + 16 * kTileHeight) << 16);
                 list.AppendAd(KVO_GS_XYZ2, ((ofx + 16 * (x0 + kTileWidth)) & 0xFFFF) |
                                                ((ofy + 16 * (y0 + kTileHeight)) & 0xFFFF) << 16 | z << 32);
             }
-        ++drawn;
-    }
+        }
+    drawn = copies - 1;
     list.CloseTag();
     return drawn;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class BitMap;
 class DrawList;
@@ -25,8 +26,11 @@ public:
     FrameGrab(const FrameGrab&) = delete;
     FrameGrab& operator=(const FrameGrab&) = delete;
 
+    // Registers the texture again when the texture manager has been
+    // started again since (true then).
+    bool EnsureRegistered();
     // Copies colour buffer `buffer` (0 or 1) of the display into the
-    // picture, each texel the mean of a 2 x 2 block of pixels.
+    // picture, a texel for every other pixel of every other line.
     void Grab(const VramBuffer& display, int buffer);
     // Before the first draw of a frame that shows the picture.
     void PrepareForFrame();
@@ -37,6 +41,8 @@ public:
     std::uint32_t Texel(int x, int y) const;
 
 private:
+    void Register();
+    std::string m_Name;
     BitMap* m_pImage = nullptr;
     Texture* m_pTexture = nullptr;
     int m_TextureId = -1;
