@@ -80,8 +80,12 @@ void ScreenWipes::Destroy() {
 ScreenWipes::ScreenWipes() {
     m_pGrab = SharedGrab();
     m_SideTexture = TexManager::GetTexId("WIPE_SIDE.pim");
-    if (m_SideTexture < 0)
-        m_SideTexture = TexManager::LoadNamedTexture("resources/global/wipes/WIPE_SIDE.pim", "WIPE_SIDE.pim");
+    if (m_SideTexture < 0) {
+        static const char* const kSide = "resources/global/wipes/WIPE_SIDE.pim";
+        m_SideTexture = TexManager::LoadNamedTexture(kSide, "WIPE_SIDE.pim");
+        const Texture* side = m_SideTexture >= 0 ? TexManager::GetTexture(m_SideTexture) : nullptr;
+        if (side == nullptr || !side->HasPicture()) kvoPrintf("wipes: %s did not load\n", kSide);
+    }
     SetUpLens();
 }
 
