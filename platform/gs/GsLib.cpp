@@ -1,6 +1,10 @@
 // Host stand-in for the graphics library's vertical-sync services.
 #include "platform/gs/GsLib.h"
 
+#include "platform/gs/Gs.h"
+
+#include <mutex>
+
 namespace {
 
 KvoIntcHandler s_vsyncHook = nullptr;
@@ -27,3 +31,10 @@ KvoIntcHandler kvoGsSetVSyncCallback(KvoIntcHandler handler) {
 }
 
 void kvoGsSyncV() { kvoWaitVBlank(); }
+
+void kvoGsStoreImage32(unsigned bp, unsigned bw, unsigned x, unsigned y, unsigned w, unsigned h, unsigned* out) {
+    std::lock_guard<std::recursive_mutex> lock(GsMutex());
+    const GsMemory& memory = Gs::Instance().Memory();
+    for (unsigned row = 0; row < h; ++row)
+        for (unsigned col = 0; col < w; ++col) *out++ = memory.ReadPixel(KVO_GS_PSMCT32, bp, bw, x + col, y + row);
+}

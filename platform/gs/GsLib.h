@@ -12,3 +12,8 @@ KvoIntcHandler kvoGsSetVSyncCallback(KvoIntcHandler handler);
 
 // Waits for the next vertical blank.
 void kvoGsSyncV();
+
+// The graphics library's store of a rectangle of local memory to the host
+// (a local-to-host transfer): w x h 32-bit pixels of the PSMCT32 buffer at
+// block bp, width bw (in 64 pixels), from (x, y), row after row into out.
+void kvoGsStoreImage32(unsigned bp, unsigned bw, unsigned x, unsigned y, unsigned w, unsigned h, unsigned* out);

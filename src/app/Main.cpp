@@ -48,6 +48,7 @@
 #include "platform/pad/Pad.h"
 #include "platform/sif/Sif.h"
 #include "presentation/GameCamera.h"
+#include "presentation/ScreenWipes.h"
 #include "render/frame/IPUManager.h"
 #include "render/frame/DmaStream.h"
 #include "render/frame/PacketMemory.h"
@@ -212,6 +213,8 @@ void StartUp(int argc, char** argv) {
     // 13.
     StartUpStep(13);
     InitDisplay();
+    // Every match the game plays has its screen wipes.
+    ScreenWipes::ms_MakeInMatch = true;
     // 14. rendering: texture video memory laid out (layout 0), the VIF1
     //     interrupt handler installed.
     StartUpStep(14);

@@ -53,6 +53,7 @@
 #include "render/images/TexManager.h"
 #include "stadium/StadiumRenderNodes.h"
 #include "presentation/Paramedics.h"
+#include "presentation/ScreenWipes.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/iop/sound/SoundOutput.h"
@@ -108,6 +109,8 @@ const char kUsage[] =
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --camera ID             the user's match camera (default: the profile's, 11)\n"
     "  --cameras 0|1           1 (default): the camera states direct the match; 0 keeps the user's camera\n"
+    "  --wipes 0|1             1: the match has its screen wipes (the takers wait while one runs; the log\n"
+    "                          shows WIPE and WIPEEND lines); 0 (default): none\n"
     "  --camera-trace FILE     \"frame G S camera x y z rx ry rz focal bx by\" every frame: the game state, the\n"
     "                          camera state, the current camera's place (cm), angles (degrees) and focal length\n"
     "                          (cm), and the ball on screen in pixels (\"off\" outside the picture)\n"
@@ -228,6 +231,7 @@ const Option kOptions[] = {
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
     {"--cameras", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cameras); }},
+    {"--wipes", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.wipes); }},
     {"--camera-trace", [](MatchRunOptions& o, const char* v) { o.cameraTraceFile = v; return true; }},
     {"--fader",
      [](MatchRunOptions& o, const char* v) {
@@ -562,6 +566,8 @@ void LogWhistle(int blasts) {
 }
 
 MatchLog* s_pCrowdSoundLog = nullptr;
+// The match log the wipes' lines go to.
+MatchLog* s_pWipeLog = nullptr;
 
 void LogCrowdReaction(int side, int reaction, const char* category) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CROWDSND", "side %d reaction %d category %s", side, reaction, category ? category : "");
@@ -757,6 +763,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(options.replays);
     if (options.camera >= 0) X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCamera, options.camera);
     CameraTask::SetBehavioursEnabled(options.cameras != 0);
+    ScreenWipes::ms_MakeInMatch = options.wipes != 0;
     // The runner's matches have the referee showing cards unless told
     // otherwise; the settings record's reset leaves them off.
     gMatchData.m_Settings.m_Cards = options.cards >= 0 ? options.cards : 1;
@@ -792,6 +799,10 @@ int RunMatch(const MatchRunOptions& options) {
     GameManager* match = new GameManager(&services);
     MatchLog& tally = match->GetLog();
     if (log) SetMatchSoundLog(log, &tally);
+    s_pWipeLog = log ? &tally : nullptr;
+    ScreenWipes::ms_Observer = [](int id, bool ended) {
+        if (s_pWipeLog != nullptr) s_pWipeLog->Write(ended ? "WIPEEND" : "WIPE", "id %d", id);
+    };
     if (options.listener) options.listener->OnMatchBuilt(tally);
     std::size_t nextKick = 0;
     CameraShown lastCamera;
@@ -896,6 +907,8 @@ int RunMatch(const MatchRunOptions& options) {
     // channel), so the two never share a line.
     if (log) std::fflush(log);
     delete match;
+    ScreenWipes::ms_Observer = nullptr;
+    s_pWipeLog = nullptr;
     CrowdSound::SetObserver(CrowdSound::Observer{});
     s_pCrowdSoundLog = nullptr;
     if (options.draw) SkinnedManagers::Destroy();

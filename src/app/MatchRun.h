@@ -82,6 +82,8 @@ struct MatchRunOptions {
     int camera = -1;
     // --cameras 0|1: 0 keeps the user's camera in every state of play.
     int cameras = 1;
+    // --wipes 0|1: whether the match has its screen wipes.
+    int wipes = 0;
     // --camera-trace FILE: a line a frame of the current camera and where
     // the ball is on screen.
     std::string cameraTraceFile;

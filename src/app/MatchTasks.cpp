@@ -270,15 +270,14 @@ void AutoReplayTask::Update() {
     for (int i = 0; i < ControllerTable::kDevices; ++i) {
         const PadDevice* pad = gController[i];
         if (pad && (pad->m_Pressed & PAD_CROSS) && MatchQuery::IsPadInPlay(i)) {
-            ScreenWipes::Start(0);
+            if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(0);
             if (match) match->RequestState(GAMESTATE_PLAY);
         }
     }
     // Playback at the director's speed.
     m_Position -= std::int32_t(m_Speed * 0x1000);
     if (m_Position == 2 * 0x1000) {
-        ScreenWipes::Start(m_PlayCount + 1 < kShowings ? 3 : 0);
-        if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_Pending = false;
+        if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(m_PlayCount + 1 < kShowings ? 3 : 0);
     }
     if (m_Speed != 0.0f && m_Position <= 0) {
         if (++m_PlayCount < kShowings) {
@@ -337,16 +336,23 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
         const bool onMarkers = i < 6 && i != 2;
         if (void* order = onMarkers ? markers : osd) m_Instances[i] = new RenderInstance(this, order, m_Nodes[i], nullptr);
     }
-    const bool random = gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
-    const WipeChoice choice = ChooseWipes(random);
-    if (ScreenWipes* wipes = ScreenWipes::Instance())
-        for (int slot = 0; slot < ScreenWipes::kSlots; ++slot) wipes->SetSlot(slot, choice.file[slot], choice.kind[slot]);
+    // The screen wipes come last, in every match the game plays.
+    if (ScreenWipes::ms_MakeInMatch) {
+        ScreenWipes* wipes = ScreenWipes::Create();
+        const bool random =
+            gRewardHandler.IsEnabled(RewardNames::Id(kRandomWipesReward)) && gMatchData.m_GameMode == 1;
+        const WipeChoice choice = ChooseWipes(random);
+        for (int id = 0; id < ScreenWipes::kWipeIds; ++id) wipes->AddWipe(id, choice.file[id], choice.kind[id]);
+        wipes->LoadWipes();
+        m_OwnsWipes = true;
+    }
 }
 
 OsdTask* OsdTask::s_pOsdTask = nullptr;
 
 OsdTask::~OsdTask() {
     if (s_pOsdTask == this) s_pOsdTask = nullptr;
+    if (m_OwnsWipes) ScreenWipes::Destroy();
     for (RenderInstance*& i : m_Instances) {
         delete i;
         i = nullptr;
@@ -364,6 +370,8 @@ void OsdTask::Update() {
     ++gOsdFrameCount;
     GatherRadar();
     Draw();
+    // The wipes move on whether or not the frame is drawn.
+    if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Step();
 }
 
 void OsdTask::GatherRadar() {
@@ -442,9 +450,11 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
         "wipes\\rowsCon.xml",      "wipes\\top_wipeCon.xml",       "wipes\\triangles_1Con.xml",
         "wipes\\triangles_2Con.xml",
     };
-    WipeChoice c{{"wipes\\bottom_wipeCon.xml", "wipes\\upright_wipeCon.xml", "wipes\\left_wipeCon.xml",
-                  "wipes\\fadeCon.xml"},
-                 {11, 13, 12, 20}};
+    WipeChoice c{};
+    for (int id = 0; id < ScreenWipes::kWipeIds; ++id) {
+        c.file[id] = ScreenWipes::kTableFiles[id];
+        c.kind[id] = ScreenWipes::kTableSounds[id];
+    }
     if (random) {
         // The wipes draw from the presentation's generator: the same choice
         // in every run of the match, and the match's own sequence untouched.

@@ -159,7 +159,9 @@ public:
     void Update() override { Render(false); }
 };
 
-// The on-screen display. Its construction fills the wipe slots.
+// The on-screen display. Its construction makes the match's screen wipes
+// (unless matches are told not to) with the four wipes of the table, which
+// it steps every frame.
 class OsdTask : public Task {
 public:
     static constexpr int kRandomWipesReward = 49;
@@ -186,9 +188,9 @@ public:
     RenderNode* m_Nodes[kNodes] = {};
     RenderInstance* m_Instances[kNodes] = {};
     int m_FramesDrawn = 0;
+    bool m_OwnsWipes = false;
 
-
-    // The wipe slots: drawn at random from the presentation's generator
+    // The wipe ids' files: drawn at random from the presentation's generator
     // when random is asked (the match's generator is not touched).
     static WipeChoice ChooseWipes(bool random);
 

@@ -70,6 +70,11 @@ public:
     virtual bool IsBusy() const = 0;
     // The flag that a cut-scene ended, which the wipes' end reads.
     virtual void SetEndOfCutscene(bool ended) = 0;
+    // The replay overlay: the depth-of-field pass on or off, with its
+    // number of copies and its row of depths.
+    virtual void SetReplayOverlay(bool on, int copies, int row) {
+        (void)on, (void)copies, (void)row;
+    }
 };
 
 // The camera the pitch is seen through, by which the sticks give directions

@@ -44,6 +44,7 @@ void CutsceneManager::Start() {
     ++m_Starts;
     if (NetworkMatchLink::Session* session = ServingSession()) session->OnCutsceneStart();
     gGrassSuspended = false;  // the layered grass shows in cutscenes only
+    if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_DofOn = 1;
 }
 
 void CutsceneManager::End() {
@@ -54,7 +55,11 @@ void CutsceneManager::End() {
         if (CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance()) behaviours->Reset();
     gGrassSuspended = true;
     ++m_Ends;
-    if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_EndOfCutscene = true;
+    if (ScreenWipes* wipes = ScreenWipes::Instance()) {
+        wipes->SetEndOfCutscene(true);
+        wipes->m_Finished = 0;
+        wipes->m_DofOn = 0;
+    }
     if (NetworkMatchLink::Session* session = AnySession()) session->OnCutsceneEnded();
 }
 

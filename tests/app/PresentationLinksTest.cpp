@@ -119,12 +119,12 @@ TEST_F(PresentationLinks, ThePresentationsObjectsStandInTheirSlotsWhileTheyExist
 
     ScreenWipes* wipes = ScreenWipes::Create();
     ASSERT_EQ(MatchPresentationLink::GetWipes(), wipes);
+    // No wipe is loaded: a start starts nothing and nobody waits.
     MatchPresentationLink::GetWipes()->StartWipe(3);
-    EXPECT_EQ(wipes->GetLastStarted(), 3);
+    EXPECT_EQ(wipes->GetStarts(), 0);
+    EXPECT_FALSE(MatchPresentationLink::GetWipes()->IsBusy());
     MatchPresentationLink::GetWipes()->SetEndOfCutscene(true);
-    EXPECT_TRUE(wipes->m_EndOfCutscene);
-    wipes->m_Busy = true;
-    EXPECT_TRUE(MatchPresentationLink::GetWipes()->IsBusy());
+    EXPECT_EQ(wipes->m_Reversed, 1);
     ScreenWipes::Destroy();
     EXPECT_EQ(MatchPresentationLink::GetWipes(), nullptr);
 

@@ -105,3 +105,22 @@ public:
 private:
     std::vector<std::uint8_t> m_Bytes;
 };
+
+// A ".vam" vertex-animated mesh: the header {frame count, duration in
+// seconds, position scale, 0}, then the frames, each the same run of "tic"
+// blocks (one per sub-mesh; every frame the same batches).
+class VamFile {
+public:
+    VamFile(std::uint32_t durationSeconds, float positionScale)
+        : m_Duration(durationSeconds), m_PositionScale(positionScale) {}
+    // One frame's blocks (the bodies of its sub-meshes, in order).
+    void AddFrame(const std::vector<std::vector<std::uint8_t>>& blocks);
+    std::uint32_t FrameCount() const { return m_Frames; }
+    std::vector<std::uint8_t> Bytes() const;
+
+private:
+    std::uint32_t m_Duration;
+    float m_PositionScale;
+    std::uint32_t m_Frames = 0;
+    std::vector<std::uint8_t> m_Body;
+};

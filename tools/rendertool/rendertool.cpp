@@ -936,6 +936,8 @@ int CameraView(const std::string& dir, const std::string& disc, bool (*open)(con
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*open)(const std::string&));
+int DofCheck(const std::string& dir, const std::string& disc, int copies, bool (*open)(const std::string&));
 
 const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
@@ -945,7 +947,8 @@ const char kUsage[] =
     "       rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
-    "       rendertool osd DIR [--disc D] |\n"
+    "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
+    "       rendertool dof DIR --copies C [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead]\n";
 
 int main(int argc, char** argv) {
@@ -986,6 +989,18 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return OsdCheck(argv[2], disc, &OpenDiscAndView);
+    }
+    if (argc >= 3 && (std::string(argv[1]) == "wipe" || std::string(argv[1]) == "dof")) {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        const bool wipe = std::string(argv[1]) == "wipe";
+        int value = wipe ? -1 : 4;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == (wipe ? "--id" : "--copies")) value = std::atoi(argv[i + 1]);
+            else return ShowUsage(kUsage, false);
+        }
+        if (wipe && value < 0) return ShowUsage(kUsage, false);
+        return wipe ? WipeCheck(argv[2], disc, value, &OpenDiscAndView) : DofCheck(argv[2], disc, value, &OpenDiscAndView);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

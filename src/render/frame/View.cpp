@@ -604,6 +604,8 @@ void View::RenderFrame() {
     if (m_pMainLayer) m_pMainLayer->EmptySlots();
 }
 
+void (*View::ms_pWipeChains)(std::uint8_t**, std::uint8_t**) = nullptr;
+
 void View::BuildFrameChains(std::uint8_t** firstOut, std::uint8_t** secondOut) {
     // 2. The View's own drawing environment.
     std::uint8_t* first = nullptr;
@@ -620,6 +622,14 @@ void View::BuildFrameChains(std::uint8_t** firstOut, std::uint8_t** secondOut) {
     // 3-5. The listed layers, then the overlay and the main layer.
     for (LayerNode* node = m_pLayers; node; node = node->next)
         node->layer->BuildDmaChains(&first, &second, m_BufferIndex, m_Field);
+    // 4. The screen wipes.
+    if (ms_pWipeChains != nullptr) {
+        std::uint8_t* wipeFirst = nullptr;
+        std::uint8_t* wipeSecond = nullptr;
+        ms_pWipeChains(&wipeFirst, &wipeSecond);
+        first = JoinDmaChains(first, wipeFirst);
+        second = JoinDmaChains(second, wipeSecond);
+    }
     if (m_pOverlayLayer) m_pOverlayLayer->BuildDmaChains(&first, &second, m_BufferIndex, m_Field);
     if (m_pMainLayer) m_pMainLayer->BuildDmaChains(&first, &second, m_BufferIndex, m_Field);
     *firstOut = first;

@@ -152,6 +152,9 @@ public:
     // The frame's two chains: the View's environment, the listed layers,
     // the overlay and the main layer, in that order.
     void BuildFrameChains(std::uint8_t** first, std::uint8_t** second);
+    // The screen wipes' two chains, joined after the listed layers (null
+    // while there are no wipes).
+    static void (*ms_pWipeChains)(std::uint8_t** first, std::uint8_t** second);
     // Sends a chain (a chain handle; the second is carried, not sent).
     void SendFrameAndFlip(std::uint8_t* chain, std::uint8_t* second, int wait);
     static int FlipOnVBlank(int cause);

@@ -376,3 +376,27 @@ std::string BoxXml(const Extent& x, const char* indent) {
     o << "</BOX></VOLUME>\n";
     return o.str();
 }
+
+void VamFile::AddFrame(const std::vector<std::vector<std::uint8_t>>& blocks) {
+    for (const std::vector<std::uint8_t>& b : blocks) {
+        const char tag[4] = {'t', 'i', 'c', 0};
+        m_Body.insert(m_Body.end(), tag, tag + 4);
+        Put32(m_Body, static_cast<std::uint32_t>(b.size()));
+        for (int i = 0; i < 8; ++i) m_Body.push_back(0);
+        m_Body.insert(m_Body.end(), b.begin(), b.end());
+        Pad16(m_Body);
+    }
+    ++m_Frames;
+}
+
+std::vector<std::uint8_t> VamFile::Bytes() const {
+    std::vector<std::uint8_t> out;
+    Put32(out, m_Frames);
+    Put32(out, m_Duration);
+    std::uint32_t scale;
+    std::memcpy(&scale, &m_PositionScale, 4);
+    Put32(out, scale);
+    Put32(out, 0);
+    out.insert(out.end(), m_Body.begin(), m_Body.end());
+    return out;
+}

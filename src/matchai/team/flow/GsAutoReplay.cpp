@@ -99,6 +99,9 @@ void GsAutoReplay::Enter()
         static_cast<AiOfficial*>(referee)->EndCurrentAction();
     }
     SetInstantReplayBlock(true);
+    if (MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes()) {
+        wipes->SetReplayOverlay(true, 4, 6);
+    }
     replayTeam = -1;
     const int previous = game->previousStateId;
     int kind = -1;
@@ -134,6 +137,9 @@ void GsAutoReplay::Exit()
 {
     AiGameState::Exit();
     SetInstantReplayBlock(false);
+    if (MatchPresentationLink::Wipes* wipes = MatchPresentationLink::GetWipes()) {
+        wipes->SetReplayOverlay(false, 4, 5);
+    }
     if (injuredPlayer != nullptr && injuredPlayer->team != nullptr) {
         injuredPlayer->team->ResetPlayerAfterReplay(injuredPlayer);
     }
