@@ -100,7 +100,9 @@ class MainMenu : public Menu {
 public:
     explicit MainMenu(MenuItemControl* control) : Menu(kMainMenuTitle, control, &TrueFunc, "mainmenu") {
         SetInfo(&s_MainMenuInfo);
-        m_Options |= kWrap;
+        // The cursor wraps, and rests on what the demo does not offer (select
+        // there is refused).
+        m_Options |= kWrap | kRestOnUnavailable;
         AddItem(new ExhibitionMenu(control));
         AddItem(new DumbItem(kCareerText, control, &NotAvailableInDemo));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
