@@ -548,15 +548,17 @@ void Menu::MoveFocus(MenuItem* from, MenuItem* to) {
     }
 }
 
-void Menu::SetSelected(MenuItem* item) {
+void Menu::SelectSearching(MenuItem* item, bool forward) {
     if (item == nullptr) {
         m_pSelected = nullptr;
         return;
     }
     MenuItem* target = item;
     if (!target->Available() && !(m_Options & kRestOnUnavailable)) {
+        // The first available item from there on, in the search's direction.
         target = nullptr;
-        for (MenuItem* it = item->m_pNext; it != nullptr; it = it->m_pNext)
+        for (MenuItem* it = forward ? item->m_pNext : item->m_pPrevious; it != nullptr;
+             it = forward ? it->m_pNext : it->m_pPrevious)
             if (it->Available()) {
                 target = it;
                 break;
@@ -568,25 +570,8 @@ void Menu::SetSelected(MenuItem* item) {
     m_Cursor.Update(previous, target);
 }
 
-void Menu::SetSelectedBackwards(MenuItem* item) {
-    if (item == nullptr) {
-        m_pSelected = nullptr;
-        return;
-    }
-    MenuItem* target = item;
-    if (!target->Available() && !(m_Options & kRestOnUnavailable)) {
-        target = nullptr;
-        for (MenuItem* it = item->m_pPrevious; it != nullptr; it = it->m_pPrevious)
-            if (it->Available()) {
-                target = it;
-                break;
-            }
-        if (target == nullptr || target == m_pSelected) return;
-    }
-    MenuItem* previous = m_pSelected;
-    m_pSelected = target;
-    m_Cursor.Update(previous, target);
-}
+void Menu::SetSelected(MenuItem* item) { SelectSearching(item, true); }
+void Menu::SetSelectedBackwards(MenuItem* item) { SelectSearching(item, false); }
 
 void Menu::UpdateCursor() {
     if (m_pSelected != nullptr) m_Cursor.MoveTo(m_Cursor.Item(), m_pSelected, 0);

@@ -306,4 +306,7 @@ private:
     void ShowTitleSquare(bool opening);
     static MenuAnimStream* FindTransition(const char* name);
     void MoveFocus(MenuItem* from, MenuItem* to);
+    // Selects the item, or when it cannot hold the cursor the next
+    // available one in the direction.
+    void SelectSearching(MenuItem* item, bool forward);
 };
