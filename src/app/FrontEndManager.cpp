@@ -1,6 +1,7 @@
 #include "app/FrontEndManager.h"
 
 #include "app/MatchSetUp.h"
+#include "app/ProgramManager.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
 #include "gamedata/records/SeasonAdmin.h"
@@ -202,8 +203,17 @@ FrontEndManager::FrontEndManager() {
     ms_MenuVramArenas[0] = gTextureArena;
     ms_MenuVramArenas[1] = gClutArena;
     IPUManager::Reset();
-    // menu framework: the graphics are given FontManager::m_fm.
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
     for (VramArena& arena : ms_MenuVramArenas) arena.m_Mark = arena.m_Next;
+    // A screen opening on the main stream gives the menus' video memory
+    // back to those marks.
+    Menu::SetMenuVramMarks([] {
+        for (VramArena& arena : ms_MenuVramArenas) arena.m_Next = arena.m_Mark;
+    });
+    // The front end's idle rule ends the program.
+    Menu::ms_IdleQuit = [] {
+        if (gProgramManager.m_State != PROGRAM_QUIT) gProgramManager.m_Request = PROGRAM_QUIT;
+    };
 
     // The ageing tables are read once, when first used.
     Step("statistics database");
@@ -223,10 +233,12 @@ FrontEndManager::FrontEndManager() {
 
     // menu framework: the screen icon's bitmap, made once for the run.
     Step("menu set-up");
-    gMenuSetup.EnterFrontEnd();
-    m_pMenuLayer = new RenderLayer(View::m_instance);
+    // The front end's layer clears the screen before the menus' own view
+    // ports draw over it.
+    m_pMenuLayer = new ViewPort(View::m_instance);
     m_pMenuLayer->SetClearColour(16, 24, 48);
     View::m_instance.AddRenderLayer(m_pMenuLayer);
+    gMenuSetup.EnterFrontEnd();
 
     Step("sound");
     if (Sound::Interface* sound = Sound::Interface::Instance()) {
@@ -259,6 +271,8 @@ FrontEndManager::~FrontEndManager() {
     delete m_pMenuLayer;
     m_pMenuLayer = nullptr;
     Menu::ReleaseAll();
+    Menu::SetMenuVramMarks(nullptr);
+    Menu::ms_IdleQuit = nullptr;
     // The main menu is the menus module's: it must not outlive the module,
     // which is unloaded when a match starts.
     gMenuSetup.FreeMenuData();

@@ -474,8 +474,9 @@ void RegisterChunkHandlers() {
         {".hsm", LoadHardMeshChunk}, {".sha", LoadShadowMeshChunk}, {".ssm", LoadSoftMeshChunk}, {".bmp", LoadBmpChunk}, {".act", LoadActChunk},
         {"hbmp", LoadHeadBmpChunk}, {"xbmp", LoadManagerHeadBmpChunk}, {"hact", LoadHeadActChunk}, {".pim", OnPimChunkLoaded},
         {".fcv", FcvFileCache::OnTagLoaded}, {".hir", SkeletonFileCache::OnTagLoaded}, {"crwd", LoadCrowdMeshChunk},
-        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", nullptr}, {"mpim", nullptr},
-        {"mcur", nullptr}, {"lsym", nullptr}, {"msym", nullptr},
+        {"comp", LoadCompChunk}, {".pri", OnPriChunkLoaded}, {"mhsm", LoadManagerMeshChunk}, {"mxml", Menu::LoadLayoutChunk},
+        {"mpim", Menu::LoadBitmapChunk}, {"mcur", Menu::LoadCursorChunk}, {"lsym", Menu::LoadLegendSymbolChunk},
+        {"msym", Menu::LoadMenuSymbolChunk},
     };
     static bool s_ChunkHandlersRegistered = false;
     for (const auto& [tag, handler] : chunkHandlers)

@@ -51,6 +51,12 @@ void SetUpMatch(short homeTeam, short awayTeam, bool homePad) {
     if (homePad) gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
 }
 
+const unsigned short* ExhibitionTeamName(int side) {
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    const short team = side == 0 ? profile.GetDefaultTeam1() : profile.GetDefaultTeam2();
+    return team >= 0 ? gStatsDatabase.GetTeamTeamName(team) : nullptr;
+}
+
 void SetUpMatchFromProfile() {
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), !GetHostConfig().padsFile.empty());

@@ -13,6 +13,9 @@ void SetUpMatch(short homeTeam, short awayTeam, bool homePad);
 // scripted pads (--pads), and the halves last --minutes-per-half when given.
 // The menus module calls it before it asks for the match.
 void SetUpMatchFromProfile();
+// The name of the profile's default team of a side (0 home, 1 away) from the
+// statistics database; null when the database has no such team.
+const unsigned short* ExhibitionTeamName(int side);
 
 // Loads the profile and the customisations from the memory card; a saved
 // block that is refused leaves the defaults, with a debug line.

@@ -20,6 +20,7 @@ const ExportEntry s_Exports[] = {
     {"gProgramManager", &gProgramManager},
     {"kvoPrintf", reinterpret_cast<const void*>(&kvoPrintf)},
     {"SetUpMatchFromProfile", reinterpret_cast<const void*>(&SetUpMatchFromProfile)},
+    {"ExhibitionTeamName", reinterpret_cast<const void*>(&ExhibitionTeamName)},
     {"StartFirstSeason", reinterpret_cast<const void*>(&CareerFlow::StartFirstSeason)},
     {"gSeason", &gSeason},
     {"gSeasonStatistics", &gSeasonStatistics},

@@ -4,7 +4,11 @@
 #include "foundation/MemPool.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/X5GameSettings.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "menuframework/Menu.h"
+#include "menuframework/graphics/MenuShapes.h"
+#include "platform/kernel/Kernel.h"
 #include "menuframework/MenusModuleImports.h"
 #include "render/ResourceTypes.h"
 
@@ -22,7 +26,7 @@ void FreeBlock(void*& block) {
 
 }  // namespace
 
-MenuSetup::MenuSetup() : m_ItemControl(10, 3) {}
+MenuSetup::MenuSetup() = default;
 
 // The set-up lives for the whole run: what it holds goes with the program.
 MenuSetup::~MenuSetup() = default;
@@ -35,6 +39,20 @@ const char* MenuSetup::GetMenuOptionsFile() {
     }
 }
 
+void MenuSetup::ReadMenuOptions(const char* file) {
+    XmlFile options;
+    if (!options.Load(file)) {
+        kvoPrintf("MenuSetup: %s is missing or damaged: the menus keep their colours\n", file);
+        return;
+    }
+    Menu::ReadStandardColours(options);
+    const XmlNode* root = options.RootNode();
+    // Where screen titles and legends stand, and their text formats.
+    if (const XmlNode* title = root->SelectSingleNode("TITLEFORMAT")) Menu::mTitleFormatString.Read(title);
+    if (const XmlNode* legend = root->SelectSingleNode("LEGENDFORMAT")) MenuGraphicLegend::m_LegendFormat.Read(legend);
+    if (const XmlNode* section = root->SelectSingleNode("SECTIONTITLE")) Menu::mSectionTitleString.Read(section);
+}
+
 void MenuSetup::InstallRootMenu(Menu*& slot, Menu* root) {
     for (std::uint8_t stream = 0; stream < Menu::kStreams; ++stream) Menu::ClearStream(stream);
     if (slot != root) delete slot;
@@ -45,9 +63,17 @@ void MenuSetup::InstallRootMenu(Menu*& slot, Menu* root) {
 void MenuSetup::EnterFrontEnd() {
     Menu::m_IsOutGame = true;
     m_CurrentBitmapId = kFrontEndBitmapId;
-    // menu framework: the bitmaps and shapes cleared, the standard colours
-    // read from GetMenuOptionsFile().
-    if (!m_pOutgameChunks) m_pOutgameChunks = ChunkFile::Load("outgame");
+    BitMapStore::m_CurrentGroupId = kFrontEndBitmapId;
+    ReadMenuOptions(GetMenuOptionsFile());
+    // The layouts and pictures of the front end come with its chunk file.
+    if (!m_pOutgameChunks) {
+        Menu::ClearLayoutFiles();
+        Menu::ClearAllBitmaps();
+        m_pOutgameChunks = ChunkFile::Load("outgame");
+    }
+    // The square before the screens' titles, on the titles' line.
+    if (Menu::mGeneralSymbols.Count() == 0 && Menu::AddGeneralSymbol("title_square"))
+        Menu::mGeneralSymbols.Last()->SetPosition(0.0f, Menu::mTitleFormatString.m_Position.y + 0.012f);
     if (!m_pTrophyChunks) m_pTrophyChunks = ChunkFile::Load("trophies");
     gMatchData.ResetTwoPlayer();
     InstallRootMenu(m_pFrontEndRoot, MainMenu::Construct(&m_ItemControl, &TrueFunc));
@@ -56,7 +82,7 @@ void MenuSetup::EnterFrontEnd() {
 void MenuSetup::EnterInGame() {
     Menu::m_IsOutGame = false;
     m_CurrentBitmapId = kInGameBitmapId;
-    // menu framework: the bitmaps and shapes cleared.
+    BitMapStore::m_CurrentGroupId = kInGameBitmapId;
     if (!m_pIngameChunks) m_pIngameChunks = ChunkFile::Load("ingame");
     // The in-game menu tree comes with the in-game screens; until then a
     // match has no root menu.

@@ -33,6 +33,9 @@ public:
 
     // The menu options file of the edition.
     static const char* GetMenuOptionsFile();
+    // The standard colours and the title and legend formats of a menu
+    // options file; a missing file leaves them as they were.
+    static void ReadMenuOptions(const char* file);
 
     int GetCurrentBitmapId() const { return m_CurrentBitmapId; }
     Menu* GetFrontEndRootMenu() const { return m_pFrontEndRoot; }
@@ -40,15 +43,15 @@ public:
     bool IsCustomDataLoaded() const { return m_CustomDataLoaded; }
     bool AreFrontEndChunksLoaded() const { return m_pOutgameChunks && m_pTrophyChunks; }
     bool AreInGameChunksLoaded() const { return m_pIngameChunks != nullptr; }
-    MenuItemControl& GetItemControl() { return m_ItemControl; }
+    MenuControl& GetItemControl() { return m_ItemControl; }
 
 private:
     // Empties the three menu streams, destroys the previous root and makes
     // the new one the root.
     void InstallRootMenu(Menu*& slot, Menu* root);
 
-    MenuItemControl m_ItemControl;
-    MenuControl m_MenuControl;
+    // The key reader of the front end's menus (held keys repeat).
+    MenuControl m_ItemControl;
     int m_CurrentBitmapId = 0;
     Menu* m_pFrontEndRoot = nullptr;
     Menu* m_pInGameRoot = nullptr;

@@ -55,3 +55,13 @@ protected:
 private:
     const MenuInfo* m_pInfo = nullptr;
 };
+
+// The class numbers of the framework's own classes; the screens' numbers
+// are given where the screens are made.
+namespace MenuIds {
+enum : MenuInfo::Id {
+    kMenuItem = 1, kDumbItem = 2, kSelectionBase = 4, kSelectionItem = 5, kFunctionItem = 22, kSlider = 24,
+    kStatSlider = 25, kTableMenuItem = 27, kTextItem = 28, kMenu = 58, kPopupMenu = 59, kTablePopupMenu = 62,
+    kConfirmPopup = 90, kNonconfirmBoxPopup = 102, kTwinMenu = 153,
+};
+}  // namespace MenuIds

@@ -83,7 +83,7 @@ TEST_F(MenusModuleLink, TheProgramAndTheModuleReachEachOtherThroughTheTables) {
     for (int frame = 1; frame <= 3; ++frame) {
         EXPECT_EQ(gProgramManager.m_Request, PROGRAM_NONE) << frame;
         menu->ProcessMenu(gController);
-        EXPECT_EQ(menu->ReadKeys(gController), 0u);
+        EXPECT_EQ(menu->GetKeys(gController), 0u);  // no key reader: no keys
     }
     EXPECT_EQ(gProgramManager.m_Request, PROGRAM_MATCH);
     EXPECT_NE(m_Debug.find("MainMenu: debug hook: a match after 3 frames"), std::string::npos) << m_Debug;

@@ -23,8 +23,6 @@ TEST(MenuSetupTest, FrontEndAndMatchMenus) {
     gMatchData.SetPadTeam(3, MatchData::PAD_TEAM_AWAY);
     {
         MenuSetup setup;
-        EXPECT_EQ(setup.GetItemControl().m_RepeatDelay, 10);
-        EXPECT_EQ(setup.GetItemControl().m_RepeatRate, 3);
         setup.EnterFrontEnd();
         EXPECT_TRUE(Menu::m_IsOutGame);
         EXPECT_TRUE(gIsOutGame);  // what the team managers read

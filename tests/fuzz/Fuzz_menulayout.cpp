@@ -1,7 +1,11 @@
 // The menu layouts: each input is a ".cml" image read as a menu graphic
-// list (set up, measured and drawn into a draw list) and as a shape
-// element tree whose drawables are made into graphics.
+// list (set up, measured and drawn into a draw list), as a shape element
+// tree whose drawables are made into graphics, as a screen layout (loaded
+// as the layout chunk does, read by a menu with items, laid out and
+// displayed) and as a menu options file (its standard colours).
 #include "foundation/XmlDocument.h"
+#include "foundation/XmlFile.h"
+#include "menuframework/Menu.h"
 #include "foundation/XmlNode.h"
 #include "menuframework/graphics/MenuGraphic.h"
 #include "menuframework/graphics/MenuShapes.h"
@@ -31,5 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         made.CreateList(tree.SHAPES, 0);
         made.CalcWH();
     }
+    if (Menu::AddLayout(data, std::uint32_t(size), "fuzzlayout")) {
+        Menu menu(1, nullptr, &TrueFunc, "fuzzlayout");
+        for (int i = 0; i < 3; ++i) menu.AddItem(new DumbItem(1307, nullptr, &TrueFunc));
+        menu.Setup();
+        menu.Format();
+        menu.StandardDisplay(nullptr);
+        menu.CursorDown();
+        menu.Exit();
+        Menu::ClearLayoutFiles();
+    }
+    std::vector<std::uint8_t> options(data, data + size);
+    XmlFile file;
+    if (file.Attach(options.data(), options.size())) Menu::ReadStandardColours(file);
     return 0;
 }

@@ -664,6 +664,27 @@ void MenuGraphicList::DrawInto(ViewPort& viewport, DrawList& list) {
     MenuString::FlushTextQueue(&viewport, list, nullptr);
 }
 
+ViewPort::~ViewPort() { delete m_pGraphics; }
+
+MenuGraphicList& ViewPort::Graphics() {
+    if (m_pGraphics == nullptr) {
+        m_pGraphics = new MenuGraphicList;
+        m_pGraphics->RemoveFlag(MenuGraphic::kOwnsChildren);
+    }
+    return *m_pGraphics;
+}
+
+void ViewPort::BuildDmaChains(std::uint8_t** first, std::uint8_t** second, int bufferIndex, int field) {
+    if (m_pGraphics != nullptr && m_pGraphics->Count() > 0) {
+        DrawList list;
+        list.BeginOnDrawHeap();
+        m_pGraphics->DrawInto(*this, list);
+        AddChain(list.End(), 0);
+        m_pGraphics->Reset();
+    }
+    RenderLayer::BuildDmaChains(first, second, bufferIndex, field);
+}
+
 void MenuGraphicList::DrawToViewPort(ViewPort& viewport) {
     if (m_Children.empty()) return;
     DrawList list;

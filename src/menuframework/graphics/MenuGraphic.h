@@ -78,6 +78,7 @@ public:
 };
 
 class ViewPort;
+class MenuGraphicList;
 
 class MenuGraphic : public virtual MenuGraphicBase {
 public:
@@ -179,6 +180,11 @@ class ViewPort : public RenderLayer {
 public:
     ViewPort(VramBuffer& target, int x, int y, int width, int height) : RenderLayer(target, x, y, width, height) {}
     explicit ViewPort(VramBuffer& target) : RenderLayer(target) {}
+    ~ViewPort() override;
+    // What the menus put on show this frame: drawn into the layer's chains
+    // when the frame is built, then emptied (it does not own them).
+    MenuGraphicList& Graphics();
+    void BuildDmaChains(std::uint8_t** first, std::uint8_t** second, int bufferIndex, int field) override;
     // The layer's drawing environment (offset and scissor).
     void WriteEnvironment(DrawList& list);
     // Logs a message about a graphic once per text (the bitmaps whose
@@ -191,6 +197,7 @@ public:
 
 private:
     std::vector<std::uint32_t> m_Logged;
+    MenuGraphicList* m_pGraphics = nullptr;
 };
 
 class MenuGraphicList : public MenuGraphic {

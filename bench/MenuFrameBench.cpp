@@ -1,0 +1,74 @@
+// The main menu's frame: the menu driver (shared animations, keys, cursor)
+// and the display pass with its strings, symbols, cursor, legend and
+// transitions into the view port's list, drawn into a draw list; the
+// graphics synthesizer is not part of it.
+#include "BenchDisc.h"
+#include "BenchView.h"
+
+#include "foundation/ChunkFile.h"
+#include "foundation/Controller.h"
+#include "foundation/MemPool.h"
+#include "menuframework/Menu.h"
+#include "render/frame/DrawList.h"
+#include "render/images/TexManager.h"
+#include "render/text/FontManager.h"
+
+#include <benchmark/benchmark.h>
+
+static void BM_MenuFrame(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    SetUpBenchView(true);
+    FontManager::m_fm.LoadMenuFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    static bool s_Registered = false;
+    if (!s_Registered) {
+        s_Registered = true;
+        ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+    }
+    void* resources = ChunkFile::Load("menuresources");
+    void* outgame = ChunkFile::Load("outgame");
+    Menu::m_IsOutGame = true;
+    Menu::AddGeneralSymbol("title_square");
+    MenuControl control;
+    {
+        Menu root(1, &control, &TrueFunc, "mainmenu");
+        root.m_Options = Menu::kWrap;
+        for (TextID id : {2088, 2089, 2090, 2091}) root.AddItem(new FunctionItem(id, &control, &TrueFunc));
+        Menu::SetRootMenu(&root);
+        LocalPadDevice pad;
+        ControllerTable pads;
+        pads.m_Devices[0] = &pad;
+        int frame = 0;
+        for (auto _ : state) {
+            // Down every twentieth frame: the cursor moves and its sound
+            // is queued.
+            pad.BeginFrame();
+            pad.m_Buttons = (++frame % 20) == 0 ? 0x4000 : 0;
+            pad.UpdateHoldCounters();
+            Menu::ProcessMenuStreams(pads);
+            Menu::DisplayMenus();
+            ViewPort* port = root.GetViewPort();
+            DrawList draw;
+            draw.BeginOnDrawHeap();
+            if (port != nullptr) {
+                port->Graphics().DrawInto(*port, draw);
+                port->Graphics().Reset();
+            }
+            benchmark::DoNotOptimize(draw.End());
+            SwapDrawPacketBuffers();
+            SwapUploadPacketBuffers();
+        }
+        Menu::ReleaseAll();
+    }
+    Menu::m_IsOutGame = false;
+    Free(resources);
+    Free(outgame);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
