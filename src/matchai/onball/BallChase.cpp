@@ -742,6 +742,7 @@ void BallChase::StepChasers()
         if (c == nullptr) {
             continue;
         }
+        c->ResumeAfterEndedAction();
         if (deciding && !c->HasGivenUp() && !c->Has(BallChaser::kActionStarted) &&
             (takeTurns == 0 || chaserCount == 1 || turnSlot == i)) {
             const bool lateLatch = c->Has(BallChaser::kPassChase) && modeOneLatched != 0;

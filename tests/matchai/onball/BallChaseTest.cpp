@@ -1073,6 +1073,30 @@ TEST_F(Chase, AWaitingActionFollowsItsApproachAndIsDroppedWhenTheApproachGivesUp
     Home(9)->EndAction();
 }
 
+// A started action whose motion ran out short of the touch (the ball went
+// past him) no longer holds the chaser to its old meeting point: the run is
+// planned again, so a ball that rolls on is chased, not left lying.
+TEST_F(Chase, AStartedActionThatEndedWithoutTheBallLetsTheChaserRunOn)
+{
+    BallChaser* c = Put(0, Home(9), 2.0f);
+    HeldAction* a = Prepare(c, 1.0f);
+    a->oneTimeFlags |= PaOneTime::kContactPlanned;
+    c->SetAction(a);
+    c->Update();
+    ASSERT_TRUE(c->Has(BallChaser::kActionStarted));
+    ASSERT_EQ(Home(9)->action, a);
+    // Still running: the chaser waits on it.
+    EXPECT_FALSE(c->ResumeAfterEndedAction());
+    EXPECT_EQ(c->action, a);
+    const int solved = c->solved;
+    Home(9)->EndAction();
+    EXPECT_TRUE(c->ResumeAfterEndedAction());
+    EXPECT_EQ(c->action, nullptr);
+    EXPECT_FALSE(c->Has(BallChaser::kActionStarted));
+    EXPECT_GT(c->solved, solved);
+    EXPECT_FALSE(c->ResumeAfterEndedAction());
+}
+
 TEST_F(Chase, ASideStepMovesTheTargetHalfAMetreAwayAtMostEveryTenthOfASecond)
 {
     AiPlayer* me = Home(9);
