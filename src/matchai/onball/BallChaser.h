@@ -158,6 +158,9 @@ private:
 public:
     std::uint32_t flags = 0;
     std::uint32_t roleFlags = 0;
+    // The chase handed him his receiving role (the chase's own chasers;
+    // one put in by hand has none).
+    bool roleHandedOut = false;
     std::int32_t windowKind = kWindowNone;
     std::int32_t approachState = 2;
     std::int32_t fiftyFiftyPercent = 50;

@@ -770,11 +770,7 @@ void PrBallUser::ActOnBrainDecision()
         if (mate == nullptr || IsA(mate->action, AiClassId::PLAYERACTION) != 0) {
             break;
         }
-        int classId = AiClassId::PAAIRPASS;
-        if (option->kind == BallUserOptionKind::kGroundPass) {
-            classId = IsThroughBall(player, mate, option->GetTargetPoint()) ? AiClassId::PATHROUGHGROUNDPASS
-                                                                             : AiClassId::PAGROUNDPASS;
-        }
+        int classId = option->kind == BallUserOptionKind::kGroundPass ? AiClassId::PAGROUNDPASS : AiClassId::PAAIRPASS;
         const BallChaser* chaser = GetChaser();
         if (classId == AiClassId::PAGROUNDPASS && !BallChase::CanBallUserAct() &&
             (chaser == nullptr || !chaser->Has(BallChaser::kNoFirstTime))) {
