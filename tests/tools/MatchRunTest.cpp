@@ -228,22 +228,26 @@ TEST(MatchRun, ABallCaughtInAPlayersLegsGoesFreeAndTheMatchEnds) {
 }
 
 // Open play at each of the computer's difficulty levels never stands
-// still: no loose ball lies untouched for 10 s and no player tackles one
-// carrier again and again (the log's STALL lines), and the possessors
-// dribble. The seeds are those whose matches once stalled: a possessor's
-// pass or a tackle whose touch never came held its player, and the chase
-// of the ball, to the end; a side left out of the chase after the other's
-// own touch never went for a ball that side could not reach. The others
-// are seeds whose possessors dribble within the two short halves.
+// still: no loose ball lies untouched for 10 s, no possessor stands on the
+// ball (or away from it) for 10 s and no player tackles one carrier again
+// and again (the log's STALL lines), and the possessors dribble. The seeds
+// are those whose matches once stalled: a possessor's pass or a tackle
+// whose touch never came held its player, and the chase of the ball, to
+// the end; a side left out of the chase after the other's own touch never
+// went for a ball that side could not reach. The others are seeds whose
+// possessors dribble within the two short halves. (At full length a pass
+// that gave a team-mate who had just taken the ball the receiver's role
+// left him possessing a ball nobody played, and a receiver the pass went
+// by waited at its meeting point until the ball had stopped far off.)
 TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
     struct Row {
         const char* difficulty;
         const char* seed;
         bool dribbles;  // a minute a half is short: not every seed's possessors dribble in it
     };
-    const Row rows[] = {{"0", "1", false}, {"0", "2", true},  {"1", "2", true},  {"1", "6", true},
-                        {"2", "3", true},  {"2", "5", false}, {"2", "6", true},  {"3", "2", true},
-                        {"3", "3", true},  {"3", "4", false}, {"3", "5", true}};
+    const Row rows[] = {{"0", "1", false}, {"0", "2", true},  {"1", "2", true}, {"1", "6", true},
+                        {"2", "3", true},  {"2", "5", false}, {"2", "6", true}, {"3", "2", true},
+                        {"3", "3", true},  {"3", "4", true},  {"3", "5", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("--difficulty ") + row.difficulty + " --seed " + row.seed);
         const auto result = RunTool("matchrun", With({"--seed", row.seed, "--difficulty", row.difficulty,

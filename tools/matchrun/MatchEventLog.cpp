@@ -356,6 +356,23 @@ void MatchEventLog::WatchForStalls(bool normalPlay)
         m_TackleRun = 0;
         m_TackledHolder = ball->possessor;
     }
+    // A possessor in open play keeps the ball moving sooner or later; one
+    // who stands on it (or has walked away from it) for 10 s is play
+    // stuck: nobody chases a possessed ball. A keeper's held ball is not.
+    const Vec4 at = ball->GetPosition();
+    const bool heldStill = normalPlay && ball->state == AiBall::kLoose && ball->possessor != nullptr &&
+                           std::hypot(at.x - m_HeldStillAt.x, at.z - m_HeldStillAt.z) < 0.5f;
+    if (!heldStill) {
+        m_HeldStillFrames = 0;
+        m_HeldStillLogged = false;
+        m_HeldStillAt = at;
+    } else if (++m_HeldStillFrames >= 10L * FramesPerSecond && !m_HeldStillLogged) {
+        m_HeldStillLogged = true;
+        ++m_Stalls;
+        const AiPlayer* holder = ball->possessor;
+        m_Log->Write("STALL", "ball still at team %d player %d for %.0f s at %.1f,%.1f", TeamOf(holder),
+                     holder->GetDatabaseId(), double(m_HeldStillFrames) / FramesPerSecond, double(at.x), double(at.z));
+    }
     // Lying: loose in play and at walking pace at most; a long pass still
     // running is not a stall.
     const bool lying = normalPlay && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
@@ -371,7 +388,6 @@ void MatchEventLog::WatchForStalls(bool normalPlay)
     if (++m_StillFrames >= stillFrames && !m_StillLogged) {
         m_StillLogged = true;
         ++m_Stalls;
-        const Vec4 at = ball->GetPosition();
         m_Log->Write("STALL", "ball untouched for %.0f s at %.1f,%.1f", double(m_StillFrames) / FramesPerSecond,
                      double(at.x), double(at.z));
     }

@@ -98,8 +98,9 @@ private:
     // A tackle's outcome (the tackles' outcome listener).
     static void OnTackleOutcome(const PaTackle* tackle);
     void Unsubscribe();
-    // Each frame: the ball lying loose in play, untouched (a STALL line once
-    // it has lain so for 10 s), and the end of a run of tackles.
+    // Each frame: the ball lying loose in play, untouched, or at a
+    // possessor's feet without moving (a STALL line once it has lain so for
+    // 10 s), and the end of a run of tackles.
     void WatchForStalls(bool normalPlay);
     // A tackle of the tackler (team, id) on the carrier's id: a STALL line
     // when the same pair repeats without another touch between.
@@ -137,6 +138,11 @@ private:
     long m_StillFrames = 0;
     float m_StillTouchTime = -1.0f;
     bool m_StillLogged = false;
+    // The ball at a possessor's feet without moving: its frames so, where
+    // it lies, whether its STALL line is written.
+    long m_HeldStillFrames = 0;
+    Vec4 m_HeldStillAt{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_HeldStillLogged = false;
     // The tackles in a row by one player on one carrier.
     int m_TackleTeam = -1;
     int m_Tackler = -1;

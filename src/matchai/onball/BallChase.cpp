@@ -619,6 +619,19 @@ void BallChase::Update()
             // for the ball no more: held in his slot, he would keep the
             // field players from being sent after a ball he left lying.
             RemoveSlot(i, 0);
+        } else if (c->roleHandedOut && !c->Has(BallChaser::kKeeper) && c->action == nullptr && c->player != nullptr &&
+                   gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY &&
+                   c->player->action == nullptr && c->player->pendingRole == nullptr &&
+                   IsA(c->player->role, AiClassId::PRBALLUSER) == 0) {
+            // A field player whose receiving role was replaced while he
+            // was busy (his team's roles refreshed as the tackle he made
+            // won the ball) no longer plays the ball: he stood beside it
+            // in his slot for the rest of the chase. His side is searched
+            // again, and whoever goes gets the receiving role.
+            if (solver != nullptr && c->player->team != nullptr) {
+                solver->searchTeam[c->player->team->index & 1] = 1;
+            }
+            RemoveSlot(i, 0);
         }
     }
     Recount();
@@ -742,6 +755,7 @@ void BallChase::StepChasers()
         if (c == nullptr) {
             continue;
         }
+        c->ResumeAfterEndedAction();
         if (deciding && !c->HasGivenUp() && !c->Has(BallChaser::kActionStarted) &&
             (takeTurns == 0 || chaserCount == 1 || turnSlot == i)) {
             const bool lateLatch = c->Has(BallChaser::kPassChase) && modeOneLatched != 0;
@@ -1066,6 +1080,7 @@ void BallChase::HandOutRoles()
             role->ResetRequestSlots();
         }
         c->roleFlags = c->flags;
+        c->roleHandedOut = true;
         c->lastSideStep = kUnset;
         if (c->Has(BallChaser::kPassChase)) {
             c->flags |= BallChaser::kRoleGiven;

@@ -403,6 +403,36 @@ void BallChaser::StepAction(float now)
     }
 }
 
+bool BallChaser::ResumeAfterEndedAction()
+{
+    if (action == nullptr || !Has(kActionStarted) || (action->flags & AiCharacterBehaviour::kExited) == 0 ||
+        (player != nullptr && player->action == action)) {
+        return false;
+    }
+    // His action ended without the ball (its motion ran out short of the
+    // touch, the ball went past him): he chases on. Held to its old point
+    // he stood where the ball had gone by, while it rolled on and lay for
+    // nobody.
+    flags &= ~kActionStarted;
+    SetAction(nullptr);
+    LetMissedPassGo(AiNow());
+    Replan(1);
+    return true;
+}
+
+bool BallChaser::LetMissedPassGo(float now)
+{
+    if (!Has(kPassReceiver) || action != nullptr || arrivalTime == kNever || arrivalTime < 0.0f ||
+        arrivalTime + kMissedPassGrace >= now) {
+        return false;
+    }
+    // The pass went by him at his meeting time: he chases it on as a loose
+    // ball. Kept as its receiver he stayed where the pass was to meet him
+    // until the ball had stopped, far off.
+    flags &= ~kPassReceiver;
+    return true;
+}
+
 void BallChaser::Update()
 {
     InterceptRunner::Update();
@@ -412,6 +442,10 @@ void BallChaser::Update()
     const float now = AiNow();
     if (action != nullptr) {
         StepAction(now);
+        return;
+    }
+    if (LetMissedPassGo(now)) {
+        Replan(1);
         return;
     }
     if (Has(kIntoSpace) && arrivalTime != kNever && arrivalTime < now) {

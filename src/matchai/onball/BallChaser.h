@@ -102,6 +102,13 @@ public:
     // Re-solves at most every 0.75 s (or at once with force) and keeps the
     // no-meeting-point and off-pitch marks.
     void Replan(int force);
+    // A started action that has ended while he still chases (no ball
+    // touched): it is let go and his run planned again; true when so.
+    bool ResumeAfterEndedAction();
+    // A pass receiver without an action whose meeting time passed more
+    // than the grace ago stops being the pass's receiver; true when so.
+    bool LetMissedPassGo(float now);
+    static constexpr float kMissedPassGrace = 0.5f;
     // Installs the action prepared for the arrival (null: none): its
     // contact becomes the meeting point, the player's window is registered
     // and its approach started.
@@ -151,6 +158,9 @@ private:
 public:
     std::uint32_t flags = 0;
     std::uint32_t roleFlags = 0;
+    // The chase handed him his receiving role (the chase's own chasers;
+    // one put in by hand has none).
+    bool roleHandedOut = false;
     std::int32_t windowKind = kWindowNone;
     std::int32_t approachState = 2;
     std::int32_t fiftyFiftyPercent = 50;

@@ -445,6 +445,15 @@ int PaOneTime::Step()
         }
         return 1;
     }
+    // Called off before its kick (no contact to come, its contact over)
+    // while he still has the ball: it ends, and his role plays the ball
+    // again. Left running (a kick his control had set the ball up for), it
+    // held him while the ball he possessed rolled away and lay for nobody.
+    if ((oneTimeFlags & (kNoContact | kContactOver)) == (kNoContact | kContactOver) && gAiGame != nullptr &&
+        gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY && gAiGame->GetBallPossessor() == owner) {
+        EndContact();
+        return 0;
+    }
     // A touch that never came (the ball stopped short of the contact point
     // or went past it) is given up well after its planned time: otherwise
     // the player stands waiting beside a ball that nobody else may chase.

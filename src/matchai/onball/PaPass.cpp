@@ -422,6 +422,13 @@ bool PaPass::IsReceiverValid()
     if (receiver == nullptr || receiver->IsInjured() != 0) {
         return false;
     }
+    // A team-mate who took the ball off the passer before the kick is its
+    // possessor now: the receiver's role would take his possessor's role
+    // from him and leave him standing on the ball for nobody to play.
+    if (gAiGame != nullptr && gAiGame->GetBallPossessor() == receiver) {
+        ReleaseReceiver();
+        return false;
+    }
     AiPlayerAction* busy = receiver->action;
     if (IsA(busy, AiClassId::PLAYERACTION) != 0 &&
         !((passFlags & kReturnPass) != 0 && busy->GetClassId() == AiClassId::PAGROUNDPASS)) {
@@ -433,7 +440,8 @@ bool PaPass::IsReceiverValid()
 
 bool PaPass::CanGiveReceiverRole() const
 {
-    if ((passFlags & kRoleGiven) != 0 || (oneTimeFlags & 0x10000) != 0 || receiver == nullptr) {
+    if ((passFlags & kRoleGiven) != 0 || (oneTimeFlags & 0x10000) != 0 || receiver == nullptr ||
+        (gAiGame != nullptr && gAiGame->GetBallPossessor() == receiver)) {
         return false;
     }
     if (IsA(receiver->role, AiClassId::PRRECEIVER) != 0) {

@@ -118,6 +118,12 @@ int PaSpecialPass::SetUp(const Vec4& offset)
 {
     trickOffset = offset;
     requestedOffset = offset;
+    // A computer player with the ball aims his trick as a pad's player
+    // does: the version that turns away from the pressure, and its side.
+    if (const AiPlayer* player = GetPlayer();
+        player != nullptr && player->pad == nullptr && (oneTimeFlags & kNotPossessor) == 0) {
+        AimTrick();
+    }
     if ((oneTimeFlags & kRoleRecord) != 0) {
         BuildKickMotion();
         return 1;
@@ -437,7 +443,7 @@ Vec4 PaSpecialPass::PressureDirection() const
     return PressureAmong(p->position, v, p->facing, positions, count);
 }
 
-Vec4 PaSpecialPass::PickTrickSide(const TrickInfo& info, float h, const Vec4& from, const Vec4& p)
+Vec4 PaSpecialPass::PickTrickSide(const TrickInfo& info, float h, const Vec4& from, const Vec4& p, int* side)
 {
     const float a = BringIntoTurn(info.window[0]);
     const float b = BringIntoTurn(info.window[1]);
@@ -445,21 +451,30 @@ Vec4 PaSpecialPass::PickTrickSide(const TrickInfo& info, float h, const Vec4& fr
     const Vec4 oR = Rotate(info.offset, h - kHalfPi);
     const Vec4 oL = Rotate(Vec4{-info.offset.x, 0.0f, info.offset.z, 0.0f}, h - kHalfPi);
     const float d = info.distance;
-    const Vec4 t1{from.x + d * std::cos(h + m) + oR.x, 0.0f, from.z + d * std::sin(h + m) + oR.z, 1.0f};
-    const Vec4 t2{from.x + d * std::cos(h - m) + oL.x, 0.0f, from.z + d * std::sin(h - m) + oL.z, 1.0f};
+    const Vec4 dR{std::cos(h + m), 0.0f, std::sin(h + m), 0.0f};
+    const Vec4 dL{std::cos(h - m), 0.0f, std::sin(h - m), 0.0f};
+    const Vec4 t1{from.x + d * dR.x + oR.x, 0.0f, from.z + d * dR.z + oR.z, 1.0f};
+    const Vec4 t2{from.x + d * dL.x + oL.x, 0.0f, from.z + d * dL.z + oL.z, 1.0f};
     const Pitch* pitch = Pitch::Instance();
     const bool in1 = pitch == nullptr || pitch->Contains(t1, 0, 5.0f);
     const bool in2 = pitch == nullptr || pitch->Contains(t2, 0, 5.0f);
+    const bool offsetless = std::fabs(info.offset.x) < 1e-5f && std::fabs(info.offset.z) < 1e-5f;
+    bool mirrored = false;
     if (in1 && in2) {
-        return p.x * oL.x + p.z * oL.z < p.x * oR.x + p.z * oR.z ? oL : oR;
+        mirrored = offsetless ? p.x * dL.x + p.z * dL.z < p.x * dR.x + p.z * dR.z
+                              : p.x * oL.x + p.z * oL.z < p.x * oR.x + p.z * oR.z;
+    } else {
+        mirrored = !in1 && in2;
     }
-    if (!in1 && in2) {
-        return oL;
+    const Vec4 chosen = mirrored ? oL : oR;
+    if (side != nullptr) {
+        const Vec4 back = Rotate(chosen, -h);
+        *side = offsetless ? (mirrored ? 1 : 0) : (back.z < 0.0f ? 1 : 0);
     }
-    return oR;
+    return chosen;
 }
 
-Vec4 PaSpecialPass::PickTrickSide(const Vec4& p) const
+Vec4 PaSpecialPass::PickTrickSide(const Vec4& p, int* side) const
 {
     TrickInfo info;
     ReadTrickInfo(info);
@@ -473,17 +488,14 @@ Vec4 PaSpecialPass::PickTrickSide(const Vec4& p) const
     if (BallChase::Instance() != nullptr && BallChase::GetActiveMeetingPoint(&meeting, &when)) {
         from = meeting;
     }
-    return PickTrickSide(info, Heading(player->facing.x, player->facing.z), from, p);
+    return PickTrickSide(info, Heading(player->facing.x, player->facing.z), from, p, side);
 }
 
 void PaSpecialPass::AimTrick()
 {
     const Vec4 p = PressureDirection();
-    trickOffset = PickTrickSide(p);
+    trickOffset = PickTrickSide(p, &side);
     const AiPlayer* player = GetPlayer();
-    const float h = player != nullptr ? Heading(player->facing.x, player->facing.z) : 0.0f;
-    const Vec4 back = Rotate(trickOffset, -h);
-    side = back.z < 0.0f ? 1 : 0;
     if (player != nullptr) {
         trickTarget = Vec4{player->position.x + trickOffset.x, 0.0f, player->position.z + trickOffset.z, 1.0f};
     }

@@ -93,9 +93,14 @@ public:
     static Vec4 PressureAmong(const Vec4& p, const Vec4& v, const Vec4& facing, const Vec4* opponents, int count);
     Vec4 PressureDirection() const;
     // The version of the trick that turns away from pressure p and ends
-    // inside the pitch with 5 m to spare (the unmirrored one otherwise).
-    static Vec4 PickTrickSide(const TrickInfo& info, float facingHeading, const Vec4& from, const Vec4& p);
-    Vec4 PickTrickSide(const Vec4& p) const;
+    // inside the pitch with 5 m to spare (the unmirrored one otherwise),
+    // and, given side, the trick's side: 1 when its offset lies clockwise
+    // of his facing. A trick whose clips have no contact offset is told
+    // apart by where its versions go: the one that goes away from the
+    // pressure is played, the mirrored one on side 1.
+    static Vec4 PickTrickSide(const TrickInfo& info, float facingHeading, const Vec4& from, const Vec4& p,
+                              int* side = nullptr);
+    Vec4 PickTrickSide(const Vec4& p, int* side = nullptr) const;
     // The spin-feint count for a feint now: true when this feint makes the
     // player stumble. A count older than the window starts again.
     static bool CountSpinFeint(int& count, float& lastTime, float now);

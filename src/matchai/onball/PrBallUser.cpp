@@ -14,6 +14,7 @@
 #include "matchai/onball/BallChaser.h"
 #include "matchai/onball/BallUserBrain.h"
 #include "matchai/onball/BallUserOption.h"
+#include "matchai/onball/CrossAssessment.h"
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/TeamPassTracker.h"
 
@@ -431,6 +432,18 @@ bool PrBallUser::InCrossingZone(const AiPlayer* player)
            BallUserBrain::InCrossingZone(player->position, player->team->end & 1);
 }
 
+bool PrBallUser::IsThroughBall(const AiPlayer* player, const AiPlayer* mate, const Vec4& target)
+{
+    constexpr float kThroughLead = 3.0f;
+    const Pitch* pitch = Pitch::Instance();
+    if (player == nullptr || mate == nullptr || player->team == nullptr || pitch == nullptr) {
+        return false;
+    }
+    const float goalX = pitch->goals[1 - (player->team->end & 1)].goalLineX;
+    const float attack = goalX > player->position.x ? 1.0f : -1.0f;
+    return (target.x - player->position.x) * attack >= kThroughLead && (target.x - mate->position.x) * attack >= 0.0f;
+}
+
 Vec4 PrBallUser::HumanAim() const
 {
     const AiPlayer* player = GetPlayer();
@@ -774,7 +787,7 @@ void PrBallUser::ActOnBrainDecision()
                                                                         : player->position.x;
         const int classId = InCrossingZone(player) ? AiClassId::PACROSS : AiClassId::PAAIRPASS;
         PostKickRequest(classId, UnitTowards(player->position, Vec4{goalX, 0.0f, 0.0f, 1.0f}), option->GetTargetPoint(),
-                        option->GetRating() >= 0.0f ? 1.0f : 0.0f);
+                        static_cast<const CrossAssessment&>(*option).power);
         break;
     }
     case BallUserOptionKind::kClearance:

@@ -127,6 +127,12 @@ public:
 
     // Whether the point lies in the crossing zone for the player's team.
     static bool InCrossingZone(const AiPlayer* player);
+    // Whether a ground pass of the player to the team-mate at the target is
+    // a through ball: the target lies at least 3 m beyond the passer
+    // towards the attacked goal, and not short of the receiver (a ball
+    // behind a team-mate who has run on is no through ball, however far he
+    // has gone).
+    static bool IsThroughBall(const AiPlayer* player, const AiPlayer* mate, const Vec4& target);
     // The aim of a human player: the stick, else his facing.
     Vec4 HumanAim() const;
 

@@ -29,11 +29,6 @@
 
 namespace {
 
-// A ground pass whose target lies this far beyond the passer towards the
-// attacked goal, and beyond its receiver, is played into his run, as a
-// through ball (m).
-constexpr float kThroughLead = 3.0f;
-
 Vec4 Unit(const Vec4& from, const Vec4& to)
 {
     const float dx = to.x - from.x;
@@ -267,15 +262,8 @@ bool PrPossessor::ActOnDecision()
         return false;
     }
     case BallUserOptionKind::kGroundPass: {
-        // A through ball goes forward: its target lies at least the lead
-        // beyond the passer towards the attacked goal, and not short of the
-        // receiver (a ball behind a team-mate who has run on is no through
-        // ball, however far he has gone).
         AiPlayer* mate = option->targetPlayer;
-        const float attack = PossessorAttackedGoalX(player) > player->position.x ? 1.0f : -1.0f;
-        const bool lead = mate != nullptr && (target.x - player->position.x) * attack >= kThroughLead &&
-                          (target.x - mate->position.x) * attack >= 0.0f;
-        const int classId = lead ? AiClassId::PATHROUGHGROUNDPASS : AiClassId::PAGROUNDPASS;
+        const int classId = IsThroughBall(player, mate, target) ? AiClassId::PATHROUGHGROUNDPASS : AiClassId::PAGROUNDPASS;
         return StartPass(classId, mate, target, 0.5f);
     }
     case BallUserOptionKind::kAirPassToHead:

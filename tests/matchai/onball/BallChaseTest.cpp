@@ -855,39 +855,51 @@ TEST_F(Chase, AFollowUpIntoSpaceWhoseTimePassedPlansAgain)
 
 // A keeper whose own role has taken him back from the ball holds no slot of
 // the chase: held there, he kept the field players from being sent after a
-// ball he had left lying.
-TEST_F(Chase, AKeeperBackInHisOwnRoleLeavesTheChase)
+// ball he had left lying. Nor does a field player whose receiving role was
+// replaced while he was busy (his team's roles refreshed as his tackle won
+// the ball): he stood beside the ball in his slot for the rest of the chase.
+TEST_F(Chase, AChaserBackInHisOwnRoleLeavesTheChase)
 {
     BallChase* chase = BallChase::Instance();
     game->PlaceBallAt(Vec4{20.0f, 0.0f, 20.0f, 1.0f});
     game->ball->state = AiBall::kLoose;
     game->gameState->stateFlags |= AiGameState::kNormalPlayOption;
-    chase->Start();
-    chase->Update();
-    ASSERT_GT(chase->chaserCount, 0);
     AiPlayer* keeper = nullptr;
     for (AiPlayer* p : game->teams[1]->players) {
         keeper = keeper == nullptr && p->IsKeeper() != 0 ? p : keeper;
     }
     ASSERT_NE(keeper, nullptr);
-    chase->Remove(chase->slots[1] != nullptr ? chase->slots[1]->player : nullptr, 0);
-    keeper->EndAction();
-    keeper->RefreshRole();
-    ASSERT_EQ(IsA(keeper->role, AiClassId::PRRECEIVER), 0);
-    auto* held = new BallChaser(keeper);
-    held->flags = BallChaser::kKeeper | BallChaser::kPassChase;
-    held->arrivalTime = AiNow() + 1.0f;
-    chase->slots[1] = held;
-    chase->slotSearched[1] = 1;
-    chase->Update();
-    // Whoever chases now is sent with a receiving role.
-    for (const BallChaser* c : chase->slots) {
-        if (c != nullptr) {
-            EXPECT_EQ(IsA(c->player->role, AiClassId::PRRECEIVER) != 0 || c->player->pendingRole != nullptr, true)
-                << c->player->GetDatabaseId();
+    struct Case {
+        AiPlayer* player;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {{keeper, BallChaser::kKeeper | BallChaser::kPassChase},
+                          {Away(9) != keeper ? Away(9) : Away(8), BallChaser::kPassChase}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.player->GetDatabaseId());
+        chase->Start();
+        chase->Update();
+        ASSERT_GT(chase->chaserCount, 0);
+        chase->Remove(chase->slots[1] != nullptr ? chase->slots[1]->player : nullptr, 0);
+        k.player->EndAction();
+        k.player->RefreshRole();
+        ASSERT_EQ(IsA(k.player->role, AiClassId::PRBALLUSER), 0);
+        auto* held = new BallChaser(k.player);
+        held->flags = k.flags;
+        held->roleHandedOut = true;  // the chase gave him his receiving role
+        held->arrivalTime = AiNow() + 1.0f;
+        chase->slots[1] = held;
+        chase->slotSearched[1] = 1;
+        chase->Update();
+        // Whoever chases now is sent with a receiving role.
+        for (const BallChaser* c : chase->slots) {
+            if (c != nullptr) {
+                EXPECT_EQ(IsA(c->player->role, AiClassId::PRRECEIVER) != 0 || c->player->pendingRole != nullptr, true)
+                    << c->player->GetDatabaseId();
+            }
         }
+        chase->Stop();
     }
-    chase->Stop();
 }
 
 TEST_F(Chase, AChaserWhoseArrivalPassedIsRemovedAtTheNextBounceOfAFollowedFlight)
@@ -1071,6 +1083,30 @@ TEST_F(Chase, AWaitingActionFollowsItsApproachAndIsDroppedWhenTheApproachGivesUp
     EXPECT_EQ(Home(9)->action, ready);
     local.reset();
     Home(9)->EndAction();
+}
+
+// A started action whose motion ran out short of the touch (the ball went
+// past him) no longer holds the chaser to its old meeting point: the run is
+// planned again, so a ball that rolls on is chased, not left lying.
+TEST_F(Chase, AStartedActionThatEndedWithoutTheBallLetsTheChaserRunOn)
+{
+    BallChaser* c = Put(0, Home(9), 2.0f);
+    HeldAction* a = Prepare(c, 1.0f);
+    a->oneTimeFlags |= PaOneTime::kContactPlanned;
+    c->SetAction(a);
+    c->Update();
+    ASSERT_TRUE(c->Has(BallChaser::kActionStarted));
+    ASSERT_EQ(Home(9)->action, a);
+    // Still running: the chaser waits on it.
+    EXPECT_FALSE(c->ResumeAfterEndedAction());
+    EXPECT_EQ(c->action, a);
+    const int solved = c->solved;
+    Home(9)->EndAction();
+    EXPECT_TRUE(c->ResumeAfterEndedAction());
+    EXPECT_EQ(c->action, nullptr);
+    EXPECT_FALSE(c->Has(BallChaser::kActionStarted));
+    EXPECT_GT(c->solved, solved);
+    EXPECT_FALSE(c->ResumeAfterEndedAction());
 }
 
 TEST_F(Chase, ASideStepMovesTheTargetHalfAMetreAwayAtMostEveryTenthOfASecond)

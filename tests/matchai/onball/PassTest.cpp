@@ -167,6 +167,25 @@ TEST_F(Passes, TheReceiverCheckIsThrottledAndRunsOnEvenFramesOnly)
     EXPECT_EQ(pass.receiverCheckTime, 30.0f);
 }
 
+// A team-mate's control took the ball off the passer before his kick: the
+// pass no longer gives that team-mate the receiver's role, which took his
+// possessor's role from him and, once the pass gave up, left him standing
+// away from a ball he still possessed, chased by nobody.
+TEST_F(Passes, ATeamMateWhoTookTheBallOffThePasserKeepsHisPossessorsRole)
+{
+    AiPlayer* mate = passer->team->players[7];
+    PaGroundPass pass(passer);
+    pass.receiver = mate;
+    pass.oneTimeFlags &= ~(PaOneTime::kNoContact | PaOneTime::kTimed);
+    game->ball->SetPossessor(mate, 0);
+    ASSERT_NE(IsA(mate->role, AiClassId::PRPOSSESSOR), 0);
+    MatchClock::Instance()->frames = 1502;
+    pass.UpdateReceiver();
+    EXPECT_NE(IsA(mate->role, AiClassId::PRPOSSESSOR), 0) << mate->role->GetClass()->tag;
+    EXPECT_EQ(pass.receiver, nullptr);
+    EXPECT_EQ(game->GetBallPossessor(), mate);
+}
+
 TEST_F(Passes, KeepOnsideStopsARunAtTheOpponentsLine)
 {
     AiPlayer* runner = passer->team->players[9];

@@ -142,7 +142,26 @@ TEST_F(SkillMoves, PickTrickSideTurnsAwayAndKeepsInsideThePitch)
     };
     for (const Case& c : cases) {
         const Vec4 from{0.0f, 0.0f, c.z, 1.0f};
-        EXPECT_TRUE(Same(PaSpecialPass::PickTrickSide(info, 0.0f, from, c.pressure), c.played)) << c.z;
+        int side = -1;
+        EXPECT_TRUE(Same(PaSpecialPass::PickTrickSide(info, 0.0f, from, c.pressure, &side), c.played)) << c.z;
+        EXPECT_EQ(side, c.played.z < 0.0f ? 1 : 0) << c.z;  // the unmirrored offset lies clockwise
+    }
+    // Clips without a contact offset (the demo's tricks): the versions are
+    // told apart by where they go, the window turning the unmirrored one
+    // to his left (+z). Pressure on his left plays the mirrored one on side
+    // 1, pressure on his right the unmirrored one on side 0; with only one
+    // inside the pitch that one, as above.
+    info.offset = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    struct SideCase {
+        float z;
+        float pressureZ;
+        int side;
+    };
+    const SideCase sides[] = {{0.0f, 1.0f, 1}, {0.0f, -1.0f, 0}, {30.0f, 1.0f, 1}, {-30.0f, -1.0f, 0}, {36.0f, -1.0f, 0}};
+    for (const SideCase& c : sides) {
+        int side = -1;
+        PaSpecialPass::PickTrickSide(info, 0.0f, Vec4{0.0f, 0.0f, c.z, 1.0f}, Vec4{0.0f, 0.0f, c.pressureZ, 0.0f}, &side);
+        EXPECT_EQ(side, c.side) << c.z << " " << c.pressureZ;
     }
 }
 
