@@ -142,6 +142,7 @@ public:
     MenuEdgeList();
     ~MenuEdgeList() override;
     int Read(const XmlNode* node) override;
+    using MenuGraphicList::ReadSwf;
     void ReadSwf(const XML_DRAW_SHAPE* shape) override;
     void Reset() override;
     void Setup() override;

@@ -173,7 +173,7 @@ private:
     void SaySideScore(int teamLineGroup);
     int Rule() const { return m_Rule; }
 
-    CommentaryModule* m_pModule;
+    [[maybe_unused]] CommentaryModule* m_pModule;
     int m_Rule = -1;
     bool m_Subscribed = false;
     StorableHandler m_Handlers[kHandlers];
