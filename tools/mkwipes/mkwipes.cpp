@@ -283,41 +283,30 @@ std::vector<Wipe> AllWipes() {
     return w;
 }
 
-const char* kShaders =
-    "  <SHADER>\n"
-    "    <PLABEL>WipeScreen</PLABEL>\n"
-    "    <GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>\n"
-    "    <RENDER_PASS>\n"
-    "      <RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>\n"
-    "      <TEXTURE>\n"
-    "        <LOAD_FILE>screenGrabT</LOAD_FILE>\n"
-    "        <FILTER><MAG_FILTER>Linear</MAG_FILTER><MIN_FILTER>Linear</MIN_FILTER></FILTER>\n"
-    "        <TCC>Rgb</TCC><TFX>Modulate</TFX>\n"
-    "      </TEXTURE>\n"
-    "      <CLAMP><WMS>Clamp</WMS><WMT>Clamp</WMT></CLAMP>\n"
-    "      <ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * As ) + Cd</FORMULA></ALPHA_BLEND>\n"
-    "      <DEPTH_TEST>Always</DEPTH_TEST>\n"
-    "      <PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>On</TME><FGE>Off</FGE><ABE>On</ABE></PRIM_FLAGS>\n"
-    "      <TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY>\n"
-    "    </RENDER_PASS>\n"
-    "  </SHADER>\n"
-    "  <SHADER>\n"
-    "    <PLABEL>WipeSide</PLABEL>\n"
-    "    <GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>\n"
-    "    <RENDER_PASS>\n"
-    "      <RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>\n"
-    "      <TEXTURE>\n"
-    "        <LOAD_FILE>WIPE_SIDE.pim</LOAD_FILE>\n"
-    "        <FILTER><MAG_FILTER>Linear</MAG_FILTER><MIN_FILTER>Linear</MIN_FILTER></FILTER>\n"
-    "        <TCC>Rgb</TCC><TFX>Modulate</TFX>\n"
-    "      </TEXTURE>\n"
-    "      <CLAMP><WMS>Clamp</WMS><WMT>Clamp</WMT></CLAMP>\n"
-    "      <ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * As ) + Cd</FORMULA></ALPHA_BLEND>\n"
-    "      <DEPTH_TEST>Always</DEPTH_TEST>\n"
-    "      <PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>On</TME><FGE>Off</FGE><ABE>On</ABE></PRIM_FLAGS>\n"
-    "      <TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY>\n"
-    "    </RENDER_PASS>\n"
-    "  </SHADER>\n";
+// A wipe's shader: its picture blended over the frame, without depth.
+std::string WipeShader(const char* label, const char* picture) {
+    return std::string("  <SHADER>\n    <PLABEL>") + label +
+           "</PLABEL>\n"
+           "    <GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>\n"
+           "    <RENDER_PASS>\n"
+           "      <RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>\n"
+           "      <TEXTURE>\n"
+           "        <LOAD_FILE>" +
+           picture +
+           "</LOAD_FILE>\n"
+           "        <FILTER><MAG_FILTER>Linear</MAG_FILTER><MIN_FILTER>Linear</MIN_FILTER></FILTER>\n"
+           "        <TCC>Rgb</TCC><TFX>Modulate</TFX>\n"
+           "      </TEXTURE>\n"
+           "      <CLAMP><WMS>Clamp</WMS><WMT>Clamp</WMT></CLAMP>\n"
+           "      <ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * As ) + Cd</FORMULA></ALPHA_BLEND>\n"
+           "      <DEPTH_TEST>Always</DEPTH_TEST>\n"
+           "      <PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>On</TME><FGE>Off</FGE><ABE>On</ABE></PRIM_FLAGS>\n"
+           "      <TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY>\n"
+           "    </RENDER_PASS>\n"
+           "  </SHADER>\n";
+}
+
+const std::string kShaders = WipeShader("WipeScreen", "screenGrabT") + WipeShader("WipeSide", "WIPE_SIDE.pim");
 
 bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     std::filesystem::create_directories(path.parent_path());
