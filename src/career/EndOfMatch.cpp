@@ -2,6 +2,7 @@
 #include "career/CareerFlow.h"
 #include "career/CareerMoney.h"
 #include "career/NewsManager.h"
+#include "career/SeasonQueries.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/SeasonStatistics.h"
@@ -47,11 +48,6 @@ void PayFromDescription(unsigned team, unsigned competition, bool winMoney) {
     const unsigned thousands = winMoney ? c->GetDesc()->m_WinMoney : c->GetDesc()->m_EntryMoney;
     if (winMoney && thousands == 0) return;
     CareerMoney::PayPrizeMoney(team, CareerMoney::FromThousands(thousands));
-}
-
-bool InTeamSet(unsigned competition, unsigned team) {
-    const Competition* c = gpSeason->GetCompetition(competition);
-    return c != nullptr && c->m_CompetitionId == competition && c->GetTeamSet().count(std::uint16_t(team)) != 0;
 }
 
 bool TargetRoundStarted(const PromotionParams& rule) {

@@ -1,4 +1,5 @@
 #include "career/NewsManager.h"
+#include "career/SeasonQueries.h"
 
 #include "foundation/TextSystem.h"
 #include "gamedata/CurrencyLogic.h"
@@ -47,11 +48,6 @@ UnicodeString PlayerName(unsigned player) { return UnicodeString(gStatsDatabase.
 
 bool OneHumanTeam() { return gpSeason->GetHumanTeamIds().size() == 1; }
 bool CareerMode() { return gpSeason->m_Mode == 1 || gpSeason->m_Mode == 2; }
-bool SeasonClosing() { return gpSeason->IsLastDayOfSeason() && !gpSeason->HasUnplayedHumanMatchToday(); }
-
-// Whether a next season follows the current one. The season end decides
-// it; until then a league career always goes on.
-bool HasNextSeason() { return gpSeason->m_Mode == 1; }
 
 const CompDesc* Desc(unsigned competition) {
     const Competition* c = gpSeason->GetCompetition(competition);

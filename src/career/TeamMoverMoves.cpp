@@ -3,6 +3,7 @@
 // their target round, and the news, money and achievements of each move.
 #include "career/CareerMoney.h"
 #include "career/NewsManager.h"
+#include "career/SeasonQueries.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
@@ -23,9 +24,6 @@ bool IsTieBreakLeague(const RoundDesc* r) {
     return r != nullptr && r->IsLeague() && static_cast<const LeagueRoundDesc*>(r)->m_IsTieBreakRound;
 }
 
-bool SeasonClose() { return gpSeason->IsLastDayOfSeason() && !gpSeason->HasUnplayedHumanMatchToday(); }
-// A league career goes on into a next season; the season end decides the rest.
-bool HasNextSeason() { return gpSeason->m_Mode == 1; }
 
 bool IsFull(unsigned id) {
     const Competition* c = TeamMover::FindCompetition(*gpSeason, id);
@@ -40,11 +38,6 @@ int CompType(unsigned id) {
 int RoundType(unsigned competition, unsigned round) {
     const RoundDesc* r = RoundOf(TeamMover::FindCompetition(*gpSeason, competition), round);
     return r != nullptr ? r->m_RoundType : 0;
-}
-
-bool InTeamSet(unsigned competition, unsigned team) {
-    const Competition* c = TeamMover::FindCompetition(*gpSeason, competition);
-    return c != nullptr && c->GetTeamSet().count(std::uint16_t(team)) != 0;
 }
 
 std::uint16_t Country(unsigned team) {
@@ -317,7 +310,7 @@ void TeamMover::MoveSelectedTeams(SeasonAdmin& season, const std::vector<std::ui
 void TeamMover::WriteMovementNews(const std::vector<std::uint16_t>& selected, const PromotionParams& rule,
                                   unsigned source, unsigned round) {
     if (rule.m_PromotionType == 6) return;
-    if (m_IsDummyRun == 0 && SeasonClose()) return;
+    if (m_IsDummyRun == 0 && SeasonClosing()) return;
     for (std::uint16_t team : selected) {
         if (gpSeason->IsHumanTeam(short(team))) WriteEndOfSeasonNews(team, rule, source, round);
         if (gpSeason->m_Mode == 1) {
@@ -347,7 +340,7 @@ void TeamMover::WriteEndOfSeasonNews(unsigned team, const PromotionParams& rule,
     case 3:
     case 4:
     case 32:
-        if (SeasonClose()) {
+        if (SeasonClosing()) {
             GenerateCompetitionStory727(s, target);
         } else if (leagueSource) {
             const Competition* t = FindCompetition(*gpSeason, target);
@@ -401,7 +394,7 @@ void TeamMover::WriteEndOfSeasonNews(unsigned team, const PromotionParams& rule,
         gSeasonStatistics.RecordTrophyWin(source, team);
         break;
     case 26:
-        if (SeasonClose() && HasNextSeason()) GenerateCompetitionStory872(s, target);
+        if (SeasonClosing() && HasNextSeason()) GenerateCompetitionStory872(s, target);
         break;
     case 27:
         GenerateTextStory(s, 764);
@@ -463,7 +456,7 @@ void TeamMover::WriteEndOfSeasonMoneyNews(unsigned team, const PromotionParams& 
     case 4:
     case 26:
     case 32:
-        pay = SeasonClose() && entry != 0;
+        pay = SeasonClosing() && entry != 0;
         base = entry;
         break;
     case 7:
@@ -527,7 +520,7 @@ void TeamMover::RecordSeasonAchievements(unsigned team, const PromotionParams& r
             stats.AddSeasonAchievement(4, target, team);
         break;
     case 3:
-        if (SeasonClose() && target == 18 && ReferenceCountry(team)) stats.AddSeasonAchievement(2, 18, team);
+        if (SeasonClosing() && target == 18 && ReferenceCountry(team)) stats.AddSeasonAchievement(2, 18, team);
         break;
     case 4:
         asType4();

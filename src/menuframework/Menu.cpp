@@ -45,7 +45,6 @@ void (*Menu::ms_IdleQuit)() = nullptr;
 
 namespace {
 
-constexpr TextID kEmptyText = 1307;
 constexpr TextID kSelectText = 349;
 constexpr TextID kBackText = 350;
 constexpr TextID kMainMenuTitle = 1;

@@ -82,6 +82,7 @@ public:
     virtual void SetWindowXY(float x, float y) { m_WindowX = x, m_WindowY = y; }
     virtual void SetWindow(float x, float y, float w, float h) { m_WindowX = x, m_WindowY = y, m_Width = w, m_Height = h; }
     virtual void FormatText(MenuItem* item) { item->Format(m_ItemFormat); }
+    using MenuItem::Format;
     virtual void Format();
 
     // ---- opening and closing

@@ -66,8 +66,10 @@ public:
     void Set(const char* symbolName);
     // From the previous item to the new one: shown on the first, faded out
     // without a new one, moved otherwise.
+    using MenuGraphicList::Update;
     void Update(MenuItem* previous, MenuItem* item);
     void FadeInAt(MenuItem* previous, MenuItem* item);
+    using MenuGraphicList::MoveTo;
     void MoveTo(MenuItem* previous, MenuItem* item, int mode);
     void AlphaDown(MenuAnimManager& manager, unsigned delay, unsigned length, std::uint8_t alpha);
     virtual void Setup() override {}

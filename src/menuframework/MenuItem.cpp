@@ -11,11 +11,6 @@ const MenuInfo DumbItem::m_Info(MenuIds::kDumbItem, &MenuItem::m_Info);
 const MenuInfo FunctionItem::m_Info(MenuIds::kFunctionItem, &MenuItem::m_Info);
 const MenuInfo TextItem::m_Info(MenuIds::kTextItem, &MenuItem::m_Info);
 
-namespace {
-// The empty text: what a title shows when its text is a literal string.
-constexpr TextID kEmptyText = 1307;
-}  // namespace
-
 bool TrueFunc(MenuItem*) { return true; }
 bool FalseFunc(MenuItem*) { return false; }
 bool AvailableInDemo(MenuItem*) { return true; }

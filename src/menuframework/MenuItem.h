@@ -19,6 +19,10 @@ class MenuGraphicList;
 class MenuItemControl;
 class ViewPort;
 
+// The empty text: what a title shows when its text is a literal string, and
+// a menu without a title.
+inline constexpr TextID kEmptyText = 1307;
+
 class MenuItem : public virtual MenuBase {
 public:
     using Availability = bool (*)(MenuItem*);

@@ -1,4 +1,5 @@
 #include "stadium/pitch/PitchSurface.h"
+#include "stadium/scene/SceneReferences.h"
 
 #include "foundation/References.h"
 #include "gamedata/MatchData.h"
@@ -19,7 +20,6 @@ PitchSelection gPitchSelection;
 
 namespace {
 
-constexpr int kOrderNodeReferenceType = 6;
 constexpr int kRain = 2, kSnow = 3;
 
 const char* const kPatternLayers[5][3] = {

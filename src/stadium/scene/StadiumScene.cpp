@@ -1,4 +1,5 @@
 #include "stadium/scene/StadiumScene.h"
+#include "stadium/scene/SceneReferences.h"
 
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kEntityReferenceType = 7;
 constexpr int kLightSetReferenceType = 3;
-constexpr int kOrderNodeReferenceType = 6;
 constexpr int kLightSetCode = 25;
 
 // Every node made here, deleted after the scene.

@@ -1,4 +1,5 @@
 #include "stadium/shadow/StadiumShadow.h"
+#include "stadium/scene/SceneReferences.h"
 
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kOrderNodeReferenceType = 6;
 constexpr int kPixelFormat = 2;  // PSMCT16
 
 struct ShadowSystem {
@@ -32,11 +32,6 @@ struct ShadowSystem {
     void* initNode = nullptr;
     StadiumShadowNode* currentNode = nullptr;
 } s_Shadow;
-
-const char* ResourcesOf(const XmlNode* element) {
-    const XmlNode* r = element ? element->SelectSingleNode("RESOURCES") : nullptr;
-    return r ? r->NodeValue() : nullptr;
-}
 
 // The map's drawing into its target: the receiving cells through the
 // shadow layer's "ShadowMapNode", opaque then translucent.

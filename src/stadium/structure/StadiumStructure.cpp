@@ -1,4 +1,5 @@
 #include "stadium/structure/StadiumStructure.h"
+#include "stadium/scene/SceneReferences.h"
 
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kOrderNodeReferenceType = 6;
 constexpr int kRain = 2, kSnow = 3;
 constexpr int kDmaTagCall = 5;
 
@@ -51,11 +51,6 @@ void QueueAll(const RenderInstanceList& list) {
 void DeleteAll(RenderInstanceList& list) {
     for (RenderInstance* i : list.m_Instances) delete i;
     list.m_Instances.clear();
-}
-
-const char* ResourcesOf(const XmlNode* element) {
-    const XmlNode* r = element ? element->SelectSingleNode("RESOURCES") : nullptr;
-    return r ? r->NodeValue() : nullptr;
 }
 
 // Walks the unpack records of [packets, packets + bytes), calling

@@ -1,0 +1,22 @@
+// Small questions about the running season that the end of match, the team
+// mover and the news all ask.
+#pragma once
+
+#include "gamedata/records/Competition.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/records/TeamMover.h"
+
+#include <cstdint>
+
+// The last day of the season with no human match left to play on it.
+inline bool SeasonClosing() { return gpSeason->IsLastDayOfSeason() && !gpSeason->HasUnplayedHumanMatchToday(); }
+
+// A league career goes on into a next season; the season end decides the rest.
+inline bool HasNextSeason() { return gpSeason->m_Mode == 1; }
+
+// Whether the team is among the competition's teams (false for a competition
+// the season does not hold).
+inline bool InTeamSet(unsigned competition, unsigned team) {
+    const Competition* c = TeamMover::FindCompetition(*gpSeason, competition);
+    return c != nullptr && c->GetTeamSet().count(std::uint16_t(team)) != 0;
+}
