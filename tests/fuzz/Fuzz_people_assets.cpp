@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TexManager::SetVramLayout(1);
         IAL0_CreatePools();
         // The managers live as long as the run (their libraries outlive
-        // every input).
-        (void)new HardSkinnedManager;
-        (void)new SoftSkinnedManager;
-        return true;
+        // every input); the statics keep them reachable to the end.
+        static HardSkinnedManager* s_Hard = new HardSkinnedManager;
+        static SoftSkinnedManager* s_Soft = new SoftSkinnedManager;
+        return s_Hard != nullptr && s_Soft != nullptr;
     }();
     (void)s_Ready;
     if (size == 0) return 0;
@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Everything goes again.
     ResetPeopleAssetQueue();
     SoftSkinnedManager::RemoveMesh(kLabel);
-    // A hard mesh made once keeps its name: later ones of that name give it
-    // back and free their data.
+    // The hard mesh goes too (a mesh whose data it does not own is handed
+    // back to be deleted here).
+    delete HardSkinnedManager::RemoveMesh(kLabel);
     BmpResourceType::m_pInstance->ReleaseDependants("SubBitmaps");
     ActResourceType::m_pInstance->ReleaseDependants("SubPalettes");
     TexManager::RemoveTex(TexManager::GetTexId(kLabel));
