@@ -10,9 +10,9 @@
 // All produce the same bytes; a differential test holds them to it.
 #pragma once
 
+#include "platform/host/HostMemory.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <memory>
 #include <vector>
 
@@ -82,26 +82,8 @@ struct DrawState {
 };
 
 // Decoded texture levels, keyed by what they were decoded from and checked
-// against the write generation of every page they cover.
-// Memory of the host, not of the console's heap: what the GS model keeps
-// for itself (decoded textures) stands for the GS's own memory and must not
-// take the game's.
-template <class T>
-struct HostMemory {
-    using value_type = T;
-    HostMemory() = default;
-    template <class U>
-    HostMemory(const HostMemory<U>&) {}
-    T* allocate(std::size_t n) {
-        void* p = std::malloc(n * sizeof(T));
-        if (p == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t) { std::free(p); }
-    template <class U>
-    bool operator==(const HostMemory<U>&) const { return true; }
-};
-
+// against the write generation of every page they cover. They stand for the
+// GS's own memory, so they are held in host memory.
 class TextureCache {
 public:
     explicit TextureCache(const GsMemory& memory) : m_Memory(memory) {}

@@ -1,5 +1,7 @@
 #include "platform/iop/sound/SoundDriver.h"
 
+#include "platform/host/HostMemory.h"
+
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/sound/AdpcmDecoder.h"
 #include "platform/iop/sound/ChallengeCode.h"
@@ -56,9 +58,11 @@ constexpr int ArgumentCount(int opcode) {
     }
 }
 
+// The pack store is the IOP's memory: its bytes are the host's, never the
+// game's heap.
 struct Pack {
     std::uint32_t address = 0;  // in the pack store
-    std::vector<std::uint8_t> bytes;
+    HostBytes bytes;
 };
 
 struct StreamBuffer {
@@ -211,7 +215,7 @@ bool StorePack(DriverState& d, int handle, const std::uint8_t* data, std::uint32
 void LoadPack(DriverState& d, int handle, const char* name) {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
-    std::vector<std::uint8_t> bytes;
+    HostBytes bytes;
     if (IopPackFindInIopPack(name, &offset, &size) && size > 0 && size <= kSoundDriverPackStoreBytes) {
         bytes.resize(size);
         if (IopPackReadIopPack(offset, bytes.data(), size) != static_cast<long>(size)) bytes.clear();
