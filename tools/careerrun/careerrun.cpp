@@ -347,10 +347,12 @@ struct SeasonEnd {
     void Take(const SeasonAdmin& season) {
         year = season.GetSeasonStartYear();
         for (Competition* c : season.GetCompetitions()) {
-            if (c->GetDesc() == nullptr || !c->GetDesc()->IsLeagueKind()) continue;
-            TeamIdList places;
-            c->GetFinalPositions(places);
-            if (!places.empty()) champions.push_back({c->m_CompetitionId, places.front()});
+            if (!IsDivision(c)) continue;
+            if (c->GetDesc()->IsLeagueKind()) {
+                TeamIdList places;
+                c->GetFinalPositions(places);
+                if (!places.empty()) champions.push_back({c->m_CompetitionId, places.front()});
+            }
             for (unsigned r = 0; r < c->GetDesc()->GetNumRounds(); ++r)
                 for (const PromotionParams& rule : c->GetDesc()->GetRound(r)->m_PromotionRules)
                     if (rule.m_PromotionType == 1 || rule.m_PromotionType == 11)
