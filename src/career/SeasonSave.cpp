@@ -3,6 +3,7 @@
 #include "career/NewsManager.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
+#include "gamedata/FormStats.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/TransfersMarket.h"
@@ -748,6 +749,16 @@ bool Read(const std::uint8_t* data, std::size_t size, std::string& error) {
     gSeason = *season;
     gpSeason = &gSeason;
     gSeasonStatistics = *stats;
+    // The players' stats in the database carry their form, which the
+    // statistics hold: each is moved to his saved form.
+    for (short p = 0; p < gStatsDatabase.GetNumPlayers(); ++p) {
+        auto* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(p));
+        FormBoost* boost = gStatsDatabase.GetPlayerFormBoost(p);
+        if (ability != nullptr && boost != nullptr)
+            FormStats::UpdateStatsForForm(ability->Stats(), *boost, FormStats::PositionGroup(ability->GetPosition()),
+                                          gSeasonStatistics.GetPlayerForm(p), true);
+    }
+    gStatsDatabase.ReCalculateTeamRatings();
     InstallNews(news);
     TransfersManager::m_financialInfo = money;
     for (std::uint32_t k = 0; k < teams; ++k) gStatsDatabase.SetTeamBankBalance(short(k), balances[k]);
