@@ -5,6 +5,7 @@
 #include "BenchDisc.h"
 #include "app/Main.h"
 #include "career/CareerFlow.h"
+#include "career/SeasonSave.h"
 #include "career/MatchSimulation.h"
 #include "foundation/OutGame.h"
 #include "gamedata/MatchAdmin.h"
@@ -82,6 +83,63 @@ void BM_SimulateSeason(benchmark::State& state) {
     gIsOutGame = false;
 }
 BENCHMARK(BM_SimulateSeason)->Unit(benchmark::kMillisecond);
+
+// The demo's season end, from its last day played to the next season set
+// up and installed (CareerFlow::EndSeason); the season itself is played
+// outside the timing.
+void BM_NextSeason(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    gIsOutGame = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CareerFlow::FirstSeason start;
+        start.humanTeam = 116;
+        start.chosenCompetition = 3;
+        if (!CareerFlow::StartFirstSeason(gSeason, start)) return state.SkipWithError("the season did not set up");
+        while (CareerFlow::AdvanceOneDay(gSeason, true) == CareerFlow::DayResult::NEXT_DAY) {
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CareerFlow::EndSeason(gSeason));
+    }
+    gIsOutGame = false;
+}
+BENCHMARK(BM_NextSeason)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The demo career at mid-season, for the season save.
+bool DemoAtMidSeason() {
+    if (!StartDemoCareer()) return false;
+    gIsOutGame = true;
+    CareerFlow::FirstSeason start;
+    start.humanTeam = 116;
+    start.chosenCompetition = 3;
+    if (!CareerFlow::StartFirstSeason(gSeason, start)) return false;
+    for (int day = 0; day < 182; ++day) CareerFlow::AdvanceOneDay(gSeason, true);
+    return true;
+}
+
+void BM_SeasonSave(benchmark::State& state) {
+    if (!DemoAtMidSeason()) return state.SkipWithError("no demo disc (build the disc target)");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> save = SeasonSave::Write();
+        bytes = save.size();
+        benchmark::DoNotOptimize(save.data());
+    }
+    state.counters["bytes"] = double(bytes);
+    gIsOutGame = false;
+}
+BENCHMARK(BM_SeasonSave)->Unit(benchmark::kMillisecond);
+
+void BM_SeasonLoad(benchmark::State& state) {
+    if (!DemoAtMidSeason()) return state.SkipWithError("no demo disc (build the disc target)");
+    const std::vector<std::uint8_t> save = SeasonSave::Write();
+    for (auto _ : state) {
+        std::string error;
+        if (!CareerFlow::ResumeSavedSeason(save.data(), save.size(), error)) return state.SkipWithError(error.c_str());
+    }
+    gIsOutGame = false;
+}
+BENCHMARK(BM_SeasonLoad)->Unit(benchmark::kMillisecond);
 
 void BM_PlayerRankings(benchmark::State& state) {
     if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");

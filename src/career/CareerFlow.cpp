@@ -1,6 +1,7 @@
 #include "career/CareerFlow.h"
 
 #include "career/NewsManager.h"
+#include "career/SeasonSave.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/TransfersMarket.h"
@@ -9,6 +10,9 @@
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/StatsDatabase.h"
+
+#include <memory>
 
 namespace CareerFlow {
 
@@ -58,16 +62,71 @@ DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches) {
     // The last day moves its rounds' teams once; the date stays.
     if (!season.AdvanceDay()) {
         s_SeasonOver = true;
-        // The season's end starts with its awards, which in the league
-        // career build the end-of-season report.
-        EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
-        gSeasonStatistics.CalculateEndOfSeasonAwards();
         return DayResult::SEASON_OVER;
     }
     return DayResult::NEXT_DAY;
 }
 
 bool IsSeasonOver() { return s_SeasonOver; }
+
+bool CloseSeason(SeasonAdmin& season, std::vector<SeasonAdmin::PlayerToRetire>& retired, std::uint32_t* prize) {
+    const bool follows = season.HasNextSeason();
+    const std::uint64_t before = gSeasonStatistics.m_PrizeMoney;
+    season.AwardFinalLeaguePositionMoney();
+    if (prize != nullptr) *prize = std::uint32_t(gSeasonStatistics.m_PrizeMoney - before);
+    if (follows) {
+        // The real move writes none of the season-close news, entry money
+        // and achievements: a dummy run into a season made like the next
+        // one writes them, and the season is thrown away.
+        auto scratch = std::make_unique<SeasonAdmin>(season.GetSeasonStartYear() + 1);
+        scratch->SetSettings(season);
+        scratch->InitialiseSeason(season.GetHumanTeamIdsVector());
+        scratch->PromoteToNextSeasonDummy(season);
+        scratch->ClearNonStaticSeason();
+    }
+    // The awards build the league career's end-of-season report.
+    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+    season.ProcessEndOfSeason();
+    retired.clear();
+    season.RetirePlayers(&retired, -1);
+    gStatsDatabase.RetirePlayers(&retired);
+    return follows;
+}
+
+void OpenNextSeason() {
+    auto next = std::make_unique<SeasonAdmin>(gSeason.GetSeasonStartYear() + 1);
+    next->SetSettings(gSeason);
+    next->InitialiseSeason(gSeason.GetHumanTeamIdsVector());
+    next->PromoteToNextSeason(gSeason);
+    // The new season's fixtures are made while it is the active season.
+    gpSeason = next.get();
+    next->FinishInitialisingSeasonWithTeams({});
+    gSeason = *next;
+    gpSeason = &gSeason;
+    next.reset();
+    gSeasonStatistics.Clear();
+    gSeasonStatistics.InitialisePlayerMatchStats();
+    gSeasonStatistics.ResetIncomingsAndOutgoings();
+    gStatsDatabase.AgePlayers(false);
+    gSeason.ClearPlayersToRetire();
+    gSeason.CheckRoundStartDates();
+    s_SeasonOver = false;
+}
+
+bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error) {
+    NewsManager::InstallSeasonNews();
+    if (!SeasonSave::Read(data, size, error)) return false;
+    gMatchData.m_GameMode = 2;
+    s_SeasonOver = false;
+    return true;
+}
+
+bool EndSeason(SeasonAdmin& season) {
+    std::vector<SeasonAdmin::PlayerToRetire> retired;
+    if (!CloseSeason(season, retired)) return false;
+    OpenNextSeason();
+    return true;
+}
 
 void AddMatchToSeasonStatistics(unsigned competition) {
     MatchAdmin& admin = gMatchAdmin;

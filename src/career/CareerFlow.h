@@ -3,7 +3,12 @@
 // runner (tools/careerrun) make and run a season the same way.
 #pragma once
 
-class SeasonAdmin;
+#include "gamedata/records/SeasonAdmin.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace CareerFlow {
 
@@ -37,11 +42,31 @@ enum class DayResult {
 // One day of the season: the market's daily step, today's human matches
 // (simulated, which closes the day, or else the loop stops at them), the
 // other matches, then the next day. On the last day the teams of its
-// rounds are moved once and the season is left to its end, which starts
-// with the season's awards and the end-of-season report.
+// rounds are moved once and the season is left to its end (CloseSeason).
 DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches);
 // The last day has been played out by AdvanceOneDay.
 bool IsSeasonOver();
+
+// The close of a finished season, in the order the screens run it: the
+// next season decided, the final league places paid, the season-close
+// news, entry money and achievements of the moves into the next season
+// (a dummy run into a scratch season), the season's awards and report,
+// and the retirements (the players retired from the database, listed in
+// retired). True when a next season follows.
+// prize, when given, receives what the human club's final place earned.
+bool CloseSeason(SeasonAdmin& season, std::vector<SeasonAdmin::PlayerToRetire>& retired,
+                 std::uint32_t* prize = nullptr);
+// The next season made from the closed one (a year on, its teams moved by
+// the finished season's results, its statistics empty, the players a year
+// older), then installed as gSeason.
+void OpenNextSeason();
+// Both: false when the career ends with the season.
+bool EndSeason(SeasonAdmin& season);
+
+// A career taken back from a season save (career/SeasonSave.h) and set to
+// run on from its day as the first season's set-up leaves it; false, with
+// nothing changed and the reason in error, when the save is refused.
+bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error);
 
 // The season statistics of the match gMatchAdmin holds, as the end of a
 // season match counts them: injured players back, suspensions served, the

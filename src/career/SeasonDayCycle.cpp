@@ -332,28 +332,7 @@ void SeasonAdmin::UpdateEndOfDay() {
 void SeasonAdmin::CheckRetirementDay(int day) {
     for (std::int32_t& event : m_RetirementDays) {
         if (event != day) continue;
-        // The oldest player of player 1's team who is not yet marked.
-        const short team = GetFirstHumanTeamId();
-        const TeamStats* stats = team >= 0 ? gStatsDatabase.GetTeamStats(team) : nullptr;
-        short oldest = -1;
-        int oldestAge = 32;  // only a player of 33 or more thinks of it
-        for (int slot = 0; stats != nullptr && slot < 26; ++slot) {
-            const short p = stats->GetSlot(slot);
-            if (p < 0 || p == 0x7fff || IsPlayerToRetire(unsigned(p))) continue;
-            const PlayerStats* ps = gStatsDatabase.GetPlayerStats(p);
-            const int age = ps != nullptr ? ps->GetAge(static_cast<unsigned short>(m_CurrentDate)) : 0;
-            if (age > oldestAge) {
-                oldestAge = age;
-                oldest = p;
-            }
-        }
-        if (oldest >= 0) {
-            AddPlayerToRetire(unsigned(oldest));
-            auto* story = new TeamAndCompetitionNewsStory;
-            NewsStoryGenerators::GenerateRetirementStory(*story, unsigned(oldest));
-            story->m_Flag = 1;
-            NewsManager::AddStory(story);
-        }
+        if (GetFirstHumanTeamId() >= 0) RetirePlayers(nullptr, GetFirstHumanTeamId());
         event = -1;
     }
 }

@@ -11,8 +11,8 @@
 // The last day of the season with no human match left to play on it.
 inline bool SeasonClosing() { return gpSeason->IsLastDayOfSeason() && !gpSeason->HasUnplayedHumanMatchToday(); }
 
-// A league career goes on into a next season; the season end decides the rest.
-inline bool HasNextSeason() { return gpSeason->m_Mode == 1; }
+// Whether a next season follows the active one (decided once, Season end).
+inline bool HasNextSeason() { return gpSeason->HasNextSeason(); }
 
 // Whether the team is among the competition's teams (false for a competition
 // the season does not hold).

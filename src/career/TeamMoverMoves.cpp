@@ -275,11 +275,13 @@ void TeamMover::GetKnockoutRoundPromotionRuleTeams(std::vector<std::uint16_t>& o
         for (std::uint16_t t : selected)
             if (!eligible(t)) anyExcluded = true;
         if (anyExcluded) {
+            if (m_QueryOnly) return;
             substitute(rule.m_Rule == 14 ? 4 : 3, int(selected.size()));
             return;
         }
     }
     if (missing) {
+        if (m_QueryOnly) return;
         substitute(31, 1);
         return;
     }
@@ -301,7 +303,7 @@ void TeamMover::MoveSelectedTeams(SeasonAdmin& season, const std::vector<std::ui
         for (const TableTeam& row : rows)
             if (row.m_TeamId == team) {
                 const unsigned points = rule.m_Rule == 36 ? unsigned(row.m_Points) >> 1 : unsigned(rule.m_Y) & 0xff;
-                gpSeason->SetCarriedPoints(team, points);
+                season.SetCarriedPoints(team, points);
             }
 }
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 struct Injury {
@@ -256,6 +257,12 @@ public:
     std::uint64_t m_PrizeMoney = 0;
     std::uint64_t m_TransferOutgoings = 0;
     std::uint64_t m_OpeningBalance = 0;
+
+    // The season save's statistics section (career/SeasonSave.cpp): the
+    // stores and their counts; reading checks every count against its store
+    // and changes nothing when it refuses.
+    void WriteSaveData(std::vector<std::uint8_t>& out) const;
+    bool ReadSaveData(const std::uint8_t* data, std::size_t size, std::string& error);
 
 private:
     // The squad of a team: its 26 player ids, -1 or 0x7fff for none.

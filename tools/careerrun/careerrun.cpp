@@ -16,6 +16,7 @@
 #include "career/CareerFlow.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
+#include "career/SeasonSave.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
@@ -35,12 +36,15 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <map>
+#include <set>
 
 namespace {
 
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
-    "                 [--simulate HOME AWAY [--count N]] [--days N | --season]\n"
+    "                 [--simulate HOME AWAY [--count N]] [--days N | --season | --seasons N]\n"
+    "                 [--save FILE] [--load FILE]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -63,7 +67,16 @@ const char kUsage[] =
     "                  printing each day, its results and the news filed that day;\n"
     "                  then the tables, the top scorers, the injured and suspended\n"
     "                  players, the end-of-season report and the season's summary\n"
-    "  --season        the same up to the end of the season's last day\n";
+    "  --season        the same up to the end of the season's last day, then the\n"
+    "                  season's end: its money, news and report, and the lines\n"
+    "                  season end YEAR, champion C TEAM NAME, prize TEAM AMOUNT (the\n"
+    "                  human club's final-place money), retired PLAYER TEAM, and\n"
+    "                  \"career ends\" when no season follows\n"
+    "  --save FILE     at the end of the run's days, the career into a season save\n"
+    "  --load FILE     the career from a season save in place of the set-up\n"
+    "  --seasons N     N seasons one after the other, each as --season; between\n"
+    "                  two, the clubs that changed division (promoted C TEAM C2,\n"
+    "                  relegated C TEAM C2) and the next season's set-up lines\n";
 
 std::string Utf8(const UnicodeString& text) {
     std::string out;
@@ -278,13 +291,104 @@ int PrintNewsSince(const NewsCounts& before) {
     return printed;
 }
 
+bool SaveTo(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = SeasonSave::Write();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f != nullptr && std::fclose(f) != 0) return false;
+    if (!ok) std::fprintf(stderr, "careerrun: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+bool LoadFrom(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "careerrun: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (64u << 20);)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    std::string error;
+    if (!CareerFlow::ResumeSavedSeason(bytes.data(), bytes.size(), error)) {
+        std::fprintf(stderr, "careerrun: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// What a season's end printed: the champions of its leagues, the clubs
+// that changed division, the human club's prize for its final place and
+// the players who retired.
+struct SeasonEnd {
+    struct Champion {
+        unsigned competition, team;
+    };
+    unsigned year = 0;
+    std::vector<Champion> champions;
+    std::map<unsigned, unsigned> divisions;  // team -> league or competition below the leagues
+    std::map<unsigned, std::set<unsigned>> upwards;  // competition -> the targets of its promotions
+    bool follows = false;
+    std::uint32_t prize = 0;
+    std::vector<SeasonAdmin::PlayerToRetire> retired;
+
+    static bool IsDivision(const Competition* c) {
+        return c->GetDesc() != nullptr && (c->GetDesc()->IsLeagueKind() || c->GetDesc()->m_CompetitionType == 6);
+    }
+    static std::map<unsigned, unsigned> Divisions(const SeasonAdmin& season) {
+        std::map<unsigned, unsigned> out;
+        for (const Competition* c : season.GetCompetitions())
+            if (IsDivision(c))
+                for (std::uint16_t t : c->GetTeamSet()) out.emplace(t, c->m_CompetitionId);
+        return out;
+    }
+    void Take(const SeasonAdmin& season) {
+        year = season.GetSeasonStartYear();
+        for (Competition* c : season.GetCompetitions()) {
+            if (!IsDivision(c)) continue;
+            if (c->GetDesc()->IsLeagueKind()) {
+                TeamIdList places;
+                c->GetFinalPositions(places);
+                if (!places.empty()) champions.push_back({c->m_CompetitionId, places.front()});
+            }
+            for (unsigned r = 0; r < c->GetDesc()->GetNumRounds(); ++r)
+                for (const PromotionParams& rule : c->GetDesc()->GetRound(r)->m_PromotionRules)
+                    if (rule.m_PromotionType == 1 || rule.m_PromotionType == 11)
+                        upwards[c->m_CompetitionId].insert(rule.m_CompetitionId);
+        }
+        divisions = Divisions(season);
+    }
+    void Print(const SeasonAdmin& season) const {
+        std::printf("season end %u\n", year);
+        for (const Champion& c : champions)
+            std::printf("champion %u %u %s\n", c.competition, c.team, Utf8(season.GetTeamName(c.team)).c_str());
+        if (season.GetFirstHumanTeamId() >= 0)
+            std::printf("prize %d %u\n", int(season.GetFirstHumanTeamId()), unsigned(prize));
+        for (const SeasonAdmin::PlayerToRetire& p : retired)
+            std::printf("retired %d %d\n", int(p.m_PlayerId), int(p.m_TeamId));
+    }
+    // The clubs whose division the next season changed.
+    void PrintMoves(const SeasonAdmin& next) const {
+        for (const auto& [team, now] : Divisions(next)) {
+            auto was = divisions.find(team);
+            if (was == divisions.end() || was->second == now) continue;
+            auto up = upwards.find(was->second);
+            const bool promoted = up != upwards.end() && up->second.count(now) != 0;
+            std::printf("%s %u %u %u\n", promoted ? "promoted" : "relegated", was->second, team, now);
+        }
+    }
+};
+
 // Runs the season day by day (days < 0: to the end of its last day), the
 // human club's matches simulated.
-void RunDays(long days) {
+void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath) {
     gIsOutGame = true;
     MatchSimulation::Load();
     int dayCount = 0, matches = 0, goals = 0, news = 0;
     NewsCounts counts;  // the set-up's news is printed with the first day
+    if (resumed) counts.Take();  // a save's news was printed by the run that saved it
     for (long turn = 0; days < 0 || turn < days; ++turn) {
         const int today = gSeason.GetTodayIndex();
         std::printf("day %s\n", DateText(gSeason, unsigned(today)).c_str());
@@ -306,12 +410,43 @@ void RunDays(long days) {
         counts.Take();
         if (result != CareerFlow::DayResult::NEXT_DAY) break;
     }
+    // Saved before the tables are read, which rank the background
+    // competitions.
+    if (!savePath.empty() && !SaveTo(savePath)) std::exit(1);
     PrintTables(gSeason);
     PrintStatistics();
+    if (CareerFlow::IsSeasonOver()) {
+        // The season's end: its champions and moves are read before the
+        // close, the money, news and retirements after it.
+        end.Take(gSeason);
+        end.follows = CareerFlow::CloseSeason(gSeason, end.retired, &end.prize);
+        news += PrintNewsSince(counts);
+        counts.Take();
+    }
     for (auto it = EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsBegin();
          it != EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsEnd(); ++it)
         std::printf("report %s\n", Utf8((*it)->m_Text).c_str());
     std::printf("Season summary: days %d matches %d goals %d news %d\n", dayCount, matches, goals, news);
+    if (CareerFlow::IsSeasonOver()) end.Print(gSeason);
+}
+
+// The seasons of a career one after the other: each run to its end, its
+// end printed, then the next season's set-up, until the count is done or
+// the career ends.
+void RunSeasons(long seasons, bool resumed, const std::string& savePath) {
+    for (long n = 0; n < seasons; ++n) {
+        SeasonEnd end;
+        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string());
+        if (!CareerFlow::IsSeasonOver()) return;
+        if (!end.follows) {
+            std::printf("career ends\n");
+            return;
+        }
+        if (n + 1 == seasons) return;
+        CareerFlow::OpenNextSeason();
+        end.PrintMoves(gSeason);
+        Print(gSeason);
+    }
 }
 
 }  // namespace
@@ -320,7 +455,8 @@ int main(int argc, char** argv) {
     MatchRunOptions options;
     long seed = 1, team = -1, division = 3;
     bool setup = false, fixtures = false, tables = false, simulate = false, season = false;
-    long days = -1;
+    long days = -1, seasons = 0;
+    std::string savePath, loadPath;
     long simHome = 0, simAway = 0, count = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -354,6 +490,12 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (a == "--count")
             ok = ReadNumber(value, count) && count >= 0 && count <= 100000;
+        else if (a == "--save")
+            savePath = value;
+        else if (a == "--load")
+            loadPath = value;
+        else if (a == "--seasons")
+            ok = ReadNumber(value, seasons) && seasons >= 1 && seasons <= 100;
         else if (a == "--days")
             ok = ReadNumber(value, days) && days >= 0 && days <= 400;
         else if (a == "--disc")
@@ -371,9 +513,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const bool run = season || days >= 0;
-    if (season && days >= 0) {
-        std::fprintf(stderr, "careerrun: --days and --season cannot go together\n%s", kUsage);
+    const bool run = season || days >= 0 || seasons > 0;
+    if (int(season) + int(days >= 0) + int(seasons > 0) > 1) {
+        std::fprintf(stderr, "careerrun: --days, --season and --seasons cannot go together\n%s", kUsage);
         return 2;
     }
     if (!setup && !fixtures && !tables && !simulate && !run) {
@@ -387,7 +529,10 @@ int main(int argc, char** argv) {
     CareerFlow::FirstSeason start;
     start.chosenCompetition = unsigned(division);
     start.seed = int(seed);
-    if (team < 0) {
+    if (!loadPath.empty()) {
+        // The saved career in place of the set-up.
+        if (!LoadFrom(loadPath)) return 1;
+    } else if (team < 0) {
         // The clubs of the teams file, before any human club is placed.
         start.humanTeam = kNoTeam;
         CareerFlow::StartFirstSeason(gSeason, start);
@@ -398,7 +543,7 @@ int main(int argc, char** argv) {
         }
     }
     start.humanTeam = unsigned(team);
-    if (!CareerFlow::StartFirstSeason(gSeason, start)) {
+    if (loadPath.empty() && !CareerFlow::StartFirstSeason(gSeason, start)) {
         std::fprintf(stderr, "careerrun: %s is missing from the disc\n", gSeason.GetMissingFile().c_str());
         return 1;
     }
@@ -413,6 +558,12 @@ int main(int argc, char** argv) {
         }
         Simulate(unsigned(simHome), unsigned(simAway), count);
     }
-    if (run) RunDays(season ? -1 : days);
+    if (seasons > 0) {
+        RunSeasons(seasons, !loadPath.empty(), savePath);
+    } else if (run) {
+        SeasonEnd end;
+        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath);
+        if (CareerFlow::IsSeasonOver() && !end.follows) std::printf("career ends\n");
+    }
     return 0;
 }

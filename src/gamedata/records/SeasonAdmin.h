@@ -239,6 +239,39 @@ public:
     void UpdateEndOfDay();
     void CheckRetirementDay(int day);
 
+    // ---- Season end (career/SeasonEnd.cpp) ----
+    // Whether a next season follows this one; decided once in modes 1 to 4
+    // and kept in m_NextSeasonState.
+    bool HasNextSeason();
+    // The league career's prize money for every final league place, the
+    // count running on down the divisions.
+    void AwardFinalLeaguePositionMoney();
+    // The season's awards, then the day's simulated-team map goes.
+    void ProcessEndOfSeason();
+    // Called on the next season while gpSeason is the finished one: the
+    // finished season's pending moves are taken over and applied into this
+    // season, then the match table is compacted.
+    void PromoteToNextSeason(const SeasonAdmin& previous);
+    // The same moves as a dummy run into this (scratch) season: their news,
+    // money and achievements are written, the match table stays.
+    void PromoteToNextSeasonDummy(const SeasonAdmin& previous);
+    // The players who retire: with team -1 every team's (at most two a
+    // team, after those marked during the season), appended to the list;
+    // with one team at most one player, marked and given his story.
+    void RetirePlayers(std::vector<PlayerToRetire>* list, short team);
+    // The competitions whose match records survive into the next season.
+    std::set<unsigned> GetCompetitionsKeptIntoNextSeason() const { return {}; }
+    void CompactMatchTable();
+
+    // ---- The season save's season section (career/SeasonSave.cpp) ----
+    // Everything operator= copies and the day's simulated-team map, little-
+    // endian; the descriptions are not written.
+    void WriteSaveData(std::vector<std::uint8_t>& out) const;
+    // Into this fresh season: every count checked against its store and
+    // every id against the database, the descriptions re-read from the
+    // season name's files. False with a message at the first fault.
+    bool ReadSaveData(const std::uint8_t* data, std::size_t size, unsigned matchesInUse, std::string& error);
+
     // ---- Fields ----
     std::uint16_t m_TransferSearchCriteria[7] = {5, 8, 5, 0, 0, 0, 0};
     std::int32_t m_SingleCompetitionId = 0;

@@ -99,6 +99,9 @@ public:
     PendingMove m_PendingMoves[kMaxPendingMoves];
     std::uint16_t m_NumPendingMoves = 0;
     std::int32_t m_IsDummyRun = 0;
+    // Set while a question asks which teams a knockout rule picks: the
+    // fallbacks that would move teams of their own are left out.
+    bool m_QueryOnly = false;
 
 private:
     void ApplyPendingMoves(SeasonAdmin& season);
