@@ -29,6 +29,7 @@ class RenderNode;
 class CameraTask;
 class GameManager;
 class MenuGraphicList;
+class RenderLayer;
 class ScoreBarPanel;
 class ViewPort;
 
