@@ -7,7 +7,7 @@
 
 namespace {
 // The first or second team's name, as the team records hold it.
-void TeamNameInto(MenuString& graphic, int side) {
+void HudTeamNameInto(MenuString& graphic, int side) {
     const StaticTeamData* team = gMatchManager.GetTeamManager(side).GetTeamData();
     if (team != nullptr)
         graphic.m_Text.BuildFromUnicodeString(team->m_FullName);
@@ -18,8 +18,8 @@ void TeamNameInto(MenuString& graphic, int side) {
 }  // namespace
 
 void GameStat::SetTeamNames() {
-    TeamNameInto(HomeTeam(), 0);
-    TeamNameInto(AwayTeam(), 1);
+    HudTeamNameInto(HomeTeam(), 0);
+    HudTeamNameInto(AwayTeam(), 1);
 }
 
 void GameStat::MakeRelative(const NDCPoint& origin) {

@@ -21,18 +21,18 @@ int s_GameState = 1;
 bool s_MenuOpen = false;
 
 // The profile's three display options of the bar: score, clock, players.
-bool DisplayOption(int index) {
+bool HudDisplayOption(int index) {
     return X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kDisplayElements + 4 * index) != 0;
 }
 
-void CopyLine(unsigned short* out, const UnicodeString& text) {
+void HudCopyLine(unsigned short* out, const UnicodeString& text) {
     const int n = std::min(text.GetLength(), ScoreBarPanel::kLineUnits - 1);
     const unsigned short* in = text.GetBuffer();
     for (int i = 0; i < n; ++i) out[i] = in[i];
     out[n] = 0;
 }
 
-void ReadPoint(const XmlNode* node, const char* name, NDCPoint& p) {
+void HudReadPoint(const XmlNode* node, const char* name, NDCPoint& p) {
     p = NDCPoint(0.0f, 0.0f);
     if (node != nullptr) p.Read(node, name);
 }
@@ -125,8 +125,8 @@ void ScoreBarPanel::ReadDefaultValues(const XmlNode* node) {
     m_PlayerNumbers[0].Read(node, "HOMEPLAYERNUM");
     m_PlayerNumbers[1].Read(node, "AWAYPLAYERNUM");
     if (node != nullptr) m_SponsorLogo.ReadPosition(node, X5GameSettings::m_GameVersion == 1 ? "ZIRAVULOGOPOS" : "VANTORLOGOPOS");
-    ReadPoint(node, "PENALTYSTART", m_ShootOutStart);
-    ReadPoint(node, "PENALTYSPACE", m_ShootOutSpace);
+    HudReadPoint(node, "PENALTYSTART", m_ShootOutStart);
+    HudReadPoint(node, "PENALTYSPACE", m_ShootOutSpace);
     if (node != nullptr) m_ExtraBox.ReadPosition(node, "PENALTYEXTRABOXPOS");
     m_Stat.MakeRelative(m_Position);
     for (MenuGraphic* g : {static_cast<MenuGraphic*>(&m_Clock), static_cast<MenuGraphic*>(&m_Players[0]),
@@ -143,9 +143,9 @@ void ScoreBarPanel::ReadDefaultValues(const XmlNode* node) {
                          {&m_Formation, "FORMATIONHOMEICON", "FORMATIONAWAYICON", "FORMATIONOFFSET"}};
     for (const Row& r : rows) {
         NDCPoint home, away, offset;
-        ReadPoint(node, r.home, home);
-        ReadPoint(node, r.away, away);
-        ReadPoint(node, r.offset, offset);
+        HudReadPoint(node, r.home, home);
+        HudReadPoint(node, r.away, away);
+        HudReadPoint(node, r.offset, offset);
         r.row->SetPositions(home, away, offset, m_Position);
         if (r.row == &m_Formation) formationHome = home, formationAway = away;
     }
@@ -177,7 +177,7 @@ void ScoreBarPanel::ReadDefaultValues(const XmlNode* node) {
         for (int i = 0; i < 2; ++i) {
             m_PopupLines[i].Read(node, lines[i]);
             NDCPoint at;
-            ReadPoint(node, lines[i], at);
+            HudReadPoint(node, lines[i], at);
             m_PopupLines[i].SetXY(m_PopupLabel.m_Position.x + at.x, m_PopupLabel.m_Position.y + at.y);
         }
     }
@@ -244,15 +244,15 @@ void ScoreBarPanel::Update() {
     const bool matchView = behaviours == nullptr || behaviours->IsMatchView();
     if (s_GameState == 2 || !matchView || s_MenuOpen) return;
     m_Shown = true;
-    if (DisplayOption(0)) {
+    if (HudDisplayOption(0)) {
         if (MatchQuery::IsGameType9()) {
             if (m_pScoreBar) m_pScoreBar->SetFlag(kHidden);
             m_FrameList.Add(&m_ShootOutList);
         }
         RefreshScore();
     }
-    if (DisplayOption(1)) RefreshClock();
-    if (DisplayOption(2)) RefreshPlayers();
+    if (HudDisplayOption(1)) RefreshClock();
+    if (HudDisplayOption(2)) RefreshPlayers();
     m_Strategy.Update(m_FrameList);
     m_TimeOut.Update(m_FrameList);
     m_Formation.Update(m_FrameList);
@@ -412,8 +412,8 @@ void ScoreBarPanel::RefreshPopup() {
 void ScoreBarPanel::AddTickerMessage(const UnicodeString& one, const UnicodeString& two) {
     if (m_QueueCount >= kQueueSize) return;
     const int slot = (m_QueueHead + m_QueueCount) % kQueueSize;
-    CopyLine(m_Queue[slot][0], one);
-    CopyLine(m_Queue[slot][1], two);
+    HudCopyLine(m_Queue[slot][0], one);
+    HudCopyLine(m_Queue[slot][1], two);
     ++m_QueueCount;
 }
 

@@ -112,7 +112,7 @@ void TextBox::BuildLines() {
 }
 
 namespace {
-bool IsWordEnd(unsigned short c) { return c == 0 || c == ' ' || c == '\n'; }
+bool HudIsWordEnd(unsigned short c) { return c == 0 || c == ' ' || c == '\n'; }
 }  // namespace
 
 void TextBox::WrapText(int start) {
@@ -124,7 +124,7 @@ void TextBox::WrapText(int start) {
     for (;;) {
         // The first word.
         int end = lineStart;
-        while (end < last && !IsWordEnd(b[end])) ++end;
+        while (end < last && !HudIsWordEnd(b[end])) ++end;
         unsigned short endedBy = b[end];
         b[end] = 0;
         std::vector<int> wordEnds{end};
@@ -133,7 +133,7 @@ void TextBox::WrapText(int start) {
         // Growing by whole words while the line is narrower than the box.
         while (width < w && endedBy == ' ') {
             int next = end + 1;
-            while (next < last && !IsWordEnd(b[next])) ++next;
+            while (next < last && !HudIsWordEnd(b[next])) ++next;
             b[end] = ' ';
             endedBy = b[next];
             b[next] = 0;
