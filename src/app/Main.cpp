@@ -33,6 +33,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "render/images/PimChunk.h"
 #include "render/text/FontManager.h"
+#include "presentation/hud/InfoPanel.h"
 #include "menuframework/Menu.h"
 #include "foundation/TextSystem.h"
 #include "people/LodModelLimits.h"
@@ -291,6 +292,8 @@ void StartUp(int argc, char** argv) {
     FontManager::m_fm.SetGameVersion(X5GameSettings::m_GameVersion);
     FontManager::m_fm.LoadMenuFonts();
     FontManager::m_fm.LoadPlayerFonts();
+    // The in-match panel list and the HUD's animations, for the run.
+    Hud::CreateProgramObjects();
     // menu framework: room for 256 text-draw call-backs reserved.
     // 26. rendering: the video memory used so far marked resident.
     StartUpStep(26);

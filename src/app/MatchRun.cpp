@@ -28,6 +28,11 @@
 #include "gamedata/MatchManager.h"
 #include "gamedata/TeamManager.h"
 #include "gamedata/X5GameSettings.h"
+#include "app/MatchTasks.h"
+#include "foundation/FileLoad.h"
+#include "foundation/TextSystem.h"
+#include "menuframework/graphics/MenuGraphic.h"
+#include "render/text/FontManager.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiFoulIncident.h"
@@ -505,6 +510,32 @@ void SetUpMatchDrawing(const MatchRunOptions& options) {
     CreateResourceRegistries();
     RegisterChunkHandlers();
     SkinnedManagers::Create();
+    // The fonts and the game text the in-match panels draw with.
+    FontManager::m_fm.SetGameVersion(X5GameSettings::m_GameVersion);
+    FontManager::m_fm.LoadMenuFonts();
+    FontManager::m_fm.LoadPlayerFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    static char* s_pText = nullptr;
+    if (s_pText == nullptr) {
+        std::uint32_t size = 0;
+        s_pText = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
+        if (s_pText != nullptr) InitialiseTextSystem(TEXT_SYSTEM_TABLE, s_pText, size);
+    }
+}
+
+// With --draw and --log, on each dumped frame: every in-match panel drawn
+// with its box, the score bar's line with the score and clock it showed.
+void LogHudDrawn(MatchLog& log, const MatchRunOptions& options) {
+    const int every = options.dumpEvery > 0 ? options.dumpEvery : 1;
+    if (options.dumpFramesDir.empty() || log.m_Frame % every != 0) return;
+    const OsdTask::HudShown& shown = OsdTask::LastHudShown();
+    for (const OsdTask::HudShown::Panel& p : shown.panels) {
+        if (std::strcmp(p.name, "ScoreBarPanel") == 0)
+            log.Write("PANEL", "%s box %d %d %d %d score %s clock %s", p.name, p.x0, p.y0, p.x1, p.y1, shown.score,
+                      shown.clock);
+        else
+            log.Write("PANEL", "%s box %d %d %d %d", p.name, p.x0, p.y0, p.x1, p.y1);
+    }
 }
 
 }  // namespace
@@ -870,6 +901,7 @@ int RunMatch(const MatchRunOptions& options) {
         Clock::m_Instance.Tick();
         match->PostFrame();
         if (options.draw && log) LogPeopleDrawn(tally, *match, options);
+        if (options.draw && log) LogHudDrawn(tally, options);
         if (options.draw) {
             View::m_instance.RenderFrame();
             if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();

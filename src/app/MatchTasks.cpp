@@ -38,6 +38,10 @@
 #include "render/scene/RenderGraph.h"
 #include "presentation/ReplayBuffer.h"
 #include "presentation/ScreenWipes.h"
+#include "presentation/hud/ScorePanels.h"
+#include "foundation/TextSystem.h"
+#include "frontend/MenuSetup.h"
+#include "render/frame/View.h"
 #include "sound/commentary/CommentaryModule.h"
 #include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
@@ -346,12 +350,94 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
         wipes->LoadWipes();
         m_OwnsWipes = true;
     }
+    BuildHud();
+}
+
+namespace {
+OsdTask::HudShown s_HudShown;
+}  // namespace
+
+const OsdTask::HudShown& OsdTask::LastHudShown() { return s_HudShown; }
+
+void OsdTask::BuildHud() {
+    Hud::CreateProgramObjects();
+    InfoPanel::ForgetReportedLayouts();
+    s_HudShown = HudShown{};
+    // The in-match layouts and symbols come with the match's menu chunks.
+    gMenuSetup.LoadInGameChunks();
+    m_pScoreBar = new ScoreBarPanel;
+    m_pHudGraphics = new MenuGraphicList;
+    m_pHudGraphics->RemoveFlag(MenuGraphic::kOwnsChildren);
+    m_pHudGraphics->Add(m_pScoreBar);
+    m_pScoreBar->SetStatusMessage(0, 115, 115, 0, 200, GetText(2086), GetText(1307));
+    m_pScoreBar->SetStatusMessage(1, 115, 0, 0, 200, GetText(2087), GetText(1307));
+    Hud::SetScoreBar(m_pScoreBar);
+    if (View::m_instance.GetMainLayer() != nullptr) m_pHudPort = new ViewPort(View::m_instance, 0, 0, 512, 512);
+}
+
+void OsdTask::UpdateHudPanels() {
+    ScoreBarPanel::SetMatchState(int(m_GameState), gInGameMenuOpen != 0);
+    if (!m_pScoreBar->m_SetUp) m_pScoreBar->Setup();
+    m_pScoreBar->Update();
+    Hud::UpdateHud();
+}
+
+namespace {
+// The box of the graphics a list draws (pixels); false when it draws none.
+bool OsdHudBox(const MenuGraphicList& list, float& x0, float& y0, float& x1, float& y1) {
+    bool any = false;
+    for (MenuGraphic* g : list.Children()) {
+        if (g->m_Flags & MenuGraphic::kHidden) continue;
+        if (g->IsA(MenuGraphicIds::kList)) {
+            any |= OsdHudBox(*static_cast<MenuGraphicList*>(g), x0, y0, x1, y1);
+            continue;
+        }
+        g->CalcWH();
+        if (g->Width() <= 0.0f && g->Height() <= 0.0f) continue;
+        float x = 0.0f, y = 0.0f;
+        MenuDrawPlace(*g, x, y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y);
+        x1 = std::max(x1, x + g->Width()), y1 = std::max(y1, y + g->Height());
+        any = true;
+    }
+    return any;
+}
+
+void OsdHudReport(MenuGraphicList& panel, const char* name) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    if (!OsdHudBox(panel, x0, y0, x1, y1)) return;
+    s_HudShown.panels.push_back({name ? name : "", int(x0 * 512.0f), int(y0 * 512.0f), int(x1 * 512.0f),
+                                 int(y1 * 512.0f)});
+}
+}  // namespace
+
+void OsdTask::DrawHud(RenderLayer& layer) {
+    s_HudShown.panels.clear();
+    s_HudShown.bar = m_pScoreBar->IsShownThisFrame();
+    std::snprintf(s_HudShown.score, sizeof s_HudShown.score, "%s", m_pScoreBar->ScoreShown());
+    std::snprintf(s_HudShown.clock, sizeof s_HudShown.clock, "%s", m_pScoreBar->ClockShown());
+    if (m_pHudPort == nullptr) return;
+    MenuGraphicList& panels = Hud::PanelList();
+    if (s_HudShown.bar) OsdHudReport(*m_pScoreBar, m_pScoreBar->m_XmlName);
+    for (MenuGraphic* g : panels.Children())
+        if (g->IsA(HudIds::kInfoPanel)) OsdHudReport(*static_cast<InfoPanel*>(g), static_cast<InfoPanel*>(g)->m_XmlName);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    m_pHudGraphics->DrawInto(*m_pHudPort, list);
+    panels.DrawInto(*m_pHudPort, list);
+    layer.AddChain(list.End());
 }
 
 OsdTask* OsdTask::s_pOsdTask = nullptr;
 
 OsdTask::~OsdTask() {
     if (s_pOsdTask == this) s_pOsdTask = nullptr;
+    Hud::PanelList().Reset();
+    Hud::AnimManager().KillAll();
+    delete m_pHudGraphics;
+    delete m_pScoreBar;
+    delete m_pHudPort;
+    SuppressRadar(true, true);
     if (m_OwnsWipes) ScreenWipes::Destroy();
     for (RenderInstance*& i : m_Instances) {
         delete i;
@@ -369,6 +455,7 @@ void OsdTask::Update() {
     m_Markers.DrawMarkers(m_GameState == GAMESTATE_INSTANT_REPLAY);
     ++gOsdFrameCount;
     GatherRadar();
+    UpdateHudPanels();
     Draw();
     // The wipes move on whether or not the frame is drawn.
     if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Step();
@@ -416,6 +503,7 @@ void OsdTask::Draw() {
     list.CloseTag();
     DrawInto(list, camera);
     layer->AddChain(list.End());
+    DrawHud(*layer);
 }
 
 void OsdTask::DrawInto(DrawList& list, const Camera& camera) {

@@ -19,6 +19,7 @@
 #include "match/PlayerMarkers.h"
 
 #include <cstdint>
+#include <vector>
 
 class AnimManager;
 class Camera;
@@ -27,6 +28,10 @@ class RenderInstance;
 class RenderNode;
 class CameraTask;
 class GameManager;
+class MenuGraphicList;
+class RenderLayer;
+class ScoreBarPanel;
+class ViewPort;
 
 // The match engine's task: its construction builds and loads the engine
 // (the animation manager, the engine's objects, the cut-scene manager); its
@@ -189,6 +194,25 @@ public:
     RenderInstance* m_Instances[kNodes] = {};
     int m_FramesDrawn = 0;
     bool m_OwnsWipes = false;
+    // The score bar of the match, in the task's own graphic list, and the
+    // full-frame view port the HUD draws through.
+    ScoreBarPanel* m_pScoreBar = nullptr;
+    MenuGraphicList* m_pHudGraphics = nullptr;
+    ViewPort* m_pHudPort = nullptr;
+
+    // What the HUD drew in the last drawn frame: each panel with its box
+    // (pixels), and the score and clock the bar showed.
+    struct HudShown {
+        struct Panel {
+            const char* name;
+            int x0, y0, x1, y1;
+        };
+        std::vector<Panel> panels;
+        bool bar = false;
+        char score[16] = "";
+        char clock[16] = "";
+    };
+    static const HudShown& LastHudShown();
 
     // The wipe ids' files: drawn at random from the presentation's generator
     // when random is asked (the match's generator is not touched).
@@ -202,6 +226,9 @@ private:
     static OsdTask* s_pOsdTask;
     void GatherRadar();
     void Draw();
+    void BuildHud();
+    void UpdateHudPanels();
+    void DrawHud(RenderLayer& layer);
 };
 
 class CommentaryRules;

@@ -4,6 +4,7 @@
 #include "foundation/MemPool.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/X5GameSettings.h"
+#include "foundation/References.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "menuframework/Menu.h"
@@ -83,10 +84,17 @@ void MenuSetup::EnterInGame() {
     Menu::m_IsOutGame = false;
     m_CurrentBitmapId = kInGameBitmapId;
     BitMapStore::m_CurrentGroupId = kInGameBitmapId;
-    if (!m_pIngameChunks) m_pIngameChunks = ChunkFile::Load("ingame");
+    LoadInGameChunks();
     // The in-game menu tree comes with the in-game screens; until then a
     // match has no root menu.
     InstallRootMenu(m_pInGameRoot, nullptr);
+}
+
+void MenuSetup::LoadInGameChunks() {
+    // The front end clears the layouts it does not own: they are read again.
+    if (m_pIngameChunks && Menu::mMenuReferences.ResolveReference("ScoreBarPanel") != nullptr) return;
+    FreeBlock(m_pIngameChunks);
+    m_pIngameChunks = ChunkFile::Load("ingame");
 }
 
 void MenuSetup::LoadCustomData() {

@@ -25,6 +25,9 @@ public:
     // A match's menus: the in-game bitmap id, the chunk file "ingame" and
     // the in-game root.
     void EnterInGame();
+    // The chunk file "ingame" (the match's layouts and symbols), once for
+    // the run.
+    void LoadInGameChunks();
     // Once: the three texture chunk files of the custom data.
     void LoadCustomData();
     void ClearCustomData();

@@ -392,6 +392,8 @@ void MatchAdmin::ResetPeriodState() {
     m_PeriodStartMinute = 0;
     m_TieDecided = m_GoldenGoalWin = m_ExtraTimeFlag = 0;
     for (std::uint16_t& counter : m_EngineCounters) counter = 0;
+    for (std::uint16_t& counter : m_CornerCounts) counter = 0;
+    for (std::uint16_t& counter : m_TerritoryCounts) counter = 0;
     m_Conceded = 0;
     m_MinutesFinalised = 0;
 }

@@ -279,6 +279,10 @@ public:
     std::int32_t m_MultiLegDrawRule = 0;
     std::int32_t m_RoundPhase = 13;
     std::uint16_t m_EngineCounters[kEngineCounters] = {};
+    // The corners of each side, and the territory counts (home, away,
+    // middle) the match statistics show.
+    std::uint16_t m_CornerCounts[2] = {};
+    std::uint16_t m_TerritoryCounts[3] = {};
     std::uint8_t m_FinalStage = 0;
     std::uint8_t m_Conceded = 0;
     // The players' minutes are closed (until the next period-state reset).

@@ -154,6 +154,19 @@ void MenuAlphaAnim::Effect() {
     m_pTarget->SetColourCXF(&cxf);
 }
 
+MenuPulseAnim::MenuPulseAnim(MenuGraphic* target, std::uint16_t delay, std::uint16_t length, std::int32_t pulses,
+                             std::uint16_t priority)
+    : MenuAnim(target, delay, length, priority), m_Pulses(pulses) {
+    if (m_pTarget) m_BaseScale = m_pTarget->m_Scale;
+}
+MenuPulseAnim::~MenuPulseAnim() {
+    if (m_pTarget) m_pTarget->SetScale(m_BaseScale);
+}
+void MenuPulseAnim::Effect() {
+    const float swell = std::fabs(std::sin(3.14159265f * float(m_Pulses > 0 ? m_Pulses : 1) * Progress()));
+    m_pTarget->SetScale(m_BaseScale * (1.0f + 0.3f * swell));
+}
+
 MenuFlashAnim::MenuFlashAnim(MenuGraphic* target, std::uint16_t delay, std::uint16_t length, std::int32_t pulses,
                              std::uint16_t priority)
     : MenuAnim(target, delay, length, priority), m_Pulses(pulses) {

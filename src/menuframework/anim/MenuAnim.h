@@ -169,6 +169,19 @@ public:
     std::int32_t m_Pulses;
 };
 
+// The target swells and shrinks back the given number of times over the
+// animation's length.
+class MenuPulseAnim : public MenuAnim {
+public:
+    MenuPulseAnim(MenuGraphic* target, std::uint16_t delay, std::uint16_t length, std::int32_t pulses,
+                  std::uint16_t priority = 1);
+    ~MenuPulseAnim() override;
+    void Update() override { UpdateGraphic(); }
+    void Effect() override;
+    std::int32_t m_Pulses;
+    float m_BaseScale = 1.0f;
+};
+
 class MenuTriggerAnim : public MenuAnim {
 public:
     // One action of a symbol's frames: 2 stop, 3 go to frame (argument).

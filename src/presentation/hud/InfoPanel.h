@@ -1,0 +1,108 @@
+// The in-match panels' base: a retained menu graphic that takes its layout
+// from a named entry of the loaded menu layouts, stands where the layout
+// puts it and plays a fixed life: its symbols' intro, a group of graphics
+// fading in after it, and at its end the intro backwards while the group
+// fades out, with an opening and a closing sound. While a panel with a
+// life is on show the pitch radar is kept hidden.
+//
+// The program-wide objects of the in-match panels live here too: the list
+// the panels on show are put in each frame and the animation manager that
+// shows them, and the interface through which the network game answers
+// what the score bar asks of it.
+#pragma once
+
+#include "menuframework/Menu.h"
+
+#include <cstdint>
+
+class XmlNode;
+
+namespace HudIds {
+enum : MenuGraphicInfo::Id {
+    kInfoPanel = 29, kSimpleStatPanel = 30, kScorePanel = 31, kScoreBarPanel = 32, kPossessionPanel = 33,
+    kTextBox = 34, kBidOfferBox = 35,
+};
+// The identity record of a panel class (null for another id).
+const MenuGraphicInfo* Record(MenuGraphicInfo::Id id);
+}  // namespace HudIds
+
+class InfoPanel : public MenuGraphicList {
+public:
+    InfoPanel();
+    explicit InfoPanel(std::uint32_t duration);
+    ~InfoPanel() override;
+
+    void Update() override;
+    void Setup() override;
+
+    virtual void ReadXml(const char* name);
+    virtual void ReadDefaultValues(const XmlNode* node);
+    virtual void ReadList(MenuGraphicList& list, const XmlNode* node);
+    virtual void Exit();
+    virtual void AddToAlphaList(MenuGraphic* graphic);
+    virtual void TriggerStart();
+
+    // A graphic read from the layout moves with the panel as the symbols do.
+    void PlaceRelative(MenuGraphic& graphic) const;
+    // True when the last ReadXml found its layout.
+    bool HasLayout() const { return m_HasLayout; }
+
+    // A new match: a missing layout is told of once more.
+    static void ForgetReportedLayouts();
+
+    MenuInstanceList m_Symbols;
+    MenuGraphicList m_AlphaList;
+    MenuAnimManager m_AnimManager;
+    std::uint32_t m_Duration = 1;
+    const char* m_XmlName = nullptr;
+
+private:
+    void Build();
+    bool m_HasLayout = false;
+};
+
+// A call-back that lowers the radar suppression count once its delay has
+// passed (the end of a panel's life).
+class HudRadarReleaseAnim : public MenuAnim {
+public:
+    explicit HudRadarReleaseAnim(std::uint16_t delay) : MenuAnim(nullptr, delay, 1) {}
+    void Update() override;
+
+private:
+    bool m_Done = false;
+};
+
+// The network game's answers to the score bar; absent, a console on its own
+// answers (no network match, its own clock and controlled players).
+class HudNetwork {
+public:
+    virtual ~HudNetwork() = default;
+    virtual bool IsNetworkMatch() const = 0;
+    virtual bool IsClient() const = 0;
+    // The frame counter all consoles of the session share.
+    virtual std::uint32_t SynchronisedFrame() const = 0;
+    // The server's match clock word, unpacked.
+    virtual void ServerClock(int& minutes, int& seconds, bool& timeUp) const = 0;
+    // The player the server reports under control for the side.
+    virtual int ControlledPlayer(int side) const = 0;
+};
+void SetHudNetwork(HudNetwork* network);
+HudNetwork* GetHudNetwork();
+
+class ScoreBarPanel;
+
+namespace Hud {
+// The panels on show this frame (emptied at the start of each frame) and
+// the animations that show them; both live for the run.
+MenuGraphicList& PanelList();
+MenuAnimManager& AnimManager();
+// Built at start-up; deleting them is the run's end.
+void CreateProgramObjects();
+// The match's score bar (null outside a match), kept by the display task.
+ScoreBarPanel* GetScoreBar();
+void SetScoreBar(ScoreBarPanel* bar);
+// One frame of the panels on show: the list emptied, the animations stepped.
+void UpdateHud();
+// The sponsor logo of the score bar shown or hidden.
+void ShowSponsorLogo(bool shown);
+}  // namespace Hud
