@@ -37,7 +37,6 @@ struct FileHeadset {
     bool recording = false;
     bool playing = false;
     int playbackLevel = 0;
-    std::uint64_t startBlank = 0;   // the blank recording started at
     std::size_t recorded = 0;       // bytes handed out
     std::uint64_t playedTo = 0;     // the blank the output has reached
     std::string queue;              // written, not yet played
@@ -50,14 +49,14 @@ struct FileHeadset {
 FileHeadset s_Headset;
 std::uint64_t (*s_HeadsetClock)() = nullptr;
 
-std::uint64_t Now() { return s_HeadsetClock ? s_HeadsetClock() : kvoVBlankCount(); }
+std::uint64_t HeadsetNow() { return s_HeadsetClock ? s_HeadsetClock() : kvoVBlankCount(); }
 
 std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 void ApplyScript(FileHeadset& h)
 {
-    const std::uint64_t now = Now();
+    const std::uint64_t now = HeadsetNow();
     while (h.nextEvent < h.script.size() && h.script[h.nextEvent].frame <= now) {
         if (h.plugged != h.script[h.nextEvent].plugged) {
             h.plugged = h.script[h.nextEvent].plugged;
@@ -71,7 +70,7 @@ void ApplyScript(FileHeadset& h)
 // The output advances 160 samples a blank: what was written, else silence.
 void AdvancePlayback(FileHeadset& h)
 {
-    const std::uint64_t now = Now();
+    const std::uint64_t now = HeadsetNow();
     if (!h.playing || h.outputPath.empty()) {
         h.playedTo = now;
         return;
@@ -87,10 +86,9 @@ void AdvancePlayback(FileHeadset& h)
 void FinishRead(FileHeadset& h)
 {
     if (h.pending != 1) return;
-    // What the headset recorded up to now, 160 samples a blank.
-    const std::uint64_t due = (Now() - h.startBlank) * kBytesPerBlank;
-    const std::size_t available = due > h.recorded ? std::size_t(due - h.recorded) : 0;
-    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(0, *h.readLength)), available);
+    // A blocking read gets all it asked for: the input is streamed at the
+    // rate the game reads it, 640 bytes every second blank.
+    const std::size_t n = std::size_t(std::max(0, *h.readLength));
     auto* out = static_cast<std::uint8_t*>(h.readBuffer);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = h.recorded + i;
@@ -296,7 +294,6 @@ int lgAudStartRecording(int handle)
     if (handle != kHandle || !h.open) return LGAUD_INVALID;
     if (!h.recording) {
         h.recording = true;
-        h.startBlank = Now();
         h.recorded = 0;
     }
     return LGAUD_SUCCESS;
@@ -309,7 +306,7 @@ int lgAudStartPlayback(int handle)
     if (handle != kHandle || !h.open) return LGAUD_INVALID;
     if (!h.playing) {
         h.playing = true;
-        h.playedTo = Now();
+        h.playedTo = HeadsetNow();
     }
     return LGAUD_SUCCESS;
 }

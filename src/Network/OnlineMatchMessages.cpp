@@ -33,6 +33,7 @@ const NetMigrationServer* OnlineMigration() { return gpNetwork ? gpNetwork->GetM
 // has one).
 bool FromServer(const NetMessageEntry& entry)
 {
+    if (VoiceControlMessage::ms_ServerId) return entry.m_Sender == VoiceControlMessage::ms_ServerId();
     const NetMigrationServer* migration = OnlineMigration();
     return !migration || !migration->IsStarted() || entry.m_Sender == migration->GetServerId();
 }
@@ -270,6 +271,7 @@ VoiceTalkState VoiceControlMessage::ms_Talk;
 int (*VoiceControlMessage::ms_OwnId)() = nullptr;
 unsigned (*VoiceControlMessage::ms_Now)() = nullptr;
 int (*VoiceControlMessage::ms_PadButtons)() = nullptr;
+int (*VoiceControlMessage::ms_ServerId)() = nullptr;
 
 void VoiceTalkState::Reset()
 {

@@ -117,6 +117,9 @@ public:
     static unsigned (*ms_Now)();
     // The pad word of this console's first game slot, -1 when it plays none.
     static int (*ms_PadButtons)();
+    // The serving console's client id for the voice and crowd messages a
+    // client hears (null: host migration's).
+    static int (*ms_ServerId)();
 };
 
 class CrowdStateMessage : public NetMessage {

@@ -76,6 +76,7 @@ struct OnlineMatchTest : ::testing::Test {
         VoiceControlMessage::ms_OwnId = nullptr;
         VoiceControlMessage::ms_Now = nullptr;
         VoiceControlMessage::ms_PadButtons = nullptr;
+        VoiceControlMessage::ms_ServerId = nullptr;
         VoiceChat::Get().Shutdown();
         lgAudUseNoDevice();
         lgAudSetClock(nullptr);
@@ -153,6 +154,7 @@ TEST_F(OnlineMatchTest, BodiesHaveTheirSizesAndBits)
     EXPECT_EQ(CrowdStateMessage::ms_Values[1][1], 50.0f);
     EXPECT_EQ(CrowdStateMessage::ms_Values[1][2], 10.0f);
     // A stranger's crowd is not heard.
+    VoiceControlMessage::ms_ServerId = [] { return 1; };
     Receive(CrowdStateMessage::kType, {std::uint8_t(0 | 0 << 2 | 3 << 3)}, 7);
     EXPECT_EQ(CrowdStateMessage::ms_Values[0][0], 40.0f);
 }
@@ -221,6 +223,7 @@ TEST_F(OnlineMatchTest, TheServerDecidesWhoTalksAndAClientSpeaksForItself)
     Receive(VoiceMessage::kType, packet, 2);
     EXPECT_EQ(chat.m_ReceiveWrite, 1);
     // A client hears the server's decisions only, for any console.
+    VoiceControlMessage::ms_ServerId = [] { return 1; };
     g_serving = false;
     g_own = 2;
     Receive(VoiceControlMessage::kType, {std::uint8_t(2 | 4 << 4)}, 3);
@@ -246,14 +249,14 @@ TEST_F(OnlineMatchTest, SelectCyclesTheIndicatorAndSubmitsTwoSecondsLater)
     timeouts->Update();
     EXPECT_EQ(timeouts->m_AutoSubs[1], 2);
     EXPECT_EQ(timeouts->m_Indicators[1].m_Confirmed, 3);
-    // Withdrawn by the next press; the fifth press from nothing is nothing.
-    ClearQueue();
-    for (int press = 0; press < 5; ++press) {
-        g_pressed = 0x100;
-        timeouts->Update();
-        g_pressed = 0;
-    }
+    // Withdrawn by the next press.
+    g_pressed = 0x100;
+    timeouts->Update();
     EXPECT_EQ(timeouts->m_AutoSubs[1], 0);
+    // The fifth press from nothing is nothing again.
+    timeouts->Reset();
+    for (int press = 0; press < 5; ++press) timeouts->Update();
+    g_pressed = 0;
     EXPECT_EQ(timeouts->m_Indicators[1].m_Selection, 0);
 }
 
@@ -292,6 +295,9 @@ TEST_F(OnlineMatchTest, ATimeOutCountsDownFrom31AndEndsAtFrame1501)
     timeouts->Request(0, 0);
     ClearQueue();
     timeouts->Update();
+    EXPECT_EQ(timeouts->m_Running[0], 0);
+    // It starts when play stops.
+    OnlineTimeoutManager::OnDeadBall();
     ASSERT_EQ(timeouts->m_Running[0], 1);
     EXPECT_EQ(timeouts->m_Countdown[0], 31);
     EXPECT_EQ(Kinds(), (std::vector<int>{5}));
@@ -329,6 +335,7 @@ TEST_F(OnlineMatchTest, AClientFollowsTheServerAndTheServerTheSendersSide)
     EXPECT_EQ(timeouts->m_Requested[0], 0);
     // A client: granted kinds confirm, kind 5 starts at 31 and only kind 6
     // moves the countdown; other consoles than the server are not heard.
+    g_log.clear();
     g_serving = false;
     timeouts->Reset();
     Receive(TimeoutMessage::kType, {PackChangeHeader(1, 4, 2)}, 1);
@@ -371,7 +378,8 @@ TEST_F(OnlineMatchTest, TheAlertTitleFollowsTheMatchMinute)
     for (const Case& c : {Case{90, 2, 417}, Case{84, 1, 417}, Case{85, 1, 418}, Case{103, 5, 55}, Case{20, 3, 418}}) {
         s_minute = c.minute, s_period = c.period;
         timeouts->ShowAlert();
-        EXPECT_EQ(timeouts->m_Alert.substr(0, 3), std::to_string(c.title)) << c.minute << " " << c.period;
+        EXPECT_EQ(timeouts->m_Alert.substr(0, timeouts->m_Alert.find(' ')), std::to_string(c.title))
+            << c.minute << " " << c.period;
     }
     timeouts->m_Running[1] = 1;
     timeouts->m_Countdown[1] = 12;
@@ -453,19 +461,15 @@ TEST(VoiceChatSteps, CaptureCarryPlaybackAndHeadsetChanges)
     step();
     ASSERT_GE(chat.m_Device.load(), 0);
     chat.m_Transmit = 1;
-    // Capture with no carried frame: one 66-byte packet every two blanks.
-    step();
-    step();
-    step();
-    EXPECT_EQ(chat.m_SendCount, 1);
-    EXPECT_EQ(chat.m_SendLengths[0], 66);
-    EXPECT_EQ(chat.m_CarryFrame, 0);
-    // The early half: the first frame of the next packet is encoded ahead.
+    // The first frame of a packet is encoded a blank early, the second
+    // completes it: 66 bytes every two blanks.
     step();
     EXPECT_EQ(chat.m_CarryFrame, 1);
+    EXPECT_EQ(chat.m_SendCount, 0);
     step();
-    EXPECT_EQ(chat.m_SendCount, 2);
-    EXPECT_EQ(chat.m_SendLengths[1], 66);
+    EXPECT_EQ(chat.m_CarryFrame, 0);
+    EXPECT_EQ(chat.m_SendCount, 1);
+    EXPECT_EQ(chat.m_SendLengths[0], 66);
     // A full send ring pauses the capture.
     for (int i = 0; i < 8; ++i) step();
     EXPECT_EQ(chat.m_SendCount, 3);

@@ -478,11 +478,13 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
     const std::vector<std::string> s = LinesOf(serverLog, "NETTIMEOUT"), c = LinesOf(clientLog, "NETTIMEOUT");
     ASSERT_FALSE(s.empty()) << serverLog;
     EXPECT_EQ(s, c);
-    // Granted (away, a time-out), started at 31, counted down, ended.
-    EXPECT_EQ(s.front(), "4 1 0 0");
-    EXPECT_NE(std::find(s.begin(), s.end(), "5 1 0 31"), s.end());
-    EXPECT_NE(std::find(s.begin(), s.end(), "6 1 0 30"), s.end());
-    EXPECT_NE(std::find(s.begin(), s.end(), "7 1 0 0"), s.end());
+    // Granted (away, a time-out), started at 31, counted down, ended: in
+    // that order, after the kick-off's reset.
+    std::vector<std::string>::const_iterator at = s.begin();
+    for (const char* line : {"4 1 0 0", "5 1 0 31", "6 1 0 30", "6 1 0 1", "6 1 0 0", "7 1 0 0"}) {
+        at = std::find(at, s.cend(), line);
+        ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
+    }
     EXPECT_NE(serverLog.find("NETPAUSE resumed"), std::string::npos) << serverLog;
     const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
     EXPECT_EQ(score(results[0].output), score(results[1].output));
