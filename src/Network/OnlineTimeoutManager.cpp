@@ -212,13 +212,19 @@ void OnlineTimeoutManager::CancelRequest(int side)
         TimeoutMessage::Send(side, kWithdraw, 0, 0);
         return;
     }
+    Withdraw(side);
+    SendTimeout(side, kWithdrawn, 0, 0);
+}
+
+void OnlineTimeoutManager::Withdraw(int side)
+{
     m_Requested[side] = 0;
     m_AutoSubs[side] = 0;
+    // This console's own choice stays shown, without its confirmation.
     if (side == m_LocalSide && m_LocalPlays)
         m_Indicators[side].ClearConfirmed();
     else
         ResetIndicator(side);
-    SendTimeout(side, kWithdrawn, 0, 0);
 }
 
 void OnlineTimeoutManager::CancelLocalRequest()
@@ -271,13 +277,18 @@ void OnlineTimeoutManager::ForceTimeouts()
     }
 }
 
+void OnlineTimeoutManager::ClearGrants(int side)
+{
+    m_AutoSubs[side] = 0;
+    m_Requested[side] = 0;
+    ResetIndicator(side);
+}
+
 void OnlineTimeoutManager::Close()
 {
     for (int side = 0; side < 2; ++side) {
-        m_AutoSubs[side] = 0;
-        m_Requested[side] = 0;
+        ClearGrants(side);
         m_TimeoutsLeft[side] = 0;
-        ResetIndicator(side);
     }
     m_Closed = 1;
 }
@@ -285,10 +296,8 @@ void OnlineTimeoutManager::Close()
 void OnlineTimeoutManager::ClearAll()
 {
     for (int side = 0; side < 2; ++side) {
-        m_Requested[side] = 0;
+        ClearGrants(side);
         m_Running[side] = 0;
-        m_AutoSubs[side] = 0;
-        ResetIndicator(side);
     }
     m_PendingGameState = 0;
 }
@@ -466,12 +475,7 @@ void OnlineTimeoutManager::ApplyMessage(std::uint8_t header, std::uint8_t value,
         ShowAlert();
         break;
     case kWithdrawn:
-        m_Requested[side] = 0;
-        m_AutoSubs[side] = 0;
-        if (side == m_LocalSide && m_LocalPlays)
-            m_Indicators[side].ClearConfirmed();
-        else
-            ResetIndicator(side);
+        Withdraw(side);
         break;
     case kResetOrClose:
         if (index == 0) Reset();

@@ -144,5 +144,7 @@ private:
     void ConfirmIndicator(int side, int value);
     void ResetIndicator(int side);
     void UpdateIndicator(int side);
+    void ClearGrants(int side);
+    void Withdraw(int side);
     bool HasGrant(int side) const { return m_Requested[side] != 0 || m_Running[side] != 0 || m_AutoSubs[side] != 0; }
 };
