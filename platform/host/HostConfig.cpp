@@ -36,6 +36,9 @@ const char s_usage[] =
     "  --net ADDR:PORT   the debug hook's match is a network match through the relay\n"
     "                    at ADDR:PORT (127.0.0.1 only)\n"
     "  --net-password P  the session's password (default \"matchrun\")\n"
+    "  --headset IN,OUT  the voice chat's headset: IN an 8 kHz mono WAV it records\n"
+    "                    (- for silence), OUT the WAV of what it plays\n"
+    "  --headset-script FILE  lines \"frame unplug|plug\" pull the headset out and back\n"
     "  --net-consoles N  the consoles the session waits for, 1 to 8\n"
     "  --net-slots S,... the game slots played here (0-3 home, 4-7 away; one side);\n"
     "                    local pad i plays the i-th\n"
@@ -68,6 +71,15 @@ HostConfig MakeDefaults(const char* argv0) {
     config.hostDir = config.discDir;
     SetDefaultProgramArgs(config, argv0);
     return config;
+}
+
+// "IN,OUT": both parts non-empty.
+bool ParseHeadset(const std::string& value, HostConfig* config) {
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos || comma == 0 || comma + 1 >= value.size()) return false;
+    config->headsetIn = value.substr(0, comma);
+    config->headsetOut = value.substr(comma + 1);
+    return true;
 }
 
 bool ParseFrames(const char* text, long* out) {
@@ -151,6 +163,11 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
                 config.seed = seed;
         } else if (name == "--pads") {
             if (takeValue()) config.padsFile = value;
+        } else if (name == "--headset") {
+            if (takeValue() && !ParseHeadset(value, &config))
+                error = "option --headset needs IN,OUT (IN a WAV or -), not \"" + value + "\"";
+        } else if (name == "--headset-script") {
+            if (takeValue()) config.headsetScript = value;
         } else if (name == "--dump-frames") {
             if (takeValue()) config.dumpFramesDir = value;
         } else if (name == "--dump-every") {

@@ -48,6 +48,12 @@ struct HostConfig {
     std::vector<int> netSlots;
     std::string netUser = "game";
     long netMatchId = 0;
+    // The headset of a network match's voice chat: the file device's input
+    // WAV ("-" silence) and output WAV, and its plug script; none when the
+    // input is empty.
+    std::string headsetIn;
+    std::string headsetOut;
+    std::string headsetScript;
     // The program's argv as the launcher would pass it: argv[0] first.
     std::vector<std::string> programArgs;
 };

@@ -7,6 +7,7 @@
 #include "Network/NetMigrationServer.h"
 #include "Network/Network.h"
 #include "Network/NetworkGame.h"
+#include "Network/OnlineMatchMessages.h"
 #include "Network/QuantizedValue.h"
 #include "foundation/EventManager.h"
 #include "foundation/XmlNode.h"
@@ -58,6 +59,7 @@ void InstallMatchMessages(NetMessageManager& manager)
     InstallMessagePool<SetPieceTakerMessage>(manager);
     InstallMessagePool<SetPieceDirectionMessage>(manager);
     InstallMessagePool<CutsceneMessage>(manager);
+    InstallOnlineMatchMessages(manager);
     InstallMessagePool<SoundMessage>(manager)->Reset();
     InstallMessagePool<StateChangeMessage>(manager);
     InstallMessagePool<PenaltyMessage>(manager);

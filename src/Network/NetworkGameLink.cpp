@@ -70,6 +70,8 @@ NetworkMatchLink::Session* RunningSession() { return Manager::GetInstance() != n
 
 const PadDevice* NetworkPad(int pad) { return GetNetworkPad(pad); }
 
+void SendTakerChanges(int side, const short* earlier) { OnlineTeamManager::SendSetPieceTakerChanges(side, earlier); }
+
 const NetworkMatchLink::Calls kCalls = {
     &GetPadTeam,
     &GetPadConfig,
@@ -78,9 +80,9 @@ const NetworkMatchLink::Calls kCalls = {
     &GetRemoteControllerLatency,
     &SendMenuMessage,
     &RunningSession,
-    &OnlineTeamManager::GetTacticValues,
-    &OnlineTeamManager::SendTacticChanges,
-    &OnlineTeamManager::SendPendingSubstitutions,
+    &OnlineTeamManager::GetSetPieceTakers,
+    &SendTakerChanges,
+    &OnlineTeamManager::BroadcastPendingSubstitutions,
     &SendOnlineTeamManagerMessage,
     &OnlineTimeoutManager::OnCutsceneEnd,
     &OnlineTimeoutManager::OnDeadBall,

@@ -1,51 +1,289 @@
 #include "Network/OnlineTeamManager.h"
 
+#include "Network/MatchMessages.h"
+#include "Network/NetMessageManager.h"
+#include "Network/NetMigrationServer.h"
+#include "Network/Network.h"
+#include "Network/NetworkGame.h"
+#include "Network/OnlineMatchMessages.h"
+#include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 
+#include <algorithm>
 #include <cstring>
-
-namespace OnlineTeamManager {
 
 namespace {
 
 constexpr std::size_t kKept = 64;
-std::vector<Message> s_Sent;
+std::vector<OnlineTeamManager::Message> s_TeamSent;
+OnlineTeamManager* s_pTeams = nullptr;
+OnlineTeamManager::Roles s_TeamRoles;
 
-void PutLittleEndian32(std::uint8_t* out, std::uint32_t value) {
+void PutLittleEndian32(std::uint8_t* out, std::uint32_t value)
+{
     for (int i = 0; i < 4; ++i) out[i] = std::uint8_t(value >> (8 * i));
 }
 
-void Queue(const Message& message) {
-    if (s_Sent.size() >= kKept) s_Sent.erase(s_Sent.begin());
-    s_Sent.push_back(message);
+std::uint32_t GetLittleEndian32(const std::uint8_t* in)
+{
+    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24;
 }
 
-void SendPair(int side, int index, short first, short second) {
+short GetId(const std::uint8_t* in) { return short(std::uint16_t(in[0] | in[1] << 8)); }
+
+void SendPair(int side, int index, short first, short second)
+{
     std::uint8_t data[4];
-    PutLittleEndian32(data, PackPair(first, second));
-    SendOnlineTeamManagerMessage(side, kKindSubstitutions, index, data, sizeof data);
+    PutLittleEndian32(data, OnlineTeamManager::PackPair(first, second));
+    SendOnlineTeamManagerMessage(side, OnlineTeamManager::kKindSubstitutions, index, data, sizeof data);
+}
+
+bool TeamServing() { return s_TeamRoles.serving ? s_TeamRoles.serving() : NetworkGame::IsServing(); }
+
+bool TeamPause()
+{
+    if (s_TeamRoles.pauseRequested) return s_TeamRoles.pauseRequested();
+    const NetworkGame::Manager* game = NetworkGame::Manager::GetInstance();
+    return game != nullptr && game->m_TimeoutPauseRequested != 0;
+}
+
+int TeamSideOfClient(int clientId)
+{
+    if (s_TeamRoles.sideOfClient) return s_TeamRoles.sideOfClient(clientId);
+    const NetMigrationServer* migration = gpNetwork ? gpNetwork->GetMigration() : nullptr;
+    const NetClientInfo* info = migration ? migration->FindClientInfo(clientId) : nullptr;
+    return info != nullptr && (info->m_Side == 0 || info->m_Side == 1) ? info->m_Side : -1;
+}
+
+int TeamServerId()
+{
+    if (s_TeamRoles.serverId) return s_TeamRoles.serverId();
+    const NetMigrationServer* migration = gpNetwork ? gpNetwork->GetMigration() : nullptr;
+    return migration && migration->IsStarted() ? migration->GetServerId() : -1;
+}
+
+// The players of line-up positions 0-10.
+void LineupIds(const TeamManager& team, short* ids)
+{
+    for (int i = 0; i < OnlineTeamManager::kLineup; ++i) {
+        const StaticPlayerData* player = team.GetPlayer(i, false);
+        ids[i] = player ? player->m_PlayerId : SubstitutionRecord::kNoPlayer;
+    }
+}
+
+int PendingPairs(TeamManager& team, OnlineTeamManager::Pair* pairs)
+{
+    int count = 0;
+    for (const SubstitutionRecord* record : team.GetPendingSubstitutions()) {
+        if (count == OnlineTeamManager::kMaxSubstitutions) break;
+        pairs[count++] = {record->m_OffId, record->m_OnId};
+    }
+    return count;
+}
+
+void RestorePairs(TeamManager& team, const OnlineTeamManager::Pair* pairs, int count)
+{
+    for (SubstitutionRecord* record : team.GetPendingSubstitutions()) team.CancelSubstitution(record);
+    for (int i = 0; i < count; ++i) team.SwapPlayers(pairs[i].first, pairs[i].second);
 }
 
 }  // namespace
 
-std::uint32_t PackPair(short first, short second) { return NetworkMatchLink::PackPair(first, second); }
+std::uint32_t OnlineTeamManager::PackPair(short first, short second) { return NetworkMatchLink::PackPair(first, second); }
+void OnlineTeamManager::SetRoles(const Roles& roles) { s_TeamRoles = roles; }
 
-void GetTacticValues(int side, short* values) {
+OnlineTeamManager* OnlineTeamManager::Create()
+{
+    if (!s_pTeams) s_pTeams = new OnlineTeamManager;
+    return s_pTeams;
+}
+
+void OnlineTeamManager::Destroy()
+{
+    delete s_pTeams;
+    s_pTeams = nullptr;
+}
+
+OnlineTeamManager* OnlineTeamManager::Instance() { return s_pTeams; }
+
+void OnlineTeamManager::Reset(int localSide)
+{
+    m_SetUp = 1;
+    m_SnapStrategy = -1;
+    std::fill(std::begin(m_SnapTakers), std::end(m_SnapTakers), short(0));
+    m_Side = localSide == 0 ? 0 : 1;
+}
+
+void OnlineTeamManager::TakeSnapshot()
+{
+    TeamManager& team = gMatchManager.GetTeamManager(m_Side);
+    GetSetPieceTakers(m_Side, m_SnapTakers);
+    m_SnapStrategy = team.GetStrategy();
+    m_SnapSubstitutions[0] = {};
+    std::fill(std::begin(m_SnapSubstitutions), std::end(m_SnapSubstitutions), Pair{});
+    m_SnapSubstitutionCount = static_cast<std::uint8_t>(PendingPairs(team, m_SnapSubstitutions));
+    LineupIds(team, m_SnapPlayers);
+}
+
+void OnlineTeamManager::SendChanges()
+{
+    TeamManager& team = gMatchManager.GetTeamManager(m_Side);
+    const bool serving = TeamServing();
+    if (m_SnapStrategy >= 0 && team.GetStrategy() != m_SnapStrategy) {
+        SendOnlineTeamManagerMessage(m_Side, kKindStrategy, team.GetStrategy(), nullptr, 0);
+        if (!serving) team.SetStrategy(m_SnapStrategy);
+    }
+    if (SendSetPieceTakerChanges(m_Side, m_SnapTakers) && !serving)
+        for (int role = 0; role < kTacticValues; ++role) team.SetSetPieceTaker(role, m_SnapTakers[role]);
+    Pair now[kMaxSubstitutions];
+    const int count = PendingPairs(team, now);
+    bool differ = count != m_SnapSubstitutionCount;
+    for (int i = 0; i < count && !differ; ++i)
+        differ = now[i].first != m_SnapSubstitutions[i].first || now[i].second != m_SnapSubstitutions[i].second;
+    if (differ) {
+        if (!serving) {
+            SendOnlineTeamManagerMessage(m_Side, kKindSubstitutions, kSubsClear, nullptr, 0);
+            for (int i = 0; i < count; ++i) SendPair(m_Side, kSubsRequest, now[i].first, now[i].second);
+        }
+        RestorePairs(team, m_SnapSubstitutions, m_SnapSubstitutionCount);
+    }
+    // The line-up: for each position, where its player stood at the snapshot.
+    short ids[kLineup];
+    LineupIds(team, ids);
+    std::uint8_t from[kLineup];
+    bool found = true, moved = false;
+    for (int i = 0; i < kLineup; ++i) {
+        const short* at = std::find(std::begin(m_SnapPlayers), std::end(m_SnapPlayers), ids[i]);
+        if (at == std::end(m_SnapPlayers)) found = false;
+        from[i] = static_cast<std::uint8_t>(at - std::begin(m_SnapPlayers));
+        if (ids[i] != m_SnapPlayers[i]) moved = true;
+    }
+    if (found && moved) {
+        SendOnlineTeamManagerMessage(m_Side, kKindLineup, 0, from, kLineup);
+        if (!serving) team.SetLineupOrder(from, true);
+    }
+    if (serving) RestorePairs(team, now, count);
+}
+
+void OnlineTeamManager::CancelPendingSubstitutions(int side)
+{
+    TeamManager& team = gMatchManager.GetTeamManager(side);
+    for (SubstitutionRecord* record : team.GetPendingSubstitutions()) team.CancelSubstitution(record);
+}
+
+int OnlineTeamManager::MakeAutomaticSubstitutions(int side, int count)
+{
+    TeamManager& team = gMatchManager.GetTeamManager(side);
+    const int squad = team.GetMatchSquadSize();
+    int made = 0;
+    for (int n = 0; n < count; ++n) {
+        const int off = team.ChoosePlayerToTakeOff(1, kLineup);
+        const StaticPlayerData* leaving = off >= 0 ? team.GetPlayer(off, false) : nullptr;
+        if (!leaving) break;
+        int score = 0;
+        const int on = team.FindBestPlayerForSlot(kLineup, squad, off, &score, false);
+        const StaticPlayerData* coming = on >= 0 ? team.GetPlayer(on, false) : nullptr;
+        if (!coming || team.SwapPlayers(leaving->m_PlayerId, coming->m_PlayerId) == 0) break;
+        ++made;
+    }
+    return made;
+}
+
+void OnlineTeamManager::ApplyMessage(std::uint8_t header, const std::uint8_t* data, int sender)
+{
+    const int kind = header >> 1 & 15, index = header >> 5 & 7;
+    int side = header & 1;
+    const bool serving = TeamServing();
+    if (serving) {
+        // A client changes its own side only, whatever its header says.
+        side = TeamSideOfClient(sender);
+        if (side < 0) return;
+    } else {
+        const int server = TeamServerId();
+        if (server >= 0 && sender != server) return;
+    }
+    const bool pause = serving && TeamPause();
+    TeamManager& team = gMatchManager.GetTeamManager(side);
+    const auto echo = [&](const void* body, int length) {
+        if (serving) SendOnlineTeamManagerMessage(side, kind, index, body, length);
+    };
+    switch (kind) {
+    case kKindLineup: {
+        if (serving && !pause) return;
+        if (team.SetLineupOrder(data, false) == 0) return;
+        echo(data, kLineup);
+        break;
+    }
+    case kKindSubstitutions: {
+        const std::uint32_t pair = GetLittleEndian32(data);
+        const short first = short(pair >> 16), second = short(pair & 0xFFFF);
+        if (index == kSubsClear) {
+            if (serving && !pause) return;
+            CancelPendingSubstitutions(side);
+            echo(nullptr, 0);
+        } else if (index == kSubsRequest) {
+            if (pause) team.SwapPlayers(first, second);
+        } else if (serving) {
+            // The rest are the server's own decisions.
+            return;
+        } else if (index == kSubsAdd || index == kSubsAddMarked || index == kSubsAddRefresh) {
+            team.SwapPlayers(first, second);
+            if (index == kSubsAddMarked)
+                if (SubstitutionRecord* record = team.FindSubstitution(first, true)) record->m_Reason = SUBSTITUTION_KEEPER;
+        } else if (index == kSubsExecute || index == kSubsApply) {
+            for (int s = 0; s < 2; ++s) {
+                TeamManager& t = gMatchManager.GetTeamManager(s);
+                if (t.GetPendingCount() == 0 && !t.HasLineupChanged()) continue;
+                if (index == kSubsExecute)
+                    t.ExecuteSubstitutions();
+                else
+                    t.ApplySubstitutions();
+            }
+        }
+        break;
+    }
+    case kKindTaker:
+        if (index < kTacticValues) team.SetSetPieceTaker(index, GetId(data));
+        echo(data, 2);
+        break;
+    case kKindStrategy:
+        if (index > 5) return;
+        team.SetStrategy(index);
+        echo(nullptr, 0);
+        break;
+    case kKindSentOff:
+        // The server decides who is sent off.
+        if (serving) return;
+        team.OnPlayerSentOff(GetId(data));
+        break;
+    default:
+        return;
+    }
+    if (!serving) NetworkGame::Log("NETTEAM", "%d %d %d", side, kind, index);
+}
+
+void OnlineTeamManager::GetSetPieceTakers(int side, short* values)
+{
     const TeamManager& team = gMatchManager.GetTeamManager(side);
     for (int role = 0; role < kTacticValues; ++role) values[role] = team.GetSetPieceTaker(role);
 }
 
-void SendTacticChanges(int side, const short* earlier) {
+bool OnlineTeamManager::SendSetPieceTakerChanges(int side, const short* earlier)
+{
     const TeamManager& team = gMatchManager.GetTeamManager(side);
+    bool any = false;
     for (int role = 0; role < kTacticValues; ++role) {
         const short now = team.GetSetPieceTaker(role);
         if (now == earlier[role]) continue;
         const std::uint8_t data[2] = {std::uint8_t(std::uint16_t(now)), std::uint8_t(std::uint16_t(now) >> 8)};
         SendOnlineTeamManagerMessage(side, kKindTaker, role, data, sizeof data);
+        any = true;
     }
+    return any;
 }
 
-void SendPendingSubstitutions() {
+void OnlineTeamManager::BroadcastPendingSubstitutions()
+{
     for (int side = 0; side < 2; ++side) {
         TeamManager& team = gMatchManager.GetTeamManager(side);
         if (team.GetPendingCount() == 0 && !team.HasLineupChanged()) continue;
@@ -56,12 +294,11 @@ void SendPendingSubstitutions() {
     }
 }
 
-const std::vector<Message>& GetSentMessages() { return s_Sent; }
-void ClearSentMessages() { s_Sent.clear(); }
+const std::vector<OnlineTeamManager::Message>& OnlineTeamManager::GetSentMessages() { return s_TeamSent; }
+void OnlineTeamManager::ClearSentMessages() { s_TeamSent.clear(); }
 
-}  // namespace OnlineTeamManager
-
-void SendOnlineTeamManagerMessage(int side, int kind, int index, const void* data, int length) {
+void SendOnlineTeamManagerMessage(int side, int kind, int index, const void* data, int length)
+{
     OnlineTeamManager::Message message;
     message.side = side;
     message.kind = kind;
@@ -69,5 +306,8 @@ void SendOnlineTeamManagerMessage(int side, int kind, int index, const void* dat
     const int kept = length < 0 ? 0 : (length > int(sizeof message.data) ? int(sizeof message.data) : length);
     if (data != nullptr && kept > 0) std::memcpy(message.data, data, std::size_t(kept));
     message.length = data != nullptr ? kept : 0;
-    OnlineTeamManager::Queue(message);
+    if (s_TeamSent.size() >= kKept) s_TeamSent.erase(s_TeamSent.begin());
+    s_TeamSent.push_back(message);
+    if (TeamServing() && NetMessageManager::GetInstance()) NetworkGame::Log("NETTEAM", "%d %d %d", side, kind, index);
+    OnlineTeamManagerMessage::Send(side, kind, index, static_cast<const std::uint8_t*>(data), message.length);
 }

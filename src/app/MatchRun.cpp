@@ -136,6 +136,9 @@ const char kUsage[] =
     "  --net-user NAME         this console's user name\n"
     "  --net-match-id N        the match's id in the session\n"
     "  --pads FILE             the pads script that feeds the local pads\n"
+    "  --headset IN,OUT        a network match's headset: IN an 8 kHz mono WAV it records (- silence), OUT\n"
+    "                          the WAV of what it plays\n"
+    "  --headset-script FILE   lines \"frame unplug|plug\": the headset is pulled out and put back\n"
     "  --help                  this text\n";
 
 bool ParseWhole(const char* text, long* out) {
@@ -232,6 +235,15 @@ const Option kOptions[] = {
     {"--net-user", [](MatchRunOptions& o, const char* v) { o.netUser = v; return *v != '\0'; }},
     {"--net-match-id", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.netMatchId); }},
     {"--pads", [](MatchRunOptions& o, const char* v) { o.padsFile = v; return true; }},
+    {"--headset",
+     [](MatchRunOptions& o, const char* v) {
+         const char* comma = std::strchr(v, ',');
+         if (comma == nullptr || comma == v || comma[1] == '\0') return false;
+         o.headsetIn.assign(v, comma);
+         o.headsetOut = comma + 1;
+         return true;
+     }},
+    {"--headset-script", [](MatchRunOptions& o, const char* v) { o.headsetScript = v; return true; }},
     {"--log", [](MatchRunOptions& o, const char* v) { o.logFile = v; return true; }},
     {"--wav", [](MatchRunOptions& o, const char* v) { o.wavFile = v; return true; }},
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
@@ -822,6 +834,9 @@ int RunMatch(const MatchRunOptions& options) {
         SetUpNetworkMatch(settings);
     }
     if (!options.padsFile.empty()) GetHostConfig().padsFile = options.padsFile;
+    GetHostConfig().headsetIn = options.headsetIn;
+    GetHostConfig().headsetOut = options.headsetOut;
+    GetHostConfig().headsetScript = options.headsetScript;
     NetworkGameStartOfFrameTask::SetDigestOutput(net ? hash : nullptr);
 
     ProgramServices& services = ProgramServices::Program();

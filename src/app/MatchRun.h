@@ -114,6 +114,9 @@ struct MatchRunOptions {
     std::string netUser = "matchrun";
     long netMatchId = 0;
     std::string padsFile;         // the pads script of the local pads
+    std::string headsetIn;        // the headset's recording WAV ("-" silence; empty: no headset)
+    std::string headsetOut;       // the WAV of what the headset plays
+    std::string headsetScript;    // lines "frame unplug|plug"
 };
 
 // Parses the runner's command line; false with a message in *error (or an

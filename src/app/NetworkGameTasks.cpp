@@ -9,6 +9,10 @@
 #include "Network/MatchMessages.h"
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/OnlineMatchMessages.h"
+#include "Network/OnlineTimeoutManager.h"
+#include "Network/VoiceChat.h"
+#include "platform/host/HostConfig.h"
 #include "Network/ServerControllerMessage.h"
 #include "app/CameraTask.h"
 #include "foundation/XmlFile.h"
@@ -60,6 +64,7 @@ long s_SinceSnapshot = -1;
 char s_LocalUser[32] = "";
 // The clock of the last snapshot this console showed (0:00 before any).
 int s_ShownMinutes = 0;
+bool s_TimeoutPaused = false;
 int s_ShownSeconds = 0;
 // The control record of the snapshot a client showed last.
 NetControlRecord s_ShownControl;
@@ -453,6 +458,16 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     ReplayMessage::ms_Hooks.written = &OnSnapshotWritten;
     SnapshotBuffer::Create();
     NetworkGame::Manager::Create();
+    OnlineTimeoutManager::Create();
+    s_TimeoutPaused = false;
+    VoiceControlMessage::ms_Talk = VoiceTalkState{};
+    VoiceControlMessage::ms_Talk.Reset();
+    const HostConfig& host = GetHostConfig();
+    if (!host.headsetIn.empty())
+        lgAudUseFileDevice(host.headsetIn, host.headsetOut, host.headsetScript);
+    else
+        lgAudUseNoDevice();
+    VoiceChat::Get().Initialise();
 }
 
 NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
@@ -466,6 +481,10 @@ NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
     if (NetworkGame::Manager* manager = NetworkGame::Manager::GetInstance()) {
         if (!manager->m_QuitDone && gpNetwork) gpNetwork->ForceDisconnect();
     }
+    VoiceChat::Get().Shutdown();
+    VoiceControlMessage::ms_Talk.Reset();
+    if (OnlineTimeoutManager* timeouts = OnlineTimeoutManager::Instance()) timeouts->ClearAll();
+    OnlineTimeoutManager::Destroy();
     NetworkGame::Manager::Destroy();
     SnapshotBuffer::Destroy();
     NetworkGame::ControllerServer::DestroyLocalSlotList();
@@ -488,6 +507,20 @@ void NetworkGameStartOfFrameTask::Update()
     if (request != 0 && m_pMatch) {
         m_pMatch->RequestState(request);
         m_pMatch->GetLog().Write("NETROLE", "%s", request == GAMESTATE_PLAY ? "serving" : "client");
+    }
+    // A time-out's pause: the serving console pauses play while one is asked
+    // for and resumes what it paused; the clients follow its game state.
+    if (m_pMatch && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER]) {
+        const std::uint32_t state = m_pMatch->GetState();
+        if (manager->m_TimeoutPauseRequested && !s_TimeoutPaused && (state & GAMESTATE_PLAY) != 0) {
+            s_TimeoutPaused = true;
+            m_pMatch->RequestState(GAMESTATE_PAUSED);
+            m_pMatch->GetLog().Write("NETPAUSE", "time-out");
+        } else if (!manager->m_TimeoutPauseRequested && s_TimeoutPaused) {
+            s_TimeoutPaused = false;
+            if ((state & GAMESTATE_PAUSED) != 0) m_pMatch->RequestState(GAMESTATE_PLAY);
+            m_pMatch->GetLog().Write("NETPAUSE", "resumed");
+        }
     }
     if (m_pMatch)
         if (const int left = manager->TakeSlotsLeft())

@@ -42,8 +42,8 @@ int GetPadOption(int pad) { return s_Calls.Ask(&Calls::getPadOption, 0, pad); }
 int GetRemoteControllerLatency(int pad) { return s_Calls.Ask(&Calls::getRemoteControllerLatency, 0, pad); }
 void SendMenuMessage(int action, int value) { s_Calls.Call(&Calls::sendMenuMessage, action, value); }
 Session* GetSession() { return s_Calls.Ask(&Calls::getSession, nullptr); }
-void GetTacticValues(int side, short* values) { s_Calls.Call(&Calls::getTacticValues, side, values); }
-void SendTacticChanges(int side, const short* earlier) { s_Calls.Call(&Calls::sendTacticChanges, side, earlier); }
+void GetSetPieceTakers(int side, short* values) { s_Calls.Call(&Calls::getSetPieceTakers, side, values); }
+void SendSetPieceTakerChanges(int side, const short* earlier) { s_Calls.Call(&Calls::sendSetPieceTakerChanges, side, earlier); }
 void SendPendingSubstitutions() { s_Calls.Call(&Calls::sendPendingSubstitutions); }
 
 void SendTeamChange(int side, int kind, int index, const void* data, int length)

@@ -93,8 +93,8 @@ struct Calls {
     Session* (*getSession)();
     // The taker ids of roles 0-4 of the side's team manager, and the
     // messages for those that differ from the earlier ones.
-    void (*getTacticValues)(int side, short* values);
-    void (*sendTacticChanges)(int side, const short* earlier);
+    void (*getSetPieceTakers)(int side, short* values);
+    void (*sendSetPieceTakerChanges)(int side, const short* earlier);
     // The server, before substitutions are carried out: each side's pending
     // ones.
     void (*sendPendingSubstitutions)();
@@ -119,8 +119,8 @@ int GetRemoteControllerLatency(int pad);
 void SendMenuMessage(int action, int value);
 Session* GetSession();
 // Leaves values as they are when none is installed.
-void GetTacticValues(int side, short* values);
-void SendTacticChanges(int side, const short* earlier);
+void GetSetPieceTakers(int side, short* values);
+void SendSetPieceTakerChanges(int side, const short* earlier);
 void SendPendingSubstitutions();
 void SendTeamChange(int side, int kind, int index, const void* data, int length);
 void OnCutsceneEnd(int cutsceneId);

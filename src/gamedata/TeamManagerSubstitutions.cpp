@@ -227,7 +227,7 @@ void TeamManager::OnPlayerSentOff(short id) {
     const bool network = IsNetworkMatch(), serving = IsServing();
     const int lineup = LineupSize();
     short earlier[TAKER_ROLES];
-    if (serving) NetworkMatchLink::GetTacticValues(m_Side, earlier);
+    if (serving) NetworkMatchLink::GetSetPieceTakers(m_Side, earlier);
     for (SubstitutionRecord& record : m_Substitutions)
         if (record.m_Requested && record.Involves(id)) CancelSubstitution(&record);
     if (!gIsOutGame && m_LineupChanged && index < lineup) {
@@ -261,7 +261,7 @@ void TeamManager::OnPlayerSentOff(short id) {
         }
     }
     if (RunsMatchLogic()) ReelectTakersOf(id);
-    if (serving) NetworkMatchLink::SendTacticChanges(m_Side, earlier);
+    if (serving) NetworkMatchLink::SendSetPieceTakerChanges(m_Side, earlier);
     if (!network && IsComputerControlled() && gMatchData.m_GameMode != 4) CoverDismissedLine();
 }
 

@@ -3,7 +3,9 @@
 // where it has one (the match-state snapshot, the pads, the cut-scene
 // keep-alive, the statistics update, the game slots' server controller
 // message, the camera, set-piece, cut-scene, sound, state and penalty
-// messages), else a probe type that reads a few fields of its body the way
+// messages, the time-out, team-change, voice, voice-control and crowd
+// messages with the time-out manager and a voice chat without its thread),
+// else a probe type that reads a few fields of its body the way
 // the real messages do and applies nothing when its read failed. A packet
 // of odd size arrives at the serving console, one of even size at a client.
 #include "Network/BitStream.h"
@@ -13,6 +15,8 @@
 #include "Network/MatchMessages.h"
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkGame.h"
+#include "Network/OnlineTimeoutManager.h"
+#include "Network/VoiceChat.h"
 #include "Network/NetMessage.h"
 #include "Network/NetMessageManager.h"
 #include "Network/ReplayMessage.h"
@@ -65,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NetworkGame::InstallMatchMessages(*mm);
         NetworkGame::Manager::Create();
         NetworkGame::CreatePenaltyControl();
+        OnlineTimeoutManager::Create();
+        VoiceChat::Get().Initialise(false);
         for (int t = 0; t < NetMessage::kTypeCount; ++t) {
             if (mm->GetRegistered(t)) continue;
             std::vector<std::unique_ptr<NetMessage>> objects;

@@ -421,3 +421,81 @@ TEST(NetworkMatch, TheNextConsoleCarriesTheMatchOnWhenTheServerIsKilled)
 }
 
 }  // namespace
+
+namespace {
+
+// The RMS amplitude sox's stat gives a WAV; -1 when it gives none.
+double SoxRms(const std::string& wav)
+{
+    const std::string command = "sox '" + wav + "' -n stat 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char line[256];
+    double rms = -1;
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "RMS amplitude: %lf", &rms) == 1) break;
+    pclose(pipe);
+    return rms;
+}
+
+}  // namespace
+
+// The client asks for a time-out with SELECT and later holds the talk button
+// with speech on its headset: both consoles log one time-out sequence (granted,
+// started at 31, the countdown, ended), play resumes, both end with one
+// score; the server grants the turn and plays the client's speech, and the
+// client plays nothing.
+TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    testsupport::TempDir dir;
+    const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+    testsupport::ToolResult results[2];
+    const char* const names[2] = {"S", "C"};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = std::thread([&, i] {
+            std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "2",
+                                             "--frames", "2700", "--log", dir.Path(std::string(names[i]) + ".log")};
+            if (i == 0) {
+                for (const char* a : {"--net-slots", "0", "--headset"}) args.push_back(a);
+                args.push_back("-," + dir.Path("server.wav"));
+                args.push_back("--kicks");
+                args.push_back(testsupport::SourcePath("tests/fixtures/match/kicks.txt"));
+            } else {
+                for (const char* a : {"--net-slots", "4", "--pads"}) args.push_back(a);
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/away-timeout.pads"));
+                args.push_back("--headset");
+                args.push_back("fixtures/network/speech.wav," + dir.Path("client.wav"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            }
+            results[i] = testsupport::RunTool("matchrun", args);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string serverLog = ReadText(dir.Path("S.log")), clientLog = ReadText(dir.Path("C.log"));
+    const std::vector<std::string> s = LinesOf(serverLog, "NETTIMEOUT"), c = LinesOf(clientLog, "NETTIMEOUT");
+    ASSERT_FALSE(s.empty()) << serverLog;
+    EXPECT_EQ(s, c);
+    // Granted (away, a time-out), started at 31, counted down, ended: in
+    // that order, after the kick-off's reset.
+    std::vector<std::string>::const_iterator at = s.begin();
+    for (const char* line : {"4 1 0 0", "5 1 0 31", "6 1 0 30", "6 1 0 1", "6 1 0 0", "7 1 0 0"}) {
+        at = std::find(at, s.cend(), line);
+        ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
+    }
+    EXPECT_NE(serverLog.find("NETPAUSE resumed"), std::string::npos) << serverLog;
+    const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
+    EXPECT_EQ(score(results[0].output), score(results[1].output));
+    // The client's turn, on both, and its speech on the server's headset.
+    const int client = NetCount(results[1].output, "id");
+    for (const std::string* log : {&serverLog, &clientLog}) {
+        const std::vector<std::string> voice = LinesOf(*log, "NETVOICE");
+        EXPECT_NE(std::find(voice.begin(), voice.end(), std::to_string(client)), voice.end()) << *log;
+    }
+    EXPECT_GE(SoxRms(dir.Path("server.wav")), 0.01);
+    const double silent = SoxRms(dir.Path("client.wav"));
+    EXPECT_GE(silent, 0.0);
+    EXPECT_LE(silent, 0.001);
+}

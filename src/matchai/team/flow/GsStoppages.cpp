@@ -431,11 +431,11 @@ void GsSubstitution::PrepareNextState()
         }
         short earlier[NetworkMatchLink::kTacticValues] = {};
         if (network) {
-            NetworkMatchLink::GetTacticValues(side, earlier);
+            NetworkMatchLink::GetSetPieceTakers(side, earlier);
         }
         gMatchManager.GetTeamManager(side).ApplySubstitutions();
         if (network) {
-            NetworkMatchLink::SendTacticChanges(side, earlier);
+            NetworkMatchLink::SendSetPieceTakerChanges(side, earlier);
         }
     }
     PendRestartOrNormalPlay(this);
