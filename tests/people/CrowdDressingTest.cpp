@@ -20,7 +20,7 @@ namespace {
 struct Dressing {
     std::vector<std::uint8_t> image;
     XmlFile file;
-    explicit Dressing(const std::string& xml) : image(CompileXml(xml)) { file.Attach(image.data(), image.size()); }
+    explicit Dressing(const std::string& xml) : image(testsupport::CompileXml(xml)) { file.Attach(image.data(), image.size()); }
     CrowdDressResult Dress(int index, int side = 0, int weather = 0, int group = 1) {
         CrowdDressResult r;
         DressCrowdFigureFrom(file.RootNode(), nullptr, group, index, side, weather, &r);
@@ -34,7 +34,7 @@ std::string Item(const CrowdDressResult& r, const char* type) {
     return "?";
 }
 
-std::string Texture(const CrowdDressResult& r, const char* subMesh) {
+std::string TextureOf(const CrowdDressResult& r, const char* subMesh) {
     for (int i = 0; i < r.subMeshCount; ++i)
         if (std::string(r.subMeshNames[i]) == subMesh) return r.subMeshTextureNames[i];
     return "?";
@@ -105,7 +105,7 @@ TEST(CrowdDressing, ConditionalChildrenInOrder) {
         EXPECT_EQ(Item(r, "HAT"), "CAP");
         ASSERT_EQ(r.subMeshCount, 1);
         EXPECT_STREQ(r.subMeshNames[0], "CAPPED");
-        EXPECT_EQ(Texture(r, "CAPPED"), "CAPTEX.pim");
+        EXPECT_EQ(TextureOf(r, "CAPPED"), "CAPTEX.pim");
     }
 }
 
@@ -122,8 +122,8 @@ TEST(CrowdDressing, SubMeshTexturedOnceByItsFirstOccurrence) {
     EXPECT_STREQ(r.subMeshNames[0], "SKIN");
     EXPECT_STREQ(r.subMeshNames[1], "TOP");
     // The ethnic group names the folder and the prefix.
-    EXPECT_EQ(Texture(r, "SKIN"), "G5_SKIN.pim");
-    const std::string top = Texture(r, "TOP");
+    EXPECT_EQ(TextureOf(r, "SKIN"), "G5_SKIN.pim");
+    const std::string top = TextureOf(r, "TOP");
     EXPECT_TRUE(top == "TOP_01.pim" || top == "TOP_02.pim" || top == "TOP_03.pim") << top;
     EXPECT_EQ(CrowdEthnicGroup(3), 5);
     EXPECT_EQ(CrowdEthnicGroup(12), 1);
@@ -142,22 +142,22 @@ TEST(CrowdDressing, ColourCodesAndNeutralColours) {
         PresentationRandom::SetSeed(std::uint32_t(seed));
         // "ALL": equal distances, the one listed first wins.
         Dressing all(head + R"(<C NAME="T" COLOURS="ALL"/>)" + tail);
-        EXPECT_EQ(Texture(all.Dress(0), "S"), "T_A.pim");
+        EXPECT_EQ(TextureOf(all.Dress(0), "S"), "T_A.pim");
         // An unknown code is skipped; a list with no code nearer than 255
         // takes its first known code.
         Dressing listed(head + R"(<C NAME="T" COLOURS="X,B,A"/>)" + tail);
-        EXPECT_EQ(Texture(listed.Dress(0), "S"), "T_B.pim");
+        EXPECT_EQ(TextureOf(listed.Dress(0), "S"), "T_B.pim");
         Dressing unknown(head + R"(<C NAME="T" COLOURS="X,Y"/>)" + tail);
-        EXPECT_EQ(Texture(unknown.Dress(0), "S"), "T.pim");
+        EXPECT_EQ(TextureOf(unknown.Dress(0), "S"), "T.pim");
         // Neutral lists: the id 9 of a list of three names nothing; an id
         // not the figure's own takes the listed one.
         Dressing neutral(head + R"(<C NAME="T" NEUTRAL_COLOURS="2"/>)" + tail);
-        EXPECT_EQ(Texture(neutral.Dress(0), "S"), "T_N2.pim");
+        EXPECT_EQ(TextureOf(neutral.Dress(0), "S"), "T_N2.pim");
         Dressing any(head + R"(<C NAME="T" NEUTRAL_COLOURS="ALL"/>)" + tail);
-        const std::string t = Texture(any.Dress(0), "S");
+        const std::string t = TextureOf(any.Dress(0), "S");
         EXPECT_TRUE(t == "T_N1.pim" || t == "T_N2.pim" || t == "T.pim") << t;
         Dressing none(head + R"(<C NAME="T" NUMBER="0" NEUTRAL_COLOURS="7"/>)" + tail);
-        EXPECT_EQ(Texture(none.Dress(0), "S"), "T.pim");
+        EXPECT_EQ(TextureOf(none.Dress(0), "S"), "T.pim");
     }
 }
 
@@ -168,14 +168,14 @@ TEST(CrowdDressing, DynamicTexturesBySideAndRefusedFormats) {
           <TEXTURES LABEL="L"><LINK>S</LINK></TEXTURES></TEXTURE_GROUPS></R>)";
     };
     Dressing d(file("_kit%d_socks.pim"));
-    EXPECT_EQ(Texture(d.Dress(0, 0), "S"), "_kit0_socks.pim");
-    EXPECT_EQ(Texture(d.Dress(0, 1), "S"), "_kit2_socks.pim");
+    EXPECT_EQ(TextureOf(d.Dress(0, 0), "S"), "_kit0_socks.pim");
+    EXPECT_EQ(TextureOf(d.Dress(0, 1), "S"), "_kit2_socks.pim");
     Dressing i(file("k%i.pim"));
-    EXPECT_EQ(Texture(i.Dress(0, 1), "S"), "k2.pim");
+    EXPECT_EQ(TextureOf(i.Dress(0, 1), "S"), "k2.pim");
     for (const char* bad : {"%s.pim", "%d%d.pim", "plain.pim", "%d%%.pim", "%n", "%08d"}) {
         Dressing refused(file(bad));
         const CrowdDressResult r = refused.Dress(0, 1);
-        EXPECT_EQ(Texture(r, "S"), "") << bad;
+        EXPECT_EQ(TextureOf(r, "S"), "") << bad;
         EXPECT_EQ(r.subMeshTextures[0], nullptr);
     }
 }

@@ -23,28 +23,28 @@ constexpr const char* kDressingFile = "resources/entity/crowd/CrowdMeshAndTextur
 constexpr const char* kTextureFolder = "resources/entity/crowd/Textures/";
 constexpr std::size_t kScratchBytes = 8192;
 
-bool SameText(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
+bool CrowdSameText(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
 
-bool IsElement(const XmlNode* node, const char* name) { return node != nullptr && SameText(node->NodeName(), name); }
+bool CrowdIsElement(const XmlNode* node, const char* name) { return node != nullptr && CrowdSameText(node->NodeName(), name); }
 
 // A value given as an attribute or as a child element.
-const char* ValueOf(const XmlNode* node, const char* name) {
+const char* CrowdValueOf(const XmlNode* node, const char* name) {
     if (node == nullptr) return nullptr;
     if (const XmlNode* attribute = node->GetAttribute(name)) return attribute->AttributeValue();
     for (const XmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        if (IsElement(child, name)) return child->NodeStringValue();
+        if (CrowdIsElement(child, name)) return child->NodeStringValue();
     return nullptr;
 }
 
-int IntOf(const XmlNode* node, const char* name) {
-    const char* text = ValueOf(node, name);
+int CrowdIntOf(const XmlNode* node, const char* name) {
+    const char* text = CrowdValueOf(node, name);
     return text != nullptr ? std::atoi(text) : 0;
 }
 
-const XmlNode* ChildNamed(const XmlNode* node, const char* name) {
+const XmlNode* CrowdChildNamed(const XmlNode* node, const char* name) {
     if (node == nullptr) return nullptr;
     for (const XmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
-        if (IsElement(child, name)) return child;
+        if (CrowdIsElement(child, name)) return child;
     return nullptr;
 }
 
@@ -59,6 +59,7 @@ struct ColourEntry {
 struct SubMeshEntry {
     const char* name;
     Texture* texture;
+    char chosen[48];  // the texture's name, empty when none was chosen
 };
 
 // The working record of one dressing; its four tables share one 8 KB
@@ -100,7 +101,7 @@ struct CrowdDressContext {
 
 const char* ChosenItem(const CrowdDressContext& c, const char* type) {
     for (int i = 0; i < c.clothingCount; ++i)
-        if (SameText(c.clothing[i].type, type)) return c.clothing[i].item;
+        if (CrowdSameText(c.clothing[i].type, type)) return c.clothing[i].item;
     return nullptr;
 }
 
@@ -111,12 +112,12 @@ int CollectConditionalChildren(const CrowdDressContext& c, const XmlNode* parent
     int count = 0;
     if (parent == nullptr) return 0;
     for (const XmlNode* child = parent->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        if (!IsElement(child, "CLOTHING_IF")) {
+        if (!CrowdIsElement(child, "CLOTHING_IF")) {
             if (count < capacity) out[count++] = child;
             continue;
         }
-        const char* chosen = ChosenItem(c, ValueOf(child, "TYPE"));
-        if (chosen == nullptr || !SameText(chosen, ValueOf(child, "NAME"))) continue;
+        const char* chosen = ChosenItem(c, CrowdValueOf(child, "TYPE"));
+        if (chosen == nullptr || !CrowdSameText(chosen, CrowdValueOf(child, "NAME"))) continue;
         for (const XmlNode* inner = child->FirstChild(); inner != nullptr; inner = inner->NextSibling())
             if (count < capacity) out[count++] = inner;
         break;
@@ -130,9 +131,9 @@ bool WeatherAllows(const XmlNode* item, int weather) {
     static const char* const kWeathers[4] = {"CLEAR", "OVERCAST", "RAIN", "SNOW"};
     bool any = false;
     for (const XmlNode* child = item->FirstChild(); child != nullptr; child = child->NextSibling()) {
-        if (!IsElement(child, "WEATHER")) continue;
+        if (!CrowdIsElement(child, "WEATHER")) continue;
         any = true;
-        if (weather >= 0 && weather < 4 && SameText(ValueOf(child, "TYPE"), kWeathers[weather])) return true;
+        if (weather >= 0 && weather < 4 && CrowdSameText(CrowdValueOf(child, "TYPE"), kWeathers[weather])) return true;
     }
     return !any;
 }
@@ -142,7 +143,7 @@ const char* ChooseClothingItem(int index, int forceIndex, int forceMax, const Xm
     const XmlNode* candidates[kMaxCollected];
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        const bool forced = IntOf(items[i], "FORCE_WEAR") == 1;
+        const bool forced = CrowdIntOf(items[i], "FORCE_WEAR") == 1;
         bool passes = true;
         if (forceIndex != 0) {
             if (index < forceIndex) passes = forced;
@@ -152,7 +153,7 @@ const char* ChooseClothingItem(int index, int forceIndex, int forceMax, const Xm
     }
     // An empty list chooses nothing.
     if (n == 0) return nullptr;
-    return ValueOf(candidates[PresentationRandom::IntFastRand(std::uint32_t(n))], "NAME");
+    return CrowdValueOf(candidates[PresentationRandom::IntFastRand(std::uint32_t(n))], "NAME");
 }
 
 void RandomCrowdColour(std::uint8_t (&rgb)[3]) {
@@ -188,7 +189,7 @@ const char* MatchColourCode(const CrowdDressContext& c, const char* list, bool a
                 std::memcpy(code, at + from, to - from);
                 code[to - from] = '\0';
                 for (int i = 0; i < c.colourCount; ++i)
-                    if (SameText(c.colours[i].code, code)) {
+                    if (CrowdSameText(c.colours[i].code, code)) {
                         measure(c.colours[i]);
                         break;
                     }
@@ -205,7 +206,7 @@ const char* MatchColourCode(const CrowdDressContext& c, const char* list, bool a
 const char* NeutralName(const CrowdDressContext& c, const char* list) {
     if (c.neutralCount == 0) return nullptr;
     const int own = c.neutralChoice + 1;
-    if (SameText(list, "ALL")) return c.neutrals[c.neutralChoice];
+    if (CrowdSameText(list, "ALL")) return c.neutrals[c.neutralChoice];
     int ids[64];
     int n = 0;
     for (const char* at = list; *at != '\0' && n < 64;) {
@@ -222,7 +223,7 @@ const char* NeutralName(const CrowdDressContext& c, const char* list) {
 }
 
 // Appends to a fixed buffer; false when it would not fit.
-bool Append(char* out, std::size_t size, const char* format, const char* text) {
+bool CrowdAppend(char* out, std::size_t size, const char* format, const char* text) {
     const std::size_t length = std::strlen(out);
     const int wrote = std::snprintf(out + length, size - length, format, text);
     return wrote >= 0 && std::size_t(wrote) < size - length;
@@ -231,24 +232,24 @@ bool Append(char* out, std::size_t size, const char* format, const char* text) {
 bool MakeCrowdTextureFileName(CrowdDressContext& c, const XmlNode* choice, int group, bool useMain, char* out,
                               std::size_t size) {
     char suffix[96] = {};
-    const int number = IntOf(choice, "NUMBER");
+    const int number = CrowdIntOf(choice, "NUMBER");
     if (number > 0) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%i", int(PresentationRandom::IntFastRand(std::uint32_t(number))) + 1);
-        if (!Append(suffix, sizeof suffix, "_0%s", digits)) return false;
+        if (!CrowdAppend(suffix, sizeof suffix, "_0%s", digits)) return false;
     }
-    if (const char* colours = ValueOf(choice, "COLOURS")) {
+    if (const char* colours = CrowdValueOf(choice, "COLOURS")) {
         std::uint8_t reference[3];
         if (useMain) std::memcpy(reference, c.mainColour, 3);
         else RandomCrowdColour(reference);
         const bool all = std::strcmp(colours, "ALL") == 0;
         if (const char* code = MatchColourCode(c, colours, all, reference))
-            if (!Append(suffix, sizeof suffix, "_%s", code)) return false;
+            if (!CrowdAppend(suffix, sizeof suffix, "_%s", code)) return false;
     }
-    if (const char* neutrals = ValueOf(choice, "NEUTRAL_COLOURS"))
+    if (const char* neutrals = CrowdValueOf(choice, "NEUTRAL_COLOURS"))
         if (const char* name = NeutralName(c, neutrals))
-            if (!Append(suffix, sizeof suffix, "_%s", name)) return false;
-    const char* name = ValueOf(choice, "NAME");
+            if (!CrowdAppend(suffix, sizeof suffix, "_%s", name)) return false;
+    const char* name = CrowdValueOf(choice, "NAME");
     if (name == nullptr) return false;
     const int wrote = group > 0 ? std::snprintf(out, size, "/group%i/G%i_%s%s.pim", group, group, name, suffix)
                                 : std::snprintf(out, size, "/%s%s.pim", name, suffix);
@@ -268,22 +269,23 @@ bool IsOneIntegerFormat(const char* format) {
     return conversions == 1;
 }
 
-int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const char* label, int group, int depth) {
+int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const char* label, int group, int depth,
+                       char (&chosen)[48]) {
     if (textureGroups == nullptr || label == nullptr || depth > 8) return -1;
     const XmlNode* textures = nullptr;
     for (const XmlNode* child = textureGroups->FirstChild(); child != nullptr && textures == nullptr;
          child = child->NextSibling())
-        if (IsElement(child, "TEXTURES") && SameText(ValueOf(child, "LABEL"), label)) textures = child;
+        if (CrowdIsElement(child, "TEXTURES") && CrowdSameText(CrowdValueOf(child, "LABEL"), label)) textures = child;
     if (textures == nullptr) return -1;
     const XmlNode* collected[kMaxCollected];
     const int count = CollectConditionalChildren(c, textures, collected, kMaxCollected);
-    const bool ethnic = IntOf(textures, "ETHNIC_GROUPING") == 1;
-    const bool useMain = IntOf(textures, "USE_MAIN_COLOURS") == 1;
+    const bool ethnic = CrowdIntOf(textures, "ETHNIC_GROUPING") == 1;
+    const bool useMain = CrowdIntOf(textures, "USE_MAIN_COLOURS") == 1;
     if (count == 0) return -1;
     const XmlNode* choice = collected[PresentationRandom::IntFastRand(std::uint32_t(count))];
-    if (const char* link = ValueOf(choice, "LINK")) return ChooseCrowdTexture(c, textureGroups, link, group, depth + 1);
-    if (ChildNamed(choice, "DYNAMIC_TEXTURE") != nullptr || choice->GetAttribute("DYNAMIC_TEXTURE") != nullptr) {
-        const char* format = ValueOf(choice, "NAME");
+    if (const char* link = CrowdValueOf(choice, "LINK")) return ChooseCrowdTexture(c, textureGroups, link, group, depth + 1, chosen);
+    if (CrowdChildNamed(choice, "DYNAMIC_TEXTURE") != nullptr || choice->GetAttribute("DYNAMIC_TEXTURE") != nullptr) {
+        const char* format = CrowdValueOf(choice, "NAME");
         if (format == nullptr || !IsOneIntegerFormat(format)) {
             kvoPrintf("crowd figure: the dynamic texture \"%.40s\" is not a name with one number\n",
                       format != nullptr ? format : "");
@@ -291,15 +293,17 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
         }
         char name[96];
         std::snprintf(name, sizeof name, format, c.side == 0 ? 0 : 2);
+        std::snprintf(chosen, sizeof chosen, "%s", name);
         return TexManager::GetTexId(name);
     }
     char file[160];
-    const char* path = ValueOf(textures, "PATH");
+    const char* path = CrowdValueOf(textures, "PATH");
     char full[256];
     if (!MakeCrowdTextureFileName(c, choice, ethnic ? group : 0, useMain, file, sizeof file)) return -1;
     if (std::snprintf(full, sizeof full, "%s%s%s", kTextureFolder, path != nullptr ? path : "", file) >= int(sizeof full))
         return -1;
     const char* name = std::strrchr(full, '/') + 1;
+    std::snprintf(chosen, sizeof chosen, "%s", name);
     const int known = TexManager::GetTexId(name);
     if (known >= 0) return known;
     return TexManager::LoadNamedTexture(full, name);
@@ -307,19 +311,20 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
 
 void AssignSubMeshTextures(CrowdDressContext& c, const XmlNode* mesh, const XmlNode* textureGroups, int group) {
     for (const XmlNode* sub = mesh->FirstChild(); sub != nullptr; sub = sub->NextSibling()) {
-        if (!IsElement(sub, "SUB_MESH")) continue;
-        const char* name = ValueOf(sub, "NAME");
+        if (!CrowdIsElement(sub, "SUB_MESH")) continue;
+        const char* name = CrowdValueOf(sub, "NAME");
         if (name == nullptr) continue;
         bool known = false;
-        for (int i = 0; i < c.subMeshCount && !known; ++i) known = SameText(c.subMeshes[i].name, name);
+        for (int i = 0; i < c.subMeshCount && !known; ++i) known = CrowdSameText(c.subMeshes[i].name, name);
         if (known) continue;  // first come, first served
-        const int id = ChooseCrowdTexture(c, textureGroups, name, group, 0);
-        Texture* texture = id >= 0 ? TexManager::GetTexture(id) : nullptr;
-        if (texture == nullptr)
-            kvoPrintf("crowd figure: no texture for the sub-mesh \"%.40s\"; it keeps its own\n", name);
         SubMeshEntry* entry = c.Take(c.subMeshes);
         if (entry == nullptr) return;
-        *entry = SubMeshEntry{name, texture};
+        entry->name = name;
+        entry->chosen[0] = '\0';
+        const int id = ChooseCrowdTexture(c, textureGroups, name, group, 0, entry->chosen);
+        entry->texture = id >= 0 ? TexManager::GetTexture(id) : nullptr;
+        if (entry->texture == nullptr)
+            kvoPrintf("crowd figure: no texture for the sub-mesh \"%.40s\"; it keeps its own\n", name);
         ++c.subMeshCount;
     }
 }
@@ -328,11 +333,11 @@ void AddCrowdMeshGroups(PlayerModel* figure, CrowdDressContext& c, const XmlNode
                         const XmlNode* textureGroups, int group, int depth) {
     if (element == nullptr || depth > 16) return;
     for (const XmlNode* g = element->FirstChild(); g != nullptr; g = g->NextSibling()) {
-        if (!IsElement(g, "HSM_Group")) continue;
+        if (!CrowdIsElement(g, "HSM_Group")) continue;
         const XmlNode* collected[kMaxCollected];
         if (CollectConditionalChildren(c, g, collected, kMaxCollected) == 0) continue;
         const XmlNode* mesh = collected[0];
-        const char* name = ValueOf(mesh, "NAME");
+        const char* name = CrowdValueOf(mesh, "NAME");
         ModelLod* level = figure != nullptr ? figure->Level(0) : nullptr;
         if (name != nullptr && level != nullptr && level->AddHardMesh(name, 0)) ++c.meshesAdded;
         AssignSubMeshTextures(c, mesh, textureGroups, group);
@@ -370,38 +375,40 @@ int CrowdEthnicGroup(int race) {
 void DressCrowdFigureFrom(const XmlNode* root, PlayerModel* figure, int group, int index, int side, int weather,
                           CrowdDressResult* result) {
     if (root == nullptr) return;
-    auto* c = new CrowdDressContext;
+    // The tables live on the stack for the dressing's length.
+    CrowdDressContext context;
+    CrowdDressContext* c = &context;
     c->index = std::uint8_t(index);
     c->side = side;
     c->weather = weather >= 0 ? weather : Weather::CurrentWeather();
-    if (const XmlNode* types = ChildNamed(root, "CLOTHING_TYPES")) {
+    if (const XmlNode* types = CrowdChildNamed(root, "CLOTHING_TYPES")) {
         for (const XmlNode* t = types->FirstChild(); t != nullptr; t = t->NextSibling()) {
             const XmlNode* collected[kMaxCollected];
             const int count = CollectConditionalChildren(*c, t, collected, kMaxCollected);
             ClothingEntry* entry = c->Take(c->clothing);
             if (entry == nullptr) break;
             *entry = ClothingEntry{t->NodeName(), nullptr};
-            const char* item = ChooseClothingItem(index, IntOf(t, "FORCE_WEAR_INDEX"), IntOf(t, "FORCE_WEAR_MAX"),
+            const char* item = ChooseClothingItem(index, CrowdIntOf(t, "FORCE_WEAR_INDEX"), CrowdIntOf(t, "FORCE_WEAR_MAX"),
                                                   collected, count, c->weather);
             ++c->clothingCount;
             entry->item = item;
         }
     }
-    if (const XmlNode* groups = ChildNamed(root, "COLOUR_GROUPS")) {
+    if (const XmlNode* groups = CrowdChildNamed(root, "COLOUR_GROUPS")) {
         for (const XmlNode* colour = groups->FirstChild(); colour != nullptr; colour = colour->NextSibling()) {
-            if (!IsElement(colour, "COLOUR")) continue;
+            if (!CrowdIsElement(colour, "COLOUR")) continue;
             ColourEntry* entry = c->Take(c->colours);
             if (entry == nullptr) break;
-            *entry = ColourEntry{ValueOf(colour, "CODE"),
-                                 {std::uint8_t(IntOf(colour, "R")), std::uint8_t(IntOf(colour, "G")), std::uint8_t(IntOf(colour, "B"))}};
+            *entry = ColourEntry{CrowdValueOf(colour, "CODE"),
+                                 {std::uint8_t(CrowdIntOf(colour, "R")), std::uint8_t(CrowdIntOf(colour, "G")), std::uint8_t(CrowdIntOf(colour, "B"))}};
             if (entry->code == nullptr) entry->code = "";
             ++c->colourCount;
         }
     }
-    if (const XmlNode* neutrals = ChildNamed(root, "NEUTRAL_COLOURS")) {
+    if (const XmlNode* neutrals = CrowdChildNamed(root, "NEUTRAL_COLOURS")) {
         int count = 0;
         for (const XmlNode* colour = neutrals->FirstChild(); colour != nullptr; colour = colour->NextSibling())
-            if (IsElement(colour, "COLOUR")) ++count;
+            if (CrowdIsElement(colour, "COLOUR")) ++count;
         for (int i = 0; i < count; ++i) {
             const char** entry = c->Take(c->neutrals);
             if (entry == nullptr) break;
@@ -409,15 +416,15 @@ void DressCrowdFigureFrom(const XmlNode* root, PlayerModel* figure, int group, i
             ++c->neutralCount;
         }
         for (const XmlNode* colour = neutrals->FirstChild(); colour != nullptr; colour = colour->NextSibling()) {
-            if (!IsElement(colour, "COLOUR")) continue;
-            const int id = IntOf(colour, "ID");
+            if (!CrowdIsElement(colour, "COLOUR")) continue;
+            const int id = CrowdIntOf(colour, "ID");
             // An id outside 1..count names nothing.
-            if (id >= 1 && id <= c->neutralCount) c->neutrals[id - 1] = ValueOf(colour, "NAME");
+            if (id >= 1 && id <= c->neutralCount) c->neutrals[id - 1] = CrowdValueOf(colour, "NAME");
         }
     }
     c->neutralChoice = std::uint8_t(PresentationRandom::IntFastRand(std::uint32_t(c->neutralCount)));
     RandomCrowdColour(c->mainColour);
-    AddCrowdMeshGroups(figure, *c, ChildNamed(root, "HSM_STRUCTURE"), ChildNamed(root, "TEXTURE_GROUPS"), group, 0);
+    AddCrowdMeshGroups(figure, *c, CrowdChildNamed(root, "HSM_STRUCTURE"), CrowdChildNamed(root, "TEXTURE_GROUPS"), group, 0);
     for (int i = 0; i < c->subMeshCount; ++i) {
         Texture* texture = c->subMeshes[i].texture;
         if (texture == nullptr || figure == nullptr) continue;
@@ -437,6 +444,8 @@ void DressCrowdFigureFrom(const XmlNode* root, PlayerModel* figure, int group, i
         for (int i = 0; i < result->subMeshCount; ++i) {
             result->subMeshNames[i] = c->subMeshes[i].name;
             result->subMeshTextures[i] = c->subMeshes[i].texture;
+            std::snprintf(result->subMeshTextureNames[i], sizeof result->subMeshTextureNames[i], "%s",
+                          c->subMeshes[i].chosen);
         }
         result->meshesAdded = c->meshesAdded;
         result->scratchFull = c->full;
@@ -445,7 +454,6 @@ void DressCrowdFigureFrom(const XmlNode* root, PlayerModel* figure, int group, i
         const char* top = ChosenItem(*c, "TOP");
         std::snprintf(crowd->m_Top, sizeof crowd->m_Top, "%s", top != nullptr ? top : "");
     }
-    delete c;
 }
 
 void DressCrowdFigure(PlayerModel* figure, int group, int index, int side, int weather, CrowdDressResult* result) {

@@ -71,6 +71,7 @@ struct CrowdDressResult {
     int subMeshCount = 0;
     const char* subMeshNames[32] = {};
     Texture* subMeshTextures[32] = {};
+    char subMeshTextureNames[32][48] = {};  // the name looked up, empty for none
     int meshesAdded = 0;
     bool scratchFull = false;
 };

@@ -51,20 +51,20 @@ const char* const kManagerEyeTextures[25] = {
 const char* const kCollars[6] = {"COLLAR_POLO_A_high", "COLLAR_POLO_B_high", "COLLAR_VNECK_A_high",
                                  "COLLAR_VNECK_B_high", "COLLAR_ROUND_high",  "COLLAR_SPLIT_high"};
 
-const StaticTeamData& SheetOf(int team) { return team == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam; }
+const StaticTeamData& DressSheetOf(int team) { return team == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam; }
 
-int Mod(int value, int n) {
+int DressMod(int value, int n) {
     const int r = value % n;
     return r < 0 ? r + n : r;
 }
 
-Texture* Named(const char* name) { return TexManager::GetPotentiallyNullNamedTexture(name); }
+Texture* CutsceneNamed(const char* name) { return TexManager::GetPotentiallyNullNamedTexture(name); }
 
 template <class... A>
-Texture* NamedF(const char* format, A... args) {
+Texture* CutsceneNamedF(const char* format, A... args) {
     char name[64];
     std::snprintf(name, sizeof name, format, args...);
-    return Named(name);
+    return CutsceneNamed(name);
 }
 
 void AddSoft(PlayerModel* model, const char* mesh) {
@@ -135,7 +135,7 @@ void DressManagerHead(PlayerModel* model, const char* prefix, int team, int pers
     for (int i = 0; prefix[i] != '\0' && i < 15; ++i) lower[i] = char(prefix[i] | 0x20);
     char texture[48];
     std::snprintf(texture, sizeof texture, "_%s_head_%d.pim", lower, team);
-    Texture* face = Named(texture);
+    Texture* face = CutsceneNamed(texture);
     if (face == nullptr) {
         if (BitMap* composed = ComposeManagerHeadTexture(prefix, team, hair, facialHair, mirrorFacial)) {
             const int id = TexManager::AddTex(composed, texture, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
@@ -143,17 +143,17 @@ void DressManagerHead(PlayerModel* model, const char* prefix, int team, int pers
         }
     }
     SetPartTexture(head, "*|FACE_LABEL.pim", face);
-    SetPartTexture(head, "*|EYE_LABEL.pim", Named(eyes));
-    SetPartTexture(head, "*|TEETH.pim", Named("TEETH.pim"));
+    SetPartTexture(head, "*|EYE_LABEL.pim", CutsceneNamed(eyes));
+    SetPartTexture(head, "*|TEETH.pim", CutsceneNamed("TEETH.pim"));
     if (head->m_pHard != nullptr) {
-        if (Texture* glasses = Named("GLASSES.pim")) head->m_pHard->OverrideTextureOnSubMesh("*|GLASSES.pim", glasses);
+        if (Texture* glasses = CutsceneNamed("GLASSES.pim")) head->m_pHard->OverrideTextureOnSubMesh("*|GLASSES.pim", glasses);
     }
     MakeCutsceneSkin(model, personType, ImageOf(face));
 }
 
 void DressManager(PlayerModel* model, int personType) {
     const int t = personType == 1 ? 1 : 0;
-    const std::int32_t* a = SheetOf(t).m_ManagerAppearance;
+    const std::int32_t* a = DressSheetOf(t).m_ManagerAppearance;
     const int clothing = a[4];
     struct Top {
         const char* mesh;
@@ -180,24 +180,24 @@ void DressManager(PlayerModel* model, int personType) {
         AddSoft(model, "LF_ARM_high");
         AddSoft(model, "RT_ARM_high");
     }
-    SetLevelTexture(model, "*|SHIRT_SHORTS", NamedF("_kit%d_shirt.pim", 2 * t));
-    SetLevelTexture(model, top.pattern, NamedF("_manager_top%d.pim", t));
-    SetLevelTexture(model, bottomsPattern, NamedF("_manager_bottom%d.pim", t));
-    SetLevelTexture(model, feetPattern, Named(tracksuit ? "BOOT_BLACK.pim" : "SMART_SHOES.pim"));
-    SetLevelTexture(model, "*|WATCH", Named("WATCH.pim"));
-    DressManagerHead(model, "MANAGER", t, personType, a[1], a[2], a[2] == 2, kManagerEyeTextures[Mod(a[0], 25)]);
+    SetLevelTexture(model, "*|SHIRT_SHORTS", CutsceneNamedF("_kit%d_shirt.pim", 2 * t));
+    SetLevelTexture(model, top.pattern, CutsceneNamedF("_manager_top%d.pim", t));
+    SetLevelTexture(model, bottomsPattern, CutsceneNamedF("_manager_bottom%d.pim", t));
+    SetLevelTexture(model, feetPattern, CutsceneNamed(tracksuit ? "BOOT_BLACK.pim" : "SMART_SHOES.pim"));
+    SetLevelTexture(model, "*|WATCH", CutsceneNamed("WATCH.pim"));
+    DressManagerHead(model, "MANAGER", t, personType, a[1], a[2], a[2] == 2, kManagerEyeTextures[DressMod(a[0], 25)]);
 }
 
 void DressAssistant(PlayerModel* model, int personType) {
     const int t = personType == 3 ? 1 : 0;
     for (const char* mesh : {"TRACKSUIT_TOP_high", "TRACKSUIT_BOTTOMS_high", "LF_BOOT_high", "RT_BOOT_high"}) AddSoft(model, mesh);
-    SetLevelTexture(model, "*|SHIRT_SHORTS", NamedF("_kit%d_shirt.pim", 2 * t));
-    SetLevelTexture(model, "*|TRACKSUIT_TOP.pim", NamedF("TRACKSUIT_TOP%d.pim", t));
-    SetLevelTexture(model, "*|TRACKSUIT_BOTTOMS", NamedF("TRACKSUIT_BOTTOMS%d.pim", t));
-    SetLevelTexture(model, "*|BOOT", Named("BOOT_BLACK.pim"));
-    const int g = SheetOf(t).m_TeamId;
+    SetLevelTexture(model, "*|SHIRT_SHORTS", CutsceneNamedF("_kit%d_shirt.pim", 2 * t));
+    SetLevelTexture(model, "*|TRACKSUIT_TOP.pim", CutsceneNamedF("TRACKSUIT_TOP%d.pim", t));
+    SetLevelTexture(model, "*|TRACKSUIT_BOTTOMS", CutsceneNamedF("TRACKSUIT_BOTTOMS%d.pim", t));
+    SetLevelTexture(model, "*|BOOT", CutsceneNamed("BOOT_BLACK.pim"));
+    const int g = DressSheetOf(t).m_TeamId;
     // The assistant's hair and facial hair show whenever their images came.
-    DressManagerHead(model, "ASSISTANT", t, personType, 1, 1, false, kManagerEyeTextures[Mod(g, 25)]);
+    DressManagerHead(model, "ASSISTANT", t, personType, 1, 1, false, kManagerEyeTextures[DressMod(g, 25)]);
 }
 
 void DressGenericCutsceneHead(PlayerModel* model, int p, int personType) {
@@ -210,13 +210,13 @@ void DressGenericCutsceneHead(PlayerModel* model, int p, int personType) {
     head->AddMesh(name, 0);
     std::snprintf(name, sizeof name, "Hair_%d", p);
     head->AddMesh(name, 0);
-    Texture* face = NamedF("_generic%d.pim", p);
+    Texture* face = CutsceneNamedF("_generic%d.pim", p);
     SetPartTexture(head, "*|PLAYER_HEAD_FACE.pim", face);
     SetPartTexture(head, "*|A_HAIR.pim", face);
-    SetPartTexture(head, "*|PLAYER_HEAD_EYE.pim", Named("EYE_BLUE.pim"));
-    SetPartTexture(head, "*|TEETH.pim", Named("TEETH.pim"));
-    SetPartTexture(head, "*|B_ALPHA.pim", NamedF("HairAlpha_%d", p));
-    SetPartTexture(head, "*|HAT", NamedF("Hat_%d", p));
+    SetPartTexture(head, "*|PLAYER_HEAD_EYE.pim", CutsceneNamed("EYE_BLUE.pim"));
+    SetPartTexture(head, "*|TEETH.pim", CutsceneNamed("TEETH.pim"));
+    SetPartTexture(head, "*|B_ALPHA.pim", CutsceneNamedF("HairAlpha_%d", p));
+    SetPartTexture(head, "*|HAT", CutsceneNamedF("Hat_%d", p));
     MakeCutsceneSkin(model, personType, ImageOf(face));
 }
 
@@ -224,17 +224,17 @@ void DressPhysio(PlayerModel* model, int personType) {
     const int t = personType == 5 ? 1 : 0;
     for (const char* mesh : {"POLO_SHIRT_high", "TRACKSUIT_BOTTOMS_high", "LF_ARM_high", "RT_ARM_high", "LF_BOOT_high", "RT_BOOT_high"})
         AddSoft(model, mesh);
-    SetLevelTexture(model, "*|POLO_SHIRT", Named("POLO_SHIRT.pim"));
-    SetLevelTexture(model, "*|TRACKSUIT_BOTTOMS", NamedF("TRACKSUIT_BOTTOMS%d.pim", t));
-    SetLevelTexture(model, "*|BOOT", Named("BOOT_BLACK.pim"));
+    SetLevelTexture(model, "*|POLO_SHIRT", CutsceneNamed("POLO_SHIRT.pim"));
+    SetLevelTexture(model, "*|TRACKSUIT_BOTTOMS", CutsceneNamedF("TRACKSUIT_BOTTOMS%d.pim", t));
+    SetLevelTexture(model, "*|BOOT", CutsceneNamed("BOOT_BLACK.pim"));
     DressGenericCutsceneHead(model, personType, personType);
 }
 
 void DressParamedic(PlayerModel* model, int personType) {
     for (const char* mesh : {"PARAMEDIC_high", "LF_ARM_high", "RT_ARM_high", "LF_SHOE_high", "RT_SHOE_high"}) AddSoft(model, mesh);
-    SetLevelTexture(model, "*|PARAMEDIC_TOP", Named("PARAMEDIC_TOP.pim"));
-    SetLevelTexture(model, "*|PARAMEDIC_BOTTOMS", Named("PARAMEDIC_TROUSERS.pim"));
-    SetLevelTexture(model, "*|SHOES", Named("SMART_SHOES.pim"));
+    SetLevelTexture(model, "*|PARAMEDIC_TOP", CutsceneNamed("PARAMEDIC_TOP.pim"));
+    SetLevelTexture(model, "*|PARAMEDIC_BOTTOMS", CutsceneNamed("PARAMEDIC_TROUSERS.pim"));
+    SetLevelTexture(model, "*|SHOES", CutsceneNamed("SMART_SHOES.pim"));
     DressGenericCutsceneHead(model, personType, personType);
 }
 
@@ -265,25 +265,25 @@ void DressCrowdPerson(PlayerModel* model, int personType) {
     AddSoft(model, record.jeans != 0 ? "JEANS_high" : "TROUSERS_high");
     AddSoft(model, "LF_SHOE_high");
     AddSoft(model, "RT_SHOE_high");
-    SetLevelTexture(model, "*|SHIRT_SHORTS", NamedF("_kit%d_shirt.pim", v));
-    Texture* top = record.topType <= 4 ? NamedF("_CROWD_TOP_%2.2d.pim", r) : NamedF("_kit%d_socks.pim", v);
+    SetLevelTexture(model, "*|SHIRT_SHORTS", CutsceneNamedF("_kit%d_shirt.pim", v));
+    Texture* top = record.topType <= 4 ? CutsceneNamedF("_CROWD_TOP_%2.2d.pim", r) : CutsceneNamedF("_kit%d_socks.pim", v);
     if (top == nullptr) return;  // not available
     SetLevelTexture(model, topPattern, top);
-    SetLevelTexture(model, record.jeans != 0 ? "*|JEANS" : "*|TROUSERS", NamedF("_CROWD_BOTTOM_%2.2d.pim", r));
-    SetLevelTexture(model, "*|SHOES", Named("SMART_SHOES.pim"));
-    SetLevelTexture(model, "*|WATCH", Named("WATCH.pim"));
+    SetLevelTexture(model, record.jeans != 0 ? "*|JEANS" : "*|TROUSERS", CutsceneNamedF("_CROWD_BOTTOM_%2.2d.pim", r));
+    SetLevelTexture(model, "*|SHOES", CutsceneNamed("SMART_SHOES.pim"));
+    SetLevelTexture(model, "*|WATCH", CutsceneNamed("WATCH.pim"));
     DressGenericCutsceneHead(model, p, personType);
     ModelLod* level = model->Level(0);
     if (ModelPart* head = level != nullptr ? FindPlayerModelPart(level, ModelPart::kHead) : nullptr)
-        SetPartTexture(head, "*|BADGE", NamedF("badge%d.pim", int(SheetOf(v != 0 ? 1 : 0).m_TeamId)));
+        SetPartTexture(head, "*|BADGE", CutsceneNamedF("badge%d.pim", int(DressSheetOf(v != 0 ? 1 : 0).m_TeamId)));
 }
 
 void DressTrophyPresenter(PlayerModel* model, int n) {
     for (const char* mesh : {"SUIT_JACKET_high", "TROUSERS_high", "LF_SHOE_high", "RT_SHOE_high", "WATCH_high"}) AddSoft(model, mesh);
-    SetLevelTexture(model, "*|SUIT_JACKET", Named("_manager_top2.pim"));
-    SetLevelTexture(model, "*|TROUSERS", Named("SUIT_TROUSERS.pim"));
-    SetLevelTexture(model, "*|SHOES", Named("SMART_SHOES.pim"));
-    SetLevelTexture(model, "*|WATCH", Named("WATCH.pim"));
+    SetLevelTexture(model, "*|SUIT_JACKET", CutsceneNamed("_manager_top2.pim"));
+    SetLevelTexture(model, "*|TROUSERS", CutsceneNamed("SUIT_TROUSERS.pim"));
+    SetLevelTexture(model, "*|SHOES", CutsceneNamed("SMART_SHOES.pim"));
+    SetLevelTexture(model, "*|WATCH", CutsceneNamed("WATCH.pim"));
     char name[96];
     std::snprintf(name, sizeof name, "%s%dc.hir", kUniqueHeadFolder, n);
     ModelLod* level = model->Level(0);
@@ -293,9 +293,9 @@ void DressTrophyPresenter(PlayerModel* model, int n) {
     head->AddMesh(name, 0);
     std::snprintf(name, sizeof name, "UNIQUE_HAIR_%d", n);
     if (SoftSkinnedManager::ReferenceMesh(name) != nullptr) head->AddMesh(name, 0);
-    Texture* face = NamedF("%dg.pim", n);
+    Texture* face = CutsceneNamedF("%dg.pim", n);
     SetPartTexture(head, "*|PLAYER_HEAD_FACE.pim", face);
-    SetPartTexture(head, "*|TEETH.pim", Named("TEETH.pim"));
+    SetPartTexture(head, "*|TEETH.pim", CutsceneNamed("TEETH.pim"));
     SetPartTexture(head, "*|A_HAIR.pim", face);
     MakeCutsceneSkin(model, 22, ImageOf(face));
 }
@@ -348,7 +348,7 @@ int NearestHatColour(const std::uint8_t* rgb) {
 
 void ChooseTeamHatColour(int team) {
     if (team < 0 || team > 1) return;
-    const StaticTeamData& sheet = SheetOf(team);
+    const StaticTeamData& sheet = DressSheetOf(team);
     const SingleKitData& kit = sheet.m_Kits[sheet.m_KitFlags[0][0] != 0 ? TEAM_KIT_OUTFIELD_HOME : TEAM_KIT_OUTFIELD_AWAY];
     const LayerData& layer = kit.m_Layers[0][0];
     const std::uint8_t rgb[3] = {layer.m_Red, layer.m_Green, layer.m_Blue};
@@ -375,7 +375,7 @@ bool MakeManagerClothTexture(const char* file, int team, bool layered, bool team
     LayerInfoType layer;
     if (teamColour && team >= 0 && team <= 1) {
         std::uint8_t rgb[3];
-        const StaticTeamData& sheet = SheetOf(team);
+        const StaticTeamData& sheet = DressSheetOf(team);
         ManagerClothColour(sheet.m_PrintColours[0], sheet.m_PrintColours[1], rgb);
         layer.m_Red = rgb[0];
         layer.m_Green = rgb[1];
@@ -416,8 +416,8 @@ bool MakeManagerClothTexture(const char* file, int team, bool layered, bool team
 
 void MakeManagerClothesTextures(int team) {
     if (team < 0 || team > 1) return;
-    const std::int32_t* a = SheetOf(team).m_ManagerAppearance;
-    const int c = a[4], k = Mod(a[5], 99) + 1;
+    const std::int32_t* a = DressSheetOf(team).m_ManagerAppearance;
+    const int c = a[4], k = DressMod(a[5], 99) + 1;
     char file[96], name[40];
     std::snprintf(file, sizeof file, "resources/entity/manager/TRACKSUIT_TOP_%2.2d.pim", k);
     std::snprintf(name, sizeof name, "TRACKSUIT_TOP%d.pim", team);

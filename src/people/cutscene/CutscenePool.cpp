@@ -56,13 +56,13 @@ const char* const kGenericFolder = "resources/head/generic/";
 
 const StaticTeamData& TeamSheet(int team) { return team == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam; }
 
-void Queue(const char* path, const char* label, int kind, bool ring, bool scratch, bool mayWrap = false,
+void QueueFile(const char* path, const char* label, int kind, bool ring, bool scratch, bool mayWrap = false,
            const char* shader = nullptr) {
     QueuePeopleAssetRequest(new PeopleAssetRequest(path, label, kind, mayWrap, ring, scratch, shader));
 }
 
 // The non-negative remainder: team ids are signed.
-int Mod(int value, int n) {
+int PoolMod(int value, int n) {
     const int r = value % n;
     return r < 0 ? r + n : r;
 }
@@ -87,29 +87,29 @@ void QueueManagerHead(const ManagerLook& look, const char* prefix, int team) {
         return label;
     };
     std::snprintf(path, sizeof path, "%s%2.2d.hir", kManagerFolder, n);
-    Queue(path, lab("_SKEL_%d"), R::kSkeleton, true, false);
+    QueueFile(path, lab("_SKEL_%d"), R::kSkeleton, true, false);
     std::snprintf(path, sizeof path, "%s%2.2d.fcv3", kManagerFolder, n);
-    Queue(path, lab("_FCV_%d"), R::kFaceCurves, true, false);
+    QueueFile(path, lab("_FCV_%d"), R::kFaceCurves, true, false);
     std::snprintf(path, sizeof path, "%s%2.2d_HIGH4n.ssm", kManagerFolder, n);
-    Queue(path, lab("_HEAD_%d"), R::kSoftMesh, false, true);
+    QueueFile(path, lab("_HEAD_%d"), R::kSoftMesh, false, true);
     std::snprintf(path, sizeof path, "%s%2.2d_%s_HIGH4n.ssm", kManagerFolder, n, hair);
-    Queue(path, lab("_HAIR_%d"), R::kSoftMesh, false, true);
+    QueueFile(path, lab("_HAIR_%d"), R::kSoftMesh, false, true);
     if (look.glasses != 0) {
         std::snprintf(path, sizeof path, "%s%2.2d_GLASSES_MID.hsm2", kManagerFolder, n);
-        Queue(path, lab("_GLASSES_%d"), R::kHardMesh, true, false, false, "PlayerHair");
+        QueueFile(path, lab("_GLASSES_%d"), R::kHardMesh, true, false, false, "PlayerHair");
     }
     std::snprintf(path, sizeof path, "%s%2.2d_BALD.bmp", kManagerTextures, n);
-    Queue(path, lab("_BALD_%d.bmp"), R::kImage, true, false);
+    QueueFile(path, lab("_BALD_%d.bmp"), R::kImage, true, false);
     std::snprintf(path, sizeof path, "%s%2.2d_FACE.bmp", kManagerTextures, n);
-    Queue(path, lab("_FACE_%d.bmp"), R::kImage, true, false);
+    QueueFile(path, lab("_FACE_%d.bmp"), R::kImage, true, false);
     if (look.hair != 0) {
         std::snprintf(path, sizeof path, "%s%2.2d_%s.bmp", kManagerTextures, n, look.hair == 1 ? "RECEDED" : "FULL");
-        Queue(path, lab("_HAIR_%d.bmp"), R::kImage, true, false);
+        QueueFile(path, lab("_HAIR_%d.bmp"), R::kImage, true, false);
     }
     if (look.facialHair != 0) {
         std::snprintf(path, sizeof path, "%s%2.2d_%s.bmp", kManagerTextures, n,
                       look.facialHair == 1 ? "MOUSTACHE" : "BEARD");
-        Queue(path, lab("_FACIAL_%d.bmp"), R::kImage, true, false);
+        QueueFile(path, lab("_FACIAL_%d.bmp"), R::kImage, true, false);
     }
 }
 
@@ -125,7 +125,7 @@ void QueueGenericCutsceneHead(GenericHeadInfo head, int p, bool hats, int varian
         return label;
     };
     if (GetGenericHeadModelFilenames(head, FILE_HEAD_MODEL, HEAD_HIGH, file, false))
-        Queue(inFolder(kGenericFolder, file), numbered("Head_%d"), R::kSoftMesh, false, true);
+        QueueFile(inFolder(kGenericFolder, file), numbered("Head_%d"), R::kSoftMesh, false, true);
     bool hatWorn = false;
     if (hats) {
         static const int kColours[8] = {1, 2, 3, 4, 9, 24, 4, 49};
@@ -147,19 +147,19 @@ void QueueGenericCutsceneHead(GenericHeadInfo head, int p, bool hats, int varian
         }
         if (mesh[0] != '\0') {
             hatWorn = true;
-            Queue(inFolder(kCutsceneFolder, mesh), numbered("Hair_%d"), R::kSoftMesh, false, true);
-            Queue(inFolder(kCutsceneFolder, texture), numbered("Hat_%d"), R::kTexture, true, false);
+            QueueFile(inFolder(kCutsceneFolder, mesh), numbered("Hair_%d"), R::kSoftMesh, false, true);
+            QueueFile(inFolder(kCutsceneFolder, texture), numbered("Hat_%d"), R::kTexture, true, false);
         }
     }
     if (!hatWorn && GetGenericHeadModelFilenames(head, FILE_HAIR_MODEL, HAIR_HIGH, file, false))
-        Queue(inFolder(kGenericFolder, file), numbered("Hair_%d"), R::kSoftMesh, false, true);
+        QueueFile(inFolder(kGenericFolder, file), numbered("Hair_%d"), R::kSoftMesh, false, true);
     if (GetGenericHeadModelFilenames(head, FILE_SKELETON, HEAD_HIGH, file, false)) {
-        Queue(inFolder(kGenericFolder, file), numbered("Head_%d"), R::kSkeleton, true, false);
+        QueueFile(inFolder(kGenericFolder, file), numbered("Head_%d"), R::kSkeleton, true, false);
         std::string curves = path;
         const std::size_t dot = curves.rfind('.');
         if (dot != std::string::npos) curves.resize(dot);
         curves += ".fcv3";
-        Queue(curves.c_str(), numbered("Head_%d"), R::kFaceCurves, true, false);
+        QueueFile(curves.c_str(), numbered("Head_%d"), R::kFaceCurves, true, false);
     }
     // The face, composed from its layers once they are in.
     head.m_Label = std::uint16_t(p);
@@ -173,24 +173,24 @@ void QueueUniqueCutsceneHead(int n) {
     const char* dir = kUniqueHeadFolder;
     char path[R::kPathChars], label[R::kLabelChars];
     std::snprintf(path, sizeof path, "%s%dc.hir", dir, n);
-    Queue(path, nullptr, R::kSkeleton, true, false, true);
+    QueueFile(path, nullptr, R::kSkeleton, true, false, true);
     std::snprintf(path, sizeof path, "%s%dd.fcv3", dir, n);
-    Queue(path, nullptr, R::kFaceCurves, true, false, true);
+    QueueFile(path, nullptr, R::kFaceCurves, true, false, true);
     std::snprintf(path, sizeof path, "%s%da.ssm", dir, n);
     std::snprintf(label, sizeof label, "UNIQUE_%d", n);
-    Queue(path, label, R::kSoftMesh, false, true, true);
+    QueueFile(path, label, R::kSoftMesh, false, true, true);
     std::snprintf(path, sizeof path, "%s%db_hair.ssm", dir, n);
     std::snprintf(label, sizeof label, "UNIQUE_HAIR_%d", n);
-    if (GetFileSize(path) != 0) Queue(path, label, R::kSoftMesh, false, true, true);
+    if (GetFileSize(path) != 0) QueueFile(path, label, R::kSoftMesh, false, true, true);
     std::snprintf(path, sizeof path, "%s%de.hsm2", dir, n);
     std::snprintf(label, sizeof label, "%de.hsm2", n);
-    Queue(path, label, R::kHardMesh, true, false, true);
+    QueueFile(path, label, R::kHardMesh, true, false, true);
     std::snprintf(path, sizeof path, "%s%df_hair.hsm2", dir, n);
     std::snprintf(label, sizeof label, "%df_hair.hsm2", n);
-    if (GetFileSize(path) != 0) Queue(path, label, R::kHardMesh, true, false, true);
+    if (GetFileSize(path) != 0) QueueFile(path, label, R::kHardMesh, true, false, true);
     std::snprintf(path, sizeof path, "%s%dg.pim", dir, n);
     std::snprintf(label, sizeof label, "%dg.pim", n);
-    Queue(path, label, R::kTexture, true, false, true);
+    QueueFile(path, label, R::kTexture, true, false, true);
 }
 
 void QueueCrowdPerson(int variant) {
@@ -207,7 +207,7 @@ void QueueCrowdPerson(int variant) {
         std::snprintf(path, sizeof path, "%s%s%2.2d.pim", kCutsceneFolder, kTops[record.topType],
                       int(PresentationRandom::IntFastRand(6)));
         std::snprintf(label, sizeof label, "_CROWD_TOP_%2.2d.pim", i);
-        Queue(path, label, PeopleAssetRequest::kTexture, true, false);
+        QueueFile(path, label, PeopleAssetRequest::kTexture, true, false);
     }
     std::snprintf(label, sizeof label, "_CROWD_BOTTOM_%2.2d.pim", i);
     if (record.jeans != 0)
@@ -247,13 +247,13 @@ GenericHeadInfo PhysioHead(int team) {
     GenericHeadInfo head;
     head.m_Race = Race(CrowdMainRace(team));
     head.m_Tone = 1;
-    head.m_HairStyle = std::uint8_t(Mod(g, 4));
+    head.m_HairStyle = std::uint8_t(PoolMod(g, 4));
     static const int kColour[3] = {0, 1, 4}, kFacial[3] = {5, 1, 0};
-    const int m = Mod(g, 3);
+    const int m = PoolMod(g, 3);
     head.m_HairColour = head.m_FacialHairColour = std::uint8_t(kColour[m]);
     head.m_FacialHair = kFacial[m];
-    head.m_Face = std::uint8_t(Mod(g, std::max(GetNumFaces(head.m_Race), 1)));
-    head.m_HeadShape = std::uint8_t(Mod(g, std::max(GetNumHeadShapes(head.m_Race), 1)));
+    head.m_Face = std::uint8_t(PoolMod(g, std::max(GetNumFaces(head.m_Race), 1)));
+    head.m_HeadShape = std::uint8_t(PoolMod(g, std::max(GetNumHeadShapes(head.m_Race), 1)));
     return head;
 }
 
@@ -262,22 +262,22 @@ GenericHeadInfo ParamedicHead(int slot) {
     GenericHeadInfo head;
     head.m_Race = Race(ParamedicRace(gMatchAdmin.m_CompetitionId));
     head.m_Tone = 1;
-    head.m_HairStyle = std::uint8_t(Mod(s, 4));
-    int c = Mod(s, 3);
+    head.m_HairStyle = std::uint8_t(PoolMod(s, 4));
+    int c = PoolMod(s, 3);
     if (c == 2) c = 4;
     head.m_HairColour = head.m_FacialHairColour = std::uint8_t(c);
-    head.m_FacialHair = Mod(s, 2) == 1 ? 5 : 0;
-    head.m_Face = std::uint8_t(Mod(s, std::max(GetNumFaces(head.m_Race), 1)));
-    head.m_HeadShape = std::uint8_t(Mod(s, std::max(GetNumHeadShapes(head.m_Race), 1)));
+    head.m_FacialHair = PoolMod(s, 2) == 1 ? 5 : 0;
+    head.m_Face = std::uint8_t(PoolMod(s, std::max(GetNumFaces(head.m_Race), 1)));
+    head.m_HeadShape = std::uint8_t(PoolMod(s, std::max(GetNumHeadShapes(head.m_Race), 1)));
     return head;
 }
 
-void RemoveTexture(const char* name) {
+void PoolRemoveTexture(const char* name) {
     const int id = TexManager::GetTexId(name);
     if (id >= 0) TexManager::RemoveTex(id);
 }
 
-void RemoveImage(const char* name) {
+void PoolRemoveImage(const char* name) {
     if (BmpResourceType::m_pInstance != nullptr) BmpResourceType::m_pInstance->ReleaseByName(name);
 }
 
@@ -293,13 +293,13 @@ void ReleaseManagerHead(const char* prefix, int team, int personType) {
     SoftSkinnedManager::RemoveMesh(n("_HEAD_%d"));
     SoftSkinnedManager::RemoveMesh(n("_HAIR_%d"));
     delete HardSkinnedManager::RemoveMesh(n("_GLASSES_%d"));
-    for (const char* suffix : {"_BALD_%d.bmp", "_FACE_%d.bmp", "_HAIR_%d.bmp", "_FACIAL_%d.bmp"}) RemoveImage(n(suffix));
+    for (const char* suffix : {"_BALD_%d.bmp", "_FACE_%d.bmp", "_HAIR_%d.bmp", "_FACIAL_%d.bmp"}) PoolRemoveImage(n(suffix));
     char lower[16] = {};
     for (int i = 0; prefix[i] != '\0' && i < 15; ++i) lower[i] = char(prefix[i] | 0x20);
     std::snprintf(name, sizeof name, "_%s_head_%d.pim", lower, team);
-    RemoveTexture(name);
+    PoolRemoveTexture(name);
     std::snprintf(name, sizeof name, "_cutscene_skin%d.pim", personType);
-    RemoveTexture(name);
+    PoolRemoveTexture(name);
 }
 
 void ReleaseGenericCutsceneHead(int p, int personType) {
@@ -311,11 +311,11 @@ void ReleaseGenericCutsceneHead(int p, int personType) {
     std::snprintf(name, sizeof name, "Hair_%d", p);
     SoftSkinnedManager::RemoveMesh(name);
     std::snprintf(name, sizeof name, "_generic%d.pim", p);
-    RemoveTexture(name);
+    PoolRemoveTexture(name);
     std::snprintf(name, sizeof name, "Hat_%d", p);
-    RemoveTexture(name);
+    PoolRemoveTexture(name);
     std::snprintf(name, sizeof name, "_cutscene_skin%d.pim", personType);
-    RemoveTexture(name);
+    PoolRemoveTexture(name);
     std::snprintf(name, sizeof name, "HairAlpha_%d", p);
     TexManager::RemoveTextureAlias(name);
 }
@@ -326,7 +326,7 @@ void ReleaseCrowdClothes(int p, int personType) {
         if (record.topType == -1) continue;
         char name[40];
         std::snprintf(name, sizeof name, "_CROWD_TOP_%2.2d.pim", i);
-        RemoveTexture(name);
+        PoolRemoveTexture(name);
         std::snprintf(name, sizeof name, "_CROWD_BOTTOM_%2.2d.pim", i);
         TexManager::RemoveTextureAlias(name);
         record = CrowdPersonRecord{};
@@ -457,7 +457,7 @@ void RequestCutscenePerson(int slot, int variant) {
         case 2:
         case 3: {
             const int g = TeamSheet(slot - 2).m_TeamId;
-            QueueManagerHead(ManagerLook{Mod(g, 25), Mod(g, 3), Mod(g, 2), 1, 0, 0}, "ASSISTANT", slot - 2);
+            QueueManagerHead(ManagerLook{PoolMod(g, 25), PoolMod(g, 3), PoolMod(g, 2), 1, 0, 0}, "ASSISTANT", slot - 2);
             break;
         }
         case 4:
