@@ -293,7 +293,7 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
         }
         char name[96];
         std::snprintf(name, sizeof name, format, c.side == 0 ? 0 : 2);
-        std::snprintf(chosen, sizeof chosen, "%s", name);
+        if (std::snprintf(chosen, sizeof chosen, "%s", name) >= int(sizeof chosen)) chosen[0] = '\0';
         return TexManager::GetTexId(name);
     }
     char file[160];
@@ -303,7 +303,7 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
     if (std::snprintf(full, sizeof full, "%s%s%s", kTextureFolder, path != nullptr ? path : "", file) >= int(sizeof full))
         return -1;
     const char* name = std::strrchr(full, '/') + 1;
-    std::snprintf(chosen, sizeof chosen, "%s", name);
+    if (std::snprintf(chosen, sizeof chosen, "%s", name) >= int(sizeof chosen)) chosen[0] = '\0';
     const int known = TexManager::GetTexId(name);
     if (known >= 0) return known;
     return TexManager::LoadNamedTexture(full, name);

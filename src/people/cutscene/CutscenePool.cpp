@@ -117,7 +117,8 @@ void QueueGenericCutsceneHead(GenericHeadInfo head, int p, bool hats, int varian
     using R = PeopleAssetRequest;
     char file[128], path[R::kPathChars], label[R::kLabelChars];
     auto inFolder = [&](const char* folder, const char* name) {
-        std::snprintf(path, sizeof path, "%s%s", folder, name);
+        // A path longer than the request's field is refused by the request.
+        if (std::snprintf(path, sizeof path, "%s%s", folder, name) >= int(sizeof path)) path[0] = '\0';
         return path;
     };
     auto numbered = [&](const char* format) {
