@@ -71,7 +71,7 @@ int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
         return 1;
     }
     // The demo match's two sides and their kits (the scarves and kit shirts).
-    RunStaticInitialisers();
+    // (the program's static initialisers ran with the view)
     X5GameSettings::SetLanguageAndEdition(0, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
     LoadFormationsWeightingsRewardsAndCheats();
