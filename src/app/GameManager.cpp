@@ -2,6 +2,7 @@
 
 #include "app/CameraTask.h"
 #include "presentation/GameCamera.h"
+#include "people/CutscenePeople.h"
 #include "people/models/PeopleAssetQueue.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "app/Main.h"
@@ -418,6 +419,8 @@ void GameManager::ConstructionStep(int step) {
         for (int i = 0; i < 3; ++i)
             if (PlayerModel* model = CreateOfficialModel(i)) model->m_AppearanceId = m_OfficialLooks[i];
         FinishPeopleSetup();
+        // The pool of the cut-scenes' people.
+        CreateCutscenePeople();
         break;
     case 12:
         // The people, cut-scene and stadium objects come with their
@@ -601,6 +604,7 @@ GameManager::~GameManager() {
     MatchQuery::SetModelExchange(nullptr);
     ReleaseAllPlayerModels();
     FreeLodModelList();
+    FreeCutscenePeopleResources();
     FreePeopleResources();
     gMatchLoading = true;
     if (s_MatchMadeVuCaches) {

@@ -133,6 +133,10 @@ public:
     // null texture.
     void OverrideTexture(const char* pattern, Texture* texture, bool parts = false);
 
+    // Dresses a free cut-scene model as the person type (0-22; others are
+    // not dressed); true when level 0 has a head part now.
+    static bool DressAsPersonType(PlayerModel* model, int personType);
+
     int LevelCount() const { return static_cast<int>(m_Levels.size()); }
     ModelLod* Level(int i) const { return i >= 0 && i < LevelCount() ? m_Levels[std::size_t(i)] : nullptr; }
     const std::string& SkeletonFile() const { return m_SkeletonFile; }

@@ -135,13 +135,13 @@ TEST_F(PeopleAssetQueueTest, RingScratchAndHeapBuffers) {
     GetPersonSlotRecord(5) = PersonSlotRecord{ring.base + 800, ring.base + 1500};
     auto* wrapping = Table("people/a.act", "W1", true, false, true);
     EXPECT_EQ(wrapping->m_pBuffer, ring.base);
-    EXPECT_FALSE(IsCutscenePersonReady(4));
-    EXPECT_TRUE(IsCutscenePersonReady(5));
+    EXPECT_FALSE(IsCutscenePersonReady(4, 255));
+    EXPECT_TRUE(IsCutscenePersonReady(5, 255));
     // The next wrap would reach the wrap limit (the ring's fill at the
     // first wrapping request): the heap.
     auto* beyond = Table("people/b.act", "W2", true, false, true);
     EXPECT_TRUE(beyond->m_OwnsBuffer);
-    EXPECT_TRUE(IsCutscenePersonReady(5));
+    EXPECT_TRUE(IsCutscenePersonReady(5, 255));
     delete wrapping;
     delete beyond;
 

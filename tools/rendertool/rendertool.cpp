@@ -931,6 +931,7 @@ bool OpenRenderView(const std::string& disc) { return OpenDiscAndView(disc); }
 int BmpCheck(const std::string& dir, const std::string& disc);
 int PeopleCheck(const std::string& dir, const std::string& disc, const std::string& clip, int frames);
 int KitCheck(const std::string& dir, const std::string& disc);
+int CrowdCheck(const std::string& dir, const std::string& disc, int weather);
 int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
@@ -946,6 +947,7 @@ const char kUsage[] =
     "       rendertool scene DIR [--disc D] [--no-fog] [--weather N] [--frames N] [--effects] |\n"
     "       rendertool volumes DIR |\n"
     "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] |\n"
+    "       rendertool crowd DIR [--disc D] [--weather W] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] |\n"
@@ -1006,6 +1008,16 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return SpriteCheck(argv[2], disc, &OpenDiscAndView);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "crowd") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        int weather = 0;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--weather") weather = std::clamp(std::atoi(argv[i + 1]), 0, 3);
+            else return ShowUsage(kUsage, false);
+        }
+        return CrowdCheck(argv[2], disc, weather);
     }
     if (argc >= 3 && std::string(argv[1]) == "meshes") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

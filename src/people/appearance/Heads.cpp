@@ -56,9 +56,10 @@ bool Paletted8(const BitMap* image) {
 
 }  // namespace
 
-Texture* MakeFaceTexture(GenericHeadInfo& info) {
+Texture* MakeFaceTexture(GenericHeadInfo& info, const char* format) {
     char name[32];
-    std::snprintf(name, sizeof name, "%dg.pim", int(info.m_Label));
+    // The game's own formats, each holding one "%d".
+    std::snprintf(name, sizeof name, format != nullptr ? format : "%dg.pim", int(info.m_Label));
     if (Texture* known = TexManager::GetPotentiallyNullNamedTexture(name)) return known;
     auto* face = new BitMap(true);
     if (HasUniqueHeadFiles(info.m_UniqueHead)) {

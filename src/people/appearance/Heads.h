@@ -29,7 +29,9 @@ BitMap* NamedImage(const char* name);
 
 // The face texture "%dg.pim" (label), made and registered when missing;
 // null when neither the unique picture nor the generic template exists.
-Texture* MakeFaceTexture(GenericHeadInfo& info);
+// The name is the format (one "%d": "_generic%d.pim" for the cut-scene
+// people) with the label.
+Texture* MakeFaceTexture(GenericHeadInfo& info, const char* format = "%dg.pim");
 // The skin texture of that name from "D_B_SKIN.pim" (tones 2 and 3) or
 // "W_M_SKIN.pim" (other tones), its palette moved to the face's skin
 // colour; the registered one when the name is known, null without a base.

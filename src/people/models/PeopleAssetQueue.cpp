@@ -51,6 +51,7 @@ std::vector<BuiltPerson>& Built() {
 PeopleMemory s_Ring;
 PeopleMemory s_Scratch;
 PersonSlotRecord s_Slots[kPersonSlots];
+void (*s_SlotEvicted)(int slot) = nullptr;
 
 std::uint32_t Up64(std::uint32_t v) { return (v + 63u) & ~63u; }
 
@@ -87,8 +88,13 @@ void* TakeFromRing(std::uint32_t size, bool mayWrap) {
     if (!mayWrap || r.wrapCursor + size >= r.wrapLimit) return nullptr;
     std::uint8_t* at = r.wrapCursor;
     r.wrapCursor += size;
-    for (PersonSlotRecord& slot : s_Slots)
-        if (slot.start != nullptr && r.wrapCursor >= slot.start && slot.end >= at) slot = PersonSlotRecord{};
+    for (int i = 0; i < kPersonSlots; ++i) {
+        PersonSlotRecord& slot = s_Slots[i];
+        if (slot.start != nullptr && r.wrapCursor >= slot.start && slot.end >= at) {
+            slot = PersonSlotRecord{};
+            if (s_SlotEvicted != nullptr) s_SlotEvicted(i);
+        }
+    }
     return at;
 }
 
@@ -179,7 +185,7 @@ bool PeopleAssetRequest::Process() {
         return true;
     }
     if (m_Kind == kGenericFace) {
-        if (!m_Refused) MakeFaceTexture(m_Head);
+        if (!m_Refused) MakeFaceTexture(m_Head, m_Path);
         RewindScratch();
         return true;
     }
@@ -329,7 +335,7 @@ PersonSlotRecord& GetPersonSlotRecord(int slot) {
     return s_Slots[slot];
 }
 
-bool IsCutscenePersonReady(int slot) { return slot >= 0 && slot < kPersonSlots && s_Slots[slot].start != nullptr; }
+void SetPersonSlotEvictedHandler(void (*handler)(int slot)) { s_SlotEvicted = handler; }
 
 PlayerModel* FindBuiltPerson(int personType, bool detach) {
     std::vector<BuiltPerson>& built = Built();

@@ -137,9 +137,11 @@ constexpr int kPersonSlots = 23;
 struct PersonSlotRecord {
     std::uint8_t* start = nullptr;
     std::uint8_t* end = nullptr;
+    std::uint8_t variant = 0;
 };
 PersonSlotRecord& GetPersonSlotRecord(int slot);
-bool IsCutscenePersonReady(int slot);
+// Called for each slot a wrap clears (the cut-scene people undress it).
+void SetPersonSlotEvictedHandler(void (*handler)(int slot));
 
 // A model built by a kind 7 request, found by its person type; with detach
 // it leaves the list (its new owner keeps it).

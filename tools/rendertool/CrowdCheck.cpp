@@ -1,0 +1,206 @@
+// rendertool crowd: the sixteen crowd figures of the demo match's two sides
+// (races 0-8 in turn) dressed from the disc's dressing file in the weather
+// asked for, drawn in their bind pose in two rows through the hard-skinned
+// manager, each chest's point probed and marked on the picture.
+#include "anim/AnimManager.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/IAL0_Card.h"
+#include "app/Main.h"
+#include "app/MatchSetUp.h"
+#include "app/StaticInitialisers.h"
+#include "foundation/References.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/X5GameSettings.h"
+#include "people/crowd/CrowdFigure.h"
+#include "people/models/PeopleSetup.h"
+#include "people/skinned/HardSkinned.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "platform/dma/Dma.h"
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsPng.h"
+#include "render/PresentationRandom.h"
+#include "render/ResourceTypes.h"
+#include "render/effects/Weather.h"
+#include "render/frame/PacketMemory.h"
+#include "tools/rendertool/DemoMeshes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+bool OpenRenderView(const std::string& disc);  // rendertool.cpp
+
+namespace {
+
+constexpr std::uint32_t kBackdrop = 0x3A3A3A;  // the stand's grey (0xBBGGRR)
+
+// A cross of 5 pixels each way in the probe's colour inverted.
+void MarkProbe(GsMemory& mem, std::uint32_t fbp, int x, int y) {
+    for (int d = -5; d <= 5; ++d) {
+        for (auto [px, py] : {std::pair{x + d, y}, std::pair{x, y + d}}) {
+            if (px < 0 || py < 0 || px >= 512 || py >= 512) continue;
+            mem.WritePixel(KVO_GS_PSMCT32, fbp * 32, 8, px, py, 0x8000FFFFu);
+        }
+    }
+}
+
+}  // namespace
+
+int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
+    std::filesystem::create_directories(dir);
+    if (!OpenRenderView(disc)) return 1;
+    View& view = View::m_instance;
+    int failures = 0;
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
+    ShaderLibrary::SortAndIndexShaders();
+    LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
+    References::AddReference("EntityNode", 6, &view);
+    SkinnedManagers::Create();
+    SkinnedManagers::BindToScene();
+    IAL0_CreatePools();
+    IAL0_InitAngleLimits();
+    if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {
+        std::printf("error: no animation pack or player hierarchy\n");
+        return 1;
+    }
+    // The demo match's two sides and their kits (the scarves and kit shirts).
+    // (the program's static initialisers ran with the view)
+    X5GameSettings::SetLanguageAndEdition(0, 0);
+    X5GameSettings::m_UserProfile.SetDefaults();
+    LoadFormationsWeightingsRewardsAndCheats();
+    gStatsDatabase.Initialise();
+    gStatsDatabase.LoadDataForOutgame();
+    SetUpMatch(X5GameSettings::m_UserProfile.GetDefaultTeam1(), X5GameSettings::m_UserProfile.GetDefaultTeam2(), false);
+    CreateResourceRegistries();
+    RegisterChunkHandlers();
+    LoadPeopleResources();
+    Weather::SetCurrentWeather(weather, 0, 45);
+    PresentationRandom::SetSeed(0x5EED);
+    // The crowd wears the footballers' bodies.
+    XmlFile player("resources/entity/player.xml");
+    auto bodies = std::make_unique<PlayerModel>(nullptr, player.RootNode(), PlayerModel::kEntityPath);
+    XmlFile crowd(CrowdFigure::kEntityFile);
+    if (crowd.RootNode() == nullptr) {
+        std::printf("error: no %s\n", CrowdFigure::kEntityFile);
+        return 1;
+    }
+    std::vector<std::unique_ptr<CrowdFigure>> figures;
+    for (int i = 0; i < 16; ++i)
+        figures.push_back(std::make_unique<CrowdFigure>(i % 9, i % 8, i / 8, crowd.RootNode(), CrowdFigure::kPathPrefix));
+    const SkeletonHierarchy* h = AnimManager::GetPlayerHierarchy();
+    const int joints = static_cast<int>(h->GetJointCount());
+    // Two rows of eight, home at the back, facing the camera.
+    std::vector<Matrix44> worlds(16), draws(16);
+    std::vector<std::unique_ptr<HardSkinnedPose>> poses;
+    for (int i = 0; i < 16; ++i) {
+        CrowdFigure& f = *figures[std::size_t(i)];
+        if (f.m_pSkeleton == nullptr) {
+            std::printf("error: figure %d has no skeleton\n", i);
+            return 1;
+        }
+        f.m_pSkeleton->deferMatrices = false;
+        Matrix44Vu0::Identity(worlds[std::size_t(i)]);
+        worlds[std::size_t(i)].m[3][0] = float((i % 8) - 4) * 70.0f + 35.0f;
+        worlds[std::size_t(i)].m[3][2] = i < 8 ? -120.0f : 0.0f;
+        draws[std::size_t(i)] = worlds[std::size_t(i)];
+        poses.push_back(std::make_unique<HardSkinnedPose>(&draws[std::size_t(i)], &worlds[std::size_t(i)], LightSet::GetMainSet(),
+                                                          joints - 1, f.m_pSkeleton));
+        if (ModelLod* level = f.Level(0); level != nullptr && level->m_pHard != nullptr) level->m_pHard->pose = poses.back().get();
+    }
+    IAL0_BeginFrame();
+    for (auto& f : figures) IAL0_UpdateHierarchy(f->m_pSkeleton, IAL0_AnimatedSkeleton::kAllSteps);
+    IAL0_EndFrame();
+    for (int i = 0; i < 16; ++i)
+        poses[std::size_t(i)]->position = Vec4{worlds[std::size_t(i)].m[3][0], 0.0f, worlds[std::size_t(i)].m[3][2], 1.0f};
+
+    Camera camera;
+    camera.LookAt(Vec4{0.0f, 160.0f, 820.0f, 1.0f}, Vec4{0.0f, 95.0f, -60.0f, 1.0f});
+    camera.UpdateMatrices();
+    DrawList list;
+    list.BeginOnDrawHeap();
+    list.m_DefaultTest = 1ull << 16 | 2ull << 17;
+    list.m_DefaultZbuf = view.GetZbufValue();
+    const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
+    list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
+    list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
+    list.AppendAd(KVO_GS_TEST_1, 1ull << 16 | 1ull << 17);
+    list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+    list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
+    list.AppendAd(KVO_GS_ALPHA_1, 0);
+    list.AppendAd(KVO_GS_PRIM, 6);
+    list.AppendAd(KVO_GS_RGBAQ, 0x80000000ull | kBackdrop | 0x3F800000ull << 32);
+    list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
+    list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
+    list.CloseTag();
+    list.AddCameraMatrices(camera);
+    list.SetupCamera(camera);
+    SkinnedManagers::ClearDrawLists();
+    for (auto& f : figures)
+        if (ModelLod* level = f->Level(0); level != nullptr && level->m_pHard != nullptr) SkinnedManagers::Hard(0)->Queue(level->m_pHard);
+    SkinnedManagers::DrawFrame(camera, list);
+    SkinnedManagers::RenderSubmitted(camera, list, nullptr);
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    SwapDrawPacketBuffers();
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
+        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        ++failures;
+    }
+    GsMemory& mem = Gs::Instance().Memory();
+    const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+    std::set<std::string> tops[2];
+    int raincoats = 0, undrawn = 0;
+    std::vector<std::pair<int, int>> probes;
+    for (int i = 0; i < 16; ++i) {
+        CrowdFigure& f = *figures[std::size_t(i)];
+        const Matrix44* m = f.m_pSkeleton->DrawnMatrices();
+        const Matrix44& w = worlds[std::size_t(i)];
+        const Vec4 chest{m[4].m[3][0] + w.m[3][0], m[4].m[3][1] + w.m[3][1], m[4].m[3][2] + w.m[3][2], 1.0f};
+        int px = -1, py = -1;
+        const bool in = Project(camera, chest, &px, &py);
+        const std::uint32_t colour = in ? mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, px, py) & 0xFFFFFF : kBackdrop;
+        ModelLod* level = f.Level(0);
+        const int meshes = level != nullptr && level->m_pHard != nullptr ? int(level->m_pHard->meshes.size()) : 0;
+        std::printf("figure %d %d race %d top %s meshes %d probe %d %d\n", i / 8, i % 8, f.m_Race,
+                    f.m_Top[0] != '\0' ? f.m_Top : "-", meshes, px, py);
+        tops[i / 8].insert(f.m_Top);
+        if (std::string(f.m_Top) == "RAINCOAT") ++raincoats;
+        if (colour == kBackdrop) {
+            std::printf("  figure %d's chest shows the backdrop\n", i);
+            ++undrawn;
+        }
+        probes.emplace_back(px, py);
+    }
+    for (auto [x, y] : probes) MarkProbe(mem, fbp, x, y);
+    for (int side = 0; side < 2; ++side)
+        if (tops[side].size() < 3) {
+            std::printf("  side %d wears %zu tops\n", side, tops[side].size());
+            ++failures;
+        }
+    if (weather == 0 && raincoats != 0) {
+        std::printf("  %d raincoats in clear weather\n", raincoats);
+        ++failures;
+    }
+    if (weather == 2 && raincoats == 0) {
+        std::printf("  no raincoat in the rain\n");
+        ++failures;
+    }
+    failures += undrawn;
+    if (!kvoGsDumpVram(dir + "/crowd.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    std::printf("crowd: weather %d, %d raincoats, %d figures undrawn\n", weather, raincoats, undrawn);
+    figures.clear();
+    bodies.reset();
+    FreePeopleResources();
+    SkinnedManagers::Destroy();
+    std::printf("%s\n", failures ? "crowd FAILED" : "crowd done");
+    return failures ? 1 : 0;
+}
