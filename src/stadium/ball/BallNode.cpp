@@ -82,6 +82,8 @@ float BallNode::ms_FrameStep = 0.02f;
 
 BallNode::BallNode() : MeshSceneNode("EntityNode", "BALL", true) {
     ms_pCurrent = this;
+    // In the scene's update list: the node follows the ball each drawn frame.
+    m_Flags = SceneNode::kFlagUpdate;
     if (m_pLighting != nullptr) {
         m_pLighting->context.m_pWorld = &m_World;
         m_pLighting->context.m_pRotation = &m_Unscaled;

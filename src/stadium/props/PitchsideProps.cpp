@@ -129,6 +129,7 @@ void CornerFlag::Render() {
 SceneProp* SceneProp::ms_Table[SceneProp::kProps] = {};
 
 SceneProp::SceneProp(const char* entityName, int index) : MeshSceneNode("EntityNode", entityName, true) {
+    m_Flags = SceneNode::kFlagUpdate;
     m_Index = index;
     Matrix44Vu0::Identity(m_World);
     m_Unscaled = m_World;
@@ -207,6 +208,7 @@ LinesmanFlag::LinesmanFlag(const char* entityName) : MeshSceneNode("EntityNode",
 }
 
 void LinesmanFlag::Setup() {
+    m_Flags = SceneNode::kFlagUpdate;
     Matrix44Vu0::Identity(m_World);
     for (int h = 0; h < 2; ++h) {
         Matrix44Vu0::Identity(m_Hold[h]);
