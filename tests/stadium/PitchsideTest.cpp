@@ -89,7 +89,7 @@ TEST(BallShadow, OneBlobPerShadowCastingLightThatIsNotLevel) {
     l.lights[1]->m_Direction = {1.0f, 0.0f, 0.0f, 0.0f};  // level: no blob
     l.lights[2]->m_Direction = {0.0f, 1.0f, 1.0f, 0.0f};  // from 45 degrees
     BallShadowNode shadow;
-    shadow.Update({100.0f, 200.0f, 0.0f, 1.0f}, &l.set);
+    shadow.UpdateBlobs({100.0f, 200.0f, 0.0f, 1.0f}, &l.set);
     ASSERT_EQ(shadow.m_BlobCount, 2);
     EXPECT_FLOAT_EQ(shadow.m_Blobs[0].centre.x, 100.0f);
     EXPECT_FLOAT_EQ(shadow.m_Blobs[1].centre.z, -200.0f);
@@ -99,11 +99,11 @@ TEST(BallShadow, OneBlobPerShadowCastingLightThatIsNotLevel) {
     EXPECT_EQ(shadow.m_Blobs[0].colour & 0xFFFFFFu, 0x101010u);
     // A light that casts no shadow gives none; 600 units up, none is left.
     l.lights[0]->m_CastShadow = false;
-    shadow.Update({0.0f, 200.0f, 0.0f, 1.0f}, &l.set);
+    shadow.UpdateBlobs({0.0f, 200.0f, 0.0f, 1.0f}, &l.set);
     EXPECT_EQ(shadow.m_BlobCount, 1);
-    shadow.Update({0.0f, 600.0f, 0.0f, 1.0f}, &l.set);
+    shadow.UpdateBlobs({0.0f, 600.0f, 0.0f, 1.0f}, &l.set);
     EXPECT_EQ(shadow.m_BlobCount, 0);
-    shadow.Update({0.0f, 10.0f, 0.0f, 1.0f}, nullptr);
+    shadow.UpdateBlobs({0.0f, 10.0f, 0.0f, 1.0f}, nullptr);
     EXPECT_EQ(shadow.m_BlobCount, 0);
 }
 

@@ -223,7 +223,7 @@ void BallShadowNode::RefreshRenderInstances() {
     for (RenderInstanceList& list : m_Instances) ::RefreshRenderInstances(list);
 }
 
-void BallShadowNode::Update(const Vec4& ball, const LightSet* lights) {
+void BallShadowNode::UpdateBlobs(const Vec4& ball, const LightSet* lights) {
     m_BlobCount = 0;
     if (lights == nullptr) return;
     for (int l = 0; l < lights->m_nLights && m_BlobCount < kMaxBlobs; ++l) {
@@ -255,7 +255,7 @@ void BallShadowNode::Update(const Vec4& ball, const LightSet* lights) {
 }
 
 void BallShadowNode::UpdateFromBall(const Vec4& ball) {
-    Update(ball, static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", kBallLightSetType)));
+    UpdateBlobs(ball, static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", kBallLightSetType)));
 }
 
 // ---------------------------------------------------------------- textures

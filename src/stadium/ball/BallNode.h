@@ -104,7 +104,7 @@ public:
     void RefreshRenderInstances() override;
 
     // The blobs for a ball at the position under the set's lights.
-    void Update(const Vec4& ball, const LightSet* lights);
+    void UpdateBlobs(const Vec4& ball, const LightSet* lights);
     // The same under "DefaultLightSet".
     void UpdateFromBall(const Vec4& ball);
 
