@@ -55,6 +55,7 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ClothGrid.h"
+#include "stadium/ball/BallNode.h"
 #include "render/nodes/CrowdFlags.h"
 #include "render/nodes/FrameBufferImages.h"
 #include "render/nodes/GrassLayers.h"
@@ -362,6 +363,7 @@ void GameManager::ConstructionStep(int step) {
         // (the ball, the figure).
         LoadGrassConfig("resources\\grassconfig.xml");
         LoadPitchResources("pitchresources.xml", "resources\\pitch\\");
+        LoadBallTextures("\\resources\\global\\");
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
         break;
     case 8: {

@@ -46,6 +46,12 @@
 #include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
 #include "stadium/crowd/CrowdReactions.h"
+#include "app/FrontEndManager.h"
+#include "stadium/ball/BallNode.h"
+#include "stadium/props/PitchsideProps.h"
+#include "stadium/scene/StadiumScene.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "people/PlayerModel.h"
 
 #include <cmath>
 
@@ -315,10 +321,59 @@ const char* const MatchSceneTask::kPropNames[kProps] = {
     "PODIUM",      "BALL",           "STRETCHER", "PHYSIO_BAG", "POST_high",
 };
 
+namespace {
+
+// What a linesman's flag asks of the person who carries it.
+bool LinesmanHandMatrix(void* person, int bone, Matrix44& out) {
+    const auto* model = static_cast<PlayerModel*>(person);
+    const IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
+    if (skeleton == nullptr) return false;
+    // The bone counts the skeleton's leading matrix: 12 is joint 11.
+    skeleton->GetWorldMatrix(bone - 1, out);
+    return true;
+}
+float LinesmanScale(void* person) {
+    const float s = static_cast<PlayerModel*>(person)->m_InverseUnitScale;
+    return s > 0.0f ? s : 1.0f;
+}
+bool LinesmanHidden(void* person) { return static_cast<PlayerModel*>(person)->m_Hidden; }
+bool LinesmanMirrored(void* person) { return static_cast<PlayerModel*>(person)->IsAnimationMirrored(); }
+
+}  // namespace
+
 MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31) {
     // The weather comes with the scene it falls on.
     GameManager* match = GameManager::Current();
-    Weather::SetUpWeather(match ? match->GetScene() : nullptr);
+    Scene* scene = match ? match->GetScene() : nullptr;
+    Weather::SetUpWeather(scene);
+    if (scene == nullptr) return;
+    // The ball and its shadow, the cut-scene props, the assistants' flags
+    // and the corner flags.
+    AddStadiumSceneNode(*scene, new BallNode, 20);
+    AddStadiumSceneNode(*scene, new BallShadowNode, 21);
+    for (int i = 0; i < kProps; ++i) {
+        const char* name = kPropNames[i];
+        if (i >= 5 && i <= 7) name = kPropNames[4];
+        if (i == 3) name = gTrophyModelName;
+        if (name == nullptr || name[0] == '\0') continue;
+        AddStadiumSceneNode(*scene, new SceneProp(name, i), 23);
+    }
+    if (gMatchData.m_OfficialsFlag != 0 && gMatchData.m_NetworkGame == 0) {
+        LinesmanPersonHooks hooks;
+        hooks.handMatrix = &LinesmanHandMatrix;
+        hooks.scale = &LinesmanScale;
+        hooks.hidden = &LinesmanHidden;
+        hooks.mirrored = &LinesmanMirrored;
+        SetLinesmanPersonHooks(hooks);
+        for (int i = 0; i < 2; ++i)
+            if (PlayerModel* linesman = FindPlayerModel(2, short(i + 1))) {
+                auto* flag = new LinesmanFlag(i, linesman, "linesman_flag_1");
+                // No cut-scene shows them yet: they are in the hands from the start.
+                flag->m_Visible = 1;
+                AddStadiumSceneNode(*scene, flag, 22);
+            }
+    }
+    for (int corner = 0; corner < 4; ++corner) AddStadiumSceneNode(*scene, new CornerFlag(corner), 31);
 }
 
 PausedSceneTask::PausedSceneTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_PAUSED) {}

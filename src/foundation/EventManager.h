@@ -42,6 +42,7 @@ public:
     HandlerList m_RestartTakenEvents;  // RestartTakenEvent (match/MatchFlowEvents.h): a restart taken
     HandlerList m_NetworkSoundEvents;  // NetworkSoundEvent (match/MatchFlowEvents.h): the server's crowd sound
     HandlerList m_CameraChangeEvents;  // one 32-bit word: 1 when the camera state entered shows no camera, else 0
+    HandlerList m_HandChangeEvents;    // {hand code 0 left or 1 right, a word, the person model}: the linesmen's flags
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -26,6 +26,13 @@
 //   ball      a sphere of "radius" centimetres
 //   cup       a trophy cup lathed about the upright: a foot, a stem and a
 //             bowl with handles' worth of flare, "height" centimetres tall
+//   post      an upright pole "height" centimetres tall and "width" thick in
+//             "colour", standing on y = 0, with a flag "flag" centimetres
+//             square in "flag_colour" at its top along +z ("flag" 0: none)
+//   box       a box "size" (x,y,z centimetres) in "colour", centred on the
+//             upright and standing on y = 0
+//   blob      a flat disc of "radius" just above the ground, "colour" at
+//             its middle fading to clear at its rim (a soft ground shadow)
 //   humanoid  a figure of boxes on the bones of "skeleton" (a skeleton
 //             source of data/demo/anim, relative to LIST) in bind pose, lit
 //
@@ -40,6 +47,7 @@
 #include "match/Pitch.h"
 #include "mkmesh/MeshWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +95,46 @@ void Rectangle(MeshBuilder& b, float x0, float x1, float z0, float z1, float y, 
         }
         b.AddStrip(strip);
     }
+}
+
+MeshBuilder Post(const Entry& e) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    std::uint8_t pole[4], flag[4];
+    e.Colour("colour", "236,236,228", pole);
+    e.Colour("flag_colour", "232,200,24", flag);
+    const float h = e.Number("height", 150.0f), w = e.Number("width", 3.0f) / 2, f = e.Number("flag", 0.0f);
+    Box(b, -w, w, 0.0f, h, -w, w, pole);
+    if (f > 0.0f) Box(b, -0.5f, 0.5f, h - f, h, w, w + f, flag);
+    return b;
+}
+
+MeshBuilder Block(const Entry& e) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    std::uint8_t c[4];
+    e.Colour("colour", "128,128,128", c);
+    float size[3] = {10.0f, 10.0f, 10.0f};
+    std::sscanf(e.Value("size", "10,10,10").c_str(), "%f,%f,%f", &size[0], &size[1], &size[2]);
+    Box(b, -size[0] / 2, size[0] / 2, 0.0f, size[1], -size[2] / 2, size[2] / 2, c);
+    return b;
+}
+
+MeshBuilder Blob(const Entry& e) {
+    MeshBuilder b(MeshBuilder::kUntextured);
+    std::uint8_t middle[4], rim[4];
+    e.Colour("colour", "0,0,0", middle);
+    middle[3] = static_cast<std::uint8_t>(e.Number("alpha", 96.0f));
+    std::copy(middle, middle + 4, rim);
+    rim[3] = 0;
+    const float r = e.Number("radius", 18.0f);
+    constexpr int segments = 16;
+    std::vector<MeshVertex> strip;
+    for (int k = 0; k <= segments; ++k) {
+        const float a = 2.0f * kPi * static_cast<float>(k) / segments;
+        strip.push_back(Flat(0.0f, 1.0f, 0.0f, middle, middle));
+        strip.push_back(Flat(r * std::cos(a), 1.0f, r * std::sin(a), rim, rim));
+    }
+    b.AddStrip(strip);
+    return b;
 }
 
 MeshBuilder Grass(const Entry& e, const Pitch& pitch) {
@@ -328,6 +376,12 @@ int main(int argc, char** argv) {
             mesh = MeshBuilder::Sphere(MeshBuilder::kTextured, e.Number("radius", 11.0f), 8, 16, white);
         } else if (e.kind == "cup") {
             mesh = Cup(e.Number("height", 40.0f));
+        } else if (e.kind == "post") {
+            mesh = Post(e);
+        } else if (e.kind == "box") {
+            mesh = Block(e);
+        } else if (e.kind == "blob") {
+            mesh = Blob(e);
         } else if (e.kind == "humanoid") {
             std::string error;
             const std::string skeleton = (listPath.parent_path() / e.Value("skeleton", "")).string();

@@ -7,7 +7,9 @@
 #include "render/LightSet.h"
 #include "gamedata/Stadiums.h"
 #include "render/mesh/MeshDescription.h"
+#include "stadium/ball/BallNode.h"
 #include "stadium/pitch/PitchSurface.h"
+#include "stadium/props/PitchsideProps.h"
 #include "stadium/shadow/StadiumShadow.h"
 #include "stadium/structure/StadiumStructure.h"
 #include "render/scene/RenderGraph.h"
@@ -43,6 +45,12 @@ const EntityType kEntityTypeNames[] = {
 SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return new StadiumNode(element); }
 SceneNode* MakeGround(EntityListLoader&, const XmlNode* element) { return new StadiumGround(element); }
 SceneNode* MakeShadow(EntityListLoader&, const XmlNode* element) { return MakeStadiumShadowNode(element); }
+SceneNode* MakeBall(EntityListLoader&, const XmlNode*) { return new BallNode; }
+// A flag standing by itself, of the element's RESOURCES mesh.
+SceneNode* MakeHeldModel(EntityListLoader&, const XmlNode* element) {
+    const char* name = ResourcesOf(element);
+    return new LinesmanFlag(name != nullptr ? name : "linesman_flag_1");
+}
 
 // The pitch's layers (made with the match) and plain resources.
 SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
@@ -75,9 +83,9 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {15, kEntityReferenceType, &NotMadeYet},  // camera flashes
     {17, kEntityReferenceType, &NotMadeYet},  // crowd section
     {18, kEntityReferenceType, &NotMadeYet},  // goal net
-    {20, kEntityReferenceType, &NotMadeYet},  // ball
+    {20, kEntityReferenceType, &MakeBall},
     {21, kEntityReferenceType, nullptr},
-    {22, kEntityReferenceType, &NotMadeYet},  // held model
+    {22, kEntityReferenceType, &MakeHeldModel},
     {23, kEntityReferenceType, nullptr},
     {24, kEntityReferenceType, &NotMadeYet},  // breath
     {26, kEntityReferenceType, &NotMadeYet},  // particle system
@@ -247,6 +255,12 @@ void AddPitchNodes(Scene& scene) {
         s_Made.push_back(node);
         scene.AddNode(node, 0);
     }
+}
+
+void AddStadiumSceneNode(Scene& scene, SceneNode* node, std::uint32_t priority) {
+    if (node == nullptr) return;
+    s_Made.push_back(node);
+    scene.AddNode(node, priority);
 }
 
 void DeleteStadiumSceneNodes() {

@@ -100,7 +100,11 @@ void InstallStadiumScene();
 // The grass (with the match's pattern layers), and unless the stadium is a
 // jungle one the wear and the markings, added to the scene with priority 0.
 void AddPitchNodes(Scene& scene);
-// Deletes every node the entity lists and AddPitchNodes made (after the scene).
+// A node made for the match (the ball, the flags, the props) added to the
+// scene with the priority and deleted with the stadium's nodes.
+void AddStadiumSceneNode(Scene& scene, SceneNode* node, std::uint32_t priority);
+// Deletes every node the entity lists, AddPitchNodes and AddStadiumSceneNode
+// made (after the scene).
 void DeleteStadiumSceneNodes();
 int StadiumSceneNodeCount();
 // 1 inside a volume of the stand's mesh ("STAND"), else 0.
