@@ -347,6 +347,22 @@ void MatchEventLog::OnFrame(MatchLog& log)
 void MatchEventLog::WatchForStalls(bool normalPlay)
 {
     const AiBall* ball = gAiGame->ball;
+    // A restart is taken within seconds (a free kick's wall and a
+    // penalty's run-up take longer); a minute is a taker who never takes it.
+    const int state = gAiGame->GetGameStateId();
+    const bool restart = state == AiClassId::GSTHROWIN || state == AiClassId::GSCORNER ||
+                         state == AiClassId::GSFREEKICK || state == AiClassId::GSGOALKICK ||
+                         state == AiClassId::GSPENALTY;
+    if (!restart || state != m_RestartState) {
+        m_RestartState = state;
+        m_RestartFrames = 0;
+        m_RestartLogged = false;
+    } else if (++m_RestartFrames >= 60L * FramesPerSecond && !m_RestartLogged) {
+        m_RestartLogged = true;
+        ++m_Stalls;
+        m_Log->Write("STALL", "restart %s not taken for %.0f s", MatchLog::TagOf(state),
+                     double(m_RestartFrames) / FramesPerSecond);
+    }
     // A run of tackles ends when the ball changes hands or another player
     // touches it.
     const AiPlayer* toucher = ball->lastToucher;

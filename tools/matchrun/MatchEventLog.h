@@ -25,8 +25,10 @@
 //           yes (roll R under C))
 //   STALL   ball untouched for S s at X,Z                a loose ball lying in
 //           play (slower than 2 m/s) that nobody has touched for 10 s
-//   STALL   tackles N by team T player P on P            one player tackling
+    //   STALL   tackles N by team T player P on P            one player tackling
 //           one carrier again and again with no other touch of the ball
+//   STALL   restart STATE not taken for S s              a throw-in, corner,
+//           free kick, goal kick or penalty still waiting after 60 s
 // and at the end one line per team:
 //   SUMMARY team T passes N completed N completion P% shots N ontarget N
 //           crosses N dribbles N possession P% goals N tackles N won N
@@ -100,7 +102,8 @@ private:
     void Unsubscribe();
     // Each frame: the ball lying loose in play, untouched, or at a
     // possessor's feet without moving (a STALL line once it has lain so for
-    // 10 s), and the end of a run of tackles.
+    // 10 s), a restart not taken within 60 s and the end of a run of
+    // tackles.
     void WatchForStalls(bool normalPlay);
     // A tackle of the tackler (team, id) on the carrier's id: a STALL line
     // when the same pair repeats without another touch between.
@@ -143,6 +146,11 @@ private:
     long m_HeldStillFrames = 0;
     Vec4 m_HeldStillAt{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_HeldStillLogged = false;
+    // The restart waiting to be taken: its state, its frames, whether its
+    // STALL line is written.
+    int m_RestartState = -1;
+    long m_RestartFrames = 0;
+    bool m_RestartLogged = false;
     // The tackles in a row by one player on one carrier.
     int m_TackleTeam = -1;
     int m_Tackler = -1;

@@ -589,6 +589,7 @@ void PrThrowInTaker::Enter()
     needBall = 1;
     groundPassKey = 0;
     walking = 0;
+    walkEnded = 0;
     PrSetPieceTaker::Enter();
 }
 
@@ -614,6 +615,9 @@ int PrThrowInTaker::OnGroupAssigned(AiTeamRole* teamRole)
 int PrThrowInTaker::OnMotionPlanEnded(int flag)
 {
     (void)flag;
+    if (walking != 0) {
+        walkEnded = 1;
+    }
     walking = 0;
     GetPlayer()->RequestStandFacingDirection(IntoPitch(), kStanceVariant);
     return 1;
@@ -630,7 +634,12 @@ void PrThrowInTaker::TakeBall()
     }
     AiPlayer* p = GetPlayer();
     const Vec4 ball = BallPosition();
-    if (ThrowInGroundDistance(p->position, ball) > kReach || ThrowInGroundDistance(p->position, StandPoint()) > kArrive) {
+    // The locomotion may end a walk short of the point when too little is
+    // left for a step: where it left him, within reach of the ball, is his
+    // place (walked again, he would stand there for ever).
+    const float fromPlace = ThrowInGroundDistance(p->position, StandPoint());
+    const bool placed = fromPlace <= kArrive || (walkEnded != 0 && fromPlace <= kReach);
+    if (ThrowInGroundDistance(p->position, ball) > kReach || !placed) {
         // He walks to his place behind the ball first. The walk goes to his
         // target, so that becomes his place; and a walk that another motion
         // replaced on the way (a stand leaves the target at his feet) is
@@ -641,6 +650,7 @@ void PrThrowInTaker::TakeBall()
                              ThrowInGroundDistance(p->target, place) <= kArrive;
         if (walking == 0 || !heading) {
             walking = 1;
+            walkEnded = 0;
             p->target = place;
             p->RequestMoveTowards(0, 0, 0, 0, 1.0f, 1, nullptr, place);
         }

@@ -208,7 +208,8 @@ public:
     void FaceArrow();
 
     // He walks to the ball, goes into the throw-in stance there and, once
-    // it runs, takes the ball into his hands.
+    // it runs, takes the ball into his hands. He is there within kArrive of
+    // his place, or within kReach where the locomotion ended his walk.
     void TakeBall();
     // The team-mate the computer throws to, null without one.
     AiPlayer* ChooseThrowTarget();
@@ -218,6 +219,8 @@ public:
     int needBall = 1;
     int groundPassKey = 0;
     int walking = 0;
+    // The locomotion ended his last walk to the ball (wherever it left him).
+    int walkEnded = 0;
 };
 
 // Everybody else at a throw-in may leave for open play at once.
