@@ -435,6 +435,7 @@ void NonconfirmBoxPopup::Setup() {
     variable->Bind(MenuVariable::kU8, &value, 0, 0);
     selectionItem = MakeBoxEntry(*this, variable, kOkOnly, message);
     selectionItem->showArrows = 0;
+    selectionItem->Update();
     Menu::Setup();
     SelectOnlyLegend(*this);
     HideCursor();

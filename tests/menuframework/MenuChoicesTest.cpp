@@ -244,9 +244,10 @@ TEST_F(ChoiceMenu, SlidersStepClampAndKeepTheirBudget) {
     Press(*slider, 0x2000);  // 11 would pass the maximum: refused, no sound
     EXPECT_EQ(value, 8);
     EXPECT_TRUE(ChoiceSounds().empty());
-    // Both keys in one frame: the increment, then the decrement.
+    // Both keys in one frame: the increment (refused), then the decrement;
+    // the sound follows the decrement.
     Press(*slider, 0xA000);
-    EXPECT_EQ(value, 8);
+    EXPECT_EQ(value, 5);
     EXPECT_EQ(ChoiceSounds(), std::vector<int>{2});
     float f = 0.95f;
     auto* floats = new Slider(1307, &control, &TrueFunc, nullptr, Slider::FloatStep(0.1f));

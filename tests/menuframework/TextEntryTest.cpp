@@ -75,8 +75,9 @@ TEST(TextEntryState, KeyGridMovesWrapAndSkipBlanks) {
     };
     EXPECT_EQ(move(12, 1, 0), 0);    // right past the row's end: its first key
     EXPECT_EQ(move(13, -1, 0), 25);  // left from a row's first key: its last
-    EXPECT_EQ(move(3, 0, -1), 68);   // up from the first row: the last row
-    EXPECT_EQ(move(68, 0, 1), 3);    // down from the last row: the first
+    EXPECT_EQ(move(11, 0, -1), 76);  // up from the first row: the last row
+    EXPECT_EQ(move(76, 0, 1), 11);   // down from the last row: the first
+    EXPECT_EQ(move(3, 0, -1), 55);   // 68 is blank: on up a row
     EXPECT_EQ(move(64, 1, 0), 65 + 10);  // blanks are stepped over
     EXPECT_EQ(move(75, -1, 0), 64);
     EXPECT_EQ(move(56, 0, 1), 4);  // 69 is blank: on round to the first row
@@ -157,7 +158,8 @@ TEST_F(TextEntryStreams, PadPicksKeysAndCancelRestores) {
     Frames(2, 0x2000);  // right: B
     Frames(2, 0x40);    // select inserts it
     EXPECT_EQ(Text(buffer), u"ABB");
-    Frames(2, 0x1000);  // up from the first row: the last row's second key, "<"
+    for (int i = 0; i < 3; ++i) Frames(2, 0x8000);  // left to A, round to M, then L
+    Frames(2, 0x1000);  // up from the first row: the last row's "<"
     Frames(2, 0x40);
     EXPECT_EQ(Text(buffer), u"AB");
     Frames(2, 0x80);  // the space key
