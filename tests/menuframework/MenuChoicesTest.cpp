@@ -271,6 +271,7 @@ TEST_F(ChoiceMenu, SlidersStepClampAndKeepTheirBudget) {
     StatSlider::ms_CalcSkillRemaining = [] { s_Remaining = 55 - *s_Skill; };
     auto* stat = new StatSlider(1307, &control, &TrueFunc, Over(MenuVariable::kS32, &skill, 0, 99).release(), 3);
     menu->AddItem(stat);
+    ChoiceSounds();
     Press(*stat, 0);
     Press(*stat, 0x2000);
     EXPECT_EQ(skill, 53);

@@ -78,8 +78,8 @@ TEST(TextEntryState, KeyGridMovesWrapAndSkipBlanks) {
     EXPECT_EQ(move(11, 0, -1), 76);  // up from the first row: the last row
     EXPECT_EQ(move(76, 0, 1), 11);   // down from the last row: the first
     EXPECT_EQ(move(3, 0, -1), 55);   // 68 is blank: on up a row
-    EXPECT_EQ(move(64, 1, 0), 65 + 10);  // blanks are stepped over
-    EXPECT_EQ(move(75, -1, 0), 64);
+    EXPECT_EQ(move(64, 1, 0), 52);  // the last column's right: the row's first
+    EXPECT_EQ(move(75, -1, 0), 77);  // the blanks before "_" are stepped over, round the row
     EXPECT_EQ(move(56, 0, 1), 4);  // 69 is blank: on round to the first row
     // A short last row: right past the last key goes to that row's first.
     state.keyCount = 39 - 2;
