@@ -111,7 +111,7 @@ public:
         // middle of the screen.
         m_pQuitBox = new ConfirmPopup(kQuitText, control, &TrueFunc);
         m_pQuitBox->SetInfoText(kSureText);
-        m_pQuitBox->SetWindowXY(0.25f, 0.36f);
+        m_pQuitBox->SetWindow(0.25f, 0.36f, 0.5f, 0.25f);
         m_pQuitBox->SetClearEnabled();
         AddItem(m_pQuitBox);
     }
