@@ -165,6 +165,27 @@ void PopupMenu::NonConfirmedOpen() {
     kvoPrintf("Menu: open %d \"%s\" stream %d blank %lu\n", m_MenuTitleId, title, m_StreamNumber, PopupBlank());
 }
 
+void PopupMenu::OpenAsBox(const MenuString& fieldPos, TextBoxSelectionItem* entry) {
+    if (!alwaysDisplay) {
+        OpenSetup(true);
+        // The set-up formatted the entry like the items: its value takes the
+        // layout's field format and place again.
+        if (entry != nullptr) {
+            const NDCPoint at = fieldPos.m_Position.x != 0.0f || fieldPos.m_Position.y != 0.0f
+                                    ? fieldPos.m_Position
+                                    : entry->GetValueString().m_Position;
+            entry->GetValueString().Format(fieldPos);
+            entry->GetValueString().SetPosition(at);
+            entry->refresh = 1;
+        }
+    }
+    m_State = kActive;
+    PushOver();
+    char title[64];
+    TitleAscii(title, sizeof title);
+    kvoPrintf("Menu: open %d \"%s\" stream %d blank %lu\n", m_MenuTitleId, title, m_StreamNumber, PopupBlank());
+}
+
 void PopupMenu::NonConfirmedClose() {
     const int s = m_StreamNumber < kStreams ? m_StreamNumber : 0;
     if (CurrentMenu[s] == this) PopMenu();
@@ -305,22 +326,7 @@ void ConfirmPopup::ReadDefaultValues(const XmlNode* node) {
     ReadBoxValues(*this, node, fieldPos, selectionItem);
 }
 
-void ConfirmPopup::NonConfirmedOpen() {
-    if (!alwaysDisplay) {
-        OpenSetup(true);
-        if (selectionItem != nullptr) {
-            const NDCPoint at = fieldPos.m_Position;
-            selectionItem->GetValueString().Format(fieldPos);
-            if (at.x != 0.0f || at.y != 0.0f) selectionItem->GetValueString().SetPosition(at);
-            selectionItem->refresh = 1;
-        }
-    }
-    m_State = kActive;
-    PushOver();
-    char title[64];
-    TitleAscii(title, sizeof title);
-    kvoPrintf("Menu: open %d \"%s\" stream %d blank %lu\n", m_MenuTitleId, title, m_StreamNumber, PopupBlank());
-}
+void ConfirmPopup::NonConfirmedOpen() { OpenAsBox(fieldPos, selectionItem); }
 
 void ConfirmPopup::Open() {
     if (m_pParent != nullptr) m_pParent->Cursor().AlphaDown(mAnimManager, 0, m_TransitionFrames, 0);
@@ -458,22 +464,7 @@ void NonconfirmBoxPopup::ReadDefaultValues(const XmlNode* node) {
     ReadBoxValues(*this, node, fieldPos, selectionItem);
 }
 
-void NonconfirmBoxPopup::NonConfirmedOpen() {
-    if (!alwaysDisplay) {
-        OpenSetup(true);
-        if (selectionItem != nullptr) {
-            const NDCPoint at = selectionItem->GetValueString().m_Position;
-            selectionItem->GetValueString().Format(fieldPos);
-            selectionItem->GetValueString().SetPosition(at);
-            selectionItem->refresh = 1;
-        }
-    }
-    m_State = kActive;
-    PushOver();
-    char title[64];
-    TitleAscii(title, sizeof title);
-    kvoPrintf("Menu: open %d \"%s\" stream %d blank %lu\n", m_MenuTitleId, title, m_StreamNumber, PopupBlank());
-}
+void NonconfirmBoxPopup::NonConfirmedOpen() { OpenAsBox(fieldPos, selectionItem); }
 
 void NonconfirmBoxPopup::ProcessMenu(ControllerTable& pads) {
     const std::uint16_t keys = GetKeys(pads);

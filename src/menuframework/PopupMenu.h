@@ -48,6 +48,9 @@ protected:
     // Pushes the popup on its stream, the menus below staying on show.
     void PushOver();
     void PopupTransition(bool forward, bool opening);
+    // The boxes' opening: set-up, the entry's value in the field's format
+    // and place, pushed without a re-select.
+    void OpenAsBox(const MenuString& fieldPos, TextBoxSelectionItem* entry);
 
 private:
     void ConstructPopup();
