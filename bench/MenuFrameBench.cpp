@@ -1,4 +1,4 @@
-// The main menu's frame: the menu driver (shared animations, keys, cursor)
+// The main menu's frame, alone or with the yes/no box of Quit open over it: the menu driver (shared animations, keys, cursor)
 // and the display pass with its strings, symbols, cursor, legend and
 // transitions into the view port's list, drawn into a draw list; the
 // graphics synthesizer is not part of it.
@@ -9,13 +9,14 @@
 #include "foundation/Controller.h"
 #include "foundation/MemPool.h"
 #include "menuframework/Menu.h"
+#include "menuframework/PopupMenu.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
 
 #include <benchmark/benchmark.h>
 
-static void BM_MenuFrame(benchmark::State& state) {
+static void MenuFrame(benchmark::State& state, bool withBox) {
     if (!MountBenchDisc()) {
         state.SkipWithError("no demo disc");
         return;
@@ -39,24 +40,32 @@ static void BM_MenuFrame(benchmark::State& state) {
     {
         Menu root(1, &control, &TrueFunc, "mainmenu");
         root.m_Options = Menu::kWrap;
-        for (TextID id : {2088, 2089, 2090, 2091}) root.AddItem(new FunctionItem(id, &control, &TrueFunc));
+        for (TextID id : {2088, 2089, 2090}) root.AddItem(new FunctionItem(id, &control, &TrueFunc));
+        auto* box = new ConfirmPopup(2091, &control, &TrueFunc);
+        box->SetWindowXY(0.25f, 0.36f);
+        box->SetClearEnabled();
+        root.AddItem(box);
         Menu::SetRootMenu(&root);
         LocalPadDevice pad;
         ControllerTable pads;
         pads.m_Devices[0] = &pad;
+        if (withBox) {
+            root.PostOpen(box, false, false);
+            for (int i = 0; i < 3; ++i) Menu::ProcessMenuStreams(pads), Menu::DisplayMenus();
+        }
         int frame = 0;
         for (auto _ : state) {
-            // Down every twentieth frame: the cursor moves and its sound
-            // is queued.
+            // Down (or, in the box, right) every twentieth frame: the cursor
+            // moves or the answer steps, and its sound is queued.
             pad.BeginFrame();
-            pad.m_Buttons = (++frame % 20) == 0 ? 0x4000 : 0;
+            pad.m_Buttons = (++frame % 20) == 0 ? (withBox ? 0x2000 : 0x4000) : 0;
             pad.UpdateHoldCounters();
             Menu::ProcessMenuStreams(pads);
             Menu::DisplayMenus();
-            ViewPort* port = root.GetViewPort();
             DrawList draw;
             draw.BeginOnDrawHeap();
-            if (port != nullptr) {
+            for (ViewPort* port : {root.GetViewPort(), withBox ? box->GetViewPort() : nullptr}) {
+                if (port == nullptr) continue;
                 port->Graphics().DrawInto(*port, draw);
                 port->Graphics().Reset();
             }
@@ -71,4 +80,7 @@ static void BM_MenuFrame(benchmark::State& state) {
     Free(outgame);
     TexManager::RemoveAllTextures();
 }
+static void BM_MenuFrame(benchmark::State& state) { MenuFrame(state, false); }
+static void BM_MenuFramePopup(benchmark::State& state) { MenuFrame(state, true); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuFramePopup)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "app/ProgramManager.h"
 #include "menuframework/Menu.h"
+#include "menuframework/PopupMenu.h"
 #include "platform/host/HostConfig.h"
 
 #include <cstring>
@@ -42,7 +43,7 @@ const Import s_Imports[] = {
 // Texts of the main menu and the exhibition screen.
 enum : TextID {
     kMainMenuTitle = 1, kExhibitionText = 2088, kCareerText = 2089, kOnlineText = 2090, kQuitText = 2091,
-    kKickOffText = 2092,
+    kKickOffText = 2092, kSureText = 478,
 };
 
 // The module's class numbers.
@@ -59,7 +60,7 @@ __attribute__((no_sanitize("vptr"))) void KickOff(FunctionItem*) {
     s_pProgramManager->m_Request = PROGRAM_MATCH;
 }
 
-__attribute__((no_sanitize("vptr"))) void QuitProgram(FunctionItem*) {
+__attribute__((no_sanitize("vptr"))) void QuitProgram() {
     if (s_pProgramManager != nullptr) s_pProgramManager->m_Request = PROGRAM_QUIT;
 }
 
@@ -106,7 +107,13 @@ public:
         AddItem(new ExhibitionMenu(control));
         AddItem(new DumbItem(kCareerText, control, &NotAvailableInDemo));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
-        AddItem(new FunctionItem(kQuitText, control, &TrueFunc, &QuitProgram));
+        // Quit asks first: a yes/no box over the menu, its window in the
+        // middle of the screen.
+        m_pQuitBox = new ConfirmPopup(kQuitText, control, &TrueFunc);
+        m_pQuitBox->SetInfoText(kSureText);
+        m_pQuitBox->SetWindow(0.25f, 0.36f, 0.5f, 0.25f);
+        m_pQuitBox->SetClearEnabled();
+        AddItem(m_pQuitBox);
     }
 
     // The program's state machine is reached through its exported address
@@ -114,6 +121,9 @@ public:
     // type records, which a module does not link against.
     __attribute__((no_sanitize("vptr"))) void ProcessMenu(ControllerTable& pads) override {
         Menu::ProcessMenu(pads);
+        // The quit box's answer: Yes ends the program, No keeps the menu.
+        if (m_pQuitBox->YesSelected()) QuitProgram();
+        if (m_pQuitBox->answered) m_pQuitBox->answered = 0, m_pQuitBox->answer = 0;
         const long hook = GetHostConfig().debugMatchFrames;
         if (hook < 0 || m_MatchAsked) return;
         if (++m_Frames < hook) return;
@@ -124,6 +134,7 @@ public:
     }
 
 private:
+    ConfirmPopup* m_pQuitBox = nullptr;
     long m_Frames = 0;
     bool m_MatchAsked = false;
 };

@@ -109,6 +109,8 @@ Menu::~Menu() {
     if (m_OwnsViewPort) DeleteViewPort();
     m_Graphics.Reset();
     DeleteAllItems();
+    delete m_pMessagePopup;
+    m_pMessagePopup = nullptr;
 }
 
 void Menu::TitleAscii(char* out, std::size_t size) const {

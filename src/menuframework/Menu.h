@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class BitMapStore;
+class NonconfirmBoxPopup;
 class ChunkEntry;
 
 // The layout's symbol instances: a graphic list read from SYMBOLS.
@@ -143,6 +144,9 @@ public:
     void UpdateTitleString();
     void SetInfoString(const UnicodeString& text);
     void SetInfoString(TextID id);
+    // The menu's message box, made on the first call (the menu owns it),
+    // showing the text; the caller opens it (PostOpen).
+    NonconfirmBoxPopup* CreateMessagePopup(const UnicodeString& text, bool upperCase = false);
     Menu* SearchForMenuByTitle(TextID id);
     void ClaimActiveController();
     // The debug line of a select on an item of the menu.
@@ -300,6 +304,8 @@ public:
     MenuAnimStream* m_pLegendTransition = nullptr;
     std::uint8_t m_TransitionFrames = 0;
     bool m_OwnsViewPort = false;
+    // The box CreateMessagePopup made; owned.
+    Menu* m_pMessagePopup = nullptr;
 
 private:
     void Construct(const char* xmlName);

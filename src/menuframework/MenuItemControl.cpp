@@ -27,6 +27,8 @@ std::uint32_t MenuItemControl::MenuKeyPageSearchDown = 0x2;
 std::uint32_t MenuItemControl::MenuKeyNextPalette = 0x2;
 std::uint32_t MenuItemControl::MenuKeyPrevPalette = 0x1;
 std::uint32_t MenuItemControl::MenuKeySwitchSubjectMessage = 0x8;
+std::uint32_t MenuItemControl::MenuKeyNextValue = 0x2000;
+std::uint32_t MenuItemControl::MenuKeyPreviousValue = 0x8000;
 
 std::uint16_t MenuItemControl::ReadKeys(const PadDevice* pad) {
     if (pad == nullptr) return 0;

@@ -31,7 +31,7 @@ public:
         MenuKeyBack, MenuKeySpecialFunction, MenuKeySpecialFunction2, MenuKeySliderIncrement, MenuKeySliderDecrement,
         MenuKeyStart, MenuKeyRotateModelLeft, MenuKeyRotateModelRight, MenuKeyCycleAlphabet, MenuKeyCycleName,
         MenuKeyCursorLeft, MenuKeyCursorRight, MenuKeyPageSearchUp, MenuKeyPageSearchDown, MenuKeyNextPalette,
-        MenuKeyPrevPalette, MenuKeySwitchSubjectMessage;
+        MenuKeyPrevPalette, MenuKeySwitchSubjectMessage, MenuKeyNextValue, MenuKeyPreviousValue;
     // The font key the menus read alongside the others.
     static constexpr std::uint32_t kFontKey = 0x8;
 };

@@ -2,10 +2,14 @@
 // list (set up, measured and drawn into a draw list), as a shape element
 // tree whose drawables are made into graphics, as a screen layout (loaded
 // as the layout chunk does, read by a menu with items, laid out and
-// displayed) and as a menu options file (its standard colours).
+// displayed; and read by a yes/no box, a message box and a text entry
+// keyboard, as their layouts) and as a menu options file (its standard
+// colours).
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlFile.h"
 #include "menuframework/Menu.h"
+#include "menuframework/PopupMenu.h"
+#include "menuframework/TextEntry.h"
 #include "foundation/XmlNode.h"
 #include "menuframework/graphics/MenuGraphic.h"
 #include "menuframework/graphics/MenuShapes.h"
@@ -43,6 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         menu.StandardDisplay(nullptr);
         menu.CursorDown();
         menu.Exit();
+        // The boxes and the keyboard read their own keys of the layout.
+        ConfirmPopup box(2091, nullptr, &TrueFunc);
+        box.m_pXmlName = box.layoutName = "fuzzlayout";
+        box.Setup();
+        box.StandardDisplay(nullptr);
+        box.Exit();
+        NonconfirmBoxPopup message(1307, nullptr, &TrueFunc, false);
+        message.m_pXmlName = message.layoutName = "fuzzlayout";
+        message.SetModifiedString(GetText(478));
+        message.Setup();
+        message.Exit();
+        unsigned short name[16] = {'A', 'B', 0};
+        bool done = false;
+        TextEntryMenu entry(2091, nullptr, &TrueFunc, &done, nullptr, "fuzzlayout");
+        entry.Field(0).capacity = 16;
+        entry.SetString(name, 0);
+        entry.Setup();
+        entry.StandardDisplay(nullptr);
+        entry.CursorDown();
+        entry.Exit();
         Menu::ClearLayoutFiles();
     }
     std::vector<std::uint8_t> options(data, data + size);
