@@ -44,6 +44,7 @@
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "presentation/Trophies.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
@@ -362,6 +363,8 @@ void GameManager::ConstructionStep(int step) {
         LoadGrassConfig("resources\\grassconfig.xml");
         LoadPitchResources("pitchresources.xml", "resources\\pitch\\");
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
+        // The competition's trophy and its podium for the cut-scenes of a final.
+        Trophies::LoadTrophiesAndPodiums();
         break;
     case 8: {
         // The stadium's meshes and the render graphs come before the scene
@@ -519,7 +522,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 15:
         if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState && !network)
-            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->Queue(kKickOffCutsceneState);
+            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->LoadImmediately();
         break;
     case 16:
         Append(new SoundStateTask(m_State));
