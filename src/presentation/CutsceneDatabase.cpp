@@ -52,15 +52,6 @@ const char* const kChoiceNames[] = {"TrackedRandom", "Substitution", "Bench", "Z
 const char* const kBenchRuleNames[] = {"ScoringTeam", "ConcededTeam", "VictimTeam", "ViolatorTeam", "LosingTeam",
                                        "WinningTeam"};
 
-template <std::size_t N>
-int IndexIn(const char* const (&table)[N], const char* name, int missing)
-{
-    if (name == nullptr) return missing;
-    for (std::size_t i = 0; i < N; ++i)
-        if (strcasecmp(table[i], name) == 0) return int(i);
-    return missing;
-}
-
 const char* Attr(const XmlNode* element, const char* name)
 {
     const XmlNode* a = element != nullptr ? element->GetAttribute(name) : nullptr;
@@ -77,12 +68,20 @@ bool Is(const XmlNode* node, const char* name) { return strcasecmp(node->NodeNam
 
 }  // namespace
 
-int RoleIndex(const char* name) { return IndexIn(kRoleNames, name, 0); }
+int NameIndexIn(const char* const* table, int count, const char* name, int missing)
+{
+    if (name == nullptr) return missing;
+    for (int i = 0; i < count; ++i)
+        if (strcasecmp(table[i], name) == 0) return i;
+    return missing;
+}
+
+int RoleIndex(const char* name) { return NameIndexIn(kRoleNames, name, 0); }
 const char* RoleName(int role) { return role >= 0 && role < kRoleCount ? kRoleNames[role] : ""; }
-int CutsceneIdIndex(const char* name) { return IndexIn(kIdNames, name, -1); }
+int CutsceneIdIndex(const char* name) { return NameIndexIn(kIdNames, name, -1); }
 const char* CutsceneIdName(int id) { return id >= 0 && id < kIdCount ? kIdNames[id] : ""; }
-int ChoiceIndex(const char* name) { return IndexIn(kChoiceNames, name, 0); }
-int BenchRuleIndex(const char* name) { return IndexIn(kBenchRuleNames, name, 0); }
+int ChoiceIndex(const char* name) { return NameIndexIn(kChoiceNames, name, 0); }
+int BenchRuleIndex(const char* name) { return NameIndexIn(kBenchRuleNames, name, 0); }
 
 bool IsFootballerRole(int role)
 {

@@ -24,6 +24,14 @@ constexpr int kIdCount = 45;
 constexpr int kMaxSceneRoles = 10;
 constexpr std::uint8_t kNoRole = 255;
 
+// The index of the name in the table (without regard to case); missing
+// when it is in none.
+int NameIndexIn(const char* const* table, int count, const char* name, int missing);
+template <int N>
+int NameIndexIn(const char* const (&table)[N], const char* name, int missing)
+{
+    return NameIndexIn(table, N, name, missing);
+}
 // The role index of the name (without regard to case); 0 when unknown.
 int RoleIndex(const char* name);
 const char* RoleName(int role);

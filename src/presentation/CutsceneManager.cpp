@@ -30,7 +30,7 @@ NetworkMatchLink::Session* AnySession() {
     return gMatchData.m_NetworkGame != 0 ? NetworkMatchLink::GetSession() : nullptr;
 }
 
-bool RunsMatchEngine() {
+bool CutsceneRunsEngine() {
     return gMatchData.m_NetworkGame == 0 || gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
 }
 
@@ -144,7 +144,7 @@ void CutsceneManager::ResetActorSlots() {
 }
 
 void CutsceneManager::NoteIncident() {
-    if (!RunsMatchEngine()) return;
+    if (!CutsceneRunsEngine()) return;
     m_IncidentTeam = MatchQuery::GetScoringTeam();
     m_IncidentEnd = MatchQuery::GetTeamEnd(m_IncidentTeam) != 0 ? 1 : 0;
     m_IncidentZone = MatchQuery::GetGoalZone();
@@ -362,7 +362,7 @@ void CutsceneManager::ClearStreaming() {
 void CutsceneManager::End() {
     // A substitution's cut-scene still being chosen or its people built
     // ends later: the match flow asks again.
-    if (RunsMatchEngine() && (m_State == 1 || m_State == 2) &&
+    if (CutsceneRunsEngine() && (m_State == 1 || m_State == 2) &&
         MatchQuery::GetGameStateId() == AiClassId::GSSUBSTITUTION)
         return;
     const bool played = m_State == 5;
@@ -377,7 +377,7 @@ void CutsceneManager::End() {
     }
     // Where the match engine runs the camera states start afresh after a
     // cut-scene.
-    if (RunsMatchEngine())
+    if (CutsceneRunsEngine())
         if (CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance()) behaviours->Reset();
     gGrassSuspended = true;
     ++m_Ends;

@@ -29,16 +29,7 @@ const char* const kPropTypes[] = {"Ball",           "Red Card", "Yellow Card", "
 // The prop table's index of each prop type (-1: none; bottles count on).
 const int kPropSceneIndex[] = {9, 0, 1, 2, 3, 4, -1, -1, 10, 11, 12};
 
-template <std::size_t N>
-int NameIndex(const char* const (&table)[N], const char* name, int missing)
-{
-    if (name == nullptr) return missing;
-    for (std::size_t i = 0; i < N; ++i)
-        if (strcasecmp(table[i], name) == 0) return int(i);
-    return missing;
-}
-
-const XmlNode* Child(const XmlNode* node, const char* name)
+const XmlNode* PartChild(const XmlNode* node, const char* name)
 {
     if (node == nullptr) return nullptr;
     for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling())
@@ -86,16 +77,16 @@ void PlaceModel(PlayerModel& model, const Vec4& location, bool mirrored)
 void SetCameraLink(CameraLink* link) { s_pCameraLink = link; }
 CameraLink* GetCameraLink() { return s_pCameraLink; }
 
-int SceneTypeIndex(const char* name) { return NameIndex(kSceneTypes, name, 0); }
-int EventCodeIndex(const char* name) { return NameIndex(kEventNames, name, 0); }
-int PropTypeIndex(const char* name) { return NameIndex(kPropTypes, name, 6); }
+int SceneTypeIndex(const char* name) { return NameIndexIn(kSceneTypes, name, 0); }
+int EventCodeIndex(const char* name) { return NameIndexIn(kEventNames, name, 0); }
+int PropTypeIndex(const char* name) { return NameIndexIn(kPropTypes, name, 6); }
 
 void ReadEvents(const XmlNode* script, std::vector<Event>& out)
 {
     if (script == nullptr) return;
     for (const XmlNode* e = script->FirstChild(); e != nullptr; e = e->NextSibling()) {
-        const XmlNode* time = Child(e, "TIME");
-        const XmlNode* name = Child(e, "NAME");
+        const XmlNode* time = PartChild(e, "TIME");
+        const XmlNode* name = PartChild(e, "NAME");
         out.push_back(Event{time != nullptr ? time->NodeIntValue() : 0, EventCodeIndex(name != nullptr ? name->NodeValue() : nullptr)});
     }
 }
@@ -104,17 +95,17 @@ void ReadEvents(const XmlNode* script, std::vector<Event>& out)
 
 CutsceneActor::CutsceneActor(const XmlNode* element, CutscenePart* part, int actorIndex) : index(actorIndex), m_pPart(part)
 {
-    const XmlNode* type = Child(element, "TYPE");
+    const XmlNode* type = PartChild(element, "TYPE");
     role = RoleIndex(type != nullptr ? type->NodeValue() : nullptr);
     static const char* const kSubs[] = {"FACESCRIPT", "LEFTHANDMIDSCRIPT", "LEFTHANDHIGHSCRIPT", "RIGHTHANDMIDSCRIPT",
                                         "RIGHTHANDHIGHSCRIPT"};
     for (int i = 0; i < 5; ++i) {
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        const XmlNode* sub = Child(element, kSubs[i]);
+        const XmlNode* sub = PartChild(element, kSubs[i]);
         if (sub != nullptr && sub->BinaryValue(data, size) && size > 0) subAnimations |= 1 << i;
     }
-    CopyText(Child(element, "ANIMATIONNAME"), animationName, sizeof animationName);
+    CopyText(PartChild(element, "ANIMATIONNAME"), animationName, sizeof animationName);
     const ChunkBlock* pack = part->AnimationPack();
     if (pack != nullptr && animationName[0] != '\0') {
         m_pAnimation = NewFromPool<IAL0_Animation>();
@@ -123,11 +114,11 @@ CutsceneActor::CutsceneActor(const XmlNode* element, CutscenePart* part, int act
             m_pAnimation = nullptr;
         }
     }
-    if (const XmlNode* look = Child(element, "LOOKATANIM")) {
+    if (const XmlNode* look = PartChild(element, "LOOKATANIM")) {
         IAL0_Animation probe;
         hasLookAt = pack != nullptr && IAL0_Animation::SetFromPack(*pack, probe, look->NodeValue());
     }
-    ReadEvents(Child(element, "SCRIPT"), events);
+    ReadEvents(PartChild(element, "SCRIPT"), events);
 }
 
 CutsceneActor::~CutsceneActor()
@@ -197,7 +188,12 @@ void CutsceneActor::UpdatePose()
         // The part's frame gives the card's time: one part frame, 20 ms.
         m_pCard->SetTime(0, float(m_pPart->Frame()) * kFrameMilliseconds);
         skeleton->SetRootCard(m_pCard);
+        // The clip places the person itself (its absolute root pose), where
+        // in the match the character's position does.
+        const bool ownerPlaces = skeleton->ownerPlacesRoot;
+        skeleton->ownerPlacesRoot = false;
         IAL0_UpdateHierarchy(skeleton, IAL0_AnimatedSkeleton::kAllSteps | IAL0_AnimatedSkeleton::kAbsoluteRoot);
+        skeleton->ownerPlacesRoot = ownerPlaces;
         skeleton->SetRootCard(nullptr);
         PlaceModel(*model, m_pPart->location, m_pPart->Mirrored());
     }
@@ -208,6 +204,11 @@ void CutsceneActor::UpdatePose()
 void CutsceneActor::Release()
 {
     if (model == nullptr) return;
+    // An actor that never began left its model as the match has it.
+    if (!started) {
+        model = nullptr;
+        return;
+    }
     model->m_ControlMode = 0;
     model->m_MinLevel = -1;
     model->m_Hidden = true;
@@ -220,20 +221,20 @@ void CutsceneActor::Release()
 CutsceneProp::CutsceneProp(const XmlNode* element, CutscenePart* part, int propIndex) : m_pPart(part)
 {
     (void)propIndex;
-    const XmlNode* typeNode = Child(element, "TYPE");
+    const XmlNode* typeNode = PartChild(element, "TYPE");
     type = PropTypeIndex(typeNode != nullptr ? typeNode->NodeValue() : nullptr);
     sceneIndex = kPropSceneIndex[type];
     const auto list = [&](const char* name, const std::uint8_t*& at, std::uint32_t& count) {
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        const XmlNode* n = Child(element, name);
+        const XmlNode* n = PartChild(element, name);
         if (n == nullptr || !n->BinaryValue(data, size) || size < 4) return;
         at = data + 4;  // after the list's leading word
         count = (size - 4) / 12;
     };
     list("POSLIST", m_pPositions, m_PositionCount);
     list("ANGLIST", m_pAngles, m_AngleCount);
-    ReadEvents(Child(element, "SCRIPT"), events);
+    ReadEvents(PartChild(element, "SCRIPT"), events);
 }
 
 bool CutsceneProp::EntryAt(const std::uint8_t* list, std::uint32_t count, int frame, Vec4& out)
@@ -274,11 +275,11 @@ CutscenePart::CutscenePart(const XmlNode* root, const char* fileName, int buffer
                            int partIndex)
     : m_pRoot(root), m_pScene(scene), m_BufferHalf(bufferHalf), m_PartIndex(partIndex), m_Variant(variant)
 {
-    CopyText(Child(root, "CAMERATAG"), m_CameraTag, sizeof m_CameraTag);
-    const XmlNode* type = Child(root, "TYPE");
+    CopyText(PartChild(root, "CAMERATAG"), m_CameraTag, sizeof m_CameraTag);
+    const XmlNode* type = PartChild(root, "TYPE");
     m_SceneType = SceneTypeIndex(type != nullptr ? type->NodeValue() : nullptr);
-    if (s_pCameraLink != nullptr) s_pCameraLink->AddCamera(Child(Child(root, "CAMERAS"), "CAMERA"), m_CameraTag);
-    const XmlNode* frames = Child(root, "NUMFRAMES");
+    if (s_pCameraLink != nullptr) s_pCameraLink->AddCamera(PartChild(PartChild(root, "CAMERAS"), "CAMERA"), m_CameraTag);
+    const XmlNode* frames = PartChild(root, "NUMFRAMES");
     m_FrameCount = frames != nullptr ? frames->NodeIntValue() : 0;
     if (m_FrameCount < 0) m_FrameCount = 0;
     std::snprintf(m_FileName, sizeof m_FileName, "%s", fileName != nullptr ? fileName : "");
@@ -305,7 +306,7 @@ bool CutscenePart::Parse(ActorSlot (&actorSlots)[kMaxActors], PeopleLink* people
     case 1: {
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        const XmlNode* animation = Child(m_pRoot, "ANIMATION");
+        const XmlNode* animation = PartChild(m_pRoot, "ANIMATION");
         // The pack's records are read in place as words: its bytes start on
         // a 16-byte boundary, as the part tool writes them.
         if (animation != nullptr && animation->BinaryValue(data, size) && size > 0 &&
@@ -317,7 +318,7 @@ bool CutscenePart::Parse(ActorSlot (&actorSlots)[kMaxActors], PeopleLink* people
         return false;
     }
     case 2:
-        if (const XmlNode* actors = Child(m_pRoot, "ACTORS")) {
+        if (const XmlNode* actors = PartChild(m_pRoot, "ACTORS")) {
             for (const XmlNode* a = actors->FirstChild(); a != nullptr; a = a->NextSibling()) {
                 if (strcasecmp(a->NodeName(), "ACTOR") != 0) continue;
                 if (int(m_Actors.size()) >= kMaxActors) break;  // further actors are ignored
@@ -340,11 +341,11 @@ bool CutscenePart::Parse(ActorSlot (&actorSlots)[kMaxActors], PeopleLink* people
         m_ParseState = 4;
         return false;
     case 4:
-        ReadEvents(Child(Child(m_pRoot, "MASTERLOCATOR"), "SCRIPT"), m_MasterEvents);
+        ReadEvents(PartChild(PartChild(m_pRoot, "MASTERLOCATOR"), "SCRIPT"), m_MasterEvents);
         m_ParseState = 5;
         return false;
     case 5:
-        if (const XmlNode* objects = Child(m_pRoot, "OBJECTS")) {
+        if (const XmlNode* objects = PartChild(m_pRoot, "OBJECTS")) {
             for (const XmlNode* o = objects->FirstChild(); o != nullptr; o = o->NextSibling()) {
                 if (strcasecmp(o->NodeName(), "OBJECT") != 0) continue;
                 auto prop = std::make_unique<CutsceneProp>(o, this, int(m_Props.size()));
