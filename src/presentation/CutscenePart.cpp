@@ -183,10 +183,18 @@ void CutsceneActor::UpdatePose()
     } else if (slot != nullptr && slot->lightState == 3) {
         slot->lightState = 0;
     }
+    Pose(m_pPart->Frame());
+    FireEvents(m_pPart->Frame());
+    posed = true;
+}
+
+void CutsceneActor::Pose(int frame)
+{
+    if (model == nullptr) return;
     IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
     if (skeleton != nullptr && m_pCard != nullptr) {
         // The part's frame gives the card's time: one part frame, 20 ms.
-        m_pCard->SetTime(0, float(m_pPart->Frame()) * kFrameMilliseconds);
+        m_pCard->SetTime(0, float(frame) * kFrameMilliseconds);
         skeleton->SetRootCard(m_pCard);
         // The clip places the person itself (its absolute root pose), where
         // in the match the character's position does.
@@ -197,8 +205,6 @@ void CutsceneActor::UpdatePose()
         skeleton->SetRootCard(nullptr);
         PlaceModel(*model, m_pPart->location, m_pPart->Mirrored());
     }
-    FireEvents(m_pPart->Frame());
-    posed = true;
 }
 
 void CutsceneActor::Release()

@@ -87,6 +87,8 @@ public:
     void AttachPerson(PlayerModel* model);
     void Begin();
     void UpdatePose();
+    // The body posed at the part frame.
+    void Pose(int frame);
     void Release();
     void Show(bool on);
     void FireEvents(int frame);
@@ -144,6 +146,7 @@ public:
     void Begin();
     // Shows one frame; true once every frame has been shown.
     bool Step();
+
 
     bool IsParsed() const { return m_ParseState > 6; }
     int FrameCount() const { return m_FrameCount; }

@@ -155,8 +155,8 @@ std::string Number(double v)
     return text;
 }
 
-// The part's camera: positions and angles per frame of the match (two a
-// part frame), a fixed focal length.
+// The part's camera: positions and angles per frame of the match (the same
+// two for each part frame), a fixed focal length.
 void AddCamera(CmlWriter::Element& cameras, const Part& part)
 {
     CmlWriter::Element* camera = cameras.Add("CAMERA");
@@ -166,7 +166,9 @@ void AddCamera(CmlWriter::Element& cameras, const Part& part)
     pos << steps;
     ang << steps;
     for (int i = 0; i < steps; ++i) {
-        const double u = part.cameraMoves && steps > 1 ? double(i) / (steps - 1) : 0.0;
+        // The camera moves with the part's frames: both frames of the
+        // match that show one part frame see it alike.
+        const double u = part.cameraMoves && part.frames > 1 ? double(i / 2) / (part.frames - 1) : 0.0;
         double c[6];
         for (int k = 0; k < 6; ++k) c[k] = part.camera[k] + (part.cameraMoves ? (part.camera[6 + k] - part.camera[k]) * u : 0.0);
         const double dx = c[3] - c[0], dy = c[4] - c[1], dz = c[5] - c[2];
