@@ -54,6 +54,7 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
     m_pBehaviours = new CameraBehaviourSet(this, m_pShots);
     gCameraTask = this;
     MatchPresentationLink::SetPitchView(this);
+    Cutscene::SetCameraLink(this);
     LoadCameras();
     kvoPrintf("CameraTask: %d cameras from the camera files\n", m_CameraCount);
     if (m_CameraCount == 0) {
@@ -75,6 +76,8 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
 }
 
 CameraTask::~CameraTask() {
+    if (Cutscene::GetCameraLink() == this) Cutscene::SetCameraLink(nullptr);
+    m_pCutsceneCamera = nullptr;
     while (m_CameraCount > 0) RemoveCamera(m_Cameras[m_CameraCount - 1]);
     CameraInputs::Free();
     m_pDefinition7 = nullptr;
@@ -171,7 +174,52 @@ void CameraTask::Update() {
     } else if (m_GameState == kSubjectFrozenState) {
         if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     }
+    // The playing part's camera stays on screen whatever the cut-scene
+    // state's behaviour chose.
+    if (m_pCutsceneCamera != nullptr && m_pCurrentCamera != m_pCutsceneCamera) {
+        const CutsceneManager* cutscenes = CutsceneManager::Instance();
+        if (cutscenes != nullptr && cutscenes->GetState() == 5) {
+            SetCurrentCamera(m_pCutsceneCamera);
+            m_pCutsceneCamera->Evaluate();
+        }
+    }
     if (m_GameState != kSubjectFrozenState && m_pSubject != nullptr) m_pSubject->Update();
+}
+
+void CameraTask::AddCamera(const XmlNode* cameraElement, const char* tag) {
+    if (cameraElement == nullptr || tag == nullptr || tag[0] == '\0') return;
+    if (m_CameraCount >= kMaxCameras) {
+        kvoPrintf("CameraTask: the camera list is full; the cut-scene camera %s is not made\n", tag);
+        return;
+    }
+    const CameraFrame frame;
+    m_Cameras[m_CameraCount++] = new GameCamera(frame, cameraElement, tag);
+}
+
+void CameraTask::RemoveCamera(const char* tag) {
+    if (tag == nullptr || tag[0] == '\0') return;
+    for (int i = m_CameraCount - 1; i >= 0; --i) {
+        GameCamera* camera = m_Cameras[i];
+        if (std::strncmp(camera->source, tag, sizeof camera->source) != 0) continue;
+        if (m_pCutsceneCamera == camera) m_pCutsceneCamera = nullptr;
+        RemoveCamera(camera);
+    }
+}
+
+void CameraTask::MakeCurrent(const char* tag, bool mirrored) {
+    GameCamera* chosen = nullptr;
+    for (int i = 0; i < m_CameraCount && chosen == nullptr && tag != nullptr && tag[0] != '\0'; ++i)
+        if (std::strncmp(m_Cameras[i]->source, tag, sizeof m_Cameras[i]->source) == 0) chosen = m_Cameras[i];
+    if (chosen == nullptr) {
+        // The cut-scene state's first camera.
+        if (m_pBehaviours != nullptr && !m_pBehaviours->Cameras(CameraBehaviourSet::kCutscene).empty())
+            chosen = FindCamera(m_pBehaviours->Cameras(CameraBehaviourSet::kCutscene).front());
+    }
+    if (chosen == nullptr) return;
+    chosen->mirrored = mirrored;
+    m_pCutsceneCamera = chosen;
+    SetCurrentCamera(chosen);
+    chosen->Evaluate();
 }
 
 void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {
@@ -295,6 +343,7 @@ void CameraTask::RemoveCamera(GameCamera* camera) {
         if (m_Cameras[i] != camera) continue;
         if (m_pCurrentCamera == camera) m_pCurrentCamera = nullptr;
         if (m_pLastSelected == camera) m_pLastSelected = nullptr;
+        if (m_pCutsceneCamera == camera) m_pCutsceneCamera = nullptr;
         for (int j = i + 1; j < m_CameraCount; ++j) m_Cameras[j - 1] = m_Cameras[j];
         --m_CameraCount;
         m_Cameras[m_CameraCount] = nullptr;

@@ -14,6 +14,8 @@
 // looking at the centre spot from the main stand.
 #pragma once
 
+#include "presentation/CutscenePart.h"
+
 #include "app/Task.h"
 #include "match/MatchPresentationLink.h"
 
@@ -32,7 +34,7 @@ struct CameraSettings;
 // fixed view of the demo scene.
 void PlaceWideStandView(Camera& camera);
 
-class CameraTask : public Task, public MatchPresentationLink::PitchView, public CameraTaskLink {
+class CameraTask : public Task, public MatchPresentationLink::PitchView, public CameraTaskLink, public Cutscene::CameraLink {
 public:
     static constexpr std::uint32_t kMask = 63;
     static constexpr int kMaxCameras = 160;
@@ -81,6 +83,13 @@ public:
 
     // Appends a camera of the id; null when the list is full.
     GameCamera* AddCamera(int id);
+    // The cut-scene parts' cameras, by the part's tag (the camera's source):
+    // a part without a camera of its own shows the first camera of the
+    // cut-scene state. The shown part's camera stays current while the
+    // cut-scene plays.
+    void AddCamera(const XmlNode* cameraElement, const char* tag) override;
+    void RemoveCamera(const char* tag) override;
+    void MakeCurrent(const char* tag, bool mirrored) override;
     // Clears the current and last selected camera when they are this one,
     // and destroys it.
     void RemoveCamera(GameCamera* camera);
@@ -102,6 +111,7 @@ private:
     static bool ms_Behaviours;
     ActiveCameraState* m_pSubject = nullptr;
     CameraInputDefinition* m_pDefinition7 = nullptr;
+    GameCamera* m_pCutsceneCamera = nullptr;
 };
 
 // The camera task of the running match; null outside one.

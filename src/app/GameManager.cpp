@@ -45,6 +45,7 @@
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/CutsceneManager.h"
+#include "presentation/Trophies.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/PresentationLinks.h"
 #include "presentation/ReplayBuffer.h"
@@ -365,6 +366,8 @@ void GameManager::ConstructionStep(int step) {
         LoadPitchResources("pitchresources.xml", "resources\\pitch\\");
         LoadBallTextures("\\resources\\global\\");
         LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", true, nullptr);
+        // The competition's trophy and its podium for the cut-scenes of a final.
+        Trophies::LoadTrophiesAndPodiums();
         break;
     case 8: {
         // The stadium's meshes and the render graphs come before the scene
@@ -524,7 +527,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     case 15:
         if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState && !network)
-            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->Queue(kKickOffCutsceneState);
+            if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->LoadImmediately();
         break;
     case 16:
         Append(new SoundStateTask(m_State));

@@ -366,4 +366,12 @@ void MatchLog::WriteCutscenes() {
         const int id = cutscenes->GetRequest(m_CutscenesSeen, &queued);
         WriteWithScore(queued ? "QUEUED" : "CUTSCENE", id);
     }
+    for (; m_CutscenePlaysSeen < cutscenes->GetPlayRecordCount(); ++m_CutscenePlaysSeen) {
+        const CutsceneManager::PlayRecord& r = cutscenes->GetPlayRecord(m_CutscenePlaysSeen);
+        if (r.end)
+            Write("CUTSCENEEND", "id %d vblank %d", r.id, r.vblank);
+        else
+            Write("CUTSCENEPART", "id %d scene %s part %d frames %d vblank %d", r.id, r.scene.c_str(), r.part, r.frames,
+                  r.vblank);
+    }
 }

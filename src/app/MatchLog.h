@@ -155,6 +155,7 @@ private:
     int m_PenaltyDive = -1;
     int m_PenaltyGuess = 0;
     int m_CutscenesSeen = 0;
+    int m_CutscenePlaysSeen = 0;
     // The restart whose officials were written (m_Restarts' count).
     int m_RestartWritten = 0;
     int m_PassesSeen = -1;

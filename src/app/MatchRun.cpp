@@ -58,6 +58,7 @@
 #include "render/images/TexManager.h"
 #include "stadium/StadiumRenderNodes.h"
 #include "presentation/Paramedics.h"
+#include "presentation/CutsceneManager.h"
 #include "presentation/ScreenWipes.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/sound/SoundDriver.h"
@@ -114,6 +115,8 @@ const char kUsage[] =
     "  --log FILE              the match's log (- for the standard output)\n"
     "  --camera ID             the user's match camera (default: the profile's, 11)\n"
     "  --cameras 0|1           1 (default): the camera states direct the match; 0 keeps the user's camera\n"
+    "  --cutscenes 0|1         1: the cut-scenes play (the log shows CUTSCENEPART and CUTSCENEEND lines);\n"
+    "                          0 (default): every cut-scene ends at once\n"
     "  --wipes 0|1             1: the match has its screen wipes (the takers wait while one runs; the log\n"
     "                          shows WIPE and WIPEEND lines); 0 (default): none\n"
     "  --camera-trace FILE     \"frame G S camera x y z rx ry rz focal bx by\" every frame: the game state, the\n"
@@ -249,6 +252,7 @@ const Option kOptions[] = {
     {"--camera", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 255, &o.camera); }},
     {"--cameras", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cameras); }},
     {"--wipes", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.wipes); }},
+    {"--cutscenes", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cutscenes); }},
     {"--camera-trace", [](MatchRunOptions& o, const char* v) { o.cameraTraceFile = v; return true; }},
     {"--fader",
      [](MatchRunOptions& o, const char* v) {
@@ -807,6 +811,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (options.camera >= 0) X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCamera, options.camera);
     CameraTask::SetBehavioursEnabled(options.cameras != 0);
     ScreenWipes::ms_MakeInMatch = options.wipes != 0;
+    CutsceneManager::SetPlaysCutscenes(options.cutscenes != 0);
     // The runner's matches have the referee showing cards unless told
     // otherwise; the settings record's reset leaves them off.
     gMatchData.m_Settings.m_Cards = options.cards >= 0 ? options.cards : 1;

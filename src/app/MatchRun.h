@@ -84,6 +84,8 @@ struct MatchRunOptions {
     int cameras = 1;
     // --wipes 0|1: whether the match has its screen wipes.
     int wipes = 0;
+    // --cutscenes 0|1: whether the cut-scenes play (0: each ends at once).
+    int cutscenes = 0;
     // --camera-trace FILE: a line a frame of the current camera and where
     // the ball is on screen.
     std::string cameraTraceFile;

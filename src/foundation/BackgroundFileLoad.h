@@ -6,12 +6,17 @@
 // hook the sound system installs) and waits up to kStreamCountdown updates
 // for them; the streams go on when the read is over or has failed. With no
 // hook the read starts on the first update. A load without a destination
-// (the cutscene part buffer, which comes with the cutscene streaming)
-// cannot start and fails.
+// reads into the cutscene part buffer: a block of two halves of kPartHalf
+// bytes that the cutscene streaming fills alternately (made with
+// CreatePartBuffer); a file larger than a half, or a load without a
+// destination while no part buffer exists or no half is free, fails.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class XmlDocument;
 
 // What a background load needs of the sound streams.
 struct BackgroundStreamHook {
@@ -35,7 +40,7 @@ public:
     static constexpr int kStreamCountdown = 120;
 
     explicit BackgroundFileLoad(const char* name);
-    ~BackgroundFileLoad() { ResumeStreams(); }  // an abandoned load lets the streams go on
+    ~BackgroundFileLoad();  // an abandoned load lets the streams go on
     BackgroundFileLoad(const BackgroundFileLoad&) = delete;
     BackgroundFileLoad& operator=(const BackgroundFileLoad&) = delete;
 
@@ -56,6 +61,9 @@ public:
     bool UpdateToEnd();
 
     void* GetData() const { return m_pDestination; }
+    // The compiled XML document over the data, made on the first call; null
+    // before the data is in or when it holds no valid document.
+    XmlDocument* GetXml();
     int GetState() const { return m_State; }
     std::uint32_t GetSize() const { return m_Size; }
     const std::string& GetName() const { return m_Name; }
@@ -70,6 +78,7 @@ public:
 private:
     void StartRead();
     void ResumeStreams();
+    std::unique_ptr<XmlDocument> m_pDocument;
     bool m_bFailureReported = false;
     bool m_bStreamsHeld = false;
     std::string m_Name;
@@ -78,3 +87,18 @@ private:
 // A load of the named file into destination (16-byte aligned and large
 // enough), already started. The caller deletes it.
 BackgroundFileLoad* CreateBackgroundFileLoad(const char* name, void* destination);
+
+// The cutscene part buffer: 163,840 bytes, 64-byte aligned, in two halves.
+constexpr std::uint32_t kPartBufferSize = 0x28000;
+constexpr std::uint32_t kPartHalf = kPartBufferSize / 2;
+// Allocates the block (once) and resets it.
+void CreatePartBuffer();
+void FreePartBuffer();
+bool HasPartBuffer();
+// Both halves free with their fill offsets at their first byte; current half 0.
+void ResetPartBuffer();
+// That half becomes free (a half outside 0-1 is ignored).
+void FreePartBufferHalf(int half);
+bool IsPartBufferHalfFree();
+// Whether the half is in use (tests).
+bool IsPartBufferHalfInUse(int half);

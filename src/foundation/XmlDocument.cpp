@@ -79,6 +79,8 @@ bool WalkTree(const Layout& l, std::size_t root, Visit visit) {
                 // NUL inside the node.
                 if (kind == CmlF::kKindInt || kind == CmlF::kKindFloat) {
                     if (value + 4 > end) return false;
+                } else if (kind == CmlF::kKindBinary) {
+                    if (value + 4 > end || Get32(l.bytes + value) > end - value - 4) return false;
                 } else if (value + 1 > end || !std::memchr(l.bytes + value, 0, end - value)) {
                     return false;
                 }

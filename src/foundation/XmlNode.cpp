@@ -127,7 +127,7 @@ const char* XmlNode::NodeName() const {
 
 const char* XmlNode::NodeValue() const {
     const int kind = Kind();
-    if (kind == F::kKindNone) return "";
+    if (kind == F::kKindNone || kind == F::kKindBinary) return "";
     if (kind == F::kKindInt || kind == F::kKindFloat) return StoredNumberText(kind, NodeGet32(ValueAddress()));
     return reinterpret_cast<const char*>(ValueAddress());
 }
@@ -161,6 +161,13 @@ XmlNode::Vector3Value XmlNode::NodeVector3Value() const {
 }
 
 const void* XmlNode::ValueData() const { return Bytes() + F::kNodeValueOffset; }
+
+bool XmlNode::BinaryValue(const std::uint8_t*& data, std::uint32_t& size) const {
+    if (HasChildren() || Kind() != F::kKindBinary) return false;
+    size = NodeGet32(Bytes() + F::kNodeValueOffset);
+    data = Bytes() + F::kNodeValueOffset + 4;
+    return true;
+}
 
 XmlNode* XmlNode::FirstChild() const {
     for (const XmlNode* c = FirstInChain(); c; c = c->NextInChain())
@@ -213,7 +220,7 @@ XmlNode* XmlNode::GetAttribute(const char* name) const {
 
 const char* XmlNode::AttributeValue() const {
     const int kind = Kind();
-    if (kind == F::kKindNone) return nullptr;
+    if (kind == F::kKindNone || kind == F::kKindBinary) return nullptr;
     if (kind == F::kKindInt || kind == F::kKindFloat) return StoredNumberText(kind, NodeGet32(Bytes() + F::kNodeValueOffset));
     return reinterpret_cast<const char*>(Bytes() + F::kNodeValueOffset);
 }

@@ -38,6 +38,10 @@ public:
     Vector3Value NodeVector3Value() const;
     // The address 8 bytes into the node: raw data stored in place of a value.
     const void* ValueData() const;
+    // A binary value (a 32-bit byte count and the bytes, which attaching
+    // checked lie inside the node): its bytes and their count; false for a
+    // node of another kind.
+    bool BinaryValue(const std::uint8_t*& data, std::uint32_t& size) const;
 
     // Child elements and sibling elements (attributes are skipped).
     XmlNode* FirstChild() const;

@@ -178,6 +178,27 @@ void ClearCutsceneTables()
     }
 }
 
+CharacterModel* GetCutsceneRoleModel(int role)
+{
+    AiGameState* state = State();
+    if (IsA(state, AiClassId::GSCUTSCENE) == 0) return nullptr;
+    AiPlayer* player = static_cast<GsCutscene*>(state)->ChooseActor(role);
+    return player != nullptr ? player->model : nullptr;
+}
+
+void ResetCutsceneCasting() { ClearCutsceneTables(); }
+
+int GetGoalZone()
+{
+    const AiGameState* state = State();
+    if (GetClassIdOf(state) != AiClassId::GSGOALSCORED || gAiGame == nullptr) return -1;
+    const Pitch* pitch = Pitch::Instance();
+    const float width = pitch != nullptr ? pitch->width : 68.0f;
+    const Vec4 ball = GetBallPosition();
+    const int zone = int((ball.z / width + 0.5f) * 7.0f);
+    return zone < 0 ? 0 : zone > 6 ? 6 : zone;
+}
+
 int GetSetPieceKind(int stateId)
 {
     if (stateId == AiClassId::GSCORNER) return 1;

@@ -66,6 +66,15 @@ Vec4 GetBookingPosition();
 // Where the match logic runs: the current cut-scene's tables of the players
 // already cast are cleared.
 void ClearCutsceneTables();
+// The cut-scene casting: the model of the player the current cut-scene
+// state casts for the actor role (its ChooseActor), null when nobody plays
+// it or no cut-scene state runs; the casting is forgotten by
+// ResetCutsceneCasting (ClearCutsceneTables).
+CharacterModel* GetCutsceneRoleModel(int role);
+void ResetCutsceneCasting();
+// In a goal state: the zone of the goal, the band (0-6, from the far side
+// to the near) of the pitch's width the ball crossed in; else -1.
+int GetGoalZone();
 // 1 for a corner, 2 for a throw-in, else 0.
 int GetSetPieceKind(int stateId);
 // In a set piece: the set-piece team's index and the end it defends; else -1.

@@ -141,6 +141,8 @@ constexpr std::uint32_t kMaxDistance = (1u << 23) - 1;
 constexpr std::uint8_t kKindNone = 1;
 constexpr std::uint8_t kKindText = 2;  // our choice; any kind but 1, 3, 5 is text
 constexpr std::uint8_t kKindFloat = 3;
+// Binary: a 32-bit byte count directly followed by the bytes.
+constexpr std::uint8_t kKindBinary = 4;
 constexpr std::uint8_t kKindInt = 5;
 }  // namespace Cml
 
