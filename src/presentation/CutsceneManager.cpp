@@ -13,6 +13,7 @@
 #include "people/CutscenePeople.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
+#include "people/models/PeopleAssetQueue.h"
 #include "presentation/ScreenWipes.h"
 #include "presentation/Trophies.h"
 #include "presentation/camera/CameraBehaviourSet.h"
@@ -37,9 +38,10 @@ bool CutsceneRunsEngine() {
 // Whether the built cut-scene person of the slot is there. The people's
 // own readiness query comes with the cut-scene people pool; until then a
 // person counts as ready once the pool holds its model.
+// A pool person is there once his slot is dressed in the variant asked for
+// and every file the people-asset queue was asked for has arrived.
 bool CutscenePersonThere(int slot, int variant) {
-    (void)variant;
-    return slot >= 0 && GetCutscenePerson(slot, false) != nullptr;
+    return slot >= 0 && IsCutscenePersonReady(slot, variant) && CountPendingPeopleAssets() == 0;
 }
 
 PlayerModel* PeopleModelOf(CharacterModel* model) { return model != nullptr ? FindPlayerModelOf(model) : nullptr; }
