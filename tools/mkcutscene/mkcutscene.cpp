@@ -190,7 +190,7 @@ void AddCamera(CmlWriter::Element& cameras, const Part& part)
 bool WritePart(const Skeleton& skeleton, const Scene& scene, std::size_t index, const std::filesystem::path& dir)
 {
     const Part& part = scene.parts[index];
-    char tag[32];
+    char tag[64];
     std::snprintf(tag, sizeof tag, "%.20s_%d_%zu", scene.name.c_str(), scene.set, index + 1);
     CmlWriter::Element root("CUTSCENEPART");
     root.AddText("CAMERATAG", tag);
