@@ -607,6 +607,9 @@ GameManager::~GameManager() {
     m_State = 0;
     m_GoalNets.Clear();
     MatchQuery::SetModelExchange(nullptr);
+    // A cut-scene still playing (the match left during it) lets go of its
+    // actors while their models are there.
+    if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->Abort();
     ReleaseAllPlayerModels();
     FreeLodModelList();
     FreeCutscenePeopleResources();
