@@ -38,7 +38,13 @@ set(text "")
 foreach(suite IN LISTS suites)
   set(entry "${PREFIX}.${suite}")
   string(APPEND text "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  # The suites that play whole drawn games are started first, so that they
+  # do not trail the rest of a run.
+  set(cost 0)
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun|tools\\.NetworkMatch)$")
+    set(cost 200)
+  endif()
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-                     "TIMEOUT 900 ENVIRONMENT [==[${environment}]==])\n")
+                     "TIMEOUT 900 COST ${cost} ENVIRONMENT [==[${environment}]==])\n")
 endforeach()
 file(WRITE "${OUT}" "${text}")

@@ -20,6 +20,7 @@
 #include "foundation/EventManager.h"
 #include "match/MatchClock.h"
 #include "match/MatchDigest.h"
+#include "presentation/CutsceneManager.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
 
@@ -107,6 +108,10 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
 
     IAL0_CreatePools();
     IAL0_InitAngleLimits();
+    // The engine alone plays here, with no loading or camera task to stream
+    // and show a cut-scene: every cut-scene ends at once, as in the runner.
+    const bool cutscenes = CutsceneManager::PlaysCutscenes();
+    CutsceneManager::SetPlaysCutscenes(false);
     AiTask* task = new AiTask(nullptr, GAMESTATE_PLAY);
     const bool built = task->IsBuilt();
     if (AiGame* game = gAiGame) {
@@ -143,6 +148,7 @@ bool RunHeadlessMatch(int frames, HeadlessMatchResult* result)
         ReleaseAllPlayerModels();
     }
     delete task;
+    CutsceneManager::SetPlaysCutscenes(cutscenes);
     result->plansLeaked = AnimManager::CountPlans();
     result->animationObjectsLeaked = IAL0_AnimatedSkeleton::CountLive() + PoolUsed(IAL0_Animation::g_Pool) +
                                      PoolUsed(IAL0_AnimationCard::g_Pool);
