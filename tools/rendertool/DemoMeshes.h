@@ -75,10 +75,12 @@ inline bool Project(const Camera& camera, const Vec4& p, int* x, int* y) {
 }
 
 // Opens the frame's list on the draw heap: the buffers, the drawing centre
-// and a background of one colour at the far depth.
-inline void OpenDemoFrame(DrawList& list, View& v, std::uint32_t rgba) {
+// and a background of one colour at the far depth. The list's own draws
+// then test depth by defaultTest (by default on, always passing).
+inline void OpenDemoFrame(DrawList& list, View& v, std::uint32_t rgba,
+                          std::uint64_t defaultTest = 1ull << 16 | 1ull << 17) {
     list.BeginOnDrawHeap();
-    list.m_DefaultTest = 1ull << 16 | 1ull << 17;  // depth test on, always passing
+    list.m_DefaultTest = defaultTest;
     list.m_DefaultZbuf = v.GetZbufValue();
     const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
     list.OpenCnt(kVifFlush, kVifDirect);
@@ -86,7 +88,7 @@ inline void OpenDemoFrame(DrawList& list, View& v, std::uint32_t rgba) {
     list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
     list.AppendAd(KVO_GS_FRAME_1, v.GetFrameValue(v.CurrentBuffer()));
     list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
-    list.AppendAd(KVO_GS_TEST_1, list.m_DefaultTest);
+    list.AppendAd(KVO_GS_TEST_1, 1ull << 16 | 1ull << 17);  // the background always passes
     list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
     list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
     list.AppendAd(KVO_GS_ALPHA_1, 0);

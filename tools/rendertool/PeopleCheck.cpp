@@ -166,24 +166,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
         softPose.position = hardPose.position;
 
         DrawList list;
-        list.BeginOnDrawHeap();
-        list.m_DefaultTest = 1ull << 16 | 2ull << 17;  // depth test on, greater or equal
-        list.m_DefaultZbuf = view.GetZbufValue();
-        const std::uint64_t x0 = Camera::kCentre - 256 * 16, x1 = Camera::kCentre + 256 * 16;
-        list.OpenCnt(kVifFlush, kVifDirect);
-        list.OpenDirect();
-        list.AppendGifTag(10, true, 0, 1, kGifRegsAd);
-        list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
-        list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
-        list.AppendAd(KVO_GS_TEST_1, 1ull << 16 | 1ull << 17);
-        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-        list.AppendAd(KVO_GS_XYOFFSET_1, x0 | x0 << 32);
-        list.AppendAd(KVO_GS_ALPHA_1, 0);
-        list.AppendAd(KVO_GS_PRIM, 6);
-        list.AppendAd(KVO_GS_RGBAQ, 0x80000000ull | kGround | 0x3F800000ull << 32);
-        list.AppendAd(KVO_GS_XYZ2, x0 | x0 << 16);
-        list.AppendAd(KVO_GS_XYZ2, x1 | x1 << 16);
-        list.CloseTag();
+        OpenDemoFrame(list, view, 0x80000000u | kGround, 1ull << 16 | 2ull << 17);  // depth test on, greater or equal
         list.AddCameraMatrices(camera);
         list.SetupCamera(camera);
         // The match frame's steps: cleared, queued, drawn after the skeletons' frame.
