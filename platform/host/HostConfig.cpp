@@ -33,6 +33,8 @@ const char s_usage[] =
     "                    and the match is left 2 s after its end\n"
     "  --minutes-per-half N  the debug hook's match length, 1 to 45 minutes a half\n"
     "                    (default: the match data's, 3)\n"
+    "  --cutscenes 0|1   the matches' cut-scenes: 1 (default) they play, 0 each ends\n"
+    "                    at once\n"
     "  --net ADDR:PORT   the debug hook's match is a network match through the relay\n"
     "                    at ADDR:PORT (127.0.0.1 only)\n"
     "  --net-password P  the session's password (default \"matchrun\")\n"
@@ -186,6 +188,11 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
             if (takeValue() && (!ParseFrames(value.c_str(), &config.minutesPerHalf) || config.minutesPerHalf < 1 ||
                                 config.minutesPerHalf > 45))
                 error = "option --minutes-per-half needs a whole number from 1 to 45, not \"" + value + "\"";
+        } else if (name == "--cutscenes") {
+            if (takeValue() && value != "0" && value != "1")
+                error = "option --cutscenes needs 0 or 1, not \"" + value + "\"";
+            else
+                config.cutscenes = value == "1";
         } else if (name == "--net") {
             if (takeValue()) {
                 const std::size_t colon = value.rfind(':');

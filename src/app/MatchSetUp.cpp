@@ -11,6 +11,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "platform/host/HostConfig.h"
+#include "presentation/CutsceneManager.h"
 #include "platform/kernel/Kernel.h"
 
 namespace {
@@ -63,6 +64,7 @@ void SetUpMatchFromProfile() {
     // The options screen's match length, when the command line gives one.
     const HostConfig& host = GetHostConfig();
     if (host.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(host.minutesPerHalf);
+    CutsceneManager::SetPlaysCutscenes(host.cutscenes);
     // A network match, until the online screens set one up.
     if (host.netPort > 0) {
         NetworkMatchSettings net;

@@ -593,8 +593,10 @@ struct FirstRun {
 const FirstRun& WholeMatchOnAFreshCard() {
     static FirstRun s_run;
     static const bool s_ran = [] {
+        // Its cut-scenes end at once (the runner's tests play them), so that
+        // the whole drawn match stays affordable under the sanitizers.
         s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--debug-match", "5",
-                                                "--minutes-per-half", "1"}));
+                                                "--minutes-per-half", "1", "--cutscenes", "0"}));
         return true;
     }();
     (void)s_ran;
