@@ -1,4 +1,4 @@
-// A crowd figure: one animated spectator of a side's stand, drawn into the
+// A crowd figure: one animated fan in a side's stand, drawn into the
 // crowd's render targets rather than the match scene, and dressed once when
 // made from "resources/entity/crowd/CrowdMeshAndTextures.xml": which
 // clothes it wears (by its index within the side and the match's weather),
