@@ -5,7 +5,10 @@
 # Each test suite is one entry, "<prefix>.<Suite>", that runs the program on
 # that suite's tests alone: a process per suite is cheap to start, a crash
 # stops only its own suite, and the entry's output lists every test it ran
-# with its verdict (shown by --output-on-failure).
+# with its verdict (shown by --output-on-failure). The suites whose tests
+# each play whole matches are split into one entry per test,
+# "<prefix>.<Suite>.<Test>": together they would outrun one entry's time
+# limit under the sanitizers, and apart they share the processors.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
@@ -18,6 +21,7 @@ endif()
 # program's order.
 set(suites)
 set(suite "")
+set(split_suites MatchRun NetworkMatch)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # "Suite." or "  Case", either followed by "  # GetParam() = ..." and the like.
@@ -27,7 +31,11 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ ]+)$")
     set(name "${suite}.${CMAKE_MATCH_1}")
     if(NOT name MATCHES "(^|\\.|/)DISABLED_")
-      list(APPEND suites "${suite}")
+      if(suite IN_LIST split_suites)
+        list(APPEND suites "${name}")
+      else()
+        list(APPEND suites "${suite}")
+      endif()
     endif()
   endif()
 endforeach()
@@ -37,13 +45,18 @@ string(REPLACE "|" ";" environment "${ENVIRONMENT}")
 set(text "")
 foreach(suite IN LISTS suites)
   set(entry "${PREFIX}.${suite}")
-  string(APPEND text "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  if(suite MATCHES "\\.")
+    set(filter "${suite}")
+  else()
+    set(filter "${suite}.*")
+  endif()
+  string(APPEND text "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
   # The suites that play whole drawn games are started first, so that they
   # do not trail the rest of a run; the two that play the game's whole drawn
   # match, cut-scenes and all, may take longer under the sanitizers.
   set(cost 0)
   set(timeout 900)
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun|tools\\.NetworkMatch)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun\\..*|tools\\.NetworkMatch\\..*)$")
     set(cost 200)
   endif()
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram)$")

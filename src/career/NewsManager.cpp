@@ -24,6 +24,14 @@ std::int32_t NewsManager::m_FinancialIncomeTotal = 0;
 std::int32_t NewsManager::m_FinancialBonusTotal = 0;
 std::vector<EndOfSeasonReportItem*> EndOfSeasonReportItemManager::m_EndOfSeasonReportItems;
 
+namespace {
+// The last season's report is let go with the program (the list is made
+// before this, so it is still there when this ends).
+struct ReportItemsAtExit {
+    ~ReportItemsAtExit() { EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems(); }
+} gReportItemsAtExit;
+}  // namespace
+
 namespace NewsStoryGenerators {
 
 namespace {

@@ -95,6 +95,7 @@ public:
     }
     bool Bytes(void* p, std::size_t n) {
         if (!Ok() || Left() < n) return Fail("the data ends early");
+        if (n == 0) return true;  // an empty record list may have no store behind it
         std::memcpy(p, m_Data + m_Pos, n);
         m_Pos += n;
         return true;

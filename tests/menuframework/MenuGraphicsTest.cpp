@@ -490,10 +490,30 @@ TEST(MenuGraphicInstance, EachInstanceDrawsTheSharedGraphicAtItsOwnPlaceAndAlpha
     EXPECT_TRUE(Drawn(0.5f, 0.25f, 63));  // 64 through the combined multiplier of 254, halved
     // Combining with the identity gives multipliers of 254: 255 x 254 / 256 = 253.
     // The last instance drawn configured the graphic; its own alpha is put back.
-    EXPECT_EQ(shared.m_pSharedUser, &b);
+    EXPECT_EQ(shared.m_SharedUser, b.m_Serial);
     EXPECT_EQ(shared.m_Colour >> 24, 128u);
     screen.Remove(&a);
     screen.Remove(&b);
+}
+
+TEST(MenuGraphicInstance, OutlivesTheGraphicItShows) {
+    // The menus' resources (the symbols) are released before the screens
+    // that show them: an instance's end must not reach into its graphic.
+    alignas(16) static std::uint8_t heap[4096];
+    DrawList list;
+    list.Begin(heap, nullptr, sizeof heap);
+    auto shared = std::make_unique<MenuRect>(0.125f, 0.125f);
+    {
+        MenuGraphicInstance instance;
+        instance.SetGraphic(shared.get());
+        instance.Setup();
+        instance.Draw(nullptr, list, nullptr);
+        EXPECT_EQ(shared->m_SharedUser, instance.m_Serial);
+        shared.reset();
+    }
+    // Each instance has its own mark, whatever address it is given.
+    MenuGraphicInstance first, second;
+    EXPECT_NE(first.m_Serial, second.m_Serial);
 }
 
 TEST(MenuString, JustificationMovesAlongTheWayTheTextRuns) {

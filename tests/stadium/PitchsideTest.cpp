@@ -3,7 +3,9 @@
 // lights, the ball's pictures by weather and language, the props' table and
 // culling, the corner switch and the flags' hands.
 #include "foundation/XmlDocument.h"
+#include "render/Camera.h"
 #include "render/LightSet.h"
+#include "render/frame/DrawList.h"
 #include "stadium/ball/BallNode.h"
 #include "stadium/props/PitchsideProps.h"
 #include "support/TestFiles.h"
@@ -132,9 +134,9 @@ TEST(SceneProps, AHiddenPropIsCulledAndItsPostClothStaysStill) {
         EXPECT_EQ(SceneProp::Get(0), &card);
         EXPECT_EQ(SceneProp::Get(SceneProp::kClothPost), &post);
         EXPECT_EQ(SceneProp::Get(13), nullptr);
-        DrawList* none = nullptr;
-        const Camera* camera = nullptr;
-        EXPECT_EQ(card.Cull(*none, *camera), 0);
+        DrawList list;
+        const Camera camera;
+        EXPECT_EQ(card.Cull(list, camera), 0);
         ASSERT_NE(post.m_pCloth, nullptr);
         post.Update();
         EXPECT_EQ(post.m_pCloth->m_bFrozen, 1);
@@ -143,7 +145,7 @@ TEST(SceneProps, AHiddenPropIsCulledAndItsPostClothStaysStill) {
         post.m_Visible = 1;
         post.m_Position = {500.0f, 0.0f, 200.0f, 1.0f};
         post.Update();
-        EXPECT_EQ(post.Cull(*none, *camera), 5);
+        EXPECT_EQ(post.Cull(list, camera), 5);
         EXPECT_EQ(post.m_pCloth->m_bFrozen, 0);
         EXPECT_FLOAT_EQ(post.m_pAttach->m[3][0], 500.0f);
         EXPECT_FLOAT_EQ(post.m_pAttach->m[3][1], 125.0f);

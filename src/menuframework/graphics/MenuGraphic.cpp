@@ -703,12 +703,10 @@ PrivateReferences& MenuReferences() {
 }
 
 MenuGraphicInstance::MenuGraphicInstance() {
+    static std::uint64_t serials = 0;
+    m_Serial = ++serials;
     m_Info = MenuGraphicIds::Record(MenuGraphicIds::kInstance);
     m_Flags |= kRefresh;
-}
-
-MenuGraphicInstance::~MenuGraphicInstance() {
-    if (m_pGraphic != nullptr && m_pGraphic->m_pSharedUser == this) m_pGraphic->m_pSharedUser = nullptr;
 }
 
 void MenuGraphicInstance::SetLabel(const char* label) {
@@ -794,8 +792,8 @@ void MenuGraphicInstance::SetAlpha(unsigned char alpha) {
 void MenuGraphicInstance::Draw(ViewPort* viewport, DrawList& list, TextureList* textures) {
     if (m_pGraphic == nullptr || (m_Flags & kHidden)) return;
     MenuGraphic& g = *m_pGraphic;
-    if (g.m_pSharedUser != this || (m_Flags & kRefresh)) {
-        g.m_pSharedUser = this;
+    if (g.m_SharedUser != m_Serial || (m_Flags & kRefresh)) {
+        g.m_SharedUser = m_Serial;
         m_Flags &= ~std::uint32_t(kRefresh);
         g.ResetAttributes();
         if (m_pParent != nullptr) {

@@ -169,7 +169,10 @@ public:
     char* m_pLabel = nullptr;
     MenuGraphic* m_pParent = nullptr;
     MenuAnimStream* m_pStream = nullptr;
-    MenuGraphic* m_pSharedUser = nullptr;
+    // The instance this shared graphic was last laid out for (its serial
+    // number; 0 none). A number, not a pointer: an instance may outlive the
+    // graphic it shows, and its address may be reused by another.
+    std::uint64_t m_SharedUser = 0;
 
 private:
     static FontManager* ms_pFontManager;
@@ -281,7 +284,6 @@ protected:
 class MenuGraphicInstance : public MenuGraphic {
 public:
     MenuGraphicInstance();
-    ~MenuGraphicInstance() override;
 
     void Draw(ViewPort* viewport, DrawList& list, TextureList* textures) override;
     void SetFromFrame(unsigned int frame) override;
@@ -310,6 +312,7 @@ public:
     MenuGraphic* m_pGraphic = nullptr;
     std::uint32_t m_Frame = 0;
     unsigned char m_OwnAlpha = 128;
+    std::uint64_t m_Serial = 0;
 };
 
 // The graphics and pictures layouts refer to by name (symbols, picture
