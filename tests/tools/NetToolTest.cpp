@@ -396,11 +396,17 @@ TEST(NetworkMatch, TheNextConsoleCarriesTheMatchOnWhenTheServerIsKilled)
             }
             results[i] = testsupport::RunTool("matchrun", a);
         });
-    // The goal as the other consoles heard of it; then the server goes.
-    for (int i = 0; i < 600 && ReadText(dir.Path("B.log")).find("GOAL 0 received") == std::string::npos; ++i)
+    // The goal as the other consoles heard of it; then the server goes. A
+    // busy machine under the sanitizers may take minutes to reach it.
+    bool ended = false;
+    for (int i = 0; i < 6000 && ReadText(dir.Path("B.log")).find("GOAL 0 received") == std::string::npos; ++i) {
+        if ((ended = waitpid(server, nullptr, WNOHANG) == server)) break;  // the server ended on its own
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    }
+    if (!ended) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
     for (std::thread& t : others) t.join();
     for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string b = ReadText(dir.Path("B.log")), c = ReadText(dir.Path("C.log"));
