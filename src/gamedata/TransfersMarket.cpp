@@ -129,13 +129,26 @@ void TransfersManager::ClearPlayerPrevBidInfo() {
 // ---- status map
 
 PlayerTransferInfo* TransfersManager::FindPlayerTransferInfo(short player) const {
-    for (const auto& info : m_Statuses)
-        if (info->m_Player == player) return info.get();
-    return nullptr;
+    auto it = m_StatusIndex.find(player);
+    return it != m_StatusIndex.end() ? it->second : nullptr;
+}
+
+PlayerTransferInfo* TransfersManager::InsertStatus(const PlayerTransferInfo& info) {
+    m_Statuses.push_back(std::make_unique<PlayerTransferInfo>(info));
+    PlayerTransferInfo* raw = m_Statuses.back().get();
+    // A player has one entry: the first stays the one found.
+    m_StatusIndex.emplace(info.m_Player, raw);
+    return raw;
+}
+
+void TransfersManager::ReindexStatuses() {
+    m_StatusIndex.clear();
+    for (const auto& info : m_Statuses) m_StatusIndex.emplace(info->m_Player, info.get());
 }
 
 void TransfersManager::RemovePlayerTransferInfo(short player) {
     m_Statuses.remove_if([player](const std::unique_ptr<PlayerTransferInfo>& i) { return i->m_Player == player; });
+    m_StatusIndex.erase(player);
 }
 
 int TransfersManager::GetPlayerTransferStatus(short player) const {
@@ -152,10 +165,10 @@ void TransfersManager::SetPlayerTransferStatus(short player, int status) {
         return;
     }
     if (status == STATUS_NOT_LISTED) return;
-    auto info = std::make_unique<PlayerTransferInfo>();
-    info->m_Player = player;
-    info->m_Status = std::uint8_t(status);
-    m_Statuses.push_back(std::move(info));
+    PlayerTransferInfo info;
+    info.m_Player = player;
+    info.m_Status = std::uint8_t(status);
+    InsertStatus(info);
 }
 
 void TransfersManager::UpdateNumHumanBids(short player) {
@@ -163,10 +176,10 @@ void TransfersManager::UpdateNumHumanBids(short player) {
         info->m_HumanBids = std::min<std::uint8_t>(std::uint8_t(info->m_HumanBids + 1), kMaxHumanBids);
         return;
     }
-    auto info = std::make_unique<PlayerTransferInfo>();
-    info->m_Player = player;
-    info->m_HumanBids = 1;
-    m_Statuses.push_back(std::move(info));
+    PlayerTransferInfo info;
+    info.m_Player = player;
+    info.m_HumanBids = 1;
+    InsertStatus(info);
 }
 
 int TransfersManager::GetNumHumanBids(short player) const {
@@ -188,10 +201,10 @@ void TransfersManager::SetPlayerShortListed(short player, bool listed) {
         return;
     }
     if (!listed) return;
-    auto info = std::make_unique<PlayerTransferInfo>();
-    info->m_Player = player;
-    info->m_ShortListed = 1;
-    m_Statuses.push_back(std::move(info));
+    PlayerTransferInfo info;
+    info.m_Player = player;
+    info.m_ShortListed = 1;
+    InsertStatus(info);
 }
 
 const std::vector<short>& TransfersManager::GetAllShortListedPlayers() {
@@ -213,6 +226,7 @@ bool TransfersManager::IsShortlistEmpty() const {
 
 void TransfersManager::ClearPlayerTransferInfo() {
     m_Statuses.clear();
+    m_StatusIndex.clear();
     m_ShortListCache.clear();
 }
 
@@ -244,6 +258,7 @@ void TransfersManager::ClearPlayersBidForAndTransferredThisSeason() {
     m_Statuses.remove_if([human](const std::unique_ptr<PlayerTransferInfo>& i) {
         return i->m_Status != STATUS_LISTED && !i->m_ShortListed && !PlayerBelongsToTeam(i->m_Player, human);
     });
+    ReindexStatuses();
     for (auto& info : m_Statuses) {
         if (info->m_Status == STATUS_LISTED) {
             info->m_HumanBids = 0;
@@ -427,7 +442,7 @@ void TransfersManager::LoadTransferState(const TransferStateSnapshot& s) {
     }
     ClearPlayerTransferInfo();
     for (int i = 0; i < std::min<int>(s.m_StatusCount, TransferStateSnapshot::kStatuses); ++i)
-        m_Statuses.push_back(std::make_unique<PlayerTransferInfo>(s.m_Statuses[i]));
+        InsertStatus(s.m_Statuses[i]);
     ClearTransferHistory();
     for (int i = 0; i < std::min<int>(s.m_HistoryCount, TransferStateSnapshot::kHistory); ++i) {
         TransferHistoryItem item = s.m_History[i];

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // One transfer of the human team: the player, the team it bought from or
@@ -262,7 +263,11 @@ public:
     std::unique_ptr<Logic> m_pLogic;
 
 private:
+    PlayerTransferInfo* InsertStatus(const PlayerTransferInfo& info);
+    void ReindexStatuses();
+
     std::list<std::unique_ptr<PlayerTransferInfo>> m_Statuses;  // in insertion order
+    std::unordered_map<short, PlayerTransferInfo*> m_StatusIndex;  // by player
     std::vector<short> m_ShortListCache;
     std::list<std::unique_ptr<TransferNewsMessage>> m_News;
     std::vector<TransferHistoryItem> m_History;

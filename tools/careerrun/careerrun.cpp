@@ -557,6 +557,8 @@ int main(int argc, char** argv) {
     }
     if (!StartUpMatchData(options)) return 1;
     LoadGameText();
+    // The career is set up and run in the front end, as its screens do.
+    gIsOutGame = true;
     MathUtil::SetSeed(std::uint32_t(seed));
 
     CareerFlow::FirstSeason start;
