@@ -702,7 +702,9 @@ struct SavedMarket {
 
 bool ReadMarket(SaveReader& r, SavedMarket& out) {
     TransferStateSnapshot& s = out.snapshot;
-    const int players = gStatsDatabase.GetNumPlayers(), teams = gStatsDatabase.GetNumTeams();
+    // Ids within the database's (within the id space while none is loaded).
+    const int players = gStatsDatabase.GetNumPlayers() > 0 ? gStatsDatabase.GetNumPlayers() : 0x8000;
+    const int teams = gStatsDatabase.GetNumTeams() > 0 ? gStatsDatabase.GetNumTeams() : StatsDatabase::kMaxTeams;
     auto player = [&](const char* what) {
         const int id = std::int16_t(r.U16());
         if (r.Ok() && (id < -1 || id >= players)) r.Fail(std::string(what) + " names a player out of range");
