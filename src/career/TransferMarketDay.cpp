@@ -347,7 +347,7 @@ void TransferDecisions::ResolvePendingBids() {
 
 namespace {
 
-std::vector<short> TeamsOf(const TeamIdList& a, const TeamIdList& b) {
+std::vector<short> BiddingCandidates(const TeamIdList& a, const TeamIdList& b) {
     std::vector<short> out;
     for (std::uint16_t t : a) out.push_back(short(t));
     for (std::uint16_t t : b) out.push_back(short(t));
@@ -371,7 +371,7 @@ void TransferDecisions::BidForShortlistedPlayer() {
         player == TransfersManager::m_lastPlayer || m_Records.GetNumHumanBids(player) >= 3 ||
         !gStatsDatabase.IsClubTeam(team))
         return;
-    const std::vector<short> teams = TeamsOf(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(team)),
+    const std::vector<short> teams = BiddingCandidates(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(team)),
                                              gpSeason->GetAllTeamsInCountry(std::uint16_t(NationalityOf(player))));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const short bidder = SelectBiddingTeam(team, teams, 35, -1, player);
@@ -426,7 +426,7 @@ void TransferDecisions::OfferForListedHumanPlayers() {
         const short p = squad.GetSlot(i);
         if (p < 0 || m_Records.GetPlayerTransferStatus(p) != TransfersManager::STATUS_LISTED) continue;
         if (RawDraw(100) >= 25) continue;
-        const std::vector<short> teams = TeamsOf(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(human)),
+        const std::vector<short> teams = BiddingCandidates(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(human)),
                                                  gpSeason->GetAllTeamsInCountry(std::uint16_t(NationalityOf(p))));
         for (int attempt = 0; attempt < 20; ++attempt) {
             const short bidder = SelectBiddingTeam(human, teams, 35, i, p);
@@ -443,7 +443,7 @@ void TransferDecisions::ApproachHumanSquad() {
     int n = MathUtil::IntFastRand(2) == 0 ? 0 : MathUtil::IntFastRand(2) != 0 ? 2 : 1;
     m_approachMode = 1;
     const short human = TransfersMarket::GetPlayer1TeamId();
-    const std::vector<short> teams = TeamsOf(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(human)), {});
+    const std::vector<short> teams = BiddingCandidates(gpSeason->GetAllTeamsInTeamsCountry(std::uint16_t(human)), {});
     int spare = 40;
     while (n > 0) {
         const short team = SelectBiddingTeam(human, teams, 35, -1, -1);

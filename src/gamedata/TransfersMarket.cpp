@@ -391,6 +391,28 @@ bool TransfersManager::IsMoveRefused(short team, short player) const {
 
 // ---- the snapshot
 
+namespace {
+
+template <class T>
+const T& SnapshotItem(const T& item) {
+    return item;
+}
+template <class T>
+const T& SnapshotItem(const std::unique_ptr<T>& item) {
+    return *item;
+}
+
+// The first items of a list that the snapshot's array holds, in list order;
+// their count.
+template <class List, class T, std::size_t N>
+int CopyFirstIntoSnapshot(const List& list, T (&out)[N]) {
+    std::size_t n = 0;
+    for (auto it = list.begin(); it != list.end() && n < N; ++it) out[n++] = SnapshotItem(*it);
+    return int(n);
+}
+
+}  // namespace
+
 void TransfersManager::SaveTransferState(TransferStateSnapshot& s) const {
     s.m_FinancialInfo = m_financialInfo;
     for (int i = 0; i < kHumanSlots; ++i) {
@@ -399,26 +421,10 @@ void TransfersManager::SaveTransferState(TransferStateSnapshot& s) const {
         for (int k = 0; k < TransferStateSnapshot::kBiddingTeams; ++k)
             s.m_BiddingTeams[i][k] = k < int(p.m_BiddingTeams.size()) ? p.m_BiddingTeams[std::size_t(k)] : short(-1);
     }
-    s.m_StatusCount = 0;
-    for (const auto& info : m_Statuses) {
-        if (s.m_StatusCount >= TransferStateSnapshot::kStatuses) break;
-        s.m_Statuses[s.m_StatusCount++] = *info;
-    }
-    s.m_HistoryCount = 0;
-    for (const TransferHistoryItem& item : m_History) {
-        if (s.m_HistoryCount >= TransferStateSnapshot::kHistory) break;
-        s.m_History[s.m_HistoryCount++] = item;
-    }
-    s.m_NewsCount = 0;
-    for (const auto& news : m_News) {
-        if (s.m_NewsCount >= TransferStateSnapshot::kNews) break;
-        s.m_News[s.m_NewsCount++] = *news;
-    }
-    s.m_BidCount = 0;
-    for (const auto& bid : m_Bids) {
-        if (s.m_BidCount >= TransferStateSnapshot::kBids) break;
-        s.m_Bids[s.m_BidCount++] = *bid;
-    }
+    s.m_StatusCount = std::uint16_t(CopyFirstIntoSnapshot(m_Statuses, s.m_Statuses));
+    s.m_HistoryCount = std::uint8_t(CopyFirstIntoSnapshot(m_History, s.m_History));
+    s.m_NewsCount = std::uint8_t(CopyFirstIntoSnapshot(m_News, s.m_News));
+    s.m_BidCount = std::uint16_t(CopyFirstIntoSnapshot(m_Bids, s.m_Bids));
     for (int t = 0; t < TransferStateSnapshot::kTeams; ++t)
         s.m_BankBalances[t] = CurrencyLogic::ConvertFromGameCurrency(gStatsDatabase.GetTeamBankBalance(short(t)));
     s.m_PlayersToRetire[0] = gSeason.m_PlayersToRetire[0];
