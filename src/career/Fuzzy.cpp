@@ -394,9 +394,10 @@ float FuzzySystem::CentroidOverRange(float step, float from, float to) {
     if (m_Refused || m_Rules.empty()) return Store(0.0f);
     bool recompute = true;
     float moment = 0.0f, total = 0.0f;
-    // The count bounds a range too wide for its step.
+    // The count bounds a range too wide for its step (the market's widest
+    // takes a thousand and one samples).
     int samples = 0;
-    for (float x = from; x <= to && samples < 1000000; x += step, ++samples) {
+    for (float x = from; x <= to && samples < 20000; x += step, ++samples) {
         const float mu = m_AggregationMode == 0   ? AggregateMax(recompute, x)
                          : m_AggregationMode == 1 ? AggregateSum(recompute, x)
                                                   : 0.0f;

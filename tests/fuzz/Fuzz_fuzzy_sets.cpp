@@ -38,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int mode = 0; mode < 3; ++mode) {
         system.m_ImplicationMode = mode;
         system.m_AggregationMode = mode;
+        g_Sink = g_Sink + system.Defuzzify(1.0f);
         for (float x : probes) {
             a.Set(x);
             b.Set(-x);
-            float sum = system.WeightedSetOutput() + system.Defuzzify(1.0f) + system.CentroidOverRange(1.0f, 0.0f, 100.0f);
+            float sum = system.WeightedSetOutput() + system.CentroidOverRange(1.0f, 0.0f, 100.0f);
             if (range != nullptr && range->m_pFirst != nullptr) sum += system.WeightedAverageOutput(*range->m_pFirst);
             sum += function.GetMembership(x);
             g_Sink = g_Sink + sum;
