@@ -5,6 +5,8 @@
 #include "BenchDisc.h"
 #include "app/Main.h"
 #include "career/CareerFlow.h"
+#include "career/TransferDecisions.h"
+#include "foundation/Clock.h"
 #include "career/SeasonSave.h"
 #include "career/MatchSimulation.h"
 #include "foundation/OutGame.h"
@@ -69,6 +71,8 @@ BENCHMARK(BM_SimulateMatch)->Unit(benchmark::kMicrosecond);
 void BM_SimulateSeason(benchmark::State& state) {
     if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
     gIsOutGame = true;
+    // The season's matches alone: the market's days are measured on their own.
+    CareerFlow::SetMarketDays(false);
     int matches = 0;
     for (auto _ : state) {
         CareerFlow::FirstSeason start;
@@ -80,6 +84,7 @@ void BM_SimulateSeason(benchmark::State& state) {
         matches += int(gAllMatches.GetUsedCount());
     }
     state.counters["matches"] = benchmark::Counter(double(matches), benchmark::Counter::kAvgIterations);
+    CareerFlow::SetMarketDays(true);
     gIsOutGame = false;
 }
 BENCHMARK(BM_SimulateSeason)->Unit(benchmark::kMillisecond);
@@ -90,6 +95,7 @@ BENCHMARK(BM_SimulateSeason)->Unit(benchmark::kMillisecond);
 void BM_NextSeason(benchmark::State& state) {
     if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
     gIsOutGame = true;
+    CareerFlow::SetMarketDays(false);
     for (auto _ : state) {
         state.PauseTiming();
         CareerFlow::FirstSeason start;
@@ -101,9 +107,43 @@ void BM_NextSeason(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(CareerFlow::EndSeason(gSeason));
     }
+    CareerFlow::SetMarketDays(true);
     gIsOutGame = false;
 }
 BENCHMARK(BM_NextSeason)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One market day of the demo career at its start: yesterday's bids settled,
+// thirty clubs' searches and bids, the offers for the human club, the new
+// bids decided and the list refilled.
+void BM_LookForTransfers(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    gIsOutGame = true;
+    TransferDecisions& market = TransferDecisions::Get();
+    std::uint32_t day = 0;
+    for (auto _ : state) {
+        Clock::m_Instance.m_FrameCount = ++day;
+        market.LookForTransfers(true);
+    }
+    state.counters["transfers"] =
+        benchmark::Counter(double(TransferDecisions::ms_Counts.transfers), benchmark::Counter::kAvgIterations);
+    gIsOutGame = false;
+}
+BENCHMARK(BM_LookForTransfers)->Unit(benchmark::kMillisecond);
+
+// The need system's centroid over 0-100 in steps of 1 (101 samples).
+void BM_FuzzyCentroid(benchmark::State& state) {
+    if (!StartDemoCareer()) return state.SkipWithError("no demo disc (build the disc target)");
+    TransferDecisions& market = TransferDecisions::Get();
+    market.m_ratingVsTeamInput.Set(-4.0f);
+    market.m_lineVsTeamInput.Set(2.0f);
+    market.m_seasonProgressInput.Set(30.0f);
+    market.m_teamRatingInput.Set(55.0f);
+    market.m_ageInput.Set(29.0f);
+    float sum = 0.0f;
+    for (auto _ : state) sum += market.m_needSystem.CentroidOverRange(1.0f, 0.0f, 100.0f);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_FuzzyCentroid)->Unit(benchmark::kMicrosecond);
 
 // The demo career at mid-season, for the season save.
 bool DemoAtMidSeason() {

@@ -2,6 +2,7 @@
 
 #include "career/NewsManager.h"
 #include "career/SeasonSave.h"
+#include "career/TransferDecisions.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/TransfersMarket.h"
@@ -18,10 +19,17 @@ namespace CareerFlow {
 
 namespace {
 bool s_SeasonOver = false;
+bool s_MarketDays = true;
 
-// The transfer market's daily step: nothing until the market runs.
-void MarketDailyStep() {}
+// The transfer market's day while a market runs.
+void MarketDailyStep() {
+    if (!s_MarketDays || TransfersMarket::m_transfersMarketState != 0) return;
+    if (!TransfersMarket::IsInitialised()) TransfersMarket::Initialise();
+    TransferDecisions::Get().LookForTransfers(true);
+}
 }  // namespace
+
+void SetMarketDays(bool on) { s_MarketDays = on; }
 
 bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
     season.Clear();
@@ -43,6 +51,9 @@ bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
     season.ClearPlayersToRetire();
     NewsManager::DeleteAllNewsStories();
     TransfersMarket::m_transfersMarketState = 0;
+    // The career's market: the first listings, every club's starting money.
+    if (!TransfersMarket::IsInitialised()) TransfersMarket::Initialise();
+    TransferDecisions::Get().InitialiseTransferMarket();
     season.CheckRoundStartDates();
     return season.GetMissingFile().empty();
 }
@@ -109,12 +120,18 @@ void OpenNextSeason() {
     gSeasonStatistics.ResetIncomingsAndOutgoings();
     gStatsDatabase.AgePlayers(false);
     gSeason.ClearPlayersToRetire();
+    // The market forgets the finished season's bids and transfers and the
+    // history too old to show.
+    TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
+    market.ClearPlayersBidForAndTransferredThisSeason();
+    market.DeleteObsoleteTransferHistoryItems();
     gSeason.CheckRoundStartDates();
     s_SeasonOver = false;
 }
 
 bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error) {
     NewsManager::InstallSeasonNews();
+    if (!TransfersMarket::IsInitialised()) TransfersMarket::Initialise();
     if (!SeasonSave::Read(data, size, error)) return false;
     gMatchData.m_GameMode = 2;
     s_SeasonOver = false;

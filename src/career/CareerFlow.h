@@ -27,9 +27,9 @@ struct FirstSeason {
 // season is cleared, named and seeded, its competitions loaded, and their
 // entrants taken from the season's teams file, the human club taking the
 // place of the chosen competition's weakest club. Then the retirement days
-// are drawn, the news emptied, the market left idle and the first day's
-// rounds started. False when a data file was missing
-// (SeasonAdmin::GetMissingFile names it).
+// are drawn, the news emptied, the market set up (its first listings and
+// every club's starting money) and the first day's rounds started. False
+// when a data file was missing (SeasonAdmin::GetMissingFile names it).
 bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start);
 
 // What one turn of the day loop came to.
@@ -38,6 +38,10 @@ enum class DayResult {
     HUMAN_MATCH_WAITING,  // a human match must be played today first
     SEASON_OVER,          // the last day is over; the season end follows
 };
+
+// Whether AdvanceOneDay runs the transfer market's day (on unless turned
+// off, for runs that leave the market out).
+void SetMarketDays(bool on);
 
 // One day of the season: the market's daily step, today's human matches
 // (simulated, which closes the day, or else the loop stops at them), the
@@ -58,7 +62,8 @@ bool CloseSeason(SeasonAdmin& season, std::vector<SeasonAdmin::PlayerToRetire>& 
                  std::uint32_t* prize = nullptr);
 // The next season made from the closed one (a year on, its teams moved by
 // the finished season's results, its statistics empty, the players a year
-// older), then installed as gSeason.
+// older, the market's bids and transfers of the season forgotten), then
+// installed as gSeason.
 void OpenNextSeason();
 // Both: false when the career ends with the season.
 bool EndSeason(SeasonAdmin& season);

@@ -6,6 +6,7 @@
 #include "gamedata/FormStats.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/CurrencyLogic.h"
 #include "gamedata/TransfersMarket.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Date.h"
@@ -635,6 +636,158 @@ void Section(SaveWriter& payload, std::vector<std::uint8_t>& bytes, const char* 
     ++count;
 }
 
+// The transfer market's records: the money record, the human squad's offer
+// history, the status map, the history, the news, the bids, the last
+// shortlisted player and the sellers' memory of their last bid.
+void WriteMarket(SaveWriter& w) {
+    auto snapshot = std::make_unique<TransferStateSnapshot>();
+    const TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
+    market.SaveTransferState(*snapshot);
+    const TransferStateSnapshot& s = *snapshot;
+    for (std::uint32_t word : s.m_FinancialInfo.m_Words) w.U32(word);
+    for (int i = 0; i < TransferStateSnapshot::kSlots; ++i) {
+        w.U32(s.m_PrevBids[i].m_LastBid);
+        w.U16(std::uint16_t(s.m_PrevBids[i].m_LastTeam));
+        w.U8(s.m_PrevBids[i].m_BoostNeeded ? 1 : 0);
+        w.U8(s.m_PrevBids[i].m_BidCount);
+        for (short team : s.m_BiddingTeams[i]) w.U16(std::uint16_t(team));
+    }
+    w.U32(s.m_StatusCount);
+    for (int i = 0; i < s.m_StatusCount; ++i) {
+        w.U16(std::uint16_t(s.m_Statuses[i].m_Player));
+        w.U8(s.m_Statuses[i].m_Status);
+        w.U8(s.m_Statuses[i].m_HumanBids);
+        w.U8(s.m_Statuses[i].m_ShortListed ? 1 : 0);
+    }
+    w.U32(s.m_HistoryCount);
+    for (int i = 0; i < s.m_HistoryCount; ++i) {
+        const TransferHistoryItem& h = s.m_History[i];
+        w.U16(std::uint16_t(h.m_Player));
+        w.U16(std::uint16_t(h.m_OtherTeam));
+        w.U16(h.m_Season);
+        w.U16(h.m_Bought);
+        w.U32(h.m_Fee);
+    }
+    w.U32(s.m_NewsCount);
+    for (int i = 0; i < s.m_NewsCount; ++i) {
+        const TransferNewsMessage& n = s.m_News[i];
+        w.S32(n.m_Type);
+        w.U32(n.m_Fee);
+        w.U16(std::uint16_t(n.m_Bidder));
+        w.U16(std::uint16_t(n.m_Seller));
+        w.U8(n.m_Reason);
+        w.U16(std::uint16_t(n.m_Player));
+    }
+    w.U32(s.m_BidCount);
+    for (int i = 0; i < s.m_BidCount; ++i) {
+        const Bid& b = s.m_Bids[i];
+        w.U16(std::uint16_t(b.m_Player));
+        w.U16(std::uint16_t(b.m_Seller));
+        w.U16(std::uint16_t(b.m_Bidder));
+        w.U32(b.m_Offer);
+        w.U32(b.m_Fee);
+        w.U32(b.m_Extra[0]);
+    }
+    w.U16(std::uint16_t(s.m_LastPlayer));
+    w.U16(std::uint16_t(market.m_LastEvaluatedPlayer));
+    w.U8(market.m_EvaluationsInARow);
+    w.U32(market.m_LastOffer);
+}
+
+struct SavedMarket {
+    TransferStateSnapshot snapshot;
+    short lastEvaluated = 0;
+    std::uint8_t inARow = 0;
+    std::uint32_t lastOffer = 0;
+};
+
+bool ReadMarket(SaveReader& r, SavedMarket& out) {
+    TransferStateSnapshot& s = out.snapshot;
+    // Ids within the database's (within the id space while none is loaded).
+    const int players = gStatsDatabase.GetNumPlayers() > 0 ? gStatsDatabase.GetNumPlayers() : 0x8000;
+    const int teams = gStatsDatabase.GetNumTeams() > 0 ? gStatsDatabase.GetNumTeams() : StatsDatabase::kMaxTeams;
+    auto player = [&](const char* what) {
+        const int id = std::int16_t(r.U16());
+        if (r.Ok() && (id < -1 || id >= players)) r.Fail(std::string(what) + " names a player out of range");
+        return short(id);
+    };
+    auto team = [&](const char* what) {
+        const int id = std::int16_t(r.U16());
+        if (r.Ok() && (id < -1 || id >= teams)) r.Fail(std::string(what) + " names a club out of range");
+        return short(id);
+    };
+    for (std::uint32_t& word : s.m_FinancialInfo.m_Words) word = r.U32();
+    for (int i = 0; i < TransferStateSnapshot::kSlots; ++i) {
+        s.m_PrevBids[i].m_LastBid = r.U32();
+        s.m_PrevBids[i].m_LastTeam = team("the offer history");
+        s.m_PrevBids[i].m_BoostNeeded = r.U8() != 0;
+        s.m_PrevBids[i].m_BidCount = std::uint8_t(r.U8());
+        for (short& t : s.m_BiddingTeams[i]) t = team("the offer history");
+    }
+    s.m_StatusCount = std::uint16_t(r.Count(TransferStateSnapshot::kStatuses, 5, "the transfer statuses"));
+    for (int i = 0; i < s.m_StatusCount && r.Ok(); ++i) {
+        PlayerTransferInfo& p = s.m_Statuses[i];
+        p.m_Player = player("a transfer status");
+        p.m_Status = std::uint8_t(r.U8());
+        p.m_HumanBids = std::uint8_t(r.U8());
+        p.m_ShortListed = r.U8() != 0 ? 1 : 0;
+        if (r.Ok() && (p.m_Status > 2 || p.m_HumanBids > TransfersManager::kMaxHumanBids))
+            r.Fail("a transfer status is not one the market keeps");
+    }
+    s.m_HistoryCount = std::uint8_t(r.Count(TransferStateSnapshot::kHistory, 12, "the transfer history"));
+    for (int i = 0; i < s.m_HistoryCount && r.Ok(); ++i) {
+        TransferHistoryItem& h = s.m_History[i];
+        h.m_Player = player("the transfer history");
+        h.m_OtherTeam = team("the transfer history");
+        h.m_Season = std::uint16_t(r.U16());
+        h.m_Bought = std::uint16_t(r.U16());
+        h.m_Fee = r.U32();
+    }
+    s.m_NewsCount = std::uint8_t(r.Count(TransferStateSnapshot::kNews, 15, "the transfer news"));
+    for (int i = 0; i < s.m_NewsCount && r.Ok(); ++i) {
+        TransferNewsMessage& n = s.m_News[i];
+        n.m_Type = r.S32();
+        n.m_Fee = r.U32();
+        n.m_Bidder = team("the transfer news");
+        n.m_Seller = team("the transfer news");
+        n.m_Reason = std::uint8_t(r.U8());
+        n.m_Player = player("the transfer news");
+        if (r.Ok() && (n.m_Type < 0 || n.m_Type > 4)) r.Fail("a transfer news item is of no known type");
+    }
+    s.m_BidCount = std::uint16_t(r.Count(TransferStateSnapshot::kBids, 18, "the bids"));
+    for (int i = 0; i < s.m_BidCount && r.Ok(); ++i) {
+        Bid& b = s.m_Bids[i];
+        b.m_Player = player("a bid");
+        b.m_Seller = team("a bid");
+        b.m_Bidder = team("a bid");
+        b.m_Offer = r.U32();
+        b.m_Fee = r.U32();
+        b.m_Extra[0] = r.U32();
+    }
+    s.m_LastPlayer = player("the last shortlisted player");
+    out.lastEvaluated = player("the last bid's player");
+    out.inARow = std::uint8_t(r.U8());
+    out.lastOffer = r.U32();
+    return r.Ok();
+}
+
+// Into the market, with the season's retirements and the clubs' money as
+// they stand (the database section gives the money).
+void InstallMarket(SavedMarket& saved) {
+    TransferStateSnapshot& s = saved.snapshot;
+    for (int k = 0; k < 2; ++k) {
+        s.m_PlayersToRetire[k] = gSeason.m_PlayersToRetire[k];
+        s.m_RetirementDays[k] = gSeason.m_RetirementDays[k];
+    }
+    for (int t = 0; t < TransferStateSnapshot::kTeams; ++t)
+        s.m_BankBalances[t] = CurrencyLogic::ConvertFromGameCurrency(gStatsDatabase.GetTeamBankBalance(short(t)));
+    TransfersManager& market = TransfersMarket::GetInstance()->m_manager;
+    market.LoadTransferState(s);
+    market.m_LastEvaluatedPlayer = saved.lastEvaluated;
+    market.m_EvaluationsInARow = saved.inARow;
+    market.m_LastOffer = saved.lastOffer;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Write() {
@@ -649,12 +802,18 @@ std::vector<std::uint8_t> Write() {
     Section(p, bytes, "STAT", sections);
     WriteNews(w);
     Section(p, bytes, "NEWS", sections);
-    // The market's snapshot has no words of its own yet: the money record.
-    for (std::uint32_t word : TransfersManager::m_financialInfo.m_Words) w.U32(word);
+    WriteMarket(w);
     Section(p, bytes, "TRAN", sections);
     const int teams = gStatsDatabase.GetNumTeams();
     w.U32(std::uint32_t(teams));
     for (int t = 0; t < teams; ++t) w.U32(gStatsDatabase.GetTeamBankBalance(short(t)));
+    // The squads as the market has left them.
+    for (int t = 0; t < teams; ++t) {
+        const TeamStats* record = gStatsDatabase.GetTeamStats(short(t));
+        TeamStats copy{};
+        if (record != nullptr) copy = *record;
+        w.Bytes(copy.m_Bytes, TeamStats::kSize);
+    }
     Section(p, bytes, "DBAS", sections);
     w.U32(gNextSeasonRand);
     w.U32(MathUtil::gLastSeed);
@@ -727,14 +886,22 @@ bool Read(const std::uint8_t* data, std::size_t size, std::string& error) {
     SaveReader n(spans[3].data, spans[3].size);
     if (!ReadNews(n, news) || !n.AtEnd()) return refuse(n.Ok() ? "the news section has bytes past its end" : n.Error());
     SaveReader t(spans[4].data, spans[4].size);
-    FinancialInfo money;
-    for (std::uint32_t& word : money.m_Words) word = t.U32();
-    if (!t.Ok() || !t.AtEnd()) return refuse("the transfer section is not the money record's size");
+    auto market = std::make_unique<SavedMarket>();
+    if (!ReadMarket(t, *market) || !t.AtEnd()) return refuse(t.Ok() ? "the transfer section has bytes past its end" : t.Error());
     SaveReader d(spans[5].data, spans[5].size);
     const std::uint32_t teams = d.Count(StatsDatabase::kMaxTeams, 4, "the bank balances");
     if (d.Ok() && teams != std::uint32_t(gStatsDatabase.GetNumTeams())) return refuse("the bank balances are not the database's clubs");
     std::vector<std::uint32_t> balances(teams);
     for (std::uint32_t& b : balances) b = d.U32();
+    std::vector<TeamStats> squads(teams);
+    for (std::uint32_t k = 0; k < teams && d.Ok(); ++k) {
+        d.Bytes(squads[k].m_Bytes, TeamStats::kSize);
+        if (d.Ok() && squads[k].GetTeamId() != k) d.Fail("a squad is not its club's");
+        for (int slot = 0; slot < TeamStats::kSlots && d.Ok(); ++slot) {
+            const int id = squads[k].GetSlot(slot);
+            if (id < -1 || id >= gStatsDatabase.GetNumPlayers()) d.Fail("a squad names a player out of range");
+        }
+    }
     if (!d.Ok() || !d.AtEnd()) return refuse(d.Ok() ? "the database section has bytes past its end" : d.Error());
     SaveReader rnd(spans[6].data, spans[6].size);
     const std::uint32_t seasonRand = rnd.U32(), lastSeed = rnd.U32();
@@ -761,7 +928,17 @@ bool Read(const std::uint8_t* data, std::size_t size, std::string& error) {
     }
     gStatsDatabase.ReCalculateTeamRatings();
     InstallNews(news);
-    TransfersManager::m_financialInfo = money;
+    // The squads the market moved players between.
+    bool moved = false;
+    for (std::uint32_t k = 0; k < teams; ++k) {
+        const TeamStats* now = gStatsDatabase.GetTeamStats(short(k));
+        if (now != nullptr && std::memcmp(now->m_Bytes, squads[k].m_Bytes, TeamStats::kSize) != 0) {
+            gStatsDatabase.CustomiseTeamStats(short(k), squads[k]);
+            moved = true;
+        }
+    }
+    if (moved && gStatsDatabase.IsAppliedMode()) gStatsDatabase.ApplyCustomisationsForQuickerSimulation();
+    InstallMarket(*market);
     for (std::uint32_t k = 0; k < teams; ++k) gStatsDatabase.SetTeamBankBalance(short(k), balances[k]);
     gNextSeasonRand = seasonRand;
     MathUtil::gLastSeed = lastSeed;

@@ -9,7 +9,7 @@
 //   "STAT" the season's statistics
 //   "NEWS" the three news lists, their totals and the end-of-season report
 //   "TRAN" the transfer market's snapshot and money record
-//   "DBAS" the database's career changes (the clubs' bank balances)
+//   "DBAS" the database's career changes (the clubs' bank balances and squads)
 //   "RAND" the season's and the program's random numbers
 // The competitions' descriptions are not saved: they are re-read from the
 // season name's files.
@@ -23,7 +23,7 @@
 namespace SeasonSave {
 
 constexpr const char* kFileName = "GAMEDATA/SEASON.BIN";
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 
 // The running career (gSeason and what goes with it) as the save's bytes.
 std::vector<std::uint8_t> Write();

@@ -344,7 +344,7 @@ TEST_F(SeasonSaveTest, AFaultySaveIsRefusedAndChangesNothing) {
         cases.push_back({what, b});
     };
     patched("magic", 0, 'X', false);
-    patched("version", 4, 2, false);
+    patched("version", 4, 1, false);
     patched("check sum", save.size() - 1, std::uint8_t(save.back() ^ 0xff), false);
     patched("section tag", 16, 'Z', true);
     // The human team count (at its place in the season section) past 64.

@@ -10,13 +10,18 @@
 //   day YYYY-MM-DD                            (--days, --season)
 //   result YYYY-MM-DD C R HOME AWAY H-A [aet] [pens A-B]
 //   news CLASS TEXT
+//   transfer YYYY-MM-DD PLAYER FROM TO FEE NAME  (the market's transfers)
+//   offer YYYY-MM-DD PLAYER BIDDER FEE        (offers for the human club's players)
 //   report TEXT                               (the end-of-season report)
 //   Season summary: days D matches M goals G news N
+//   Market summary: transfers T listed L bids B offers O
 #include "app/MatchRun.h"
 #include "career/CareerFlow.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
 #include "career/SeasonSave.h"
+#include "career/TransferDecisions.h"
+#include "foundation/Clock.h"
 #include "foundation/FileLoad.h"
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
@@ -44,7 +49,7 @@ namespace {
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
     "                 [--simulate HOME AWAY [--count N]] [--days N | --season | --seasons N]\n"
-    "                 [--save FILE] [--load FILE]\n"
+    "                 [--save FILE] [--load FILE] [--no-market]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -74,9 +79,17 @@ const char kUsage[] =
     "                  \"career ends\" when no season follows\n"
     "  --save FILE     at the end of the run's days, the career into a season save\n"
     "  --load FILE     the career from a season save in place of the set-up\n"
+    "  --no-market     the days run without the transfer market's day\n"
     "  --seasons N     N seasons one after the other, each as --season; between\n"
     "                  two, the clubs that changed division (promoted C TEAM C2,\n"
-    "                  relegated C TEAM C2) and the next season's set-up lines\n";
+    "                  relegated C TEAM C2) and the next season's set-up lines\n"
+    "\n"
+    "Each day the market runs, computer clubs list players, bid and buy; every\n"
+    "transfer prints \"transfer DATE PLAYER FROM TO FEE NAME\", every offer for a\n"
+    "player of the human club \"offer DATE PLAYER BIDDER FEE\" (the runner answers\n"
+    "none: they lapse), and a run of days ends with \"Market summary: transfers T\n"
+    "listed L bids B offers O\" (the listings include the career's first ones).\n"
+    "The market's clock reads the seed plus the season's day, so runs repeat.\n";
 
 std::string Utf8(const UnicodeString& text) {
     std::string out;
@@ -383,16 +396,27 @@ struct SeasonEnd {
 
 // Runs the season day by day (days < 0: to the end of its last day), the
 // human club's matches simulated.
-void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath) {
+void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath, long seed) {
     gIsOutGame = true;
     MatchSimulation::Load();
     int dayCount = 0, matches = 0, goals = 0, news = 0;
+    std::string marketDate;
+    TransferDecisions::ms_OnTransfer = [&marketDate](short player, short from, short to, std::uint32_t fee) {
+        std::printf("transfer %s %d %d %d %u %s\n", marketDate.c_str(), int(player), int(from), int(to), unsigned(fee),
+                    Utf8(UnicodeString(gStatsDatabase.GetPlayerSurname(player))).c_str());
+    };
+    TransferDecisions::ms_OnHumanOffer = [&marketDate](short player, short bidder, std::uint32_t fee) {
+        std::printf("offer %s %d %d %u\n", marketDate.c_str(), int(player), int(bidder), unsigned(fee));
+    };
     NewsCounts counts;  // the set-up's news is printed with the first day
     if (resumed) counts.Take();  // a save's news was printed by the run that saved it
     for (long turn = 0; days < 0 || turn < days; ++turn) {
         const int today = gSeason.GetTodayIndex();
         std::printf("day %s\n", DateText(gSeason, unsigned(today)).c_str());
         ++dayCount;
+        // The market seeds its day from the clock: the run's seed plus the day.
+        Clock::m_Instance.m_FrameCount = std::uint32_t(seed) + std::uint32_t(today);
+        marketDate = DateText(gSeason, unsigned(today));
         const CareerFlow::DayResult result = CareerFlow::AdvanceOneDay(gSeason, true);
         for (std::uint16_t id : gSeason.m_DayMatchIds[today]) {
             const Match* m = gAllMatches.Get(id);
@@ -427,16 +451,21 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
          it != EndOfSeasonReportItemManager::GetEndOfSeasonReportItemsEnd(); ++it)
         std::printf("report %s\n", Utf8((*it)->m_Text).c_str());
     std::printf("Season summary: days %d matches %d goals %d news %d\n", dayCount, matches, goals, news);
+    const TransferCounts& market = TransferDecisions::ms_Counts;
+    std::printf("Market summary: transfers %u listed %u bids %u offers %u\n", market.transfers, market.listed,
+                market.bids, market.offers);
+    TransferDecisions::ms_OnTransfer = nullptr;
+    TransferDecisions::ms_OnHumanOffer = nullptr;
     if (CareerFlow::IsSeasonOver()) end.Print(gSeason);
 }
 
 // The seasons of a career one after the other: each run to its end, its
 // end printed, then the next season's set-up, until the count is done or
 // the career ends.
-void RunSeasons(long seasons, bool resumed, const std::string& savePath) {
+void RunSeasons(long seasons, bool resumed, const std::string& savePath, long seed) {
     for (long n = 0; n < seasons; ++n) {
         SeasonEnd end;
-        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string());
+        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string(), seed);
         if (!CareerFlow::IsSeasonOver()) return;
         if (!end.follows) {
             std::printf("career ends\n");
@@ -454,7 +483,7 @@ void RunSeasons(long seasons, bool resumed, const std::string& savePath) {
 int main(int argc, char** argv) {
     MatchRunOptions options;
     long seed = 1, team = -1, division = 3;
-    bool setup = false, fixtures = false, tables = false, simulate = false, season = false;
+    bool setup = false, fixtures = false, tables = false, simulate = false, season = false, market = true;
     long days = -1, seasons = 0;
     std::string savePath, loadPath;
     long simHome = 0, simAway = 0, count = 1;
@@ -466,6 +495,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--season") {
             season = true;
+            continue;
+        }
+        if (a == "--no-market") {
+            market = false;
             continue;
         }
         if (a == "--setup" || a == "--fixtures" || a == "--tables") {
@@ -524,6 +557,8 @@ int main(int argc, char** argv) {
     }
     if (!StartUpMatchData(options)) return 1;
     LoadGameText();
+    // The career is set up and run in the front end, as its screens do.
+    gIsOutGame = true;
     MathUtil::SetSeed(std::uint32_t(seed));
 
     CareerFlow::FirstSeason start;
@@ -543,6 +578,8 @@ int main(int argc, char** argv) {
         }
     }
     start.humanTeam = unsigned(team);
+    CareerFlow::SetMarketDays(market);
+    TransferDecisions::ms_Counts = {};
     if (loadPath.empty() && !CareerFlow::StartFirstSeason(gSeason, start)) {
         std::fprintf(stderr, "careerrun: %s is missing from the disc\n", gSeason.GetMissingFile().c_str());
         return 1;
@@ -559,10 +596,10 @@ int main(int argc, char** argv) {
         Simulate(unsigned(simHome), unsigned(simAway), count);
     }
     if (seasons > 0) {
-        RunSeasons(seasons, !loadPath.empty(), savePath);
+        RunSeasons(seasons, !loadPath.empty(), savePath, seed);
     } else if (run) {
         SeasonEnd end;
-        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath);
+        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath, seed);
         if (CareerFlow::IsSeasonOver() && !end.follows) std::printf("career ends\n");
     }
     return 0;
