@@ -93,6 +93,12 @@ Vec4 ShownBallMetres() {
     return Vec4{ball->m_Position.x * 0.01f, ball->m_Position.y * 0.01f, ball->m_Position.z * 0.01f, 1.0f};
 }
 
+// The cameras follow the ball the replay shows.
+void TellShownBall() {
+    const Vec4 ball = ShownBallMetres();
+    SetShownReplayBall(ball.x, ball.y, ball.z);
+}
+
 // While a replay shows, the drawn ball is the replay's, not the engine's.
 void SetBallFollowsMatch(bool follows) {
     if (BallNode* ball = BallNode::Current()) ball->m_Follow = follows ? 1 : 0;
@@ -280,6 +286,7 @@ void InstantReplayTask::Update() {
     SetInstantReplayShowing(true, m_Speed);
     if (buffer == nullptr) return;
     buffer->PlayInstant();
+    TellShownBall();
     if (stepped || m_Speed != before)
         WriteReplayLog("INSTANT", "speed %.2f at %lld", double(m_Speed),
                        (long long)((buffer->GetPlayPosition() - buffer->GetNewestTime()) / ReplayBuffer::kFrame));
@@ -330,8 +337,10 @@ void AutoReplayTask::StartReplay() {
         buffer->Advance(-rewind * ReplayBuffer::kFrame);
         ReplayFrameInfo info;
         buffer->Play(1.0f, &info);
+        TellShownBall();
         const Vec4 ball = ShownBallMetres();
-        WriteReplayLog("REPLAY", "pass %d kind %d rewind %lld ball %.2f %.2f %.2f", m_PlayCount, m_Director.GetKind(),
+        WriteReplayLog("REPLAY", "pass %d kind %d rewind %lld ball %.2f %.2f %.2f", m_PlayCount - m_FirstPass,
+                       m_Director.GetKind(),
                        (long long)((buffer->GetNewestTime() - buffer->GetPlayPosition()) / ReplayBuffer::kFrame),
                        double(ball.x), double(ball.y), double(ball.z));
     }
@@ -341,13 +350,13 @@ void AutoReplayTask::StartReplay() {
 
 void AutoReplayTask::EndPass() {
     const Vec4 ball = ShownBallMetres();
-    WriteReplayLog("REPLAY", "end pass %d ball %.2f %.2f %.2f", m_PlayCount, double(ball.x), double(ball.y),
+    WriteReplayLog("REPLAY", "end pass %d ball %.2f %.2f %.2f", m_PlayCount - m_FirstPass, double(ball.x), double(ball.y),
                    double(ball.z));
 }
 
 void AutoReplayTask::Activate() {
     m_Active = 1;
-    m_PlayCount = FirstPass(ReplayDirector::GetRequestedKind(), gMatchData.m_NetworkGame != 0);
+    m_PlayCount = m_FirstPass = FirstPass(ReplayDirector::GetRequestedKind(), gMatchData.m_NetworkGame != 0);
     m_FirstReplay = true;
     SetBallFollowsMatch(false);
     StartReplay();
@@ -375,6 +384,7 @@ void AutoReplayTask::Update() {
     ReplayBuffer* buffer = MatchReplayBuffer();
     ReplayFrameInfo info;
     const int result = buffer ? buffer->Play(m_Speed, &info) : 0;
+    TellShownBall();
     if (result == 1 && !m_WipeStarted) {
         if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(m_PlayCount + 1 < kShowings ? 3 : 0);
         m_WipeStarted = true;

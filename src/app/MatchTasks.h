@@ -124,6 +124,8 @@ public:
 
     ReplayDirector m_Director;
     int m_PlayCount = 0;
+    // The play count of this replay's first pass (the log counts from it).
+    int m_FirstPass = 0;
     // The director's speed, 0 while replays are held.
     float m_Speed = 1.0f;
     bool m_FirstReplay = false;

@@ -258,8 +258,10 @@ TEST(MatchTasks, AutomaticReplaysRewindByKindAndShowAGoalThreeTimesOffline) {
         int frames = 0;
         while (task.m_PlayCount < AutoReplayTask::kShowings && frames < 1000) {
             const int before = task.m_PlayCount;
-            // Each pass starts from its rewind and plays at the director's speed.
-            if (frames == 0 || task.m_PlayCount != before) EXPECT_EQ(task.m_Director.GetKind(), c.kind);
+            // Each pass plays the kind asked for at the director's speed.
+            if (frames == 0) {
+                EXPECT_EQ(task.m_Director.GetKind(), c.kind);
+            }
             task.Update();
             ++frames;
             if (task.m_PlayCount != before && task.m_PlayCount < AutoReplayTask::kShowings) {

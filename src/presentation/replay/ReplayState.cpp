@@ -6,6 +6,7 @@ bool s_AutoShowing = false;
 float s_AutoSpeed = 1.0f;
 bool s_InstantShowing = false;
 float s_InstantSpeed = 0.0f;
+float s_ShownBall[3] = {0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -28,3 +29,15 @@ float GetReplayPlaybackSpeed() {
 }
 
 float GetInstantReplaySpeed() { return s_InstantShowing ? s_InstantSpeed : 0.0f; }
+
+void SetShownReplayBall(float x, float y, float z) {
+    s_ShownBall[0] = x;
+    s_ShownBall[1] = y;
+    s_ShownBall[2] = z;
+}
+
+bool GetShownReplayBall(float out[3]) {
+    if (!IsReplayActive()) return false;
+    for (int i = 0; i < 3; ++i) out[i] = s_ShownBall[i];
+    return true;
+}

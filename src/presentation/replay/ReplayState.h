@@ -13,3 +13,9 @@ bool IsReplayActive();
 float GetReplayPlaybackSpeed();
 // The user's replay's speed (0 while it is not running).
 float GetInstantReplaySpeed();
+
+// The ball the running replay shows, in metres; the cameras follow it in
+// place of the match's ball while a replay runs.
+void SetShownReplayBall(float x, float y, float z);
+// False (out untouched) while no replay runs.
+bool GetShownReplayBall(float out[3]);
