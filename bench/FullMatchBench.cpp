@@ -2,7 +2,9 @@
 // officials on, every subsystem of the match engine as the game runs it.
 // The budget is 50,000 frames a second on one core (the two halves'
 // 270,000 frames of play in at most 5.4 s). The disc's start-up is counted
-// in, as the runner does it for every match.
+// in, as the runner does it for every match. The automatic replays are off
+// (their frames are not frames of play); the recording of the replay ring
+// is counted in.
 #include "app/MatchLog.h"
 #include "app/MatchRun.h"
 
@@ -25,6 +27,8 @@ void BM_FullMatch(benchmark::State& state)
     options.seed = 1;
     options.minutesPerHalf = static_cast<int>(state.range(0));
     options.officials = 1;
+    // As the runner's --replays 0: the frames counted are frames of play.
+    options.replays = 0;
     FrameCount count;
     options.listener = &count;
     long frames = 0;

@@ -48,7 +48,10 @@
 #include "presentation/Trophies.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/PresentationLinks.h"
-#include "presentation/ReplayBuffer.h"
+#include "matchai/team/flow/GsAutoReplay.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "presentation/replay/ReplayDirector.h"
+#include "render/scene/Replayable.h"
 #include "presentation/ScreenWipes.h"
 #include "render/LightSet.h"
 #include "render/frame/IPUManager.h"
@@ -134,10 +137,17 @@ void LeaveInGameMenu() {
     if (GameManager* process = GameManager::Current()) process->LeaveInGameMenu();
 }
 
-// The match engine's replay request goes to the log; the automatic-replay
-// task does not play it yet, so the restart follows on the next update.
+// The match engine's replay request: the director takes the kind, and the
+// automatic replay plays while the engine stands still (the engine's replay
+// state hands over on its first update after play returns). A request
+// without a kind shows nothing.
 void RequestReplay(int kind, int team) {
-    if (GameManager* process = GameManager::Current()) process->GetLog().Write("REPLAY", "%d %d", kind, team);
+    GameManager* process = GameManager::Current();
+    if (process == nullptr) return;
+    process->GetLog().Write("REPLAY", "%d %d", kind, team);
+    if (kind < GsAutoReplay::kGoal || kind > GsAutoReplay::kDeadBall) return;
+    ReplayDirector::Request(kind, team);
+    process->RequestState(GAMESTATE_AUTO_REPLAY);
 }
 
 const MatchProcessLink::Calls kProcessCalls = {&HandOverMatch, &LeaveInGameMenu, &RequestReplay};
@@ -305,8 +315,9 @@ void GameManager::ConstructionStep(int step) {
         PresentationRandom::SetSeed(MathUtil::gLastSeed);
         break;
     case 3:
-        // The replayables' registry and the global textures come with the
-        // renderer. The match's video-memory layout comes first: resident
+        Replayable::ClearRegistry();
+        // The global textures come with the renderer. The match's
+        // video-memory layout comes first: resident
         // room for the textures the match loads.
         TexManager::SetVramLayout(1);
         ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "InGame");
@@ -319,7 +330,8 @@ void GameManager::ConstructionStep(int step) {
         m_KitChoice.ChooseKits();
         IAL0_CreatePools();
         IAL0_InitAngleLimits();
-        ReplayBuffer::Reset();
+        delete m_pReplayBuffer;
+        m_pReplayBuffer = new ReplayBuffer;
         break;
     case 5: {
         gMatchData.m_Settings.m_Weather.ResolveWeather();
@@ -524,6 +536,8 @@ void GameManager::ConstructionStep(int step) {
         LoadWeatherTint(TexManager::m_WeatherTint, "Stadia_HLS.xml", gMatchData.m_Settings.m_Weather.m_Resolved);
         // (No front-end object is filed under it yet, so only the entries go.)
         while (References::GetFirstOfType(2) != nullptr) References::RemoveFirstOfType(2);
+        // Every replayable object of the match exists now.
+        Replayable::AllocateSnapshotBuffers();
         break;
     case 15:
         if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState && !network)
@@ -603,6 +617,10 @@ GameManager::~GameManager() {
     const std::uint64_t digest = MatchDigest::Of(gAiGame);
     const int period = gMatchAdmin.m_Period;
     const MatchStatsLine stats = MatchStatsLine::Read();
+    const unsigned ringObjects = Replayable::GetCount();
+    const unsigned ringWords = Replayable::CountSnapshotWords();
+    const int ringFrames = m_pReplayBuffer ? m_pReplayBuffer->GetFramesInRing() : 0;
+    const unsigned ringLargest = m_pReplayBuffer ? m_pReplayBuffer->GetLargestFrame() : 0;
 
     m_State = 0;
     m_GoalNets.Clear();
@@ -646,6 +664,10 @@ GameManager::~GameManager() {
     m_pShadowMap = nullptr;
     StadiumShadow::Teardown();
     DeleteStadiumSceneNodes();
+    // The replay's ring and snapshots go with the match.
+    delete m_pReplayBuffer;
+    m_pReplayBuffer = nullptr;
+    Replayable::FreeSnapshotBuffers();
     DeleteAllMeshObjects();
     DeleteLightSets();
     ClearColourPairs();
@@ -670,6 +692,7 @@ GameManager::~GameManager() {
               m_Log.m_Goals, m_Log.m_Outs, m_Log.m_Restarts, m_Log.m_PossessionFrames[0], m_Log.m_PossessionFrames[1],
               double(stats.lowestEnergy[0]), double(stats.lowestEnergy[1]), stats.scorerId, stats.scorerGoals,
               AiHeap::Instance() ? AiHeap::Instance()->CountUsedBlocks() : 0, MatchLog::TagOf(stateId), digest);
+    kvoPrintf("Replay ring: objects %u words %u frames %d largest %u\n", ringObjects, ringWords, ringFrames, ringLargest);
     if (ms_pCurrent == this) {
         ms_pCurrent = nullptr;
         MatchProcessLink::Install(nullptr);
@@ -678,7 +701,8 @@ GameManager::~GameManager() {
 
 void GameManager::RequestState(std::uint32_t bits) {
     IPUManager::Reset();
-    if (bits == GAMESTATE_INSTANT_REPLAY && ReplayBuffer::GetRecordedFrames() < 2) return;
+    if (bits == GAMESTATE_INSTANT_REPLAY && (m_pReplayBuffer == nullptr || m_pReplayBuffer->GetRecordedFrames() < 2))
+        return;
     if (bits != m_State) {
         m_PreviousState = m_State;
         m_RequestedState = bits;
@@ -824,6 +848,7 @@ void GameManager::Update() {
     m_Log.OnFrame();
     m_Log.WriteKeepers();
     ++m_Log.m_Frame;
+    if (m_State != GAMESTATE_PAUSED && m_State != GAMESTATE_INSTANT_REPLAY) gMatchPlayTime += 0x1000;
     // 6. The frame's draw list comes with the renderer.
 }
 

@@ -17,6 +17,7 @@
 
 class AiTask;
 class CameraTask;
+class ReplayBuffer;
 class RenderGraph;
 class Scene;
 class ProgramServices;
@@ -62,6 +63,7 @@ public:
     std::uint32_t GetState() const { return m_State; }
     AiTask* GetAiTask() const { return m_pAiTask; }
     CameraTask* GetCameraTask() const { return m_pCameraTask; }
+    ReplayBuffer* GetReplayBuffer() const { return m_pReplayBuffer; }
     MatchLog& GetLog() { return m_Log; }
     const GoalNetList& GetGoalNets() const { return m_GoalNets; }
     Scene* GetScene() const { return m_pScene; }
@@ -105,6 +107,8 @@ private:
     ProgramServices* m_pServices;
     AiTask* m_pAiTask = nullptr;
     CameraTask* m_pCameraTask = nullptr;
+    // The match's replay ring, made at step 4 and gone with the match.
+    ReplayBuffer* m_pReplayBuffer = nullptr;
     StadiumShadowMap* m_pShadowMap = nullptr;  // the post-frame object, while its map is to be drawn
     MatchLog m_Log;
     GoalNetList m_GoalNets;

@@ -73,7 +73,6 @@ std::uint16_t gLauncherLanguage = 0;
 std::uint16_t gLauncherParam2 = 0;
 std::uint16_t gLauncherMode = 0;
 std::uint16_t gLauncherParam5 = 0;
-std::uint32_t gMatchPlayTime = 0;
 int gShowAttackingControllerScreen = 0;
 
 const char* const kLauncherPath = "cdrom0:\\QDOR_DD\\QDOR_DD.ELF;1";
@@ -445,11 +444,7 @@ void RunMainLoopFrame() {
     View::m_instance.RenderFrame();
     // 14.
     if (View::m_instance.IsDoubleBuffered()) View::m_instance.ToggleBufferIndex();
-    // 15.
-    if (GameManager* match = gProgramManager.m_pMatch) {
-        std::uint32_t state = match->GetState();
-        if (state != GAMESTATE_PAUSED && state != GAMESTATE_INSTANT_REPLAY) gMatchPlayTime += 0x1000;
-    }
+    // 15. (The match's play time moves on in the game manager's frame.)
     ++s_FramesRun;
 }
 

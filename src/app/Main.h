@@ -50,10 +50,8 @@ extern std::uint16_t gLauncherMode;      // parameter 3: 1 ends the program afte
 extern std::uint16_t gLauncherParam5;    // parsed, not used
 // (Parameter 4 is gInactivityLimit, kept by the menu driver.)
 
-// Frames of match play in 20.12 fixed point: advanced by 0x1000 per frame
-// while a match process exists and is neither paused nor showing an
-// instant replay.
-extern std::uint32_t gMatchPlayTime;
+// gMatchPlayTime (the frames of match play) is the game manager's to advance.
+#include "foundation/MatchPlayTime.h"
 
 // Whether the attacking-controller screen is shown (a coin toss at start-up).
 extern int gShowAttackingControllerScreen;

@@ -107,7 +107,8 @@ const char kUsage[] =
     "  --cards 0|1             the referee shows cards or not (default 1)\n"
     "  --injuries 0|1          players may be injured or not (default: the match settings')\n"
     "  --paramedics 0|1        whether the paramedics are ready to carry a player off (default 0)\n"
-    "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball;\n"
+    "  --kicks FILE            lines \"frame side slot vx vy vz\": that player kicks the ball (frames count\n"
+    "                          the engine's updates, not the frames of replays and pauses);\n"
     "                          \"frame save side slot vx vy vz\": he saves it, sending it so;\n"
     "                          \"frame foul side slot fouled score\", \"frame sub side slot squadIndex\"\n"
     "                          \"frame injure side slot\" and \"frame dive side slot\": that incident\n"
@@ -138,7 +139,8 @@ const char kUsage[] =
     "  --net-slots S,...       the game slots played here (0-3 home, 4-7 away); local pad i plays the i-th\n"
     "  --net-user NAME         this console's user name\n"
     "  --net-match-id N        the match's id in the session\n"
-    "  --pads FILE             the pads script that feeds the local pads\n"
+    "  --pads FILE             the pads script that feeds the local pads (the game's --pads form; frames\n"
+    "                          count from the match's first frame; SELECT on pad 0 opens the user's replay)\n"
     "  --headset IN,OUT        a network match's headset: IN an 8 kHz mono WAV it records (- silence), OUT\n"
     "                          the WAV of what it plays\n"
     "  --headset-script FILE   lines \"frame unplug|plug\": the headset is pulled out and put back\n"
@@ -891,22 +893,21 @@ int RunMatch(const MatchRunOptions& options) {
         if (options.frames < 0 && (tally.m_HandOverFrame >= 0 ||
                                    (tally.m_EndOfMatchFrame >= 0 && frame - tally.m_EndOfMatchFrame >= 60 * FramesPerSecond)))
             break;
-        // In a network run the kicks count the engine's updates, the first
-        // of them the first frame of play (the serving console's).
-        // (the match starts once the serving console gives the start).
+        // The kicks count the engine's updates: frames of play (in a network
+        // run from the serving console's start), not the frames a replay or
+        // a pause shows while the engine stands still.
         const NetworkGame::Manager* netGame = NetworkGame::Manager::GetInstance();
-        const bool playing = !net || (match->GetState() == GAMESTATE_PLAY && netGame && netGame->m_StartFlag);
-        const long kickFrame = net ? playFrames : frame;
+        const bool playing = net ? match->GetState() == GAMESTATE_PLAY && netGame && netGame->m_StartFlag
+                                 : (match->GetState() & AiTask::kMask) != 0;
         if (playing)
-            while (nextKick < kicks.size() && kicks[nextKick].frame <= kickFrame) Kick(kicks[nextKick++]);
-        if (net && playing) ++playFrames;
+            while (nextKick < kicks.size() && kicks[nextKick].frame <= playFrames) Kick(kicks[nextKick++]);
+        if (playing) ++playFrames;
         if (options.draw) {
             SwapDrawPacketBuffers();
             SwapUploadPacketBuffers();
         }
-        // A network run's pads script plays the local pads as the game's
-        // frame reads them.
-        if (net && !options.padsFile.empty()) PollScriptedPads();
+        // A pads script plays the local pads as the game's frame reads them.
+        if (!options.padsFile.empty()) PollScriptedPads();
         match->Update();
         if (options.draw) {
             View::m_instance.WaitForGraphicsIdle();
@@ -916,7 +917,8 @@ int RunMatch(const MatchRunOptions& options) {
         }
         // A network run keeps to the relay's pace: one blank a frame. Its
         // log is read while it plays (another console may go at any time).
-        if (net) kvoWaitVBlank();
+        // A pads script counts blanks: an undrawn run makes one a frame.
+        if (net || (!options.padsFile.empty() && !options.draw)) kvoWaitVBlank();
         if (net && log) std::fflush(log);
         Clock::m_Instance.Tick();
         match->PostFrame();

@@ -36,7 +36,12 @@
 #include "render/frame/RenderLayer.h"
 #include "render/scene/FogSettings.h"
 #include "render/scene/RenderGraph.h"
-#include "presentation/ReplayBuffer.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "presentation/replay/TeamShapeReplay.h"
+#include "render/scene/Replayable.h"
+#include "matchai/team/flow/GsAutoReplay.h"
+#include "matchai/team/openplay/TeamShape.h"
+#include "match/AiTeam.h"
 #include "presentation/ScreenWipes.h"
 #include "presentation/hud/ScorePanels.h"
 #include "foundation/TextSystem.h"
@@ -54,6 +59,8 @@
 #include "people/PlayerModel.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 int gInstantReplayEnabled = 0;
 int gInstantReplayFromUser = 0;
@@ -65,17 +72,51 @@ InGameMenuTask* s_pInGameMenuTask = nullptr;
 InstantReplayTask* s_pInstantReplayTask = nullptr;
 AutoReplayTask* s_pAutoReplayTask = nullptr;
 
+ReplayBuffer* MatchReplayBuffer() { return ReplayBuffer::ms_pInstance; }
+
+void WriteReplayLog(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteReplayLog(const char* tag, const char* format, ...) {
+    GameManager* match = GameManager::Current();
+    if (match == nullptr) return;
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    match->GetLog().Write(tag, "%s", text);
+}
+
+// The drawn ball in metres (the centre spot without one).
+Vec4 ShownBallMetres() {
+    const BallNode* ball = BallNode::Current();
+    if (ball == nullptr) return Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    return Vec4{ball->m_Position.x * 0.01f, ball->m_Position.y * 0.01f, ball->m_Position.z * 0.01f, 1.0f};
+}
+
+// The cameras follow the ball the replay shows.
+void TellShownBall() {
+    const Vec4 ball = ShownBallMetres();
+    SetShownReplayBall(ball.x, ball.y, ball.z);
+}
+
+// While a replay shows, the drawn ball is the replay's, not the engine's.
+void SetBallFollowsMatch(bool follows) {
+    if (BallNode* ball = BallNode::Current()) ball->m_Follow = follows ? 1 : 0;
+}
+
+// The live team-shape value of a team, read only when the engine has
+// refreshed it this frame (reading never refreshes the engine's record).
+float LiveTeamShapeValue(int team) {
+    static float s_Last[2] = {0.0f, 0.0f};
+    const AiGame* game = gAiGame;
+    if (team < 0 || team > 1 || game == nullptr) return 0.0f;
+    for (const AiTeam* t : game->teams)
+        if (t != nullptr && t->index == team && t->shape != nullptr && t->shape->valid)
+            s_Last[team] = t->shape->GetPlayerValue(nullptr);
+    return s_Last[team];
+}
+
 }  // namespace
-
-bool IsReplayActive() {
-    return (s_pAutoReplayTask && s_pAutoReplayTask->m_Running) || (s_pInstantReplayTask && s_pInstantReplayTask->m_Running);
-}
-
-float GetReplayPlaybackSpeed() {
-    if (s_pInstantReplayTask && s_pInstantReplayTask->m_Running) return s_pInstantReplayTask->m_Speed;
-    if (s_pAutoReplayTask && s_pAutoReplayTask->m_Running) return s_pAutoReplayTask->m_Speed;
-    return 1.0f;
-}
 
 // ------------------------------------------------------------------ AiTask
 
@@ -138,6 +179,8 @@ void AiTask::Update() {
         // frame it is let go.
         game->SyncBallModel(wasHeld && game->GetBallState() == AiBall::kLoose ? 1 : 0);
         AiManager::PostUpdate(game);
+        // The drawn ball follows the ball (drawn or not: the replays record it).
+        if (BallNode* ball = BallNode::Current()) ball->Update();
     }
 }
 
@@ -188,10 +231,14 @@ InstantReplayTask::InstantReplayTask(std::uint32_t currentBits) : Task(currentBi
     s_pInstantReplayTask = this;
     gInstantReplayEnabled = 0;
     gInstantReplayFromUser = 0;
+    // The user's replay opens with SELECT on the first pad of a match played
+    // on this console alone.
+    if (gMatchData.m_NetworkGame == 0) gInstantReplayEnabled = 1;
 }
 
 InstantReplayTask::~InstantReplayTask() {
     if (s_pInstantReplayTask == this) s_pInstantReplayTask = nullptr;
+    SetInstantReplayShowing(false, 0.0f);
 }
 
 void InstantReplayTask::SetMode(int mode, float analogueSpeed) {
@@ -214,34 +261,52 @@ void InstantReplayTask::Update() {
     const LocalPadDevice* pad = gController[InGameMenuState::Instance().GetActiveController()];
     const float axis = pad && pad->m_ChannelCount > 2 ? pad->m_pChannels[2] : 0.0f;
     const float speed = AxisSpeed(axis, gInstantReplayFromUser != 0);
+    const float before = m_Speed;
     if (std::fabs(speed) > 0.001f)
         SetMode(kAnalogue, speed);
     else if (m_Mode == kAnalogue)
         SetMode(kPause);
     const std::uint16_t pressed = pad ? pad->m_Pressed : 0;
+    ReplayBuffer* buffer = MatchReplayBuffer();
+    bool stepped = false;
     if (gInstantReplayFromUser) {
-        if ((pad ? pad->m_Buttons : 0) & PAD_L1)
+        if (pressed & (PAD_CIRCLE | PAD_SQUARE)) {
+            if (buffer) buffer->Advance(pressed & PAD_CIRCLE ? ReplayBuffer::kFrame : -ReplayBuffer::kFrame);
+            stepped = true;
+        } else if ((pad ? pad->m_Buttons : 0) & PAD_L1) {
             SetMode(kPlay);
-        else if (m_Mode == kPlay)
+        } else if (m_Mode == kPlay) {
             SetMode(kPause);
+        }
     } else {
         if (pressed & PAD_CIRCLE) SetMode(m_Mode == kPlay ? kPause : kPlay);
         if (pressed & PAD_R3) m_PadHidden = !m_PadHidden;
         if ((pressed & PAD_SELECT) && gCameraTask) gCameraTask->SwitchReplayCamera();
     }
-    // The replay's playback by the speed and the on-screen pad come with
-    // the replay buffer's frames.
+    SetInstantReplayShowing(true, m_Speed);
+    if (buffer == nullptr) return;
+    buffer->PlayInstant();
+    TellShownBall();
+    if (stepped || m_Speed != before)
+        WriteReplayLog("INSTANT", "speed %.2f at %lld", double(m_Speed),
+                       (long long)((buffer->GetPlayPosition() - buffer->GetNewestTime()) / ReplayBuffer::kFrame));
 }
 
 void InstantReplayTask::Activate() {
     m_Running = true;
     m_Active = 1;
     SetMode(kPause);
+    SetInstantReplayShowing(true, m_Speed);
+    SetBallFollowsMatch(false);
+    WriteReplayLog("INSTANT", "speed %.2f at 0", double(m_Speed));
 }
 
 void InstantReplayTask::Deactivate() {
+    if (ReplayBuffer* buffer = MatchReplayBuffer()) buffer->SkipToEnd();
     m_Active = 0;
     m_Running = false;
+    SetInstantReplayShowing(false, 0.0f);
+    SetBallFollowsMatch(true);
 }
 
 // ---------------------------------------------------------- AutoReplayTask
@@ -252,56 +317,99 @@ AutoReplayTask::AutoReplayTask(std::uint32_t currentBits) : Task(currentBits, GA
 
 AutoReplayTask::~AutoReplayTask() {
     if (s_pAutoReplayTask == this) s_pAutoReplayTask = nullptr;
+    SetAutoReplayShowing(false, 1.0f);
 }
 
 std::int32_t AutoReplayTask::RewindFrames(int replayKind, std::int32_t recordedFrames) {
-    const std::int32_t limit = replayKind == 2 ? 180 : 300;
+    const std::int32_t limit = replayKind == ReplayDirector::kDeadBall ? 180 : 300;
     return recordedFrames < limit ? recordedFrames : limit;
 }
 
+int AutoReplayTask::FirstPass(int replayKind, bool network) {
+    return !network && replayKind == ReplayDirector::kGoal ? 0 : kShowings - 1;
+}
+
 void AutoReplayTask::StartReplay() {
-    m_Position = RewindFrames(m_ReplayKind, ReplayBuffer::GetRecordedFrames()) * 0x1000;
+    m_Director.Start(m_PlayCount, m_FirstReplay);
+    m_WipeStarted = false;
+    if (ReplayBuffer* buffer = MatchReplayBuffer()) {
+        const std::int32_t rewind = RewindFrames(m_Director.GetKind(), buffer->GetRecordedFrames());
+        buffer->Advance(-rewind * ReplayBuffer::kFrame);
+        ReplayFrameInfo info;
+        buffer->Play(1.0f, &info);
+        TellShownBall();
+        const Vec4 ball = ShownBallMetres();
+        WriteReplayLog("REPLAY", "pass %d kind %d rewind %lld ball %.2f %.2f %.2f", m_PlayCount - m_FirstPass,
+                       m_Director.GetKind(),
+                       (long long)((buffer->GetNewestTime() - buffer->GetPlayPosition()) / ReplayBuffer::kFrame),
+                       double(ball.x), double(ball.y), double(ball.z));
+    }
     if (gCameraTask) gCameraTask->ResetCameras(true);
     m_FirstReplay = false;
 }
 
+void AutoReplayTask::EndPass() {
+    const Vec4 ball = ShownBallMetres();
+    WriteReplayLog("REPLAY", "end pass %d ball %.2f %.2f %.2f", m_PlayCount - m_FirstPass, double(ball.x), double(ball.y),
+                   double(ball.z));
+}
+
 void AutoReplayTask::Activate() {
     m_Active = 1;
-    m_PlayCount = gMatchData.m_NetworkGame ? kShowings - 1 : 0;
+    m_PlayCount = m_FirstPass = FirstPass(ReplayDirector::GetRequestedKind(), gMatchData.m_NetworkGame != 0);
     m_FirstReplay = true;
+    SetBallFollowsMatch(false);
     StartReplay();
     m_Running = true;
+    SetAutoReplayShowing(true, m_Director.GetSpeed());
 }
 
 void AutoReplayTask::Update() {
     GameManager* match = GameManager::Current();
-    m_Speed = gReplayHold ? 0.0f : 1.0f;
-    // Cross on a pad that plays in the match skips the replay.
+    m_Speed = gReplayHold ? 0.0f : m_Director.GetSpeed();
+    SetAutoReplayShowing(true, m_Speed);
+    // Cross skips the replay on a pad that plays in the match and that the
+    // engine's replay state lets skip it.
+    AiGameState* state = gAiGame ? gAiGame->gameState : nullptr;
+    const GsAutoReplay* replayState =
+        state && IsA(state, AiClassId::GSAUTOREPLAY) != 0 ? static_cast<const GsAutoReplay*>(state) : nullptr;
     for (int i = 0; i < ControllerTable::kDevices; ++i) {
         const PadDevice* pad = gController[i];
-        if (pad && (pad->m_Pressed & PAD_CROSS) && MatchQuery::IsPadInPlay(i)) {
+        if (pad && (pad->m_Pressed & PAD_CROSS) && MatchQuery::IsPadInPlay(i) &&
+            (replayState == nullptr || replayState->CanSkip(i) != 0)) {
             if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(0);
             if (match) match->RequestState(GAMESTATE_PLAY);
         }
     }
-    // Playback at the director's speed.
-    m_Position -= std::int32_t(m_Speed * 0x1000);
-    if (m_Position == 2 * 0x1000) {
+    ReplayBuffer* buffer = MatchReplayBuffer();
+    ReplayFrameInfo info;
+    const int result = buffer ? buffer->Play(m_Speed, &info) : 0;
+    TellShownBall();
+    if (result == 1 && !m_WipeStarted) {
         if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(m_PlayCount + 1 < kShowings ? 3 : 0);
+        m_WipeStarted = true;
     }
-    if (m_Speed != 0.0f && m_Position <= 0) {
+    // A pass ends at the newest frame (at once when nothing was recorded).
+    if (result == 0 && (m_Speed != 0.0f || buffer == nullptr || buffer->GetFramesInRing() < 3)) {
+        EndPass();
         if (++m_PlayCount < kShowings) {
             StartReplay();
-        } else if (match) {
-            match->RequestState(GAMESTATE_PLAY);
+        } else {
+            if (match) match->RequestState(GAMESTATE_PLAY);
+            return;
         }
     }
+    if (info.cut && gCameraTask) gCameraTask->ResetCameras(true);
+    m_Director.Update();
 }
 
 void AutoReplayTask::Deactivate() {
+    if (ReplayBuffer* buffer = MatchReplayBuffer()) buffer->SkipToEnd();
     if (gCameraTask) gCameraTask->ResetCameras(true);
     m_Running = false;
     m_Active = 0;
+    SetAutoReplayShowing(false, 1.0f);
+    SetBallFollowsMatch(true);
 }
 
 // -------------------------------------------------------- ReplayRecordTask
@@ -310,8 +418,13 @@ ReplayRecordTask::ReplayRecordTask(std::uint32_t currentBits) : Task(currentBits
 
 void ReplayRecordTask::Update() {
     if (!MatchQuery::IsRecordablePhase()) return;
-    if (MatchQuery::IsAboutToRestart()) ReplayBuffer::RestartRecord();
-    ReplayBuffer::RecordFrame();
+    ReplayBuffer* buffer = MatchReplayBuffer();
+    if (buffer == nullptr) return;
+    if (MatchQuery::IsAboutToRestart()) {
+        Replayable::RequestCut();
+        buffer->SetRecordedFrames(0);
+    }
+    buffer->RecordFrame();
 }
 
 // ------------------------------------------------------------ scene tasks
@@ -406,6 +519,9 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
         m_OwnsWipes = true;
     }
     BuildHud();
+    // The HUD's team-shape values are replayed with the rest of the match.
+    TeamShapeReplay::ms_Source = &LiveTeamShapeValue;
+    m_pTeamShape = new TeamShapeReplay;
 }
 
 namespace {
@@ -487,6 +603,9 @@ OsdTask* OsdTask::s_pOsdTask = nullptr;
 
 OsdTask::~OsdTask() {
     if (s_pOsdTask == this) s_pOsdTask = nullptr;
+    delete m_pTeamShape;
+    m_pTeamShape = nullptr;
+    TeamShapeReplay::ms_Source = nullptr;
     Hud::PanelList().Reset();
     Hud::AnimManager().KillAll();
     delete m_pHudGraphics;

@@ -17,6 +17,8 @@
 #include "app/Task.h"
 
 #include "match/PlayerMarkers.h"
+#include "presentation/replay/ReplayDirector.h"
+#include "presentation/replay/ReplayState.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +33,7 @@ class GameManager;
 class MenuGraphicList;
 class RenderLayer;
 class ScoreBarPanel;
+class TeamShapeReplay;
 class ViewPort;
 
 // The match engine's task: its construction builds and loads the engine
@@ -102,7 +105,7 @@ public:
 
 class AutoReplayTask : public Task {
 public:
-    // Showings of one replay offline; an online match shows it once.
+    // Passes of a goal replay offline; any other replay is shown once.
     static constexpr int kShowings = 3;
 
     explicit AutoReplayTask(std::uint32_t currentBits);
@@ -115,20 +118,28 @@ public:
     // kind over the frames recorded.
     static std::int32_t RewindFrames(int replayKind, std::int32_t recordedFrames);
 
+    // The first pass of the replay of a kind: 0 shows every pass, 2 only
+    // the last.
+    static int FirstPass(int replayKind, bool network);
+
+    ReplayDirector m_Director;
     int m_PlayCount = 0;
-    // The director's speed (one frame per frame), 0 while replays are held.
+    // The play count of this replay's first pass (the log counts from it).
+    int m_FirstPass = 0;
+    // The director's speed, 0 while replays are held.
     float m_Speed = 1.0f;
     bool m_FirstReplay = false;
     bool m_Running = false;
-    int m_ReplayKind = 0;
-    // Playback position in the buffer's fixed point, counting down from the
-    // rewind; a replay has been shown when it reaches the newest frame.
-    std::int32_t m_Position = 0;
+    // The closing wipe of this pass has started.
+    bool m_WipeStarted = false;
 
 private:
     void StartReplay();
+    void EndPass();
 };
 
+// Records every frame of play into the replay ring; the first frame of a
+// restart is a cut (automatic replays start there at the earliest).
 class ReplayRecordTask : public Task {
 public:
     explicit ReplayRecordTask(std::uint32_t currentBits);
@@ -213,6 +224,8 @@ public:
         char clock[16] = "";
     };
     static const HudShown& LastHudShown();
+    // The HUD's team-shape values as recorded for replays.
+    TeamShapeReplay* m_pTeamShape = nullptr;
 
     // The wipe ids' files: drawn at random from the presentation's generator
     // when random is asked (the match's generator is not touched).
@@ -251,12 +264,8 @@ private:
 };
 
 // The program-wide replay values; while gReplayHold is set the automatic
-// replay stands still.
+// replay stands still. gInstantReplayEnabled: the user's replay may be
+// opened (single-console matches).
 extern int gInstantReplayEnabled;
 extern int gInstantReplayFromUser;
 extern int gReplayHold;
-
-// Whether the automatic or the user's replay is running.
-bool IsReplayActive();
-// The running replay's speed (the user's replay first); 1 with none.
-float GetReplayPlaybackSpeed();

@@ -1,4 +1,5 @@
 #include "foundation/Clock.h"
+#include "foundation/MatchPlayTime.h"
 
 int FramesPerSecond = 50;
 
@@ -14,3 +15,5 @@ void Clock::Tick() {
     ++m_FrameCount;
     m_Time += ms_Step;
 }
+
+std::uint32_t gMatchPlayTime = 0;

@@ -7,8 +7,8 @@
 #include "people/PlayerModels.h"
 #include "presentation/Paramedics.h"
 #include "presentation/PlayerCursor.h"
-#include "presentation/ReplayBuffer.h"
-#include "presentation/Replayable.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "render/scene/Replayable.h"
 #include "sound/SoundInterface.h"
 
 namespace {
@@ -54,9 +54,11 @@ const MatchPresentationLink::Calls kMatchCalls = {
 
 void DetachSubstitutePerson(int team, int slot) { GetCutscenePerson(SubstitutePersonType(team, slot, false), true); }
 
+// A rebuilt team sheet may change the replayable objects: no replay blends
+// frames of the two.
 void ResetReplayRecord()
 {
-    ReplayBuffer::Reset();
+    if (ReplayBuffer* buffer = ReplayBuffer::ms_pInstance) buffer->Reset();
     Replayable::AllocateSnapshotBuffers();
 }
 

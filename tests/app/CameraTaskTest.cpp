@@ -5,7 +5,8 @@
 #include "foundation/XmlDocument.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
-#include "presentation/ReplayBuffer.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "render/scene/Replayable.h"
 
 #include "support/TestFiles.h"
 
@@ -135,8 +136,9 @@ TEST_F(Cameras, ThePlayCameraComesBackAfterEveryKindOfReplay) {
 }
 
 TEST_F(Cameras, APausedAutomaticReplayHoldsItsShot) {
-    ReplayBuffer::Reset();
-    for (int i = 0; i < 20; ++i) ReplayBuffer::RecordFrame();
+    Replayable::AllocateSnapshotBuffers();
+    ReplayBuffer buffer;
+    for (int i = 0; i < 20; ++i) buffer.RecordFrame();
     AutoReplayTask replay(GAMESTATE_AUTO_REPLAY);
     replay.Activate();
     task->SelectCamera(1);

@@ -18,7 +18,11 @@
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
-#include "presentation/ReplayBuffer.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "presentation/replay/ReplayDirector.h"
+#include "presentation/replay/ReplayPacker.h"
+#include "foundation/MatchPlayTime.h"
+#include "render/scene/Replayable.h"
 #include "sound/SoundInterface.h"
 
 #include "support/TestFiles.h"
@@ -61,7 +65,6 @@ protected:
         gMatchData = MatchData();
         for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, MatchData::PAD_TEAM_NONE);
         InitSoundSystem();
-        ReplayBuffer::Reset();
         m_Services.ReserveMatchHeap();
         kvoSetDebugSink(&Capture, &m_Debug);
         m_pMatch = new GameManager(&m_Services);
@@ -193,12 +196,15 @@ TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundP
 }
 
 TEST_F(MatchProcess, SelectStartsTheUserReplayOnlyFromTheFirstControllerWithFramesRecorded) {
-    gInstantReplayEnabled = 1;
-    ReplayBuffer::RecordFrame();
+    // A match on one console offers the user's replay.
+    EXPECT_EQ(gInstantReplayEnabled, 1);
+    ReplayBuffer* buffer = m_pMatch->GetReplayBuffer();
+    ASSERT_NE(buffer, nullptr);
+    buffer->RecordFrame();
     // One recorded frame: the request is ignored and the press kept.
     m_pMatch->RequestState(GAMESTATE_INSTANT_REPLAY);
     EXPECT_EQ(m_pMatch->m_ChangePending, 0);
-    ReplayBuffer::RecordFrame();
+    buffer->RecordFrame();
     for (int pad = 1; pad < ControllerTable::kDevices; ++pad) {
         Press(pad, PAD_SELECT);
         EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY) << "pad " << pad;
@@ -224,7 +230,7 @@ TEST_F(MatchProcess, SelectStartsTheUserReplayOnlyFromTheFirstControllerWithFram
     EXPECT_TRUE(soundTaskSeen);
 }
 
-TEST(MatchTasks, AutomaticReplaysRewindAtMostTheirLengthAndShowThreeTimes) {
+TEST(MatchTasks, AutomaticReplaysRewindByKindAndShowAGoalThreeTimesOffline) {
     struct Row {
         int kind;
         std::int32_t recorded, rewind;
@@ -232,24 +238,47 @@ TEST(MatchTasks, AutomaticReplaysRewindAtMostTheirLengthAndShowThreeTimes) {
     for (const Row& r : {Row{0, 1000, 300}, Row{0, 120, 120}, Row{2, 1000, 180}, Row{2, 90, 90}, Row{1, 0, 0}})
         EXPECT_EQ(AutoReplayTask::RewindFrames(r.kind, r.recorded), r.rewind) << r.kind << " " << r.recorded;
 
-    ReplayBuffer::Reset();
-    for (int i = 0; i < 10; ++i) ReplayBuffer::RecordFrame();
-    for (int network = 0; network < 2; ++network) {
-        gMatchData.m_NetworkGame = network;
+    Replayable::FreeSnapshotBuffers();
+    Replayable::ClearRegistry();
+    Replayable::AllocateSnapshotBuffers();
+    ReplayBuffer buffer;
+    for (int i = 0; i < 40; ++i) {
+        gMatchPlayTime += ReplayBuffer::kFrame;
+        buffer.RecordFrame();
+    }
+    struct Case {
+        int kind, network, passes;
+    };
+    for (const Case& c : {Case{0, 0, 3}, Case{0, 1, 1}, Case{1, 0, 1}, Case{2, 0, 1}}) {
+        gMatchData.m_NetworkGame = c.network;
+        ReplayDirector::Request(c.kind, 0);
         AutoReplayTask task(GAMESTATE_PLAY);
         task.Activate();
-        int starts = 1;
+        int passes = 1;
         int frames = 0;
         while (task.m_PlayCount < AutoReplayTask::kShowings && frames < 1000) {
             const int before = task.m_PlayCount;
+            // Each pass plays the kind asked for at the director's speed.
+            if (frames == 0) {
+                EXPECT_EQ(task.m_Director.GetKind(), c.kind);
+            }
             task.Update();
             ++frames;
-            if (task.m_PlayCount != before && task.m_PlayCount < AutoReplayTask::kShowings) ++starts;
+            if (task.m_PlayCount != before && task.m_PlayCount < AutoReplayTask::kShowings) {
+                ++passes;
+                // Rewound to the oldest frame the ring holds again.
+                EXPECT_EQ(buffer.GetNewestTime() - buffer.GetCursorTime(), 38 * ReplayBuffer::kFrame);
+            }
         }
-        EXPECT_EQ(starts, network ? 1 : 3) << "network " << network;
-        EXPECT_EQ(frames, starts * 10);
+        EXPECT_EQ(passes, c.passes) << "kind " << c.kind << " network " << c.network;
+        // 38 frames back at 0.8 a frame: within two of the newest after 44.
+        EXPECT_EQ(frames, passes * 44) << "kind " << c.kind;
+        task.Deactivate();
+        EXPECT_EQ(buffer.GetCursorTime(), buffer.GetNewestTime());
     }
     gMatchData.m_NetworkGame = 0;
+    ReplayDirector::Request(0, -1);
+    Replayable::FreeSnapshotBuffers();
 }
 
 TEST(MatchTasks, InstantReplayModesAndTheStick) {
@@ -372,3 +401,31 @@ TEST(WeatherTint, TheWeathersElementTintsTheTexturesOnceWhenItIsOn) {
 }
 
 }  // namespace
+
+// The ring holds what the demo match registers: within the table, a frame
+// whose every word changes by four bytes fits one record, and 400 such
+// frames keep more than the 300 a replay rewinds.
+TEST_F(MatchProcess, TheDemoMatchsReplayablesFitTheRing) {
+    ASSERT_NE(Replayable::GetNewest(), nullptr);
+    const std::uint32_t count = Replayable::GetCount();
+    EXPECT_GE(count, 2u);  // the drawn ball and the HUD's team-shape values at least
+    EXPECT_LE(count, Replayable::kMaxEntries);
+    const std::uint32_t words = Replayable::CountSnapshotWords();
+    EXPECT_EQ(words * 4, Replayable::GetSnapshotSize());
+    std::vector<std::uint32_t> diff(words);
+    for (std::uint32_t i = 0; i < words; ++i) diff[i] = 0x01000000u + i * 77777u;
+    std::vector<std::uint8_t> packed(ReplayRing::kWorkBytes);
+    const std::uint32_t size = ReplayPacker::Pack(diff.data(), words, packed.data(), ReplayRing::kWorkBytes);
+    ASSERT_GT(size, 0u);
+    const std::uint32_t n = (size + 3u) & ~3u;
+    std::vector<std::uint8_t> area(ReplayRing::kAreaBytes);
+    ReplayRing ring(area.data(), ReplayRing::kAreaBytes);
+    int frames = 1;  // the first record's previous frame
+    for (int f = 0; f < 400; ++f) {
+        if (f > 0) ring.OpenRecord();
+        ring.WritePayload(packed.data(), n);
+        frames += 1 - int(ring.CloseRecord());
+    }
+    EXPECT_GE(frames, 301);
+    EXPECT_TRUE(ring.GuardIntact());
+}

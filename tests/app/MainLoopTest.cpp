@@ -1,5 +1,5 @@
 #include "app/GameManager.h"
-#include "presentation/ReplayBuffer.h"
+#include "presentation/replay/ReplayBuffer.h"
 #include "app/Main.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
@@ -79,8 +79,8 @@ TEST_F(MainLoop, MatchPlayTimeStandsStillWhenPausedOrInInstantReplay) {
         // An instant replay needs two recorded frames (the kick-off that is
         // about to restart play keeps starting the record afresh).
         if (step.state == GAMESTATE_INSTANT_REPLAY) {
-            ReplayBuffer::RecordFrame();
-            ReplayBuffer::RecordFrame();
+            match->GetReplayBuffer()->RecordFrame();
+            match->GetReplayBuffer()->RecordFrame();
         }
         match->RequestState(step.state);
         std::uint32_t before = gMatchPlayTime;

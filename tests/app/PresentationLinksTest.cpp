@@ -10,7 +10,8 @@
 #include "presentation/Paramedics.h"
 #include "presentation/PlayerCursor.h"
 #include "presentation/PresentationLinks.h"
-#include "presentation/ReplayBuffer.h"
+#include "presentation/replay/ReplayBuffer.h"
+#include "render/scene/Replayable.h"
 #include "presentation/ScreenWipes.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/SoundInterface.h"
@@ -94,10 +95,15 @@ TEST_F(PresentationLinks, TheEnginesCallsReachThePresentation)
     EXPECT_EQ(batch[end - 1], 30);
     EXPECT_EQ(batch[end], 2);
 
-    ReplayBuffer::Reset();
-    for (int i = 0; i < 5; ++i) ReplayBuffer::RecordFrame();
-    TeamPresentationLink::ResetReplayRecord();
-    EXPECT_EQ(ReplayBuffer::GetRecordedFrames(), 0);
+    {
+        // A rebuilt team sheet starts the ring afresh.
+        Replayable::AllocateSnapshotBuffers();
+        ReplayBuffer buffer;
+        for (int i = 0; i < 5; ++i) buffer.RecordFrame();
+        TeamPresentationLink::ResetReplayRecord();
+        EXPECT_EQ(buffer.GetRecordedFrames(), 0);
+        EXPECT_EQ(buffer.GetFramesInRing(), 0);
+    }
     TeamPresentationLink::DetachSubstitutePerson(1, 0);  // nobody built: nothing to take off
 }
 

@@ -4,6 +4,7 @@
 #include "match/AiCharacter.h"
 #include "match/CharacterModel.h"
 #include "match/MatchQuery.h"
+#include "presentation/replay/ReplayState.h"
 
 #include <cmath>
 
@@ -18,7 +19,12 @@ constexpr float kNoIncident = 9e19f;
 
 Vec4 Centimetres(const Vec4& metres) { return Vec4{metres.x * 100.0f, metres.y * 100.0f, metres.z * 100.0f, 1.0f}; }
 
-Vec4 BallPoint() { return Centimetres(MatchQuery::GetBallPosition()); }
+// The ball the picture shows: a replay's while one runs.
+Vec4 BallPoint() {
+    float shown[3];
+    if (GetShownReplayBall(shown)) return Centimetres(Vec4{shown[0], shown[1], shown[2], 1.0f});
+    return Centimetres(MatchQuery::GetBallPosition());
+}
 
 // The model's root (R) and bone-6 (B) positions in centimetres; without an
 // evaluated skeleton, B stands 100 above R.

@@ -80,7 +80,7 @@ Vec4 BallQuatSpin(const Vec4& a, const Vec4& angle) {
 BallNode* BallNode::ms_pCurrent = nullptr;
 float BallNode::ms_FrameStep = 0.02f;
 
-BallNode::BallNode() : MeshSceneNode("EntityNode", "BALL", true) {
+BallNode::BallNode() : MeshSceneNode("EntityNode", "BALL", true), Replayable(kStateBytes) {
     ms_pCurrent = this;
     // In the scene's update list: the node follows the ball each drawn frame.
     m_Flags = SceneNode::kFlagUpdate;
@@ -151,7 +151,7 @@ void BallNode::Update() {
     if (BallShadowNode* shadow = BallShadowNode::Current()) shadow->UpdateFromBall(m_Position);
 }
 
-void BallNode::SaveState(void* slice) const {
+void BallNode::SaveState(void* slice) {
     State s{};
     s.position = m_Position;
     s.angularVelocity = m_AngularVelocity;

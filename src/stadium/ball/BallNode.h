@@ -12,6 +12,7 @@
 // BallShadowNode::Current().
 #pragma once
 
+#include "render/scene/Replayable.h"
 #include "stadium/scene/StadiumScene.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@
 class BallPhysics;
 class LightSet;
 
-class BallNode : public MeshSceneNode {
+class BallNode : public MeshSceneNode, public Replayable {
 public:
     // The replay state's size and the offsets of what it holds.
     static constexpr int kStateBytes = 304;
@@ -50,10 +51,13 @@ public:
     void SyncFromPhysics(const BallPhysics& body);
     // The network game's placement: the unscaled matrix as given.
     void SetMatrix(const Matrix44& m);
-    void SaveState(void* slice) const;
+    void SaveState(void* slice) override;
     // Between two saved states: the place blended, the spin carried on from
     // the first (or, when either holds the ball, the orientations slerped).
     void Interpolate(const void* previous, const void* next, float fraction);
+    void Interpolate(const void* previous, const void* next, float fraction, float) override {
+        Interpolate(previous, next, fraction);
+    }
 
     Matrix44 m_World{};
     Matrix44 m_Unscaled{};

@@ -1,3 +1,0 @@
-#include "presentation/Replayable.h"
-
-void Replayable::AllocateSnapshotBuffers() {}
