@@ -504,21 +504,14 @@ void SoundMessage::Read(BitStream& stream, const NetMessageEntry&, NetMessage*)
     if (kind == kStart) Log("NETSOUND", "start %d value %d", v[0], v[1]);
     if (kind == kPair) Log("NETSOUND", "pair %d %d", v[0], v[1]);
     if (kind == kSlotUpdate) Log("NETSOUND", "slot %d %d %d", v[0], v[1], v[2]);
-    // The crowd and the commentary hear pairs and slot updates on the
-    // network sound list; a started effect is the sound system's.
-    if (kind == kPair || kind == kSlotUpdate) {
-        NetworkSoundEvent e;
-        e.kind = kind;
-        if (kind == kPair) {
-            e.sample = static_cast<std::uint16_t>(v[0]);
-            e.group = static_cast<std::uint16_t>(v[1]);
-        } else {
-            e.reaction = static_cast<std::uint16_t>(v[0]);
-            e.animation = static_cast<std::uint16_t>(v[1]);
-            e.side = static_cast<std::uint8_t>(v[2]);
-        }
-        gEventManager.m_NetworkSoundEvents.Send(&e);
-    }
+    // The game effects, the commentary and the crowd hear it on the network
+    // sound list.
+    NetworkSoundEvent e;
+    e.kind = kind;
+    e.a = v[0];
+    e.b = v[1];
+    e.side = kind == kSlotUpdate ? v[2] : 0;
+    gEventManager.m_NetworkSoundEvents.Send(&e);
     if (GetMatchCalls().soundEvent) GetMatchCalls().soundEvent(kind, v[0], v[1], v[2]);
 }
 

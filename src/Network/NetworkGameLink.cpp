@@ -38,7 +38,6 @@ public:
     {
         return Get().GetCameraMode(ownMode, cutsceneState);
     }
-    void SendSoundEffect(int effect, int voice) override { Get().SendNetworkSound(effect, voice); }
     void SendCrowdReaction(int reaction, int side) override { Get().SendCrowdReaction(reaction, side); }
     void OnCutsceneRequest(int id, bool queued) override
     {

@@ -452,14 +452,25 @@ void Quit() {
     // 1.
     gProgramManager.DeleteMatch();
     // 2.
+    // The sound task keeps its frames while the program ends: the front
+    // end's music plays on under the features screen, joining its loops.
+    const auto soundFrame = [] {
+        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->Update();
+    };
     volatile int featuresDone = 0;
     FeaturesScreen::Show(&featuresDone);
-    WaitForBootScreen(&featuresDone);
+    while (!featuresDone) {
+        kvoWaitVBlank();
+        soundFrame();
+    }
     // Faded in, the picture stays; its call-back, which reads the flag of
     // this frame, goes (a relaunch hook may return through here).
     TitleScreen::Remove();
     // 3.
-    for (int i = 0; i < 15 * FramesPerSecond; ++i) kvoGsSyncV();
+    for (int i = 0; i < 15 * FramesPerSecond; ++i) {
+        kvoGsSyncV();
+        soundFrame();
+    }
     // 4.
     View::m_instance.BlankDisplay();
     LoadExecDQX(kLauncherPath, gLauncherArgc, gLauncherArgv);

@@ -284,13 +284,6 @@ void CutsceneEnd()
     if (CutsceneManager* cutscenes = CutsceneManager::Instance()) cutscenes->End();
 }
 
-void SoundEvent(int kind, int a, int b, int)
-{
-    // A started effect plays here as it did on the serving console.
-    if (kind != SoundMessage::kStart) return;
-    if (GameSfxModule* sfx = GetGameSfxModule()) sfx->PlayEffect(a, b, Pan{});
-}
-
 void LeaveWaitMenu()
 {
     if (NetworkGameHost::IsInGameMenuOpen()) NetworkGameHost::LeaveInGameMenu();
@@ -443,7 +436,6 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     calls.cutsceneRequest = &CutsceneRequest;
     calls.cutsceneStart = &CutsceneStart;
     calls.cutsceneEnd = &CutsceneEnd;
-    calls.soundEvent = &SoundEvent;
     calls.isSetPiece = &IsSetPiece;
     calls.entitySlot = &EntitySlot;
     calls.leaveWaitMenu = &LeaveWaitMenu;

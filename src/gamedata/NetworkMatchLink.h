@@ -63,8 +63,6 @@ public:
     // passes its own choice and the cut-scene manager's state).
     virtual void SetCameraMode(int mode) { (void)mode; }
     virtual int GetCameraMode(int ownMode, int cutsceneState) { (void)cutsceneState; return ownMode; }
-    // A sound effect the serving console plays (effect, voice).
-    virtual void SendSoundEffect(int effect, int voice) { (void)effect, (void)voice; }
     // A crowd reaction (its code) of a side the serving console triggers.
     virtual void SendCrowdReaction(int reaction, int side) { (void)reaction, (void)side; }
     // The serving console's cut-scenes: requested (or queued), started,

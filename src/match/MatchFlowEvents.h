@@ -123,15 +123,14 @@ struct WhistleEvent {
     std::int32_t extraBlasts = 0;
 };
 
-// The server console's crowd sound, repeated on a client: message kind 2
-// carries a reaction code (26 and above none) and an animation kind (0-5,
-// 6 none) for a side (0, 1, or 2 both); kind 1 a commentary line (its sample
-// id and its group's network id, 0xFFFF for a line of no group).
+// A sound the serving console played, repeated on a client: kind 0 game
+// effect a on voice b; kind 1 a commentary line (a its sample id, b its
+// group's network id, 0xFFFF for a line of no group); kind 2 a crowd slot
+// update (a the reaction code, 26 and above none; b the animation kind,
+// 0-5, 6 none) for a side (0, 1, or 2 both).
 struct NetworkSoundEvent {
     std::int32_t kind = 0;
-    std::uint16_t reaction = 0;
-    std::uint16_t animation = 6;
-    std::uint8_t side = 0;
-    std::uint16_t sample = 0;
-    std::uint16_t group = 0xFFFF;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t side = 0;
 };

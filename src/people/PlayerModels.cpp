@@ -9,6 +9,7 @@
 #include "people/Hands.h"
 #include "people/models/Dressing.h"
 #include "people/PlayerModel.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "platform/kernel/Kernel.h"
 #include "foundation/XmlFile.h"
@@ -103,6 +104,8 @@ AiCharacter* FindWorldPlayer(int side, short playerId)
     return nullptr;
 }
 
+IAL0_EventCallback s_OfficialEventHandler = nullptr;
+
 AiCharacter* FindWorldOfficial(int index)
 {
     const AiGame* game = gAiGame;
@@ -126,9 +129,14 @@ PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper)
 PlayerModel* CreateOfficialModel(int index)
 {
     PlayerModel* model = AddModel(kOfficialSide, short(index), false);
-    if (model != nullptr) BindPlayerModel(model, FindWorldOfficial(index));
+    if (model == nullptr) return nullptr;
+    BindPlayerModel(model, FindWorldOfficial(index));
+    if (s_OfficialEventHandler != nullptr && model->GetSkeleton() != nullptr)
+        model->GetSkeleton()->SubscribeEvent(kOfficialSoundEvent, nullptr, s_OfficialEventHandler);
     return model;
 }
+
+void SetOfficialEventHandler(IAL0_EventCallback handler) { s_OfficialEventHandler = handler; }
 
 PlayerModel* FindPlayerModel(int side, short playerId)
 {

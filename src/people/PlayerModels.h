@@ -11,6 +11,8 @@
 // Nobody wears the armband yet; meshes and looks come with the people.
 #pragma once
 
+#include "anim/IAL0_Events.h"
+
 class AiCharacter;
 class CharacterModel;
 class PlayerModel;
@@ -26,6 +28,11 @@ PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper);
 // A model for the official of that index (0 the referee, 1 and 2 the
 // linesmen), bound to the match world's official when there is one.
 PlayerModel* CreateOfficialModel(int index);
+// The officials' animation event the sound hears, and who hears it: the
+// sound's start-up installs its handler; each official's skeleton made from
+// then on subscribes it (none installed: the event goes unheard).
+constexpr std::uint32_t kOfficialSoundEvent = 129;
+void SetOfficialEventHandler(IAL0_EventCallback handler);
 // The player's model, null when he has none.
 PlayerModel* FindPlayerModel(int side, short playerId);
 // The people model made of the character model; null when none of the

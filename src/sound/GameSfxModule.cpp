@@ -5,14 +5,13 @@
 #include "foundation/FrameNum.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlFile.h"
-#include "gamedata/MatchData.h"
-#include "gamedata/NetworkMatchLink.h"
 #include "match/AiIncident.h"
 #include "match/MatchEventRecords.h"
 #include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "platform/kernel/Kernel.h"
 #include "render/PresentationRandom.h"
+#include "sound/NetworkLink.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundSample.h"
@@ -146,10 +145,12 @@ GameSfxModule::GameSfxModule(const char* file) : m_File(file) {
     StorableHandlerMaker::ConstructHandlerImpl(m_SignalHandler, this, &GameSfxModule::OnRefereeSignal);
     StorableHandlerMaker::ConstructHandlerImpl(m_WhistleHandler, this, &GameSfxModule::OnWhistle);
     StorableHandlerMaker::ConstructHandlerImpl(m_IncidentHandler, this, &GameSfxModule::OnIncident);
+    StorableHandlerMaker::ConstructHandlerImpl(m_NetworkHandler, this, &GameSfxModule::OnNetworkEffect);
 }
 
 GameSfxModule::~GameSfxModule() {
     UnsubscribeMatch();
+    if (m_NetworkHeard) HandlerList::Remove(gEventManager.m_NetworkSoundEvents, m_NetworkHandler);
     UnloadSlots(0, GameSfx::kEffects - 1);
     delete m_Default;
 }
@@ -160,6 +161,8 @@ void GameSfxModule::Initialise() {
     HandlerList::Add(SoundRack::Instance().ModuleList(), handler);
     StorableHandlerMaker::ConstructHandlerImpl(handler, this, &GameSfxModule::OnMusic);
     HandlerList::Add(SoundRack::Instance().MusicList(), handler);
+    HandlerList::Add(gEventManager.m_NetworkSoundEvents, m_NetworkHandler);
+    m_NetworkHeard = true;
     LoadConfiguration();
 }
 
@@ -227,8 +230,8 @@ void GameSfxModule::PlayEffect(int effect, int voice, const Pan& pan) {
     }
     if (s_Observer.effect) s_Observer.effect(effect, voice);
     // The serving console of a network match has its clients play it too.
-    if (gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0)
-        if (NetworkMatchLink::Session* session = NetworkMatchLink::GetSession()) session->SendSoundEffect(effect, voice);
+    if (const Sound::NetworkLink* link = Sound::ServingNetworkLink(); link && link->sendNetworkSound)
+        link->sendNetworkSound(effect, voice);
 }
 
 void GameSfxModule::SubscribeMatch() {
@@ -387,6 +390,11 @@ void GameSfxModule::OnIncident(const void* event) {
     else if (e->decision == 3) effect = GameSfx::kShoutYellow;
     else if (e->decision == 5) effect = GameSfx::kShoutRed;
     if (effect >= 0) PlayEffect(effect, kShoutVoice, kFullPan);
+}
+
+void GameSfxModule::OnNetworkEffect(const void* event) {
+    const auto* e = static_cast<const NetworkSoundEvent*>(event);
+    if (e && e->kind == 0) PlayEffect(e->a, e->b, kFullPan);
 }
 
 void GameSfxModule::OnPlayerShout(const void* event) {

@@ -89,6 +89,8 @@ public:
     void OnWhistle(const void* event);
     void OnIncident(const void* event);
     void OnPlayerShout(const void* event);
+    // An effect the serving console played (the network sound list's kind 0).
+    void OnNetworkEffect(const void* event);
 
     // Counts kept for the game's own checks.
     unsigned m_Played = 0;
@@ -116,6 +118,8 @@ private:
     std::uint32_t m_FollowUpFrame = 0;
     bool m_FollowUp = false;
     StorableHandler m_BallHandler, m_KickHandler, m_SignalHandler, m_WhistleHandler, m_IncidentHandler;
+    StorableHandler m_NetworkHandler;
+    bool m_NetworkHeard = false;
 
     static int s_MenuVoice;
 };

@@ -8,10 +8,14 @@
 #include "sound/GameSfxModule.h"
 #include "sound/IopSoundDriver.h"
 #include "sound/MenuMusicModule.h"
+#include "sound/NetworkLink.h"
 #include "sound/SamplePackManager.h"
 #include "sound/SoundRack.h"
 #include "sound/SoundSample.h"
 #include "sound/WallaModule.h"
+#include "sound/commentary/SpeechBank.h"
+
+#include <atomic>
 
 namespace {
 Sound::Interface* s_pInterface = nullptr;
@@ -199,6 +203,33 @@ std::uint32_t Sound::Interface::TakeCodeFromIop() {
 
 GameSfxModule* GetGameSfxModule() { return s_pGameSfxModule; }
 
+namespace {
+std::atomic<unsigned> s_OfficialAnimEvents{0};
+const Sound::NetworkLink* s_pNetworkLink = nullptr;
+}  // namespace
+
+void Sound::InstallNetworkLink(const NetworkLink* link) { s_pNetworkLink = link; }
+
+const Sound::NetworkLink* Sound::ServingNetworkLink() {
+    const NetworkLink* link = s_pNetworkLink;
+    return link && link->isServingConsole && link->isServingConsole() ? link : nullptr;
+}
+
+namespace {
+// The commentator's lines are heard on the clients as the server chose them.
+void SendCommentaryLineToClients(int sampleId, int networkId) {
+    if (const Sound::NetworkLink* link = Sound::ServingNetworkLink(); link && link->sendSoundStart)
+        link->sendSoundStart(sampleId, networkId);
+}
+}  // namespace
+
+int OnOfficialAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct*, void*) {
+    s_OfficialAnimEvents.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+unsigned OfficialAnimEventsHeard() { return s_OfficialAnimEvents.load(std::memory_order_relaxed); }
+
 void InitSoundSystem() {
     if (s_pInterface) return;
     Sound::Interface::Lock().lock();
@@ -231,6 +262,7 @@ void InitSoundSystem() {
     static SoundCrowdLink link(reactions, chants);
     CrowdSoundLink::Install(&link);
     rack.AddModule(new MenuMusicModule);
+    SpeechBank::SetNetworkSender(&SendCommentaryLineToClients);
     if (StreamManager* streams = StreamManager::Instance(); streams && !streams->AllIdle()) {
         Sound::Interface::Lock().unlock();
         s_pInterface->Update();

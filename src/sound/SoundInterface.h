@@ -98,6 +98,13 @@ private:
 // Starts the sound system (once, at start-up): the driver, the rack, the
 // stream channels and the modules in their order.
 void InitSoundSystem();
+// The officials' animation event (their skeletons subscribe it): no sound
+// module plays anything on it yet, so it is counted and returns 0.
+class IAL0_AnimatedSkeleton;
+class IAL0_Card;
+struct IAL0_EventStruct;
+int OnOfficialAnimEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct*, void*);
+unsigned OfficialAnimEventsHeard();
 // The game's effects module (null before start-up).
 class GameSfxModule;
 GameSfxModule* GetGameSfxModule();

@@ -274,8 +274,8 @@ TEST_F(MatchMessagesTest, OnlyListedSoundsGoAndAPlayingSlotChangesInPlace)
     Receive(SoundMessage::kType, reaction);
     HandlerList::Remove(gEventManager.m_NetworkSoundEvents, listener);
     EXPECT_EQ(heard.kind, 2);
-    EXPECT_EQ(heard.reaction, 13);
-    EXPECT_EQ(heard.animation, 6);
+    EXPECT_EQ(heard.a, 13);
+    EXPECT_EQ(heard.b, 6);
     EXPECT_EQ(heard.side, 1);
 }
 

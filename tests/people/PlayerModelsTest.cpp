@@ -288,4 +288,32 @@ TEST_F(PlayerModelsTest, AReleasedModelLetsItsCharacterGo)
     EXPECT_EQ(character->status & AiCharacter::AnimEventsAttached, 0u);
 }
 
+int s_OfficialEvents = 0;
+int CountOfficialEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* e, void*)
+{
+    if (e != nullptr && e->id == kOfficialSoundEvent) ++s_OfficialEvents;
+    return 0;
+}
+
+TEST_F(PlayerModelsTest, OnlyTheOfficialsSkeletonsHandTheirEventToTheInstalledHandler)
+{
+    s_OfficialEvents = 0;
+    SetOfficialEventHandler(&CountOfficialEvent);
+    PlayerModel* referee = CreateOfficialModel(0);
+    PlayerModel* player = CreatePlayerModel(1, 4, false);
+    SetOfficialEventHandler(nullptr);
+    PlayerModel* linesman = CreateOfficialModel(1);  // made with none installed
+    ASSERT_NE(referee, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(linesman, nullptr);
+    EXPECT_TRUE(player->GetSkeleton()->Subscriptions().empty());
+    EXPECT_TRUE(linesman->GetSkeleton()->Subscriptions().empty());
+    const IAL0_EventTarget target{&referee->GetSkeleton()->Subscriptions(), referee->GetSkeleton(), nullptr};
+    IAL0_EventStruct* e = IAL0_EventStruct::Create(kOfficialSoundEvent, 0.0f, nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    target.Deliver(e);
+    delete e;
+    EXPECT_EQ(s_OfficialEvents, 1);
+}
+
 }  // namespace

@@ -415,8 +415,8 @@ TEST_F(CommentaryModuleTest, LinesGoToTheOtherConsolesByNetworkId) {
     sound.StartMatch();
     NetworkSoundEvent event;
     event.kind = 1;
-    event.sample = 30;
-    event.group = 3;
+    event.a = 30;
+    event.b = 3;
     gEventManager.m_NetworkSoundEvents.Send(&event);
     event.kind = 2;  // a crowd sound: not the commentator's
     gEventManager.m_NetworkSoundEvents.Send(&event);

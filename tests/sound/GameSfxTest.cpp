@@ -7,6 +7,7 @@
 #include "match/MatchEventRecords.h"
 #include "match/MatchFlowEvents.h"
 #include "sound/GameSfxModule.h"
+#include "sound/NetworkLink.h"
 #include "sound/SoundInterface.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,36 @@ TEST_F(GameSfxTest, IncidentsShoutAtOrdinaryGrounds) {
         else
             EXPECT_EQ(s_Played, (std::vector<std::pair<int, int>>{{c.effect, 16}})) << c.kind;
     }
+}
+
+std::vector<std::pair<int, int>> s_Sent;  // effect, voice
+bool s_Serving = false;
+
+TEST_F(GameSfxTest, OnlyTheServingConsoleSendsWhatItPlaysLoadedOrNot) {
+    s_Sent.clear();
+    Sound::NetworkLink link;
+    link.isServingConsole = [] { return s_Serving; };
+    link.sendNetworkSound = [](int effect, int voice) { s_Sent.emplace_back(effect, voice); };
+    Sound::InstallNetworkLink(&link);
+    ASSERT_FALSE(m_Module.IsLoaded(GameSfx::kBallHitNet));
+    s_Serving = false;
+    m_Module.PlayEffect(GameSfx::kBallHitNet, 9, Pan{});
+    s_Serving = true;
+    m_Module.PlayEffect(GameSfx::kBallHitNet, 9, Pan{});
+    Whistle(0);
+    Sound::InstallNetworkLink(nullptr);
+    m_Module.PlayEffect(GameSfx::kBallHitNet, 9, Pan{});
+    EXPECT_EQ(s_Sent, (std::vector<std::pair<int, int>>{{GameSfx::kBallHitNet, 9}, {GameSfx::kWhistleOnce, 15}}));
+    // A client plays the effects of the network sound list (kind 0) only.
+    s_Played.clear();
+    for (int kind = 0; kind < 3; ++kind) {
+        NetworkSoundEvent e;
+        e.kind = kind;
+        e.a = GameSfx::kShoutAway;
+        e.b = 16;
+        m_Module.OnNetworkEffect(&e);
+    }
+    EXPECT_EQ(s_Played, (std::vector<std::pair<int, int>>{{GameSfx::kShoutAway, 16}}));
 }
 
 }  // namespace

@@ -519,13 +519,13 @@ TEST_F(Reactions, UpdateDecaysOutOfPossessionAndWaitsOnANetworkClient)
     // for both sides with the chant counter set.
     NetworkSoundEvent chant;
     chant.kind = 2;
-    chant.reaction = 5;
-    chant.animation = 2;
+    chant.a = 5;
+    chant.b = 2;
     chant.side = 2;
     crowd.OnNetworkSound(&chant);
     NetworkSoundEvent none = chant;
-    none.reaction = 26;
-    none.animation = 6;
+    none.a = 26;
+    none.b = 6;
     crowd.OnNetworkSound(&none);
     EXPECT_EQ(Heard(), (Calls{{2, 5}}));
     EXPECT_EQ(Crowd::GetRequest(0).kind, 2);

@@ -40,12 +40,12 @@ void OnNetworkSpeech(const void* event) {
     if (!e || e->kind != 1 || !bank) return;
     for (int id = 1; id <= bank->GetGroupCount(); ++id) {
         SpeechGroup* group = bank->GetGroup(id);
-        if (!group || group->networkId != e->group) continue;
-        if (SpeechLine* line = bank->FindLine(group, e->sample)) bank->SayLine(group, line);
+        if (!group || int(group->networkId) != e->b) continue;
+        if (SpeechLine* line = bank->FindLine(group, e->a)) bank->SayLine(group, line);
         return;
     }
-    if (e->group == 0xFFFF)  // a team line or a name
-        if (SpeechLine* line = bank->FindSample(e->sample)) bank->SayLine(nullptr, line);
+    if (e->b == 0xFFFF)  // a team line or a name
+        if (SpeechLine* line = bank->FindSample(e->a)) bank->SayLine(nullptr, line);
 }
 
 }  // namespace

@@ -1034,10 +1034,10 @@ void CrowdReactions::OnNetworkSound(const void* record)
         (gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] & 1) != 0) {
         return;
     }
-    if (e->reaction < CrowdSoundLink::kReactionCodes) {
-        TCR(e->side, e->reaction);
+    if (e->a >= 0 && e->a < CrowdSoundLink::kReactionCodes) {
+        TCR(e->side, e->a);
     }
-    if (e->animation > 5) {
+    if (e->b < 0 || e->b > 5) {
         return;
     }
     // Side 2 stands for both sides' figures.
@@ -1045,7 +1045,7 @@ void CrowdReactions::OnNetworkSound(const void* record)
         if (e->side != side && e->side != 2) {
             continue;
         }
-        switch (e->animation) {
+        switch (e->b) {
         case 0: Crowd::RequestGeneral(side); break;
         case 1: Crowd::RequestCelebration(side, Draw(2)); break;
         case 2:
