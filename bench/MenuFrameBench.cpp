@@ -10,11 +10,25 @@
 #include "foundation/MemPool.h"
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
+#include "menuframework/ScrollBar.h"
+#include "menuframework/TablePopupMenu.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
 
 #include <benchmark/benchmark.h>
+
+// The menu chunk handlers, registered once.
+static void RegisterMenuChunks() {
+    static bool s_Registered = false;
+    if (!s_Registered) {
+        s_Registered = true;
+        ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+    }
+}
 
 static void MenuFrame(benchmark::State& state, bool withBox) {
     if (!MountBenchDisc()) {
@@ -24,14 +38,7 @@ static void MenuFrame(benchmark::State& state, bool withBox) {
     SetUpBenchView(true);
     FontManager::m_fm.LoadMenuFonts();
     MenuGraphic::SetFontManager(&FontManager::m_fm);
-    static bool s_Registered = false;
-    if (!s_Registered) {
-        s_Registered = true;
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
-    }
+    RegisterMenuChunks();
     void* resources = ChunkFile::Load("menuresources");
     void* outgame = ChunkFile::Load("outgame");
     Menu::m_IsOutGame = true;
@@ -84,3 +91,68 @@ static void BM_MenuFrame(benchmark::State& state) { MenuFrame(state, false); }
 static void BM_MenuFramePopup(benchmark::State& state) { MenuFrame(state, true); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuFramePopup)->Unit(benchmark::kMicrosecond);
+
+// The gallery's tables page: a row list of 30 players (four columns) with
+// its scroll bar and its cursor moving down every tenth frame, driver and
+// display into a draw list.
+static void BM_MenuFrameTable(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    SetUpBenchView(true);
+    FontManager::m_fm.LoadMenuFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    RegisterMenuChunks();
+    void* resources = ChunkFile::Load("menuresources");
+    void* gallery = ChunkFile::Load("gallery");
+    Menu::m_IsOutGame = true;
+    MenuControl control;
+    {
+        Menu root(1, &control, &TrueFunc, "GalleryPage");
+        auto* table = new SimpleTablePopupMenuWithScrollBar(1, &control, &TrueFunc, false, 30, 4);
+        table->m_pXmlName = "GalleryTable";
+        table->readSymbols = 1;
+        table->SetWindow(0.04f, 0.14f, 0.62f, 0.62f);
+        table->SetNumDisplayRows(10);
+        for (unsigned short r = 0; r < 30; ++r) {
+            table->AddString(r, 0, "Player name");
+            table->AddString(r, 1, "27");
+            table->AddString(r, 2, "6'1\"");
+            table->AddString(r, 3, "84");
+        }
+        root.AddItem(table);
+        Menu::SetRootMenu(&root);
+        root.PostOpen(table, false, false);
+        LocalPadDevice pad;
+        ControllerTable pads;
+        pads.m_Devices[0] = &pad;
+        for (int i = 0; i < 3; ++i) Menu::ProcessMenuStreams(pads), Menu::DisplayMenus();
+        int frame = 0;
+        for (auto _ : state) {
+            // Down every tenth frame, up again after the last row.
+            pad.BeginFrame();
+            ++frame;
+            pad.m_Buttons = frame % 10 == 0 ? ((frame / 300) % 2 ? 0x1000 : 0x4000) : 0;
+            pad.UpdateHoldCounters();
+            Menu::ProcessMenuStreams(pads);
+            Menu::DisplayMenus();
+            DrawList draw;
+            draw.BeginOnDrawHeap();
+            for (ViewPort* port : {root.GetViewPort(), table->GetViewPort()}) {
+                if (port == nullptr) continue;
+                port->Graphics().DrawInto(*port, draw);
+                port->Graphics().Reset();
+            }
+            benchmark::DoNotOptimize(draw.End());
+            SwapDrawPacketBuffers();
+            SwapUploadPacketBuffers();
+        }
+        Menu::ReleaseAll();
+    }
+    Menu::m_IsOutGame = false;
+    Free(resources);
+    if (gallery != nullptr) Free(gallery);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_MenuFrameTable)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,7 @@
 #include "foundation/MemPool.h"
 #include "foundation/PadDevice.h"
 #include "foundation/TextSystem.h"
+#include "frontend/MenuSetup.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/StatsRecords.h"
 #include "gamedata/StatsWeighting.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +160,7 @@ struct Framer {
             AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x18, 0x20, 0x30, 0x80));
             view.SendFrameAndFlip(background.End(), nullptr, 1);
             for (ViewPort* port : ports) {
+                if (std::getenv("GALLERY_REPORT") != nullptr) port->m_pReport = stdout;
                 port->Graphics().DrawToViewPort(*port);
                 if (port->m_pChain[0] != nullptr) view.SendFrameAndFlip(port->m_pChain[0], nullptr, 1);
                 port->EmptySlots();
@@ -215,22 +218,21 @@ struct TablesState {
     int sortableScroll = 0;
 } g_Tables;
 
-std::string PlayerName(short player) {
+UnicodeString PlayerName(short player) {
     const PlayerStats* p = gStatsDatabase.GetPlayerStats(player);
-    std::string name;
-    if (p != nullptr) {
-        for (const unsigned short* u = gStatsDatabase.GetSurname(short(p->GetSurname())); u != nullptr && *u; ++u)
-            name += *u < 128 ? char(*u) : '?';
-    }
-    if (name.empty()) name = "Player " + std::to_string(player + 1);
-    return name;
+    const unsigned short* surname = p != nullptr ? gStatsDatabase.GetSurname(short(p->GetSurname())) : nullptr;
+    if (surname != nullptr && surname[0] != 0) return UnicodeString(surname);
+    return Ascii("Player " + std::to_string(player + 1));
 }
 
 int PlayerHeight(short player) { return 66 + (player * 7) % 13; }
 
+// The ability value the skill column shows.
+constexpr int kSkillShown = 3;
+
 int PlayerSkill(short player) {
     const AbilityStats* a = gStatsDatabase.GetPlayerAbilityStats(player);
-    return a != nullptr ? int(a->GetRating()) : 0;
+    return a != nullptr ? int(a->Stats()[kSkillShown]) : 0;
 }
 
 int PlayerAge(short player) {
@@ -243,7 +245,7 @@ void FillPlayerRows() {
     for (std::size_t r = 0; r < t.players.size(); ++r) {
         const short p = t.players[r];
         const auto row = static_cast<unsigned short>(r);
-        t.table->AddString(row, 0, PlayerName(p).c_str());
+        t.table->AddString(row, 0, PlayerName(p));
         t.table->AddString(row, 1, std::to_string(PlayerAge(p)).c_str());
         unsigned char feet = 0, inches = 0;
         FeetAndInches(static_cast<unsigned char>(PlayerHeight(p)), &feet, &inches);
@@ -260,38 +262,57 @@ void SortByNextColumn(TableMenuItem*) {
     t.sortColumn = (t.sortColumn + 1) % 3;
     const S by = t.sortColumn == 0   ? S(&gStatsDatabase, S::kNone)
                  : t.sortColumn == 1 ? S(&gStatsDatabase, S::kAge, true)
-                                     : S(&gStatsDatabase, S::kRating, true);
+                                     : S(&gStatsDatabase, S::SkillType(kSkillShown), true);
     std::stable_sort(t.players.begin(), t.players.end(), by);
     FillPlayerRows();
     const int column = t.sortColumn == 2 ? 3 : t.sortColumn;
     kvoPrintf("Table: sort column %d blank %lu\n", column, static_cast<unsigned long>(kvoVBlankCount()));
 }
 
-Menu* MakeRoot(Page& page, const char* title, const char* layout) {
-    page.owned.push_back(std::make_unique<Menu>(Ascii(title), &g_GalleryControl, kAvailable, layout));
+// The tables page's own screen: the row list passes it the keys it does not
+// use, and Circle re-sorts the rows, as a player list screen does.
+class TablesRoot : public Menu {
+public:
+    using Menu::Menu;
+    void ProcessMenu(ControllerTable& pads) override {
+        if (CurrentMenu[0] == g_Tables.table && (GetKeys(pads) & MenuItemControl::MenuKeySpecialFunction)) {
+            SortByNextColumn(nullptr);
+            return;
+        }
+        Menu::ProcessMenu(pads);
+    }
+};
+
+Menu* MakeRoot(Page& page, const char* title, const char* layout, bool tables = false) {
+    if (tables) page.owned.push_back(std::make_unique<TablesRoot>(Ascii(title), &g_GalleryControl, kAvailable, layout));
+    else page.owned.push_back(std::make_unique<Menu>(Ascii(title), &g_GalleryControl, kAvailable, layout));
     Menu* root = page.owned.back().get();
     page.shown.push_back(root);
     return root;
 }
 
 void TablesPage(Page& page) {
-    Menu* root = MakeRoot(page, "Tables", "GalleryPage");
+    Menu* root = MakeRoot(page, "Tables", "GalleryPage", true);
     auto& t = g_Tables;
     t = TablesState();
     for (short p = 0; p < 30; ++p) t.players.push_back(p);
     t.table = new SimpleTablePopupMenuWithScrollBar(kEmptyText, &g_GalleryControl, kAvailable, false, 30, 4);
     t.table->ResetTitle(Ascii("Players"));
     t.table->m_pXmlName = "GalleryTable";
-    t.table->SetWindow(0.04f, 0.14f, 0.62f, 0.62f);
+    t.table->SetWindow(0.04f, 0.28f, 0.62f, 0.54f);
     t.table->SetNumDisplayRows(10);
     t.table->closeOnSelect = 0;
-    t.table->AddSpecialFunctionCallback(&SortByNextColumn);
+    t.table->forwardKeys = 1;
+    t.table->originFromColumn = 1;
+    t.table->readSymbols = 1;
     FillPlayerRows();
     root->AddItem(t.table);
     // Beside it: a statistics table scrolled by moving its cell texts.
     t.sortable = new SortableTablePopupMenu(kEmptyText, &g_GalleryControl, kAvailable, true, 8, 2);
     t.sortable->m_pXmlName = "GallerySortTable";
-    t.sortable->SetWindow(0.68f, 0.14f, 0.3f, 0.5f);
+    t.sortable->readSymbols = 1;
+    t.sortable->originFromColumn = 1;
+    t.sortable->SetWindow(0.68f, 0.28f, 0.3f, 0.45f);
     t.sortable->AddString(0, 0, "No");
     t.sortable->AddString(0, 1, "Skill");
     for (unsigned short r = 1; r < 8; ++r) {
@@ -320,9 +341,12 @@ void TablesPage(Page& page) {
         s.sortable->ScrollUp();
         ++s.sortableScroll;
         const int shown = 7 + s.sortableScroll;
-        s.sortable->AddGraphic(7, 0, new SortableTablePopupMenu::StatString(Ascii(std::to_string(shown))));
-        s.sortable->AddGraphic(7, 1, new SortableTablePopupMenu::StatString(
-                                         Ascii(std::to_string(PlayerSkill(short(shown % 30))))));
+        for (int c = 0; c < 2; ++c) {
+            const std::string value = c == 0 ? std::to_string(shown) : std::to_string(PlayerSkill(short(shown % 30)));
+            if (TableMenuItem* cell = s.sortable->AddGraphic(7, static_cast<unsigned char>(c),
+                                                             new SortableTablePopupMenu::StatString(Ascii(value))))
+                cell->Format(s.sortable->m_ItemFormat);
+        }
         s.sortable->AddString(0, 0, "No");
         s.sortable->AddString(0, 1, "Skill");
     };
@@ -411,8 +435,12 @@ void FreeTextPage(Page& page) {
     Menu* root = MakeRoot(page, "Free text", "GalleryPage");
     g_FreeText = new MultiLineEditableTextPopupMenuWithCursor(kEmptyText, &g_GalleryControl, kAvailable,
                                                               "GalleryFreeText", nullptr);
-    g_FreeText->SetWindow(0.05f, 0.16f, 0.5f, 0.5f);
-    root->AddItem(g_FreeText);
+    g_FreeText->SetWindow(0.05f, 0.3f, 0.5f, 0.5f);
+    g_FreeText->SetDrawSymbols(true);
+    // Opened over the page by its owner, not an entry of the page's list
+    // (the list would place it).
+    g_FreeText->SetParent(root);
+    page.owned.emplace_back(g_FreeText);
     page.shown = {root, g_FreeText};
     Menu::SetRootMenu(root);
     root->PostOpen(g_FreeText, false, false);
@@ -423,12 +451,15 @@ void FreeTextPage(Page& page) {
                   {45, "type", "Supercalifragilisticexpialidocious!"},
                   {60, "key", "Backspace"},
                   {62, "key", "Backspace"}};
-        // Up and down through the lines, then delete at the start.
-        for (int i = 0; i < 3; ++i) Tap(page.input, 80 + i * 8, 0, PAD_UP);
-        Tap(page.input, 110, 0, PAD_DOWN);
-        for (int i = 0; i < 4; ++i) Tap(page.input, 120 + i * 6, 0, PAD_LEFT);
+    }
+    {
+        // Left, up through the lines and down, a new line, then a delete
+        // at the start (and, at the end, one after the last character).
+        for (int i = 0; i < 4; ++i) Tap(page.input, 80 + i * 5, 0, PAD_LEFT);
+        for (int i = 0; i < 3; ++i) Tap(page.input, 100 + i * 6, 0, PAD_UP);
+        Tap(page.input, 124, 0, PAD_DOWN);
+        Tap(page.input, 135, 0, PAD_SQUARE);
         Tap(page.input, 150, 0, PAD_CIRCLE);
-        Tap(page.input, 160, 0, PAD_SQUARE);
     }
     page.frames = 180;
     page.eachFrame = [](int frame) {
@@ -440,6 +471,7 @@ void FreeTextPage(Page& page) {
         }
         for (const KeyEvent& k : g_Keys)
             if (k.frame == frame) FeedKey(k);
+        if (frame == 145) g_FreeText->SetLinearCursorPos(1);
         if (frame == 175) {
             // Delete at the end too.
             g_FreeText->SetLinearCursorPos(g_FreeText->Text().GetLength());
@@ -532,12 +564,9 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
     ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
     ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
     ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
-    void* resources = ChunkFile::Load("menuresources");
-    void* outgame = ChunkFile::Load("outgame");
-    void* gallery = ChunkFile::Load("gallery");
-    if (gallery == nullptr) std::printf("gallery: the gallery chunk file is missing\n");
+    // The pages wait for their input: no inactivity exit.
     Menu::m_IsOutGame = true;
-    Menu::AddGeneralSymbol("title_square");
+    gInactivityLimit = 0xFFFF;
     Framer framer;
     framer.dir = dir;
     std::vector<std::string> pages;
@@ -545,20 +574,31 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
     else pages = {pageName};
     int failures = 0;
     for (const std::string& p : pages) {
+        // Each page opens on freshly loaded menu resources (a page's end
+        // releases them).
+        void* resources = ChunkFile::Load("menuresources");
+        void* outgame = ChunkFile::Load("outgame");
+        void* gallery = ChunkFile::Load("gallery");
+        if (gallery == nullptr) std::printf("gallery: the gallery chunk file is missing\n");
+        // The front end's titles, legends and colours; the square on the
+        // titles' line.
+        MenuSetup::ReadMenuOptions(MenuSetup::GetMenuOptionsFile());
+        if (Menu::AddGeneralSymbol("title_square"))
+            Menu::mGeneralSymbols.Last()->SetPosition(0.0f, Menu::mTitleFormatString.m_Position.y + 0.012f);
         const int f = RunPage(p, framer, pageName == "all" || padsFile.empty() ? nullptr : &script, frames);
         if (f < 0) {
             std::printf("error: no gallery page %s\n", p.c_str());
             return 2;
         }
         failures += f;
+        Free(resources);
+        Free(outgame);
+        if (gallery != nullptr) Free(gallery);
     }
     if (pageName == "all" && !framer.WriteSheet()) ++failures;
     std::printf("gallery: %d frames written to %s%s\n", framer.written, dir.c_str(),
                 pageName == "all" ? ", sheet.png" : "");
     Menu::m_IsOutGame = false;
-    Free(resources);
-    Free(outgame);
-    if (gallery != nullptr) Free(gallery);
     if (text != nullptr) Free(text);
     return failures ? 1 : 0;
 }
