@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
+
 // The menu chunk handlers, registered once.
 static void RegisterMenuChunks() {
     static bool s_Registered = false;
@@ -30,15 +32,43 @@ static void RegisterMenuChunks() {
     }
 }
 
-static void MenuFrame(benchmark::State& state, bool withBox) {
+// One frame of the menus with the buttons held: the driver, the display
+// pass and the view ports drawn into a draw list.
+static void RunMenuFrame(LocalPadDevice& pad, ControllerTable& pads, std::uint16_t buttons,
+                         std::initializer_list<ViewPort*> ports) {
+    pad.BeginFrame();
+    pad.m_Buttons = buttons;
+    pad.UpdateHoldCounters();
+    Menu::ProcessMenuStreams(pads);
+    Menu::DisplayMenus();
+    DrawList draw;
+    draw.BeginOnDrawHeap();
+    for (ViewPort* port : ports) {
+        if (port == nullptr) continue;
+        port->Graphics().DrawInto(*port, draw);
+        port->Graphics().Reset();
+    }
+    benchmark::DoNotOptimize(draw.End());
+    SwapDrawPacketBuffers();
+    SwapUploadPacketBuffers();
+}
+
+// The disc, the view, the menu fonts and chunk handlers; false (the
+// benchmark skipped) without the disc.
+static bool SetUpMenuBench(benchmark::State& state) {
     if (!MountBenchDisc()) {
         state.SkipWithError("no demo disc");
-        return;
+        return false;
     }
     SetUpBenchView(true);
     FontManager::m_fm.LoadMenuFonts();
     MenuGraphic::SetFontManager(&FontManager::m_fm);
     RegisterMenuChunks();
+    return true;
+}
+
+static void MenuFrame(benchmark::State& state, bool withBox) {
+    if (!SetUpMenuBench(state)) return;
     void* resources = ChunkFile::Load("menuresources");
     void* outgame = ChunkFile::Load("outgame");
     Menu::m_IsOutGame = true;
@@ -64,21 +94,8 @@ static void MenuFrame(benchmark::State& state, bool withBox) {
         for (auto _ : state) {
             // Down (or, in the box, right) every twentieth frame: the cursor
             // moves or the answer steps, and its sound is queued.
-            pad.BeginFrame();
-            pad.m_Buttons = (++frame % 20) == 0 ? (withBox ? 0x2000 : 0x4000) : 0;
-            pad.UpdateHoldCounters();
-            Menu::ProcessMenuStreams(pads);
-            Menu::DisplayMenus();
-            DrawList draw;
-            draw.BeginOnDrawHeap();
-            for (ViewPort* port : {root.GetViewPort(), withBox ? box->GetViewPort() : nullptr}) {
-                if (port == nullptr) continue;
-                port->Graphics().DrawInto(*port, draw);
-                port->Graphics().Reset();
-            }
-            benchmark::DoNotOptimize(draw.End());
-            SwapDrawPacketBuffers();
-            SwapUploadPacketBuffers();
+            const std::uint16_t buttons = (++frame % 20) == 0 ? (withBox ? 0x2000 : 0x4000) : 0;
+            RunMenuFrame(pad, pads, buttons, {root.GetViewPort(), withBox ? box->GetViewPort() : nullptr});
         }
         Menu::ReleaseAll();
     }
@@ -96,14 +113,7 @@ BENCHMARK(BM_MenuFramePopup)->Unit(benchmark::kMicrosecond);
 // its scroll bar and its cursor moving down every tenth frame, driver and
 // display into a draw list.
 static void BM_MenuFrameTable(benchmark::State& state) {
-    if (!MountBenchDisc()) {
-        state.SkipWithError("no demo disc");
-        return;
-    }
-    SetUpBenchView(true);
-    FontManager::m_fm.LoadMenuFonts();
-    MenuGraphic::SetFontManager(&FontManager::m_fm);
-    RegisterMenuChunks();
+    if (!SetUpMenuBench(state)) return;
     void* resources = ChunkFile::Load("menuresources");
     void* gallery = ChunkFile::Load("gallery");
     Menu::m_IsOutGame = true;
@@ -131,22 +141,9 @@ static void BM_MenuFrameTable(benchmark::State& state) {
         int frame = 0;
         for (auto _ : state) {
             // Down every tenth frame, up again after the last row.
-            pad.BeginFrame();
             ++frame;
-            pad.m_Buttons = frame % 10 == 0 ? ((frame / 300) % 2 ? 0x1000 : 0x4000) : 0;
-            pad.UpdateHoldCounters();
-            Menu::ProcessMenuStreams(pads);
-            Menu::DisplayMenus();
-            DrawList draw;
-            draw.BeginOnDrawHeap();
-            for (ViewPort* port : {root.GetViewPort(), table->GetViewPort()}) {
-                if (port == nullptr) continue;
-                port->Graphics().DrawInto(*port, draw);
-                port->Graphics().Reset();
-            }
-            benchmark::DoNotOptimize(draw.End());
-            SwapDrawPacketBuffers();
-            SwapUploadPacketBuffers();
+            const std::uint16_t buttons = frame % 10 == 0 ? ((frame / 300) % 2 ? 0x1000 : 0x4000) : 0;
+            RunMenuFrame(pad, pads, buttons, {root.GetViewPort(), table->GetViewPort()});
         }
         Menu::ReleaseAll();
     }

@@ -13,7 +13,7 @@ const MenuInfo MultiLineEditableTextPopupMenuWithCursor::m_Info(MenuIds::kMultiL
 
 namespace {
 
-constexpr unsigned short kSpace = 0x20;
+constexpr unsigned short kFreeTextSpace = 0x20;
 constexpr unsigned short kNewLine = 0x0A;
 constexpr unsigned short kCursorUnit = 0x7C;
 // The keys of the editor beyond the cursor keys.
@@ -160,11 +160,11 @@ int MultiLineEditableTextPopupMenuWithCursor::LayoutLine(int start, bool& ended)
     for (;;) {
         // The next word: spaces, then up to just after a space or newline.
         int i = lineEnd;
-        while (i < length && units[i] == kSpace) ++i;
+        while (i < length && units[i] == kFreeTextSpace) ++i;
         bool newline = false;
         while (i < length) {
             const unsigned short c = units[i++];
-            if (c == kSpace) break;
+            if (c == kFreeTextSpace) break;
             if (c == kNewLine) {
                 newline = true;
                 break;
@@ -176,7 +176,7 @@ int MultiLineEditableTextPopupMenuWithCursor::LayoutLine(int start, bool& ended)
                 // The line ends after the previous word and the spaces that
                 // still fit.
                 int e = lineEnd;
-                while (e < length && units[e] == kSpace && MeasureRange(start, e + 1) <= limit) ++e;
+                while (e < length && units[e] == kFreeTextSpace && MeasureRange(start, e + 1) <= limit) ++e;
                 return e;
             }
             // One word wider than the box: as many characters as fit (at
@@ -206,7 +206,7 @@ void MultiLineEditableTextPopupMenuWithCursor::FormatString() {
         int from = start, to = next;
         const unsigned short* units = text.GetBuffer();
         if (to > from && units[to - 1] == kNewLine) --to;
-        if (to > from && units[from] == kSpace) ++from;
+        if (to > from && units[from] == kFreeTextSpace) ++from;
         line->SetString(Slice(text, from, to));
         line->Format(textFormat);
         line->Setup();
@@ -331,7 +331,7 @@ void MultiLineEditableTextPopupMenuWithCursor::ProcessMenu(ControllerTable& pads
     if ((keys & MenuItemControl::MenuKeyLeft) && cursorPos > 0) MoveCursorTo(cursorPos - 1);
     if ((keys & MenuItemControl::MenuKeyRight) && cursorPos < text.GetLength()) MoveCursorTo(cursorPos + 1);
     if (keys & kInsertXBit) Insert(0x78);
-    if (keys & MenuItemControl::MenuKeyPageSearchUp) Insert(kSpace);
+    if (keys & MenuItemControl::MenuKeyPageSearchUp) Insert(kFreeTextSpace);
     if (keys & kNewLineBit) Insert(kNewLine);
     if (keys & kDeleteBit) Delete();
 }

@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+void DrawMenuBackground(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
 namespace {
 
 // Every entry is available.
@@ -145,22 +147,8 @@ struct Framer {
     bool Draw(const std::vector<ViewPort*>& ports, bool dump) {
         View& view = View::m_instance;
         if (dump) {
-            DrawList background;
-            background.BeginOnDrawHeap();
-            background.OpenCnt(kVifFlush, kVifDirect);
-            background.OpenDirect();
-            background.AppendGifTag(6, true, 0, 1, kGifRegsAd);
-            background.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
-            background.AppendAd(KVO_GS_ZBUF_1, view.GetZbufValue() | 1ull << 32);
-            background.AppendAd(KVO_GS_TEST_1, 0x30000);
-            background.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
-            background.AppendAd(KVO_GS_XYOFFSET_1, 0);
-            background.AppendAd(KVO_GS_ALPHA_1, 0x44);
-            background.CloseTag();
-            AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x18, 0x20, 0x30, 0x80));
-            view.SendFrameAndFlip(background.End(), nullptr, 1);
+            DrawMenuBackground(0x18, 0x20, 0x30);
             for (ViewPort* port : ports) {
-                if (std::getenv("GALLERY_REPORT") != nullptr) port->m_pReport = stdout;
                 port->Graphics().DrawToViewPort(*port);
                 if (port->m_pChain[0] != nullptr) view.SendFrameAndFlip(port->m_pChain[0], nullptr, 1);
                 port->EmptySlots();
