@@ -10,20 +10,18 @@
 #include "foundation/MemPool.h"
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
+#include "menuframework/ScrollBar.h"
+#include "menuframework/TablePopupMenu.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
 
 #include <benchmark/benchmark.h>
 
-static void MenuFrame(benchmark::State& state, bool withBox) {
-    if (!MountBenchDisc()) {
-        state.SkipWithError("no demo disc");
-        return;
-    }
-    SetUpBenchView(true);
-    FontManager::m_fm.LoadMenuFonts();
-    MenuGraphic::SetFontManager(&FontManager::m_fm);
+#include <initializer_list>
+
+// The menu chunk handlers, registered once.
+static void RegisterMenuChunks() {
     static bool s_Registered = false;
     if (!s_Registered) {
         s_Registered = true;
@@ -32,6 +30,45 @@ static void MenuFrame(benchmark::State& state, bool withBox) {
         ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
         ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
     }
+}
+
+// One frame of the menus with the buttons held: the driver, the display
+// pass and the view ports drawn into a draw list.
+static void RunMenuFrame(LocalPadDevice& pad, ControllerTable& pads, std::uint16_t buttons,
+                         std::initializer_list<ViewPort*> ports) {
+    pad.BeginFrame();
+    pad.m_Buttons = buttons;
+    pad.UpdateHoldCounters();
+    Menu::ProcessMenuStreams(pads);
+    Menu::DisplayMenus();
+    DrawList draw;
+    draw.BeginOnDrawHeap();
+    for (ViewPort* port : ports) {
+        if (port == nullptr) continue;
+        port->Graphics().DrawInto(*port, draw);
+        port->Graphics().Reset();
+    }
+    benchmark::DoNotOptimize(draw.End());
+    SwapDrawPacketBuffers();
+    SwapUploadPacketBuffers();
+}
+
+// The disc, the view, the menu fonts and chunk handlers; false (the
+// benchmark skipped) without the disc.
+static bool SetUpMenuBench(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return false;
+    }
+    SetUpBenchView(true);
+    FontManager::m_fm.LoadMenuFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    RegisterMenuChunks();
+    return true;
+}
+
+static void MenuFrame(benchmark::State& state, bool withBox) {
+    if (!SetUpMenuBench(state)) return;
     void* resources = ChunkFile::Load("menuresources");
     void* outgame = ChunkFile::Load("outgame");
     Menu::m_IsOutGame = true;
@@ -57,21 +94,8 @@ static void MenuFrame(benchmark::State& state, bool withBox) {
         for (auto _ : state) {
             // Down (or, in the box, right) every twentieth frame: the cursor
             // moves or the answer steps, and its sound is queued.
-            pad.BeginFrame();
-            pad.m_Buttons = (++frame % 20) == 0 ? (withBox ? 0x2000 : 0x4000) : 0;
-            pad.UpdateHoldCounters();
-            Menu::ProcessMenuStreams(pads);
-            Menu::DisplayMenus();
-            DrawList draw;
-            draw.BeginOnDrawHeap();
-            for (ViewPort* port : {root.GetViewPort(), withBox ? box->GetViewPort() : nullptr}) {
-                if (port == nullptr) continue;
-                port->Graphics().DrawInto(*port, draw);
-                port->Graphics().Reset();
-            }
-            benchmark::DoNotOptimize(draw.End());
-            SwapDrawPacketBuffers();
-            SwapUploadPacketBuffers();
+            const std::uint16_t buttons = (++frame % 20) == 0 ? (withBox ? 0x2000 : 0x4000) : 0;
+            RunMenuFrame(pad, pads, buttons, {root.GetViewPort(), withBox ? box->GetViewPort() : nullptr});
         }
         Menu::ReleaseAll();
     }
@@ -84,3 +108,48 @@ static void BM_MenuFrame(benchmark::State& state) { MenuFrame(state, false); }
 static void BM_MenuFramePopup(benchmark::State& state) { MenuFrame(state, true); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuFramePopup)->Unit(benchmark::kMicrosecond);
+
+// The gallery's tables page: a row list of 30 players (four columns) with
+// its scroll bar and its cursor moving down every tenth frame, driver and
+// display into a draw list.
+static void BM_MenuFrameTable(benchmark::State& state) {
+    if (!SetUpMenuBench(state)) return;
+    void* resources = ChunkFile::Load("menuresources");
+    void* gallery = ChunkFile::Load("gallery");
+    Menu::m_IsOutGame = true;
+    MenuControl control;
+    {
+        Menu root(1, &control, &TrueFunc, "GalleryPage");
+        auto* table = new SimpleTablePopupMenuWithScrollBar(1, &control, &TrueFunc, false, 30, 4);
+        table->m_pXmlName = "GalleryTable";
+        table->readSymbols = 1;
+        table->SetWindow(0.04f, 0.14f, 0.62f, 0.62f);
+        table->SetNumDisplayRows(10);
+        for (unsigned short r = 0; r < 30; ++r) {
+            table->AddString(r, 0, "Player name");
+            table->AddString(r, 1, "27");
+            table->AddString(r, 2, "6'1\"");
+            table->AddString(r, 3, "84");
+        }
+        root.AddItem(table);
+        Menu::SetRootMenu(&root);
+        root.PostOpen(table, false, false);
+        LocalPadDevice pad;
+        ControllerTable pads;
+        pads.m_Devices[0] = &pad;
+        for (int i = 0; i < 3; ++i) Menu::ProcessMenuStreams(pads), Menu::DisplayMenus();
+        int frame = 0;
+        for (auto _ : state) {
+            // Down every tenth frame, up again after the last row.
+            ++frame;
+            const std::uint16_t buttons = frame % 10 == 0 ? ((frame / 300) % 2 ? 0x1000 : 0x4000) : 0;
+            RunMenuFrame(pad, pads, buttons, {root.GetViewPort(), table->GetViewPort()});
+        }
+        Menu::ReleaseAll();
+    }
+    Menu::m_IsOutGame = false;
+    Free(resources);
+    if (gallery != nullptr) Free(gallery);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_MenuFrameTable)->Unit(benchmark::kMicrosecond);

@@ -62,6 +62,8 @@ namespace MenuIds {
 enum : MenuInfo::Id {
     kMenuItem = 1, kDumbItem = 2, kSelectionBase = 4, kSelectionItem = 5, kFunctionItem = 22, kSlider = 24,
     kStatSlider = 25, kTableMenuItem = 27, kTextItem = 28, kMenu = 58, kPopupMenu = 59, kTablePopupMenu = 62,
-    kConfirmPopup = 90, kNonconfirmBoxPopup = 102, kTwinMenu = 153,
+    kConfirmPopup = 90, kNonconfirmBoxPopup = 102, kTwinMenu = 153, kTwinConfirmItem = 23,
+    kSortableTablePopupMenu = 72, kTablePopupMenuWithScrollBar = 84, kSimpleTablePopupMenuWithScrollBar = 85,
+    kMultiLineEditableTextPopupMenuWithCursor = 142,
 };
 }  // namespace MenuIds

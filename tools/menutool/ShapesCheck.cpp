@@ -59,9 +59,8 @@ void ReadLayoutStrings(const XmlNode* strings, MenuGraphicList& list) {
 
 }  // namespace
 
-int DrawMenuList(MenuGraphicList& list, bool report, std::uint32_t* fbp) {
+void DrawMenuBackground(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     View& view = View::m_instance;
-    // The background, then the view port's list.
     DrawList background;
     background.BeginOnDrawHeap();
     background.OpenCnt(kVifFlush, kVifDirect);
@@ -76,8 +75,14 @@ int DrawMenuList(MenuGraphicList& list, bool report, std::uint32_t* fbp) {
     // the frame).
     background.AppendAd(KVO_GS_ALPHA_1, 0x44);
     background.CloseTag();
-    AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, 0x30, 0x30, 0x38, 0x80));
+    AddSpritePacket(background, FlatSpritePacket(0, 0, 0, 512 * 16, 512 * 16, 0, r, g, b, 0x80));
     view.SendFrameAndFlip(background.End(), nullptr, 1);
+}
+
+int DrawMenuList(MenuGraphicList& list, bool report, std::uint32_t* fbp) {
+    View& view = View::m_instance;
+    // The background, then the view port's list.
+    DrawMenuBackground(0x30, 0x30, 0x38);
 
     ViewPort port(view);
     if (report) port.m_pReport = stdout;

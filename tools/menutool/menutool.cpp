@@ -20,6 +20,18 @@
 //       reads the disc's test layout of menu graphics, draws it once into
 //       DIR/shapes.png and prints "graphic NAME KIND X0 Y0 X1 Y1" (its
 //       screen box in pixels) for each graphic drawn.
+//   menutool gallery PAGE DIR [--pads FILE] [--keys FILE] [--frames N] [--disc D]
+//       opens a page of menu kinds on the disc's menu resources and the
+//       gallery's layouts, runs it with the pad script (ports 0 and 1; the
+//       page's own input without one) and the key script ("frame N type
+//       TEXT", "frame N key Backspace|Enter|Left|Right|Delete"), writes
+//       DIR/frame_NNNNNN.png every 5 blanks and prints the framework's
+//       debug lines. Pages: "tables" (a row list of 30 players with its
+//       scroll bar, Circle re-sorts it, beside a statistics table that
+//       scrolls its texts), "twin" (two menus on pads 0 and 1 confirming),
+//       "freetext" (the multi-line text popup fed by the key script) and
+//       "all" (every page in turn with its own input, and DIR/sheet.png,
+//       one frame of each page).
 #include "common/HelpOption.h"
 #include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
@@ -255,13 +267,16 @@ int Text(const std::string& dir, const std::string& disc, int replaceSlot, const
 int ShapesCheck(const std::string& dir);
 int SwfCheck(const std::string& file, const std::string& dir);
 int AnimCheck(const std::string& dir);
+int Gallery(const std::string& page, const std::string& dir, const std::string& padsFile,
+            const std::string& keysFile, int frames);
 
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: menutool text DIR [--disc D] [--font SLOT FILE]\n"
         "       menutool shapes DIR [--disc D]\n"
         "       menutool swf FILE DIR [--disc D]\n"
-        "       menutool anim DIR\n";
+        "       menutool anim DIR\n"
+        "       menutool gallery PAGE DIR [--pads FILE] [--keys FILE] [--frames N] [--disc D]\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 3 && std::string(argv[1]) == "text") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -307,6 +322,28 @@ int main(int argc, char** argv) {
         }
         SetUpView();
         return SwfCheck(argv[2], argv[3]);
+    }
+    if (argc >= 4 && std::string(argv[1]) == "gallery") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        std::string pads, keys;
+        int frames = 0;
+        for (int i = 4; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (i + 1 >= argc) return ShowUsage(usage, false);
+            if (arg == "--pads") pads = argv[++i];
+            else if (arg == "--keys") keys = argv[++i];
+            else if (arg == "--frames") frames = std::atoi(argv[++i]);
+            else if (arg == "--disc") disc = argv[++i];
+            else return ShowUsage(usage, false);
+        }
+        if (!OpenDisc(disc)) {
+            std::printf("error: no demo disc at %s\n", disc.c_str());
+            return 1;
+        }
+        SetUpView();
+        const int result = Gallery(argv[2], argv[3], pads, keys, frames);
+        if (result == 2) return ShowUsage(usage, false);
+        return result;
     }
     if (argc == 3 && std::string(argv[1]) == "anim") {
         SetUpView();

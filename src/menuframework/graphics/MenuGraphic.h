@@ -59,7 +59,7 @@ public:
 
 namespace MenuGraphicIds {
 enum : MenuGraphicInfo::Id {
-    kGraphic = 1, kString = 2, kRect = 7, kBitmap = 8, kMultiPassBitmap = 9, kList = 14, kInstanceList = 18,
+    kGraphic = 1, kString = 2, kStatString = 3, kRect = 7, kScrollBar = 10, kScrollBarListView = 11, kBitmap = 8, kMultiPassBitmap = 9, kList = 14, kInstanceList = 18,
     kEdgeList = 27, kEdgeListLine = 28, kBoxedString = 54, kInstance = 55, kLine = 56, kOutlineShape = 58,
     kThickLine = 59, kPolyFill = 60,
 };

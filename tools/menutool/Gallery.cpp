@@ -1,0 +1,592 @@
+// menutool gallery: the menu kinds on their pages, run with a pad script
+// (or the page's own input) and drawn to frames, and a contact sheet of one
+// frame of every page.
+#include "foundation/ChunkFile.h"
+#include "foundation/Controller.h"
+#include "foundation/FileLoad.h"
+#include "foundation/MemPool.h"
+#include "foundation/PadDevice.h"
+#include "foundation/TextSystem.h"
+#include "frontend/MenuSetup.h"
+#include "gamedata/StatsDatabase.h"
+#include "gamedata/StatsRecords.h"
+#include "gamedata/StatsWeighting.h"
+#include "gamedata/TransfersMarket.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "gamedata/MatchData.h"
+#include "menuframework/Menu.h"
+#include "menuframework/MultiLineTextPopup.h"
+#include "menuframework/PopupMenu.h"
+#include "menuframework/ScrollBar.h"
+#include "menuframework/TablePopupMenu.h"
+#include "menuframework/TwinMenu.h"
+#include "platform/dma/Dma.h"
+#include "platform/gs/Gs.h"
+#include "platform/gs/GsMemory.h"
+#include "platform/gs/GsPng.h"
+#include "platform/kernel/Kernel.h"
+#include "render/frame/DrawList.h"
+#include "render/frame/PacketMemory.h"
+#include "render/frame/View.h"
+#include "render/images/TexManager.h"
+#include "render/nodes/SpritePackets.h"
+#include "render/text/FontManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+void DrawMenuBackground(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+namespace {
+
+// Every entry is available.
+const MenuItem::Availability kAvailable = &TrueFunc;
+
+constexpr int kGalleryScreen = 512;
+constexpr int kDumpEvery = 5;
+
+UnicodeString Ascii(const std::string& s) {
+    UnicodeString out;
+    out.BuildFromAsciiString(s.c_str());
+    return out;
+}
+
+// ------------------------------------------------------------ input scripts
+
+struct PadEvent {
+    int frame, port;
+    std::uint16_t bits;
+    bool press;
+};
+
+struct KeyEvent {
+    int frame;
+    std::string kind;  // "type" or "key"
+    std::string value;
+};
+
+bool ReadPadScript(const std::string& path, std::vector<PadEvent>& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    int frame = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        if (word == "frame") {
+            words >> frame;
+        } else if (word == "press" || word == "release") {
+            int port = 0, slot = 0;
+            std::string button;
+            if (words >> port >> slot >> button && port >= 0 && port < 2) {
+                const std::uint16_t bit = GetPadButtonFromName(button.c_str());
+                if (bit != 64) out.push_back({frame, port, bit, word == "press"});
+            }
+        }
+    }
+    return true;
+}
+
+bool ReadKeyScript(const std::string& path, std::vector<KeyEvent>& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word, kind;
+        int frame = 0;
+        if (!(words >> word) || word != "frame" || !(words >> frame >> kind)) continue;
+        std::string rest;
+        std::getline(words, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        out.push_back({frame, kind, rest});
+    }
+    return true;
+}
+
+// A press on one frame, released three frames on.
+void Tap(std::vector<PadEvent>& script, int frame, int port, std::uint16_t bits) {
+    script.push_back({frame, port, bits, true});
+    script.push_back({frame + 3, port, bits, false});
+}
+
+// ------------------------------------------------------------ drawing
+
+struct Framer {
+    std::string dir;
+    int written = 0;
+    // The contact sheet's picture of each page: RGBA, half size.
+    std::vector<std::vector<std::uint8_t>> sheet;
+
+    std::vector<std::uint8_t> Grab() {
+        View& view = View::m_instance;
+        const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+        std::vector<std::uint8_t> rgba(std::size_t(kGalleryScreen) * kGalleryScreen * 4);
+        GsMemory& memory = GsMemory::Instance();
+        for (int y = 0; y < kGalleryScreen; ++y)
+            for (int x = 0; x < kGalleryScreen; ++x) {
+                const std::uint32_t p = memory.ReadPixel(KVO_GS_PSMCT32, fbp * 32, kGalleryScreen / 64, unsigned(x),
+                                                         unsigned(y));
+                std::uint8_t* o = &rgba[(std::size_t(y) * kGalleryScreen + std::size_t(x)) * 4];
+                o[0] = std::uint8_t(p), o[1] = std::uint8_t(p >> 8), o[2] = std::uint8_t(p >> 16), o[3] = 255;
+            }
+        return rgba;
+    }
+
+    // Draws the view ports of the menus on show, background first.
+    bool Draw(const std::vector<ViewPort*>& ports, bool dump) {
+        View& view = View::m_instance;
+        if (dump) {
+            DrawMenuBackground(0x18, 0x20, 0x30);
+            for (ViewPort* port : ports) {
+                port->Graphics().DrawToViewPort(*port);
+                if (port->m_pChain[0] != nullptr) view.SendFrameAndFlip(port->m_pChain[0], nullptr, 1);
+                port->EmptySlots();
+            }
+        }
+        for (ViewPort* port : ports) port->Graphics().Reset();
+        SwapDrawPacketBuffers();
+        SwapUploadPacketBuffers();
+        if (!dump) return true;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", written++);
+        const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
+        return kvoGsDumpVram(dir + name, fbp * 32, kGalleryScreen / 64, KVO_GS_PSMCT32, 0, 0, kGalleryScreen,
+                             kGalleryScreen);
+    }
+
+    bool WriteSheet() {
+        if (sheet.empty()) return true;
+        const int half = kGalleryScreen / 2;
+        const int columns = std::min<int>(int(sheet.size()), 4);
+        const int rows = (int(sheet.size()) + columns - 1) / columns;
+        std::vector<std::uint8_t> out(std::size_t(columns * half) * std::size_t(rows * half) * 4, 40);
+        for (std::size_t i = 0; i < sheet.size(); ++i) {
+            const int ox = int(i) % columns * half, oy = int(i) / columns * half;
+            for (int y = 0; y < half; ++y)
+                for (int x = 0; x < half; ++x) {
+                    const std::uint8_t* in = &sheet[i][(std::size_t(y * 2) * kGalleryScreen + std::size_t(x * 2)) * 4];
+                    std::uint8_t* o = &out[(std::size_t(oy + y) * std::size_t(columns * half) + std::size_t(ox + x)) * 4];
+                    std::memcpy(o, in, 4);
+                }
+        }
+        return kvoWritePngRgba(dir + "/sheet.png", out.data(), columns * half, rows * half);
+    }
+};
+
+// ------------------------------------------------------------ the pages
+
+struct Page {
+    std::string name;
+    std::vector<Menu*> shown;  // the menus whose view ports are drawn
+    std::function<void(int)> eachFrame;
+    std::vector<PadEvent> input;  // the page's own input
+    int frames = 200;
+    std::vector<std::unique_ptr<Menu>> owned;
+};
+
+MenuControl g_GalleryControl;
+
+// The demo players of the tables page and the sort it runs on Circle.
+struct TablesState {
+    SimpleTablePopupMenuWithScrollBar* table = nullptr;
+    SortableTablePopupMenu* sortable = nullptr;
+    std::vector<short> players;
+    int sortColumn = 0;
+    int sortableScroll = 0;
+} g_Tables;
+
+UnicodeString PlayerName(short player) {
+    const PlayerStats* p = gStatsDatabase.GetPlayerStats(player);
+    const unsigned short* surname = p != nullptr ? gStatsDatabase.GetSurname(short(p->GetSurname())) : nullptr;
+    if (surname != nullptr && surname[0] != 0) return UnicodeString(surname);
+    return Ascii("Player " + std::to_string(player + 1));
+}
+
+int PlayerHeight(short player) { return 66 + (player * 7) % 13; }
+
+// The ability value the skill column shows.
+constexpr int kSkillShown = 3;
+
+int PlayerSkill(short player) {
+    const AbilityStats* a = gStatsDatabase.GetPlayerAbilityStats(player);
+    return a != nullptr ? int(a->Stats()[kSkillShown]) : 0;
+}
+
+int PlayerAge(short player) {
+    const PlayerStats* p = gStatsDatabase.GetPlayerStats(player);
+    return p != nullptr ? p->GetAge(static_cast<unsigned short>(gSeason.GetCurrentDate())) : 0;
+}
+
+void FillPlayerRows() {
+    auto& t = g_Tables;
+    for (std::size_t r = 0; r < t.players.size(); ++r) {
+        const short p = t.players[r];
+        const auto row = static_cast<unsigned short>(r);
+        t.table->AddString(row, 0, PlayerName(p));
+        t.table->AddString(row, 1, std::to_string(PlayerAge(p)).c_str());
+        unsigned char feet = 0, inches = 0;
+        FeetAndInches(static_cast<unsigned char>(PlayerHeight(p)), &feet, &inches);
+        t.table->AddString(row, 2, (std::to_string(feet) + "'" + std::to_string(inches) + "\"").c_str());
+        t.table->AddString(row, 3, std::to_string(PlayerSkill(p)).c_str());
+    }
+}
+
+// Circle: the rows sorted by the next column (name, age, height kept in
+// place of a statistic, skill).
+void SortByNextColumn(TableMenuItem*) {
+    auto& t = g_Tables;
+    using S = SortableTablePopupMenu::SortStats;
+    t.sortColumn = (t.sortColumn + 1) % 3;
+    const S by = t.sortColumn == 0   ? S(&gStatsDatabase, S::kNone)
+                 : t.sortColumn == 1 ? S(&gStatsDatabase, S::kAge, true)
+                                     : S(&gStatsDatabase, S::SkillType(kSkillShown), true);
+    std::stable_sort(t.players.begin(), t.players.end(), by);
+    FillPlayerRows();
+    const int column = t.sortColumn == 2 ? 3 : t.sortColumn;
+    kvoPrintf("Table: sort column %d blank %lu\n", column, static_cast<unsigned long>(kvoVBlankCount()));
+}
+
+// The tables page's own screen: the row list passes it the keys it does not
+// use, and Circle re-sorts the rows, as a player list screen does.
+class TablesRoot : public Menu {
+public:
+    using Menu::Menu;
+    void ProcessMenu(ControllerTable& pads) override {
+        if (CurrentMenu[0] == g_Tables.table && (GetKeys(pads) & MenuItemControl::MenuKeySpecialFunction)) {
+            SortByNextColumn(nullptr);
+            return;
+        }
+        Menu::ProcessMenu(pads);
+    }
+};
+
+Menu* MakeRoot(Page& page, const char* title, const char* layout, bool tables = false) {
+    if (tables) page.owned.push_back(std::make_unique<TablesRoot>(Ascii(title), &g_GalleryControl, kAvailable, layout));
+    else page.owned.push_back(std::make_unique<Menu>(Ascii(title), &g_GalleryControl, kAvailable, layout));
+    Menu* root = page.owned.back().get();
+    page.shown.push_back(root);
+    return root;
+}
+
+void TablesPage(Page& page) {
+    Menu* root = MakeRoot(page, "Tables", "GalleryPage", true);
+    auto& t = g_Tables;
+    t = TablesState();
+    for (short p = 0; p < 30; ++p) t.players.push_back(p);
+    t.table = new SimpleTablePopupMenuWithScrollBar(kEmptyText, &g_GalleryControl, kAvailable, false, 30, 4);
+    t.table->ResetTitle(Ascii("Players"));
+    t.table->m_pXmlName = "GalleryTable";
+    t.table->SetWindow(0.04f, 0.28f, 0.62f, 0.54f);
+    t.table->SetNumDisplayRows(10);
+    t.table->closeOnSelect = 0;
+    t.table->forwardKeys = 1;
+    t.table->originFromColumn = 1;
+    t.table->readSymbols = 1;
+    FillPlayerRows();
+    root->AddItem(t.table);
+    // Beside it: a statistics table scrolled by moving its cell texts.
+    t.sortable = new SortableTablePopupMenu(kEmptyText, &g_GalleryControl, kAvailable, true, 8, 2);
+    t.sortable->m_pXmlName = "GallerySortTable";
+    t.sortable->readSymbols = 1;
+    t.sortable->originFromColumn = 1;
+    t.sortable->SetWindow(0.68f, 0.28f, 0.3f, 0.45f);
+    t.sortable->AddString(0, 0, "No");
+    t.sortable->AddString(0, 1, "Skill");
+    for (unsigned short r = 1; r < 8; ++r) {
+        t.sortable->AddGraphic(r, 0, new SortableTablePopupMenu::StatString(Ascii(std::to_string(r))));
+        t.sortable->AddGraphic(r, 1, new SortableTablePopupMenu::StatString(Ascii(std::to_string(PlayerSkill(short(r))))));
+    }
+    root->AddItem(t.sortable);
+    page.shown.push_back(t.table);
+    page.shown.push_back(t.sortable);
+    Menu::SetRootMenu(root);
+    t.sortable->SetAlwaysDisplay(true);
+    root->PostOpen(t.table, false, false);
+    // Down through the rows and back, Circle to re-sort, page keys.
+    for (int i = 0; i < 32; ++i) Tap(page.input, 20 + i * 4, 0, PAD_DOWN);
+    Tap(page.input, 160, 0, PAD_CIRCLE);
+    for (int i = 0; i < 12; ++i) Tap(page.input, 175 + i * 4, 0, PAD_UP);
+    Tap(page.input, 230, 0, PAD_CIRCLE);
+    Tap(page.input, 245, 0, PAD_L1);
+    Tap(page.input, 260, 0, PAD_R1);
+    page.frames = 290;
+    page.eachFrame = [](int frame) {
+        // Every 40 frames the statistics table moves its texts one row up
+        // and the module fills the row left empty.
+        auto& s = g_Tables;
+        if (frame == 0 || frame % 40 != 0) return;
+        s.sortable->ScrollUp();
+        ++s.sortableScroll;
+        const int shown = 7 + s.sortableScroll;
+        for (int c = 0; c < 2; ++c) {
+            const std::string value = c == 0 ? std::to_string(shown) : std::to_string(PlayerSkill(short(shown % 30)));
+            if (TableMenuItem* cell = s.sortable->AddGraphic(7, static_cast<unsigned char>(c),
+                                                             new SortableTablePopupMenu::StatString(Ascii(value))))
+                cell->Format(s.sortable->m_ItemFormat);
+        }
+        s.sortable->AddString(0, 0, "No");
+        s.sortable->AddString(0, 1, "Skill");
+    };
+}
+
+void ConfirmedHere(FunctionItem* item) {
+    kvoPrintf("Gallery: side %d is ready blank %lu\n", int(item->m_User) + 1,
+              static_cast<unsigned long>(kvoVBlankCount()));
+}
+
+void TwinPage(Page& page) {
+    Menu* root = MakeRoot(page, "Twin", "GalleryPage");
+    for (int c = 0; c < MatchData::kPads; ++c) gMatchData.SetPadTeam(c, MatchData::PAD_TEAM_NONE);
+    gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
+    gMatchData.SetPadTeam(1, MatchData::PAD_TEAM_AWAY);
+    auto* twin = new TwinMenu(Ascii("Team set-up"), &g_GalleryControl, kAvailable, "GalleryTwin");
+    FunctionItem::Function confirm = ModuleTwinConfirmed();
+    if (confirm == nullptr) confirm = &ConfirmedHere;
+    Menu* sides[2];
+    for (int s = 0; s < 2; ++s) {
+        sides[s] = new Menu(Ascii(s == 0 ? "Home" : "Away"), &g_GalleryControl, kAvailable, "GalleryTwinSide");
+        for (const char* entry : {"Formation", "Tactics", "Substitutes"})
+            sides[s]->AddItem(new FunctionItem(Ascii(entry), &g_GalleryControl, kAvailable));
+        auto* ok = new TwinConfirmItem(kEmptyText, &g_GalleryControl, kAvailable, twin, s, confirm);
+        ok->ResetTitle(Ascii("Confirm"));
+        ok->normalLabel.SetString(Ascii("Confirm"));
+        sides[s]->AddItem(ok);
+    }
+    twin->SetTwins(sides[0], sides[1]);
+    // The twin menu owns its next menu.
+    auto* next = new Menu(Ascii("Kick off"), &g_GalleryControl, kAvailable, "GalleryPage");
+    next->AddItem(new FunctionItem(Ascii("Both sides are ready"), &g_GalleryControl, kAvailable));
+    twin->m_pNextMenu = next;
+    next->SetParent(twin);
+    root->AddItem(twin);
+    page.shown = {root, twin, sides[0], sides[1], next};
+    Menu::SetRootMenu(root);
+    root->PostOpen(twin, false, false);
+    // Port 0 moves down and confirms, then backs out and confirms again;
+    // port 1 moves down twice and confirms last.
+    for (int i = 0; i < 3; ++i) Tap(page.input, 20 + i * 8, 0, PAD_DOWN);
+    Tap(page.input, 50, 0, PAD_CROSS);
+    Tap(page.input, 70, 0, PAD_TRIANGLE);
+    Tap(page.input, 90, 0, PAD_CROSS);
+    for (int i = 0; i < 3; ++i) Tap(page.input, 100 + i * 8, 1, PAD_DOWN);
+    Tap(page.input, 140, 1, PAD_CROSS);
+    page.frames = 200;
+}
+
+// The free-text popup, fed by the key script as the module feeds it.
+MultiLineEditableTextPopupMenuWithCursor* g_FreeText = nullptr;
+std::vector<KeyEvent> g_Keys;
+
+void FeedKey(const KeyEvent& k) {
+    auto* p = g_FreeText;
+    UnicodeString text = p->Text();
+    int at = std::clamp(p->cursorPos, 0, text.GetLength());
+    const auto replace = [&](const UnicodeString& left, const UnicodeString& insert, int skip, int cursor) {
+        UnicodeString out = left;
+        out.Append(insert);
+        if (text.GetLength() > at + skip)
+            out.AppendUnits(text.GetBuffer() + at + skip, static_cast<unsigned short>(text.GetLength() - at - skip));
+        p->SetString(out);
+        p->SetLinearCursorPos(cursor);
+    };
+    const UnicodeString left = text.Left(static_cast<unsigned short>(at));
+    if (k.kind == "type") {
+        replace(left, Ascii(k.value), 0, at + int(k.value.size()));
+    } else if (k.value == "Enter") {
+        UnicodeString nl;
+        nl.AppendChar(0x0A);
+        replace(left, nl, 0, at + 1);
+    } else if (k.value == "Backspace" && at > 0) {
+        text = p->Text();
+        replace(text.Left(static_cast<unsigned short>(at - 1)), UnicodeString(), 0, at - 1);
+    } else if (k.value == "Delete" && at < text.GetLength()) {
+        replace(left, UnicodeString(), 1, at);
+    } else if (k.value == "Left") {
+        p->SetLinearCursorPos(at - 1);
+    } else if (k.value == "Right") {
+        p->SetLinearCursorPos(at + 1);
+    }
+}
+
+void FreeTextPage(Page& page) {
+    Menu* root = MakeRoot(page, "Free text", "GalleryPage");
+    g_FreeText = new MultiLineEditableTextPopupMenuWithCursor(kEmptyText, &g_GalleryControl, kAvailable,
+                                                              "GalleryFreeText", nullptr);
+    g_FreeText->SetWindow(0.05f, 0.3f, 0.5f, 0.5f);
+    g_FreeText->SetDrawSymbols(true);
+    // Opened over the page by its owner, not an entry of the page's list
+    // (the list would place it).
+    g_FreeText->SetParent(root);
+    page.owned.emplace_back(g_FreeText);
+    page.shown = {root, g_FreeText};
+    Menu::SetRootMenu(root);
+    root->PostOpen(g_FreeText, false, false);
+    if (g_Keys.empty()) {
+        g_Keys = {{20, "type", "The keeper picked the ball out of the net twice before half time "},
+                  {30, "type", "and the manager changed nothing at all."},
+                  {40, "key", "Enter"},
+                  {45, "type", "Supercalifragilisticexpialidocious!"},
+                  {60, "key", "Backspace"},
+                  {62, "key", "Backspace"}};
+    }
+    {
+        // Left, up through the lines and down, a new line, then a delete
+        // at the start (and, at the end, one after the last character).
+        for (int i = 0; i < 4; ++i) Tap(page.input, 80 + i * 5, 0, PAD_LEFT);
+        for (int i = 0; i < 3; ++i) Tap(page.input, 100 + i * 6, 0, PAD_UP);
+        Tap(page.input, 124, 0, PAD_DOWN);
+        Tap(page.input, 135, 0, PAD_SQUARE);
+        Tap(page.input, 150, 0, PAD_CIRCLE);
+    }
+    page.frames = 180;
+    page.eachFrame = [](int frame) {
+        if (frame == 5) {
+            // Placed in the box as the module places it.
+            g_FreeText->m_X = 0.03f;
+            g_FreeText->m_Y = 0.06f;
+            g_FreeText->SetString(UnicodeString());
+        }
+        for (const KeyEvent& k : g_Keys)
+            if (k.frame == frame) FeedKey(k);
+        if (frame == 145) g_FreeText->SetLinearCursorPos(1);
+        if (frame == 175) {
+            // Delete at the end too.
+            g_FreeText->SetLinearCursorPos(g_FreeText->Text().GetLength());
+            KeyEvent del{frame, "key", "Backspace"};
+            FeedKey(del);
+        }
+    };
+}
+
+bool LoadDatabase() {
+    TransfersMarket::m_transfersMarketState = 0;
+    gpSeason = &gSeason;
+    LoadStatsWeightings("stats\\StatsWeightings.xml");
+    gStatsDatabase.Initialise();
+    gStatsDatabase.LoadDataForOutgame();
+    return gStatsDatabase.GetNumPlayers() > 0;
+}
+
+int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>* script, int frames) {
+    Page page;
+    page.name = name;
+    if (name == "tables") TablesPage(page);
+    else if (name == "twin") TwinPage(page);
+    else if (name == "freetext") FreeTextPage(page);
+    else return -1;
+    const std::vector<PadEvent>& input = script != nullptr ? *script : page.input;
+    const int total = frames > 0 ? frames : page.frames;
+    LocalPadDevice pads[2];
+    ControllerTable table;
+    table.m_Devices[0] = &pads[0];
+    table.m_Devices[1] = &pads[1];
+    std::uint16_t held[2] = {0, 0};
+    int failures = 0;
+    std::vector<std::uint8_t> sheetFrame;
+    kvoPrintf("Gallery: page %s blank %lu\n", name.c_str(), static_cast<unsigned long>(kvoVBlankCount()));
+    for (int frame = 0; frame < total; ++frame) {
+        for (const PadEvent& e : input)
+            if (e.frame == frame) held[e.port] = e.press ? std::uint16_t(held[e.port] | e.bits) : std::uint16_t(held[e.port] & ~e.bits);
+        for (int p = 0; p < 2; ++p) {
+            pads[p].BeginFrame();
+            pads[p].m_Buttons = held[p];
+            pads[p].UpdateHoldCounters();
+        }
+        if (page.eachFrame) page.eachFrame(frame);
+        Menu::ProcessMenuStreams(table);
+        Menu::DisplayMenus();
+        std::vector<ViewPort*> ports;
+        for (Menu* m : page.shown) {
+            if (m == nullptr || !Menu::IsOnDisplay(m->m_StreamNumber, m)) continue;
+            ViewPort* port = m->GetViewPort();
+            if (port != nullptr && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+        }
+        TexManager::UploadPendingTextures();
+        const bool dump = frame % kDumpEvery == 0;
+        if (!framer.Draw(ports, dump)) ++failures;
+        if (dump && frame <= total * 2 / 3) sheetFrame = framer.Grab();
+        kvoVBlankStep();
+    }
+    framer.sheet.push_back(std::move(sheetFrame));
+    Menu::ReleaseAll();
+    Menu::SetRootMenu(nullptr);
+    Menu::mStaticAnimManager.KillAll();
+    for (int s = 0; s < Menu::kStreams; ++s) Menu::ClearStream(std::uint8_t(s));
+    page.owned.clear();
+    return failures;
+}
+
+}  // namespace
+
+int Gallery(const std::string& pageName, const std::string& dir, const std::string& padsFile,
+            const std::string& keysFile, int frames) {
+    std::filesystem::create_directories(dir);
+    std::vector<PadEvent> script;
+    if (!padsFile.empty() && !ReadPadScript(padsFile, script)) {
+        std::printf("error: no pad script %s\n", padsFile.c_str());
+        return 1;
+    }
+    if (!keysFile.empty() && !ReadKeyScript(keysFile, g_Keys)) {
+        std::printf("error: no key script %s\n", keysFile.c_str());
+        return 1;
+    }
+    FontManager::m_fm.LoadMenuFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    TexManager::UploadPendingTextures();
+    std::uint32_t size = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
+    InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size);
+    if (!LoadDatabase()) std::printf("gallery: no players in the database\n");
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+    // The pages wait for their input: no inactivity exit.
+    Menu::m_IsOutGame = true;
+    gInactivityLimit = 0xFFFF;
+    Framer framer;
+    framer.dir = dir;
+    std::vector<std::string> pages;
+    if (pageName == "all") pages = {"tables", "twin", "freetext"};
+    else pages = {pageName};
+    int failures = 0;
+    for (const std::string& p : pages) {
+        // Each page opens on freshly loaded menu resources (a page's end
+        // releases them).
+        void* resources = ChunkFile::Load("menuresources");
+        void* outgame = ChunkFile::Load("outgame");
+        void* gallery = ChunkFile::Load("gallery");
+        if (gallery == nullptr) std::printf("gallery: the gallery chunk file is missing\n");
+        // The front end's titles, legends and colours; the square on the
+        // titles' line.
+        MenuSetup::ReadMenuOptions(MenuSetup::GetMenuOptionsFile());
+        if (Menu::AddGeneralSymbol("title_square"))
+            Menu::mGeneralSymbols.Last()->SetPosition(0.0f, Menu::mTitleFormatString.m_Position.y + 0.012f);
+        const int f = RunPage(p, framer, pageName == "all" || padsFile.empty() ? nullptr : &script, frames);
+        if (f < 0) {
+            std::printf("error: no gallery page %s\n", p.c_str());
+            return 2;
+        }
+        failures += f;
+        Free(resources);
+        Free(outgame);
+        if (gallery != nullptr) Free(gallery);
+    }
+    if (pageName == "all" && !framer.WriteSheet()) ++failures;
+    std::printf("gallery: %d frames written to %s%s\n", framer.written, dir.c_str(),
+                pageName == "all" ? ", sheet.png" : "");
+    Menu::m_IsOutGame = false;
+    if (text != nullptr) Free(text);
+    return failures ? 1 : 0;
+}
