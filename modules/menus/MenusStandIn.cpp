@@ -70,15 +70,26 @@ Function As(int index) {
     return reinterpret_cast<Function>(const_cast<void*>(s_Addresses[index]));
 }
 
-// Texts of the module's screens.
+// Texts of the module's screens: the game text's, and the English titles
+// of the screens this module adds (the text table is full).
 enum : TextID {
     kMainMenuTitle = 1, kExhibitionText = 2088, kCareerText = 2089, kOnlineText = 2090, kQuitText = 2091,
-    kKickOffText = 2092, kSureText = 478, kChallengeText = 2093, kOptionsText = 2094, kProfileText = 2095,
-    kHomeTeamText = 2096, kAwayTeamText = 2097, kKitsText = 2098, kHalfLengthText = 2099, kCameraText = 2100,
-    kDisplayText = 2101, kSoundText = 2102, kSaveProfileText = 2103, kLoadProfileText = 2104,
-    kProfileSavedText = 2105, kProfileLoadedText = 2106, kSaveFailedText = 2107, kNoProfileText = 2108,
-    kAutomaticKitsText = 2109, kLoadFailedText = 2114, kStartMatchText = 2115,
+    kKickOffText = 2092, kSureText = 478,
 };
+UnicodeString Literal(const char* text) {
+    UnicodeString out;
+    out.BuildFromAsciiString(text);
+    return out;
+}
+// A screen of the program with one of the module's titles.
+template <class Screen>
+Screen* Titled(Screen* screen, const char* title) {
+    const UnicodeString text = Literal(title);
+    screen->ResetTitle(text);
+    screen->m_MenuTitleId = 0;
+    screen->m_MenuTitleText = text;
+    return screen;
+}
 
 // The profile save driver's results (0 done, 1 no memory card, 2 nothing
 // saved, 3 damaged, 4 not written).
@@ -137,6 +148,7 @@ struct ExhibitionChoices {
     std::int32_t halfLength = 0;
     std::int32_t minutes[5] = {1, 3, 5, 10, 45};
     UnicodeString minuteTexts[5];
+    UnicodeString kitTexts[5];
     unsigned passingKits = 0xF;
     bool made = false;
 };
@@ -177,6 +189,9 @@ void MakeChoices() {
         if (c.minutes[i] == given) c.halfLength = i, listed = true;
     if (given > 0 && !listed) c.minutes[0] = given;
     if (given <= 0) c.halfLength = 1;
+    static const char* const kKits[5] = {"Automatic", "Both in home kits", "Home and away kits",
+                                         "Both in away kits", "Away and home kits"};
+    for (int i = 0; i < 5; ++i) c.kitTexts[i] = Literal(kKits[i]);
     for (int i = 0; i < 5; ++i) {
         char text[8];
         std::snprintf(text, sizeof text, "%d", int(c.minutes[i]));
@@ -190,13 +205,13 @@ void UpdatePassingKits() {
 }
 void TeamChanged(SelectionItem*) { UpdatePassingKits(); }
 
-const TextID kKitTexts[5] = {kAutomaticKitsText, 2110, 2111, 2112, 2113};
+
 
 // Reached from the pad screen once every player is ready: sets the match
 // up with the choices and the sides the pad screen left, and asks for it.
 class StartGameMenu : public Menu {
 public:
-    StartGameMenu(TextID title, MenuItemControl* control) : Menu(title, control, &TrueFunc, "StartGameMenu") {
+    StartGameMenu(const UnicodeString& title, MenuItemControl* control) : Menu(title, control, &TrueFunc, "StartGameMenu") {
         SetInfo(&s_StartGameMenuInfo);
     }
     void Setup() override {
@@ -224,7 +239,7 @@ public:
         : Menu(kExhibitionText, control, &TrueFunc, "ExhibitionMenu") {
         SetInfo(&s_ExhibitionMenuInfo);
         m_pPads = new PadMenu(0, kKickOffText, control, &TrueFunc);
-        m_pStart = new StartGameMenu(kStartMatchText, control);
+        m_pStart = new StartGameMenu(Literal("Start match"), control);
         m_pStart->SetParent(m_pPads);
         m_pPads->m_pNextMenu = m_pStart;  // the pad screen owns it
         AddItem(m_pPads);
@@ -242,14 +257,15 @@ public:
                 v->Bind(MenuVariable::kS32, field, 0, last, filter);
                 return v;
             };
-            m_pHome = new SelectionItem(kHomeTeamText, m_pControl, &TrueFunc, variable(&c.home, last, nullptr),
+            m_pHome = new SelectionItem(Literal("Home team"), m_pControl, &TrueFunc, variable(&c.home, last, nullptr),
                                         c.teamNames.data(), &TeamChanged, true);
-            m_pAway = new SelectionItem(kAwayTeamText, m_pControl, &TrueFunc, variable(&c.away, last, nullptr),
+            m_pAway = new SelectionItem(Literal("Away team"), m_pControl, &TrueFunc, variable(&c.away, last, nullptr),
                                         c.teamNames.data(), &TeamChanged, true);
             AddItem(m_pHome);
             AddItem(m_pAway);
-            AddItem(new SelectionItem(kKitsText, m_pControl, &TrueFunc, variable(&c.kits, 4, &KitAvailable), kKitTexts));
-            AddItem(new SelectionItem(kHalfLengthText, m_pControl, &TrueFunc, variable(&c.halfLength, 4, nullptr),
+            AddItem(new SelectionItem(Literal("Kits"), m_pControl, &TrueFunc, variable(&c.kits, 4, &KitAvailable),
+                                      c.kitTexts));
+            AddItem(new SelectionItem(Literal("Half length"), m_pControl, &TrueFunc, variable(&c.halfLength, 4, nullptr),
                                       c.minuteTexts));
         }
         UpdatePassingKits();
@@ -277,9 +293,9 @@ private:
 };
 
 // A message over the screen: the result of a profile operation.
-void ShowMessage(Menu* over, TextID text) {
+void ShowMessage(Menu* over, const char* text) {
     if (over == nullptr) return;
-    NonconfirmBoxPopup* box = over->CreateMessagePopup(GetText(text));
+    NonconfirmBoxPopup* box = over->CreateMessagePopup(Literal(text));
     if (box != nullptr) over->PostOpen(box, false, true);
 }
 
@@ -287,11 +303,11 @@ void ShowMessage(Menu* over, TextID text) {
 // failure is shown once, and back then leaves without saving again.
 class OptionsMenu : public Menu {
 public:
-    explicit OptionsMenu(MenuItemControl* control) : Menu(kOptionsText, control, &TrueFunc, "OptionsMenu") {
+    explicit OptionsMenu(MenuItemControl* control) : Menu(Literal("Options"), control, &TrueFunc, "OptionsMenu") {
         SetInfo(&s_OptionsMenuInfo);
-        AddItem(new CameraMenu(0, kCameraText, control, &TrueFunc));
-        AddItem(new X5VisualMenu(0, kDisplayText, control, &TrueFunc));
-        AddItem(new X5AudioMenu(0, kSoundText, control, &TrueFunc));
+        AddItem(Titled(new CameraMenu(0, kEmptyText, control, &TrueFunc), "Camera"));
+        AddItem(Titled(new X5VisualMenu(0, kEmptyText, control, &TrueFunc), "Display"));
+        AddItem(Titled(new X5AudioMenu(0, kEmptyText, control, &TrueFunc), "Sound"));
     }
     void Setup() override {
         Menu::Setup();
@@ -304,7 +320,7 @@ public:
             s_Printf("OptionsMenu: profile save: %d\n", result);
             if (result != kResultOk) {
                 m_FailureShown = true;
-                ShowMessage(this, kSaveFailedText);
+                ShowMessage(this, "The profile could not be saved");
                 return;
             }
         }
@@ -317,22 +333,22 @@ private:
 
 void SaveProfileItem(FunctionItem* item) {
     const int result = s_SaveProfile();
-    ShowMessage(item->GetParent(), result == kResultOk ? kProfileSavedText : kSaveFailedText);
+    ShowMessage(item->GetParent(), result == kResultOk ? "Profile saved" : "The profile could not be saved");
 }
 
 void LoadProfileItem(FunctionItem* item) {
     const int result = s_LoadProfile();
-    ShowMessage(item->GetParent(), result == kResultOk       ? kProfileLoadedText
-                                   : result == kResultNoSave ? kNoProfileText
-                                                             : kLoadFailedText);
+    ShowMessage(item->GetParent(), result == kResultOk       ? "Profile loaded"
+                                   : result == kResultNoSave ? "No profile on the memory card"
+                                                             : "The profile could not be loaded");
 }
 
 class ProfileMenu : public Menu {
 public:
-    explicit ProfileMenu(MenuItemControl* control) : Menu(kProfileText, control, &TrueFunc, "ProfileMenu") {
+    explicit ProfileMenu(MenuItemControl* control) : Menu(Literal("Profile"), control, &TrueFunc, "ProfileMenu") {
         SetInfo(&s_ProfileMenuInfo);
-        AddItem(new FunctionItem(kSaveProfileText, control, &TrueFunc, &SaveProfileItem));
-        AddItem(new FunctionItem(kLoadProfileText, control, &TrueFunc, &LoadProfileItem));
+        AddItem(new FunctionItem(Literal("Save profile"), control, &TrueFunc, &SaveProfileItem));
+        AddItem(new FunctionItem(Literal("Load profile"), control, &TrueFunc, &LoadProfileItem));
     }
 };
 
@@ -340,13 +356,13 @@ public:
 // after the hook's number of frames.
 class MainMenu : public Menu {
 public:
-    explicit MainMenu(MenuItemControl* control) : Menu(kMainMenuTitle, control, &TrueFunc, "MainMenu") {
+    explicit MainMenu(MenuItemControl* control) : Menu(kMainMenuTitle, control, &TrueFunc, "mainmenu") {
         SetInfo(&s_MainMenuInfo);
         // The cursor wraps, and rests on what the demo does not offer (select
         // there is refused).
         m_Options |= kWrap | kRestOnUnavailable;
         AddItem(new ExhibitionMenu(control));
-        AddItem(new DumbItem(kChallengeText, control, &NotAvailableInDemo));
+        AddItem(new DumbItem(Literal("Challenge"), control, &NotAvailableInDemo));
         AddItem(new DumbItem(kCareerText, control, &NotAvailableInDemo));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
         AddItem(new OptionsMenu(control));
@@ -393,7 +409,7 @@ Menu* ConstructMainMenu(MenuItemControl* control, bool (*available)()) {
 
 Menu* ConstructStartGameMenu(MenuItemControl* control) {
     if (!s_Initialised) return nullptr;
-    return new StartGameMenu(kStartMatchText, control);
+    return new StartGameMenu(Literal("Start match"), control);
 }
 
 // The online waiting screen comes with the online screens.

@@ -156,6 +156,8 @@ struct Runner {
     int steps = 0;
     bool released = true;  // a tap lets go for a frame before the next
     int held = 0;
+    std::string lastValue;  // set: the value before the last step
+    bool leftwards = false;
     // The menu taking input, and for how many frames in a row.
     Menu* settled = nullptr;
     int settledFrames = 0;
@@ -294,10 +296,14 @@ bool Step(Runner& r, const Command& c) {
             Tap(r, 0, PAD_HOST_CROSS);
             return true;
         }
-        if (ValueOf(item) == Resolve(c.value)) return true;
+        const std::string value = ValueOf(item);
+        if (value == Resolve(c.value)) return true;
         if (++r.held > kMaxValueSteps)
-            Fail(c, "\"" + c.title + "\" does not come to \"" + c.value + "\" (it reads \"" + ValueOf(item) + "\")");
-        Tap(r, 0, PAD_HOST_RIGHT);
+            Fail(c, "\"" + c.title + "\" does not come to \"" + c.value + "\" (it reads \"" + value + "\")");
+        // Right until the value stops changing (a slider at its end), then left.
+        if (r.held > 1 && value == r.lastValue) r.leftwards = !r.leftwards;
+        r.lastValue = value;
+        Tap(r, 0, r.leftwards ? PAD_HOST_LEFT : PAD_HOST_RIGHT);
         return false;
     }
     case Command::kSide: {
@@ -378,6 +384,8 @@ void Frame() {
         if (Step(r, r.commands[r.at])) {
             ++r.at;
             r.frames = r.steps = r.held = 0;
+            r.lastValue.clear();
+            r.leftwards = false;
         }
         (void)before;
     }

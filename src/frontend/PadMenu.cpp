@@ -252,20 +252,27 @@ void PadAssignmentItem::Display(MenuGraphicList& list) {
     std::snprintf(pad, sizeof pad, PadNameFormat(), m_Controller + 1);
     UnicodeString text;
     text.BuildFromAsciiString(PortLabel(m_Controller));
-    text.Append("  ");
-    text.Append(pad);
-    text.Append("  ");
-    if (m_UserRecord > 0 && m_UserRecord <= UserProfile::kUserRecords) {
-        std::uint16_t name[UserRecord::kNameLength + 1];
-        UserProfile::GetDefaultUserName(m_UserRecord - 1, name);
-        text.Append(UnicodeString(name));
-    } else {
-        text.Append(GetText(364));
+    const bool connected = Connected(m_Controller);
+    if (connected) {
+        text.Append("  ");
+        text.Append(pad);
+        text.Append("  ");
+        if (m_UserRecord > 0 && m_UserRecord <= UserProfile::kUserRecords) {
+            // A record without a name shows the language's default one.
+            std::uint16_t name[UserRecord::kNameLength + 1];
+            const std::uint16_t* own = X5GameSettings::m_UserProfile.GetUserRecord(m_UserRecord - 1).GetName();
+            if (own[0] == 0) UserProfile::GetDefaultUserName(m_UserRecord - 1, name), own = name;
+            text.Append(UnicodeString(own));
+        } else
+            text.Append(GetText(364));
+        // A playing controller shows its controls and its vibration.
+        if (Side() != kCentre) {
+            text.Append("  ");
+            text.Append(GetText(gMatchData.m_PadOption[m_Controller & 7] == 1 ? 18 : 17));
+            if (gMatchData.GetPadVibration(m_Controller)) text.Append("  ~");
+        }
+        if (m_Ready) text.Append("  *");
     }
-    text.Append("  ");
-    text.Append(GetText(gMatchData.m_PadOption[m_Controller & 7] == 1 ? 18 : 17));
-    if (gMatchData.GetPadVibration(m_Controller)) text.Append("  ~");
-    if (m_Ready) text.Append("  *");
     m_Line.Format(m_pScreen->ItemFormat());
     m_Line.SetString(text);
     m_Line.m_Justification = MenuString::kCentre;
@@ -275,7 +282,7 @@ void PadAssignmentItem::Display(MenuGraphicList& list) {
     m_Line.SetPosition(m_pScreen->m_ColumnX[column < 0 || column > 2 ? 1 : column], y);
     const std::int64_t colour = GetMarkerColour();
     m_Line.m_Colour = colour == kNoColour ? MenuGraphic::kDefaultColour : DrawnColour(std::uint32_t(colour));
-    if (!Available()) m_Line.m_Colour = 0x80808080u;
+    if (!Available() || !connected) m_Line.m_Colour = 0x80606060u;
     list.Add(&m_Line);
 }
 

@@ -153,7 +153,7 @@ protected:
     std::int32_t m_SomePlays = 1;
     MenuString m_TeamNames[2];
     MenuString m_Headings[3];
-    float m_ColumnX[3] = {0.22f, 0.44f, 0.66f};
+    float m_ColumnX[3] = {0.2f, 0.5f, 0.8f};
     float m_RowY = 0.30f;
     float m_RowSpacing = 0.06f;
 
