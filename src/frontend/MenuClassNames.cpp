@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Entry {
+struct ClassNameEntry {
     const MenuInfo* m_pInfo;
     const char* m_pName;
 };
-constexpr int kMaxEntries = 96;
-Entry s_Entries[kMaxEntries];
-int s_Count = 0;
+constexpr int kMaxClassNames = 96;
+ClassNameEntry s_ClassNameEntries[kMaxClassNames];
+int s_ClassNameCount = 0;
 
 }  // namespace
 
@@ -20,27 +20,27 @@ namespace MenuClassNames {
 
 bool Register(const MenuInfo* info, const char* name) {
     if (info == nullptr || name == nullptr) return false;
-    for (int i = 0; i < s_Count; ++i)
-        if (s_Entries[i].m_pInfo == info) {
-            s_Entries[i].m_pName = name;
+    for (int i = 0; i < s_ClassNameCount; ++i)
+        if (s_ClassNameEntries[i].m_pInfo == info) {
+            s_ClassNameEntries[i].m_pName = name;
             return true;
         }
-    if (s_Count == kMaxEntries) return false;
-    s_Entries[s_Count++] = {info, name};
+    if (s_ClassNameCount == kMaxClassNames) return false;
+    s_ClassNameEntries[s_ClassNameCount++] = {info, name};
     return true;
 }
 
 void Unregister(const MenuInfo* info) {
-    for (int i = 0; i < s_Count; ++i)
-        if (s_Entries[i].m_pInfo == info) {
-            s_Entries[i] = s_Entries[--s_Count];
+    for (int i = 0; i < s_ClassNameCount; ++i)
+        if (s_ClassNameEntries[i].m_pInfo == info) {
+            s_ClassNameEntries[i] = s_ClassNameEntries[--s_ClassNameCount];
             return;
         }
 }
 
 const char* Find(const MenuInfo* info) {
-    for (int i = 0; i < s_Count; ++i)
-        if (s_Entries[i].m_pInfo == info) return s_Entries[i].m_pName;
+    for (int i = 0; i < s_ClassNameCount; ++i)
+        if (s_ClassNameEntries[i].m_pInfo == info) return s_ClassNameEntries[i].m_pName;
     return nullptr;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const MenuItem::Availability kAlways = &TrueFunc;
+const MenuItem::Availability kOptionScreenAlways = &TrueFunc;
 
 UserProfile& Profile() { return X5GameSettings::m_UserProfile; }
 
@@ -66,7 +66,7 @@ TEST(AudioVisualSelectCamera, AppliesDuringAMatchOnlyAndCopiesOverhead) {
     Profile().SetOptionWord(UserProfile::kMatchCameraOption, 1);
     // Outside a match (the screens have set no apply flag): the profile only.
     Menu::m_IsOutGame = true;
-    CameraMenu front(0, 1307, nullptr, kAlways);
+    CameraMenu front(0, 1307, nullptr, kOptionScreenAlways);
     front.Setup();
     AudioVisualSelectCamera(13);
     EXPECT_TRUE(task.selected.empty());
@@ -75,7 +75,7 @@ TEST(AudioVisualSelectCamera, AppliesDuringAMatchOnlyAndCopiesOverhead) {
     front.Exit();
     // During a match the camera changes at once, with its overhead flag.
     Menu::m_IsOutGame = false;
-    CameraMenu match(0, 1307, nullptr, kAlways);
+    CameraMenu match(0, 1307, nullptr, kOptionScreenAlways);
     match.Setup();
     AudioVisualSelectCamera(14);
     EXPECT_EQ(task.selected, std::vector<int>{14});
@@ -92,7 +92,7 @@ TEST(AudioVisualSelectCamera, AppliesDuringAMatchOnlyAndCopiesOverhead) {
 TEST(CameraMenu, ACameraOutsideTheTableKeepsTheSelections) {
     Profile().SetDefaults();
     Profile().SetOptionWord(UserProfile::kMatchCamera, 3);
-    CameraMenu menu(0, 1307, nullptr, kAlways);
+    CameraMenu menu(0, 1307, nullptr, kOptionScreenAlways);
     menu.Setup();
     EXPECT_EQ(OptionScreens::CameraSet(), 1);
     EXPECT_EQ(OptionScreens::CameraVariant(), 2);
@@ -118,7 +118,7 @@ protected:
         Profile().SetDefaults();
         pads.m_Devices[0] = &pad;
         pad.m_Type = PAD_TYPE_ANALOG;
-        root = std::make_unique<Menu>(1307, &control, kAlways, nullptr);
+        root = std::make_unique<Menu>(1307, &control, kOptionScreenAlways, nullptr);
         Menu::SetRootMenu(root.get());
     }
     void TearDown() override {
@@ -162,7 +162,7 @@ TEST_F(ScreenFixture, ScreenPositionStopsAtItsLimitsAndBackRestores) {
     OptionScreens::SetDefaultDisplayPosition(600, 40);
     display.x = 600, display.y = 40;
     Profile().SetDisplayPosition(600, 40);
-    auto* screen = new CentreScreen(0, 77, &control, kAlways);
+    auto* screen = new CentreScreen(0, 77, &control, kOptionScreenAlways);
     Open(screen);
     // Up stops at 0 (the default lies less than 60 above it).
     for (int i = 0; i < 40; ++i) Frames(2, PAD_UP);
@@ -190,7 +190,7 @@ TEST_F(ScreenFixture, ScreenPositionStopsAtItsLimitsAndBackRestores) {
 
 TEST_F(ScreenFixture, AudioScreenStepsTenthsAndWaitsForTheOutputMode) {
     Profile().SetOptionFloat(UserProfile::kFirstFaderVolume, 0.3f);
-    auto* screen = new X5AudioMenu(0, 1307, &control, kAlways);
+    auto* screen = new X5AudioMenu(0, 1307, &control, kOptionScreenAlways);
     Open(screen);
     // The menu music slider only in the front end: four entries.
     EXPECT_EQ(screen->ItemCount(), 4);
@@ -224,7 +224,7 @@ TEST_F(ScreenFixture, AudioScreenStepsTenthsAndWaitsForTheOutputMode) {
 }
 
 TEST_F(ScreenFixture, VisualScreenWritesTheProfileWords) {
-    auto* screen = new X5VisualMenu(0, 1307, &control, kAlways);
+    auto* screen = new X5VisualMenu(0, 1307, &control, kOptionScreenAlways);
     Open(screen);
     EXPECT_EQ(screen->ItemCount(), 8);
     // Only widescreen and the screen position are offered in the demo.

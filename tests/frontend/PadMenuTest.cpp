@@ -16,7 +16,7 @@
 
 namespace {
 
-const MenuItem::Availability kAlways = &TrueFunc;
+const MenuItem::Availability kPadScreenAlways = &TrueFunc;
 
 int OnePadConnected(int controller) { return controller == 0 ? PAD_TYPE_ANALOG : PAD_TYPE_NONE; }
 int TwoPadsConnected(int controller) { return controller < 2 ? PAD_TYPE_ANALOG : PAD_TYPE_NONE; }
@@ -38,7 +38,7 @@ protected:
         PadMenu::ms_PadKind = &TwoPadsConnected;
         PadMenu::SetHomeAwayCpuAvail(true, true, true);
         PadMenu::SetNumGameSlotsAvailable(8);
-        root = std::make_unique<Menu>(1307, &control, kAlways, nullptr);
+        root = std::make_unique<Menu>(1307, &control, kPadScreenAlways, nullptr);
         Menu::SetRootMenu(root.get());
     }
     void TearDown() override {
@@ -50,8 +50,8 @@ protected:
         X5GameSettings::m_GameVersion = versionBefore;
     }
     void Open() {
-        screen = new PadMenu(0, 1307, &control, kAlways);
-        next = new Menu(2, &control, kAlways, nullptr);
+        screen = new PadMenu(0, 1307, &control, kPadScreenAlways);
+        next = new Menu(2, &control, kPadScreenAlways, nullptr);
         screen->m_pNextMenu = next;
         root->AddItem(screen);
         root->PostOpen(screen, false, false);
@@ -191,7 +191,7 @@ TEST_F(PadScreen, AChallengeHasOneRowWithUserRecordOne) {
 
 TEST(PadMenuStatics, NextFreeUserRecordWrapsAndSkipsTaken) {
     X5GameSettings::m_UserProfile.SetDefaults();
-    PadMenu menu(0, 1307, nullptr, kAlways);
+    PadMenu menu(0, 1307, nullptr, kPadScreenAlways);
     // No user record in use: a whole round finds none.
     EXPECT_EQ(menu.NextFreeUserRecord(0, 0), 0);
 }
@@ -205,7 +205,7 @@ TEST(OnlinePadColours, IndexOutsideTheTableGivesNone) {
     gMatchData.ResetValues();
     gMatchData.m_NetworkGame = 0;
     gMatchData.m_PadTeam[0] = MatchData::PAD_TEAM_AWAY;
-    PadMenu screen(0, 1307, nullptr, kAlways);
+    PadMenu screen(0, 1307, nullptr, kPadScreenAlways);
     OnlinePadAssignmentItem row(0, nullptr, &screen);
     OnlinePadAssignmentItem::ms_IsHomeTeam = false;
     PadMenu::SetNumGameSlotsAvailable(2);
