@@ -1,11 +1,17 @@
 #include "modules/menus/MenusStandIn.h"
 
 #include "app/ProgramManager.h"
+#include "frontend/MenuClassNames.h"
+#include "frontend/OptionScreens.h"
+#include "frontend/PadMenu.h"
+#include "gamedata/MatchData.h"
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
 #include "platform/host/HostConfig.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace MenusStandIn {
 
@@ -16,11 +22,25 @@ namespace {
 // The program's exports the module uses, bound by the initialiser.
 using PrintfFunction = int (*)(const char* format, ...);
 using SetUpFunction = void (*)();
-using TeamNameFunction = const unsigned short* (*)(int side);
+using TeamNameFunction = const unsigned short* (*)(short team);
+using TeamCountFunction = int (*)();
+using TeamAtFunction = short (*)(int index);
+using DefaultTeamFunction = short (*)(int side);
+using SetUpExhibitionFunction = void (*)(short home, short away, int minutesPerHalf, int kits);
+using PassingKitsFunction = unsigned (*)(short home, short away);
+using ResultFunction = int (*)();
 ProgramManager* s_pProgramManager = nullptr;
 PrintfFunction s_Printf = nullptr;
 SetUpFunction s_SetUpMatch = nullptr;
 TeamNameFunction s_TeamName = nullptr;
+TeamCountFunction s_TeamCount = nullptr;
+TeamAtFunction s_TeamAt = nullptr;
+DefaultTeamFunction s_DefaultTeam = nullptr;
+SetUpExhibitionFunction s_SetUpExhibition = nullptr;
+PassingKitsFunction s_PassingKits = nullptr;
+ResultFunction s_MinutesPerHalf = nullptr;
+ResultFunction s_SaveProfile = nullptr;
+ResultFunction s_LoadProfile = nullptr;
 bool s_Initialised = false;
 
 struct Import {
@@ -28,75 +48,312 @@ struct Import {
     const void** m_ppAddress;
 };
 
-const void* s_ProgramManagerAddress = nullptr;
-const void* s_PrintfAddress = nullptr;
-const void* s_SetUpMatchAddress = nullptr;
-const void* s_TeamNameAddress = nullptr;
+const void* s_Addresses[12] = {};
 
 const Import s_Imports[] = {
-    {"gProgramManager", &s_ProgramManagerAddress},
-    {"kvoPrintf", &s_PrintfAddress},
-    {"SetUpMatchFromProfile", &s_SetUpMatchAddress},
-    {"ExhibitionTeamName", &s_TeamNameAddress},
+    {"gProgramManager", &s_Addresses[0]},
+    {"kvoPrintf", &s_Addresses[1]},
+    {"SetUpMatchFromProfile", &s_Addresses[2]},
+    {"Exhibition::TeamName", &s_Addresses[3]},
+    {"Exhibition::TeamCount", &s_Addresses[4]},
+    {"Exhibition::TeamAt", &s_Addresses[5]},
+    {"Exhibition::DefaultTeam", &s_Addresses[6]},
+    {"Exhibition::SetUpMatch", &s_Addresses[7]},
+    {"Exhibition::PassingKits", &s_Addresses[8]},
+    {"Exhibition::MinutesPerHalf", &s_Addresses[9]},
+    {"ProfileSaveDriver::SaveProfile", &s_Addresses[10]},
+    {"ProfileSaveDriver::LoadProfile", &s_Addresses[11]},
 };
 
-// Texts of the main menu and the exhibition screen.
+template <class Function>
+Function As(int index) {
+    return reinterpret_cast<Function>(const_cast<void*>(s_Addresses[index]));
+}
+
+// Texts of the module's screens: the game text's, and the English titles
+// of the screens this module adds (the text table is full).
 enum : TextID {
     kMainMenuTitle = 1, kExhibitionText = 2088, kCareerText = 2089, kOnlineText = 2090, kQuitText = 2091,
     kKickOffText = 2092, kSureText = 478,
 };
+UnicodeString Literal(const char* text) {
+    UnicodeString out;
+    out.BuildFromAsciiString(text);
+    return out;
+}
+// A screen of the program with one of the module's titles.
+template <class Screen>
+Screen* Titled(Screen* screen, const char* title) {
+    const UnicodeString text = Literal(title);
+    screen->ResetTitle(text);
+    screen->m_MenuTitleId = 0;
+    screen->m_MenuTitleText = text;
+    return screen;
+}
+
+// The profile save driver's results (0 done, 1 no memory card, 2 nothing
+// saved, 3 damaged, 4 not written).
+constexpr int kResultOk = 0, kResultNoSave = 2;
 
 // The module's class numbers.
 constexpr MenuInfo::Id kMainMenuId = 170;
 constexpr MenuInfo::Id kExhibitionMenuId = 172;
 const MenuInfo s_MainMenuInfo(kMainMenuId, &Menu::m_Info);
 const MenuInfo s_ExhibitionMenuInfo(kExhibitionMenuId, &Menu::m_Info);
+const MenuInfo s_StartGameMenuInfo(173, &Menu::m_Info);
+const MenuInfo s_OptionsMenuInfo(174, &Menu::m_Info);
+const MenuInfo s_ProfileMenuInfo(175, &Menu::m_Info);
+// The screens the later issues build: their records and least statics.
+const MenuInfo s_OnlineStartMatchWaitingMenuInfo(176, &Menu::m_Info);
+const MenuInfo s_X5EditPlayerStatsMenuInfo(177, &Menu::m_Info);
+const MenuInfo s_X5SelectPlayerMenuInfo(178, &Menu::m_Info);
+std::int32_t s_NumSlotsThatWereAvailable = 0;
+std::int32_t s_RemainingSkill = 0;
+void* s_pReplacePlayerMenuInstance = nullptr;
+// The player search's skill ranges: none until its screen comes.
+std::int32_t s_SkillRanges[2] = {0, 0};
 
-// Kick off: the team screens' choices (the profile's default teams) and a
-// request for the match.
-__attribute__((no_sanitize("vptr"))) void KickOff(FunctionItem*) {
-    if (s_SetUpMatch == nullptr || s_pProgramManager == nullptr) return;
-    s_SetUpMatch();
-    s_pProgramManager->m_Request = PROGRAM_MATCH;
+// The module's menu classes by name, registered in the host's table for the
+// scripts and the debug lines while the module is linked.
+struct MenuClassName {
+    const char* m_pName;
+    const MenuInfo* m_pInfo;
+};
+const MenuClassName s_MenuClassNames[] = {
+    {"MainMenu", &s_MainMenuInfo},
+    {"ExhibitionMenu", &s_ExhibitionMenuInfo},
+    {"StartGameMenu", &s_StartGameMenuInfo},
+    {"OptionsMenu", &s_OptionsMenuInfo},
+    {"ProfileMenu", &s_ProfileMenuInfo},
+    {"OnlineStartMatchWaitingMenu", &s_OnlineStartMatchWaitingMenuInfo},
+    {"X5EditPlayerStatsMenu", &s_X5EditPlayerStatsMenuInfo},
+    {"X5SelectPlayerMenu", &s_X5SelectPlayerMenuInfo},
+};
+
+__attribute__((no_sanitize("vptr"))) void RequestMatch() {
+    if (s_pProgramManager != nullptr) s_pProgramManager->m_Request = PROGRAM_MATCH;
 }
 
 __attribute__((no_sanitize("vptr"))) void QuitProgram() {
     if (s_pProgramManager != nullptr) s_pProgramManager->m_Request = PROGRAM_QUIT;
 }
 
-// The exhibition screen: the two teams of the profile and Kick off.
+// The choices of the exhibition screen, kept for the whole run.
+struct ExhibitionChoices {
+    std::vector<short> teams;
+    std::vector<UnicodeString> teamNames;
+    std::int32_t home = 0, away = 0;
+    // 0 automatic, else 1 + the kit combination.
+    std::int32_t kits = 0;
+    std::int32_t halfLength = 0;
+    std::int32_t minutes[5] = {1, 3, 5, 10, 45};
+    UnicodeString minuteTexts[5];
+    UnicodeString kitTexts[5];
+    unsigned passingKits = 0xF;
+    bool made = false;
+};
+ExhibitionChoices s_Choices;
+
+short HomeTeam() { return s_Choices.teams.empty() ? short(-1) : s_Choices.teams[std::size_t(s_Choices.home)]; }
+short AwayTeam() { return s_Choices.teams.empty() ? short(-1) : s_Choices.teams[std::size_t(s_Choices.away)]; }
+
+bool KitAvailable(long value) { return value == 0 || (s_Choices.passingKits & (1u << (value - 1))) != 0; }
+
+void MakeChoices() {
+    ExhibitionChoices& c = s_Choices;
+    if (c.made) return;
+    c.made = true;
+    const int count = s_TeamCount();
+    for (int i = 0; i < count; ++i) {
+        const short team = s_TeamAt(i);
+        const unsigned short* name = s_TeamName(team);
+        if (name == nullptr) continue;
+        c.teams.push_back(team);
+        c.teamNames.emplace_back(name);
+    }
+    if (c.teams.empty()) {
+        c.teams.push_back(-1);
+        c.teamNames.emplace_back();
+    }
+    const auto indexOf = [&c](short team) {
+        for (std::size_t i = 0; i < c.teams.size(); ++i)
+            if (c.teams[i] == team) return std::int32_t(i);
+        return std::int32_t(0);
+    };
+    c.home = indexOf(s_DefaultTeam(0));
+    c.away = indexOf(s_DefaultTeam(1));
+    // The command line's match length comes first.
+    const int given = s_MinutesPerHalf();
+    bool listed = false;
+    for (int i = 0; i < 5; ++i)
+        if (c.minutes[i] == given) c.halfLength = i, listed = true;
+    if (given > 0 && !listed) c.minutes[0] = given;
+    if (given <= 0) c.halfLength = 1;
+    static const char* const kKits[5] = {"Automatic", "Both in home kits", "Home and away kits",
+                                         "Both in away kits", "Away and home kits"};
+    for (int i = 0; i < 5; ++i) c.kitTexts[i] = Literal(kKits[i]);
+    for (int i = 0; i < 5; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", int(c.minutes[i]));
+        c.minuteTexts[i].BuildFromAsciiString(text);
+    }
+}
+
+void UpdatePassingKits() {
+    s_Choices.passingKits = s_PassingKits(HomeTeam(), AwayTeam());
+    if (!KitAvailable(s_Choices.kits)) s_Choices.kits = 0;
+}
+void TeamChanged(SelectionItem*) { UpdatePassingKits(); }
+
+
+
+// Reached from the pad screen once every player is ready: sets the match
+// up with the choices and the sides the pad screen left, and asks for it.
+class StartGameMenu : public Menu {
+public:
+    StartGameMenu(const UnicodeString& title, MenuItemControl* control) : Menu(title, control, &TrueFunc, "StartGameMenu") {
+        SetInfo(&s_StartGameMenuInfo);
+    }
+    void Setup() override {
+        Menu::Setup();
+        m_Asked = false;
+    }
+    void ProcessMenu(ControllerTable& pads) override {
+        Menu::ProcessMenu(pads);
+        if (m_Asked || m_State != kActive) return;
+        m_Asked = true;
+        const ExhibitionChoices& c = s_Choices;
+        s_SetUpExhibition(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
+        RequestMatch();
+    }
+
+private:
+    bool m_Asked = false;
+};
+
+// The exhibition screen: kick off (the pad screen), the two teams, kits
+// and the half length.
 class ExhibitionMenu : public Menu {
 public:
     explicit ExhibitionMenu(MenuItemControl* control)
-        : Menu(kExhibitionText, control, &TrueFunc, "exhibition") {
+        : Menu(kExhibitionText, control, &TrueFunc, "ExhibitionMenu") {
         SetInfo(&s_ExhibitionMenuInfo);
-        AddItem(new FunctionItem(kKickOffText, control, &TrueFunc, &KickOff));
-        for (MenuString& team : m_Teams) team.RemoveFlag(MenuGraphic::kOwnsChildren);
+        m_pPads = new PadMenu(0, kKickOffText, control, &TrueFunc);
+        m_pStart = new StartGameMenu(Literal("Start match"), control);
+        m_pStart->SetParent(m_pPads);
+        m_pPads->m_pNextMenu = m_pStart;  // the pad screen owns it
+        AddItem(m_pPads);
     }
 
     void Setup() override {
         Menu::Setup();
-        // The team names stand above the entries, one line apart.
-        for (int side = 0; side < 2; ++side) {
-            MenuString& team = m_Teams[side];
-            team.Format(m_ItemFormat);
-            const unsigned short* name = s_TeamName != nullptr ? s_TeamName(side) : nullptr;
-            if (name != nullptr) team.SetString(UnicodeString(name));
-            else team.ResetString();
-            team.Setup();
-            team.SetPosition(m_ItemFormat.m_Position.x, m_ItemFormat.m_Position.y - m_LineSpacing * float(3 - side));
-            m_ExtraSymbols.RemoveFlag(MenuGraphic::kOwnsChildren);
-            m_ExtraSymbols.Add(&team);
+        MakeChoices();
+        ExhibitionChoices& c = s_Choices;
+        if (m_pHome == nullptr) {
+            const long last = long(c.teams.size()) - 1;
+            // The entries own their variables.
+            const auto variable = [](std::int32_t* field, long last, bool (*filter)(long)) {
+                auto* v = new CyclicMenuVariable;
+                v->Bind(MenuVariable::kS32, field, 0, last, filter);
+                return v;
+            };
+            m_pHome = new SelectionItem(Literal("Home team"), m_pControl, &TrueFunc, variable(&c.home, last, nullptr),
+                                        c.teamNames.data(), &TeamChanged, true);
+            m_pAway = new SelectionItem(Literal("Away team"), m_pControl, &TrueFunc, variable(&c.away, last, nullptr),
+                                        c.teamNames.data(), &TeamChanged, true);
+            AddItem(m_pHome);
+            AddItem(m_pAway);
+            AddItem(new SelectionItem(Literal("Kits"), m_pControl, &TrueFunc, variable(&c.kits, 4, &KitAvailable),
+                                      c.kitTexts));
+            AddItem(new SelectionItem(Literal("Half length"), m_pControl, &TrueFunc, variable(&c.halfLength, 4, nullptr),
+                                      c.minuteTexts));
         }
+        UpdatePassingKits();
+    }
+
+    void ProcessMenu(ControllerTable& pads) override {
+        // Kick off: the pad screen offers both sides and the computer alone,
+        // and remembers where the controllers stood.
+        if (m_InputDelay == 0 && m_State == kActive && IsEditable() && GetSelected() == m_pPads &&
+            (GetKeys(pads) & MenuItemControl::MenuKeySelect)) {
+            gMatchData.m_GameMode = 1;
+            gMatchData.m_HomeTeam.m_TeamId = HomeTeam();
+            gMatchData.m_AwayTeam.m_TeamId = AwayTeam();
+            PadMenu::SetHomeAwayCpuAvail(true, true, true);
+            PadMenu::StoreInitialConfig();
+        }
+        Menu::ProcessMenu(pads);
     }
 
 private:
-    MenuString m_Teams[2];
+    PadMenu* m_pPads = nullptr;
+    StartGameMenu* m_pStart = nullptr;
+    SelectionItem* m_pHome = nullptr;
+    SelectionItem* m_pAway = nullptr;
 };
 
-// The front end's root menu: Exhibition, Career and Online (not in the
-// demo), Quit. With the debug hook it asks for a match once, after the
-// hook's number of frames.
+// A message over the screen: the result of a profile operation.
+void ShowMessage(Menu* over, const char* text) {
+    if (over == nullptr) return;
+    NonconfirmBoxPopup* box = over->CreateMessagePopup(Literal(text));
+    if (box != nullptr) over->PostOpen(box, false, true);
+}
+
+// The options: camera, display and sound. Leaving saves the profile; a
+// failure is shown once, and back then leaves without saving again.
+class OptionsMenu : public Menu {
+public:
+    explicit OptionsMenu(MenuItemControl* control) : Menu(Literal("Options"), control, &TrueFunc, "OptionsMenu") {
+        SetInfo(&s_OptionsMenuInfo);
+        AddItem(Titled(new CameraMenu(0, kEmptyText, control, &TrueFunc), "Camera"));
+        AddItem(Titled(new X5VisualMenu(0, kEmptyText, control, &TrueFunc), "Display"));
+        AddItem(Titled(new X5AudioMenu(0, kEmptyText, control, &TrueFunc), "Sound"));
+    }
+    void Setup() override {
+        Menu::Setup();
+        m_FailureShown = false;
+    }
+    void ProcessMenu(ControllerTable& pads) override {
+        if (m_InputDelay == 0 && m_State == kActive && IsEditable() && !m_FailureShown &&
+            (GetKeys(pads) & MenuItemControl::MenuKeyBack)) {
+            const int result = s_SaveProfile();
+            s_Printf("OptionsMenu: profile save: %d\n", result);
+            if (result != kResultOk) {
+                m_FailureShown = true;
+                ShowMessage(this, "The profile could not be saved");
+                return;
+            }
+        }
+        Menu::ProcessMenu(pads);
+    }
+
+private:
+    bool m_FailureShown = false;
+};
+
+void SaveProfileItem(FunctionItem* item) {
+    const int result = s_SaveProfile();
+    ShowMessage(item->GetParent(), result == kResultOk ? "Profile saved" : "The profile could not be saved");
+}
+
+void LoadProfileItem(FunctionItem* item) {
+    const int result = s_LoadProfile();
+    ShowMessage(item->GetParent(), result == kResultOk       ? "Profile loaded"
+                                   : result == kResultNoSave ? "No profile on the memory card"
+                                                             : "The profile could not be loaded");
+}
+
+class ProfileMenu : public Menu {
+public:
+    explicit ProfileMenu(MenuItemControl* control) : Menu(Literal("Profile"), control, &TrueFunc, "ProfileMenu") {
+        SetInfo(&s_ProfileMenuInfo);
+        AddItem(new FunctionItem(Literal("Save profile"), control, &TrueFunc, &SaveProfileItem));
+        AddItem(new FunctionItem(Literal("Load profile"), control, &TrueFunc, &LoadProfileItem));
+    }
+};
+
+// The front end's root menu. With the debug hook it asks for a match once,
+// after the hook's number of frames.
 class MainMenu : public Menu {
 public:
     explicit MainMenu(MenuItemControl* control) : Menu(kMainMenuTitle, control, &TrueFunc, "mainmenu") {
@@ -105,8 +362,11 @@ public:
         // there is refused).
         m_Options |= kWrap | kRestOnUnavailable;
         AddItem(new ExhibitionMenu(control));
+        AddItem(new DumbItem(Literal("Challenge"), control, &NotAvailableInDemo));
         AddItem(new DumbItem(kCareerText, control, &NotAvailableInDemo));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
+        AddItem(new OptionsMenu(control));
+        AddItem(new ProfileMenu(control));
         // Quit asks first: a yes/no box over the menu, its window in the
         // middle of the screen.
         m_pQuitBox = new ConfirmPopup(kQuitText, control, &TrueFunc);
@@ -130,7 +390,7 @@ public:
         m_MatchAsked = true;
         s_Printf("MainMenu: debug hook: a match after %ld frames\n", hook);
         s_SetUpMatch();
-        s_pProgramManager->m_Request = PROGRAM_MATCH;
+        RequestMatch();
     }
 
 private:
@@ -139,13 +399,36 @@ private:
     bool m_MatchAsked = false;
 };
 
-// The constructor as the program calls it: the menu on the heap, or null
-// while the module is unusable.
+// The constructors as the program calls them: the menu on the heap, or
+// null while the module is unusable.
 Menu* ConstructMainMenu(MenuItemControl* control, bool (*available)()) {
     (void)available;  // the main menu is always available
     if (!s_Initialised) return nullptr;
     return new MainMenu(control);
 }
+
+Menu* ConstructStartGameMenu(MenuItemControl* control) {
+    if (!s_Initialised) return nullptr;
+    return new StartGameMenu(Literal("Start match"), control);
+}
+
+// The online waiting screen comes with the online screens.
+Menu* ConstructOnlineStartMatchWaitingMenu(MenuItemControl*) { return nullptr; }
+
+// The player-statistics editor's budget: nothing is spent until its
+// screen comes.
+void CalcSkillRemaining() { s_RemainingSkill = 0; }
+
+// The player lists' side popups and the team selection come with their
+// screens: nothing is made or cleared yet.
+void* ConstructPlayerInfoPopupMenu() { return nullptr; }
+void SetPlayerId(void*, int) {}
+void CreateTable(void*, bool) {}
+void* ConstructSeasonStatsPopupMenu() { return nullptr; }
+void* GetPtrTeamListPopup() { return nullptr; }
+void ClearTeamList(void*) {}
+int GetSelectedId() { return -1; }
+void TwinConfirmed(FunctionItem*) {}
 
 // The player search builds its nationality lists from the database when its
 // screen comes; nothing is kept before then.
@@ -154,12 +437,37 @@ void UninitialiseNationalityData() {}
 // No menu player has textures yet.
 void ResetMenuPlayerTextures() {}
 
+template <class F>
+const void* Code(F* f) {
+    return reinterpret_cast<const void*>(f);
+}
+
 const Symbol s_Definitions[] = {
-    {"MainMenu::MainMenu", reinterpret_cast<const void*>(&ConstructMainMenu)},
+    {"MainMenu::MainMenu", Code(&ConstructMainMenu)},
     {"MainMenu::m_Info", &s_MainMenuInfo},
-    {"PlayerSearchMenu::InitialiseNationalityData", reinterpret_cast<const void*>(&InitialiseNationalityData)},
-    {"PlayerSearchMenu::UninitialiseNationalityData", reinterpret_cast<const void*>(&UninitialiseNationalityData)},
-    {"MenuKits::ResetMenuPlayerTextures", reinterpret_cast<const void*>(&ResetMenuPlayerTextures)},
+    {"StartGameMenu::StartGameMenu", Code(&ConstructStartGameMenu)},
+    {"OnlineStartMatchWaitingMenu::OnlineStartMatchWaitingMenu", Code(&ConstructOnlineStartMatchWaitingMenu)},
+    {"OnlineStartMatchWaitingMenu::m_Info", &s_OnlineStartMatchWaitingMenuInfo},
+    {"OnlineStartMatchWaitingMenu::m_NumSlotsThatWereAvailable", &s_NumSlotsThatWereAvailable},
+    {"X5EditPlayerStatsMenu::m_Info", &s_X5EditPlayerStatsMenuInfo},
+    {"X5EditPlayerStatsMenu::CalcSkillRemaining", Code(&CalcSkillRemaining)},
+    {"X5EditPlayerStatsMenu::m_RemainingSkill", &s_RemainingSkill},
+    {"PlayerInfoPopupMenu::PlayerInfoPopupMenu", Code(&ConstructPlayerInfoPopupMenu)},
+    {"PlayerInfoPopupMenu::SetPlayerId", Code(&SetPlayerId)},
+    {"PlayerInfoPopupMenu::CreateTable", Code(&CreateTable)},
+    {"X5SeasonStatsPopupMenu::X5SeasonStatsPopupMenu", Code(&ConstructSeasonStatsPopupMenu)},
+    {"X5SeasonStatsPopupMenu::CreateTable", Code(&CreateTable)},
+    {"ReplacePlayerMenu::m_pCurrentInstance", &s_pReplacePlayerMenuInstance},
+    {"TeamSelectPopupMenu::GetPtrTeamListPopup", Code(&GetPtrTeamListPopup)},
+    {"TeamListPopup::ClearSelectedTeamIds", Code(&ClearTeamList)},
+    {"TeamListPopup::ClearHighlightedStatusOfTeams", Code(&ClearTeamList)},
+    {"X5SelectPlayerMenu::m_Info", &s_X5SelectPlayerMenuInfo},
+    {"X5SelectPlayerMenu::GetSelectedId", Code(&GetSelectedId)},
+    {"TwinConfirmed", Code(&TwinConfirmed)},
+    {"PlayerSearchMenu::InitialiseNationalityData", Code(&InitialiseNationalityData)},
+    {"PlayerSearchMenu::UninitialiseNationalityData", Code(&UninitialiseNationalityData)},
+    {"PlayerSearchMenu::m_sSkillRanges", &s_SkillRanges},
+    {"MenuKits::ResetMenuPlayerTextures", Code(&ResetMenuPlayerTextures)},
 };
 
 }  // namespace
@@ -188,26 +496,43 @@ bool BindImport(const char* name, const void* address) {
 }
 
 bool Initialise() {
-    s_Printf = reinterpret_cast<PrintfFunction>(const_cast<void*>(s_PrintfAddress));
-    s_pProgramManager = static_cast<ProgramManager*>(const_cast<void*>(s_ProgramManagerAddress));
-    s_SetUpMatch = reinterpret_cast<SetUpFunction>(const_cast<void*>(s_SetUpMatchAddress));
-    s_TeamName = reinterpret_cast<TeamNameFunction>(const_cast<void*>(s_TeamNameAddress));
+    s_Printf = As<PrintfFunction>(1);
+    s_pProgramManager = static_cast<ProgramManager*>(const_cast<void*>(s_Addresses[0]));
+    s_SetUpMatch = As<SetUpFunction>(2);
+    s_TeamName = As<TeamNameFunction>(3);
+    s_TeamCount = As<TeamCountFunction>(4);
+    s_TeamAt = As<TeamAtFunction>(5);
+    s_DefaultTeam = As<DefaultTeamFunction>(6);
+    s_SetUpExhibition = As<SetUpExhibitionFunction>(7);
+    s_PassingKits = As<PassingKitsFunction>(8);
+    s_MinutesPerHalf = As<ResultFunction>(9);
+    s_SaveProfile = As<ResultFunction>(10);
+    s_LoadProfile = As<ResultFunction>(11);
     s_Initialised = true;
     for (const Import& import : s_Imports) {
         if (*import.m_ppAddress != nullptr) continue;
         if (s_Printf) s_Printf("menus module: the program does not export \"%s\"\n", import.m_pName);
         s_Initialised = false;
     }
+    if (s_Initialised)
+        for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);
     return s_Initialised;
 }
 
 void Finalise() {
+    for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Unregister(entry.m_pInfo);
     s_Initialised = false;
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;
     s_pProgramManager = nullptr;
     s_SetUpMatch = nullptr;
     s_TeamName = nullptr;
+    s_TeamCount = nullptr;
+    s_TeamAt = nullptr;
+    s_DefaultTeam = nullptr;
+    s_SetUpExhibition = nullptr;
+    s_PassingKits = nullptr;
+    s_MinutesPerHalf = s_SaveProfile = s_LoadProfile = nullptr;
 }
 
 bool IsInitialised() { return s_Initialised; }

@@ -21,6 +21,8 @@ const char s_usage[] =
     "  --headless        no window; the vertical blank is stepped by the main loop\n"
     "  --frames N        stop after N frames\n"
     "  --pads FILE       scripted controller input\n"
+    "  --menu-script FILE  the menus and the match driven by a script of commands,\n"
+    "                    pressing the keys a person would\n"
     "  --seed N          with --headless and --pads: the disc drive's clock reads as\n"
     "                    the time whose seed word is N (default 1), not the host's time\n"
     "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
@@ -165,6 +167,8 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
                 config.seed = seed;
         } else if (name == "--pads") {
             if (takeValue()) config.padsFile = value;
+        } else if (name == "--menu-script") {
+            if (takeValue()) config.menuScript = value;
         } else if (name == "--headset") {
             if (takeValue() && !ParseHeadset(value, &config))
                 error = "option --headset needs IN,OUT (IN a WAV or -), not \"" + value + "\"";

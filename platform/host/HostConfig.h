@@ -30,6 +30,7 @@ struct HostConfig {
     bool headless = false;
     long frames = -1;  // -1: run until the program ends itself
     std::string padsFile;
+    std::string menuScript;  // --menu-script: the menu runner's commands
     // The seed word the disc drive's clock gives in a headless run with a
     // pads script (a scripted run replays); other runs read the host's time.
     long seed = 1;

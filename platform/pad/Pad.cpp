@@ -39,7 +39,10 @@ struct PadLibrary {
     bool sampled = false;
     bool sourceInstalled = false;  // by PadHostSetSource; else kvoPadInit picks one
     std::unique_ptr<PadSource> source;
-    PadHostState state;
+    PadHostState state;        // what the pads show: the source's, with the injection
+    PadHostState sourceState;  // what the source gives
+    std::uint16_t injected[KVO_PAD_PORTS][KVO_PAD_SLOTS] = {};
+    bool injectPad = false;    // a pad in port 0 when the source gives none
     EmulatedPad pads[KVO_PAD_PORTS][KVO_PAD_SLOTS];
     bool multitapOpen[KVO_PAD_PORTS] = {false, false};
 };
@@ -61,6 +64,7 @@ void ResetPads(PadLibrary& l) {
         }
     }
     l.state = PadHostState();
+    l.sourceState = PadHostState();
     l.sampled = false;
 }
 
@@ -110,7 +114,11 @@ void Sync(PadLibrary& l) {
     }
     l.frame = now;
     l.sampled = true;
-    if (l.source) l.source->Sample(now, l.state);
+    if (l.source) l.source->Sample(now, l.sourceState);
+    l.state = l.sourceState;
+    if (l.injectPad && l.state.pads[0][0].kind == PadKind::None) l.state.pads[0][0].kind = PadKind::Analog;
+    for (int port = 0; port < KVO_PAD_PORTS; ++port)
+        for (int slot = 0; slot < KVO_PAD_SLOTS; ++slot) l.state.pads[port][slot].buttons |= l.injected[port][slot];
     for (int port = 0; port < KVO_PAD_PORTS; ++port) {
         for (int slot = 0; slot < KVO_PAD_SLOTS; ++slot) {
             EmulatedPad& pad = l.pads[port][slot];
@@ -199,6 +207,21 @@ void PadHostSetSource(std::unique_ptr<PadSource> source) {
     l.sourceInstalled = source != nullptr;
     l.source = std::move(source);
     ResetPads(l);
+}
+
+void PadHostInject(int port, int slot, std::uint16_t buttons) {
+    if (!Valid(port, slot)) return;
+    PadLibrary& l = L();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    l.injected[port][slot] = buttons;
+    // Seen at once by a read of this blank already sampled.
+    l.state.pads[port][slot].buttons = std::uint16_t(l.sourceState.pads[port][slot].buttons | buttons);
+}
+
+void PadHostInjectPad(bool wanted) {
+    PadLibrary& l = L();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    l.injectPad = wanted;
 }
 
 PadHostActuators PadHostGetActuators(int port, int slot) {

@@ -76,6 +76,13 @@ void PadHostSetSource(std::unique_ptr<PadSource> source);
 // and 1, slot 0); null when the window is not open.
 std::unique_ptr<PadSource> MakeWindowPadSource();
 
+// The injection beside the source (the menu scripts press keys through it):
+// the buttons are held on top of the source's own from the next blank on,
+// until changed. With a pad wanted, port 0 gets an analogue pad whenever the
+// source gives none there.
+void PadHostInject(int port, int slot, std::uint16_t buttons);
+void PadHostInjectPad(bool wanted);
+
 // Inspection (tests): the direct actuator values a pad was sent.
 struct PadHostActuators {
     int sends = 0;               // kvoPadSetActDirect calls taken

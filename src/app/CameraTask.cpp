@@ -1,5 +1,6 @@
 #include "app/CameraTask.h"
 
+#include "frontend/OptionScreens.h"
 #include "app/MatchTasks.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
@@ -45,6 +46,30 @@ RenderLayer* CameraTaskCurrentLayer() {
 }
 }  // namespace
 
+namespace {
+
+// The option screens reach the match's camera task through this while it
+// exists.
+class CameraTaskOptionLink : public OptionCameraLink {
+public:
+    void SelectCamera(int camera) override {
+        if (gCameraTask != nullptr) gCameraTask->SelectCamera(camera);
+    }
+    void SelectUserCamera(int camera) override {
+        if (gCameraTask != nullptr && gCameraTask->GetBehaviourSet() != nullptr)
+            gCameraTask->GetBehaviourSet()->SelectUserCamera(camera);
+    }
+    bool FindCamera(int camera, bool* overhead) const override {
+        const GameCamera* found = gCameraTask != nullptr ? gCameraTask->FindCamera(camera) : nullptr;
+        if (found == nullptr) return false;
+        *overhead = found->overhead;
+        return true;
+    }
+};
+CameraTaskOptionLink s_CameraTaskOptionLink;
+
+}  // namespace
+
 CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_GameState(currentBits) {
     gCurrentCameraLayer = &CameraTaskCurrentLayer;
     CameraInputs::Load("/camera/inputs.xml");
@@ -73,6 +98,7 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
         X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kMatchCameraOption, m_pCurrentCamera->overhead ? 1 : 0);
     m_pSubject = new ActiveCameraState();
     ActiveCameraState::SetGameState(currentBits);
+    OptionCameraLink::Install(&s_CameraTaskOptionLink);
 }
 
 CameraTask::~CameraTask() {
@@ -82,6 +108,7 @@ CameraTask::~CameraTask() {
     CameraInputs::Free();
     m_pDefinition7 = nullptr;
     if (gCameraTask == this) {
+        if (OptionCameraLink::Get() == &s_CameraTaskOptionLink) OptionCameraLink::Install(nullptr);
         gCameraTask = nullptr;
         gCurrentCameraLayer = nullptr;
     }

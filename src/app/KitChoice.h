@@ -11,6 +11,7 @@
 
 class LayerTexture;
 struct SingleKitData;
+class StaticTeamData;
 
 // The compositor the choice renders with; the program's is the people's
 // Kit (full-colour parts of the kit alone, without badge or sponsors),
@@ -41,6 +42,12 @@ public:
     // The team kits, the captains' colours, then the referee colour.
     void ChooseKits();
     int ChooseRefereeKit();
+    // The shirt combinations (bit c for KitCombo c) that the choice's clash
+    // test lets the two sheets wear: the one combination of the same team
+    // or of a hard-coded clash row, else those whose rendered shirts lie
+    // below the shirt threshold (all four when none does, the teams then
+    // choose freely).
+    unsigned PassingShirtCombinations(const StaticTeamData& home, const StaticTeamData& away);
 
     // The two kit layer files, kept for the match (null when absent).
     void* m_pLayerFiles[2] = {};

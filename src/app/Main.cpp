@@ -8,11 +8,13 @@
 #include "app/GameManager.h"
 #include "app/MatchLog.h"
 #include "app/MatchRun.h"
+#include "app/MenuScript.h"
 #include "app/ProgramManager.h"
 #include "app/StaticInitialisers.h"
 #include "anim/SkeletonFileCache.h"
 #include "Network/NetworkConfig.h"
 #include "Network/netinterface/TPGASInterface.h"
+#include "frontend/OptionScreens.h"
 #include "foundation/ChunkFile.h"
 #include "foundation/Clock.h"
 #include "foundation/Controller.h"
@@ -255,6 +257,7 @@ void StartUp(int argc, char** argv) {
     View::m_instance.GetDisplayPosition(&x, &y);
     SetDisplayOffset(x - 656, y - 72);
     X5GameSettings::m_UserProfile.SetDisplayPosition(x, y);
+    OptionScreens::SetDefaultDisplayPosition(x, y);
     // 21.
     StartUpStep(21);
     volatile int introDone = 0;
@@ -408,6 +411,8 @@ void RunMainLoopFrame() {
     // 2.
     SwapDrawPacketBuffers();
     SwapUploadPacketBuffers();
+    // The menu script presses its keys before the pads are read.
+    MenuScript::Frame();
     // 3.
     UpdateAllControllers();
     // 4.
@@ -507,7 +512,7 @@ int GameMain(int argc, char** argv) {
     kvoSetVBlankMode(config.headless ? KvoVBlankMode::Stepped : KvoVBlankMode::Timer);
     // A scripted headless run replays: the disc drive's clock, which seeds
     // the random numbers, gives the seed word of --seed, not the host's time.
-    if (config.headless && !config.padsFile.empty()) {
+    if (config.headless && (!config.padsFile.empty() || !config.menuScript.empty())) {
         const KvoCdClock clock = MathUtil::ClockForSeed(static_cast<std::uint32_t>(config.seed));
         kvoCdSetClockOverride(&clock);
         kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
@@ -536,6 +541,7 @@ int GameMain(int argc, char** argv) {
 
     // Before the start-up: heap pools: the memory start-up hook InitMemory().
     InitMemory();
+    MenuScript::Start();
     StartUp(static_cast<int>(s_ProgramArgs.size()), s_ProgramArgv.data());
     for (;;) RunMainLoopFrame();
 }

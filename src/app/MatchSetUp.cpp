@@ -2,12 +2,14 @@
 
 #include "Network/ControllerServer.h"
 #include "Network/NetworkConfig.h"
+#include "app/KitChoice.h"
 #include "app/NetworkGameTasks.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/ProfileSaveDriver.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "platform/host/HostConfig.h"
@@ -30,6 +32,11 @@ const char* ResultText(ProfileSaveDriver::Result result) {
         return "the memory card could not be written";
     }
     return "?";
+}
+
+void PrintMatchSetUp() {
+    kvoPrintf("Match set-up: home %d away %d, stadium \"%s\"\n", int(gMatchData.m_HomeTeam.m_TeamId),
+              int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
 }
 
 }  // namespace
@@ -77,8 +84,66 @@ void SetUpMatchFromProfile() {
         net.user = host.netUser.c_str();
         SetUpNetworkMatch(net);
     }
-    kvoPrintf("Match set-up: home %d away %d, stadium \"%s\"\n", int(gMatchData.m_HomeTeam.m_TeamId),
-              int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
+    PrintMatchSetUp();
+}
+
+namespace Exhibition {
+
+const unsigned short* TeamName(short team) { return team >= 0 ? gStatsDatabase.GetTeamTeamName(team) : nullptr; }
+int TeamCount() { return gStatsDatabase.GetNumTeams(); }
+short TeamAt(int index) { return short(index); }
+
+short DefaultTeam(int side) {
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    return side == 0 ? profile.GetDefaultTeam1() : profile.GetDefaultTeam2();
+}
+
+void SetUpMatch(short home, short away, int minutesPerHalf, int kits) {
+    // The pad screen's sides stand; the team set-up would reset them.
+    std::int32_t sides[MatchData::kPads];
+    for (int pad = 0; pad < MatchData::kPads; ++pad) sides[pad] = gMatchData.m_PadTeam[pad];
+    ::SetUpMatch(home, away, false);
+    for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, sides[pad]);
+    if (minutesPerHalf > 0 && minutesPerHalf <= 255) gMatchData.m_MinutesPerHalf = std::uint8_t(minutesPerHalf);
+    if (kits >= KIT_COMBO_BOTH_HOME && kits <= KIT_COMBO_AWAY_HOME) {
+        gMatchData.m_OptionWord = 1;
+        gMatchData.SetHomeAndAwayShirtCombination(KitCombo(kits));
+    } else {
+        gMatchData.m_OptionWord = 0;
+    }
+    CutsceneManager::SetPlaysCutscenes(GetHostConfig().cutscenes);
+    PrintMatchSetUp();
+}
+
+unsigned PassingKits(short home, short away) {
+    if (home < 0 || away < 0) return 0xFu;
+    // The sheets the clash test reads: both teams' full data.
+    const bool wasOutGame = Menu::m_IsOutGame;
+    Menu::m_IsOutGame = true;
+    gStatsDatabase.LoadHomeTeamFullData(home);
+    gStatsDatabase.LoadAwayTeamFullData(away);
+    Menu::m_IsOutGame = wasOutGame;
+    KitChoice choice;
+    return choice.PassingShirtCombinations(gMatchData.m_HomeTeam, gMatchData.m_AwayTeam);
+}
+
+int MinutesPerHalf() {
+    const long minutes = GetHostConfig().minutesPerHalf;
+    return minutes > 0 ? int(minutes) : 0;
+}
+
+}  // namespace Exhibition
+
+int SaveProfileForMenus() {
+    const ProfileSaveDriver::Result result = ProfileSaveDriver::SaveProfile();
+    kvoPrintf("Profile: save: %s\n", ResultText(result));
+    return int(result);
+}
+
+int LoadProfileForMenus() {
+    const ProfileSaveDriver::Result result = ProfileSaveDriver::LoadProfile();
+    kvoPrintf("Profile: load: %s\n", ResultText(result));
+    return int(result);
 }
 
 void LoadProfileAndCustomisation() {

@@ -17,6 +17,28 @@ void SetUpMatchFromProfile();
 // statistics database; null when the database has no such team.
 const unsigned short* ExhibitionTeamName(int side);
 
+// What the exhibition screen of the menus module asks of the program.
+namespace Exhibition {
+// The database's team name (null for none), its teams in order.
+const unsigned short* TeamName(short team);
+int TeamCount();
+short TeamAt(int index);
+// The profile's default team of a side (0 home, 1 away).
+short DefaultTeam(int side);
+// The match of the screen's choices: both teams, the sides the pad screen
+// left in the match data, the half length, and the shirt combination (-1:
+// the kit choice decides). Prints the "Match set-up:" line.
+void SetUpMatch(short home, short away, int minutesPerHalf, int kits);
+// The shirt combinations the kit choice's clash test lets the teams wear
+// (bit c for combination c).
+unsigned PassingKits(short home, short away);
+// --minutes-per-half (0 when not given).
+int MinutesPerHalf();
+}  // namespace Exhibition
+// The profile driver's results as numbers for the module (0 done).
+int SaveProfileForMenus();
+int LoadProfileForMenus();
+
 // Loads the profile and the customisations from the memory card; a saved
 // block that is refused leaves the defaults, with a debug line.
 void LoadProfileAndCustomisation();

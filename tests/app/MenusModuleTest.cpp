@@ -28,14 +28,28 @@
 
 namespace {
 
-TEST(MenusModule, TheDiscFileDescribesTheStandIn) {
-    const std::vector<std::uint8_t> expected = BuildMenusModuleImage();
-    const std::vector<std::uint8_t> disc = testsupport::ReadFile(testsupport::SourcePath("data/demo/pack_ee/dll/ogmenus.rel"));
-    if (disc != expected) {
-        testsupport::WriteFile("ogmenus.rel.expected", expected);
-        ADD_FAILURE() << "data/demo/pack_ee/dll/ogmenus.rel does not describe the stand-in; the file it should be "
-                         "is ogmenus.rel.expected in the build folder";
+TEST(MenusModule, TheSymbolListDescribesTheStandIn) {
+    // mkrel writes the disc's file from the list: its entries are the
+    // stand-in's definitions and imports, in their order.
+    std::ifstream list(testsupport::SourcePath("modules/menus/symbols.txt"));
+    ASSERT_TRUE(list.good());
+    std::vector<std::string> exports, imports;
+    std::string kind, name, identity;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto space = line.find(' ');
+        kind = line.substr(0, space);
+        name = line.substr(space + 1);
+        if (kind == "identity") identity = name;
+        else (kind == "export" ? exports : imports).push_back(name);
     }
+    EXPECT_EQ(identity, MenusStandIn::kIdentity);
+    ASSERT_EQ(int(exports.size()), MenusStandIn::GetDefinitionCount());
+    for (int i = 0; i < MenusStandIn::GetDefinitionCount(); ++i)
+        EXPECT_EQ(exports[std::size_t(i)], MenusStandIn::GetDefinition(i).m_pName);
+    ASSERT_EQ(int(imports.size()), MenusStandIn::GetImportCount());
+    for (int i = 0; i < MenusStandIn::GetImportCount(); ++i)
+        EXPECT_EQ(imports[std::size_t(i)], MenusStandIn::GetImportName(i));
 }
 
 class MenusModuleLink : public ::testing::Test {
