@@ -155,6 +155,7 @@ TEST_F(Cameras, APausedAutomaticReplayHoldsItsShot) {
     task->Update();
     EXPECT_EQ(camera->updates, before + 1);
     replay.Deactivate();
+    Replayable::FreeSnapshotBuffers();
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST_F(PresentationLinks, TheEnginesCallsReachThePresentation)
         EXPECT_EQ(buffer.GetRecordedFrames(), 0);
         EXPECT_EQ(buffer.GetFramesInRing(), 0);
     }
+    Replayable::FreeSnapshotBuffers();
     TeamPresentationLink::DetachSubstitutePerson(1, 0);  // nobody built: nothing to take off
 }
 

@@ -146,6 +146,7 @@ TEST_F(Ring, PlaybackOverAWrappedRingRebuildsTheRecordedSnapshots) {
     const std::uint32_t last = 300;
     for (std::uint32_t f = 1; f <= last; ++f) Record(f);
     EXPECT_TRUE(buffer->GetRing()->GuardIntact());
+    EXPECT_TRUE(buffer->GetRing()->IsAreaExternal());
     const std::int32_t kept = buffer->GetFramesInRing();
     EXPECT_GT(kept, 50);
     EXPECT_LT(kept, 290);

@@ -47,6 +47,8 @@ public:
     std::uint32_t GetCurrent() const { return m_Current; }
     std::uint32_t GetOldest() const { return m_Oldest; }
     std::uint8_t* GetBase() const { return m_pBase; }
+    // The area was handed in (the ring never frees it).
+    bool IsAreaExternal() const { return m_External != 0; }
     bool GuardIntact() const { return m_pBase != nullptr && m_pBase[kCapacity] == kGuard; }
     // The current record's own length in words.
     std::uint32_t CurrentLength() const;
