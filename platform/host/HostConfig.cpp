@@ -37,6 +37,8 @@ const char s_usage[] =
     "                    (default: the match data's, 3)\n"
     "  --cutscenes 0|1   the matches' cut-scenes: 1 (default) they play, 0 each ends\n"
     "                    at once\n"
+    "  --replays 0|1     the matches' automatic replays off or on (default: the\n"
+    "                    profile's)\n"
     "  --net ADDR:PORT   the debug hook's match is a network match through the relay\n"
     "                    at ADDR:PORT (127.0.0.1 only)\n"
     "  --net-password P  the session's password (default \"matchrun\")\n"
@@ -197,6 +199,11 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
                 error = "option --cutscenes needs 0 or 1, not \"" + value + "\"";
             else
                 config.cutscenes = value == "1";
+        } else if (name == "--replays") {
+            if (takeValue() && value != "0" && value != "1")
+                error = "option --replays needs 0 or 1, not \"" + value + "\"";
+            else
+                config.replays = value == "1" ? 1 : 0;
         } else if (name == "--net") {
             if (takeValue()) {
                 const std::size_t colon = value.rfind(':');

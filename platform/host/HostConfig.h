@@ -42,6 +42,7 @@ struct HostConfig {
     long debugMatchFrames = -1;  // -1: the debug hook is off
     long minutesPerHalf = -1;    // the debug hook's match length; -1: the match data's own
     bool cutscenes = true;       // --cutscenes 0: every cut-scene of a match ends at once
+    int replays = -1;            // --replays 0|1: the automatic replays off or on; -1 the profile's
     // A network match (netPort 0: none) until the online screens make one.
     std::string netAddress;
     long netPort = 0;

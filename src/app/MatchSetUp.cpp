@@ -65,13 +65,22 @@ const unsigned short* ExhibitionTeamName(int side) {
     return team >= 0 ? gStatsDatabase.GetTeamTeamName(team) : nullptr;
 }
 
+namespace {
+// What the command line says of every match: its cut-scenes and replays.
+void ApplyHostMatchOptions() {
+    const HostConfig& host = GetHostConfig();
+    CutsceneManager::SetPlaysCutscenes(host.cutscenes);
+    if (host.replays >= 0) X5GameSettings::m_UserProfile.SetAutomaticReplays(host.replays);
+}
+}  // namespace
+
 void SetUpMatchFromProfile() {
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), !GetHostConfig().padsFile.empty());
     // The options screen's match length, when the command line gives one.
     const HostConfig& host = GetHostConfig();
     if (host.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(host.minutesPerHalf);
-    CutsceneManager::SetPlaysCutscenes(host.cutscenes);
+    ApplyHostMatchOptions();
     // A network match, until the online screens set one up.
     if (host.netPort > 0) {
         NetworkMatchSettings net;
@@ -111,7 +120,7 @@ void SetUpMatch(short home, short away, int minutesPerHalf, int kits) {
     } else {
         gMatchData.m_OptionWord = 0;
     }
-    CutsceneManager::SetPlaysCutscenes(GetHostConfig().cutscenes);
+    ApplyHostMatchOptions();
     PrintMatchSetUp();
 }
 

@@ -111,12 +111,12 @@ TEST(GameRun, TheIdleFrontEndEndsAtTheDefaultInactivityLimit) {
 }
 
 // A suite of its own, so that CTest runs it beside the idle front end. The
-// match's cut-scenes end at once (the runner's tests play them): the whole
-// drawn match stays affordable under the sanitizers.
+// match's cut-scenes end at once and it plays no replays (the runner's tests
+// play both): the whole drawn match stays affordable under the sanitizers.
 TEST(GameRunDebugHook, PlaysAMatchAndLeavingItEndsTheProgram) {
     std::uint32_t frames = 0;
     const std::string debug =
-        RunGame({"game", "--debug-match", "10", "--minutes-per-half", "1", "--cutscenes", "0"}, &frames);
+        RunGame({"game", "--debug-match", "10", "--minutes-per-half", "1", "--cutscenes", "0", "--replays", "0"}, &frames);
     ExpectInOrder(debug, {"ProgramManager: front end\n", "MainMenu: debug hook: a match after 10 frames\n",
                           "Match set-up: home ", "ProgramManager: match\n", "AiTask::AiTask\n",
                           "GameManager: debug hook: leaving the match 2 s after its end\n", "Profile: save: ",

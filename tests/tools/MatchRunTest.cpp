@@ -593,10 +593,12 @@ struct FirstRun {
 const FirstRun& WholeMatchOnAFreshCard() {
     static FirstRun s_run;
     static const bool s_ran = [] {
-        // Its cut-scenes end at once (the runner's tests play them), so that
-        // the whole drawn match stays affordable under the sanitizers.
+        // Its cut-scenes end at once and it plays no replays (the runner's
+        // tests play both), so that the whole drawn match stays affordable
+        // under the sanitizers.
         s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--debug-match", "5",
-                                                "--minutes-per-half", "1", "--cutscenes", "0"}));
+                                                "--minutes-per-half", "1", "--cutscenes", "0",
+                                                "--replays", "0"}));
         return true;
     }();
     (void)s_ran;
