@@ -380,18 +380,19 @@ void Frame() {
     if (r.at < r.commands.size()) {
         Menu::ms_InactivityFrames = 0;
         Menu::ms_RootIdleFrames = 0;
-        const std::size_t before = r.at;
         if (Step(r, r.commands[r.at])) {
             ++r.at;
             r.frames = r.steps = r.held = 0;
             r.lastValue.clear();
             r.leftwards = false;
         }
-        (void)before;
     }
-    // At a start of period the match waits for a key of a human side.
-    if (r.skipOn && gProgramManager.m_pMatch != nullptr &&
-        MatchQuery::GetGameStateId() == AiClassId::GSSTARTOFPERIOD) {
+    // At the start and end of a period or of the match the presentation
+    // waits for a key of a human side.
+    const int state = gProgramManager.m_pMatch != nullptr ? MatchQuery::GetGameStateId() : -1;
+    const bool waits = state == AiClassId::GSSTARTOFMATCH || state == AiClassId::GSSTARTOFPERIOD ||
+                       state == AiClassId::GSENDOFPERIOD || state == AiClassId::GSENDOFMATCH;
+    if (r.skipOn && waits) {
         if (++r.skipSince >= kFramesPerSecond) {
             r.skipSince = 0;
             r.buttons[r.skipPad] |= PAD_HOST_CROSS;

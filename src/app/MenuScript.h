@@ -14,7 +14,8 @@
 //   accept [PAD] / back [PAD]   the accept or back key
 //   press PAD BUTTON... [FRAMES]  held FRAMES (1), then let go a frame
 //   skip PAD on|off         while on, a key once a second whenever the match
-//                           waits for a start of period
+//                           waits for one (the start and end of a period or
+//                           of the match)
 //   frames N                N frames pass
 //   end                     the program is asked to quit
 #pragma once
