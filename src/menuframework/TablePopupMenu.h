@@ -2,7 +2,7 @@
 // graphic (usually a text) or a further entry, placed from the column
 // layout of the table's layout file. The table shows a window of rows and
 // columns that scrolls, can keep a header row and leading columns in view,
-// and reports Select and the two special-function keys to call-backs.
+// and reports Select and the two extra function keys to call-backs.
 // The variants: a table with a scroll bar beside its rows, a simple table
 // in which a whole row is selected at a time, and the sortable statistics
 // table of the player lists with its comparison.
@@ -155,7 +155,7 @@ public:
 
 protected:
     // Back closes the table; Select reports the cell (and closes it); the
-    // special keys report the cell.
+    // two function keys report the cell.
     void ProcessSelection(ControllerTable& pads);
     // The closing of Back, shared with the simple table.
     void CloseBackwards();

@@ -519,6 +519,10 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
         kvoVBlankStep();
     }
     framer.sheet.push_back(std::move(sheetFrame));
+    // Every menu of the page lets go of its cursor and symbols before the
+    // resources go (the always-displayed table is on no stack).
+    for (Menu* m : page.shown)
+        if (m != nullptr) m->Exit();
     Menu::ReleaseAll();
     Menu::SetRootMenu(nullptr);
     Menu::mStaticAnimManager.KillAll();
