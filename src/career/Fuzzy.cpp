@@ -374,10 +374,27 @@ float FuzzySystem::Store(float result) {
 template <bool kSum>
 float FuzzySystem::Aggregate(bool& recompute, float x) {
     float acc = 0.0f;
+    // Rules share a few consequents: each one's membership at x is taken once.
+    const FuzzyNode* seen[4] = {};
+    float seenMembership[4] = {};
+    int seenCount = 0;
     for (auto& rule : m_Rules) {
         if (recompute) rule->m_Strength = rule->ComputeStrength();
+        // A rule that does not fire adds nothing under either implication.
+        if (rule->m_Strength == 0.0f) continue;
         const FuzzyNode* c = rule->Consequent();
-        const float m = c != nullptr ? c->GetMembership(x) : 0.0f;
+        float m = 0.0f;
+        int k = 0;
+        while (k < seenCount && seen[k] != c) ++k;
+        if (k < seenCount) {
+            m = seenMembership[k];
+        } else {
+            m = c != nullptr ? c->GetMembership(x) : 0.0f;
+            if (seenCount < 4) {
+                seen[seenCount] = c;
+                seenMembership[seenCount++] = m;
+            }
+        }
         const float a = m_ImplicationMode == 0   ? std::min(m, rule->m_Strength)
                         : m_ImplicationMode == 1 ? m * rule->m_Strength
                                                  : 0.0f;
