@@ -70,6 +70,16 @@ SingleKitData Keep(const SingleKitData& kit, std::initializer_list<int> groups) 
 
 }  // namespace
 
+void KitChoice::ComposeShirtParts(const StaticTeamData* const sheets[2], LayerTexture* S[2][2], LayerTexture* L[2][2]) {
+    const int kits[2] = {TEAM_KIT_OUTFIELD_HOME, TEAM_KIT_OUTFIELD_AWAY};
+    for (int t = 0; t < 2; ++t)
+        for (int k = 0; k < 2; ++k) {
+            const SingleKitData kit = Keep(sheets[t]->m_Kits[kits[k]], {0, 1, 2});
+            S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
+            L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
+        }
+}
+
 unsigned KitChoice::PassingShirtCombinations(const StaticTeamData& home, const StaticTeamData& away) {
     KitCombo combo = KIT_COMBO_HOME_AWAY;
     if (home.m_TeamId == away.m_TeamId) return 1u << KIT_COMBO_HOME_AWAY;
@@ -77,15 +87,9 @@ unsigned KitChoice::PassingShirtCombinations(const StaticTeamData& home, const S
     for (int i = 0; i < 2; ++i)
         if (!m_pLayerFiles[i]) m_pLayerFiles[i] = LoadFile_func(nullptr, kLayerFiles[i], &m_LayerFileSizes[i]);
     const StaticTeamData* sheets[2] = {&home, &away};
-    const int kits[2] = {TEAM_KIT_OUTFIELD_HOME, TEAM_KIT_OUTFIELD_AWAY};
     LayerTexture* S[2][2];
     LayerTexture* L[2][2];
-    for (int t = 0; t < 2; ++t)
-        for (int k = 0; k < 2; ++k) {
-            const SingleKitData kit = Keep(sheets[t]->m_Kits[kits[k]], {0, 1, 2});
-            S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
-            L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
-        }
+    ComposeShirtParts(sheets, S, L);
     // Home kit i against away kit j: (0, 0) both home, (0, 1) home and
     // away, (1, 1) both away, (1, 0) away and home.
     const KitCombo combos[2][2] = {{KIT_COMBO_BOTH_HOME, KIT_COMBO_HOME_AWAY}, {KIT_COMBO_AWAY_HOME, KIT_COMBO_BOTH_AWAY}};
@@ -130,12 +134,7 @@ void KitChoice::ChooseKits() {
         const int kits[2] = {TEAM_KIT_OUTFIELD_HOME, TEAM_KIT_OUTFIELD_AWAY};
         LayerTexture* S[2][2];
         LayerTexture* L[2][2];
-        for (int t = 0; t < 2; ++t)
-            for (int k = 0; k < 2; ++k) {
-                const SingleKitData kit = Keep(sheets[t]->m_Kits[kits[k]], {0, 1, 2});
-                S[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[0], m_LayerFileSizes[0], 0);
-                L[t][k] = m_Compositor.CreateKitPart(kit, m_pLayerFiles[1], m_LayerFileSizes[1], 1);
-            }
+        ComposeShirtParts(sheets, S, L);
         // Shirts: the first pair below the threshold, else the lowest.
         int bi = 0, bj = 0, best = INT_MAX;
         for (int i = 0; i < 2 && best >= kShirtThreshold; ++i)

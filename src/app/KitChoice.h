@@ -54,6 +54,10 @@ public:
     std::uint32_t m_LayerFileSizes[2] = {};
 
 private:
+    // Each sheet's home and away outfield kits composed to their shirt
+    // parts (S the shirt layers, L the second file's); the caller destroys them.
+    void ComposeShirtParts(const StaticTeamData* const sheets[2], LayerTexture* S[2][2], LayerTexture* L[2][2]);
+
     KitCompositor& m_Compositor;
 };
 
