@@ -175,7 +175,7 @@ void MakeChoices() {
         c.teams.push_back(-1);
         c.teamNames.emplace_back();
     }
-    const auto indexOf = [&c](short team) {
+    const auto indexOf = [](short team) {
         for (std::size_t i = 0; i < c.teams.size(); ++i)
             if (c.teams[i] == team) return std::int32_t(i);
         return std::int32_t(0);
