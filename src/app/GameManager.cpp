@@ -146,6 +146,10 @@ void RequestReplay(int kind, int team) {
     if (process == nullptr) return;
     process->GetLog().Write("REPLAY", "%d %d", kind, team);
     if (kind < GsAutoReplay::kGoal || kind > GsAutoReplay::kDeadBall) return;
+    // The consoles of a network match cannot yet play a replay together (the
+    // clients would wait on a server that stands still): it shows none, and
+    // the engine's replay state hands straight back.
+    if (gMatchData.m_NetworkGame != 0) return;
     ReplayDirector::Request(kind, team);
     process->RequestState(GAMESTATE_AUTO_REPLAY);
 }
