@@ -44,8 +44,16 @@ void Poke(std::vector<std::uint8_t>& out, std::uint32_t at, std::uint32_t v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    static const char kUsage[] =
+        "usage: mkrel LIST OUT\n"
+        "  writes the relocatable module file OUT, carrying only its symbol table, from\n"
+        "  the symbol list LIST (lines \"identity NAME\", \"export NAME\", \"import NAME\")\n";
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mkrel LIST OUT\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1]);
