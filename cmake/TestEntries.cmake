@@ -5,10 +5,11 @@
 # Each test suite is one entry, "<prefix>.<Suite>", that runs the program on
 # that suite's tests alone: a process per suite is cheap to start, a crash
 # stops only its own suite, and the entry's output lists every test it ran
-# with its verdict (shown by --output-on-failure). The suites whose tests
-# each play whole matches are split into one entry per test,
+# with its verdict (shown by --output-on-failure). The runner's suite, whose
+# tests each play whole matches, is split into one entry per test,
 # "<prefix>.<Suite>.<Test>": together they would outrun one entry's time
-# limit under the sanitizers, and apart they share the processors.
+# limit under the sanitizers, and apart they share the processors. (The
+# network match's tests stay one entry: each runs several consoles at once.)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
@@ -21,7 +22,7 @@ endif()
 # program's order.
 set(suites)
 set(suite "")
-set(split_suites MatchRun NetworkMatch)
+set(split_suites MatchRun)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # "Suite." or "  Case", either followed by "  # GetParam() = ..." and the like.
@@ -56,7 +57,7 @@ foreach(suite IN LISTS suites)
   # match, cut-scenes and all, may take longer under the sanitizers.
   set(cost 0)
   set(timeout 900)
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun\\..*|tools\\.NetworkMatch\\..*)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
     set(cost 200)
   endif()
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram)$")

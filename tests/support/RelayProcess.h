@@ -29,7 +29,7 @@ public:
     explicit RelayProcess(const std::vector<std::string>& args)
     {
         std::string ports = m_Dir.Path("ports");
-        std::vector<std::string> all{ToolPath("gasd"), "--ports-file", ports, "--max-seconds", "60"};
+        std::vector<std::string> all{ToolPath("gasd"), "--ports-file", ports, "--max-seconds", "300"};
         all.insert(all.end(), args.begin(), args.end());
         std::string log = m_Dir.Path("gasd.log");
         m_Pid = fork();

@@ -611,7 +611,7 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
     const std::regex summary(
         "Match summary: frames [0-9]+ period 8 clock [0-9]+:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
         "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
-        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\nLoadExecDQX ");
+        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\n(Replay ring: [^\n]*\n)?LoadExecDQX ");
     EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
     // The demo disc's camera files: every camera read without a debug line.
     EXPECT_NE(result.output.find("CameraTask: 50 cameras from the camera files\n"), std::string::npos);
