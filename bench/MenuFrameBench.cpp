@@ -3,6 +3,7 @@
 // transitions into the view port's list, drawn into a draw list; the
 // graphics synthesizer is not part of it.
 #include "BenchDisc.h"
+#include "BenchMenus.h"
 #include "BenchView.h"
 
 #include "foundation/ChunkFile.h"
@@ -20,17 +21,6 @@
 
 #include <initializer_list>
 
-// The menu chunk handlers, registered once.
-static void RegisterMenuChunks() {
-    static bool s_Registered = false;
-    if (!s_Registered) {
-        s_Registered = true;
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
-    }
-}
 
 // One frame of the menus with the buttons held: the driver, the display
 // pass and the view ports drawn into a draw list.

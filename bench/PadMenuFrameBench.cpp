@@ -2,6 +2,7 @@
 // the screen's refresh and the display list, drawn into a draw list; the
 // graphics synthesizer is not part of it.
 #include "BenchDisc.h"
+#include "BenchMenus.h"
 #include "BenchView.h"
 
 #include "foundation/ChunkFile.h"
@@ -28,14 +29,7 @@ static void BM_PadMenuFrame(benchmark::State& state) {
     SetUpBenchView(true);
     FontManager::m_fm.LoadMenuFonts();
     MenuGraphic::SetFontManager(&FontManager::m_fm);
-    static bool s_Registered = false;
-    if (!s_Registered) {
-        s_Registered = true;
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
-        ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
-    }
+    RegisterMenuChunks();
     void* resources = ChunkFile::Load("menuresources");
     void* outgame = ChunkFile::Load("outgame");
     Menu::m_IsOutGame = true;

@@ -27,13 +27,21 @@ TransfersMarket* TransfersMarket::GetInstance() {
     return &s_Market;
 }
 
-void TransfersMarket::Initialise() {
-    TransfersManager& m = GetInstance()->m_manager;
+namespace {
+// The market's decisions and its season records let go (statuses, news,
+// history, bids).
+void ClearMarketRecords(TransfersManager& m) {
     m.m_pLogic.reset();
     m.ClearPlayerTransferInfo();
     m.ClearTransferNews();
     m.ClearTransferHistory();
     m.ClearBidList();
+}
+}  // namespace
+
+void TransfersMarket::Initialise() {
+    TransfersManager& m = GetInstance()->m_manager;
+    ClearMarketRecords(m);
     m.m_LastEvaluatedPlayer = 0;
     m.m_EvaluationsInARow = 0;
     m.m_LastOffer = 0;
@@ -44,11 +52,7 @@ void TransfersMarket::Initialise() {
 
 void TransfersMarket::Shutdown() {
     TransfersManager& m = GetInstance()->m_manager;
-    m.m_pLogic.reset();
-    m.ClearPlayerTransferInfo();
-    m.ClearTransferNews();
-    m.ClearTransferHistory();
-    m.ClearBidList();
+    ClearMarketRecords(m);
     m.m_CountryRelationships.clear();
     m.m_ClubRivalries.clear();
     ms_Initialised = false;
