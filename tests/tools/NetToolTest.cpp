@@ -40,6 +40,19 @@ Summary Parse(const std::string& output)
     return s;
 }
 
+// Waits (up to two minutes) until the relay has `count` members in: the
+// first console to join serves, and a console under the sanitizers may take
+// seconds to reach the relay, so a test that needs an order waits for it.
+void WaitForMembers(const testsupport::RelayProcess& relay, int count)
+{
+    for (int wait = 0; wait < 2400; ++wait) {
+        const std::string list = relay.Control("list");
+        const std::size_t at = list.rfind("members ");
+        if (at != std::string::npos && std::atoi(list.c_str() + at + 8) >= count) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // Runs two consoles for 400 frames on the relay; their summaries by id.
 void RunPair(const testsupport::RelayProcess& relay, Summary out[2])
 {
@@ -257,7 +270,7 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
                 args.push_back(testsupport::SourcePath("tests/fixtures/network/away.pads"));
             }
             // The console with the kicks joins first: the first to join serves.
-            if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (i == 1) WaitForMembers(relay, 1);
             results[i] = testsupport::RunTool("matchrun", args);
         });
     for (std::thread& t : threads) t.join();
@@ -309,7 +322,7 @@ TEST(NetworkMatch, TheTakersConsoleMovesThePenaltyMeter)
             if (i == 1) {
                 args.push_back("--pads");
                 args.push_back(testsupport::SourcePath("tests/fixtures/network/penalty.pads"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                WaitForMembers(relay, 1);
             }
             results[i] = testsupport::RunTool("matchrun", args);
         });
@@ -386,9 +399,11 @@ TEST(NetworkMatch, TheNextConsoleCarriesTheMatchOnWhenTheServerIsKilled)
     testsupport::ToolResult results[2];
     std::thread others[2];
     const char* const names[2] = {"B", "C"};
+    // The consoles join in their order: the first serves, the second is the
+    // next of the table.
     for (int i = 0; i < 2; ++i)
         others[i] = std::thread([&, i] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300 * (i + 1)));
+            WaitForMembers(relay, i + 1);
             std::vector<std::string> a = args(names[i], i == 0 ? "0" : "4");
             if (i == 1) {
                 a.push_back("--pads");
@@ -474,7 +489,7 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
                 args.push_back(testsupport::SourcePath("tests/fixtures/network/away-timeout.pads"));
                 args.push_back("--headset");
                 args.push_back("fixtures/network/speech.wav," + dir.Path("client.wav"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                WaitForMembers(relay, 1);
             }
             results[i] = testsupport::RunTool("matchrun", args);
         });
