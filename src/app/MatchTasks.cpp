@@ -742,7 +742,10 @@ OsdTask::WipeChoice OsdTask::ChooseWipes(bool random) {
 
 SoundStateTask::SoundStateTask(std::uint32_t currentBits) : Task(currentBits, TASK_ALL_STATES) {
     if (Sound::Interface* sound = Sound::Interface::Instance()) sound->StartMatch();
-    if (CommentaryModule::Instance) {
+    // A client of a network match says what the serving console chose (the
+    // lines reach it as network sound events); only the others run rules.
+    const bool client = gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0;
+    if (CommentaryModule::Instance && !client) {
         m_pCommentaryRules = new CommentaryRules(CommentaryModule::Instance);
         m_pCommentaryRules->Subscribe();
     }

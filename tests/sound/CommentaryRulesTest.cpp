@@ -318,6 +318,21 @@ TEST_F(RulesTest, Substitutions) {
     EXPECT_TRUE(said[0] == "384" || said[0] == "556" || said[0] == "385") << said[0];
 }
 
+// A second match of the run starts with nothing left to say, but the lines
+// heard in the first stay held: its opening is not the first one's again.
+TEST_F(RulesTest, ANewMatchEmptiesTheQueueAndKeepsTheHolds) {
+    SpeechLine* line = m_Bank.GetLine(m_Bank.GetGroup(121), 0);
+    ASSERT_NE(line, nullptr);
+    line->repeatHold = 4;
+    line->linkHold = 5;
+    Commentary::Say(300, -1, 2);
+    m_Rules.Subscribe();
+    EXPECT_EQ(m_Bank.Queue()->GetCount(), 0);
+    EXPECT_EQ(line->repeatHold, 4);
+    EXPECT_EQ(line->linkHold, 5);
+    m_Rules.Unsubscribe();
+}
+
 TEST(CommentaryContext, SidesGatesAndTheTwoNameMemory) {
     for (int side : {2, -1}) {
         EXPECT_EQ(Commentary::GetGoals(side), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -78,16 +79,32 @@ TEST(SoundTools, SayChoosesWithoutRepeatingTooSoon) {
         EXPECT_EQ(r.output.rfind(c.line, 0), 0u) << c.line << "\n" << r.output;
     }
     const testsupport::ToolResult names = testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--names"});
-    // The demo world's surnames are generated: the one listed is the one said.
-    const std::string listed = "name 517 20000 20001 ";
-    const std::size_t at = names.output.find(listed);
-    ASSERT_NE(at, std::string::npos) << names.output;
-    const std::size_t end = names.output.find('\n', at);
-    const std::string surname = names.output.substr(at + listed.size(), end - at - listed.size());
-    EXPECT_FALSE(surname.empty());
+    // The demo world's surnames are generated: the one listed is the one
+    // said. The exhibition match's players and the career's clubs' are named,
+    // each with two recordings from 20,000 on.
+    int players = 0, plain = 0, stressed = 0;
+    std::string surname;
+    std::istringstream list(names.output);
+    for (std::string line; std::getline(list, line);) {
+        int id = 0, a = 0, b = 0, used = 0;
+        if (std::sscanf(line.c_str(), "name %d %d %d %n", &id, &a, &b, &used) != 3) continue;
+        ++players;
+        EXPECT_GE(a, 20000) << line;
+        EXPECT_EQ(b, a + 1) << line;
+        if (id == 517) {
+            plain = a;
+            stressed = b;
+            surname = line.substr(std::size_t(used));
+        }
+    }
+    EXPECT_GT(players, 1000) << names.output;
+    ASSERT_FALSE(surname.empty()) << names.output;
     const testsupport::ToolResult one =
         testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--name", "517", "1"});
-    EXPECT_EQ(one.output, "line - 20001 " + surname + "!\n");
+    EXPECT_EQ(one.output, "line - " + std::to_string(stressed) + " " + surname + "!\n");
+    const testsupport::ToolResult zero =
+        testsupport::RunTool("soundtool", {"say", "--disc", testsupport::DiscDir(), "--name", "517"});
+    EXPECT_EQ(zero.output, "line - " + std::to_string(plain) + " " + surname + "\n");
 }
 
 TEST(SoundTools, AMatchPostsItsSoundMessagesInOrder) {

@@ -51,7 +51,8 @@
 //   linkset SAMPLE...                           lines heard as one recording
 //   scores                                      the score sets
 //   names TEAM_ID...                            those teams' and their players'
-//                                               names from the --players list
+//                                               names (FIRST-LAST: a run of
+//                                               ids) from the --players list
 //                                               (mkworld's: lines "team ID
 //                                               NAME..." and "player TEAM_ID
 //                                               PLAYER_ID SURNAME")
@@ -344,7 +345,14 @@ bool ReadRecipe(const std::string& path, std::vector<Pack>& packs, std::vector<F
             speech.scores = true;
         } else if (w[0] == "names" && w.size() >= 2 && !speech.language.empty()) {
             speech.names = true;
-            for (std::size_t i = 1; i < w.size(); ++i) speech.nameTeams.push_back(std::atoi(w[i].c_str()));
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                // "FIRST-LAST" names a run of team ids.
+                const std::size_t dash = w[i].find('-', 1);
+                const int first = std::atoi(w[i].c_str());
+                const int last = dash == std::string::npos ? first : std::atoi(w[i].c_str() + dash + 1);
+                if (last < first || last - first > 1000) return Fail(path + ": bad team ids \"" + w[i] + "\"");
+                for (int id = first; id <= last; ++id) speech.nameTeams.push_back(id);
+            }
         } else if (w[0] == "policy" && w.size() == 4) {
             policies.push_back({w[1], std::atoi(w[2].c_str()), std::atoi(w[3].c_str())});
         } else {

@@ -79,14 +79,12 @@ constexpr Member kMembers[CommentaryRules::kHandlers] = {
 void CommentaryRules::Subscribe() {
     if (m_Subscribed) return;
     Reset();
-    // A match is told as the same match would be told again: the rolls,
-    // the lines' holds and the queue start afresh.
+    // Each match starts with an empty queue and draws of its own; the
+    // lines' holds go on from the match before, so that a second match of
+    // the run does not open with the lines the first one just used.
     Commentary::SetRollSeed(0x2545F491u);
     Commentary::SeedDraws(PresentationRandom::GetState() ^ 0x9E3779B9u);
-    if (SpeechBank* bank = SpeechBank::Get()) {
-        bank->ClearHolds();
-        bank->Queue()->Cut(true);
-    }
+    if (SpeechBank* bank = SpeechBank::Get()) bank->Queue()->Cut(true);
     for (int i = 0; i < kHandlers; ++i) {
         StorableHandlerMaker::ConstructHandlerImpl(m_Handlers[i], this, kMembers[i]);
         HandlerList::Add(*ListOf(i), m_Handlers[i]);

@@ -535,11 +535,6 @@ void SpeechBank::FillSide(int side, int teamId, const std::int16_t* playerIds, i
     }
 }
 
-void SpeechBank::ClearHolds() {
-    for (int i = 0; i < m_LineCount; ++i) m_pLines[i].repeatHold = m_pLines[i].linkHold = 0;
-    for (SpeechLine& l : m_NameLines) l.repeatHold = l.linkHold = 0;
-}
-
 SpeechLine* SpeechBank::NameLine(int playerId, int variant) {
     for (const PlayerEntry& p : m_Players)
         if (p.id == playerId && variant >= 0 && variant < 2 && p.names[variant]) return FindSample(p.names[variant]);

@@ -144,8 +144,6 @@ public:
     // The player whose name the line is (-1 for a line of no player).
     int PlayerOf(const SpeechLine* line) const;
 
-    // Every line free to be said again (a new match).
-    void ClearHolds();
     SpeechLine* ChooseLine(SpeechGroup* group);
     bool IsLineAvailable(const SpeechGroup* group, int index);
     bool IsGroupAvailable(const SpeechGroup* group);
