@@ -254,6 +254,7 @@ public:
 
     int m_Pauses = 0;
     int m_Resumes = 0;
+    bool RunsCommentaryRules() const { return m_pCommentaryRules != nullptr; }
 
 private:
     // The end-of-match state ends the match's sounds.

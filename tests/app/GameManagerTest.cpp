@@ -24,6 +24,7 @@
 #include "foundation/MatchPlayTime.h"
 #include "render/scene/Replayable.h"
 #include "sound/SoundInterface.h"
+#include "sound/commentary/CommentaryModule.h"
 
 #include "support/TestFiles.h"
 #include "support/TestPack.h"
@@ -310,6 +311,25 @@ TEST(MatchTasks, SoundPausesAndResumesOnlyBetweenPlayAndThePause) {
     task.OnGameStateChange(GAMESTATE_NETWORK_WAIT, GAMESTATE_PAUSED);
     EXPECT_EQ(task.m_Pauses, 1);
     EXPECT_EQ(task.m_Resumes, 2);
+}
+
+// The commentator's rules run where the match is told: alone, or on the
+// console serving a network match; a client says the lines it is sent.
+TEST(MatchTasks, TheCommentaryRulesRunOnlyWhereTheMatchIsTold) {
+    CommentaryModule module("/none/Commentary.xml");
+    struct Case {
+        int network, server;
+        bool rules;
+    } cases[] = {{0, 0, true}, {1, 1, true}, {1, 0, false}};
+    const std::int32_t network = gMatchData.m_NetworkGame, server = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER];
+    for (const Case& c : cases) {
+        gMatchData.m_NetworkGame = c.network;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = c.server;
+        SoundStateTask task(GAMESTATE_PLAY);
+        EXPECT_EQ(task.RunsCommentaryRules(), c.rules) << c.network << c.server;
+    }
+    gMatchData.m_NetworkGame = network;
+    gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = server;
 }
 
 TEST(MatchTasks, RandomWipesDrawOnTheirOwnAndLeaveTheMatchSeed) {
