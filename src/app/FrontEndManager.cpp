@@ -14,6 +14,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "frontend/MenuSetup.h"
+#include "menuframework/special/MenuPlayer.h"
 #include "render/text/FontManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/RewardHandler.h"
@@ -251,8 +252,12 @@ FrontEndManager::FrontEndManager() {
         if (music > 0.0f) sound->MusicPlay();
     }
 
-    // menu framework: the menu players' and the rigid models' render
-    // targets.
+    // The menu players' and the rigid models' render targets, with the
+    // standard colours read.
+    Step("menu render targets");
+    MenuPlayer::CreateRenderTargets();
+    MenuRenderRigidMesh::CreateRenderTarget();
+
     Step("lobby handler");
     StorableHandlerMaker::ConstructFunctionHandler(m_LobbyHandler, &MenuLobbyEventHandler);
     HandlerList::Add(gEventManager.m_LobbyEvents, m_LobbyHandler);
@@ -327,7 +332,10 @@ FrontEndManager::~FrontEndManager() {
     m_pMenuResources = nullptr;
 
     // rendering: the bitmap store, the colour-table store and the run-stream
-    // files emptied; menu framework: the render targets destroyed.
+    // files emptied.
+    Step("menu render targets");
+    MenuPlayer::DeleteRenderTargets();
+    MenuRenderRigidMesh::DeleteRenderTarget();
     Step("residency caches");
     VuMicrocodeManager::DestroyResidencyCaches();
 
