@@ -2,6 +2,7 @@
 // labels, the scrolling column, the stars meter, the smoothed picture and
 // the 3D views' slots, easing, turning and targets.
 #include "foundation/References.h"
+#include "gamedata/StaticTeamData.h"
 #include "menuframework/Menu.h"
 #include "menuframework/anim/MenuAnim.h"
 #include "menuframework/graphics/MenuShapes.h"
@@ -182,7 +183,9 @@ TEST_F(SymbolsTest, LabelModesShowNumbersNamesOrBothAndNoDataWithoutAPlayer) {
             EXPECT_EQ(marker.m_NameText.m_Text.GetBuffer()[0], 'S');
             EXPECT_EQ(marker.m_NameText.m_Text.GetBuffer()[1], 'M');  // upper-cased
         }
-        if (c.mode == 1) EXPECT_EQ(marker.m_NumberText.m_Text.GetBuffer()[0], '7');
+        if (c.mode == 1) {
+            EXPECT_EQ(marker.m_NumberText.m_Text.GetBuffer()[0], '7');
+        }
     }
     // Without a player both labels say "no data".
     MenuPlayerMarker empty;
@@ -310,8 +313,9 @@ TEST(MenuMultiPassBitmap, FourPassesAddAQuarterEachOverABlackBackdrop) {
     picture.CalcWH();
     picture.m_pStore = &store;
     // A store without a texture draws nothing at all.
+    const std::uint8_t* before = list.m_pWrite;
     picture.Draw(nullptr, list, nullptr);
-    EXPECT_EQ(list.m_pWrite, heap);
+    EXPECT_EQ(list.m_pWrite, before);
     EXPECT_EQ(picture.m_Info->m_Id, 9u);
     EXPECT_TRUE(picture.IsA(MenuGraphicIds::kRect));
 }

@@ -31,6 +31,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/FormationCatalogue.h"
 #include "gamedata/StaticTeamData.h"
 #include "gamedata/TeamManager.h"
 #include "people/skinned/HardSkinned.h"
@@ -603,21 +604,25 @@ void PlayersPage(Page& page) {
     page.owned.push_back(std::make_unique<PlayersRoot>(Ascii("Players"), &g_GalleryControl, kAvailable, "GalleryPage"));
     Menu* root = page.owned.back().get();
     page.shown.push_back(root);
-    // The demo team.
+    // The demo team, in a formation of the catalogue.
+    if (gFormationCatalogue.GetFormationCount() == 0) {
+        gFormationCatalogue.LoadFormations();
+        gFormationCatalogue.LoadSubFormations();
+    }
     gStatsDatabase.FillTeamSheetFull(0, p.sheet);
     p.team.SetTeam(&p.sheet);
     // The pitch on the left half, the lines across it from the left goal.
-    p.pitch.SetPosition(0.02f, 0.2f);
+    p.pitch.SetPosition(0.02f, 0.26f);
     p.pitch.Setup();
     p.formation = std::make_unique<FormationDisplayMarkers>(root);
     FormationDisplayMarkers& f = *p.formation;
     f.m_Reversed = 0;
     f.m_Horizontal = 0;
-    f.SetScale(1.4f);
-    f.SetPosition(0.02f, 0.2f);
-    f.m_LinePoints[0] = NDCPoint(0.14f, 0.015f);
-    f.m_LinePoints[1] = NDCPoint(0.25f, 0.015f);
-    f.m_LinePoints[2] = NDCPoint(0.36f, 0.015f);
+    f.SetScale(1.3f);
+    f.SetPosition(0.02f, 0.26f);
+    f.m_LinePoints[0] = NDCPoint(0.17f, 0.026f);
+    f.m_LinePoints[1] = NDCPoint(0.28f, 0.026f);
+    f.m_LinePoints[2] = NDCPoint(0.39f, 0.026f);
     f.SetTeamManager(&p.team);
     f.Setup();
     f.SetHighlightSlot(5);
@@ -625,7 +630,7 @@ void PlayersPage(Page& page) {
     PrintFormation(f);
     // The controller markers below the pitch.
     p.padPlace.RemoveFlag(MenuGraphic::kOwnsChildren);
-    p.padPlace.SetPosition(0.05f, 0.56f);
+    p.padPlace.SetPosition(0.04f, 0.64f);
     p.pad.m_TotalFrames = 20;
     p.pad.m_Colour0 = 0x80808080u;
     p.pad.m_Colour1 = 0x804080FFu;
@@ -642,14 +647,14 @@ void PlayersPage(Page& page) {
     p.padPlace.Add(&p.pad);
     p.padPlace.Add(&p.bar);
     // A scrolling column of the squad's names on the right of the pitch.
-    p.column.SetPosition(0.55f, 0.2f);
+    p.column.SetPosition(0.55f, 0.24f);
     p.column.m_Width = 0.2f;
     p.column.m_Height = 0.16f;
     p.column.m_ScrollStep = 0.002f;
     p.column.m_Format.m_Font = 0;
     p.column.m_Format.m_TextScale = 0.8f;
     p.column.m_Format.m_Colour = MenuGraphic::kDefaultColour;
-    p.column.m_Format.SetPosition(0.55f, 0.2f + 0.03f);
+    p.column.m_Format.SetPosition(0.55f, 0.24f + 0.03f);
     for (int i = 0; i < 11; ++i) {
         auto e = std::make_unique<MenuScrollColumn::Entry>();
         if (const StaticPlayerData* pl = p.team.GetPlayer(i, false)) pl->GetFullName(&e->m_Source);
@@ -660,7 +665,7 @@ void PlayersPage(Page& page) {
     p.column.Setup();
     // The stars at five levels down the right.
     p.starRow.RemoveFlag(MenuGraphic::kOwnsChildren);
-    p.starRow.SetPosition(0.55f, 0.42f);
+    p.starRow.SetPosition(0.8f, 0.26f);
     const float levels[5] = {0.0f, 0.3f, 0.5f, 0.9f, 1.0f};
     for (int i = 0; i < 5; ++i) {
         auto meter = std::make_unique<StarsLevelMeter>(1);
@@ -691,8 +696,12 @@ void PlayersPage(Page& page) {
         CloseMeshDescription();
     }
     if (!LoadPlayersBodies()) std::printf("gallery: the menu player's bodies did not all load\n");
-    p.player = std::make_unique<MenuPlayer>(1, NDCPoint(0.42f, 0.52f, 0.5f), NDCPoint(0.72f, 0.95f, 0.5f), nullptr,
+    // The player takes the second view (a first player holds slot 0 while
+    // it is made), so that the rigid view's picture shows its own target.
+    auto holder = std::make_unique<MenuPlayer>(1, NDCPoint(0.0f, 0.0f), NDCPoint(0.1f, 0.1f), nullptr, nullptr, false);
+    p.player = std::make_unique<MenuPlayer>(1, NDCPoint(0.3f, 0.55f, 0.5f), NDCPoint(0.64f, 0.98f, 0.5f), nullptr,
                                             nullptr, false);
+    holder.reset();
     for (const char* name : kMenuHardBody) p.player->AddHardMesh((std::string(name) + "_high").c_str(), 0);
     for (const char* name : kMenuSoftBody) p.player->AddSoftMesh((std::string(name) + "_high").c_str(), 0);
     if (!p.player->SetUsingAnimation(MenuPlayer::kStand)) std::printf("gallery: no menu animation 0012\n");
@@ -701,7 +710,7 @@ void PlayersPage(Page& page) {
     Matrix44Vu0::Identity(p.rigidTurn);
     RigidMesh* mesh = GetRigidMesh("BALL");
     if (mesh == nullptr) std::printf("gallery: no rigid mesh BALL\n");
-    p.rigid = std::make_unique<MenuRenderRigidMesh>(1, mesh, NDCPoint(0.76f, 0.62f, 0.5f), NDCPoint(0.96f, 0.9f, 0.5f),
+    p.rigid = std::make_unique<MenuRenderRigidMesh>(1, mesh, NDCPoint(0.7f, 0.62f, 0.5f), NDCPoint(0.96f, 0.94f, 0.5f),
                                                     &p.rigidWorld, &p.rigidTurn, nullptr);
     Menu::SetRootMenu(root);
     page.frames = 200;
@@ -736,7 +745,7 @@ void PlayersPage(Page& page) {
         s.rigidWorld = s.rigidTurn;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) s.rigidWorld.m[i][j] *= 2.5f;
-        s.rigidWorld.m[3][2] = 120.0f;
+        s.rigidWorld.m[3][2] = -120.0f;
         // Two starters swap, then swap back; the controller markers switch.
         if (frame == 30 || frame == 110) {
             s.team.SwapSquadPositions(2, 7);

@@ -85,7 +85,9 @@ Camera* MakeViewCamera(RenderTarget* target, float nearClip, float farClip) {
     camera->m_Viewport[2] = camera->m_Viewport[3] = kTargetSize;
     camera->SetDepthRange('2');
     camera->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    camera->m_Angles = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    // The views look down -z, where their models stand (this renderer's
+    // camera looks along +z at rest).
+    camera->m_Angles = Vec4{0.0f, 180.0f, 0.0f, 1.0f};
     camera->m_Near = nearClip;
     camera->m_Far = farClip;
     camera->UpdateMatrices();
