@@ -119,7 +119,19 @@ MenuMultiPassBitmap* MakeViewPicture(const char* name, const NDCPoint& tl, const
     return picture;
 }
 
-void ScaleRows(Matrix44& out, const Matrix44& scale, const Matrix44& m) { Matrix44Vu0::Multiply(out, scale, m); }
+// The model scale times M. The table's scale is in units of the
+// skeleton's own scale (its file's translations are multiplied by it: 100
+// on the demo skeleton, whose meshes are skinned in those units), so the
+// skeleton's scale multiplies it back.
+void ScaleRows(Matrix44& out, const Matrix44& scale, const Matrix44& m, const IAL0_AnimatedSkeleton* skeleton) {
+    Matrix44 s = scale;
+    const float units = skeleton != nullptr && skeleton->hierarchy != nullptr && skeleton->hierarchy->scale > 0.0f
+                            ? skeleton->hierarchy->scale
+                            : 1.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s.m[i][j] *= units;
+    Matrix44Vu0::Multiply(out, s, m);
+}
 
 // Brings a turn into -180..180.
 float ShortWay(float d) {
@@ -328,7 +340,7 @@ void MenuPlayer::UpdateModel() {
     m.m[3][0] += m_Offset.x;
     m.m[3][2] += m_Offset.z;
     m_Model = m;
-    ScaleRows(m_ScaledModel, m_ModelScale, m);
+    ScaleRows(m_ScaledModel, m_ModelScale, m, m_pSkeleton);
     if (m_pSkeleton != nullptr) {
         m_pSkeleton->root = m_Model;
         IAL0_UpdateHierarchy(m_pSkeleton, IAL0_AnimatedSkeleton::kAllSteps);
@@ -491,7 +503,7 @@ void MenuPlayer::MenuPlayerExtra::Update(const Vec4& offset) {
         const float o = i == 0 ? offset.x : i == 1 ? offset.y : offset.z;
         m_Root.m[3][i] = o + (m_pSkeleton->root.m[3][i] - o) * 0.01f;
     }
-    ScaleRows(m_ScaledRoot, MenuPlayer::m_ModelScale, m_Root);
+    ScaleRows(m_ScaledRoot, MenuPlayer::m_ModelScale, m_Root, m_pSkeleton);
 }
 
 void MenuPlayer::MenuPlayerExtra::QueueForDrawing() {
