@@ -761,6 +761,7 @@ void PlayersPage(Page& page) {
 
 void PlayersPageEnd() {
     if (!g_Players) return;
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) std::printf("gallery: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
     PlayersState& p = *g_Players;
     p.player.reset();
     p.rigid.reset();

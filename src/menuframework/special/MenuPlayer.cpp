@@ -291,7 +291,7 @@ void MenuPlayer::AddSoftMesh(const char* name, DrawPriority priority) {
     if (m_pSoft == nullptr) {
         const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
         const std::uint32_t joints = h != nullptr ? h->GetJointCount() : 0;
-        m_pSoftPose = new SoftSkinnedPose(&m_ScaledModel, &m_Model, m_pLightSet,
+        m_pSoftPose = new SoftSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet,
                                           static_cast<std::uint16_t>(joints), m_pSkeleton,
                                           h != nullptr ? h->inverseBind : nullptr, 0);
         m_pSoft = new SoftSkinnedModel;
@@ -306,7 +306,7 @@ void MenuPlayer::AddHardMesh(const char* name, DrawPriority priority) {
     if (m_pHard == nullptr) {
         const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
         const std::int32_t joints = h != nullptr ? std::int32_t(h->GetJointCount()) - 1 : 0;
-        m_pHardPose = new HardSkinnedPose(&m_ScaledModel, &m_Model, m_pLightSet, joints, m_pSkeleton);
+        m_pHardPose = new HardSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet, joints, m_pSkeleton);
         m_pHard = new HardSkinnedModel;
         m_pHard->pose = m_pHardPose;
     }
@@ -341,6 +341,10 @@ void MenuPlayer::UpdateModel() {
     m.m[3][2] += m_Offset.z;
     m_Model = m;
     ScaleRows(m_ScaledModel, m_ModelScale, m, m_pSkeleton);
+    Matrix44 identity;
+    Matrix44Vu0::Identity(identity);
+    m_PoseWorld = identity;
+    ScaleRows(m_PoseDraw, m_ModelScale, identity, m_pSkeleton);
     if (m_pSkeleton != nullptr) {
         m_pSkeleton->root = m_Model;
         IAL0_UpdateHierarchy(m_pSkeleton, IAL0_AnimatedSkeleton::kAllSteps);
@@ -456,6 +460,8 @@ void MenuPlayer::Render(RenderTarget& target, DrawList& list, TextureList* textu
 MenuPlayer::MenuPlayerExtra::MenuPlayerExtra(MenuPlayer* owner, const char* skeletonFile) : m_pOwner(owner) {
     Matrix44Vu0::Identity(m_ScaledRoot);
     Matrix44Vu0::Identity(m_Root);
+    Matrix44Vu0::Identity(m_PoseDraw);
+    Matrix44Vu0::Identity(m_PoseWorld);
     m_pSkeletonFile = skeletonFile != nullptr ? skeletonFile : kDefaultSkeleton;
     if (const SkeletonHierarchy* hierarchy = SkeletonFileCache::Acquire(m_pSkeletonFile)) {
         m_pSkeleton = IAL0_AnimatedSkeleton::Create();
@@ -482,7 +488,7 @@ void MenuPlayer::MenuPlayerExtra::AddHardMesh(const char* name, DrawPriority pri
     if (m_pHard == nullptr) {
         const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
         const std::int32_t joints = h != nullptr ? std::int32_t(h->GetJointCount()) - 1 : 0;
-        m_pHardPose = new HardSkinnedPose(&m_ScaledRoot, &m_Root, m_pLightSet, joints, m_pSkeleton);
+        m_pHardPose = new HardSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet, joints, m_pSkeleton);
         m_pHard = new HardSkinnedModel;
         m_pHard->pose = m_pHardPose;
     }
@@ -504,6 +510,10 @@ void MenuPlayer::MenuPlayerExtra::Update(const Vec4& offset) {
         m_Root.m[3][i] = o + (m_pSkeleton->root.m[3][i] - o) * 0.01f;
     }
     ScaleRows(m_ScaledRoot, MenuPlayer::m_ModelScale, m_Root, m_pSkeleton);
+    Matrix44 identity;
+    Matrix44Vu0::Identity(identity);
+    m_PoseWorld = identity;
+    ScaleRows(m_PoseDraw, MenuPlayer::m_ModelScale, identity, m_pSkeleton);
 }
 
 void MenuPlayer::MenuPlayerExtra::QueueForDrawing() {

@@ -54,6 +54,9 @@ public:
 
         Matrix44 m_ScaledRoot{};
         Matrix44 m_Root{};
+        // What the poses are drawn under (see MenuPlayer's).
+        Matrix44 m_PoseDraw{};
+        Matrix44 m_PoseWorld{};
         MenuPlayer* m_pOwner;
         SoftSkinnedModel* m_pSoft = nullptr;
         HardSkinnedModel* m_pHard = nullptr;
@@ -102,6 +105,11 @@ public:
 
     Matrix44 m_ScaledModel{};
     Matrix44 m_Model{};
+    // What the poses are drawn under: the skinned managers take joint
+    // matrices that already carry the skeleton's root (the model matrix),
+    // so the poses get the model scale alone and no further turn.
+    Matrix44 m_PoseDraw{};
+    Matrix44 m_PoseWorld{};
     Vec4 m_Offset{0.0f, -87.0f, -280.0f, 1.0f};
     Vec4 m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 m_PositionTarget{0.0f, 0.0f, 0.0f, 1.0f};
