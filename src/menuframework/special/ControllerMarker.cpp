@@ -18,6 +18,14 @@ void StepControllerFrame(std::int32_t& animating, std::int32_t direction, std::i
     }
 }
 
+// Switched on: from the last frame back to 0; off: from 0 up to the total.
+void StartControllerFrames(bool active, std::int32_t& animating, std::int32_t& direction, std::int32_t& current,
+                           std::int32_t total) {
+    direction = active ? 1 : 0;
+    animating = 1;
+    current = active ? total : 0;
+}
+
 }  // namespace
 
 std::uint32_t ControllerMarkerColour(std::uint32_t a, std::uint32_t b, float t) {
@@ -37,9 +45,7 @@ ControllerMarker::ControllerMarker() {
 }
 
 void ControllerMarker::SetActive(bool active) {
-    m_Direction = active ? 1 : 0;
-    m_Animating = 1;
-    m_CurrentFrame = active ? m_TotalFrames : 0;
+    StartControllerFrames(active, m_Animating, m_Direction, m_CurrentFrame, m_TotalFrames);
 }
 
 void ControllerMarker::Draw(ViewPort* viewport, DrawList& list, TextureList* textures) {
@@ -74,9 +80,7 @@ ControllerMarkerRect::ControllerMarkerRect() {
 }
 
 void ControllerMarkerRect::SetActive(bool active) {
-    m_Direction = active ? 1 : 0;
-    m_Animating = 1;
-    m_CurrentFrame = active ? m_TotalFrames : 0;
+    StartControllerFrames(active, m_Animating, m_Direction, m_CurrentFrame, m_TotalFrames);
 }
 
 void ControllerMarkerRect::Draw(ViewPort* viewport, DrawList& list, TextureList* textures) {

@@ -144,6 +144,33 @@ float EaseStep(float d) { return d > 0.001f || d < -0.001f ? d : 0.0f; }
 
 float WrapTurn(float r) { return r < -360.0f || r > 360.0f ? r - std::trunc(r / 360.0f) * 360.0f : r; }
 
+// The skeleton of a view or an extra from the file (held in the cache);
+// the file name to release later, or null when it did not load.
+const char* AcquireViewSkeleton(const char* file, IAL0_AnimatedSkeleton*& skeleton) {
+    const char* name = file != nullptr ? file : kDefaultSkeleton;
+    const SkeletonHierarchy* hierarchy = SkeletonFileCache::Acquire(name);
+    if (hierarchy == nullptr) return nullptr;
+    skeleton = IAL0_AnimatedSkeleton::Create();
+    if (skeleton != nullptr) skeleton->SetHierarchy(hierarchy);
+    return name;
+}
+
+// Adds the hard mesh of that name to the model, made with its pose on the
+// first mesh.
+void AddViewHardMesh(const char* name, DrawPriority priority, IAL0_AnimatedSkeleton* skeleton, const Matrix44* draw,
+                     const Matrix44* world, const LightSet* lights, HardSkinnedModel*& model, HardSkinnedPose*& pose) {
+    HardSkinnedMesh* mesh = name != nullptr ? HardSkinnedManager::ReferenceMesh(name) : nullptr;
+    if (mesh == nullptr || skeleton == nullptr) return;
+    if (model == nullptr) {
+        const SkeletonHierarchy* h = skeleton->hierarchy;
+        const std::int32_t joints = h != nullptr ? std::int32_t(h->GetJointCount()) - 1 : 0;
+        pose = new HardSkinnedPose(draw, world, lights, joints, skeleton);
+        model = new HardSkinnedModel;
+        model->pose = pose;
+    }
+    model->AddMesh(mesh, priority);
+}
+
 void ResumeMenuDrawing(ViewPort* viewport, DrawList& list) {
     if (viewport == nullptr) return;
     viewport->WriteEnvironment(list);
@@ -228,13 +255,7 @@ MenuPlayer::MenuPlayer(int flag, NDCPoint topLeft, NDCPoint bottomRight, const c
     if (m_pRenderTarget != nullptr) m_pRenderTarget->SetDrawCallback(&MenuPlayer::RenderCallback, this);
     m_pCamera = MakeViewCamera(m_pRenderTarget, 30.0f, 600.0f);
     m_pLightSet = MenuLights(lightSet);
-    m_pSkeletonFile = skeletonFile != nullptr ? skeletonFile : kDefaultSkeleton;
-    if (const SkeletonHierarchy* hierarchy = SkeletonFileCache::Acquire(m_pSkeletonFile)) {
-        m_pSkeleton = IAL0_AnimatedSkeleton::Create();
-        if (m_pSkeleton != nullptr) m_pSkeleton->SetHierarchy(hierarchy);
-    } else {
-        m_pSkeletonFile = nullptr;
-    }
+    m_pSkeletonFile = AcquireViewSkeleton(skeletonFile, m_pSkeleton);
     m_FocalTarget = m_ZoomFocalTo[0];
     m_PositionTarget = m_ZoomPosTo[0];
     m_pCamera->m_FocalLength = m_ZoomFocalTo[0];
@@ -301,16 +322,7 @@ void MenuPlayer::AddSoftMesh(const char* name, DrawPriority priority) {
 }
 
 void MenuPlayer::AddHardMesh(const char* name, DrawPriority priority) {
-    HardSkinnedMesh* mesh = name != nullptr ? HardSkinnedManager::ReferenceMesh(name) : nullptr;
-    if (mesh == nullptr || m_pSkeleton == nullptr) return;
-    if (m_pHard == nullptr) {
-        const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
-        const std::int32_t joints = h != nullptr ? std::int32_t(h->GetJointCount()) - 1 : 0;
-        m_pHardPose = new HardSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet, joints, m_pSkeleton);
-        m_pHard = new HardSkinnedModel;
-        m_pHard->pose = m_pHardPose;
-    }
-    m_pHard->AddMesh(mesh, priority);
+    AddViewHardMesh(name, priority, m_pSkeleton, &m_PoseDraw, &m_PoseWorld, m_pLightSet, m_pHard, m_pHardPose);
 }
 
 void MenuPlayer::AddExtra(MenuPlayerExtra* extra, int joint) {
@@ -462,13 +474,7 @@ MenuPlayer::MenuPlayerExtra::MenuPlayerExtra(MenuPlayer* owner, const char* skel
     Matrix44Vu0::Identity(m_Root);
     Matrix44Vu0::Identity(m_PoseDraw);
     Matrix44Vu0::Identity(m_PoseWorld);
-    m_pSkeletonFile = skeletonFile != nullptr ? skeletonFile : kDefaultSkeleton;
-    if (const SkeletonHierarchy* hierarchy = SkeletonFileCache::Acquire(m_pSkeletonFile)) {
-        m_pSkeleton = IAL0_AnimatedSkeleton::Create();
-        if (m_pSkeleton != nullptr) m_pSkeleton->SetHierarchy(hierarchy);
-    } else {
-        m_pSkeletonFile = nullptr;
-    }
+    m_pSkeletonFile = AcquireViewSkeleton(skeletonFile, m_pSkeleton);
 }
 
 MenuPlayer::MenuPlayerExtra::~MenuPlayerExtra() {
@@ -483,16 +489,7 @@ MenuPlayer::MenuPlayerExtra::~MenuPlayerExtra() {
 }
 
 void MenuPlayer::MenuPlayerExtra::AddHardMesh(const char* name, DrawPriority priority) {
-    HardSkinnedMesh* mesh = name != nullptr ? HardSkinnedManager::ReferenceMesh(name) : nullptr;
-    if (mesh == nullptr || m_pSkeleton == nullptr) return;
-    if (m_pHard == nullptr) {
-        const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
-        const std::int32_t joints = h != nullptr ? std::int32_t(h->GetJointCount()) - 1 : 0;
-        m_pHardPose = new HardSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet, joints, m_pSkeleton);
-        m_pHard = new HardSkinnedModel;
-        m_pHard->pose = m_pHardPose;
-    }
-    m_pHard->AddMesh(mesh, priority);
+    AddViewHardMesh(name, priority, m_pSkeleton, &m_PoseDraw, &m_PoseWorld, m_pLightSet, m_pHard, m_pHardPose);
 }
 
 void MenuPlayer::MenuPlayerExtra::SetLightSet(const LightSet* lights) {
