@@ -492,7 +492,7 @@ void FreeTextPage(Page& page) {
 
 // ------------------------------------------------------------ players
 
-// The players page: the demo team's formation on the pitch with its special
+// The players page: the demo team's formation on the pitch with its captain and highlight
 // markers and a swap, the controller markers, a scrolling column, the stars
 // meter at five levels, a menu player turning and zooming and a rigid view
 // of a demo mesh.

@@ -133,9 +133,9 @@ FormationDisplayMarkers::FormationDisplayMarkers(Menu* menu) : m_pMenu(menu) {
 void FormationDisplayMarkers::Setup() {
     m_CaptainMarker.SetLabel("pitch_marker_captain");
     m_HighlightMarker.SetLabel("pitch_marker_highlight");
-    for (MenuGraphicInstance* special : {&m_CaptainMarker, &m_HighlightMarker}) {
-        special->SetPosition(m_SlotPositions[0]);
-        special->SetFlag(kRefresh);
+    for (MenuGraphicInstance* slotMarker : {&m_CaptainMarker, &m_HighlightMarker}) {
+        slotMarker->SetPosition(m_SlotPositions[0]);
+        slotMarker->SetFlag(kRefresh);
     }
     for (int i = 0; i < kSlots; ++i) {
         MenuPlayerMarker& marker = m_Markers[i];
@@ -277,7 +277,7 @@ void FormationDisplayMarkers::AnimateSwap(int a, int b) {
     UpdateMarkers();
 }
 
-void FormationDisplayMarkers::PlaceSpecial(MenuGraphicInstance& marker, std::int32_t& stored, int slot, bool play) {
+void FormationDisplayMarkers::PlaceSlotMarker(MenuGraphicInstance& marker, std::int32_t& stored, int slot, bool play) {
     if (slot >= 0 && slot < kSlots) {
         if (!ListHolds(*this, &marker)) {
             Add(&marker);
@@ -292,9 +292,9 @@ void FormationDisplayMarkers::PlaceSpecial(MenuGraphicInstance& marker, std::int
     }
 }
 
-void FormationDisplayMarkers::SetHighlightSlot(int slot) { PlaceSpecial(m_CaptainMarker, m_CaptainSlot, slot, true); }
+void FormationDisplayMarkers::SetHighlightSlot(int slot) { PlaceSlotMarker(m_CaptainMarker, m_CaptainSlot, slot, true); }
 
-void FormationDisplayMarkers::SetMarkedSlot(int slot) { PlaceSpecial(m_HighlightMarker, m_HighlightSlot, slot, false); }
+void FormationDisplayMarkers::SetMarkedSlot(int slot) { PlaceSlotMarker(m_HighlightMarker, m_HighlightSlot, slot, false); }
 
 int FormationDisplayMarkers::SlotOfPlayer(short id) const {
     if (m_pTeam == nullptr) return -1;

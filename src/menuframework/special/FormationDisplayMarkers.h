@@ -97,6 +97,6 @@ public:
 
 private:
     void LayOutLine(int line, int firstSlot);
-    void PlaceSpecial(MenuGraphicInstance& marker, std::int32_t& stored, int slot, bool play);
+    void PlaceSlotMarker(MenuGraphicInstance& marker, std::int32_t& stored, int slot, bool play);
     int SlotOfPlayer(short id) const;
 };

@@ -1,4 +1,4 @@
-// The special menu graphics: the formation display's lines, swaps and
+// The menu graphics screens build in code: the formation display's lines, swaps and
 // labels, the scrolling column, the stars meter, the smoothed picture and
 // the 3D views' slots, easing, turning and targets.
 #include "foundation/References.h"
@@ -102,7 +102,7 @@ TEST(FormationDisplay, LinesOfThreeAndFourSpreadAsTheirSizesSay) {
     EXPECT_EQ(untouched[1].x, 0.0f);
 }
 
-TEST_F(SymbolsTest, SwappingStartersGlidesBothAlongOneCurveAndSpecialMarkersHideAtEleven) {
+TEST_F(SymbolsTest, SwappingStartersGlidesBothAlongOneCurveAndTheCaptainAndHighlightHideAtEleven) {
     Register("pitch_marker_default", 0.03f);
     Register("pitch_marker_captain", 0.01f);
     Register("pitch_marker_highlight", 0.04f);
