@@ -101,6 +101,9 @@ void FrontEndMenuTask::Update() {
 FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
     Step("render: light sets");
     XmlFile lights("\\resources\\menus\\defaultlightset.xml");
+    // Without them the menus' 3D views are unlit.
+    if (lights.RootNode() == nullptr)
+        std::fprintf(stderr, "front end: the light sets \\resources\\menus\\defaultlightset.xml cannot be read\n");
     if (XmlNode* root = lights.RootNode()) {
         XmlNodeList list;
         root->SelectNodes("LIGHT_SET", list);
@@ -254,7 +257,6 @@ FrontEndManager::FrontEndManager() {
 
     // The menu players' and the rigid models' render targets, with the
     // standard colours read.
-    Step("menu render targets");
     MenuPlayer::CreateRenderTargets();
     MenuRenderRigidMesh::CreateRenderTarget();
 
@@ -332,8 +334,7 @@ FrontEndManager::~FrontEndManager() {
     m_pMenuResources = nullptr;
 
     // rendering: the bitmap store, the colour-table store and the run-stream
-    // files emptied.
-    Step("menu render targets");
+    // files emptied; the menu framework's render targets destroyed.
     MenuPlayer::DeleteRenderTargets();
     MenuRenderRigidMesh::DeleteRenderTarget();
     Step("residency caches");
