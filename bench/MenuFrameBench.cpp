@@ -15,6 +15,7 @@
 #include "menuframework/TablePopupMenu.h"
 #include "menuframework/special/MenuPlayer.h"
 #include "render/frame/View.h"
+#include "render/images/RenderTarget.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
@@ -163,7 +164,10 @@ static void BM_MenuPlayerView(benchmark::State& state) {
         player.m_RotationTarget.y = 180.0f;
         player.m_FocalTarget = MenuPlayer::m_ZoomFocalTo[1];
         screen.Add(&player);
+        RenderTarget* target = player.m_pRenderTarget;
         for (auto _ : state) {
+            // A new frame: the target renders again when its picture is drawn.
+            if (target != nullptr) target->m_DrawnFrame = 0xFFFFFFFFu;
             player.UpdateModel();
             DrawList draw;
             draw.BeginOnDrawHeap();
