@@ -4,7 +4,7 @@
 #include "foundation/ChunkFile.h"
 #include "menuframework/Menu.h"
 
-// Registers the layout, cursor and symbol chunk handlers, once.
+// Registers the layout, cursor, symbol and picture chunk handlers, once.
 inline void RegisterMenuChunks() {
     static bool s_Registered = false;
     if (!s_Registered) {
@@ -13,5 +13,6 @@ inline void RegisterMenuChunks() {
         ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
         ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
         ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+        ChunkFile::RegisterHandler(ChunkFile::Tag("mpim"), &Menu::LoadBitmapChunk);
     }
 }

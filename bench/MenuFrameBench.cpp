@@ -13,6 +13,9 @@
 #include "menuframework/PopupMenu.h"
 #include "menuframework/ScrollBar.h"
 #include "menuframework/TablePopupMenu.h"
+#include "menuframework/special/MenuPlayer.h"
+#include "render/frame/View.h"
+#include "render/images/RenderTarget.h"
 #include "render/frame/DrawList.h"
 #include "render/images/TexManager.h"
 #include "render/text/FontManager.h"
@@ -143,3 +146,42 @@ static void BM_MenuFrameTable(benchmark::State& state) {
     TexManager::RemoveAllTextures();
 }
 BENCHMARK(BM_MenuFrameTable)->Unit(benchmark::kMicrosecond);
+
+// One menu player view: its picture drawn into a draw list, which renders
+// the player's target (the easing step, the skinned managers' queues and
+// passes) and lays the smoothed picture down; packets only.
+static void BM_MenuPlayerView(benchmark::State& state) {
+    if (!SetUpMenuBench(state)) return;
+    void* resources = ChunkFile::Load("menuresources");
+    Menu::m_IsOutGame = true;
+    TexManager::SetVramLayout(0);
+    MenuPlayer::CreateRenderTargets();
+    {
+        ViewPort port(View::m_instance, 0, 0, 512, 512);
+        MenuGraphicList screen;
+        screen.RemoveFlag(MenuGraphic::kOwnsChildren);
+        MenuPlayer player(1, NDCPoint(0.3f, 0.5f), NDCPoint(0.6f, 0.95f), nullptr, nullptr, false);
+        player.m_RotationTarget.y = 180.0f;
+        player.m_FocalTarget = MenuPlayer::m_ZoomFocalTo[1];
+        screen.Add(&player);
+        RenderTarget* target = player.m_pRenderTarget;
+        for (auto _ : state) {
+            // A new frame: the target renders again when its picture is drawn.
+            if (target != nullptr) target->m_DrawnFrame = 0xFFFFFFFFu;
+            player.UpdateModel();
+            DrawList draw;
+            draw.BeginOnDrawHeap();
+            screen.DrawInto(port, draw);
+            benchmark::DoNotOptimize(draw.End());
+            SwapDrawPacketBuffers();
+            SwapUploadPacketBuffers();
+        }
+        screen.Reset();
+    }
+    MenuPlayer::DeleteRenderTargets();
+    Menu::ReleaseAll();
+    Menu::m_IsOutGame = false;
+    Free(resources);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_MenuPlayerView)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "frontend/MenuSetup.h"
+#include "menuframework/special/MenuPlayer.h"
 #include "render/text/FontManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/RewardHandler.h"
@@ -100,6 +101,9 @@ void FrontEndMenuTask::Update() {
 FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
     Step("render: light sets");
     XmlFile lights("\\resources\\menus\\defaultlightset.xml");
+    // Without them the menus' 3D views are unlit.
+    if (lights.RootNode() == nullptr)
+        std::fprintf(stderr, "front end: the light sets \\resources\\menus\\defaultlightset.xml cannot be read\n");
     if (XmlNode* root = lights.RootNode()) {
         XmlNodeList list;
         root->SelectNodes("LIGHT_SET", list);
@@ -251,8 +255,11 @@ FrontEndManager::FrontEndManager() {
         if (music > 0.0f) sound->MusicPlay();
     }
 
-    // menu framework: the menu players' and the rigid models' render
-    // targets.
+    // The menu players' and the rigid models' render targets, with the
+    // standard colours read.
+    MenuPlayer::CreateRenderTargets();
+    MenuRenderRigidMesh::CreateRenderTarget();
+
     Step("lobby handler");
     StorableHandlerMaker::ConstructFunctionHandler(m_LobbyHandler, &MenuLobbyEventHandler);
     HandlerList::Add(gEventManager.m_LobbyEvents, m_LobbyHandler);
@@ -327,7 +334,9 @@ FrontEndManager::~FrontEndManager() {
     m_pMenuResources = nullptr;
 
     // rendering: the bitmap store, the colour-table store and the run-stream
-    // files emptied; menu framework: the render targets destroyed.
+    // files emptied; the menu framework's render targets destroyed.
+    MenuPlayer::DeleteRenderTargets();
+    MenuRenderRigidMesh::DeleteRenderTarget();
     Step("residency caches");
     VuMicrocodeManager::DestroyResidencyCaches();
 

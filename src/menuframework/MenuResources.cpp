@@ -7,6 +7,7 @@
 #include "foundation/XmlNode.h"
 #include "menuframework/Menu.h"
 #include "menuframework/graphics/MenuShapes.h"
+#include "menuframework/special/MenuPlayer.h"
 #include "menuframework/swf/SwfReader.h"
 #include "platform/kernel/Kernel.h"
 #include "render/images/PimChunk.h"
@@ -192,6 +193,7 @@ void Menu::ReleaseAll() {
 void Menu::SetMenuVramMarks(void (*reset)()) { s_ResetVram = reset; }
 
 void Menu::ResetMenuVRAM() {
+    gMenuViewRendered = 0;
     if (s_ResetVram != nullptr) s_ResetVram();
 }
 

@@ -20,6 +20,26 @@
 #include "menuframework/ScrollBar.h"
 #include "menuframework/TablePopupMenu.h"
 #include "menuframework/TwinMenu.h"
+#include "menuframework/special/ControllerMarker.h"
+#include "menuframework/special/FormationDisplayMarkers.h"
+#include "menuframework/special/MenuMultiPassBitmap.h"
+#include "menuframework/special/MenuPitch.h"
+#include "menuframework/special/MenuPlayer.h"
+#include "menuframework/special/MenuScrollColumn.h"
+#include "menuframework/special/StarsLevelMeter.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "foundation/References.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
+#include "gamedata/FormationCatalogue.h"
+#include "gamedata/StaticTeamData.h"
+#include "gamedata/TeamManager.h"
+#include "people/skinned/HardSkinned.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "people/skinned/SoftSkinned.h"
+#include "render/LightSet.h"
+#include "render/mesh/MeshDescription.h"
+#include "render/shaders/ShaderLibrary.h"
 #include "platform/dma/Dma.h"
 #include "platform/gs/Gs.h"
 #include "platform/gs/GsMemory.h"
@@ -469,6 +489,292 @@ void FreeTextPage(Page& page) {
     };
 }
 
+
+// ------------------------------------------------------------ players
+
+// The players page: the demo team's formation on the pitch with its captain and highlight
+// markers and a swap, the controller markers, a scrolling column, the stars
+// meter at five levels, a menu player turning and zooming and a rigid view
+// of a demo mesh.
+struct PlayersState {
+    StaticTeamData sheet;
+    TeamManager team;
+    std::unique_ptr<FormationDisplayMarkers> formation;
+    MenuPitch pitch;
+    ControllerMarker pad;
+    ControllerMarkerRect bar;
+    MenuGraphicList padPlace;
+    MenuScrollColumn column;
+    std::vector<std::unique_ptr<MenuScrollColumn::Entry>> entries;
+    std::vector<std::unique_ptr<StarsLevelMeter>> stars;
+    MenuGraphicList starRow;
+    std::unique_ptr<MenuPlayer> player;
+    std::unique_ptr<MenuRenderRigidMesh> rigid;
+    Matrix44 rigidWorld{}, rigidTurn{};
+    std::vector<LightSet*> lights;
+    bool meshes = false;
+    float rigidAngle = 0.0f;
+};
+std::unique_ptr<PlayersState> g_Players;
+
+const char* const kMenuHardBody[] = {"SHIRT_TORSO", "SHORTS_SHIRT_IN", "LF_SSLEEVE", "RT_SSLEEVE", "LF_ARM", "RT_ARM",
+                                     "LF_MID_LEG", "RT_MID_LEG", "LF_BOOT", "RT_BOOT", "HEAD"};
+const char* const kMenuSoftBody[] = {"LF_FIST", "RT_FIST"};
+
+class PlayersRoot : public Menu {
+public:
+    using Menu::Menu;
+    void DisplayMenu() override {
+        Menu::DisplayMenu();
+        PlayersState& p = *g_Players;
+        for (MenuGraphic* g : {static_cast<MenuGraphic*>(&p.pitch), static_cast<MenuGraphic*>(p.formation.get()),
+                               static_cast<MenuGraphic*>(&p.padPlace), static_cast<MenuGraphic*>(&p.column),
+                               static_cast<MenuGraphic*>(&p.starRow)})
+            m_Graphics.Add(g);
+        if (p.player) m_Graphics.Add(p.player.get());
+        if (p.rigid) m_Graphics.Add(p.rigid.get());
+    }
+};
+
+// The front end's light sets, as its render task reads them.
+void LoadPlayersLights(PlayersState& p) {
+    XmlFile file("\\resources\\menus\\defaultlightset.xml");
+    XmlNode* root = file.RootNode();
+    if (root == nullptr) {
+        std::printf("gallery: no menu light sets\n");
+        return;
+    }
+    XmlNodeList list;
+    root->SelectNodes("LIGHT_SET", list);
+    for (XmlNode* node = list.NextNode(); node != nullptr; node = list.NextNode()) {
+        auto* set = new LightSet(*node);
+        References::AddReference(set->GetLabel(), 3, set);
+        p.lights.push_back(set);
+    }
+}
+
+// The level-0 bodies in the first managers, as the front end's people step
+// loads them.
+bool LoadPlayersBodies() {
+    bool all = true;
+    for (const char* name : kMenuHardBody) {
+        const std::string label = std::string(name) + "_high";
+        if (HardSkinnedManager::ReferenceMesh(label.c_str()) != nullptr) continue;
+        const std::string path = "resources/entity/player/bodies/" + label + ".hsm";
+        std::uint32_t size = 0;
+        void* data = LoadFile_func(nullptr, path.c_str(), &size);
+        if (size == 0 || HardSkinnedManager::ConstructMesh(data, size, label.c_str(), 0, true) == nullptr) all = false;
+    }
+    for (const char* name : kMenuSoftBody) {
+        const std::string label = std::string(name) + "_high";
+        if (SoftSkinnedManager::ReferenceMesh(label.c_str()) != nullptr) continue;
+        const std::string path = "resources/entity/player/bodies/" + label + ".ssm";
+        std::uint32_t size = 0;
+        void* data = LoadFile_func(nullptr, path.c_str(), &size);
+        if (size == 0 || SoftSkinnedManager::ConstructMesh(data, size, label.c_str()) == nullptr) all = false;
+        if (data != nullptr) Free(data);
+    }
+    return all;
+}
+
+void PrintStars(const StarsLevelMeter& meter) {
+    int full = 0, half = 0;
+    for (const MenuGraphicInstance& star : meter.m_Stars) {
+        if (star.HasLabel("star")) ++full;
+        else if (star.HasLabel("star_half")) ++half;
+    }
+    kvoPrintf("Stars: level %g full %d half %d\n", double(meter.m_Level), full, half);
+}
+
+void PrintFormation(const FormationDisplayMarkers& f) {
+    for (int i = 0; i < FormationDisplayMarkers::kSlots; ++i)
+        kvoPrintf("Formation: marker %d %d %d\n", i, int(f.m_Markers[i].m_Position.x * 512.0f),
+                  int(f.m_Markers[i].m_Position.y * 512.0f));
+}
+
+void PrintView(const MenuPlayer& player) {
+    const MenuMultiPassBitmap* pic = player.m_pPicture;
+    kvoPrintf("View: player slot %d box %d %d %d %d\n", player.m_ViewSlot, int(pic->m_TopLeft.x * 512.0f),
+              int(pic->m_TopLeft.y * 512.0f), int(pic->m_BottomRight.x * 512.0f), int(pic->m_BottomRight.y * 512.0f));
+}
+
+void PlayersPage(Page& page) {
+    g_Players = std::make_unique<PlayersState>();
+    PlayersState& p = *g_Players;
+    page.owned.push_back(std::make_unique<PlayersRoot>(Ascii("Players"), &g_GalleryControl, kAvailable, "GalleryPage"));
+    Menu* root = page.owned.back().get();
+    page.shown.push_back(root);
+    // The demo team, in a formation of the catalogue.
+    if (gFormationCatalogue.GetFormationCount() == 0) {
+        gFormationCatalogue.LoadFormations();
+        gFormationCatalogue.LoadSubFormations();
+    }
+    gStatsDatabase.FillTeamSheetFull(0, p.sheet);
+    p.team.SetTeam(&p.sheet);
+    // The pitch on the left half, the lines across it from the left goal.
+    p.pitch.SetPosition(0.02f, 0.26f);
+    p.pitch.Setup();
+    p.formation = std::make_unique<FormationDisplayMarkers>(root);
+    FormationDisplayMarkers& f = *p.formation;
+    f.m_Reversed = 0;
+    f.m_Horizontal = 0;
+    f.SetScale(1.3f);
+    f.SetPosition(0.02f, 0.26f);
+    f.m_LinePoints[0] = NDCPoint(0.17f, 0.026f);
+    f.m_LinePoints[1] = NDCPoint(0.28f, 0.026f);
+    f.m_LinePoints[2] = NDCPoint(0.39f, 0.026f);
+    f.SetTeamManager(&p.team);
+    f.Setup();
+    f.SetHighlightSlot(5);
+    f.SetMarkedSlot(9);
+    PrintFormation(f);
+    // The controller markers below the pitch.
+    p.padPlace.RemoveFlag(MenuGraphic::kOwnsChildren);
+    p.padPlace.SetPosition(0.04f, 0.64f);
+    p.pad.m_TotalFrames = 20;
+    p.pad.m_Colour0 = 0x80808080u;
+    p.pad.m_Colour1 = 0x804080FFu;
+    p.pad.m_Scale0 = 1.0f;
+    p.pad.m_Scale1 = 1.4f;
+    p.pad.m_Angle1 = 0.5f;
+    p.bar.m_TotalFrames = 20;
+    p.bar.m_Colour0 = 0x80303030u;
+    p.bar.m_Colour1 = 0x8020C0F0u;
+    p.bar.m_Width0 = 0.02f;
+    p.bar.m_Width1 = 0.3f;
+    p.bar.m_LayoutMode = 1;
+    p.bar.m_Rect.SetWH(0.02f, 0.02f);
+    p.padPlace.Add(&p.pad);
+    p.padPlace.Add(&p.bar);
+    // A scrolling column of the squad's names on the right of the pitch.
+    p.column.SetPosition(0.55f, 0.24f);
+    p.column.m_Width = 0.2f;
+    p.column.m_Height = 0.16f;
+    p.column.m_ScrollStep = 0.002f;
+    p.column.m_Format.m_Font = 0;
+    p.column.m_Format.m_TextScale = 0.8f;
+    p.column.m_Format.m_Colour = MenuGraphic::kDefaultColour;
+    p.column.m_Format.SetPosition(0.55f, 0.24f + 0.03f);
+    for (int i = 0; i < 11; ++i) {
+        auto e = std::make_unique<MenuScrollColumn::Entry>();
+        if (const StaticPlayerData* pl = p.team.GetPlayer(i, false)) pl->GetFullName(&e->m_Source);
+        else e->m_Source = Ascii("Player " + std::to_string(i + 1));
+        p.column.AddEntry(e.get());
+        p.entries.push_back(std::move(e));
+    }
+    p.column.Setup();
+    // The stars at five levels down the right.
+    p.starRow.RemoveFlag(MenuGraphic::kOwnsChildren);
+    p.starRow.SetPosition(0.8f, 0.26f);
+    const float levels[5] = {0.0f, 0.3f, 0.5f, 0.9f, 1.0f};
+    for (int i = 0; i < 5; ++i) {
+        auto meter = std::make_unique<StarsLevelMeter>(1);
+        meter->SetLevel(levels[i]);
+        meter->SetXY(0.0f, 0.045f * float(i));
+        meter->Setup();
+        PrintStars(*meter);
+        p.starRow.Add(meter.get());
+        p.stars.push_back(std::move(meter));
+    }
+    // The 3D views: the run's skinned managers and animation pools, the
+    // targets, the lights, the bodies and the demo meshes.
+    static bool s_PeopleMade = false;
+    if (!s_PeopleMade) {
+        s_PeopleMade = true;
+        SkinnedManagers::Create();
+        IAL0_CreatePools();
+        IAL0_InitAngleLimits();
+    }
+    TexManager::SetVramLayout(0);
+    MenuPlayer::CreateRenderTargets();
+    MenuRenderRigidMesh::CreateRenderTarget();
+    LoadPlayersLights(p);
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
+    ShaderLibrary::SortAndIndexShaders();
+    if (OpenMeshDescription("resource.xml", "resources/global/")) {
+        p.meshes = LoadMeshObjectByLabel("BALL", "resources/global/") != nullptr;
+        CloseMeshDescription();
+    }
+    if (!LoadPlayersBodies()) std::printf("gallery: the menu player's bodies did not all load\n");
+    // The player takes the second view (a first player holds slot 0 while
+    // it is made), so that the rigid view's picture shows its own target.
+    auto holder = std::make_unique<MenuPlayer>(1, NDCPoint(0.0f, 0.0f), NDCPoint(0.1f, 0.1f), nullptr, nullptr, false);
+    p.player = std::make_unique<MenuPlayer>(1, NDCPoint(0.3f, 0.55f, 0.5f), NDCPoint(0.64f, 0.98f, 0.5f), nullptr,
+                                            nullptr, false);
+    holder.reset();
+    for (const char* name : kMenuHardBody) p.player->AddHardMesh((std::string(name) + "_high").c_str(), 0);
+    for (const char* name : kMenuSoftBody) p.player->AddSoftMesh((std::string(name) + "_high").c_str(), 0);
+    if (!p.player->SetUsingAnimation(MenuPlayer::kStand)) std::printf("gallery: no menu animation 0012\n");
+    PrintView(*p.player);
+    Matrix44Vu0::Identity(p.rigidWorld);
+    Matrix44Vu0::Identity(p.rigidTurn);
+    RigidMesh* mesh = GetRigidMesh("BALL");
+    if (mesh == nullptr) std::printf("gallery: no rigid mesh BALL\n");
+    p.rigid = std::make_unique<MenuRenderRigidMesh>(1, mesh, NDCPoint(0.7f, 0.62f, 0.5f), NDCPoint(0.96f, 0.94f, 0.5f),
+                                                    &p.rigidWorld, &p.rigidTurn, nullptr);
+    Menu::SetRootMenu(root);
+    page.frames = 200;
+    page.eachFrame = [](int frame) {
+        PlayersState& s = *g_Players;
+        IAL0_BeginFrame();
+        if (s.player) {
+            MenuPlayer& pl = *s.player;
+            // Turning the short way (to 350 from 0), then zooming between presets.
+            if (frame == 10) pl.m_RotationTarget.y = 350.0f;
+            if (frame == 40) pl.m_RotationTarget.y = 200.0f;
+            if (frame == 60) {
+                pl.m_FocalTarget = MenuPlayer::m_ZoomFocalTo[1];
+                pl.m_PositionTarget = MenuPlayer::m_ZoomPosTo[1];
+            }
+            if (frame == 100) {
+                pl.m_FocalTarget = MenuPlayer::m_ZoomFocalTo[3];
+                pl.m_PositionTarget = MenuPlayer::m_ZoomPosTo[3];
+                if (!pl.SetUsingAnimation(MenuPlayer::kTurnWithBall)) std::printf("gallery: no menu animation 0500\n");
+            }
+            if (frame == 150) {
+                pl.m_FocalTarget = MenuPlayer::m_ZoomFocalTo[0];
+                pl.m_PositionTarget = MenuPlayer::m_ZoomPosTo[0];
+                pl.m_RotationTarget.y = 20.0f;
+            }
+            pl.UpdateModel();
+        }
+        // The rigid model turns in front of its camera.
+        s.rigidAngle += 0.03f;
+        Matrix44Vu0::Identity(s.rigidTurn);
+        Matrix44Vu0::AppendRotY(s.rigidTurn, s.rigidAngle);
+        s.rigidWorld = s.rigidTurn;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) s.rigidWorld.m[i][j] *= 2.5f;
+        s.rigidWorld.m[3][2] = -120.0f;
+        // Two starters swap, then swap back; the controller markers switch.
+        if (frame == 30 || frame == 110) {
+            s.team.SwapSquadPositions(2, 7);
+            s.formation->AnimateSwap(2, 7);
+            kvoPrintf("Formation: swap 2 7 blank %lu\n", static_cast<unsigned long>(kvoVBlankCount()));
+        }
+        if (frame == 20) s.pad.SetActive(false), s.bar.SetActive(false);
+        if (frame == 90) s.pad.SetActive(true), s.bar.SetActive(true);
+        if (frame == 47) PrintFormation(*s.formation);
+        IAL0_EndFrame();
+    };
+}
+
+void PlayersPageEnd() {
+    if (!g_Players) return;
+    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) std::printf("gallery: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+    PlayersState& p = *g_Players;
+    p.player.reset();
+    p.rigid.reset();
+    MenuPlayer::DeleteRenderTargets();
+    MenuRenderRigidMesh::DeleteRenderTarget();
+    for (LightSet* set : p.lights) {
+        References::RemoveReference(set->GetLabel(), 3);
+        delete set;
+    }
+    p.lights.clear();
+    g_Players.reset();
+}
+
 bool LoadDatabase() {
     TransfersMarket::m_transfersMarketState = 0;
     gpSeason = &gSeason;
@@ -484,6 +790,7 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
     if (name == "tables") TablesPage(page);
     else if (name == "twin") TwinPage(page);
     else if (name == "freetext") FreeTextPage(page);
+    else if (name == "players") PlayersPage(page);
     else return -1;
     const std::vector<PadEvent>& input = script != nullptr ? *script : page.input;
     const int total = frames > 0 ? frames : page.frames;
@@ -528,6 +835,7 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
     Menu::mStaticAnimManager.KillAll();
     for (int s = 0; s < Menu::kStreams; ++s) Menu::ClearStream(std::uint8_t(s));
     page.owned.clear();
+    PlayersPageEnd();
     return failures;
 }
 
@@ -556,13 +864,14 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
     ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
     ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
     ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mpim"), &Menu::LoadBitmapChunk);
     // The pages wait for their input: no inactivity exit.
     Menu::m_IsOutGame = true;
     gInactivityLimit = 0xFFFF;
     Framer framer;
     framer.dir = dir;
     std::vector<std::string> pages;
-    if (pageName == "all") pages = {"tables", "twin", "freetext"};
+    if (pageName == "all") pages = {"tables", "twin", "freetext", "players"};
     else pages = {pageName};
     int failures = 0;
     for (const std::string& p : pages) {

@@ -9,6 +9,9 @@
 //                                      by procedure, and the pack tables
 //   OUT_DIR/animation/group-pack.taf   the motion database's actions and
 //                                      clips of group-pack.txt
+//   OUT_DIR/animation/menu.taf         the menus' pack of menu-pack.txt
+//                                      (same lines as anim-pack.txt), when
+//                                      that list is there
 // The files follow the byte layouts in common/DataFormats.h; the sources
 // say what their lines mean.
 #include "common/AnimClipWriter.h"
@@ -278,44 +281,33 @@ void Usage(std::FILE* to)
                  "  Reads SOURCE_DIR/anim-pack.txt and the skeleton sources it names\n"
                  "  (SOURCE_DIR/<SKELETON>.txt) and writes OUT_DIR/animation/<SKELETON>.hir\n"
                  "  and OUT_DIR/animation/anim-pack.taf; and SOURCE_DIR/group-pack.txt,\n"
-                 "  written as OUT_DIR/animation/group-pack.taf.\n");
+                 "  written as OUT_DIR/animation/group-pack.taf; SOURCE_DIR/menu-pack.txt,\n"
+                 "  when present, as OUT_DIR/animation/menu.taf.\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+// One animation pack from its list in the source folder: its skeleton sets
+// (each skeleton written once) and their clips, into dir / packName.
+bool MakeAnimPack(const std::filesystem::path& source, const std::filesystem::path& dir, const char* listName,
+                  const char* packName, std::map<std::string, Skeleton>& skeletons, KeyedSpeeds& keyed)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        Usage(stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        Usage(stderr);
-        return 2;
-    }
-    const std::filesystem::path source = argv[1];
-    const std::filesystem::path dir = std::filesystem::path(argv[2]) / "animation";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-
     bool ok = false;
-    const auto lines = ReadLines(source / "anim-pack.txt", ok);
+    const auto lines = ReadLines(source / listName, ok);
     if (!ok) {
-        std::fprintf(stderr, "mkanim: cannot read %s\n", (source / "anim-pack.txt").string().c_str());
-        return 1;
+        std::fprintf(stderr, "mkanim: cannot read %s\n", (source / listName).string().c_str());
+        return false;
     }
-    std::map<std::string, Skeleton> skeletons;
     std::vector<std::unique_ptr<Node>> sets;
     std::vector<std::pair<const Node*, std::string>> setEntries, clipEntries;
     const Skeleton* skeleton = nullptr;
     Node* clips = nullptr;
-    KeyedSpeeds keyed;
     for (const auto& w : lines) {
         if (w[0] == "set" && w.size() == 3) {
             if (skeletons.count(w[2]) == 0) {
                 Skeleton s;
                 if (!ReadSkeleton(source / (w[2] + ".txt"), s) || !WriteFile(dir / (w[2] + ".hir"), MakeHir(s))) {
-                    return 1;
+                    return false;
                 }
                 skeletons[w[2]] = s;
             }
@@ -331,7 +323,7 @@ int main(int argc, char** argv)
                 const auto eq = w[i].find('=');
                 if (eq == std::string::npos) {
                     std::fprintf(stderr, "mkanim: clip %s: %s is not key=value\n", w[1].c_str(), w[i].c_str());
-                    return 1;
+                    return false;
                 }
                 params[w[i].substr(0, eq)] = std::stod(w[i].substr(eq + 1));
             }
@@ -339,22 +331,22 @@ int main(int argc, char** argv)
             if (clip.name.size() + 5 > AP::kTableElementSize) {
                 std::fprintf(stderr, "mkanim: clip name %s is longer than %u characters\n", clip.name.c_str(),
                              unsigned(AP::kTableElementSize - 5));
-                return 1;
+                return false;
             }
             if (!MakeClip(*skeleton, w[2], params, clip)) {
                 std::fprintf(stderr, "mkanim: clip %s: cannot make a clip of kind %s\n", clip.name.c_str(), w[2].c_str());
-                return 1;
+                return false;
             }
             keyed[clip.name] = KeyedSpeed(clip);
             auto record = ClipRecord(clip, static_cast<std::uint32_t>(skeleton->joints.size() + 1));
             if (record == nullptr) {
                 std::fprintf(stderr, "mkanim: clip %s has too many keys\n", clip.name.c_str());
-                return 1;
+                return false;
             }
             clipEntries.emplace_back(clips->Add(std::move(record)), clip.name);
         } else {
-            std::fprintf(stderr, "mkanim: anim-pack.txt: cannot read line \"%s ...\"\n", w[0].c_str());
-            return 1;
+            std::fprintf(stderr, "mkanim: %s: cannot read line \"%s ...\"\n", listName, w[0].c_str());
+            return false;
         }
     }
     // The name table is sorted without regard to case, as its search expects.
@@ -371,7 +363,33 @@ int main(int argc, char** argv)
         Write(*s, out, where);
     }
     FillTables(*tables, out, where);
-    if (!WriteFile(dir / "anim-pack.taf", out)) {
+    return WriteFile(dir / packName, out);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        Usage(stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        Usage(stderr);
+        return 2;
+    }
+    const std::filesystem::path source = argv[1];
+    const std::filesystem::path dir = std::filesystem::path(argv[2]) / "animation";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+
+    std::map<std::string, Skeleton> skeletons;
+    KeyedSpeeds keyed;
+    if (!MakeAnimPack(source, dir, "anim-pack.txt", "anim-pack.taf", skeletons, keyed)) {
+        return 1;
+    }
+    // The menus' pack: the clips a player shown in a menu plays.
+    KeyedSpeeds menuKeyed;
+    if (std::filesystem::exists(source / "menu-pack.txt") &&
+        !MakeAnimPack(source, dir, "menu-pack.txt", "menu.taf", skeletons, menuKeyed)) {
         return 1;
     }
     Bytes groups;
