@@ -363,20 +363,19 @@ AutoReplayTask::~AutoReplayTask() {
 std::int32_t AutoReplayTask::GetReplayTime() { return ReplayEventList::Now(); }
 
 void AutoReplayTask::LogDirector(bool always) {
-    const ReplayDirector& d = *m_pDirector;
+    ReplayDirector& d = *m_pDirector;
     const int idiom = d.CurrentIdiomName(), state = d.CurrentStateName();
     const float speed = float(int(d.GetSpeed() * 100.0f + (d.GetSpeed() < 0.0f ? -0.5f : 0.5f))) / 100.0f;
-    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speed != m_LoggedSpeed)
+    // A blend is told in steps of 0.05 and where it ends.
+    const bool speedMoved = std::fabs(speed - m_LoggedSpeed) >= 0.049f || (!d.IsBlending() && speed != m_LoggedSpeed);
+    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved)
         WriteReplayLog("DIRECTOR", "pass %d idiom %d state %d speed %.2f at %d", m_PlayCount - m_FirstPass, idiom,
                        state, double(d.GetSpeed()), GetReplayTime());
+    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved) m_LoggedSpeed = speed;
     m_LoggedIdiom = idiom;
     m_LoggedState = state;
-    m_LoggedSpeed = speed;
-    if (d.GetTargetChanges() != m_LoggedTargets) {
-        WriteReplayLog("DIRECTOR", "target team %d player %d at %d", d.GetTargetTeam(), d.GetTargetPlayer(),
-                       GetReplayTime());
-        m_LoggedTargets = d.GetTargetChanges();
-    }
+    for (const ReplayDirector::TargetNote& t : d.TakeTargetNotes())
+        WriteReplayLog("DIRECTOR", "target team %d player %d at %d", t.team, t.player, GetReplayTime());
 }
 
 std::int32_t AutoReplayTask::RewindFrames(int replayKind, std::int32_t recordedFrames) {

@@ -157,7 +157,6 @@ private:
     int m_LoggedIdiom = -2;
     int m_LoggedState = -2;
     float m_LoggedSpeed = -100.0f;
-    int m_LoggedTargets = 0;
 };
 
 // Records every frame of play into the replay ring; the first frame of a

@@ -243,7 +243,13 @@ int ReplayDirector::CurrentStateName() const {
 }
 
 void ReplayDirector::NoteTarget(int team, int player) {
-    m_TargetTeam = team;
-    m_TargetPlayer = player;
+    if (m_TargetNotes.size() >= 16) m_TargetNotes.erase(m_TargetNotes.begin());
+    m_TargetNotes.push_back(TargetNote{team, player});
     ++m_TargetChanges;
+}
+
+std::vector<ReplayDirector::TargetNote> ReplayDirector::TakeTargetNotes() {
+    std::vector<TargetNote> notes;
+    notes.swap(m_TargetNotes);
+    return notes;
 }

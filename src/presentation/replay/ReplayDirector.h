@@ -118,10 +118,13 @@ public:
     // The pass has been directed for kPassBound frames.
     bool IsPassOverrun() const { return m_PassFrames >= kPassBound; }
 
-    // The subject the script last chose (team -1 none) and how often it did.
+    // The subjects the script chose, in order, until the caller takes them
+    // (the last 16 are kept), and how many it chose in all.
+    struct TargetNote {
+        int team, player;
+    };
     void NoteTarget(int team, int player);
-    int GetTargetTeam() const { return m_TargetTeam; }
-    int GetTargetPlayer() const { return m_TargetPlayer; }
+    std::vector<TargetNote> TakeTargetNotes();
     int GetTargetChanges() const { return m_TargetChanges; }
 
     static std::int32_t ms_FramesInState;
@@ -143,8 +146,7 @@ private:
     int m_PassFrames = 0;
     bool m_LoopBoundTold = false;
     bool m_OverrunTold = false;
-    int m_TargetTeam = -1;
-    int m_TargetPlayer = -1;
+    std::vector<TargetNote> m_TargetNotes;
     int m_TargetChanges = 0;
     int m_StateChanges = 0;
 
