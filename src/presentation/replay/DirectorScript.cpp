@@ -357,54 +357,50 @@ const DirectorConditionRecord kDirectorConditions[] = {
 
 // ------------------------------------------------------------------ tables
 
-bool IsDirectorActionName(const char* name) {
-    if (name == nullptr) return false;
-    for (const DirectorActionRecord& r : kDirectorActions)
-        if (r.factory != nullptr && std::strcmp(r.name, name) == 0) return true;
-    return false;
+namespace {
+
+// The record of a name in a table ended by "EndOfList" (exact case).
+template <class Record, std::size_t N>
+const Record* FindDirectorRecord(const Record (&table)[N], const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const Record& r : table)
+        if (r.factory != nullptr && std::strcmp(r.name, name) == 0) return &r;
+    return nullptr;
 }
+
+template <class T>
+bool DirectorCompareAs(int op, T measured, T parameter) {
+    switch (op) {
+    case 0: return measured == parameter;
+    case 1: return measured > parameter;
+    case 2: return measured < parameter;
+    case 3: return measured >= parameter;
+    case 4: return measured <= parameter;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool IsDirectorActionName(const char* name) { return FindDirectorRecord(kDirectorActions, name) != nullptr; }
 
 DirectorAction* CreateDirectorAction(const XmlNode* element) {
-    if (element == nullptr) return nullptr;
-    for (const DirectorActionRecord& r : kDirectorActions)
-        if (r.factory != nullptr && std::strcmp(r.name, element->NodeName()) == 0) return r.factory(element);
-    return nullptr;
+    const DirectorActionRecord* r = element != nullptr ? FindDirectorRecord(kDirectorActions, element->NodeName()) : nullptr;
+    return r != nullptr ? r->factory(element) : nullptr;
 }
 
-bool IsDirectorConditionName(const char* name) {
-    if (name == nullptr) return false;
-    for (const DirectorConditionRecord& r : kDirectorConditions)
-        if (r.factory != nullptr && std::strcmp(r.name, name) == 0) return true;
-    return false;
-}
+bool IsDirectorConditionName(const char* name) { return FindDirectorRecord(kDirectorConditions, name) != nullptr; }
 
 DirectorCondition* CreateDirectorCondition(const XmlNode* element) {
-    if (element == nullptr) return nullptr;
-    for (const DirectorConditionRecord& r : kDirectorConditions)
-        if (r.factory != nullptr && std::strcmp(r.name, element->NodeName()) == 0) return r.factory(element);
-    return nullptr;
+    const DirectorConditionRecord* r =
+        element != nullptr ? FindDirectorRecord(kDirectorConditions, element->NodeName()) : nullptr;
+    return r != nullptr ? r->factory(element) : nullptr;
 }
 
-bool DirectorCompare(int op, float measured, float parameter) {
-    switch (op) {
-    case 0: return measured == parameter;
-    case 1: return measured > parameter;
-    case 2: return measured < parameter;
-    case 3: return measured >= parameter;
-    case 4: return measured <= parameter;
-    default: return false;
-    }
-}
+bool DirectorCompare(int op, float measured, float parameter) { return DirectorCompareAs(op, measured, parameter); }
 
 bool DirectorCompare(int op, std::int32_t measured, std::int32_t parameter) {
-    switch (op) {
-    case 0: return measured == parameter;
-    case 1: return measured > parameter;
-    case 2: return measured < parameter;
-    case 3: return measured >= parameter;
-    case 4: return measured <= parameter;
-    default: return false;
-    }
+    return DirectorCompareAs(op, measured, parameter);
 }
 
 void RearmDirectorConditions() {
