@@ -345,6 +345,9 @@ AutoReplayTask::AutoReplayTask(std::uint32_t currentBits) : Task(currentBits, GA
     const char* file = gMatchData.m_NetworkGame ? ReplayDirector::kOnlineFile : ReplayDirector::kFile;
     {
         XmlFile script(file);
+        // Without its file the director has no idiom: the replays keep the
+        // play camera at the pass speed.
+        if (script.RootNode() == nullptr) kvoPrintf("AutoReplayTask: %s cannot be read; replays are not directed\n", file);
         m_pDirector = new ReplayDirector(script.RootNode(), file);
     }
     m_pEvents = new ReplayEventList;
