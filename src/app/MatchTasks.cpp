@@ -371,10 +371,11 @@ void AutoReplayTask::LogDirector(bool always) {
     const float speed = float(int(d.GetSpeed() * 100.0f + (d.GetSpeed() < 0.0f ? -0.5f : 0.5f))) / 100.0f;
     // A blend is told in steps of 0.05 and where it ends.
     const bool speedMoved = std::fabs(speed - m_LoggedSpeed) >= 0.049f || (!d.IsBlending() && speed != m_LoggedSpeed);
-    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved)
+    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved) {
         WriteReplayLog("DIRECTOR", "pass %d idiom %d state %d speed %.2f at %d", m_PlayCount - m_FirstPass, idiom,
                        state, double(d.GetSpeed()), GetReplayTime());
-    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved) m_LoggedSpeed = speed;
+        m_LoggedSpeed = speed;
+    }
     m_LoggedIdiom = idiom;
     m_LoggedState = state;
     for (const ReplayDirector::TargetNote& t : d.TakeTargetNotes())
