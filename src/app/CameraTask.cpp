@@ -14,6 +14,7 @@
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraComponents.h"
 #include "presentation/camera/CameraInput.h"
+#include "presentation/replay/ReplayDirector.h"
 #include "render/Camera.h"
 #include "render/images/RenderTarget.h"
 
@@ -99,9 +100,11 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
     m_pSubject = new ActiveCameraState();
     ActiveCameraState::SetGameState(currentBits);
     OptionCameraLink::Install(&s_CameraTaskOptionLink);
+    ReplayDirector::SetCameraLink(this);
 }
 
 CameraTask::~CameraTask() {
+    if (ReplayDirector::GetCameraLink() == this) ReplayDirector::SetCameraLink(nullptr);
     if (Cutscene::GetCameraLink() == this) Cutscene::SetCameraLink(nullptr);
     m_pCutsceneCamera = nullptr;
     while (m_CameraCount > 0) RemoveCamera(m_Cameras[m_CameraCount - 1]);
@@ -196,6 +199,7 @@ void CameraTask::Update() {
         if (m_pCurrentCamera == nullptr) SelectCamera(1);
         if (m_pCurrentCamera) m_pCurrentCamera->Evaluate();
     } else if (m_GameState == GAMESTATE_AUTO_REPLAY || m_GameState == GAMESTATE_NETWORK_CLIENT_IDLE) {
+        if (m_GameState == GAMESTATE_AUTO_REPLAY) ShowDirectorState();
         // A paused replay holds its shot.
         if (m_pCurrentCamera && GetReplayPlaybackSpeed() != 0.0f) m_pCurrentCamera->Evaluate();
     } else if (m_GameState == kSubjectFrozenState) {
@@ -287,6 +291,15 @@ void CameraTask::StartReplayCycle() {
     m_ReplayCursor = -1;
     if (m_pSubject) m_pSubject->Cut();
     SwitchReplayCamera();
+}
+
+void CameraTask::ShowDirectorState() {
+    const ReplayDirector* director = ReplayDirector::Instance();
+    if (director == nullptr || director->GetStateChanges() == m_DirectorStateChanges) return;
+    m_DirectorStateChanges = director->GetStateChanges();
+    const ReplayIdiom* idiom = director->CurrentIdiom();
+    const ReplayState* state = idiom != nullptr ? idiom->CurrentState() : nullptr;
+    if (state != nullptr && state->camera != nullptr && state->camera != m_pCurrentCamera) SetCurrentCamera(state->camera);
 }
 
 GameCamera* CameraTask::FindCamera(int id) const {

@@ -98,6 +98,10 @@ private:
     void LoadCameras();
     void LoadCameraFile(const char* path);
     void StartReplayCycle();
+    // In an automatic replay: the camera of the director's state, when the
+    // director changed its state since the last frame.
+    void ShowDirectorState();
+    int m_DirectorStateChanges = 0;
 
     GameCamera* m_pCurrentCamera = nullptr;
     GameCamera* m_pLastSelected = nullptr;

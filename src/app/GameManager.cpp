@@ -491,9 +491,13 @@ void GameManager::ConstructionStep(int step) {
     case 13: {
         Append(new InGameMenuTask(this, m_State));
         Append(new InstantReplayTask(m_State));
-        Append(new AutoReplayTask(m_State));
+        AutoReplayTask* autoReplay = new AutoReplayTask(m_State);
+        Append(autoReplay);
         m_pCameraTask = new CameraTask(m_State);
         Append(m_pCameraTask);
+        // The director's states take their cameras once the camera task
+        // has read them.
+        autoReplay->GetDirector().ResolveCameras();
         // The stadium hides its roofs and screens under an overhead camera.
         s_pViewCameras = m_pCameraTask;
         {

@@ -554,6 +554,8 @@ void LogHudDrawn(MatchLog& log, const MatchRunOptions& options) {
         else
             log.Write("PANEL", "%s box %d %d %d %d", p.name, p.x0, p.y0, p.x1, p.y1);
     }
+    for (const OsdTask::HudShown::Panel& p : shown.pads)
+        log.Write("PAD", "box %d %d %d %d %s", p.x0, p.y0, p.x1, p.y1, p.name);
 }
 
 }  // namespace

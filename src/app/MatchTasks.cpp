@@ -37,6 +37,9 @@
 #include "render/scene/FogSettings.h"
 #include "render/scene/RenderGraph.h"
 #include "presentation/replay/ReplayBuffer.h"
+#include "presentation/replay/ReplayEventList.h"
+#include "presentation/camera/ActiveCameraState.h"
+#include "foundation/XmlFile.h"
 #include "presentation/replay/TeamShapeReplay.h"
 #include "render/scene/Replayable.h"
 #include "matchai/team/flow/GsAutoReplay.h"
@@ -44,6 +47,7 @@
 #include "match/AiTeam.h"
 #include "presentation/ScreenWipes.h"
 #include "presentation/hud/ScorePanels.h"
+#include "presentation/hud/ReplayPanel.h"
 #include "foundation/TextSystem.h"
 #include "frontend/MenuSetup.h"
 #include "render/frame/View.h"
@@ -227,8 +231,14 @@ void InGameMenuTask::Update() {
 
 // ------------------------------------------------------- InstantReplayTask
 
+namespace {
+const GameCamera* InstantReplayCamera() { return gCameraTask != nullptr ? gCameraTask->GetCurrentCamera() : nullptr; }
+}  // namespace
+
 InstantReplayTask::InstantReplayTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_INSTANT_REPLAY) {
     s_pInstantReplayTask = this;
+    m_pPanel = new ReplayPanel;
+    ReplayPanel::SetCameraSource(&InstantReplayCamera);
     gInstantReplayEnabled = 0;
     gInstantReplayFromUser = 0;
     // The user's replay opens with SELECT on the first pad of a match played
@@ -237,7 +247,12 @@ InstantReplayTask::InstantReplayTask(std::uint32_t currentBits) : Task(currentBi
 }
 
 InstantReplayTask::~InstantReplayTask() {
-    if (s_pInstantReplayTask == this) s_pInstantReplayTask = nullptr;
+    if (s_pInstantReplayTask == this) {
+        s_pInstantReplayTask = nullptr;
+        ReplayPanel::SetCameraSource(nullptr);
+    }
+    delete m_pPanel;
+    m_pPanel = nullptr;
     SetInstantReplayShowing(false, 0.0f);
 }
 
@@ -281,15 +296,29 @@ void InstantReplayTask::Update() {
     } else {
         if (pressed & PAD_CIRCLE) SetMode(m_Mode == kPlay ? kPause : kPlay);
         if (pressed & PAD_R3) m_PadHidden = !m_PadHidden;
-        if ((pressed & PAD_SELECT) && gCameraTask) gCameraTask->SwitchReplayCamera();
+        if ((pressed & PAD_SELECT) && gCameraTask) {
+            gCameraTask->SwitchReplayCamera();
+            if (const GameCamera* camera = gCameraTask->GetCurrentCamera())
+                WriteReplayLog("INSTANT", "camera %d", camera->id);
+        }
     }
     SetInstantReplayShowing(true, m_Speed);
+    if (!m_PanelSetUp) {
+        m_pPanel->Setup();
+        m_PanelSetUp = true;
+    }
+    m_pPanel->Update();
     if (buffer == nullptr) return;
     buffer->PlayInstant();
     TellShownBall();
     if (stepped || m_Speed != before)
         WriteReplayLog("INSTANT", "speed %.2f at %lld", double(m_Speed),
                        (long long)((buffer->GetPlayPosition() - buffer->GetNewestTime()) / ReplayBuffer::kFrame));
+}
+
+ReplayPanel* InstantReplayTask::PanelToDraw() {
+    const InstantReplayTask* task = s_pInstantReplayTask;
+    return task != nullptr && task->m_Running && task->m_PanelSetUp && !task->m_PadHidden ? task->m_pPanel : nullptr;
 }
 
 void InstantReplayTask::Activate() {
@@ -313,11 +342,44 @@ void InstantReplayTask::Deactivate() {
 
 AutoReplayTask::AutoReplayTask(std::uint32_t currentBits) : Task(currentBits, GAMESTATE_AUTO_REPLAY) {
     s_pAutoReplayTask = this;
+    const char* file = gMatchData.m_NetworkGame ? ReplayDirector::kOnlineFile : ReplayDirector::kFile;
+    {
+        XmlFile script(file);
+        // Without its file the director has no idiom: the replays keep the
+        // play camera at the pass speed.
+        if (script.RootNode() == nullptr) kvoPrintf("AutoReplayTask: %s cannot be read; replays are not directed\n", file);
+        m_pDirector = new ReplayDirector(script.RootNode(), file);
+    }
+    m_pEvents = new ReplayEventList;
+    gReplayEventList = m_pEvents;
 }
 
 AutoReplayTask::~AutoReplayTask() {
     if (s_pAutoReplayTask == this) s_pAutoReplayTask = nullptr;
     SetAutoReplayShowing(false, 1.0f);
+    delete m_pEvents;
+    m_pEvents = nullptr;
+    delete m_pDirector;
+    m_pDirector = nullptr;
+}
+
+std::int32_t AutoReplayTask::GetReplayTime() { return ReplayEventList::Now(); }
+
+void AutoReplayTask::LogDirector(bool always) {
+    ReplayDirector& d = *m_pDirector;
+    const int idiom = d.CurrentIdiomName(), state = d.CurrentStateName();
+    const float speed = float(int(d.GetSpeed() * 100.0f + (d.GetSpeed() < 0.0f ? -0.5f : 0.5f))) / 100.0f;
+    // A blend is told in steps of 0.05 and where it ends.
+    const bool speedMoved = std::fabs(speed - m_LoggedSpeed) >= 0.049f || (!d.IsBlending() && speed != m_LoggedSpeed);
+    if (always || idiom != m_LoggedIdiom || state != m_LoggedState || speedMoved) {
+        WriteReplayLog("DIRECTOR", "pass %d idiom %d state %d speed %.2f at %d", m_PlayCount - m_FirstPass, idiom,
+                       state, double(d.GetSpeed()), GetReplayTime());
+        m_LoggedSpeed = speed;
+    }
+    m_LoggedIdiom = idiom;
+    m_LoggedState = state;
+    for (const ReplayDirector::TargetNote& t : d.TakeTargetNotes())
+        WriteReplayLog("DIRECTOR", "target team %d player %d at %d", t.team, t.player, GetReplayTime());
 }
 
 std::int32_t AutoReplayTask::RewindFrames(int replayKind, std::int32_t recordedFrames) {
@@ -330,22 +392,24 @@ int AutoReplayTask::FirstPass(int replayKind, bool network) {
 }
 
 void AutoReplayTask::StartReplay() {
-    m_Director.Start(m_PlayCount, m_FirstReplay);
+    m_pDirector->Start(m_PlayCount);
     m_WipeStarted = false;
     if (ReplayBuffer* buffer = MatchReplayBuffer()) {
-        const std::int32_t rewind = RewindFrames(m_Director.GetKind(), buffer->GetRecordedFrames());
+        const std::int32_t rewind = RewindFrames(m_pDirector->GetKind(), buffer->GetRecordedFrames());
         buffer->Advance(-rewind * ReplayBuffer::kFrame);
         ReplayFrameInfo info;
         buffer->Play(1.0f, &info);
         TellShownBall();
         const Vec4 ball = ShownBallMetres();
         WriteReplayLog("REPLAY", "pass %d kind %d rewind %lld ball %.2f %.2f %.2f", m_PlayCount - m_FirstPass,
-                       m_Director.GetKind(),
+                       m_pDirector->GetKind(),
                        (long long)((buffer->GetNewestTime() - buffer->GetPlayPosition()) / ReplayBuffer::kFrame),
                        double(ball.x), double(ball.y), double(ball.z));
     }
     if (gCameraTask) gCameraTask->ResetCameras(true);
+    if (ActiveCameraState* subject = ActiveCameraState::Instance()) subject->Cut();
     m_FirstReplay = false;
+    LogDirector(true);
 }
 
 void AutoReplayTask::EndPass() {
@@ -361,12 +425,12 @@ void AutoReplayTask::Activate() {
     SetBallFollowsMatch(false);
     StartReplay();
     m_Running = true;
-    SetAutoReplayShowing(true, m_Director.GetSpeed());
+    SetAutoReplayShowing(true, m_pDirector->GetSpeed());
 }
 
 void AutoReplayTask::Update() {
     GameManager* match = GameManager::Current();
-    m_Speed = gReplayHold ? 0.0f : m_Director.GetSpeed();
+    m_Speed = gReplayHold ? 0.0f : m_pDirector->GetSpeed();
     SetAutoReplayShowing(true, m_Speed);
     // Cross skips the replay on a pad that plays in the match and that the
     // engine's replay state lets skip it.
@@ -389,8 +453,10 @@ void AutoReplayTask::Update() {
         if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->Start(m_PlayCount + 1 < kShowings ? 3 : 0);
         m_WipeStarted = true;
     }
-    // A pass ends at the newest frame (at once when nothing was recorded).
-    if (result == 0 && (m_Speed != 0.0f || buffer == nullptr || buffer->GetFramesInRing() < 3)) {
+    // A pass ends at the newest frame (at once when nothing was recorded),
+    // or when a script has held it far too long.
+    if ((result == 0 && (m_Speed != 0.0f || buffer == nullptr || buffer->GetFramesInRing() < 3)) ||
+        m_pDirector->IsPassOverrun()) {
         EndPass();
         if (++m_PlayCount < kShowings) {
             StartReplay();
@@ -400,7 +466,8 @@ void AutoReplayTask::Update() {
         }
     }
     if (info.cut && gCameraTask) gCameraTask->ResetCameras(true);
-    m_Director.Update();
+    m_pDirector->Update();
+    LogDirector(false);
 }
 
 void AutoReplayTask::Deactivate() {
@@ -425,6 +492,7 @@ void ReplayRecordTask::Update() {
         buffer->SetRecordedFrames(0);
     }
     buffer->RecordFrame();
+    if (gReplayEventList != nullptr) gReplayEventList->Purge();
 }
 
 // ------------------------------------------------------------ scene tasks
@@ -501,6 +569,7 @@ OsdTask::OsdTask(CameraTask*, std::uint32_t currentBits) : Task(currentBits, 31)
     }
     m_Nodes[6] = new PenaltyOsd;
     m_Nodes[7] = new RadarOsd;
+    m_Nodes[kReplayPad] = new ReplayPadNode;
     s_pOsdTask = this;
     void* markers = References::ResolveReference("PlayerMarkersNode", 6);
     void* osd = References::ResolveReference("OsdNode", 6);
@@ -592,10 +661,13 @@ void OsdTask::DrawHud(RenderLayer& layer) {
     if (s_HudShown.bar) OsdHudReport(*m_pScoreBar, m_pScoreBar->m_XmlName);
     for (MenuGraphic* g : panels.Children())
         if (g->IsA(HudIds::kInfoPanel)) OsdHudReport(*static_cast<InfoPanel*>(g), static_cast<InfoPanel*>(g)->m_XmlName);
+    ReplayPanel* replay = m_GameState == GAMESTATE_INSTANT_REPLAY ? InstantReplayTask::PanelToDraw() : nullptr;
+    if (replay != nullptr) OsdHudReport(*replay, replay->m_XmlName);
     DrawList list;
     list.BeginOnDrawHeap();
     m_pHudGraphics->DrawInto(*m_pHudPort, list);
     panels.DrawInto(*m_pHudPort, list);
+    if (replay != nullptr) replay->DrawPanel(m_pHudPort, list, nullptr);
     layer.AddChain(list.End());
 }
 
@@ -665,6 +737,8 @@ void OsdTask::Draw() {
     GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
     RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
     // A run without pictures has nothing to draw into.
+    s_HudShown.pads.clear();
+    ReplayPadNode::ms_Drawn = 0;
     if (current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
     Camera& camera = current->camera;
     camera.m_pLayer = layer;
@@ -684,8 +758,12 @@ void OsdTask::DrawInto(DrawList& list, const Camera& camera) {
     if (s_pOsdTask == nullptr) return;
     RenderOrderNode* orders[2] = {static_cast<RenderOrderNode*>(References::ResolveReference("PlayerMarkersNode", 6)),
                                   static_cast<RenderOrderNode*>(References::ResolveReference("OsdNode", 6))};
-    for (RenderInstance* i : s_pOsdTask->m_Instances)
-        if (i != nullptr) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
+    // The pad shows only in the user's replay, unless R3 hid it.
+    const bool pad = s_pOsdTask->m_GameState == GAMESTATE_INSTANT_REPLAY && InstantReplayTask::PanelToDraw() != nullptr;
+    for (int n = 0; n < kNodes; ++n) {
+        RenderInstance* i = s_pOsdTask->m_Instances[n];
+        if (i != nullptr && (n != kReplayPad || pad)) static_cast<RenderOrderNode*>(i->m_pOrderNode)->Queue(i);
+    }
     SelectTranslucentDrawState(list, nullptr);
     for (RenderOrderNode* order : orders) {
         if (order == nullptr) continue;
@@ -694,6 +772,10 @@ void OsdTask::DrawInto(DrawList& list, const Camera& camera) {
     }
     SelectOpaqueDrawState(list, nullptr);
     ++s_pOsdTask->m_FramesDrawn;
+    for (int i = 0; i < ReplayPadNode::ms_Drawn && i < 2; ++i) {
+        const ReplayPadNode::Box& b = ReplayPadNode::ms_Boxes[i];
+        s_HudShown.pads.push_back({i == 0 ? "buttons" : "sticks", b.x0, b.y0, b.x1, b.y1});
+    }
 }
 
 void OsdTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

@@ -29,6 +29,8 @@ class DrawList;
 class RenderInstance;
 class RenderNode;
 class CameraTask;
+class ReplayEventList;
+class ReplayPanel;
 class GameManager;
 class MenuGraphicList;
 class RenderLayer;
@@ -101,6 +103,13 @@ public:
     float m_Speed = 0.0f;
     bool m_Running = false;
     bool m_PadHidden = false;
+    // The captions of the replay's cameras and controls, set up with the
+    // match's layouts on the replay's first frame; drawn by the display task
+    // while the replay runs and the pad is not hidden.
+    ReplayPanel* m_pPanel = nullptr;
+    bool m_PanelSetUp = false;
+    // The running replay's panel to draw (null when none is to be drawn).
+    static ReplayPanel* PanelToDraw();
 };
 
 class AutoReplayTask : public Task {
@@ -122,7 +131,14 @@ public:
     // the last.
     static int FirstPass(int replayKind, bool network);
 
-    ReplayDirector m_Director;
+    // The replay frame shown: the buffer's cursor in whole frames.
+    static std::int32_t GetReplayTime();
+    ReplayDirector& GetDirector() { return *m_pDirector; }
+
+    // Made with the task: the director from the state machine file (the
+    // online one in a network match) and the match's replay event list.
+    ReplayDirector* m_pDirector = nullptr;
+    ReplayEventList* m_pEvents = nullptr;
     int m_PlayCount = 0;
     // The play count of this replay's first pass (the log counts from it).
     int m_FirstPass = 0;
@@ -136,6 +152,11 @@ public:
 private:
     void StartReplay();
     void EndPass();
+    // The log's lines for what the director changed this frame.
+    void LogDirector(bool always);
+    int m_LoggedIdiom = -2;
+    int m_LoggedState = -2;
+    float m_LoggedSpeed = -100.0f;
 };
 
 // Records every frame of play into the replay ring; the first frame of a
@@ -190,7 +211,10 @@ public:
     // The nodes in their order: six mark kinds, the penalty meter's
     // pictures, the radar; one render instance each on the match scene's
     // "PlayerMarkersNode" (kinds 1, 2, 4, 5, 6) or "OsdNode".
-    static constexpr int kNodes = 8;
+    // The replay pad last, on "OsdNode", queued only while the user's
+    // replay runs.
+    static constexpr int kNodes = 9;
+    static constexpr int kReplayPad = 8;
 
     OsdTask(CameraTask* camera, std::uint32_t currentBits);
     ~OsdTask() override;
@@ -220,6 +244,8 @@ public:
         };
         std::vector<Panel> panels;
         bool bar = false;
+        // The replay pad's strips drawn (pixels).
+        std::vector<Panel> pads;
         char score[16] = "";
         char clock[16] = "";
     };

@@ -245,6 +245,52 @@ void RadarOsd::Draw(const Camera& camera, DrawList& list, TextureList*, const Dr
     EndOsdMarks(list);
 }
 
+int ReplayPadNode::ms_Drawn = 0;
+ReplayPadNode::Box ReplayPadNode::ms_Boxes[2] = {};
+
+ReplayPadNode::ReplayPadNode() : OsdNodeBase("OsdResource") {
+    m_pTexture = LoadOsdTexture("/Resources/General_Textures/replay_pad.pim", "replay_pad.pim", Texture::kStreamedOnce);
+}
+
+ReplayPadNode::~ReplayPadNode() {
+    if (m_pTexture) TexManager::RemoveTex(m_pTexture->GetId());
+}
+
+void ReplayPadNode::StripBoxes(float frameWidth, float frameHeight, Box out[2]) {
+    const int heights[2] = {int(kStripARows * kStretch), int(kStripBRows * kStretch)};
+    const int lefts[2] = {kStripALeft, kStripBLeft};
+    for (int i = 0; i < 2; ++i) {
+        // Sixteenths from the frame's top left corner.
+        const int bottom = int(frameHeight) * 16;
+        out[i].x0 = lefts[i];
+        out[i].x1 = lefts[i] + kStripWidth;
+        out[i].y0 = bottom - (heights[i] + 2 * kBottomMarginHalf) * 16;
+        out[i].y1 = bottom - 2 * kBottomMarginHalf * 16;
+    }
+    (void)frameWidth;
+}
+
+void ReplayPadNode::Draw(const Camera& camera, DrawList& list, TextureList*, const DrawContext*) {
+    if (m_pTexture == nullptr) return;
+    Box boxes[2];
+    StripBoxes(FrameWidth(camera), FrameHeight(camera), boxes);
+    const int rows[2][2] = {{kStripARow, kStripARow + kStripARows}, {kStripBRow, kStripBRow + kStripBRows}};
+    const int originX = int(PrimX(camera, 0.0f)), originY = int(PrimY(camera, 0.0f));
+    BeginOsdMarks(list);
+    for (int i = 0; i < 2; ++i) {
+        const Box& b = boxes[i];
+        const QuadCorner at[4] = {{originX + b.x0, originY + b.y0}, {originX + b.x1, originY + b.y0},
+                                  {originX + b.x0, originY + b.y1}, {originX + b.x1, originY + b.y1}};
+        const float q[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const float v0 = float(rows[i][0]) / 128.0f, v1 = float(rows[i][1]) / 128.0f;
+        const float st[4][2] = {{0.0f, v0}, {1.0f, v0}, {0.0f, v1}, {1.0f, v1}};
+        AddQuad(list, m_pTexture, at, q, 0xFFFFFF, 0x80808080u, st);
+        ms_Boxes[i] = Box{b.x0 / 16, b.y0 / 16, b.x1 / 16, b.y1 / 16};
+    }
+    EndOsdMarks(list);
+    ms_Drawn = 2;
+}
+
 int SuppressRadar(bool change, bool reset) {
     if (change && reset) {
         const int old = s_RadarSuppression;

@@ -76,6 +76,40 @@ public:
     Texture* m_pPitch = nullptr;
 };
 
+// The replay pad: the picture of the replay controls, two strips of one
+// texture standing at the bottom left of the frame, drawn while the user's
+// instant replay runs (the display task queues it only then). Strip A, the
+// buttons, is texture rows 52-127; strip B, the sticks and the camera, rows
+// 0-50; both end 10 pixels above the bottom edge.
+class ReplayPadNode : public OsdNodeBase {
+public:
+    static constexpr int kBottomMarginHalf = 5;
+    static constexpr float kStretch = 1.117f;
+    static constexpr int kStripARow = 52, kStripARows = 76;
+    static constexpr int kStripBRow = 0, kStripBRows = 51;
+    // Sixteenths of a pixel: strip A's and strip B's distance from the left
+    // edge, and the width of either (256 texels).
+    static constexpr int kStripALeft = 10 * 16;
+    static constexpr int kStripBLeft = int(374 * 0.8 * 16);
+    static constexpr int kStripWidth = 3276;
+
+    ReplayPadNode();
+    ~ReplayPadNode() override;
+    void Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) override;
+
+    // A strip drawn in the last frame, in the frame's pixels.
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    // The strips' boxes on a frame of the size (sixteenths as drawn).
+    static void StripBoxes(float frameWidth, float frameHeight, Box out[2]);
+    static int ms_Drawn;
+    static Box ms_Boxes[2];
+
+    Texture* m_pTexture = nullptr;
+    void* m_pDrawData = nullptr;
+};
+
 // The radar suppression count: shown only while 0. Without change it goes
 // up by one; with change alone down by one when above 0; with change and
 // reset it becomes 0 (and the old count is returned). Returns the count.

@@ -261,7 +261,7 @@ TEST(MatchTasks, AutomaticReplaysRewindByKindAndShowAGoalThreeTimesOffline) {
             const int before = task.m_PlayCount;
             // Each pass plays the kind asked for at the director's speed.
             if (frames == 0) {
-                EXPECT_EQ(task.m_Director.GetKind(), c.kind);
+                EXPECT_EQ(task.GetDirector().GetKind(), c.kind);
             }
             task.Update();
             ++frames;

@@ -459,12 +459,18 @@ TEST(DemoCameraFiles, GiveACameraToEveryCameraStateAndReadWithoutADebugLine) {
         for (const XmlNode* n = doc.Root()->FirstChild(); n; n = n->NextSibling()) {
             GameCamera camera(CameraFrame{}, n, f.c_str());
             EXPECT_TRUE(ids.insert(camera.id).second) << "camera " << camera.id << " twice";
-            EXPECT_TRUE(camera.id < 40 || camera.id > 47) << camera.id;
+            // The automatic replay's cameras stand in the first file and
+            // join no state of play.
+            if (camera.id >= 40 && camera.id <= 47) {
+                EXPECT_EQ(f, "cameras.xml") << camera.id;
+                EXPECT_EQ(n->SelectSingleNode("InGame"), nullptr) << camera.id;
+            }
             ++cameras;
         }
     }
     EXPECT_EQ(debug.text, "");
-    EXPECT_EQ(cameras, 50);
+    EXPECT_EQ(cameras, 58);
+    for (int id = 40; id <= 47; ++id) EXPECT_EQ(ids.count(id), 1u) << id;
     for (int state = 0; state < CameraBehaviourSet::kStates; ++state)
         EXPECT_FALSE(set.Cameras(state).empty()) << CameraBehaviourSet::CameraStateName(state);
     for (int id : {1, 4, 7, 9, 11}) EXPECT_EQ(ids.count(id), 1u) << id;

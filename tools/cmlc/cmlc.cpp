@@ -2,7 +2,9 @@
 // the game reads in place of the ".xml" file.
 #include "common/DataFormats.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,6 +28,10 @@ const char kUsage[] =
     "Every value is written as text. Text of an element is trimmed of leading and\n"
     "trailing white space; attribute values are kept as written. An element holds\n"
     "either text or attributes and child elements, not both.\n"
+    "\n"
+    "An element whose only content is the attribute binary-floats=\"F1 F2 ...\" is\n"
+    "written as a binary value instead: a 32-bit byte count directly followed by\n"
+    "the numbers as 32-bit little-endian floats.\n"
     "\n"
     "options:\n"
     "  -o OUT     write the compiled file to OUT\n"
@@ -323,7 +329,45 @@ private:
         return true;
     }
 
+    // The floats of an element written as a binary value; false when it is
+    // not one (or a number does not read).
+    static bool BinaryFloats(const Element& e, std::vector<float>& floats, bool& bad) {
+        bad = false;
+        if (!e.children.empty() || e.attributes.size() != 1 || e.attributes[0].first != "binary-floats") return false;
+        const std::string& text = e.attributes[0].second;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+            if (at >= text.size()) break;
+            char* end = nullptr;
+            const float f = std::strtof(text.c_str() + at, &end);
+            if (end == text.c_str() + at) {
+                bad = true;
+                return true;
+            }
+            floats.push_back(f);
+            at = std::size_t(end - text.c_str());
+        }
+        return true;
+    }
+
     bool WriteElement(const Element& e, bool last, std::vector<std::uint8_t>& out) {
+        std::vector<float> floats;
+        bool bad = false;
+        if (BinaryFloats(e, floats, bad)) {
+            if (bad) {
+                std::fprintf(stderr, "cmlc: <%s binary-floats> holds something that is not a number\n", e.name.c_str());
+                return false;
+            }
+            std::size_t start = BeginNode(out, e.name, F::kKindBinary);
+            Put32(out, std::uint32_t(floats.size() * 4));
+            for (float f : floats) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                Put32(out, bits);
+            }
+            return EndNode(out, start, last, e.name);
+        }
         std::uint8_t flags = 0;
         if (!e.children.empty()) flags |= F::kFlagHasElements;
         if (!e.attributes.empty()) flags |= F::kFlagHasAttributes;

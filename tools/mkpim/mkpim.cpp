@@ -372,6 +372,57 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                 else if ((u + v) % 9 == 0) c = Rgba{60, 120, 210, 255};
                 p.At(x, y) = c;
             }
+    } else if (kind == "replaypad") {
+        // The instant replay's pad picture: rows 0-50 the sticks and the
+        // camera (left stick, right stick, the pad's cross, a camera), rows
+        // 52 on the buttons in two rows of three cells. Each cell is a dark
+        // plate with its control drawn at its left; the captions are the
+        // game's own texts, drawn beside them.
+        if (w != 256 || h != 128) {
+            error = "replaypad: 256 128 expected";
+            return false;
+        }
+        const Rgba plate{18, 24, 44, 200}, edge{120, 140, 190, 255}, ink{235, 235, 240, 255}, dark{30, 30, 40, 255};
+        auto box = [&](int x0, int y0, int x1, int y1, Rgba fill, Rgba border) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    p.At(x, y) = (x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1) ? border : fill;
+        };
+        auto disc = [&](int cx, int cy, int r, Rgba fill, Rgba border) {
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = cx - r; x <= cx + r; ++x) {
+                    const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                    if (x >= 0 && y >= 0 && x < w && y < h && d <= r * r) p.At(x, y) = d >= (r - 2) * (r - 2) ? border : fill;
+                }
+        };
+        auto label = [&](int cx, int cy, const std::string& text, Rgba colour) {
+            Picture cell = Blank(int(text.size()) * 8, 8);
+            DrawWords(cell, {text}, 1, 0, 8, colour);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < cell.width; ++x)
+                    if (cell.At(x, y).a != 0) p.At(cx - cell.width / 2 + x, cy - 4 + y) = colour;
+        };
+        // The sticks and the camera.
+        for (int c = 0; c < 4; ++c) box(c * 64 + 1, 1, c * 64 + 63, 50, plate, edge);
+        disc(20, 25, 15, Rgba{70, 80, 100, 255}, edge);
+        disc(20, 25, 7, Rgba{150, 160, 180, 255}, ink);
+        disc(84, 25, 15, Rgba{70, 80, 100, 255}, edge);
+        disc(84, 25, 7, Rgba{150, 160, 180, 255}, ink);
+        for (int i = -12; i <= 12; ++i)
+            for (int t = -4; t <= 4; ++t) p.At(148 + i, 25 + t) = p.At(148 + t, 25 + i) = Rgba{150, 160, 180, 255};
+        box(200, 16, 226, 36, Rgba{150, 160, 180, 255}, ink);
+        disc(213, 26, 6, dark, dark);
+        for (int y = 20; y < 32; ++y)
+            for (int x = 226; x < 234; ++x)
+                if (std::abs(y - 26) <= (x - 226) / 2 + 1) p.At(x, y) = Rgba{150, 160, 180, 255};
+        // The buttons: circle, select, start; R1, R2, R3.
+        static const char* const kButtons[6] = {"O", "SEL", "ST", "R1", "R2", "R3"};
+        for (int i = 0; i < 6; ++i) {
+            const int x0 = (i % 3) * 85 + 1, y0 = 52 + (i / 3) * 38;
+            box(x0, y0, x0 + 84, y0 + 37, plate, edge);
+            disc(x0 + 16, y0 + 18, 13, Rgba{205, 210, 220, 255}, edge);
+            label(x0 + 16, y0 + 18, kButtons[i], dark);
+        }
     } else if (kind == "poster") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
