@@ -283,11 +283,17 @@ void PadAssignmentItem::Display(MenuGraphicList& list) {
     }
     m_Line.Format(m_pScreen->ItemFormat());
     m_Line.SetString(text);
-    m_Line.m_Justification = MenuString::kCentre;
+    // The outer columns' lines run from the screen's edges inwards, so that
+    // a long line stays whole.
+    int column = ColumnOfSide(Side());
+    if (column < 0 || column > 2) column = 1;
+    static const MenuString::Justification kColumnJustification[3] = {MenuString::kLeft, MenuString::kCentre,
+                                                                      MenuString::kRight};
+    static const float kColumnEdges[3] = {0.04f, 0.5f, 0.96f};
+    m_Line.m_Justification = kColumnJustification[column];
     m_Line.Setup();
-    const int column = ColumnOfSide(Side());
     const float y = m_pScreen->m_RowY + m_pScreen->m_RowSpacing * float(m_Controller);
-    m_Line.SetPosition(m_pScreen->m_ColumnX[column < 0 || column > 2 ? 1 : column], y);
+    m_Line.SetPosition(kColumnEdges[column], y);
     const std::int64_t colour = GetMarkerColour();
     m_Line.m_Colour = colour == kNoColour ? MenuGraphic::kDefaultColour : DrawnColour(std::uint32_t(colour));
     if (!Available() || !connected) m_Line.m_Colour = 0x80606060u;

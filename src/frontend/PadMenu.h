@@ -154,8 +154,10 @@ protected:
     MenuString m_TeamNames[2];
     MenuString m_Headings[3];
     float m_ColumnX[3] = {0.2f, 0.5f, 0.8f};
-    float m_RowY = 0.30f;
-    float m_RowSpacing = 0.06f;
+    // Below the title band and the title: the team names, the headings,
+    // then the eight rows.
+    float m_RowY = 0.40f;
+    float m_RowSpacing = 0.055f;
 
     static std::int32_t s_NumGameSlotsAvailable;
     static std::int32_t s_InitialSides[kRows];

@@ -5,16 +5,16 @@ QandrimexUtils QandrimexUtils::m_sInstance;
 namespace {
 
 // A BCD byte's value, or -1 when a digit is not decimal.
-int FromBcd(std::uint8_t byte) {
+int ClockFieldFromBcd(std::uint8_t byte) {
     const int high = byte >> 4, low = byte & 0xF;
     return high > 9 || low > 9 ? -1 : high * 10 + low;
 }
 
 // Seconds of the clock's date and time from the start of the century, or
 // -1 for a reading that is no date.
-long long SecondsOfClock(const KvoCdClock& clock) {
-    const int second = FromBcd(clock.second), minute = FromBcd(clock.minute), hour = FromBcd(clock.hour);
-    const int day = FromBcd(clock.day), month = FromBcd(clock.month), year = FromBcd(clock.year);
+long long SecondsOfClockReading(const KvoCdClock& clock) {
+    const int second = ClockFieldFromBcd(clock.second), minute = ClockFieldFromBcd(clock.minute), hour = ClockFieldFromBcd(clock.hour);
+    const int day = ClockFieldFromBcd(clock.day), month = ClockFieldFromBcd(clock.month), year = ClockFieldFromBcd(clock.year);
     if (second < 0 || second > 59 || minute < 0 || minute > 59 || hour < 0 || hour > 23) return -1;
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return -1;
     // Days from the civil date (the century's years are 2000-2099).
@@ -31,7 +31,7 @@ long long SecondsOfClock(const KvoCdClock& clock) {
 }  // namespace
 
 long long QandrimexUtils::SecondsBetween(const KvoCdClock& from, const KvoCdClock& to) {
-    const long long a = SecondsOfClock(from), b = SecondsOfClock(to);
+    const long long a = SecondsOfClockReading(from), b = SecondsOfClockReading(to);
     if (a < 0 || b < 0) return -1;
     return b - a;
 }
