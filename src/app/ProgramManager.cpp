@@ -28,6 +28,7 @@
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "render/frame/View.h"
+#include "render/text/FontManager.h"
 
 #include <new>
 
@@ -233,6 +234,15 @@ bool ProgramServices::LoadMenusModule() {
 
 void ProgramServices::UnloadMenusModule() { DllManager::UnloadMenusModule(); }
 
+void ProgramServices::RestoreStartUpFonts() {
+    // Every slot's texture went with the match's textures (the manager is
+    // empty, so the old ids name nothing); the in-match font comes again
+    // with the next match.
+    for (int slot = 0; slot < FontManager::kSlots; ++slot) FontManager::m_fm.EmptySlot(slot);
+    FontManager::m_fm.LoadMenuFonts();
+    FontManager::m_fm.LoadPlayerFonts();
+}
+
 FrontEndManager* ProgramServices::NewFrontEnd() { return new FrontEndManager; }
 void ProgramServices::DeleteFrontEnd(FrontEndManager* frontEnd) { delete frontEnd; }
 
@@ -340,6 +350,7 @@ void ProgramManager::EnterFrontEnd() {
             m_pServices->Quit();
             return;
         }
+        m_pServices->RestoreStartUpFonts();
     }
     // A front end that exists is rebuilt in place, never doubled.
     if (m_pFrontEnd) {

@@ -78,6 +78,10 @@ public:
     virtual void ReserveMatchHeap();
     virtual void ReleaseMatchHeap();
 
+    // After a match, before the front end comes back: the match emptied the
+    // texture manager, so the fonts loaded at start-up are loaded again.
+    virtual void RestoreStartUpFonts();
+
     // The menus module: true when it is linked and its main menu is there.
     virtual bool LoadMenusModule();
     virtual void UnloadMenusModule();

@@ -80,6 +80,7 @@ public:
         return realModule ? ProgramServices::LoadMenusModule() : moduleLoads;
     }
     void UnloadMenusModule() override { Do("unload menus module", [this] { ProgramServices::UnloadMenusModule(); }); }
+    void RestoreStartUpFonts() override { Do("restore fonts", [this] { ProgramServices::RestoreStartUpFonts(); }); }
     FrontEndManager* NewFrontEnd() override {
         log.push_back("new front end");
         return ProgramServices::NewFrontEnd();
@@ -227,6 +228,7 @@ TEST_F(ProgramManagerTest, TransitionsRunTheirStepsInOrder) {
                             "add transition",      "reset fades",       "wait for vblank",   "fade step 255",
                             "fade out",            "delete match",      "release match heap", "wait for fade"};
     Log backToFrontEnd = leaveMatch;
+    backToFrontEnd.push_back("restore fonts");
     backToFrontEnd.insert(backToFrontEnd.end(), kFrontEnd.begin() + 2, kFrontEnd.end());
     backToFrontEnd.push_back("remove transition");
     Log leaveAndQuit = leaveMatch;
