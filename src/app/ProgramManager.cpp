@@ -28,6 +28,7 @@
 #include "render/images/BitMap.h"
 #include "render/images/TexManager.h"
 #include "render/frame/View.h"
+#include "render/text/FontManager.h"
 
 #include <new>
 
@@ -79,6 +80,7 @@ public:
         kvoPrintf(noEngine ? "GameManager: debug hook: no match engine, leaving the match\n"
                            : "GameManager: debug hook: leaving the match 2 s after its end\n");
         SaveProfileAndCustomisation();
+        m_Manager.m_QuitAfterMatch = true;
         m_Manager.RequestMenus();
     }
 
@@ -232,6 +234,15 @@ bool ProgramServices::LoadMenusModule() {
 
 void ProgramServices::UnloadMenusModule() { DllManager::UnloadMenusModule(); }
 
+void ProgramServices::RestoreStartUpFonts() {
+    // Every slot's texture went with the match's textures (the manager is
+    // empty, so the old ids name nothing); the in-match font comes again
+    // with the next match.
+    for (int slot = 0; slot < FontManager::kSlots; ++slot) FontManager::m_fm.EmptySlot(slot);
+    FontManager::m_fm.LoadMenuFonts();
+    FontManager::m_fm.LoadPlayerFonts();
+}
+
 FrontEndManager* ProgramServices::NewFrontEnd() { return new FrontEndManager; }
 void ProgramServices::DeleteFrontEnd(FrontEndManager* frontEnd) { delete frontEnd; }
 
@@ -313,7 +324,8 @@ void ProgramManager::FirstUpdate() {
 }
 
 void ProgramManager::LeaveMatch() {
-    // The player left the match, and that ends the program.
+    // The match is over or the player left it: it fades out and goes, and
+    // its heap with it.
     kvoPrintf("ProgramManager: leaving the match\n");
     m_pServices->WaitForGraphicsIdle();
     m_pServices->WaitForVBlank();
@@ -325,15 +337,20 @@ void ProgramManager::LeaveMatch() {
     DeleteMatch();
     m_pServices->ReleaseMatchHeap();
     m_pServices->WaitForFade();
-    m_pServices->Quit();
 }
 
 void ProgramManager::EnterFrontEnd() {
     gImmediateLoads = 1;
     m_pServices->RealignVibration();
-    if (m_pMatch) {
+    const bool fromMatch = m_pMatch != nullptr;
+    if (fromMatch) {
         LeaveMatch();
-        return;
+        // The debug hook's match ends the program.
+        if (m_QuitAfterMatch) {
+            m_pServices->Quit();
+            return;
+        }
+        m_pServices->RestoreStartUpFonts();
     }
     // A front end that exists is rebuilt in place, never doubled.
     if (m_pFrontEnd) {
@@ -352,10 +369,13 @@ void ProgramManager::EnterFrontEnd() {
     m_pServices->SetFadeTime(0.65f);
     m_pServices->StartFadeIn();
     m_pServices->SetDeferredRelease(true);
+    // The front end draws its own frames from here on.
+    if (fromMatch) m_pServices->RemoveTransitionCallback();
 }
 
 void ProgramManager::EnterMatch() {
     kvoPrintf("ProgramManager: match\n");
+    m_QuitAfterMatch = false;
     m_pServices->RealignVibration();
     const bool frontEndRemoved = m_pFrontEnd != nullptr;
     if (frontEndRemoved) {

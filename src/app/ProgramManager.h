@@ -8,8 +8,10 @@
 //   state 3  request 3: the match, built after the front end is torn down
 //   state 4  request 4: a new front end in place of the old one
 //
-// Request 2 ends the program from any state, and request 1 while a match
-// exists means the player left the match, which also ends the program.
+// Request 2 ends the program from any state. Request 1 while a match exists
+// means the match is over or the player left it: the match is faded out and
+// torn down and the front end comes back with its main menu (the host's
+// debug hook instead ends the program there).
 #pragma once
 
 #include "app/TaskProcess.h"
@@ -76,6 +78,10 @@ public:
     virtual void ReserveMatchHeap();
     virtual void ReleaseMatchHeap();
 
+    // After a match, before the front end comes back: the match emptied the
+    // texture manager, so the fonts loaded at start-up are loaded again.
+    virtual void RestoreStartUpFonts();
+
     // The menus module: true when it is linked and its main menu is there.
     virtual bool LoadMenusModule();
     virtual void UnloadMenusModule();
@@ -125,6 +131,9 @@ public:
     GameManager* m_pMatch;
     SoundTask* m_pSoundTask;
     int m_FirstUpdate;
+    // Set by the host's debug hook: leaving the match ends the program
+    // rather than going back to the front end.
+    bool m_QuitAfterMatch = false;
 
 private:
     void FirstUpdate();

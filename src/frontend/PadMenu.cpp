@@ -9,6 +9,11 @@
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
+#include "menuframework/PopupMenu.h"
+#include "menuframework/anim/MenuAnim.h"
+#include "online/OnlineMatchData.h"
+#include "online/QandrimexUtils.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cstdio>
 
@@ -32,7 +37,10 @@ std::int32_t PadMenu::s_InitialSides[PadMenu::kRows] = {1, 1, 1, 1, 1, 1, 1, 1};
 std::uint16_t PadMenu::s_InitialUsers[PadMenu::kRows] = {};
 bool (*PadMenu::ms_IsHumanManaged)(int side) = nullptr;
 int (*OnlinePadAssignmentItem::ms_GameSlotOfPad)(int controller) = nullptr;
-bool OnlinePadAssignmentItem::ms_IsHomeTeam = true;
+std::int32_t OnlinePadMenu::s_WindowActive = 0;
+std::int32_t OnlinePadMenu::s_WindowLength = 0;
+KvoCdClock OnlinePadMenu::s_WindowStart = {};
+OnlinePadMenu::QuitResult (*OnlinePadMenu::ms_QuitLobbyMatch)() = nullptr;
 
 namespace {
 
@@ -275,11 +283,17 @@ void PadAssignmentItem::Display(MenuGraphicList& list) {
     }
     m_Line.Format(m_pScreen->ItemFormat());
     m_Line.SetString(text);
-    m_Line.m_Justification = MenuString::kCentre;
+    // The outer columns' lines run from the screen's edges inwards, so that
+    // a long line stays whole.
+    int column = ColumnOfSide(Side());
+    if (column < 0 || column > 2) column = 1;
+    static const MenuString::Justification kColumnJustification[3] = {MenuString::kLeft, MenuString::kCentre,
+                                                                      MenuString::kRight};
+    static const float kColumnEdges[3] = {0.04f, 0.5f, 0.96f};
+    m_Line.m_Justification = kColumnJustification[column];
     m_Line.Setup();
-    const int column = ColumnOfSide(Side());
     const float y = m_pScreen->m_RowY + m_pScreen->m_RowSpacing * float(m_Controller);
-    m_Line.SetPosition(m_pScreen->m_ColumnX[column < 0 || column > 2 ? 1 : column], y);
+    m_Line.SetPosition(kColumnEdges[column], y);
     const std::int64_t colour = GetMarkerColour();
     m_Line.m_Colour = colour == kNoColour ? MenuGraphic::kDefaultColour : DrawnColour(std::uint32_t(colour));
     if (!Available() || !connected) m_Line.m_Colour = 0x80606060u;
@@ -306,7 +320,7 @@ std::int64_t OnlinePadAssignmentItem::GetMarkerColour() const {
     int lower = 0;
     for (int i = 0; i < m_Controller && i < MatchData::kPads; ++i)
         if (gMatchData.m_PadTeam[i] == side) ++lower;
-    const int index = (ms_IsHomeTeam ? 0 : 4) - (m_pScreen->SlotsAvailable() - 4) + lower;
+    const int index = (OnlineMatchData::m_IsHomeTeam ? 0 : 4) - (m_pScreen->SlotsAvailable() - 4) + lower;
     return ColourOfIndex(index);
 }
 
@@ -653,6 +667,18 @@ void PadMenu::DisplayMenu() { Menu::DisplayMenu(); }
 OnlinePadMenu::OnlinePadMenu(int id, TextID title, MenuItemControl* control, Availability isAvailable)
     : PadMenu(id, title, control, isAvailable) {
     SetInfo(&m_Info);
+    m_FreeSlots.RemoveFlag(MenuGraphic::kOwnsChildren);
+}
+
+OnlinePadMenu::~OnlinePadMenu() {
+    delete m_pQuitConfirm;
+    m_pQuitConfirm = nullptr;
+}
+
+void OnlinePadMenu::SetAssignmentWindowStartTime(int seconds) {
+    s_WindowActive = 1;
+    s_WindowLength = seconds;
+    if (kvoCdReadClock(&s_WindowStart) != 1) s_WindowStart = KvoCdClock{};
 }
 
 PadAssignmentItem* OnlinePadMenu::CreateRow(int controller) {
@@ -677,4 +703,123 @@ void OnlinePadMenu::CreateLegend() {
     m_Legend.Layout();
 }
 
-void OnlinePadMenu::DisplayMenu() { PadMenu::DisplayMenu(); }
+void OnlinePadMenu::ReadDefaultValues(const XmlNode* node) { PadMenu::ReadDefaultValues(node); }
+
+void OnlinePadMenu::Setup() {
+    // (The rows write their user names afresh at every draw.)
+    PadMenu::Setup();
+    if (m_pQuitConfirm == nullptr) {
+        m_pQuitConfirm = new ConfirmPopup(390, m_pControl, &TrueFunc);
+        m_pQuitConfirm->returnToParentOnYes = 0;
+        m_pQuitConfirm->returnToParentOnNo = 0;
+        m_pQuitConfirm->SetParent(this);
+    }
+    m_pQuitConfirm->answer = 0;
+    m_pQuitConfirm->answered = 0;
+    m_ExpiryShown = false;
+    m_Quit = false;
+    // The free game slots under the rows.
+    m_FreeSlots.Format(m_ItemFormat);
+    m_FreeSlots.m_Justification = MenuString::kCentre;
+    m_FreeSlots.SetPosition(m_ColumnX[1], m_RowY + m_RowSpacing * float(kRows));
+    m_ExtraSymbols.Add(&m_FreeSlots);
+}
+
+void OnlinePadMenu::Exit() {
+    PadMenu::Exit();
+    delete m_pQuitConfirm;
+    m_pQuitConfirm = nullptr;
+}
+
+void OnlinePadMenu::DisplayMenu() {
+    // "Free slots: N", the slots the lobby offers less those in use.
+    UnicodeString line = GetText(2071);
+    char count[16];
+    std::snprintf(count, sizeof count, ": %d", SlotsAvailable() - GetNumGameSlotsUsed());
+    line.Append(count);
+    m_FreeSlots.SetString(line);
+    m_FreeSlots.Setup();
+    PadMenu::DisplayMenu();
+}
+
+void OnlinePadMenu::TriggerOpenTransition(bool forward) {
+    PadMenu::TriggerOpenTransition(forward);
+    mAnimManager.Add(new MenuAlphaAnim(&m_Graphics, 0, 5, 0, 255, 1));
+}
+
+void OnlinePadMenu::TriggerCloseTransition(bool forward) {
+    // In a match the online alert gives way to the closing screen.
+    if (!m_IsOutGame)
+        if (MenuGraphic* alert = mGeneralSymbols.FindLabelled("KOB_ALERT")) alert->SetFlag(MenuGraphic::kHidden);
+    PadMenu::TriggerCloseTransition(forward);
+    mAnimManager.Add(new MenuAlphaAnim(&m_Graphics, 0, 5, 255, 0, 1));
+}
+
+void OnlinePadMenu::ProcessMenu(ControllerTable& pads) {
+    if (m_InputDelay != 0) {
+        --m_InputDelay;
+        return;
+    }
+    if (m_State != kActive || !IsEditable()) return;
+    const std::uint16_t keys = GetAggregateKeys(pads);
+    // Back before the first controller is ready asks whether to quit the
+    // lobby match.
+    const PadAssignmentItem* first = m_pRows[0];
+    if (m_IsOutGame && (first == nullptr || !first->IsReady()) && (keys & MenuItemControl::MenuKeyBack) &&
+        mStackPtr[m_StreamNumber] > 0 && m_pQuitConfirm != nullptr) {
+        PostOpen(m_pQuitConfirm, false, true);
+        return;
+    }
+    // Leaving: the message that the time ran out was closed, or the quit
+    // was confirmed.
+    bool leaving = false;
+    auto* message = static_cast<NonconfirmBoxPopup*>(m_pMessagePopup);
+    if (m_ExpiryShown && message != nullptr && message->closing != 0) {
+        message->closing = 0;
+        m_ExpiryShown = false;
+        leaving = true;
+    }
+    if (m_pQuitConfirm != nullptr && m_pQuitConfirm->answered != 0) {
+        if (m_pQuitConfirm->YesSelected()) leaving = true;
+        m_pQuitConfirm->answered = 0;
+        m_pQuitConfirm->answer = 0;
+    }
+    if (leaving) {
+        QuitLobbyMatch();
+        return;
+    }
+    if (m_ExpiryShown) return;
+    // The lobby's time for the choice has run out: the message, once.
+    if (s_WindowActive != 0 && QandrimexUtils::GetTimeSince(s_WindowStart) > s_WindowLength) {
+        s_WindowActive = 0;
+        m_ExpiryShown = true;
+        PostOpen(CreateMessagePopup(GetText(OnlineMatchData::m_IsAManager ? 1909 : 2002)), false, true);
+        QandrimexUtils::m_sInstance.m_PollSuspended = 0;
+        return;
+    }
+    PadMenu::ProcessMenu(pads);
+}
+
+void OnlinePadMenu::QuitLobbyMatch() {
+    m_Quit = true;
+    s_WindowActive = 0;
+    // The lobby is told, tried at most once a second for 22 seconds, unless
+    // it is in its error state; it gives up quietly and the screen closes
+    // all the same.
+    if (ms_QuitLobbyMatch != nullptr && QandrimexUtils::m_sInstance.m_ErrorState == 0) {
+        KvoCdClock start{};
+        const bool timed = kvoCdReadClock(&start) == 1;
+        for (int tries = 0; tries <= kQuitRetrySeconds; ++tries) {
+            KvoCdClock tryStart = start;
+            if (timed) kvoCdReadClock(&tryStart);
+            if (ms_QuitLobbyMatch() == kQuitDone) break;
+            if (!timed || QandrimexUtils::GetTimeSince(start) >= kQuitRetrySeconds) break;
+            for (int wait = 0; wait < 12 && QandrimexUtils::GetTimeSince(tryStart) < 1; ++wait) kvoDelayThread(100000);
+        }
+    }
+    m_ClearToMenuTextId = 1584;
+    if (Menu* current = CurrentMenu[m_StreamNumber]) current->m_InputDelay = m_TransitionFrames;
+    TriggerCloseTransition(false);
+    mStaticAnimManager.Add(new MenuControlAnim(this, m_TransitionFrames, 1, MenuControlAnim::kStateClose3));
+    m_State = kClosing;
+}

@@ -9,9 +9,11 @@
 #include "menuframework/Menu.h"
 #include "menuframework/MenuVariable.h"
 #include "menuframework/SelectionItem.h"
+#include "platform/cdvd/CdLib.h"
 
 #include <cstdint>
 
+class ConfirmPopup;
 class PadMenu;
 
 // One controller's row.
@@ -70,8 +72,6 @@ public:
     static int (*ms_GameSlotOfPad)(int controller);
     // The colour of a slot index, kNoColour outside 0-7.
     static std::int64_t ColourOfIndex(int index);
-    // Whether this console plays for the home side of a lobby match.
-    static bool ms_IsHomeTeam;
 };
 
 class PadMenu : public Menu {
@@ -154,8 +154,10 @@ protected:
     MenuString m_TeamNames[2];
     MenuString m_Headings[3];
     float m_ColumnX[3] = {0.2f, 0.5f, 0.8f};
-    float m_RowY = 0.30f;
-    float m_RowSpacing = 0.06f;
+    // Below the title band and the title: the team names, the headings,
+    // then the eight rows.
+    float m_RowY = 0.40f;
+    float m_RowSpacing = 0.055f;
 
     static std::int32_t s_NumGameSlotsAvailable;
     static std::int32_t s_InitialSides[kRows];
@@ -168,8 +170,49 @@ class OnlinePadMenu : public PadMenu {
 public:
     static const MenuInfo m_Info;
     OnlinePadMenu(int id, TextID title, MenuItemControl* control, Availability isAvailable);
+    ~OnlinePadMenu() override;
     PadAssignmentItem* CreateRow(int controller) override;
     void RefreshRows() override;
     void CreateLegend() override;
     void DisplayMenu() override;
+    void ProcessMenu(ControllerTable& pads) override;
+    void Setup() override;
+    void Exit() override;
+    void ReadDefaultValues(const XmlNode* node) override;
+    void TriggerOpenTransition(bool forward) override;
+    void TriggerCloseTransition(bool forward) override;
+
+    // Starts the time the lobby gives for the choice: the window is active
+    // from the disc drive clock's reading now, for the seconds given.
+    static void SetAssignmentWindowStartTime(int seconds);
+    static bool IsAssignmentWindowActive() { return s_WindowActive != 0; }
+    static void EndAssignmentWindow() { s_WindowActive = 0; }
+
+    // One try of telling the lobby that this user quits the match: done
+    // (or refused by the server with an exception), or failed and worth
+    // another try. The online lobby installs it; null: no lobby session,
+    // nothing to tell.
+    enum QuitResult : int { kQuitDone = 0, kQuitRetry = 1 };
+    static QuitResult (*ms_QuitLobbyMatch)();
+    // How long the quit is retried, in seconds.
+    static constexpr int kQuitRetrySeconds = 22;
+
+    ConfirmPopup* QuitConfirmation() const { return m_pQuitConfirm; }
+    // The line of free game slots as shown.
+    const MenuString& FreeSlotsLine() const { return m_FreeSlots; }
+    // True once the user has left the lobby match from this screen.
+    bool HasQuit() const { return m_Quit; }
+
+private:
+    // The user leaves: the lobby is told and the screen closes to the menu.
+    void QuitLobbyMatch();
+
+    ConfirmPopup* m_pQuitConfirm = nullptr;
+    MenuString m_FreeSlots;
+    bool m_ExpiryShown = false;
+    bool m_Quit = false;
+
+    static std::int32_t s_WindowActive;
+    static std::int32_t s_WindowLength;
+    static KvoCdClock s_WindowStart;
 };

@@ -80,6 +80,7 @@ public:
         return realModule ? ProgramServices::LoadMenusModule() : moduleLoads;
     }
     void UnloadMenusModule() override { Do("unload menus module", [this] { ProgramServices::UnloadMenusModule(); }); }
+    void RestoreStartUpFonts() override { Do("restore fonts", [this] { ProgramServices::RestoreStartUpFonts(); }); }
     FrontEndManager* NewFrontEnd() override {
         log.push_back("new front end");
         return ProgramServices::NewFrontEnd();
@@ -209,6 +210,7 @@ struct Transition {
     Log log;
     std::vector<std::string> kinds;
     bool ends;
+    bool quitAfterMatch = false;  // the debug hook's match
 };
 
 TEST_F(ProgramManagerTest, TransitionsRunTheirStepsInOrder) {
@@ -224,15 +226,23 @@ TEST_F(ProgramManagerTest, TransitionsRunTheirStepsInOrder) {
     matchFromStart.insert(matchFromStart.end(), match.begin(), match.end());
     const Log leaveMatch = {"reset image decoder", "realign vibration", "wait for graphics", "wait for vblank",
                             "add transition",      "reset fades",       "wait for vblank",   "fade step 255",
-                            "fade out",            "delete match",      "release match heap", "wait for fade",
-                            "quit"};
+                            "fade out",            "delete match",      "release match heap", "wait for fade"};
+    Log backToFrontEnd = leaveMatch;
+    backToFrontEnd.push_back("restore fonts");
+    backToFrontEnd.insert(backToFrontEnd.end(), kFrontEnd.begin() + 2, kFrontEnd.end());
+    backToFrontEnd.push_back("remove transition");
+    Log leaveAndQuit = leaveMatch;
+    leaveAndQuit.push_back("quit");
     const Log rebuild = {"reset image decoder", "delete front end", "new front end"};
 
     const Transition cases[] = {
         {"front end", {1}, kFrontEnd, {"sound", "frontend"}, false},
         {"match from the front end", {1, 3}, matchFromFrontEnd, {"sound", "match"}, false},
         {"match with no front end still fades", {3}, matchFromStart, {"sound", "match"}, false},
-        {"leaving the match ends the program", {1, 3, 1}, leaveMatch, {"sound"}, true},
+        {"leaving the match brings the front end back", {1, 3, 1}, backToFrontEnd, {"sound", "frontend"}, false},
+        {"a match from the start leaves for a front end", {3, 1}, backToFrontEnd, {"sound", "frontend"}, false},
+        {"the debug hook's match ends the program", {1, 3, 1}, leaveAndQuit, {"sound"}, true, true},
+        {"a match after the front end came back", {1, 3, 1, 3}, matchFromFrontEnd, {"sound", "match"}, false},
         {"end of the program", {1, 2}, {"reset image decoder", "quit"}, {"sound", "frontend"}, true},
         {"rebuilt front end", {1, 4}, rebuild, {"sound", "frontend"}, false},
         {"rebuild with no front end builds one", {4}, {"reset image decoder", "new front end"}, {"sound", "frontend"},
@@ -253,6 +263,8 @@ TEST_F(ProgramManagerTest, TransitionsRunTheirStepsInOrder) {
             manager.Update();  // the first update
             bool ended = false;
             for (int request : c.requests) {
+                if (request == PROGRAM_FRONT_END && manager.m_pMatch != nullptr)
+                    manager.m_QuitAfterMatch = c.quitAfterMatch;
                 manager.m_Request = request;
                 services.log.clear();
                 try {
@@ -299,10 +311,15 @@ TEST_F(ProgramManagerTest, AMatchGetsItsHeapAndPacketMemoryAndLeavingGivesTheHea
     ASSERT_NE(m_Manager.m_pMatch, nullptr);
     EXPECT_EQ(m_Manager.m_pMatch->GetState(), GAMESTATE_PLAY);
 
-    EXPECT_TRUE(Update(PROGRAM_FRONT_END));
+    // Leaving gives the heap back and the front end comes again, with its
+    // packet memory; the front end draws its own frames.
+    EXPECT_FALSE(Update(PROGRAM_FRONT_END));
     EXPECT_EQ(AiHeap::Instance(), nullptr);
     EXPECT_EQ(m_Manager.m_pMatch, nullptr);
-    EXPECT_EQ(View::m_instance.GetFadeLevel(), 0);  // faded out before the end
+    EXPECT_NE(m_Manager.m_pFrontEnd, nullptr);
+    EXPECT_EQ(gPHeapSize, kDrawPacketHalf * kHostPacketScale);
+    EXPECT_EQ(gUploadHeapSize, kSmallUploadPacketHalf * kHostPacketScale);
+    EXPECT_FALSE(IsVBlankCallbackRegistered(1, &View::FlipOnVBlank));
 }
 
 TEST_F(ProgramManagerTest, ResetMemoryReleasesDeferredBlocksAndSizesThePacketMemory) {

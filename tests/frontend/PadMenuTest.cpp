@@ -8,6 +8,9 @@
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
+#include "menuframework/PopupMenu.h"
+#include "online/OnlineMatchData.h"
+#include "platform/cdvd/CdLib.h"
 #include "support/DebugCapture.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +51,14 @@ protected:
         PadMenu::ms_PadKind = kindBefore;
         PadMenu::ms_IsHumanManaged = nullptr;
         X5GameSettings::m_GameVersion = versionBefore;
+        OnlinePadMenu::ms_QuitLobbyMatch = nullptr;
+        OnlinePadMenu::EndAssignmentWindow();
+        Menu::m_ClearToMenuTextId = 0;
+        kvoCdSetClockOverride(nullptr);
     }
-    void Open() {
-        screen = new PadMenu(0, 1307, &control, kPadScreenAlways);
+    void Open(bool online = false) {
+        screen = online ? new OnlinePadMenu(0, 1307, &control, kPadScreenAlways)
+                        : new PadMenu(0, 1307, &control, kPadScreenAlways);
         next = new Menu(2, &control, kPadScreenAlways, nullptr);
         screen->m_pNextMenu = next;
         root->AddItem(screen);
@@ -189,6 +197,67 @@ TEST_F(PadScreen, AChallengeHasOneRowWithUserRecordOne) {
     EXPECT_EQ(gMatchData.m_PadTeam[0], MatchData::PAD_TEAM_NONE);
 }
 
+// The lobby's quit: how often it was tried.
+int s_QuitTries = 0;
+OnlinePadMenu::QuitResult QuitAtOnce() {
+    ++s_QuitTries;
+    return OnlinePadMenu::kQuitDone;
+}
+
+TEST_F(PadScreen, OnlineTheAssignmentWindowRunsOutAndItsMessageLeavesTheMatch) {
+    s_QuitTries = 0;
+    OnlinePadMenu::ms_QuitLobbyMatch = &QuitAtOnce;
+    KvoCdClock clock = kvoCdClockFromTime(126, 11, 31, 23, 59, 50);
+    kvoCdSetClockOverride(&clock);
+    OnlinePadMenu::SetAssignmentWindowStartTime(15);
+    Open(true);
+    auto* online = static_cast<OnlinePadMenu*>(screen);
+    // Within the window (across the new year) the screen works as ever.
+    clock = kvoCdClockFromTime(127, 0, 1, 0, 0, 5);
+    kvoCdSetClockOverride(&clock);
+    Tap(PAD_LEFT);
+    EXPECT_EQ(gMatchData.m_PadTeam[0], MatchData::PAD_TEAM_HOME);
+    EXPECT_EQ(Menu::CurrentMenu[0], screen);
+    // Past it: the message, once; closing it quits the lobby match.
+    clock = kvoCdClockFromTime(127, 0, 1, 0, 0, 6);
+    kvoCdSetClockOverride(&clock);
+    Frames(online->TransitionFrames() + 3);
+    EXPECT_FALSE(OnlinePadMenu::IsAssignmentWindowActive());
+    ASSERT_NE(Menu::CurrentMenu[0], screen);
+    EXPECT_EQ(s_QuitTries, 0);
+    Tap(PAD_CROSS);
+    Frames(online->TransitionFrames() + 3);
+    EXPECT_TRUE(online->HasQuit());
+    EXPECT_EQ(s_QuitTries, 1);
+    EXPECT_EQ(Menu::m_ClearToMenuTextId, 1584);
+}
+
+TEST_F(PadScreen, OnlineBackAsksFirstAndOnlyYesQuits) {
+    s_QuitTries = 0;
+    OnlinePadMenu::ms_QuitLobbyMatch = &QuitAtOnce;
+    Open(true);
+    auto* online = static_cast<OnlinePadMenu*>(screen);
+    ConfirmPopup* confirm = online->QuitConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    // Back on the question keeps the screen.
+    Tap(PAD_TRIANGLE);
+    Frames(online->TransitionFrames() + 3);
+    ASSERT_EQ(Menu::CurrentMenu[0], confirm);
+    Tap(PAD_TRIANGLE);
+    Frames(confirm->TransitionFrames() + 3);
+    EXPECT_EQ(Menu::CurrentMenu[0], screen);
+    EXPECT_FALSE(online->HasQuit());
+    // Yes: the lobby is told and the screen closes to the menu.
+    Tap(PAD_TRIANGLE);
+    Frames(online->TransitionFrames() + 3);
+    ASSERT_EQ(Menu::CurrentMenu[0], confirm);
+    confirm->answer = 1;
+    Tap(PAD_CROSS);
+    Frames(confirm->TransitionFrames() + 3);
+    EXPECT_TRUE(online->HasQuit());
+    EXPECT_EQ(s_QuitTries, 1);
+}
+
 TEST(PadMenuStatics, NextFreeUserRecordWrapsAndSkipsTaken) {
     X5GameSettings::m_UserProfile.SetDefaults();
     PadMenu menu(0, 1307, nullptr, kPadScreenAlways);
@@ -207,11 +276,11 @@ TEST(OnlinePadColours, IndexOutsideTheTableGivesNone) {
     gMatchData.m_PadTeam[0] = MatchData::PAD_TEAM_AWAY;
     PadMenu screen(0, 1307, nullptr, kPadScreenAlways);
     OnlinePadAssignmentItem row(0, nullptr, &screen);
-    OnlinePadAssignmentItem::ms_IsHomeTeam = false;
+    OnlineMatchData::m_IsHomeTeam = false;
     PadMenu::SetNumGameSlotsAvailable(2);
     EXPECT_EQ(row.GetMarkerColour(), 0x2135d9);
     // Home, two free: 0 + 2 = 2 -> the third colour; one free: -3+... none.
-    OnlinePadAssignmentItem::ms_IsHomeTeam = true;
+    OnlineMatchData::m_IsHomeTeam = true;
     PadMenu::SetNumGameSlotsAvailable(8);
     EXPECT_EQ(row.GetMarkerColour(), PadAssignmentItem::kNoColour);
     gMatchData.m_PadTeam[0] = MatchData::PAD_TEAM_NONE;

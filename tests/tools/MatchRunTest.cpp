@@ -581,10 +581,12 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
     }
 }
 
-// One whole match through the game's front end on a fresh memory card, one
-// minute a half, run once for the tests that read it. The clock at the end
-// runs past 90 minutes while the referee waits for the ball to come back to
-// the middle third of a live game.
+// One whole match started from the game's menus on a fresh memory card, one
+// minute a half, run once for the tests that read it: the script sets two
+// options (leaving the options saves them), plays the match and waits for
+// the main menu after full time. The clock at the end runs past 90 minutes
+// while the referee waits for the ball to come back to the middle third of
+// a live game.
 struct FirstRun {
     TempDir card;
     testsupport::ToolResult result;
@@ -596,23 +598,35 @@ const FirstRun& WholeMatchOnAFreshCard() {
         // Its cut-scenes end at once and it plays no replays (the runner's
         // tests play both), so that the whole drawn match stays affordable
         // under the sanitizers.
-        s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--debug-match", "5",
-                                                "--minutes-per-half", "1", "--cutscenes", "0",
-                                                "--replays", "0"}));
+        s_run.result = RunTool("../game", With({"--headless", "--memcard", s_run.card.Path(), "--menu-script",
+                                                SourcePath("tests/fixtures/menus/exhibition.menuscript"),
+                                                "--cutscenes", "0", "--replays", "0"}));
         return true;
     }();
     (void)s_ran;
     return s_run;
 }
 
-TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
+TEST(GameProgram, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
     const auto& result = WholeMatchOnAFreshCard().result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::regex summary(
         "Match summary: frames [0-9]+ period 8 clock [0-9]+:[0-9][0-9] score [0-9]+-[0-9]+ goals [0-9]+ outs [0-9]+ "
         "restarts [0-9]+ possession [0-9]+-[0-9]+ energy [01][.][0-9][0-9]-[01][.][0-9][0-9] scorer -?[0-9]+:[0-9]+ "
-        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\n(Replay ring: [^\n]*\n)?LoadExecDQX ");
-    EXPECT_TRUE(std::regex_search(result.output, summary)) << result.output;
+        "blocks 0 state GSENDOFMATCH digest [0-9a-f]+\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(result.output, found, summary)) << result.output;
+    // After the match: the front end, its main menu taking keys, the
+    // exhibition's set-up as it was left, and the end of the program.
+    const std::string after = found.suffix();
+    std::size_t at = 0;
+    for (const char* line : {"ProgramManager: front end\n", " screen MainMenu\n", " screen ExhibitionMenu\n",
+                             "LoadExecDQX "}) {
+        const std::size_t next = after.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line << " after the match in:\n" << after;
+        at = next;
+    }
+    EXPECT_NE(result.output.find("Match set-up: home "), std::string::npos);
     // The demo disc's camera files: every camera read without a debug line.
     EXPECT_NE(result.output.find("CameraTask: 50 cameras from the camera files\n"), std::string::npos);
     EXPECT_EQ(result.output.find("GameCamera "), std::string::npos) << result.output;
@@ -620,15 +634,28 @@ TEST(GameProgram, AWholeMatchEndsWithItsSummaryAndTheRelaunch) {
     EXPECT_EQ(result.output.find("CameraTask::Select"), std::string::npos) << result.output;
 }
 
-TEST(GameProgram, TheSecondRunOnOneMemoryCardLoadsTheProfileTheFirstSaved) {
+TEST(GameProgram, TheSecondRunOnOneMemoryCardShowsTheOptionsTheFirstSaved) {
     const FirstRun& first = WholeMatchOnAFreshCard();
     EXPECT_NE(first.result.output.find("Profile: load: nothing saved"), std::string::npos) << first.result.output;
     EXPECT_NE(first.result.output.find("Profile: save: done"), std::string::npos);
-    // The front end loads the card in its first frame.
-    const auto second = RunTool("../game", With({"--headless", "--memcard", first.card.Path(), "--frames", "1"}));
+    // The front end loads the card in its first frame; the option screens
+    // read what the first run chose.
+    const auto second = RunTool("../game", With({"--headless", "--memcard", first.card.Path(), "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/options-kept.menuscript")}));
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("Profile: load: done"), std::string::npos) << second.output;
-    EXPECT_NE(second.output.find("Customisation: load: done"), std::string::npos);
+    EXPECT_NE(second.output.find(" screen X5AudioMenu\n"), std::string::npos) << second.output;
+}
+
+// A script whose screen never comes ends the program with status 3 and its
+// line.
+TEST(GameMenuScript, AScreenThatNeverComesEndsWithStatusThree) {
+    TempDir dir;
+    const std::string script = dir.Write("never.menuscript", "frames 2\nwait NoSuchMenu 5\n");
+    const auto result = RunTool("../game", With({"--headless", "--menu-script", script}));
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_NE(result.output.find("menu-script: line 2: no NoSuchMenu within 5 frames"), std::string::npos)
+        << result.output;
 }
 
 }  // namespace

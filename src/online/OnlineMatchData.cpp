@@ -1,0 +1,4 @@
+#include "online/OnlineMatchData.h"
+
+bool OnlineMatchData::m_IsHomeTeam = true;
+bool OnlineMatchData::m_IsAManager = false;
