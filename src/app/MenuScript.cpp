@@ -392,11 +392,12 @@ void Frame() {
     const int state = gProgramManager.m_pMatch != nullptr ? MatchQuery::GetGameStateId() : -1;
     const bool waits = state == AiClassId::GSSTARTOFMATCH || state == AiClassId::GSSTARTOFPERIOD ||
                        state == AiClassId::GSENDOFPERIOD || state == AiClassId::GSENDOFMATCH;
+    // The key is held a tenth of a second, as a person presses it: the
+    // match reads the pads on its own frames, and a key down for a single
+    // frame may fall between two of them.
     if (r.skipOn && waits) {
-        if (++r.skipSince >= kFramesPerSecond) {
-            r.skipSince = 0;
-            r.buttons[r.skipPad] |= PAD_HOST_CROSS;
-        }
+        if (++r.skipSince >= kFramesPerSecond) r.skipSince = 0;
+        if (r.skipSince < kFramesPerSecond / 10) r.buttons[r.skipPad] |= PAD_HOST_CROSS;
     }
     for (int pad = 0; pad < MatchData::kPads; ++pad) PadHostInject(pad / 4, pad % 4, r.buttons[pad]);
 }
