@@ -325,6 +325,28 @@ TEST_F(MatchFlowTest, APlayingCutsceneEndsOnlyBySkipOrByItself)
     EXPECT_FALSE(cutscenes->instantReplaysBlocked);
 }
 
+std::vector<int> g_cutsceneCodes;
+
+void OnCutsceneCode(const void* event) { g_cutsceneCodes.push_back(static_cast<const CutsceneEvent*>(event)->code); }
+
+// The start of the match is entered while the match loads; whoever starts
+// listening before its first frame (the sound does) still hears the opening
+// cut-scene and the walk-out, once.
+TEST_F(MatchFlowTest, TheOpeningIsToldOnTheFirstFrameToThoseListeningByThen)
+{
+    auto cutscenes = std::make_unique<CutscenesDouble>();
+    g_cutsceneCodes.clear();
+    Enter(AiClassId::GSSTARTOFMATCH);
+    StorableHandler handler;
+    StorableHandlerMaker::ConstructFunctionHandler(handler, OnCutsceneCode);
+    HandlerList::Add(gEventManager.m_CutsceneEvents, handler);
+    const bool opening = !cutscenes->requests.empty();
+    Step(3);
+    HandlerList::Remove(gEventManager.m_CutsceneEvents, handler);
+    const std::vector<int> told = opening ? std::vector<int>{1, 2} : std::vector<int>{2};
+    EXPECT_EQ(g_cutsceneCodes, told);
+}
+
 TEST_F(MatchFlowTest, StartOfPeriodSkipRules)
 {
     gMatchAdmin.m_Period = 2;

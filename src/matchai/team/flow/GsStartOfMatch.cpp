@@ -15,10 +15,22 @@ void GsStartOfMatch::Enter()
         nextState = MakeGameState(game, AiClassId::GSKICKOFF);
     }
     GsCutscene::Enter();
-    if (cutsceneId != -1) {
-        RaiseCutsceneEvent(1, 0);  // the opening cutscene: the commentator's introduction
+    openingRaised = false;
+}
+
+void GsStartOfMatch::Update()
+{
+    // The state is entered while the match loads, before the sound listens;
+    // the opening is told on the first frame the match runs, as its
+    // cut-scene starts.
+    if (!openingRaised) {
+        openingRaised = true;
+        if (cutsceneId != -1) {
+            RaiseCutsceneEvent(1, 0);  // the opening cutscene: the commentator's introduction
+        }
+        RaiseCutsceneEvent(2, 0);  // the teams walk out
     }
-    RaiseCutsceneEvent(2, 0);  // the teams walk out
+    GsCutscene::Update();
 }
 
 void GsStartOfMatch::Exit()

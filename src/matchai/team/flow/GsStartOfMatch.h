@@ -12,6 +12,8 @@ public:
     // The kick-off becomes the pending next state, then the cut-scene is
     // requested.
     void Enter() override;
+    // On its first frame: the opening cut-scene and the walk-out are told.
+    void Update() override;
     // Match phase 0.
     void Exit() override;
     // In a network match the network's start flag; otherwise never (the
@@ -24,4 +26,7 @@ public:
     // team is an international team, the game type and the special-round
     // flag.
     static int CutsceneIdFor(int v1, int v2, int v3, bool international, int gameType, bool specialRound);
+
+private:
+    bool openingRaised = false;
 };
