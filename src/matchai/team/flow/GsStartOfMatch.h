@@ -12,7 +12,8 @@ public:
     // The kick-off becomes the pending next state, then the cut-scene is
     // requested.
     void Enter() override;
-    // On its first frame: the opening cut-scene and the walk-out are told.
+    // The walk-out is told on its first frame, the opening cut-scene once
+    // it plays.
     void Update() override;
     // Match phase 0.
     void Exit() override;
@@ -28,5 +29,6 @@ public:
     static int CutsceneIdFor(int v1, int v2, int v3, bool international, int gameType, bool specialRound);
 
 private:
+    bool walkOutRaised = false;
     bool openingRaised = false;
 };
