@@ -163,6 +163,27 @@ TEST_F(RulesTest, ThePhasesSpeak) {
     }
 }
 
+// The log names the rule that queued a line: the summary's margin, its
+// period text and the score all carry the phase's rule, not that of the
+// rule heard before it.
+TEST_F(RulesTest, TheSummaryIsLoggedAsThePhaseRule) {
+    gMatchAdmin.m_HomeGoals = 1;  // a margin of one: the margin group's first line
+    bool margin = false;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        Commentary::SetRollSeed(seed);
+        Commentary::SetRule(2);
+        m_Rules.RuleE7(14);
+        SpeechQueue* q = m_Bank.Queue();
+        ASSERT_GT(q->GetCount(), 0);
+        for (int i = 0; i < q->GetCount(); ++i) {
+            EXPECT_EQ(q->At(i).rule, 7) << "seed " << seed << " entry " << i;
+            margin = margin || (q->At(i).group && m_Bank.IdOf(q->At(i).group) == 411);
+        }
+        q->Cut(true);
+    }
+    EXPECT_TRUE(margin);
+}
+
 // The introduction's word on the season: by the season's stage, whether a
 // human side plays and where it stands in the table; nothing outside a
 // season.

@@ -329,6 +329,7 @@ void CommentaryRules::HandleOutcome(const Outcome& r) {
 
 void CommentaryRules::RuleE1(const Kick& r) {
     m_Rule = 1;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     const float now = Now();
     const float sinceKick = now - s.lastKickTime;
@@ -472,6 +473,7 @@ void CommentaryRules::Breakaway(const Carrier& r) {
 
 void CommentaryRules::RuleE2(const Carrier& r) {
     m_Rule = 2;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     if (r.kind == 8) return;
     Commentary::SetUrgency(true, 100.0f);
@@ -562,6 +564,7 @@ bool CommentaryRules::FoulComment(int side, int player) {
 
 void CommentaryRules::RuleE3(const Incident& r) {
     m_Rule = 3;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     const int k = r.kind, d = r.decision;
     Commentary::SetUrgency(false, 100.0f);
@@ -753,6 +756,7 @@ void CommentaryRules::RuleE3(const Incident& r) {
 
 void CommentaryRules::RuleE4(const Received& r) {
     m_Rule = 4;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     if (s.stoppage != 1 && s.stoppage != 2) s.stoppage = 0;
     s.side = r.side;
@@ -788,6 +792,7 @@ void CommentaryRules::RuleE4(const Received& r) {
 
 void CommentaryRules::RuleE5(const Restart& r) {
     m_Rule = 5;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     Commentary::SetUrgency(false, 2.0f);
     if (s.stoppage == 1 || s.stoppage == 4) s.stoppage = 0;
@@ -808,6 +813,7 @@ void CommentaryRules::RuleE5(const Restart& r) {
 
 void CommentaryRules::RuleE6(const Side& r) {
     m_Rule = 6;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     Commentary::SetUrgency(false, 100.0f);
     const int before = s.situation;
@@ -937,6 +943,7 @@ void CommentaryRules::PeriodSummary() {
 
 void CommentaryRules::RuleE7(int kind) {
     m_Rule = 7;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     Commentary::SetUrgency(false, 100.0f);
     const int rule = Commentary::GetMatchRuleCode();
@@ -1135,6 +1142,7 @@ void CommentaryRules::SeasonContext() {
 
 void CommentaryRules::RuleE8(int kind) {
     m_Rule = 8;
+    Commentary::SetRule(m_Rule);
     if (kind == 3 || kind == 6 || kind == 7) SayPending();
     else if (kind == 1) MatchIntroduction();
 }
@@ -1143,6 +1151,7 @@ void CommentaryRules::RuleE8(int kind) {
 
 void CommentaryRules::RuleE9(int kind, int player) {
     m_Rule = 9;
+    Commentary::SetRule(m_Rule);
     Commentary::SetUrgency(true, 100.0f);
     m_State.situation = 16;
     m_State.skillKind = kind;
@@ -1154,6 +1163,7 @@ void CommentaryRules::RuleE9(int kind, int player) {
 
 void CommentaryRules::RuleE10(const Challenge& r) {
     m_Rule = 10;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     if (s.pending || Commentary::GetMinute() < 1) return;
     Commentary::SetUrgency(true, 100.0f);
@@ -1248,6 +1258,7 @@ void CommentaryRules::RuleE10(const Challenge& r) {
 
 void CommentaryRules::RuleE11() {
     m_Rule = 11;
+    Commentary::SetRule(m_Rule);
     Commentary::SetUrgency(false, 100.0f);
     const int roll = Roll(10);
     const int home = Commentary::GetPendingSubstitutionCount(0), away = Commentary::GetPendingSubstitutionCount(1);
@@ -1329,6 +1340,7 @@ void CommentaryRules::ShooterRecord(int side, int player) {
 
 void CommentaryRules::RuleE12(const Shot& r) {
     m_Rule = 12;
+    Commentary::SetRule(m_Rule);
     State& s = m_State;
     if (s.pending) return;
     Commentary::SetUrgency(false, 4.0f);
@@ -1388,6 +1400,7 @@ void CommentaryRules::RuleE12(const Shot& r) {
 
 void CommentaryRules::RuleE13(const Outcome& r) {
     m_Rule = 13;
+    Commentary::SetRule(m_Rule);
     const State& s = m_State;
     if (s.situation != 4) return;
     Commentary::SetUrgency(false, 5.0f);

@@ -325,6 +325,32 @@ TEST_F(MatchFlowTest, APlayingCutsceneEndsOnlyBySkipOrByItself)
     EXPECT_FALSE(cutscenes->instantReplaysBlocked);
 }
 
+std::vector<int> g_cutsceneCodes;
+
+void OnCutsceneCode(const void* event) { g_cutsceneCodes.push_back(static_cast<const CutsceneEvent*>(event)->code); }
+
+// The start of the match is entered while the match loads; whoever starts
+// listening before its first frame (the sound does) still hears the walk-out
+// and, once the opening cut-scene plays, the opening: each once. Without a
+// cut-scene playing there is no opening to tell.
+TEST_F(MatchFlowTest, TheOpeningIsToldOnceItsCutscenePlays)
+{
+    auto cutscenes = std::make_unique<CutscenesDouble>();
+    g_cutsceneCodes.clear();
+    Enter(AiClassId::GSSTARTOFMATCH);
+    ASSERT_FALSE(cutscenes->requests.empty());
+    StorableHandler handler;
+    StorableHandlerMaker::ConstructFunctionHandler(handler, OnCutsceneCode);
+    HandlerList::Add(gEventManager.m_CutsceneEvents, handler);
+    Step(3);
+    EXPECT_EQ(g_cutsceneCodes, std::vector<int>{2});
+    cutscenes->state = 5;  // the match process starts it
+    Step(3);
+    HandlerList::Remove(gEventManager.m_CutsceneEvents, handler);
+    const std::vector<int> told = {2, 1};
+    EXPECT_EQ(g_cutsceneCodes, told);
+}
+
 TEST_F(MatchFlowTest, StartOfPeriodSkipRules)
 {
     gMatchAdmin.m_Period = 2;

@@ -6,6 +6,7 @@
 #include "gamedata/Stadiums.h"
 #include "gamedata/StatsDatabase.h"
 #include "match/AiGame.h"
+#include "match/MatchPresentationLink.h"
 
 GsStartOfMatch::GsStartOfMatch(AiGame* owner) : GsCutscene(owner) { SetClass(kClassId); }
 
@@ -15,10 +16,26 @@ void GsStartOfMatch::Enter()
         nextState = MakeGameState(game, AiClassId::GSKICKOFF);
     }
     GsCutscene::Enter();
-    if (cutsceneId != -1) {
-        RaiseCutsceneEvent(1, 0);  // the opening cutscene: the commentator's introduction
+    walkOutRaised = openingRaised = false;
+}
+
+void GsStartOfMatch::Update()
+{
+    // The state is entered while the match loads, before the sound listens:
+    // the walk-out is told on the first frame the match runs, the opening
+    // cut-scene once it plays (a match without cut-scenes has none).
+    if (!walkOutRaised) {
+        walkOutRaised = true;
+        RaiseCutsceneEvent(2, 0);  // the teams walk out
     }
-    RaiseCutsceneEvent(2, 0);  // the teams walk out
+    if (!openingRaised && cutsceneId != -1) {
+        const MatchPresentationLink::Cutscenes* cutscenes = MatchPresentationLink::GetCutscenes();
+        if (cutscenes != nullptr && cutscenes->GetState() == 5) {
+            openingRaised = true;
+            RaiseCutsceneEvent(1, 0);  // the opening cutscene: the commentator's introduction
+        }
+    }
+    GsCutscene::Update();
 }
 
 void GsStartOfMatch::Exit()

@@ -12,6 +12,9 @@ public:
     // The kick-off becomes the pending next state, then the cut-scene is
     // requested.
     void Enter() override;
+    // The walk-out is told on its first frame, the opening cut-scene once
+    // it plays.
+    void Update() override;
     // Match phase 0.
     void Exit() override;
     // In a network match the network's start flag; otherwise never (the
@@ -24,4 +27,8 @@ public:
     // team is an international team, the game type and the special-round
     // flag.
     static int CutsceneIdFor(int v1, int v2, int v3, bool international, int gameType, bool specialRound);
+
+private:
+    bool walkOutRaised = false;
+    bool openingRaised = false;
 };
