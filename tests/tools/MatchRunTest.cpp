@@ -628,7 +628,7 @@ TEST(GameProgram, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
     }
     EXPECT_NE(result.output.find("Match set-up: home "), std::string::npos);
     // The demo disc's camera files: every camera read without a debug line.
-    EXPECT_NE(result.output.find("CameraTask: 50 cameras from the camera files\n"), std::string::npos);
+    EXPECT_NE(result.output.find("CameraTask: 58 cameras from the camera files\n"), std::string::npos);
     EXPECT_EQ(result.output.find("GameCamera "), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("CameraInputDefinition "), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("CameraTask::Select"), std::string::npos) << result.output;
