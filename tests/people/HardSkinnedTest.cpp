@@ -2,6 +2,7 @@
 // mkpeople's files, the pose packets and the draw lists, and the VU1
 // programs that skin the vertices against a reference on the CPU.
 #include "people/skinned/HardSkinned.h"
+#include "people/models/PeopleSetup.h"
 #include "people/skinned/SkinnedCommon.h"
 
 #include "foundation/MemPool.h"
@@ -200,6 +201,25 @@ TEST_F(HardSkinnedTest, DamagedFilesAreRefusedUntouched) {
         std::memcpy(many.data() + many.size() - 32, &code, 4);
     }
     EXPECT_EQ(Make(many, "MANY", "PlayerShadow"), nullptr);
+}
+
+// The people's meshes go with the match that loaded them (their shaders
+// and textures do): a second match in the run loads its own, where it once
+// found the first match's meshes and drew with their freed shaders.
+TEST_F(HardSkinnedTest, TheMeshesGoWithTheMatchsPeopleUnlessStillWorn) {
+    const std::vector<std::uint8_t> file = WriteHardMesh({{"A", &quad}}, bind, false);
+    ASSERT_NE(Make(file, "SHIRT"), nullptr);
+    HardSkinnedMesh* worn = Make(file, "BOOTS");
+    ASSERT_NE(worn, nullptr);
+    {
+        HardSkinnedModel model;
+        model.AddMesh(worn, 0);
+        FreePeopleResources();
+        EXPECT_EQ(HardSkinnedManager::ReferenceMesh("SHIRT"), nullptr);
+        EXPECT_EQ(HardSkinnedManager::ReferenceMesh("BOOTS"), worn);
+    }
+    FreePeopleResources();
+    EXPECT_EQ(HardSkinnedManager::LibrarySize(), 0u);
 }
 
 TEST_F(HardSkinnedTest, OneEntryANameAndMeshesInUseStay) {

@@ -765,6 +765,9 @@ void PlayersPageEnd() {
     PlayersState& p = *g_Players;
     p.player.reset();
     p.rigid.reset();
+    // The bodies go with the page that loaded them.
+    HardSkinnedManager::RemoveMeshesInGroup(0);
+    SoftSkinnedManager::RemoveMeshesInGroup(0);
     MenuPlayer::DeleteRenderTargets();
     MenuRenderRigidMesh::DeleteRenderTarget();
     for (LightSet* set : p.lights) {

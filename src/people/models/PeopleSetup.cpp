@@ -10,6 +10,7 @@
 #include "people/appearance/Kit.h"
 #include "people/models/Dressing.h"
 #include "people/models/PeopleAssetQueue.h"
+#include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "people/skinned/SoftSkinned.h"
 #include "platform/gs/GsMemory.h"
@@ -150,6 +151,11 @@ void FreePeopleResources() {
     // The queue's requests and its ring (made with the cut-scene people,
     // when a match has them) go with the match.
     FreePeopleRing();
+    // So do the meshes its people wore: their shaders and textures go with
+    // the match, and the next match loads its own (a mesh still worn stays).
+    SkinnedManagers::ClearDrawLists();
+    HardSkinnedManager::RemoveMeshesInGroup(0);
+    SoftSkinnedManager::RemoveMeshesInGroup(0);
     for (const char* name : {"sharedheadtextures", "player", "playertextures", "official"}) FreeChunk(name);
     FreePlayerResources();
 }
