@@ -54,14 +54,15 @@ foreach(suite IN LISTS suites)
   string(APPEND text "add_test([==[${entry}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
   # The suites that play whole drawn games are started first, so that they
   # do not trail the rest of a run; the two that play the game's whole drawn
-  # match, cut-scenes and all, may take longer under the sanitizers.
+  # match, cut-scenes and all, may take longer under the sanitizers (one took
+  # 1,770 s on a loaded machine).
   set(cost 0)
   set(timeout 900)
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
     set(cost 200)
   endif()
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram)$")
-    set(timeout 1800)
+    set(timeout 2700)
   endif()
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
                      "TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${environment}]==])\n")
