@@ -38,6 +38,15 @@ public:
     {
         return Get().GetCameraMode(ownMode, cutsceneState);
     }
+    void SendDirectorsChoice(int cameraId, int positionMode, int panMode) override
+    {
+        Get().SendDirectorsChoice(cameraId, positionMode, panMode);
+    }
+    // Nothing is told of nobody.
+    void SendTargetType(const void* model, int kind) override
+    {
+        if (model != nullptr) Get().SendCameraTarget(kind, 0, Get().GetPlayerEntityIndex(model), 0, nullptr);
+    }
     void SendCrowdReaction(int reaction, int side) override { Get().SendCrowdReaction(reaction, side); }
     void OnCutsceneRequest(int id, bool queued) override
     {

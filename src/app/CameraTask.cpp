@@ -14,6 +14,7 @@
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraComponents.h"
 #include "presentation/camera/CameraInput.h"
+#include "presentation/camera/CameraNetwork.h"
 #include "presentation/replay/ReplayDirector.h"
 #include "render/Camera.h"
 #include "render/images/RenderTarget.h"
@@ -76,6 +77,7 @@ CameraTask::CameraTask(std::uint32_t currentBits) : Task(currentBits, kMask), m_
     CameraInputs::Load("/camera/inputs.xml");
     m_pDefinition7 = CameraInputs::Count() > 0 ? CameraInputs::Find(kManualInputsId) : nullptr;
     CameraComponentFactory::Prepare();
+    CameraNetwork::ResetWarnings();
     m_pShots = new ShotSelector(this);
     m_pBehaviours = new CameraBehaviourSet(this, m_pShots);
     gCameraTask = this;

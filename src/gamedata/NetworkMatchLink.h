@@ -63,6 +63,14 @@ public:
     // passes its own choice and the cut-scene manager's state).
     virtual void SetCameraMode(int mode) { (void)mode; }
     virtual int GetCameraMode(int ownMode, int cutsceneState) { (void)cutsceneState; return ownMode; }
+    // The serving console's choice of camera (its id and start modes) and
+    // the person its camera frames with a target kind, passed to the
+    // clients.
+    virtual void SendDirectorsChoice(int cameraId, int positionMode, int panMode)
+    {
+        (void)cameraId, (void)positionMode, (void)panMode;
+    }
+    virtual void SendTargetType(const void* model, int kind) { (void)model, (void)kind; }
     // A crowd reaction (its code) of a side the serving console triggers.
     virtual void SendCrowdReaction(int reaction, int side) { (void)reaction, (void)side; }
     // The serving console's cut-scenes: requested (or queued), started,

@@ -5,12 +5,14 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "foundation/XmlDocument.h"
 #include "foundation/XmlNode.h"
+#include "gamedata/MatchData.h"
 #include "match/AiClassRegistry.h"
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraBehaviourSet.h"
 #include "presentation/camera/CameraInput.h"
 #include "presentation/camera/ShotSelector.h"
+#include "support/NetworkMatchDouble.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -383,3 +385,90 @@ TEST(ShotSelector, TheLookaheadPrefersAShotThatNeedNotTurn) {
 }
 
 }  // namespace
+
+// ---- a network match: the serving console tells, a client follows
+
+namespace {
+
+// A network match on this console while it lives, as server or client.
+struct NetworkRole {
+    MatchData saved = gMatchData;
+    testsupport::NetworkMatchDouble network;
+    explicit NetworkRole(bool server) {
+        gMatchData.m_NetworkGame = 1;
+        gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] = server ? 1 : 0;
+    }
+    ~NetworkRole() { gMatchData = saved; }
+};
+
+using Choice = testsupport::NetworkMatchDouble::CameraChoice;
+
+}  // namespace
+
+TEST(CameraNetwork, TheServerTellsItsStatesDrawsAndMirroredCornersWithinTheRecordsIds) {
+    NetworkRole role(true);
+    const Doc states("<InGame><CAM_STATE_KICK_OFF/><CAM_STATE_NEAR_CORNER/><CAM_STATE_GOAL_KICK/></InGame>");
+    const XmlNode* kickOff = states.Root()->FirstChild();
+    for (int corner : {40, 101}) {
+        role.network.choices.clear();
+        TaskLog task;
+        CameraBehaviourSet set(&task, nullptr);
+        set.AddCamera(20, kickOff);
+        set.AddCamera(corner, kickOff->NextSibling());
+        set.AddCamera(50, kickOff->NextSibling()->NextSibling());
+        set.Update(In(GSKICKOFF));
+        EXPECT_EQ(role.network.cameraMode, 8);
+        CameraSituation s = In(GSCORNER);
+        s.ball = Vec4{-5000.0f, 0.0f, 3000.0f, 1.0f};
+        set.Update(s);
+        EXPECT_EQ(role.network.cameraMode, 1);
+        set.Update(In(GSGOALKICK));  // a goal kick's camera is not told
+        EXPECT_EQ(task.selected.size(), 3u);
+        // Camera 101 does not fit the record's six bits: the clients mirror
+        // the corner camera themselves.
+        std::vector<Choice> told{{20, 0, 0}};
+        if (corner < 64) told.push_back({corner, 1, 0});
+        EXPECT_EQ(role.network.choices, told) << corner;
+    }
+    DisableCameraInputs();
+    // The shot selector's choice is told too.
+    Rig rig(30, V(3000, 0, 0));
+    TaskLog task;
+    ShotSelector selector(&task);
+    selector.AddRig(rig.camera->rig);
+    role.network.choices.clear();
+    ShotChoiceParams params;
+    params.weight = 0.0f;
+    ASSERT_NE(selector.Choose(params, CameraTargetInfo{}), nullptr);
+    EXPECT_EQ(role.network.choices, (std::vector<Choice>{{30, 0, 0}}));
+}
+
+TEST(CameraNetwork, AClientTakesTheServersStateDrawsNothingAndTellsNothing) {
+    NetworkRole role(false);
+    const Doc states("<InGame><CAM_STATE_KICK_OFF/><CAM_STATE_NEAR_CORNER/></InGame>");
+    TaskLog task;
+    CameraBehaviourSet set(&task, nullptr);
+    set.AddCamera(20, states.Root()->FirstChild());
+    set.AddCamera(101, states.Root()->FirstChild()->NextSibling());
+    // Told the kick-off while its own match runs on: the server's draw
+    // comes over the network, none is made here.
+    role.network.toldCameraMode = 8;
+    set.Update(In(GSNORMALPLAY));
+    EXPECT_EQ(set.GetCurrentState(), 8);
+    EXPECT_TRUE(task.selected.empty());
+    // A corner's camera it mirrors by the ball it shows.
+    role.network.toldCameraMode = 1;
+    CameraSituation s = In(GSNORMALPLAY);
+    s.ball = Vec4{-5000.0f, 0.0f, 3000.0f, 1.0f};
+    set.Update(s);
+    ASSERT_EQ(task.selected.size(), 1u);
+    EXPECT_EQ(task.selected[0].cameraId, 101);
+    EXPECT_EQ(task.selected[0].positionMode, 1);
+    // A state it does not have keeps its own choice.
+    role.network.toldCameraMode = 99;
+    set.Update(In(GSNORMALPLAY));
+    EXPECT_EQ(set.GetCurrentState(), 0);
+    EXPECT_TRUE(role.network.choices.empty());
+    EXPECT_EQ(role.network.cameraMode, -2);
+    DisableCameraInputs();
+}

@@ -6,6 +6,7 @@
 #include "gamedata/NetworkMatchLink.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -25,6 +26,10 @@ public:
     NetworkMatchDouble(const NetworkMatchDouble&) = delete;
     NetworkMatchDouble& operator=(const NetworkMatchDouble&) = delete;
 
+    struct CameraChoice {
+        int camera, positionMode, panMode;
+        bool operator==(const CameraChoice&) const = default;
+    };
     struct TeamChange {
         int side, kind, index;
         std::vector<std::uint8_t> data;
@@ -49,6 +54,12 @@ public:
     int tacticChangesSent = 0;
     std::vector<int> endedCutscenes;
     int deadBalls = 0;
+    // The cameras: the serving console's mode, the mode a client is told,
+    // the choices and the framed people told.
+    int cameraMode = -2;
+    int toldCameraMode = -2;
+    std::vector<CameraChoice> choices;
+    std::vector<std::pair<const void*, int>> targets;
 
     int GetStartFlag() const override { return startFlag; }
     int GetCutsceneId() const override { return cutsceneId; }
@@ -70,6 +81,13 @@ public:
     void ReportSetPieceTakerModel(const void* model) override { setPieceTakerModel = model; }
     void ReportFeaturedEntity(int entity) override { featuredEntity = entity; }
     void SetLandingMarkerCountdown(int countdown) override { landingMarkerCountdown = countdown; }
+    void SetCameraMode(int mode) override { cameraMode = mode; }
+    int GetCameraMode(int ownMode, int) override { return toldCameraMode == -2 ? ownMode : toldCameraMode; }
+    void SendDirectorsChoice(int camera, int positionMode, int panMode) override
+    {
+        choices.push_back(CameraChoice{camera, positionMode, panMode});
+    }
+    void SendTargetType(const void* model, int kind) override { targets.emplace_back(model, kind); }
 
 private:
     static inline NetworkMatchDouble* s_Current = nullptr;

@@ -17,6 +17,7 @@
 #include "presentation/GameCamera.h"
 #include "presentation/camera/ActiveCameraState.h"
 #include "presentation/camera/CameraInput.h"
+#include "presentation/camera/CameraNetwork.h"
 #include "render/PresentationRandom.h"
 
 #include <cctype>
@@ -172,9 +173,12 @@ public:
                 SelectCurrent(s);
                 break;
             case kRandom:
+                // A client shows the serving console's draw when it comes.
+                if (CameraNetwork::IsClient()) break;
                 // An empty list draws nothing: the current camera stays.
                 if (!m_Cameras.empty()) {
                     m_Position = int(PresentationRandom::IntFastRand(std::uint32_t(m_Cameras.size())));
+                    TellPosition();
                     if (ActiveCameraState* subject = ActiveCameraState::Instance()) {
                         subject->Cut();
                         subject->UpdateSubject();
@@ -272,10 +276,20 @@ private:
             const int mx = s.ball.x < 0.0f ? 1 : 0;
             const int mz = s.ball.z < 0.0f ? 1 : 0;
             settings.positionMode = std::uint8_t(m_Row.kind == K::kGoalKick ? 2 * mx + mz : mx);
+            // The corner's mirrored camera is told; a client that cannot be
+            // told (a large id) mirrors it by the ball it shows.
+            if (m_Row.kind != K::kGoalKick) CameraNetwork::TellChoice(settings);
             m_pTask->SelectCameraWithSettings(settings);
             return;
         }
         m_pTask->SelectCamera(id);
+    }
+
+    // The drawn camera of the list, told to the clients with start modes 0.
+    void TellPosition() const {
+        CameraSettings settings;
+        settings.cameraId = m_Cameras[std::size_t(m_Position)];
+        CameraNetwork::TellChoice(settings);
     }
 
     // The taker's pad drives the set-piece cameras' inputs: -1 leaves them,
@@ -351,7 +365,11 @@ private:
         }
         SetTarget(target);
         if (m_Row.choice == kRandom) {
-            if (!m_Cameras.empty()) m_Position = int(PresentationRandom::IntFastRand(std::uint32_t(m_Cameras.size())));
+            if (!engine) return;
+            if (!m_Cameras.empty()) {
+                m_Position = int(PresentationRandom::IntFastRand(std::uint32_t(m_Cameras.size())));
+                TellPosition();
+            }
             SelectCurrent(s);
         } else if (engine) {
             ChooseShot(info);
@@ -365,7 +383,9 @@ private:
             case 28: {
                 lowest = 4;
                 if (!engine) return nullptr;
-                return MatchQuery::GetSetPieceKeeperModel();
+                CharacterModel* keeper = MatchQuery::GetSetPieceKeeperModel();
+                CameraNetwork::TellTarget(keeper, 1);
+                return keeper;
             }
             case 21: lowest = 3; break;
             case 23:
@@ -373,6 +393,7 @@ private:
             default: lowest = 5; break;
         }
         CharacterModel* focus = MatchQuery::GetStateFocusModel();
+        CameraNetwork::TellTarget(focus, 1);
         // An official (the referee at a booking) is framed closer.
         if (engine && focus != nullptr && m_Type != 20 && m_Type != 21 && m_Type != 23 && m_Type != 29 &&
             IsA(focus->m_pCharacter, AiClassId::OFFICIAL) != 0)

@@ -1,5 +1,6 @@
 #include "presentation/camera/ShotSelector.h"
 
+#include "presentation/camera/CameraNetwork.h"
 #include "render/PresentationRandom.h"
 
 #include <cmath>
@@ -139,6 +140,7 @@ const CameraSettings* ShotSelector::Apply(const std::vector<Candidate>& list) {
         if (best == nullptr || c.score > best->score) best = &c;
     if (best == nullptr) return nullptr;
     if (m_pSink != nullptr) m_pSink->SelectCameraWithSettings(best->shot.settings);
+    CameraNetwork::TellChoice(best->shot.settings);
     m_History.push_back(best->shot.settings);
     return &m_History.back();
 }
