@@ -424,7 +424,8 @@ TEST(WeatherTint, TheWeathersElementTintsTheTexturesOnceWhenItIsOn) {
 
 // The ring holds what the demo match registers: within the table, a frame
 // whose every word changes by four bytes fits one record, and 400 such
-// frames keep more than the 300 a replay rewinds.
+// frames keep more than the 300 a replay rewinds in the area the buffer
+// takes for this snapshot (774,208 bytes, or more for a larger snapshot).
 TEST_F(MatchProcess, TheDemoMatchsReplayablesFitTheRing) {
     ASSERT_NE(Replayable::GetNewest(), nullptr);
     const std::uint32_t count = Replayable::GetCount();
@@ -438,8 +439,10 @@ TEST_F(MatchProcess, TheDemoMatchsReplayablesFitTheRing) {
     const std::uint32_t size = ReplayPacker::Pack(diff.data(), words, packed.data(), ReplayRing::kWorkBytes);
     ASSERT_GT(size, 0u);
     const std::uint32_t n = (size + 3u) & ~3u;
-    std::vector<std::uint8_t> area(ReplayRing::kAreaBytes);
-    ReplayRing ring(area.data(), ReplayRing::kAreaBytes);
+    const std::uint32_t bytes = ReplayRing::AreaBytesFor(words);
+    ASSERT_EQ(n + 8, ReplayRing::LargestRecordBytes(words));
+    std::vector<std::uint8_t> area(bytes);
+    ReplayRing ring(area.data(), bytes);
     int frames = 1;  // the first record's previous frame
     for (int f = 0; f < 400; ++f) {
         if (f > 0) ring.OpenRecord();

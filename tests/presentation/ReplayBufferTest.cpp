@@ -141,16 +141,18 @@ TEST(ReplayPacker, RefusesWhatDoesNotFitAndStreamsThatAreNotWellFormed) {
 }
 
 TEST_F(Ring, PlaybackOverAWrappedRingRebuildsTheRecordedSnapshots) {
-    // Several kilobytes a frame: the ring holds part of the 300 recorded.
+    // Several kilobytes a frame: the ring, grown for so large a snapshot,
+    // keeps what a replay rewinds and part of the 1,000 recorded.
     Make({1900, 0, 40, 3});
-    const std::uint32_t last = 300;
+    const std::uint32_t last = 1000;
     for (std::uint32_t f = 1; f <= last; ++f) Record(f);
     EXPECT_TRUE(buffer->GetRing()->GuardIntact());
     EXPECT_TRUE(buffer->GetRing()->IsAreaExternal());
+    EXPECT_GT(buffer->GetRing()->GetAreaBytes(), ReplayRing::kAreaBytes);
     const std::int32_t kept = buffer->GetFramesInRing();
-    EXPECT_GT(kept, 50);
-    EXPECT_LT(kept, 290);
-    EXPECT_EQ(buffer->GetRecordedFrames(), 300);
+    EXPECT_GE(kept, std::int32_t(ReplayRing::kKeptFrames));
+    EXPECT_LT(kept, 990);
+    EXPECT_EQ(buffer->GetRecordedFrames(), 1000);
     // Back at -1.7, forwards at 0.2 and 1, then a skip to the end.
     for (float speed : {-1.7f, 0.2f, 1.0f}) {
         for (int i = 0; i < 40; ++i) {
@@ -178,7 +180,7 @@ TEST_F(Ring, RewindsStopAtTheOldestFrameAndFullRingsDropOneRecordAtATime) {
     ExpectSnapshotsOf(2);
     buffer->SkipToEnd();
     // Filling the ring: each record past its room drops the oldest.
-    for (std::uint32_t f = 6; f <= 300; ++f) {
+    for (std::uint32_t f = 6; f <= 1000; ++f) {
         const std::int32_t before = buffer->GetFramesInRing();
         Record(f);
         EXPECT_LE(buffer->GetFramesInRing(), before + 1);
@@ -187,8 +189,8 @@ TEST_F(Ring, RewindsStopAtTheOldestFrameAndFullRingsDropOneRecordAtATime) {
     buffer->Advance(-1000 * ReplayBuffer::kFrame);
     EXPECT_EQ(buffer->GetPlayPosition(),
               buffer->GetNewestTime() - std::int64_t(buffer->GetFramesInRing() - 1) * ReplayBuffer::kFrame);
-    EXPECT_LT(buffer->GetFramesInRing(), 290);
-    ExpectSnapshotsOf(300 - std::uint32_t(buffer->GetFramesInRing()) + 2);
+    EXPECT_LT(buffer->GetFramesInRing(), 990);
+    ExpectSnapshotsOf(1000 - std::uint32_t(buffer->GetFramesInRing()) + 2);
 }
 
 TEST_F(Ring, FirstFramesAndTheShownPosition) {
@@ -276,6 +278,62 @@ TEST_F(Ring, FreedEntriesKeepTheLayoutAndLateObjectsStartTheRingAgain) {
     Record(8);
     buffer->Play(0.0f, nullptr);
     EXPECT_EQ(probes.back()->m_Next.size(), 7u);
+}
+
+// A snapshot too large for the ring's 774,208 bytes to keep a replay's
+// frames when every word moves (a squad's posed people): the area grows
+// before the first record, also after a late object makes the layout grow.
+TEST_F(Ring, TheAreaGrowsToKeepAReplaysFramesOfEveryWordMoving) {
+    EXPECT_EQ(ReplayRing::AreaBytesFor(1), ReplayRing::kAreaBytes);
+    EXPECT_EQ(ReplayRing::AreaBytesFor(600), ReplayRing::kAreaBytes);
+    for (std::uint32_t words : {700u, 881u, 4000u}) {
+        const std::uint32_t area = ReplayRing::AreaBytesFor(words);
+        EXPECT_EQ(area % 64, 0u);
+        EXPECT_GE(area - 64, ReplayRing::kKeptFrames * ReplayRing::LargestRecordBytes(words)) << words;
+    }
+    // The largest record is what the packer makes of a frame of big words.
+    std::vector<std::uint32_t> big(881, 0x40000000u);
+    EXPECT_EQ(ReplayRing::LargestRecordBytes(881), 8 + ((Packed(big).size() + 3) & ~std::size_t(3)));
+
+    // 25 people of 32 words, every word jumping every frame.
+    class Posed : public Replayable {
+    public:
+        explicit Posed(unsigned seed) : Replayable(32 * 4), m_Seed(seed) {}
+        static std::uint32_t Word(unsigned seed, unsigned i, std::uint32_t frame) {
+            return ((frame + 1) * 2654435761u) ^ (seed * 40503u) ^ (i << 20);
+        }
+        void SaveState(void* state) override {
+            for (unsigned i = 0; i < 32; ++i) static_cast<std::uint32_t*>(state)[i] = Word(m_Seed, i, frame);
+        }
+        void Interpolate(const void*, const void*, float, float) override {}
+        unsigned m_Seed;
+        std::uint32_t frame = 0;
+    };
+    Make({2});
+    std::vector<std::unique_ptr<Posed>> people;
+    for (unsigned p = 0; p < 25; ++p) people.push_back(std::make_unique<Posed>(p));
+    EXPECT_TRUE(Replayable::LayoutGrown());
+    for (std::uint32_t f = 1; f <= 400; ++f) {
+        for (auto& person : people) person->frame = f;
+        Record(f);
+    }
+    EXPECT_GT(buffer->GetRing()->GetAreaBytes(), ReplayRing::kAreaBytes);
+    EXPECT_TRUE(buffer->GetRing()->GuardIntact());
+    EXPECT_GE(buffer->GetFramesInRing(), std::int32_t(ReplayRing::kKeptFrames));
+    EXPECT_LT(buffer->GetFramesInRing(), 400);
+    // A goal replay's rewind rebuilds the people as they were recorded.
+    buffer->Advance(-300 * ReplayBuffer::kFrame);
+    const std::uint32_t shown = CursorFrame(400);
+    EXPECT_EQ(shown, 101u);  // blended with frame 100 before it
+    const std::uint32_t* next = Replayable::GetNewest() + 2;
+    const std::uint32_t* previous = Replayable::GetPrevious() + 2;
+    for (unsigned p = 0; p < 25; ++p)
+        for (unsigned i = 0; i < 32; ++i) {
+            ASSERT_EQ(next[p * 32 + i], Posed::Word(p, i, shown)) << p << " " << i;
+            ASSERT_EQ(previous[p * 32 + i], Posed::Word(p, i, shown - 1)) << p << " " << i;
+        }
+    buffer->SkipToEnd();
+    people.clear();
 }
 
 TEST(Replayables, RegistrationBeyondTheTableIsRefused) {

@@ -20,6 +20,20 @@ ReplayRing::ReplayRing(std::uint8_t* area, std::uint32_t bytes) : m_External(1),
 
 ReplayRing::~ReplayRing() = default;
 
+std::uint32_t ReplayRing::LargestRecordBytes(std::uint32_t words) {
+    // The packer's w + 1 values, a control byte per 64 of them and the
+    // stream length; then the record's header and byte count.
+    const std::uint32_t values = words + 1;
+    const std::uint32_t packed = 2 + (values + 63) / 64 + 4 * values;
+    return 8 + ((packed + 3u) & ~3u);
+}
+
+std::uint32_t ReplayRing::AreaBytesFor(std::uint32_t words) {
+    const std::uint64_t ring = std::uint64_t(kKeptFrames) * LargestRecordBytes(words) + 64;
+    const std::uint64_t area = (ring + 63) & ~std::uint64_t(63);
+    return area > kAreaBytes ? std::uint32_t(area) : kAreaBytes;
+}
+
 void ReplayRing::Attach(std::uint8_t* area) {
     if (area != nullptr) m_pBase = area;
     if (m_pBase == nullptr) return;
@@ -117,6 +131,7 @@ int ReplayRing::ReadPayload(std::uint8_t* out, std::uint32_t* n) const {
 
 ReplayBuffer* ReplayBuffer::ms_pInstance = nullptr;
 std::uint8_t* ReplayBuffer::ms_pArea = nullptr;
+std::uint32_t ReplayBuffer::ms_AreaBytes = ReplayRing::kAreaBytes;
 
 namespace {
 
@@ -135,16 +150,19 @@ void GiveReplayWork(std::uint8_t* work) {
     if (work != s_SpareWork) FrameScratch::Restore(work);
 }
 
-std::uint8_t* AllocateRingArea() {
-    return static_cast<std::uint8_t*>(::operator new(ReplayRing::kAreaBytes, kRingAlign));
+std::uint8_t* AllocateRingArea(std::uint32_t bytes) {
+    return static_cast<std::uint8_t*>(::operator new(bytes, kRingAlign));
 }
 
 }  // namespace
 
 ReplayBuffer::ReplayBuffer() {
     ms_pInstance = this;
-    if (ms_pArea == nullptr) ms_pArea = AllocateRingArea();
-    m_pRing = new ReplayRing(ms_pArea, ReplayRing::kAreaBytes);
+    if (ms_pArea == nullptr) {
+        ms_AreaBytes = ReplayRing::kAreaBytes;
+        ms_pArea = AllocateRingArea(ms_AreaBytes);
+    }
+    m_pRing = new ReplayRing(ms_pArea, ms_AreaBytes);
     Reset();
 }
 
@@ -156,7 +174,7 @@ ReplayBuffer::~ReplayBuffer() {
 }
 
 void ReplayBuffer::Reset() {
-    if (ms_pArea == nullptr) ms_pArea = AllocateRingArea();
+    if (ms_pArea == nullptr) ms_pArea = AllocateRingArea(ms_AreaBytes);
     m_pRing->Attach(ms_pArea);
     m_Released = false;
     m_RecordedFrames = 0;
@@ -169,6 +187,16 @@ void ReplayBuffer::Restart() {
     m_pRing->Attach(ms_pArea);
     m_FramesInRing = 0;
     m_CursorTime = m_PlayPosition = m_NewestTime;
+}
+
+void ReplayBuffer::FitArea() {
+    const std::uint32_t needed = ReplayRing::AreaBytesFor(Replayable::GetSnapshotSize() / 4);
+    if (needed <= ms_AreaBytes) return;
+    ::operator delete(ms_pArea, kRingAlign);
+    ms_AreaBytes = needed;
+    ms_pArea = AllocateRingArea(ms_AreaBytes);
+    delete m_pRing;
+    m_pRing = new ReplayRing(ms_pArea, ms_AreaBytes);
 }
 
 void ReplayBuffer::ReleaseMemory() {
@@ -192,6 +220,7 @@ void ReplayBuffer::RecordFrame() {
     // A replay left without going back to the newest frame would open the
     // next record in the middle of the ring.
     if (m_CursorTime != m_NewestTime) SkipToEnd();
+    if (m_FramesInRing == 0) FitArea();
     Replayable::RecordAll();
     if (m_FramesInRing >= 2) m_pRing->OpenRecord();
     if (m_FramesInRing >= 1) {

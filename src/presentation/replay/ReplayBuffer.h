@@ -1,7 +1,9 @@
 // The replay ring: the last seconds of play, one record per recorded frame
 // holding the packed difference between that frame's snapshot of every
 // replayable object and the frame before (ReplayPacker.h), in one
-// preallocated area of 774,208 bytes. Playback walks the records one at a
+// preallocated area of 774,208 bytes, or more where the match's snapshot is
+// so large that fewer than kKeptFrames of its frames would fit (many people
+// recording their poses): the area then grows before the first record. Playback walks the records one at a
 // time, rebuilding the two snapshots around the play position, and has the
 // objects show a blend of them. Times count 1/4096 frame (gMatchPlayTime).
 //
@@ -23,6 +25,16 @@ public:
     static constexpr std::uint8_t kGuard = 0xDE;
     // The largest packed frame (the work area of one encode or decode).
     static constexpr std::uint32_t kWorkBytes = 16384;
+    // The frames the area keeps at least, one more than an automatic
+    // replay rewinds, when every word of every frame changes.
+    static constexpr std::uint32_t kKeptFrames = 301;
+
+    // The ring bytes of one record of a snapshot of w words whose every word
+    // packs to four bytes.
+    static std::uint32_t LargestRecordBytes(std::uint32_t words);
+    // The area for a snapshot of w words: kAreaBytes, or what keeps
+    // kKeptFrames such records (64-byte multiples, the guard's 64 included).
+    static std::uint32_t AreaBytesFor(std::uint32_t words);
 
     ReplayRing(std::uint8_t* area, std::uint32_t bytes);
     ~ReplayRing();
@@ -49,7 +61,9 @@ public:
     std::uint8_t* GetBase() const { return m_pBase; }
     // The area was handed in (the ring never frees it).
     bool IsAreaExternal() const { return m_External != 0; }
-    bool GuardIntact() const { return m_pBase != nullptr && m_pBase[kCapacity] == kGuard; }
+    bool GuardIntact() const { return m_pBase != nullptr && m_pBase[m_Capacity] == kGuard; }
+    // The area's bytes, the guard's 64 included.
+    std::uint32_t GetAreaBytes() const { return m_Capacity + 64; }
     // The current record's own length in words.
     std::uint32_t CurrentLength() const;
 
@@ -113,6 +127,9 @@ public:
 
 private:
     void Restart();
+    // Before the first record of an empty ring: an area that keeps
+    // kKeptFrames frames of the laid-out snapshot.
+    void FitArea();
     bool Decode(bool forwards);
     void Show(std::int32_t elapsedStep, ReplayFrameInfo* info);
 
@@ -128,4 +145,5 @@ private:
     std::uint32_t m_LargestFrame = 0;
 
     static std::uint8_t* ms_pArea;
+    static std::uint32_t ms_AreaBytes;
 };
