@@ -80,6 +80,8 @@ PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
         model = new PlayerModel(skeleton);
     }
     model->m_Kind = side == kOfficialSide ? PlayerModel::kOfficial : side * 2 + (goalkeeper ? 1 : 0);
+    // The replays show everyone on the pitch as he moved.
+    model->RecordForReplays();
     if (Scene* scene = Scene::Current()) scene->AddNode(model, 0);
     return model;
 }
