@@ -307,6 +307,17 @@ void PlayerModel::ShowReplayPose(const Vec4& position, float heading, const Matr
     m_ReplayPending = true;
 }
 
+void PlayerModel::GetDrawnJointMatrix(int joint, Matrix44& out) const {
+    const int count = m_pSkeleton != nullptr ? static_cast<int>(m_pSkeleton->joints.count) : 0;
+    if (m_ShowingReplay && m_pReplayJoints != nullptr && joint >= 0 && joint < count) {
+        Matrix44Vu0::Multiply(out, m_pReplayJoints[joint], m_WorldMatrix);
+    } else if (m_pSkeleton != nullptr) {
+        m_pSkeleton->GetWorldMatrix(joint, out);
+    } else {
+        out = IdentityMatrix();
+    }
+}
+
 void PlayerModel::RecordForReplays() {
     if (m_pReplay == nullptr) m_pReplay = new PersonModelReplay(this);
 }

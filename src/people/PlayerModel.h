@@ -150,6 +150,10 @@ public:
     // ones). The next Update without one goes back to the live model.
     void ShowReplayPose(const Vec4& position, float heading, const Matrix44* joints, int count);
     bool ShowsReplay() const { return m_ShowingReplay; }
+    // A body joint's world matrix as drawn: the replay's pose while one is
+    // shown, else the skeleton's (evaluated this frame); identity for a
+    // joint outside the skeleton.
+    void GetDrawnJointMatrix(int joint, Matrix44& out) const;
     // Where the model is drawn: the translation of its world matrix.
     Vec4 DrawnPosition() const { return Vec4{m_WorldMatrix.m[3][0], m_WorldMatrix.m[3][1], m_WorldMatrix.m[3][2], 1.0f}; }
     // Gives the model its entry in the replay registry (kept until the

@@ -76,12 +76,13 @@ PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
         // Goalkeepers wear gloves.
         AttachCutsceneHands(model, goalkeeper);
         Dress(model, side, playerId, goalkeeper);
+        // The replays show everyone on the pitch as he moved (a run that
+        // draws nothing has no replay to show him in).
+        model->RecordForReplays();
     } else {
         model = new PlayerModel(skeleton);
     }
     model->m_Kind = side == kOfficialSide ? PlayerModel::kOfficial : side * 2 + (goalkeeper ? 1 : 0);
-    // The replays show everyone on the pitch as he moved.
-    model->RecordForReplays();
     if (Scene* scene = Scene::Current()) scene->AddNode(model, 0);
     return model;
 }

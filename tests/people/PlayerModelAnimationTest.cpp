@@ -147,6 +147,9 @@ TEST_F(PlayerModelAnimationTest, AReplayRecordShowsThePoseItWasTakenFromAndLeave
     actor->RequestMove(0, 0, 0, 0, 0.3f);
     Frames(30);
     auto* model = static_cast<PlayerModel*>(actor->model);
+    // (A model without meshes records only when asked.)
+    EXPECT_EQ(model->m_pReplay, nullptr);
+    model->RecordForReplays();
     ASSERT_NE(model->m_pReplay, nullptr);
     EXPECT_TRUE(model->m_pReplay->IsRegistered());
     const IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
@@ -172,6 +175,12 @@ TEST_F(PlayerModelAnimationTest, AReplayRecordShowsThePoseItWasTakenFromAndLeave
     EXPECT_NEAR(model->m_WorldMatrix.m[3][0], first.x, 1e-3f);
     EXPECT_NEAR(model->m_WorldMatrix.m[3][2], first.z, 1e-3f);
     EXPECT_EQ(model->m_WorldMatrix.m[3][1], 0.0f);
+    // What is hung on a hand (a linesman's flag) follows the hand shown.
+    Matrix44 hand;
+    model->GetDrawnJointMatrix(11, hand);
+    EXPECT_NEAR(hand.m[3][0], bones[11].x * 100.0f, 2.0f);
+    EXPECT_NEAR(hand.m[3][1], bones[11].y * 100.0f, 2.0f);
+    EXPECT_NEAR(hand.m[3][2], bones[11].z * 100.0f, 2.0f);
 
     // Halfway to a later record: between the two positions.
     Frames(10);
