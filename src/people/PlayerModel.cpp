@@ -48,6 +48,12 @@ Matrix44 IdentityMatrix() {
     return m;
 }
 
+// Turned about y by the heading and moved to the position.
+Matrix44 PlacementOf(float heading, const Vec4& at) {
+    const float s = std::sin(heading), c = std::cos(heading);
+    return Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {at.x, at.y, at.z, 1.0f}}};
+}
+
 }  // namespace
 
 const LodRange& LodRangeOf(int id) { return kLodRanges[id >= 0 && id < 4 ? id : 3]; }
@@ -281,16 +287,12 @@ void PlayerModel::Update() {
     if (replay || m_ShowingReplay) SkinOn(replay ? m_pReplayJoints : nullptr);
     m_ShowingReplay = replay;
     if (replay) {
-        const float s = std::sin(m_ReplayHeading), c = std::cos(m_ReplayHeading);
-        m_WorldMatrix = Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
-                                  {m_ReplayPosition.x, m_ReplayPosition.y, m_ReplayPosition.z, 1.0f}}};
+        m_WorldMatrix = PlacementOf(m_ReplayHeading, m_ReplayPosition);
     } else if (m_pSkeleton != nullptr && m_Evaluated != 0) {
         m_WorldMatrix = m_pSkeleton->root;
         m_Heading = Heading();
     } else {
-        const float s = std::sin(m_Heading), c = std::cos(m_Heading);
-        m_WorldMatrix = Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
-                                  {m_Position.x, m_Position.y, m_Position.z, 1.0f}}};
+        m_WorldMatrix = PlacementOf(m_Heading, m_Position);
     }
     m_DrawMatrix = m_WorldMatrix;
     for (int r = 0; r < 3; ++r)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfTurn = 3.14159265358979f;
 
 // A component as ten bits of 1/512 (two's complement).
 std::uint32_t QuantiseComponent(float v)
@@ -111,10 +111,10 @@ Vec4 PersonModelReplay::BlendRotations(const Vec4& a, const Vec4& b, float t)
 
 float PersonModelReplay::BlendHeadings(float a, float b, float t)
 {
-    if (b - a > kPi) a += 2.0f * kPi;
-    if (a - b > kPi) b += 2.0f * kPi;
+    if (b - a > kHalfTurn) a += 2.0f * kHalfTurn;
+    if (a - b > kHalfTurn) b += 2.0f * kHalfTurn;
     float h = a + (b - a) * t;
-    if (h > kPi) h -= 2.0f * kPi;
+    if (h > kHalfTurn) h -= 2.0f * kHalfTurn;
     return h;
 }
 
