@@ -13,6 +13,8 @@
 #include "people/models/PeopleSetup.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
+#include "people/models/PersonModelReplay.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "render/frame/DrawList.h"
@@ -251,5 +253,44 @@ void BM_PeopleDrawQueue25(benchmark::State& state) {
     VuMicrocodeManager::DestroyResidencyCaches();
 }
 BENCHMARK(BM_PeopleDrawQueue25)->Unit(benchmark::kMillisecond);
+
+// The replays' record of 25 people on the body skeleton, as a drawn match
+// makes it every frame: each one's record written (the rotations of the
+// posed set packed) and a blend of two records shown. No budget of its
+// own: what recording and showing add to a drawn frame.
+void BM_PersonReplay25(benchmark::State& state) {
+    if (!MountBenchDisc()) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    IAL0_CreatePools();
+    std::vector<std::unique_ptr<PlayerModel>> models;
+    IAL0_BeginFrame();
+    for (int i = 0; i < 25; ++i) {
+        IAL0_AnimatedSkeleton* skeleton = CharacterModel::MakeBodySkeleton();
+        if (skeleton == nullptr) break;
+        models.push_back(std::make_unique<PlayerModel>(skeleton));
+        models.back()->RecordForReplays();
+        IAL0_UpdateHierarchy(skeleton, IAL0_AnimatedSkeleton::kAllSteps);
+        models.back()->m_BoneSet = skeleton->joints.buffer;
+        models.back()->m_Evaluated = 1;
+    }
+    IAL0_EndFrame();
+    if (models.size() != 25) {
+        state.SkipWithError("no body skeleton");
+    } else {
+        std::vector<PersonModelReplay::State> before(25), after(25);
+        for (auto _ : state) {
+            for (std::size_t i = 0; i < models.size(); ++i) {
+                models[i]->m_pReplay->SaveState(&after[i]);
+                models[i]->m_pReplay->Interpolate(&before[i], &after[i], 0.5f, 0.02f);
+            }
+            benchmark::DoNotOptimize(models[0]->m_pReplay->Joints());
+        }
+    }
+    for (auto& m : models) m->ReleaseSkeleton();
+    models.clear();
+}
+BENCHMARK(BM_PersonReplay25)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -507,10 +507,10 @@ namespace {
 // What a linesman's flag asks of the person who carries it.
 bool LinesmanHandMatrix(void* person, int bone, Matrix44& out) {
     const auto* model = static_cast<PlayerModel*>(person);
-    const IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
-    if (skeleton == nullptr) return false;
-    // The bone counts the skeleton's leading matrix: 12 is joint 11.
-    skeleton->GetWorldMatrix(bone - 1, out);
+    if (model->GetSkeleton() == nullptr) return false;
+    // The bone counts the skeleton's leading matrix: 12 is joint 11. A
+    // replay's flag stays in the hand the replay shows.
+    model->GetDrawnJointMatrix(bone - 1, out);
     return true;
 }
 float LinesmanScale(void* person) {

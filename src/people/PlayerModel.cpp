@@ -4,6 +4,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
 #include "people/LodModelLimits.h"
+#include "people/models/PersonModelReplay.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "people/skinned/SoftSkinned.h"
@@ -45,6 +46,12 @@ Matrix44 IdentityMatrix() {
     Matrix44 m{};
     for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
     return m;
+}
+
+// Turned about y by the heading and moved to the position.
+Matrix44 PlacementOf(float heading, const Vec4& at) {
+    const float s = std::sin(heading), c = std::cos(heading);
+    return Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {at.x, at.y, at.z, 1.0f}}};
 }
 
 }  // namespace
@@ -116,13 +123,13 @@ void ModelMeshes::QueueMeshes() const {
     if (m_pHard != nullptr) {
         if (HardSkinnedManager* manager = SkinnedManagers::Hard(o.m_ManagerIndex)) {
             m_pHard->visible = o.m_Visible;
-            m_pHardPose->position = o.m_Position;
+            m_pHardPose->position = o.DrawnPosition();
             manager->Queue(m_pHard);
         }
     }
     if (m_pSoft != nullptr && o.m_Visible != 0) {
         if (SoftSkinnedManager* manager = SkinnedManagers::Soft(o.m_ManagerIndex)) {
-            m_pSoftPose->position = o.m_Position;
+            m_pSoftPose->position = o.DrawnPosition();
             manager->Queue(m_pSoft);
         }
     }
@@ -185,6 +192,7 @@ PlayerModel::PlayerModel(IAL0_AnimatedSkeleton* skeleton, const XmlNode* entity,
 }
 
 PlayerModel::~PlayerModel() {
+    delete m_pReplay;
     while (!m_Levels.empty()) {
         delete m_Levels.back();
         m_Levels.pop_back();
@@ -257,8 +265,8 @@ int PlayerModel::Cull(DrawList&, const Camera& camera) {
 }
 
 void PlayerModel::MeasureFrom(const Camera& camera) {
-    const float dx = m_Position.x - camera.position.x, dy = m_Position.y - camera.position.y,
-                dz = m_Position.z - camera.position.z;
+    const Vec4 at = DrawnPosition();
+    const float dx = at.x - camera.position.x, dy = at.y - camera.position.y, dz = at.z - camera.position.z;
     m_DistanceKey = (dx * dx + dy * dy + dz * dz) * camera.m_Zoom * camera.m_Zoom;
     // A camera low among the people does not look out through one of them.
     if (camera.position.y < 200.0f && dx * dx + dz * dz < 80.0f * 80.0f) m_Visible = 0;
@@ -271,19 +279,60 @@ void PlayerModel::Render() {
 
 void PlayerModel::Update() {
     if (m_Hidden) return;
-    // The match's posing placed the skeleton's root where the character
-    // stands; the drawing follows it.
-    if (m_pSkeleton != nullptr && m_Evaluated != 0) {
+    // A replay shown this frame places and poses the drawing; otherwise the
+    // match's posing placed the skeleton's root where the character stands,
+    // and the drawing follows it.
+    const bool replay = m_ReplayPending;
+    m_ReplayPending = false;
+    if (replay || m_ShowingReplay) SkinOn(replay ? m_pReplayJoints : nullptr);
+    m_ShowingReplay = replay;
+    if (replay) {
+        m_WorldMatrix = PlacementOf(m_ReplayHeading, m_ReplayPosition);
+    } else if (m_pSkeleton != nullptr && m_Evaluated != 0) {
         m_WorldMatrix = m_pSkeleton->root;
         m_Heading = Heading();
     } else {
-        const float s = std::sin(m_Heading), c = std::cos(m_Heading);
-        m_WorldMatrix = Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
-                                  {m_Position.x, m_Position.y, m_Position.z, 1.0f}}};
+        m_WorldMatrix = PlacementOf(m_Heading, m_Position);
     }
     m_DrawMatrix = m_WorldMatrix;
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) m_DrawMatrix.m[r][k] *= m_InverseUnitScale;
+}
+
+void PlayerModel::ShowReplayPose(const Vec4& position, float heading, const Matrix44* joints, int count) {
+    m_ReplayPosition = position;
+    m_ReplayHeading = heading;
+    // Matrices for fewer joints than the skeleton skins on would leave some
+    // unread: such a model keeps its live joints.
+    const int needed = m_pSkeleton != nullptr ? static_cast<int>(m_pSkeleton->joints.count) : 0;
+    m_pReplayJoints = joints != nullptr && count >= needed && needed > 0 ? joints : nullptr;
+    m_ReplayPending = true;
+}
+
+void PlayerModel::GetDrawnJointMatrix(int joint, Matrix44& out) const {
+    const int count = m_pSkeleton != nullptr ? static_cast<int>(m_pSkeleton->joints.count) : 0;
+    if (m_ShowingReplay && m_pReplayJoints != nullptr && joint >= 0 && joint < count) {
+        Matrix44Vu0::Multiply(out, m_pReplayJoints[joint], m_WorldMatrix);
+    } else if (m_pSkeleton != nullptr) {
+        m_pSkeleton->GetWorldMatrix(joint, out);
+    } else {
+        out = IdentityMatrix();
+    }
+}
+
+void PlayerModel::RecordForReplays() {
+    if (m_pReplay == nullptr) m_pReplay = new PersonModelReplay(this);
+}
+
+void PlayerModel::SkinOn(const Matrix44* joints) {
+    auto apply = [joints](ModelMeshes& m) {
+        if (m.m_pHardPose != nullptr) m.m_pHardPose->fixedJoints = joints != nullptr ? joints + 1 : nullptr;
+        if (m.m_pSoftPose != nullptr) m.m_pSoftPose->fixedJoints = joints;
+    };
+    for (ModelLod* level : m_Levels) {
+        apply(*level);
+        for (ModelPart* part : level->m_Parts) apply(*part);
+    }
 }
 
 void PlayerModel::OverrideTexture(const char* pattern, Texture* texture, bool parts) {

@@ -21,6 +21,7 @@ class Camera;
 class HardSkinnedModel;
 class HardSkinnedPose;
 class LightSet;
+class PersonModelReplay;
 class PlayerModel;
 class SoftSkinnedModel;
 class SoftSkinnedPose;
@@ -143,6 +144,22 @@ public:
     // The distance key and visibility from the camera (Render's own step).
     void MeasureFrom(const Camera& camera);
 
+    // The pose a replay shows on this frame's drawing: placed at the
+    // position facing the heading and skinned on the joints' model-space
+    // matrices (count of them, those of the body skeleton; null: the live
+    // ones). The next Update without one goes back to the live model.
+    void ShowReplayPose(const Vec4& position, float heading, const Matrix44* joints, int count);
+    bool ShowsReplay() const { return m_ShowingReplay; }
+    // A body joint's world matrix as drawn: the replay's pose while one is
+    // shown, else the skeleton's (evaluated this frame); identity for a
+    // joint outside the skeleton.
+    void GetDrawnJointMatrix(int joint, Matrix44& out) const;
+    // Where the model is drawn: the translation of its world matrix.
+    Vec4 DrawnPosition() const { return Vec4{m_WorldMatrix.m[3][0], m_WorldMatrix.m[3][1], m_WorldMatrix.m[3][2], 1.0f}; }
+    // Gives the model its entry in the replay registry (kept until the
+    // model goes); a model of a match character has one.
+    void RecordForReplays();
+
     Matrix44 m_DrawMatrix{};
     Matrix44 m_WorldMatrix{};
     float m_Heading = 0.0f;
@@ -161,9 +178,18 @@ public:
     // The level the budget chose this frame (-1: none).
     int m_DrawnLevel = -1;
     bool m_Hidden = false;
+    PersonModelReplay* m_pReplay = nullptr;
 
 private:
     void SetUnitScale(float scale);
+    // Every pose of the levels and parts skins on these matrices (null:
+    // the body skeleton's drawn set).
+    void SkinOn(const Matrix44* joints);
+    Vec4 m_ReplayPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_ReplayHeading = 0.0f;
+    const Matrix44* m_pReplayJoints = nullptr;
+    bool m_ReplayPending = false;
+    bool m_ShowingReplay = false;
     std::string m_SkeletonFile;
     const Camera* m_pCullCamera = nullptr;
     friend class ModelMeshes;

@@ -76,6 +76,9 @@ PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
         // Goalkeepers wear gloves.
         AttachCutsceneHands(model, goalkeeper);
         Dress(model, side, playerId, goalkeeper);
+        // The replays show everyone on the pitch as he moved (a run that
+        // draws nothing has no replay to show him in).
+        model->RecordForReplays();
     } else {
         model = new PlayerModel(skeleton);
     }

@@ -165,6 +165,7 @@ TEST_F(PersonModelTest, AModelOutOfViewCastsItsShadowButDrawsNoSoftMeshes) {
     Camera low;
     low.LookAt(Vec4{50, 150, 0, 1}, Vec4{0, 100, 1000, 1});
     m.m_Position = Vec4{0, 0, 0, 1};
+    m.Update();
     m.m_Visible = 1;
     m.MeasureFrom(low);
     EXPECT_EQ(m.m_Visible, 0);

@@ -9,11 +9,13 @@
 #include "match/AiWorldFixture.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
+#include "people/models/PersonModelReplay.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -137,6 +139,70 @@ TEST_F(PlayerModelAnimationTest, TheClipsBallContactsReachTheCharacterThroughHis
         actor->PlaceAt(Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 0.0f, 10.0f, 1.0f}, 0, 0);
         Frames(5);
     }
+}
+
+TEST_F(PlayerModelAnimationTest, AReplayRecordShowsThePoseItWasTakenFromAndLeavesTheMatchsBones)
+{
+    actor->target = Vec4{0.0f, 0.0f, 20.0f, 1.0f};
+    actor->RequestMove(0, 0, 0, 0, 0.3f);
+    Frames(30);
+    auto* model = static_cast<PlayerModel*>(actor->model);
+    // (A model without meshes records only when asked.)
+    EXPECT_EQ(model->m_pReplay, nullptr);
+    model->RecordForReplays();
+    ASSERT_NE(model->m_pReplay, nullptr);
+    EXPECT_TRUE(model->m_pReplay->IsRegistered());
+    const IAL0_AnimatedSkeleton* skeleton = model->GetSkeleton();
+    ASSERT_EQ(skeleton->joints.count, std::uint32_t(PersonModelReplay::kJoints));
+
+    PersonModelReplay::State first{}, second{};
+    model->m_pReplay->SaveState(&first);
+    EXPECT_FLOAT_EQ(first.x, model->m_Position.x);
+    EXPECT_FLOAT_EQ(first.z, model->m_Position.z);
+    Vec4 bones[27];
+    for (int b = 0; b < 27; ++b) ASSERT_TRUE(model->GetBonePosition(b, bones[b]));
+
+    // The record shown alone gives back the pose of the set it was taken
+    // from, placed where the character stood.
+    model->m_pReplay->Interpolate(&first, &first, 1.0f, 0.0f);
+    const Matrix44* shown = model->m_pReplay->Joints();
+    for (int j = 1; j < PersonModelReplay::kJoints; ++j) {
+        const Matrix44& live = skeleton->PosedJoint(model->m_BoneSet, std::uint32_t(j));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(shown[j].m[3][k], live.m[3][k], 2.0f) << "joint " << j;
+    }
+    model->Update();
+    EXPECT_TRUE(model->ShowsReplay());
+    EXPECT_NEAR(model->m_WorldMatrix.m[3][0], first.x, 1e-3f);
+    EXPECT_NEAR(model->m_WorldMatrix.m[3][2], first.z, 1e-3f);
+    EXPECT_EQ(model->m_WorldMatrix.m[3][1], 0.0f);
+    // What is hung on a hand (a linesman's flag) follows the hand shown.
+    Matrix44 hand;
+    model->GetDrawnJointMatrix(11, hand);
+    EXPECT_NEAR(hand.m[3][0], bones[11].x * 100.0f, 2.0f);
+    EXPECT_NEAR(hand.m[3][1], bones[11].y * 100.0f, 2.0f);
+    EXPECT_NEAR(hand.m[3][2], bones[11].z * 100.0f, 2.0f);
+
+    // Halfway to a later record: between the two positions.
+    Frames(10);
+    model->m_pReplay->SaveState(&second);
+    ASSERT_GT(second.z - first.z, 10.0f);
+    for (int b = 0; b < 27; ++b) ASSERT_TRUE(model->GetBonePosition(b, bones[b]));
+    const Matrix44 later = skeleton->root;
+    model->m_pReplay->Interpolate(&first, &second, 0.5f, 0.02f);
+    model->Update();
+    EXPECT_NEAR(model->m_WorldMatrix.m[3][2], (first.z + second.z) * 0.5f, 1e-2f);
+    // The skeleton and the bones the match reads are as the match left them.
+    EXPECT_EQ(std::memcmp(&skeleton->root, &later, sizeof later), 0);
+    for (int b = 0; b < 27; ++b) {
+        Vec4 now;
+        ASSERT_TRUE(model->GetBonePosition(b, now));
+        EXPECT_EQ(std::memcmp(&now, &bones[b], sizeof now), 0) << "bone " << b;
+    }
+
+    // A frame without a replay draws the live model again.
+    model->Update();
+    EXPECT_FALSE(model->ShowsReplay());
+    EXPECT_EQ(std::memcmp(&model->m_WorldMatrix, &skeleton->root, sizeof later), 0);
 }
 
 }  // namespace
