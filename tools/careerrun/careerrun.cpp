@@ -34,6 +34,7 @@
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
+#include "platform/cdvd/CdLib.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -304,6 +305,15 @@ int PrintNewsSince(const NewsCounts& before) {
     return printed;
 }
 
+// The clocks the career's random numbers are seeded from, so that a run
+// repeats, its days differ, and a loaded season goes on as the straight run.
+void SetRunClocks(long seed, int today) {
+    const std::uint32_t word = std::uint32_t(seed) + std::uint32_t(today);
+    Clock::m_Instance.m_FrameCount = word;
+    const KvoCdClock clock = MathUtil::ClockForSeed(word);
+    kvoCdSetClockOverride(&clock);
+}
+
 bool SaveTo(const std::string& path) {
     const std::vector<std::uint8_t> bytes = SeasonSave::Write();
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -414,8 +424,9 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
         const int today = gSeason.GetTodayIndex();
         std::printf("day %s\n", DateText(gSeason, unsigned(today)).c_str());
         ++dayCount;
-        // The market seeds its day from the clock: the run's seed plus the day.
-        Clock::m_Instance.m_FrameCount = std::uint32_t(seed) + std::uint32_t(today);
+        // The market seeds its day from the frame clock and the retirements
+        // from the disc drive's clock: both read the run's seed plus the day.
+        SetRunClocks(seed, today);
         marketDate = DateText(gSeason, unsigned(today));
         const CareerFlow::DayResult result = CareerFlow::AdvanceOneDay(gSeason, true);
         for (std::uint16_t id : gSeason.m_DayMatchIds[today]) {
