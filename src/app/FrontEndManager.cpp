@@ -2,6 +2,7 @@
 
 #include "app/MatchSetUp.h"
 #include "app/ProgramManager.h"
+#include "career/CareerFlow.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
 #include "gamedata/records/SeasonAdmin.h"
@@ -219,21 +220,9 @@ FrontEndManager::FrontEndManager() {
         if (gProgramManager.m_State != PROGRAM_QUIT) gProgramManager.m_Request = PROGRAM_QUIT;
     };
 
-    // The ageing tables are read once, when first used.
-    Step("statistics database");
-    gStatsDatabase.LoadDataForOutgame();
-
-    Step("transfer market");
-    if (!TransfersMarket::IsInitialised()) {
-        TransfersMarket::Initialise();
-        const TransferStateSnapshot snapshot = ms_TransferStateSnapshot;
-        TransfersMarket::GetInstance()->m_manager.LoadTransferState(snapshot);
-        PlayerSearchMenu::InitialiseNationalityData();
-    }
-
-    Step("season");
-    gSeason.UnpackTeamsPlayedToday();
-    MatchSimulation::Load();
+    // The database, the market and the day's teams, as a career match
+    // played without the front end opens them too.
+    CareerFlow::OpenFrontEndSeason(ms_TransferStateSnapshot, &Step);
 
     // menu framework: the screen icon's bitmap, made once for the run.
     Step("menu set-up");
@@ -284,28 +273,7 @@ FrontEndManager::~FrontEndManager() {
     // which is unloaded when a match starts.
     gMenuSetup.FreeMenuData();
 
-    Step("match simulation");
-    MatchSimulation::Unload();
-
-    Step("transfer market");
-    if (TransfersMarket::IsInitialised()) {
-        TransfersManager& manager = TransfersMarket::GetInstance()->m_manager;
-        manager.SaveTransferState(ms_TransferStateSnapshot);
-        manager.ClearPlayerTransferInfo();
-        manager.ClearTransferHistory();
-        manager.ClearTransferNews();
-        manager.ClearBidList();
-        manager.ClearPlayerPrevBidInfo();
-        TransfersMarket::Shutdown();
-    }
-
-    Step("season");
-    gSeason.PrepareForInGame();
-    gStatsDatabase.UnloadData();
-    NewsManager::DeleteAllNewsStories();
-
-    Step("menus module data");
-    PlayerSearchMenu::UninitialiseNationalityData();
+    CareerFlow::CloseFrontEndSeason(ms_TransferStateSnapshot, &Step);
     MenuKits::ResetMenuPlayerTextures();
 
     Step("menu video memory");

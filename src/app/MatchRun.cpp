@@ -788,7 +788,7 @@ int RunMatch(const MatchRunOptions& options) {
         if (trace) std::fclose(trace);
         return 2;
     }
-    if (!StartUpMatchData(options)) return 1;
+    if (!options.keepMatchSetUp && !StartUpMatchData(options)) return 1;
     if (options.draw) SetUpMatchDrawing(options);
     if (Sound::Interface* sound = Sound::Interface::Instance())
         for (const auto& [name, value] : options.faders) {
@@ -805,7 +805,7 @@ int RunMatch(const MatchRunOptions& options) {
     // The set-up draws too (the shoot-out's first kicker): from the seed, not
     // from whatever an earlier match in the process left.
     MathUtil::SetSeed(options.seed);
-    SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
+    if (!options.keepMatchSetUp) SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;

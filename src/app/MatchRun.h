@@ -107,6 +107,10 @@ struct MatchRunOptions {
     // --anim-census: the table of which clips posed the characters.
     bool animCensus = false;
     MatchRunListener* listener = nullptr;
+    // The caller has started the game's data and set the match up (a career
+    // match: its administration from the season's record, the match data's
+    // teams and squad rules): no start-up, no teams from the profile.
+    bool keepMatchSetUp = false;
     // --net ADDRESS:PORT: a network match over the relay server there.
     std::string netAddress;
     int netPort = 0;

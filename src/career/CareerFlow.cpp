@@ -12,7 +12,12 @@
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "gamedata/StatsDatabase.h"
+#include "career/MatchSimulation.h"
+#include "gamedata/CurrencyLogic.h"
+#include "gamedata/FormStats.h"
+#include "menuframework/MenusModuleImports.h"
 
+#include <map>
 #include <memory>
 
 namespace CareerFlow {
@@ -20,6 +25,16 @@ namespace CareerFlow {
 namespace {
 bool s_SeasonOver = false;
 bool s_MarketDays = true;
+// The season's state word while a career's season runs (0 and 6 are
+// outside a season).
+constexpr int kSeasonRunning = 1;
+// The career around a match played on the pitch, and the match.
+std::vector<std::uint8_t> s_MatchSave;
+unsigned s_PlayedMatch = Match::kNoMatch;
+
+void TellStep(void (*step)(const char*), const char* name) {
+    if (step != nullptr) step(name);
+}
 
 // The transfer market's day while a market runs.
 void MarketDailyStep() {
@@ -37,6 +52,9 @@ bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
     NewsManager::InstallSeasonNews();
     season.m_Mode = 1;
     season.m_CalendarType = 1;
+    // A season is running: its matches are season matches to the match
+    // set-up, the stadiums and the rewards.
+    season.m_State = kSeasonRunning;
     season.SetSeasonName(start.seasonName);
     season.m_ChosenCompetitionId = std::int32_t(start.chosenCompetition);
     season.SetYear(start.year);
@@ -61,6 +79,11 @@ bool StartFirstSeason(SeasonAdmin& season, const FirstSeason& start) {
 DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches) {
     if (s_SeasonOver) return DayResult::SEASON_OVER;
     MarketDailyStep();
+    return FinishDay(season, simulateHumanMatches);
+}
+
+DayResult FinishDay(SeasonAdmin& season, bool simulateHumanMatches) {
+    if (s_SeasonOver) return DayResult::SEASON_OVER;
     if (season.HasUnplayedHumanMatchToday()) {
         if (!simulateHumanMatches) return DayResult::HUMAN_MATCH_WAITING;
         std::set<std::uint16_t> today;
@@ -112,7 +135,9 @@ void OpenNextSeason() {
     // The new season's fixtures are made while it is the active season.
     gpSeason = next.get();
     next->FinishInitialisingSeasonWithTeams({});
+    const int state = gSeason.m_State;
     gSeason = *next;
+    gSeason.m_State = state;
     gpSeason = &gSeason;
     next.reset();
     gSeasonStatistics.Clear();
@@ -142,6 +167,94 @@ bool EndSeason(SeasonAdmin& season) {
     std::vector<SeasonAdmin::PlayerToRetire> retired;
     if (!CloseSeason(season, retired)) return false;
     OpenNextSeason();
+    return true;
+}
+
+void CloseFrontEndSeason(TransferStateSnapshot& snapshot, void (*step)(const char*)) {
+    TellStep(step, "match simulation");
+    MatchSimulation::Unload();
+    TellStep(step, "transfer market");
+    if (TransfersMarket::IsInitialised()) {
+        TransfersManager& manager = TransfersMarket::GetInstance()->m_manager;
+        manager.SaveTransferState(snapshot);
+        manager.ClearPlayerTransferInfo();
+        manager.ClearTransferHistory();
+        manager.ClearTransferNews();
+        manager.ClearBidList();
+        manager.ClearPlayerPrevBidInfo();
+        TransfersMarket::Shutdown();
+    }
+    TellStep(step, "season");
+    gSeason.PrepareForInGame();
+    gStatsDatabase.UnloadData();
+    NewsManager::DeleteAllNewsStories();
+    TellStep(step, "menus module data");
+    PlayerSearchMenu::UninitialiseNationalityData();
+}
+
+void OpenFrontEndSeason(const TransferStateSnapshot& snapshot, void (*step)(const char*)) {
+    // The ageing tables are read once, when first used.
+    TellStep(step, "statistics database");
+    gStatsDatabase.LoadDataForOutgame();
+    TellStep(step, "transfer market");
+    if (!TransfersMarket::IsInitialised()) {
+        TransfersMarket::Initialise();
+        const TransferStateSnapshot copy = snapshot;
+        TransfersMarket::GetInstance()->m_manager.LoadTransferState(copy);
+        PlayerSearchMenu::InitialiseNationalityData();
+    }
+    TellStep(step, "season");
+    gSeason.UnpackTeamsPlayedToday();
+    MatchSimulation::Load();
+}
+
+unsigned BeginPlayedMatch(SeasonAdmin& season) {
+    s_PlayedMatch = Match::kNoMatch;
+    const unsigned id = season.PrepareAndGetNextHumanMatchId();
+    if (gAllMatches.Get(id) == nullptr) return Match::kNoMatch;
+    // The day's counts as a simulated match makes them.
+    const Match& match = *gAllMatches.Get(id);
+    season.CountTeamPlayedToday(match.GetHomeTeamId());
+    season.CountTeamPlayedToday(match.GetAwayTeamId());
+    s_MatchSave = SeasonSave::Write();
+    gMatchAdmin.Initialise(id);
+    gMatchData.m_HomeTeam.m_TeamId = short(gMatchAdmin.m_HomeTeamId);
+    gMatchData.m_AwayTeam.m_TeamId = short(gMatchAdmin.m_AwayTeamId);
+    if (const Competition* c = season.GetCompetition(gMatchAdmin.m_CompetitionId); c && c->GetDesc()) {
+        gMatchData.m_MatchSquadSize = c->GetDesc()->m_SquadSize;
+        gMatchData.m_SubstitutionsAllowed = c->GetDesc()->m_SubsAvailable;
+    }
+    gMatchData.m_GameMode = 2;
+    s_PlayedMatch = id;
+    return id;
+}
+
+bool EndPlayedMatch(SeasonAdmin& season, std::string& error) {
+    const unsigned id = s_PlayedMatch;
+    s_PlayedMatch = Match::kNoMatch;
+    if (id == Match::kNoMatch || s_MatchSave.empty()) {
+        error = "no match was begun";
+        return false;
+    }
+    // The save holds the day's teams as they were before the match; the
+    // front end has unpacked the ones the match kept.
+    std::map<std::uint16_t, std::uint8_t> played;
+    if (season.m_pTeamsPlayedToday != nullptr) played = *season.m_pTeamsPlayedToday;
+    if (!SeasonSave::Read(s_MatchSave.data(), s_MatchSave.size(), error)) return false;
+    s_MatchSave.clear();
+    s_MatchSave.shrink_to_fit();
+    season.DeleteTeamsPlayedToday();
+    season.m_pTeamsPlayedToday = new std::map<std::uint16_t, std::uint8_t>(played);
+    s_SeasonOver = false;
+    // A played match is paid and judged as a simulated one.
+    if (TransfersMarket::m_transfersMarketState == 0) {
+        FormStats::ApplyMatchPerformanceToTeams(true);
+        std::uint32_t income = 0;
+        CurrencyLogic::AddMatchIncome(gAllMatches.Get(id), &income);
+    }
+    gMatchAdmin.ProcessEndOfMatch();
+    const Match* match = gAllMatches.Get(id);
+    season.AdvanceToEndOfDay(match != nullptr ? int(match->GetDayIndex()) : season.GetTodayIndex(), {});
     return true;
 }
 

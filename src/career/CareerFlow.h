@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct TransferStateSnapshot;
+
 namespace CareerFlow {
 
 // What a new career starts from.
@@ -48,6 +50,9 @@ void SetMarketDays(bool on);
 // other matches, then the next day. On the last day the teams of its
 // rounds are moved once and the season is left to its end (CloseSeason).
 DayResult AdvanceOneDay(SeasonAdmin& season, bool simulateHumanMatches);
+// The rest of a day whose market step has run (after a match played on the
+// pitch): AdvanceOneDay without the market.
+DayResult FinishDay(SeasonAdmin& season, bool simulateHumanMatches);
 // The last day has been played out by AdvanceOneDay.
 bool IsSeasonOver();
 
@@ -72,6 +77,34 @@ bool EndSeason(SeasonAdmin& season);
 // run on from its day as the first season's set-up leaves it; false, with
 // nothing changed and the reason in error, when the save is refused.
 bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error);
+
+// ---- a human match played on the pitch
+//
+// The front end's season steps, which the front end's start and end and a
+// career match played without the front end share (step, when given, is
+// told each step's name):
+// closing (a match comes): the simulation unloaded, the market's state into
+// the snapshot and its records let go, the season's match lists freed for
+// the match, the database unloaded, the news deleted, the player search's
+// nationality data freed;
+void CloseFrontEndSeason(TransferStateSnapshot& snapshot, void (*step)(const char*) = nullptr);
+// opening (the match is over): the database loaded for the front end, the
+// market from the snapshot, the day's packed teams unpacked, the simulation
+// loaded.
+void OpenFrontEndSeason(const TransferStateSnapshot& snapshot, void (*step)(const char*) = nullptr);
+// Today's next human match set up to be played: the day's other matches
+// decided before its last human match, the career saved in memory, the
+// match administration made from the match's record and the match data
+// given its teams and the competition's squad rules. The match's id, or
+// Match::kNoMatch when no human match waits today.
+unsigned BeginPlayedMatch(SeasonAdmin& season);
+// After the match and the front end's opening: the career back from memory,
+// keeping the match's administration and the day's unpacked teams; the end
+// of the match (and, while no market runs, its money and form as for a
+// simulated match); then the day's other matches to its end (the date
+// stays: FinishDay moves on). False, with the reason in error, when no
+// match was begun or the career cannot be taken back.
+bool EndPlayedMatch(SeasonAdmin& season, std::string& error);
 
 // The season statistics of the match gMatchAdmin holds, as the end of a
 // season match counts them: injured players back, suspensions served, the

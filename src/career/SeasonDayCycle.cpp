@@ -1,6 +1,7 @@
 // The season's day cycle: a day's matches played out by simulation, the
 // day closed with its money news and the daily update, the teams moved for
 // the rounds that start and the date advanced.
+#include "career/SeasonQueries.h"
 #include "career/CareerMoney.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
@@ -66,11 +67,9 @@ int LeagueOffsetOf(unsigned id) {
     return 0;
 }
 
-// Every second team the daily update processes is paid: one flag for the
-// whole program, kept from day to day.
-std::uint32_t gAlternateIncome = 1;
-
 }  // namespace
+
+std::uint32_t gAlternateIncome = 1;
 
 // ---- simulating matches
 

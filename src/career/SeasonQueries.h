@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The daily update pays every second team it processes: one flag for the
+// whole program, kept from day to day (and in the season save).
+extern std::uint32_t gAlternateIncome;
+
 // The last day of the season with no human match left to play on it.
 inline bool SeasonClosing() { return gpSeason->IsLastDayOfSeason() && !gpSeason->HasUnplayedHumanMatchToday(); }
 

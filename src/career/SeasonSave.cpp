@@ -1,6 +1,7 @@
 #include "career/SeasonSave.h"
 
 #include "career/NewsManager.h"
+#include "career/SeasonQueries.h"
 #include "foundation/MathUtil.h"
 #include "foundation/XmlFile.h"
 #include "gamedata/FormStats.h"
@@ -788,6 +789,164 @@ void InstallMarket(SavedMarket& saved) {
     market.m_LastOffer = saved.lastOffer;
 }
 
+// ---- the database's career changes
+
+struct SavedDatabase {
+    std::vector<std::uint32_t> balances;
+    std::vector<TeamStats> squads;
+    std::vector<std::uint8_t> customisations;  // team flags and records
+    std::vector<std::uint32_t> values;
+    std::vector<std::uint8_t> ratings;
+    struct Boost {
+        short player;
+        FormBoost boost;
+    };
+    std::vector<Boost> boosts;
+};
+
+// The form boost of each ability record once, by the first player who has
+// it; fn(player, ability, boost).
+template <class Fn>
+void ForEachFormBoost(Fn fn) {
+    std::vector<bool> seen;
+    for (short p = 0; p < gStatsDatabase.GetNumPlayers(); ++p) {
+        const PlayerStats* player = gStatsDatabase.GetPlayerStats(p);
+        auto* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(p));
+        FormBoost* boost = gStatsDatabase.GetPlayerFormBoost(p);
+        if (player == nullptr || ability == nullptr || boost == nullptr) continue;
+        const std::size_t index = std::size_t(player->GetAbility());
+        if (index >= seen.size()) seen.resize(index + 1, false);
+        if (seen[index]) continue;
+        seen[index] = true;
+        fn(p, *ability, *boost);
+    }
+}
+
+void WriteDatabase(SaveWriter& w) {
+    const int teams = gStatsDatabase.GetNumTeams();
+    w.U32(std::uint32_t(teams));
+    for (int t = 0; t < teams; ++t) w.U32(gStatsDatabase.GetTeamBankBalance(short(t)));
+    // The squads as the market has left them.
+    for (int t = 0; t < teams; ++t) {
+        const TeamStats* record = gStatsDatabase.GetTeamStats(short(t));
+        TeamStats copy{};
+        if (record != nullptr) copy = *record;
+        w.Bytes(copy.m_Bytes, TeamStats::kSize);
+    }
+    // The overlay: transfers' squads, retired players' successors.
+    const std::uint8_t* overlay = nullptr;
+    const std::uint32_t length = gStatsDatabase.GetCustomisationBytes(overlay);
+    w.U32(length);
+    w.Bytes(overlay, length);
+    const int players = gStatsDatabase.GetNumPlayers();
+    w.U32(std::uint32_t(players));
+    for (int p = 0; p < players; ++p) w.U32(gStatsDatabase.GetPlayerValue(short(p)));
+    const std::vector<std::uint8_t>& ratings = gStatsDatabase.GetTeamRatings();
+    w.U32(std::uint32_t(ratings.size()));
+    w.Bytes(ratings.data(), ratings.size());
+    // What form has added to each player's stats, which the path of his
+    // season decides (the clamps at 0 and 100, the random changes).
+    std::vector<SavedDatabase::Boost> boosts;
+    ForEachFormBoost([&boosts](short p, const AbilityStats&, const FormBoost& boost) {
+        for (std::int8_t v : boost.applied)
+            if (v != 0) {
+                boosts.push_back({p, boost});
+                break;
+            }
+    });
+    w.U32(std::uint32_t(boosts.size()));
+    for (const SavedDatabase::Boost& b : boosts) {
+        w.U16(std::uint16_t(b.player));
+        w.Bytes(b.boost.applied, FormBoost::kStats);
+    }
+}
+
+bool ReadDatabase(SaveReader& d, SavedDatabase& out) {
+    const std::uint32_t teams = d.Count(StatsDatabase::kMaxTeams, 4 + TeamStats::kSize, "the bank balances");
+    if (d.Ok() && teams != std::uint32_t(gStatsDatabase.GetNumTeams()))
+        return d.Fail("the bank balances are not the database's clubs");
+    out.balances.resize(teams);
+    for (std::uint32_t& b : out.balances) b = d.U32();
+    out.squads.resize(teams);
+    for (std::uint32_t k = 0; k < teams && d.Ok(); ++k) d.Bytes(out.squads[k].m_Bytes, TeamStats::kSize);
+    const std::uint32_t length = d.Count(StatsDatabase::kCustomisationBufferSize, 1, "the customisations");
+    out.customisations.resize(length);
+    d.Bytes(out.customisations.data(), length);
+    if (!d.Ok()) return false;
+    int players = 0;
+    std::string why;
+    if (!gStatsDatabase.CheckCustomisationBytes(out.customisations.data(), length, players, why)) return d.Fail(why);
+    for (std::uint32_t k = 0; k < teams && d.Ok(); ++k) {
+        if (out.squads[k].GetTeamId() != k) return d.Fail("a squad is not its club's");
+        for (int slot = 0; slot < TeamStats::kSlots; ++slot) {
+            const int id = out.squads[k].GetSlot(slot);
+            if (id < -1 || id >= players) return d.Fail("a squad names a player out of range");
+        }
+    }
+    const std::uint32_t values = d.Count(0x7fff, 4, "the player values");
+    if (d.Ok() && int(values) != players) return d.Fail("the player values are not the database's players");
+    out.values.resize(values);
+    for (std::uint32_t& v : out.values) v = d.U32();
+    const std::uint32_t ratings = d.Count(StatsDatabase::kMaxTeams, 1, "the club ratings");
+    if (d.Ok() && ratings != teams) return d.Fail("the club ratings are not the database's clubs");
+    out.ratings.resize(ratings);
+    d.Bytes(out.ratings.data(), ratings);
+    for (std::uint8_t r : out.ratings)
+        if (r > 100) return d.Fail("a club rating is out of range");
+    const std::uint32_t boosts = d.Count(0x7fff, 2 + FormBoost::kStats, "the form boosts");
+    out.boosts.resize(boosts);
+    int last = -1;
+    for (SavedDatabase::Boost& b : out.boosts) {
+        b.player = short(d.U16());
+        d.Bytes(b.boost.applied, FormBoost::kStats);
+        if (!d.Ok()) return false;
+        if (b.player <= last || b.player >= players) return d.Fail("a form boost names a player out of order or range");
+        last = b.player;
+        for (std::int8_t v : b.boost.applied)
+            if (v < -100 || v > 100) return d.Fail("a form boost is out of range");
+    }
+    return d.Ok();
+}
+
+void InstallDatabase(const SavedDatabase& saved) {
+    const std::uint8_t* overlay = nullptr;
+    const std::uint32_t length = gStatsDatabase.GetCustomisationBytes(overlay);
+    if (length != saved.customisations.size() ||
+        (length != 0 && std::memcmp(overlay, saved.customisations.data(), length) != 0))
+        gStatsDatabase.InstallCustomisationBytes(saved.customisations.data(), std::uint32_t(saved.customisations.size()));
+    // The squads the market moved players between.
+    bool moved = false;
+    for (std::size_t k = 0; k < saved.squads.size(); ++k) {
+        const TeamStats* now = gStatsDatabase.GetTeamStats(short(k));
+        if (now != nullptr && std::memcmp(now->m_Bytes, saved.squads[k].m_Bytes, TeamStats::kSize) != 0) {
+            gStatsDatabase.CustomiseTeamStats(short(k), saved.squads[k]);
+            moved = true;
+        }
+    }
+    if (moved && gStatsDatabase.IsAppliedMode()) gStatsDatabase.ApplyCustomisationsForQuickerSimulation();
+    gStatsDatabase.SetPlayerValues(saved.values);
+    // Each player's stats without what form added to them, then with the
+    // saved boost.
+    ForEachFormBoost([](short, AbilityStats& ability, FormBoost& boost) {
+        std::uint8_t* stats = ability.Stats();
+        for (int i = 0; i < FormBoost::kStats; ++i) {
+            stats[i] = std::uint8_t(std::clamp(int(stats[i]) - boost.applied[i], 0, 100));
+            boost.applied[i] = 0;
+        }
+    });
+    std::size_t next = 0;
+    ForEachFormBoost([&saved, &next](short p, AbilityStats& ability, FormBoost& boost) {
+        while (next < saved.boosts.size() && saved.boosts[next].player < p) ++next;
+        if (next >= saved.boosts.size() || saved.boosts[next].player != p) return;
+        std::uint8_t* stats = ability.Stats();
+        for (int i = 0; i < FormBoost::kStats; ++i) {
+            stats[i] = std::uint8_t(std::clamp(int(stats[i]) + saved.boosts[next].boost.applied[i], 0, 100));
+            boost.applied[i] = saved.boosts[next].boost.applied[i];
+        }
+    });
+    gStatsDatabase.SetTeamRatings(saved.ratings);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Write() {
@@ -804,19 +963,11 @@ std::vector<std::uint8_t> Write() {
     Section(p, bytes, "NEWS", sections);
     WriteMarket(w);
     Section(p, bytes, "TRAN", sections);
-    const int teams = gStatsDatabase.GetNumTeams();
-    w.U32(std::uint32_t(teams));
-    for (int t = 0; t < teams; ++t) w.U32(gStatsDatabase.GetTeamBankBalance(short(t)));
-    // The squads as the market has left them.
-    for (int t = 0; t < teams; ++t) {
-        const TeamStats* record = gStatsDatabase.GetTeamStats(short(t));
-        TeamStats copy{};
-        if (record != nullptr) copy = *record;
-        w.Bytes(copy.m_Bytes, TeamStats::kSize);
-    }
+    WriteDatabase(w);
     Section(p, bytes, "DBAS", sections);
     w.U32(gNextSeasonRand);
     w.U32(MathUtil::gLastSeed);
+    w.U32(gAlternateIncome);
     Section(p, bytes, "RAND", sections);
 
     std::vector<std::uint8_t> out;
@@ -889,23 +1040,12 @@ bool Read(const std::uint8_t* data, std::size_t size, std::string& error) {
     auto market = std::make_unique<SavedMarket>();
     if (!ReadMarket(t, *market) || !t.AtEnd()) return refuse(t.Ok() ? "the transfer section has bytes past its end" : t.Error());
     SaveReader d(spans[5].data, spans[5].size);
-    const std::uint32_t teams = d.Count(StatsDatabase::kMaxTeams, 4, "the bank balances");
-    if (d.Ok() && teams != std::uint32_t(gStatsDatabase.GetNumTeams())) return refuse("the bank balances are not the database's clubs");
-    std::vector<std::uint32_t> balances(teams);
-    for (std::uint32_t& b : balances) b = d.U32();
-    std::vector<TeamStats> squads(teams);
-    for (std::uint32_t k = 0; k < teams && d.Ok(); ++k) {
-        d.Bytes(squads[k].m_Bytes, TeamStats::kSize);
-        if (d.Ok() && squads[k].GetTeamId() != k) d.Fail("a squad is not its club's");
-        for (int slot = 0; slot < TeamStats::kSlots && d.Ok(); ++slot) {
-            const int id = squads[k].GetSlot(slot);
-            if (id < -1 || id >= gStatsDatabase.GetNumPlayers()) d.Fail("a squad names a player out of range");
-        }
-    }
-    if (!d.Ok() || !d.AtEnd()) return refuse(d.Ok() ? "the database section has bytes past its end" : d.Error());
+    auto database = std::make_unique<SavedDatabase>();
+    if (!ReadDatabase(d, *database) || !d.AtEnd())
+        return refuse(d.Ok() ? "the database section has bytes past its end" : d.Error());
     SaveReader rnd(spans[6].data, spans[6].size);
-    const std::uint32_t seasonRand = rnd.U32(), lastSeed = rnd.U32();
-    if (!rnd.Ok() || !rnd.AtEnd()) return refuse("the random section is not two words");
+    const std::uint32_t seasonRand = rnd.U32(), lastSeed = rnd.U32(), alternate = rnd.U32();
+    if (!rnd.Ok() || !rnd.AtEnd() || alternate > 1) return refuse("the random section is not its three words");
     // The season last: it re-reads the competitions' descriptions.
     auto season = std::make_unique<SeasonAdmin>();
     if (!season->ReadSaveData(spans[0].data, spans[0].size, used, why)) return refuse(why);
@@ -917,31 +1057,14 @@ bool Read(const std::uint8_t* data, std::size_t size, std::string& error) {
     gSeason = *season;
     gpSeason = &gSeason;
     gSeasonStatistics = *stats;
-    // The players' stats in the database carry their form, which the
-    // statistics hold: each is moved to his saved form.
-    for (short p = 0; p < gStatsDatabase.GetNumPlayers(); ++p) {
-        auto* ability = const_cast<AbilityStats*>(gStatsDatabase.GetPlayerAbilityStats(p));
-        FormBoost* boost = gStatsDatabase.GetPlayerFormBoost(p);
-        if (ability != nullptr && boost != nullptr)
-            FormStats::UpdateStatsForForm(ability->Stats(), *boost, FormStats::PositionGroup(ability->GetPosition()),
-                                          gSeasonStatistics.GetPlayerForm(p), true);
-    }
-    gStatsDatabase.ReCalculateTeamRatings();
     InstallNews(news);
-    // The squads the market moved players between.
-    bool moved = false;
-    for (std::uint32_t k = 0; k < teams; ++k) {
-        const TeamStats* now = gStatsDatabase.GetTeamStats(short(k));
-        if (now != nullptr && std::memcmp(now->m_Bytes, squads[k].m_Bytes, TeamStats::kSize) != 0) {
-            gStatsDatabase.CustomiseTeamStats(short(k), squads[k]);
-            moved = true;
-        }
-    }
-    if (moved && gStatsDatabase.IsAppliedMode()) gStatsDatabase.ApplyCustomisationsForQuickerSimulation();
+    InstallDatabase(*database);
     InstallMarket(*market);
-    for (std::uint32_t k = 0; k < teams; ++k) gStatsDatabase.SetTeamBankBalance(short(k), balances[k]);
+    for (std::size_t k = 0; k < database->balances.size(); ++k)
+        gStatsDatabase.SetTeamBankBalance(short(k), database->balances[k]);
     gNextSeasonRand = seasonRand;
     MathUtil::gLastSeed = lastSeed;
+    gAlternateIncome = alternate;
     error.clear();
     return true;
 }

@@ -15,6 +15,7 @@
 #include "gamedata/StatsRecords.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class StaticTeamData;
@@ -187,6 +188,13 @@ public:
     const std::vector<short>& Search(bool* allowed);
     void CalculatePlayerValues();
     std::uint32_t GetPlayerValue(short player) const;
+    // Every player's value as a season save holds them (one per player).
+    const std::vector<std::uint32_t>& GetPlayerValues() const { return m_PlayerValues; }
+    void SetPlayerValues(const std::vector<std::uint32_t>& values) { m_PlayerValues = values; }
+    // The clubs' ratings as last worked out (a season save keeps them: they
+    // follow the squads' changes, not every change of a player's stats).
+    const std::vector<std::uint8_t>& GetTeamRatings() const { return m_TeamRatings; }
+    void SetTeamRatings(const std::vector<std::uint8_t>& ratings) { m_TeamRatings = ratings; }
     void SetTeamBankBalance(short team, std::uint32_t amount);
     void AddToTeamBankBalance(short team, std::uint32_t amount);
     // Stops at 0; returns the balance minus the amount as a signed value.
@@ -243,6 +251,15 @@ public:
     std::uint8_t* GetCustomisationBuffer() { return m_Main.buffer; }
     std::uint32_t GetCustomisationUsedLength() const { return m_pActive->used; }
     bool HaveCustomisationsChanged() const { return m_Changed[0] || m_Changed[1]; }
+    // The main buffer's team flags and records (for a season save); their
+    // length in bytes.
+    std::uint32_t GetCustomisationBytes(const std::uint8_t*& bytes) const;
+    // Whether saved team flags and records would parse as the buffer; the
+    // player count they give, or why not.
+    bool CheckCustomisationBytes(const std::uint8_t* bytes, std::uint32_t size, int& players, std::string& why) const;
+    // Makes checked team flags and records the main buffer's and copies
+    // them into the tables as a load does.
+    void InstallCustomisationBytes(const std::uint8_t* bytes, std::uint32_t size);
     short FindFirstName(const unsigned short* name);
     short FindSurname(const unsigned short* name);
 
@@ -293,6 +310,11 @@ private:
     // The overlay's records copied into the base tables; marks in copied the
     // base ability records it wrote.
     void CopyCustomisationsIntoTables(std::vector<bool>& copied);
+    // Walks the records of a whole buffer, counting added records into
+    // counts; false with why and the offset at the first fault, else the
+    // end marker's offset in at.
+    bool ScanRecords(const std::uint8_t* buffer, Holder& counts, std::vector<std::uint16_t>* shipped, const char*& why,
+                     std::uint32_t& at) const;
 
     void BuildCountryNames();
 

@@ -426,15 +426,15 @@ int StatsDatabase::InsertNewPlayerIntoTeam(short team, short player, int slot) {
 
 // ---------------------------------------------------------- maintenance
 
-bool StatsDatabase::ParseLoadedData() {
-    Holder& h = *m_pActive;
-    const std::uint32_t start = RecordStart(), end = kCustomisationBufferSize;
-    h.used = end - start;
-    std::uint32_t o = start;
+bool StatsDatabase::ScanRecords(const std::uint8_t* buffer, Holder& h, std::vector<std::uint16_t>* shipped,
+                                const char*& why, std::uint32_t& at) const {
+    auto word = [buffer](std::uint32_t offset, int w) { return unsigned(StatsBytes::Get16(buffer + offset + 2 * w)); };
+    const std::uint32_t end = kCustomisationBufferSize;
+    std::uint32_t o = RecordStart();
     bool ok = true;
-    const char* why = "";
+    why = "";
     while (o + 2 <= end) {
-        unsigned type = Word(o, 0);
+        unsigned type = word(o, 0);
         if (type == kEnd) break;
         std::uint32_t size = RecordSize(int(type));
         if (size == 0) {
@@ -447,8 +447,8 @@ bool StatsDatabase::ParseLoadedData() {
             why = "a record running past the buffer";
             break;
         }
-        short key = short(Word(o, 1));
-        unsigned third = Word(o, 2);
+        short key = short(word(o, 1));
+        unsigned third = word(o, 2);
         switch (type) {
             case CUST_PLAYER:
             case CUST_GENERATED_PLAYER:
@@ -465,7 +465,7 @@ bool StatsDatabase::ParseLoadedData() {
                 // A name must end inside its entry.
                 std::uint32_t chars = PayloadSize(int(type)) / 2;
                 bool ended = false;
-                for (std::uint32_t i = 0; i < chars && !ended; ++i) ended = StatsBytes::Get16(h.buffer + o + 6 + 2 * i) == 0;
+                for (std::uint32_t i = 0; i < chars && !ended; ++i) ended = StatsBytes::Get16(buffer + o + 6 + 2 * i) == 0;
                 if (!ended) ok = false, why = "a name without its end";
                 break;
             }
@@ -473,7 +473,7 @@ bool StatsDatabase::ParseLoadedData() {
             case CUST_SHORT_TEAM_NAME: {
                 std::uint32_t chars = PayloadSize(int(type)) / 2;
                 bool ended = false;
-                for (std::uint32_t i = 0; i < chars && !ended; ++i) ended = StatsBytes::Get16(h.buffer + o + 6 + 2 * i) == 0;
+                for (std::uint32_t i = 0; i < chars && !ended; ++i) ended = StatsBytes::Get16(buffer + o + 6 + 2 * i) == 0;
                 if (!ended) ok = false, why = "a name without its end";
                 break;
             }
@@ -484,8 +484,8 @@ bool StatsDatabase::ParseLoadedData() {
                     } else if (int(third) >= m_Sizes.numAbilities || int(third) >= kShippedRatings) {
                         ok = false, why = "an added ability made from no ability";
                     } else {
-                        if (!m_ShippedRatings.empty())
-                            m_ShippedRatings[std::size_t(h.numAbilities)] = m_ShippedRatings[third];
+                        if (shipped != nullptr && !shipped->empty())
+                            (*shipped)[std::size_t(h.numAbilities)] = (*shipped)[third];
                         ++h.numAbilities;
                     }
                 }
@@ -501,16 +501,84 @@ bool StatsDatabase::ParseLoadedData() {
         if (!ok) break;
         o += size;
     }
-    if (!ok) {
+    at = o;
+    return ok;
+}
+
+bool StatsDatabase::ParseLoadedData() {
+    Holder& h = *m_pActive;
+    h.used = kCustomisationBufferSize - RecordStart();
+    const char* why = "";
+    std::uint32_t o = 0;
+    if (!ScanRecords(h.buffer, h, &m_ShippedRatings, why, o)) {
         kvoPrintf("StatsDatabase::ParseLoadedData: %s at offset %u; customisations cleared\n", why, unsigned(o));
         ClearCustomisations();
         return false;
     }
-    h.used = o - start;
-    h.cursor = start;
+    h.used = o - RecordStart();
+    h.cursor = RecordStart();
     m_Loaded = true;
     if (m_pActive == &m_Main) m_Changed[0] = m_Changed[1] = false;
     return true;
+}
+
+std::uint32_t StatsDatabase::GetCustomisationBytes(const std::uint8_t*& bytes) const {
+    bytes = m_Main.buffer;
+    return m_Main.buffer != nullptr ? RecordStart() + m_Main.used : 0;
+}
+
+namespace {
+// A whole buffer made of a saved one's team flags and records, the rest
+// unused.
+std::vector<std::uint8_t> WholeCustomisationBuffer(const std::uint8_t* bytes, std::uint32_t size) {
+    std::vector<std::uint8_t> whole(StatsDatabase::kCustomisationBufferSize, 0xff);
+    std::memcpy(whole.data(), bytes, std::min<std::uint32_t>(size, StatsDatabase::kCustomisationBufferSize));
+    return whole;
+}
+}  // namespace
+
+bool StatsDatabase::CheckCustomisationBytes(const std::uint8_t* bytes, std::uint32_t size, int& players,
+                                            std::string& why) const {
+    if (bytes == nullptr || size < RecordStart() || size > kCustomisationBufferSize) {
+        why = "the customisations are not the size of their buffer";
+        return false;
+    }
+    const std::vector<std::uint8_t> whole = WholeCustomisationBuffer(bytes, size);
+    Holder counts;
+    counts.numPlayers = m_Sizes.numPlayers;
+    counts.numFirstNames = m_Sizes.numFirstNames;
+    counts.numSurnames = m_Sizes.numSurnames;
+    counts.numAbilities = m_Sizes.numAbilities;
+    counts.numLikenesses = m_Sizes.numLikenesses;
+    const char* fault = "";
+    std::uint32_t end = 0;
+    if (!ScanRecords(whole.data(), counts, nullptr, fault, end)) {
+        why = std::string("the customisations hold ") + fault;
+        return false;
+    }
+    if (end != size) {
+        why = "the customisations' records do not end where their length says";
+        return false;
+    }
+    players = counts.numPlayers;
+    return true;
+}
+
+void StatsDatabase::InstallCustomisationBytes(const std::uint8_t* bytes, std::uint32_t size) {
+    if (m_Main.buffer == nullptr) return;
+    const std::vector<std::uint8_t> whole = WholeCustomisationBuffer(bytes, size);
+    m_pActive = &m_Main;
+    std::memcpy(m_Main.buffer, whole.data(), kCustomisationBufferSize);
+    m_Main.numPlayers = m_Sizes.numPlayers;
+    m_Main.numFirstNames = m_Sizes.numFirstNames;
+    m_Main.numSurnames = m_Sizes.numSurnames;
+    m_Main.numAbilities = m_Sizes.numAbilities;
+    m_Main.numLikenesses = m_Sizes.numLikenesses;
+    if (!ParseLoadedData()) return;
+    m_AppliedMode = DecideAppliedMode();
+    if (m_AppliedMode) ApplyCustomisationsForQuickerSimulation();
+    if (m_PlayerValues.size() < std::size_t(GetNumPlayers())) m_PlayerValues.resize(std::size_t(GetNumPlayers()), 0);
+    ReCalculateTeamRatings();
 }
 
 void StatsDatabase::ClearCustomisations() {

@@ -359,6 +359,10 @@ TEST_F(SeasonSaveTest, AFaultySaveIsRefusedAndChangesNothing) {
     const std::size_t mtch = SectionData(save, "MTCH");
     ASSERT_NE(mtch, 0u);
     patched("match count", mtch + 1, 0x60, true);
+    // The random section's alternate-income flag past 1.
+    const std::size_t rand = SectionData(save, "RAND");
+    ASSERT_NE(rand, 0u);
+    patched("alternate income", rand + 8, 2, true);
     // A section twice.
     {
         std::vector<std::uint8_t> b = save;

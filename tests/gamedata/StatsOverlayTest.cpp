@@ -461,3 +461,59 @@ TEST_F(TinyWorldOverlay, ATransferWithoutRoomLeavesThePlayerWithTheSeller) {
     }
     gIsOutGame = false;
 }
+
+// A season save's overlay: its team flags and records are checked without
+// touching the database, then installed as a load would parse them.
+TEST_F(TinyWorldOverlay, SavedOverlayBytesAreCheckedThenInstalled) {
+    StatsDatabase& db = gStatsDatabase;
+    const StatsDatabase::Sizes s = db.GetSizes();
+    TeamStats team2 = *db.GetTeamStats(2);
+    team2.SetSlot(25, s.numPlayers);
+    PlayerStats player = *db.GetPlayerStats(5);
+    player.SetPlayerId(unsigned(s.numPlayers));
+    Block b;
+    b.Bytes()[2] = 1;
+    b.Record(1, 2, 0xffff, team2.m_Bytes, 110);
+    b.Record(2, unsigned(s.numPlayers), 5, player.m_Bytes, 16);
+    const std::uint32_t length = std::uint32_t(b.At());
+    const std::vector<std::uint8_t> bytes(b.Bytes().begin(), b.Bytes().begin() + std::ptrdiff_t(length));
+
+    const std::uint8_t* before = nullptr;
+    const std::uint32_t beforeLength = db.GetCustomisationBytes(before);
+    const std::vector<std::uint8_t> untouched(before, before + beforeLength);
+    int players = 0;
+    std::string why;
+    EXPECT_TRUE(db.CheckCustomisationBytes(bytes.data(), length, players, why)) << why;
+    EXPECT_EQ(players, s.numPlayers + 1);
+    struct Case {
+        const char* what;
+        std::size_t at;  // the byte changed (or the length, when past it)
+        std::uint8_t value;
+        std::uint32_t size;
+    };
+    const Case cases[] = {
+        {"a record of no known type", StatsDatabase::kTeamFlagBytes, 0x50, length},
+        {"a length past the records", 0, 0, length + 2},
+        {"a length inside a record", 0, 0, length - 2},
+        {"no room for the team flags", 0, 0, 10},
+        {"more than the buffer", 0, 0, StatsDatabase::kCustomisationBufferSize + 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = bytes;
+        bad.resize(std::max<std::size_t>(bad.size(), c.size), 0xff);
+        if (c.at != 0) bad[c.at] = c.value;
+        why.clear();
+        EXPECT_FALSE(db.CheckCustomisationBytes(bad.data(), c.size, players, why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+    // The checks changed nothing.
+    const std::uint8_t* now = nullptr;
+    ASSERT_EQ(db.GetCustomisationBytes(now), beforeLength);
+    EXPECT_EQ(std::vector<std::uint8_t>(now, now + beforeLength), untouched);
+
+    db.InstallCustomisationBytes(bytes.data(), length);
+    EXPECT_EQ(db.GetNumPlayers(), s.numPlayers + 1);
+    EXPECT_EQ(db.GetTeamStats(2)->GetSlot(25), s.numPlayers);
+    ASSERT_EQ(db.GetCustomisationBytes(now), length);
+    EXPECT_EQ(std::vector<std::uint8_t>(now, now + length), bytes);
+}

@@ -8,7 +8,8 @@
 //   scorer RANK PLAYER TEAM GOALS NAME
 //   injured N suspended M
 //   day YYYY-MM-DD                            (--days, --season)
-//   result YYYY-MM-DD C R HOME AWAY H-A [aet] [pens A-B]
+//   result YYYY-MM-DD C R HOME AWAY H-A [aet] [pens A-B] [played]
+//   Match summary: ...                        (--play: the match's own line)
 //   news CLASS TEXT
 //   transfer YYYY-MM-DD PLAYER FROM TO FEE NAME  (the market's transfers)
 //   offer YYYY-MM-DD PLAYER BIDDER FEE        (offers for the human club's players)
@@ -16,6 +17,7 @@
 //   Season summary: days D matches M goals G news N
 //   Market summary: transfers T listed L bids B offers O
 #include "app/MatchRun.h"
+#include "app/MatchSetUp.h"
 #include "career/CareerFlow.h"
 #include "career/MatchSimulation.h"
 #include "career/NewsManager.h"
@@ -31,9 +33,12 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/SeasonStatistics.h"
 #include "gamedata/StatsDatabase.h"
+#include "gamedata/TransfersMarket.h"
 #include "gamedata/records/Competition.h"
 #include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
+#include "platform/cdvd/CdLib.h"
+#include "platform/kernel/Kernel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +54,7 @@ namespace {
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
     "                 [--simulate HOME AWAY [--count N]] [--days N | --season | --seasons N]\n"
-    "                 [--save FILE] [--load FILE] [--no-market]\n"
+    "                 [--save FILE] [--load FILE] [--no-market] [--play N [--minutes-per-half M]]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -80,6 +85,11 @@ const char kUsage[] =
     "  --save FILE     at the end of the run's days, the career into a season save\n"
     "  --load FILE     the career from a season save in place of the set-up\n"
     "  --no-market     the days run without the transfer market's day\n"
+    "  --play N        the human club's first N matches of the run are played on the\n"
+    "                  pitch by the match engine, as matchrun plays a match (its\n"
+    "                  \"Match summary:\" line), and their result lines end \"played\"\n"
+    "  --minutes-per-half M\n"
+    "                  the played matches' length (default: the match data's)\n"
     "  --seasons N     N seasons one after the other, each as --season; between\n"
     "                  two, the clubs that changed division (promoted C TEAM C2,\n"
     "                  relegated C TEAM C2) and the next season's set-up lines\n"
@@ -304,6 +314,15 @@ int PrintNewsSince(const NewsCounts& before) {
     return printed;
 }
 
+// The clocks the career's random numbers are seeded from, so that a run
+// repeats, its days differ, and a loaded season goes on as the straight run.
+void SetRunClocks(long seed, int today) {
+    const std::uint32_t word = std::uint32_t(seed) + std::uint32_t(today);
+    Clock::m_Instance.m_FrameCount = word;
+    const KvoCdClock clock = MathUtil::ClockForSeed(word);
+    kvoCdSetClockOverride(&clock);
+}
+
 bool SaveTo(const std::string& path) {
     const std::vector<std::uint8_t> bytes = SeasonSave::Write();
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -396,7 +415,58 @@ struct SeasonEnd {
 
 // Runs the season day by day (days < 0: to the end of its last day), the
 // human club's matches simulated.
-void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath, long seed) {
+// What a run plays on the pitch.
+struct PlayOptions {
+    long matches = 0;         // the human club's matches still to play
+    int minutesPerHalf = -1;  // -1: the match data's
+    std::string disc;
+};
+
+// The debug channel during a played match: on to stderr, and the match's
+// summary line to the run's output as well.
+void EchoMatchSummary(const char* text, std::size_t length, void*) {
+    std::fwrite(text, 1, length, stderr);
+    static const char kSummary[] = "Match summary:";
+    if (length >= sizeof kSummary - 1 && std::memcmp(text, kSummary, sizeof kSummary - 1) == 0) {
+        std::fwrite(text, 1, length, stdout);
+        if (text[length - 1] != '\n') std::fputc('\n', stdout);
+    }
+}
+
+// One human match of today played through the match process, as the front
+// end plays it: set up from its record, the front end closed, the match
+// run, the front end opened, the career taken back around the result.
+unsigned PlayHumanMatch(const PlayOptions& play, long seed) {
+    const unsigned id = CareerFlow::BeginPlayedMatch(gSeason);
+    if (id == Match::kNoMatch) {
+        std::fprintf(stderr, "careerrun: no human match to play today\n");
+        std::exit(1);
+    }
+    // The team screens' set-up of the match's teams.
+    SetUpMatch(gMatchData.m_HomeTeam.m_TeamId, gMatchData.m_AwayTeam.m_TeamId, false);
+    static TransferStateSnapshot snapshot;
+    CareerFlow::CloseFrontEndSeason(snapshot);
+    MatchRunOptions match;
+    match.disc = play.disc;
+    match.keepMatchSetUp = true;
+    match.minutesPerHalf = play.minutesPerHalf;
+    match.seed = std::uint32_t(seed) + std::uint32_t(gSeason.GetTodayIndex());
+    gIsOutGame = false;
+    std::fflush(stdout);
+    const KvoDebugSink before = kvoSetDebugSink(&EchoMatchSummary, nullptr);
+    const int code = RunMatch(match);
+    kvoSetDebugSink(before, nullptr);
+    gIsOutGame = true;
+    CareerFlow::OpenFrontEndSeason(snapshot);
+    std::string error;
+    if (code != 0 || !CareerFlow::EndPlayedMatch(gSeason, error)) {
+        std::fprintf(stderr, "careerrun: the played match failed%s%s\n", error.empty() ? "" : ": ", error.c_str());
+        std::exit(1);
+    }
+    return id;
+}
+
+void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath, long seed, PlayOptions& play) {
     gIsOutGame = true;
     MatchSimulation::Load();
     int dayCount = 0, matches = 0, goals = 0, news = 0;
@@ -414,10 +484,17 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
         const int today = gSeason.GetTodayIndex();
         std::printf("day %s\n", DateText(gSeason, unsigned(today)).c_str());
         ++dayCount;
-        // The market seeds its day from the clock: the run's seed plus the day.
-        Clock::m_Instance.m_FrameCount = std::uint32_t(seed) + std::uint32_t(today);
+        // The market seeds its day from the frame clock and the retirements
+        // from the disc drive's clock: both read the run's seed plus the day.
+        SetRunClocks(seed, today);
         marketDate = DateText(gSeason, unsigned(today));
-        const CareerFlow::DayResult result = CareerFlow::AdvanceOneDay(gSeason, true);
+        CareerFlow::DayResult result = CareerFlow::AdvanceOneDay(gSeason, play.matches <= 0);
+        std::set<unsigned> played;
+        while (result == CareerFlow::DayResult::HUMAN_MATCH_WAITING && play.matches > 0) {
+            played.insert(PlayHumanMatch(play, seed));
+            --play.matches;
+            result = CareerFlow::FinishDay(gSeason, play.matches <= 0);
+        }
         for (std::uint16_t id : gSeason.m_DayMatchIds[today]) {
             const Match* m = gAllMatches.Get(id);
             if (m == nullptr || !m->IsPlayed()) continue;
@@ -426,6 +503,7 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
                         m->GetAwayGoals());
             if (m->IsExtraTime()) std::printf(" aet");
             if (m->IsPenalties()) std::printf(" pens %u-%u", m->GetHomeShootoutGoals(), m->GetAwayShootoutGoals());
+            if (played.count(id)) std::printf(" played");
             std::printf("\n");
             ++matches;
             goals += int(m->GetHomeGoals() + m->GetAwayGoals());
@@ -462,10 +540,10 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
 // The seasons of a career one after the other: each run to its end, its
 // end printed, then the next season's set-up, until the count is done or
 // the career ends.
-void RunSeasons(long seasons, bool resumed, const std::string& savePath, long seed) {
+void RunSeasons(long seasons, bool resumed, const std::string& savePath, long seed, PlayOptions& play) {
     for (long n = 0; n < seasons; ++n) {
         SeasonEnd end;
-        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string(), seed);
+        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string(), seed, play);
         if (!CareerFlow::IsSeasonOver()) return;
         if (!end.follows) {
             std::printf("career ends\n");
@@ -487,6 +565,8 @@ int main(int argc, char** argv) {
     long days = -1, seasons = 0;
     std::string savePath, loadPath;
     long simHome = 0, simAway = 0, count = 1;
+    PlayOptions play;
+    long minutes = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") {
@@ -527,6 +607,10 @@ int main(int argc, char** argv) {
             savePath = value;
         else if (a == "--load")
             loadPath = value;
+        else if (a == "--play")
+            ok = ReadNumber(value, play.matches) && play.matches >= 0 && play.matches <= 1000;
+        else if (a == "--minutes-per-half")
+            ok = ReadNumber(value, minutes) && minutes >= 1 && minutes <= 45;
         else if (a == "--seasons")
             ok = ReadNumber(value, seasons) && seasons >= 1 && seasons <= 100;
         else if (a == "--days")
@@ -553,6 +637,12 @@ int main(int argc, char** argv) {
     }
     if (!setup && !fixtures && !tables && !simulate && !run) {
         std::fputs(kUsage, stderr);
+        return 2;
+    }
+    play.disc = options.disc;
+    play.minutesPerHalf = int(minutes);
+    if (play.matches > 0 && !run) {
+        std::fprintf(stderr, "careerrun: --play needs --days, --season or --seasons\n%s", kUsage);
         return 2;
     }
     if (!StartUpMatchData(options)) return 1;
@@ -596,10 +686,10 @@ int main(int argc, char** argv) {
         Simulate(unsigned(simHome), unsigned(simAway), count);
     }
     if (seasons > 0) {
-        RunSeasons(seasons, !loadPath.empty(), savePath, seed);
+        RunSeasons(seasons, !loadPath.empty(), savePath, seed, play);
     } else if (run) {
         SeasonEnd end;
-        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath, seed);
+        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath, seed, play);
         if (CareerFlow::IsSeasonOver() && !end.follows) std::printf("career ends\n");
     }
     return 0;
