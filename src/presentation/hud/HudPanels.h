@@ -156,6 +156,8 @@ public:
 class HudIcon : public InfoPanel {
 public:
     HudIcon(const char* layout, const char* symbol);
+    // A slot that still holds the icon is emptied.
+    ~HudIcon() override;
     void Setup() override;
     void Update() override;
     void TriggerStart() override;

@@ -219,6 +219,11 @@ HudIcon::HudIcon(const char* layout, const char* symbol) : m_Symbol(symbol) {
     m_XmlName = layout;
 }
 
+HudIcon::~HudIcon() {
+    for (int slot = 0; slot < Hud::kIconSlots; ++slot)
+        if (Hud::IconSlotOf(slot) == this) Hud::IconSlotOf(slot) = nullptr;
+}
+
 void HudIcon::Setup() {
     InfoPanel::Setup();
     m_Icon.SetPosition(0.0f, 0.0f);
