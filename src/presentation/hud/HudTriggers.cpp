@@ -405,9 +405,13 @@ int ScorerCaption(int outcome) {
 }
 
 namespace {
-// The period state of the period last played (the admin has moved on to 8
-// once the match is over).
-int HudPlayedPeriod() { return gMatchAdmin.m_Period == 8 ? gMatchAdmin.m_PreviousPeriod : gMatchAdmin.m_Period; }
+// The period state of the period last played: a break before a period
+// comes after the admin moved on to it, and the end of the match may find
+// it moved on to 8 or not yet.
+int HudPlayedPeriod() {
+    if (gMatchAdmin.m_Period == 8) return gMatchAdmin.m_PreviousPeriod;
+    return MatchQuery::GetGameStateId() == 17 ? gMatchAdmin.m_Period : gMatchAdmin.m_PreviousPeriod;
+}
 
 UnicodeString HudMatchTitle() {
     int id = 0;
