@@ -871,6 +871,14 @@ int RunMatch(const MatchRunOptions& options) {
         if (s_pWipeLog != nullptr) s_pWipeLog->Write(ended ? "WIPEEND" : "WIPE", "id %d", id);
     };
     if (options.listener) options.listener->OnMatchBuilt(tally);
+    // A drawn run's frames make no pad blanks of their own before the first
+    // picture: a human's scripted pad is brought up first, so that the
+    // match does not stop at once for a controller it finds missing.
+    if (options.draw && options.human >= 0 && !options.padsFile.empty())
+        for (int blank = 0; blank < 8; ++blank) {
+            PollScriptedPads();
+            kvoWaitVBlank();
+        }
     std::size_t nextKick = 0;
     CameraShown lastCamera;
     // The sound driver steps once a match frame, so that a log line of

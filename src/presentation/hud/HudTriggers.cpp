@@ -119,7 +119,9 @@ void HudTriggerState::OnShotOutcome(const void* event) {
     } else {
         switch (e->code) {
         case 1: case 2: case 8: case 9:
-            Hud::ShowGoalScorerPanel(*e);
+            Hud::ShowPendingScorer(*this);
+            pendingScorer = HudPlayerEvent{e->team == 1 ? 1 : 0, e->shooterId, e->code};
+            scorerPending = true;
             break;
         case 3:
             possession = Hud::MaybeShowPossessionPanel(*this, 0, -1, -1);
@@ -161,6 +163,7 @@ void HudTriggerState::OnIncident(const void* event) {
         break;
     case 10:
         Hud::ShowGoalPanel(*e);
+        Hud::ShowPendingScorer(*this);
         break;
     default:
         break;
@@ -492,14 +495,23 @@ void ShowGoalPanel(const IncidentReport& event) {
 }
 
 void ShowGoalScorerPanel(const ShotOutcomeRecord& event) {
+    ShowGoalScorerPanel(HudPlayerEvent{event.team == 1 ? 1 : 0, event.shooterId, event.code});
+}
+
+void ShowGoalScorerPanel(const HudPlayerEvent& scorer) {
     if (!PanelsOn() || InShootOut() || MenuOpen()) return;
     auto* panel = new SimpleNamePanel(HudThreeSeconds());
-    const int side = event.team == 1 ? 1 : 0;
-    panel->m_pPlayer = gMatchManager.GetTeamManager(side).GetPlayer(event.shooterId);
-    panel->m_PlayerId = event.shooterId;
-    panel->m_Caption = ScorerCaption(event.code);
+    panel->m_pPlayer = gMatchManager.GetTeamManager(scorer.side).GetPlayer(scorer.playerId);
+    panel->m_PlayerId = scorer.playerId;
+    panel->m_Caption = ScorerCaption(scorer.kind);
     panel->Setup();
     HudQueue(panel);
+}
+
+void ShowPendingScorer(HudTriggerState& state) {
+    if (!state.scorerPending) return;
+    state.scorerPending = false;
+    ShowGoalScorerPanel(state.pendingScorer);
 }
 
 void ShowSimpleNamePanel(const HudPlayerEvent& event, int caption) {

@@ -62,6 +62,11 @@ struct HudTriggerState {
     void OnCutscene(const void* event);
     void OnNetworkStatus(const void* event);
 
+    // A goal's scorer, named once the goal's score panel is queued (the
+    // goal is given after the shot's outcome is heard).
+    HudPlayerEvent pendingScorer;
+    bool scorerPending = false;
+
     BookingPanel* pendingBooking = nullptr;
     int lastShots = 0;
     int lastFouls = 0;
@@ -106,6 +111,9 @@ void ShowGoalPanel(const IncidentReport& event);
 void ShowPeriodPanel(int phase);
 void ShowSubstitutionPanels();
 void ShowGoalScorerPanel(const ShotOutcomeRecord& event);
+void ShowGoalScorerPanel(const HudPlayerEvent& scorer);
+// A scorer still waiting for the goal's panel is named now.
+void ShowPendingScorer(HudTriggerState& state);
 void ShowAbandonPanel();
 void ShowGameStatsPanel();
 void HideGameStatsPanel();

@@ -4,6 +4,7 @@
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/OsdNodes.h"
+#include "presentation/hud/HudTriggers.h"
 #include "presentation/hud/ScorePanels.h"
 
 #include <memory>
@@ -204,6 +205,8 @@ ScoreBarPanel* GetScoreBar() { return s_pScoreBar; }
 void SetScoreBar(ScoreBarPanel* bar) { s_pScoreBar = bar; }
 
 void UpdateHud() {
+    // A goal's scorer heard without its goal's panel waits no longer.
+    if (HudTriggerState* state = GetTriggerState()) ShowPendingScorer(*state);
     PanelList().Reset();
     AnimManager().Update();
     HeldAnimManager().Update();
