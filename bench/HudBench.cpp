@@ -1,13 +1,22 @@
 // The in-match panels: the score bar's frame with every row and a ticker
 // message, the bar and one panel drawn into a draw list, and a text box's
-// layout of 600 characters.
+// layout of 600 characters; the match's moments heard by the panel
+// triggers (a goal, a booking with its cut-scene, a substitution) and the
+// statistics panel's set-up.
 #include "BenchDisc.h"
 #include "BenchView.h"
 
 #include "foundation/ChunkFile.h"
+#include "foundation/EventManager.h"
 #include "foundation/FrameNum.h"
 #include "foundation/MemPool.h"
+#include "gamedata/MatchAdmin.h"
+#include "match/AiIncident.h"
+#include "match/MatchFlowEvents.h"
+#include "matchai/onball/ShotOutcomeRecord.h"
 #include "menuframework/Menu.h"
+#include "presentation/hud/HudPanels.h"
+#include "presentation/hud/HudTriggers.h"
 #include "presentation/hud/ScorePanels.h"
 #include "presentation/hud/TextBox.h"
 #include "render/frame/DrawList.h"
@@ -137,3 +146,67 @@ static void BM_TextBoxLayout(benchmark::State& state) {
     TexManager::RemoveAllTextures();
 }
 BENCHMARK(BM_TextBoxLayout)->Unit(benchmark::kMicrosecond);
+
+static void BM_HudEvents(benchmark::State& state) {
+    void* data = LoadHudBenchData();
+    if (data == nullptr) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    Hud::CreateProgramObjects();
+    ScoreBarPanel::SetMatchState(1, false);
+    for (auto _ : state) {
+        Hud::CreateHudTriggerState();
+        HudTriggerState& triggers = *Hud::GetTriggerState();
+        Hud::SubscribeHudHandlers(triggers);
+        ShotOutcomeRecord goal;
+        goal.code = ShotOutcomeRecord::kGoal;
+        goal.team = 0;
+        goal.shooterId = 3;
+        gEventManager.m_ShotResultEvents.Send(&goal);
+        IncidentReport given;
+        given.eventKind = 7;
+        given.decision = 10;
+        given.teamIndex = 0;
+        gEventManager.m_IncidentEvents.Send(&given);
+        IncidentReport booking;
+        booking.eventKind = 4;
+        booking.decision = 3;
+        booking.teamIndex = 1;
+        booking.playerId = 5;
+        gEventManager.m_IncidentEvents.Send(&booking);
+        MatchStateEvent played;
+        played.kind = 6;
+        gEventManager.m_MatchStateEvents.Send(&played);
+        SubstitutionEvent subs;
+        gEventManager.m_SubstitutionEvents.Send(&subs);
+        Hud::UpdateHud();
+        benchmark::DoNotOptimize(Hud::AnimManager().Count());
+        Hud::UnsubscribeHudHandlers(triggers);
+    }
+    Menu::ClearLayoutFiles();
+    Free(data);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_HudEvents)->Unit(benchmark::kMicrosecond);
+
+static void BM_GameStatsPanelSetup(benchmark::State& state) {
+    void* data = LoadHudBenchData();
+    if (data == nullptr) {
+        state.SkipWithError("no demo disc");
+        return;
+    }
+    gMatchAdmin.m_HomeGoals = 3;
+    for (int g = 0; g < 3; ++g) gMatchAdmin.m_GoalLists[0][g] = MatchAdmin::PackGoal(short(4 + g % 2), 10 + 20 * g, 0, 0);
+    for (auto _ : state) {
+        GameStatsPanel panel(150, false);
+        panel.SetTitle(418);
+        panel.Setup();
+        benchmark::DoNotOptimize(panel.Count());
+    }
+    gMatchAdmin.m_HomeGoals = 0;
+    Menu::ClearLayoutFiles();
+    Free(data);
+    TexManager::RemoveAllTextures();
+}
+BENCHMARK(BM_GameStatsPanelSetup)->Unit(benchmark::kMicrosecond);

@@ -60,6 +60,7 @@
 #include "presentation/Paramedics.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/ScreenWipes.h"
+#include "presentation/hud/HudTriggers.h"
 #include "platform/iop/pack/IopPackModule.h"
 #include "platform/iop/sound/SoundDriver.h"
 #include "platform/iop/sound/SoundOutput.h"
@@ -118,6 +119,9 @@ const char kUsage[] =
     "  --cameras 0|1           1 (default): the camera states direct the match; 0 keeps the user's camera\n"
     "  --cutscenes 0|1         1: the cut-scenes play (the log shows CUTSCENEPART and CUTSCENEEND lines);\n"
     "                          0 (default): every cut-scene ends at once\n"
+    "  --panels 0|1            the profile's in-match panels (1, default: names, bookings and statistics\n"
+    "                          come on screen; the log shows PANEL show and PANEL meter lines)\n"
+    "  --human SIDE            pad 0 plays for side 0 (home) or 1 (away)\n"
     "  --wipes 0|1             1: the match has its screen wipes (the takers wait while one runs; the log\n"
     "                          shows WIPE and WIPEEND lines); 0 (default): none\n"
     "  --camera-trace FILE     \"frame G S camera x y z rx ry rz focal bx by\" every frame: the game state, the\n"
@@ -255,6 +259,8 @@ const Option kOptions[] = {
     {"--cameras", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cameras); }},
     {"--wipes", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.wipes); }},
     {"--cutscenes", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.cutscenes); }},
+    {"--panels", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.panels); }},
+    {"--human", [](MatchRunOptions& o, const char* v) { return ParseInRange(v, 0, 1, &o.human); }},
     {"--camera-trace", [](MatchRunOptions& o, const char* v) { o.cameraTraceFile = v; return true; }},
     {"--fader",
      [](MatchRunOptions& o, const char* v) {
@@ -806,6 +812,9 @@ int RunMatch(const MatchRunOptions& options) {
     // from whatever an earlier match in the process left.
     MathUtil::SetSeed(options.seed);
     if (!options.keepMatchSetUp) SetUpMatch(profile.GetDefaultTeam1(), profile.GetDefaultTeam2(), false);
+    if (options.human >= 0)
+        gMatchData.SetPadTeam(0, options.human == 0 ? MatchData::PAD_TEAM_HOME : MatchData::PAD_TEAM_AWAY);
+    X5GameSettings::m_UserProfile.SetOptionWord(UserProfile::kInfoPanels, options.panels);
     if (options.minutesPerHalf > 0) gMatchData.m_MinutesPerHalf = std::uint8_t(options.minutesPerHalf);
     if (options.officials >= 0) gMatchData.m_OfficialsFlag = options.officials;
     if (options.difficulty >= 0) gMatchData.m_Difficulty = options.difficulty;
@@ -855,10 +864,21 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog& tally = match->GetLog();
     if (log) SetMatchSoundLog(log, &tally);
     s_pWipeLog = log ? &tally : nullptr;
+    Hud::SetLogObserver([](const char* line) {
+        if (s_pWipeLog != nullptr) s_pWipeLog->Write("PANEL", "%s", line);
+    });
     ScreenWipes::ms_Observer = [](int id, bool ended) {
         if (s_pWipeLog != nullptr) s_pWipeLog->Write(ended ? "WIPEEND" : "WIPE", "id %d", id);
     };
     if (options.listener) options.listener->OnMatchBuilt(tally);
+    // A drawn run's frames make no pad blanks of their own before the first
+    // picture: a human's scripted pad is brought up first, so that the
+    // match does not stop at once for a controller it finds missing.
+    if (options.draw && options.human >= 0 && !options.padsFile.empty())
+        for (int blank = 0; blank < 8; ++blank) {
+            PollScriptedPads();
+            kvoWaitVBlank();
+        }
     std::size_t nextKick = 0;
     CameraShown lastCamera;
     // The sound driver steps once a match frame, so that a log line of
@@ -964,6 +984,7 @@ int RunMatch(const MatchRunOptions& options) {
     if (log) std::fflush(log);
     delete match;
     ScreenWipes::ms_Observer = nullptr;
+    Hud::SetLogObserver(nullptr);
     s_pWipeLog = nullptr;
     CrowdSound::SetObserver(CrowdSound::Observer{});
     s_pCrowdSoundLog = nullptr;

@@ -86,6 +86,10 @@ struct MatchRunOptions {
     int wipes = 0;
     // --cutscenes 0|1: whether the cut-scenes play (0: each ends at once).
     int cutscenes = 0;
+    // --panels 0|1: the profile's in-match panels setting.
+    int panels = 1;
+    // --human SIDE: pad 0 plays for that side (-1: no pad plays).
+    int human = -1;
     // --camera-trace FILE: a line a frame of the current camera and where
     // the ball is on screen.
     std::string cameraTraceFile;

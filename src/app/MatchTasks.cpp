@@ -11,6 +11,9 @@
 #include "foundation/StorableHandlerMaker.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/records/SeasonAdmin.h"
+#include "matchai/team/flow/GsEndOfMatch.h"
+#include "app/ProgramManager.h"
 #include "gamedata/RewardHandler.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
@@ -46,6 +49,8 @@
 #include "matchai/team/openplay/TeamShape.h"
 #include "match/AiTeam.h"
 #include "presentation/ScreenWipes.h"
+#include "presentation/hud/HudPanels.h"
+#include "presentation/hud/HudTriggers.h"
 #include "presentation/hud/ScorePanels.h"
 #include "presentation/hud/ReplayPanel.h"
 #include "foundation/TextSystem.h"
@@ -613,6 +618,19 @@ void OsdTask::BuildHud() {
     m_pScoreBar->SetStatusMessage(1, 115, 0, 0, 200, GetText(2087), GetText(1307));
     Hud::SetScoreBar(m_pScoreBar);
     if (View::m_instance.GetMainLayer() != nullptr) m_pHudPort = new ViewPort(View::m_instance, 0, 0, 512, 512);
+    // The match's moments: the panel triggers hear the match in every
+    // match, drawn or not (what they decide never moves the match).
+    Hud::CreateHudTriggerState();
+    Hud::SubscribeHudHandlers(*Hud::GetTriggerState());
+    GameStatsPanel::SetMenusRequest(&OsdTask::StatsPanelEndsMatch);
+}
+
+void OsdTask::StatsPanelEndsMatch() {
+    // The statistics end the match only where its hand-over goes to the
+    // front end.
+    const int season = gpSeason != nullptr ? gpSeason->m_Mode : 0;
+    if (GsEndOfMatch::HandOverFor(gMatchData.m_GameMode, season) == GsEndOfMatch::kToFrontEnd)
+        gProgramManager.RequestMenus();
 }
 
 void OsdTask::UpdateHudPanels() {
@@ -678,8 +696,12 @@ OsdTask::~OsdTask() {
     delete m_pTeamShape;
     m_pTeamShape = nullptr;
     TeamShapeReplay::ms_Source = nullptr;
+    GameStatsPanel::SetMenusRequest(nullptr);
+    if (HudTriggerState* state = Hud::GetTriggerState()) Hud::UnsubscribeHudHandlers(*state);
+    Hud::DeleteHudTriggerState();
     Hud::PanelList().Reset();
     Hud::AnimManager().KillAll();
+    Hud::HeldAnimManager().KillAll();
     delete m_pHudGraphics;
     delete m_pScoreBar;
     delete m_pHudPort;

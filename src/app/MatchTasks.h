@@ -218,6 +218,9 @@ public:
 
     OsdTask(CameraTask* camera, std::uint32_t currentBits);
     ~OsdTask() override;
+    // The statistics panel's request to end the match (installed while the
+    // task runs).
+    static void StatsPanelEndsMatch();
     // The player markers and cursors of this frame (asked for in every
     // frame, drawn or not), the radar's picture, then the drawing.
     void Update() override;

@@ -42,6 +42,9 @@ public:
     HandlerList m_RestartTakenEvents;  // RestartTakenEvent (match/MatchFlowEvents.h): a restart taken
     HandlerList m_NetworkSoundEvents;  // NetworkSoundEvent (match/MatchFlowEvents.h): the server's crowd sound
     HandlerList m_CameraChangeEvents;  // one 32-bit word: 1 when the camera state entered shows no camera, else 0
+    HandlerList m_ShotPowerEvents;     // PowerMeterEvent (match/MatchFlowEvents.h): a human's shot charge
+    HandlerList m_PassPowerEvents;     // PowerMeterEvent (match/MatchFlowEvents.h): a human's pass charge
+    HandlerList m_NetworkStatusEvents;  // NetworkStatusEvent (match/MatchFlowEvents.h): link and voice status
     HandlerList m_HandChangeEvents;    // {hand code 0 left or 1 right, a word, the person model}: the linesmen's flags
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];

@@ -134,3 +134,19 @@ struct NetworkSoundEvent {
     std::int32_t b = 0;
     std::int32_t side = 0;
 };
+
+// A human player's charge of a shot or a pass on the shot-power and
+// pass-power lists: stage 0 the button is pressed, 2 the charge starts, 3
+// it is full, 1 the ball is kicked; the meter is the human's side (0 or 1).
+struct PowerMeterEvent {
+    std::int32_t stage = 0;
+    std::int32_t meter = 0;
+};
+
+// The network game's link and voice status: 0 the link is bad, 1 it is good
+// again, 4 waiting to speak, 5 speaking, 6 neither, 7 another user talks
+// (value: his client id, 255 none).
+struct NetworkStatusEvent {
+    std::int32_t code = 0;
+    std::uint8_t value = 0;
+};

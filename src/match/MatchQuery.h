@@ -255,6 +255,11 @@ float GetPenaltyMeter();
 // while it does not run (on a network client the network's held time).
 float GetHoldProgressA(int team);
 float GetHoldProgressB(int team);
+// The power meters' charge of the human of a side (the hold progress above).
+inline float GetShotPowerFraction(int side) { return GetHoldProgressA(side); }
+inline float GetPassPowerFraction(int side) { return GetHoldProgressB(side); }
+// The penalty meter as a percentage for the aim panel.
+inline float GetPenaltyMeterValue() { return GetPenaltyMeter(); }
 
 // ---- teams and players, further
 void RefreshTeamThirds(int team);

@@ -298,6 +298,16 @@ void MatchStatsRecorder::CountPossession()
     if (game == nullptr || game->GetGameStateId() != AiClassId::GSNORMALPLAY) {
         return;
     }
+    // The territory: the frames of play with the ball in the third the
+    // home side attacks, the third the away side attacks, and the middle.
+    const Pitch* pitch = Pitch::Instance();
+    if (pitch != nullptr && game->teams[0] != nullptr) {
+        const int third = pitch->GetThird(BallPosition(), game->teams[0]->end & 1);
+        std::uint16_t& count = gMatchAdmin.m_TerritoryCounts[third == 2 ? 0 : third == 0 ? 1 : 2];
+        if (count < 0xffff) {
+            ++count;
+        }
+    }
     const int side = game->lastPossessionTeam;
     if (!ValidTeam(side)) {
         return;
@@ -523,6 +533,9 @@ void MatchStatsRecorder::OnIncident(const void* event)
     case 6: {
         std::uint16_t& counter = gMatchAdmin.m_EngineCounters[MatchAdmin::COUNTER_FIRST_INCIDENT_PAIR + team];
         counter = static_cast<std::uint16_t>(counter + 1);
+        // The corner goes to the side that did not put the ball out.
+        std::uint16_t& corners = gMatchAdmin.m_CornerCounts[1 - team];
+        corners = static_cast<std::uint16_t>(corners + 1);
         break;
     }
     default:

@@ -2,6 +2,7 @@
 // every panel's layout in turn and read by that panel's own reader, then
 // set up, stepped through its life and measured.
 #include "menuframework/Menu.h"
+#include "presentation/hud/HudPanels.h"
 #include "presentation/hud/ScorePanels.h"
 #include "presentation/hud/TextBox.h"
 
@@ -11,7 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const kNames[] = {"ScoreBarPanel", "ScorePanel", "SimpleStatPanel", "PossessionPanel",
-                                         "TextBox"};
+                                         "TextBox", "SimpleNamePanel", "BookingPanel", "SubstitutionPanel1",
+                                         "SubstitutionPanel2", "SubstitutionPanel3", "AbandonPanel", "GameStatsPanel",
+                                         "ShootingPanel_Left", "PassingPanel_Right", "PenaltyShotPanel",
+                                         "NetworkConnectionErrorIcon", "SpeechBubble"};
     std::vector<std::uint8_t> image(data, data + size);
     for (const char* name : kNames)
         if (!Menu::AddLayout(image.data(), std::uint32_t(image.size()), name)) {
@@ -32,6 +36,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& panel : panels) {
         panel->Setup();
         for (int i = 0; i < 22; ++i) panel->Update();
+    }
+    {
+        // The panels of the match's moments, each read from the same image.
+        std::unique_ptr<InfoPanel> moments[6] = {
+            std::make_unique<SimpleNamePanel>(20), std::make_unique<BookingPanel>(20),
+            std::make_unique<AbandonPanel>(20),    std::make_unique<GameStatsPanel>(20, false),
+            std::make_unique<PenaltyShotPanel>(20), std::make_unique<SpeechBubble>(3)};
+        for (auto& panel : moments) {
+            panel->Setup();
+            for (int i = 0; i < 22; ++i) panel->Update();
+        }
+        SubstitutionPanel1 subs(20);
+        const StaticPlayerData* none[SubstitutionPanel1::kPairs] = {};
+        subs.SetSubstitutions(none, none);
+        subs.Setup();
+        subs.Update();
+        ShootingPanel shooting(20, 0);
+        shooting.Setup();
+        shooting.SetState(MeterPanel::kCharging);
+        for (int i = 0; i < 4; ++i) shooting.Update();
+        NetworkConnectionErrorIcon icon;
+        icon.Setup();
+        icon.Update();
     }
     {
         TextBox box;

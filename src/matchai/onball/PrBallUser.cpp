@@ -1,5 +1,6 @@
 #include "matchai/onball/PrBallUser.h"
 
+#include "foundation/EventManager.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
@@ -8,6 +9,7 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/AiTimer.h"
+#include "match/MatchFlowEvents.h"
 #include "match/PadInputState.h"
 #include "match/Pitch.h"
 #include "matchai/onball/BallChase.h"
@@ -93,6 +95,31 @@ float FullTime(const AiTimer* timer)
     return full > 0.0f ? full : 1.0f;
 }
 
+// A human's charge stage on the shot-power or pass-power list (the meter
+// on screen follows it); computer players send nothing.
+void SendPowerStage(const AiPlayer* player, bool shot, int stage)
+{
+    if (player == nullptr || player->pad == nullptr || player->team == nullptr) {
+        return;
+    }
+    PowerMeterEvent event;
+    event.stage = stage;
+    event.meter = player->team->index & 1;
+    (shot ? gEventManager.m_ShotPowerEvents : gEventManager.m_PassPowerEvents).Send(&event);
+}
+
+// The charge ends: full first when it got there, then the kick.
+void SendPowerEnd(const AiPlayer* player, const AiTimer* timer, bool shot)
+{
+    if (timer == nullptr || !timer->IsRunning()) {
+        return;
+    }
+    if (timer->GetElapsed() >= FullTime(timer)) {
+        SendPowerStage(player, shot, 3);
+    }
+    SendPowerStage(player, shot, 1);
+}
+
 }  // namespace
 
 // ---- life -------------------------------------------------------------------
@@ -135,9 +162,10 @@ float PrBallUser::ChargeOf(const AiTimer* timer)
 void PrBallUser::CancelCharges()
 {
     AiPlayer* player = GetPlayer();
-    for (AiTimer* timer : {ShotTimer(), AirPassTimer()}) {
-        if (timer != nullptr) {
-            timer->Cancel(player);
+    AiTimer* shot = ShotTimer();
+    for (AiTimer* timer : {shot, AirPassTimer()}) {
+        if (timer != nullptr && timer->Cancel(player)) {
+            SendPowerStage(player, timer == shot, 1);
         }
     }
 }
@@ -461,6 +489,7 @@ void PrBallUser::FireAirPass()
 {
     AiTimer* timer = AirPassTimer();
     const float power = ChargeOf(timer);
+    SendPowerEnd(GetPlayer(), timer, false);
     if (timer != nullptr) {
         timer->Stop();
     }
@@ -473,6 +502,7 @@ void PrBallUser::FireShotButton()
 {
     AiTimer* timer = ShotTimer();
     const float power = ChargeOf(timer);
+    SendPowerEnd(GetPlayer(), timer, true);
     if (timer != nullptr) {
         timer->Stop();
     }
@@ -489,7 +519,9 @@ void PrBallUser::FireShotButton()
 
 void PrBallUser::FireAtFullPower()
 {
-    for (AiTimer* timer : {ShotTimer(), AirPassTimer()}) {
+    AiTimer* shot = ShotTimer();
+    for (AiTimer* timer : {shot, AirPassTimer()}) {
+        SendPowerEnd(GetPlayer(), timer, timer == shot);
         if (timer != nullptr) {
             timer->Stop();
         }
@@ -599,8 +631,9 @@ int PrBallUser::OnAirPass(int phase, float heldTime)
     }
     AiTimer* timer = AirPassTimer();
     if (phase == kPress) {
-        if (timer != nullptr) {
-            timer->Start(GetPlayer());
+        if (timer != nullptr && timer->Start(GetPlayer())) {
+            SendPowerStage(GetPlayer(), false, 0);
+            SendPowerStage(GetPlayer(), false, 2);
         }
         chargedKick = MayAct() && InCrossingZone(GetPlayer()) ? kChargeCross : kChargeAirPass;
     } else if (phase == kHeld) {
@@ -640,8 +673,9 @@ int PrBallUser::OnShot(int phase)
                               : 1;
         if (third == 1 || third == 2) {
             chargedKick = kChargeShot;
-            if (timer != nullptr) {
-                timer->Start(player);
+            if (timer != nullptr && timer->Start(player)) {
+                SendPowerStage(player, true, 0);
+                SendPowerStage(player, true, 2);
             }
         } else {
             chargedKick = kChargeNone;

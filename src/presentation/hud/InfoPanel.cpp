@@ -4,6 +4,7 @@
 #include "foundation/XmlNode.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/OsdNodes.h"
+#include "presentation/hud/HudTriggers.h"
 #include "presentation/hud/ScorePanels.h"
 
 #include <memory>
@@ -19,7 +20,27 @@ const MenuGraphicInfo* Record(MenuGraphicInfo::Id id) {
     static const MenuGraphicInfo possession(kPossessionPanel, &simple);
     static const MenuGraphicInfo box(kTextBox, &info);
     static const MenuGraphicInfo bid(kBidOfferBox, &box);
+    static const MenuGraphicInfo name(kSimpleNamePanel, &info);
+    static const MenuGraphicInfo stats(kGameStatsPanel, &info);
+    static const MenuGraphicInfo booking(kBookingPanel, &info);
+    static const MenuGraphicInfo subs(kSubstitutionPanel, &info);
+    static const MenuGraphicInfo abandon(kAbandonPanel, &info);
+    static const MenuGraphicInfo meter(kMeterPanel, &info);
+    static const MenuGraphicInfo shooting(kShootingPanel, &meter);
+    static const MenuGraphicInfo passing(kPassingPanel, &meter);
+    static const MenuGraphicInfo icon(kHudIcon, &info);
+    static const MenuGraphicInfo penalty(kPenaltyShotPanel, &info);
     switch (id) {
+    case kSimpleNamePanel: return &name;
+    case kGameStatsPanel: return &stats;
+    case kBookingPanel: return &booking;
+    case kSubstitutionPanel: return &subs;
+    case kAbandonPanel: return &abandon;
+    case kMeterPanel: return &meter;
+    case kShootingPanel: return &shooting;
+    case kPassingPanel: return &passing;
+    case kHudIcon: return &icon;
+    case kPenaltyShotPanel: return &penalty;
     case kInfoPanel: return &info;
     case kSimpleStatPanel: return &simple;
     case kScorePanel: return &score;
@@ -150,6 +171,7 @@ void HudRadarReleaseAnim::Update() {
 namespace {
 MenuGraphicList* s_pPanelList = nullptr;
 MenuAnimManager* s_pHudAnims = nullptr;
+MenuAnimManager* s_pHeldAnims = nullptr;
 ScoreBarPanel* s_pScoreBar = nullptr;
 }  // namespace
 
@@ -161,6 +183,7 @@ void CreateProgramObjects() {
         s_pPanelList->RemoveFlag(MenuGraphic::kOwnsChildren);
     }
     if (s_pHudAnims == nullptr) s_pHudAnims = new MenuAnimManager;
+    if (s_pHeldAnims == nullptr) s_pHeldAnims = new MenuAnimManager;
 }
 
 MenuGraphicList& PanelList() {
@@ -173,12 +196,20 @@ MenuAnimManager& AnimManager() {
     return *s_pHudAnims;
 }
 
+MenuAnimManager& HeldAnimManager() {
+    CreateProgramObjects();
+    return *s_pHeldAnims;
+}
+
 ScoreBarPanel* GetScoreBar() { return s_pScoreBar; }
 void SetScoreBar(ScoreBarPanel* bar) { s_pScoreBar = bar; }
 
 void UpdateHud() {
+    // A goal's scorer heard without its goal's panel waits no longer.
+    if (HudTriggerState* state = GetTriggerState()) ShowPendingScorer(*state);
     PanelList().Reset();
     AnimManager().Update();
+    HeldAnimManager().Update();
 }
 
 void ShowSponsorLogo(bool shown) {

@@ -13,6 +13,7 @@
 
 #include "menuframework/Menu.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class XmlNode;
@@ -20,7 +21,9 @@ class XmlNode;
 namespace HudIds {
 enum : MenuGraphicInfo::Id {
     kInfoPanel = 29, kSimpleStatPanel = 30, kScorePanel = 31, kScoreBarPanel = 32, kPossessionPanel = 33,
-    kTextBox = 34, kBidOfferBox = 35,
+    kTextBox = 34, kBidOfferBox = 35, kSimpleNamePanel = 36, kGameStatsPanel = 37, kBookingPanel = 39,
+    kSubstitutionPanel = 40, kAbandonPanel = 41, kMeterPanel = 45, kShootingPanel = 46, kPassingPanel = 47,
+    kHudIcon = 48, kPenaltyShotPanel = 67,
 };
 // The identity record of a panel class (null for another id).
 const MenuGraphicInfo* Record(MenuGraphicInfo::Id id);
@@ -49,6 +52,11 @@ public:
 
     // A new match: a missing layout is told of once more.
     static void ForgetReportedLayouts();
+    // What the panel shows, for the run's log when it comes on screen
+    // (empty: its name alone).
+    virtual void Describe(char* out, std::size_t size) const {
+        if (size > 0) out[0] = 0;
+    }
 
     MenuInstanceList m_Symbols;
     MenuGraphicList m_AlphaList;
@@ -85,6 +93,25 @@ public:
     virtual void ServerClock(int& minutes, int& seconds, bool& timeUp) const = 0;
     // The player the server reports under control for the side.
     virtual int ControlledPlayer(int side) const = 0;
+    // The console serves the session (it decides what the panels show).
+    virtual bool IsServer() const { return false; }
+    // The server hands a panel event on to the other consoles with what it
+    // decided by chance (the list's index in the panels' order, the record,
+    // the statistic panel's and the possession panel's decisions).
+    virtual void RelayPanelEvent(int list, const void* event, int statDecision, int possessionDecision) {
+        (void)list, (void)event, (void)statDecision, (void)possessionDecision;
+    }
+    virtual void SetPenaltySyncActive(bool active) { (void)active; }
+    // The game slot (0-7) of a client id, 255 for none, and the user name
+    // of the client in a slot (false when there is none).
+    virtual int SlotOfClient(int clientId) const {
+        (void)clientId;
+        return 255;
+    }
+    virtual bool SlotClientName(int slot, char* out, std::size_t size) const {
+        (void)slot, (void)out, (void)size;
+        return false;
+    }
 };
 void SetHudNetwork(HudNetwork* network);
 HudNetwork* GetHudNetwork();
@@ -96,6 +123,9 @@ namespace Hud {
 // the animations that show them; both live for the run.
 MenuGraphicList& PanelList();
 MenuAnimManager& AnimManager();
+// The animations of the panels that show at once and stay until told to go
+// (the meters, the penalty aim, the icons), apart from the queue.
+MenuAnimManager& HeldAnimManager();
 // Built at start-up; deleting them is the run's end.
 void CreateProgramObjects();
 // The match's score bar (null outside a match), kept by the display task.

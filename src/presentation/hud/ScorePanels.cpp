@@ -99,6 +99,9 @@ void ScoreBarPanel::SetMatchState(int gameState, bool menuOpen) {
     s_MenuOpen = menuOpen;
 }
 
+int ScoreBarPanel::MatchGameState() { return s_GameState; }
+bool ScoreBarPanel::IsMenuOpen() { return s_MenuOpen; }
+
 void ScoreBarPanel::ResetMessages() {
     m_QueueHead = m_QueueCount = 0;
     m_MessageTime = 0;
@@ -505,4 +508,5 @@ void ScoreBarPanel::ResetForRestart() {
     if (m_pScoreBar) m_pScoreBar->RemoveFlag(kHidden);
     SuppressRadar(true, true);
     Hud::AnimManager().KillAll();
+    Hud::HeldAnimManager().KillAll();
 }

@@ -55,6 +55,8 @@ public:
     // What the match process says this frame: its game state and whether
     // the in-game menu is open.
     static void SetMatchState(int gameState, bool menuOpen);
+    static int MatchGameState();
+    static bool IsMenuOpen();
 
     bool IsShownThisFrame() const { return m_Shown; }
     // The score and clock as the bar shows them ("H-A", "MM:SS").
