@@ -506,6 +506,7 @@ struct ChoicesState {
     int remaining = 0;
 };
 ChoicesState g_Choices;
+TextBoxSelectionItem* g_ChoicesBox = nullptr;
 constexpr int kChoicesBudget = 56;  // the stat may reach 56: two steps of 3 from 50
 
 MenuVariable* GalleryVariable(bool cyclic, MenuVariable::Type type, void* target, long min, long max) {
@@ -529,6 +530,7 @@ void ChoicesPage(Page& page) {
                                          GalleryVariable(true, MenuVariable::kU8, &c.box, 0, 1), kYesNo);
     box->ResetTitle(Ascii("Text box"));
     root->AddItem(box);
+    g_ChoicesBox = box;
     root->AddItem(new Slider(Ascii("Slider 0-10"), &g_GalleryControl, kAvailable,
                              GalleryVariable(false, MenuVariable::kS32, &c.slider, 0, 10), 1));
     StatSlider::ms_pRemainingSkill = &c.remaining;
@@ -549,11 +551,17 @@ void ChoicesPage(Page& page) {
     Tap(page.input, f, 0, PAD_LEFT), f += 6;
     Tap(page.input, f, 0, PAD_DOWN), f += 8;
     for (int i = 0; i < 3; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);   // 53 56, then the budget
-    Tap(page.input, f, 0, PAD_DOWN), f += 8;                                 // round to the first
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;                                 // past the last: refused
     page.frames = f + 20;
+    page.eachFrame = [](int) {
+        // A text-box entry's owner places its value: beside its title, as
+        // the other entries' values stand.
+        if (g_ChoicesBox != nullptr) g_ChoicesBox->GetValueString().SetPosition(0.42f, g_ChoicesBox->m_Y);
+    };
 }
 
 void ChoicesPageEnd() {
+    g_ChoicesBox = nullptr;
     StatSlider::ms_pRemainingSkill = nullptr;
     StatSlider::ms_CalcSkillRemaining = nullptr;
 }
@@ -571,11 +579,18 @@ void OpenGalleryMessage(FunctionItem* item) {
 
 void PopupsPage(Page& page) {
     Menu* root = MakeRoot(page, "Popups", "GalleryChoices");
-    auto* yesNo = new ConfirmPopup(Ascii("Yes or no"), &g_GalleryControl, kAvailable);
-    root->AddItem(yesNo);
-    auto* ok = new ConfirmPopup(Ascii("Ok box"), &g_GalleryControl, kAvailable);
+    // The boxes ask the main menu's question (its text ids), in the middle
+    // of the screen.
+    auto* yesNo = new ConfirmPopup(2091, &g_GalleryControl, kAvailable);
+    yesNo->ResetTitle(Ascii("Yes or no"));
+    auto* ok = new ConfirmPopup(2091, &g_GalleryControl, kAvailable);
+    ok->ResetTitle(Ascii("Ok box"));
     ok->okOnly = 1;
-    root->AddItem(ok);
+    for (ConfirmPopup* box : {yesNo, ok}) {
+        box->positionRelativeToParent = 0;
+        box->SetWindow(0.25f, 0.42f, 0.5f, 0.25f);
+        root->AddItem(box);
+    }
     root->AddItem(new FunctionItem(Ascii("Message box"), &g_GalleryControl, kAvailable, &OpenGalleryMessage));
     auto* list = new PopupMenu(Ascii("Popup list"), &g_GalleryControl, kAvailable, "GalleryChoices");
     for (const char* entry : {"Kick off", "Half time", "Full time"})
@@ -583,6 +598,8 @@ void PopupsPage(Page& page) {
     root->AddItem(list);
     // The page's one message box (each opening shows it again).
     NonconfirmBoxPopup* message = root->CreateMessagePopup(Ascii("The match report is saved."));
+    message->positionRelativeToParent = 0;
+    message->SetWindow(0.25f, 0.42f, 0.5f, 0.25f);
     page.shown = {root, yesNo, ok, message, list};
     Menu::SetRootMenu(root);
     int f = 10;
@@ -691,14 +708,14 @@ void TypingPage(Page& page) {
     Tap(page.input, f, 0, PAD_L1), f += 8;
     Tap(page.input, f, 0, PAD_DOWN), f += 6;
     Tap(page.input, f, 0, PAD_CROSS), f += 10;
-    Tap(page.input, f, 0, PAD_TRIANGLE), f += 20;
+    Tap(page.input, f, 0, PAD_TRIANGLE), f += 30;
     // The popup entry: two keys and finished with Start.
     Tap(page.input, f, 0, PAD_DOWN), f += 10;
     Tap(page.input, f, 0, PAD_CROSS), f += 20;
     Tap(page.input, f, 0, PAD_CROSS), f += 6;
     Tap(page.input, f, 0, PAD_RIGHT), f += 6;
     Tap(page.input, f, 0, PAD_CROSS), f += 6;
-    Tap(page.input, f, 0, PAD_START), f += 20;
+    Tap(page.input, f, 0, PAD_START), f += 30;
     page.frames = f;
     page.eachFrame = [](int frame) {
         for (const KeyEvent& k : g_Typing.keys)
@@ -731,6 +748,7 @@ struct PlayersState {
     std::unique_ptr<MenuRenderRigidMesh> rigid;
     Matrix44 rigidWorld{}, rigidTurn{};
     std::vector<LightSet*> lights;
+    void* playerTextures = nullptr;  // the skins and boots, as the front end loads them
     bool meshes = false;
     float rigidAngle = 0.0f;
 };
@@ -902,6 +920,7 @@ void PlayersPage(Page& page) {
         p.meshes = LoadMeshObjectByLabel("BALL", "resources/global/") != nullptr;
         CloseMeshDescription();
     }
+    p.playerTextures = ChunkFile::Load("playertextures");
     if (!LoadPlayersBodies()) std::printf("gallery: the menu player's bodies did not all load\n");
     // The player takes the second view (a first player holds slot 0 while
     // it is made), so that the rigid view's picture shows its own target.
@@ -977,6 +996,7 @@ void PlayersPageEnd() {
     SoftSkinnedManager::RemoveMeshesInGroup(kMenuPeopleMeshGroup);
     MenuPlayer::DeleteRenderTargets();
     MenuRenderRigidMesh::DeleteRenderTarget();
+    if (p.playerTextures != nullptr) Free(p.playerTextures);
     for (LightSet* set : p.lights) {
         References::RemoveReference(set->GetLabel(), 3);
         delete set;
