@@ -639,6 +639,13 @@ void Gs::BuildState(std::uint64_t prim) {
     s.blendD = static_cast<int>(GsBits(alpha, 6, 2));
     s.fix = static_cast<int>(GsBits(alpha, 32, 8));
     s.colclamp = GsBits(m_Regs[KVO_GS_COLCLAMP], 0, 1);
+    s.dthe = GsBits(m_Regs[KVO_GS_DTHE], 0, 1) && s.fbits == 16;
+    if (s.dthe)
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) {
+                const int v = static_cast<int>(GsBits(m_Regs[KVO_GS_DIMX], row * 16 + col * 4, 3));
+                s.dimx[row][col] = static_cast<std::int8_t>(v >= 4 ? v - 8 : v);
+            }
     s.fba = GsBits(m_Regs[KVO_GS_FBA_1 + c], 0, 1);
     s.fogcol = static_cast<std::uint32_t>(GsBits(m_Regs[KVO_GS_FOGCOL], 0, 24));
     const std::uint64_t texa = m_Regs[KVO_GS_TEXA];

@@ -204,6 +204,7 @@ struct Frag {
     int r, g, b, a, f;
     std::int32_t u16, v16;  // texel coordinates in 1/16
     int lod16;
+    int px = 0, py = 0;  // the pixel, for the dither matrix of 16-bit frames
 };
 
 // The state a triangle's pixels read, copied into the walk so that the
@@ -217,14 +218,14 @@ struct PixelState {
     int blendA, blendB, blendC, blendD, fix;
     int tfx, mmag, mmin, mxl;
     int wms, wmt, minu, maxu, minv, maxv;
-    bool zRead, zWrite, ate, date, datm, colclamp, fba, tcc;
+    bool zRead, zWrite, ate, date, datm, colclamp, fba, tcc, dthe;
     explicit PixelState(const DrawState& s)
         : full(&s), levels(s.levels), fbmsk(s.fbmsk), zmax(s.zmax), fogcol(s.fogcol), fbits(s.fbits),
           zbits(s.zbits), ztst(s.ztst), atst(s.atst), aref(s.aref), afail(s.afail), blendA(s.blendA),
           blendB(s.blendB), blendC(s.blendC), blendD(s.blendD), fix(s.fix), tfx(s.tfx), mmag(s.mmag),
           mmin(s.mmin), mxl(s.mxl), wms(s.wms), wmt(s.wmt), minu(s.minu), maxu(s.maxu), minv(s.minv),
           maxv(s.maxv), zRead(s.zRead), zWrite(s.zWrite), ate(s.ate), date(s.date), datm(s.datm),
-          colclamp(s.colclamp), fba(s.fba), tcc(s.tcc) {}
+          colclamp(s.colclamp), fba(s.fba), tcc(s.tcc), dthe(s.dthe) {}
 };
 inline const DrawState& Full(const DrawState& s) { return s; }
 inline const DrawState& Full(const PixelState& s) { return *s.full; }
@@ -417,6 +418,13 @@ template <bool Fast, bool Tme, bool Fge, bool Abe, bool Plain = false, class S =
             out[i] = s.colclamp ? Clamp255(v) : (v & 0xFF);
         }
         r = out[0]; g = out[1]; b = out[2];
+    }
+    if (!Plain && s.dthe) {
+        // A 16-bit frame keeps 5 bits a channel: the matrix's offset first.
+        const int d = Full(s).dimx[fr.py & 3][fr.px & 3];
+        r = s.colclamp ? Clamp255(r + d) : ((r + d) & 0xFF);
+        g = s.colclamp ? Clamp255(g + d) : ((g + d) & 0xFF);
+        b = s.colclamp ? Clamp255(b + d) : ((b + d) & 0xFF);
     }
     if (s.fba) a |= 0x80;
     const std::uint32_t colour = static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
@@ -1218,7 +1226,7 @@ void Rasterizer::MarkDrawn(const DrawState& s, int x0, int y0, int x1, int y1) {
 void Rasterizer::Point(DrawState& s, const Vertex& a) {
     const int px = (a.x + 8) >> 4, py = (a.y + 8) >> 4;
     if (px < s.sx0 || px > s.sx1 || py < s.sy0 || py > s.sy1) return;
-    Frag fr{a.z, Ch(a.rgba, 0), Ch(a.rgba, 1), Ch(a.rgba, 2), Ch(a.rgba, 3), a.f, 0, 0, s.lodK};
+    Frag fr{a.z, Ch(a.rgba, 0), Ch(a.rgba, 1), Ch(a.rgba, 2), Ch(a.rgba, 3), a.f, 0, 0, s.lodK, px, py};
     PrepareTexture(s);
     const DrawState& st = s;
     if (s.tme) {
@@ -1282,6 +1290,8 @@ void Rasterizer::Line(DrawState& s, const Vertex& a, const Vertex& b) {
         const std::int64_t px = xMajor ? p : q, py = xMajor ? q : p;
         if (px < s.sx0 || px > s.sx1 || py < s.sy0 || py > s.sy1) continue;
         Frag fr{};
+        fr.px = static_cast<int>(px);
+        fr.py = static_cast<int>(py);
         fr.z = lerpU(a.z, b.z, num);
         for (int i = 0; i < 4; ++i) {
             const int c = s.iip ? static_cast<int>(lerp(Ch(a.rgba, i), Ch(b.rgba, i), num)) : Ch(flat, i);
@@ -1333,7 +1343,7 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
     MarkDrawn(s, px0, py0, px1, py1);
     const std::int64_t dxs = std::max(1, x1 - x0), dys = std::max(1, y1 - y0);
     const double tw16 = 16.0 * s.levels[0].w, th16 = 16.0 * s.levels[0].h;
-    Frag fr{b.z, Ch(b.rgba, 0), Ch(b.rgba, 1), Ch(b.rgba, 2), Ch(b.rgba, 3), b.f, 0, 0, s.lodK};
+    Frag fr{b.z, Ch(b.rgba, 0), Ch(b.rgba, 1), Ch(b.rgba, 2), Ch(b.rgba, 3), b.f, 0, 0, s.lodK, 0, 0};
     std::uint8_t* mem = m_Memory.Data();
     RowAddress fRow, zRow;
     fRow.Init(s.fpsm, s.fbp, s.fbw);
@@ -1379,6 +1389,8 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
                     }
                 }
                 const std::uint32_t ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+                fr.px = x;
+                fr.py = y;
                 ShadeAny<false>(st, m_Memory, mem, fr, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
                                 GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
             }
@@ -1410,6 +1422,8 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
                         fr.lod16 = -Log2Fixed(static_cast<float>(q)) * lodScale + lodK;
                     }
                 }
+                fr.px = x;
+                fr.py = y;
                 Shade<true, Tme, Fge, Abe>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
             }
         }
@@ -1509,8 +1523,10 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
                    Tme && fst ? pu.At(px, py) : 0, Tme && fst ? pv.At(px, py) : 0,
                    Tme && !fst ? pS.Row(py) : 0.0f, Tme && !fst ? pt.Row(py) : 0.0f, Tme && !fst ? pq.Row(py) : 0.0f};
     };
-    auto shade = [&](const Run& rv, int px, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
+    auto shade = [&](const Run& rv, int px, int py, std::uint32_t fa, std::uint32_t za) __attribute__((always_inline)) {
         Frag fr;
+        fr.px = px;
+        fr.py = py;
         if (gouraud) {
             fr.r = static_cast<int>(toInt(rv.r, 255));
             fr.g = static_cast<int>(toInt(rv.g, 255));
@@ -1545,7 +1561,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             for (int px = x0; px <= x1; ++px) {
                 if (e[0].At(px, py) < 0 || e[1].At(px, py) < 0 || e[2].At(px, py) < 0) continue;
                 const std::uint32_t ux = static_cast<std::uint32_t>(px), uy = static_cast<std::uint32_t>(py);
-                shade(start(px, py), px, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
+                shade(start(px, py), px, py, GsMemory::PixelAddress(s.fpsm, s.fbp, s.fbw, ux, uy),
                       GsMemory::PixelAddress(s.zpsm, s.zbp, s.fbw, ux, uy));
             }
         return;
@@ -1571,7 +1587,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
             const std::uint32_t* fr32 = fRow.Row(py);
             const std::uint32_t* zr32 = zRow.Row(py);
             for (; px <= x1 && (w0 | w1 | w2) >= 0; ++px) {
-                shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
+                shade(rv, px, py, fRow.At(fr32, px), zRow.At(zr32, px));
                 w0 += e[0].a;
                 w1 += e[1].a;
                 w2 += e[2].a;
@@ -1600,7 +1616,7 @@ void Rasterizer::TriangleWalk(const DrawState& s, const Vertex* v, int x0, int y
                 const std::uint32_t* fr32 = fRow.Row(py);
                 const std::uint32_t* zr32 = zRow.Row(py);
                 for (int px = rx0; px <= rx1; ++px) {
-                    if (inside || (w0 >= 0 && w1 >= 0 && w2 >= 0)) shade(rv, px, fRow.At(fr32, px), zRow.At(zr32, px));
+                    if (inside || (w0 >= 0 && w1 >= 0 && w2 >= 0)) shade(rv, px, py, fRow.At(fr32, px), zRow.At(zr32, px));
                     w0 += e[0].a;
                     w1 += e[1].a;
                     w2 += e[2].a;

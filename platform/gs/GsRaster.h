@@ -66,6 +66,10 @@ struct DrawState {
     // Blend.
     int blendA = 0, blendB = 0, blendC = 0, blendD = 0, fix = 0;
     bool colclamp = true, fba = false;
+    // Dithering of 16-bit frames: DTHE on, DIMX's entries (-4..3) by
+    // row y & 3 and column x & 3.
+    bool dthe = false;
+    std::int8_t dimx[4][4] = {};
     std::uint32_t fogcol = 0;
     // Texture.
     int psm = 0, tfx = 0;

@@ -16,6 +16,10 @@
 #include "foundation/XmlNode.h"
 #include "frontend/MenuSetup.h"
 #include "menuframework/special/MenuPlayer.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "people/skinned/HardSkinned.h"
+#include "people/skinned/SkinnedFrame.h"
+#include "people/skinned/SoftSkinned.h"
 #include "render/text/FontManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/RewardHandler.h"
@@ -85,6 +89,10 @@ void RememberTrophyOfComingMatch() {
     }
 }
 
+// The menus' people meshes.
+constexpr const char* kMenuPeopleFile = "MenuSoftSkinned.xml";
+constexpr const char* kMenuPeopleFolder = "resources/entity/player/";
+
 }  // namespace
 
 void FrontEndManager::SetStepTrace(StepTrace trace, void* user) {
@@ -120,13 +128,19 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
     Step("render: menu textures");
     for (const char* texture : s_MenuTextures) TexManager::GetNamedTexture(texture);
     // rendering: the mesh descriptions of "resource.xml"; people models: the
-    // skinned managers pointed at their scene nodes; animation: the pools
-    // and angle limits.
+    // skinned managers pointed at their scene nodes.
+    // animation: the pools and angle limits the menus' players need.
+    IAL0_CreatePools();
+    IAL0_InitAngleLimits();
     Step("render: playertextures");
     m_pPlayerTextures = ChunkFile::Load("playertextures");
-    // people models: "MenuSoftSkinned.xml" from "resources/entity/player/".
+    // people models: the menus' bodies, "MenuSoftSkinned.xml" from
+    // "resources/entity/player/", into the first managers' libraries.
     // The meshes have made their instances: the templates go before the
     // menu shaders are read.
+    Step("render: MenuSoftSkinned.xml");
+    if (LoadMenuPeopleMeshes(kMenuPeopleFile, kMenuPeopleFolder) == 0)
+        std::fprintf(stderr, "front end: the menu bodies %s%s cannot be read\n", kMenuPeopleFolder, kMenuPeopleFile);
     Step("render: menushaders.xml");
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::LoadShaderFile("menushaders.xml", "resources\\", "OutGame");
@@ -134,7 +148,11 @@ FrontEndRenderTask::FrontEndRenderTask() : TaskBase(1) {
 }
 
 FrontEndRenderTask::~FrontEndRenderTask() {
-    // people models: the skinned managers' scene nodes released.
+    // people models: the menus' bodies go with the front end (a mesh still
+    // worn stays); the match loads its own.
+    SkinnedManagers::ClearDrawLists();
+    HardSkinnedManager::RemoveMeshesInGroup(kMenuPeopleMeshGroup);
+    SoftSkinnedManager::RemoveMeshesInGroup(kMenuPeopleMeshGroup);
     Step("render: playertextures freed");
     Free(m_pPlayerTextures);
     m_pPlayerTextures = nullptr;
@@ -147,11 +165,12 @@ FrontEndRenderTask::~FrontEndRenderTask() {
         delete set;
         set = nullptr;
     }
-    // rendering: the mesh descriptions released; animation: the pools
-    // released.
+    // rendering: the mesh descriptions released.
     Step("render: shaders deleted");
     ShaderLibrary::ReleaseShaderFiles();
     ShaderLibrary::DeleteAllShaders();
+    // animation: the pools released (their pages stay for the run).
+    IAL0_DestroyPools();
 }
 
 void FrontEndRenderTask::Update() {

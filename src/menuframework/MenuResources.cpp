@@ -74,11 +74,17 @@ void Menu::LoadLayoutChunk(const void* data, const ChunkEntry& entry, std::uint3
 void Menu::LoadBitmapChunk(const void* data, const ChunkEntry& entry, std::uint32_t size, const char*) {
     const std::string name = NameOf(entry);
     if (name.empty()) return;
-    // A picture made already is not made twice.
-    if (TexManager::GetTexId(name.c_str()) >= 0) return;
+    const std::string storeName = name + "pim";
+    // A picture made already is not made twice (its texels are its own
+    // copy); its store, released with the menus, is made again over it.
+    if (const int held = TexManager::GetTexId(name.c_str()); held >= 0) {
+        if (mMenuReferences.ResolveReference(storeName.c_str()) == nullptr)
+            AddBitmapStore(storeName.c_str(), new BitMapStore(TexManager::GetTexture(held)));
+        return;
+    }
     const int id = LoadPimChunk(data, size, name.c_str());
     if (id < 0) return;
-    AddBitmapStore((name + "pim").c_str(), new BitMapStore(TexManager::GetTexture(id)));
+    AddBitmapStore(storeName.c_str(), new BitMapStore(TexManager::GetTexture(id)));
 }
 
 void Menu::AddBitmapStore(const char* name, BitMapStore* store) {

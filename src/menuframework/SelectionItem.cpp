@@ -398,9 +398,9 @@ void TextBoxSelectionItem::Display(MenuGraphicList& list) {
         refresh = 0;
     }
     m_TitleString.SetPosition(m_X, m_Y);
-    // The text block is the title string, centred over the value (the
-    // word-wrapping text box is not built: the questions are one line).
-    list.Add(&m_TitleString);
+    // The text block: the title's lines, else the title string.
+    if (textLines.empty()) list.Add(&m_TitleString);
+    for (const auto& line : textLines) list.Add(line.get());
     if (useTextBox && ParentIsCurrent(*this)) list.Add(&valueRect);
     if (showArrows) {
         list.Add(&leftArrow);
@@ -411,13 +411,54 @@ void TextBoxSelectionItem::Display(MenuGraphicList& list) {
 
 void TextBoxSelectionItem::SetText() {
     if (m_TitleString.m_Text.GetLength() == 0 && m_TitleId != 0) m_TitleString.SetString(GetText(m_TitleId));
+    textLines.clear();
     if (m_TitleString.m_Text.GetLength() > 0) {
         m_TitleString.SetPosition(m_X, m_Y);
         m_TitleString.Setup();
         m_TitleString.SetFlag(MenuGraphic::kRefresh);
+        // The width of the parent's window less the margin on both sides.
+        if (const Menu* parent = GetParent()) WrapText(parent->m_Width - 2.0f * m_X);
     }
     leftArrow.SetAlpha(128);
     rightArrow.SetAlpha(128);
+}
+
+void TextBoxSelectionItem::WrapText(float width) {
+    textLines.clear();
+    const UnicodeString& text = m_TitleString.m_Text;
+    if (!(width > 0.0f) || m_TitleString.Width() <= width) return;
+    const unsigned short* b = text.GetBuffer();
+    const int n = text.GetLength();
+    MenuString probe;
+    const auto measure = [&](int from, int to) {
+        probe.Format(m_TitleString);
+        probe.m_Text = UnicodeString();
+        probe.m_Text.AppendUnits(b + from, static_cast<unsigned short>(to - from));
+        probe.Setup();
+        return probe.Width();
+    };
+    const float step = m_TitleString.Height() > 0.0f ? m_TitleString.Height() * 1.15f : 0.04f;
+    int start = 0;
+    while (start < n) {
+        while (start < n && (b[start] == ' ' || b[start] == '\n')) ++start;
+        if (start >= n) break;
+        // The longest run of whole words from start that fits (at least one).
+        int end = -1;
+        for (int i = start + 1; i <= n; ++i) {
+            if (i < n && b[i] != ' ' && b[i] != '\n') continue;
+            if (end >= 0 && measure(start, i) > width) break;
+            end = i;
+            if (i < n && b[i] == '\n') break;
+        }
+        auto line = std::make_unique<MenuString>();
+        line->Format(m_TitleString);
+        line->m_Text = UnicodeString();
+        line->m_Text.AppendUnits(b + start, static_cast<unsigned short>(end - start));
+        line->SetPosition(m_X, m_Y + step * float(textLines.size()));
+        line->Setup();
+        textLines.push_back(std::move(line));
+        start = end;
+    }
 }
 
 // ---------------------------------------------------------------- Slider

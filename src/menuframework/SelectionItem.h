@@ -11,6 +11,9 @@
 #include "menuframework/graphics/MenuShapes.h"
 #include "menuframework/graphics/MenuString.h"
 
+#include <memory>
+#include <vector>
+
 class SelectionBase : public MenuItem {
 public:
     static const MenuInfo m_Info;
@@ -117,6 +120,14 @@ public:
     // The text block's layout name (the popup's own when it asks).
     const char* textBoxLayout = "TextBoxCP";
     std::int32_t showArrows = 1;
+
+    // The text block: the title's words in lines that fit the width left
+    // of the parent's window (a word wider than that stands alone on its
+    // line); empty while the title fits on one line.
+    std::vector<std::unique_ptr<MenuString>> textLines;
+
+private:
+    void WrapText(float width);
 };
 
 class Slider : public MenuItem {

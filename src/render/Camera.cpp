@@ -179,7 +179,10 @@ void Camera::UpdateProjection() {
     m_Projection.m[2][0] = 16.0f * cx;
     m_Projection.m[2][1] = 16.0f * cy;
     m_Projection.m[2][3] = 1.0f;
-    m_Projection.m[3][2] = kDepthNearValue * nearEff;
+    // The near plane at the top of the Z buffer's range: a 16-bit buffer's
+    // own top, or its depths would all saturate and no test tell them apart.
+    const float depthTop = m_ZFormat == '2' || m_ZFormat == ':' ? 65535.0f : kDepthNearValue;
+    m_Projection.m[3][2] = depthTop * nearEff;
     LensInvert(m_InverseProjection, m_Projection);
 
     const float n = m_Near, fa = m_Far;

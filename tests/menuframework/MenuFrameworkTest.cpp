@@ -9,6 +9,7 @@
 #include "menuframework/Menu.h"
 #include "menuframework/MenuItemControl.h"
 #include "menuframework/graphics/MenuShapes.h"
+#include "render/images/TexManager.h"
 #include "support/DebugCapture.h"
 #include "support/TestFiles.h"
 
@@ -428,6 +429,25 @@ TEST(MenuResources, ChunkHandlersRegisterWhatTheyBuild) {
     EXPECT_EQ(Menu::LayoutFileCount(), 0);
     EXPECT_EQ(MenuGraphicLegend::mLegendSymbolLibrary.Count(), 0);
     EXPECT_NE(debug.text.find("Menu: the symbol movie junk cannot be read"), std::string::npos) << debug.text;
+
+    // A picture: its store under the name and "pim"; released with the
+    // menus, a second load of the chunk makes the store again over the
+    // texture it made the first time.
+    std::vector<std::uint8_t> pim(16 + 1024 + 256, 0);  // 16 x 16 T8 with its CLUT
+    pim[4] = 3, pim[6] = 16, pim[8] = 16, pim[10] = 1, pim[15] = 1;
+    Menu::LoadBitmapChunk(pim.data(), named("menu_test_dummy"), std::uint32_t(pim.size()), "");
+    const int texture = TexManager::GetTexId("menu_test_dummy");
+    ASSERT_GE(texture, 0);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"), nullptr);
+    Menu::ReleaseAll();
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"), nullptr);
+    Menu::LoadBitmapChunk(pim.data(), named("menu_test_dummy"), std::uint32_t(pim.size()), "");
+    const auto* store = static_cast<const BitMapStore*>(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"));
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->m_pTexture, TexManager::GetTexture(texture));
+    EXPECT_EQ(TexManager::GetTexId("menu_test_dummy"), texture);
+    Menu::ReleaseAll();
+    TexManager::RemoveTex(texture);
 }
 
 TEST(MenuResources, StandardColoursAndBitmapGroups) {

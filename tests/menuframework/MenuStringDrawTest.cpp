@@ -3,6 +3,9 @@
 // for the end of the frame's text drawing.
 #include "render/RenderFixture.h"
 
+#include "menuframework/Menu.h"
+#include "menuframework/MenuItemControl.h"
+#include "menuframework/SelectionItem.h"
 #include "menuframework/graphics/MenuShapes.h"
 #include "menuframework/graphics/MenuString.h"
 #include "render/frame/DrawList.h"
@@ -66,6 +69,52 @@ protected:
     DrawList list;
     std::uint8_t* start = nullptr;
 };
+
+// A yes/no box's question wider than its window breaks into lines of whole
+// words, each inside the window's width less its margins, one under
+// another; a question that fits stays one line.
+TEST_F(MenuStringDraw, ABoxQuestionWrapsIntoLinesOfWholeWords) {
+    MenuItemControl control;
+    Menu box(kEmptyText, &control, &TrueFunc, nullptr);
+    box.m_Width = 0.2f;
+    std::uint8_t value = 0;
+    auto* v = new MenuVariable;
+    v->Bind(MenuVariable::kU8, &value, 0, 1);
+    static const TextID kTexts[] = {336, 335};
+    TextBoxSelectionItem item(kEmptyText, &control, &TrueFunc, v, kTexts);
+    item.SetParent(&box);
+    item.m_X = 0.02f;
+    item.m_Y = 0.1f;
+    item.GetTitleString().m_Font = 2;
+    const auto ascii = [](const char* t) {
+        UnicodeString u;
+        u.BuildFromAsciiString(t);
+        return u;
+    };
+    // Eight pixels a letter: 0.16 of the screen holds ten letters.
+    item.ResetTitle(ascii("AAAA AAAA AAAAAAAAAAAA AA A"));
+    item.GetTitleString().m_Font = 2;
+    item.SetText();
+    ASSERT_EQ(item.textLines.size(), 3u);
+    std::string joined;
+    float y = -1.0f;
+    for (const auto& line : item.textLines) {
+        bool oneWord = true;
+        for (int i = 0; i < line->m_Text.GetLength(); ++i) oneWord = oneWord && line->m_Text.GetBuffer()[i] != ' ';
+        if (!oneWord) EXPECT_LE(line->Width(), 0.16f + 1e-6f);
+        EXPECT_GT(line->m_Position.y, y);
+        y = line->m_Position.y;
+        for (int i = 0; i < line->m_Text.GetLength(); ++i) joined += char(line->m_Text.GetBuffer()[i]);
+        joined += '|';
+    }
+    // The word longer than the width stands alone.
+    EXPECT_EQ(joined, "AAAA AAAA|AAAAAAAAAAAA|AA A|");
+    item.ResetTitle(ascii("AAAA"));
+    item.GetTitleString().m_Font = 2;
+    item.SetText();
+    EXPECT_TRUE(item.textLines.empty());
+    item.ClearParent();
+}
 
 }  // namespace
 

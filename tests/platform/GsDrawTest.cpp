@@ -227,4 +227,48 @@ TEST(GsDraw, DepthToAlphaThroughSixteenBitViews) {
     EXPECT_EQ(mem.ReadPixel(KVO_GS_PSMZ32, zPage * 32, 1, 5, 5), 0x3456u);  // Z untouched
 }
 
+// DTHE adds DIMX's entry for the pixel (row y & 3, column x & 3) to each
+// channel of a 16-bit frame before it is cut to 5 bits; 32-bit frames and
+// DTHE off keep the colour as it is. Every walk a primitive can take.
+TEST(GsDraw, DitherMatrixOnSixteenBitFrames) {
+    const int rows[4][4] = {{-4, 2, -3, 3}, {0, -2, 1, -1}, {-3, 3, -4, 2}, {1, -1, 0, -2}};
+    std::uint64_t dimx = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) dimx |= static_cast<std::uint64_t>(rows[i][j] & 7) << (i * 16 + j * 4);
+    const int c = 0x42;  // 66: 62..69 with the offsets, 7 or 8 in 5 bits
+    const std::uint32_t colour = 0x80000000u | c << 16 | c << 8 | c;
+    for (const bool reference : {false, true})
+        for (const int prim : {6, 3})
+            for (const int psm : {KVO_GS_PSMCT16, KVO_GS_PSMCT32})
+                for (const bool on : {true, false}) {
+                    SCOPED_TRACE(std::string(reference ? "reference " : "fast ") + (prim == 6 ? "sprite " : "triangle ") +
+                                 (psm == KVO_GS_PSMCT16 ? "CT16 " : "CT32 ") + (on ? "on" : "off"));
+                    GsTestArena arena;
+                    Gs::Instance().SetReferenceRaster(reference);
+                    Environment(psm, KVO_GS_PSMZ32, 0x30000, 0, true);
+                    GsWrite(KVO_GS_DIMX, dimx);
+                    GsWrite(KVO_GS_DTHE, on ? 1 : 0);
+                    GsWrite(KVO_GS_COLCLAMP, 1);
+                    if (prim == 6) {
+                        Sprite(0, 0, 8 * 16, 8 * 16, 0, colour);
+                    } else {
+                        GsWrite(KVO_GS_PRIM, 3);
+                        GsWrite(KVO_GS_RGBAQ, colour);
+                        GsWrite(KVO_GS_XYZ2, GsXyz(0, 0, 0));
+                        GsWrite(KVO_GS_XYZ2, GsXyz(40 * 16, 0, 0));
+                        GsWrite(KVO_GS_XYZ2, GsXyz(0, 40 * 16, 0));
+                    }
+                    int wrong = 0;
+                    for (int y = 0; y < 8; ++y)
+                        for (int x = 0; x < 8; ++x) {
+                            const int d = on && psm == KVO_GS_PSMCT16 ? rows[y & 3][x & 3] : 0;
+                            const std::uint32_t red = Pixel(x, y, psm) & (psm == KVO_GS_PSMCT16 ? 0x1Fu : 0xFFu);
+                            const std::uint32_t want = psm == KVO_GS_PSMCT16 ? std::uint32_t(c + d) >> 3 : std::uint32_t(c);
+                            wrong += red != want;
+                        }
+                    EXPECT_EQ(wrong, 0);
+                    Gs::Instance().SetReferenceRaster(false);
+                }
+}
+
 }  // namespace

@@ -20,6 +20,10 @@
 #include "menuframework/ScrollBar.h"
 #include "menuframework/TablePopupMenu.h"
 #include "menuframework/TwinMenu.h"
+#include "menuframework/SelectionItem.h"
+#include "menuframework/TextEntry.h"
+#include "foundation/ControllerTextInput.h"
+#include "platform/usb/UsbKb.h"
 #include "menuframework/special/ControllerMarker.h"
 #include "menuframework/special/FormationDisplayMarkers.h"
 #include "menuframework/special/MenuMultiPassBitmap.h"
@@ -490,6 +494,238 @@ void FreeTextPage(Page& page) {
 }
 
 
+
+// ------------------------------------------------------------ choices
+
+// The choices page: a cyclic choice of 0-2 and a bounded one of 0-5, a
+// text-box choice, a slider of 0-10 and a stat slider whose points come
+// from the page's own budget.
+struct ChoicesState {
+    std::int32_t cyclic = 0, bounded = 0, slider = 0, stat = 50;
+    std::uint8_t box = 0;
+    int remaining = 0;
+};
+ChoicesState g_Choices;
+TextBoxSelectionItem* g_ChoicesBox = nullptr;
+constexpr int kChoicesBudget = 56;  // the stat may reach 56: two steps of 3 from 50
+
+MenuVariable* GalleryVariable(bool cyclic, MenuVariable::Type type, void* target, long min, long max) {
+    MenuVariable* v = cyclic ? new CyclicMenuVariable : new MenuVariable;
+    v->Bind(type, target, min, max);
+    return v;
+}
+
+void ChoicesPage(Page& page) {
+    g_Choices = ChoicesState();
+    ChoicesState& c = g_Choices;
+    Menu* root = MakeRoot(page, "Choices", "GalleryChoices");
+    root->AddItem(new SelectionItem(Ascii("Cyclic 0-2"), &g_GalleryControl, kAvailable,
+                                    GalleryVariable(true, MenuVariable::kS32, &c.cyclic, 0, 2),
+                                    static_cast<const TextID*>(nullptr)));
+    root->AddItem(new SelectionItem(Ascii("Bounded 0-5"), &g_GalleryControl, kAvailable,
+                                    GalleryVariable(false, MenuVariable::kS32, &c.bounded, 0, 5),
+                                    static_cast<const TextID*>(nullptr)));
+    static const TextID kYesNo[] = {336, 335};
+    auto* box = new TextBoxSelectionItem(kEmptyText, &g_GalleryControl, kAvailable,
+                                         GalleryVariable(true, MenuVariable::kU8, &c.box, 0, 1), kYesNo);
+    box->ResetTitle(Ascii("Text box"));
+    root->AddItem(box);
+    g_ChoicesBox = box;
+    root->AddItem(new Slider(Ascii("Slider 0-10"), &g_GalleryControl, kAvailable,
+                             GalleryVariable(false, MenuVariable::kS32, &c.slider, 0, 10), 1));
+    StatSlider::ms_pRemainingSkill = &c.remaining;
+    StatSlider::ms_CalcSkillRemaining = [] { g_Choices.remaining = kChoicesBudget - g_Choices.stat; };
+    root->AddItem(new StatSlider(Ascii("Stat"), &g_GalleryControl, kAvailable,
+                                 GalleryVariable(false, MenuVariable::kS32, &c.stat, 0, 99), 3));
+    Menu::SetRootMenu(root);
+    // Each entry in turn: past its ends both ways.
+    int f = 10;
+    for (int i = 0; i < 4; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);   // 1 2 0 1
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;
+    for (int i = 0; i < 7; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);   // 1..5, stops
+    for (int i = 0; i < 2; ++i, f += 6) Tap(page.input, f, 0, PAD_LEFT);
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;
+    for (int i = 0; i < 3; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);   // yes no yes
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;
+    for (int i = 0; i < 4; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);
+    Tap(page.input, f, 0, PAD_LEFT), f += 6;
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;
+    for (int i = 0; i < 3; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);   // 53 56, then the budget
+    Tap(page.input, f, 0, PAD_DOWN), f += 8;                                 // past the last: refused
+    page.frames = f + 20;
+    page.eachFrame = [](int) {
+        // A text-box entry's owner places its value: beside its title, as
+        // the other entries' values stand.
+        if (g_ChoicesBox != nullptr) g_ChoicesBox->GetValueString().SetPosition(0.42f, g_ChoicesBox->m_Y);
+    };
+}
+
+void ChoicesPageEnd() {
+    g_ChoicesBox = nullptr;
+    StatSlider::ms_pRemainingSkill = nullptr;
+    StatSlider::ms_CalcSkillRemaining = nullptr;
+}
+
+// ------------------------------------------------------------ popups
+
+// The popups page: a yes/no box that answers No until changed, an ok box,
+// a message box and a popup list, each opened over the page.
+void OpenGalleryMessage(FunctionItem* item) {
+    Menu* root = item->GetParent();
+    if (root == nullptr) return;
+    NonconfirmBoxPopup* box = root->CreateMessagePopup(Ascii("The match report is saved."));
+    root->PostOpen(box, false, false);
+}
+
+void PopupsPage(Page& page) {
+    Menu* root = MakeRoot(page, "Popups", "GalleryChoices");
+    // The boxes ask the main menu's question (its text ids), in the middle
+    // of the screen.
+    auto* yesNo = new ConfirmPopup(2091, &g_GalleryControl, kAvailable);
+    yesNo->ResetTitle(Ascii("Yes or no"));
+    auto* ok = new ConfirmPopup(2091, &g_GalleryControl, kAvailable);
+    ok->ResetTitle(Ascii("Ok box"));
+    ok->okOnly = 1;
+    for (ConfirmPopup* box : {yesNo, ok}) {
+        box->positionRelativeToParent = 0;
+        box->SetWindow(0.25f, 0.42f, 0.5f, 0.25f);
+        root->AddItem(box);
+    }
+    root->AddItem(new FunctionItem(Ascii("Message box"), &g_GalleryControl, kAvailable, &OpenGalleryMessage));
+    auto* list = new PopupMenu(Ascii("Popup list"), &g_GalleryControl, kAvailable, "GalleryChoices");
+    for (const char* entry : {"Kick off", "Half time", "Full time"})
+        list->AddItem(new FunctionItem(Ascii(entry), &g_GalleryControl, kAvailable));
+    root->AddItem(list);
+    // The page's one message box (each opening shows it again).
+    NonconfirmBoxPopup* message = root->CreateMessagePopup(Ascii("The match report is saved."));
+    message->positionRelativeToParent = 0;
+    message->SetWindow(0.25f, 0.42f, 0.5f, 0.25f);
+    page.shown = {root, yesNo, ok, message, list};
+    Menu::SetRootMenu(root);
+    int f = 10;
+    // The yes/no box: opened, answered No as it stands; again, Yes.
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    Tap(page.input, f, 0, PAD_RIGHT), f += 10;
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    // The ok box, the message box, the list (its second entry, then back).
+    for (int i = 0; i < 3; ++i) {
+        Tap(page.input, f, 0, PAD_DOWN), f += 10;
+        Tap(page.input, f, 0, PAD_CROSS), f += 20;
+        if (i == 2) Tap(page.input, f, 0, PAD_DOWN), f += 10;
+        Tap(page.input, f, 0, i == 2 ? PAD_TRIANGLE : PAD_CROSS), f += 20;
+    }
+    page.frames = f + 10;
+}
+
+// ------------------------------------------------------------ typing
+
+// The typing page: the full-screen entry first, one empty field of
+// capacity 16 typed from the key script (through the USB keyboard), then
+// the alphanumeric entry and the popup entry picked with the pad.
+struct TypingState {
+    unsigned short name[17] = {};
+    unsigned short alpha[17] = {};
+    unsigned short popup[17] = {};
+    bool nameDone = false, alphaDone = false;
+    CurrentStatus popupStatus = kTextNone;
+    std::vector<KeyEvent> keys;
+    TextEntryMenu* entry = nullptr;
+    std::unique_ptr<UsbKeyboardController> keyboard;
+};
+TypingState g_Typing;
+
+// A character or key name of the script as the keyboard's raw code and
+// modifiers (US layout); false for one it has no key for.
+bool GalleryRawKey(char c, std::uint16_t& raw, std::uint16_t& modifiers) {
+    modifiers = 0;
+    if (c >= 'a' && c <= 'z') raw = std::uint16_t(0x04 + (c - 'a'));
+    else if (c >= 'A' && c <= 'Z') raw = std::uint16_t(0x04 + (c - 'A')), modifiers = 0x02;
+    else if (c >= '1' && c <= '9') raw = std::uint16_t(0x1E + (c - '1'));
+    else if (c == '0') raw = 0x27;
+    else if (c == ' ') raw = 0x2C;
+    else return false;
+    return true;
+}
+
+void FeedTypingKey(const KeyEvent& k) {
+    if (k.kind == "type") {
+        for (char c : k.value) {
+            std::uint16_t raw = 0, mods = 0;
+            if (GalleryRawKey(c, raw, mods)) kvoUsbKbHostKeyDown(mods, 0, raw);
+        }
+        return;
+    }
+    static const struct {
+        const char* name;
+        std::uint16_t raw;
+    } kKeys[] = {{"Backspace", 0x2A}, {"Enter", 0x28}, {"Left", 0x50}, {"Right", 0x4F}, {"Delete", 0x4C},
+                 {"Escape", 0x29}};
+    for (const auto& key : kKeys)
+        if (k.value == key.name) kvoUsbKbHostKeyDown(0, 0, key.raw);
+}
+
+void TypingPage(Page& page) {
+    TypingState& t = g_Typing;
+    t.keyboard.reset();
+    t = TypingState();
+    Menu* root = MakeRoot(page, "Typing", "GalleryChoices");
+    t.entry = new TextEntryMenu(kEmptyText, &g_GalleryControl, kAvailable, &t.nameDone);
+    t.entry->ResetTitle(Ascii("Name"));
+    t.entry->Field(0).capacity = 16;
+    t.entry->SetString(t.name, 0);
+    root->AddItem(t.entry);
+    auto* alpha = new AlphaNumericTextEntryMenu(kEmptyText, &g_GalleryControl, kAvailable, false, false, &t.alphaDone);
+    alpha->ResetTitle(Ascii("Alphanumeric"));
+    for (const char* c = "KORVANE"; *c != 0; ++c) t.alpha[c - "KORVANE"] = static_cast<unsigned short>(*c);
+    alpha->Field(0).capacity = 16;
+    alpha->SetString(t.alpha, 0);
+    root->AddItem(alpha);
+    auto* popup = new AlphaNumericTextEntryPopupMenu(kEmptyText, &g_GalleryControl, kAvailable, true, false,
+                                                     &t.popupStatus);
+    popup->ResetTitle(Ascii("Popup entry"));
+    popup->Field(0).capacity = 16;
+    popup->SetString(t.popup, 0);
+    root->AddItem(popup);
+    page.shown = {root, t.entry, alpha, popup};
+    Menu::SetRootMenu(root);
+    root->PostOpen(t.entry, false, false);
+    t.keyboard = std::make_unique<UsbKeyboardController>(GetTextInputDevice());
+    // The key script's keys, else the page's own: typed, a delete at the
+    // end and one inside, then finished.
+    t.keys = g_Keys;
+    if (t.keys.empty())
+        t.keys = {{10, "type", "Kovacs"}, {20, "key", "Backspace"}, {24, "type", "s Jr"}, {30, "key", "Left"},
+                  {32, "key", "Left"},    {34, "key", "Delete"},    {40, "key", "Right"}, {45, "key", "Enter"}};
+    int f = 70;
+    // The alphanumeric entry: keys picked on the grid, the letters switched,
+    // then cancelled (its opening text comes back).
+    Tap(page.input, f, 0, PAD_DOWN), f += 10;
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    for (int i = 0; i < 2; ++i, f += 6) Tap(page.input, f, 0, PAD_RIGHT);
+    Tap(page.input, f, 0, PAD_CROSS), f += 8;
+    Tap(page.input, f, 0, PAD_L1), f += 8;
+    Tap(page.input, f, 0, PAD_DOWN), f += 6;
+    Tap(page.input, f, 0, PAD_CROSS), f += 10;
+    Tap(page.input, f, 0, PAD_TRIANGLE), f += 30;
+    // The popup entry: two keys and finished with Start.
+    Tap(page.input, f, 0, PAD_DOWN), f += 10;
+    Tap(page.input, f, 0, PAD_CROSS), f += 20;
+    Tap(page.input, f, 0, PAD_CROSS), f += 6;
+    Tap(page.input, f, 0, PAD_RIGHT), f += 6;
+    Tap(page.input, f, 0, PAD_CROSS), f += 6;
+    Tap(page.input, f, 0, PAD_START), f += 30;
+    page.frames = f;
+    page.eachFrame = [](int frame) {
+        for (const KeyEvent& k : g_Typing.keys)
+            if (k.frame == frame) FeedTypingKey(k);
+        if (g_Typing.keyboard) g_Typing.keyboard->Update();
+    };
+}
+
+void TypingPageEnd() { g_Typing.keyboard.reset(); }
+
 // ------------------------------------------------------------ players
 
 // The players page: the demo team's formation on the pitch with its captain and highlight
@@ -512,6 +748,7 @@ struct PlayersState {
     std::unique_ptr<MenuRenderRigidMesh> rigid;
     Matrix44 rigidWorld{}, rigidTurn{};
     std::vector<LightSet*> lights;
+    void* playerTextures = nullptr;  // the skins and boots, as the front end loads them
     bool meshes = false;
     float rigidAngle = 0.0f;
 };
@@ -556,24 +793,12 @@ void LoadPlayersLights(PlayersState& p) {
 // The level-0 bodies in the first managers, as the front end's people step
 // loads them.
 bool LoadPlayersBodies() {
-    bool all = true;
-    for (const char* name : kMenuHardBody) {
-        const std::string label = std::string(name) + "_high";
-        if (HardSkinnedManager::ReferenceMesh(label.c_str()) != nullptr) continue;
-        const std::string path = "resources/entity/player/bodies/" + label + ".hsm";
-        std::uint32_t size = 0;
-        void* data = LoadFile_func(nullptr, path.c_str(), &size);
-        if (size == 0 || HardSkinnedManager::ConstructMesh(data, size, label.c_str(), 0, true) == nullptr) all = false;
-    }
-    for (const char* name : kMenuSoftBody) {
-        const std::string label = std::string(name) + "_high";
-        if (SoftSkinnedManager::ReferenceMesh(label.c_str()) != nullptr) continue;
-        const std::string path = "resources/entity/player/bodies/" + label + ".ssm";
-        std::uint32_t size = 0;
-        void* data = LoadFile_func(nullptr, path.c_str(), &size);
-        if (size == 0 || SoftSkinnedManager::ConstructMesh(data, size, label.c_str()) == nullptr) all = false;
-        if (data != nullptr) Free(data);
-    }
+    const int read = LoadMenuPeopleMeshes("MenuSoftSkinned.xml", "resources/entity/player/");
+    bool all = read > 0;
+    for (const char* name : kMenuHardBody)
+        all = all && HardSkinnedManager::ReferenceMesh((std::string(name) + "_high").c_str()) != nullptr;
+    for (const char* name : kMenuSoftBody)
+        all = all && SoftSkinnedManager::ReferenceMesh((std::string(name) + "_high").c_str()) != nullptr;
     return all;
 }
 
@@ -695,6 +920,7 @@ void PlayersPage(Page& page) {
         p.meshes = LoadMeshObjectByLabel("BALL", "resources/global/") != nullptr;
         CloseMeshDescription();
     }
+    p.playerTextures = ChunkFile::Load("playertextures");
     if (!LoadPlayersBodies()) std::printf("gallery: the menu player's bodies did not all load\n");
     // The player takes the second view (a first player holds slot 0 while
     // it is made), so that the rigid view's picture shows its own target.
@@ -766,10 +992,11 @@ void PlayersPageEnd() {
     p.player.reset();
     p.rigid.reset();
     // The bodies go with the page that loaded them.
-    HardSkinnedManager::RemoveMeshesInGroup(0);
-    SoftSkinnedManager::RemoveMeshesInGroup(0);
+    HardSkinnedManager::RemoveMeshesInGroup(kMenuPeopleMeshGroup);
+    SoftSkinnedManager::RemoveMeshesInGroup(kMenuPeopleMeshGroup);
     MenuPlayer::DeleteRenderTargets();
     MenuRenderRigidMesh::DeleteRenderTarget();
+    if (p.playerTextures != nullptr) Free(p.playerTextures);
     for (LightSet* set : p.lights) {
         References::RemoveReference(set->GetLabel(), 3);
         delete set;
@@ -794,6 +1021,9 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
     else if (name == "twin") TwinPage(page);
     else if (name == "freetext") FreeTextPage(page);
     else if (name == "players") PlayersPage(page);
+    else if (name == "choices") ChoicesPage(page);
+    else if (name == "popups") PopupsPage(page);
+    else if (name == "typing") TypingPage(page);
     else return -1;
     const std::vector<PadEvent>& input = script != nullptr ? *script : page.input;
     const int total = frames > 0 ? frames : page.frames;
@@ -839,6 +1069,8 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
     for (int s = 0; s < Menu::kStreams; ++s) Menu::ClearStream(std::uint8_t(s));
     page.owned.clear();
     PlayersPageEnd();
+    ChoicesPageEnd();
+    TypingPageEnd();
     return failures;
 }
 
@@ -874,7 +1106,7 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
     Framer framer;
     framer.dir = dir;
     std::vector<std::string> pages;
-    if (pageName == "all") pages = {"tables", "twin", "freetext", "players"};
+    if (pageName == "all") pages = {"choices", "popups", "typing", "tables", "twin", "freetext", "players"};
     else pages = {pageName};
     int failures = 0;
     for (const std::string& p : pages) {

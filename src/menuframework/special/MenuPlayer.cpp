@@ -5,6 +5,8 @@
 #include "anim/IAL0_Card.h"
 #include "anim/SkeletonFileCache.h"
 #include "foundation/References.h"
+#include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/graphics/MenuShapes.h"
@@ -25,6 +27,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 std::int32_t gMenuViewRendered = 0;
 
@@ -85,9 +88,8 @@ Camera* MakeViewCamera(RenderTarget* target, float nearClip, float farClip) {
     camera->m_Viewport[2] = camera->m_Viewport[3] = kTargetSize;
     camera->SetDepthRange('2');
     camera->position = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
-    // The views look down -z, where their models stand (this renderer's
-    // camera looks along +z at rest).
-    camera->m_Angles = Vec4{0.0f, 180.0f, 0.0f, 1.0f};
+    // At rest the camera looks down -z, where the models stand.
+    camera->m_Angles = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
     camera->m_Near = nearClip;
     camera->m_Far = farClip;
     camera->UpdateMatrices();
@@ -312,7 +314,7 @@ void MenuPlayer::AddSoftMesh(const char* name, DrawPriority priority) {
     if (m_pSoft == nullptr) {
         const SkeletonHierarchy* h = m_pSkeleton->hierarchy;
         const std::uint32_t joints = h != nullptr ? h->GetJointCount() : 0;
-        m_pSoftPose = new SoftSkinnedPose(&m_PoseDraw, &m_PoseWorld, m_pLightSet,
+        m_pSoftPose = new SoftSkinnedPose(&m_ScaledModel, &m_Model, m_pLightSet,
                                           static_cast<std::uint16_t>(joints), m_pSkeleton,
                                           h != nullptr ? h->inverseBind : nullptr, 0);
         m_pSoft = new SoftSkinnedModel;
@@ -322,7 +324,7 @@ void MenuPlayer::AddSoftMesh(const char* name, DrawPriority priority) {
 }
 
 void MenuPlayer::AddHardMesh(const char* name, DrawPriority priority) {
-    AddViewHardMesh(name, priority, m_pSkeleton, &m_PoseDraw, &m_PoseWorld, m_pLightSet, m_pHard, m_pHardPose);
+    AddViewHardMesh(name, priority, m_pSkeleton, &m_ScaledModel, &m_Model, m_pLightSet, m_pHard, m_pHardPose);
 }
 
 void MenuPlayer::AddExtra(MenuPlayerExtra* extra, int joint) {
@@ -353,10 +355,6 @@ void MenuPlayer::UpdateModel() {
     m.m[3][2] += m_Offset.z;
     m_Model = m;
     ScaleRows(m_ScaledModel, m_ModelScale, m, m_pSkeleton);
-    Matrix44 identity;
-    Matrix44Vu0::Identity(identity);
-    m_PoseWorld = identity;
-    ScaleRows(m_PoseDraw, m_ModelScale, identity, m_pSkeleton);
     if (m_pSkeleton != nullptr) {
         m_pSkeleton->root = m_Model;
         IAL0_UpdateHierarchy(m_pSkeleton, IAL0_AnimatedSkeleton::kAllSteps);
@@ -472,8 +470,6 @@ void MenuPlayer::Render(RenderTarget& target, DrawList& list, TextureList* textu
 MenuPlayer::MenuPlayerExtra::MenuPlayerExtra(MenuPlayer* owner, const char* skeletonFile) : m_pOwner(owner) {
     Matrix44Vu0::Identity(m_ScaledRoot);
     Matrix44Vu0::Identity(m_Root);
-    Matrix44Vu0::Identity(m_PoseDraw);
-    Matrix44Vu0::Identity(m_PoseWorld);
     m_pSkeletonFile = AcquireViewSkeleton(skeletonFile, m_pSkeleton);
 }
 
@@ -489,7 +485,7 @@ MenuPlayer::MenuPlayerExtra::~MenuPlayerExtra() {
 }
 
 void MenuPlayer::MenuPlayerExtra::AddHardMesh(const char* name, DrawPriority priority) {
-    AddViewHardMesh(name, priority, m_pSkeleton, &m_PoseDraw, &m_PoseWorld, m_pLightSet, m_pHard, m_pHardPose);
+    AddViewHardMesh(name, priority, m_pSkeleton, &m_ScaledRoot, &m_Root, m_pLightSet, m_pHard, m_pHardPose);
 }
 
 void MenuPlayer::MenuPlayerExtra::SetLightSet(const LightSet* lights) {
@@ -507,10 +503,6 @@ void MenuPlayer::MenuPlayerExtra::Update(const Vec4& offset) {
         m_Root.m[3][i] = o + (m_pSkeleton->root.m[3][i] - o) * 0.01f;
     }
     ScaleRows(m_ScaledRoot, MenuPlayer::m_ModelScale, m_Root, m_pSkeleton);
-    Matrix44 identity;
-    Matrix44Vu0::Identity(identity);
-    m_PoseWorld = identity;
-    ScaleRows(m_PoseDraw, MenuPlayer::m_ModelScale, identity, m_pSkeleton);
 }
 
 void MenuPlayer::MenuPlayerExtra::QueueForDrawing() {
@@ -576,6 +568,30 @@ void MenuRenderRigidMesh::Render(RenderTarget& target, DrawList& list, TextureLi
     if (m_pMesh != nullptr)
         DrawNodesByTranslucency(*m_pCamera, list, textures, m_pMesh->m_Nodes, &m_InstanceData, &target.m_Buffer);
     WriteViewRegisters(list, {{KVO_GS_DTHE, 0}});
+}
+
+// The soft-skinned meshes of the file, and the hard-skinned ones it lists
+// beside them, into the managers' libraries (those held already stay);
+// the number of mesh elements read, 0 when the file cannot be read.
+int LoadMenuPeopleMeshes(const char* file, const char* folder) {
+    const std::string path = std::string(folder) + file;
+    XmlFile xml(path.c_str());
+    const XmlNode* root = xml.RootNode();
+    if (root == nullptr) return 0;
+    int count = 0;
+    XmlNodeList soft;
+    root->SelectNodes("SOFT_SKINNED_MESH", soft);
+    while (const XmlNode* e = soft.NextNode()) {
+        SoftSkinnedManager::LoadMesh(e, folder, "PlayerShader", kMenuPeopleMeshGroup);
+        ++count;
+    }
+    XmlNodeList hard;
+    root->SelectNodes("HARD_SKINNED_MESH", hard);
+    while (const XmlNode* e = hard.NextNode()) {
+        HardSkinnedManager::LoadMesh(e, folder, "PlayerShader", kMenuPeopleMeshGroup);
+        ++count;
+    }
+    return count;
 }
 
 RigidMesh* GetRigidMesh(const char* name) {

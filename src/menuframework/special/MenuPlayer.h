@@ -54,9 +54,6 @@ public:
 
         Matrix44 m_ScaledRoot{};
         Matrix44 m_Root{};
-        // What the poses are drawn under (see MenuPlayer's).
-        Matrix44 m_PoseDraw{};
-        Matrix44 m_PoseWorld{};
         MenuPlayer* m_pOwner;
         SoftSkinnedModel* m_pSoft = nullptr;
         HardSkinnedModel* m_pHard = nullptr;
@@ -105,11 +102,6 @@ public:
 
     Matrix44 m_ScaledModel{};
     Matrix44 m_Model{};
-    // What the poses are drawn under: the skinned managers take joint
-    // matrices that already carry the skeleton's root (the model matrix),
-    // so the poses get the model scale alone and no further turn.
-    Matrix44 m_PoseDraw{};
-    Matrix44 m_PoseWorld{};
     Vec4 m_Offset{0.0f, -87.0f, -280.0f, 1.0f};
     Vec4 m_Rotation{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 m_PositionTarget{0.0f, 0.0f, 0.0f, 1.0f};
@@ -163,3 +155,10 @@ public:
 // The rigid mesh of the first mesh of the entity registered under the
 // name; null when none is.
 RigidMesh* GetRigidMesh(const char* name);
+
+// The menus' people meshes: the soft-skinned meshes of the file (folder +
+// file), and the hard-skinned ones it lists beside them, loaded into the
+// skinned managers' libraries in this group (those held already stay).
+// The number of mesh elements read; 0 when the file cannot be read.
+constexpr std::uint32_t kMenuPeopleMeshGroup = 0;
+int LoadMenuPeopleMeshes(const char* file, const char* folder);
