@@ -82,6 +82,7 @@ public:
     void TriggerOpenTransition(bool forward) override;
     void Open() override;
     void Close() override;
+    void DisplayMenu() override;
 
     TakerListPopupMenu* TakerList() const { return m_pTakerList; }
 
@@ -186,6 +187,8 @@ public:
     static const MenuInfo m_Info;
     TeamFormationPopupMenu(TextID title, MenuItemControl* control, Availability isAvailable, TeamManager* team);
     void Setup() override;
+    void ReadDefaultValues(const XmlNode* node) override;
+    void DisplayMenu() override;
     void Exit() override;
     void ProcessMenu(ControllerTable& pads) override;
     void Open() override;

@@ -55,12 +55,27 @@ bool PlayerSentOff(const TeamManager* team, short id) {
     return record != nullptr && record->GetStatByType(3) + record->GetStatByType(4) > 0;
 }
 
-// A value between the entry's arrows, placed as the selection entries
-// place theirs.
+// The entry popups share the lists' layout: their entries of a title and
+// a value (or two lines) take twice the lists' spacing.
+constexpr float kEntrySpacing = 2.0f;
+
+// The widest title is measured once the entries show their texts.
+void FormatEntries(Menu& popup) {
+    if (popup.m_MaxLeftWidth == 0.0f && popup.FirstItem() != nullptr) popup.Format();
+}
+
+// A value between the entry's arrows: the titles take a column of their
+// own, the arrows and the value follow it.
+constexpr float kTitleColumn = 0.15f;
+constexpr float kValueWidth = 0.2f;
+
 void PlaceValue(SelectionBase& entry, MenuString& value) {
-    entry.SelectionBase::Update();
+    const float leftX = entry.m_X + kTitleColumn;
+    const float rightX = leftX + kValueWidth;
+    entry.leftArrow.SetPosition(leftX, entry.m_Y);
+    entry.rightArrow.SetPosition(rightX, entry.m_Y);
     value.m_Justification = MenuString::kCentre;
-    value.SetPosition(entry.valuePosition.x, entry.valuePosition.y);
+    value.SetPosition((leftX + entry.leftArrow.Width() + rightX) * 0.5f, entry.m_Y);
 }
 
 }  // namespace
@@ -315,8 +330,14 @@ TeamAssignmentPopupMenu::~TeamAssignmentPopupMenu() { delete m_pTakerList; }
 
 void TeamAssignmentPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PopupMenu::ReadDefaultValues(node);
+    m_LineSpacing *= kEntrySpacing * 0.5f;
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode("PLAYERSELECTPOS") : nullptr)
         m_PlayerSelectPos.Read(at);
+}
+
+void TeamAssignmentPopupMenu::DisplayMenu() {
+    FormatEntries(*this);
+    PopupMenu::DisplayMenu();
 }
 
 void TeamAssignmentPopupMenu::Setup() {
@@ -694,6 +715,16 @@ TeamFormationPopupMenu::TeamFormationPopupMenu(TextID title, MenuItemControl* co
                                                TeamManager* team)
     : PopupMenu(title, control, isAvailable, "DefaultPopupMenu"), m_pTeam(team) {
     SetInfo(&m_Info);
+}
+
+void TeamFormationPopupMenu::ReadDefaultValues(const XmlNode* node) {
+    PopupMenu::ReadDefaultValues(node);
+    m_LineSpacing *= kEntrySpacing;
+}
+
+void TeamFormationPopupMenu::DisplayMenu() {
+    FormatEntries(*this);
+    PopupMenu::DisplayMenu();
 }
 
 void TeamFormationPopupMenu::Setup() {

@@ -3,6 +3,7 @@
 // controllers and titles, the player lists' scroll bar and row colours,
 // the comparison popup, the line-up swap, the taker list and the shirt
 // numbers.
+#include "foundation/PadDevice.h"
 #include "frontend/PlayerComparisonPopupMenu.h"
 #include "frontend/TeamManagementMenu.h"
 #include "gamedata/SeasonStatistics.h"
@@ -70,7 +71,9 @@ TEST_F(TeamScreens, TheScreenOffersThreePopupsOrFourWithShirtNumbers) {
         EXPECT_TRUE(screen.PopupSelection()->Popup(0)->IsA(StartingLineupPopupMenu::m_Info.GetId()));
         EXPECT_TRUE(screen.PopupSelection()->Popup(1)->IsA(TeamFormationPopupMenu::m_Info.GetId()));
         EXPECT_TRUE(screen.PopupSelection()->Popup(2)->IsA(TeamAssignmentPopupMenu::m_Info.GetId()));
-        if (expected == 4) EXPECT_TRUE(screen.PopupSelection()->Popup(3)->IsA(ShirtNumberEditPopupMenu::m_Info.GetId()));
+        if (expected == 4) {
+            EXPECT_TRUE(screen.PopupSelection()->Popup(3)->IsA(ShirtNumberEditPopupMenu::m_Info.GetId()));
+        }
         // The chooser steps round its popups, and back.
         EXPECT_TRUE(screen.PopupSelection()->Previous());
         EXPECT_EQ(screen.PopupSelection()->Current(), screen.PopupSelection()->Popup(expected - 1));
@@ -239,8 +242,12 @@ TEST_F(TeamScreens, LineupSwapTakersAndRowColours) {
     // The rows follow the squad: the row at index 10 shows the substitute.
     int index = 0;
     for (MenuItem* it = lineup->FirstItem(); it != nullptr; it = it->m_pNext, ++index) {
-        if (index == 10) EXPECT_EQ(PlayerListPopupMenu::RowPlayerId(it), substitute);
-        if (index == 11) EXPECT_EQ(PlayerListPopupMenu::RowPlayerId(it), starter);
+        if (index == 10) {
+            EXPECT_EQ(PlayerListPopupMenu::RowPlayerId(it), substitute);
+        }
+        if (index == 11) {
+            EXPECT_EQ(PlayerListPopupMenu::RowPlayerId(it), starter);
+        }
     }
     // The eleven in white, the matchday substitutes in orange, the rest grey.
     gMatchData.m_MatchSquadSize = 16;
