@@ -4,6 +4,7 @@
 #include "frontend/MenuClassNames.h"
 #include "frontend/OptionScreens.h"
 #include "frontend/PadMenu.h"
+#include "frontend/TeamManagementMenu.h"
 #include "gamedata/MatchData.h"
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
@@ -27,6 +28,7 @@ using TeamCountFunction = int (*)();
 using TeamAtFunction = short (*)(int index);
 using DefaultTeamFunction = short (*)(int side);
 using SetUpExhibitionFunction = void (*)(short home, short away, int minutesPerHalf, int kits);
+using PrepareTeamsFunction = void (*)(short home, short away);
 using PassingKitsFunction = unsigned (*)(short home, short away);
 using ResultFunction = int (*)();
 ProgramManager* s_pProgramManager = nullptr;
@@ -41,6 +43,8 @@ PassingKitsFunction s_PassingKits = nullptr;
 ResultFunction s_MinutesPerHalf = nullptr;
 ResultFunction s_SaveProfile = nullptr;
 ResultFunction s_LoadProfile = nullptr;
+PrepareTeamsFunction s_PrepareTeams = nullptr;
+SetUpExhibitionFunction s_StartMatch = nullptr;
 bool s_Initialised = false;
 
 struct Import {
@@ -48,7 +52,7 @@ struct Import {
     const void** m_ppAddress;
 };
 
-const void* s_Addresses[12] = {};
+const void* s_Addresses[14] = {};
 
 const Import s_Imports[] = {
     {"gProgramManager", &s_Addresses[0]},
@@ -63,6 +67,8 @@ const Import s_Imports[] = {
     {"Exhibition::MinutesPerHalf", &s_Addresses[9]},
     {"ProfileSaveDriver::SaveProfile", &s_Addresses[10]},
     {"ProfileSaveDriver::LoadProfile", &s_Addresses[11]},
+    {"Exhibition::PrepareTeams", &s_Addresses[12]},
+    {"Exhibition::StartMatch", &s_Addresses[13]},
 };
 
 template <class Function>
@@ -207,8 +213,9 @@ void TeamChanged(SelectionItem*) { UpdatePassingKits(); }
 
 
 
-// Reached from the pad screen once every player is ready: sets the match
-// up with the choices and the sides the pad screen left, and asks for it.
+// Reached from the team screens once both sides are ready: the match of
+// the choices, the sides the pad screen left and the teams as the team
+// screens left them; then it asks for the match.
 class StartGameMenu : public Menu {
 public:
     StartGameMenu(const UnicodeString& title, MenuItemControl* control) : Menu(title, control, &TrueFunc, "StartGameMenu") {
@@ -223,7 +230,7 @@ public:
         if (m_Asked || m_State != kActive) return;
         m_Asked = true;
         const ExhibitionChoices& c = s_Choices;
-        s_SetUpExhibition(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
+        s_StartMatch(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
         RequestMatch();
     }
 
@@ -239,9 +246,13 @@ public:
         : Menu(kExhibitionText, control, &TrueFunc, "ExhibitionMenu") {
         SetInfo(&s_ExhibitionMenuInfo);
         m_pPads = new PadMenu(0, kKickOffText, control, &TrueFunc);
+        // After the controllers, both teams side by side; then the match.
+        m_pTeams = Titled(new TeamManagementTwinMenu(kEmptyText, control, &TrueFunc), "Team management");
+        m_pTeams->SetParent(m_pPads);
+        m_pPads->m_pNextMenu = m_pTeams;  // the pad screen owns it
         m_pStart = new StartGameMenu(Literal("Start match"), control);
-        m_pStart->SetParent(m_pPads);
-        m_pPads->m_pNextMenu = m_pStart;  // the pad screen owns it
+        m_pStart->SetParent(m_pTeams);
+        m_pTeams->m_pNextMenu = m_pStart;  // the team screen owns it
         AddItem(m_pPads);
     }
 
@@ -281,12 +292,16 @@ public:
             gMatchData.m_AwayTeam.m_TeamId = AwayTeam();
             PadMenu::SetHomeAwayCpuAvail(true, true, true);
             PadMenu::StoreInitialConfig();
+            // Both teams' full data, and the team managers ready for the
+            // team screens.
+            s_PrepareTeams(HomeTeam(), AwayTeam());
         }
         Menu::ProcessMenu(pads);
     }
 
 private:
     PadMenu* m_pPads = nullptr;
+    TeamManagementTwinMenu* m_pTeams = nullptr;
     StartGameMenu* m_pStart = nullptr;
     SelectionItem* m_pHome = nullptr;
     SelectionItem* m_pAway = nullptr;
@@ -421,10 +436,10 @@ void CalcSkillRemaining() { s_RemainingSkill = 0; }
 
 // The player lists' side popups and the team selection come with their
 // screens: nothing is made or cleared yet.
-void* ConstructPlayerInfoPopupMenu() { return nullptr; }
-void SetPlayerId(void*, int) {}
-void CreateTable(void*, bool) {}
-void* ConstructSeasonStatsPopupMenu() { return nullptr; }
+Menu* ConstructPlayerInfoPopupMenu(MenuItemControl*, MenuItem::Availability, TeamManager*) { return nullptr; }
+void SetPlayerId(Menu*, int) {}
+void CreateTable(Menu*, bool) {}
+Menu* ConstructSeasonStatsPopupMenu(MenuItemControl*, MenuItem::Availability, TeamManager*) { return nullptr; }
 void* GetPtrTeamListPopup() { return nullptr; }
 void ClearTeamList(void*) {}
 int GetSelectedId() { return -1; }
@@ -508,6 +523,8 @@ bool Initialise() {
     s_MinutesPerHalf = As<ResultFunction>(9);
     s_SaveProfile = As<ResultFunction>(10);
     s_LoadProfile = As<ResultFunction>(11);
+    s_PrepareTeams = As<PrepareTeamsFunction>(12);
+    s_StartMatch = As<SetUpExhibitionFunction>(13);
     s_Initialised = true;
     for (const Import& import : s_Imports) {
         if (*import.m_ppAddress != nullptr) continue;
@@ -533,6 +550,8 @@ void Finalise() {
     s_SetUpExhibition = nullptr;
     s_PassingKits = nullptr;
     s_MinutesPerHalf = s_SaveProfile = s_LoadProfile = nullptr;
+    s_PrepareTeams = nullptr;
+    s_StartMatch = nullptr;
 }
 
 bool IsInitialised() { return s_Initialised; }

@@ -1,5 +1,7 @@
 #include "app/GameManager.h"
 
+#include "app/MatchSetUp.h"
+
 #include "app/CameraTask.h"
 #include "presentation/GameCamera.h"
 #include "people/CutscenePeople.h"
@@ -302,6 +304,7 @@ void GameManager::ConstructionStep(int step) {
         gMatchLoading = true;
         gInGameMenuOpen = 0;
         kvoPrintf("Game Manager START - IOP Free Memory %d\n", 0);
+        PrintMatchLineups();
         break;
     case 2:
         // Every console of a network match shares the sequence.

@@ -4,6 +4,7 @@
 #include "Network/NetworkConfig.h"
 #include "app/KitChoice.h"
 #include "app/NetworkGameTasks.h"
+#include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/ProfileSaveDriver.h"
@@ -15,6 +16,10 @@
 #include "platform/host/HostConfig.h"
 #include "presentation/CutsceneManager.h"
 #include "platform/kernel/Kernel.h"
+#include "gamedata/records/Match.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -39,6 +44,12 @@ void PrintMatchSetUp() {
               int(gMatchData.m_AwayTeam.m_TeamId), Stadiums::m_PickedStadium.m_Path);
 }
 
+void PickHomeStadium(short homeTeam) {
+    if (Stadiums::GetInstance() == nullptr) new Stadiums;
+    Stadiums* stadiums = Stadiums::GetInstance();
+    stadiums->SavePickedStadium(static_cast<unsigned char>(stadiums->GetTeamsStadium(homeTeam)));
+}
+
 }  // namespace
 
 void SetUpMatch(short homeTeam, short awayTeam, bool homePad) {
@@ -50,10 +61,7 @@ void SetUpMatch(short homeTeam, short awayTeam, bool homePad) {
     gMatchManager.InitTeamsFromMatchData();
     Menu::m_IsOutGame = wasOutGame;
     gMatchManager.ResetTeams(true);
-
-    if (Stadiums::GetInstance() == nullptr) new Stadiums;
-    Stadiums* stadiums = Stadiums::GetInstance();
-    stadiums->SavePickedStadium(static_cast<unsigned char>(stadiums->GetTeamsStadium(homeTeam)));
+    PickHomeStadium(homeTeam);
 
     for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, MatchData::PAD_TEAM_NONE);
     if (homePad) gMatchData.SetPadTeam(0, MatchData::PAD_TEAM_HOME);
@@ -107,13 +115,9 @@ short DefaultTeam(int side) {
     return side == 0 ? profile.GetDefaultTeam1() : profile.GetDefaultTeam2();
 }
 
-void SetUpMatch(short home, short away, int minutesPerHalf, int kits) {
-    // The pad screen's sides stand; the team set-up would reset them.
-    std::int32_t sides[MatchData::kPads];
-    for (int pad = 0; pad < MatchData::kPads; ++pad) sides[pad] = gMatchData.m_PadTeam[pad];
-    ::SetUpMatch(home, away, false);
-    for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, sides[pad]);
-    if (minutesPerHalf > 0 && minutesPerHalf <= 255) gMatchData.m_MinutesPerHalf = std::uint8_t(minutesPerHalf);
+namespace {
+
+void ApplyExhibitionChoices(int minutesPerHalf, int kits) {    if (minutesPerHalf > 0 && minutesPerHalf <= 255) gMatchData.m_MinutesPerHalf = std::uint8_t(minutesPerHalf);
     if (kits >= KIT_COMBO_BOTH_HOME && kits <= KIT_COMBO_AWAY_HOME) {
         gMatchData.m_OptionWord = 1;
         gMatchData.SetHomeAndAwayShirtCombination(KitCombo(kits));
@@ -122,6 +126,38 @@ void SetUpMatch(short home, short away, int minutesPerHalf, int kits) {
     }
     ApplyHostMatchOptions();
     PrintMatchSetUp();
+}
+
+}  // namespace
+
+void SetUpMatch(short home, short away, int minutesPerHalf, int kits) {
+    // The pad screen's sides stand; the team set-up would reset them.
+    std::int32_t sides[MatchData::kPads];
+    for (int pad = 0; pad < MatchData::kPads; ++pad) sides[pad] = gMatchData.m_PadTeam[pad];
+    ::SetUpMatch(home, away, false);
+    for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, sides[pad]);
+    ApplyExhibitionChoices(minutesPerHalf, kits);
+}
+
+void PrepareTeams(short home, short away) {
+    const bool wasOutGame = Menu::m_IsOutGame;
+    Menu::m_IsOutGame = true;
+    gStatsDatabase.LoadHomeTeamFullData(home);
+    gStatsDatabase.LoadAwayTeamFullData(away);
+    gMatchManager.InitTeamsForMenus();
+    Menu::m_IsOutGame = wasOutGame;
+}
+
+void StartMatch(short home, short away, int minutesPerHalf, int kits) {
+    // The sheets in the match data are the ones the team screens edited,
+    // and the team managers stay as those screens left them: only the
+    // match's own record is made, and each side's in-match lists are
+    // built from its sheet.
+    if (gMatchData.m_HomeTeam.m_TeamId != home || gMatchData.m_AwayTeam.m_TeamId != away) PrepareTeams(home, away);
+    gMatchAdmin.InitialiseForMatch(Match::kNoMatch);
+    for (int side = 0; side < 2; ++side) gMatchManager.GetTeamManager(side).InitialiseCurrentPlayerList(true);
+    PickHomeStadium(home);
+    ApplyExhibitionChoices(minutesPerHalf, kits);
 }
 
 unsigned PassingKits(short home, short away) {
@@ -163,6 +199,35 @@ void LoadProfileAndCustomisation() {
 void SaveProfileAndCustomisation() {
     kvoPrintf("Profile: save: %s\n", ResultText(ProfileSaveDriver::SaveProfile()));
     kvoPrintf("Customisation: save: %s\n", ResultText(ProfileSaveDriver::SaveCustomisation()));
+}
+
+void PrintMatchLineups() {
+    for (int side = 0; side < 2; ++side) {
+        const TeamManager& team = gMatchManager.GetTeamManager(side);
+        const FormationSettings& formation = team.GetFormation();
+        std::string line = "Match line-up: side " + std::to_string(side) + " formation " +
+                           std::to_string(formation.GetLineCount(0)) + "-" + std::to_string(formation.GetLineCount(1)) +
+                           "-" + std::to_string(formation.GetLineCount(2)) + " strategy " +
+                           std::to_string(team.GetStrategy()) + " eleven ";
+        const int onPitch = std::clamp<int>(gMatchData.m_LineupSize, 1, TeamManager::kLineupSlots);
+        const auto idAt = [&team](int index, bool squadOrder) {
+            const StaticPlayerData* p = team.GetPlayer(index, squadOrder);
+            return p != nullptr && !p->IsEmpty() ? int(p->m_PlayerId) : -1;
+        };
+        for (int i = 0; i < onPitch; ++i) line += (i ? "," : "") + std::to_string(idAt(i, false));
+        line += " bench ";
+        bool first = true;
+        for (int i = onPitch; i < team.GetMatchSquadSize(); ++i) {
+            const int id = idAt(i, true);
+            if (id < 0) continue;
+            line += (first ? "" : ",") + std::to_string(id);
+            first = false;
+        }
+        line += " takers ";
+        for (int role = 0; role < TeamManager::TAKER_ROLES; ++role)
+            line += (role ? "," : "") + std::to_string(int(team.GetSetPieceTaker(role)));
+        kvoPrintf("%s\n", line.c_str());
+    }
 }
 
 void SetUpNetworkMatch(const NetworkMatchSettings& settings) {

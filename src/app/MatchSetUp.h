@@ -29,6 +29,14 @@ short DefaultTeam(int side);
 // left in the match data, the half length, and the shirt combination (-1:
 // the kit choice decides). Prints the "Match set-up:" line.
 void SetUpMatch(short home, short away, int minutesPerHalf, int kits);
+// Kick off on the exhibition screen: both teams' full data into the match
+// data and the team managers prepared for the team screens.
+void PrepareTeams(short home, short away);
+// After the team screens: the match of the screen's choices as SetUpMatch
+// makes it, with the teams as the team screens left them (nothing is
+// loaded again and the team managers keep their line-ups, formations,
+// strategies and takers).
+void StartMatch(short home, short away, int minutesPerHalf, int kits);
 // The shirt combinations the kit choice's clash test lets the teams wear
 // (bit c for combination c).
 unsigned PassingKits(short home, short away);
@@ -59,3 +67,8 @@ struct NetworkMatchSettings {
     const char* user = "";
 };
 void SetUpNetworkMatch(const NetworkMatchSettings& settings);
+
+// "Match line-up: side S formation D-M-A strategy N eleven ID,... bench
+// ID,... takers ID,ID,ID,ID,ID": what a side's team manager holds at
+// kick-off.
+void PrintMatchLineups();

@@ -26,6 +26,8 @@ const ExportEntry s_Exports[] = {
     {"Exhibition::TeamAt", reinterpret_cast<const void*>(&Exhibition::TeamAt)},
     {"Exhibition::DefaultTeam", reinterpret_cast<const void*>(&Exhibition::DefaultTeam)},
     {"Exhibition::SetUpMatch", reinterpret_cast<const void*>(&Exhibition::SetUpMatch)},
+    {"Exhibition::PrepareTeams", reinterpret_cast<const void*>(&Exhibition::PrepareTeams)},
+    {"Exhibition::StartMatch", reinterpret_cast<const void*>(&Exhibition::StartMatch)},
     {"Exhibition::PassingKits", reinterpret_cast<const void*>(&Exhibition::PassingKits)},
     {"Exhibition::MinutesPerHalf", reinterpret_cast<const void*>(&Exhibition::MinutesPerHalf)},
     {"ProfileSaveDriver::SaveProfile", reinterpret_cast<const void*>(&SaveProfileForMenus)},

@@ -4,6 +4,8 @@
 #include "app/ProgramManager.h"
 #include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
+#include "Network/OnlineTimeoutManager.h"
+#include "frontend/TeamManagementMenu.h"
 #include "foundation/Clock.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
@@ -48,6 +50,12 @@ void InitNetworkUnit() {
     // their link.
     NetworkGame::InstallMatchLink();
     InstallNetworkGameHost();
+    // The team screens ask the online timeouts whether team management is
+    // still allowed in a network match.
+    TeamManagementMenu::ms_IsTeamManagementAllowed = [] {
+        const OnlineTimeoutManager* timeouts = OnlineTimeoutManager::Instance();
+        return timeouts == nullptr || timeouts->IsTeamManagementAllowed();
+    };
 }
 
 void InitMatchEngineUnit() {

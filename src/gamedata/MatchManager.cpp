@@ -70,6 +70,16 @@ void MatchManager::InitTeamsFromMatchData() {
     m_TeamManagers[1].PrepareForMatch(true);
 }
 
+void MatchManager::InitTeamsForMenus() {
+    for (int side = 0; side < 2; ++side) {
+        TeamManager& team = m_TeamManagers[side];
+        team.Reset(false);
+        team.SetTeam(side == 0 ? &gMatchData.m_HomeTeam : &gMatchData.m_AwayTeam);
+        team.PrepareForMatch(true);
+        team.InitialiseCurrentPlayerList(true);
+    }
+}
+
 void MatchManager::ResetTeams(bool startMatch) {
     if (startMatch) {
         if (!InSeason() || gMatchAdmin.m_MatchId == Match::kNoMatch) {

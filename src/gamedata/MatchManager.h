@@ -38,6 +38,12 @@ public:
     void InitTeamsForSimulation(int homeId, int awayId);
     // Both from the match data's current sheets, fixing line-ups allowed.
     void InitTeamsFromMatchData();
+    // The two-team screens of the front end: both team managers reset
+    // without a player list, bound to the match data's home and away
+    // sheets, prepared, and their current player lists built.
+    void InitTeamsForMenus();
+    // The side of a team manager: 0 home, 1 away, -1 for another.
+    int GetTeamSide(const TeamManager* teamManager) const { return GetSideIndex(teamManager); }
     // With startMatch the match administration is set up first: a match
     // outside a season as a match without a record (its rules from the
     // match data), a season match reset (its period state alone when its

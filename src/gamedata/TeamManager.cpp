@@ -1,5 +1,7 @@
 #include "gamedata/TeamManager.h"
 
+#include "gamedata/TeamMatchLink.h"
+
 #include "gamedata/records/Match.h"
 #include "gamedata/records/PlayerMatchStats.h"
 #include "gamedata/records/SeasonAdmin.h"
@@ -232,6 +234,15 @@ bool TeamManager::IsMatchSquadAvailable() const {
         if (Filled(p) && (IsPlayerUnavailable(p->m_PlayerId) || IsPlayerBarredForNextMatch(p->m_PlayerId))) return false;
     }
     return true;
+}
+
+bool TeamManager::IsOnPitch(short id) const {
+    const int index = GetPlayerIndex(id, false);
+    return index >= 0 && index < LineupSize();
+}
+
+int TeamManager::GetPlayerFitnessPercent(short id) const {
+    return int(TeamMatchLink::GetPlayerEnergy(m_Side, id) * 100.0f);
 }
 
 int TeamManager::CountAvailable() const {

@@ -110,6 +110,14 @@ public:
     bool IsPlayerUnavailable(short id) const;
     bool IsPlayerBarredForNextMatch(short id) const;
     bool IsMatchSquadAvailable() const;
+    // The team screens' squad check: in the front end no player of the
+    // matchday squad is barred or unavailable; always true in a match.
+    bool IsSquadAvailable() const { return IsMatchSquadAvailable(); }
+    // The squad index is below the players on the pitch.
+    bool IsOnPitch(short id) const;
+    // The player's current fitness in the match as a whole percentage (the
+    // engine's energy x 100); 0 when the engine does not know him.
+    int GetPlayerFitnessPercent(short id) const;
 
     // ---- Strategy, captain and set-piece takers (both)
     int GetStrategy() const;

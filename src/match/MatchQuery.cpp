@@ -432,6 +432,10 @@ void RefreshTeamLineup(int side) {
     if (AiGame* game = gAiGame) game->GiveBallTheBodies();
 }
 
+void NotifyFormationChanged(int side) {
+    if (AiTeam* team = Team(side)) team->ResetTactics();
+}
+
 int GetPlayerPadIndex(short playerId, int side) {
     const AiGame* game = gAiGame;
     if (game == nullptr || side < 0 || side > 1 || game->teams[side] == nullptr) return -1;

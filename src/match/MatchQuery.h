@@ -149,6 +149,9 @@ void SetPlayerEnergy(int side, short playerId, float energy);
 // The match engine's team of the side rebuilds its line-up from its team
 // manager (after substitutions).
 void RefreshTeamLineup(int side);
+// The side's formation changed on its team manager: the team's three lines
+// are rebuilt at once (nothing without a match).
+void NotifyFormationChanged(int side);
 
 // Index 0-7 of the pad that controls the player, -1 for a computer player.
 int GetPlayerPadIndex(short playerId, int side);

@@ -647,6 +647,41 @@ TEST(GameProgram, TheSecondRunOnOneMemoryCardShowsTheOptionsTheFirstSaved) {
     EXPECT_NE(second.output.find(" screen X5AudioMenu\n"), std::string::npos) << second.output;
 }
 
+// The team screens before kick-off: the keyboard's pad swaps the last of
+// the home eleven with the first substitute on the line-up popup and
+// confirms; the match then plays that eleven. Without a controller on
+// either side the screens leave the teams as they were prepared.
+TEST(GameProgram, TheTeamScreensSwapReachesTheKickOff) {
+    const auto swapped = RunTool("../game", With({"--headless", "--menu-script",
+                                                  SourcePath("tests/fixtures/menus/teamsheet.menuscript")}));
+    const auto left = RunTool("../game", With({"--headless", "--menu-script",
+                                               SourcePath("tests/fixtures/menus/teamsheet-as-left.menuscript")}));
+    ASSERT_EQ(swapped.exitCode, 0) << swapped.output;
+    ASSERT_EQ(left.exitCode, 0) << left.output;
+    const std::regex home("Match line-up: side 0 formation [0-9]-[0-9]-[0-9] strategy [0-9] eleven ([0-9,]+) bench "
+                          "([0-9,]+) takers [0-9,]+\n");
+    std::smatch a, b;
+    ASSERT_TRUE(std::regex_search(swapped.output, a, home)) << swapped.output;
+    ASSERT_TRUE(std::regex_search(left.output, b, home)) << left.output;
+    const auto split = [](const std::string& list) {
+        std::vector<std::string> ids;
+        std::stringstream in(list);
+        for (std::string id; std::getline(in, id, ',');) ids.push_back(id);
+        return ids;
+    };
+    const auto elevenSwapped = split(a[1]), benchSwapped = split(a[2]);
+    const auto elevenLeft = split(b[1]), benchLeft = split(b[2]);
+    ASSERT_EQ(elevenSwapped.size(), 11u);
+    ASSERT_EQ(elevenLeft.size(), 11u);
+    ASSERT_FALSE(benchLeft.empty());
+    // The substitute plays in the starter's place; the starter leads the bench.
+    EXPECT_EQ(elevenSwapped[10], benchLeft[0]);
+    EXPECT_EQ(benchSwapped[0], elevenLeft[10]);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(elevenSwapped[std::size_t(i)], elevenLeft[std::size_t(i)]) << i;
+    EXPECT_NE(swapped.output.find("TeamManagement: side 0 has a controller"), std::string::npos);
+    EXPECT_NE(left.output.find("TeamManagement: side 0 has none"), std::string::npos);
+}
+
 // A script whose screen never comes ends the program with status 3 and its
 // line.
 TEST(GameMenuScript, AScreenThatNeverComesEndsWithStatusThree) {
