@@ -10,6 +10,14 @@ namespace {
 std::mutex s_clockMutex;
 bool s_clockOverridden = false;
 KvoCdClock s_clockOverride{};
+// A starting clock: the override's value at the first read, then on with
+// the host's time from that read.
+bool s_clockRuns = false;
+bool s_clockStarted = false;
+std::time_t s_clockStartHost = 0;
+std::tm s_clockStartValue{};
+
+int FromBcd(std::uint8_t byte) { return (byte >> 4) * 10 + (byte & 0xF); }
 
 std::uint8_t Bcd(int value) {
     value %= 100;
@@ -40,8 +48,33 @@ int kvoCdReadClock(KvoCdClock* clock) {
     if (!clock) return 0;
     {
         std::lock_guard<std::mutex> lock(s_clockMutex);
-        if (s_clockOverridden) {
+        if (s_clockOverridden && !s_clockRuns) {
             *clock = s_clockOverride;
+            return 1;
+        }
+        if (s_clockOverridden) {
+            const std::time_t host = std::time(nullptr);
+            if (!s_clockStarted) {
+                s_clockStarted = true;
+                s_clockStartHost = host;
+                s_clockStartValue = std::tm{};
+                s_clockStartValue.tm_year = 100 + FromBcd(s_clockOverride.year);
+                s_clockStartValue.tm_mon = FromBcd(s_clockOverride.month) - 1;
+                s_clockStartValue.tm_mday = FromBcd(s_clockOverride.day);
+                s_clockStartValue.tm_hour = FromBcd(s_clockOverride.hour);
+                s_clockStartValue.tm_min = FromBcd(s_clockOverride.minute);
+                s_clockStartValue.tm_sec = FromBcd(s_clockOverride.second);
+                *clock = s_clockOverride;
+                return 1;
+            }
+            std::tm moved = s_clockStartValue;
+            moved.tm_sec += static_cast<int>(host - s_clockStartHost);
+            moved.tm_isdst = 0;
+            const std::time_t t = timegm(&moved);
+            std::tm out{};
+            if (!gmtime_r(&t, &out)) return 0;
+            *clock = kvoCdClockFromTime(out.tm_year, out.tm_mon, out.tm_mday, out.tm_hour, out.tm_min,
+                                        out.tm_sec > 59 ? 59 : out.tm_sec);
             return 1;
         }
     }
@@ -53,8 +86,17 @@ int kvoCdReadClock(KvoCdClock* clock) {
     return 1;
 }
 
+void kvoCdSetClockStart(const KvoCdClock* clock) {
+    std::lock_guard<std::mutex> lock(s_clockMutex);
+    s_clockOverridden = clock != nullptr;
+    s_clockRuns = true;
+    s_clockStarted = false;
+    if (clock) s_clockOverride = *clock;
+}
+
 void kvoCdSetClockOverride(const KvoCdClock* clock) {
     std::lock_guard<std::mutex> lock(s_clockMutex);
+    s_clockRuns = false;
     s_clockOverridden = clock != nullptr;
     if (clock) s_clockOverride = *clock;
 }

@@ -28,6 +28,10 @@ int kvoCdDiskReady(int mode);
 int kvoCdReadClock(KvoCdClock* clock);
 // Test hook: every read gives *clock (nullptr returns to the host time).
 void kvoCdSetClockOverride(const KvoCdClock* clock);
+// As the override, but the clock runs: the first read gives *clock, later
+// ones *clock moved on by the host's seconds since that read (for runs that
+// wait on the clock, such as the lobby's retries).
+void kvoCdSetClockStart(const KvoCdClock* clock);
 // The BCD record of a broken-down time (year counted from 1900, month 0-11,
 // as in struct tm).
 KvoCdClock kvoCdClockFromTime(int year, int month, int day, int hour, int minute, int second);

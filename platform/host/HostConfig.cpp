@@ -23,6 +23,8 @@ const char s_usage[] =
     "  --pads FILE       scripted controller input\n"
     "  --menu-script FILE  the menus and the match driven by a script of commands,\n"
     "                    pressing the keys a person would\n"
+    "  --lobby-server URL the online lobby's first server (\"http://\" and a host)\n"
+    "  --lobby-log LEVEL the lobby client's log: OFF, ERROR, WARN, INFO or DEBUG\n"
     "  --seed N          with --headless and --pads: the disc drive's clock reads as\n"
     "                    the time whose seed word is N (default 1), not the host's time\n"
     "  --dump-frames DIR PNG of each displayed frame: DIR/frame_NNNNNN.png\n"
@@ -171,6 +173,15 @@ HostParseResult ParseHostCommandLine(int argc, char** argv) {
             if (takeValue()) config.padsFile = value;
         } else if (name == "--menu-script") {
             if (takeValue()) config.menuScript = value;
+        } else if (name == "--lobby-server") {
+            if (takeValue()) config.lobbyServer = value;
+        } else if (name == "--lobby-log") {
+            if (takeValue()) {
+                if (value == "OFF" || value == "ERROR" || value == "WARN" || value == "INFO" || value == "DEBUG")
+                    config.lobbyLog = value;
+                else
+                    error = "option --lobby-log needs OFF, ERROR, WARN, INFO or DEBUG, not \"" + value + "\"";
+            }
         } else if (name == "--headset") {
             if (takeValue() && !ParseHeadset(value, &config))
                 error = "option --headset needs IN,OUT (IN a WAV or -), not \"" + value + "\"";

@@ -31,6 +31,8 @@ struct HostConfig {
     long frames = -1;  // -1: run until the program ends itself
     std::string padsFile;
     std::string menuScript;  // --menu-script: the menu runner's commands
+    std::string lobbyServer;  // --lobby-server: the lobby's first server ("http://" and a host)
+    std::string lobbyLog;     // --lobby-log: the lobby client log's level (OFF ... DEBUG)
     // The seed word the disc drive's clock gives in a headless run with a
     // pads script (a scripted run replays); other runs read the host's time.
     long seed = 1;

@@ -38,7 +38,7 @@
 #include "sound/commentary/CommentaryModule.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 #include "menuframework/ActiveController.h"
-#include "online/QandrimexClients.h"
+#include "online/session/QandrimexClients.h"
 #include "people/Hands.h"
 #include "people/models/PeopleSetup.h"
 #include "render/frame/VuMicrocodeManager.h"

@@ -37,6 +37,8 @@
 #include "render/text/FontManager.h"
 #include "presentation/hud/InfoPanel.h"
 #include "menuframework/Menu.h"
+#include "online/session/OutgameStaticInit.h"
+#include "platform/net/EzNet.h"
 #include "foundation/TextSystem.h"
 #include "people/LodModelLimits.h"
 #include "platform/cdvd/CdLib.h"
@@ -186,6 +188,7 @@ void StartUp(int argc, char** argv) {
     IopPackModuleRegister();
     IopStreamModuleRegister();
     IopSoundDriverRegister();
+    kvoEzNetRegisterModules();
     if (InitPackFileSystem(PACK_MEDIA_DVD, PACK_MEDIA_DVD, "cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1",
                            LoadBaseIopModules, LoadStreamIopModules) < 0) {
         kvoPrintf("The IOP and its pack module did not start.\n");
@@ -205,6 +208,11 @@ void StartUp(int argc, char** argv) {
                   GetHostConfig().discDir.c_str());
         kvoExit(1);
     }
+    // The lobby's settings come from the disc; the command line may name
+    // its first server and raise its log.
+    if (!ConfigureLobby(GetHostConfig().lobbyServer, GetHostConfig().lobbyLog))
+        kvoPrintf("main: --lobby-server %s is no \"http://\" address; the settings' server stays\n",
+                  GetHostConfig().lobbyServer.c_str());
     SetIopPackFile("\\KOBROOT\\pack_iop.pak");
     // 11.
     StartUpStep(11);
@@ -514,7 +522,10 @@ int GameMain(int argc, char** argv) {
     // the random numbers, gives the seed word of --seed, not the host's time.
     if (config.headless && (!config.padsFile.empty() || !config.menuScript.empty())) {
         const KvoCdClock clock = MathUtil::ClockForSeed(static_cast<std::uint32_t>(config.seed));
-        kvoCdSetClockOverride(&clock);
+        // With the lobby the clock runs on from there: its retries wait for
+        // the clock's seconds to move.
+        if (config.lobbyServer.empty()) kvoCdSetClockOverride(&clock);
+        else kvoCdSetClockStart(&clock);
         kvoPrintf("main: a scripted run: the disc drive's clock gives the seed word %ld\n", config.seed);
     }
     kvoSetVBlankStepHook(config.headless ? &PackFinishPendingReads : nullptr);

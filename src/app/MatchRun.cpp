@@ -1,5 +1,11 @@
 #include "app/MatchRun.h"
 
+#include "online/session/OnlineFlow.h"
+#include "online/session/OnlineMatchData.h"
+#include "online/session/OnlineMatchResult.h"
+#include "online/session/OutgameStaticInit.h"
+#include "platform/net/EzNet.h"
+
 #include "app/CameraTask.h"
 #include "foundation/Controller.h"
 #include "platform/pad/Pad.h"
@@ -137,6 +143,13 @@ const char kUsage[] =
     "  --stats                 a table of each match's figures and their means (with --seeds)\n"
     "  --seeds A-B             the matches of --stats: one for each seed from A to B\n"
     "  --anim-census           per motion kind, the share of character-frames each clip posed\n"
+    "  --lobby-server URL      the match through the online lobby there: login (an unknown user is\n"
+    "                          registered), the FOUR room, a challenge, the accept, the set-up; the report\n"
+    "                          at the end (log words LOBBYLOGIN, LOBBYMATCH, LOBBYREPORT, LOBBYQUIT)\n"
+    "  --lobby-user NAME       the lobby user\n"
+    "  --lobby-password-file F the password on F's first line\n"
+    "  --lobby-opponent NAME   the member challenged (default robot1)\n"
+    "  --lobby-quit-frame N    the match quit (USER-QUIT) at frame N, no report\n"
     "  --net ADDRESS:PORT      a network match over the relay server there (one blank a frame)\n"
     "  --net-password TEXT     the session's password\n"
     "  --net-consoles N        the consoles host migration expects (default: the configuration's)\n"
@@ -216,6 +229,11 @@ const Option kOptions[] = {
          o.dumpEvery = int(n);
          return true;
      }},
+    {"--lobby-server", [](MatchRunOptions& o, const char* v) { o.lobbyServer = v; return *v != '\0'; }},
+    {"--lobby-user", [](MatchRunOptions& o, const char* v) { o.lobbyUser = v; return *v != '\0'; }},
+    {"--lobby-password-file", [](MatchRunOptions& o, const char* v) { o.lobbyPasswordFile = v; return *v != '\0'; }},
+    {"--lobby-opponent", [](MatchRunOptions& o, const char* v) { o.lobbyOpponent = v; return *v != '\0'; }},
+    {"--lobby-quit-frame", [](MatchRunOptions& o, const char* v) { return ParseWhole(v, &o.lobbyQuitFrame); }},
     {"--net",
      [](MatchRunOptions& o, const char* v) {
          const char* colon = std::strrchr(v, ':');
@@ -761,6 +779,61 @@ bool ReadMatchRunKicks(const std::string& text, std::vector<MatchRunKick>* kicks
     return true;
 }
 
+namespace {
+
+// The lobby's half of a lobby match: online, logged in, in the FOUR room,
+// our challenge accepted, the match created and set up from the lobby's
+// data (its halves, teams and formations). False, with a line, on failure.
+bool StartLobbyMatch(const MatchRunOptions& options) {
+    std::ifstream file(options.lobbyPasswordFile, std::ios::binary);
+    std::string password;
+    if (!file || !std::getline(file, password)) {
+        std::fprintf(stderr, "matchrun: %s cannot be read\n", options.lobbyPasswordFile.c_str());
+        return false;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (options.lobbyUser.empty()) {
+        std::fprintf(stderr, "matchrun: --lobby-server needs --lobby-user\n");
+        return false;
+    }
+    if (!ConfigureLobby(options.lobbyServer, "")) {
+        std::fprintf(stderr, "matchrun: %s is no lobby server (http://HOST)\n", options.lobbyServer.c_str());
+        return false;
+    }
+    kvoEzNetRegisterModules();
+    OutgameStaticInit();
+    const int link = OnlineFlow::GoOnline(nullptr);
+    const int login = link == 0 ? OnlineFlow::Login(options.lobbyUser.c_str(), password.c_str()) : -1;
+    std::printf("LOBBYLOGIN user %s link %d login %d (%s)\n", options.lobbyUser.c_str(), link, login,
+                login >= 0 ? OnlineFlow::LoginResultName(login) : "no link");
+    if (login != 0) {
+        OnlineFlow::GoOffline();
+        return false;
+    }
+    KOBLobby::MatchSettings settings;
+    settings.SetLength(KOBLobby::FOUR);
+    settings.SetETFormat(KOBLobby::NOEXTRATIME);
+    settings.SetPenalties(KOBLobby::false_);
+    const bool joined = OnlineFlow::JoinPublicRoom(settings, gMatchData.m_HomeTeam.m_TeamId);
+    const std::int64_t opponent = joined ? OnlineFlow::MemberId(options.lobbyOpponent) : -1;
+    const bool challenged = opponent >= 0 && OnlineFlow::Challenge(opponent);
+    const std::int64_t accepted = challenged ? OnlineFlow::WaitForAccept(30) : -1;
+    const bool created = accepted >= 0 && OnlineFlow::OnChallengeAccepted(accepted);
+    const bool started = created && OnlineFlow::StartMatch(30);
+    std::printf("LOBBYMATCH %s match %lld room %lld opponent %s half %d\n",
+                started ? "ok" : OnlineFlow::LastError().c_str(), static_cast<long long>(OnlineMatchData::m_MatchId),
+                static_cast<long long>(OnlineMatchData::m_RoomId), options.lobbyOpponent.c_str(),
+                int(gMatchData.m_MinutesPerHalf));
+    std::fflush(stdout);
+    if (!started) {
+        if (joined) OnlineFlow::Leave();
+        OnlineFlow::GoOffline();
+    }
+    return started;
+}
+
+}  // namespace
+
 int RunMatch(const MatchRunOptions& options) {
     std::vector<MatchRunKick> kicks;
     if (!options.kicksFile.empty()) {
@@ -839,6 +912,13 @@ int RunMatch(const MatchRunOptions& options) {
     SetPieceConfig::ms_StartSpot = Vec4{options.spotX, 0.0f, options.spotZ, 1.0f};
     FormationNoise::ms_Off = options.formationNoise == 0;
 
+    const bool lobby = !options.lobbyServer.empty();
+    if (lobby && !StartLobbyMatch(options)) {
+        if (hash) std::fclose(hash);
+        if (trace) std::fclose(trace);
+        if (log && log != stdout) std::fclose(log);
+        return 1;
+    }
     const bool net = !options.netAddress.empty();
     if (net) {
         NetworkMatchSettings settings;
@@ -888,9 +968,17 @@ int RunMatch(const MatchRunOptions& options) {
     int lastSnapshots = 0;
     long leftFrames = 0;
     auto lastSnapshotTime = std::chrono::steady_clock::now();
+    bool lobbyQuit = false;
     for (;;) {
         const long frame = tally.m_Frame;
         if (options.frames >= 0 && frame >= options.frames) break;
+        if (lobby && options.lobbyQuitFrame >= 0 && frame >= options.lobbyQuitFrame) {
+            const bool quit = OnlineFlow::Quit(KOBLobby::USER_QUIT);
+            tally.Write("LOBBYQUIT", "frame %ld %s", frame, quit ? "ok" : OnlineFlow::LastError().c_str());
+            std::printf("LOBBYQUIT frame %ld %s\n", frame, quit ? "ok" : OnlineFlow::LastError().c_str());
+            lobbyQuit = true;
+            break;
+        }
         // The hand-over comes some ten seconds after the end of the match;
         // a run whose hand-over never comes stops a minute after the end.
         // A network client ends once the snapshots have stopped for five
@@ -977,6 +1065,17 @@ int RunMatch(const MatchRunOptions& options) {
                     NetworkGameStartOfFrameTask::GetOwnClientId(), NetworkGameStartOfFrameTask::GetSnapshotCount(),
                     NetworkGameStartOfFrameTask::GetInputCount(), NetworkGameStartOfFrameTask::GetRefusedCount(),
                     int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+    }
+    if (lobby) {
+        if (!lobbyQuit) {
+            ReportOnlineMatchResult();
+            tally.Write("LOBBYREPORT", "match %lld score %d-%d", static_cast<long long>(OnlineMatchData::m_MatchId),
+                        int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+            std::printf("LOBBYREPORT match %lld score %d-%d\n", static_cast<long long>(OnlineMatchData::m_MatchId),
+                        int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+        }
+        OnlineFlow::Leave();
+        OnlineFlow::GoOffline();
     }
     NetworkGameStartOfFrameTask::SetDigestOutput(nullptr);
     // The log goes out whole before the match's summary line (the debug

@@ -123,6 +123,14 @@ struct MatchRunOptions {
     std::vector<int> netSlots;    // the game slots played here
     std::string netUser = "matchrun";
     long netMatchId = 0;
+    // --lobby-server URL: the match set up through the online lobby (login,
+    // the FOUR room, a challenge, the accept) and reported to it at the end,
+    // or quit at --lobby-quit-frame.
+    std::string lobbyServer;
+    std::string lobbyUser;
+    std::string lobbyPasswordFile;
+    std::string lobbyOpponent = "robot1";
+    long lobbyQuitFrame = -1;
     std::string padsFile;         // the pads script of the local pads
     std::string headsetIn;        // the headset's recording WAV ("-" silence; empty: no headset)
     std::string headsetOut;       // the WAV of what the headset plays

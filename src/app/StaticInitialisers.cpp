@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 #include "gamedata/X5GameSettings.h"
 #include "match/AiClassRegistry.h"
+#include "online/session/OutgameStaticInit.h"
 #include "match/AiTunables.h"
 #include "match/MatchPlayers.h"
 #include "match/MatchQuery.h"
@@ -91,6 +92,7 @@ const StaticInitialiser s_StaticInitialisers[] = {
     InitMenuFrameworkUnit,
     // the skinned-model managers
     InitNetworkUnit,  // the network unit, the network pad devices and the network game's link
+    OutgameStaticInit,  // the lobby's log, session, event service and network link; its entry points
     // gMatchAdmin, gSeason, gMatchManager, formations, team managers
     // the presentation units
     // the sound unit

@@ -11,8 +11,8 @@
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/PopupMenu.h"
 #include "menuframework/anim/MenuAnim.h"
-#include "online/OnlineMatchData.h"
-#include "online/QandrimexUtils.h"
+#include "online/session/OnlineMatchData.h"
+#include "online/session/QandrimexUtils.h"
 #include "platform/kernel/Kernel.h"
 
 #include <cstdio>

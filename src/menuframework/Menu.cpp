@@ -42,6 +42,8 @@ std::uint32_t Menu::ms_InactivityFrames = 0;
 std::uint32_t Menu::ms_RootIdleFrames = 0;
 std::uint8_t Menu::ms_DefaultOptions = 0;
 void (*Menu::ms_IdleQuit)() = nullptr;
+void (*Menu::ms_LobbyProcessPolledEvents)() = nullptr;
+void (*Menu::ms_LobbyUpdatePollRequest)() = nullptr;
 
 namespace {
 
@@ -1046,8 +1048,7 @@ void Menu::SetRootMenu(Menu* root) {
 
 void Menu::ProcessMenuStreams(ControllerTable& pads) {
     mStaticAnimManager.Update();
-    // The lobby's polled events and the online alert come with the online
-    // screens.
+    if (ms_LobbyProcessPolledEvents != nullptr) ms_LobbyProcessPolledEvents();
     bool input = false;
     for (int s = 0; s < kStreams; ++s) {
         if (CurrentMenu[s] == nullptr) continue;
@@ -1067,6 +1068,7 @@ void Menu::ProcessMenuStreams(ControllerTable& pads) {
     if (mMenuState == 1) ResetMenus();
     if (mMenuState == 3) ClearToRequestedMenu();
     if (mMenuState == 4) ReturnToCompetitionMenu();
+    if (ms_LobbyUpdatePollRequest != nullptr) ms_LobbyUpdatePollRequest();
 }
 
 void Menu::DisplayMenus() {

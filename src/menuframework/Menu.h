@@ -256,6 +256,11 @@ public:
     // How the front end's idle rule ends the program (set by the program;
     // null: the rule only resets its count).
     static void (*ms_IdleQuit)();
+    // The lobby's event service in every frame of the menus: its events
+    // handed out after the animations, its poll request raised last. Empty
+    // until start-up installs the lobby.
+    static void (*ms_LobbyProcessPolledEvents)();
+    static void (*ms_LobbyUpdatePollRequest)();
 
     // ---- fields
     MenuItem* m_pFirstItem = nullptr;

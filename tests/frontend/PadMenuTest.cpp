@@ -9,7 +9,7 @@
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
-#include "online/OnlineMatchData.h"
+#include "online/session/OnlineMatchData.h"
 #include "platform/cdvd/CdLib.h"
 #include "support/DebugCapture.h"
 

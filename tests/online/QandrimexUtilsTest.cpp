@@ -1,7 +1,7 @@
 // The lobby service's clock arithmetic: seconds between two disc-clock
 // readings across the day, the month and a leap day, and readings that are
 // no date.
-#include "online/QandrimexUtils.h"
+#include "online/session/QandrimexUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -33,6 +33,14 @@
 //       "STEP: fault TEXT", and the tool ends with 1 when a step failed.
 //       LEVEL (OFF, ERROR, WARN, INFO, DEBUG) is the lobby client log's, on
 //       the standard output.
+//   lobbytool [--disc DIR] [--server URL] [--log-level LEVEL] online NAME FILE [SECONDS]
+//       the game's own online steps: the network link up, the login (an
+//       unknown NAME is registered), the FOUR room, a challenge of robot1;
+//       then SECONDS (default 5) of frames at 50 a second, each raising the
+//       poll request and handing the polled events out, the poll on a thread
+//       of its own, each event printed "event kind K class C code X"; then
+//       the logout. Prints "online: login R"; a lobby that goes away ends in
+//       "online: dropped TEXT" (the text's id).
 #include "common/HelpOption.h"
 #include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
@@ -42,6 +50,16 @@
 #include "online/services/ProfileClient.h"
 #include "online/session/DateString.h"
 #include "online/session/LoginCipher.h"
+#include "online/session/NetLink.h"
+#include "online/session/OnlineFlow.h"
+#include "online/session/OnlineMatchData.h"
+#include "online/session/OutgameStaticInit.h"
+#include "online/session/QandrimexUtils.h"
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "menuframework/Menu.h"
+#include "menuframework/online/MenuOnline.h"
+#include "platform/net/EzNet.h"
 #include "online/soapbase/Fault.h"
 #include "online/soapbase/LobbySettings.h"
 #include "online/soapbase/RuntimeStatus.h"
@@ -55,6 +73,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -74,7 +93,8 @@ int Usage(bool asked = false) {
                "                 [--transfer-seconds N] STEP...\n"
                "  STEP: login NAME FILE | register NAME FILE | logout | join LENGTH ETFORMAT PENALTIES TEAM |\n"
                "        members | leave | challenge NAME | accept NAME | create NAME | start | finish H A |\n"
-               "        quit REASON | abort NAME | events | wait-event CLASS SECONDS | profile ID\n",
+               "        quit REASON | abort NAME | events | wait-event CLASS SECONDS | profile ID\n"
+               "       lobbytool [--disc DIR] [--server URL] [--log-level LEVEL] online NAME FILE [SECONDS]\n",
                asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -492,6 +512,83 @@ int Calls(const VRAN_SOAP::LobbySettings& settings, const CallOptions& options,
     return failed ? 1 : 0;
 }
 
+// The subscriber of the online run: every event handed out, on a line.
+void PrintLobbyEvent(const void* record) {
+    const auto* queued = static_cast<const QueuedLobbyEvent*>(record);
+    std::printf("event kind %d class %lld code %lld\n", queued->m_Type,
+                static_cast<long long>(queued->m_Event.GetClass()), static_cast<long long>(queued->m_Event.GetCode()));
+    std::fflush(stdout);
+}
+
+int Online(const CallOptions& options, const char* name, const char* file, int seconds) {
+    std::string password;
+    if (!ReadPassword(file, password)) return 1;
+    static const char* const levels[] = {"OFF", "ERROR", "WARN", "INFO", "DEBUG"};
+    if (!ConfigureLobby(options.server, levels[options.logLevel])) {
+        std::fprintf(stderr, "lobbytool: %s is not a lobby server address (http://HOST)\n", options.server.c_str());
+        return 2;
+    }
+    kvoEzNetRegisterModules();
+    OutgameStaticInit();
+    // Out of game, a current menu that accepts input.
+    Menu::m_IsOutGame = true;
+    static Menu s_OnlineMenu(1);
+    Menu::SetRootMenu(&s_OnlineMenu);
+    Menu::ResetStream(&s_OnlineMenu);
+    StorableHandler printer;
+    StorableHandlerMaker::ConstructFunctionHandler(printer, &PrintLobbyEvent);
+    HandlerList::Add(gEventManager.m_LobbyEvents, printer);
+
+    const int link = OnlineFlow::GoOnline(nullptr);
+    std::printf("online: link %d\n", link);
+    if (link != 0) return 1;
+    const int login = OnlineFlow::Login(name, password.c_str());
+    std::printf("online: login %d\n", login);
+    std::fflush(stdout);
+    if (login != 0) {
+        OnlineFlow::GoOffline();
+        return 1;
+    }
+    KOBLobby::MatchSettings settings;
+    settings.SetLength(KOBLobby::FOUR);
+    settings.SetETFormat(KOBLobby::NOEXTRATIME);
+    settings.SetPenalties(KOBLobby::false_);
+    const bool joined = OnlineFlow::JoinPublicRoom(settings, 77);
+    std::printf("online: join %s\n", joined ? "ok" : OnlineFlow::LastError().c_str());
+    const std::int64_t robot = joined ? OnlineFlow::MemberId("robot1") : -1;
+    const bool challenged = robot >= 0 && OnlineFlow::Challenge(robot);
+    std::printf("online: challenge %s\n", challenged ? "ok" : "failed");
+    std::fflush(stdout);
+
+    std::atomic<bool> running{true};
+    std::thread poller([&] {
+        while (running.load()) {
+            QandrimexUtils::PollEventsOfInstance();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const int drops = DropBackToMainMenuCount();
+    const int frames = seconds * 50;
+    bool dropped = false;
+    for (int frame = 0; frame < frames && !dropped; ++frame) {
+        QandrimexUtils::m_sInstance.ProcessPolledEvents();
+        QandrimexUtils::m_sInstance.UpdatePollRequest();
+        if (DropBackToMainMenuCount() != drops) dropped = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    running.store(false);
+    poller.join();
+    HandlerList::Remove(gEventManager.m_LobbyEvents, printer);
+    if (dropped) {
+        std::printf("online: dropped %d\n", QandrimexUtils::m_sInstance.m_ErrorText);
+        return 1;
+    }
+    if (joined) OnlineFlow::Leave();
+    OnlineFlow::GoOffline();
+    std::printf("online: logout\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -524,6 +621,15 @@ int main(int argc, char** argv) {
 
     if (command == "fault" && (args.size() == 2 || args.size() == 3)) {
         return ShowFault(args[1], args.size() == 3 ? args[2] : nullptr);
+    }
+    if (command == "online" && (args.size() == 3 || args.size() == 4)) {
+        if (!disc.empty() && !Mount(disc)) {
+            std::fprintf(stderr, "lobbytool: no disc at %s\n", disc.c_str());
+            return 1;
+        }
+        const long seconds = args.size() == 4 ? std::strtol(args[3], nullptr, 10) : 5;
+        if (seconds < 1 || seconds > 3600) return Usage();
+        return Online(options, args[1], args[2], static_cast<int>(seconds));
     }
     const bool calls = IsStep(command);
     if (command == "date" && args.size() == 2) {

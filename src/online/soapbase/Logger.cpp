@@ -7,7 +7,8 @@
 
 namespace VRAN_SOAP {
 
-Logger gLobbyLogger(std::cout, Logger::OFF);
+// gLobbyLogger is built with the lobby's other long-lived objects
+// (online/session/OutgameStaticInit.cpp).
 
 namespace {
 

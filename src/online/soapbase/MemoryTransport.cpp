@@ -14,6 +14,7 @@ SOAP_SOCKET MemoryOpen(struct soap* soap, const char*, const char*, int) {
     MemoryTransport* t = TransportOf(soap);
     t->at = 0;
     ++t->connects;
+    if (t->onConnect) t->onConnect(*t);
     return 1;  // a socket that is never used as one
 }
 

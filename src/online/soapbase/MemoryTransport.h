@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct soap;
@@ -16,6 +17,9 @@ struct MemoryTransport {
     std::size_t replySize = 0;
     std::size_t at = 0;            // received so far (reset at each connect)
     int connects = 0;
+    // Called at each connect, before the reply is read: may set the reply
+    // of this call (a test's replies in turn, a clock moved on).
+    std::function<void(MemoryTransport&)> onConnect;
 };
 
 // Routes the context's open, send, receive and close to transport, which

@@ -70,6 +70,8 @@ void SessionBase::FinishCall() {
     RecordError();
 }
 
+void SessionBase::RecordSkippedCall(const char* text) { m_Error = MakeErrorRecord(20, nullptr, text, nullptr); }
+
 void SessionBase::RecordError() {
     if (m_Soap == nullptr) {
         m_Error = MakeErrorRecord(kErrorOutOfMemory, nullptr, nullptr, nullptr);
@@ -111,7 +113,8 @@ constexpr int kTimeoutSeconds = 10;
 constexpr int kTransferSeconds = 30;
 }  // namespace
 
-Session gLobbySession;
+// gLobbySession is built with the lobby's other long-lived objects
+// (online/session/OutgameStaticInit.cpp).
 
 Session::Session() { Open(kTimeoutSeconds, kTransferSeconds); }
 

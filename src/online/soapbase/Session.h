@@ -37,6 +37,10 @@ public:
     // The error record of the call that just ended, from the runtime's
     // status and fault texts; with no context, out of memory.
     void RecordError();
+    // A call that was not made: its error record is a connection fault
+    // (the runtime's code 20) with the text, so no caller reads the outcome
+    // of an earlier call.
+    void RecordSkippedCall(const char* text);
 
     bool HasError() const { return m_Error != nullptr; }
     Fault GetFault() const;

@@ -380,10 +380,11 @@ void View::VsyncWaitThreadMain(void* arg) {
     for (;;) {
         if (view->m_ThreadState.load() == kPolling && ms_LobbyPoll) ms_LobbyPoll();
         if (view->m_ThreadState.load() == kStopRequested) view->VsyncWaitThreadChangeState(kGoingToSleep);
-        // The host thread sleeps until woken whenever it has nothing to
-        // poll (the console's lowest-priority thread would only run in the
-        // main thread's idle time).
-        if (view->m_ThreadState.load() != kPolling || ms_LobbyPoll == nullptr) kvoSleepThread();
+        // The host thread sleeps until woken: by the next vertical blank
+        // while it polls, so one poll a blank at most (the console's
+        // lowest-priority thread would only run in the main thread's idle
+        // time), else by the next change of state.
+        kvoSleepThread();
     }
 }
 
@@ -409,6 +410,7 @@ int View::VBlankHandler(int) {
     const int state = view.m_ThreadState.load();
     if (state == kAsleep) return 0;
     kvoiWakeupThread(view.m_MainThread);
+    if (state == kPolling && ms_LobbyPoll != nullptr && view.m_WaitThread > 0) kvoiWakeupThread(view.m_WaitThread);
     if (state == kGoingToSleep) view.VsyncWaitThreadChangeState(kAsleep);
     return 0;
 }

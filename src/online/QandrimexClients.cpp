@@ -1,3 +1,0 @@
-#include "online/QandrimexClients.h"
-
-void QandrimexClients::DiscardAllClients() {}

@@ -1,0 +1,49 @@
+#include "online/session/QandrimexErrors.h"
+
+#include "foundation/TextSystem.h"
+#include "menuframework/Menu.h"
+#include "menuframework/online/MenuOnline.h"
+#include "online/services/LobbyClient.h"
+#include "online/services/MessengerClient.h"
+#include "online/services/ProfileClient.h"
+#include "online/session/NetLink.h"
+#include "online/session/QandrimexClients.h"
+#include "online/session/QandrimexUtils.h"
+#include "online/soapbase/Fault.h"
+
+#include <iostream>
+
+namespace {
+
+void EndOnlineSession(int text) {
+    NetLink& link = NetLink::Instance();
+    link.QandrimexLogout(true);
+    QandrimexUtils::m_sInstance.ClearEventsContainer();
+    QandrimexClients::DiscardAllClients();
+    link.Deactivate(false);
+    link.ExitEzNetCtl();
+    DropBackToMainMenuWithMessage(Menu::CurrentMenu[0], GetText(text), 1);
+}
+
+}  // namespace
+
+bool QandrimexBaseExceptionHandler(const VRAN_SOAP::Exception& exception) {
+    int text = 2079;
+    if (KOBLobby::IsNotLoggedIn(exception) || KOBMessenger::IsNotLoggedIn(exception) ||
+        KOBUserProfiles::IsNotLoggedIn(exception))
+        text = 1906;
+    else
+        std::cout << "Menu::QandrimexBaseExceptionHandler(): Unknown exception: " << exception.what() << '\n';
+    EndOnlineSession(text);
+    return true;
+}
+
+bool QandrimexBaseFaultHandler(const VRAN_SOAP::Fault& fault) {
+    const bool handled = fault.IsConnectionError() || fault.IsTimeout() || fault.IsEndOfFile() || fault.IsHttpError() ||
+                         fault.IsSslError() || fault.IsDimeError();
+    std::cout << (handled ? "Menu::QandrimexBaseFaultHandler(): Handled fault: "
+                          : "Menu::QandrimexBaseFaultHandler(): Unknown fault: ")
+              << fault.what() << '\n';
+    EndOnlineSession(2079);
+    return true;
+}
