@@ -196,6 +196,12 @@ bool IsSetPieceKickUnderway();
 // Phase 1: 1, with isShot telling whether the taker shoots; else 0.
 int GetSetPieceKickKind(int& isShot);
 bool IsSetPieceShotTaken();
+// The same questions as the cameras name them: the set-piece role in its
+// phase 1 or 2; in its phase 1 (shotStarted: the taker's active behaviour is
+// the set-piece shot); the taker's active behaviour is the set-piece shot.
+inline bool IsSetPieceUnderWay() { return IsSetPieceKickUnderway(); }
+inline bool IsSetPieceInPhase1(int& shotStarted) { return GetSetPieceKickKind(shotStarted) != 0; }
+inline bool IsSetPieceShotStruck() { return IsSetPieceShotTaken(); }
 // The ball's last action is a set-piece shot and the ball is not at rest.
 bool IsSetPieceShotInFlight();
 // In a set piece: the taker's behaviour began at most 1.2 frames ago.

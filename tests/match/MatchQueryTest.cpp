@@ -223,6 +223,8 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     role->phase = 0;
     EXPECT_TRUE(MatchQuery::IsSetPieceWaiting());
     EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 0);
+    EXPECT_FALSE(MatchQuery::IsSetPieceInPhase1(isShot));  // the cameras' names of the same questions
+    EXPECT_FALSE(MatchQuery::IsSetPieceUnderWay());
     EXPECT_EQ(MatchQuery::GetSetPieceTakerModel(cache), &model);
     EXPECT_EQ(MatchQuery::GetFocusSide(), 1);
     PadInputState pad(5);
@@ -267,6 +269,11 @@ TEST_F(QueryWorld, TheRestartAndItsTaker)
     EXPECT_EQ(MatchQuery::GetSetPieceKickKind(isShot), 1);
     EXPECT_EQ(isShot, 1);
     EXPECT_TRUE(MatchQuery::IsSetPieceShotTaken());
+    isShot = 0;
+    EXPECT_TRUE(MatchQuery::IsSetPieceInPhase1(isShot));
+    EXPECT_EQ(isShot, 1);
+    EXPECT_TRUE(MatchQuery::IsSetPieceUnderWay());
+    EXPECT_TRUE(MatchQuery::IsSetPieceShotStruck());
     // At the kick's contact: his model leads to him, his plan's contact flag.
     EXPECT_FALSE(MatchQuery::IsSetPieceTakerAtKickEvent(cache));  // the model has no character
     model.m_pCharacter = taker;
@@ -320,6 +327,11 @@ TEST_F(QueryWorld, TheCamerasQuestionsOfARestart)
     }
     role->phase = 1;
     EXPECT_TRUE(MatchQuery::IsThrowInCloseUp());
+    // The set-piece cameras orbit the ball on its restart spot.
+    game->PlaceBallAt(Vec4{40.0f, 0.0f, 34.0f, 1.0f});
+    EXPECT_EQ(MatchQuery::GetSetPieceCameraSubject().x, 40.0f);
+    EXPECT_EQ(MatchQuery::GetSetPieceCameraSubject().z, 34.0f);
+    EXPECT_EQ(MatchQuery::GetGoalZone(), -1);  // no goal scored
     // A computer taker's free kick is never zonal.
     Enter(GSFREEKICK);
     static_cast<GsSetPiece*>(game->gameState)->SetTeam(game->teams[1]);
@@ -329,6 +341,8 @@ TEST_F(QueryWorld, TheCamerasQuestionsOfARestart)
     // rest is in no flight.
     Enter(GSNORMALPLAY);
     EXPECT_EQ(MatchQuery::GetSetPieceDefendingTeam(), 0);
+    EXPECT_EQ(MatchQuery::GetSetPieceCameraSubject().x, 0.0f);  // the centre spot outside one
+    EXPECT_EQ(MatchQuery::GetSetPieceCameraSubject().z, 0.0f);
     EXPECT_FALSE(MatchQuery::IsBallInFlightOverPitch());
     EXPECT_FALSE(MatchQuery::IsBallFromSetPieceShot());
     taker->model = nullptr;

@@ -457,12 +457,12 @@ CameraSituation CameraSituation::FromMatch() {
     switch (s.gameState) {
         case AiClassId::GSGOALKICK: {
             int shot = 0;
-            s.setPiecePhase1 = MatchQuery::GetSetPieceKickKind(shot) != 0;
+            s.setPiecePhase1 = MatchQuery::IsSetPieceInPhase1(shot);
             break;
         }
         case AiClassId::GSFREEKICK:
-            s.setPieceShotStruck = MatchQuery::IsSetPieceShotTaken();
-            s.setPieceUnderWay = MatchQuery::IsSetPieceKickUnderway();
+            s.setPieceShotStruck = MatchQuery::IsSetPieceShotStruck();
+            s.setPieceUnderWay = MatchQuery::IsSetPieceUnderWay();
             s.inShootingRange = MatchQuery::IsSetPieceInShootingRange();
             s.zonalFreeKick = MatchQuery::IsZonalFreeKick();
             break;
