@@ -77,6 +77,12 @@ bool EndSeason(SeasonAdmin& season);
 // run on from its day as the first season's set-up leaves it; false, with
 // nothing changed and the reason in error, when the save is refused.
 bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error);
+// The season save on the memory card beside the profile, through the
+// profile's save driver ("GAMEDATA/SEASON.BIN"): false with the reason in
+// error when the card cannot be written, holds no save, or the save is
+// refused (nothing changed).
+bool SaveSeasonToCard(std::string& error);
+bool ResumeSeasonFromCard(std::string& error);
 
 // ---- a human match played on the pitch
 //
