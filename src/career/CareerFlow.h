@@ -106,7 +106,7 @@ void OpenFrontEndSeason(const TransferStateSnapshot& snapshot, void (*step)(cons
 unsigned BeginPlayedMatch(SeasonAdmin& season);
 // After the match and the front end's opening: the career back from memory,
 // keeping the match's administration and the day's unpacked teams; the end
-// of the match (and, while no market runs, its money and form as for a
+// of the match (and, with the market state 0, its money and form as for a
 // simulated match); then the day's other matches to its end (the date
 // stays: FinishDay moves on). False, with the reason in error, when no
 // match was begun or the career cannot be taken back.
