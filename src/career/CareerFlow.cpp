@@ -15,6 +15,7 @@
 #include "career/MatchSimulation.h"
 #include "gamedata/CurrencyLogic.h"
 #include "gamedata/FormStats.h"
+#include "gamedata/ProfileSaveDriver.h"
 #include "menuframework/MenusModuleImports.h"
 
 #include <map>
@@ -161,6 +162,34 @@ bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& 
     gMatchData.m_GameMode = 2;
     s_SeasonOver = false;
     return true;
+}
+
+namespace {
+const char* CardFault(ProfileSaveDriver::Result result) {
+    switch (result) {
+    case ProfileSaveDriver::RESULT_NO_CARD: return "there is no memory card";
+    case ProfileSaveDriver::RESULT_NO_SAVE: return "the memory card holds no season";
+    case ProfileSaveDriver::RESULT_DAMAGED: return "the season on the memory card cannot be read";
+    default: return "the memory card could not be written";
+    }
+}
+}  // namespace
+
+bool SaveSeasonToCard(std::string& error) {
+    const ProfileSaveDriver::Result result = ProfileSaveDriver::SaveSeason(SeasonSave::Write());
+    if (result == ProfileSaveDriver::RESULT_OK) return true;
+    error = CardFault(result);
+    return false;
+}
+
+bool ResumeSeasonFromCard(std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    const ProfileSaveDriver::Result result = ProfileSaveDriver::LoadSeason(bytes);
+    if (result != ProfileSaveDriver::RESULT_OK) {
+        error = CardFault(result);
+        return false;
+    }
+    return ResumeSavedSeason(bytes.data(), bytes.size(), error);
 }
 
 bool EndSeason(SeasonAdmin& season) {

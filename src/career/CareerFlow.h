@@ -77,6 +77,12 @@ bool EndSeason(SeasonAdmin& season);
 // run on from its day as the first season's set-up leaves it; false, with
 // nothing changed and the reason in error, when the save is refused.
 bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error);
+// The season save on the memory card beside the profile, through the
+// profile's save driver ("GAMEDATA/SEASON.BIN"): false with the reason in
+// error when the card cannot be written, holds no save, or the save is
+// refused (nothing changed).
+bool SaveSeasonToCard(std::string& error);
+bool ResumeSeasonFromCard(std::string& error);
 
 // ---- a human match played on the pitch
 //
@@ -100,7 +106,7 @@ void OpenFrontEndSeason(const TransferStateSnapshot& snapshot, void (*step)(cons
 unsigned BeginPlayedMatch(SeasonAdmin& season);
 // After the match and the front end's opening: the career back from memory,
 // keeping the match's administration and the day's unpacked teams; the end
-// of the match (and, while no market runs, its money and form as for a
+// of the match (and, with the market state 0, its money and form as for a
 // simulated match); then the day's other matches to its end (the date
 // stays: FinishDay moves on). False, with the reason in error, when no
 // match was begun or the career cannot be taken back.

@@ -854,10 +854,16 @@ void WriteDatabase(SaveWriter& w) {
                 break;
             }
     });
+    // Each as its player, a mask of the stats it moves and their amounts.
     w.U32(std::uint32_t(boosts.size()));
     for (const SavedDatabase::Boost& b : boosts) {
         w.U16(std::uint16_t(b.player));
-        w.Bytes(b.boost.applied, FormBoost::kStats);
+        std::uint32_t mask = 0;
+        for (int i = 0; i < FormBoost::kStats; ++i)
+            if (b.boost.applied[i] != 0) mask |= 1u << i;
+        w.U32(mask);
+        for (int i = 0; i < FormBoost::kStats; ++i)
+            if (mask >> i & 1) w.U8(std::uint8_t(b.boost.applied[i]));
     }
 }
 
@@ -893,17 +899,23 @@ bool ReadDatabase(SaveReader& d, SavedDatabase& out) {
     d.Bytes(out.ratings.data(), ratings);
     for (std::uint8_t r : out.ratings)
         if (r > 100) return d.Fail("a club rating is out of range");
-    const std::uint32_t boosts = d.Count(0x7fff, 2 + FormBoost::kStats, "the form boosts");
+    const std::uint32_t boosts = d.Count(0x7fff, 6, "the form boosts");
     out.boosts.resize(boosts);
     int last = -1;
     for (SavedDatabase::Boost& b : out.boosts) {
         b.player = short(d.U16());
-        d.Bytes(b.boost.applied, FormBoost::kStats);
+        const std::uint32_t mask = d.U32();
         if (!d.Ok()) return false;
         if (b.player <= last || b.player >= players) return d.Fail("a form boost names a player out of order or range");
+        if (mask == 0 || mask >> FormBoost::kStats != 0) return d.Fail("a form boost's stats are not a player's");
         last = b.player;
-        for (std::int8_t v : b.boost.applied)
-            if (v < -100 || v > 100) return d.Fail("a form boost is out of range");
+        for (int i = 0; i < FormBoost::kStats; ++i) {
+            if (!(mask >> i & 1)) continue;
+            const int v = std::int8_t(d.U8());
+            if (v < -100 || v > 100 || v == 0) return d.Fail("a form boost is out of range");
+            b.boost.applied[i] = std::int8_t(v);
+        }
+        if (!d.Ok()) return false;
     }
     return d.Ok();
 }

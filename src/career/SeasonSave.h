@@ -18,6 +18,8 @@
 // season name's files.
 #pragma once
 
+#include "gamedata/ProfileSaveDriver.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +27,7 @@
 
 namespace SeasonSave {
 
-constexpr const char* kFileName = "GAMEDATA/SEASON.BIN";
+constexpr const char* kFileName = ProfileSaveDriver::kSeasonFile;
 constexpr std::uint16_t kVersion = 3;
 
 // The running career (gSeason and what goes with it) as the save's bytes.

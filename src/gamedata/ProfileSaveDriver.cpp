@@ -95,3 +95,26 @@ ProfileSaveDriver::Result ProfileSaveDriver::LoadCustomisation() {
     }
     return RESULT_OK;
 }
+
+ProfileSaveDriver::Result ProfileSaveDriver::SaveSeason(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty() || bytes.size() > kSeasonFileLimit) return RESULT_WRITE_FAILED;
+    const int result = kvoMcWriteFile(kSeasonFile, bytes.data(), bytes.size());
+    if (result == KVO_MC_OK) return RESULT_OK;
+    kvoPrintf("ProfileSaveDriver: the season was not saved (%d)\n", result);
+    return result == KVO_MC_NO_CARD ? RESULT_NO_CARD : RESULT_WRITE_FAILED;
+}
+
+ProfileSaveDriver::Result ProfileSaveDriver::LoadSeason(std::vector<std::uint8_t>& bytes) {
+    bytes.assign(kSeasonFileLimit, 0);
+    const long read = kvoMcReadFile(kSeasonFile, bytes.data(), bytes.size());
+    if (read <= 0) bytes.clear();
+    if (read == KVO_MC_NO_CARD) return RESULT_NO_CARD;
+    if (read == KVO_MC_NO_FILE) return RESULT_NO_SAVE;
+    if (read <= 0) {
+        kvoPrintf("ProfileSaveDriver: the saved season cannot be read (%ld)\n", read);
+        return RESULT_DAMAGED;
+    }
+    bytes.resize(std::size_t(read));
+    bytes.shrink_to_fit();
+    return RESULT_OK;
+}

@@ -5,10 +5,20 @@
 // where the save and load screens would.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 class ProfileSaveDriver {
 public:
     static constexpr const char* kProfileFile = "GAMEDATA/PROFILE.BIN";
     static constexpr const char* kCustomisationFile = "GAMEDATA/CUSTOM.BIN";
+    // The running career's season save (career/SeasonSave.h writes and
+    // reads its bytes).
+    static constexpr const char* kSeasonFile = "GAMEDATA/SEASON.BIN";
+    // The most a season save's file may hold (a save of the largest
+    // database's career stays well below it).
+    static constexpr std::size_t kSeasonFileLimit = std::size_t(8) << 20;
 
     enum Result : int {
         RESULT_OK = 0,
@@ -32,4 +42,10 @@ public:
     // again for the front end after a load.
     static Result SaveCustomisation();
     static Result LoadCustomisation();
+
+    // The season save's bytes to the card, and back (RESULT_DAMAGED for an
+    // empty file or one past the limit; the bytes' own checks are the
+    // season reader's).
+    static Result SaveSeason(const std::vector<std::uint8_t>& bytes);
+    static Result LoadSeason(std::vector<std::uint8_t>& bytes);
 };

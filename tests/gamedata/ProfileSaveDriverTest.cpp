@@ -100,6 +100,27 @@ TEST_F(ProfileSaveDriverTest, MissingSaveOrCard) {
     EXPECT_EQ(ProfileSaveDriver::SaveProfile(), ProfileSaveDriver::RESULT_NO_CARD);
 }
 
+// The season save's file beside the profile: its bytes back as written, and
+// the card's faults as the profile's.
+TEST_F(ProfileSaveDriverTest, ASeasonSaveGoesToTheCardAndBack) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ProfileSaveDriver::LoadSeason(bytes), ProfileSaveDriver::RESULT_NO_SAVE);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ProfileSaveDriver::SaveSeason({}), ProfileSaveDriver::RESULT_WRITE_FAILED);
+    std::vector<std::uint8_t> season(70000);
+    for (std::size_t i = 0; i < season.size(); ++i) season[i] = std::uint8_t(i * 7 + 3);
+    ASSERT_EQ(ProfileSaveDriver::SaveSeason(season), ProfileSaveDriver::RESULT_OK);
+    ASSERT_EQ(ProfileSaveDriver::LoadSeason(bytes), ProfileSaveDriver::RESULT_OK);
+    EXPECT_EQ(bytes, season);
+    // An empty file reads as damaged, with no bytes.
+    ASSERT_EQ(kvoMcWriteFile(ProfileSaveDriver::kSeasonFile, "", 0), KVO_MC_OK);
+    EXPECT_EQ(ProfileSaveDriver::LoadSeason(bytes), ProfileSaveDriver::RESULT_DAMAGED);
+    EXPECT_TRUE(bytes.empty());
+    GetHostConfig().memcardDir.clear();
+    EXPECT_EQ(ProfileSaveDriver::SaveSeason(season), ProfileSaveDriver::RESULT_NO_CARD);
+    EXPECT_EQ(ProfileSaveDriver::LoadSeason(bytes), ProfileSaveDriver::RESULT_NO_CARD);
+}
+
 TEST_F(ProfileSaveDriverTest, CardNamesStayInsideTheCard) {
     const char data[] = "abc";
     EXPECT_EQ(kvoMcWriteFile("../outside.bin", data, 3), KVO_MC_BAD_NAME);

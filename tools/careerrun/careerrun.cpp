@@ -38,6 +38,7 @@
 #include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "platform/cdvd/CdLib.h"
+#include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 
 #include <algorithm>
@@ -54,7 +55,8 @@ namespace {
 const char kUsage[] =
     "usage: careerrun [--disc DIR] [--seed N] [--team ID] [--division ID] [--setup] [--fixtures] [--tables]\n"
     "                 [--simulate HOME AWAY [--count N]] [--days N | --season | --seasons N]\n"
-    "                 [--save FILE] [--load FILE] [--no-market] [--play N [--minutes-per-half M]]\n"
+    "                 [--save FILE] [--load FILE] [--memcard DIR [--save-card] [--load-card]]\n"
+    "                 [--no-market] [--play N [--minutes-per-half M]]\n"
     "\n"
     "Sets up the first season of a league career on the disc's data and prints it:\n"
     "the season, every competition (full or background, its type and entrants) and\n"
@@ -84,6 +86,9 @@ const char kUsage[] =
     "                  \"career ends\" when no season follows\n"
     "  --save FILE     at the end of the run's days, the career into a season save\n"
     "  --load FILE     the career from a season save in place of the set-up\n"
+    "  --memcard DIR   the memory card's folder, for the two options after it\n"
+    "  --save-card     as --save, into the card's GAMEDATA/SEASON.BIN beside the profile\n"
+    "  --load-card     as --load, from the card's GAMEDATA/SEASON.BIN\n"
     "  --no-market     the days run without the transfer market's day\n"
     "  --play N        the human club's first N matches of the run are played on the\n"
     "                  pitch by the match engine, as matchrun plays a match (its\n"
@@ -323,7 +328,21 @@ void SetRunClocks(long seed, int today) {
     kvoCdSetClockOverride(&clock);
 }
 
-bool SaveTo(const std::string& path) {
+// Where the run's save goes: a file, the memory card, or nowhere.
+struct SaveTarget {
+    std::string path;
+    bool card = false;
+    bool Any() const { return card || !path.empty(); }
+};
+
+bool SaveTo(const SaveTarget& target) {
+    if (target.card) {
+        std::string error;
+        if (CareerFlow::SaveSeasonToCard(error)) return true;
+        std::fprintf(stderr, "careerrun: the season was not saved: %s\n", error.c_str());
+        return false;
+    }
+    const std::string& path = target.path;
     const std::vector<std::uint8_t> bytes = SeasonSave::Write();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -466,7 +485,7 @@ unsigned PlayHumanMatch(const PlayOptions& play, long seed) {
     return id;
 }
 
-void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePath, long seed, PlayOptions& play) {
+void RunDays(long days, SeasonEnd& end, bool resumed, const SaveTarget& save, long seed, PlayOptions& play) {
     gIsOutGame = true;
     MatchSimulation::Load();
     int dayCount = 0, matches = 0, goals = 0, news = 0;
@@ -514,7 +533,7 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
     }
     // Saved before the tables are read, which rank the background
     // competitions.
-    if (!savePath.empty() && !SaveTo(savePath)) std::exit(1);
+    if (save.Any() && !SaveTo(save)) std::exit(1);
     PrintTables(gSeason);
     PrintStatistics();
     if (CareerFlow::IsSeasonOver()) {
@@ -540,10 +559,10 @@ void RunDays(long days, SeasonEnd& end, bool resumed, const std::string& savePat
 // The seasons of a career one after the other: each run to its end, its
 // end printed, then the next season's set-up, until the count is done or
 // the career ends.
-void RunSeasons(long seasons, bool resumed, const std::string& savePath, long seed, PlayOptions& play) {
+void RunSeasons(long seasons, bool resumed, const SaveTarget& save, long seed, PlayOptions& play) {
     for (long n = 0; n < seasons; ++n) {
         SeasonEnd end;
-        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? savePath : std::string(), seed, play);
+        RunDays(-1, end, resumed && n == 0, n + 1 == seasons ? save : SaveTarget(), seed, play);
         if (!CareerFlow::IsSeasonOver()) return;
         if (!end.follows) {
             std::printf("career ends\n");
@@ -563,7 +582,9 @@ int main(int argc, char** argv) {
     long seed = 1, team = -1, division = 3;
     bool setup = false, fixtures = false, tables = false, simulate = false, season = false, market = true;
     long days = -1, seasons = 0;
-    std::string savePath, loadPath;
+    std::string loadPath, memcard;
+    SaveTarget save;
+    bool loadCard = false;
     long simHome = 0, simAway = 0, count = 1;
     PlayOptions play;
     long minutes = -1;
@@ -579,6 +600,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--no-market") {
             market = false;
+            continue;
+        }
+        if (a == "--save-card" || a == "--load-card") {
+            (a == "--save-card" ? save.card : loadCard) = true;
             continue;
         }
         if (a == "--setup" || a == "--fixtures" || a == "--tables") {
@@ -604,7 +629,9 @@ int main(int argc, char** argv) {
         if (a == "--count")
             ok = ReadNumber(value, count) && count >= 0 && count <= 100000;
         else if (a == "--save")
-            savePath = value;
+            save.path = value;
+        else if (a == "--memcard")
+            memcard = value;
         else if (a == "--load")
             loadPath = value;
         else if (a == "--play")
@@ -639,6 +666,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if ((save.card || loadCard) && memcard.empty()) {
+        std::fprintf(stderr, "careerrun: --save-card and --load-card need --memcard DIR\n%s", kUsage);
+        return 2;
+    }
+    if ((save.card && !save.path.empty()) || (loadCard && !loadPath.empty())) {
+        std::fprintf(stderr, "careerrun: a save goes to a file or to the card, not both\n%s", kUsage);
+        return 2;
+    }
     play.disc = options.disc;
     play.minutesPerHalf = int(minutes);
     if (play.matches > 0 && !run) {
@@ -646,6 +681,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!StartUpMatchData(options)) return 1;
+    if (!memcard.empty()) GetHostConfig().memcardDir = memcard;
     LoadGameText();
     // The career is set up and run in the front end, as its screens do.
     gIsOutGame = true;
@@ -654,7 +690,15 @@ int main(int argc, char** argv) {
     CareerFlow::FirstSeason start;
     start.chosenCompetition = unsigned(division);
     start.seed = int(seed);
-    if (!loadPath.empty()) {
+    const bool loaded = !loadPath.empty() || loadCard;
+    if (loadCard) {
+        // The career on the card in place of the set-up.
+        std::string error;
+        if (!CareerFlow::ResumeSeasonFromCard(error)) {
+            std::fprintf(stderr, "careerrun: the card's season: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (!loadPath.empty()) {
         // The saved career in place of the set-up.
         if (!LoadFrom(loadPath)) return 1;
     } else if (team < 0) {
@@ -670,7 +714,7 @@ int main(int argc, char** argv) {
     start.humanTeam = unsigned(team);
     CareerFlow::SetMarketDays(market);
     TransferDecisions::ms_Counts = {};
-    if (loadPath.empty() && !CareerFlow::StartFirstSeason(gSeason, start)) {
+    if (!loaded && !CareerFlow::StartFirstSeason(gSeason, start)) {
         std::fprintf(stderr, "careerrun: %s is missing from the disc\n", gSeason.GetMissingFile().c_str());
         return 1;
     }
@@ -686,10 +730,10 @@ int main(int argc, char** argv) {
         Simulate(unsigned(simHome), unsigned(simAway), count);
     }
     if (seasons > 0) {
-        RunSeasons(seasons, !loadPath.empty(), savePath, seed, play);
+        RunSeasons(seasons, loaded, save, seed, play);
     } else if (run) {
         SeasonEnd end;
-        RunDays(season ? -1 : days, end, !loadPath.empty(), savePath, seed, play);
+        RunDays(season ? -1 : days, end, loaded, save, seed, play);
         if (CareerFlow::IsSeasonOver() && !end.follows) std::printf("career ends\n");
     }
     return 0;
