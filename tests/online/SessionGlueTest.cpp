@@ -7,6 +7,9 @@
 #include "foundation/EventManager.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
 #include "menuframework/Menu.h"
 #include "menuframework/online/MenuOnline.h"
 #include "online/services/LobbyClient.h"
@@ -380,6 +383,54 @@ TEST_F(SessionGlueTest, SharedStadiumDrawFromTheTeamIds) {
     OnlineMatchData::DrawStadiumAndTimeOfDay(0, 78, 7, &again, &againTime);
     EXPECT_EQ(again, stadium);
     EXPECT_EQ(againTime, timeOfDay);
+}
+
+// A lobby team of formation D-M-A whose slot s plays formation role 10 + s.
+KOBLobby::Team LobbyTeamOf(int d, int m, int a) {
+    KOBLobby::Team team;
+    team.SetNumDefenders(d);
+    team.SetNumMidfielders(m);
+    team.SetNumAttackers(a);
+    team.SetDefaultStrategy(2);
+    team.SetCaptainRoleCode(4);
+    team.SetPenaltyKickRoleCode(9);
+    KOBLobby::SquadPositions positions;
+    for (int slot = 0; slot < 18; ++slot) {
+        KOBLobby::SquadPosition position;
+        position.SetRoleCode(slot);
+        position.SetFormationFlag(10 + slot);
+        position.SetTeamPlayerID(-1);
+        positions.push_back(position);
+    }
+    team.SetSquadPositions(positions);
+    return team;
+}
+
+TEST_F(SessionGlueTest, LobbyFormationsFillTheThreeLinesOrLeaveThemAlone) {
+    StaticTeamData& data = gMatchData.m_HomeTeam;
+    TeamManager& home = gMatchManager.GetTeamManager(0);
+    home.SetTeam(&data);
+    OnlineMatchData::InitTeamManagementData(LobbyTeamOf(4, 4, 2), 0);
+    EXPECT_EQ(data.m_Defenders, 4);
+    EXPECT_EQ(data.m_Midfielders, 4);
+    EXPECT_EQ(data.m_Attackers, 2);
+    const std::uint8_t lines[3][5] = {{11, 12, 13, 14, 0xFF}, {15, 16, 17, 18, 0xFF}, {19, 20, 0xFF, 0xFF, 0xFF}};
+    for (int line = 0; line < 3; ++line)
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(data.m_FormationFlags[line][i], lines[line][i]) << line << " " << i;
+    EXPECT_EQ(data.m_Takers[0], 4);
+    EXPECT_EQ(data.m_Takers[1], 9);
+    // Lines that do not fit five places, or more than ten outfield players,
+    // leave the formation; another side does nothing at all.
+    const int bad[][3] = {{6, 2, 2}, {5, 5, 1}, {-1, 4, 2}};
+    for (const auto& f : bad) {
+        OnlineMatchData::InitTeamManagementData(LobbyTeamOf(f[0], f[1], f[2]), 0);
+        EXPECT_EQ(data.m_Defenders, 4) << f[0] << "-" << f[1] << "-" << f[2];
+        EXPECT_EQ(data.m_FormationFlags[2][1], 20);
+    }
+    data.m_Takers[0] = 1;
+    OnlineMatchData::InitTeamManagementData(LobbyTeamOf(3, 5, 2), 2);
+    EXPECT_EQ(data.m_Defenders, 4);
+    EXPECT_EQ(data.m_Takers[0], 1);
 }
 
 // The report's values from a match administration of known counts.
