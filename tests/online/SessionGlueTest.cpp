@@ -7,6 +7,9 @@
 #include "foundation/EventManager.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
 #include "menuframework/Menu.h"
 #include "menuframework/online/MenuOnline.h"
 #include "online/services/LobbyClient.h"
@@ -37,16 +40,16 @@ using soaptest::BodyOf;
 std::string GlueReply(const char* service, const std::string& body) {
     return soaptest::Http(soaptest::Envelope(service, soaptest::kSessionHeader, body));
 }
-std::string LoginFault(const char* name) {
+std::string GlueLoginFault(const char* name) {
     return GlueReply("KOBLogin", std::string("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"
                                              "VRAN::KOBLogin::") + name + "</faultstring></SOAP-ENV:Fault>");
 }
-std::string LoginOk() {
+std::string GlueLoginOk() {
     return GlueReply("KOBLogin", "<KOBLogin:loginPlayerResponse><SessionID>s</SessionID><UserID xsi:type=\"xsd:int\">"
                                  "42</UserID></KOBLogin:loginPlayerResponse>");
 }
-std::string RegisterOk() { return GlueReply("KOBLogin", "<KOBLogin:registerPlayerResponse/>"); }
-std::string Events(const std::vector<int>& classes) {
+std::string GlueRegisterOk() { return GlueReply("KOBLogin", "<KOBLogin:registerPlayerResponse/>"); }
+std::string GlueEventsReply(const std::vector<int>& classes) {
     std::string items;
     for (int c : classes)
         items += "<item><SenderID>1</SenderID><Class>" + std::to_string(c) + "</Class><Code>7</Code><Message>m</Message>"
@@ -54,7 +57,7 @@ std::string Events(const std::vector<int>& classes) {
     return GlueReply("KOBLobby", "<KOBLobby:getEventsResponse><Events SOAP-ENC:arrayType=\"KOBLobby:Event[" +
                                      std::to_string(classes.size()) + "]\">" + items + "</Events></KOBLobby:getEventsResponse>");
 }
-std::string LobbyFault(const char* name) {
+std::string GlueLobbyFault(const char* name) {
     return GlueReply("KOBLobby", std::string("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"
                                              "VRAN::KOBLobby::") + name + "</faultstring></SOAP-ENV:Fault>");
 }
@@ -188,18 +191,18 @@ TEST_F(SessionGlueTest, LoginResultsRegistrationAndLogout) {
         int calls;
     };
     const Case cases[] = {
-        {{LoginOk()}, 0, 1},
-        {{LoginFault("NoSuchUser"), RegisterOk(), LoginOk()}, 0, 3},
-        {{LoginFault("NoSuchUser"), RegisterOk(), LoginFault("NoSuchUser")}, 8, 3},
-        {{LoginFault("NoSuchUser"), LoginFault("UserAlreadyRegistered")}, 8, 2},
-        {{LoginFault("NoSuchUser"), LoginFault("AccountNotActivated")}, 8, 2},
-        {{LoginFault("NoSuchUser"), LoginFault("NoSuchUser")}, 2, 2},
-        {{LoginFault("SystemUnavailable")}, 1, 1},
-        {{LoginFault("PasswordError")}, 3, 1},
-        {{LoginFault("AccountNotActivated")}, 4, 1},
-        {{LoginFault("AccountSuspended")}, 5, 1},
-        {{LoginFault("RemoteServerError")}, 6, 1},
-        {{LoginFault("SomethingElse")}, 8, 1},
+        {{GlueLoginOk()}, 0, 1},
+        {{GlueLoginFault("NoSuchUser"), GlueRegisterOk(), GlueLoginOk()}, 0, 3},
+        {{GlueLoginFault("NoSuchUser"), GlueRegisterOk(), GlueLoginFault("NoSuchUser")}, 8, 3},
+        {{GlueLoginFault("NoSuchUser"), GlueLoginFault("UserAlreadyRegistered")}, 8, 2},
+        {{GlueLoginFault("NoSuchUser"), GlueLoginFault("AccountNotActivated")}, 8, 2},
+        {{GlueLoginFault("NoSuchUser"), GlueLoginFault("NoSuchUser")}, 2, 2},
+        {{GlueLoginFault("SystemUnavailable")}, 1, 1},
+        {{GlueLoginFault("PasswordError")}, 3, 1},
+        {{GlueLoginFault("AccountNotActivated")}, 4, 1},
+        {{GlueLoginFault("AccountSuspended")}, 5, 1},
+        {{GlueLoginFault("RemoteServerError")}, 6, 1},
+        {{GlueLoginFault("SomethingElse")}, 8, 1},
     };
     NetLink& link = NetLink::Instance();
     for (const Case& c : cases) {
@@ -233,7 +236,7 @@ TEST_F(SessionGlueTest, LoginResultsRegistrationAndLogout) {
     replies.assign({GlueReply("KOBLogin", "<KOBLogin:logoutPlayerResponse/>")});
     EXPECT_EQ(link.QandrimexLogout(false), 1);
     EXPECT_NE(BodyOf(memory.request.substr(memory.request.rfind("POST"))).find("logoutPlayer"), std::string::npos);
-    replies.assign({LoginFault("NotLoggedIn")});
+    replies.assign({GlueLoginFault("NotLoggedIn")});
     EXPECT_EQ(link.QandrimexLogout(false), 0);
 }
 
@@ -285,7 +288,7 @@ TEST_F(SessionGlueTest, PolledEventsReachTheSubscribersOnceTheMenuTakesInput) {
     Online();
     NetLink::Instance().m_LoggedIn = 1;
     QandrimexUtils& service = QandrimexUtils::m_sInstance;
-    replies.assign({Events({4, 104, 12})});
+    replies.assign({GlueEventsReply({4, 104, 12})});
     service.m_PollRequested = 1;
     service.PollEvents();
     EXPECT_EQ(service.m_EventsReady, 1);
@@ -301,7 +304,7 @@ TEST_F(SessionGlueTest, PolledEventsReachTheSubscribersOnceTheMenuTakesInput) {
     EXPECT_EQ(service.m_pEvents, nullptr);
     EXPECT_EQ(service.m_EventsReady, 0);
     // An empty list passes through the ready state and dispatches nothing.
-    replies.assign({Events({})});
+    replies.assign({GlueEventsReply({})});
     service.m_PollRequested = 1;
     service.PollEvents();
     EXPECT_EQ(service.m_EventsReady, 1);
@@ -319,9 +322,9 @@ TEST_F(SessionGlueTest, FailedPollsEndTheSession) {
         int text;
     };
     const Case cases[] = {
-        {LobbyFault("NotLoggedIn"), 1, 1906},
+        {GlueLobbyFault("NotLoggedIn"), 1, 1906},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nnope!", 1, 2079},
-        {LobbyFault("IllegalOperation"), 0, 0},
+        {GlueLobbyFault("IllegalOperation"), 0, 0},
     };
     for (const Case& c : cases) {
         Online();
@@ -374,12 +377,60 @@ TEST_F(SessionGlueTest, SharedStadiumDrawFromTheTeamIds) {
     int stadium = -1, timeOfDay = -1;
     OnlineMatchData::DrawStadiumAndTimeOfDay(0, 78, 7, &stadium, &timeOfDay);
     EXPECT_EQ(stadium, static_cast<int>(1013904223u % 7u));
-    const std::uint32_t second = 1013904223u * 1664525u + 1013904223u;
-    EXPECT_EQ(timeOfDay, static_cast<int>(second & 1u));
+    const std::uint32_t nextState = 1013904223u * 1664525u + 1013904223u;
+    EXPECT_EQ(timeOfDay, static_cast<int>(nextState & 1u));
     int again = -1, againTime = -1;
     OnlineMatchData::DrawStadiumAndTimeOfDay(0, 78, 7, &again, &againTime);
     EXPECT_EQ(again, stadium);
     EXPECT_EQ(againTime, timeOfDay);
+}
+
+// A lobby team of formation D-M-A whose slot s plays formation role 10 + s.
+KOBLobby::Team LobbyTeamOf(int d, int m, int a) {
+    KOBLobby::Team team;
+    team.SetNumDefenders(d);
+    team.SetNumMidfielders(m);
+    team.SetNumAttackers(a);
+    team.SetDefaultStrategy(2);
+    team.SetCaptainRoleCode(4);
+    team.SetPenaltyKickRoleCode(9);
+    KOBLobby::SquadPositions positions;
+    for (int slot = 0; slot < 18; ++slot) {
+        KOBLobby::SquadPosition position;
+        position.SetRoleCode(slot);
+        position.SetFormationFlag(10 + slot);
+        position.SetTeamPlayerID(-1);
+        positions.push_back(position);
+    }
+    team.SetSquadPositions(positions);
+    return team;
+}
+
+TEST_F(SessionGlueTest, LobbyFormationsFillTheThreeLinesOrLeaveThemAlone) {
+    StaticTeamData& data = gMatchData.m_HomeTeam;
+    TeamManager& home = gMatchManager.GetTeamManager(0);
+    home.SetTeam(&data);
+    OnlineMatchData::InitTeamManagementData(LobbyTeamOf(4, 4, 2), 0);
+    EXPECT_EQ(data.m_Defenders, 4);
+    EXPECT_EQ(data.m_Midfielders, 4);
+    EXPECT_EQ(data.m_Attackers, 2);
+    const std::uint8_t lines[3][5] = {{11, 12, 13, 14, 0xFF}, {15, 16, 17, 18, 0xFF}, {19, 20, 0xFF, 0xFF, 0xFF}};
+    for (int line = 0; line < 3; ++line)
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(data.m_FormationFlags[line][i], lines[line][i]) << line << " " << i;
+    EXPECT_EQ(data.m_Takers[0], 4);
+    EXPECT_EQ(data.m_Takers[1], 9);
+    // Lines that do not fit five places, or more than ten outfield players,
+    // leave the formation; another side does nothing at all.
+    const int bad[][3] = {{6, 2, 2}, {5, 5, 1}, {-1, 4, 2}};
+    for (const auto& f : bad) {
+        OnlineMatchData::InitTeamManagementData(LobbyTeamOf(f[0], f[1], f[2]), 0);
+        EXPECT_EQ(data.m_Defenders, 4) << f[0] << "-" << f[1] << "-" << f[2];
+        EXPECT_EQ(data.m_FormationFlags[2][1], 20);
+    }
+    data.m_Takers[0] = 1;
+    OnlineMatchData::InitTeamManagementData(LobbyTeamOf(3, 5, 2), 2);
+    EXPECT_EQ(data.m_Defenders, 4);
+    EXPECT_EQ(data.m_Takers[0], 1);
 }
 
 // The report's values from a match administration of known counts.

@@ -25,7 +25,7 @@ std::mutex s_ClientsMutex;
 std::string s_ServerOverride;
 
 template <class ClientType>
-ClientType* GetOrBuild(ClientType*& slot, const char* suffix) {
+ClientType* GetOrBuildLobbyServiceClient(ClientType*& slot, const char* suffix) {
     std::lock_guard<std::mutex> lock(s_ClientsMutex);
     if (slot == nullptr) {
         const std::string endpoint = QandrimexClients::Endpoint(suffix);
@@ -35,7 +35,7 @@ ClientType* GetOrBuild(ClientType*& slot, const char* suffix) {
 }
 
 template <class ClientType>
-void Discard(ClientType*& slot) {
+void DiscardLobbyServiceClient(ClientType*& slot) {
     QandrimexUtils::m_sInstance.LockCalls();
     {
         std::lock_guard<std::mutex> lock(s_ClientsMutex);
@@ -58,23 +58,23 @@ std::string QandrimexClients::Endpoint(const char* suffix) {
 
 void QandrimexClients::SetServerOverride(const std::string& address) { s_ServerOverride = address; }
 
-KOBLogin::Client* QandrimexClients::GetLoginClient() { return GetOrBuild(s_LoginClient, KOBLogin::kEndpointSuffix); }
-KOBLobby::Client* QandrimexClients::GetLobbyClient() { return GetOrBuild(s_LobbyClient, KOBLobby::kEndpointSuffix); }
+KOBLogin::Client* QandrimexClients::GetLoginClient() { return GetOrBuildLobbyServiceClient(s_LoginClient, KOBLogin::kEndpointSuffix); }
+KOBLobby::Client* QandrimexClients::GetLobbyClient() { return GetOrBuildLobbyServiceClient(s_LobbyClient, KOBLobby::kEndpointSuffix); }
 KOBMessenger::Client* QandrimexClients::GetMessengerClient() {
-    return GetOrBuild(s_MessengerClient, KOBMessenger::kEndpointSuffix);
+    return GetOrBuildLobbyServiceClient(s_MessengerClient, KOBMessenger::kEndpointSuffix);
 }
 KOBUserProfiles::Client* QandrimexClients::GetUserProfilesClient() {
-    return GetOrBuild(s_UserProfilesClient, KOBUserProfiles::kEndpointSuffix);
+    return GetOrBuildLobbyServiceClient(s_UserProfilesClient, KOBUserProfiles::kEndpointSuffix);
 }
 KOBUserRankings::Client* QandrimexClients::GetUserRankingsClient() {
-    return GetOrBuild(s_UserRankingsClient, KOBUserRankings::kEndpointSuffix);
+    return GetOrBuildLobbyServiceClient(s_UserRankingsClient, KOBUserRankings::kEndpointSuffix);
 }
 
-void QandrimexClients::DiscardLoginClient() { Discard(s_LoginClient); }
-void QandrimexClients::DiscardLobbyClient() { Discard(s_LobbyClient); }
-void QandrimexClients::DiscardMessengerClient() { Discard(s_MessengerClient); }
-void QandrimexClients::DiscardUserProfilesClient() { Discard(s_UserProfilesClient); }
-void QandrimexClients::DiscardUserRankingsClient() { Discard(s_UserRankingsClient); }
+void QandrimexClients::DiscardLoginClient() { DiscardLobbyServiceClient(s_LoginClient); }
+void QandrimexClients::DiscardLobbyClient() { DiscardLobbyServiceClient(s_LobbyClient); }
+void QandrimexClients::DiscardMessengerClient() { DiscardLobbyServiceClient(s_MessengerClient); }
+void QandrimexClients::DiscardUserProfilesClient() { DiscardLobbyServiceClient(s_UserProfilesClient); }
+void QandrimexClients::DiscardUserRankingsClient() { DiscardLobbyServiceClient(s_UserRankingsClient); }
 
 void QandrimexClients::DiscardAllClients() {
     DiscardLoginClient();
