@@ -25,6 +25,13 @@
 //   option PORT SLOT align accept|refuse   the actuator alignment
 //   option PORT SLOT actuators N  motors reported (default 2 for analog and pressure)
 //
+// A match with a scripted pad on a team (the game's --debug-match gives pad
+// 0 to the home team) plays as a human's: each start of a period (before the
+// second half and each period of extra time) waits until a player on the
+// pads skips it, and any button newly pressed on a pad in the match does (say
+// "press 0 0 CROSS", then "release 0 0 CROSS" a few frames on); without that
+// press the match stands at half time for good.
+//
 // Example: a pressure pad on port 0 whose user holds START and SELECT from
 // frame 100:
 //   pad 0 0 pressure

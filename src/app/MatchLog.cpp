@@ -324,12 +324,18 @@ void MatchLog::CountPossession() {
 }
 
 void MatchLog::WritePasses() {
-    // A pass launched this frame: the ball's newest touch.
+    // A pass launched this frame.
     if (m_PassesSeen < 0 || m_PassesSeen > PaPass::ms_Launches) m_PassesSeen = PaPass::ms_Launches;
     if (gAiGame != nullptr && m_PassesSeen != PaPass::ms_Launches) {
         m_PassesSeen = PaPass::ms_Launches;
-        const AiPlayerAction* touch = gAiGame->GetBallNewestTouch();
-        if (IsA(touch, AiClassId::PAPASS) != 0) {
+        // The newest pass among the ball's latest touches: a body the ball
+        // met in the frame of the launch may stand before it.
+        const AiPlayerAction* touch = nullptr;
+        for (int i = 0; i < 3 && touch == nullptr; ++i) {
+            const AiPlayerAction* t = gAiGame->GetBallTouchAt(i);
+            if (IsA(t, AiClassId::PAPASS) != 0) touch = t;
+        }
+        if (touch != nullptr) {
             const PaPass* pass = static_cast<const PaPass*>(touch);
             const AiPlayer* passer = pass->GetPasser();
             const float dx = pass->launchTarget.x - pass->contactPoint.x;

@@ -11,6 +11,7 @@ public:
 
     HandlerList m_BallControlEvents;  // BallControlEventRecord (match/MatchEventRecords.h)
     HandlerList m_KickEvents;         // PlayEventRecord (match/MatchEventRecords.h): the play list
+    HandlerList m_StatsKickEvents;    // StatsKickEvent (match/MatchFlowEvents.h): the statistics' kick list
     HandlerList m_TackleEvents;       // {kind, first player id, team, grade 1-4, second player id}
     HandlerList m_SkillMoveEvents;    // SkillMoveEvent (matchai/onball/PaSpecialPass.h): a trick played
     HandlerList m_InjuryEvents;       // {player id, team, injured flag}

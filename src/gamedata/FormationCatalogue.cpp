@@ -36,13 +36,22 @@ std::uint8_t GetTeamOptionByte(const std::uint8_t* code, int index) {
 }  // namespace SubFormationCode
 
 FormationCatalogue::FormationCatalogue() : m_Formations{}, m_FormationCount(0), m_SubFormations{}, m_SubFormationCount(0) {
+    ClearSubFormations();
+}
+
+void FormationCatalogue::ClearSubFormations() {
     for (SubFormation& s : m_SubFormations) {
+        s = SubFormation{};
         std::memset(s.m_Flags, SubFormation::kNoPlayer, sizeof s.m_Flags);
         s.m_StackStart = s.m_StackEnd = -1;
     }
+    m_SubFormationCount = 0;
 }
 
 void FormationCatalogue::LoadFormations() {
+    // A second load (a runner that sets up one match after another) holds
+    // the file's entries once, not twice.
+    m_FormationCount = 0;
     XmlFile file("formations/Formations.xml");
     const XmlNode* root = file.RootNode();
     if (root == nullptr) {
@@ -66,6 +75,7 @@ void FormationCatalogue::LoadFormations() {
 }
 
 void FormationCatalogue::LoadSubFormations() {
+    ClearSubFormations();
     XmlFile file("formations/SubFormations.xml");
     const XmlNode* root = file.RootNode();
     if (root == nullptr) {

@@ -50,8 +50,8 @@ public:
     // Empty; every sub-formation's flags 255.
     FormationCatalogue();
 
-    // Appends the entries of "formations/Formations.xml" and
-    // "formations/SubFormations.xml". Entries beyond the capacities, and
+    // Fill the catalogue with the entries of "formations/Formations.xml" and
+    // "formations/SubFormations.xml" (a second load replaces the first's). Entries beyond the capacities, and
     // entries whose values cannot describe a line, are left out with a line
     // on the debug channel.
     void LoadFormations();
@@ -83,6 +83,9 @@ public:
     const SubFormation* GetSubFormation(int index) const;
 
 private:
+    // No sub-formation; every one's flags 255.
+    void ClearSubFormations();
+
     Formation m_Formations[kMaxFormations];
     std::int32_t m_FormationCount;
     SubFormation m_SubFormations[kMaxSubFormations];

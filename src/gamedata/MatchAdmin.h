@@ -190,7 +190,8 @@ public:
     bool IsSeasonMatch() const { return m_MatchId != kNoMatch; }
 
     // Team sums over a side's records in use (a 16-bit result wraps), and
-    // percentages (0 when both counts are 0).
+    // percentages (0 when both counts are 0); SumStat is any counter's sum.
+    std::uint16_t SumStat(int side, int type) const;
     std::uint16_t GetTeamShotsOnTarget(int side) const;
     std::uint16_t GetTeamShotsOffTarget(int side) const;
     std::uint16_t GetTeamOffsides(int side) const;
@@ -330,7 +331,6 @@ private:
     void AddLegPoints(int& home, int& away) const;
     // Outside a leg, in a knockout round and no replay: a draw is replayed.
     void FlagReplayIfDrawn();
-    std::uint16_t SumStat(int side, int type) const;
     std::uint16_t Percentage(int side, int goodType, int badType) const;
 };
 

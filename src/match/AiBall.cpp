@@ -6,6 +6,8 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "match/MatchEventRecords.h"
+#include "match/MatchFlowEvents.h"
+#include "foundation/EventManager.h"
 #include "match/BallPrediction.h"
 #include "match/BallVector.h"
 #include "match/IncidentList.h"
@@ -191,6 +193,7 @@ void AiBall::OnLaunched()
     touchTime = now;
     body.StartFlight(pending.record);
     history.Record(action);
+    FollowPass(action, player);
     touchKind = kTouchLaunched;
     if (IsA(action, AiClassId::PASPECIALPASS) != 0) {
         if (BallChase* chase = BallChase::Instance()) {
@@ -219,6 +222,7 @@ void AiBall::OnDeflected()
     touchTime = now;
     if (noTouch == 0) {
         history.Record(action);
+        FollowPass(action, player);
         EndWaitForInside();
     }
     const int keeps = PaOneTime::KeepsBallOf(action);
@@ -322,6 +326,7 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
     RefreshRolesAfterTouch();
     if (action != nullptr) {
         history.Record(action);
+        FollowPass(action, player);
         EndWaitForInside();
     }
     touchKind = kTouchPlayer;
@@ -332,6 +337,54 @@ void AiBall::OnPlayerTouch(AiPlayerAction* action, int updateNow)
         UpdateTravelDirection();
         RunWorldUpdate();
         PredictExit();
+    }
+}
+
+void AiBall::SendPassPlayed(int type, int flag, const AiPlayer* receiver)
+{
+    BallPlayedEvent event;
+    event.type = type;
+    event.playerId = passInFlight.passerId;
+    event.team = passInFlight.team;
+    event.flag = flag;
+    event.receiverId = static_cast<std::int16_t>(receiver != nullptr ? receiver->GetDatabaseId() : -1);
+    passInFlight = PassInFlight{};
+    gEventManager.m_BallPlayedEvents.Send(&event);
+}
+
+void AiBall::FollowPass(const AiPlayerAction* action, const AiPlayer* player)
+{
+    const int team = player != nullptr && player->team != nullptr ? player->team->index : -1;
+    // The passer's own touch leaves his pass on its way, unless he plays
+    // the ball anew: then it stayed with his team.
+    const bool passer = player != nullptr && team == passInFlight.team &&
+                        player->GetDatabaseId() == passInFlight.passerId;
+    const bool launch = IsA(action, AiClassId::PAPASS) != 0;
+    if (launch && action == passInFlight.action) {
+        return;  // the pass on its way recorded once more
+    }
+    if (passInFlight.type >= 0 && player != nullptr && (!passer || launch)) {
+        const bool mate = team == passInFlight.team;
+        SendPassPlayed(mate ? passInFlight.type : passInFlight.type + 1, mate ? 0 : 1, player);
+    }
+    if (launch && player != nullptr && team >= 0) {
+        int type = 0;
+        if (IsA(action, AiClassId::PACROSS) != 0) {
+            type = 4;
+        } else if (IsA(action, AiClassId::PAAIRPASS) != 0) {
+            type = 2;
+        }
+        passInFlight.type = type;
+        passInFlight.passerId = static_cast<std::int16_t>(player->GetDatabaseId());
+        passInFlight.team = team;
+        passInFlight.action = action;
+    }
+}
+
+void AiBall::SettlePassOnStop()
+{
+    if (passInFlight.type >= 0) {
+        SendPassPlayed(passInFlight.type + 1, 0, nullptr);
     }
 }
 

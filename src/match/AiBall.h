@@ -204,6 +204,19 @@ public:
     // incident, 8 the ball-out incident, 0 nothing yet; and the player named.
     std::int32_t lastIncidentKind = 0;
     AiPlayer* lastIncidentPlayer = nullptr;
+    // The pass on its way: the next touch of another player settles it (a
+    // team-mate's arrived, an opponent's did not), and so does play
+    // stopping before anyone touched it (it did not arrive). Each settled
+    // pass is one ball-played event, which the match statistics count.
+    struct PassInFlight {
+        std::int32_t type = -1;  // 0 a ground pass, 2 an air pass, 4 a cross; -1 none on its way
+        std::int16_t passerId = -1;
+        std::int32_t team = -1;
+        // Only to know the pass's own touch again; never followed.
+        const AiPlayerAction* action = nullptr;
+    } passInFlight;
+    // The game state left normal play: a pass on its way did not arrive.
+    void SettlePassOnStop();
     // The ball object the holder's hands move while the ball is held.
     MatchBall model{&body};
 
@@ -225,5 +238,9 @@ private:
     bool IsThrowInOn(float window) const;
     void TestOffside(AiPlayer* player);
     void RaiseKeeperTouchEvent(AiPlayer* keeper);
+    // A recorded touch: settles the pass on its way when another player
+    // made it, and a pass launched starts the next one.
+    void FollowPass(const AiPlayerAction* action, const AiPlayer* player);
+    void SendPassPlayed(int type, int flag, const AiPlayer* receiver);
     float Speed() const;
 };

@@ -53,6 +53,10 @@ void AiGame::SetGameState(AiGame* game, AiGameState* next)
         delete old;
     }
     game->gameState = next;
+    // Play stopped: a pass nobody reached did not arrive.
+    if (game->ball != nullptr && IsA(next, AiClassId::GSNORMALPLAY) == 0) {
+        game->ball->SettlePassOnStop();
+    }
     GameStateChangeEvent event{game->previousStateId, GetClassIdOf(next)};
     gEventManager.m_GameStateChangeEvents.Send(&event);
     if (next == nullptr) {

@@ -57,11 +57,9 @@ void AiGoalIncident::Execute()
     shootout = CurrentStateId() == AiClassId::GSPENALTYSHOOTOUT ? 1 : 0;
     std::uint32_t record = 0;
     if (shootout != 0) {
-        // Only the shoot-out's tally grows: the shoot-out state judges the
-        // kick and goes on to the next one itself.
-        if (side == 0 || side == 1) {
-            ++gMatchAdmin.m_ShootoutGoals[side];
-        }
+        // The shoot-out state judges the kick and credits the kicking side
+        // itself, whoever touched the ball last (a kick the keeper parried
+        // in is the kicker's goal), then goes on to the next kick.
         return;
     }
     if (side == 0 || side == 1) {

@@ -715,16 +715,8 @@ void AiPlayer::ReportBallReceived(AiPlayerAction* contact)
     event.receiverId = static_cast<std::int16_t>(GetDatabaseId());
     event.receiverTeam = team != nullptr ? team->index : -1;
     gEventManager.m_BallReceivedEvents.Send(&event);
-    // A pass, air pass or cross, arrived or lost, is a ball played (types
-    // 0-5 as the delivery kinds) for the crowd and the statistics.
-    if (deliveryKind <= 5) {
-        BallPlayedEvent played;
-        played.type = deliveryKind;
-        played.playerId = event.delivererId;
-        played.team = event.delivererTeam;
-        played.receiverId = event.receiverId;
-        gEventManager.m_BallPlayedEvents.Send(&played);
-    }
+    // The ball-played event of a pass comes from the ball, which follows
+    // every pass to its end (AiBall::FollowPass).
 }
 
 // ---- slots forwarded to the active behaviour --------------------------------

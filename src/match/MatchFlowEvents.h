@@ -17,6 +17,15 @@ struct BallPlayedEvent {
     std::int16_t receiverId = -1;
 };
 
+// The statistics' kick list (kept apart from the play list of kick kinds
+// 0-26 that the pads' vibration, the sound and the crowd hear): a shot
+// struck, by its kick kind 0-4.
+struct StatsKickEvent {
+    std::int32_t kind = 0;
+    std::int16_t playerId = -1;
+    std::int32_t team = -1;
+};
+
 struct PresentationEvent {
     // 0 a cutscene starts, 1 it ends, 2 a set piece starts.
     std::int32_t kind = 0;

@@ -112,7 +112,8 @@ int GetWinningTeam()
     if (gMatchAdmin.m_HomeGoals != gMatchAdmin.m_AwayGoals) return gMatchAdmin.m_HomeGoals > gMatchAdmin.m_AwayGoals ? 0 : 1;
     const int winner = gMatchAdmin.GetPenaltyShootoutWinner();
     if (winner >= 0) return winner;
-    return gAiGame != nullptr ? gAiGame->kickOffTeam : 0;
+    // An undecided shoot-out: the team of the state's subject.
+    return GetStateTeam();
 }
 
 // ---- goals and bookings

@@ -175,19 +175,21 @@ Vec4 MatchQueryCache::ComputeFocusPoint(int mode)
         total += focusWeights[i];
     }
     if (total <= 0.0f) {
-        return Vec4{ball.x, mode == 4 ? ball.y : 0.0f, ball.z, 1.0f};
+        return Vec4{ball.x, ball.y, ball.z, 1.0f};
     }
-    Vec4 point{ball.x * ballWeight / total, 0.0f, ball.z * ballWeight / total, 1.0f};
-    for (int i = 0; i < kPointSlots; ++i) {
-        point.x += pointPositions[i].x * pointWeights[i] / total;
-        point.z += pointPositions[i].z * pointWeights[i] / total;
-    }
+    // The weighted mean of the ball, the points and the players, heights
+    // included; mode 4 takes the ball's own height.
+    Vec4 point{0.0f, 0.0f, 0.0f, 1.0f};
+    const auto add = [&point, total](const Vec4& at, float weight) {
+        point.x += at.x * weight / total;
+        point.y += at.y * weight / total;
+        point.z += at.z * weight / total;
+    };
+    add(ball, ballWeight);
+    for (int i = 0; i < kPointSlots; ++i) add(pointPositions[i], pointWeights[i]);
     for (int i = 0; i < kFocusSlots; ++i) {
-        if (players[i] == nullptr) continue;
-        const Vec4 p = players[i]->GetPosition();
-        point.x += p.x * focusWeights[i] / total;
-        point.z += p.z * focusWeights[i] / total;
+        if (players[i] != nullptr) add(players[i]->GetPosition(), focusWeights[i]);
     }
-    point.y = mode == 4 ? ball.y : 0.0f;
+    if (mode == 4) point.y = ball.y;
     return point;
 }

@@ -254,7 +254,7 @@ void MatchStatsRecorder::Subscribe(bool remove)
         {&gEventManager.m_IncidentEvents, &MatchStatsRecorder::OnIncident},
         {&gEventManager.m_BallPlayedEvents, &MatchStatsRecorder::OnBallPlayed},
         {&gEventManager.m_ShotResultEvents, &MatchStatsRecorder::OnGoal},
-        {&gEventManager.m_KickEvents, &MatchStatsRecorder::OnKick},
+        {&gEventManager.m_StatsKickEvents, &MatchStatsRecorder::OnKick},
         {&gEventManager.m_SubstitutionEvents, &MatchStatsRecorder::OnSubstitution},
         // The match flow: the period ends, and the end of the match among
         // the program events.
@@ -646,6 +646,12 @@ void MatchStatsRecorder::OnGoal(const void* event)
     const int flag = e->setPiece;
     AiPlayer* scorer = RecorderFindPlayer(team, e->shooterId);
     AiPlayer* keeper = OpposingFirstPlayer(team);
+    // A shot counts once: a later outcome of it (saved, then wide or in)
+    // adds only the goal.
+    const bool repeated = e->repeated != 0;
+    if (repeated && code != 2 && code != 8 && code != 9) {
+        return;
+    }
     switch (code) {
     case 1:
         Add(keeper, PlayerMatchStats::STAT_GOALS_CONCEDED);
@@ -655,7 +661,7 @@ void MatchStatsRecorder::OnGoal(const void* event)
     case 8:
     case 9: {
         Add(scorer, PlayerMatchStats::STAT_GOALS);
-        Add(scorer, PlayerMatchStats::STAT_SHOTS_ON_TARGET);
+        if (!repeated) Add(scorer, PlayerMatchStats::STAT_SHOTS_ON_TARGET);
         Add(keeper, PlayerMatchStats::STAT_GOALS_CONCEDED);
         if (flag == 0 && gAiGame != nullptr && gAiGame->ball != nullptr) {
             // The assist: the latest earlier toucher of the scorer's team.
@@ -693,17 +699,17 @@ void MatchStatsRecorder::OnGoal(const void* event)
 
 void MatchStatsRecorder::OnKick(const void* event)
 {
-    const auto* e = static_cast<const PlayEventRecord*>(event);
-    if (e == nullptr || !ValidTeam(e->side)) {
+    const auto* e = static_cast<const StatsKickEvent*>(event);
+    if (e == nullptr || !ValidTeam(e->team)) {
         return;
     }
-    if (const int slot = SlotOf(RecorderFindPlayer(e->side, e->player)); slot >= 0) {
-        ++kickCount[e->side][slot];
+    if (const int slot = SlotOf(RecorderFindPlayer(e->team, e->playerId)); slot >= 0) {
+        ++kickCount[e->team][slot];
     }
-    lastKickKind = e->code;
+    lastKickKind = e->kind;
     lastKickPosition = BallPosition();
-    if (e->side == kSecondTeam) {
-        CountPassKind(e->code, lastKickPosition);
+    if (e->team == kSecondTeam) {
+        CountPassKind(e->kind, lastKickPosition);
     }
 }
 

@@ -244,10 +244,11 @@ void PlayerSelector::ScoreCandidates(const Vec4& stick)
             score = AdjustScore(p, score);
         }
         if (steered) {
-            // The stick favours the players it points at from the focus (a
-            // push towards a player makes him the likelier choice).
-            const float dx = p->position.x - focus.x;
-            const float dz = p->position.z - focus.z;
+            // The stick favours the players whose way to the focus it
+            // points along: pushing towards the ball's side picks those who
+            // have that way to go.
+            const float dx = focus.x - p->position.x;
+            const float dz = focus.z - p->position.z;
             const float d = std::sqrt(dx * dx + dz * dz);
             if (d > 0.0f) {
                 score -= kStickWeight * (stick.x * dx + stick.z * dz) / d;

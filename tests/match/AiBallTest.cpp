@@ -4,6 +4,7 @@
 #include "match/AiBall.h"
 #include "match/IncidentList.h"
 #include "match/MatchEventRecords.h"
+#include "match/MatchFlowEvents.h"
 #include "foundation/EventManager.h"
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
@@ -13,6 +14,7 @@
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "matchai/onball/TackleSystem.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/flow/GsDeadBall.h"
 
 #include "AiWorldFixture.h"
 
@@ -644,3 +646,75 @@ TEST_F(BallWorldTest, ATackleKnocksTheBallAwayWithoutSpin)
 }
 
 }  // namespace
+
+// Hears the ball-played events.
+struct PassesPlayed {
+    PassesPlayed()
+    {
+        StorableHandlerMaker::ConstructHandlerImpl(handler, this, &PassesPlayed::On);
+        HandlerList::Add(gEventManager.m_BallPlayedEvents, handler);
+    }
+    ~PassesPlayed() { HandlerList::Remove(gEventManager.m_BallPlayedEvents, handler); }
+    void On(const void* e) { events.push_back(*static_cast<const BallPlayedEvent*>(e)); }
+
+    StorableHandler handler;
+    std::vector<BallPlayedEvent> events;
+};
+
+// Every pass ends in one ball-played event: a team-mate's touch (arrived),
+// an opponent's (lost, the flag set) or play stopping first (lost); the
+// passer's own touch leaves it on its way unless he plays the ball anew.
+TEST_F(BallWorldTest, EachPassEndsInOneBallPlayedEventByWhatCameOfIt)
+{
+    EnterNormalPlay();
+    const Vec4 kick{10.0f, 0.5f, 0.0f, 0.0f};
+    const struct {
+        const char* what;
+        int passClass;
+        int nextTeam, nextSlot;  // -1: play stops
+        int type, flag;
+    } kCases[] = {
+        {"a ground pass to a team-mate", PAGROUNDPASS, 0, 7, 0, 0},
+        {"an air pass to a team-mate", PAAIRPASS, 0, 7, 2, 0},
+        {"a cross to a team-mate", PACROSS, 0, 7, 4, 0},
+        {"a ground pass intercepted", PAGROUNDPASS, 1, 4, 1, 1},
+        {"an air pass headed away", PAAIRPASS, 1, 4, 3, 1},
+        {"a cross caught", PACROSS, 1, 0, 5, 1},
+        {"a pass out of play", PAGROUNDPASS, -1, -1, 1, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        PassesPlayed heard;
+        ball->PlaceAt(Vec4{0.0f, kR, 0.0f, 1.0f});
+        LaunchBy(Player(0, 9), c.passClass, kick);
+        ball->OnPlayerTouch(new TouchAction(Player(0, 9), PACONTROL), 1);  // the passer's own
+        EXPECT_TRUE(heard.events.empty());
+        if (c.nextTeam >= 0) {
+            ball->OnPlayerTouch(new TouchAction(Player(c.nextTeam, c.nextSlot), PACONTROL), 1);
+        } else {
+            (new GsDeadBall(game))->MakeCurrent();
+        }
+        ASSERT_EQ(heard.events.size(), 1u);
+        const BallPlayedEvent& e = heard.events[0];
+        EXPECT_EQ(e.type, c.type);
+        EXPECT_EQ(e.flag, c.flag);
+        EXPECT_EQ(e.team, 0);
+        EXPECT_EQ(e.playerId, Player(0, 9)->GetDatabaseId());
+        EXPECT_EQ(e.receiverId, c.nextTeam >= 0 ? Player(c.nextTeam, c.nextSlot)->GetDatabaseId() : -1);
+        // Settled once: later touches and stoppages tell nothing more.
+        ball->OnPlayerTouch(new TouchAction(Player(1, 5), PACONTROL), 1);
+        (new GsDeadBall(game))->MakeCurrent();
+        EXPECT_EQ(heard.events.size(), 1u);
+        EnterNormalPlay();
+    }
+    // A passer who plays the ball anew before anyone touched his pass kept
+    // it for his team; the new pass goes on.
+    PassesPlayed heard;
+    LaunchBy(Player(0, 9), PAGROUNDPASS, kick);
+    LaunchBy(Player(0, 9), PAAIRPASS, kick);
+    ASSERT_EQ(heard.events.size(), 1u);
+    EXPECT_EQ(heard.events[0].type, 0);
+    ball->OnPlayerTouch(new TouchAction(Player(0, 6), PACONTROL), 1);
+    ASSERT_EQ(heard.events.size(), 2u);
+    EXPECT_EQ(heard.events[1].type, 2);
+}

@@ -134,9 +134,10 @@ TEST_F(QueryWorld, TheGameStateAndTheWinner)
     gMatchAdmin.m_HomeGoals = gMatchAdmin.m_AwayGoals = 1;
     gMatchAdmin.m_ShootoutGoals[0] = 3;
     gMatchAdmin.m_ShootoutGoals[1] = 5;
+    // Undecided, it is the team of the state's subject.
     EXPECT_EQ(MatchQuery::GetWinningTeam(), gMatchAdmin.GetPenaltyShootoutWinner() >= 0
                                                ? gMatchAdmin.GetPenaltyShootoutWinner()
-                                               : game->kickOffTeam);
+                                               : MatchQuery::GetStateTeam());
     gMatchAdmin.m_HomeGoals = 2;
     EXPECT_EQ(MatchQuery::GetWinningTeam(), 0);
 }

@@ -207,7 +207,10 @@ TEST_F(SelectorWorld, WhenEveryoneIsLockedOutThePadStartsAfresh)
     EXPECT_EQ(Switch(2), nullptr);
 }
 
-TEST_F(SelectorWorld, TheStickPicksThePlayerItPointsAt)
+// The stick's term is its dot product with the way from the player to the
+// focus: pushing right picks the player left of the focus, who has that way
+// to go.
+TEST_F(SelectorWorld, TheStickPicksThePlayerWhoseWayToTheFocusItFollows)
 {
     const Vec4 f = Focus();
     AiPlayer* left = Add(f.x - 4.0f, f.z);
@@ -218,7 +221,7 @@ TEST_F(SelectorWorld, TheStickPicksThePlayerItPointsAt)
     const struct {
         float stickX;
         AiPlayer* expected;
-    } cases[] = {{1.0f, right}, {-1.0f, left}};
+    } cases[] = {{1.0f, left}, {-1.0f, right}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.stickX);
         Selector()->ResetScores();

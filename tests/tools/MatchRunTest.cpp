@@ -370,6 +370,51 @@ TEST(MatchRun, TheStatsTableHasEveryColumnForEachMatchAndTheMean) {
         EXPECT_NEAR(std::stoi(m[4]) + std::stoi(m[5]), 100, 1) << line;
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"2", "3", "mean"})) << result.output;
+    // One match after another reads the formation files again and keeps
+    // them once.
+    EXPECT_EQ(result.output.find("FormationCatalogue"), std::string::npos) << result.output;
+}
+
+// The match's own records (what the post-match screens and the players'
+// form read) count every pass, cross and shot the log shows, team by team:
+// the ball follows each pass to a team-mate, an opponent or a stoppage, and
+// each shot on or off target is one.
+TEST(MatchRun, TheMatchRecordsCountThePassesCrossesAndShotsOfTheLog) {
+    const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "2", "--log", "-"}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    int passes[2] = {}, crosses[2] = {}, shots[2] = {};
+    int recorded[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
+    const std::regex pass(R"(^\d+ \d+ [\d:]+ PASS (\w+) ([01]) )");
+    const std::regex cross(R"(^\d+ \d+ [\d:]+ CROSS team ([01]) )");
+    // A shot counts once it is on or off target: one blocked by a player or
+    // still open when play moved on is no shot of the records.
+    const std::regex shot(R"(^\d+ \d+ [\d:]+ SHOT team ([01]) .* outcome (goal|saved|wide|woodwork)$)");
+    const std::regex records(R"(^\d+ \d+ [\d:]+ RECORDS team ([01]) passes (\d+) completed \d+ crosses (\d+) )"
+                             R"(completed \d+ shots (\d+) )");
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, pass)) {
+            // Crosses (PACROSS, PASETPIECECROSS) have CROSS lines of their own.
+            if (m[1].str().find("CROSS") == std::string::npos) ++passes[std::stoi(m[2])];
+        } else if (std::regex_search(line, m, cross)) {
+            ++crosses[std::stoi(m[1])];
+        } else if (std::regex_search(line, m, shot)) {
+            ++shots[std::stoi(m[1])];
+        } else if (std::regex_search(line, m, records)) {
+            const int t = std::stoi(m[1]);
+            recorded[t][0] = std::stoi(m[2]);
+            recorded[t][1] = std::stoi(m[3]);
+            recorded[t][2] = std::stoi(m[4]);
+        }
+    }
+    for (int t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_GT(passes[t], 10);
+        EXPECT_EQ(recorded[t][0], passes[t]);
+        EXPECT_EQ(recorded[t][1], crosses[t]);
+        EXPECT_EQ(recorded[t][2], shots[t]);
+    }
 }
 
 TEST(MatchRun, OneSeedGivesEqualDigestsAndAnotherSeedOthers) {

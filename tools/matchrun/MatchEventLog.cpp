@@ -3,6 +3,7 @@
 #include "app/MatchLog.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "gamedata/MatchAdmin.h"
+#include "gamedata/records/PlayerMatchStats.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -166,7 +167,22 @@ void MatchEventLog::OnShot(const void* event)
 void MatchEventLog::OnShotResult(const void* event)
 {
     const auto* e = static_cast<const ShotOutcomeRecord*>(event);
-    if (e == nullptr || m_ShotTeam < 0) {
+    if (e == nullptr) {
+        return;
+    }
+    const bool goal = e->code == ShotOutcomeRecord::kGoldenGoal || e->code == ShotOutcomeRecord::kSilverGoal ||
+                      e->code == ShotOutcomeRecord::kGoal;
+    if (m_ShotTeam < 0 && goal && e->repeated == 0 && (e->team == 0 || e->team == 1)) {
+        // A goal no shot struck (off a body, a header, a cross gone in) is
+        // a shot on target too.
+        const AiPlayer* scorer = FindPlayer(e->team, e->shooterId);
+        m_ShotTeam = e->team;
+        m_ShotPlayer = e->shooterId;
+        m_ShotSpeed = 0.0f;
+        m_ShotX = scorer != nullptr ? scorer->position.x : 0.0f;
+        m_ShotZ = scorer != nullptr ? scorer->position.z : 0.0f;
+    }
+    if (m_ShotTeam < 0) {
         return;
     }
     switch (e->code) {
@@ -225,6 +241,7 @@ void MatchEventLog::ReadNewTouch()
     if (ball == nullptr) {
         return;
     }
+    ReadNewLaunch(*game);
     const AiPlayerAction* touch = game->GetBallNewestTouch();
     if (touch == nullptr || (touch == m_SeenTouch && ball->touchTime == m_SeenTouchTime)) {
         return;
@@ -240,14 +257,42 @@ void MatchEventLog::ReadNewTouch()
     const Vec4 at = ball->GetPosition();
     // Any player's touch ends a pass on its way: a team-mate's (a control,
     // or a pass or shot first time) completes it.
-    SettlePass(team, id);
+    if (IsA(touch, AiClassId::PAPASS) == 0) {
+        SettlePass(team, id);
+    }
     ReadBodyTouch(touch, team, id, at);
-    if (IsA(touch, AiClassId::PACROSS) != 0) {
-        const auto* cross = static_cast<const PaOneTime*>(touch);
+}
+
+void MatchEventLog::ReadNewLaunch(const AiGame& game)
+{
+    if (m_CountedLaunches < 0 || m_CountedLaunches > PaPass::ms_Launches) {
+        m_CountedLaunches = PaPass::ms_Launches;
+    }
+    if (m_CountedLaunches == PaPass::ms_Launches) {
+        return;
+    }
+    m_CountedLaunches = PaPass::ms_Launches;
+    // The pass launched: the newest among the ball's latest touches (a body
+    // the ball met in the same frame may stand before it).
+    const AiPlayerAction* pass = nullptr;
+    for (int i = 0; i < 3 && pass == nullptr; ++i) {
+        const AiPlayerAction* t = game.GetBallTouchAt(i);
+        if (IsA(t, AiClassId::PAPASS) != 0) pass = t;
+    }
+    const AiPlayer* player = pass != nullptr ? pass->GetPlayer() : nullptr;
+    const int team = TeamOf(player);
+    if (team < 0) {
+        return;
+    }
+    const int id = player->GetDatabaseId();
+    SettlePass(team, id);
+    const Vec4 at = static_cast<const PaOneTime*>(pass)->contactPoint;
+    if (IsA(pass, AiClassId::PACROSS) != 0) {
+        const auto* cross = static_cast<const PaOneTime*>(pass);
         ++m_Teams[team].crosses;
         m_Log->Write("CROSS", "team %d player %d at %.1f,%.1f to %.1f,%.1f", team, id, double(at.x), double(at.z),
                      double(cross->launchTarget.x), double(cross->launchTarget.z));
-    } else if (IsA(touch, AiClassId::PAPASS) != 0) {
+    } else {
         // The match log writes the pass itself; the tally waits for the
         // next player's touch.
         ++m_Teams[team].passes;
@@ -337,7 +382,10 @@ void MatchEventLog::OnFrame(MatchLog& log)
     const bool out = game->IsBallOutOfPlay() != 0;
     if (out && !m_WasOut) {
         const Vec4 at = game->GetBallPosition();
-        log.Write("OUT", "team %d at %.1f,%.1f", TeamOf(game->ball->lastToucher), double(at.x), double(at.z));
+        // "held": the ball went out in a player's hands (a keeper who
+        // carried it over his line).
+        log.Write("OUT", "team %d at %.1f,%.1f%s", TeamOf(game->ball->lastToucher), double(at.x), double(at.z),
+                  game->ball->state == AiBall::kHeld ? " held" : "");
         m_ChaseFrame = -1;
     }
     m_WasOut = out;
@@ -444,6 +492,21 @@ void MatchEventLog::OnMatchEnd(MatchLog& log)
                   "possession %d%% goals %d tackles %d won %d fouls %d injuries %d",
                   t, s.passes, s.completed, Percent(s.completed, s.passes), s.shots, s.onTarget, s.crosses, s.dribbles,
                   Percent(s.possessionFrames, possession), goals[t], s.tackles, s.tacklesWon, s.fouls, s.injuries);
+    }
+    // What the match's own statistics recorded in the players' match
+    // records (the figures the post-match screens and the form read).
+    for (int t = 0; t < 2; ++t) {
+        using Stat = PlayerMatchStats;
+        const auto sum = [&](int type) { return int(gMatchAdmin.SumStat(t, type)); };
+        const int good = sum(Stat::STAT_GOOD_PASSES), crosses = sum(Stat::STAT_GOOD_CROSSES);
+        const int on = sum(Stat::STAT_SHOTS_ON_TARGET), dribbles = sum(Stat::STAT_GOOD_DRIBBLES);
+        log.Write("RECORDS",
+                  "team %d passes %d completed %d crosses %d completed %d shots %d ontarget %d dribbles %d beat %d "
+                  "tackles won %d lost %d fouls %d offsides %d",
+                  t, good + sum(Stat::STAT_BAD_PASSES), good, crosses + sum(Stat::STAT_BAD_CROSSES), crosses,
+                  on + sum(Stat::STAT_SHOTS_OFF_TARGET), on, dribbles, sum(Stat::STAT_BAD_DRIBBLES),
+                  sum(Stat::STAT_TACKLES_WON), sum(Stat::STAT_TACKLES_LOST), sum(Stat::STAT_FOULS),
+                  sum(Stat::STAT_OFFSIDES));
     }
     // The match's own summary is printed unbuffered after this.
     if (std::FILE* out = MatchLog::GetOutput()) {

@@ -11,14 +11,17 @@
 //   HANDBALL team T player P at X,Z height H           the ball met his arm
 //           in play (the match log's FOUL line follows when the referee
 //           gives it)
-//   CROSS   team T player P at X,Z to X,Z               a cross
+//   CROSS   team T player P at X,Z to X,Z               a cross, once at its
+//                                                        launch
 //   SHOT    team T player P at X,Z speed S outcome O     goal, saved,
 //           blocked, wide, woodwork, owngoal or open (the match ended
-//           or another shot came first)
+//           or another shot came first); a goal that no shot struck (a
+//           header off the body, a cross gone in) is a shot line too
 //   CHASE   won by team T player P at X,Z after S s      a loose ball taken
 //   POSSESSION team T player P at X,Z                   the team with the ball
-//   OUT     team T at X,Z                                the ball out of play
-//                                                        (T: its last toucher)
+//   OUT     team T at X,Z [held]                         the ball out of play
+//                                                        (T: its last toucher;
+//                                                        held: in his hands)
 //   TACKLE  team T player P kind K on P at X,Z clean|foul|miss reaction R
 //           injury I                                     a tackle's outcome
 //           (R react, ride, fouled or none; I none, no (roll R over C) or
@@ -33,6 +36,10 @@
 //   SUMMARY team T passes N completed N completion P% shots N ontarget N
 //           crosses N dribbles N possession P% goals N tackles N won N
 //           fouls N injuries N
+//   RECORDS team T passes N completed N crosses N completed N shots N
+//           ontarget N dribbles N beat N tackles won N lost N fouls N
+//           offsides N                                   the players' match
+//           records summed (the match's own statistics)
 // A pass (a cross is counted as a cross only) counts as completed when
 // the next player to touch the ball is a team-mate: he controls it or plays
 // it on first time. The
@@ -49,6 +56,7 @@
 
 #include <cstdint>
 
+class AiGame;
 class AiPlayer;
 class AiPlayerAction;
 class PaTackle;
@@ -89,6 +97,9 @@ private:
     void OnSkillMove(const void* event);
     // The ball's touch of this frame: a pass, cross, skill move or shot.
     void ReadNewTouch();
+    // A pass or cross launched since the last frame: its CROSS line or its
+    // place in the pass tally.
+    void ReadNewLaunch(const AiGame& game);
     // The HEADER or HANDBALL line of a touch: a ball that met a head or an
     // arm, a header's pass or shot.
     void ReadBodyTouch(const AiPlayerAction* touch, int team, int id, const Vec4& at);
@@ -120,6 +131,9 @@ private:
     // The ball's latest touch as last seen: its action and time.
     const void* m_SeenTouch = nullptr;
     float m_SeenTouchTime = -1.0f;
+    // The passes launched (PaPass::ms_Launches) when the log last counted
+    // one: each launch is one pass or cross, whatever touch follows it.
+    int m_CountedLaunches = -1;
     // The pass waiting for its next control: the passer's team and id.
     int m_PassTeam = -1;
     int m_PassPlayer = -1;

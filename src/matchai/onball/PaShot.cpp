@@ -8,6 +8,7 @@
 #include "match/AiRandom.h"
 #include "match/AiTeam.h"
 #include "match/MatchEventRecords.h"
+#include "match/MatchFlowEvents.h"
 #include "foundation/EventManager.h"
 #include "match/Pitch.h"
 #include "match/PlayerAbilities.h"
@@ -1133,6 +1134,15 @@ void PaShot::SendShotEvent()
     const PlayEventRecord play(event.motionCode, std::max(event.nearestOpponent, 0), 0, event.endPoint, event.contactPoint,
                                event.shooterId, event.team, -1, event.speed);
     gEventManager.m_KickEvents.Send(&play);
+    // The statistics hear the strike by its kick kind; kinds 5 and 6 are
+    // the diving forms of 0 and 1.
+    StatsKickEvent kick;
+    kick.kind = kickKind >= 5 ? kickKind - 5 : kickKind;
+    kick.playerId = event.shooterId;
+    kick.team = event.team;
+    if (kick.kind >= 0 && kick.kind <= 4) {
+        gEventManager.m_StatsKickEvents.Send(&kick);
+    }
 }
 
 void PaShot::RecordQuality()

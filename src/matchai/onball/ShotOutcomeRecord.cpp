@@ -39,6 +39,16 @@ void Fill(ShotOutcomeRecord& record, int code, const AiPlayerAction* action, con
     record.outsidePost = std::max(std::fabs(point.z) - 3.66f, 0.0f);
     record.overBar = std::max(std::fabs(point.y) - 2.34f, 0.0f);
     record.value = value;
+    // The first outcome of an action is its own; a later one of the same
+    // action (the same one, started at the same time) is a repeat.
+    static const AiPlayerAction* s_Reported = nullptr;
+    static float s_ReportedStart = 0.0f;
+    if (action != nullptr && action == s_Reported && action->startTime == s_ReportedStart) {
+        record.repeated = 1;
+    } else if (action != nullptr) {
+        s_Reported = action;
+        s_ReportedStart = action->startTime;
+    }
     // Only a shot knows its quality; anything else leaves the factors 0.
     if (const auto* shot = dynamic_cast<const PaShot*>(action)) {
         for (int i = 0; i < 4; ++i) {

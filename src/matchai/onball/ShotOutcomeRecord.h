@@ -44,7 +44,10 @@ struct ShotOutcomeRecord {
     float value = 0.0f;        // the caller's value (the incident's time, the ball's speed)
     float quality[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     std::int32_t deflected = 0;
-    std::uint8_t reserved[8] = {};
+    // 1: the action already had an outcome (a save that then went wide or
+    // in): the statistics count the shot once.
+    std::uint8_t repeated = 0;
+    std::uint8_t reserved[7] = {};
 
     // A goal by the scorer (may be null) of one of the goal codes.
     static void ReportGoal(int code, AiPlayer* scorer, int ownGoal, const Vec4& point, float value);

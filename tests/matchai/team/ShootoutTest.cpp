@@ -290,26 +290,34 @@ TEST_F(ShootoutWorld, AKickThatComesToNothingIsJudgedAfterOneAndAHalfSeconds)
     EXPECT_EQ(g_kicks[0].winner, -1);
 }
 
-TEST_F(ShootoutWorld, AGoalCountsInTheTallyAndTheStateJudgesIt)
+// A goal counts for the kicking side, whoever touched the ball last: the
+// taker's own, and one the keeper parried into his net.
+TEST_F(ShootoutWorld, AGoalCountsForTheKickingSideAndTheStateJudgesIt)
 {
-    SetNextKick(0, 0, 0, 0, 0);
-    GsPenaltyShootout* state = StartKick();
-    auto* role = static_cast<TrPenaltyShootout*>(game->teams[0]->GetNewestTeamRole());
-    ASSERT_NE(role->taker, nullptr);
-    state->UpdateWorld(nullptr);
-    Step(1);  // the incident list clears what came before the kick
-    AiRaiseGoalIncident(role->taker);
-    // The goal is decided after its delay, before the kick's 1.5 s run out;
-    // no goal state follows it: the shoot-out goes on with this kick.
-    for (int frame = 0; frame < 100 && g_kicks.empty(); ++frame) {
-        ASSERT_EQ(Current(), state) << "frame " << frame;
-        Step(1);
+    for (const bool parried : {false, true}) {
+        SCOPED_TRACE(parried ? "parried in by the keeper" : "the taker's");
+        g_kicks.clear();
+        gMatchAdmin.m_ShootoutGoals[0] = gMatchAdmin.m_ShootoutGoals[1] = 0;
+        SetNextKick(0, 0, 0, 0, 0);
+        GsPenaltyShootout* state = StartKick();
+        auto* role = static_cast<TrPenaltyShootout*>(game->teams[0]->GetNewestTeamRole());
+        ASSERT_NE(role->taker, nullptr);
+        state->UpdateWorld(nullptr);
+        Step(1);  // the incident list clears what came before the kick
+        AiRaiseGoalIncident(parried ? game->teams[1]->GetKeeper() : role->taker);
+        // The goal is decided after its delay, before the kick's 1.5 s run
+        // out; no goal state follows it: the shoot-out goes on with this kick.
+        for (int frame = 0; frame < 100 && g_kicks.empty(); ++frame) {
+            ASSERT_EQ(Current(), state) << "frame " << frame;
+            Step(1);
+        }
+        EXPECT_EQ(gMatchAdmin.m_ShootoutGoals[0], 1);
+        EXPECT_EQ(gMatchAdmin.m_ShootoutGoals[1], 0);
+        EXPECT_EQ(game->GetGameStateId(), GSDEADBALL);
+        ASSERT_EQ(g_kicks.size(), 1u);
+        EXPECT_EQ(g_kicks[0].outcome, GsPenaltyShootout::kScored);
+        EXPECT_EQ(g_kicks[0].goals[0], 1);
     }
-    EXPECT_EQ(gMatchAdmin.m_ShootoutGoals[0], 1);
-    EXPECT_EQ(game->GetGameStateId(), GSDEADBALL);
-    ASSERT_EQ(g_kicks.size(), 1u);
-    EXPECT_EQ(g_kicks[0].outcome, GsPenaltyShootout::kScored);
-    EXPECT_EQ(g_kicks[0].goals[0], 1);
 }
 
 TEST_F(ShootoutWorld, TheShootoutEndsOnceTheTrailingSideCannotCatchUp)

@@ -236,6 +236,9 @@ void GsCutscene::Enter()
         }
         CutsceneSetInstantReplayBlock(true);
     }
+    PresentationEvent moment;
+    moment.kind = 0;
+    gEventManager.m_PresentationEvents.Send(&moment);
     stateFlags |= kNoPause;
     if (BallChase* chase = BallChase::Instance()) {
         chase->Stop();
@@ -247,6 +250,9 @@ void GsCutscene::Exit()
     AiGameState::Exit();
     CutsceneSetInstantReplayBlock(false);
     stateFlags &= ~kNoPause;
+    PresentationEvent moment;
+    moment.kind = 1;
+    gEventManager.m_PresentationEvents.Send(&moment);
 }
 
 AiGameState* GsCutscene::FindPendingRestart() const

@@ -19,6 +19,7 @@
 #include "matchai/team/AiOfficialGroup.h"
 #include "matchai/team/EaOfficialAction.h"
 #include "matchai/team/GsStates.h"
+#include "matchai/team/openplay/PlayerFormation.h"
 #include "matchai/team/flow/GsAutoReplay.h"
 #include "matchai/team/flow/GsCutscene.h"
 
@@ -88,6 +89,20 @@ void GsDeadBall::Enter()
             // the quadrant, which the restart turns into its spot).
             if (const SetPieceConfig* config = SetPieceConfig::Instance()) {
                 game->PlaceBallAt(config->GetStartBallPosition());
+            }
+            // Nobody has lined up for a kick-off: each player starts from
+            // his kick-off place (the keeper in front of his goal), not
+            // from the centre spot, and walks to the restart from there.
+            const Vec4 ball = game->GetBallPosition();
+            for (AiTeam* side : game->teams) {
+                if (side == nullptr) {
+                    continue;
+                }
+                for (AiPlayer* player : side->players) {
+                    if (player != nullptr && player->formation != nullptr) {
+                        player->PlaceAt(player->formation->KickOffPlace(), ball, 9, 0);
+                    }
+                }
             }
         }
     }

@@ -156,6 +156,9 @@ void GsSetPiece::Enter()
     }
     entered = 1;
     game->PlaceBallAt(position);
+    PresentationEvent moment;
+    moment.kind = 2;
+    gEventManager.m_PresentationEvents.Send(&moment);
     RaiseMatchState(kSetPieceReady, -1, -1);
     RaiseCutsceneEvent(7, team != nullptr ? team->index : -1);
     if (resetGoalNets != nullptr) {

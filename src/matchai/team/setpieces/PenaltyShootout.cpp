@@ -171,6 +171,9 @@ void GsPenaltyShootout::Update()
         return;
     }
     m_KickOver = 1;
+    if (outcome == kScored && team != nullptr && (team->index == 0 || team->index == 1)) {
+        ++gMatchAdmin.m_ShootoutGoals[team->index];
+    }
     const AiPlayer* taker = role != nullptr ? role->taker : nullptr;
     QueueReactions(taker, outcome == kOut ? out->incident : nullptr);
     Announce(taker);
