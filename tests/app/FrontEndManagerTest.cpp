@@ -115,6 +115,7 @@ TEST_F(FrontEndManagerTest, BuildsInOrderAndGivesEverythingBack) {
     const Steps built = {"residency caches", "menuresources",        "layer files",
                          "stadiums",         "tasks",                "render: light sets",
                          "render: globalshaders.xml", "render: menu textures", "render: playertextures",
+                         "render: MenuSoftSkinned.xml",
                          "render: menushaders.xml",   "menu video memory",
                          "statistics database",   "transfer market",        "season",
                          "menu set-up",           "sound",                  "lobby handler"};
