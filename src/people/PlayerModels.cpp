@@ -109,6 +109,25 @@ AiCharacter* FindWorldPlayer(int side, short playerId)
 
 IAL0_EventCallback s_OfficialEventHandler = nullptr;
 
+// The footballer of the side the character is, null when he is none (an
+// official, or a character outside the match world).
+const AiPlayer* KitWearerOf(int side, const AiCharacter* character)
+{
+    const AiGame* game = gAiGame;
+    if (character == nullptr || game == nullptr || side < 0 || side > 1 || game->teams[side] == nullptr) return nullptr;
+    const AiTeam* team = game->teams[side];
+    for (int i = 0; i < team->players.size(); ++i)
+        if (team->players[i] == character) return team->players[i];
+    return nullptr;
+}
+
+Entry* PlayerModelEntryOf(const PlayerModel* model)
+{
+    for (int i = 0; i < s_Count; ++i)
+        if (s_Models[i].model == model) return &s_Models[i];
+    return nullptr;
+}
+
 AiCharacter* FindWorldOfficial(int index)
 {
     const AiGame* game = gAiGame;
@@ -121,6 +140,18 @@ AiCharacter* FindWorldOfficial(int index)
 }  // namespace
 
 void UpdateCaptainArmband(int) {}
+
+void SwapGoalkeeperKit(PlayerModel* model)
+{
+    Entry* entry = PlayerModelEntryOf(model);
+    if (entry == nullptr || entry->side == kOfficialSide) return;
+    entry->goalkeeper = !entry->goalkeeper;
+    const int variant = entry->side * 2 + (entry->goalkeeper ? 1 : 0);
+    model->m_Kind = variant;
+    SwapHandsAndGloves(model, entry->goalkeeper);
+    const StaticTeamData& team = entry->side == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam;
+    SwapGoalkeeperKitTextures(model, entry->side, variant, team, entry->playerId);
+}
 
 PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper)
 {
@@ -157,9 +188,8 @@ PlayerModel* FindPlayerModelOf(const CharacterModel* model)
 
 bool IsGoalkeeperModel(const PlayerModel* model)
 {
-    for (int i = 0; i < s_Count; ++i)
-        if (s_Models[i].model == model) return s_Models[i].goalkeeper;
-    return false;
+    const Entry* entry = PlayerModelEntryOf(model);
+    return entry != nullptr && entry->goalkeeper;
 }
 
 void BindPlayerModel(PlayerModel* model, AiCharacter* character)
@@ -192,6 +222,12 @@ void RebindPlayerModels()
     for (int i = 0; i < s_Count; ++i)
         if (s_Models[i].side != kOfficialSide && s_Models[i].model->m_pCharacter == nullptr)
             BindPlayerModel(s_Models[i].model, FindWorldPlayer(s_Models[i].side, s_Models[i].playerId));
+    // A player who went into goal (or came out of it) since the model was
+    // dressed wears the other kit: the match engine's line-up moves keepers
+    // on its own frames.
+    for (int i = 0; i < s_Count; ++i)
+        if (const AiPlayer* player = KitWearerOf(s_Models[i].side, s_Models[i].model->m_pCharacter))
+            if ((player->IsKeeper() != 0) != s_Models[i].goalkeeper) SwapGoalkeeperKit(s_Models[i].model);
 }
 
 void UpdatePlayerModels()

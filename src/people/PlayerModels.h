@@ -39,6 +39,12 @@ PlayerModel* FindPlayerModel(int side, short playerId);
 // table is.
 PlayerModel* FindPlayerModelOf(const CharacterModel* model);
 bool IsGoalkeeperModel(const PlayerModel* model);
+// The footballer's model changes between the outfield and the goal: his
+// person kind and kit variant (0 <-> 1, 2 <-> 3), the keeper's gloves on or
+// off, the other variant's kit, skin and the name and number colours. The
+// rebinding calls it for every bound footballer whose goalkeeping differs
+// from his model's. Nothing for an official or a model not in the table.
+void SwapGoalkeeperKit(PlayerModel* model);
 // The model and the character follow each other (a null character unbinds
 // the model). A character bound before loses his old model.
 void BindPlayerModel(PlayerModel* model, AiCharacter* character);

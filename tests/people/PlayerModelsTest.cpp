@@ -288,6 +288,33 @@ TEST_F(PlayerModelsTest, AReleasedModelLetsItsCharacterGo)
     EXPECT_EQ(character->status & AiCharacter::AnimEventsAttached, 0u);
 }
 
+TEST_F(PlayerModelsTest, AKeeperSwapChangesKindAndGlovesAndSwapsBackAndLeavesOfficialsAlone)
+{
+    PlayerModel* away = CreatePlayerModel(1, 4, true);
+    PlayerModel* referee = CreateOfficialModel(0);
+    ASSERT_NE(away, nullptr);
+    ASSERT_NE(referee, nullptr);
+    struct Step {
+        PlayerModel* who;
+        int kind;
+        bool keeper;
+    };
+    const Step steps[] = {{model, PlayerModel::kHomeKeeper, true},  {model, PlayerModel::kHomePlayer, false},
+                          {away, PlayerModel::kAwayPlayer, false},  {away, PlayerModel::kAwayKeeper, true},
+                          {referee, PlayerModel::kOfficial, false}, {nullptr, 0, false}};
+    for (const Step& step : steps) {
+        SwapGoalkeeperKit(step.who);
+        if (step.who == nullptr) continue;
+        EXPECT_EQ(step.who->m_Kind, step.kind);
+        EXPECT_EQ(IsGoalkeeperModel(step.who), step.keeper);
+    }
+    // A released model is no longer in the table: nothing changes.
+    PlayerModel stray;
+    stray.m_Kind = PlayerModel::kHomePlayer;
+    SwapGoalkeeperKit(&stray);
+    EXPECT_EQ(stray.m_Kind, PlayerModel::kHomePlayer);
+}
+
 int s_OfficialEvents = 0;
 int CountOfficialEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* e, void*)
 {

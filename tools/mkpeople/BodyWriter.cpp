@@ -209,7 +209,9 @@ const BodyPart kHighParts[] = {
     {"HEAD", {"Head", "HeadBox"}, "W_M_SKIN", 0, 0, 64, 64},
 };
 const BodyPart kLowParts[] = {
-    {"TORSO_LOW", {"Spine1", "Chest", "Head", "HeadBox"}, "SHIRT_SHORTS", 0, 0, 256, 154},
+    {"TORSO_LOW", {"Spine1", "Chest"}, "SHIRT_SHORTS", 0, 0, 256, 154},
+    // The head in the skin's colour, as the near levels' HEAD, not the shirt's.
+    {"HEAD_LOW", {"Head", "HeadBox"}, "W_M_SKIN", 0, 0, 64, 64},
     {"SHORTS_SHIRT_IN_LOW", {"L_Calf", "R_Calf"}, "SHIRT_SHORTS", 0, 154, 256, 256},
     {"SSLEEVES_LOW", {"L_ArmTwist", "R_ArmTwist"}, "SLEEVE_SOCKS", 0, 0, 176, 128},
     {"ARMS_LOW", {"L_Forearm", "R_Forearm", "L_Wrist", "R_Wrist"}, "W_M_SKIN", 0, 0, 64, 64},

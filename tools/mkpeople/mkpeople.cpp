@@ -14,8 +14,8 @@
 //                           per level (suffix "_high", "_mid", "_low",
 //                           "_4N") the hard pieces (".hsm": SHIRT_TORSO,
 //                           SHORTS_SHIRT_IN, the sleeves, arms, legs, boots
-//                           and the mannequin's HEAD; "TORSO_LOW" ... at
-//                           level 2, "PLAYER_4N" at 3), the soft fists
+//                           and the mannequin's HEAD; "TORSO_LOW" ... and
+//                           "HEAD_LOW" at level 2, "PLAYER_4N" at 3), the soft fists
 //                           LF_FIST and RT_FIST at the near two (".ssm",
 //                           layouts 0 and 2) and SHADOW (".sha") at each
 //
