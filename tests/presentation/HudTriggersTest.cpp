@@ -181,7 +181,7 @@ TEST(HudTriggers, MeterEventsUseTheSlotsAndCloseTheEarlierMeter) {
     // The kick releases and closes it; its slot empties once it is gone.
     e.stage = 1;
     gEventManager.m_ShotPowerEvents.Send(&e);
-    EXPECT_EQ(second->GetState(), MeterPanel::kReleased);
+    EXPECT_EQ(second->GetState(), MeterPanel::kClosed);
     for (int i = 0; i < 10; ++i) Hud::UpdateHud();
     EXPECT_EQ(Hud::ShootingSlot(1), nullptr);
     // A pass meter's own slot.

@@ -291,6 +291,7 @@ void GameStatsPanel::Close() {
     if (MenuGraphic* box = m_Symbols.FindLabelled("display_box1"))
         m_AnimManager.Add(new MenuAlphaAnim(box, 0, 8, 255, 0, 1));
     m_FrameCount = std::uint32_t(15 * FramesPerSecond);
+    m_Closed = true;
 }
 
 void GameStatsPanel::Update() {
@@ -301,7 +302,8 @@ void GameStatsPanel::Update() {
     // Only the end of the match asks for the front end, before its own
     // hand-over and with no in-game menu open: a half time's panel never
     // ends the match.
-    if (ms_MenusRequest != nullptr && MatchQuery::GetGameStateId() == 17 && !ScoreBarPanel::IsMenuOpen())
+    // A closed panel is past the hand-over, which goes where it goes.
+    if (ms_MenusRequest != nullptr && !m_Closed && MatchQuery::GetGameStateId() == 17 && !ScoreBarPanel::IsMenuOpen())
         ms_MenusRequest();
 }
 

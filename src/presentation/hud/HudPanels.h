@@ -242,6 +242,7 @@ public:
     HudShowAnim* m_pShowAnim = nullptr;
     std::uint32_t m_FrameCount = 0;
     bool m_NoLegend = false;
+    bool m_Closed = false;
     int m_TitleText = 0;
     char m_MidText[12] = {};
 
