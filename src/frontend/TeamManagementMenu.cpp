@@ -96,6 +96,8 @@ void TeamManagementMenu::Construct() {
 }
 
 TeamManagementMenu::~TeamManagementMenu() {
+    // The popups go with their chooser even when the screen never left.
+    ClearEntries();
     delete m_pInvalidTeam;
     delete m_pFlag[0];
     delete m_pFlag[1];
