@@ -14,29 +14,29 @@ const MenuInfo ExtendedPlayerComparisonPopupMenu::m_Info(327, &PlayerComparisonP
 
 namespace {
 
-constexpr TextID kAbilityNames[26] = {558, 559, 554, 555, 560, 561, 562, 563, 564, 556, 557, 567, 568,
+constexpr TextID CmpkAbilityNames[26] = {558, 559, 554, 555, 560, 561, 562, 563, 564, 556, 557, 567, 568,
                                       569, 565, 574, 571, 570, 572, 566, 573, 575, 815, 816, 817, 818};
-constexpr int kPageRows[5][6] = {
+constexpr int CmpkPageRows[5][6] = {
     {0, 1, 2, 3, 4, 5}, {6, 7, 8, 9, 10, 11}, {12, 13, 14, 15, 16, 17}, {18, 20, 21, 19, 1000, 26},
     {22, 23, 24, 25, 26, 26}};
-constexpr TextID kYesNoLabel = 477;
-constexpr TextID kNoText = 641;
-constexpr TextID kYesText = 642;
-constexpr int kHighlightFrom = 85;
+constexpr TextID CmpkYesNoLabel = 477;
+constexpr TextID CmpkNoText = 641;
+constexpr TextID CmpkYesText = 642;
+constexpr int CmpkHighlightFrom = 85;
 
-UnicodeString Ascii(const char* text) {
+UnicodeString CmpAscii(const char* text) {
     UnicodeString out;
     out.BuildFromAsciiString(text);
     return out;
 }
 
-void ReadString(const XmlNode* node, const char* key, MenuString& out) {
+void CmpReadString(const XmlNode* node, const char* key, MenuString& out) {
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode(key) : nullptr) out.Read(at);
 }
 
 }  // namespace
 
-TextID GetAbilityNameText(int ability) { return ability >= 0 && ability < 26 ? kAbilityNames[ability] : 0; }
+TextID GetAbilityNameText(int ability) { return ability >= 0 && ability < 26 ? CmpkAbilityNames[ability] : 0; }
 
 // ---------------------------------------------------- PlayerComparisonMenuItem
 
@@ -69,23 +69,23 @@ void PlayerComparisonMenuItem::Update() {
         m_RatingTwo.ResetString();
     } else if (m_Ability == kTextRow || m_TextRow) {
         m_TextRow = 1;
-        m_StatName.SetText(kYesNoLabel);
-        const auto yesNo = [](const StaticPlayerData* p) { return GetText(p->m_PreferredFoot == 0 ? kNoText : kYesText); };
-        m_RatingOne.SetString(first != nullptr ? yesNo(first) : Ascii("-"));
-        m_RatingTwo.SetString(second != nullptr ? yesNo(second) : Ascii(" "));
+        m_StatName.SetText(CmpkYesNoLabel);
+        const auto yesNo = [](const StaticPlayerData* p) { return GetText(p->m_PreferredFoot == 0 ? CmpkNoText : CmpkYesText); };
+        m_RatingOne.SetString(first != nullptr ? yesNo(first) : CmpAscii("-"));
+        m_RatingTwo.SetString(second != nullptr ? yesNo(second) : CmpAscii(" "));
     } else {
         m_StatName.SetText(GetAbilityNameText(m_Ability));
         const auto value = [this](const StaticPlayerData* p) { return p->GetStat(m_Ability); };
         char text[8];
         values[0] = first != nullptr ? value(first) : 0;
         std::snprintf(text, sizeof text, "%d", values[0]);
-        m_RatingOne.SetString(first != nullptr ? Ascii(text) : Ascii("-"));
+        m_RatingOne.SetString(first != nullptr ? CmpAscii(text) : CmpAscii("-"));
         values[1] = second != nullptr ? value(second) : 0;
         std::snprintf(text, sizeof text, "%d", values[1]);
-        m_RatingTwo.SetString(second != nullptr ? Ascii(text) : Ascii(" "));
+        m_RatingTwo.SetString(second != nullptr ? CmpAscii(text) : CmpAscii(" "));
     }
-    m_RatingOne.m_Colour = values[0] >= kHighlightFrom ? PlayerListColours::kHighlight : PlayerListColours::kWhite;
-    m_RatingTwo.m_Colour = values[1] >= kHighlightFrom ? PlayerListColours::kHighlight : PlayerListColours::kWhite;
+    m_RatingOne.m_Colour = values[0] >= CmpkHighlightFrom ? PlayerListColours::kHighlight : PlayerListColours::kWhite;
+    m_RatingTwo.m_Colour = values[1] >= CmpkHighlightFrom ? PlayerListColours::kHighlight : PlayerListColours::kWhite;
     m_StatName.Setup();
     m_RatingOne.Setup();
     m_RatingTwo.Setup();
@@ -148,19 +148,19 @@ void PlayerComparisonPopupMenu::Exit() {
 
 void PlayerComparisonPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PopupMenu::ReadDefaultValues(node);
-    ReadString(node, "STATNAME", m_StatName);
-    ReadString(node, "RATINGONE", m_RatingOne);
-    ReadString(node, "RATINGTWO", m_RatingTwo);
-    ReadString(node, "TEAMNAME", m_TeamName);
-    ReadString(node, "STATS", m_Heading);
-    ReadString(node, "NAMEONE", m_NameOne);
-    ReadString(node, "NAMETWO", m_NameTwo);
-    ReadString(node, "PAGENO", m_PageString);
+    CmpReadString(node, "STATNAME", m_StatName);
+    CmpReadString(node, "RATINGONE", m_RatingOne);
+    CmpReadString(node, "RATINGTWO", m_RatingTwo);
+    CmpReadString(node, "TEAMNAME", m_TeamName);
+    CmpReadString(node, "STATS", m_Heading);
+    CmpReadString(node, "NAMEONE", m_NameOne);
+    CmpReadString(node, "NAMETWO", m_NameTwo);
+    CmpReadString(node, "PAGENO", m_PageString);
 }
 
 int PlayerComparisonPopupMenu::AbilityOfRow(int page, int row) const {
     if (page < 1 || page > 5 || row < 0 || row >= 6) return PlayerComparisonMenuItem::kEmptyRow;
-    return kPageRows[page - 1][row];
+    return CmpkPageRows[page - 1][row];
 }
 
 void PlayerComparisonPopupMenu::CreateItems() {
@@ -180,7 +180,7 @@ void PlayerComparisonPopupMenu::UpdateItems() {
     CreateItems();
     char text[24];
     std::snprintf(text, sizeof text, "%d / %d", int(m_Page), int(m_Pages));
-    m_PageString.SetString(Ascii(text));
+    m_PageString.SetString(CmpAscii(text));
     m_PageString.Setup();
 }
 
@@ -198,8 +198,8 @@ UnicodeString PlayerComparisonPopupMenu::ShortName(const StaticPlayerData& playe
 void PlayerComparisonPopupMenu::SetPlayers(const StaticPlayerData* first, const StaticPlayerData* second) {
     m_pFirst = first;
     m_pSecond = second;
-    m_NameOne.SetString(first != nullptr ? ShortName(*first) : Ascii("-"));
-    m_NameTwo.SetString(second != nullptr ? ShortName(*second) : Ascii("-"));
+    m_NameOne.SetString(first != nullptr ? ShortName(*first) : CmpAscii("-"));
+    m_NameTwo.SetString(second != nullptr ? ShortName(*second) : CmpAscii("-"));
     m_NameOne.Setup();
     m_NameTwo.Setup();
 }

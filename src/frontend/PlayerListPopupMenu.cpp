@@ -29,18 +29,17 @@ const bool s_PlayerListNames = MenuClassNames::Register(&PlayerListPopupMenu::m_
 
 using namespace PlayerListColours;
 
-constexpr TextID kPositionNames[6] = {576, 577, 578, 580, 579, 581};
-constexpr std::uint32_t kBadgeColours[6] = {Rgba(204, 102, 0), Rgba(102, 153, 0), Rgba(102, 153, 0),
+constexpr TextID ListkPositionNames[6] = {576, 577, 578, 580, 579, 581};
+constexpr std::uint32_t ListkBadgeColours[6] = {Rgba(204, 102, 0), Rgba(102, 153, 0), Rgba(102, 153, 0),
                                             Rgba(44, 87, 131), Rgba(44, 87, 131), Rgba(0, 39, 79)};
-constexpr TextID kComparisonTitle = 5;
-constexpr TextID kSidePopupTitle = 593;
-constexpr TextID kReplaceNoneText = 1530;
-constexpr TextID kReplaceText = 1531;
-constexpr float kRowIconDrop = 0.0275f;
+constexpr TextID ListkComparisonTitle = 5;
+constexpr TextID ListkReplaceNoneText = 1530;
+constexpr TextID ListkReplaceText = 1531;
+constexpr float ListkRowIconDrop = 0.0275f;
 
-bool InFrontEnd() { return Menu::m_IsOutGame; }
+bool ListInFrontEnd() { return Menu::m_IsOutGame; }
 
-UnicodeString NumberText(int value, const char* suffix = "") {
+UnicodeString ListNumberText(int value, const char* suffix = "") {
     char text[16];
     std::snprintf(text, sizeof text, "%d%s", value, suffix);
     UnicodeString out;
@@ -48,49 +47,49 @@ UnicodeString NumberText(int value, const char* suffix = "") {
     return out;
 }
 
-void SetString(MenuString& string, const UnicodeString& text, std::uint32_t colour) {
+void ListSetString(MenuString& string, const UnicodeString& text, std::uint32_t colour) {
     string.SetString(text);
     string.m_Colour = colour;
     string.Setup();
 }
 
 // The player's match record (null in the front end or without one).
-const PlayerMatchStats* MatchRecord(const TeamManager* team, short id) {
-    return team != nullptr && !InFrontEnd() ? team->GetPlayerData(id) : nullptr;
+const PlayerMatchStats* ListMatchRecord(const TeamManager* team, short id) {
+    return team != nullptr && !ListInFrontEnd() ? team->GetPlayerData(id) : nullptr;
 }
 
-bool SentOff(const PlayerMatchStats* record) {
+bool ListSentOff(const PlayerMatchStats* record) {
     return record != nullptr && record->GetStatByType(3) + record->GetStatByType(4) > 0;
 }
 
 // The menus module's side popups, while a linked module defines them.
-using SidePopupConstructor = Menu* (*)(MenuItemControl*, MenuItem::Availability, TeamManager*);
-using SetPlayerIdFunction = void (*)(Menu*, int);
-using CreateTableFunction = void (*)(Menu*, bool);
+using ListSidePopupConstructor = Menu* (*)(MenuItemControl*, MenuItem::Availability, TeamManager*);
+using ListSetPlayerIdFunction = void (*)(Menu*, int);
+using ListCreateTableFunction = void (*)(Menu*, bool);
 
-Menu* ConstructSidePopup(const char* name, MenuItemControl* control, MenuItem::Availability available,
+Menu* ListConstructSidePopup(const char* name, MenuItemControl* control, MenuItem::Availability available,
                          TeamManager* team) {
-    const auto make = reinterpret_cast<SidePopupConstructor>(const_cast<void*>(MenusModuleImports::Find(name)));
+    const auto make = reinterpret_cast<ListSidePopupConstructor>(const_cast<void*>(MenusModuleImports::Find(name)));
     return make != nullptr ? make(control, available, team) : nullptr;
 }
 
-void SidePopupShows(Menu* popup, const char* setName, const char* tableName, int id, bool refresh) {
+void ListSidePopupShows(Menu* popup, const char* setName, const char* tableName, int id, bool refresh) {
     if (popup == nullptr) return;
-    if (const auto set = reinterpret_cast<SetPlayerIdFunction>(const_cast<void*>(MenusModuleImports::Find(setName))))
+    if (const auto set = reinterpret_cast<ListSetPlayerIdFunction>(const_cast<void*>(MenusModuleImports::Find(setName))))
         set(popup, id);
     if (const auto table =
-            reinterpret_cast<CreateTableFunction>(const_cast<void*>(MenusModuleImports::Find(tableName))))
+            reinterpret_cast<ListCreateTableFunction>(const_cast<void*>(MenusModuleImports::Find(tableName))))
         table(popup, refresh);
 }
 
-void ShowInfoPlayer(Menu* popup, int id, bool refresh) {
-    SidePopupShows(popup, "PlayerInfoPopupMenu::SetPlayerId", "PlayerInfoPopupMenu::CreateTable", id, refresh);
+void ListShowInfoPlayer(Menu* popup, int id, bool refresh) {
+    ListSidePopupShows(popup, "PlayerInfoPopupMenu::SetPlayerId", "PlayerInfoPopupMenu::CreateTable", id, refresh);
 }
-void ShowSeasonPlayer(Menu* popup, int id) {
-    SidePopupShows(popup, "PlayerInfoPopupMenu::SetPlayerId", "X5SeasonStatsPopupMenu::CreateTable", id, true);
+void ListShowSeasonPlayer(Menu* popup, int id) {
+    ListSidePopupShows(popup, "PlayerInfoPopupMenu::SetPlayerId", "X5SeasonStatsPopupMenu::CreateTable", id, true);
 }
 
-void ReadFormat(const XmlNode* node, const char* key, MenuString& format) {
+void ListReadFormat(const XmlNode* node, const char* key, MenuString& format) {
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode(key) : nullptr) format.Read(at);
 }
 
@@ -127,12 +126,12 @@ void PlayerMenuItem::Update() {
     if (m_pPlayer == nullptr) return;
     UnicodeString name;
     m_pPlayer->GetFullName(&name);
-    SetString(m_Name, name, kWhite);
-    SetString(m_ShirtNumber, NumberText(m_pPlayer->m_ShirtNumber), kWhite);
+    ListSetString(m_Name, name, kWhite);
+    ListSetString(m_ShirtNumber, ListNumberText(m_pPlayer->m_ShirtNumber), kWhite);
     const int type = m_pPlayer->GetAbilityPosition();
     if (type >= 0 && type < 6) {
-        m_Badge.GetString().SetText(kPositionNames[type]);
-        m_Badge.SetBackgroundColour(kBadgeColours[type]);
+        m_Badge.GetString().SetText(ListkPositionNames[type]);
+        m_Badge.SetBackgroundColour(ListkBadgeColours[type]);
     }
     m_Badge.GetString().m_Colour = kWhite;
     m_Badge.SetBackgroundWH(0.04f, 0.0275f);
@@ -194,7 +193,7 @@ void LineupPlayerItem::Update() {
     m_Injury.SetLabel(nullptr);
     m_Substitution.SetLabel(nullptr);
     const bool unavailable = m_pTeam != nullptr && m_pTeam->IsPlayerUnavailable(id);
-    if (InFrontEnd()) {
+    if (ListInFrontEnd()) {
         if (unavailable)
             m_Injury.SetLabel("card_injury");
         else if (m_pTeam != nullptr && m_pTeam->IsPlayerBarredForNextMatch(id))
@@ -203,26 +202,26 @@ void LineupPlayerItem::Update() {
         m_Substitution.SetLabel(record->m_OffId == id ? "player_off" : "player_on");
         m_ShirtNumber.ResetString();
         m_Rating.ResetString();
-        SetString(m_Rating, UnicodeString(), kWhite);
+        ListSetString(m_Rating, UnicodeString(), kWhite);
         return;
     } else if (unavailable) {
         m_Injury.SetLabel("card_injury");
     } else {
-        const PlayerMatchStats* stats = MatchRecord(m_pTeam, id);
-        if (SentOff(stats))
+        const PlayerMatchStats* stats = ListMatchRecord(m_pTeam, id);
+        if (ListSentOff(stats))
             m_Card.SetLabel("card_red");
         else if (stats != nullptr && stats->GetStatByType(5) == 1)
             m_Card.SetLabel("card_yellow");
     }
-    if (!InFrontEnd() && m_pTeam != nullptr && m_pTeam->GetPlayerIndex(id, false) >= 0 &&
-        m_pTeam->GetPlayerIndex(id, false) < PlayersOnPitch() && !SentOff(MatchRecord(m_pTeam, id)) &&
+    if (!ListInFrontEnd() && m_pTeam != nullptr && m_pTeam->GetPlayerIndex(id, false) >= 0 &&
+        m_pTeam->GetPlayerIndex(id, false) < PlayersOnPitch() && !ListSentOff(ListMatchRecord(m_pTeam, id)) &&
         !InTakerList()) {
         const int fitness = m_pTeam->GetPlayerFitnessPercent(id);
         const std::uint32_t colour = fitness < 40 ? kRed : fitness < 80 ? kSubstitute : kWhite;
-        SetString(m_Fitness, NumberText(fitness, "%"), colour);
+        ListSetString(m_Fitness, ListNumberText(fitness, "%"), colour);
         m_ShowFitness = true;
     }
-    SetString(m_Rating, NumberText(int(m_pPlayer->m_Ability.GetRating() / 100)), kWhite);
+    ListSetString(m_Rating, ListNumberText(int(m_pPlayer->m_Ability.GetRating() / 100)), kWhite);
 }
 
 void LineupPlayerItem::Display(MenuGraphicList& list) {
@@ -232,11 +231,11 @@ void LineupPlayerItem::Display(MenuGraphicList& list) {
         icon.SetPosition(x, y);
         list.Add(&icon);
     };
-    place(m_Card, m_X + m_CardX, m_Y - kRowIconDrop);
+    place(m_Card, m_X + m_CardX, m_Y - ListkRowIconDrop);
     m_Rating.SetPosition(m_X + m_RatingX, m_Y);
     list.Add(&m_Rating);
     place(m_Substitution, m_X + m_SubX, m_Y - 0.05f);
-    place(m_Injury, m_X + m_FitnessX, m_Y - kRowIconDrop);
+    place(m_Injury, m_X + m_FitnessX, m_Y - ListkRowIconDrop);
     if (m_ShowFitness && Available()) {
         m_Fitness.SetPosition(m_X + m_FitnessX, m_Y);
         list.Add(&m_Fitness);
@@ -269,16 +268,16 @@ void PlayerListPopupMenu::UsePlayer2Cursor() {
 
 void PlayerListPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PopupMenu::ReadDefaultValues(node);
-    ReadFormat(node, "CARDPOS", m_Formats[kCard]);
+    ListReadFormat(node, "CARDPOS", m_Formats[kCard]);
     if (node != nullptr && node->SelectSingleNode("SUBPOS") != nullptr)
-        ReadFormat(node, "SUBPOS", m_Formats[kSub]);
+        ListReadFormat(node, "SUBPOS", m_Formats[kSub]);
     else
-        ReadFormat(node, "CARDPOS", m_Formats[kSub]);
-    ReadFormat(node, "NAMEPOS", m_Formats[kName]);
-    ReadFormat(node, "SHIRTNUMPOS", m_Formats[kShirtNumber]);
-    ReadFormat(node, "FATIGUEPOS", m_Formats[kFatigue]);
-    ReadFormat(node, "PLAYERTYPEPOS", m_Formats[kPlayerType]);
-    ReadFormat(node, "PLAYERRATINGPOS", m_Formats[kRating]);
+        ListReadFormat(node, "CARDPOS", m_Formats[kSub]);
+    ListReadFormat(node, "NAMEPOS", m_Formats[kName]);
+    ListReadFormat(node, "SHIRTNUMPOS", m_Formats[kShirtNumber]);
+    ListReadFormat(node, "FATIGUEPOS", m_Formats[kFatigue]);
+    ListReadFormat(node, "PLAYERTYPEPOS", m_Formats[kPlayerType]);
+    ListReadFormat(node, "PLAYERRATINGPOS", m_Formats[kRating]);
 }
 
 void PlayerListPopupMenu::Setup() {
@@ -303,10 +302,10 @@ void PlayerListPopupMenu::Setup() {
     }
     if (m_pComparison == nullptr) {
         if (TeamManagementMenu::m_Context == 0)
-            m_pComparison = new PlayerComparisonPopupMenu(kComparisonTitle, m_pControl, m_IsAvailable,
+            m_pComparison = new PlayerComparisonPopupMenu(ListkComparisonTitle, m_pControl, m_IsAvailable,
                                                           "PlayerComparisonPopupMenu");
         else
-            m_pComparison = new ExtendedPlayerComparisonPopupMenu(kComparisonTitle, m_pControl, m_IsAvailable,
+            m_pComparison = new ExtendedPlayerComparisonPopupMenu(ListkComparisonTitle, m_pControl, m_IsAvailable,
                                                                   "ExtendedPlayerComparisonPopupMenu");
         m_pComparison->SetParent(this);
         m_pComparison->positionRelativeToParent = 0;
@@ -314,7 +313,7 @@ void PlayerListPopupMenu::Setup() {
     m_pComparison->SetWindowXY(comparisonAt.x, comparisonAt.y);
     const int context = TeamManagementMenu::m_Context;
     if (context >= 1 && context <= 3 && m_pInfoPopup == nullptr) {
-        m_pInfoPopup = ConstructSidePopup("PlayerInfoPopupMenu::PlayerInfoPopupMenu", m_pControl, m_IsAvailable, m_pTeam);
+        m_pInfoPopup = ListConstructSidePopup("PlayerInfoPopupMenu::PlayerInfoPopupMenu", m_pControl, m_IsAvailable, m_pTeam);
         if (m_pInfoPopup != nullptr) {
             m_pInfoPopup->SetParent(this);
             m_pInfoPopup->SetWindowXY(infoAt.x, infoAt.y);
@@ -322,7 +321,7 @@ void PlayerListPopupMenu::Setup() {
     }
     if (context == 1 && m_pSeasonStatsPopup == nullptr) {
         m_pSeasonStatsPopup =
-            ConstructSidePopup("X5SeasonStatsPopupMenu::X5SeasonStatsPopupMenu", m_pControl, m_IsAvailable, m_pTeam);
+            ListConstructSidePopup("X5SeasonStatsPopupMenu::X5SeasonStatsPopupMenu", m_pControl, m_IsAvailable, m_pTeam);
         if (m_pSeasonStatsPopup != nullptr) {
             m_pSeasonStatsPopup->SetParent(this);
             m_pSeasonStatsPopup->SetWindowXY(seasonAt.x, seasonAt.y);
@@ -382,7 +381,7 @@ short PlayerListPopupMenu::RowPlayerId(const MenuItem* row) {
 }
 
 bool PlayerListPopupMenu::IsPlayerSelectable(MenuItem* item) {
-    if (InFrontEnd() || item == nullptr) return true;
+    if (ListInFrontEnd() || item == nullptr) return true;
     const auto* list = static_cast<PlayerListPopupMenu*>(item->GetParent());
     TeamManager* team = list != nullptr ? list->m_pTeam : nullptr;
     if (team == nullptr) return true;
@@ -414,8 +413,8 @@ void PlayerListPopupMenu::CursorDown() {
 
 void PlayerListPopupMenu::UpdateSidePopups() {
     const short id = RowPlayerId(m_pSelected);
-    if (m_pSeasonStatsPopup != nullptr) ShowSeasonPlayer(m_pSeasonStatsPopup, id);
-    if (m_pInfoPopup != nullptr) ShowInfoPlayer(m_pInfoPopup, id, true);
+    if (m_pSeasonStatsPopup != nullptr) ListShowSeasonPlayer(m_pSeasonStatsPopup, id);
+    if (m_pInfoPopup != nullptr) ListShowInfoPlayer(m_pInfoPopup, id, true);
 }
 
 void PlayerListPopupMenu::SetCompareLegend(int drawType) {
@@ -493,7 +492,7 @@ bool PlayerListPopupMenu::ProcessListKeys(ControllerTable& pads, std::uint16_t k
         PostOpen(m_pComparison, false, true);
         if (m_pSeasonStatsPopup != nullptr) {
             static_cast<PopupMenu*>(m_pSeasonStatsPopup)->SetAlwaysDisplay(true);
-            ShowSeasonPlayer(m_pSeasonStatsPopup, int(m_MarkedPlayer));
+            ListShowSeasonPlayer(m_pSeasonStatsPopup, int(m_MarkedPlayer));
         }
     }
     return false;
@@ -526,11 +525,11 @@ void PlayerListPopupMenu::Open() {
     const int id = first != nullptr ? first->m_PlayerId : -1;
     if (auto* info = static_cast<PopupMenu*>(m_pInfoPopup)) {
         info->SetAlwaysDisplay(true);
-        ShowInfoPlayer(info, id, false);
+        ListShowInfoPlayer(info, id, false);
     }
     if (auto* season = static_cast<PopupMenu*>(m_pSeasonStatsPopup)) {
         season->SetAlwaysDisplay(true);
-        ShowSeasonPlayer(season, id);
+        ListShowSeasonPlayer(season, id);
     }
     SetSelected(m_pFirstItem);
 }
@@ -573,7 +572,7 @@ void PlayerListPopupMenu::StandardDisplay(ViewPort* viewport) {
         if (id < 0 || m_pTeam == nullptr) continue;
         auto* row = static_cast<PlayerMenuItem*>(it);
         const int index = m_pTeam->GetPlayerIndex(id, false);
-        const SubstitutionRecord* record = InFrontEnd() ? nullptr : m_pTeam->FindSubstitution(id, false);
+        const SubstitutionRecord* record = ListInFrontEnd() ? nullptr : m_pTeam->FindSubstitution(id, false);
         std::uint32_t colour = kGrey;
         bool faded = false;
         if (index >= 0 && index < onPitch) {
@@ -581,7 +580,7 @@ void PlayerListPopupMenu::StandardDisplay(ViewPort* viewport) {
         } else if (record != nullptr) {
             colour = kWhite;
             faded = record->m_OffId == id;
-        } else if (index >= 0 && index < (InFrontEnd() ? std::max(m_pTeam->GetMatchSquadSize(), onPitch)
+        } else if (index >= 0 && index < (ListInFrontEnd() ? std::max(m_pTeam->GetMatchSquadSize(), onPitch)
                                                        : m_pTeam->GetMatchSquadSize())) {
             colour = kSubstitute;
         }
@@ -621,7 +620,7 @@ void PlayerSelectPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PlayerListPopupMenu::ReadDefaultValues(node);
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode("SCROLLBARPOSITION") : nullptr)
         m_ScrollBarPosition.Read(at);
-    ReadFormat(node, "TEAMNAMEPOS", m_TeamName);
+    ListReadFormat(node, "TEAMNAMEPOS", m_TeamName);
 }
 
 void PlayerSelectPopupMenu::AddPlayersToMenu() {
@@ -717,7 +716,7 @@ void PlayerSelectPopupMenu::ProcessMenu(ControllerTable& pads) {
         PlaceScrollBar();
     }
     if ((keys & MenuItemControl::MenuKeySelect) && m_pSelected != nullptr && m_pConfirm == nullptr) {
-        UnicodeString message = GetText(kReplaceNoneText);
+        UnicodeString message = GetText(ListkReplaceNoneText);
         const auto surname = [](short id) {
             const unsigned short* name = gStatsDatabase.GetPlayerSurname(id);
             return name != nullptr ? UnicodeString(name) : UnicodeString();
@@ -727,7 +726,7 @@ void PlayerSelectPopupMenu::ProcessMenu(ControllerTable& pads) {
             const_cast<void*>(MenusModuleImports::Find("X5SelectPlayerMenu::GetSelectedId")));
         const int replaced = selected != nullptr ? selected() : -1;
         if (replaced != -1) {
-            message = GetText(kReplaceText);
+            message = GetText(ListkReplaceText);
             message.Replace("%p2", surname(short(replaced)));
         }
         message.Replace("%p1", surname(RowPlayerId(m_pSelected)));

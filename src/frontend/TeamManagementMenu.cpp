@@ -30,42 +30,42 @@ namespace {
 const bool s_TeamScreenNames = MenuClassNames::Register(&TeamManagementMenu::m_Info, "TeamManagementMenu") &&
                                MenuClassNames::Register(&TeamManagementTwinMenu::m_Info, "TeamManagementTwinMenu");
 
-constexpr TextID kLineupTitle = 5;
-constexpr TextID kFormationPopupTitle = 1532;
-constexpr TextID kTakersTitle = 459;
-constexpr TextID kShirtNumbersTitle = 382;
-constexpr TextID kSelectText = 349;
-constexpr TextID kBackText = 350;
-constexpr TextID kConfirmFrontEnd = 647;
-constexpr TextID kConfirmInMatch = 648;
-constexpr int kControllers = 8;
-constexpr std::uint32_t kOpaque = 0x80000000u;
+constexpr TextID TmkLineupTitle = 5;
+constexpr TextID TmkFormationPopupTitle = 1532;
+constexpr TextID TmkTakersTitle = 459;
+constexpr TextID TmkShirtNumbersTitle = 382;
+constexpr TextID TmkSelectText = 349;
+constexpr TextID TmkBackText = 350;
+constexpr TextID TmkConfirmFrontEnd = 647;
+constexpr TextID TmkConfirmInMatch = 648;
+constexpr int TmkControllers = 8;
+constexpr std::uint32_t TmkOpaque = 0x80000000u;
 // The pitch picture of each half, below its list.
-constexpr float kPitchTop = 0.59f;
-constexpr float kPitchInset = 0.0f;
+constexpr float TmkPitchTop = 0.59f;
+constexpr float TmkPitchInset = 0.0f;
 
-bool FrontEnd() { return Menu::m_IsOutGame; }
+bool TmFrontEnd() { return Menu::m_IsOutGame; }
 
-bool InCareerSeason() { return gpSeason != nullptr && gpSeason->IsInProgress(); }
+bool TmInCareerSeason() { return gpSeason != nullptr && gpSeason->IsInProgress(); }
 
-int PadKindOf(int controller) {
-    const LocalPadDevice* pad = controller >= 0 && controller < kControllers ? gController[controller] : nullptr;
+int TmPadKindOf(int controller) {
+    const LocalPadDevice* pad = controller >= 0 && controller < TmkControllers ? gController[controller] : nullptr;
     return pad != nullptr ? pad->m_Type : PAD_TYPE_NONE;
 }
 
-bool Connected(int controller) {
+bool TmConnected(int controller) {
     return TeamManagementTwinMenu::ms_PadKind != nullptr && TeamManagementTwinMenu::ms_PadKind(controller) != PAD_TYPE_NONE;
 }
 
-std::uint32_t FlagColour(const std::uint8_t* rgb) {
-    return kOpaque | (std::uint32_t(rgb[2]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[0];
+std::uint32_t TmFlagColour(const std::uint8_t* rgb) {
+    return TmkOpaque | (std::uint32_t(rgb[2]) << 16) | (std::uint32_t(rgb[1]) << 8) | rgb[0];
 }
 
-void ReadPoint(const XmlNode* node, const char* key, NDCPoint& point) {
+void TmReadPoint(const XmlNode* node, const char* key, NDCPoint& point) {
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode(key) : nullptr) point.Read(at);
 }
 
-bool ReadColumn(const XmlNode* node, const char* key, MenuString& column) {
+bool TmReadColumn(const XmlNode* node, const char* key, MenuString& column) {
     const XmlNode* at = node != nullptr ? node->SelectSingleNode(key) : nullptr;
     if (at == nullptr) return false;
     column.Read(at);
@@ -74,7 +74,7 @@ bool ReadColumn(const XmlNode* node, const char* key, MenuString& column) {
 
 }  // namespace
 
-int (*TeamManagementTwinMenu::ms_PadKind)(int controller) = &PadKindOf;
+int (*TeamManagementTwinMenu::ms_PadKind)(int controller) = &TmPadKindOf;
 
 // ------------------------------------------------------------ TeamManagementMenu
 
@@ -96,13 +96,15 @@ void TeamManagementMenu::Construct() {
 }
 
 TeamManagementMenu::~TeamManagementMenu() {
+    // The popups go with their chooser even when the screen never left.
+    ClearEntries();
     delete m_pInvalidTeam;
     delete m_pFlag[0];
     delete m_pFlag[1];
 }
 
 bool TeamManagementMenu::NetworkClosed() {
-    return gMatchData.m_NetworkGame != 0 && !FrontEnd() && ms_IsTeamManagementAllowed != nullptr &&
+    return gMatchData.m_NetworkGame != 0 && !TmFrontEnd() && ms_IsTeamManagementAllowed != nullptr &&
            !ms_IsTeamManagementAllowed();
 }
 
@@ -114,21 +116,21 @@ bool TeamManagementMenu::IsRightHalf() const {
 
 void TeamManagementMenu::ReadDefaultValues(const XmlNode* node) {
     Menu::ReadDefaultValues(node);
-    ReadColumn(node, "NAMECOLUMN", m_NameColumn);
-    ReadColumn(node, "FATIGUECOLUMN", m_FatigueColumn);
-    m_HasCardColumn = ReadColumn(node, "CARDCOLUMN", m_CardColumn);
-    m_HasShirtNumberColumn = ReadColumn(node, "SHIRTNUMCOLUMN", m_ShirtNumberColumn);
-    m_HasPlayerTypeColumn = ReadColumn(node, "PLAYERTYPECOLUMN", m_PlayerTypeColumn);
-    ReadPoint(node, "POPUPSTARTPOS", m_PopupStart);
-    ReadPoint(node, "POPUPENDPOS", m_PopupEnd);
+    TmReadColumn(node, "NAMECOLUMN", m_NameColumn);
+    TmReadColumn(node, "FATIGUECOLUMN", m_FatigueColumn);
+    m_HasCardColumn = TmReadColumn(node, "CARDCOLUMN", m_CardColumn);
+    m_HasShirtNumberColumn = TmReadColumn(node, "SHIRTNUMCOLUMN", m_ShirtNumberColumn);
+    m_HasPlayerTypeColumn = TmReadColumn(node, "PLAYERTYPECOLUMN", m_PlayerTypeColumn);
+    TmReadPoint(node, "POPUPSTARTPOS", m_PopupStart);
+    TmReadPoint(node, "POPUPENDPOS", m_PopupEnd);
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode("TITLEPOSITION") : nullptr) m_Title.Read(at);
     const char* const corners[4] = {"TEAMCOLOUR1TOPLEFT", "TEAMCOLOUR1BOTTOMRIGHT", "TEAMCOLOUR2TOPLEFT",
                                     "TEAMCOLOUR2BOTTOMRIGHT"};
-    for (int i = 0; i < 4; ++i) ReadPoint(node, corners[i], m_FlagCorners[i]);
-    ReadPoint(node, "COMPARISONPOS", m_ComparisonPos);
-    ReadPoint(node, "PLAYERSELECTPOS", m_PlayerSelectPos);
-    ReadPoint(node, "SEASONSTATSSTART", m_SeasonStatsStart);
-    ReadPoint(node, "PLAYERINFOSTART", m_PlayerInfoStart);
+    for (int i = 0; i < 4; ++i) TmReadPoint(node, corners[i], m_FlagCorners[i]);
+    TmReadPoint(node, "COMPARISONPOS", m_ComparisonPos);
+    TmReadPoint(node, "PLAYERSELECTPOS", m_PlayerSelectPos);
+    TmReadPoint(node, "SEASONSTATSSTART", m_SeasonStatsStart);
+    TmReadPoint(node, "PLAYERINFOSTART", m_PlayerInfoStart);
 }
 
 void TeamManagementMenu::ClearEntries() {
@@ -179,7 +181,7 @@ void TeamManagementMenu::SetupTeamFlag() {
         const NDCPoint& b = m_FlagCorners[i * 2 + 1];
         m_pFlag[i]->SetPosition(a.x, a.y);
         m_pFlag[i]->SetWH(b.x - a.x, b.y - a.y);
-        m_pFlag[i]->m_Colour = team != nullptr ? FlagColour(team->m_PrintColours[i]) : kOpaque;
+        m_pFlag[i]->m_Colour = team != nullptr ? TmFlagColour(team->m_PrintColours[i]) : TmkOpaque;
     }
 }
 
@@ -194,16 +196,16 @@ void TeamManagementMenu::SetupPopupSelectionItem() {
         PopupMenu* popup;
         const char* name;
     };
-    auto* lineup = new StartingLineupPopupMenu(kLineupTitle, m_pControl, &AvailableInDemo, m_pTeam);
-    auto* formation = new TeamFormationPopupMenu(kFormationPopupTitle, m_pControl, &AvailableInDemo, m_pTeam);
-    auto* takers = new TeamAssignmentPopupMenu(kTakersTitle, m_pControl, &AvailableInDemo, m_pTeam);
+    auto* lineup = new StartingLineupPopupMenu(TmkLineupTitle, m_pControl, &AvailableInDemo, m_pTeam);
+    auto* formation = new TeamFormationPopupMenu(TmkFormationPopupTitle, m_pControl, &AvailableInDemo, m_pTeam);
+    auto* takers = new TeamAssignmentPopupMenu(TmkTakersTitle, m_pControl, &AvailableInDemo, m_pTeam);
     lineup->SetFormationDisplay(m_pFormation);
     Entry entries[4] = {{lineup, "StartingLineupPopupMenu"},
                         {formation, "TeamFormationPopupMenu"},
                         {takers, "TeamAssignmentPopupMenu"},
                         {nullptr, "ShirtNumberEditPopupMenu"}};
     if (m_Context == 1 || m_Context == 2) {
-        auto* numbers = new ShirtNumberEditPopupMenu(kShirtNumbersTitle, m_pControl, &AvailableInDemo, m_pTeam);
+        auto* numbers = new ShirtNumberEditPopupMenu(TmkShirtNumbersTitle, m_pControl, &AvailableInDemo, m_pTeam);
         numbers->SetFormationDisplay(m_pFormation);
         entries[3].popup = numbers;
     }
@@ -225,8 +227,8 @@ void TeamManagementMenu::SetControllerID(std::uint8_t id) {
 
 void TeamManagementMenu::CreateLegend() {
     m_Legend.SetMenu(this);
-    m_Legend.Add(kSelectText, MenuItemControl::MenuKeySelect);
-    if (m_BackMode == 0) m_Legend.Add(kBackText, MenuItemControl::MenuKeyBack);
+    m_Legend.Add(TmkSelectText, MenuItemControl::MenuKeySelect);
+    if (m_BackMode == 0) m_Legend.Add(TmkBackText, MenuItemControl::MenuKeyBack);
     m_Legend.Add(kCompareText, MenuItemControl::MenuKeySpecialFunction2);
     if (MenuGraphicLegendItem* compare = m_Legend.FindItem(kCompareText))
         compare->SetDrawType(MenuGraphicLegendItem::kDimmed);
@@ -241,7 +243,7 @@ void TeamManagementMenu::SetCompareLegendDrawType(int drawType) {
 }
 
 bool TeamManagementMenu::IsTeamValid() const {
-    if (!FrontEnd()) return true;
+    if (!TmFrontEnd()) return true;
     return m_pTeam == nullptr || m_pTeam->IsSquadAvailable();
 }
 
@@ -253,7 +255,7 @@ void TeamManagementMenu::OpenInvalidTeamPopup() {
 }
 
 void TeamManagementMenu::SaveLineupIfHuman() {
-    if (!FrontEnd() || !InCareerSeason() || m_pTeam == nullptr || m_pTeam->GetTeamData() == nullptr) return;
+    if (!TmFrontEnd() || !TmInCareerSeason() || m_pTeam == nullptr || m_pTeam->GetTeamData() == nullptr) return;
     const int mode = gMatchData.m_GameMode;
     if (mode == 1 || mode == 4 || mode == 5) return;
     if (!gpSeason->IsHumanTeam(m_pTeam->GetTeamData()->m_TeamId)) return;
@@ -390,7 +392,7 @@ void TeamManagementTwinMenu::BuildHalves() {
         half->SetTwin(this);
         half->SetWindow(column == 0 ? 0.0f : 0.5f, 0.0f, 0.5f, 1.0f);
         half->ClearEntries();
-        half->AddItem(new TwinConfirmItem(FrontEnd() ? kConfirmFrontEnd : kConfirmInMatch, m_pControl, &TrueFunc,
+        half->AddItem(new TwinConfirmItem(TmFrontEnd() ? TmkConfirmFrontEnd : TmkConfirmInMatch, m_pControl, &TrueFunc,
                                               this, column, ModuleTwinConfirmed()));
         if (m_pDisplays[team] == nullptr) {
             m_pDisplays[team] = new FormationDisplayMarkers(this);
@@ -399,13 +401,13 @@ void TeamManagementTwinMenu::BuildHalves() {
         FormationDisplayMarkers& display = *m_pDisplays[team];
         // The pitch below the half's list, the lines across it from the
         // team's own goal on the left.
-        const float left = (column == 0 ? 0.0f : 0.5f) + kPitchInset;
-        m_pPitches[team]->SetPosition(left, kPitchTop);
+        const float left = (column == 0 ? 0.0f : 0.5f) + TmkPitchInset;
+        m_pPitches[team]->SetPosition(left, TmkPitchTop);
         m_pPitches[team]->Setup();
         display.m_Reversed = 0;
         display.m_Horizontal = 0;
         display.SetScale(1.2f);
-        display.SetPosition(left, kPitchTop);
+        display.SetPosition(left, TmkPitchTop);
         display.m_LinePoints[0] = NDCPoint(0.16f, 0.03f);
         display.m_LinePoints[1] = NDCPoint(0.27f, 0.03f);
         display.m_LinePoints[2] = NDCPoint(0.38f, 0.03f);
@@ -429,10 +431,10 @@ void TeamManagementTwinMenu::AssignControllers() {
         m_HasController[team] = false;
         if (m_pHalves[team] != nullptr) m_pHalves[team]->SetEditable(false);
     }
-    for (int c = 0; c < kControllers; ++c) {
+    for (int c = 0; c < TmkControllers; ++c) {
         const int side = gMatchData.GetPadTeam(c);
         if (side == MatchData::PAD_TEAM_NONE) continue;
-        if (!Connected(c)) {
+        if (!TmConnected(c)) {
             gMatchData.SetPadTeam(c, MatchData::PAD_TEAM_NONE);
             if (m_FirstController == c) m_FirstController = -1;
             continue;
@@ -443,7 +445,7 @@ void TeamManagementTwinMenu::AssignControllers() {
         if (!m_HasController[team]) {
             // During a match the twin's own controller drives its side.
             const int own = m_ControllerId;
-            const int driver = !FrontEnd() && gMatchData.GetPadTeam(own) == side ? own : c;
+            const int driver = !TmFrontEnd() && gMatchData.GetPadTeam(own) == side ? own : c;
             half->SetControllerID(std::uint8_t(driver));
         }
         m_HasController[team] = true;
@@ -455,7 +457,7 @@ void TeamManagementTwinMenu::AssignControllers() {
 }
 
 void TeamManagementTwinMenu::Setup() {
-    if (FrontEnd() && gMatchData.m_GameMode == 1) gMatchManager.InitTeamsForMenus();
+    if (TmFrontEnd() && gMatchData.m_GameMode == 1) gMatchManager.InitTeamsForMenus();
     BuildHalves();
     TwinMenu::Setup();
     AssignControllers();
@@ -519,10 +521,10 @@ void TeamManagementTwinMenu::ProcessMenu(ControllerTable& pads) {
     if (m_StreamNumber == 0) m_Legend.Process(GetAggregateKeys(pads));
     // A controller that drives a half and is no longer connected.
     bool anyPlays = false, lost = false;
-    for (int c = 0; c < kControllers; ++c) {
+    for (int c = 0; c < TmkControllers; ++c) {
         if (gMatchData.GetPadTeam(c) == MatchData::PAD_TEAM_NONE) continue;
         anyPlays = true;
-        if (!Connected(c)) lost = true;
+        if (!TmConnected(c)) lost = true;
     }
     if (anyPlays && lost) {
         AssignControllers();
@@ -544,14 +546,14 @@ void TeamManagementTwinMenu::ProcessMenu(ControllerTable& pads) {
             PostClose(this, true, true);
             // In the front end the controller screen below takes the
             // controllers again.
-            if (Menu* up = GetParent(); FrontEnd() && up != nullptr && up->IsA(PadMenu::m_Info.GetId()))
+            if (Menu* up = GetParent(); TmFrontEnd() && up != nullptr && up->IsA(PadMenu::m_Info.GetId()))
                 for (int i = 0; i < PadMenu::kRows; ++i)
                     if (PadAssignmentItem* row = static_cast<PadMenu*>(up)->Row(i)) row->SetReady(false);
             return;
         }
     }
     if (IsConfirmed(0) && IsConfirmed(1)) {
-        if (!FrontEnd()) {
+        if (!TmFrontEnd()) {
             for (TeamManagementMenu* half : m_pHalves)
                 if (half != nullptr) {
                     half->m_State = kClosing;
@@ -598,7 +600,7 @@ void TeamManagementTwinMenu::ProcessMenu(ControllerTable& pads) {
     // is open (the popup's own Back closes it first).
     const bool halvesAtRoot = (twins[0] == nullptr || CurrentMenu[1] == twins[0]) &&
                               (twins[1] == nullptr || CurrentMenu[2] == twins[1]);
-    if (FrontEnd() && m_BackMode == 0 && mStackPtr[0] > 0 && halvesAtRoot) {
+    if (TmFrontEnd() && m_BackMode == 0 && mStackPtr[0] > 0 && halvesAtRoot) {
         const std::uint16_t keys = GetKeys(pads);
         if (keys & MenuItemControl::MenuKeyBack) {
             for (Menu* half : twins)

@@ -27,51 +27,51 @@ const MenuInfo TeamFormationPopupMenu::m_Info(337, &PopupMenu::m_Info);
 
 namespace {
 
-constexpr TextID kTakerListTitle = 364;
-constexpr TextID kFormationTitle = 22;
-constexpr TextID kLinesTitle = 582;
-constexpr TextID kStrategyTitle = 1492;
-constexpr int kSquadListed = TeamManager::kSquadSize;
-constexpr TextID kRoleTexts[5] = {473, 469, 472, 471, 470};
+constexpr TextID PopkTakerListTitle = 364;
+constexpr TextID PopkFormationTitle = 22;
+constexpr TextID PopkLinesTitle = 582;
+constexpr TextID PopkStrategyTitle = 1492;
+constexpr int PopkSquadListed = TeamManager::kSquadSize;
+constexpr TextID PopkRoleTexts[5] = {473, 469, 472, 471, 470};
 
-bool OutOfMatch() { return Menu::m_IsOutGame; }
+bool PopOutOfMatch() { return Menu::m_IsOutGame; }
 
-UnicodeString AsciiText(const char* text) {
+UnicodeString PopAsciiText(const char* text) {
     UnicodeString out;
     out.BuildFromAsciiString(text);
     return out;
 }
 
 // The nearest team screen above a menu.
-TeamManagementMenu* ScreenOf(Menu* menu) {
+TeamManagementMenu* PopScreenOf(Menu* menu) {
     for (Menu* up = menu; up != nullptr; up = up->GetParent())
         if (up->IsA(TeamManagementMenu::m_Info.GetId())) return static_cast<TeamManagementMenu*>(up);
     return nullptr;
 }
 
-bool PlayerSentOff(const TeamManager* team, short id) {
-    if (team == nullptr || OutOfMatch()) return false;
+bool PopPlayerSentOff(const TeamManager* team, short id) {
+    if (team == nullptr || PopOutOfMatch()) return false;
     const PlayerMatchStats* record = team->GetPlayerData(id);
     return record != nullptr && record->GetStatByType(3) + record->GetStatByType(4) > 0;
 }
 
 // The entry popups share the lists' layout: their entries of a title and
 // a value (or two lines) take twice the lists' spacing.
-constexpr float kEntrySpacing = 2.0f;
+constexpr float PopkEntrySpacing = 2.0f;
 
 // The widest title is measured once the entries show their texts.
-void FormatEntries(Menu& popup) {
+void PopFormatEntries(Menu& popup) {
     if (popup.m_MaxLeftWidth == 0.0f && popup.FirstItem() != nullptr) popup.Format();
 }
 
 // A value between the entry's arrows: the titles take a column of their
 // own, the arrows and the value follow it.
-constexpr float kTitleColumn = 0.15f;
-constexpr float kValueWidth = 0.2f;
+constexpr float PopkTitleColumn = 0.15f;
+constexpr float PopkValueWidth = 0.2f;
 
-void PlaceValue(SelectionBase& entry, MenuString& value) {
-    const float leftX = entry.m_X + kTitleColumn;
-    const float rightX = leftX + kValueWidth;
+void PopPlaceValue(SelectionBase& entry, MenuString& value) {
+    const float leftX = entry.m_X + PopkTitleColumn;
+    const float rightX = leftX + PopkValueWidth;
     entry.leftArrow.SetPosition(leftX, entry.m_Y);
     entry.rightArrow.SetPosition(rightX, entry.m_Y);
     value.m_Justification = MenuString::kCentre;
@@ -90,7 +90,7 @@ StartingLineupPopupMenu::StartingLineupPopupMenu(TextID title, MenuItemControl* 
 
 void StartingLineupPopupMenu::Setup() {
     PlayerListPopupMenu::Setup();
-    m_ListedCount = OutOfMatch() ? kSquadListed : m_pTeam != nullptr ? m_pTeam->GetMatchSquadSize() : 0;
+    m_ListedCount = PopOutOfMatch() ? PopkSquadListed : m_pTeam != nullptr ? m_pTeam->GetMatchSquadSize() : 0;
     DeleteAllItems();
     if (m_pTeam == nullptr) return;
     for (int i = 0; i < m_ListedCount; ++i) {
@@ -138,7 +138,7 @@ void StartingLineupPopupMenu::ProcessMenu(ControllerTable& pads) {
         TriggerSFX(17);
         return;
     }
-    if (!OutOfMatch() && m_pTeam != nullptr) {
+    if (!PopOutOfMatch() && m_pTeam != nullptr) {
         SubstitutionRecord* record = m_pTeam->FindSubstitution(short(m_ComparedPlayer), false);
         if (record != nullptr && record->Involves(short(m_MarkedPlayer))) {
             m_pTeam->CancelSubstitution(record);
@@ -155,7 +155,7 @@ void StartingLineupPopupMenu::DoSwap() {
         TriggerSFX(17);
         const int a = m_pTeam->GetPlayerIndex(short(m_MarkedPlayer), false);
         const int b = m_pTeam->GetPlayerIndex(short(m_ComparedPlayer), false);
-        if (TeamManagementMenu* screen = ScreenOf(this); screen != nullptr && screen->GetFormationDisplay() != nullptr) {
+        if (TeamManagementMenu* screen = PopScreenOf(this); screen != nullptr && screen->GetFormationDisplay() != nullptr) {
             FormationDisplayMarkers* display = screen->GetFormationDisplay();
             display->UpdatePositions(0);
             if (a != b) {
@@ -177,7 +177,7 @@ SetPieceTakerItem::SetPieceTakerItem(MenuItemControl* control, Availability isAv
     m_NumLines = 2;
 }
 
-TextID SetPieceTakerItem::RoleText(int role) { return role >= 0 && role < 5 ? kRoleTexts[role] : 0; }
+TextID SetPieceTakerItem::RoleText(int role) { return role >= 0 && role < 5 ? PopkRoleTexts[role] : 0; }
 
 void SetPieceTakerItem::Update() {
     if (m_pTeam != nullptr) {
@@ -223,7 +223,7 @@ bool TakerListPopupMenu::IsTakerSelectable(MenuItem* item) {
     const TeamManager* team = list->m_pTeam;
     const short id = RowPlayerId(item);
     if (team == nullptr) return true;
-    return !team->IsPlayerUnavailable(id) && !team->IsPlayerBarredForNextMatch(id) && !PlayerSentOff(team, id);
+    return !team->IsPlayerUnavailable(id) && !team->IsPlayerBarredForNextMatch(id) && !PopPlayerSentOff(team, id);
 }
 
 void TakerListPopupMenu::SetRole(int role) {
@@ -330,13 +330,13 @@ TeamAssignmentPopupMenu::~TeamAssignmentPopupMenu() { delete m_pTakerList; }
 
 void TeamAssignmentPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PopupMenu::ReadDefaultValues(node);
-    m_LineSpacing *= kEntrySpacing * 0.5f;
+    m_LineSpacing *= PopkEntrySpacing * 0.5f;
     if (const XmlNode* at = node != nullptr ? node->SelectSingleNode("PLAYERSELECTPOS") : nullptr)
         m_PlayerSelectPos.Read(at);
 }
 
 void TeamAssignmentPopupMenu::DisplayMenu() {
-    FormatEntries(*this);
+    PopFormatEntries(*this);
     PopupMenu::DisplayMenu();
 }
 
@@ -349,10 +349,10 @@ void TeamAssignmentPopupMenu::Setup() {
         row->Update();
     }
     if (m_pTakerList == nullptr) {
-        m_pTakerList = new TakerListPopupMenu(kTakerListTitle, m_pControl, m_IsAvailable, m_pTeam);
+        m_pTakerList = new TakerListPopupMenu(PopkTakerListTitle, m_pControl, m_IsAvailable, m_pTeam);
         m_pTakerList->SetParent(this);
         m_pTakerList->positionRelativeToParent = 0;
-        TeamManagementMenu* screen = ScreenOf(GetParent());
+        TeamManagementMenu* screen = PopScreenOf(GetParent());
         if (screen != nullptr) {
             m_pTakerList->SetFormationDisplay(screen->GetFormationDisplay());
             m_pTakerList->SetWindowXY(screen->m_WindowX + screen->PlayerSelectPos().x,
@@ -384,7 +384,7 @@ void TeamAssignmentPopupMenu::Open() {
 void TeamAssignmentPopupMenu::Close() {
     PopupMenu::Close();
     if (GetParent() != nullptr) GetParent()->ShowCursor();
-    if (TeamManagementMenu* screen = ScreenOf(GetParent()); screen != nullptr && screen->GetFormationDisplay())
+    if (TeamManagementMenu* screen = PopScreenOf(GetParent()); screen != nullptr && screen->GetFormationDisplay())
         screen->GetFormationDisplay()->SetMarkedSlot(-1);
 }
 
@@ -419,7 +419,7 @@ void TeamAssignmentPopupMenu::ProcessMenu(ControllerTable& pads) {
     }
     if (m_pSelected == nullptr) return;
     m_pSelected->Execute(pads);
-    TeamManagementMenu* screen = ScreenOf(GetParent());
+    TeamManagementMenu* screen = PopScreenOf(GetParent());
     if (screen != nullptr && screen->GetFormationDisplay() != nullptr)
         screen->GetFormationDisplay()->SetMarkedPlayer(static_cast<SetPieceTakerItem*>(m_pSelected)->GetPlayerId());
 }
@@ -468,7 +468,7 @@ void ShirtNumberItem::Update() {
     PlayerMenuItem::Update();
     char text[8];
     std::snprintf(text, sizeof text, "%d", m_pPlayer != nullptr ? int(m_pPlayer->m_ShirtNumber) : 0);
-    m_Number.SetString(AsciiText(text));
+    m_Number.SetString(PopAsciiText(text));
     m_Number.m_Colour = PlayerListColours::kWhite;
     m_Number.Setup();
 }
@@ -503,7 +503,7 @@ ShirtNumberEditPopupMenu::ShirtNumberEditPopupMenu(TextID title, MenuItemControl
 
 void ShirtNumberEditPopupMenu::Setup() {
     PlayerListPopupMenu::Setup();
-    m_ListedCount = kSquadListed;
+    m_ListedCount = PopkSquadListed;
     DeleteAllItems();
     if (m_pTeam == nullptr) return;
     for (int i = 0; i < m_ListedCount; ++i) {
@@ -597,7 +597,7 @@ UnicodeString FormationSelectionItem::FormationText(const Formation* formation) 
     if (formation != nullptr)
         std::snprintf(text, sizeof text, "%d - %d - %d", int(formation->m_Defenders), int(formation->m_Midfielders),
                       int(formation->m_Attackers));
-    return AsciiText(text);
+    return PopAsciiText(text);
 }
 
 bool FormationSelectionItem::Step(bool next) {
@@ -624,7 +624,7 @@ void FormationSelectionItem::Update() {
 }
 
 void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) {
-    PlaceValue(*this, m_ValueString);
+    PopPlaceValue(*this, m_ValueString);
     list.Add(&m_ValueString);
 }
 
@@ -657,13 +657,13 @@ void SubFormationSelectionItem::Update() {
             text[n++] = char('0' + sub->m_Flags[i]);
         text[n] = '\0';
     }
-    m_ValueString.SetString(AsciiText(text));
+    m_ValueString.SetString(PopAsciiText(text));
     m_ValueString.Setup();
     SelectionBase::Update();
 }
 
 void SubFormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) {
-    PlaceValue(*this, m_ValueString);
+    PopPlaceValue(*this, m_ValueString);
     m_Marker.SetPosition(m_ValueString.m_Position.x - 0.02f, m_ValueString.m_Position.y);
     if (m_Marker.GetGraphic() != nullptr) list.Add(&m_Marker);
     list.Add(&m_ValueString);
@@ -696,14 +696,14 @@ bool StrategySelectionItem::Step(bool next) {
 void StrategySelectionItem::Update() {
     const int strategy = m_pTeam != nullptr ? m_pTeam->GetStrategy() : -1;
     if (TextOf(strategy) != 0) m_ValueString.SetText(TextOf(strategy));
-    else m_ValueString.SetString(AsciiText("Error"));
+    else m_ValueString.SetString(PopAsciiText("Error"));
     m_ValueString.Setup();
     m_Label.SetLabel(LabelOf(strategy));
     SelectionBase::Update();
 }
 
 void StrategySelectionItem::DisplayCurrentItem(MenuGraphicList& list) {
-    PlaceValue(*this, m_ValueString);
+    PopPlaceValue(*this, m_ValueString);
     if (m_Label.GetGraphic() != nullptr) {
         m_Label.SetPosition(m_ValueString.m_Position.x - 0.035f, m_ValueString.m_Position.y);
         list.Add(&m_Label);
@@ -719,29 +719,29 @@ TeamFormationPopupMenu::TeamFormationPopupMenu(TextID title, MenuItemControl* co
 
 void TeamFormationPopupMenu::ReadDefaultValues(const XmlNode* node) {
     PopupMenu::ReadDefaultValues(node);
-    m_LineSpacing *= kEntrySpacing;
+    m_LineSpacing *= PopkEntrySpacing;
 }
 
 void TeamFormationPopupMenu::DisplayMenu() {
-    FormatEntries(*this);
+    PopFormatEntries(*this);
     PopupMenu::DisplayMenu();
 }
 
 void TeamFormationPopupMenu::Setup() {
     PopupMenu::Setup();
     DeleteAllItems();
-    if (TeamManagementMenu* screen = ScreenOf(GetParent())) m_pDisplay = screen->GetFormationDisplay();
-    auto* formation = new FormationSelectionItem(kFormationTitle, m_pControl, m_IsAvailable, m_pTeam);
+    if (TeamManagementMenu* screen = PopScreenOf(GetParent())) m_pDisplay = screen->GetFormationDisplay();
+    auto* formation = new FormationSelectionItem(PopkFormationTitle, m_pControl, m_IsAvailable, m_pTeam);
     formation->SetFormationDisplay(m_pDisplay);
     AddItem(formation);
     const int lines[3] = {2, 1, 0};
     for (int line : lines) {
-        auto* entry = new SubFormationSelectionItem(line == 2 ? kLinesTitle : kEmptyText, m_pControl, m_IsAvailable,
+        auto* entry = new SubFormationSelectionItem(line == 2 ? PopkLinesTitle : kEmptyText, m_pControl, m_IsAvailable,
                                                     m_pTeam, line);
         entry->SetFormationDisplay(m_pDisplay);
         AddItem(entry);
     }
-    AddItem(new StrategySelectionItem(kStrategyTitle, m_pControl, m_IsAvailable, m_pTeam));
+    AddItem(new StrategySelectionItem(PopkStrategyTitle, m_pControl, m_IsAvailable, m_pTeam));
     for (MenuItem* it = m_pFirstItem; it != nullptr; it = it->m_pNext) {
         it->SetEditable(true);
         it->Update();
@@ -762,7 +762,7 @@ void TeamFormationPopupMenu::Close() {
 }
 
 void TeamFormationPopupMenu::Exit() {
-    if (!OutOfMatch() && m_pTeam != nullptr) MatchQuery::NotifyFormationChanged(gMatchManager.GetTeamSide(m_pTeam));
+    if (!PopOutOfMatch() && m_pTeam != nullptr) MatchQuery::NotifyFormationChanged(gMatchManager.GetTeamSide(m_pTeam));
     PopupMenu::Exit();
     DeleteAllItems();
 }
