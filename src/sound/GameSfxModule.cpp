@@ -279,6 +279,10 @@ void GameSfxModule::OnMessage(const void* message) {
                                            : GameSfx::kOrdinary;
         m_Shouts = mode == kSoundNormal;
         m_FollowUp = false;
+        // A match's display sounds start afresh: none held back by one the
+        // menus or the loading played, the voices' rotation from its start.
+        m_MenuHeard = false;
+        s_MenuVoice = 0;
         SubscribeMatch();
         break;
     }

@@ -92,7 +92,9 @@ TEST(HudPanels, TimelinesByDurationAndIntroLength) {
         const Timing t = TimingOf(panel);
         EXPECT_EQ(t.animations, c.animations) << "intro " << c.intro << " life " << c.duration;
         EXPECT_EQ(t.fadeOutDelay, c.outro) << "intro " << c.intro << " life " << c.duration;
-        if (c.intro > 0) EXPECT_EQ(t.reversedDelay, c.outro);
+        if (c.intro > 0) {
+            EXPECT_EQ(t.reversedDelay, c.outro);
+        }
         EXPECT_EQ(GetRadarSuppression(), c.duration ? 1 : 0);
     }
     SuppressRadar(true, true);
