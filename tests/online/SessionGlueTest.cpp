@@ -365,7 +365,8 @@ TEST_F(SessionGlueTest, ConvertersAndGameEndRules) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.convert(c.in), c.out) << c.in;
     EXPECT_EQ(ConvertQandrimexToLinear::ExtraTimeFormat(KOBLobby::GOLDENGOAL), 3);
-    EXPECT_EQ(ConvertQandrimexToLinear::MatchLength(static_cast<KOBLobby::KOBLobby__MatchLength>(9)), 0);
+    // 7: no length of the lobby's, but a value the type holds (its five lengths take three bits).
+    EXPECT_EQ(ConvertQandrimexToLinear::MatchLength(static_cast<KOBLobby::KOBLobby__MatchLength>(7)), 0);
     EXPECT_EQ(ConvertQandrimexToLinear::AvailabilityStatus(KOBLobby::INGAME), 2);
     EXPECT_EQ(ExtraTimeFormatToGameEndRule(0, true), 4);
     EXPECT_EQ(ExtraTimeFormatToGameEndRule(1, false), 10);

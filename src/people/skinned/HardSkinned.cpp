@@ -37,7 +37,10 @@ struct HardEntry {
     std::uint32_t group;
 };
 std::vector<HardEntry>& HardLibrary() {
-    static std::vector<HardEntry> s_Library;
+    // The library lives as long as the program: a run that ends with the
+    // menus' bodies loaded (the console's relaunch ends it from the front
+    // end) leaves them reachable rather than half torn down by the exit.
+    static auto& s_Library = *new std::vector<HardEntry>;
     return s_Library;
 }
 

@@ -42,7 +42,10 @@ struct SoftEntry {
     std::uint32_t group;
 };
 std::vector<SoftEntry>& SoftLibrary() {
-    static std::vector<SoftEntry> s_Library;
+    // The library lives as long as the program: a run that ends with the
+    // menus' bodies loaded (the console's relaunch ends it from the front
+    // end) leaves them reachable rather than half torn down by the exit.
+    static auto& s_Library = *new std::vector<SoftEntry>;
     return s_Library;
 }
 
