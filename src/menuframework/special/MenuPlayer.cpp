@@ -66,6 +66,20 @@ void DitherOn(DrawList& list) {
     WriteViewRegisters(list, {{KVO_GS_DIMX, DitherMatrixValue()}, {KVO_GS_DTHE, 1}});
 }
 
+// The draw list's pass and test as the menus left them before a view's
+// model passes; restored after them with the dither switched off.
+struct SavedDrawState {
+    int pass;
+    std::uint64_t test;
+    explicit SavedDrawState(const DrawList& list) : pass(list.m_TranslucentPass), test(list.m_DefaultTest) {}
+    void Restore(DrawList& list, RenderTarget& target) const {
+        if (pass == 0) SelectOpaqueDrawState(list, &target.m_Buffer);
+        else if (pass == 1) SelectTranslucentDrawState(list, &target.m_Buffer);
+        list.m_DefaultTest = test;
+        WriteViewRegisters(list, {{KVO_GS_TEST_1, test}, {KVO_GS_DTHE, 0}});
+    }
+};
+
 const LightSet* MenuLights(const char* name) {
     return static_cast<const LightSet*>(References::ResolveReference(name ? name : kDefaultLights, kMenuLightSets));
 }
@@ -451,18 +465,14 @@ void MenuPlayer::Render(RenderTarget& target, DrawList& list, TextureList* textu
     for (MenuPlayerExtra* extra : m_Extras) extra->QueueForDrawing();
     if (soft != nullptr) soft->DrawImmediate(*m_pCamera, list);
     if (hard != nullptr) hard->DrawImmediate(*m_pCamera, list);
-    const int pass = list.m_TranslucentPass;
-    const std::uint64_t test = list.m_DefaultTest;
+    const SavedDrawState saved(list);
     for (int translucent = 0; translucent < 2; ++translucent) {
         if (translucent) SelectTranslucentDrawState(list, &target.m_Buffer);
         else SelectOpaqueDrawState(list, &target.m_Buffer);
         if (soft != nullptr) soft->Draw(*m_pCamera, list, textures, nullptr);
         if (hard != nullptr) hard->Draw(*m_pCamera, list, textures, nullptr);
     }
-    if (pass == 0) SelectOpaqueDrawState(list, &target.m_Buffer);
-    else if (pass == 1) SelectTranslucentDrawState(list, &target.m_Buffer);
-    list.m_DefaultTest = test;
-    WriteViewRegisters(list, {{KVO_GS_TEST_1, test}, {KVO_GS_DTHE, 0}});
+    saved.Restore(list, target);
 }
 
 // ------------------------------------------------------------ the extras
@@ -565,9 +575,13 @@ void MenuRenderRigidMesh::Render(RenderTarget& target, DrawList& list, TextureLi
     list.SetupCamera(*m_pCamera);
     ApplySceneFog(list);
     DitherOn(list);
+    // The model's passes test alpha; the menus' drawing that follows (this
+    // view's own picture first) must not: its targets' cleared texels keep
+    // whatever alpha their memory held.
+    const SavedDrawState saved(list);
     if (m_pMesh != nullptr)
         DrawNodesByTranslucency(*m_pCamera, list, textures, m_pMesh->m_Nodes, &m_InstanceData, &target.m_Buffer);
-    WriteViewRegisters(list, {{KVO_GS_DTHE, 0}});
+    saved.Restore(list, target);
 }
 
 // The soft-skinned meshes of the file, and the hard-skinned ones it lists
