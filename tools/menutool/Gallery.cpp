@@ -914,7 +914,7 @@ void PlayersPage(Page& page) {
     MenuPlayer::CreateRenderTargets();
     MenuRenderRigidMesh::CreateRenderTarget();
     LoadPlayersLights(p);
-    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
+    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "OutGame");
     ShaderLibrary::SortAndIndexShaders();
     if (OpenMeshDescription("resource.xml", "resources/global/")) {
         p.meshes = LoadMeshObjectByLabel("BALL", "resources/global/") != nullptr;
