@@ -17,6 +17,7 @@
 #include "render/Camera.h"
 #include "render/frame/DrawList.h"
 #include "render/images/RenderTarget.h"
+#include "render/mesh/MeshDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,37 @@ TEST(MenuRenderTargets, ARenderAfterTheViewHasGoneDrawsOnlyTheClearColour) {
     }
     EXPECT_EQ(MenuPlayer::m_RenderTargets[0], nullptr);
     EXPECT_EQ(MenuRenderRigidMesh::m_RenderTarget, nullptr);
+}
+
+TEST(MenuRenderTargets, BothViewsHandTheMenusBackTheTestAndPassTheyHad) {
+    // The menus draw each view's picture right after its target renders:
+    // left under the model's alpha test, the target's cleared texels (whose
+    // alpha the clear keeps as memory held it) would not be drawn at all.
+    MenuPlayer::m_SlotInUse[0] = MenuPlayer::m_SlotInUse[1] = 0;
+    MenuPlayer::CreateRenderTargets();
+    MenuRenderRigidMesh::CreateRenderTarget();
+    {
+        RigidMesh mesh(nullptr, nullptr);
+        Matrix44 world{}, turn{};
+        MenuPlayer player(1, NDCPoint(0.1f, 0.1f), NDCPoint(0.4f, 0.5f), nullptr, nullptr, false);
+        MenuRenderRigidMesh rigid(1, &mesh, NDCPoint(0.5f, 0.1f), NDCPoint(0.8f, 0.5f), &world, &turn, nullptr);
+        alignas(16) static std::uint8_t heap[64 * 1024];
+        for (const int pass : {0, 1}) {
+            DrawList list;
+            list.Begin(heap, nullptr, sizeof heap);
+            const std::uint64_t menus = pass == 0 ? 0x30000ull : 0x50605ull;
+            list.m_DefaultTest = menus;
+            list.m_TranslucentPass = pass;
+            MenuPlayer::RenderCallback(&player, *MenuPlayer::m_RenderTargets[0], list, nullptr);
+            EXPECT_EQ(list.m_DefaultTest, menus);
+            EXPECT_EQ(list.m_TranslucentPass, pass);
+            MenuRenderRigidMesh::RenderCallback(&rigid, *MenuRenderRigidMesh::m_RenderTarget, list, nullptr);
+            EXPECT_EQ(list.m_DefaultTest, menus) << "pass " << pass;
+            EXPECT_EQ(list.m_TranslucentPass, pass);
+        }
+    }
+    MenuPlayer::DeleteRenderTargets();
+    MenuRenderRigidMesh::DeleteRenderTarget();
 }
 
 TEST(MenuPitch, APitchWithoutItsSymbolDrawsNothing) {
