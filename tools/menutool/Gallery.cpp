@@ -925,7 +925,7 @@ void PlayersPage(Page& page) {
     // The player takes the second view (a first player holds slot 0 while
     // it is made), so that the rigid view's picture shows its own target.
     auto holder = std::make_unique<MenuPlayer>(1, NDCPoint(0.0f, 0.0f), NDCPoint(0.1f, 0.1f), nullptr, nullptr, false);
-    p.player = std::make_unique<MenuPlayer>(1, NDCPoint(0.3f, 0.55f, 0.5f), NDCPoint(0.64f, 0.98f, 0.5f), nullptr,
+    p.player = std::make_unique<MenuPlayer>(1, NDCPoint(0.3f, 0.6f, 0.5f), NDCPoint(0.64f, 0.98f, 0.5f), nullptr,
                                             nullptr, false);
     holder.reset();
     for (const char* name : kMenuHardBody) p.player->AddHardMesh((std::string(name) + "_high").c_str(), 0);
