@@ -11,7 +11,12 @@
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/PopupMenu.h"
 #include "menuframework/anim/MenuAnim.h"
+#include "menuframework/online/MenuOnline.h"
+#include "Network/ControllerServer.h"
+#include "Network/NetMessageManager.h"
+#include "online/services/LobbyClient.h"
 #include "online/session/OnlineMatchData.h"
+#include "online/session/QandrimexClients.h"
 #include "online/session/QandrimexUtils.h"
 #include "platform/kernel/Kernel.h"
 
@@ -36,11 +41,33 @@ std::int32_t PadMenu::s_NumGameSlotsAvailable = 8;
 std::int32_t PadMenu::s_InitialSides[PadMenu::kRows] = {1, 1, 1, 1, 1, 1, 1, 1};
 std::uint16_t PadMenu::s_InitialUsers[PadMenu::kRows] = {};
 bool (*PadMenu::ms_IsHumanManaged)(int side) = nullptr;
-int (*OnlinePadAssignmentItem::ms_GameSlotOfPad)(int controller) = nullptr;
+namespace {
+
+// The game slot played here whose local pad is the controller; -1 none.
+int PadMenuNetworkSlotOfPad(int controller) {
+    for (const NetworkGame::LocalSlotEntry& e : NetworkGame::ControllerServer::GetLocalSlots())
+        if (e.m_Port != NetworkGame::LocalSlotEntry::kNoPort && e.m_Port == controller) return e.m_Slot;
+    return -1;
+}
+
+// One try of leaving the lobby match: done when it succeeded or the server
+// refused it with an exception; a transport failure is worth another.
+OnlinePadMenu::QuitResult PadMenuQuitOnLobby() {
+    KOBLobby::Client* client = QandrimexClients::GetLobbyClient();
+    if (client == nullptr) return OnlinePadMenu::kQuitDone;
+    client->quitMatch(KOBLobby::USER_QUIT);
+    return client->IsException() || !client->HasError() ? OnlinePadMenu::kQuitDone : OnlinePadMenu::kQuitRetry;
+}
+
+constexpr const char* kPadMenuBusyIcon = "resources/flashing_loading_icon.pim";
+
+}  // namespace
+
+int (*OnlinePadAssignmentItem::ms_GameSlotOfPad)(int controller) = &PadMenuNetworkSlotOfPad;
 std::int32_t OnlinePadMenu::s_WindowActive = 0;
 std::int32_t OnlinePadMenu::s_WindowLength = 0;
 KvoCdClock OnlinePadMenu::s_WindowStart = {};
-OnlinePadMenu::QuitResult (*OnlinePadMenu::ms_QuitLobbyMatch)() = nullptr;
+OnlinePadMenu::QuitResult (*OnlinePadMenu::ms_QuitLobbyMatch)() = &PadMenuQuitOnLobby;
 
 namespace {
 
@@ -542,6 +569,12 @@ void PadMenu::Exit() {
     DeleteAllItems();
     for (PadAssignmentItem*& row : m_pRows) row = nullptr;
     m_RowCount = 0;
+    // The network game takes the local controllers' settings: the serving
+    // console keeps them with its slots, a client sends them.
+    if (gMatchData.m_NetworkGame != 0) {
+        const NetMessageManager* messages = NetMessageManager::GetInstance();
+        NetworkGame::ControllerServer::ReportLocalPadSettings(messages != nullptr && messages->IsSessionServer());
+    }
 }
 
 void PadMenu::CreateLegend() {
@@ -805,8 +838,13 @@ void OnlinePadMenu::QuitLobbyMatch() {
     s_WindowActive = 0;
     // The lobby is told, tried at most once a second for 22 seconds, unless
     // it is in its error state; it gives up quietly and the screen closes
-    // all the same.
-    if (ms_QuitLobbyMatch != nullptr && QandrimexUtils::m_sInstance.m_ErrorState == 0) {
+    // all the same. The icon flashes while the call blocks, and the calls'
+    // semaphore keeps the background poll out of the session meanwhile.
+    Menu* shown = CurrentMenu[m_StreamNumber] != nullptr ? CurrentMenu[m_StreamNumber] : this;
+    ShowFlashingIcon(shown, flashingIconXPos, flashingIconYPos, kPadMenuBusyIcon);
+    QandrimexUtils& lobby = QandrimexUtils::m_sInstance;
+    lobby.LockCalls();
+    if (ms_QuitLobbyMatch != nullptr && lobby.m_ErrorState == 0) {
         KvoCdClock start{};
         const bool timed = kvoCdReadClock(&start) == 1;
         for (int tries = 0; tries <= kQuitRetrySeconds; ++tries) {
@@ -817,6 +855,8 @@ void OnlinePadMenu::QuitLobbyMatch() {
             for (int wait = 0; wait < 12 && QandrimexUtils::GetTimeSince(tryStart) < 1; ++wait) kvoDelayThread(100000);
         }
     }
+    lobby.UnlockCalls();
+    RemoveFlashingIcon(shown);
     m_ClearToMenuTextId = 1584;
     if (Menu* current = CurrentMenu[m_StreamNumber]) current->m_InputDelay = m_TransitionFrames;
     TriggerCloseTransition(false);

@@ -67,8 +67,8 @@ public:
     static const MenuInfo m_Info;
     OnlinePadAssignmentItem(int controller, MenuItemControl* control, PadMenu* screen);
     std::int64_t GetMarkerColour() const override;
-    // The network game slot a controller holds (-1 none); the network
-    // game answers while a network match is set up.
+    // The network game slot a controller holds (-1 none): the slot played
+    // here whose local pad it is.
     static int (*ms_GameSlotOfPad)(int controller);
     // The colour of a slot index, kNoColour outside 0-7.
     static std::int64_t ColourOfIndex(int index);
@@ -190,8 +190,8 @@ public:
 
     // One try of telling the lobby that this user quits the match: done
     // (or refused by the server with an exception), or failed and worth
-    // another try. The online lobby installs it; null: no lobby session,
-    // nothing to tell.
+    // another try. It tells the lobby's client by default; null: nothing
+    // to tell.
     enum QuitResult : int { kQuitDone = 0, kQuitRetry = 1 };
     static QuitResult (*ms_QuitLobbyMatch)();
     // How long the quit is retried, in seconds.

@@ -10,6 +10,8 @@
 #include "menuframework/Menu.h"
 #include "menuframework/PopupMenu.h"
 #include "online/session/OnlineMatchData.h"
+#include "online/session/QandrimexUtils.h"
+#include "platform/kernel/Kernel.h"
 #include "platform/cdvd/CdLib.h"
 #include "support/DebugCapture.h"
 
@@ -230,6 +232,43 @@ TEST_F(PadScreen, OnlineTheAssignmentWindowRunsOutAndItsMessageLeavesTheMatch) {
     EXPECT_TRUE(online->HasQuit());
     EXPECT_EQ(s_QuitTries, 1);
     EXPECT_EQ(Menu::m_ClearToMenuTextId, 1584);
+}
+
+// The lobby's quit, noting whether the lobby calls' semaphore was held.
+int s_QuitUnderLock = 0;
+OnlinePadMenu::QuitResult QuitNotingTheLock() {
+    ++s_QuitTries;
+    const int sema = QandrimexUtils::m_sInstance.m_CallSema;
+    if (kvoPollSema(sema) < 0) ++s_QuitUnderLock;
+    else kvoSignalSema(sema);
+    return OnlinePadMenu::kQuitDone;
+}
+
+TEST_F(PadScreen, OnlineQuitTellsTheLobbyUnderItsSemaphoreUnlessThePollFailed) {
+    OnlinePadMenu::ms_QuitLobbyMatch = &QuitNotingTheLock;
+    QandrimexUtils& lobby = QandrimexUtils::m_sInstance;
+    for (const int errorState : {0, 1}) {
+        s_QuitTries = s_QuitUnderLock = 0;
+        lobby.m_ErrorState = errorState;
+        Open(true);
+        auto* online = static_cast<OnlinePadMenu*>(screen);
+        Tap(PAD_TRIANGLE);
+        Frames(online->TransitionFrames() + 3);
+        ConfirmPopup* confirm = online->QuitConfirmation();
+        ASSERT_EQ(Menu::CurrentMenu[0], confirm);
+        confirm->answer = 1;
+        Tap(PAD_CROSS);
+        Frames(confirm->TransitionFrames() + 3);
+        EXPECT_TRUE(online->HasQuit());
+        EXPECT_EQ(s_QuitTries, errorState == 0 ? 1 : 0);
+        EXPECT_EQ(s_QuitUnderLock, s_QuitTries);
+        // Released again: the background poll can take it.
+        ASSERT_GE(kvoPollSema(lobby.m_CallSema), 0) << "error state " << errorState;
+        kvoSignalSema(lobby.m_CallSema);
+        Menu::ReleaseAll();
+        Menu::SetRootMenu(root.get());
+    }
+    lobby.m_ErrorState = 0;
 }
 
 TEST_F(PadScreen, OnlineBackAsksFirstAndOnlyYesQuits) {
