@@ -754,6 +754,9 @@ struct PlayersState {
 };
 std::unique_ptr<PlayersState> g_Players;
 
+// The rigid view's model: the demo figure, lit by the menus' light set.
+constexpr const char* kMenuRigidModel = "HUMANOID";
+
 const char* const kMenuHardBody[] = {"SHIRT_TORSO", "SHORTS_SHIRT_IN", "LF_SSLEEVE", "RT_SSLEEVE", "LF_ARM", "RT_ARM",
                                      "LF_MID_LEG", "RT_MID_LEG", "LF_BOOT", "RT_BOOT", "HEAD"};
 const char* const kMenuSoftBody[] = {"LF_FIST", "RT_FIST"};
@@ -917,7 +920,7 @@ void PlayersPage(Page& page) {
     ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", "OutGame");
     ShaderLibrary::SortAndIndexShaders();
     if (OpenMeshDescription("resource.xml", "resources/global/")) {
-        p.meshes = LoadMeshObjectByLabel("BALL", "resources/global/") != nullptr;
+        p.meshes = LoadMeshObjectByLabel(kMenuRigidModel, "resources/global/") != nullptr;
         CloseMeshDescription();
     }
     p.playerTextures = ChunkFile::Load("playertextures");
@@ -934,8 +937,8 @@ void PlayersPage(Page& page) {
     PrintView(*p.player);
     Matrix44Vu0::Identity(p.rigidWorld);
     Matrix44Vu0::Identity(p.rigidTurn);
-    RigidMesh* mesh = GetRigidMesh("BALL");
-    if (mesh == nullptr) std::printf("gallery: no rigid mesh BALL\n");
+    RigidMesh* mesh = GetRigidMesh(kMenuRigidModel);
+    if (mesh == nullptr) std::printf("gallery: no rigid mesh %s\n", kMenuRigidModel);
     p.rigid = std::make_unique<MenuRenderRigidMesh>(1, mesh, NDCPoint(0.7f, 0.62f, 0.5f), NDCPoint(0.96f, 0.94f, 0.5f),
                                                     &p.rigidWorld, &p.rigidTurn, nullptr);
     Menu::SetRootMenu(root);
@@ -968,10 +971,10 @@ void PlayersPage(Page& page) {
         s.rigidAngle += 0.03f;
         Matrix44Vu0::Identity(s.rigidTurn);
         Matrix44Vu0::AppendRotY(s.rigidTurn, s.rigidAngle);
+        // The figure stands 186 units tall: its middle in front of the camera.
         s.rigidWorld = s.rigidTurn;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) s.rigidWorld.m[i][j] *= 2.5f;
-        s.rigidWorld.m[3][2] = -120.0f;
+        s.rigidWorld.m[3][1] = -93.0f;
+        s.rigidWorld.m[3][2] = -340.0f;
         // Two starters swap, then swap back; the controller markers switch.
         if (frame == 30 || frame == 110) {
             s.team.SwapSquadPositions(2, 7);
