@@ -89,7 +89,7 @@ void MenuBusyThreadMain(void*) {
     // One sound update at the start and then one per vertical blank: the
     // wake-ups that piled up while an update ran are let go without another.
     std::uint32_t last = s_BusyBlanks.load() - 1;
-    while (!s_BusyStop.load()) {
+    do {
         const std::uint32_t blank = s_BusyBlanks.load();
         if (blank != last) {
             last = blank;
@@ -97,7 +97,7 @@ void MenuBusyThreadMain(void*) {
             s_BusyUpdates.fetch_add(1);
         }
         kvoSleepThread();
-    }
+    } while (!s_BusyStop.load());
 }
 
 }  // namespace
