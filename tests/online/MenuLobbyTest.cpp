@@ -19,6 +19,7 @@
 #include "online/session/QandrimexErrors.h"
 #include "online/session/QandrimexUtils.h"
 #include "online/soapbase/Fault.h"
+#include "online/soapbase/LobbySettings.h"
 #include "online/soapbase/MemoryTransport.h"
 #include "platform/net/EzNet.h"
 #include "support/DebugCapture.h"
@@ -69,6 +70,7 @@ protected:
         kvoEzNetReset();
         kvoEzNetSetUpDelay(0);
         QandrimexClients::DiscardAllClients();
+        QandrimexClients::m_sSelectedEndpoint = 0;
         QandrimexUtils::m_sInstance.ResetForTest();
         NetLink::Instance().ResetForTest();
         OnlineMatchData::Reset();
@@ -199,7 +201,8 @@ TEST_F(MenuLobbyTest, EveryFailureEndsTheSessionAndDropsBackOnceWithItsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenTwoAndGoOnline();
-        KOBLobby::Client* before = QandrimexClients::GetLobbyClient();
+        // A client made now keeps server 0; one made after the discard takes 1.
+        QandrimexClients::m_sSelectedEndpoint = 1;
         const int drops = DropBackToMainMenuCount();
         const int downs = kvoEzNetDownCalls();
         c.fail();
@@ -217,8 +220,11 @@ TEST_F(MenuLobbyTest, EveryFailureEndsTheSessionAndDropsBackOnceWithItsText) {
         Frames(3);
         EXPECT_TRUE(BoxShows(c.text));
         EXPECT_EQ(Menu::mStackPtr[0], 1) << "the two menus closed, the box over the main menu";
-        EXPECT_NE(QandrimexClients::GetLobbyClient(), nullptr);
-        (void)before;
+        EXPECT_EQ(QandrimexClients::GetLobbyClient()->GetEndpoint(),
+                  VRAN_SOAP::LobbySettings::Instance().Server(1) + ":16087/KOBLobby.fcgi")
+            << "the clients were discarded";
+        QandrimexClients::m_sSelectedEndpoint = 0;
+        QandrimexClients::DiscardAllClients();
         // Cross closes the box; the next failure drops back again.
         EXPECT_TRUE(sbDroppingBackToMainMenu);
         Frames(4, 0x40);
