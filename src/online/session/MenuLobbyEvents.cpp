@@ -56,9 +56,10 @@ void SayStartScreensMissing() {
 void MatchCreated(std::int64_t otherUser) {
     gStatsDatabase.LoadHomeTeamFullData(static_cast<short>(OnlineMatchData::m_TeamId));
     const long awayTeam = QandrimexUtils::m_sInstance.GetRoomMemberTeamId(static_cast<long>(otherUser));
-    // A failed member list has already dropped back to the main menu.
-    if (awayTeam < 0) return;
-    gStatsDatabase.LoadAwayTeamFullData(static_cast<short>(awayTeam));
+    // A failed member list has already ended the session and dropped back.
+    if (NetLink::Instance().m_LoggedIn == 0) return;
+    // A member not in the room, or a team id no database holds, loads no team.
+    gStatsDatabase.LoadAwayTeamFullData(awayTeam >= 0 && awayTeam <= 0x7FFF ? static_cast<short>(awayTeam) : short(-1));
     gMatchData.m_PadTeam[0] = 0;
     SayStartScreensMissing();
     Menu* current = Menu::CurrentMenu[0];
