@@ -31,7 +31,7 @@
 #include "foundation/EventManager.h"
 #include "foundation/HandlerList.h"
 #include "menuframework/Menu.h"
-#include "menuframework/MenuLobby.h"
+#include "online/session/MenuLobbyEvents.h"
 #include "menuframework/MenusModuleImports.h"
 #include "render/frame/IPUManager.h"
 #include "render/LightSet.h"

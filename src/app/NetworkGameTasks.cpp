@@ -11,9 +11,12 @@
 #include "Network/NetworkGameHost.h"
 #include "Network/OnlineMatchMessages.h"
 #include "Network/OnlineTimeoutManager.h"
+#include "Network/PoseCompression.h"
 #include "Network/VoiceChat.h"
 #include "platform/host/HostConfig.h"
 #include "Network/ServerControllerMessage.h"
+#include "anim/IAL0_AnimatedSkeleton.h"
+#include "anim/SkeletonFileCache.h"
 #include "app/CameraTask.h"
 #include "foundation/XmlFile.h"
 #include "match/CharacterModel.h"
@@ -309,6 +312,31 @@ void LoadNetworkSounds()
         kvoPrintf("Network: \"network/NetworkSounds.xml\" cannot be read; no sounds are sent\n");
 }
 
+// The pose-compression table: the data file's levels over the rest angles
+// of the first player's skeleton (the identity without one). The rest angles
+// only give the values of the angles not sent, so every console reads each
+// level's records alike whatever its skeletons.
+void LoadPoseCompression()
+{
+    PoseCompression& table = PoseCompression::Get();
+    if (table.IsLoaded()) return;
+    NetQuat rest[PoseCompression::kJoints];
+    const AiPlayer* first = gAiGame ? PlayerOf(gAiGame, 0) : nullptr;
+    const IAL0_AnimatedSkeleton* skeleton = first ? first->GetModelSkeleton() : nullptr;
+    if (skeleton && skeleton->hierarchy)
+        for (int j = 0; j < PoseCompression::kJoints; ++j)
+            if (std::uint32_t(j + 1) < skeleton->hierarchy->restPoseCount) {
+                const Vec4& r = skeleton->hierarchy->restPoses[j + 1].rotation;
+                rest[j] = NetQuat{r.x, r.y, r.z, r.w};
+            }
+    XmlFile file("network/player_compression_lods.xml");
+    if (!file.RootNode())
+        kvoPrintf("Network: \"network/player_compression_lods.xml\" cannot be read; poses are not sent\n");
+    table.Load(rest, file.RootNode());
+    kvoPrintf("Network: pose records of %d %d %d %d %d %d bytes\n", table.RecordBytes(0), table.RecordBytes(1),
+              table.RecordBytes(2), table.RecordBytes(3), table.RecordBytes(4), table.RecordBytes(5));
+}
+
 // After a change of the serving console play restarts here: the clock this
 // console showed last, the ends of the period being played, and a kick-off
 // by the side behind (home when level).
@@ -423,6 +451,7 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     ServerControllerMessage::InstallAndRegister(*messages);
     NetworkGame::InstallMatchMessages(*messages);
     LoadNetworkSounds();
+    LoadPoseCompression();
     CutsceneSync::Get().Reset();
     s_pCameraMatch = match;
     s_ShownControl = NetControlRecord{};

@@ -6,6 +6,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
 #include "menuframework/ActiveController.h"
+#include "menuframework/online/MenuOnline.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/View.h"
 
@@ -1049,6 +1050,7 @@ void Menu::SetRootMenu(Menu* root) {
 void Menu::ProcessMenuStreams(ControllerTable& pads) {
     mStaticAnimManager.Update();
     if (ms_LobbyProcessPolledEvents != nullptr) ms_LobbyProcessPolledEvents();
+    UpdateOnlineAlert();
     bool input = false;
     for (int s = 0; s < kStreams; ++s) {
         if (CurrentMenu[s] == nullptr) continue;

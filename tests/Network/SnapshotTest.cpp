@@ -7,7 +7,14 @@
 #include "Network/ReplayMessage.h"
 #include "Network/SnapshotBuffer.h"
 
+#include "foundation/XmlFile.h"
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <cmath>
 #include <memory>
@@ -211,6 +218,60 @@ TEST(Snapshot, DetailLevelsFollowCameraBallAndTakers)
         d.Choose(true);
         EXPECT_EQ(d.kinds[0], 1);
     }
+}
+
+// The shipped levels: a place and heading off screen, then more of the pose
+// at each level; with every one of 25 persons close to the camera and the
+// ball, the level choice keeps the records inside the frame's 768 bytes.
+TEST_F(PoseRecords, TheShippedLevelsLetTwentyFivePeopleFitTheFrame)
+{
+    std::ifstream in(testsupport::SourcePath("data/demo/pack_ee/network/player_compression_lods.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> image = testsupport::CompileXml(text);
+    XmlFile file;
+    ASSERT_TRUE(file.Attach(image.data(), image.size()));
+    PoseCompression& table = PoseCompression::Get();
+    table.BuildDefaultTable();
+    const NetQuat rest[PoseCompression::kJoints] = {};
+    table.Load(rest, file.RootNode());
+    ASSERT_TRUE(table.IsLoaded());
+    const int expected[PoseCompression::kLevels] = {5, 9, 17, 35, 66, 86};
+    for (int level = 0; level < PoseCompression::kLevels; ++level)
+        EXPECT_EQ(table.RecordBytes(level), expected[level]) << PoseCompression::LevelName(level);
+
+    Choice c;
+    for (int level = 0; level < PoseCompression::kLevels; ++level) c.sizes[level] = table.RecordBytes(level);
+    c.budget = 768;
+    for (int official = ReplayMessage::kPlayers; official < ReplayMessage::kPlayers + 3; ++official)
+        c.persons[official].hasEntity = 1;
+    for (auto& p : c.persons) {
+        p.inView = 1;
+        p.cameraDistance = 100.0f;
+        p.ballDistance = 100.0f;
+    }
+    c.Choose();
+    int sent = 0, bytes = 0;
+    for (std::uint8_t kind : c.kinds)
+        if (kind != 0) ++sent, bytes += c.sizes[kind - 1];
+    EXPECT_EQ(sent, 25);
+    EXPECT_LE(bytes, 768);
+
+    // At the top level a joint's angles travel in 8 bits each.
+    NetEntityState record;
+    record.m_Active = 1;
+    record.m_Index = 12;
+    const float angles[3] = {0.7f, -0.4f, 1.1f};
+    record.m_Joints[20] = PoseCompression::FromAngles(angles);
+    std::uint8_t buf[128] = {};
+    BitStream w(buf, sizeof buf);
+    record.Write(w, 6);
+    EXPECT_EQ((BitsWritten(w) + 7) / 8, 86);
+    BitStream r(buf, sizeof buf);
+    NetEntityState back;
+    back.Read(r);
+    float got[3];
+    PoseCompression::ToAngles(back.m_Joints[20], got);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], angles[a], 0.03f) << a;
 }
 
 TEST(Snapshot, ClockWordCapsThePeriod)

@@ -340,6 +340,7 @@ TEST_F(SessionGlueTest, FailedPollsEndTheSession) {
         EXPECT_EQ(service.m_pEvents, nullptr);
         EXPECT_EQ(calls, c.text == 2079 ? 22 : 1) << "faults are tried again for 22 seconds";
         const int drops = DropBackToMainMenuCount();
+        sbDroppingBackToMainMenu = false;  // as closing the last case's box does
         service.ProcessPolledEvents();
         EXPECT_EQ(DropBackToMainMenuCount(), drops + c.error);
         EXPECT_EQ(NetLink::Instance().m_LoggedIn, c.error != 0 ? 0 : 1);

@@ -23,6 +23,16 @@
 #include "menuframework/SelectionItem.h"
 #include "menuframework/TextEntry.h"
 #include "foundation/ControllerTextInput.h"
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "menuframework/online/MenuOnline.h"
+#include "online/session/MenuLobbyEvents.h"
+#include "online/session/NetLink.h"
+#include "online/session/OnlineFlow.h"
+#include "online/session/OutgameStaticInit.h"
+#include "online/session/QandrimexUtils.h"
+#include "platform/net/EzNet.h"
 #include "platform/usb/UsbKb.h"
 #include "menuframework/special/ControllerMarker.h"
 #include "menuframework/special/FormationDisplayMarkers.h"
@@ -57,6 +67,7 @@
 #include "render/text/FontManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +77,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 void DrawMenuBackground(std::uint8_t r, std::uint8_t g, std::uint8_t b);
@@ -1017,6 +1029,67 @@ bool LoadDatabase() {
     return gStatsDatabase.GetNumPlayers() > 0;
 }
 
+// The fonts, the game texts, the database and the menus' chunk handlers, in
+// the front end's state with no inactivity exit (the runs wait for their
+// input). Returns the texts' file, the caller's to free.
+char* PrepareMenus() {
+    FontManager::m_fm.LoadMenuFonts();
+    MenuGraphic::SetFontManager(&FontManager::m_fm);
+    TexManager::UploadPendingTextures();
+    std::uint32_t size = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
+    InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size);
+    if (!LoadDatabase()) std::printf("gallery: no players in the database\n");
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
+    ChunkFile::RegisterHandler(ChunkFile::Tag("mpim"), &Menu::LoadBitmapChunk);
+    Menu::m_IsOutGame = true;
+    gInactivityLimit = 0xFFFF;
+    return text;
+}
+
+// The front end's titles, legends and colours over freshly loaded menu
+// resources, and the square on the titles' line.
+void LoadMenuLook() {
+    MenuSetup::ReadMenuOptions(MenuSetup::GetMenuOptionsFile());
+    if (Menu::AddGeneralSymbol("title_square"))
+        Menu::mGeneralSymbols.Last()->SetPosition(0.0f, Menu::mTitleFormatString.m_Position.y + 0.012f);
+}
+
+// One frame's pads from the script's presses and releases.
+struct ScriptedPads {
+    LocalPadDevice pads[2];
+    ControllerTable table;
+    std::uint16_t held[2] = {0, 0};
+    ScriptedPads() {
+        table.m_Devices[0] = &pads[0];
+        table.m_Devices[1] = &pads[1];
+    }
+    void Step(const std::vector<PadEvent>& input, int frame) {
+        for (const PadEvent& e : input)
+            if (e.frame == frame)
+                held[e.port] = e.press ? std::uint16_t(held[e.port] | e.bits) : std::uint16_t(held[e.port] & ~e.bits);
+        for (int p = 0; p < 2; ++p) {
+            pads[p].BeginFrame();
+            pads[p].m_Buttons = held[p];
+            pads[p].UpdateHoldCounters();
+        }
+    }
+};
+
+// The view ports of the menus on show, each once.
+std::vector<ViewPort*> PortsOnShow(const std::vector<Menu*>& menus) {
+    std::vector<ViewPort*> ports;
+    for (Menu* m : menus) {
+        if (m == nullptr || !Menu::IsOnDisplay(m->m_StreamNumber, m)) continue;
+        ViewPort* port = m->GetViewPort();
+        if (port != nullptr && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    }
+    return ports;
+}
+
 int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>* script, int frames) {
     Page page;
     page.name = name;
@@ -1030,31 +1103,16 @@ int RunPage(const std::string& name, Framer& framer, const std::vector<PadEvent>
     else return -1;
     const std::vector<PadEvent>& input = script != nullptr ? *script : page.input;
     const int total = frames > 0 ? frames : page.frames;
-    LocalPadDevice pads[2];
-    ControllerTable table;
-    table.m_Devices[0] = &pads[0];
-    table.m_Devices[1] = &pads[1];
-    std::uint16_t held[2] = {0, 0};
+    ScriptedPads pads;
     int failures = 0;
     std::vector<std::uint8_t> sheetFrame;
     kvoPrintf("Gallery: page %s blank %lu\n", name.c_str(), static_cast<unsigned long>(kvoVBlankCount()));
     for (int frame = 0; frame < total; ++frame) {
-        for (const PadEvent& e : input)
-            if (e.frame == frame) held[e.port] = e.press ? std::uint16_t(held[e.port] | e.bits) : std::uint16_t(held[e.port] & ~e.bits);
-        for (int p = 0; p < 2; ++p) {
-            pads[p].BeginFrame();
-            pads[p].m_Buttons = held[p];
-            pads[p].UpdateHoldCounters();
-        }
+        pads.Step(input, frame);
         if (page.eachFrame) page.eachFrame(frame);
-        Menu::ProcessMenuStreams(table);
+        Menu::ProcessMenuStreams(pads.table);
         Menu::DisplayMenus();
-        std::vector<ViewPort*> ports;
-        for (Menu* m : page.shown) {
-            if (m == nullptr || !Menu::IsOnDisplay(m->m_StreamNumber, m)) continue;
-            ViewPort* port = m->GetViewPort();
-            if (port != nullptr && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
-        }
+        const std::vector<ViewPort*> ports = PortsOnShow(page.shown);
         TexManager::UploadPendingTextures();
         const bool dump = frame % kDumpEvery == 0;
         if (!framer.Draw(ports, dump)) ++failures;
@@ -1091,21 +1149,7 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
         std::printf("error: no key script %s\n", keysFile.c_str());
         return 1;
     }
-    FontManager::m_fm.LoadMenuFonts();
-    MenuGraphic::SetFontManager(&FontManager::m_fm);
-    TexManager::UploadPendingTextures();
-    std::uint32_t size = 0;
-    char* text = static_cast<char*>(LoadFile_func(nullptr, "text/english.dat", &size));
-    InitialiseTextSystem(TEXT_SYSTEM_TABLE, size ? text : nullptr, size);
-    if (!LoadDatabase()) std::printf("gallery: no players in the database\n");
-    ChunkFile::RegisterHandler(ChunkFile::Tag("mxml"), &Menu::LoadLayoutChunk);
-    ChunkFile::RegisterHandler(ChunkFile::Tag("mcur"), &Menu::LoadCursorChunk);
-    ChunkFile::RegisterHandler(ChunkFile::Tag("msym"), &Menu::LoadMenuSymbolChunk);
-    ChunkFile::RegisterHandler(ChunkFile::Tag("lsym"), &Menu::LoadLegendSymbolChunk);
-    ChunkFile::RegisterHandler(ChunkFile::Tag("mpim"), &Menu::LoadBitmapChunk);
-    // The pages wait for their input: no inactivity exit.
-    Menu::m_IsOutGame = true;
-    gInactivityLimit = 0xFFFF;
+    char* text = PrepareMenus();
     Framer framer;
     framer.dir = dir;
     std::vector<std::string> pages;
@@ -1119,11 +1163,7 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
         void* outgame = ChunkFile::Load("outgame");
         void* gallery = ChunkFile::Load("gallery");
         if (gallery == nullptr) std::printf("gallery: the gallery chunk file is missing\n");
-        // The front end's titles, legends and colours; the square on the
-        // titles' line.
-        MenuSetup::ReadMenuOptions(MenuSetup::GetMenuOptionsFile());
-        if (Menu::AddGeneralSymbol("title_square"))
-            Menu::mGeneralSymbols.Last()->SetPosition(0.0f, Menu::mTitleFormatString.m_Position.y + 0.012f);
+        LoadMenuLook();
         const int f = RunPage(p, framer, pageName == "all" || padsFile.empty() ? nullptr : &script, frames);
         if (f < 0) {
             std::printf("error: no gallery page %s\n", p.c_str());
@@ -1140,4 +1180,128 @@ int Gallery(const std::string& pageName, const std::string& dir, const std::stri
     Menu::m_IsOutGame = false;
     if (text != nullptr) Free(text);
     return failures ? 1 : 0;
+}
+
+// ------------------------------------------------------------ online
+
+namespace {
+
+bool ReadOnlinePassword(const std::string& file, std::string& password) {
+    std::ifstream in(file);
+    if (!in || !std::getline(in, password)) return false;
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
+std::atomic<bool> g_OnlinePolling{false};
+
+}  // namespace
+
+// menutool online: logged in through the game's online steps, a main menu
+// stand-in with two menus over it runs at 50 frames a second with the
+// lobby's event poll, until the lobby goes and the menus drop back.
+int OnlineRun(const std::string& url, const std::string& user, const std::string& passwordFile,
+              const std::string& dir, int frames, const std::string& padsFile) {
+    std::string password;
+    if (!ReadOnlinePassword(passwordFile, password)) {
+        std::printf("error: no password on the first line of %s\n", passwordFile.c_str());
+        return 1;
+    }
+    std::vector<PadEvent> script;
+    if (!padsFile.empty() && !ReadPadScript(padsFile, script)) {
+        std::printf("error: no pad script %s\n", padsFile.c_str());
+        return 1;
+    }
+    if (!ConfigureLobby(url, "")) {
+        std::printf("error: %s is not a lobby server address (http://HOST)\n", url.c_str());
+        return 2;
+    }
+    std::filesystem::create_directories(dir);
+    kvoEzNetRegisterModules();
+    OutgameStaticInit();
+    char* text = PrepareMenus();
+    void* resources = ChunkFile::Load("menuresources");
+    void* outgame = ChunkFile::Load("outgame");
+    void* gallery = ChunkFile::Load("gallery");
+    LoadMenuLook();
+    // Real time from here: the vertical blank runs while a lobby call
+    // blocks the main thread, so the busy thread and its flips can.
+    kvoSetVBlankMode(KvoVBlankMode::Timer);
+
+    // The main menu stand-in (title 1, one entry, not available), and two
+    // menus opened over it.
+    Menu root(1, &g_GalleryControl, kAvailable, "GalleryChoices");
+    root.AddItem(new FunctionItem(2088, &g_GalleryControl, &FalseFunc));
+    Menu first(2089, &g_GalleryControl, kAvailable, "GalleryChoices");
+    first.AddItem(new FunctionItem(2071, &g_GalleryControl, kAvailable));
+    Menu second(2088, &g_GalleryControl, kAvailable, "GalleryChoices");
+    second.AddItem(new FunctionItem(2087, &g_GalleryControl, kAvailable));
+    first.SetParent(&root);
+    second.SetParent(&first);
+    NonconfirmBoxPopup* box = root.CreateMessagePopup(UnicodeString());
+    box->positionRelativeToParent = 0;
+    box->SetWindow(0.1f, 0.4f, 0.8f, 0.3f);
+    Menu::SetRootMenu(&root);
+    StorableHandler lobbyEvents;
+    StorableHandlerMaker::ConstructFunctionHandler(lobbyEvents, &MenuLobbyEventHandler);
+    HandlerList::Add(gEventManager.m_LobbyEvents, lobbyEvents);
+
+    const int link = OnlineFlow::GoOnline(nullptr);
+    std::printf("online: link %d\n", link);
+    const int login = link == 0 ? OnlineFlow::Login(user.c_str(), password.c_str()) : -1;
+    std::printf("online: login %d %s\n", login, login >= 0 ? OnlineFlow::LoginResultName(login) : "no link");
+    std::fflush(stdout);
+    // The display's wait thread polls the lobby in the game; here a thread
+    // of the tool's own does.
+    g_OnlinePolling.store(true);
+    std::thread poller([] {
+        while (g_OnlinePolling.load()) {
+            QandrimexUtils::PollEventsOfInstance();
+            kvoDelayThread(20000);
+        }
+    });
+
+    Framer framer;
+    framer.dir = dir;
+    ScriptedPads pads;
+    int failures = 0;
+    int boxOpened = -1, readyFrame = -1;
+    const int total = frames > 0 ? frames : 3000;
+    for (int frame = 0; frame < total; ++frame) {
+        if (frame == 5) root.PostOpen(&first, false, false);
+        if (frame == 15) first.PostOpen(&second, false, false);
+        // The player's Cross a second after the drop back's box opened.
+        if (padsFile.empty() && boxOpened >= 0 && frame == boxOpened + 50) Tap(script, frame, 0, PAD_CROSS);
+        pads.Step(script, frame);
+        Menu::ProcessMenuStreams(pads.table);
+        Menu::DisplayMenus();
+        if (boxOpened < 0 && Menu::CurrentMenu[0] == box) boxOpened = frame;
+        if (readyFrame < 0 && boxOpened >= 0 && !sbDroppingBackToMainMenu) readyFrame = frame;
+        TexManager::UploadPendingTextures();
+        const bool dump = frame % kDumpEvery == 0;
+        if (!framer.Draw(PortsOnShow({&root, &first, &second, box}), dump)) ++failures;
+        kvoWaitVBlank();
+        // Half a second after the box closed is enough to see.
+        if (readyFrame >= 0 && frame >= readyFrame + 25) break;
+    }
+    g_OnlinePolling.store(false);
+    poller.join();
+    HandlerList::Remove(gEventManager.m_LobbyEvents, lobbyEvents);
+    const MenuBusyCounts busy = GetMenuBusyCounts();
+    std::printf("Busy: updates %u flips %u\n", busy.updates, busy.flips);
+    if (NetLink::Instance().m_LoggedIn != 0) OnlineFlow::GoOffline();
+    std::printf("online: %d frames written to %s; %s\n", framer.written, dir.c_str(),
+                readyFrame >= 0 ? "dropped back and closed" : boxOpened >= 0 ? "dropped back" : "no drop back");
+    kvoSetVBlankMode(KvoVBlankMode::Stepped);
+    for (Menu* m : {static_cast<Menu*>(box), &second, &first, &root}) m->Exit();
+    Menu::ReleaseAll();
+    Menu::SetRootMenu(nullptr);
+    Menu::mStaticAnimManager.KillAll();
+    for (int s = 0; s < Menu::kStreams; ++s) Menu::ClearStream(std::uint8_t(s));
+    Free(resources);
+    Free(outgame);
+    if (gallery != nullptr) Free(gallery);
+    Menu::m_IsOutGame = false;
+    if (text != nullptr) Free(text);
+    return failures != 0 || login != 0 ? 1 : 0;
 }

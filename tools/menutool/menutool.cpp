@@ -32,6 +32,17 @@
 //       "freetext" (the multi-line text popup fed by the key script) and
 //       "all" (every page in turn with its own input, and DIR/sheet.png,
 //       one frame of each page).
+//   menutool online URL USER PASSWORD-FILE DIR [--frames N] [--pads FILE] [--disc D]
+//       goes online and logs in through the game's online steps (the
+//       password on the file's first line), opens a main menu stand-in
+//       (title 1, one entry, not available) and two menus over it, and runs
+//       50 frames a second with the lobby's event poll, writing
+//       DIR/frame_NNNNNN.png every 5 blanks and the framework's debug lines.
+//       When the lobby goes the menus drop back to the main menu's message
+//       box ("Menu: drop back TEXT-ID blank N"); without a pad script Cross
+//       closes it a second later ("Menu: drop back ready blank N"), and the
+//       run ends half a second on (at most N frames, default 3000). Prints
+//       "Busy: updates U flips F" of the busy thread.
 #include "common/HelpOption.h"
 #include "foundation/FileLoad.h"
 #include "foundation/PackFile.h"
@@ -269,6 +280,8 @@ int SwfCheck(const std::string& file, const std::string& dir);
 int AnimCheck(const std::string& dir);
 int Gallery(const std::string& page, const std::string& dir, const std::string& padsFile,
             const std::string& keysFile, int frames);
+int OnlineRun(const std::string& url, const std::string& user, const std::string& passwordFile,
+              const std::string& dir, int frames, const std::string& padsFile);
 
 int main(int argc, char** argv) {
     const char* const usage =
@@ -276,7 +289,8 @@ int main(int argc, char** argv) {
         "       menutool shapes DIR [--disc D]\n"
         "       menutool swf FILE DIR [--disc D]\n"
         "       menutool anim DIR\n"
-        "       menutool gallery PAGE DIR [--pads FILE] [--keys FILE] [--frames N] [--disc D]\n";
+        "       menutool gallery PAGE DIR [--pads FILE] [--keys FILE] [--frames N] [--disc D]\n"
+        "       menutool online URL USER PASSWORD-FILE DIR [--frames N] [--pads FILE] [--disc D]\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc >= 3 && std::string(argv[1]) == "text") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
@@ -342,6 +356,27 @@ int main(int argc, char** argv) {
         }
         SetUpView();
         const int result = Gallery(argv[2], argv[3], pads, keys, frames);
+        if (result == 2) return ShowUsage(usage, false);
+        return result;
+    }
+    if (argc >= 6 && std::string(argv[1]) == "online") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        std::string pads;
+        int frames = 0;
+        for (int i = 6; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (i + 1 >= argc) return ShowUsage(usage, false);
+            if (arg == "--pads") pads = argv[++i];
+            else if (arg == "--frames") frames = std::atoi(argv[++i]);
+            else if (arg == "--disc") disc = argv[++i];
+            else return ShowUsage(usage, false);
+        }
+        if (!OpenDisc(disc)) {
+            std::printf("error: no demo disc at %s\n", disc.c_str());
+            return 1;
+        }
+        SetUpView();
+        const int result = OnlineRun(argv[2], argv[3], argv[4], argv[5], frames, pads);
         if (result == 2) return ShowUsage(usage, false);
         return result;
     }

@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE render menuframework gamedata frontend)
+target_link_libraries(${name} PRIVATE render menuframework gamedata frontend online)

@@ -1,6 +1,7 @@
 #include "online/session/OutgameStaticInit.h"
 
 #include "menuframework/Menu.h"
+#include "menuframework/online/MenuOnline.h"
 #include "online/session/NetLink.h"
 #include "online/session/QandrimexClients.h"
 #include "online/soapbase/LobbySettings.h"
@@ -26,12 +27,17 @@ NetLink& NetLink::Instance() { return s_NetLink; }
 namespace {
 void OutgameProcessPolledEvents() { QandrimexUtils::m_sInstance.ProcessPolledEvents(); }
 void OutgameUpdatePollRequest() { QandrimexUtils::m_sInstance.UpdatePollRequest(); }
+bool OutgameOnlineFlags() {
+    const NetLink& link = NetLink::Instance();
+    return link.m_InterfaceActive != 0 && link.m_LoggedIn != 0;
+}
 }  // namespace
 
 void OutgameStaticInit() {
     View::ms_LobbyPoll = &QandrimexUtils::PollEventsOfInstance;
     Menu::ms_LobbyProcessPolledEvents = &OutgameProcessPolledEvents;
     Menu::ms_LobbyUpdatePollRequest = &OutgameUpdatePollRequest;
+    ms_OnlineFlags = &OutgameOnlineFlags;
 }
 
 bool ConfigureLobby(const std::string& server, const std::string& level) {

@@ -10,22 +10,18 @@
 #include "online/session/QandrimexClients.h"
 #include "online/session/QandrimexUtils.h"
 #include "online/soapbase/Fault.h"
+#include "platform/kernel/Kernel.h"
 
-#include <iostream>
 
-namespace {
-
-void EndOnlineSession(int text) {
+void EndOnlineSession(Menu* current, int text) {
     NetLink& link = NetLink::Instance();
     link.QandrimexLogout(true);
     QandrimexUtils::m_sInstance.ClearEventsContainer();
     QandrimexClients::DiscardAllClients();
     link.Deactivate(false);
     link.ExitEzNetCtl();
-    DropBackToMainMenuWithMessage(Menu::CurrentMenu[0], GetText(text), 1);
+    DropBackToMainMenuWithMessage(current, text, 1);
 }
-
-}  // namespace
 
 bool QandrimexBaseExceptionHandler(const VRAN_SOAP::Exception& exception) {
     int text = 2079;
@@ -33,17 +29,15 @@ bool QandrimexBaseExceptionHandler(const VRAN_SOAP::Exception& exception) {
         KOBUserProfiles::IsNotLoggedIn(exception))
         text = 1906;
     else
-        std::cout << "Menu::QandrimexBaseExceptionHandler(): Unknown exception: " << exception.what() << '\n';
-    EndOnlineSession(text);
+        kvoPrintf("Menu::QandrimexBaseExceptionHandler(): Unknown exception: %s\n", exception.what());
+    EndOnlineSession(Menu::CurrentMenu[0], text);
     return true;
 }
 
 bool QandrimexBaseFaultHandler(const VRAN_SOAP::Fault& fault) {
     const bool handled = fault.IsConnectionError() || fault.IsTimeout() || fault.IsEndOfFile() || fault.IsHttpError() ||
                          fault.IsSslError() || fault.IsDimeError();
-    std::cout << (handled ? "Menu::QandrimexBaseFaultHandler(): Handled fault: "
-                          : "Menu::QandrimexBaseFaultHandler(): Unknown fault: ")
-              << fault.what() << '\n';
-    EndOnlineSession(2079);
+    kvoPrintf("Menu::QandrimexBaseFaultHandler(): %s fault: %s\n", handled ? "Handled" : "Unknown", fault.what());
+    EndOnlineSession(Menu::CurrentMenu[0], 2079);
     return true;
 }

@@ -4,6 +4,8 @@
 // and the menus back at the main menu with the message. Both return true.
 #pragma once
 
+class Menu;
+
 namespace VRAN_SOAP {
 class Exception;
 class Fault;
@@ -11,3 +13,8 @@ class Fault;
 
 bool QandrimexBaseExceptionHandler(const VRAN_SOAP::Exception& exception);
 bool QandrimexBaseFaultHandler(const VRAN_SOAP::Fault& fault);
+
+// The end of a failed session: local logout, the pending events and the
+// clients dropped, the interface down and its control module stopped, then
+// the drop back from the menu with the text.
+void EndOnlineSession(Menu* current, int text);

@@ -144,12 +144,7 @@ void QandrimexUtils::ProcessPolledEvents() {
         return;
     }
     if (m_ErrorState != 0) {
-        link.QandrimexLogout(true);
-        ClearEventsContainer();
-        QandrimexClients::DiscardAllClients();
-        link.Deactivate(false);
-        link.ExitEzNetCtl();
-        DropBackToMainMenuWithMessage(current, GetText(m_ErrorText), 1);
+        EndOnlineSession(current, m_ErrorText);
         m_ErrorState = 0;
         return;
     }

@@ -1,3 +1,0 @@
-#include "menuframework/MenuLobby.h"
-
-void MenuLobbyEventHandler(const void*) {}
