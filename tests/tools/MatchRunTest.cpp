@@ -559,6 +559,25 @@ TEST(MatchRun, TheCrowdCheersTheGoalAndItsMoodFollowsTheMatch) {
     EXPECT_TRUE(applause);
 }
 
+// A match that starts in a free kick places every player at his kick-off
+// place first: nobody is left on the centre spot for the long ball to find
+// (the seeds' free kicks lie far from it).
+TEST(MatchRun, AMatchStartedInAFreeKickPassesToAPlayerWhoWalkedToHisPlace) {
+    TempDir dir;
+    for (const char* seed : {"3", "8"}) {
+        const std::string log = dir.Path(std::string("fk") + seed + ".txt");
+        const auto result =
+            RunTool("matchrun", With({"--start", "FreeKick", "--seed", seed, "--frames", "400", "--log", log}));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::smatch m;
+        const std::string text = ReadText(log);
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(" PASS PASETPIECE[A-Z]+ [01] [0-9]+ -> -?[0-9]+ [^\n]* to "
+                                                            "(-?[0-9.]+),(-?[0-9.]+)\n")))
+            << "seed " << seed << "\n" << text;
+        EXPECT_GT(std::hypot(std::stof(m[1].str()), std::stof(m[2].str())), 1.0f) << "seed " << seed << ": " << m[0];
+    }
+}
+
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {
     const auto result = RunTool("matchrun", With({"--seed", kGoallessSeed, "--minutes-per-half", "1", "--kicks",
                                                   SourcePath("tests/fixtures/match/dive.txt"), "--log", "-"}));
