@@ -245,7 +245,7 @@ TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
         const char* seed;
         bool dribbles;  // a minute a half is short: not every seed's possessors dribble in it
     };
-    const Row rows[] = {{"0", "1", false}, {"0", "2", true},  {"1", "2", true}, {"1", "6", true},
+    const Row rows[] = {{"0", "1", false}, {"0", "2", true},  {"1", "2", false}, {"1", "3", true}, {"1", "6", true},
                         {"2", "3", true},  {"2", "5", false}, {"2", "6", true}, {"3", "2", true},
                         {"3", "3", true},  {"3", "4", true},  {"3", "5", true}};
     for (const Row& row : rows) {
@@ -557,6 +557,25 @@ TEST(MatchRun, TheCrowdCheersTheGoalAndItsMoodFollowsTheMatch) {
         applause = applause || call.second == 13;
     }
     EXPECT_TRUE(applause);
+}
+
+// A match that starts in a free kick places every player at his kick-off
+// place first: nobody is left on the centre spot for the long ball to find
+// (the seeds' free kicks lie far from it).
+TEST(MatchRun, AMatchStartedInAFreeKickPassesToAPlayerWhoWalkedToHisPlace) {
+    TempDir dir;
+    for (const char* seed : {"3", "8"}) {
+        const std::string log = dir.Path(std::string("fk") + seed + ".txt");
+        const auto result =
+            RunTool("matchrun", With({"--start", "FreeKick", "--seed", seed, "--frames", "400", "--log", log}));
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        std::smatch m;
+        const std::string text = ReadText(log);
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(" PASS PASETPIECE[A-Z]+ [01] [0-9]+ -> -?[0-9]+ [^\n]* to "
+                                                            "(-?[0-9.]+),(-?[0-9.]+)\n")))
+            << "seed " << seed << "\n" << text;
+        EXPECT_GT(std::hypot(std::stof(m[1].str()), std::stof(m[2].str())), 1.0f) << "seed " << seed << ": " << m[0];
+    }
 }
 
 TEST(MatchRun, TheLogNamesADiveAndPlayGoesOnAfterIt) {

@@ -24,6 +24,7 @@
 
 #include "OpenPlayFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -483,6 +484,47 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
     EXPECT_EQ(IsA(game->GetBallNewestTouch(), AiClassId::PAKEEPERSAVE), 1);
     Step(20);
     EXPECT_EQ(keeper->GetRoleId(), AiClassId::PRKEEPERPOSSESSOR);
+}
+
+// A keeper who gathers a ball close to his line hands over to his possessor
+// role at once and walks out with it: neither his dive's follow-through nor
+// the walk carries the held ball over the line.
+TEST_F(KeeperActionsWorld, ABallCaughtNearTheLineStaysInPlayInHisHands)
+{
+    AiPlayer* shooter = away->players[9];
+    for (AiTeam* t : game->teams) {
+        for (AiPlayer* p : t->players) {
+            if (p != keeper) {
+                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+            }
+        }
+    }
+    aiworld::Teleport(keeper, Front(1.0f, 0.0f));
+    const Vec4 from = Front(20.0f, 0.0f);
+    game->PlaceBallAt(from);
+    aiworld::Teleport(shooter, Vec4{from.x - sx * 1.0f, 0.0f, from.z, 1.0f});
+    auto* shot = new TestStrike(shooter, AiClassId::PASHOT);
+    shot->AddRef();
+    BallLaunch launch;
+    game->ball->body.MakeLaunch(launch, Vec4{sx * 14.0f, 3.0f, 0.0f, 0.0f});
+    launch.m_BodyState = BallPhysics::kAirborne;
+    game->ball->Launch(shot, launch);
+    shot->Release();
+    int frame = 0;
+    for (; frame < 150 && game->GetBallPossessor() != keeper; ++frame) {
+        Step();
+    }
+    ASSERT_EQ(game->GetBallPossessor(), keeper);
+    Step();
+    EXPECT_EQ(IsA(keeper->action, AiClassId::PAKEEPERSAVE), 0);
+    EXPECT_EQ(keeper->GetRoleId(), AiClassId::PRKEEPERPOSSESSOR);
+    float deepest = 0.0f;
+    for (int i = 0; i < 100 && game->ball->state == AiBall::kHeld; ++i) {
+        Step();
+        deepest = std::max(deepest, sx * game->GetBallPosition().x);
+        EXPECT_EQ(game->IsBallOutOfPlay(), 0) << "frame " << i;
+    }
+    EXPECT_LT(deepest, std::fabs(X));
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ TEST_F(KeeperTest, GuardDepthFollowsTheBallsAngleAndDistance)
     EXPECT_NEAR(centre.z, 0.0f, 0.01f);
     // Unless the carrier is ignored.
     EXPECT_GT(sx * (X - state->GetGuardPosition(true).x), 1.0f);
+    // A carrier close in front of the goal pushes him back towards his
+    // line, never behind it.
+    Ball(Front(0.9f, 0.0f));
+    game->ball->possessor = carrier;
+    carrier->position = Front(0.9f, 0.0f);
+    carrier->target = Front(0.9f, 0.0f);
+    EXPECT_NEAR(sx * (X - state->GetGuardPosition(false).x), 0.4f, 0.01f);
     game->ball->possessor = nullptr;
     // Halfway between: along the bisector, at a depth between the two.
     Ball(AtAngle(30.0f, 20.0f));

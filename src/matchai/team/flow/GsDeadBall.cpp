@@ -98,6 +98,9 @@ void GsDeadBall::Enter()
                 if (side == nullptr) {
                     continue;
                 }
+                // No team role has run yet, so nobody holds a formation
+                // slot: a kick-off place comes from the team sheet's.
+                side->RefreshThirds();
                 for (AiPlayer* player : side->players) {
                     if (player != nullptr && player->formation != nullptr) {
                         player->PlaceAt(player->formation->KickOffPlace(), ball, 9, 0);

@@ -26,6 +26,8 @@ constexpr float kHalfPitchLength = 51.901851f;
 // Beyond this angle off the goal's axis the keeper guards the near post.
 constexpr float kWideAngle = 1.2207962f;
 constexpr float kQuarterPi = 0.7853981f;
+// The guard depth's least term: how far in front of the line he stands at least.
+constexpr float kLeastGuardDepth = 0.4f;
 constexpr int kStateAgility = 23;
 constexpr int kStateDecisionMaking = 18;
 
@@ -225,7 +227,7 @@ Vec4 KeeperState::GetGuardPosition(bool ignoreCarrier)
             GroundDistSq(gAiGame->GetBallPosition(), player->position) <= 2500.0f) {
             s = s / 3.7f;
         }
-        const float D = 0.4f + 1.5f * k + k * s;
+        const float D = kLeastGuardDepth + 1.5f * k + k * s;
         const float tx = end == 0 ? X + D : X - D;
         const float along = (tx - B.x) / (-b.x);
         T = Vec4{B.x - b.x * along, 0.0f, B.z - b.z * along, 1.0f};
@@ -237,6 +239,10 @@ Vec4 KeeperState::GetGuardPosition(bool ignoreCarrier)
             T.z -= 1.5f;
         }
     }
+    // The step back from a player on the ball stops short of the goal line:
+    // a keeper guarding from behind it would take the ball over it.
+    const float deepest = absX - kLeastGuardDepth;
+    T.x = std::clamp(T.x, -deepest, deepest);
     return T;
 }
 

@@ -190,6 +190,15 @@ void PaKeeperAction::Update()
             oneTimeFlags |= kKicked;
         }
         OnContact(*ball);
+        // A catch hands over to his possessor role at once: its walk out
+        // with the ball starts now, not after the dive's follow-through,
+        // which carries a keeper who gathered a ball near his line over it.
+        if (ball->state == AiBall::kHeld && ball->possessor == GetPlayer()) {
+            flags &= ~kLocked;
+            oneTimeFlags |= kContactOver;
+            End();
+            return;
+        }
     }
     // Without a contact the action ends once its motion is over.
     if (contacted == 0 && now >= contactTime + kRecovery) {
