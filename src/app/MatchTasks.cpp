@@ -652,8 +652,9 @@ bool OsdHudBox(const MenuGraphicList& list, float& x0, float& y0, float& x1, flo
         }
         g->CalcWH();
         if (g->Width() <= 0.0f && g->Height() <= 0.0f) continue;
+        // Outside drawing each list holds its place relative to its parent.
         float x = 0.0f, y = 0.0f;
-        MenuDrawPlace(*g, x, y);
+        for (const MenuGraphic* at = g; at != nullptr; at = at->GetParent()) x += at->m_Position.x, y += at->m_Position.y;
         x0 = std::min(x0, x), y0 = std::min(y0, y);
         x1 = std::max(x1, x + g->Width()), y1 = std::max(y1, y + g->Height());
         any = true;

@@ -12,11 +12,13 @@
 #include "presentation/OsdNodes.h"
 #include "presentation/hud/ScorePanels.h"
 #include "presentation/hud/TextBox.h"
+#include "render/frame/DrawList.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +117,46 @@ TEST(HudPanels, TextsFadeInAfterTheIntroAndOutAtTheEnd) {
     EXPECT_EQ(until(20), 255);  // whole 8 frames later
     EXPECT_EQ(until(28), 255);
     EXPECT_EQ(until(36), 0);  // gone before the panel's last frame
+    SuppressRadar(true, true);
+}
+
+// A symbol that notes where it is drawn.
+struct HudPlaceRecorder : MenuGraphic {
+    float x = -1.0f, y = -1.0f;
+    void Draw(ViewPort*, DrawList&, TextureList*) override { x = m_Position.x, y = m_Position.y; }
+};
+
+TEST(HudPanels, SymbolsDrawWhereTheLayoutPutsThem) {
+    // The layout's places are the screen's: the back at 0.2,0.3 stands
+    // there (it once stood at twice that, off the screen's lower half).
+    HudPlaceRecorder symbol;
+    Menu::mMenuReferences.AddReference("hudtest_place", &symbol);
+    const std::vector<std::uint8_t> image = testsupport::CompileXml(
+        "<LAYOUT><DEFAULTVALUES><POSITION>0.2,0.3</POSITION></DEFAULTVALUES><SYMBOLS><POSITION>0.2,0.3</POSITION>"
+        "<SHAPES><INSTANCE><LABEL>hudtest_place</LABEL><POSITION>0.2,0.3</POSITION></INSTANCE></SHAPES></SYMBOLS>"
+        "</LAYOUT>");
+    Menu::AddLayout(image.data(), std::uint32_t(image.size()), "SimpleStatPanel");
+    alignas(16) static std::uint8_t heap[16384];
+    const auto drawnAt = [&](InfoPanel& panel) {
+        MenuGraphicList screen;
+        screen.RemoveFlag(MenuGraphic::kOwnsChildren);
+        screen.Add(&panel);
+        DrawList list;
+        list.Begin(heap, nullptr, sizeof heap);
+        symbol.x = symbol.y = -1.0f;
+        screen.Draw(nullptr, list, nullptr);
+        screen.Reset();
+        return std::pair<float, float>(symbol.x, symbol.y);
+    };
+    SimpleStatPanel panel(40);
+    panel.Setup();
+    for (int frame = 0; frame < 2; ++frame) {
+        const auto [x, y] = drawnAt(panel);
+        EXPECT_NEAR(x, 0.2f, 1e-4f);
+        EXPECT_NEAR(y, 0.3f, 1e-4f);
+    }
+    Menu::mMenuReferences.RemoveByObject(&symbol);
+    Menu::ClearLayoutFiles();
     SuppressRadar(true, true);
 }
 

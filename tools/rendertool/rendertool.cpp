@@ -939,6 +939,8 @@ int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(con
 int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*open)(const std::string&));
 int DofCheck(const std::string& dir, const std::string& disc, int copies, bool (*open)(const std::string&));
+int HudCheck(const std::string& dir, const std::string& disc, const std::string& timeline,
+             bool (*open)(const std::string&));
 
 const char kUsage[] =
     "usage: rendertool frame DIR | rendertool card DIR [--disc D] | rendertool bmp DIR [--disc D] |\n"
@@ -950,7 +952,7 @@ const char kUsage[] =
     "       rendertool crowd DIR [--disc D] [--weather W] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
-    "       rendertool dof DIR --copies C [--disc D] |\n"
+    "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead]\n";
 
 int main(int argc, char** argv) {
@@ -991,6 +993,17 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return OsdCheck(argv[2], disc, &OpenDiscAndView);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "hud") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        std::string timeline;
+        for (int i = 3; i < argc; i += 2) {
+            if (i + 1 >= argc) return ShowUsage(kUsage, false);
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--timeline") timeline = argv[i + 1];
+            else return ShowUsage(kUsage, false);
+        }
+        return HudCheck(argv[2], disc, timeline, &OpenDiscAndView);
     }
     if (argc >= 3 && (std::string(argv[1]) == "wipe" || std::string(argv[1]) == "dof")) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

@@ -120,9 +120,10 @@ void InfoPanel::PlaceRelative(MenuGraphic& graphic) const {
 
 void InfoPanel::Setup() {
     ReadXml(m_XmlName);
-    // The symbols stand at the panel, their list's own origin taken off.
-    m_Symbols.m_Position.x = m_Position.x - m_Symbols.m_Position.x;
-    m_Symbols.m_Position.y = m_Position.y - m_Symbols.m_Position.y;
+    // The symbols move with the panel: their list, drawn at the panel's
+    // place, has its own origin taken off.
+    m_Symbols.m_Position.x = -m_Symbols.m_Position.x;
+    m_Symbols.m_Position.y = -m_Symbols.m_Position.y;
     Add(&m_Symbols);
     TriggerStart();
 }

@@ -238,11 +238,10 @@ void ScoreBarPanel::Update() {
     if (!m_SetUp) return;
     InfoPanel::Update();
     m_FrameList.Reset();
-    // The frame list's graphics stand relative to the bar.
-    m_FrameList.m_Position.x = m_Position.x;
-    m_FrameList.m_Position.y = m_Position.y;
-    m_ShootOutList.m_Position.x = m_Position.x;
-    m_ShootOutList.m_Position.y = m_Position.y;
+    // The frame list's graphics stand relative to the bar (the lists are
+    // drawn at the bar's place).
+    m_FrameList.m_Position.x = m_FrameList.m_Position.y = 0.0f;
+    m_ShootOutList.m_Position.x = m_ShootOutList.m_Position.y = 0.0f;
     const CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance();
     const bool matchView = behaviours == nullptr || behaviours->IsMatchView();
     if (s_GameState == 2 || !matchView || s_MenuOpen) return;

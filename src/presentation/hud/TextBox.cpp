@@ -61,8 +61,8 @@ void TextBox::SetString(const UnicodeString& text) {
     Reset();
     AddString(text);
     ReadXml(m_XmlName);
-    m_Symbols.m_Position.x = m_Position.x - m_Symbols.m_Position.x;
-    m_Symbols.m_Position.y = m_Position.y - m_Symbols.m_Position.y;
+    m_Symbols.m_Position.x = -m_Symbols.m_Position.x;
+    m_Symbols.m_Position.y = -m_Symbols.m_Position.y;
     Add(&m_Symbols);
     BuildLines();
     PlaceLines();
