@@ -23,6 +23,7 @@
 #include "menuframework/PopupMenu.h"
 #include "menuframework/SelectionItem.h"
 #include "menuframework/TablePopupMenu.h"
+#include "foundation/XmlNode.h"
 
 #include <algorithm>
 #include <iterator>
@@ -276,18 +277,25 @@ public:
 
 // ------------------------------------------------------------------ news
 
-// A read-only text over the news screen.
+// A text over the news screen (a pad types nothing into it).
 class CareerNewsText : public MultiLineEditableTextPopupMenuWithCursor {
 public:
     explicit CareerNewsText(MenuItemControl* control)
         : MultiLineEditableTextPopupMenuWithCursor(kEmptyText, control, &TrueFunc, "CareerNewsText", nullptr) {
         SetInfo(&s_CareerNewsTextInfo);
-        SetWindow(0.08f, 0.2f, 0.84f, 0.7f);
+        SetWindow(0.08f, 0.26f, 0.84f, 0.66f);
+        SetDrawSymbols(true);
     }
+    // The text shown from the next opening on.
+    void SetShown(const UnicodeString& text) { m_Shown = text; }
     void Setup() override {
         MultiLineEditableTextPopupMenuWithCursor::Setup();
-        SetEditable(false);
+        showCursor = 0;
+        SetString(m_Shown);
     }
+
+private:
+    UnicodeString m_Shown;
 };
 
 UnicodeString JoinedNews(int list) {
@@ -336,7 +344,8 @@ public:
     }
     void Show(const UnicodeString& text, const char* title) {
         m_pText->ResetTitle(Literal(title));
-        m_pText->SetString(text);
+        m_pText->SetShown(text);
+        Print("career: news %s lines %d\n", title, text.GetLength());
         PostOpen(m_pText, false, true);
     }
 
@@ -411,6 +420,7 @@ public:
         menu->ResetTitle(text);
         menu->m_MenuTitleId = 0;
         menu->m_MenuTitleText = text;
+        menu->UpdateTitleString();
     }
 
     // The title: the club and the date.
@@ -423,6 +433,12 @@ public:
         Menu::Setup();
         s_pHub = this;
         UpdateTitle();
+    }
+    // The title (club and date) is longer than a screen's name: the layout
+    // places it.
+    void ReadDefaultValues(const XmlNode* node) override {
+        Menu::ReadDefaultValues(node);
+        if (const XmlNode* at = node != nullptr ? node->SelectSingleNode("TITLEPOSITION") : nullptr) m_Title.Read(at);
     }
 
     void ProcessMenu(ControllerTable& pads) override {
@@ -451,7 +467,7 @@ public:
 
     void ShowReport(const char* title) {
         Retitle(m_pReport, title);
-        m_pReport->SetString(ReportText());
+        m_pReport->SetShown(ReportText());
         PostOpen(m_pReport, false, true);
     }
 
