@@ -684,6 +684,8 @@ Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemContro
     return new CareerMenu(2089, control);
 }
 
+Menu* MakeTablesScreen(MenuItemControl* control) { return new CareerTablesMenu(control); }
+
 bool ResumeAfterPlayedMatch(Menu* mainMenu) {
     if (!CareerFlow::IsPlayedMatchPending() || s_pCareerMenu == nullptr) return false;
     std::string error;

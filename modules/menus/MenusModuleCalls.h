@@ -39,6 +39,9 @@ Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemContro
 // career played on the pitch pending, the career takes it back and the hub
 // opens over the main menu and the career screen. True when it did.
 bool ResumeAfterPlayedMatch(Menu* mainMenu);
+// The Tables screen (the league table of the human club's division), made
+// alone for measuring: its Setup fills the rows.
+Menu* MakeTablesScreen(MenuItemControl* control);
 // The screens' class names for the scripts, while the module is linked,
 // and the pad screen's rule for the human club's side.
 void Register();
