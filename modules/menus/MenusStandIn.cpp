@@ -1,5 +1,7 @@
 #include "modules/menus/MenusStandIn.h"
 
+#include "modules/menus/MenusModuleCalls.h"
+
 #include "app/ProgramManager.h"
 #include "frontend/MenuClassNames.h"
 #include "frontend/OptionScreens.h"
@@ -10,6 +12,7 @@
 #include "menuframework/PopupMenu.h"
 #include "platform/host/HostConfig.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -45,6 +48,8 @@ ResultFunction s_SaveProfile = nullptr;
 ResultFunction s_LoadProfile = nullptr;
 PrepareTeamsFunction s_PrepareTeams = nullptr;
 SetUpExhibitionFunction s_StartMatch = nullptr;
+using StartSeasonMatchFunction = void (*)(int minutesPerHalf);
+StartSeasonMatchFunction s_StartSeasonMatch = nullptr;
 bool s_Initialised = false;
 
 struct Import {
@@ -52,7 +57,7 @@ struct Import {
     const void** m_ppAddress;
 };
 
-const void* s_Addresses[14] = {};
+const void* s_Addresses[15] = {};
 
 const Import s_Imports[] = {
     {"gProgramManager", &s_Addresses[0]},
@@ -69,6 +74,7 @@ const Import s_Imports[] = {
     {"ProfileSaveDriver::LoadProfile", &s_Addresses[11]},
     {"Exhibition::PrepareTeams", &s_Addresses[12]},
     {"Exhibition::StartMatch", &s_Addresses[13]},
+    {"Exhibition::StartSeasonMatch", &s_Addresses[14]},
 };
 
 template <class Function>
@@ -82,11 +88,8 @@ enum : TextID {
     kMainMenuTitle = 1, kExhibitionText = 2088, kCareerText = 2089, kOnlineText = 2090, kQuitText = 2091,
     kKickOffText = 2092, kSureText = 478,
 };
-UnicodeString Literal(const char* text) {
-    UnicodeString out;
-    out.BuildFromAsciiString(text);
-    return out;
-}
+using MenusModule::Literal;
+using MenusModule::ShowMessage;
 // A screen of the program with one of the module's titles.
 template <class Screen>
 Screen* Titled(Screen* screen, const char* title) {
@@ -136,9 +139,7 @@ const MenuClassName s_MenuClassNames[] = {
     {"X5SelectPlayerMenu", &s_X5SelectPlayerMenuInfo},
 };
 
-__attribute__((no_sanitize("vptr"))) void RequestMatch() {
-    if (s_pProgramManager != nullptr) s_pProgramManager->m_Request = PROGRAM_MATCH;
-}
+using MenusModule::RequestMatch;
 
 __attribute__((no_sanitize("vptr"))) void QuitProgram() {
     if (s_pProgramManager != nullptr) s_pProgramManager->m_Request = PROGRAM_QUIT;
@@ -218,7 +219,9 @@ void TeamChanged(SelectionItem*) { UpdatePassingKits(); }
 // screens left them; then it asks for the match.
 class StartGameMenu : public Menu {
 public:
-    StartGameMenu(const UnicodeString& title, MenuItemControl* control) : Menu(title, control, &TrueFunc, "StartGameMenu") {
+    // start: the match's set-up (null: the exhibition's choices).
+    StartGameMenu(const UnicodeString& title, MenuItemControl* control, void (*start)() = nullptr)
+        : Menu(title, control, &TrueFunc, "StartGameMenu"), m_Start(start) {
         SetInfo(&s_StartGameMenuInfo);
     }
     void Setup() override {
@@ -229,14 +232,23 @@ public:
         Menu::ProcessMenu(pads);
         if (m_Asked || m_State != kActive) return;
         m_Asked = true;
-        const ExhibitionChoices& c = s_Choices;
-        s_StartMatch(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
+        if (m_Start != nullptr) {
+            m_Start();
+        } else {
+            const ExhibitionChoices& c = s_Choices;
+            s_StartMatch(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
+        }
         RequestMatch();
     }
 
 private:
+    void (*m_Start)() = nullptr;
     bool m_Asked = false;
 };
+
+Menu* MakeStartGameMenu(MenuItemControl* control, void (*start)()) {
+    return new StartGameMenu(Literal("Start match"), control, start);
+}
 
 // The exhibition screen: kick off (the pad screen), the two teams, kits
 // and the half length.
@@ -307,12 +319,6 @@ private:
     SelectionItem* m_pAway = nullptr;
 };
 
-// A message over the screen: the result of a profile operation.
-void ShowMessage(Menu* over, const char* text) {
-    if (over == nullptr) return;
-    NonconfirmBoxPopup* box = over->CreateMessagePopup(Literal(text));
-    if (box != nullptr) over->PostOpen(box, false, true);
-}
 
 // The options: camera, display and sound. Leaving saves the profile; a
 // failure is shown once, and back then leaves without saving again.
@@ -378,7 +384,7 @@ public:
         m_Options |= kWrap | kRestOnUnavailable;
         AddItem(new ExhibitionMenu(control));
         AddItem(new DumbItem(Literal("Challenge"), control, &NotAvailableInDemo));
-        AddItem(new DumbItem(kCareerText, control, &NotAvailableInDemo));
+        AddItem(CareerScreens::MakeCareerMenu(control, &MakeStartGameMenu));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
         AddItem(new OptionsMenu(control));
         AddItem(new ProfileMenu(control));
@@ -399,6 +405,11 @@ public:
         // The quit box's answer: Yes ends the program, No keeps the menu.
         if (m_pQuitBox->YesSelected()) QuitProgram();
         if (m_pQuitBox->answered) m_pQuitBox->answered = 0, m_pQuitBox->answer = 0;
+        // A career match played on the pitch comes back to the career's hub.
+        if (!m_ResumeChecked && m_State == kActive) {
+            m_ResumeChecked = true;
+            if (CareerScreens::ResumeAfterPlayedMatch(this)) return;
+        }
         const long hook = GetHostConfig().debugMatchFrames;
         if (hook < 0 || m_MatchAsked) return;
         if (++m_Frames < hook) return;
@@ -412,6 +423,7 @@ private:
     ConfirmPopup* m_pQuitBox = nullptr;
     long m_Frames = 0;
     bool m_MatchAsked = false;
+    bool m_ResumeChecked = false;
 };
 
 // The constructors as the program calls them: the menu on the heap, or
@@ -525,19 +537,23 @@ bool Initialise() {
     s_LoadProfile = As<ResultFunction>(11);
     s_PrepareTeams = As<PrepareTeamsFunction>(12);
     s_StartMatch = As<SetUpExhibitionFunction>(13);
+    s_StartSeasonMatch = As<StartSeasonMatchFunction>(14);
     s_Initialised = true;
     for (const Import& import : s_Imports) {
         if (*import.m_ppAddress != nullptr) continue;
         if (s_Printf) s_Printf("menus module: the program does not export \"%s\"\n", import.m_pName);
         s_Initialised = false;
     }
-    if (s_Initialised)
+    if (s_Initialised) {
         for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);
+        CareerScreens::Register();
+    }
     return s_Initialised;
 }
 
 void Finalise() {
     for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Unregister(entry.m_pInfo);
+    CareerScreens::Unregister();
     s_Initialised = false;
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;
@@ -552,8 +568,49 @@ void Finalise() {
     s_MinutesPerHalf = s_SaveProfile = s_LoadProfile = nullptr;
     s_PrepareTeams = nullptr;
     s_StartMatch = nullptr;
+    s_StartSeasonMatch = nullptr;
 }
 
 bool IsInitialised() { return s_Initialised; }
 
 }  // namespace MenusStandIn
+
+namespace MenusModule {
+
+void Print(const char* format, ...) {
+    if (MenusStandIn::s_Printf == nullptr) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    MenusStandIn::s_Printf("%s", line);
+}
+
+__attribute__((no_sanitize("vptr"))) void RequestMatch() {
+    if (MenusStandIn::s_pProgramManager != nullptr) MenusStandIn::s_pProgramManager->m_Request = PROGRAM_MATCH;
+}
+
+void PrepareTeams(short home, short away) {
+    if (MenusStandIn::s_PrepareTeams != nullptr) MenusStandIn::s_PrepareTeams(home, away);
+}
+
+void StartSeasonMatch(int minutesPerHalf) {
+    if (MenusStandIn::s_StartSeasonMatch != nullptr) MenusStandIn::s_StartSeasonMatch(minutesPerHalf);
+}
+
+int MinutesPerHalf() { return MenusStandIn::s_MinutesPerHalf != nullptr ? MenusStandIn::s_MinutesPerHalf() : 0; }
+
+UnicodeString Literal(const char* text) {
+    UnicodeString out;
+    out.BuildFromAsciiString(text);
+    return out;
+}
+
+void ShowMessage(Menu* over, const char* text) {
+    if (over == nullptr) return;
+    NonconfirmBoxPopup* box = over->CreateMessagePopup(Literal(text));
+    if (box != nullptr) over->PostOpen(box, false, true);
+}
+
+}  // namespace MenusModule

@@ -160,6 +160,15 @@ void StartMatch(short home, short away, int minutesPerHalf, int kits) {
     ApplyExhibitionChoices(minutesPerHalf, kits);
 }
 
+void StartSeasonMatch(int minutesPerHalf) {
+    // The match record is the career's (made when the match was begun), the
+    // sheets the team screens edited: each side's in-match lists are built
+    // from its sheet, and the kits are the automatic choice.
+    for (int side = 0; side < 2; ++side) gMatchManager.GetTeamManager(side).InitialiseCurrentPlayerList(true);
+    PickHomeStadium(gMatchData.m_HomeTeam.m_TeamId);
+    ApplyExhibitionChoices(minutesPerHalf, -1);
+}
+
 unsigned PassingKits(short home, short away) {
     if (home < 0 || away < 0) return 0xFu;
     // The sheets the clash test reads: both teams' full data.

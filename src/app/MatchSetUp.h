@@ -37,6 +37,10 @@ void PrepareTeams(short home, short away);
 // loaded again and the team managers keep their line-ups, formations,
 // strategies and takers).
 void StartMatch(short home, short away, int minutesPerHalf, int kits);
+// A career match played on the pitch, after the team screens: the match
+// record the career made stays; the lists, the home stadium and the half
+// length (0: the match data's) are set.
+void StartSeasonMatch(int minutesPerHalf);
 // The shirt combinations the kit choice's clash test lets the teams wear
 // (bit c for combination c).
 unsigned PassingKits(short home, short away);

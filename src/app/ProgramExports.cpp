@@ -34,6 +34,7 @@ const ExportEntry s_Exports[] = {
     {"Exhibition::SetUpMatch", reinterpret_cast<const void*>(&Exhibition::SetUpMatch)},
     {"Exhibition::PrepareTeams", reinterpret_cast<const void*>(&Exhibition::PrepareTeams)},
     {"Exhibition::StartMatch", reinterpret_cast<const void*>(&Exhibition::StartMatch)},
+    {"Exhibition::StartSeasonMatch", reinterpret_cast<const void*>(&Exhibition::StartSeasonMatch)},
     {"Exhibition::PassingKits", reinterpret_cast<const void*>(&Exhibition::PassingKits)},
     {"Exhibition::MinutesPerHalf", reinterpret_cast<const void*>(&Exhibition::MinutesPerHalf)},
     {"ProfileSaveDriver::SaveProfile", reinterpret_cast<const void*>(&SaveProfileForMenus)},

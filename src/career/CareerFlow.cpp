@@ -287,6 +287,14 @@ bool EndPlayedMatch(SeasonAdmin& season, std::string& error) {
     return true;
 }
 
+bool IsPlayedMatchPending() { return s_PlayedMatch != Match::kNoMatch && !s_MatchSave.empty(); }
+
+void ForgetPlayedMatch() {
+    s_PlayedMatch = Match::kNoMatch;
+    s_MatchSave.clear();
+    s_MatchSave.shrink_to_fit();
+}
+
 void AddMatchToSeasonStatistics(unsigned competition) {
     MatchAdmin& admin = gMatchAdmin;
     const unsigned teams[2] = {admin.m_HomeTeamId, admin.m_AwayTeamId};

@@ -111,6 +111,11 @@ unsigned BeginPlayedMatch(SeasonAdmin& season);
 // stays: FinishDay moves on). False, with the reason in error, when no
 // match was begun or the career cannot be taken back.
 bool EndPlayedMatch(SeasonAdmin& season, std::string& error);
+// A match begun by BeginPlayedMatch waits for EndPlayedMatch.
+bool IsPlayedMatchPending();
+// The begun match forgotten (a career left before its match was played);
+// the career stays as the match left it.
+void ForgetPlayedMatch();
 
 // The season statistics of the match gMatchAdmin holds, as the end of a
 // season match counts them: injured players back, suspensions served, the

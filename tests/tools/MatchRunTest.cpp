@@ -691,6 +691,8 @@ TEST(GameProgram, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
         at = next;
     }
     EXPECT_NE(result.output.find("Match set-up: home "), std::string::npos);
+    // An exhibition is no career match: nothing comes back to a career.
+    EXPECT_EQ(result.output.find("career: played"), std::string::npos);
     // The demo disc's camera files: every camera read without a debug line.
     EXPECT_NE(result.output.find("CameraTask: 58 cameras from the camera files\n"), std::string::npos);
     EXPECT_EQ(result.output.find("GameCamera "), std::string::npos) << result.output;
@@ -744,6 +746,62 @@ TEST(GameProgram, TheTeamScreensSwapReachesTheKickOff) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(elevenSwapped[std::size_t(i)], elevenLeft[std::size_t(i)]) << i;
     EXPECT_NE(swapped.output.find("TeamManagement: side 0 has a controller"), std::string::npos);
     EXPECT_NE(left.output.find("TeamManagement: side 0 has none"), std::string::npos);
+}
+
+// A career from the menus, on a fresh memory card: a new career, three
+// days, the division's table, on to the club's match, played on the pitch
+// one minute a half and back at the hub with its result, the season saved;
+// then a second run takes the season back from the card at the saved date.
+TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
+    TempDir card;
+    const auto first = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--minutes-per-half", "1",
+                                                "--cutscenes", "0", "--replays", "0", "--menu-script",
+                                                SourcePath("tests/fixtures/menus/career.menuscript")}));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string& out = first.output;
+    // Three days one after the other from the season's start.
+    std::smatch season;
+    ASSERT_TRUE(std::regex_search(out, season, std::regex("career: season Demo 2003 start 2003-07-05 mode 1 human "
+                                                           "([0-9]+) division ([0-9]+)\n")))
+        << out;
+    EXPECT_NE(out.find("career: day 2003-07-05\ncareer: day 2003-07-06\ncareer: day 2003-07-07\n"), std::string::npos)
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("career: table " + season[2].str() + " rows 20 leader [0-9]+\n")));
+    // The played score is the match's own, and the day's result line says
+    // it was played.
+    std::smatch summary, played;
+    ASSERT_TRUE(std::regex_search(out, summary, std::regex("Match summary: .* score ([0-9]+)-([0-9]+) "))) << out;
+    ASSERT_TRUE(std::regex_search(out, played, std::regex("career: played ([0-9]+) score ([0-9]+)-([0-9]+)\n")))
+        << out;
+    EXPECT_EQ(played[2].str() + "-" + played[3].str(), summary[1].str() + "-" + summary[2].str());
+    EXPECT_TRUE(std::regex_search(out, std::regex("career: result [0-9-]+ [0-9]+ [0-9]+ [0-9]+ [0-9]+ " +
+                                                  played[2].str() + "-" + played[3].str() + " played\n")));
+    const std::size_t back = out.find(" screen CareerHubMenu\n", std::size_t(played.position(0)));
+    EXPECT_NE(back, std::string::npos) << out;
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(out, saved, std::regex("career: saved ([0-9-]+)\n"))) << out;
+    // The second run: the same date, and the table with the played result.
+    const auto second = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/career-load.menuscript")}));
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("career: loaded " + saved[1].str() + "\n"), std::string::npos) << second.output;
+    EXPECT_TRUE(std::regex_search(second.output, std::regex("career: table " + season[2].str() + " rows 20 leader ")));
+    EXPECT_NE(second.output.find("career: day " + saved[1].str() + "\n"), std::string::npos);
+}
+
+// The career's load from a card that holds no season is refused: its reason
+// on the debug channel and in a message box, and no hub.
+TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
+    TempDir dir;
+    const std::string script = dir.Write("load.menuscript",
+                                         "wait MainMenu\nchoose Career\nwait CareerMenu\nchoose Load season\n"
+                                         "frames 40\nend\n");
+    const auto result = RunTool("../game", With({"--headless", "--memcard", dir.Path("card"), "--menu-script", script}));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("career: refused the memory card holds no season\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("career: loaded"), std::string::npos);
+    EXPECT_EQ(result.output.find(" screen CareerHubMenu"), std::string::npos);
 }
 
 // A script whose screen never comes ends the program with status 3 and its
