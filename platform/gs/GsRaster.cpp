@@ -492,9 +492,10 @@ std::uint32_t Expand16(std::uint32_t v) {
 }
 
 // ------------------------------------------------------------- texels
-std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, const TexLevel& level, int x, int y) {
-    const std::uint32_t raw =
-        memory.ReadPixel(s.psm, level.tbp, level.tbw, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+namespace {
+
+// A stored value as the texture unit sees it: through the CLUT or TEXA.
+std::uint32_t TexelFromRaw(const DrawState& s, std::uint32_t raw) {
     switch (s.psm) {
     case KVO_GS_PSMCT32: case KVO_GS_PSMZ32:
         return raw;
@@ -507,6 +508,13 @@ std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, 
     default:
         return s.clut[raw & 0xFF];
     }
+}
+
+}  // namespace
+
+std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, const TexLevel& level, int x, int y) {
+    return TexelFromRaw(
+        s, memory.ReadPixel(s.psm, level.tbp, level.tbw, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
 }
 
 // ------------------------------------------------------------- the cache
@@ -631,10 +639,48 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
                     std::memcpy(out, mem + ((rowBase + (xx >> 6) * KVO_GS_PAGE_BYTES + row[xx & 63]) & kMemMask), 4);
                 }
             }
+        } else if (const GsPsmInfo* p = GsGetPsmInfo(s.psm)) {
+            // The other formats row by row as well: the page table's offsets
+            // (in nibbles for 4-bit formats) on the row's page base, the
+            // value read as GsMemory::ReadPixel reads it.
+            const std::uint8_t* mem = m_Memory.Data();
+            const std::uint32_t* table = GsMemory::PageTable(s.psm);
+            const std::uint32_t pw = static_cast<std::uint32_t>(p->pageWidth), ph = static_cast<std::uint32_t>(p->pageHeight);
+            const std::uint32_t ppr = std::max<std::uint32_t>(1, l.tbw * 64 / pw);
+            const int bits = p->bitsPerPixel;
+            const std::uint32_t shift = static_cast<std::uint32_t>(p->valueShift), mask = p->valueMask;
+            std::uint32_t* out = found->texels.data();
+            for (int y = 0; y < l.h; ++y) {
+                const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
+                const std::uint32_t rowBase = l.tbp * KVO_GS_BLOCK_BYTES + (yy / ph) * ppr * KVO_GS_PAGE_BYTES;
+                const std::uint32_t* row = table + (yy % ph) * pw;
+                for (int x = 0; x < l.w; ++x, ++out) {
+                    const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
+                    const std::uint32_t base = rowBase + (xx / pw) * KVO_GS_PAGE_BYTES;
+                    const std::uint32_t inPage = row[xx % pw];
+                    std::uint32_t raw;
+                    if (bits == 4) {
+                        const std::uint32_t a = (base * 2 + inPage) & (KVO_GS_MEMORY_BYTES * 2 - 1);
+                        raw = (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
+                    } else {
+                        const std::uint32_t a = (base + inPage) & kMemMask;
+                        if (bits == 32) {
+                            std::uint32_t w;
+                            std::memcpy(&w, mem + a, 4);
+                            raw = (w >> shift) & mask;
+                        } else if (bits == 16) {
+                            std::uint16_t h;
+                            std::memcpy(&h, mem + a, 2);
+                            raw = h;
+                        } else {
+                            raw = mem[a];
+                        }
+                    }
+                    *out = TexelFromRaw(s, raw);
+                }
+            }
         } else {
-            for (int y = 0; y < l.h; ++y)
-                for (int x = 0; x < l.w; ++x)
-                    found->texels[static_cast<std::size_t>(y * l.w + x)] = Rasterizer::ReadTexel(m_Memory, s, l, x, y);
+            std::fill(found->texels.begin(), found->texels.end(), TexelFromRaw(s, 0));
         }
         found->epoch = m_Epoch;
         found->stamp = stamp;

@@ -291,6 +291,75 @@ bool SoftHands(const std::string& skeleton, std::vector<SoftSubMeshSource>& out,
     return true;
 }
 
+// The near levels' head: the face picture (256 x 128, the face's centre on
+// column 128, the crown at the top row, the neck at the bottom) wrapped
+// round the head box from the front (+z) to the back, where column 0 and
+// 256 meet: the back side runs on past 1.0 into the repeated picture. The
+// crown shows the hair at the top's middle, the underside the neck.
+HumanoidParts HeadParts(float thickness, std::vector<std::array<float, 3>>* joints, const std::string& skeleton,
+                        std::string* error) {
+    HumanoidParts p = Parts({"Head", "HeadBox"}, thickness, 0, 0, 1, 1, joints);
+    // The head joint's bind place first (from a build of the head alone).
+    MeshBuilder probe(MeshBuilder::kLit);
+    std::vector<std::array<float, 3>> at;
+    HumanoidParts where = Parts({"HeadBox"}, thickness, 0, 0, 1, 1, &at);
+    float cx = 0, cz = 0, base = 0;
+    if (MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, probe, error, &where) && !probe.Batches().empty() &&
+        !probe.Batches()[0].empty()) {
+        const auto j = static_cast<std::size_t>(probe.Batches()[0][0].v.joint);
+        if (j < at.size()) cx = at[j][0], base = at[j][1], cz = at[j][2];
+    }
+    constexpr float kHeadHeight = 22.0f, kTwoPi = 6.28318531f;
+    p.texture = [=](MeshVertex& v, const std::string&) {
+        if (v.ny > 0.5f) {
+            v.s = 0.5f, v.t = 0.06f;
+            return;
+        }
+        if (v.ny < -0.5f) {
+            v.s = 0.5f, v.t = 0.97f;
+            return;
+        }
+        float a = std::atan2(v.x - cx, v.z - cz);  // 0 straight ahead
+        if (v.nz < -0.5f && a < 0) a += kTwoPi;     // the back side across the seam
+        v.s = 0.5f + a / kTwoPi;
+        v.t = std::clamp((base + kHeadHeight - v.y) / kHeadHeight, 0.0f, 1.0f);
+    };
+    return p;
+}
+
+// The shirt's back print at the near levels: the name across the shoulders
+// and the number below it, each a quad a little behind the torso's back
+// (so it never fights the shirt for depth) on the upper spine's joint,
+// textured by the player's own name and number pictures (128 x 32 and 64 x
+// 64, read left to right as seen from behind).
+bool BackPrint(const std::string& skeleton, float thickness, bool number, MeshBuilder& out,
+               std::vector<std::array<float, 3>>& joints, std::string* error) {
+    // The joint the chest's box hangs on, and the joints' bind places.
+    MeshBuilder chest(MeshBuilder::kLit);
+    HumanoidParts parts = Parts({"Chest"}, thickness, 0, 0, 1, 1, &joints);
+    if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, chest, error, &parts)) return false;
+    if (chest.Batches().empty() || chest.Batches()[0].empty()) {
+        if (error) *error = skeleton + " has no chest";
+        return false;
+    }
+    const int joint = chest.Batches()[0][0].v.joint;
+    const float back = -13.0f * thickness - 0.4f;
+    const float halfWidth = number ? 7.5f : 11.0f;
+    const float top = number ? 125.0f : 134.5f, bottom = number ? 110.0f : 129.0f;
+    auto corner = [&](float x, float y, float s, float t) {
+        MeshVertex v;
+        v.x = x, v.y = y, v.z = back;
+        v.nx = 0, v.ny = 0, v.nz = -1;
+        v.s = s, v.t = t;
+        v.joint = joint;
+        return v;
+    };
+    out = MeshBuilder(MeshBuilder::kLit);
+    out.AddQuad(corner(halfWidth, top, 0, 0), corner(-halfWidth, top, 1, 0), corner(-halfWidth, bottom, 1, 1),
+                corner(halfWidth, bottom, 0, 1));
+    return true;
+}
+
 }  // namespace
 
 bool WriteBodies(const std::string& skeleton, const std::string& dir) {
@@ -298,10 +367,13 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
     std::string error;
     for (const Level& level : kLevels) {
         int triangles = 0;
+        const bool near = &level - kLevels < 2;
         for (std::size_t i = 0; i < level.count; ++i) {
             const BodyPart& part = level.parts[i];
             std::vector<std::array<float, 3>> joints;
-            HumanoidParts parts = Parts(part.bones, level.thickness, part.u0, part.v0, part.u1, part.v1, &joints);
+            const bool face = near && std::string(part.name) == "HEAD";
+            HumanoidParts parts = face ? HeadParts(level.thickness, &joints, skeleton, &error)
+                                       : Parts(part.bones, level.thickness, part.u0, part.v0, part.u1, part.v1, &joints);
             MeshBuilder b(MeshBuilder::kLit);
             if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts)) {
                 std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
@@ -311,7 +383,20 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
             // The far levels' names carry their level already.
             const std::string stem = std::string(part.name) + (&level - kLevels < 2 ? level.suffix : "");
             if (!WriteFile(root / (stem + ".hsm"),
-                           WriteHardMesh({{part.subMesh, &b}}, joints, false)))
+                           WriteHardMesh({{face ? "PLAYER_HEAD_FACE.pim" : part.subMesh, &b}}, joints, false)))
+                return false;
+        }
+        // The name and number on the back at the near levels.
+        for (int print = 0; print < 2 && near; ++print) {
+            MeshBuilder b(MeshBuilder::kLit);
+            std::vector<std::array<float, 3>> joints;
+            if (!BackPrint(skeleton, level.thickness, print == 1, b, joints, &error)) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
+            triangles += TriangleCount(b);
+            const std::string stem = std::string(print == 1 ? "BK_SHIRT_NUMBER" : "BK_SHIRT_NAME") + level.suffix;
+            if (!WriteFile(root / (stem + ".hsm"), WriteHardMesh({{print == 1 ? "NUMBER" : "NAME", &b}}, joints, false)))
                 return false;
         }
         // The soft fists at the two near levels; the far ones have none.

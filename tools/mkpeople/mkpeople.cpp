@@ -14,7 +14,9 @@
 //                           per level (suffix "_high", "_mid", "_low",
 //                           "_4N") the hard pieces (".hsm": SHIRT_TORSO,
 //                           SHORTS_SHIRT_IN, the sleeves, arms, legs, boots
-//                           and the mannequin's HEAD; "TORSO_LOW" ... and
+//                           and HEAD (the face picture wrapped round it),
+//                           BK_SHIRT_NAME and BK_SHIRT_NUMBER (the back
+//                           print); "TORSO_LOW" ... and
 //                           "HEAD_LOW" at level 2, "PLAYER_4N" at 3), the soft fists
 //                           LF_FIST and RT_FIST at the near two (".ssm",
 //                           layouts 0 and 2) and SHADOW (".sha") at each
