@@ -357,6 +357,15 @@ int kvoSifFreeIopHeap(void* block) {
     return 0;
 }
 
+std::size_t kvoSifQueryTotalFreeIopHeap() {
+    SifState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    EnsureArena(s);
+    std::size_t used = 0;
+    for (const auto& block : s.blocks) used += block.second;
+    return used < s.arenaSize ? s.arenaSize - used : 0;
+}
+
 std::uint32_t kvoIopAddress(const void* p) {
     SifState& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -111,6 +111,9 @@ void kvoSifSetIopHeapSize(std::size_t bytes);  // takes effect at the next init
 int kvoSifInitIopHeap();                        // 0
 void* kvoSifAllocIopHeap(std::size_t size);     // null when it does not fit
 int kvoSifFreeIopHeap(void* block);             // 0, or -1 for an unknown block
+// The bytes of the arena no block holds (the whole size before the first
+// allocation).
+std::size_t kvoSifQueryTotalFreeIopHeap();
 std::uint32_t kvoIopAddress(const void* p);     // 0 for memory outside the heap
 void* kvoIopPointer(std::uint32_t address);     // null for an address outside it
 

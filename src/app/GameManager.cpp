@@ -21,6 +21,7 @@
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
+#include "gamedata/SheetLookups.h"
 #include "gamedata/Stadiums.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "match/AiGame.h"
@@ -46,6 +47,7 @@
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/sif/Sif.h"
 #include "presentation/CutsceneManager.h"
 #include "presentation/Trophies.h"
 #include "presentation/camera/ActiveCameraState.h"
@@ -303,7 +305,7 @@ void GameManager::ConstructionStep(int step) {
         gMatchPlayTime = 0;
         gMatchLoading = true;
         gInGameMenuOpen = 0;
-        kvoPrintf("Game Manager START - IOP Free Memory %d\n", 0);
+        kvoPrintf("Game Manager START - IOP Free Memory %d\n", int(kvoSifQueryTotalFreeIopHeap()));
         PrintMatchLineups();
         break;
     case 2:
@@ -353,6 +355,7 @@ void GameManager::ConstructionStep(int step) {
         break;
     }
     case 6:
+        ClearSheetLookups();
         std::snprintf(m_StadiumPath, sizeof m_StadiumPath, "resources\\%s\\", Stadiums::m_PickedStadium.m_Path);
         // One separator throughout, as the file names the loaders report.
         for (char* c = m_StadiumPath; *c; ++c)
@@ -496,6 +499,7 @@ void GameManager::ConstructionStep(int step) {
         Append(new InstantReplayTask(m_State));
         AutoReplayTask* autoReplay = new AutoReplayTask(m_State);
         Append(autoReplay);
+        m_pAutoReplayTask = autoReplay;
         m_pCameraTask = new CameraTask(m_State);
         Append(m_pCameraTask);
         // The director's states take their cameras once the camera task
@@ -792,11 +796,9 @@ void GameManager::CheckForPause() {
 
 void GameManager::Update() {
     // 1. The crowd's per-frame event inputs come with the crowd.
-    // 2. The restart of the match (the challenge result screen's) comes
-    //    with that screen.
+    // 2. The match played again from its start.
     if (m_Restart) {
-        m_Restart = 0;
-        if (Sound::Interface* sound = Sound::Interface::Instance()) sound->EndMatch();
+        RestartMatch();
     } else {
         // 3.
         CheckForPause();
@@ -861,6 +863,46 @@ void GameManager::Update() {
     ++m_Log.m_Frame;
     if (m_State != GAMESTATE_PAUSED && m_State != GAMESTATE_INSTANT_REPLAY) gMatchPlayTime += 0x1000;
     // 6. The frame's draw list comes with the renderer.
+}
+
+void GameManager::RestartMatch() {
+    const bool network = gMatchData.m_NetworkGame != 0;
+    gMatchPlayTime = 0;
+    m_Restart = 0;
+    gImmediateLoads = 1;
+    if (m_pCameraTask) m_pCameraTask->ResetCameras(true);
+    CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (cutscenes) cutscenes->Abort();
+    // The ball lets go of the nets before it goes with the engine.
+    m_GoalNets.Clear();
+    if (m_pAiTask) {
+        m_pAiTask->RestartEngine();
+        m_pAiTask->LoadBallSkeleton();
+    }
+    m_GoalNets.Build();
+    m_GoalNets.GiveToBall();
+    if (m_pCameraTask) m_pCameraTask->ResetCameras(true);
+    if (Sound::Interface* sound = Sound::Interface::Instance()) {
+        sound->EndMatch();
+        sound->StartMatch();
+    }
+    gImmediateLoads = 0;
+    // The replays forget the match before: its events, its recording.
+    if (m_pAutoReplayTask) m_pAutoReplayTask->ResetForRestart();
+    if (m_pReplayBuffer) m_pReplayBuffer->Reset();
+    Replayable::AllocateSnapshotBuffers();
+    RequestState(gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] ? GAMESTATE_PLAY : GAMESTATE_NETWORK_CLIENT);
+    m_pServices->SetFadeTime(0.65f);
+    m_pServices->StartFadeIn();
+    if (gAiGame && gAiGame->GetGameStateId() == kKickOffCutsceneState && cutscenes &&
+        (!network || gMatchData.m_NetworkFlags[MatchData::NETWORK_RUNS_LOGIC])) {
+        cutscenes->LoadImmediately();
+        cutscenes->Start();
+    }
+    // The menu that asked for the restart closes.
+    if (gInGameMenuOpen && (!network || InGameMenuState::Instance().GetType() == InGameMenuState::kPause))
+        LeaveInGameMenu();
+    m_Log.Write("RESTART", "the match plays again from its start");
 }
 
 void GameManager::PostFrame() {

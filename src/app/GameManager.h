@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class AiTask;
+class AutoReplayTask;
 class CameraTask;
 class ReplayBuffer;
 class RenderGraph;
@@ -50,6 +51,10 @@ public:
     // instant replay with fewer than two recorded frames is ignored.
     void RequestState(std::uint32_t bits);
     void RequestInstantReplay();
+    // Asks for the match to be played again from its start (the pause
+    // menu's restart, the challenge result's retry): carried out at the
+    // start of the next update, in place of that frame's inputs.
+    void RequestRestart() { m_Restart = 1; }
 
     // The main loop's hook after the clock tick.
     void PostFrame();
@@ -88,7 +93,7 @@ public:
     std::uint32_t m_PreviousState;  // the state when the last change was requested
     int m_ChangePending;
     std::uint32_t m_RequestedState;
-    int m_Restart;  // set by the challenge result screen to play the match again
+    int m_Restart;  // the match is to be played again (RequestRestart)
     int m_PadCheckArmed;
     // The match layer's clear colour (red, green, blue, alpha).
     std::uint8_t m_ClearColour[4] = {};
@@ -104,9 +109,14 @@ public:
     int m_OfficialLooks[3] = {};
 
 private:
+    // The update's restart: the match engine built again over the scene,
+    // models and tasks that stay.
+    void RestartMatch();
+
     ProgramServices* m_pServices;
     AiTask* m_pAiTask = nullptr;
     CameraTask* m_pCameraTask = nullptr;
+    AutoReplayTask* m_pAutoReplayTask = nullptr;
     // The match's replay ring, made at step 4 and gone with the match.
     ReplayBuffer* m_pReplayBuffer = nullptr;
     StadiumShadowMap* m_pShadowMap = nullptr;  // the post-frame object, while its map is to be drawn

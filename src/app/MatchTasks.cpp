@@ -3,6 +3,7 @@
 
 #include "app/CameraTask.h"
 #include "app/GameManager.h"
+#include "gamedata/MatchManager.h"
 #include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "foundation/Controller.h"
@@ -150,6 +151,23 @@ AiTask::~AiTask() {
     CutsceneManager::Destroy();
     m_pAnim->Update();  // plans nobody holds any more go
     delete m_pAnim;
+}
+
+void AiTask::RestartEngine() {
+    if (AiGame* game = gAiGame) AiManager::Shutdown(game, 0);
+    AiManager::DestroyAll();
+    m_pAnim->Update();  // plans nobody holds any more go
+    delete m_pAnim;
+    gMatchManager.ResetTeams(true);
+    m_pAnim = new AnimManager;
+    AnimManager::LoadAnimationData();
+    AiManager::CreateAll();
+    m_Built = false;
+    if (AiGame* game = gAiGame) {
+        m_Built = true;
+        AiManager::LoadAll(game);
+    }
+    m_pAnim->Update();
 }
 
 bool AiTask::IsClient() const { return m_pMatch != nullptr && m_pMatch->GetState() == GAMESTATE_NETWORK_CLIENT; }
@@ -366,6 +384,11 @@ AutoReplayTask::~AutoReplayTask() {
     m_pEvents = nullptr;
     delete m_pDirector;
     m_pDirector = nullptr;
+}
+
+void AutoReplayTask::ResetForRestart() {
+    if (m_pEvents) m_pEvents->Clear();
+    m_PlayCount = 0;
 }
 
 std::int32_t AutoReplayTask::GetReplayTime() { return ReplayEventList::Now(); }

@@ -59,6 +59,11 @@ public:
     bool IsBuilt() const { return m_Built; }
     // Loads the ball's skeleton from the match's animation pack.
     bool LoadBallSkeleton();
+    // The match played again: the engine shut down and destroyed (the
+    // player models stay and follow the new characters), the animation
+    // manager made afresh, both teams reset, and the engine built and
+    // loaded again.
+    void RestartEngine();
 
 private:
     bool IsClient() const;
@@ -134,6 +139,8 @@ public:
     // The replay frame shown: the buffer's cursor in whole frames.
     static std::int32_t GetReplayTime();
     ReplayDirector& GetDirector() { return *m_pDirector; }
+    // The match restarts: the replays' events of the match before go.
+    void ResetForRestart();
 
     // Made with the task: the director from the state machine file (the
     // online one in a network match) and the match's replay event list.

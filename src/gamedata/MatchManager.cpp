@@ -1,4 +1,5 @@
 #include "gamedata/MatchManager.h"
+#include "gamedata/SheetLookups.h"
 
 #include "gamedata/records/Match.h"
 #include "gamedata/records/SeasonAdmin.h"
@@ -77,6 +78,15 @@ void MatchManager::InitTeamsForMenus() {
         team.SetTeam(side == 0 ? &gMatchData.m_HomeTeam : &gMatchData.m_AwayTeam);
         team.PrepareForMatch(true);
         team.InitialiseCurrentPlayerList(true);
+    }
+}
+
+SheetLookupTable gSheetLookups[2] = {};
+
+void ClearSheetLookups() {
+    for (SheetLookupTable& table : gSheetLookups) {
+        for (std::int16_t& slot : table.m_Slots) slot = -1;
+        for (auto& entry : table.m_Squad) entry[0] = entry[1] = -1;
     }
 }
 

@@ -268,6 +268,10 @@ void ScreenWipes::BuildFrame(DrawList& list) {
     list.OpenDirect();
     m_pLayer->AddDrawEnvironment(list, false, false);
     list.CloseTag();
+    // The display's depth buffer, unwritten, for the passes that give their
+    // own depth test: without it their depth went to address 0, over the
+    // first display buffer (stripes over the picture every other frame).
+    list.m_DefaultZbuf = view.GetZbufValue() | 1ull << 32;
     if (m_GrabNow) {
         // The finished picture: the displayed buffer, or the one drawn into
         // when the end of a cut-scene asked for the other.

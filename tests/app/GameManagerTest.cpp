@@ -10,6 +10,7 @@
 #include "foundation/MathUtil.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/SheetLookups.h"
 #include "match/AiGame.h"
 #include "match/AiHeap.h"
 #include "match/AiPlayer.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -68,6 +70,9 @@ protected:
         InitSoundSystem();
         m_Services.ReserveMatchHeap();
         kvoSetDebugSink(&Capture, &m_Debug);
+        // What a match before left in the sheets' tables.
+        gSheetLookups[0].m_Slots[0] = 5;
+        gSheetLookups[1].m_Squad[StaticTeamData::kSquadSize - 1][1] = 9;
         m_pMatch = new GameManager(&m_Services);
     }
     void TearDown() override {
@@ -120,7 +125,15 @@ TEST_F(MatchProcess, NineteenStepsBuildTheTasksInListOrderAndTheTeardownLeavesNo
         EXPECT_EQ(found[i].mask, rows[i].mask) << "task " << i;
     }
     EXPECT_EQ(gCameraTask, m_pMatch->GetCameraTask());
-    EXPECT_NE(m_Debug.find("Game Manager START"), std::string::npos);
+    // The input/output processor's memory is told as it is.
+    const std::size_t start = m_Debug.find("Game Manager START - IOP Free Memory ");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_GT(std::atol(m_Debug.c_str() + start + 37), 0);
+    // Both sheets' lookup tables start the match unset.
+    for (const SheetLookupTable& table : gSheetLookups) {
+        for (std::int16_t slot : table.m_Slots) EXPECT_EQ(slot, -1);
+        for (const auto& entry : table.m_Squad) EXPECT_TRUE(entry[0] == -1 && entry[1] == -1);
+    }
 
     for (int f = 0; f < 50; ++f) m_pMatch->Update();
     EXPECT_TRUE(DeleteMatch());
@@ -194,6 +207,42 @@ TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundP
     EXPECT_EQ(gInGameMenuOpen, 0);
     EXPECT_EQ(sound->m_Pauses, pauses + 1);
     EXPECT_EQ(sound->m_Resumes, resumes + 1);
+}
+
+TEST_F(MatchProcess, ARestartFromThePauseMenuPlaysTheMatchAgainFromItsStart) {
+    ASSERT_NE(gAiGame, nullptr);
+    for (int frame = 0; frame < 2000 && gAiGame->IsPauseBlocked(); ++frame) m_pMatch->Update();
+    ASSERT_EQ(gAiGame->IsPauseBlocked(), 0);
+    for (int frame = 0; frame < 200; ++frame) m_pMatch->Update();
+    ReplayBuffer* buffer = m_pMatch->GetReplayBuffer();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GT(buffer->GetRecordedFrames(), 0);
+    Press(2, PAD_START);
+    ASSERT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
+    ASSERT_EQ(gInGameMenuOpen, 1);
+
+    m_pMatch->RequestRestart();
+    m_pMatch->Update();
+    EXPECT_EQ(m_pMatch->m_Restart, 0);
+    // Play again under no menu, from the start of the match: the engine
+    // holds its start-of-match presentation, the recording begins afresh.
+    EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY);
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    ASSERT_NE(gAiGame, nullptr);
+    EXPECT_EQ(gAiGame->IsPauseBlocked(), 1);
+    int minutes = -1, seconds = -1;
+    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    EXPECT_EQ(minutes * 60 + seconds, 0);
+    EXPECT_LE(buffer->GetRecordedFrames(), 1);
+    // The players' models follow the new characters.
+    for (int frame = 0; frame < 20; ++frame) m_pMatch->Update();
+    for (const AiTeam* team : gAiGame->teams)
+        for (int i = 0; i < team->players.size(); ++i) {
+            const CharacterModel* model = team->players[i]->model;
+            ASSERT_NE(model, nullptr) << i;
+            EXPECT_EQ(model->m_pCharacter, team->players[i]);
+        }
+    EXPECT_TRUE(DeleteMatch());
 }
 
 TEST_F(MatchProcess, SelectStartsTheUserReplayOnlyFromTheFirstControllerWithFramesRecorded) {
@@ -272,8 +321,9 @@ TEST(MatchTasks, AutomaticReplaysRewindByKindAndShowAGoalThreeTimesOffline) {
             }
         }
         EXPECT_EQ(passes, c.passes) << "kind " << c.kind << " network " << c.network;
-        // 38 frames back at 0.8 a frame: within two of the newest after 44.
-        EXPECT_EQ(frames, passes * 44) << "kind " << c.kind;
+        // 38 frames back at 0.8 a frame: less than two from the newest
+        // after 46 (the wipe out began two frames before).
+        EXPECT_EQ(frames, passes * 46) << "kind " << c.kind;
         task.Deactivate();
         EXPECT_EQ(buffer.GetCursorTime(), buffer.GetNewestTime());
     }

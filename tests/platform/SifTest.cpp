@@ -181,15 +181,19 @@ TEST(Sif, IopHeapAndDma) {
     kvoSifSetIopHeapSize(4096);
     kvoSifRebootIop("cdrom0:\\KOBROOT\\MODULES\\IOPRP280.IMG;1");  // frees the heap
     EXPECT_EQ(kvoSifInitIopHeap(), 0);
+    EXPECT_EQ(kvoSifQueryTotalFreeIopHeap(), 4096u);
 
     void* a = kvoSifAllocIopHeap(1000);
     void* b = kvoSifAllocIopHeap(2000);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    // Blocks take whole 64-byte units: 1024 and 2048 bytes.
+    EXPECT_EQ(kvoSifQueryTotalFreeIopHeap(), 4096u - 1024u - 2048u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 64, 0u);
     EXPECT_EQ(kvoSifAllocIopHeap(2000), nullptr);  // does not fit in 4 KB
     EXPECT_EQ(kvoSifFreeIopHeap(a), 0);
     EXPECT_EQ(kvoSifFreeIopHeap(a), -1);
+    EXPECT_EQ(kvoSifQueryTotalFreeIopHeap(), 4096u - 2048u);
     void* c = kvoSifAllocIopHeap(900);  // the freed room is used again
     EXPECT_EQ(c, a);
 

@@ -210,11 +210,13 @@ TEST_F(Ring, FirstFramesAndTheShownPosition) {
     buffer->Advance(-5 * ReplayBuffer::kFrame);
     EXPECT_EQ(buffer->Play(0.0f, nullptr), 2);
     buffer->Advance(2 * ReplayBuffer::kFrame);
-    EXPECT_EQ(buffer->Play(0.0f, nullptr), 1);
-    EXPECT_EQ(buffer->Play(1.0f, nullptr), 0);
+    EXPECT_EQ(buffer->Play(0.0f, nullptr), 1);  // three frames from the newest
+    EXPECT_EQ(buffer->Play(1.0f, nullptr), 1);  // two
     EXPECT_FLOAT_EQ(probes[0]->m_Elapsed, 1.0f / 50.0f);
     EXPECT_EQ(probes[0]->m_Next, std::vector<std::uint32_t>({Probe::Word(1, 0, 8), Probe::Word(1, 1, 8),
                                                              Probe::Word(1, 2, 8), Probe::Word(1, 3, 8)}));
+    EXPECT_EQ(buffer->Play(1.0f, nullptr), 0);  // one
+    EXPECT_EQ(buffer->Play(1.0f, nullptr), 0);  // the newest
 }
 
 TEST_F(Ring, TheUserReplayShowsItsSpeedOnlyInsideTheRange) {

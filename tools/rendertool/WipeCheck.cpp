@@ -2,7 +2,8 @@
 // wipe N of the table until it ends, each frame as the display builds it
 // (the listed layer, then the wipe's chain) into DIR/wipe_NNN.png; prints
 // "wipe N frames F" and fails unless the first frame is red, the last blue
-// and a middle one shows both.
+// and a middle one shows both, or when a frame shows what neither picture
+// nor their mix holds (green).
 //
 // rendertool dof DIR --copies C: vertical stripes over a depth ramp (near
 // on the left, far on the right), drawn with the depth-of-field pass of 1
@@ -35,7 +36,7 @@ std::uint32_t BufferPixel(const View& view, int buffer, int x, int y) {
 }
 
 struct Tally {
-    int red = 0, blue = 0, other = 0;
+    int red = 0, blue = 0, other = 0, green = 0;
 };
 
 Tally Count(const View& view, int buffer) {
@@ -43,7 +44,8 @@ Tally Count(const View& view, int buffer) {
     for (int y = 4; y < 512; y += 8)
         for (int x = 4; x < 512; x += 8) {
             const std::uint32_t p = BufferPixel(view, buffer, x, y);
-            const int r = int(p & 0xFF), b = int(p >> 16 & 0xFF);
+            const int r = int(p & 0xFF), g = int(p >> 8 & 0xFF), b = int(p >> 16 & 0xFF);
+            if (g > 100 && g > 2 * r && g > 2 * b) ++t.green;
             if (r > 160 && b < 60) ++t.red;
             else if (b > 160 && r < 60) ++t.blue;
             else ++t.other;
@@ -75,7 +77,7 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
     view.AddRenderLayer(&layer);
 
     Tally first, last;
-    int frames = 0, both = 0;
+    int frames = 0, both = 0, greenFrames = 0;
     const int kLimit = 400;
     for (int frame = 0; frame < kLimit; ++frame) {
         SwapDrawPacketBuffers();
@@ -96,6 +98,10 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
         const Tally t = Count(view, buffer);
         if (frame == 0) first = t;
         if (t.red > 0 && t.blue > 0) ++both;
+        if (t.green > 0) {
+            if (greenFrames == 0) std::printf("frame %d: %d cells of neither picture\n", frame, t.green);
+            ++greenFrames;
+        }
         // Purple where a fade mixes them.
         if (t.red == 0 && t.blue == 0 && t.other > 0) ++both;
         last = t;
@@ -108,7 +114,8 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
     std::printf("first red %d blue %d, last red %d blue %d, frames with both %d, grabs %d\n", first.red, first.blue,
                 last.red, last.blue, both, wipes->GetGrab() ? wipes->GetGrab()->GetGrabs() : 0);
     const int cells = 64 * 64;
-    if (first.red < cells * 9 / 10 || last.blue < cells * 9 / 10 || both == 0 || frames < 3 || frames >= kLimit)
+    if (first.red < cells * 9 / 10 || last.blue < cells * 9 / 10 || both == 0 || frames < 3 || frames >= kLimit ||
+        greenFrames > 0)
         ++failures;
     ScreenWipes::Destroy();
     std::printf("%s\n", failures ? "wipe FAILED" : "wipe done");

@@ -306,7 +306,10 @@ int ReplayBuffer::Play(float speed, ReplayFrameInfo* info) {
     const auto step = std::int32_t(speed * float(kFrame));
     Advance(step);
     Show(step, info);
-    if (m_CursorTime >= m_NewestTime - 2 * kFrame) return 0;
+    // The end of a replay is announced two or three frames ahead of the
+    // newest frame, so that its wipe has covered the picture when play
+    // returns.
+    if (m_CursorTime > m_NewestTime - 2 * kFrame) return 0;
     if (m_CursorTime >= m_NewestTime - 3 * kFrame) return 1;
     return 2;
 }

@@ -102,7 +102,7 @@ public:
     // recorded range; 1 when at least one record was crossed.
     int Advance(std::int32_t step);
     // Advances by speed frames and shows the position: 0 when the cursor is
-    // within two frames of the newest, 1 within three, else 2.
+    // less than two frames from the newest, 1 at two or three, else 2.
     int Play(float speed, ReplayFrameInfo* info);
     // The user's replay's step at the instant-replay speed.
     void PlayInstant();

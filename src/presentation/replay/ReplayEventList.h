@@ -57,6 +57,8 @@ public:
     void Add(const ReplayEvent& event);
     // Drops the records more than 1,200 frames older than now.
     void Purge();
+    // Forgets every record (the match restarts).
+    void Clear() { m_Events.clear(); }
     // The first record of the kind whose time lies 1..window frames after
     // now; *out gets it (null when none).
     bool FindSoon(int kind, int window, const ReplayEvent** out) const;
