@@ -17,6 +17,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "app/InGameMenuCalls.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
@@ -96,13 +97,13 @@
 #include "stadium/shadow/StadiumShadow.h"
 #include "stadium/structure/StadiumStructure.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
 int gInGameMenuOpen = 0;
-std::uint8_t gPausingPad = 0;
 
 GameManager* GameManager::ms_pCurrent = nullptr;
 
@@ -126,7 +127,7 @@ void HandOverMatch(MatchProcessLink::HandOver where) {
         process->EnterInGameMenu();
         break;
     case MatchProcessLink::kToSeasonMenu:
-        menu.ClaimActiveController(FindFirstActiveController());
+        gPauseController = std::uint8_t(std::max(FindFirstActiveController(), 0));
         process->RequestState(GAMESTATE_PAUSED);
         menu.SetMenu(InGameMenuState::kSeasonMatchEnd);
         process->EnterInGameMenu();
@@ -261,6 +262,7 @@ GameManager::GameManager(ProgramServices* services)
     // match is played; the front end unpacks them when it is built again.
     gSeason.PackTeamsPlayedToday();
     MatchProcessLink::Install(&kProcessCalls);
+    InGameMenuCalls::Install(this);
     // The presentation's answers stay in place after the match, idle.
     InstallPresentationLinks();
     for (int step = 1; step <= kConstructionSteps; ++step) m_pServices->BuildMatchStep(*this, step);
@@ -711,6 +713,7 @@ GameManager::~GameManager() {
     if (ms_pCurrent == this) {
         ms_pCurrent = nullptr;
         MatchProcessLink::Install(nullptr);
+        InGameMenuCalls::Remove(this);
     }
 }
 
@@ -736,9 +739,7 @@ void GameManager::EnterInGameMenu() {
     const bool network = gMatchData.m_NetworkGame != 0;
     if (CutsceneManager* cutscenes = CutsceneManager::Instance())
         cutscenes->SetFlag(network ? CutsceneManager::kPausedNetwork : CutsceneManager::kPausedOffline, true);
-    InGameMenuState& menu = InGameMenuState::Instance();
-    menu.Open(gPausingPad);
-    menu.ClaimActiveController(gPausingPad);
+    InGameMenuState::Instance().Enter(gPauseController);
     ClearControllerPresses();
     gInGameMenuOpen = 1;
 }
@@ -747,7 +748,7 @@ void GameManager::LeaveInGameMenu() {
     const bool network = gMatchData.m_NetworkGame != 0;
     if (CutsceneManager* cutscenes = CutsceneManager::Instance())
         cutscenes->SetFlag(network ? CutsceneManager::kPausedNetwork : CutsceneManager::kPausedOffline, false);
-    InGameMenuState::Instance().Close();
+    InGameMenuState::Instance().Leave();
     ClearControllerPresses();
     gInGameMenuOpen = 0;
 }
@@ -774,7 +775,7 @@ void GameManager::CheckForPause() {
     if (removed) {
         if (!fire()) return;
         if (!network) RequestState(GAMESTATE_PAUSED);
-        menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
+        menu.SetMenu(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
         EnterInGameMenu();
         m_PadCheckArmed = 1;
         return;
@@ -788,7 +789,7 @@ void GameManager::CheckForPause() {
         if (port < 0) continue;
         const PadDevice* pad = gController[port];
         if (pad && pad->m_pOwner != nullptr) continue;
-        menu.SetType(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
+        menu.SetMenu(network ? InGameMenuState::kNetworkControllers : InGameMenuState::kControllers);
         EnterInGameMenu();
         return;
     }
@@ -809,18 +810,18 @@ void GameManager::Update() {
             if (m_State == GAMESTATE_PLAY || m_State == GAMESTATE_NETWORK_CLIENT) {
                 const bool blocked = gAiGame && gAiGame->IsPauseBlocked();
                 if (!blocked && !gInGameMenuOpen) {
-                    gPausingPad = std::uint8_t(pad);
+                    gPauseController = std::uint8_t(pad);
                     if (!network) {
-                        menu.SetType(InGameMenuState::kPause);
+                        menu.SetMenu(InGameMenuState::kPause);
                         RequestState(GAMESTATE_PAUSED);
                     } else {
-                        menu.SetType(InGameMenuState::kNetworkPause);
+                        menu.SetMenu(InGameMenuState::kNetworkPause);
                     }
                     EnterInGameMenu();
                 }
             } else if (m_State == GAMESTATE_INSTANT_REPLAY) {
-                if (pad == gPausingPad) {
-                    menu.SetType(InGameMenuState::kPause);
+                if (pad == gPauseController) {
+                    menu.SetMenu(InGameMenuState::kPause);
                     RequestState(GAMESTATE_PAUSED);
                     EnterInGameMenu();
                 }
@@ -831,7 +832,7 @@ void GameManager::Update() {
                 }
             }
         } else if (!network && FindPadWithButtonPressed(PAD_SELECT, &pad)) {
-            gPausingPad = std::uint8_t(pad);
+            gPauseController = std::uint8_t(pad);
             if (m_State == GAMESTATE_PLAY && gInstantReplayEnabled && pad == 0) {
                 RequestInstantReplay();
                 gInstantReplayFromUser = 1;

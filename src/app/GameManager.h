@@ -129,5 +129,3 @@ private:
 
 // 1 while the in-game menu is open.
 extern int gInGameMenuOpen;
-// The controller that paused or asked for the replay.
-extern std::uint8_t gPausingPad;

@@ -244,12 +244,8 @@ InGameMenuTask::~InGameMenuTask() {
 
 void InGameMenuTask::Update() {
     if (!gInGameMenuOpen || m_pMatch == nullptr) return;
-    InGameMenuState& menu = InGameMenuState::Instance();
-    const PadDevice* pad = gController[menu.GetActiveController()];
-    if (menu.Update(pad ? pad->m_Pressed : 0) == InGameMenuState::kResume) {
-        m_pMatch->RequestState(GAMESTATE_PLAY);
-        m_pMatch->LeaveInGameMenu();
-    }
+    // The in-game menus take their input and draw over the match view.
+    InGameMenuState::Frame(gController);
 }
 
 // ------------------------------------------------------- InstantReplayTask
@@ -631,8 +627,10 @@ void OsdTask::BuildHud() {
     Hud::CreateProgramObjects();
     InfoPanel::ForgetReportedLayouts();
     s_HudShown = HudShown{};
-    // The in-match layouts and symbols come with the match's menu chunks.
-    gMenuSetup.LoadInGameChunks();
+    // The in-match layouts and symbols come with the match's menu chunks;
+    // the menus are the match's from now on (no root until a menu is asked
+    // for).
+    gMenuSetup.EnterInGame();
     m_pScoreBar = new ScoreBarPanel;
     m_pHudGraphics = new MenuGraphicList;
     m_pHudGraphics->RemoveFlag(MenuGraphic::kOwnsChildren);

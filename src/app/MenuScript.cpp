@@ -2,6 +2,7 @@
 
 #include "app/ProgramManager.h"
 #include "foundation/TextSystem.h"
+#include "frontend/InGameMenuState.h"
 #include "frontend/MenuClassNames.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/X5GameSettings.h"
@@ -131,6 +132,9 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
             if (a.size() != 2 || !PadNumber(a[0], &c.pad) || (a[1] != "on" && a[1] != "off"))
                 return fail("skip PAD on|off");
             c.on = a[1] == "on";
+        } else if (word == "pause") {
+            c.kind = Command::kPause;
+            if (a.size() != 1 || !PadNumber(a[0], &c.pad)) return fail("pause PAD");
         } else if (word == "frames") {
             c.kind = Command::kFrames;
             if (a.size() != 1 || !Number(a[0], &c.number)) return fail("frames N");
@@ -281,6 +285,11 @@ bool Step(Runner& r, const Command& c) {
         Menu* menu = TakingInput(r);
         if (menu == nullptr) return WaitExpired(r, c, "no screen takes input"), false;
         MenuItem* item = FindItem(menu, c.title);
+        // A two-team screen's entries stand on its halves' streams.
+        for (int stream = 1; item == nullptr && stream < Menu::kStreams; ++stream)
+            if (Menu* half = Menu::CurrentMenu[stream]; half != nullptr && half->IsEditable() &&
+                                                       half->GetState() == Menu::kActive && half->InputDelay() == 0)
+                if ((item = FindItem(half, c.title)) != nullptr) menu = half;
         if (item == nullptr) {
             const char* name = MenuClassNames::Of(menu);
             if (r.frames++ > kDefaultWait) Fail(c, "no entry \"" + c.title + "\" on " + (name ? name : "the screen"));
@@ -338,6 +347,17 @@ bool Step(Runner& r, const Command& c) {
         r.skipPad = c.pad;
         r.skipSince = kFramesPerSecond;
         return true;
+    case Command::kPause: {
+        // Held a tenth of a second, as the match reads its pads on its own
+        // frames.
+        if (InGameMenuState::Instance().IsOpen() && Menu::CurrentMenu[0] != nullptr) {
+            kvoPrintf("menu-script: blank %lu paused\n", static_cast<unsigned long>(kvoVBlankCount()));
+            return true;
+        }
+        if (r.frames++ > kDefaultWait) Fail(c, "no in-game menu opens");
+        if (r.frames % kFramesPerSecond < kFramesPerSecond / 10) r.buttons[c.pad] |= PAD_HOST_START;
+        return false;
+    }
     case Command::kFrames:
         return ++r.frames > c.number;
     case Command::kEnd:

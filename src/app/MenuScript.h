@@ -7,7 +7,8 @@
 // Lines ('#' starts a comment; "#ID" in a title or value is game text ID):
 //   wait NAME[|NAME] [N]    stream 0's current menu is of the class and takes
 //                           input within N frames (1000)
-//   choose TITLE            pad 0 moves to the entry and accepts it
+//   choose TITLE            pad 0 moves to the entry and accepts it (on a
+//                           two-team screen: on a half pad 0 drives)
 //   set TITLE = VALUE       left/right on the entry until it reads VALUE
 //   expect TITLE = VALUE    the entry reads VALUE
 //   side PAD home|away|centre   moves the pad's controller on the pad screen
@@ -16,6 +17,8 @@
 //   skip PAD on|off         while on, a key once a second whenever the match
 //                           waits for one (the start and end of a period or
 //                           of the match)
+//   pause PAD               Start on the pad once a second until an in-game
+//                           menu opens (within 1000 frames)
 //   frames N                N frames pass
 //   end                     the program is asked to quit
 #pragma once
@@ -26,7 +29,7 @@
 namespace MenuScript {
 
 struct Command {
-    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kFrames, kEnd };
+    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd };
     Kind kind = kEnd;
     int line = 0;
     std::vector<std::string> names;  // wait: the classes

@@ -40,6 +40,10 @@ public:
     // options file; a missing file leaves them as they were.
     static void ReadMenuOptions(const char* file);
 
+    // The in-game menu built for a match becomes the root (the previous
+    // one is destroyed; null leaves no root).
+    void SetInGameRootMenu(Menu* root) { InstallRootMenu(m_pInGameRoot, root); }
+
     int GetCurrentBitmapId() const { return m_CurrentBitmapId; }
     Menu* GetFrontEndRootMenu() const { return m_pFrontEndRoot; }
     Menu* GetInGameRootMenu() const { return m_pInGameRoot; }

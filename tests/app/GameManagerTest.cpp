@@ -194,7 +194,7 @@ TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundP
     Press(2, PAD_START);  // asked for now, carried out in this update
     EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
     EXPECT_EQ(gInGameMenuOpen, 1);
-    EXPECT_EQ(gPausingPad, 2);
+    EXPECT_EQ(gPauseController, 2);
     EXPECT_EQ(InGameMenuState::Instance().GetType(), InGameMenuState::kPause);
     EXPECT_EQ(gController[2]->m_Pressed, 0);  // the press was used up
     EXPECT_EQ(sound->m_Pauses, pauses + 1);

@@ -1,0 +1,82 @@
+#include "app/InGameMenuCalls.h"
+
+#include "app/GameManager.h"
+#include "app/ProgramManager.h"
+#include "app/Task.h"
+#include "frontend/InGameMenuLink.h"
+#include "frontend/InGameMenuState.h"
+#include "gamedata/MatchData.h"
+#include "Network/ControllerServer.h"
+#include "Network/Network.h"
+#include "Network/OnlineTimeoutManager.h"
+#include "Network/netinterface/TPGASInterface.h"
+
+namespace {
+
+GameManager* s_pMenuMatch = nullptr;
+
+void MenuRequestPlay() {
+    if (s_pMenuMatch != nullptr) s_pMenuMatch->RequestState(GAMESTATE_PLAY);
+}
+void MenuEnter() {
+    if (s_pMenuMatch != nullptr) s_pMenuMatch->EnterInGameMenu();
+}
+void MenuLeave() {
+    if (s_pMenuMatch != nullptr) s_pMenuMatch->LeaveInGameMenu();
+}
+// The match process plays the match again from kick-off; the menu that
+// asked is done.
+void MenuRestart() {
+    if (s_pMenuMatch == nullptr) return;
+    s_pMenuMatch->m_Restart = 1;
+    s_pMenuMatch->LeaveInGameMenu();
+    s_pMenuMatch->RequestState(GAMESTATE_PLAY);
+}
+void MenuRequestMenus() { gProgramManager.RequestMenus(); }
+
+OnlineTimeoutManager* MenuTimeouts() { return OnlineTimeoutManager::Instance(); }
+bool MenuTeamsAllowed() { return MenuTimeouts() != nullptr && MenuTimeouts()->IsTeamManagementAllowed(); }
+bool MenuItemEnabled(int textId) { return MenuTimeouts() == nullptr || MenuTimeouts()->IsMenuItemEnabled(textId); }
+bool MenuMayCallTimeout() { return MenuTimeouts() != nullptr && MenuTimeouts()->MayAlsoCallTimeout(); }
+void MenuRequestTimeout() {
+    if (OnlineTimeoutManager* t = MenuTimeouts()) t->RequestLocal(0);
+}
+void MenuEndTimeout() {
+    if (OnlineTimeoutManager* t = MenuTimeouts()) t->EndLocalTimeout();
+}
+bool MenuTimeoutRunning() {
+    const OnlineTimeoutManager* t = MenuTimeouts();
+    return t != nullptr && t->m_Running[t->m_LocalSide == 1 ? 1 : 0] != 0;
+}
+const char* MenuSlotName(int side) { return NetworkGame::ControllerServer::GetSlotDisplayName(side); }
+bool MenuIsClient() { return gMatchData.m_NetworkGame != 0 && gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] == 0; }
+bool MenuLobbyConnected() {
+    TPGASInterface* transport = gpNetwork != nullptr ? gpNetwork->GetTransport() : nullptr;
+    return transport != nullptr && transport->IsConnected();
+}
+
+const InGameMenuLink::Calls kInGameMenuCalls = {
+    &MenuRequestPlay, &MenuEnter,         &MenuLeave,          &MenuRestart,        &MenuRequestMenus,
+    &MenuRequestMenus, &MenuTeamsAllowed, &MenuItemEnabled,    &MenuMayCallTimeout, &MenuRequestTimeout,
+    &MenuEndTimeout,  &MenuTimeoutRunning, nullptr,            nullptr,             &MenuSlotName,
+    &MenuIsClient,    nullptr,            &MenuLobbyConnected,
+};
+
+}  // namespace
+
+namespace InGameMenuCalls {
+
+void Install(GameManager* match) {
+    s_pMenuMatch = match;
+    InGameMenuLink::Install(&kInGameMenuCalls);
+}
+
+void Remove(GameManager* match) {
+    if (s_pMenuMatch != match) return;
+    s_pMenuMatch = nullptr;
+    InGameMenuLink::Install(nullptr);
+    // The match's menus go with it.
+    InGameMenuState::Destroy();
+}
+
+}  // namespace InGameMenuCalls
