@@ -16,6 +16,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -445,7 +446,7 @@ TEST(VoiceChatSteps, CaptureCarryPlaybackAndHeadsetChanges)
 {
     testing::internal::CaptureStderr();
     lgAudSetClock(&Blank);
-    const std::string script = testing::TempDir() + "headset-script.txt";
+    const std::string script = testing::TempDir() + "headset-script-" + std::to_string(getpid()) + ".txt";
     {
         std::FILE* f = std::fopen(script.c_str(), "w");
         std::fputs("40 unplug\n44 plug\n", f);

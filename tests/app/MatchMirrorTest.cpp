@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -166,7 +167,7 @@ MatchRunOptions Options(std::uint32_t seed, int mirror)
     options.officials = 0;
     options.formationNoise = 0;
     options.mirror = mirror;
-    options.logFile = ::testing::TempDir() + "matchrun_mirror_" + std::to_string(mirror) + ".log";
+    options.logFile = ::testing::TempDir() + "matchrun_mirror_" + std::to_string(getpid()) + "_" + std::to_string(mirror) + ".log";
     return options;
 }
 

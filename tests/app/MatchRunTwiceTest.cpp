@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
     {
         const char* disc = std::getenv("GAME_DISC_DIR");
         if (disc != nullptr) options.disc = disc;
-        const std::string base = ::testing::TempDir() + "matchrun_twice_" + name;
+        const std::string base = ::testing::TempDir() + "matchrun_twice_" + std::to_string(getpid()) + "_" + name;
         options.hashFile = base + ".hash";
         options.logFile = base + ".log";
         EXPECT_EQ(RunMatch(options), 0);

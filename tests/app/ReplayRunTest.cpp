@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(ReplayRun, TheReplayedBallIsTheOneRecordedThen) {
     MatchRunOptions options;
     if (const char* disc = std::getenv("GAME_DISC_DIR")) options.disc = disc;
     // The home forward's goal from the kick-off (as tests/fixtures/match/kicks.txt).
-    options.kicksFile = ::testing::TempDir() + "replay_run_kicks.txt";
+    options.kicksFile = ::testing::TempDir() + "replay_run_kicks_" + std::to_string(getpid()) + ".txt";
     std::ofstream(options.kicksFile) << "40 0 9 24 10 13\n130 0 9 0 1 -14\n200 0 9 28.7 3.2 -18.2\n";
     options.frames = 1500;
     options.officials = 1;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -377,7 +378,7 @@ TEST_F(MenuStreams, IdleAndInactivity) {
 
 TEST(MenuResources, ChunkHandlersRegisterWhatTheyBuild) {
     testsupport::DebugCapture debug;
-    const std::string dir = testing::TempDir() + "menus_chunks";
+    const std::string dir = testing::TempDir() + "menus_chunks_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const std::string description = dir + "/cursor.txt", movie = dir + "/cursor.swf";
     const std::string text =
