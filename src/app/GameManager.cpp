@@ -902,7 +902,7 @@ void GameManager::RestartMatch() {
     // The menu that asked for the restart closes.
     if (gInGameMenuOpen && (!network || InGameMenuState::Instance().GetType() == InGameMenuState::kPause))
         LeaveInGameMenu();
-    m_Log.Write("RESTART", "the match plays again from its start");
+    m_Log.Write("MATCHRESTART", "the match plays again from its start");
 }
 
 void GameManager::PostFrame() {
