@@ -20,6 +20,7 @@
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "foundation/MemPool.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/SheetLookups.h"
 #include "gamedata/Stadiums.h"
@@ -868,6 +869,10 @@ void GameManager::Update() {
 void GameManager::RestartMatch() {
     const bool network = gMatchData.m_NetworkGame != 0;
     gMatchPlayTime = 0;
+    // The blocks waiting for their frame go now; what the engine frees
+    // while it is built again goes at once.
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+    m_pServices->SetDeferredRelease(false);
     m_Restart = 0;
     gImmediateLoads = 1;
     if (m_pCameraTask) m_pCameraTask->ResetCameras(true);
@@ -902,6 +907,7 @@ void GameManager::RestartMatch() {
     // The menu that asked for the restart closes.
     if (gInGameMenuOpen && (!network || InGameMenuState::Instance().GetType() == InGameMenuState::kPause))
         LeaveInGameMenu();
+    m_pServices->SetDeferredRelease(true);
     m_Log.Write("MATCHRESTART", "the match plays again from its start");
 }
 
