@@ -21,6 +21,7 @@
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
+#include "foundation/MemPool.h"
 #include "gamedata/MatchManager.h"
 #include "gamedata/SheetLookups.h"
 #include "gamedata/Stadiums.h"
@@ -869,6 +870,10 @@ void GameManager::Update() {
 void GameManager::RestartMatch() {
     const bool network = gMatchData.m_NetworkGame != 0;
     gMatchPlayTime = 0;
+    // The blocks waiting for their frame go now; what the engine frees
+    // while it is built again goes at once.
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+    m_pServices->SetDeferredRelease(false);
     m_Restart = 0;
     gImmediateLoads = 1;
     if (m_pCameraTask) m_pCameraTask->ResetCameras(true);
@@ -903,7 +908,8 @@ void GameManager::RestartMatch() {
     // The menu that asked for the restart closes.
     if (gInGameMenuOpen && (!network || InGameMenuState::Instance().GetType() == InGameMenuState::kPause))
         LeaveInGameMenu();
-    m_Log.Write("RESTART", "the match plays again from its start");
+    m_pServices->SetDeferredRelease(true);
+    m_Log.Write("MATCHRESTART", "the match plays again from its start");
 }
 
 void GameManager::PostFrame() {
