@@ -198,6 +198,7 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     default: state = 8; break;
     }
     m_State = state;
+    Log("NETERROR", "code %d class %d state %d", record.m_Code, record.m_Class, state);
     // The link statistics are not kept per match yet: never a total loss.
     ShowMenu(MenuOfState(state, false));
     // State 4 is the serving console gone while host migration looks for

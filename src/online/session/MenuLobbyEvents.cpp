@@ -70,8 +70,9 @@ void MatchCreated(std::int64_t otherUser) {
         current = Menu::CurrentMenu[0];
     }
     using WaitingScreenMaker = Menu* (*)(MenuItemControl*);
+    // A function pointer cannot carry const: the address is dropped to void* first.
     auto make = reinterpret_cast<WaitingScreenMaker>(
-        MenusModuleImports::Find("OnlineStartMatchWaitingMenu::OnlineStartMatchWaitingMenu"));
+        const_cast<void*>(MenusModuleImports::Find("OnlineStartMatchWaitingMenu::OnlineStartMatchWaitingMenu")));
     Menu* screen = make != nullptr && current != nullptr ? make(current->m_pControl) : nullptr;
     if (screen != nullptr) {
         screen->SetParent(current);
