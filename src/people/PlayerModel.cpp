@@ -236,11 +236,7 @@ void PlayerModel::LoadAnimEntity(const XmlNode* entity, const char* pathPrefix) 
                 if (HardSkinnedManager::ReferenceMesh(label) == nullptr) {
                     const char* file = ChildText(mesh, "LOAD_FILE");
                     const bool shadow = file != nullptr && EndsWith(file, ".sha");
-                    // A sub-mesh naming its own shader (the shirt's printed
-                    // name and number, blended over the shirt) keeps it.
-                    const XmlNode* sub = mesh->SelectSingleNode("SUB_MESH");
-                    const bool own = sub != nullptr && sub->SelectSingleNode("SHADER_REF") != nullptr;
-                    HardSkinnedManager::LoadMesh(mesh, pathPrefix, own ? nullptr : shadow ? "PlayerShadow" : "PlayerShader", 0);
+                    HardSkinnedManager::LoadMesh(mesh, pathPrefix, shadow ? "PlayerShadow" : "PlayerShader", 0);
                 }
                 level->AddHardMesh(label, priority);
             } else if (std::strcmp(kind, "SOFT_SKINNED_MESH") == 0) {

@@ -153,3 +153,37 @@ TEST_F(PeopleDressingTest, NamesOfTheKitsGlovesBootsAndNumbers) {
     EXPECT_EQ(ShirtNumberSize(7), 0);
     EXPECT_EQ(ShirtNumberSize(10), 64);
 }
+
+// A shirt print is a picture of its own on the font's canvas: the font's
+// size and palette, texels apart, and not the font's place in video memory
+// (it is placed, and so uploaded, when first drawn). Asked again, the
+// registered one; no font, none; taken down with the others.
+TEST_F(PeopleDressingTest, AShirtPrintIsItsOwnPictureUploadedWhenFirstDrawn) {
+    auto* font = new BitMap(true);
+    font->m_Width = 64;
+    font->m_Height = 64;
+    font->m_PixelFormat = KVO_GS_PSMT4;
+    font->m_ClutFormat = KVO_GS_PSMCT32;
+    font->AllocateTextureData();
+    font->m_TexelSize = MemBytes(64, 64, KVO_GS_PSMT4);
+    font->m_ClutSize = ClutMemBytes(KVO_GS_PSMT4, KVO_GS_PSMCT32);
+    std::memset(font->m_pTexels, 0x11, font->m_TexelSize);
+    for (std::uint32_t i = 0; i < font->m_ClutSize; ++i) font->m_pClut[i] = std::uint8_t(i);
+    font->m_TexelVramAddress = 0x1000;  // the font's own place
+    Texture* print = ShirtPrintTexture("_number0_7.pim", font, 7, nullptr);
+    ASSERT_NE(print, nullptr);
+    EXPECT_FALSE(print->IsPlaced());
+    const BitMap* image = print->GetBitMap();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->m_Width, 64);
+    EXPECT_EQ(image->m_PixelFormat, KVO_GS_PSMT4);
+    EXPECT_EQ(image->m_TexelSize, MemBytes(64, 64, KVO_GS_PSMT4));
+    EXPECT_NE(image->m_pTexels, font->m_pTexels);
+    EXPECT_NE(image->m_TexelVramAddress, font->m_TexelVramAddress);
+    EXPECT_EQ(std::memcmp(image->m_pClut, font->m_pClut, font->m_ClutSize), 0);
+    EXPECT_EQ(ShirtPrintTexture("_number0_7.pim", nullptr, 7, nullptr), print);
+    EXPECT_EQ(ShirtPrintTexture("_number0_8.pim", nullptr, 8, nullptr), nullptr);
+    ReleaseShirtTextures();
+    EXPECT_LT(TexManager::GetTexId("_number0_7.pim"), 0);
+    delete font;
+}

@@ -32,19 +32,23 @@ Texture* KitTexture(const char* format, int variant) {
     return Named(name);
 }
 
-// A texture of its own drawn on the font's texels (the font's palette
-// shared), registered under the name; the registered one when it exists.
-Texture* FontTexture(const char* name, const BitMap* font, int number, const UnicodeString* text) {
+}  // namespace
+
+Texture* ShirtPrintTexture(const char* name, const BitMap* font, int number, const UnicodeString* text) {
     if (Texture* known = Named(name)) return known;
     if (font == nullptr || font->m_pTexels == nullptr) return nullptr;
     // Texels and palette of its own: the palette changes with a keeper swap.
+    // The font's size and formats, but no place in video memory: the font's
+    // header would carry its own along.
     auto* image = new BitMap(true);
-    image->CopyHeader(*font);
-    image->m_ClutVariant = image->m_TexelVariant = false;
-    image->m_MipLevels = 0;
-    image->m_pFileBlock = nullptr;
-    image->m_pTexels = image->m_pClut = nullptr;
+    image->m_Width = font->m_Width;
+    image->m_Height = font->m_Height;
+    image->m_PixelFormat = font->m_PixelFormat;
+    image->m_ClutFormat = font->m_ClutFormat;
+    image->m_ColourCount = font->m_ColourCount;
     image->AllocateTextureData();
+    image->m_TexelSize = MemBytes(image->m_Width, image->m_Height, image->m_PixelFormat);
+    image->m_ClutSize = ClutMemBytes(image->m_PixelFormat, image->m_ClutFormat);
     if (image->m_pTexels == nullptr || image->m_pClut == nullptr || font->m_pClut == nullptr) {
         delete image;
         return nullptr;
@@ -55,8 +59,13 @@ Texture* FontTexture(const char* name, const BitMap* font, int number, const Uni
     else
         DrawShirtNumber(*image, number);
     s_Drawn.emplace_back(name);
-    return TexManager::GetTexture(TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true));
+    // Placed when first drawn, which uploads it: one placed now counts as
+    // placed from then on, its texels were never sent, and the shirt's
+    // print drew nothing.
+    return TexManager::GetTexture(TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, false));
 }
+
+namespace {
 
 int Width(const UnicodeString& text, unsigned font, int size, int* height = nullptr) {
     int width = 0, above = 0, below = 0;
@@ -152,11 +161,11 @@ void DressPlayerTextures(PlayerModel* model, int side, int variant, const Static
     char name[32];
     std::snprintf(name, sizeof name, "_name%d%d.pim", side, int(player.m_PlayerId));
     const UnicodeString shirtName = team.GetShirtName(player.m_PlayerId);
-    model->OverrideTexture("*|NAME", FontTexture(name, kit.nameFont, 0, &shirtName));
+    model->OverrideTexture("*|NAME", ShirtPrintTexture(name, kit.nameFont, 0, &shirtName));
     std::snprintf(name, sizeof name, "_number%d%d.pim", side, int(player.m_PlayerId));
-    model->OverrideTexture("*|NUMBER", FontTexture(name, kit.numberFont, player.m_ShirtNumber, nullptr));
+    model->OverrideTexture("*|NUMBER", ShirtPrintTexture(name, kit.numberFont, player.m_ShirtNumber, nullptr));
     std::snprintf(name, sizeof name, "_shortsno%d%d.pim", side, int(player.m_PlayerId));
-    model->OverrideTexture("*|SHORTS_NUMBER", FontTexture(name, kit.shortsNumberFont, player.m_ShirtNumber, nullptr));
+    model->OverrideTexture("*|SHORTS_NUMBER", ShirtPrintTexture(name, kit.shortsNumberFont, player.m_ShirtNumber, nullptr));
     model->OverrideTexture("*|TEETH.pim", Named("TEETH.pim"), true);
     model->OverrideTexture("*|Verylow.pim", KitTexture("_kit%d_low.pim", variant));
 }

@@ -9,6 +9,7 @@ class PlayerModel;
 class UnicodeString;
 struct StaticPlayerData;
 class StaticTeamData;
+class Texture;
 
 // The player's textures; variant 0-3 (home, home keeper, away, away keeper).
 void DressPlayerTextures(PlayerModel* model, int side, int variant, const StaticTeamData& team,
@@ -18,6 +19,13 @@ void DressOfficialTextures(PlayerModel* model, int headId);
 // A player moved between goal and the outfield: the other variant's kit,
 // gloves on or off, his name and number fonts' palettes.
 void SwapGoalkeeperKitTextures(PlayerModel* model, int side, int newVariant, const StaticTeamData& team, short playerId);
+
+// A shirt print's texture of its own on the font's canvas (its size,
+// formats and palette; the text when given, else the number), registered
+// under the name and placed when first drawn; the registered one when it
+// exists; null without a font.
+
+Texture* ShirtPrintTexture(const char* name, const BitMap* font, int number, const UnicodeString* text);
 
 // Removes the name and number textures drawn since the last call (the
 // match's teardown, with the kits whose colours they carry).
