@@ -705,7 +705,8 @@ void OsdTask::DrawHud(RenderLayer& layer) {
     if (replay != nullptr) OsdHudReport(*replay, replay->m_XmlName);
     DrawList list;
     list.BeginOnDrawHeap();
-    m_pHudGraphics->DrawInto(*m_pHudPort, list);
+    // The bar's own graphics (the sponsor logo under it) go with the bar.
+    if (s_HudShown.bar) m_pHudGraphics->DrawInto(*m_pHudPort, list);
     panels.DrawInto(*m_pHudPort, list);
     if (replay != nullptr) replay->DrawPanel(m_pHudPort, list, nullptr);
     layer.AddChain(list.End());

@@ -289,8 +289,11 @@ bool FontManager::BuildSlot(int slot, const char* textureName, const std::uint8_
 
     FontSlot& s = m_Slots[slot];
     // The sheet stays in main memory and is streamed into video memory
-    // when a text draws with it.
-    s.textureId = TexManager::AddTex(image, textureName, Texture::kStreamed, Texture::kStreamed);
+    // when a text draws with it: in the draw list itself, so that the
+    // texts drawn over a match scene (the score bar, the panels) find
+    // their glyphs there (a batched transfer left them reading the scene's
+    // textures in most frames).
+    s.textureId = TexManager::AddTex(image, textureName, Texture::kStreamedOnce, Texture::kStreamedOnce);
     s.texture = TexManager::GetTexture(s.textureId);
 
     // The glyph records, their sheet rectangles kept inside the sheet.
