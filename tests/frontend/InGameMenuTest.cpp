@@ -27,7 +27,7 @@ namespace {
 
 // What the menus asked of the match process and the network game.
 struct InGameAsked {
-    int play = 0, enter = 0, leave = 0, restart = 0, menus = 0, frontEnd = 0, endTimeout = 0, localTimeout = 0;
+    int play = 0, enter = 0, leave = 0, restart = 0, replayFrames = 0, replay = 0, menus = 0, frontEnd = 0, endTimeout = 0, localTimeout = 0;
     bool teamsAllowed = false, mayCallTimeout = false, connected = false;
     std::vector<int> actions;
 };
@@ -38,6 +38,8 @@ const InGameMenuLink::Calls kTestInGameCalls = {
     [] { ++s_pAsked->enter; },
     [] { ++s_pAsked->leave; },
     [] { ++s_pAsked->restart; },
+    [] { return s_pAsked->replayFrames; },
+    [] { ++s_pAsked->replay; },
     [] { ++s_pAsked->menus; },
     [] { ++s_pAsked->frontEnd; },
     [] { return s_pAsked->teamsAllowed; },
@@ -219,9 +221,18 @@ TEST_F(InGameMenus, StartResumesFromAnyEntryAndBackOnTheRootDoesNothing) {
     Tap(PAD_TRIANGLE);
     EXPECT_EQ(Current(), Root());
     EXPECT_EQ(asked.leave, 0);
+    // The replay entry: the replay asked for with two recorded frames,
+    // refused with one.
+    asked.replayFrames = 2;
     Tap(PAD_DOWN);
+    ASSERT_EQ(Root()->GetSelected()->m_TitleId, PauseMenu::kReplayText);
+    asked.replayFrames = 1;
+    Tap(PAD_CROSS);
+    EXPECT_EQ(asked.replay, 0);
+    asked.replayFrames = 2;
+    Tap(PAD_CROSS);
+    EXPECT_EQ(asked.replay, 1);
     Tap(PAD_DOWN);
-    ASSERT_NE(Root()->GetSelected(), Root()->FirstItem());
     Tap(PAD_START);
     EXPECT_EQ(asked.leave, 1);
     EXPECT_EQ(asked.play, 1);
