@@ -2,10 +2,12 @@
 
 #include "app/GameManager.h"
 #include "app/ProgramManager.h"
+#include "app/MatchTasks.h"
 #include "app/Task.h"
 #include "frontend/InGameMenuLink.h"
 #include "frontend/InGameMenuState.h"
 #include "gamedata/MatchData.h"
+#include "presentation/replay/ReplayBuffer.h"
 #include "Network/ControllerServer.h"
 #include "Network/Network.h"
 #include "Network/OnlineTimeoutManager.h"
@@ -32,6 +34,18 @@ void MenuRestart() {
     s_pMenuMatch->LeaveInGameMenu();
     s_pMenuMatch->RequestState(GAMESTATE_PLAY);
 }
+int MenuReplayFrames() {
+    const ReplayBuffer* buffer = s_pMenuMatch != nullptr ? s_pMenuMatch->GetReplayBuffer() : nullptr;
+    return buffer != nullptr ? buffer->GetRecordedFrames() : 0;
+}
+// The user's replay from the pause menu plays as the director's would (not
+// steered by the user).
+void MenuRequestReplay() {
+    if (s_pMenuMatch == nullptr) return;
+    gInstantReplayFromUser = 0;
+    s_pMenuMatch->LeaveInGameMenu();
+    s_pMenuMatch->RequestState(GAMESTATE_INSTANT_REPLAY);
+}
 void MenuRequestMenus() { gProgramManager.RequestMenus(); }
 
 OnlineTimeoutManager* MenuTimeouts() { return OnlineTimeoutManager::Instance(); }
@@ -56,7 +70,8 @@ bool MenuLobbyConnected() {
 }
 
 const InGameMenuLink::Calls kInGameMenuCalls = {
-    &MenuRequestPlay, &MenuEnter,         &MenuLeave,          &MenuRestart,        &MenuRequestMenus,
+    &MenuRequestPlay, &MenuEnter,         &MenuLeave,          &MenuRestart,        &MenuReplayFrames,
+    &MenuRequestReplay, &MenuRequestMenus,
     &MenuRequestMenus, &MenuTeamsAllowed, &MenuItemEnabled,    &MenuMayCallTimeout, &MenuRequestTimeout,
     &MenuEndTimeout,  &MenuTimeoutRunning, nullptr,            nullptr,             &MenuSlotName,
     &MenuIsClient,    nullptr,            &MenuLobbyConnected,

@@ -33,9 +33,8 @@ const bool s_InGameMenuNames = MenuClassNames::Register(&InGameMenu::m_Info, "In
 // The camera entry: only while the match is in normal play.
 bool PauseCameraAvailable(MenuItem*) { return MatchQuery::GetGameStateId() == AiClassId::GSNORMALPLAY; }
 
-// The replay entry: the demo never offers it (its answer is false), and it
-// needs more than one recorded frame.
-bool PauseReplayAvailable(MenuItem* item) { return NotAvailableInDemo(item) && false; }
+// The replay entry: while the replay ring holds more than one frame.
+bool PauseReplayAvailable(MenuItem*) { return InGameMenuLink::ReplayFrames() > 1; }
 
 // Team management in the pause menu of a match on one console.
 bool PauseTeamsAvailable(MenuItem*) { return gMatchData.m_NetworkGame == 0; }
@@ -107,6 +106,16 @@ int InGameMenu::ClaimFirstActiveController(Menu& menu) {
     menu.SetControllerID(std::uint8_t(first));
     const LocalPadDevice* pad = gController[first];
     return pad != nullptr ? pad->m_Type : -1;
+}
+
+bool InGameMenu::TakesInput(Menu& menu, ControllerTable& pads, bool editableOnly) {
+    if (menu.m_InputDelay != 0) {
+        --menu.m_InputDelay;
+        return false;
+    }
+    if (menu.GetState() != kActive) return false;
+    if (menu.m_StreamNumber == 0) menu.Legend().Process(menu.GetAggregateKeys(pads));
+    return !editableOnly || menu.IsEditable();
 }
 
 void InGameMenu::LinkTo(Menu* next) {
@@ -212,13 +221,7 @@ void PauseMenu::Quit() {
 }
 
 void PauseMenu::ProcessMenu(ControllerTable& pads) {
-    if (m_InputDelay != 0) {
-        --m_InputDelay;
-        return;
-    }
-    if (m_State != kActive) return;
-    if (m_StreamNumber == 0) m_Legend.Process(GetAggregateKeys(pads));
-    if (!IsEditable()) return;
+    if (!InGameMenu::TakesInput(*this, pads, true)) return;
     if (!m_IsOutGame) Menu::ClaimActiveController();
     const std::uint16_t keys = GetKeys(pads);
     if ((keys & MenuItemControl::MenuKeyBack) && m_BackMode == 0 && mStackPtr[0] > 0 && mStack[0][0] != this) {
@@ -238,6 +241,11 @@ void PauseMenu::ProcessMenu(ControllerTable& pads) {
         m_pSelected->Execute(pads);
         if (m_pSelected->m_TitleId == kResumeText && (keys & MenuItemControl::MenuKeySelect)) {
             Resume();
+            return;
+        }
+        if (m_pSelected->m_TitleId == kReplayText && (keys & MenuItemControl::MenuKeySelect) &&
+            m_pSelected->Available()) {
+            InGameMenuLink::RequestReplay();
             return;
         }
     }

@@ -26,6 +26,11 @@ public:
     // the first active one; the pad state found or -1.
     static int ClaimActiveController(Menu& menu);
     static int ClaimFirstActiveController(Menu& menu);
+    // The common start of an in-game menu's frame: the transition's frames
+    // counted down, nothing while closing, all pads' keys to the legend on
+    // the main stream; false when the menu takes no input this frame (nor
+    // when it is not editable, if asked).
+    static bool TakesInput(Menu& menu, ControllerTable& pads, bool editableOnly);
     // Links the menu to the next: next's parent is this, Back does nothing
     // on next.
     void LinkTo(Menu* next);

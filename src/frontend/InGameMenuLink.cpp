@@ -29,6 +29,8 @@ void RequestPlay() { s_InGameCalls.Call(&Calls::requestPlay); }
 void EnterInGameMenu() { s_InGameCalls.Call(&Calls::enterInGameMenu); }
 void LeaveInGameMenu() { s_InGameCalls.Call(&Calls::leaveInGameMenu); }
 void RequestRestart() { s_InGameCalls.Call(&Calls::requestRestart); }
+int ReplayFrames() { return s_InGameCalls.Ask(&Calls::replayFrames, 0); }
+void RequestReplay() { s_InGameCalls.Call(&Calls::requestReplay); }
 void RequestMenus() { s_InGameCalls.Call(&Calls::requestMenus); }
 void RequestFrontEnd() { s_InGameCalls.Call(&Calls::requestFrontEnd); }
 bool IsTeamManagementAllowed() { return s_InGameCalls.Ask(&Calls::isTeamManagementAllowed, false); }

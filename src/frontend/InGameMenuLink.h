@@ -16,6 +16,10 @@ struct Calls {
     void (*enterInGameMenu)();
     void (*leaveInGameMenu)();
     void (*requestRestart)();
+    // The user's replay: the recorded frames it could show, and its start
+    // (the in-game menu left).
+    int (*replayFrames)();
+    void (*requestReplay)();
     // The program: leave the match for the front end; the state machine's
     // request for the front end (1) unless it already is there.
     void (*requestMenus)();
@@ -48,6 +52,8 @@ void RequestPlay();
 void EnterInGameMenu();
 void LeaveInGameMenu();
 void RequestRestart();
+int ReplayFrames();
+void RequestReplay();
 void RequestMenus();
 void RequestFrontEnd();
 bool IsTeamManagementAllowed();

@@ -252,7 +252,9 @@ void RestartNoticeMenu::ProcessMenu(ControllerTable& pads) {
 // ------------------------------------------------------ CountdownConfirmPopup
 
 CountdownConfirmPopup::CountdownConfirmPopup(TextID title, MenuItemControl* control, int seconds)
-    : ConfirmPopup(title, control, &NotAvailableInDemo), m_Length(seconds) {
+    // The popup's answer entry takes its availability: the box is always
+    // answerable.
+    : ConfirmPopup(title, control, &TrueFunc), m_Length(seconds) {
     SetInfo(&m_Info);
     m_Changed = 0;
 }

@@ -100,13 +100,7 @@ void InGameStatsMenu::CreateLegend() {
 
 void InGameStatsMenu::ProcessMenu(ControllerTable& pads) {
     if (m_pPanel != nullptr) m_pPanel->Update();
-    if (m_InputDelay != 0) {
-        --m_InputDelay;
-        return;
-    }
-    if (m_State != kActive) return;
-    if (m_StreamNumber == 0) m_Legend.Process(GetAggregateKeys(pads));
-    if (!IsEditable()) return;
+    if (!InGameMenu::TakesInput(*this, pads, true)) return;
     const std::uint16_t keys = GetKeys(pads);
     if ((keys & MenuItemControl::MenuKeyBack) && m_BackMode == 0) {
         if (mStackPtr[0] > 0 && mStack[0][0] != this) {
@@ -210,13 +204,7 @@ void OnlineTeamManagementMenu::CloseForward() {
 }
 
 void OnlineTeamManagementMenu::ProcessMenu(ControllerTable& pads) {
-    if (m_InputDelay != 0) {
-        --m_InputDelay;
-        return;
-    }
-    if (m_State != kActive) return;
-    if (m_StreamNumber == 0) m_Legend.Process(GetAggregateKeys(pads));
-    if (!IsEditable()) return;
+    if (!InGameMenu::TakesInput(*this, pads, true)) return;
     const std::uint16_t keys = GetKeys(pads);
     if ((keys & MenuItemControl::MenuKeyBack) && m_BackMode == 0 && mStackPtr[0] > 0 && mStack[0][0] != this) {
         CloseBack(*this);
@@ -283,12 +271,7 @@ void OnlinePauseMenu::Setup() {
 }
 
 void OnlinePauseMenu::ProcessMenu(ControllerTable& pads) {
-    if (m_InputDelay != 0) {
-        --m_InputDelay;
-        return;
-    }
-    if (m_State != kActive) return;
-    if (m_StreamNumber == 0) m_Legend.Process(GetAggregateKeys(pads));
+    if (!InGameMenu::TakesInput(*this, pads, false)) return;
     if (!m_IsOutGame) Menu::ClaimActiveController();
     const std::uint16_t keys = GetKeys(pads);
     if (keys & MenuItemControl::MenuKeyUp) CursorUp();

@@ -143,7 +143,11 @@ void InGameMenuState::SetMenu(int type) {
     if (menu == nullptr) return;
     // Installing empties the streams, destroys the previous root and sets
     // the new one up; the in-game menu's opening shows it.
+    const std::uint8_t backLock = menu->m_BackMode;
     gMenuSetup.SetInGameRootMenu(menu);
+    // The root keeps the Back lock it was built with (the stream's reset
+    // locks every root).
+    menu->SetBackMode(backLock);
 }
 
 void InGameMenuState::AdvanceWaitingScreen() {
@@ -168,7 +172,9 @@ void InGameMenuState::Enter(int pad) {
         top->Exit();
         top->PopMenu();
     }
+    const std::uint8_t backLock = root->m_BackMode;
     Menu::ResetStream(root);
+    root->SetBackMode(backLock);
     root->TriggerOpenTransition(true);
     root->m_State = Menu::kActive;
     // The press that opened the menu is not read again by it.

@@ -201,7 +201,12 @@ TEST_F(MatchProcess, StartPausesIntoThePauseMenuAndStartOnItResumesWithTheSoundP
 
     Press(1, PAD_START);  // another controller's Start does not close the menu
     EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PAUSED);
+    // The pause menu reads the key held down on its controller.
+    gController[2]->m_Buttons = PAD_START;
+    gController[2]->UpdateHoldCounters();
     Press(2, PAD_START);  // the menu resumes the match
+    gController[2]->m_Buttons = 0;
+    gController[2]->UpdateHoldCounters();
     m_pMatch->Update();
     EXPECT_EQ(m_pMatch->GetState(), GAMESTATE_PLAY);
     EXPECT_EQ(gInGameMenuOpen, 0);

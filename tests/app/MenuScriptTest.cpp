@@ -42,9 +42,11 @@ TEST(MenuScriptReader, ReadsEveryCommand) {
     EXPECT_EQ(commands[10].kind, MenuScript::Command::kEnd);
     // A wait without a limit takes 1000 frames; press without one holds one.
     commands.clear();
-    ASSERT_TRUE(MenuScript::Parse("wait MainMenu\npress 3 L1\n", &commands, &error));
+    ASSERT_TRUE(MenuScript::Parse("wait MainMenu\npress 3 L1\npause 2\n", &commands, &error));
     EXPECT_EQ(commands[0].number, 1000);
     EXPECT_EQ(commands[1].number, 1);
+    EXPECT_EQ(commands[2].kind, MenuScript::Command::kPause);
+    EXPECT_EQ(commands[2].pad, 2);
 }
 
 TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
@@ -66,6 +68,8 @@ TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
         {"frames -1\n", "line 1: frames N"},
         {"end now\n", "line 1: end takes nothing"},
         {"accept 9\n", "line 1: accept [PAD]"},
+        {"pause\n", "line 1: pause PAD"},
+        {"pause 8\n", "line 1: pause PAD"},
     };
     for (const Case& c : cases) {
         std::vector<MenuScript::Command> commands;

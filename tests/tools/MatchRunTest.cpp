@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -802,6 +804,30 @@ TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
         << result.output;
     EXPECT_EQ(result.output.find("career: loaded"), std::string::npos);
     EXPECT_EQ(result.output.find(" screen CareerHubMenu"), std::string::npos);
+}
+
+// A match paused twice from the menus: the statistics and back, the two-team
+// screen confirmed, resume; then the quit question answered Yes, and the
+// main menu within 1000 frames of the answer.
+TEST(GameProgram, PausingShowsTheScreensInOrderAndQuitReachesTheMainMenu) {
+    const auto result = RunTool("../game", With({"--headless", "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/pause.menuscript")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::size_t at = result.output.find("InGameMenu: enter 1 pad 0");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    for (const char* line : {" screen PauseMenu\n", " screen InGameStatsMenu\n", " screen PauseMenu\n",
+                             " screen TeamManagementTwinMenu\n", " screen PauseMenu\n", "InGameMenu: leave 1",
+                             "InGameMenu: enter 1", " screen PauseMenu\n", " screen ConfirmPopup\n",
+                             "Popup: answer 334 yes blank "}) {
+        const std::size_t next = result.output.find(line, at);
+        ASSERT_NE(next, std::string::npos) << line << " in:\n" << result.output.substr(at);
+        at = next;
+    }
+    const long yes = std::strtol(result.output.c_str() + at + std::strlen("Popup: answer 334 yes blank "), nullptr, 10);
+    const std::size_t menu = result.output.find(" screen MainMenu\n", at);
+    ASSERT_NE(menu, std::string::npos);
+    const std::size_t blank = result.output.rfind("blank ", menu);
+    EXPECT_LT(std::strtol(result.output.c_str() + blank + 6, nullptr, 10) - yes, 1000);
 }
 
 // A script whose screen never comes ends the program with status 3 and its
