@@ -745,8 +745,13 @@ TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
     ASSERT_TRUE(std::regex_search(out, season, std::regex("career: season Demo 2003 start 2003-07-05 mode 1 human "
                                                            "([0-9]+) division ([0-9]+)\n")))
         << out;
-    EXPECT_NE(out.find("career: day 2003-07-05\ncareer: day 2003-07-06\ncareer: day 2003-07-07\n"), std::string::npos)
-        << out;
+    std::vector<std::string> days;
+    const std::regex day("career: day ([0-9-]+)\n");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), day); it != std::sregex_iterator(); ++it)
+        days.push_back((*it)[1].str());
+    ASSERT_GE(days.size(), 3u) << out;
+    EXPECT_EQ(std::vector<std::string>(days.begin(), days.begin() + 3),
+              (std::vector<std::string>{"2003-07-05", "2003-07-06", "2003-07-07"}));
     EXPECT_TRUE(std::regex_search(out, std::regex("career: table " + season[2].str() + " rows 20 leader [0-9]+\n")));
     // The played score is the match's own, and the day's result line says
     // it was played.
