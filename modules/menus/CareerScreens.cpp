@@ -531,7 +531,9 @@ private:
         if (s_pHub != nullptr) s_pHub->UpdateTitle();
     }
     static void NextMatchItem(FunctionItem*) {
-        // Days go by until the human club's match waits (or the season ends).
+        // A match that waits is simulated; then days go by until the human
+        // club's next match waits (or the season ends).
+        if (s_Career.waiting) AdvanceDay();
         for (int guard = 0; guard < 400 && !s_Career.waiting && !s_Career.over; ++guard) AdvanceDay();
         if (s_pHub != nullptr) s_pHub->UpdateTitle();
     }

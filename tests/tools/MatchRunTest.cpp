@@ -775,6 +775,26 @@ TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
     EXPECT_NE(second.output.find("career: day " + saved[1].str() + "\n"), std::string::npos);
 }
 
+// A whole season run from the hub ends in its report and the next season.
+TEST(GameProgram, ACareerSeasonRunFromTheHubEndsAndTheNextOneStarts) {
+    TempDir card;
+    const auto result = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/career-season.menuscript")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t end = out.find("career: season end 2003\n");
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_NE(out.find("career: day 2004-05-", 0), std::string::npos);
+    std::smatch next;
+    const std::string after = out.substr(end);
+    ASSERT_TRUE(std::regex_search(after, next, std::regex("career: season Demo 2004 start 2004-07-[0-9]+ mode 1 "
+                                                          "human ([0-9]+) division [0-9]+\n")))
+        << after;
+    EXPECT_NE(out.find("career: season Demo 2003 start 2003-07-05 mode 1 human " + next[1].str() + " "),
+              std::string::npos);
+    EXPECT_NE(after.find("Menu: open 0 \"Season report\""), std::string::npos) << after;
+}
+
 // The career's load from a card that holds no season is refused: its reason
 // on the debug channel and in a message box, and no hub.
 TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
