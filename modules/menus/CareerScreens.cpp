@@ -365,19 +365,43 @@ Menu* s_pCareerMenu = nullptr;
 // The match begun for the pitch.
 unsigned s_PlayedId = Match::kNoMatch;
 
-bool MatchWaits(MenuItem*) { return s_Career.inMemory && s_Career.waiting; }
+bool MatchWaits(MenuItem*);
 bool DaysRemain(MenuItem*) { return s_Career.inMemory && !s_Career.over; }
 bool SeasonEnds(MenuItem*) { return s_Career.inMemory && s_Career.over; }
 
-// A career match's start, once the team screens are confirmed.
-void StartCareerMatch() {
+// Today's unplayed match of the human club (Match::kNoMatch when none).
+unsigned WaitingHumanMatch() {
+    const int today = gSeason.GetTodayIndex();
+    if (today < 0 || std::size_t(today) >= std::size(gSeason.m_DayMatchIds)) return Match::kNoMatch;
+    for (std::uint16_t id : gSeason.m_DayMatchIds[std::size_t(today)]) {
+        const Match* m = gAllMatches.Get(id);
+        if (m != nullptr && !m->IsPlayed() && m->InvolvesHumanTeam()) return id;
+    }
+    return Match::kNoMatch;
+}
+
+bool MatchWaits(MenuItem*) { return s_Career.inMemory && s_Career.waiting && WaitingHumanMatch() != Match::kNoMatch; }
+
+// A career match's start, once the team screens are confirmed: the match
+// is begun only now, so that leaving the pad or team screens leaves the
+// day as it was.
+bool StartCareerMatch() {
+    const unsigned id = CareerFlow::BeginPlayedMatch(gSeason);
+    if (id == Match::kNoMatch) {
+        Print("career: refused no match to play today\n");
+        return false;
+    }
+    s_PlayedId = id;
+    Print("career: match %u home %d away %d\n", id, int(gMatchData.m_HomeTeam.m_TeamId),
+          int(gMatchData.m_AwayTeam.m_TeamId));
     const int minutes = MenusModule::MinutesPerHalf();
     MenusModule::StartSeasonMatch(minutes > 0 ? minutes : 0);
+    return true;
 }
 
 class CareerHubMenu : public Menu {
 public:
-    CareerHubMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl*, void (*)()))
+    CareerHubMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl*, bool (*)()))
         : Menu(Literal("Career"), control, &TrueFunc, "CareerHubMenu") {
         SetInfo(&s_CareerHubMenuInfo);
         AddItem(new FunctionItem(Literal("Advance a day"), control, &DaysRemain, &AdvanceItem));
@@ -402,7 +426,8 @@ public:
         AddItem(m_pSquad);
         AddItem(new FunctionItem(Literal("Save season"), control, &TrueFunc, &SaveItem));
         AddItem(new FunctionItem(Literal("End season"), control, &SeasonEnds, &EndSeasonItem));
-        m_pQuitBox = new ConfirmPopup(Literal("Quit career"), control, &TrueFunc);
+        // Quit (the game text's: its box shows its title by text id).
+        m_pQuitBox = new ConfirmPopup(TextID(2091), control, &TrueFunc);
         m_pQuitBox->SetInfoText(478);
         m_pQuitBox->SetWindow(0.25f, 0.36f, 0.5f, 0.25f);
         m_pQuitBox->SetClearEnabled();
@@ -472,20 +497,17 @@ public:
     }
 
 private:
-    // The human club's match of today: begun, then the pad screen with the
-    // first pad on the human club's side.
+    // The human club's match of today: both teams for the team screens,
+    // then the pad screen with the first pad on the human club's side.
     void PreparePlayedMatch() {
-        const unsigned id = CareerFlow::BeginPlayedMatch(gSeason);
-        if (id == Match::kNoMatch) {
-            ShowMessage(this, "No match to play today");
-            return;
-        }
-        const short home = gMatchData.m_HomeTeam.m_TeamId, away = gMatchData.m_AwayTeam.m_TeamId;
+        const Match* match = gAllMatches.Get(WaitingHumanMatch());
+        if (match == nullptr) return;
+        const short home = short(match->GetHomeTeamId()), away = short(match->GetAwayTeamId());
         const bool humanHome = gSeason.IsHumanTeam(home);
         const bool humanAway = gSeason.IsHumanTeam(away);
-        s_PlayedId = id;
-        Print("career: match %u home %d away %d\n", id, int(home), int(away));
         MenusModule::PrepareTeams(home, away);
+        gMatchData.m_HomeTeam.m_TeamId = home;
+        gMatchData.m_AwayTeam.m_TeamId = away;
         gMatchData.m_GameMode = 2;
         // Reset the pads, then the first on the human club's side.
         for (int pad = 0; pad < MatchData::kPads; ++pad) gMatchData.SetPadTeam(pad, MatchData::PAD_TEAM_NONE);
@@ -509,7 +531,9 @@ private:
         if (s_pHub != nullptr) s_pHub->UpdateTitle();
     }
     static void NextMatchItem(FunctionItem*) {
-        // Days go by until the human club's match waits (or the season ends).
+        // A match that waits is simulated; then days go by until the human
+        // club's next match waits (or the season ends).
+        if (s_Career.waiting) AdvanceDay();
         for (int guard = 0; guard < 400 && !s_Career.waiting && !s_Career.over; ++guard) AdvanceDay();
         if (s_pHub != nullptr) s_pHub->UpdateTitle();
     }
@@ -643,7 +667,7 @@ private:
     SelectionItem* m_pTeam = nullptr;
 };
 
-Menu* (*s_MakeStart)(MenuItemControl*, void (*)()) = nullptr;
+Menu* (*s_MakeStart)(MenuItemControl*, bool (*)()) = nullptr;
 
 class CareerMenu : public Menu {
 public:
@@ -679,7 +703,7 @@ private:
 
 }  // namespace
 
-Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl*, void (*)())) {
+Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl*, bool (*)())) {
     s_MakeStart = makeStart;
     return new CareerMenu(2089, control);
 }

@@ -34,7 +34,7 @@ namespace CareerScreens {
 // "Career": new career and load season; the hub opens over it.
 // makeStart: the module's start-of-match screen, which calls its start
 // function and asks for the match.
-Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl* control, void (*start)()));
+Menu* MakeCareerMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl* control, bool (*start)()));
 // Called by the main menu on its first active frame: with a match of the
 // career played on the pitch pending, the career takes it back and the hub
 // opens over the main menu and the career screen. True when it did.

@@ -219,8 +219,9 @@ void TeamChanged(SelectionItem*) { UpdatePassingKits(); }
 // screens left them; then it asks for the match.
 class StartGameMenu : public Menu {
 public:
-    // start: the match's set-up (null: the exhibition's choices).
-    StartGameMenu(const UnicodeString& title, MenuItemControl* control, void (*start)() = nullptr)
+    // start: the match's set-up, false when no match can start (null: the
+    // exhibition's choices).
+    StartGameMenu(const UnicodeString& title, MenuItemControl* control, bool (*start)() = nullptr)
         : Menu(title, control, &TrueFunc, "StartGameMenu"), m_Start(start) {
         SetInfo(&s_StartGameMenuInfo);
     }
@@ -233,7 +234,7 @@ public:
         if (m_Asked || m_State != kActive) return;
         m_Asked = true;
         if (m_Start != nullptr) {
-            m_Start();
+            if (!m_Start()) return;
         } else {
             const ExhibitionChoices& c = s_Choices;
             s_StartMatch(HomeTeam(), AwayTeam(), int(c.minutes[c.halfLength]), int(c.kits) - 1);
@@ -242,11 +243,11 @@ public:
     }
 
 private:
-    void (*m_Start)() = nullptr;
+    bool (*m_Start)() = nullptr;
     bool m_Asked = false;
 };
 
-Menu* MakeStartGameMenu(MenuItemControl* control, void (*start)()) {
+Menu* MakeStartGameMenu(MenuItemControl* control, bool (*start)()) {
     return new StartGameMenu(Literal("Start match"), control, start);
 }
 

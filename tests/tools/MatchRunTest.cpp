@@ -766,8 +766,13 @@ TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
     ASSERT_TRUE(std::regex_search(out, season, std::regex("career: season Demo 2003 start 2003-07-05 mode 1 human "
                                                            "([0-9]+) division ([0-9]+)\n")))
         << out;
-    EXPECT_NE(out.find("career: day 2003-07-05\ncareer: day 2003-07-06\ncareer: day 2003-07-07\n"), std::string::npos)
-        << out;
+    std::vector<std::string> days;
+    const std::regex day("career: day ([0-9-]+)\n");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), day); it != std::sregex_iterator(); ++it)
+        days.push_back((*it)[1].str());
+    ASSERT_GE(days.size(), 3u) << out;
+    EXPECT_EQ(std::vector<std::string>(days.begin(), days.begin() + 3),
+              (std::vector<std::string>{"2003-07-05", "2003-07-06", "2003-07-07"}));
     EXPECT_TRUE(std::regex_search(out, std::regex("career: table " + season[2].str() + " rows 20 leader [0-9]+\n")));
     // The played score is the match's own, and the day's result line says
     // it was played.
@@ -789,6 +794,26 @@ TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
     EXPECT_NE(second.output.find("career: loaded " + saved[1].str() + "\n"), std::string::npos) << second.output;
     EXPECT_TRUE(std::regex_search(second.output, std::regex("career: table " + season[2].str() + " rows 20 leader ")));
     EXPECT_NE(second.output.find("career: day " + saved[1].str() + "\n"), std::string::npos);
+}
+
+// A whole season run from the hub ends in its report and the next season.
+TEST(GameProgram, ACareerSeasonRunFromTheHubEndsAndTheNextOneStarts) {
+    TempDir card;
+    const auto result = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/career-season.menuscript")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t end = out.find("career: season end 2003\n");
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_NE(out.find("career: day 2004-05-", 0), std::string::npos);
+    std::smatch next;
+    const std::string after = out.substr(end);
+    ASSERT_TRUE(std::regex_search(after, next, std::regex("career: season Demo 2004 start 2004-07-[0-9]+ mode 1 "
+                                                          "human ([0-9]+) division [0-9]+\n")))
+        << after;
+    EXPECT_NE(out.find("career: season Demo 2003 start 2003-07-05 mode 1 human " + next[1].str() + " "),
+              std::string::npos);
+    EXPECT_NE(after.find("Menu: open 0 \"Season report\""), std::string::npos) << after;
 }
 
 // The career's load from a card that holds no season is refused: its reason
