@@ -310,6 +310,7 @@ public:
     void AssignControllers();
 
     TeamManagementMenu* Half(int team) const { return m_pHalves[team]; }
+    using TwinMenu::Display;
     FormationDisplayMarkers* Display(int team) const { return m_pDisplays[team]; }
     int FirstController() const { return m_FirstController; }
     bool HasController(int team) const { return m_HasController[team]; }

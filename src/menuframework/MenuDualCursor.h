@@ -15,6 +15,7 @@ public:
     void Set(const char* listCursor, const char* marker);
     void SetMenu(Menu* menu);
     // The list cursor on the row (from the row it stood on).
+    using MenuGraphicList::Update;
     void Update(MenuItem* item);
     void ShowMarker(MenuItem* item);
     void HideMarker();

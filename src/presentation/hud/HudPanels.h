@@ -13,7 +13,7 @@
 
 #include <vector>
 
-class StaticPlayerData;
+struct StaticPlayerData;
 class HudShowAnim;
 
 class SimpleNamePanel : public InfoPanel {
