@@ -58,10 +58,10 @@ foreach(suite IN LISTS suites)
   # 1,770 s on a loaded machine).
   set(cost 0)
   set(timeout 900)
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.GameCareer|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
     set(cost 200)
   endif()
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.GameCareer)$")
     set(timeout 2700)
   endif()
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "

@@ -754,7 +754,7 @@ TEST(GameProgram, TheTeamScreensSwapReachesTheKickOff) {
 // days, the division's table, on to the club's match, played on the pitch
 // one minute a half and back at the hub with its result, the season saved;
 // then a second run takes the season back from the card at the saved date.
-TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
+TEST(GameCareer, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
     TempDir card;
     const auto first = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--minutes-per-half", "1",
                                                 "--cutscenes", "0", "--replays", "0", "--menu-script",
@@ -797,7 +797,7 @@ TEST(GameProgram, ACareerMatchComesBackToTheHubAndTheSavedSeasonLoads) {
 }
 
 // A whole season run from the hub ends in its report and the next season.
-TEST(GameProgram, ACareerSeasonRunFromTheHubEndsAndTheNextOneStarts) {
+TEST(GameCareer, ACareerSeasonRunFromTheHubEndsAndTheNextOneStarts) {
     TempDir card;
     const auto result = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--menu-script",
                                                  SourcePath("tests/fixtures/menus/career-season.menuscript")}));
