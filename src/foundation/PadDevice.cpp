@@ -83,6 +83,13 @@ LocalPadDevice::LocalPadDevice() : PadDevice(kChannels) {
     gController.m_Devices[gController.m_Count++] = this;
 }
 
+LocalPadDevice::~LocalPadDevice() {
+    for (int i = 0; i < gController.m_Count; ++i) {
+        if (gController.m_Devices[i] == this) gController.m_Devices[i] = nullptr;
+    }
+    while (gController.m_Count > 0 && gController.m_Devices[gController.m_Count - 1] == nullptr) --gController.m_Count;
+}
+
 NetworkPadDevice::NetworkPadDevice() : PadDevice(kChannels) { m_Type = PAD_TYPE_DIGITAL; }
 
 std::uint16_t GetPadButtonFromName(const char* name) {

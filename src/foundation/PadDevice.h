@@ -62,11 +62,15 @@ public:
 // them: right x, right y, left x, left y; 4-15 button pressures). Its
 // constructor appends it to gController, so the eight made by the network
 // game's pad block take entries 0-7 in construction order; entry i is port
-// i / 4, slot i % 4.
+// i / 4, slot i % 4. Its destructor takes it out again, so a block made
+// afresh takes the same entries and no entry points at a pad that is gone.
 class LocalPadDevice : public PadDevice {
 public:
     static constexpr std::uint32_t kChannels = 16;
     LocalPadDevice();
+    ~LocalPadDevice() override;
+    LocalPadDevice(const LocalPadDevice&) = delete;
+    LocalPadDevice& operator=(const LocalPadDevice&) = delete;
 };
 
 // A pad played on another console, filled by the network game: 4 channels
