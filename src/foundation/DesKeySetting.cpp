@@ -1,9 +1,11 @@
 #include "foundation/DesKeySetting.h"
 
+#include "tools/common/ChallengePassword.h"
+
 namespace {
 
 // The settings' default: the built-in key.
-constexpr std::uint64_t kDefaultChallengeCodeDesKey = 0x9C3E5A17D2B46Full;
+constexpr std::uint64_t kDefaultChallengeCodeDesKey = ChallengePasswordValues::kDefaultDesKey;
 constexpr std::uint64_t kKeyMask = (1ull << 56) - 1;
 
 std::uint64_t s_ChallengeCodeDesKey = kDefaultChallengeCodeDesKey;

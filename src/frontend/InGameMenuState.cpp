@@ -1,5 +1,6 @@
 #include "frontend/InGameMenuState.h"
 
+#include "frontend/ChallengeScreens.h"
 #include "frontend/InGameMenu.h"
 #include "frontend/InGameMenuLink.h"
 #include "frontend/InGameMenuNotices.h"
@@ -7,6 +8,11 @@
 #include "frontend/MenuSetup.h"
 #include "frontend/PadMenu.h"
 #include "foundation/Controller.h"
+#include "gamedata/UserProfile.h"
+#include "gamedata/X5GameSettings.h"
+#include "match/MatchQuery.h"
+#include "menuframework/TextEntry.h"
+#include "sound/SoundInterface.h"
 #include "menuframework/MenuItem.h"
 #include "platform/kernel/Kernel.h"
 
@@ -22,6 +28,25 @@ template <class First>
 First* InGameLinked(First* first, Menu* second) {
     first->LinkTo(second);
     return first;
+}
+// The challenge's result: the match's score, and in front of the result the
+// name of a score that enters the high-score table.
+Menu* BuildChallengeResult(MenuItemControl* control) {
+    // The driver's tally follows the score's additions from nothing.
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->ResetCodeOnIop();
+    const int score = MatchQuery::GetChallengeScore();
+    X5ChallengeResultMenu::SetScore(score);
+    auto* result = new X5ChallengeResultMenu(1574, control, &TrueFunc);
+    result->SetBackMode(1);
+    if (!X5GameSettings::m_UserProfile.IsHighScore(score)) return result;
+    static bool s_NameDone = false;
+    auto* name = new TextEntryMenu(714, control, &TrueFunc, &s_NameDone);
+    name->SetBackMode(1);
+    name->SetString(result->Name(), 0);
+    name->Field(0).capacity = X5ChallengeResultMenu::kNameUnits;
+    name->m_pNextMenu = result;
+    result->SetParent(name);
+    return name;
 }
 }  // namespace
 
@@ -90,6 +115,8 @@ Menu* InGameMenuState::Build(int type, int previous) {
     }
     case 10:
         return new EndOfMatchQuestionMenu(333, control, yes);
+    case 12:
+        return BuildChallengeResult(control);
     case 13:
     case 14:
         return new OnlineWaitForAnswerMenu(0, control, yes, type - 13);
@@ -121,8 +148,6 @@ Menu* InGameMenuState::Build(int type, int previous) {
         return countdown;
     }
     default:
-        // The challenge result (12) comes with the challenge; until then it
-        // and every type without a menu of its own pause the match.
         return nullptr;
     }
 }
@@ -130,7 +155,7 @@ Menu* InGameMenuState::Build(int type, int previous) {
 void InGameMenuState::SetMenu(int type) {
     const std::uint32_t asked = std::uint32_t(type);
     // Types without a menu of their own open the pause menu.
-    const bool own = asked <= kLastType && asked != 9 && asked != 12 && asked != 25 && asked != 28;
+    const bool own = asked <= kLastType && asked != 9 && asked != 25 && asked != 28;
     if (!own) {
         SetMenu(kPause);
         return;
