@@ -21,6 +21,14 @@ void PrepareTeams(short home, short away);
 void StartSeasonMatch(int minutesPerHalf);
 // The command line's half length (0 or less: none given).
 int MinutesPerHalf();
+// The profile's default team of a side, the teams on offer, and the match of
+// two teams with the choices of the exhibition screen (kits -1: automatic).
+short DefaultTeam(int side);
+int TeamCount();
+short TeamAt(int index);
+void StartExhibitionMatch(short home, short away, int minutesPerHalf, int kits);
+// The profile saved on the memory card: the save driver's result (0 done).
+int SaveProfile();
 
 UnicodeString Literal(const char* text);
 // A message box over the screen.
@@ -48,3 +56,17 @@ void Register();
 void Unregister();
 
 }  // namespace CareerScreens
+
+// The challenge's screen (ChallengeMenu.cpp).
+namespace ChallengeScreens {
+
+// "Challenge": half length, high scores, kick off (the pad screen, then the
+// module's start-of-match screen with the challenge's start).
+Menu* MakeChallengeMenu(MenuItemControl* control, Menu* (*makeStart)(MenuItemControl* control, bool (*start)()));
+// Called by the main menu on its first active frame: after a challenge the
+// profile, with the high scores the result entered, is saved once.
+void SaveAfterPlayedMatch();
+void Register();
+void Unregister();
+
+}  // namespace ChallengeScreens

@@ -384,7 +384,7 @@ public:
         // there is refused).
         m_Options |= kWrap | kRestOnUnavailable;
         AddItem(new ExhibitionMenu(control));
-        AddItem(new DumbItem(Literal("Challenge"), control, &NotAvailableInDemo));
+        AddItem(ChallengeScreens::MakeChallengeMenu(control, &MakeStartGameMenu));
         AddItem(CareerScreens::MakeCareerMenu(control, &MakeStartGameMenu));
         AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
         AddItem(new OptionsMenu(control));
@@ -409,6 +409,7 @@ public:
         // A career match played on the pitch comes back to the career's hub.
         if (!m_ResumeChecked && m_State == kActive) {
             m_ResumeChecked = true;
+            ChallengeScreens::SaveAfterPlayedMatch();
             if (CareerScreens::ResumeAfterPlayedMatch(this)) return;
         }
         const long hook = GetHostConfig().debugMatchFrames;
@@ -548,6 +549,7 @@ bool Initialise() {
     if (s_Initialised) {
         for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);
         CareerScreens::Register();
+        ChallengeScreens::Register();
     }
     return s_Initialised;
 }
@@ -555,6 +557,7 @@ bool Initialise() {
 void Finalise() {
     for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Unregister(entry.m_pInfo);
     CareerScreens::Unregister();
+    ChallengeScreens::Unregister();
     s_Initialised = false;
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;
@@ -601,6 +604,16 @@ void StartSeasonMatch(int minutesPerHalf) {
 }
 
 int MinutesPerHalf() { return MenusStandIn::s_MinutesPerHalf != nullptr ? MenusStandIn::s_MinutesPerHalf() : 0; }
+
+short DefaultTeam(int side) { return MenusStandIn::s_DefaultTeam != nullptr ? MenusStandIn::s_DefaultTeam(side) : short(-1); }
+int TeamCount() { return MenusStandIn::s_TeamCount != nullptr ? MenusStandIn::s_TeamCount() : 0; }
+short TeamAt(int index) { return MenusStandIn::s_TeamAt != nullptr ? MenusStandIn::s_TeamAt(index) : short(-1); }
+
+int SaveProfile() { return MenusStandIn::s_SaveProfile != nullptr ? MenusStandIn::s_SaveProfile() : -1; }
+
+void StartExhibitionMatch(short home, short away, int minutesPerHalf, int kits) {
+    if (MenusStandIn::s_StartMatch != nullptr) MenusStandIn::s_StartMatch(home, away, minutesPerHalf, kits);
+}
 
 UnicodeString Literal(const char* text) {
     UnicodeString out;

@@ -13,6 +13,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
+#include "platform/usb/UsbKb.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,18 @@ namespace {
 constexpr int kDefaultWait = 1000;
 constexpr int kMaxValueSteps = 64;
 constexpr int kFramesPerSecond = 50;
+constexpr std::uint16_t kUsbEnter = 0x28;
+
+// The USB keyboard's raw code of a character the script types (Shift for
+// the capitals); 0 for one it cannot type.
+std::uint16_t UsbKeyOf(char c) {
+    if (c >= 'a' && c <= 'z') return std::uint16_t(0x04 + (c - 'a'));
+    if (c >= 'A' && c <= 'Z') return std::uint16_t(0x04 + (c - 'A'));
+    if (c >= '1' && c <= '9') return std::uint16_t(0x1E + (c - '1'));
+    if (c == '0') return 0x27;
+    if (c == ' ') return 0x2C;
+    return 0;
+}
 
 bool Number(const std::string& text, int* out) {
     if (text.empty()) return false;
@@ -135,6 +148,11 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
         } else if (word == "pause") {
             c.kind = Command::kPause;
             if (a.size() != 1 || !PadNumber(a[0], &c.pad)) return fail("pause PAD");
+        } else if (word == "type") {
+            c.kind = Command::kType;
+            c.title = rest;
+            for (const char ch : rest)
+                if (UsbKeyOf(ch) == 0) return fail(std::string("\"") + ch + "\" cannot be typed");
         } else if (word == "frames") {
             c.kind = Command::kFrames;
             if (a.size() != 1 || !Number(a[0], &c.number)) return fail("frames N");
@@ -360,6 +378,22 @@ bool Step(Runner& r, const Command& c) {
     }
     case Command::kFrames:
         return ++r.frames > c.number;
+    case Command::kType: {
+        // Once a text entry screen takes input, a key a frame, Enter last.
+        if (r.steps == 0) {
+            Menu* menu = TakingInput(r);
+            if (menu == nullptr || !MenuClassNames::IsA(menu, "TextEntryMenu"))
+                return WaitExpired(r, c, "no text entry screen takes input"), false;
+        }
+        const std::size_t at = std::size_t(r.steps++);
+        if (at < c.title.size()) {
+            const char ch = c.title[at];
+            kvoUsbKbHostKeyDown(ch >= 'A' && ch <= 'Z' ? 0x02 : 0, 0, UsbKeyOf(ch));
+            return false;
+        }
+        kvoUsbKbHostKeyDown(0, 0, kUsbEnter);
+        return true;
+    }
     case Command::kEnd:
         gProgramManager.m_Request = PROGRAM_QUIT;
         return true;

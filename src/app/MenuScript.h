@@ -19,6 +19,9 @@
 //                           of the match)
 //   pause PAD               Start on the pad once a second until an in-game
 //                           menu opens (within 1000 frames)
+//   type TEXT               the characters (letters, digits, space) and
+//                           Enter on the USB keyboard, one key a frame, once
+//                           a text entry screen takes input
 //   frames N                N frames pass
 //   end                     the program is asked to quit
 #pragma once
@@ -29,11 +32,11 @@
 namespace MenuScript {
 
 struct Command {
-    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd };
+    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kType, kEnd };
     Kind kind = kEnd;
     int line = 0;
     std::vector<std::string> names;  // wait: the classes
-    std::string title, value;        // choose, set, expect
+    std::string title, value;        // choose, set, expect; type: the text
     int pad = 0;
     int number = 0;                  // wait: the frame limit; frames: N; press: frames held; side: 0-2
     unsigned buttons = 0;            // press

@@ -10,6 +10,7 @@
 #include "gamedata/UserProfile.h"
 #include "gamedata/X5GameSettings.h"
 #include "menuframework/TablePopupMenu.h"
+#include "menuframework/TextEntry.h"
 #include "menuframework/graphics/MenuString.h"
 #include "platform/kernel/Kernel.h"
 #include "presentation/hud/TextBox.h"
@@ -28,7 +29,8 @@ namespace {
 
 const bool s_ChallengeScreenNames =
     MenuClassNames::Register(&X5ChallengeResultMenu::m_Info, "X5ChallengeResultMenu") &&
-    MenuClassNames::Register(&ChallengeHighScoreMenu::m_Info, "ChallengeHighScoreMenu");
+    MenuClassNames::Register(&ChallengeHighScoreMenu::m_Info, "ChallengeHighScoreMenu") &&
+    MenuClassNames::Register(&TextEntryMenu::m_Info, "TextEntryMenu");
 
 enum : TextID {
     kScoreText = 67, kMatchText = 346, kNameText = 378, kQuitText = 442, kHighScoresText = 609,
