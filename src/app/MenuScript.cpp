@@ -9,13 +9,17 @@
 #include "match/AiClassRegistry.h"
 #include "match/MatchQuery.h"
 #include "menuframework/Menu.h"
+#include "menuframework/TextEntry.h"
 #include "menuframework/anim/MenuAnim.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
+#include "platform/usb/UsbKb.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace MenuScript {
@@ -138,6 +142,20 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
         } else if (word == "frames") {
             c.kind = Command::kFrames;
             if (a.size() != 1 || !Number(a[0], &c.number)) return fail("frames N");
+        } else if (word == "await") {
+            c.kind = Command::kAwait;
+            c.number = kDefaultWait;
+            c.title = rest;
+            // A last word that is a number is the frame limit.
+            if (const auto last = rest.rfind(' '); last != std::string::npos && Number(rest.substr(last + 1), &c.number))
+                c.title = Trim(rest.substr(0, last));
+            if (c.title.empty()) return fail("await TEXT [FRAMES]");
+        } else if (word == "type") {
+            c.kind = Command::kType;
+            c.title = rest;
+            for (const char ch : rest)
+                if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == ' '))
+                    return fail("type takes letters, digits and spaces");
         } else if (word == "end") {
             c.kind = Command::kEnd;
             if (!a.empty()) return fail("end takes nothing");
@@ -170,6 +188,46 @@ struct Runner {
     int skipSince = kFramesPerSecond;
     std::uint16_t buttons[MatchData::kPads] = {};
 };
+
+// The debug lines the await command looks for: every debug write passes
+// here on its way to the channel.
+struct AwaitWatch {
+    std::mutex mutex;
+    std::string text;   // what the await command waits for (empty: none)
+    std::string tail;   // the end of the last write, for a text cut in two
+    bool seen = false;
+};
+AwaitWatch& Watch() {
+    static AwaitWatch s_Watch;
+    return s_Watch;
+}
+
+void WatchDebugWrite(const char* text, std::size_t length, void*) {
+    AwaitWatch& w = Watch();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.text.empty() && !w.seen) {
+            w.tail.append(text, length);
+            if (w.tail.find(w.text) != std::string::npos) w.seen = true;
+            if (w.tail.size() > 4096) w.tail.erase(0, w.tail.size() - 1024);
+        }
+    }
+    // On to the channel itself.
+    kvoSetDebugSink(nullptr, nullptr);
+    kvoDebugWrite(text, length);
+    kvoSetDebugSink(&WatchDebugWrite, nullptr);
+}
+
+// The USB key code of a letter, digit or space (0 for another).
+std::uint16_t UsbCodeOf(char c, bool* shift) {
+    *shift = c >= 'A' && c <= 'Z';
+    if (c >= 'a' && c <= 'z') return std::uint16_t(0x04 + (c - 'a'));
+    if (c >= 'A' && c <= 'Z') return std::uint16_t(0x04 + (c - 'A'));
+    if (c >= '1' && c <= '9') return std::uint16_t(0x1E + (c - '1'));
+    if (c == '0') return 0x27;
+    if (c == ' ') return 0x2C;
+    return 0;
+}
 
 Runner& R() {
     static Runner s_Runner;
@@ -360,6 +418,29 @@ bool Step(Runner& r, const Command& c) {
     }
     case Command::kFrames:
         return ++r.frames > c.number;
+    case Command::kAwait: {
+        AwaitWatch& w = Watch();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (r.frames == 0) w.text = c.title, w.tail.clear(), w.seen = false;
+        if (w.seen) {
+            w.text.clear();
+            return true;
+        }
+        if (++r.frames > c.number) Fail(c, "no line holding \"" + c.title + "\" within " + std::to_string(c.number) + " frames");
+        return false;
+    }
+    case Command::kType: {
+        TextEntryPopupMenu* popup = TextEntryPopupMenu::Target();
+        if (popup == nullptr || popup->GetState() != Menu::kActive || popup->InputDelay() != 0)
+            return WaitExpired(r, c, "no text entry takes keys"), false;
+        for (const char ch : c.title) {
+            bool shift = false;
+            const std::uint16_t code = UsbCodeOf(ch, &shift);
+            kvoUsbKbHostKeyDown(shift ? 0x02 : 0x00, 0, code);
+        }
+        kvoUsbKbHostKeyDown(0, 0, 0x28);
+        return true;
+    }
     case Command::kEnd:
         gProgramManager.m_Request = PROGRAM_QUIT;
         return true;
@@ -386,6 +467,7 @@ void Start() {
         kvoExit(3);
     }
     r.running = true;
+    kvoSetDebugSink(&WatchDebugWrite, nullptr);
     // The runner's keys need a pad to press them on.
     PadHostInjectPad(true);
 }

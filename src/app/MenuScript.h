@@ -20,6 +20,10 @@
 //   pause PAD               Start on the pad once a second until an in-game
 //                           menu opens (within 1000 frames)
 //   frames N                N frames pass
+//   await TEXT [N]          until a debug line holding TEXT is printed,
+//                           within N frames (1000)
+//   type TEXT               once a text entry popup takes keys: TEXT typed
+//                           on the USB keyboard, then Enter
 //   end                     the program is asked to quit
 #pragma once
 
@@ -29,11 +33,11 @@
 namespace MenuScript {
 
 struct Command {
-    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd };
+    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd, kAwait, kType };
     Kind kind = kEnd;
     int line = 0;
     std::vector<std::string> names;  // wait: the classes
-    std::string title, value;        // choose, set, expect
+    std::string title, value;        // choose, set, expect; await, type: the text
     int pad = 0;
     int number = 0;                  // wait: the frame limit; frames: N; press: frames held; side: 0-2
     unsigned buttons = 0;            // press
