@@ -90,6 +90,8 @@ public:
     explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc) {
         SetInfo(&s_LobbyMenuInfo);
         ResetTitle(Literal("Lobby"));
+        m_MenuTitleId = 0;
+        m_MenuTitleText = Literal("Lobby");
         s_pLobbyMenu = this;
     }
     ~LobbyMenu() override {
@@ -112,6 +114,15 @@ public:
             }
         }
         Menu::ProcessMenu(pads);
+        // The entries change only between frames: an entry's own call may
+        // not delete it.
+        if (m_RefreshPending) {
+            m_RefreshPending = false;
+            Rebuild();
+            Menu::Setup();
+            Format();
+            SetSelected(m_pFirstItem);
+        }
     }
 
     static void JoinItem(FunctionItem* item) {
@@ -126,7 +137,7 @@ public:
             return;
         }
         Print("online: room %lld\n", static_cast<long long>(OnlineMatchData::m_RoomId));
-        lobby->Refresh();
+        lobby->m_RefreshPending = true;
     }
 
     static void MemberItem(FunctionItem* item) {
@@ -145,7 +156,7 @@ public:
         auto* lobby = static_cast<LobbyMenu*>(item->GetParent());
         OnlineFlow::Leave();
         Print("online: room left\n");
-        lobby->Refresh();
+        lobby->m_RefreshPending = true;
     }
 
     static void LogOutItem(FunctionItem* item) {
@@ -186,10 +197,7 @@ public:
         PostOpen(waiting, true, true);
     }
 
-    void Refresh() {
-        Rebuild();
-        Menu::Setup();
-    }
+    bool m_RefreshPending = false;
 
 private:
     void Rebuild() {
@@ -255,23 +263,34 @@ const char* LoginText(int result) {
     return result >= 0 && result <= 8 ? texts[result] : texts[8];
 }
 
+// A text of the log-in: the popup closes once its text is finished or
+// abandoned.
+class LoginEntry : public AlphaNumericTextEntryPopupMenu {
+public:
+    LoginEntry(const char* title, MenuItemControl* control, unsigned short* buffer, CurrentStatus* status, bool secret)
+        : AlphaNumericTextEntryPopupMenu(kEmptyText, control, &TrueFunc, true, false, status) {
+        ResetTitle(Literal(title));
+        Field(0).capacity = kNameUnits;
+        Field(0).secret = secret;
+        SetString(buffer, 0);
+    }
+    void ProcessMenu(ControllerTable& pads) override {
+        AlphaNumericTextEntryPopupMenu::ProcessMenu(pads);
+        if (m_pStatus == nullptr || (*m_pStatus != kTextFinished && *m_pStatus != kTextCancelled)) return;
+        *m_pStatus = kTextNone;
+        if (m_State != kActive) return;
+        TriggerCloseTransition(false);
+        PostClose(this, true, true);
+    }
+};
+
 class LoginMenu : public Menu {
 public:
     explicit LoginMenu(MenuItemControl* control) : Menu(Literal("Log in"), control, &TrueFunc, "LoginMenu") {
         SetInfo(&s_LoginMenuInfo);
         s_pLoginMenu = this;
-        auto* name = new AlphaNumericTextEntryPopupMenu(kEmptyText, control, &TrueFunc, true, false, &s_NameStatus);
-        name->ResetTitle(Literal("Name"));
-        name->Field(0).capacity = kNameUnits;
-        name->SetString(s_Name, 0);
-        AddItem(name);
-        auto* password =
-            new AlphaNumericTextEntryPopupMenu(kEmptyText, control, &TrueFunc, true, false, &s_PasswordStatus);
-        password->ResetTitle(Literal("Password"));
-        password->Field(0).capacity = kNameUnits;
-        password->Field(0).secret = true;
-        password->SetString(s_Password, 0);
-        AddItem(password);
+        AddItem(new LoginEntry("Name", control, s_Name, &s_NameStatus, false));
+        AddItem(new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true));
         m_pLobby = new LobbyMenu(control);
         m_pLobby->SetParent(this);
         AddItem(new FunctionItem(Literal("Log in"), control, &TrueFunc, &LoginItem));
@@ -415,13 +434,22 @@ public:
         m_pStart->SetParent(m_pPads);
         m_pPads->m_pNextMenu = m_pStart;
     }
-    ~OnlineStartMatchWaitingMenu() override { delete m_pStart; }
+    ~OnlineStartMatchWaitingMenu() override {
+        // The pad screen is an entry only while the list shows: it is ours.
+        RemoveAllItems();
+        for (MenuItem* item : m_Lines) delete item;
+        delete m_pPads;
+        delete m_pStart;
+    }
 
     void Setup() override {
-        DeleteAllItems();
+        RemoveAllItems();
+        for (MenuItem* item : m_Lines) delete item;
+        m_Lines.clear();
         g_NumSlotsThatWereAvailable = 4;
         const auto line = [&](const std::string& text) {
-            AddItem(new DumbItem(Literal(text.c_str()), m_pControl, &TrueFunc));
+            m_Lines.push_back(new DumbItem(Literal(text.c_str()), m_pControl, &TrueFunc));
+            AddItem(m_Lines.back());
         };
         const auto teamName = [](short team) {
             std::string out;
@@ -452,6 +480,7 @@ public:
 private:
     OnlinePadMenu* m_pPads = nullptr;
     Menu* m_pStart = nullptr;
+    std::vector<MenuItem*> m_Lines;
 };
 
 struct ClassName {

@@ -145,10 +145,19 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
         } else if (word == "await") {
             c.kind = Command::kAwait;
             c.number = kDefaultWait;
-            c.title = rest;
-            // A last word that is a number is the frame limit.
-            if (const auto last = rest.rfind(' '); last != std::string::npos && Number(rest.substr(last + 1), &c.number))
+            std::string limit;
+            if (!rest.empty() && rest[0] == '"') {
+                // A quoted text may end in a number of its own.
+                const auto close = rest.find('"', 1);
+                if (close == std::string::npos) return fail("await \"TEXT\" [FRAMES]: the quote is not closed");
+                c.title = rest.substr(1, close - 1);
+                limit = Trim(rest.substr(close + 1));
+            } else if (const auto last = rest.rfind(' '); last != std::string::npos && Number(rest.substr(last + 1), &c.number)) {
                 c.title = Trim(rest.substr(0, last));
+            } else {
+                c.title = rest;
+            }
+            if (!limit.empty() && !Number(limit, &c.number)) return fail("\"" + limit + "\" is no frame count");
             if (c.title.empty()) return fail("await TEXT [FRAMES]");
         } else if (word == "type") {
             c.kind = Command::kType;
@@ -193,9 +202,8 @@ struct Runner {
 // here on its way to the channel.
 struct AwaitWatch {
     std::mutex mutex;
-    std::string text;   // what the await command waits for (empty: none)
-    std::string tail;   // the end of the last write, for a text cut in two
-    bool seen = false;
+    // What was written since the last command other than an await began.
+    std::string recent;
 };
 AwaitWatch& Watch() {
     static AwaitWatch s_Watch;
@@ -206,11 +214,8 @@ void WatchDebugWrite(const char* text, std::size_t length, void*) {
     AwaitWatch& w = Watch();
     {
         std::lock_guard<std::mutex> lock(w.mutex);
-        if (!w.text.empty() && !w.seen) {
-            w.tail.append(text, length);
-            if (w.tail.find(w.text) != std::string::npos) w.seen = true;
-            if (w.tail.size() > 4096) w.tail.erase(0, w.tail.size() - 1024);
-        }
+        w.recent.append(text, length);
+        if (w.recent.size() > 65536) w.recent.erase(0, w.recent.size() - 16384);
     }
     // On to the channel itself.
     kvoSetDebugSink(nullptr, nullptr);
@@ -420,13 +425,14 @@ bool Step(Runner& r, const Command& c) {
         return ++r.frames > c.number;
     case Command::kAwait: {
         AwaitWatch& w = Watch();
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (r.frames == 0) w.text = c.title, w.tail.clear(), w.seen = false;
-        if (w.seen) {
-            w.text.clear();
-            return true;
+        bool seen = false;
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            seen = w.recent.find(c.title) != std::string::npos;
         }
-        if (++r.frames > c.number) Fail(c, "no line holding \"" + c.title + "\" within " + std::to_string(c.number) + " frames");
+        if (seen) return true;
+        if (++r.frames > c.number)
+            Fail(c, "no line holding \"" + c.title + "\" within " + std::to_string(c.number) + " frames");
         return false;
     }
     case Command::kType: {
@@ -484,6 +490,12 @@ void Frame() {
         Menu::ms_RootIdleFrames = 0;
         if (Step(r, r.commands[r.at])) {
             ++r.at;
+            // An await looks at the lines its previous command printed too.
+            if (r.at < r.commands.size() && r.commands[r.at].kind != Command::kAwait) {
+                AwaitWatch& w = Watch();
+                std::lock_guard<std::mutex> lock(w.mutex);
+                w.recent.clear();
+            }
             r.frames = r.steps = r.held = 0;
             r.lastValue.clear();
             r.leftwards = false;

@@ -21,7 +21,8 @@
 //                           menu opens (within 1000 frames)
 //   frames N                N frames pass
 //   await TEXT [N]          until a debug line holding TEXT is printed,
-//                           within N frames (1000)
+//                           within N frames (1000); "TEXT" in quotes may
+//                           end in a number
 //   type TEXT               once a text entry popup takes keys: TEXT typed
 //                           on the USB keyboard, then Enter
 //   end                     the program is asked to quit
