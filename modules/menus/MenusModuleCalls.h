@@ -3,6 +3,10 @@
 #pragma once
 
 #include "foundation/UnicodeString.h"
+#include "menuframework/MenuInfo.h"
+
+#include <cstdint>
+#include <vector>
 
 class Menu;
 class MenuItemControl;
@@ -21,14 +25,21 @@ void PrepareTeams(short home, short away);
 void StartSeasonMatch(int minutesPerHalf);
 // The command line's half length (0 or less: none given).
 int MinutesPerHalf();
-// The profile's default team of a side, the teams on offer, and the match of
-// two teams with the choices of the exhibition screen (kits -1: automatic).
-short DefaultTeam(int side);
+// The exhibition's teams: how many, the team at an index, its name (null
+// when none), the profile's default of a side.
 int TeamCount();
 short TeamAt(int index);
-void StartExhibitionMatch(short home, short away, int minutesPerHalf, int kits);
+const unsigned short* TeamName(short team);
+short DefaultTeam(int side);
+// The team names for a selection, and the index of `team` among them.
+void TeamChoices(std::int32_t* index, std::vector<UnicodeString>* names, long team);
+// A match of two teams with the choices of the exhibition screen (kits -1:
+// automatic).
+void StartExhibitionMatch(short home, short away, int minutesPerHalf, int kits = -1);
 // The profile saved on the memory card: the save driver's result (0 done).
 int SaveProfile();
+// The start-of-match screen: calls `start`, then asks for the match.
+Menu* MakeStartMenu(MenuItemControl* control, bool (*start)());
 
 UnicodeString Literal(const char* text);
 // A message box over the screen.
@@ -70,3 +81,23 @@ void Register();
 void Unregister();
 
 }  // namespace ChallengeScreens
+
+// The online screens (OnlineScreens.cpp).
+namespace OnlineScreens {
+
+// The waiting screen's class record and its count of game slots.
+extern const MenuInfo g_WaitingMenuInfo;
+extern std::int32_t g_NumSlotsThatWereAvailable;
+// "Online": server, network and connect; the log-in and the lobby open
+// from it.
+Menu* MakeOnlineMenu(MenuItemControl* control);
+// The screen an online match waits on (the online pad screen follows).
+Menu* MakeWaitingMenu(MenuItemControl* control);
+// Called by the main menu on its first active frame: a lobby match played
+// on the pitch is reported; still logged in, the lobby opens again over
+// the main menu. True when it opened.
+bool ResumeAfterOnlineMatch(Menu* mainMenu);
+void Register();
+void Unregister();
+
+}  // namespace OnlineScreens

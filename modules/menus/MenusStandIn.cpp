@@ -113,10 +113,8 @@ const MenuInfo s_StartGameMenuInfo(173, &Menu::m_Info);
 const MenuInfo s_OptionsMenuInfo(174, &Menu::m_Info);
 const MenuInfo s_ProfileMenuInfo(175, &Menu::m_Info);
 // The screens the later issues build: their records and least statics.
-const MenuInfo s_OnlineStartMatchWaitingMenuInfo(176, &Menu::m_Info);
 const MenuInfo s_X5EditPlayerStatsMenuInfo(177, &Menu::m_Info);
 const MenuInfo s_X5SelectPlayerMenuInfo(178, &Menu::m_Info);
-std::int32_t s_NumSlotsThatWereAvailable = 0;
 std::int32_t s_RemainingSkill = 0;
 void* s_pReplacePlayerMenuInstance = nullptr;
 // The player search's skill ranges: none until its screen comes.
@@ -134,7 +132,7 @@ const MenuClassName s_MenuClassNames[] = {
     {"StartGameMenu", &s_StartGameMenuInfo},
     {"OptionsMenu", &s_OptionsMenuInfo},
     {"ProfileMenu", &s_ProfileMenuInfo},
-    {"OnlineStartMatchWaitingMenu", &s_OnlineStartMatchWaitingMenuInfo},
+    {"OnlineStartMatchWaitingMenu", &OnlineScreens::g_WaitingMenuInfo},
     {"X5EditPlayerStatsMenu", &s_X5EditPlayerStatsMenuInfo},
     {"X5SelectPlayerMenu", &s_X5SelectPlayerMenuInfo},
 };
@@ -386,7 +384,7 @@ public:
         AddItem(new ExhibitionMenu(control));
         AddItem(ChallengeScreens::MakeChallengeMenu(control, &MakeStartGameMenu));
         AddItem(CareerScreens::MakeCareerMenu(control, &MakeStartGameMenu));
-        AddItem(new DumbItem(kOnlineText, control, &NotAvailableInDemo));
+        AddItem(OnlineScreens::MakeOnlineMenu(control));
         AddItem(new OptionsMenu(control));
         AddItem(new ProfileMenu(control));
         // Quit asks first: a yes/no box over the menu, its window in the
@@ -411,6 +409,7 @@ public:
             m_ResumeChecked = true;
             ChallengeScreens::SaveAfterPlayedMatch();
             if (CareerScreens::ResumeAfterPlayedMatch(this)) return;
+            if (OnlineScreens::ResumeAfterOnlineMatch(this)) return;
         }
         const long hook = GetHostConfig().debugMatchFrames;
         if (hook < 0 || m_MatchAsked) return;
@@ -441,8 +440,10 @@ Menu* ConstructStartGameMenu(MenuItemControl* control) {
     return new StartGameMenu(Literal("Start match"), control);
 }
 
-// The online waiting screen comes with the online screens.
-Menu* ConstructOnlineStartMatchWaitingMenu(MenuItemControl*) { return nullptr; }
+Menu* ConstructOnlineStartMatchWaitingMenu(MenuItemControl* control) {
+    if (!s_Initialised) return nullptr;
+    return OnlineScreens::MakeWaitingMenu(control);
+}
 
 // The player-statistics editor's budget: nothing is spent until its
 // screen comes.
@@ -476,8 +477,8 @@ const Symbol s_Definitions[] = {
     {"MainMenu::m_Info", &s_MainMenuInfo},
     {"StartGameMenu::StartGameMenu", Code(&ConstructStartGameMenu)},
     {"OnlineStartMatchWaitingMenu::OnlineStartMatchWaitingMenu", Code(&ConstructOnlineStartMatchWaitingMenu)},
-    {"OnlineStartMatchWaitingMenu::m_Info", &s_OnlineStartMatchWaitingMenuInfo},
-    {"OnlineStartMatchWaitingMenu::m_NumSlotsThatWereAvailable", &s_NumSlotsThatWereAvailable},
+    {"OnlineStartMatchWaitingMenu::m_Info", &OnlineScreens::g_WaitingMenuInfo},
+    {"OnlineStartMatchWaitingMenu::m_NumSlotsThatWereAvailable", &OnlineScreens::g_NumSlotsThatWereAvailable},
     {"X5EditPlayerStatsMenu::m_Info", &s_X5EditPlayerStatsMenuInfo},
     {"X5EditPlayerStatsMenu::CalcSkillRemaining", Code(&CalcSkillRemaining)},
     {"X5EditPlayerStatsMenu::m_RemainingSkill", &s_RemainingSkill},
@@ -550,6 +551,7 @@ bool Initialise() {
         for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);
         CareerScreens::Register();
         ChallengeScreens::Register();
+        OnlineScreens::Register();
     }
     return s_Initialised;
 }
@@ -558,6 +560,7 @@ void Finalise() {
     for (const MenuClassName& entry : s_MenuClassNames) MenuClassNames::Unregister(entry.m_pInfo);
     CareerScreens::Unregister();
     ChallengeScreens::Unregister();
+    OnlineScreens::Unregister();
     s_Initialised = false;
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;
@@ -605,15 +608,35 @@ void StartSeasonMatch(int minutesPerHalf) {
 
 int MinutesPerHalf() { return MenusStandIn::s_MinutesPerHalf != nullptr ? MenusStandIn::s_MinutesPerHalf() : 0; }
 
-short DefaultTeam(int side) { return MenusStandIn::s_DefaultTeam != nullptr ? MenusStandIn::s_DefaultTeam(side) : short(-1); }
 int TeamCount() { return MenusStandIn::s_TeamCount != nullptr ? MenusStandIn::s_TeamCount() : 0; }
 short TeamAt(int index) { return MenusStandIn::s_TeamAt != nullptr ? MenusStandIn::s_TeamAt(index) : short(-1); }
+const unsigned short* TeamName(short team) {
+    return MenusStandIn::s_TeamName != nullptr && team >= 0 ? MenusStandIn::s_TeamName(team) : nullptr;
+}
+short DefaultTeam(int side) {
+    return MenusStandIn::s_DefaultTeam != nullptr ? MenusStandIn::s_DefaultTeam(side) : short(-1);
+}
 
-int SaveProfile() { return MenusStandIn::s_SaveProfile != nullptr ? MenusStandIn::s_SaveProfile() : -1; }
+void TeamChoices(std::int32_t* index, std::vector<UnicodeString>* names, long team) {
+    names->clear();
+    *index = 0;
+    const int count = TeamCount();
+    for (int i = 0; i < count; ++i) {
+        const short id = TeamAt(i);
+        if (id == team) *index = std::int32_t(names->size());
+        const unsigned short* name = TeamName(id);
+        names->push_back(name != nullptr ? UnicodeString(name) : UnicodeString());
+    }
+    if (names->empty()) names->emplace_back();
+}
 
 void StartExhibitionMatch(short home, short away, int minutesPerHalf, int kits) {
     if (MenusStandIn::s_StartMatch != nullptr) MenusStandIn::s_StartMatch(home, away, minutesPerHalf, kits);
 }
+
+int SaveProfile() { return MenusStandIn::s_SaveProfile != nullptr ? MenusStandIn::s_SaveProfile() : -1; }
+
+Menu* MakeStartMenu(MenuItemControl* control, bool (*start)()) { return MenusStandIn::MakeStartGameMenu(control, start); }
 
 UnicodeString Literal(const char* text) {
     UnicodeString out;

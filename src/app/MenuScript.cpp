@@ -9,14 +9,17 @@
 #include "match/AiClassRegistry.h"
 #include "match/MatchQuery.h"
 #include "menuframework/Menu.h"
+#include "menuframework/TextEntry.h"
 #include "menuframework/anim/MenuAnim.h"
 #include "platform/host/HostConfig.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
 #include "platform/usb/UsbKb.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace MenuScript {
@@ -156,6 +159,23 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
         } else if (word == "frames") {
             c.kind = Command::kFrames;
             if (a.size() != 1 || !Number(a[0], &c.number)) return fail("frames N");
+        } else if (word == "await") {
+            c.kind = Command::kAwait;
+            c.number = kDefaultWait;
+            std::string limit;
+            if (!rest.empty() && rest[0] == '"') {
+                // A quoted text may end in a number of its own.
+                const auto close = rest.find('"', 1);
+                if (close == std::string::npos) return fail("await \"TEXT\" [FRAMES]: the quote is not closed");
+                c.title = rest.substr(1, close - 1);
+                limit = Trim(rest.substr(close + 1));
+            } else if (const auto last = rest.rfind(' '); last != std::string::npos && Number(rest.substr(last + 1), &c.number)) {
+                c.title = Trim(rest.substr(0, last));
+            } else {
+                c.title = rest;
+            }
+            if (!limit.empty() && !Number(limit, &c.number)) return fail("\"" + limit + "\" is no frame count");
+            if (c.title.empty()) return fail("await TEXT [FRAMES]");
         } else if (word == "end") {
             c.kind = Command::kEnd;
             if (!a.empty()) return fail("end takes nothing");
@@ -188,6 +208,31 @@ struct Runner {
     int skipSince = kFramesPerSecond;
     std::uint16_t buttons[MatchData::kPads] = {};
 };
+
+// The debug lines the await command looks for: every debug write passes
+// here on its way to the channel.
+struct AwaitWatch {
+    std::mutex mutex;
+    // What was written since the last command other than an await began.
+    std::string recent;
+};
+AwaitWatch& Watch() {
+    static AwaitWatch s_Watch;
+    return s_Watch;
+}
+
+void WatchDebugWrite(const char* text, std::size_t length, void*) {
+    AwaitWatch& w = Watch();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.recent.append(text, length);
+        if (w.recent.size() > 65536) w.recent.erase(0, w.recent.size() - 16384);
+    }
+    // On to the channel itself.
+    kvoSetDebugSink(nullptr, nullptr);
+    kvoDebugWrite(text, length);
+    kvoSetDebugSink(&WatchDebugWrite, nullptr);
+}
 
 Runner& R() {
     static Runner s_Runner;
@@ -378,12 +423,27 @@ bool Step(Runner& r, const Command& c) {
     }
     case Command::kFrames:
         return ++r.frames > c.number;
+    case Command::kAwait: {
+        AwaitWatch& w = Watch();
+        bool seen = false;
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            seen = w.recent.find(c.title) != std::string::npos;
+        }
+        if (seen) return true;
+        if (++r.frames > c.number)
+            Fail(c, "no line holding \"" + c.title + "\" within " + std::to_string(c.number) + " frames");
+        return false;
+    }
     case Command::kType: {
         // Once a text entry screen takes input, a key a frame, Enter last.
         if (r.steps == 0) {
             Menu* menu = TakingInput(r);
-            if (menu == nullptr || !MenuClassNames::IsA(menu, "TextEntryMenu"))
-                return WaitExpired(r, c, "no text entry screen takes input"), false;
+            TextEntryPopupMenu* popup = TextEntryPopupMenu::Target();
+            const bool popupTakes =
+                popup != nullptr && popup->GetState() == Menu::kActive && popup->InputDelay() == 0;
+            if (!popupTakes && (menu == nullptr || !MenuClassNames::IsA(menu, "TextEntryMenu")))
+                return WaitExpired(r, c, "no text entry takes keys"), false;
         }
         const std::size_t at = std::size_t(r.steps++);
         if (at < c.title.size()) {
@@ -420,6 +480,7 @@ void Start() {
         kvoExit(3);
     }
     r.running = true;
+    kvoSetDebugSink(&WatchDebugWrite, nullptr);
     // The runner's keys need a pad to press them on.
     PadHostInjectPad(true);
 }
@@ -436,6 +497,12 @@ void Frame() {
         Menu::ms_RootIdleFrames = 0;
         if (Step(r, r.commands[r.at])) {
             ++r.at;
+            // An await looks at the lines its previous command printed too.
+            if (r.at < r.commands.size() && r.commands[r.at].kind != Command::kAwait) {
+                AwaitWatch& w = Watch();
+                std::lock_guard<std::mutex> lock(w.mutex);
+                w.recent.clear();
+            }
             r.frames = r.steps = r.held = 0;
             r.lastValue.clear();
             r.leftwards = false;

@@ -21,8 +21,11 @@
 //                           menu opens (within 1000 frames)
 //   type TEXT               the characters (letters, digits, space) and
 //                           Enter on the USB keyboard, one key a frame, once
-//                           a text entry screen takes input
+//                           a text entry screen or popup takes input
 //   frames N                N frames pass
+//   await TEXT [N]          until a debug line holding TEXT is printed,
+//                           within N frames (1000); "TEXT" in quotes may
+//                           end in a number
 //   end                     the program is asked to quit
 #pragma once
 
@@ -32,11 +35,11 @@
 namespace MenuScript {
 
 struct Command {
-    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kType, kEnd };
+    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd, kAwait, kType };
     Kind kind = kEnd;
     int line = 0;
     std::vector<std::string> names;  // wait: the classes
-    std::string title, value;        // choose, set, expect; type: the text
+    std::string title, value;        // choose, set, expect; await, type: the text
     int pad = 0;
     int number = 0;                  // wait: the frame limit; frames: N; press: frames held; side: 0-2
     unsigned buttons = 0;            // press

@@ -58,6 +58,26 @@ void AsciiOf(const unsigned short* text, char* out, std::size_t size) {
     out[n] = '\0';
 }
 
+// A field's first n units as shown: a secret field (a password) shows a
+// star for each.
+UnicodeString ShownUnits(const TextEntryField& field, int n) {
+    if (!field.secret) return Units(field.buffer, n);
+    UnicodeString stars;
+    for (int i = 0; i < n; ++i) stars.AppendChar('*');
+    return stars;
+}
+
+// A finished field's text for the debug line: a secret field's never.
+void FieldAscii(const TextEntryField& field, char* out, std::size_t size) {
+    if (field.secret) {
+        std::size_t n = 0;
+        for (; n < std::size_t(field.length) && n + 1 < size; ++n) out[n] = '*';
+        out[n] = '\0';
+        return;
+    }
+    AsciiOf(field.buffer, out, size);
+}
+
 // Builds the key entries of the character list and the three special keys
 // into the menu.
 void BuildKeys(Menu& menu, TextEntryState& state) {
@@ -121,13 +141,13 @@ void DisplayEntry(EntryMenu& menu, TextEntryState& state, float column, float ro
     for (int f = 0; f < 2; ++f) {
         TextEntryField& field = state.fields[f];
         if (!field.Used()) continue;
-        field.text.SetString(Units(field.buffer, field.length));
+        field.text.SetString(ShownUnits(field, field.length));
         field.text.Setup();
         menu.Graphics().Add(&field.text);
         if (f != state.activeField) continue;
         MenuString before;
         before.Format(field.text);
-        before.SetString(Units(field.buffer, field.cursor));
+        before.SetString(ShownUnits(field, field.cursor));
         before.Setup();
         const float width = field.cursor > 0 ? before.Width() : 0.0f;
         field.cursorGraphic.SetPosition(field.text.m_Position.x + width - 1.0f / 256.0f, field.text.m_Position.y);
@@ -247,7 +267,7 @@ TextEntryField::TextEntryField() {
 void TextEntryField::SetText(unsigned short* b) {
     buffer = b;
     length = cursor = b != nullptr ? unilen(b) : 0;
-    if (b != nullptr) text.SetString(UnicodeString(b));
+    if (b != nullptr) text.SetString(ShownUnits(*this, length));
 }
 
 void TextEntryField::CopyBack(const UnicodeString& units) {
@@ -454,7 +474,7 @@ void TextEntryMenu::Finish() {
     }
     if (m_pResult != nullptr) *m_pResult = true;
     char text[96];
-    AsciiOf(m_Entry.fields[0].buffer, text, sizeof text);
+    FieldAscii(m_Entry.fields[0], text, sizeof text);
     kvoPrintf("TextEntry: finish %d \"%s\" blank %lu\n", m_MenuTitleId, text, EntryBlank());
     if (m_pNextMenu != nullptr) {
         TriggerCloseTransition(true);
@@ -672,7 +692,7 @@ void TextEntryPopupMenu::ProcessMenu(ControllerTable& pads) {
         case TextEntryState::kFinish: {
             if (m_pStatus != nullptr) *m_pStatus = kTextFinished;
             char text[96];
-            AsciiOf(m_Entry.fields[0].buffer, text, sizeof text);
+            FieldAscii(m_Entry.fields[0], text, sizeof text);
             kvoPrintf("TextEntry: finish %d \"%s\" blank %lu\n", m_MenuTitleId, text, EntryBlank());
             break;
         }
@@ -703,7 +723,7 @@ void TextEntryPopupMenu::ProcessUsbKey(const TextInputEvent& event) {
     } else if (c == 10) {
         if (m_pStatus != nullptr && *m_pStatus == kTextNone) *m_pStatus = kTextFinished;
         char text[96];
-        AsciiOf(m_Entry.fields[0].buffer, text, sizeof text);
+        FieldAscii(m_Entry.fields[0], text, sizeof text);
         kvoPrintf("TextEntry: finish %d \"%s\" blank %lu\n", m_MenuTitleId, text, EntryBlank());
     } else if (IsTypable(c)) {
         AddChar(c);

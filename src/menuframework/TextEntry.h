@@ -26,6 +26,8 @@ public:
     std::int32_t capacity = 0;
     std::int32_t cursor = 0;
     std::int32_t length = 0;
+    // A password: shown as stars, never printed.
+    bool secret = false;
     MenuString text;
     MenuString cursorGraphic;
 

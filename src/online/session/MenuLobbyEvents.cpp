@@ -44,15 +44,6 @@ void ChallengeWithdrawn() {
     }
 }
 
-// The online match-start screens belong to the front end; until they exist
-// the accept flow opens none of them and says so once.
-void SayStartScreensMissing() {
-    static bool said = false;
-    if (said) return;
-    said = true;
-    kvoPrintf("Menu: the online match-start screens are not built: none opens\n");
-}
-
 void MatchCreated(std::int64_t otherUser) {
     gStatsDatabase.LoadHomeTeamFullData(static_cast<short>(OnlineMatchData::m_TeamId));
     const long awayTeam = QandrimexUtils::m_sInstance.GetRoomMemberTeamId(static_cast<long>(otherUser));
@@ -61,7 +52,6 @@ void MatchCreated(std::int64_t otherUser) {
     // A member not in the room, or a team id no database holds, loads no team.
     gStatsDatabase.LoadAwayTeamFullData(awayTeam >= 0 && awayTeam <= 0x7FFF ? static_cast<short>(awayTeam) : short(-1));
     gMatchData.m_PadTeam[0] = 0;
-    SayStartScreensMissing();
     Menu* current = Menu::CurrentMenu[0];
     if (current != nullptr && current->m_TitleId != kOnlineStartTitleId) {
         Menu::m_ClearToMenuTextId = kOnlineStartTitleId;
