@@ -18,6 +18,7 @@
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/SkeletonFileCache.h"
 #include "app/CameraTask.h"
+#include "render/Camera.h"
 #include "foundation/XmlFile.h"
 #include "match/CharacterModel.h"
 #include "match/MatchQuery.h"
@@ -72,6 +73,14 @@ int s_ShownSeconds = 0;
 // The control record of the snapshot a client showed last.
 NetControlRecord s_ShownControl;
 
+GameManager* s_pCameraMatch = nullptr;
+
+int NetworkFrame()
+{
+    NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
+    return clock ? clock->GetFrame() : 0;
+}
+
 // The network index of a team's player: side * 26 + his place in the team.
 AiPlayer* PlayerOf(AiGame* game, int index)
 {
@@ -96,10 +105,85 @@ std::uint64_t DigestOf(const ReplayMessage& s)
     return d.Value();
 }
 
+// A joint's rotation with its rows made unit length (the skeleton's scale
+// taken out).
+Vec4 UnitRotationOf(const Matrix44& m)
+{
+    Matrix44 unit = m;
+    for (int r = 0; r < 3; ++r) {
+        const float length = std::sqrt(m.m[r][0] * m.m[r][0] + m.m[r][1] * m.m[r][1] + m.m[r][2] * m.m[r][2]);
+        for (int c = 0; c < 3; ++c) unit.m[r][c] = length > 0.0f ? m.m[r][c] / length : (r == c ? 1.0f : 0.0f);
+    }
+    return Matrix44Vu0::ToQuaternion(unit);
+}
+
+// The serving console: each joint's rotation against its parent's, from the
+// model-space matrices the person's skeleton was posed with this frame.
+void CaptureJoints(const IAL0_AnimatedSkeleton* skeleton, NetEntityState& record)
+{
+    for (NetQuat& q : record.m_Joints) q = NetQuat{};
+    if (!skeleton || !skeleton->hierarchy || skeleton->joints.count == 0) return;
+    const Matrix44* model = skeleton->CurrentMatrices();
+    const std::uint32_t count = skeleton->joints.count;
+    for (std::uint32_t j = 1; j < count && j < std::uint32_t(NetEntityState::kJoints); ++j) {
+        const std::uint32_t parent = skeleton->joints.Parent(j);
+        Matrix44 local = model[j];
+        if (parent < count) {
+            Matrix44 inverse;
+            Matrix44 parentUnit = model[parent];
+            const Vec4 pq = UnitRotationOf(parentUnit);
+            Matrix44Vu0::FromQuaternion(parentUnit, pq);
+            Matrix44Vu0::InverseRigid(inverse, parentUnit);
+            Matrix44Vu0::Multiply(local, model[j], inverse);
+        }
+        const Vec4 q = UnitRotationOf(local);
+        record.m_Joints[j] = NetQuat{q.x, q.y, q.z, q.w};
+    }
+}
+
+// A client: the received joint rotations pose the person's skeleton (each
+// joint keeps its rest offset from its parent), then his model is posed
+// around them at his shown place.
+void ApplyJoints(const NetEntityState& record, AiPlayer* player)
+{
+    CharacterModel* model = player->model;
+    IAL0_AnimatedSkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
+    if (!skeleton || !skeleton->hierarchy || skeleton->joints.count == 0) return;
+    const SkeletonHierarchy& h = *skeleton->hierarchy;
+    const std::uint32_t count = skeleton->joints.count;
+    for (std::uint32_t j = 1; j < count && j < std::uint32_t(NetEntityState::kJoints); ++j) {
+        const NetQuat& q = record.m_Joints[j];
+        Matrix44 local;
+        Matrix44Vu0::FromQuaternion(local, Vec4{q.x, q.y, q.z, q.w});
+        const Matrix44& rest = h.joints.matrices[j];
+        local.m[3][0] = rest.m[3][0] * skeleton->scale;
+        local.m[3][1] = rest.m[3][1] * skeleton->scale;
+        local.m[3][2] = rest.m[3][2] * skeleton->scale;
+        local.m[3][3] = 1.0f;
+        skeleton->SetJointMatrix(int(j), local);
+    }
+    model->Pose();
+}
+
 void WriteDigest(const ReplayMessage& s)
 {
     if (s_pDigest && s.m_Frame % kDigestEvery == 0)
         std::fprintf(s_pDigest, "%d %016llx\n", s.m_Frame, static_cast<unsigned long long>(DigestOf(s)));
+}
+
+// Whether a person is on the match's lens, and how far from it (squared
+// centimetres); without a lens everyone is out of view and far.
+void ViewOfCamera(const Camera* lens, const Vec4& place, ReplayMessage::PersonView& view)
+{
+    view.inView = 0;
+    view.cameraDistance = 1e9f;
+    if (!lens) return;
+    // His middle, a metre above the ground.
+    const Vec4 middle{place.x * kCentimetres, place.y * kCentimetres + kCentimetres, place.z * kCentimetres, 1.0f};
+    const float dx = middle.x - lens->position.x, dy = middle.y - lens->position.y, dz = middle.z - lens->position.z;
+    view.cameraDistance = dx * dx + dy * dy + dz * dz;
+    float px = 0.0f, py = 0.0f;
+    view.inView = lens->WorldToScreen(middle, &px, &py) ? 1 : 0;
 }
 
 // The serving console: the match as it stands, every frame.
@@ -107,6 +191,8 @@ void CaptureMatch(ReplayMessage& snapshot)
 {
     AiGame* game = gAiGame;
     if (!game) return;
+    const CameraTask* cameras = s_pCameraMatch ? s_pCameraMatch->GetCameraTask() : nullptr;
+    const Camera* lens = cameras ? cameras->GetCurrentLens() : nullptr;
     for (int i = 0; i < ReplayMessage::kPersons; ++i) {
         NetEntityState& record = snapshot.m_Persons[i];
         ReplayMessage::PersonView& view = snapshot.m_Views[i];
@@ -123,15 +209,14 @@ void CaptureMatch(ReplayMessage& snapshot)
         record.m_Position[2] = player->position.z * kCentimetres;
         record.m_Position[3] = 1.0f;
         record.m_Heading = std::atan2(player->facing.z, player->facing.x);
+        CaptureJoints(player->GetModelSkeleton(), record);
         const Vec4 ball = game->GetBallPosition();
         const float dx = (player->position.x - ball.x) * kCentimetres;
         const float dz = (player->position.z - ball.z) * kCentimetres;
         view.hasEntity = 1;
         view.wantsDetail = 0;
-        // No game camera runs headless: everyone counts as out of view.
-        view.inView = 0;
         view.ballDistance = dx * dx + dz * dz;
-        view.cameraDistance = 1e9f;
+        ViewOfCamera(lens, player->position, view);
     }
     const Vec4 ball = game->GetBallPosition();
     const Vec4 velocity = game->GetBallVelocity();
@@ -164,6 +249,7 @@ void ApplyToMatch(const ReplayMessage& snapshot)
         player->position.x = record.m_Position[0] / kCentimetres;
         player->position.z = record.m_Position[2] / kCentimetres;
         player->facing = Vec4{std::cos(record.m_Heading), 0.0f, std::sin(record.m_Heading), 1.0f};
+        ApplyJoints(record, player);
     }
     if (game->ball)
         game->ball->PlaceAt(Vec4{snapshot.m_Ball.m_Position[0] / kCentimetres,
@@ -246,7 +332,6 @@ void CameraTarget(int kind, int group, const void* model, int value, const float
     camera->Update();
 }
 
-GameManager* s_pCameraMatch = nullptr;
 
 void SelectCamera(int choice, int first, int second, int)
 {
@@ -393,12 +478,6 @@ void LogReceivedGoal(int side, int home, int away)
 {
     if (GameManager* match = GameManager::Current())
         match->GetLog().Write("GOAL", "%d received score %d-%d", side, home, away);
-}
-
-int NetworkFrame()
-{
-    NetworkFrameClock* clock = NetworkFrameClock::GetInstance();
-    return clock ? clock->GetFrame() : 0;
 }
 
 }  // namespace

@@ -272,6 +272,27 @@ TEST_F(PoseRecords, TheShippedLevelsLetTwentyFivePeopleFitTheFrame)
     float got[3];
     PoseCompression::ToAngles(back.m_Joints[20], got);
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], angles[a], 0.03f) << a;
+
+    // A person standing at rest stands on the other side too: no level
+    // bends a joint recorded at its rest angle by more than a few degrees
+    // (the 4-bit steps of a whole turn turned 0 into 0.2 radians an angle).
+    NetEntityState standing;
+    standing.m_Active = 1;
+    standing.m_Index = 3;
+    standing.m_Position[0] = standing.m_Position[2] = 0.0f;
+    for (int level = 0; level < PoseCompression::kLevels; ++level) {
+        std::uint8_t body[128] = {};
+        BitStream out(body, sizeof body);
+        standing.Write(out, level + 1);
+        BitStream in(body, sizeof body);
+        NetEntityState shown;
+        shown.Read(in);
+        for (int j = 1; j < NetEntityState::kJoints; ++j) {
+            float a[3];
+            PoseCompression::ToAngles(shown.m_Joints[j], a);
+            for (float v : a) EXPECT_LT(std::fabs(v), 0.07f) << PoseCompression::LevelName(level) << " joint " << j;
+        }
+    }
 }
 
 TEST(Snapshot, ClockWordCapsThePeriod)
