@@ -4,6 +4,7 @@
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "people/appearance/Heads.h"
@@ -124,6 +125,17 @@ void LoadPlayerResources() {
         kvoPrintf("people: \"resources/entity/player/Hands.cml\" cannot be read: the people have no hands\n");
     SoftSkinnedManager::LoadMeshes("SoftSkinned.xml", "resources/entity/player/", nullptr, 0);
     SoftSkinnedManager::LoadMeshes("Hands.xml", "resources/entity/player/", "PlayerShader", 0);
+    // The sleeves, arms and chest numbers the dressing chooses between.
+    XmlFile hard("resources/entity/player/HardSkinned.xml");
+    if (const XmlNode* list = hard.RootNode()) {
+        XmlNodeList meshes;
+        list->SelectNodes("HARD_SKINNED_MESH", meshes);
+        while (const XmlNode* mesh = meshes.NextNode()) HardSkinnedManager::LoadMesh(mesh, "resources/entity/", "PlayerShader", 0);
+    } else {
+        kvoPrintf("people: \"resources/entity/player/HardSkinned.cml\" cannot be read: the players wear no sleeves\n");
+    }
+    MakeArmbandTexture(0, gMatchData.m_HomeTeam);
+    MakeArmbandTexture(1, gMatchData.m_AwayTeam);
     for (int variant : {1, 0, 3, 2}) MakeKitFontColours(variant);
     const char* const names[4] = {"resources/global/kits/SHIRT_SHORTS.lyr2", "resources/global/kits/SLEEVE_SOCKS.lyr2",
                                   "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2",
@@ -162,6 +174,7 @@ void FreePeopleResources() {
 
 void FreePlayerResources() {
     ReleaseShirtTextures();
+    ReleaseArmbandTextures();
     char name[32];
     for (int variant = 0; variant < kTeamKitVariants; ++variant) {
         KitVariant& v = s_Variants[variant];
