@@ -246,6 +246,10 @@ void BuildKitTexture(int variant, const void* layerTemplate, std::uint32_t templ
     p.m_Part = part;
     p.m_TeamId = team.m_TeamId;
     p.m_SponsorFlags = std::uint16_t(team.m_SponsorShown[variant] != 0 ? 1 : 0);
+    // The generic badge: our team records carry no badge number, so the
+    // team id picks one of the disc's sixteen, in the first place.
+    p.m_GenericBadge = std::uint8_t(((team.m_TeamId % 16) + 16) % 16);
+    p.m_BadgePosition = 0;
     if (part == Kit::kSleeveSock) {
         p.m_NumberFlag = 1;
         const SingleKitData& shirt = *p.m_pKits[team.m_KitFlags[0][IsKeeperVariant(variant) ? 1 : 0] ? 0 : 1];
