@@ -32,13 +32,12 @@
 #include "render/frame/PacketMemory.h"
 #include "render/text/FontManager.h"
 #include "tools/rendertool/DemoMeshes.h"
+#include "tools/rendertool/PeopleView.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
 namespace {
 
@@ -61,30 +60,9 @@ std::string Ascii(const UnicodeString& text) {
 
 int PlayerCheck(const std::string& dir, const std::string& disc, const std::string& clipName, int side, int slot) {
     std::filesystem::create_directories(dir);
-    if (!OpenRenderView(disc)) return 1;
+    if (!OpenPeopleMatchView(disc)) return 1;
     View& view = View::m_instance;
     int failures = 0;
-    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
-    ShaderLibrary::SortAndIndexShaders();
-    LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
-    References::AddReference("EntityNode", 6, &view);
-    SkinnedManagers::Create();
-    SkinnedManagers::BindToScene();
-    IAL0_CreatePools();
-    IAL0_InitAngleLimits();
-    if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {
-        std::printf("error: no animation pack or player hierarchy\n");
-        return 1;
-    }
-    // The demo match's two sides, as the debug match sets them up.
-    X5GameSettings::SetLanguageAndEdition(0, 0);
-    X5GameSettings::m_UserProfile.SetDefaults();
-    LoadFormationsWeightingsRewardsAndCheats();
-    gStatsDatabase.Initialise();
-    gStatsDatabase.LoadDataForOutgame();
-    SetUpMatch(X5GameSettings::m_UserProfile.GetDefaultTeam1(), X5GameSettings::m_UserProfile.GetDefaultTeam2(), false);
-    CreateResourceRegistries();
-    RegisterChunkHandlers();
     // The kits the sides wear and the captains' armband colours.
     KitChoice kits;
     kits.ChooseKits();
@@ -126,9 +104,7 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
         std::printf("  meshes");
         for (const HardSkinnedMesh* mesh : near->m_pHard->meshes) std::printf(" %s", mesh->name.c_str());
         std::printf("\n");
-    }
-    if (const ModelLod* near = model->Level(0); near->m_pHard != nullptr)
-        for (const HardSkinnedGroup* g : near->m_pHard->groups)
+        for (const HardSkinnedGroup* g : near->m_pHard->groups) {
             if (const BitMap* image = g->texture != nullptr ? g->texture->GetBitMap() : nullptr;
                 image != nullptr && image->m_PixelFormat == KVO_GS_PSMT4 && image->m_pTexels != nullptr) {
                 // A print: how many of its texels are drawn (not index 0).
@@ -140,6 +116,8 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
             } else {
                 std::printf("  wears %s\n", g->texture ? g->texture->GetName() : "(no texture)");
             }
+        }
+    }
 
     // The camera looks at his front from where the main light comes (so his
     // front is lit), then he turns his back to it.
@@ -163,22 +141,10 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
         model->m_WorldMatrix = Matrix44{{{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}};
         model->m_DrawMatrix = model->m_WorldMatrix;
         model->m_Visible = 1;
-        DrawList list;
         // The match frame's test: the cut-out alpha test (a print's clear
         // texels are left out), depth greater or equal.
-        OpenDemoFrame(list, view, 0x80000000u | kPlayerBackdrop, 0x5060Bull);
-        list.AddCameraMatrices(camera);
-        list.SetupCamera(camera);
-        SkinnedManagers::ClearDrawLists();
-        model->Level(0)->QueueForDrawing();
-        SkinnedManagers::DrawFrame(camera, list);
-        SkinnedManagers::RenderSubmitted(camera, list, nullptr);
-        view.SendFrameAndFlip(list.End(), nullptr, 1);
-        SwapDrawPacketBuffers();
-        if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
-            std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+        if (!DrawSkinnedPeopleFrame(view, camera, kPlayerBackdrop, 0x5060Bull, [&] { model->Level(0)->QueueForDrawing(); }))
             ++failures;
-        }
         // The probes, on the skeleton's joints in the drawing's place: the
         // head box's middle, the chest (its number on the back view), the
         // right forearm and the right boot.

@@ -168,15 +168,8 @@ void MakeArmbandTexture(int side, const StaticTeamData& team) {
     char name[32];
     std::snprintf(name, sizeof name, "_armband%d.pim", side);
     if (const int id = TexManager::GetTexId(name); id >= 0) TexManager::RemoveTex(id);
-    auto* image = new BitMap(true);
-    image->m_Width = image->m_Height = 8;
-    image->m_PixelFormat = KVO_GS_PSMCT32;
-    image->AllocateTextureData();
-    image->m_TexelSize = MemBytes(8, 8, KVO_GS_PSMCT32);
-    if (image->m_pTexels == nullptr) {
-        delete image;
-        return;
-    }
+    BitMap* image = NewTrueColourImage(8, 8);
+    if (image == nullptr) return;
     for (int i = 0; i < 64; ++i) {
         std::uint8_t* t = image->m_pTexels + i * 4;
         // A darker edge row top and bottom: the band's hems.

@@ -323,16 +323,23 @@ bool ShrinkToTexture(std::uint8_t* dest, const BitMap& source, int width, int he
     return true;
 }
 
-void MakeLowKitTexture(int variant) {
+BitMap* NewTrueColourImage(int width, int height) {
     auto* image = new BitMap(true);
-    image->m_Width = image->m_Height = 4;
+    image->m_Width = std::uint16_t(width);
+    image->m_Height = std::uint16_t(height);
     image->m_PixelFormat = KVO_GS_PSMCT32;
     image->AllocateTextureData();
-    image->m_TexelSize = MemBytes(4, 4, KVO_GS_PSMCT32);
+    image->m_TexelSize = MemBytes(width, height, KVO_GS_PSMCT32);
     if (image->m_pTexels == nullptr) {
         delete image;
-        return;
+        return nullptr;
     }
+    return image;
+}
+
+void MakeLowKitTexture(int variant) {
+    BitMap* image = NewTrueColourImage(4, 4);
+    if (image == nullptr) return;
     // Cleared first: the texels nothing fills stay the same every run.
     std::memset(image->m_pTexels, 0, image->m_TexelSize);
     std::uint8_t* texels = image->m_pTexels;
