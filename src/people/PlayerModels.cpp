@@ -6,6 +6,9 @@
 #include "match/AiPlayer.h"
 #include "match/AiTeam.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
+#include "people/models/PeopleSetup.h"
 #include "people/Hands.h"
 #include "people/models/Dressing.h"
 #include "people/PlayerModel.h"
@@ -31,6 +34,7 @@ struct Entry {
     int side;
     short playerId;  // the official index for side 2
     bool goalkeeper;
+    PlayerMeshChoice wears;  // a footballer's sleeves, armband and chest number
 };
 
 // Two squads of 26 and the three officials.
@@ -52,10 +56,30 @@ void Dress(PlayerModel* model, int side, short playerId, bool goalkeeper)
     DressPlayerTextures(model, side, side * 2 + (goalkeeper ? 1 : 0), team, team.m_Squad[slot]);
 }
 
+const StaticTeamData& TeamOfSide(int side) { return side == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam; }
+
+bool IsCaptain(int side, short playerId) {
+    return side >= 0 && side <= 1 && playerId >= 0 && gMatchManager.GetTeamManager(side).GetCaptain() == playerId;
+}
+
+// What the footballer wears by his record (the record's sleeve bits), the
+// match's sleeve setting, the captaincy and his team's front numbers.
+PlayerMeshChoice ChoiceFor(int side, short playerId, bool goalkeeper) {
+    PlayerMeshChoice c;
+    c.goalkeeper = goalkeeper;
+    if (side < 0 || side > 1) return c;
+    const StaticTeamData& team = TeamOfSide(side);
+    const int slot = team.FindSlot(playerId);
+    c.longSleeves = slot >= 0 && WearsLongSleeves(team.m_Squad[slot].m_AppearanceB, gLongSleeves);
+    c.captain = IsCaptain(side, playerId);
+    c.frontNumber = GetKitVariant(side * 2 + (goalkeeper ? 1 : 0)).frontNumbers != 0;
+    return c;
+}
+
 // A run that draws (its skinned managers made) dresses the models from the
 // people's entity files and puts them in the scene; others need only the
 // skeletons.
-PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
+PlayerModel* MakeModel(int side, short playerId, bool goalkeeper, const PlayerMeshChoice& wears)
 {
     IAL0_AnimatedSkeleton* skeleton = CharacterModel::MakeBodySkeleton();
     PlayerModel* model = nullptr;
@@ -75,6 +99,7 @@ PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
         model = new PlayerModel(skeleton, entity, PlayerModel::kEntityPath);
         // Goalkeepers wear gloves.
         AttachCutsceneHands(model, goalkeeper);
+        if (side != kOfficialSide) DressPlayerMeshes(model, wears);
         Dress(model, side, playerId, goalkeeper);
         // The replays show everyone on the pitch as he moved (a run that
         // draws nothing has no replay to show him in).
@@ -90,8 +115,9 @@ PlayerModel* MakeModel(int side, short playerId, bool goalkeeper)
 PlayerModel* AddModel(int side, short playerId, bool goalkeeper)
 {
     if (s_Count >= kMaxModels) return nullptr;
-    PlayerModel* model = MakeModel(side, playerId, goalkeeper);
-    s_Models[s_Count++] = Entry{model, side, playerId, goalkeeper};
+    const PlayerMeshChoice wears = ChoiceFor(side, playerId, goalkeeper);
+    PlayerModel* model = MakeModel(side, playerId, goalkeeper, wears);
+    s_Models[s_Count++] = Entry{model, side, playerId, goalkeeper, wears};
     return model;
 }
 
@@ -139,7 +165,19 @@ AiCharacter* FindWorldOfficial(int index)
 
 }  // namespace
 
-void UpdateCaptainArmband(int) {}
+void UpdateCaptainArmband(int side)
+{
+    if (side < 0 || side > 1) return;
+    for (int i = 0; i < s_Count; ++i) {
+        Entry& e = s_Models[i];
+        const bool captain = IsCaptain(side, e.playerId);
+        if (e.side != side || e.wears.captain == captain) continue;
+        PlayerMeshChoice now = e.wears;
+        now.captain = captain;
+        ChangePlayerSleeves(e.model, e.wears, now, side, side * 2 + (e.goalkeeper ? 1 : 0));
+        e.wears = now;
+    }
+}
 
 void SwapGoalkeeperKit(PlayerModel* model)
 {
@@ -148,6 +186,10 @@ void SwapGoalkeeperKit(PlayerModel* model)
     entry->goalkeeper = !entry->goalkeeper;
     const int variant = entry->side * 2 + (entry->goalkeeper ? 1 : 0);
     model->m_Kind = variant;
+    PlayerMeshChoice now = entry->wears;
+    now.goalkeeper = entry->goalkeeper;
+    ChangePlayerSleeves(model, entry->wears, now, entry->side, variant);
+    entry->wears = now;
     SwapHandsAndGloves(model, entry->goalkeeper);
     const StaticTeamData& team = entry->side == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam;
     SwapGoalkeeperKitTextures(model, entry->side, variant, team, entry->playerId);

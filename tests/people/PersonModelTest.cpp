@@ -2,6 +2,7 @@
 // level-of-detail budget that picks and queues the level each one draws.
 #include "people/Hands.h"
 #include "people/LodModelLimits.h"
+#include "people/models/Dressing.h"
 #include "people/PlayerModel.h"
 #include "people/skinned/HardSkinned.h"
 #include "people/skinned/SkinnedFrame.h"
@@ -296,3 +297,90 @@ TEST_F(PersonModelTest, HandsGlovesAndTheWhistle) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> MeshNames(const ModelLod* level) {
+    std::vector<std::string> names;
+    if (level != nullptr && level->m_pHard != nullptr)
+        for (const HardSkinnedMesh* mesh : level->m_pHard->meshes) names.push_back(mesh->name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A footballer's sleeves by his record and the match (long, captain,
+// goalkeeper): the meshes each near level and the far one wear, the bare
+// arms with short sleeves only, the chest number with front numbers; then
+// the captaincy and a move into goal change the sleeves in place.
+TEST_F(PersonModelTest, TheDressingChoosesSleevesArmsAndChestNumberAndChangesThemInPlace) {
+    for (const char* name :
+         {"LF_SSLEEVE_high", "LF_SSLEEVE_CAPTAIN_high", "LF_LSLEEVE_high", "LF_KEEPER_LSLEEVE_high", "LF_LSLEEVE_CAPTAIN_high",
+          "LF_KEEPER_CAPTAIN_LSLEEVE_high", "RT_SSLEEVE_high", "RT_LSLEEVE_high", "RT_KEEPER_LSLEEVE_high", "LF_ARM_high",
+          "RT_ARM_high", "FT_SHIRT_NUMBER_high", "LF_SSLEEVE_mid", "LF_SSLEEVE_CAPTAIN_mid", "LF_LSLEEVE_mid",
+          "LF_KEEPER_LSLEEVE_mid", "LF_LSLEEVE_CAPTAIN_mid", "LF_KEEPER_CAPTAIN_LSLEEVE_mid", "RT_SSLEEVE_mid",
+          "RT_LSLEEVE_mid", "RT_KEEPER_LSLEEVE_mid", "LF_ARM_mid", "RT_ARM_mid", "FT_SHIRT_NUMBER_mid", "SSLEEVES_LOW",
+          "LSLEEVES_LOW", "ARMS_LOW"})
+        MakeHard(name);
+    const std::string body = "<HARD_SKINNED_MESH><LABEL>BODY</LABEL></HARD_SKINNED_MESH>";
+    const std::string levels = "<LOD ID=\"0\">" + body + "</LOD><LOD ID=\"1\">" + body + "</LOD><LOD ID=\"2\">" + body + "</LOD>";
+    using Names = std::vector<std::string>;
+    struct Case {
+        PlayerMeshChoice choice;
+        Names high, low;
+    };
+    const Case cases[] = {
+        {{false, false, false, false}, {"BODY", "LF_ARM_high", "LF_SSLEEVE_high", "RT_ARM_high", "RT_SSLEEVE_high"},
+         {"ARMS_LOW", "BODY", "SSLEEVES_LOW"}},
+        {{false, true, false, true},
+         {"BODY", "FT_SHIRT_NUMBER_high", "LF_ARM_high", "LF_SSLEEVE_CAPTAIN_high", "RT_ARM_high", "RT_SSLEEVE_high"},
+         {"ARMS_LOW", "BODY", "SSLEEVES_LOW"}},
+        {{true, false, false, false}, {"BODY", "LF_LSLEEVE_high", "RT_LSLEEVE_high"}, {"BODY", "LSLEEVES_LOW"}},
+        {{true, true, true, false}, {"BODY", "LF_KEEPER_CAPTAIN_LSLEEVE_high", "RT_KEEPER_LSLEEVE_high"}, {"BODY", "LSLEEVES_LOW"}},
+        {{false, false, true, false}, {"BODY", "LF_ARM_high", "LF_SSLEEVE_high", "RT_ARM_high", "RT_SSLEEVE_high"},
+         {"ARMS_LOW", "BODY", "SSLEEVES_LOW"}},
+    };
+    for (const Case& c : cases) {
+        PlayerModel& m = Entity(levels);
+        DressPlayerMeshes(&m, c.choice);
+        const std::string what = std::to_string(c.choice.longSleeves) + std::to_string(c.choice.captain) +
+                                 std::to_string(c.choice.goalkeeper) + std::to_string(c.choice.frontNumber);
+        EXPECT_EQ(MeshNames(m.Level(0)), c.high) << what;
+        Names mid = c.high;
+        for (std::string& n : mid)
+            if (n != "BODY") n.replace(n.size() - 4, 4, "mid");
+        std::sort(mid.begin(), mid.end());
+        EXPECT_EQ(MeshNames(m.Level(1)), mid) << what;
+        EXPECT_EQ(MeshNames(m.Level(2)), c.low) << what;
+    }
+    // Made captain: the left sleeve only; a long-sleeved captain into goal:
+    // both sleeves, the far level as it was.
+    PlayerModel& m = Entity(levels);
+    PlayerMeshChoice was{false, false, false, false};
+    DressPlayerMeshes(&m, was);
+    PlayerMeshChoice now = was;
+    now.captain = true;
+    ChangePlayerSleeves(&m, was, now, 0, 0);
+    EXPECT_EQ(MeshNames(m.Level(0)), (Names{"BODY", "LF_ARM_high", "LF_SSLEEVE_CAPTAIN_high", "RT_ARM_high", "RT_SSLEEVE_high"}));
+    PlayerModel& k = Entity(levels);
+    was = PlayerMeshChoice{true, true, false, false};
+    DressPlayerMeshes(&k, was);
+    now = was;
+    now.goalkeeper = true;
+    ChangePlayerSleeves(&k, was, now, 1, 3);
+    EXPECT_EQ(MeshNames(k.Level(1)), (Names{"BODY", "LF_KEEPER_CAPTAIN_LSLEEVE_mid", "RT_KEEPER_LSLEEVE_mid"}));
+    EXPECT_EQ(MeshNames(k.Level(2)), (Names{"BODY", "LSLEEVES_LOW"}));
+}
+
+// Sleeve choice 0 short, 1 long, 2 as the match's sleeve setting says.
+TEST(PlayerSleeves, TheChoiceOrTheMatchDecidesLongSleeves) {
+    const struct {
+        int choice;
+        bool match, wearsLong;
+    } cases[] = {{0, false, false}, {0, true, false}, {1, false, true}, {1, true, true}, {2, false, false}, {2, true, true}};
+    for (const auto& c : cases) EXPECT_EQ(WearsLongSleeves(c.choice, c.match), c.wearsLong) << c.choice << c.match;
+    PlayerMeshChoice keeper{true, false, true, false};
+    EXPECT_EQ(LeftSleeveMeshName(2, keeper), nullptr);
+    EXPECT_STREQ(RightSleeveMeshName(1, keeper), "RT_KEEPER_LSLEEVE_mid");
+}

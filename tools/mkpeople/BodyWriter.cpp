@@ -360,6 +360,85 @@ bool BackPrint(const std::string& skeleton, float thickness, bool number, MeshBu
     return true;
 }
 
+// A print on the front of a bone's box (the chest's number, the number on
+// the right leg of the shorts): a quad 0.4 cm before the box's front face,
+// centred across it, from `top` to `bottom` (fractions of the box's height
+// down from its top), halfWidth each way, on the box's joint.
+bool FrontPrint(const std::string& skeleton, const char* bone, float thickness, float top, float bottom,
+                float halfWidth, MeshBuilder& out, std::vector<std::array<float, 3>>& joints, std::string* error) {
+    MeshBuilder box(MeshBuilder::kLit);
+    HumanoidParts parts = Parts({bone}, thickness, 0, 0, 1, 1, &joints);
+    if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, box, error, &parts)) return false;
+    if (box.Batches().empty() || box.Batches()[0].empty()) {
+        if (error) *error = skeleton + " has no " + bone;
+        return false;
+    }
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, front = -1e9f;
+    for (const auto& batch : box.Batches())
+        for (const auto& v : batch) {
+            x0 = std::min(x0, v.v.x), x1 = std::max(x1, v.v.x);
+            y0 = std::min(y0, v.v.y), y1 = std::max(y1, v.v.y);
+            front = std::max(front, v.v.z);
+        }
+    const int joint = box.Batches()[0][0].v.joint;
+    const float cx = (x0 + x1) / 2, yt = y1 - top * (y1 - y0), yb = y1 - bottom * (y1 - y0);
+    auto corner = [&](float x, float y, float s, float t) {
+        MeshVertex v;
+        v.x = x, v.y = y, v.z = front + 0.4f;
+        v.nx = 0, v.ny = 0, v.nz = 1;
+        v.s = s, v.t = t;
+        v.joint = joint;
+        return v;
+    };
+    // Read left to right as seen from the front (the figure's right is -x).
+    out = MeshBuilder(MeshBuilder::kLit);
+    out.AddQuad(corner(cx - halfWidth, yt, 0, 0), corner(cx + halfWidth, yt, 1, 0), corner(cx + halfWidth, yb, 1, 1),
+                corner(cx - halfWidth, yb, 0, 1));
+    return true;
+}
+
+// The sleeves the dressing chooses between at the near levels: short (the
+// upper arm) and long (down to the wrist), the goalkeeper's long ones, and
+// the left sleeve of a captain with his armband (a band round the upper arm,
+// a sub-mesh "ARMBAND" of its own, the dressing gives it the team's armband
+// colour).
+struct SleeveMesh {
+    const char* name;
+    bool left, longSleeve, captain;
+};
+const SleeveMesh kSleeves[] = {
+    {"LF_SSLEEVE_CAPTAIN", true, false, true},       {"LF_LSLEEVE", true, true, false},
+    {"LF_KEEPER_LSLEEVE", true, true, false},        {"LF_LSLEEVE_CAPTAIN", true, true, true},
+    {"LF_KEEPER_CAPTAIN_LSLEEVE", true, true, true}, {"RT_LSLEEVE", false, true, false},
+    {"RT_KEEPER_LSLEEVE", false, true, false},
+};
+
+bool WriteSleeves(const std::filesystem::path& root, const std::string& skeleton, const Level& level,
+                  std::string* error) {
+    for (const SleeveMesh& m : kSleeves) {
+        const char* const upper[] = {m.left ? "L_UpperArm" : "R_UpperArm", m.left ? "L_ArmTwist" : "R_ArmTwist"};
+        const char* const lower[] = {m.left ? "L_Forearm" : "R_Forearm", m.left ? "L_Wrist" : "R_Wrist"};
+        std::vector<const char*> bones(upper, upper + 2);
+        if (m.longSleeve) bones.insert(bones.end(), lower, lower + 2);
+        const float u0 = m.left ? 0.0f : 88.0f;
+        std::vector<std::array<float, 3>> joints;
+        HumanoidParts parts = Parts(bones, level.thickness * (m.longSleeve ? 1.04f : 1.0f), u0, 0, u0 + 88,
+                                    m.longSleeve ? 256.0f : 128.0f, &joints);
+        MeshBuilder sleeve(MeshBuilder::kLit), band(MeshBuilder::kLit);
+        if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, sleeve, error, &parts)) return false;
+        std::vector<HardSubMeshSource> subs = {{"SLEEVE_SOCKS", &sleeve}};
+        if (m.captain) {
+            std::vector<std::array<float, 3>> unused;
+            HumanoidParts ring = Parts({upper[1]}, level.thickness * 1.14f, 0, 0, 1, 1, &unused);
+            if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, band, error, &ring)) return false;
+            subs.push_back({"ARMBAND", &band});
+        }
+        if (!WriteFile(root / (std::string(m.name) + level.suffix + ".hsm"), WriteHardMesh(subs, joints, false)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteBodies(const std::string& skeleton, const std::string& dir) {
@@ -398,6 +477,43 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
             const std::string stem = std::string(print == 1 ? "BK_SHIRT_NUMBER" : "BK_SHIRT_NAME") + level.suffix;
             if (!WriteFile(root / (stem + ".hsm"), WriteHardMesh({{print == 1 ? "NUMBER" : "NAME", &b}}, joints, false)))
                 return false;
+        }
+        // The sleeves to choose from, the number on the chest (worn with
+        // front numbers) and on the right leg of the shorts.
+        if (near) {
+            if (!WriteSleeves(root, skeleton, level, &error)) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
+            struct Print {
+                const char* name;
+                const char* bone;
+                const char* subMesh;
+                float top, bottom, halfWidth;
+            };
+            for (const Print& p : {Print{"FT_SHIRT_NUMBER", "Chest", "NUMBER", 0.22f, 0.52f, 4.5f},
+                                   Print{"RT_SHORTS_NUMBER", "R_Calf", "SHORTS_NUMBER", 0.12f, 0.32f, 3.0f}}) {
+                MeshBuilder b(MeshBuilder::kLit);
+                std::vector<std::array<float, 3>> joints;
+                if (!FrontPrint(skeleton, p.bone, level.thickness, p.top, p.bottom, p.halfWidth, b, joints, &error)) {
+                    std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                    return false;
+                }
+                triangles += TriangleCount(b);
+                if (!WriteFile(root / (std::string(p.name) + level.suffix + ".hsm"), WriteHardMesh({{p.subMesh, &b}}, joints, false)))
+                    return false;
+            }
+        } else if (&level - kLevels == 2) {
+            // The far level's long sleeves: both arms to the wrists.
+            std::vector<std::array<float, 3>> joints;
+            HumanoidParts parts = Parts({"L_ArmTwist", "R_ArmTwist", "L_Forearm", "R_Forearm", "L_Wrist", "R_Wrist"},
+                                        level.thickness, 0, 0, 176, 256, &joints);
+            MeshBuilder b(MeshBuilder::kLit);
+            if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts) ||
+                !WriteFile(root / "LSLEEVES_LOW.hsm", WriteHardMesh({{"SLEEVE_SOCKS", &b}}, joints, false))) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
         }
         // The soft fists at the two near levels; the far ones have none.
         std::vector<SoftSubMeshSource> hands;

@@ -37,6 +37,9 @@
 //   kit W H            a kit picture: vertical stripes under a soft shading,
 //                      with a badge of fine detail at (W/8, H/8) of W/4 x
 //                      H/4 (true colour, for the quantizers)
+//   badge W H N        a club's shield (field colour by N, a white chief,
+//                      a black pale or bend) on opaque black, the kits'
+//                      clear key
 //   poster W H LINES   a light pitch of mown stripes with the words in dark
 //                      letters twice the font's size, centred; lines are
 //                      parted by '|'
@@ -423,6 +426,35 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
             disc(x0 + 16, y0 + 18, 13, Rgba{205, 210, 220, 255}, edge);
             label(x0 + 16, y0 + 18, kButtons[i], dark);
         }
+    } else if (kind == "badge") {
+        // A club's shield: a white chief and a black pale or bend on a field
+        // of the number's colour, a dark edge, on the kit's clear key
+        // (opaque black, left off when blended onto a shirt).
+        static const Rgba kFields[8] = {{200, 30, 40, 255},  {30, 70, 190, 255},  {20, 140, 60, 255},  {230, 190, 30, 255},
+                                        {120, 40, 140, 255}, {240, 120, 20, 255}, {110, 170, 230, 255}, {150, 30, 50, 255}};
+        int n = 0;
+        args >> n;
+        n = std::max(n, 0);
+        const Rgba field = kFields[n % 8], white{240, 240, 240, 255}, black{12, 12, 12, 255}, edge{28, 28, 28, 255};
+        const double cx = (w - 1) / 2.0;
+        auto halfWidth = [&](int y) {
+            const double top = w / 2.0 - 2.0;
+            const double taper = h * 0.55;
+            return y < taper ? top : top * std::max(0.0, (h - 2.0 - y) / (h - 2.0 - taper));
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double hw = halfWidth(y), d = std::fabs(x - cx);
+                if (y < 1 || y > h - 2 || d > hw) {
+                    p.At(x, y) = Rgba{0, 0, 0, 255};  // the key
+                    continue;
+                }
+                Rgba c = field;
+                if (y < h * 0.28) c = white;
+                else if ((n / 8) % 2 == 0 ? d < w / 10.0 : std::fabs((x - cx) - (y - h * 0.28) * 0.6) < w / 10.0) c = black;
+                if (y < 2 || d > hw - 1.5) c = edge;
+                p.At(x, y) = c;
+            }
     } else if (kind == "poster") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

@@ -26,6 +26,7 @@
 #include "render/effects/Weather.h"
 #include "render/frame/PacketMemory.h"
 #include "tools/rendertool/DemoMeshes.h"
+#include "tools/rendertool/PeopleView.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,6 @@
 #include <string>
 #include <vector>
 
-bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
 namespace {
 
@@ -55,31 +55,9 @@ void MarkProbe(GsMemory& mem, std::uint32_t fbp, int x, int y) {
 
 int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
     std::filesystem::create_directories(dir);
-    if (!OpenRenderView(disc)) return 1;
+    if (!OpenPeopleMatchView(disc)) return 1;
     View& view = View::m_instance;
     int failures = 0;
-    ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
-    ShaderLibrary::SortAndIndexShaders();
-    LightSet::LoadLightSets("defaultlightsets.xml", "resources/", LightSetChoice{});
-    References::AddReference("EntityNode", 6, &view);
-    SkinnedManagers::Create();
-    SkinnedManagers::BindToScene();
-    IAL0_CreatePools();
-    IAL0_InitAngleLimits();
-    if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {
-        std::printf("error: no animation pack or player hierarchy\n");
-        return 1;
-    }
-    // The demo match's two sides and their kits (the scarves and kit shirts).
-    // (the program's static initialisers ran with the view)
-    X5GameSettings::SetLanguageAndEdition(0, 0);
-    X5GameSettings::m_UserProfile.SetDefaults();
-    LoadFormationsWeightingsRewardsAndCheats();
-    gStatsDatabase.Initialise();
-    gStatsDatabase.LoadDataForOutgame();
-    SetUpMatch(X5GameSettings::m_UserProfile.GetDefaultTeam1(), X5GameSettings::m_UserProfile.GetDefaultTeam2(), false);
-    CreateResourceRegistries();
-    RegisterChunkHandlers();
     LoadPeopleResources();
     Weather::SetCurrentWeather(weather, 0, 45);
     PresentationRandom::SetSeed(0x5EED);
@@ -123,21 +101,12 @@ int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
     Camera camera;
     camera.LookAt(Vec4{0.0f, 160.0f, 820.0f, 1.0f}, Vec4{0.0f, 95.0f, -60.0f, 1.0f});
     camera.UpdateMatrices();
-    DrawList list;
-    OpenDemoFrame(list, view, 0x80000000u | kBackdrop, 1ull << 16 | 2ull << 17);  // depth test on, greater or equal
-    list.AddCameraMatrices(camera);
-    list.SetupCamera(camera);
-    SkinnedManagers::ClearDrawLists();
-    for (auto& f : figures)
-        if (ModelLod* level = f->Level(0); level != nullptr && level->m_pHard != nullptr) SkinnedManagers::Hard(0)->Queue(level->m_pHard);
-    SkinnedManagers::DrawFrame(camera, list);
-    SkinnedManagers::RenderSubmitted(camera, list, nullptr);
-    view.SendFrameAndFlip(list.End(), nullptr, 1);
-    SwapDrawPacketBuffers();
-    if (!kvoDmaLastError(KVO_DMA_VIF1).empty()) {
-        std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
+    if (!DrawSkinnedPeopleFrame(view, camera, kBackdrop, 1ull << 16 | 2ull << 17, [&] {  // depth test on, greater or equal
+            for (auto& f : figures)
+                if (ModelLod* level = f->Level(0); level != nullptr && level->m_pHard != nullptr)
+                    SkinnedManagers::Hard(0)->Queue(level->m_pHard);
+        }))
         ++failures;
-    }
     GsMemory& mem = Gs::Instance().Memory();
     const std::uint32_t fbp = static_cast<std::uint32_t>(view.GetFrameValue(view.CurrentBuffer()) & 0x1FF);
     std::set<std::string> tops[2];

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -174,6 +175,7 @@ int KitCheck(const std::string& dir, const std::string& disc) {
     for (int v = 0; v < 5; ++v) {
         const SingleKitData kit = SampleKit(v);
         LayerTexture* parts[2];
+        LayerTexture* bare = nullptr;  // the shirt without its badge
         for (int part = 0; part < 2; ++part) {
             Kit::KitPartParams p;
             p.m_Kind = 2;
@@ -183,7 +185,18 @@ int KitCheck(const std::string& dir, const std::string& disc) {
             p.m_Part = part;
             p.m_NumberFlag = part == Kit::kSleeveSock;
             p.m_NumberRgb[0] = p.m_NumberRgb[1] = p.m_NumberRgb[2] = kit.m_Layers[0][2].m_Red > 128 ? 250 : 20;
+            // The shirt with the generic badge of the kit's number (a team
+            // id of its own, no team record), in the first place.
+            if (part == Kit::kShirtShort) {
+                p.m_TeamId = short(v + 1);
+                p.m_GenericBadge = std::uint8_t(v);
+                p.m_BadgePosition = 0;
+            }
             parts[part] = Kit::CreateKitPart(p);
+            if (part == Kit::kShirtShort && parts[part] != nullptr && !parts[part]->Empty()) {
+                p.m_TeamId = -1;
+                bare = Kit::CreateKitPart(p);
+            }
             if (parts[part] == nullptr || parts[part]->Empty()) {
                 std::printf("error: kit %d part %d not composed\n", v, part);
                 return 1;
@@ -193,8 +206,21 @@ int KitCheck(const std::string& dir, const std::string& disc) {
         if (!WritePart(stem + "_shirt.png", *parts[0]) || !WritePart(stem + "_socks.png", *parts[1])) ++failures;
         const LayerData& base = kit.m_Layers[0][0];
         const std::uint32_t shirt = ShirtColour(*parts[0]);
-        std::printf("kit %d base %d %d %d shirt %u %u %u badge none\n", v, base.m_Red, base.m_Green, base.m_Blue,
-                    shirt >> 16, shirt >> 8 & 255, shirt & 255);
+        // The badge shows where its square differs from the bare shirt.
+        const int bx = 69, by = 32;
+        int changed = 0;
+        for (int y = by; bare != nullptr && y < by + 32; ++y)
+            for (int x = bx; x < bx + 32; ++x) {
+                const std::size_t i = std::size_t(y) * parts[0]->m_Width + std::size_t(x);
+                const Rgba32& a = parts[0]->m_pPalette[parts[0]->m_pOutput[i]];
+                const Rgba32& b = bare->m_pPalette[bare->m_pOutput[i]];
+                changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60 ? 1 : 0;
+            }
+        delete bare;
+        char badge[32] = "none";
+        if (changed > 100) std::snprintf(badge, sizeof badge, "%d %d", bx, by);
+        std::printf("kit %d base %d %d %d shirt %u %u %u badge %s\n", v, base.m_Red, base.m_Green, base.m_Blue,
+                    shirt >> 16, shirt >> 8 & 255, shirt & 255, badge);
         delete parts[0];
         delete parts[1];
     }

@@ -93,6 +93,100 @@ void ReleaseShirtTextures() {
     s_Drawn.clear();
 }
 
+bool WearsLongSleeves(int sleeveChoice, bool matchLongSleeves) {
+    return sleeveChoice == 1 || (sleeveChoice >= 2 && matchLongSleeves);
+}
+
+namespace {
+
+const char* const kLeftSleeves[16] = {
+    "LF_SSLEEVE_high", "LF_SSLEEVE_high", "LF_SSLEEVE_CAPTAIN_high", "LF_SSLEEVE_CAPTAIN_high",
+    "LF_LSLEEVE_high", "LF_KEEPER_LSLEEVE_high", "LF_LSLEEVE_CAPTAIN_high", "LF_KEEPER_CAPTAIN_LSLEEVE_high",
+    "LF_SSLEEVE_mid",  "LF_SSLEEVE_mid",  "LF_SSLEEVE_CAPTAIN_mid",  "LF_SSLEEVE_CAPTAIN_mid",
+    "LF_LSLEEVE_mid",  "LF_KEEPER_LSLEEVE_mid",  "LF_LSLEEVE_CAPTAIN_mid",  "LF_KEEPER_CAPTAIN_LSLEEVE_mid"};
+const char* const kRightSleeves[8] = {"RT_SSLEEVE_high", "RT_SSLEEVE_high", "RT_LSLEEVE_high", "RT_KEEPER_LSLEEVE_high",
+                                      "RT_SSLEEVE_mid",  "RT_SSLEEVE_mid",  "RT_LSLEEVE_mid",  "RT_KEEPER_LSLEEVE_mid"};
+const char* const kArms[2][2] = {{"LF_ARM_high", "RT_ARM_high"}, {"LF_ARM_mid", "RT_ARM_mid"}};
+const char* const kFrontNumbers[2] = {"FT_SHIRT_NUMBER_high", "FT_SHIRT_NUMBER_mid"};
+
+std::vector<std::string> s_Armbands;
+
+void ArmbandAndSleeveTextures(PlayerModel* model, int side, int variant) {
+    model->OverrideTexture("*|SLEEVE_SOCKS", KitTexture("_kit%d_socks.pim", variant));
+    char name[32];
+    std::snprintf(name, sizeof name, "_armband%d.pim", side);
+    model->OverrideTexture("*|ARMBAND", Named(name));
+}
+
+}  // namespace
+
+const char* LeftSleeveMeshName(int level, const PlayerMeshChoice& c) {
+    if (level < 0 || level > 1) return nullptr;
+    return kLeftSleeves[level * 8 + (c.longSleeves ? 4 : 0) + (c.captain ? 2 : 0) + (c.goalkeeper ? 1 : 0)];
+}
+
+const char* RightSleeveMeshName(int level, const PlayerMeshChoice& c) {
+    if (level < 0 || level > 1) return nullptr;
+    return kRightSleeves[level * 4 + (c.longSleeves ? 2 : 0) + (c.goalkeeper ? 1 : 0)];
+}
+
+void DressPlayerMeshes(PlayerModel* model, const PlayerMeshChoice& choice) {
+    if (model == nullptr) return;
+    for (int level = 0; level < 2; ++level) {
+        ModelLod* lod = model->Level(level);
+        if (lod == nullptr) continue;
+        lod->AddMesh(LeftSleeveMeshName(level, choice), 1);
+        lod->AddMesh(RightSleeveMeshName(level, choice), 1);
+        if (!choice.longSleeves)
+            for (const char* arm : kArms[level]) lod->AddMesh(arm, 0);
+        if (choice.frontNumber) lod->AddMesh(kFrontNumbers[level], 2);
+    }
+    if (ModelLod* far = model->Level(2)) {
+        far->AddHardMesh(choice.longSleeves ? "LSLEEVES_LOW" : "SSLEEVES_LOW", 1);
+        if (!choice.longSleeves) far->AddHardMesh("ARMS_LOW", 0);
+    }
+}
+
+void ChangePlayerSleeves(PlayerModel* model, const PlayerMeshChoice& was, const PlayerMeshChoice& now, int side,
+                         int variant) {
+    if (model == nullptr) return;
+    for (int level = 0; level < 2; ++level) {
+        ModelLod* lod = model->Level(level);
+        if (lod == nullptr) continue;
+        for (const auto name : {&LeftSleeveMeshName, &RightSleeveMeshName}) {
+            const char* old = name(level, was);
+            const char* worn = name(level, now);
+            if (old == nullptr || worn == nullptr || std::strcmp(old, worn) == 0) continue;
+            lod->RemoveMesh(old);
+            lod->AddMesh(worn, 1);
+        }
+    }
+    ArmbandAndSleeveTextures(model, side, variant);
+}
+
+void MakeArmbandTexture(int side, const StaticTeamData& team) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_armband%d.pim", side);
+    if (const int id = TexManager::GetTexId(name); id >= 0) TexManager::RemoveTex(id);
+    BitMap* image = NewTrueColourImage(8, 8);
+    if (image == nullptr) return;
+    for (int i = 0; i < 64; ++i) {
+        std::uint8_t* t = image->m_pTexels + i * 4;
+        // A darker edge row top and bottom: the band's hems.
+        const int shade = (i / 8 == 0 || i / 8 == 7) ? 3 : 4;
+        for (int c = 0; c < 3; ++c) t[c] = std::uint8_t(team.m_CaptainColour[c] * shade / 4);
+        t[3] = 128;
+    }
+    TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
+    s_Armbands.emplace_back(name);
+}
+
+void ReleaseArmbandTextures() {
+    for (const std::string& name : s_Armbands)
+        if (const int id = TexManager::GetTexId(name.c_str()); id >= 0) TexManager::RemoveTex(id);
+    s_Armbands.clear();
+}
+
 const char* BootTextureName(int colour) { return kBoots[colour >= 0 && colour < 9 ? colour : 0]; }
 
 void GloveTextureName(char (&out)[16], int teamId) {
@@ -168,6 +262,8 @@ void DressPlayerTextures(PlayerModel* model, int side, int variant, const Static
     model->OverrideTexture("*|SHORTS_NUMBER", ShirtPrintTexture(name, kit.shortsNumberFont, player.m_ShirtNumber, nullptr));
     model->OverrideTexture("*|TEETH.pim", Named("TEETH.pim"), true);
     model->OverrideTexture("*|Verylow.pim", KitTexture("_kit%d_low.pim", variant));
+    std::snprintf(name, sizeof name, "_armband%d.pim", side);
+    model->OverrideTexture("*|ARMBAND", Named(name));
 }
 
 void DressOfficialTextures(PlayerModel* model, int headId) {

@@ -11,6 +11,34 @@ struct StaticPlayerData;
 class StaticTeamData;
 class Texture;
 
+// What a footballer wears of the meshes the dressing chooses between.
+struct PlayerMeshChoice {
+    bool longSleeves = false;
+    bool captain = false;
+    bool goalkeeper = false;
+    bool frontNumber = false;  // the variant's team wears numbers on the chest
+};
+// The choice from his record: sleeve choice 0 short, 1 long, 2 (or more)
+// long exactly when the match's long-sleeve flag is set.
+bool WearsLongSleeves(int sleeveChoice, bool matchLongSleeves);
+// The sleeves' mesh names at level 0 ("_high") or 1 ("_mid"); null for
+// another level.
+const char* LeftSleeveMeshName(int level, const PlayerMeshChoice& choice);
+const char* RightSleeveMeshName(int level, const PlayerMeshChoice& choice);
+// The sleeves, bare arms (short sleeves only) and chest number of levels 0
+// and 1 and the far level's sleeves and arms, added to the model's levels.
+void DressPlayerMeshes(PlayerModel* model, const PlayerMeshChoice& choice);
+// Takes the left sleeve of the old choice off and puts the new one's on
+// (levels 0 and 1), the kit variant's sleeves and the side's armband
+// textures set again. The right sleeve and the far level are the same for
+// captain or not; a goalkeeper's long sleeves differ on both arms.
+void ChangePlayerSleeves(PlayerModel* model, const PlayerMeshChoice& was, const PlayerMeshChoice& now, int side,
+                         int variant);
+// The side's armband: the team's captain colour as a small texture of its
+// own ("_armband%d.pim"), made with the kits and taken down with them.
+void MakeArmbandTexture(int side, const StaticTeamData& team);
+void ReleaseArmbandTextures();
+
 // The player's textures; variant 0-3 (home, home keeper, away, away keeper).
 void DressPlayerTextures(PlayerModel* model, int side, int variant, const StaticTeamData& team,
                          const StaticPlayerData& player);

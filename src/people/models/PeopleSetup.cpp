@@ -4,6 +4,7 @@
 #include "foundation/FileLoad.h"
 #include "foundation/MemPool.h"
 #include "foundation/XmlFile.h"
+#include "foundation/XmlNode.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "people/appearance/Heads.h"
@@ -124,6 +125,17 @@ void LoadPlayerResources() {
         kvoPrintf("people: \"resources/entity/player/Hands.cml\" cannot be read: the people have no hands\n");
     SoftSkinnedManager::LoadMeshes("SoftSkinned.xml", "resources/entity/player/", nullptr, 0);
     SoftSkinnedManager::LoadMeshes("Hands.xml", "resources/entity/player/", "PlayerShader", 0);
+    // The sleeves, arms and chest numbers the dressing chooses between.
+    XmlFile hard("resources/entity/player/HardSkinned.xml");
+    if (const XmlNode* list = hard.RootNode()) {
+        XmlNodeList meshes;
+        list->SelectNodes("HARD_SKINNED_MESH", meshes);
+        while (const XmlNode* mesh = meshes.NextNode()) HardSkinnedManager::LoadMesh(mesh, "resources/entity/", "PlayerShader", 0);
+    } else {
+        kvoPrintf("people: \"resources/entity/player/HardSkinned.cml\" cannot be read: the players wear no sleeves\n");
+    }
+    MakeArmbandTexture(0, gMatchData.m_HomeTeam);
+    MakeArmbandTexture(1, gMatchData.m_AwayTeam);
     for (int variant : {1, 0, 3, 2}) MakeKitFontColours(variant);
     const char* const names[4] = {"resources/global/kits/SHIRT_SHORTS.lyr2", "resources/global/kits/SLEEVE_SOCKS.lyr2",
                                   "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2",
@@ -162,6 +174,7 @@ void FreePeopleResources() {
 
 void FreePlayerResources() {
     ReleaseShirtTextures();
+    ReleaseArmbandTextures();
     char name[32];
     for (int variant = 0; variant < kTeamKitVariants; ++variant) {
         KitVariant& v = s_Variants[variant];
@@ -233,6 +246,10 @@ void BuildKitTexture(int variant, const void* layerTemplate, std::uint32_t templ
     p.m_Part = part;
     p.m_TeamId = team.m_TeamId;
     p.m_SponsorFlags = std::uint16_t(team.m_SponsorShown[variant] != 0 ? 1 : 0);
+    // The generic badge: our team records carry no badge number, so the
+    // team id picks one of the disc's sixteen, in the first place.
+    p.m_GenericBadge = std::uint8_t(((team.m_TeamId % 16) + 16) % 16);
+    p.m_BadgePosition = 0;
     if (part == Kit::kSleeveSock) {
         p.m_NumberFlag = 1;
         const SingleKitData& shirt = *p.m_pKits[team.m_KitFlags[0][IsKeeperVariant(variant) ? 1 : 0] ? 0 : 1];
@@ -306,16 +323,23 @@ bool ShrinkToTexture(std::uint8_t* dest, const BitMap& source, int width, int he
     return true;
 }
 
-void MakeLowKitTexture(int variant) {
+BitMap* NewTrueColourImage(int width, int height) {
     auto* image = new BitMap(true);
-    image->m_Width = image->m_Height = 4;
+    image->m_Width = std::uint16_t(width);
+    image->m_Height = std::uint16_t(height);
     image->m_PixelFormat = KVO_GS_PSMCT32;
     image->AllocateTextureData();
-    image->m_TexelSize = MemBytes(4, 4, KVO_GS_PSMCT32);
+    image->m_TexelSize = MemBytes(width, height, KVO_GS_PSMCT32);
     if (image->m_pTexels == nullptr) {
         delete image;
-        return;
+        return nullptr;
     }
+    return image;
+}
+
+void MakeLowKitTexture(int variant) {
+    BitMap* image = NewTrueColourImage(4, 4);
+    if (image == nullptr) return;
     // Cleared first: the texels nothing fills stay the same every run.
     std::memset(image->m_pTexels, 0, image->m_TexelSize);
     std::uint8_t* texels = image->m_pTexels;

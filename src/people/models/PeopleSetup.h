@@ -65,5 +65,9 @@ void MakeLowKitTexture(int variant);
 // + (b >> 1). False when the source is not 8-bit paletted or smaller.
 bool ShrinkToTexture(std::uint8_t* dest, const BitMap& source, int width, int height);
 
+// A width x height image of 32-bit texels (not cleared), null when it
+// cannot be had.
+BitMap* NewTrueColourImage(int width, int height);
+
 // A font image with its palette made from the colour (red, green, blue).
 BitMap* MakeFontColourBitMap(const char* image, const std::uint8_t* rgb);

@@ -1,0 +1,21 @@
+// What the people checks of rendertool share: the render view on the demo
+// disc with the shaders, light sets, skinned managers and animation data a
+// match has, the demo match's two sides set up, and one frame of skinned
+// people drawn and sent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class Camera;
+class View;
+
+// False (with a line) when the disc, the animation pack or the player
+// hierarchy is missing.
+bool OpenPeopleMatchView(const std::string& disc);
+// A frame on the backdrop (0xBBGGRR) with the GS test register value given:
+// the skinned managers cleared, `queue` queues the models, the managers'
+// frame drawn and the frame sent; false (with a line) on a DMA error.
+bool DrawSkinnedPeopleFrame(View& view, const Camera& camera, std::uint32_t backdrop, std::uint64_t test,
+                            const std::function<void()>& queue);
