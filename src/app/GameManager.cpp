@@ -1,4 +1,5 @@
 #include "app/GameManager.h"
+#include "app/MatchCrowd.h"
 
 #include "app/MatchSetUp.h"
 
@@ -380,8 +381,8 @@ void GameManager::ConstructionStep(int step) {
         // The animated textures, the stadium, the crowd and the pitch
         // resources come with their subsystems; the scenery's named textures:
         LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
-        // The crowd's mood (the stands' figures are not made yet).
-        Crowd::ResetRequests();
+        // The crowd (its attendance and fill), and the crowd's mood.
+        CreateMatchCrowd();
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
         // The layered grass's settings, then the pitch: its grass, this
@@ -441,6 +442,8 @@ void GameManager::ConstructionStep(int step) {
                     for (int i = 0; i < team->players.size(); ++i)
                         CreatePlayerModel(side, short(team->players[i]->id), team->players[i]->IsKeeper() != 0);
         MatchQuery::SetModelExchange(&ExchangePlayerModels);
+        // The crowd's figures and what they play, after the footballers.
+        LoadMatchCrowdAnimations();
         break;
     case 11:
         ChooseOfficialAppearances(gMatchData.m_Settings.m_Strictness, m_OfficialLooks);
@@ -658,6 +661,7 @@ GameManager::~GameManager() {
     DeleteAll();
     delete gCrowdReactions;
     gCrowdReactions = nullptr;
+    ReleaseMatchCrowd();
     if (m_pRenderLayer) {
         View::m_instance.RemoveRenderLayer(m_pRenderLayer);
         delete m_pRenderLayer;

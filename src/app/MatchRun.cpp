@@ -77,6 +77,7 @@
 #include "sound/GameSfxModule.h"
 #include "sound/SamplePackManager.h"
 #include "sound/CrowdSound.h"
+#include "stadium/crowd/Crowd.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundRack.h"
 #include "sound/commentary/CommentaryModule.h"
@@ -644,6 +645,11 @@ MatchLog* s_pCrowdSoundLog = nullptr;
 // The match log the wipes' lines go to.
 MatchLog* s_pWipeLog = nullptr;
 
+// A fan in the stands starts anything but a general animation.
+void LogCrowdPlay(int side, int figure, int category, int group) {
+    if (s_pWipeLog != nullptr) s_pWipeLog->Write("CROWDPLAY", "side %d figure %d category %d group %d", side, figure, category, group + 1);
+}
+
 void LogCrowdReaction(int side, int reaction, const char* category) {
     if (s_pCrowdSoundLog) s_pCrowdSoundLog->Write("CROWDSND", "side %d reaction %d category %s", side, reaction, category ? category : "");
     else if (s_pSoundLog) std::fprintf(s_pSoundLog, "CROWDSND side %d reaction %d category %s\n", side, reaction, category ? category : "");
@@ -944,6 +950,7 @@ int RunMatch(const MatchRunOptions& options) {
     MatchLog& tally = match->GetLog();
     if (log) SetMatchSoundLog(log, &tally);
     s_pWipeLog = log ? &tally : nullptr;
+    Crowd::SetPlayObserver(log ? &LogCrowdPlay : nullptr);
     Hud::SetLogObserver([](const char* line) {
         if (s_pWipeLog != nullptr) s_pWipeLog->Write("PANEL", "%s", line);
     });
@@ -1085,6 +1092,7 @@ int RunMatch(const MatchRunOptions& options) {
     ScreenWipes::ms_Observer = nullptr;
     Hud::SetLogObserver(nullptr);
     s_pWipeLog = nullptr;
+    Crowd::SetPlayObserver(nullptr);
     CrowdSound::SetObserver(CrowdSound::Observer{});
     s_pCrowdSoundLog = nullptr;
     if (options.draw) SkinnedManagers::Destroy();

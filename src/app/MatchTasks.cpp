@@ -60,6 +60,7 @@
 #include "sound/commentary/CommentaryModule.h"
 #include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
+#include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "app/FrontEndManager.h"
 #include "stadium/ball/BallNode.h"
@@ -197,9 +198,8 @@ void AiTask::Update() {
         cutscenes->Update();
     }
     // The scene's nodes, the stadium and the weather come with their
-    // subsystems; the crowd's mood moves on (the stands' figures are not
-    // made yet).
-    if (gCrowdReactions != nullptr) gCrowdReactions->Update();
+    // subsystems; the crowd's mood moves on and its figures with it.
+    Crowd::Update();
     Weather::UpdateWeatherDrift(IsReplayActive());
     if (!client && game != nullptr) {
         // The ball's model follows the hands that hold it, once more on the

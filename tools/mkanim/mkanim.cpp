@@ -10,6 +10,7 @@
 //   OUT_DIR/animation/group-pack.taf   the motion database's actions and
 //                                      clips of group-pack.txt
 //   OUT_DIR/animation/menu.taf         the menus' pack of menu-pack.txt
+//   OUT_DIR/animation/crowdPack.taf    the crowd figures' pack of crowd-pack.txt
 //                                      (same lines as anim-pack.txt), when
 //                                      that list is there
 // The files follow the byte layouts in common/DataFormats.h; the sources
@@ -282,7 +283,8 @@ void Usage(std::FILE* to)
                  "  (SOURCE_DIR/<SKELETON>.txt) and writes OUT_DIR/animation/<SKELETON>.hir\n"
                  "  and OUT_DIR/animation/anim-pack.taf; and SOURCE_DIR/group-pack.txt,\n"
                  "  written as OUT_DIR/animation/group-pack.taf; SOURCE_DIR/menu-pack.txt,\n"
-                 "  when present, as OUT_DIR/animation/menu.taf.\n");
+                 "  when present, as OUT_DIR/animation/menu.taf; SOURCE_DIR/crowd-pack.txt,\n"
+                 "  when present, as OUT_DIR/animation/crowdPack.taf.\n");
 }
 
 }  // namespace
@@ -390,6 +392,12 @@ int main(int argc, char** argv)
     KeyedSpeeds menuKeyed;
     if (std::filesystem::exists(source / "menu-pack.txt") &&
         !MakeAnimPack(source, dir, "menu-pack.txt", "menu.taf", skeletons, menuKeyed)) {
+        return 1;
+    }
+    // The crowd's pack: what the figures in the stands play.
+    KeyedSpeeds crowdKeyed;
+    if (std::filesystem::exists(source / "crowd-pack.txt") &&
+        !MakeAnimPack(source, dir, "crowd-pack.txt", "crowdPack.taf", skeletons, crowdKeyed)) {
         return 1;
     }
     Bytes groups;

@@ -2,12 +2,19 @@
 // side's animated crowd figures to celebrate, chant, get angry, gasp at a
 // near miss or clap. A new request replaces the side's current one.
 //
-// The stands' figures are not drawn yet: the request operations only record
-// each side's last request and count them, for the figures to carry out
-// once they exist.
+// The crowd of the match (one, made when the match is built): the
+// attendance and the fill of each side's stands, the animation graph, and
+// for each side eight figures that carry out the requests and otherwise
+// play general animations by their side's mood. Requests advance on one
+// frame in four; each side's figures are refreshed every other frame. Every
+// random draw comes from PresentationRandom, so the match never moves.
 #pragma once
 
+#include "stadium/crowd/CrowdAnimation.h"
+
 #include <cstdint>
+
+class XmlNode;
 
 struct CrowdAnimationRequest {
     std::int32_t active = 0;
@@ -37,4 +44,35 @@ public:
     static const CrowdAnimationRequest& GetRequest(int side);
     static int GetRequestCount(int side);
     static void ResetRequests();
+
+    // The match's crowd: attendance 0-100 (above 100 a draw of 1-100), the
+    // teams' ratings for the fill.
+    static void Create(int attendance, int homeRating, int awayRating);
+    // The animation graph (CrowdAnimAi.xml's root) over the pack's clips,
+    // and each side's races of its eight figures.
+    static void LoadAnimations(const XmlNode* graphRoot, CrowdAnimationGraph::ClipLookup lookup, void* user,
+                               const int (&homeRaces)[kFigures], const int (&awayRaces)[kFigures]);
+    static void Destroy();
+    static bool Exists();
+    // Every frame: the requests of both sides advance, then one side's
+    // figures are refreshed.
+    static void Update();
+    // The figures' last recorded states (a paused match): the figures keep
+    // their logic state, nothing to undo.
+    static void RestoreFigures();
+
+    // Carries out one side's request step (also the tests'): r's figure.
+    static void AdvanceRequest(CrowdAnimationRequest& request);
+
+    static int Attendance();
+    static int FillHome();
+    static int FillAway();
+    static int FigureRace(int side, int index);
+    static const CrowdFigurePlay& Figure(int side, int index);
+    static const CrowdAnimationGraph& Graph();
+    static float EthnicMix(int side, int race);
+
+    // Told whenever a figure starts an animation other than a general one.
+    using PlayObserver = void (*)(int side, int figure, int category, int group);
+    static void SetPlayObserver(PlayObserver observer);
 };
