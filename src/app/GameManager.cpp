@@ -66,6 +66,9 @@
 #include "render/frame/View.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ClothGrid.h"
+#include "stadium/SkidMarkManager.h"
+
+#include <cmath>
 #include "stadium/ball/BallNode.h"
 #include "render/nodes/CrowdFlags.h"
 #include "render/nodes/FrameBufferImages.h"
@@ -112,6 +115,29 @@ GameManager* GameManager::ms_pCurrent = nullptr;
 namespace {
 // The camera task the stadium asks whether the camera looks from overhead.
 CameraTask* s_pViewCameras = nullptr;
+
+// The skid marks of this match, and what they ask of the people.
+SkidMarkManager* s_pSkidMarks = nullptr;
+bool SkidFootPoint(const PlayerModel* model, int bone, Vec4& out) {
+    if (model == nullptr || model->GetSkeleton() == nullptr) return false;
+    Matrix44 m;
+    model->GetDrawnJointMatrix(bone, m);
+    out = Vec4{m.m[3][0], m.m[3][1], m.m[3][2], 1.0f};
+    return std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z);
+}
+bool SkidMirrored(const PlayerModel* model) { return model != nullptr && model->IsAnimationMirrored(); }
+PlayerModel* SkidModelOf(const AiPlayer* player) {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || player == nullptr) return nullptr;
+    for (int side = 0; side < 2; ++side)
+        if (game->teams[side] != nullptr && game->teams[side] == player->team)
+            return FindPlayerModel(side, short(player->id));
+    return nullptr;
+}
+const char* SkidWeatherName(int weather) {
+    static const char* const kNames[] = {"CLEAR", "OVERCAST", "RAIN", "SNOW"};
+    return weather >= 0 && weather < 4 ? kNames[weather] : "CLEAR";
+}
 }  // namespace
 
 namespace {
@@ -486,6 +512,12 @@ void GameManager::ConstructionStep(int step) {
         StadiumShadow::Init("shadowmaprendergraph.xml", "resources\\");
         m_pShadowMap = StadiumShadow::CurrentMap();
         if (m_pShadowMap) m_pShadowMap->Prepare();
+        // The skid marks where players slide, after the stands' shadow.
+        SkidMarkManager::ms_FootPoint = &SkidFootPoint;
+        SkidMarkManager::ms_Mirrored = &SkidMirrored;
+        SkidMarkManager::ms_FindModel = &SkidModelOf;
+        delete s_pSkidMarks;
+        s_pSkidMarks = new SkidMarkManager(m_pScene, SkidWeatherName(gMatchData.m_Settings.m_Weather.m_Resolved));
         // The crowd's flags in the stands (presentation: their phases come
         // from the presentation's random numbers).
         {
@@ -673,6 +705,8 @@ GameManager::~GameManager() {
     DeleteCameraFlashInstance();
     Weather::ReleaseWeather();
     if (m_pScene) ReleaseStadiumEffects(*m_pScene);
+    delete s_pSkidMarks;
+    s_pSkidMarks = nullptr;
     ParticleEffect::ClearQueue();
     ReleaseParticleFile();
     LensFlare::ReleaseLensFlares();

@@ -1,4 +1,5 @@
 #include "app/MatchRun.h"
+#include "stadium/SkidMarkManager.h"
 
 #include "online/session/OnlineFlow.h"
 #include "online/session/OnlineMatchData.h"
@@ -956,6 +957,13 @@ int RunMatch(const MatchRunOptions& options) {
     });
     ScreenWipes::ms_Observer = [](int id, bool ended) {
         if (s_pWipeLog != nullptr) s_pWipeLog->Write(ended ? "WIPEEND" : "WIPE", "id %d", id);
+    };
+    SkidMarkManager::ms_Observer = [](bool started, int player, int bone, int segment) {
+        if (s_pWipeLog == nullptr) return;
+        if (started)
+            s_pWipeLog->Write("SKID", "start player %d bone %d segment %d", player, bone, segment);
+        else
+            s_pWipeLog->Write("SKID", "end player %d", player);
     };
     if (options.listener) options.listener->OnMatchBuilt(tally);
     // A drawn run's frames make no pad blanks of their own before the first

@@ -60,6 +60,7 @@
 #include "sound/commentary/CommentaryModule.h"
 #include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
+#include "stadium/SkidMarkManager.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "app/FrontEndManager.h"
@@ -200,6 +201,7 @@ void AiTask::Update() {
     // The scene's nodes, the stadium and the weather come with their
     // subsystems; the crowd's mood moves on and its figures with it.
     Crowd::Update();
+    if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->Update();
     Weather::UpdateWeatherDrift(IsReplayActive());
     if (!client && game != nullptr) {
         // The ball's model follows the hands that hold it, once more on the
@@ -346,6 +348,7 @@ void InstantReplayTask::Activate() {
     SetMode(kPause);
     SetInstantReplayShowing(true, m_Speed);
     SetBallFollowsMatch(false);
+    if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->SaveBeforeReplay();
     WriteReplayLog("INSTANT", "speed %.2f at 0", double(m_Speed));
 }
 
@@ -355,6 +358,7 @@ void InstantReplayTask::Deactivate() {
     m_Running = false;
     SetInstantReplayShowing(false, 0.0f);
     SetBallFollowsMatch(true);
+    if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->RestoreAfterReplay();
 }
 
 // ---------------------------------------------------------- AutoReplayTask
@@ -447,6 +451,7 @@ void AutoReplayTask::Activate() {
     m_PlayCount = m_FirstPass = FirstPass(ReplayDirector::GetRequestedKind(), gMatchData.m_NetworkGame != 0);
     m_FirstReplay = true;
     SetBallFollowsMatch(false);
+    if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->SaveBeforeReplay();
     StartReplay();
     m_Running = true;
     SetAutoReplayShowing(true, m_pDirector->GetSpeed());
@@ -501,6 +506,7 @@ void AutoReplayTask::Deactivate() {
     m_Active = 0;
     SetAutoReplayShowing(false, 1.0f);
     SetBallFollowsMatch(true);
+    if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->RestoreAfterReplay();
 }
 
 // -------------------------------------------------------- ReplayRecordTask

@@ -16,6 +16,7 @@
 #include "render/frame/VuMicrocodeManager.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
+#include "stadium/SkidMarkManager.h"
 
 void SceneRenderTask::Render(bool full) {
     GameManager* match = GameManager::Current();
@@ -28,6 +29,7 @@ void SceneRenderTask::Render(bool full) {
     if (full && !IsReplayActive()) {
         UpdateStadiumEffects(Weather::CurrentWeather(), gMatchData.m_TickerTapeFlag != 0, gMatchData.m_FlaresFlag != 0);
         UpdateActiveStadiumEffects(GetReplayPlaybackSpeed());
+        if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->StepEffects(GetReplayPlaybackSpeed());
         Weather::UpdateWeatherEffects(current ? &current->camera : nullptr, GetReplayPlaybackSpeed());
     }
     if (current) LensFlare::UpdateAll(current->camera);

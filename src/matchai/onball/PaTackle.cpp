@@ -34,6 +34,7 @@
 TackleTunables PaTackle::ms_Shared;
 TackleKindTunables PaTackle::ms_Kinds[PaTackle::kKindCount];
 PaTackle::SlideEndedHook PaTackle::ms_SlideEnded = nullptr;
+PaTackle::SlideEndedHook PaTackle::ms_SlideStarted = nullptr;
 bool (*PaBlockTackle::ms_ClosingDown)(const AiPlayer*) = nullptr;
 float PaTackle::ms_TimingA = -1.0f;
 float PaTackle::ms_TimingB = -1.0f;
@@ -783,6 +784,9 @@ void PaTackle::Enter()
         TackleHooks::Get().registerTackler(p);
     }
     PaOneTime::Enter();
+    if (ms_SlideStarted != nullptr && p != nullptr && GetKindIndex() == kSlide) {
+        ms_SlideStarted(p);
+    }
 }
 
 void PaTackle::Exit()

@@ -212,6 +212,8 @@ public:
     // stops); null until the stadium installs it.
     using SlideEndedHook = void (*)(const AiPlayer* player);
     static void InstallSlideEndedHook(SlideEndedHook hook) { ms_SlideEnded = hook; }
+    // ... and when a slide tackle starts (the skid mark and the mud).
+    static void InstallSlideStartedHook(SlideEndedHook hook) { ms_SlideStarted = hook; }
 
     // The two global tackle timing values (reset by Enter and AimAt).
     static float ms_TimingA;
@@ -303,6 +305,7 @@ protected:
     static TackleTunables ms_Shared;
     static TackleKindTunables ms_Kinds[kKindCount];
     static SlideEndedHook ms_SlideEnded;
+    static SlideEndedHook ms_SlideStarted;
 };
 
 class PaDeliberateFoul : public PaTackle {
