@@ -38,6 +38,7 @@ enum : TextID {
     kPasswordText = 814, kContinueText = 1294, kTableTitleText = 1307, kWebAddressText = 1592,
 };
 constexpr unsigned kNoSeasonMatch = 2047;
+constexpr int kPasswordWaitFrames = 250;
 
 std::uint32_t TakeDriverTally() {
     Sound::Interface* sound = Sound::Interface::Instance();
@@ -185,21 +186,23 @@ void X5ChallengeResultMenu::ShowPassword() {
 
 void X5ChallengeResultMenu::ProcessMenu(ControllerTable& pads) {
     const std::uint16_t keys = GetKeys(pads);
+    Sound::Interface* sound = Sound::Interface::Instance();
+    // The tally is asked for on the screen's first frame, whether or not it
+    // opens with an input delay.
+    if (!m_Requested) {
+        m_Requested = true;
+        if (sound != nullptr) sound->RequestCodeFromIop();
+    }
     if (m_InputDelay != 0 || m_State == kClosing) {
-        if (!m_Requested) {
-            m_Requested = true;
-            if (Sound::Interface* sound = Sound::Interface::Instance()) sound->RequestCodeFromIop();
-        }
         if (m_InputDelay != 0) --m_InputDelay;
         return;
     }
-    if (!m_Shown) {
-        Sound::Interface* sound = Sound::Interface::Instance();
-        if (sound != nullptr && sound->IsCodeReady()) {
-            ShowPassword();
-            m_Shown = true;
-        }
+    if (!m_Shown && sound != nullptr && sound->IsCodeReady()) {
+        ShowPassword();
+        m_Shown = true;
     }
+    if (!m_Shown && ++m_WaitedFrames == kPasswordWaitFrames)
+        kvoPrintf("challenge: no answer from the sound driver after %d frames\n", kPasswordWaitFrames);
     if (m_State == kActive && (keys & MenuItemControl::MenuKeySelect) && m_pSelected != nullptr) {
         if (m_pSelected == m_pQuit) {
             kvoPrintf("challenge: quit\n");

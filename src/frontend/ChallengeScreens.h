@@ -48,6 +48,7 @@ private:
     bool m_Requested = false;
     bool m_Shown = false;
     bool m_Stored = false;  // the result entered the table (once a screen)
+    int m_WaitedFrames = 0;
     MenuItem* m_pContinue = nullptr;
     MenuItem* m_pQuit = nullptr;
     unsigned short m_Name[kNameUnits] = {};

@@ -530,6 +530,11 @@ int UserProfile::InsertHighScore(const HighScoreEntry& entry) {
     return place;
 }
 
+void UserProfile::ClearHighScores() {
+    std::memset(m_HighScores, 0, sizeof m_HighScores);
+    m_NumHighScores = 0;
+}
+
 bool UserProfile::IsHighScore(std::int32_t score) const {
     if (m_NumHighScores < kHighScores) return true;
     for (int i = 0; i < m_NumHighScores; ++i)

@@ -238,6 +238,8 @@ public:
     // and the score is below all ten.
     int InsertHighScore(const HighScoreEntry& entry);
     bool IsHighScore(std::int32_t score) const;
+    // The challenge table emptied (no built-in scores either).
+    void ClearHighScores();
     int GetNumHighScores() const { return m_NumHighScores; }
     const HighScoreEntry& GetHighScore(int place) const { return m_HighScores[place]; }
 

@@ -3,6 +3,7 @@
 // countdowns on the network frame clock and the questions' answers.
 #include "foundation/Controller.h"
 #include "foundation/PadDevice.h"
+#include "frontend/ChallengeScreens.h"
 #include "frontend/InGameMenu.h"
 #include "frontend/InGameMenuLink.h"
 #include "frontend/InGameMenuNotices.h"
@@ -13,6 +14,10 @@
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
+#include "gamedata/UserProfile.h"
+#include "gamedata/X5GameSettings.h"
+#include "menuframework/TablePopupMenu.h"
+#include "menuframework/TextEntry.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "menuframework/Menu.h"
 #include "Network/NetworkFrameClock.h"
@@ -127,7 +132,7 @@ protected:
 };
 
 TEST_F(InGameMenus, TypesWithoutAMenuOfTheirOwnOpenThePauseMenuAndTypesOneAndTwoAreKept) {
-    for (int type : {9, 25, 28, 31, -1, 12}) {
+    for (int type : {9, 25, 28, 31, -1}) {
         State().SetMenu(0);
         State().SetMenu(type);
         EXPECT_EQ(State().GetType(), 1) << type;
@@ -394,6 +399,99 @@ TEST_F(InGameMenus, AnAbandonedMatchGoesBackToTheFrontEndWithTheLobbyToldOnlyWhe
     EXPECT_EQ(asked.frontEnd, 1);
     Frames(5);
     EXPECT_EQ(asked.frontEnd, 1);  // once
+}
+
+}  // namespace
+
+namespace {
+
+// The challenge's result: the name entry in front while the score enters the
+// table, the result stored once however often its screen opens again, the
+// high scores listing it, and quit asking for the front end.
+TEST_F(InGameMenus, TheChallengeResultEntersTheTableOnceAndListsIt) {
+    X5GameSettings::m_UserProfile.ClearHighScores();
+    gMatchAdmin.m_HomeGoals = 1;
+    gMatchAdmin.m_AwayGoals = 2;
+    State().SetMenu(12);
+    EXPECT_EQ(State().GetType(), 12);
+    auto* entry = dynamic_cast<TextEntryMenu*>(Root());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_BackMode, 1);
+    auto* result = dynamic_cast<X5ChallengeResultMenu*>(entry->m_pNextMenu);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetParent(), entry);
+    State().Enter(0);
+    Frames(3);
+    const char* typed = "Robin O'Neill";  // longer than the ten a name holds
+    for (const char* c = typed; *c != 0; ++c) entry->AddChar(static_cast<unsigned short>(*c));
+    entry->Finish();
+    Frames(30);
+    ASSERT_EQ(Current(), result);
+    const UserProfile& profile = X5GameSettings::m_UserProfile;
+    ASSERT_EQ(profile.GetNumHighScores(), 1);
+    EXPECT_STREQ(profile.GetHighScore(0).m_Name, "Robin O'Ne");
+    EXPECT_EQ(profile.GetHighScore(0).m_ScoreByte0, 2);  // the second team's goals first
+    EXPECT_EQ(profile.GetHighScore(0).m_ScoreByte1, 1);
+    // Text 616 without a "!" leaves the congratulation empty.
+    if (GetText(616).GetLength() > 0) {
+        UnicodeString bang;
+        bang.Append("!");
+        unsigned short at = 0;
+        if (!GetText(616).Find(bang, at)) {
+            EXPECT_EQ(result->WellPlayed()->m_Text.GetLength(), 0);
+        }
+    }
+    // With no sound driver there is no answer: the boxes stay empty.
+    EXPECT_FALSE(result->IsShown());
+    EXPECT_EQ(result->PasswordCharacters()->Count(), 0);
+    // Built by hand, the twelve characters stand at the template's place
+    // when the layout gives no spacing.
+    result->ShowPassword();
+    ASSERT_EQ(result->PasswordCharacters()->Count(), 12);
+    for (MenuGraphic* c : result->PasswordCharacters()->Children())
+        EXPECT_EQ(c->m_Position.x, result->PasswordCharacters()->First()->m_Position.x);
+    // The high scores, and back: the table lists the one entry, and the
+    // result is not stored again.
+    MenuItem* scores = result->FirstItem()->m_pNext;
+    ASSERT_NE(scores, nullptr);
+    Tap(PAD_DOWN);
+    ASSERT_EQ(result->GetSelected(), scores);
+    Tap(PAD_CROSS);
+    Frames(30);
+    auto* table = dynamic_cast<ChallengeHighScoreMenu*>(Current());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->Table(), nullptr);
+    EXPECT_EQ(table->Table()->GetNumRows(), 1);
+    EXPECT_NE(debug.text.find("challenge: high score 1 Robin O'Ne 2 - 1 0"), std::string::npos) << debug.text;
+    Tap(PAD_TRIANGLE);
+    Frames(30);
+    ASSERT_EQ(Current(), result);
+    EXPECT_EQ(profile.GetNumHighScores(), 1);
+    // Quit goes to the front end.
+    Tap(PAD_DOWN);
+    Tap(PAD_CROSS);
+    Frames(2);
+    EXPECT_EQ(asked.menus, 1);
+    X5GameSettings::m_UserProfile.SetDefaults();
+}
+
+TEST_F(InGameMenus, AnEmptyHighScoreTableShowsOnlyTheHeadingsAndAFullOneSkipsTheName) {
+    X5GameSettings::m_UserProfile.ClearHighScores();
+    ChallengeHighScoreMenu* alone = nullptr;
+    {
+        auto* menu = new ChallengeHighScoreMenu(0, 609, &gMenuSetup.GetItemControl(), &TrueFunc, "ChallengeHighScoreMenu");
+        gMenuSetup.SetInGameRootMenu(menu);
+        alone = menu;
+    }
+    ASSERT_NE(alone->Table(), nullptr);
+    EXPECT_EQ(alone->Table()->GetNumRows(), 0);
+    // Ten better scores: the result comes without the name entry.
+    HighScoreEntry better{};
+    better.m_Score = 5000;
+    for (int i = 0; i < UserProfile::kHighScores; ++i) X5GameSettings::m_UserProfile.InsertHighScore(better);
+    State().SetMenu(12);
+    EXPECT_NE(dynamic_cast<X5ChallengeResultMenu*>(Root()), nullptr);
+    X5GameSettings::m_UserProfile.SetDefaults();
 }
 
 }  // namespace
