@@ -23,6 +23,7 @@
 #include "online/session/OnlineMatchResult.h"
 #include "online/session/QandrimexClients.h"
 #include "platform/net/EzNet.h"
+#include "render/frame/View.h"
 
 #include <cstdio>
 #include <string>
@@ -167,6 +168,7 @@ public:
             delete overlay;
         }
         if (OnlineMatchData::m_IsUserInPublicRoom != 0) OnlineFlow::Leave();
+        View::m_instance.VsyncWaitThreadChangeState(View::kStopRequested);
         OnlineFlow::GoOffline();
         Print("online: logged out\n");
         // Back to the main menu.
@@ -376,6 +378,8 @@ public:
             }
         }
         OnlineKobAlertString::CreateInGeneralSymbols();
+        // The display's wait thread polls the lobby's events from now on.
+        View::m_instance.VsyncWaitThreadChangeState(View::kPolling);
         return true;
     }
 
