@@ -88,7 +88,7 @@ struct Member {
 
 class LobbyMenu : public Menu {
 public:
-    explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc) {
+    explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc, "LobbyMenu") {
         SetInfo(&s_LobbyMenuInfo);
         ResetTitle(Literal("Lobby"));
         m_MenuTitleId = 0;

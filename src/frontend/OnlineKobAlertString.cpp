@@ -29,6 +29,8 @@ constexpr char kOverlayLabel[] = "KOB_ALERT";
 // across the screen in (250, 210, 0).
 constexpr float kBoxTop = 0.80f, kBoxHeight = 0.06f;
 constexpr std::uint32_t kBoxColour = 0x8000D2FAu;
+// Dark text on the box.
+constexpr std::uint32_t kTextColour = 0x80301E10u;
 
 // The type's text, by type.
 constexpr TextID kTypeText[8] = {0, 1977, 2039, 1978, 1979, 2081, 2082, 2083};
@@ -129,6 +131,7 @@ void OnlineKobAlertString::Unsubscribe() {
 void OnlineKobAlertString::Initialise() {
     SetString(GetText(kEmptyAlertText));
     m_Justification = kCentre;
+    m_Colour = kTextColour;
     SetPosition(0.5f, kBoxTop + 0.012f);
     Setup();
     m_Shown = 0;
@@ -183,7 +186,9 @@ void OnlineKobAlertString::ShowAlertString() {
     }
     m_BoxShown = 1;
     // The text fades in after the box has started to open.
-    SetAlpha(0);
+    CXFORM hidden;
+    hidden.aMul = 0;
+    SetColourCXF(&hidden);
     Menu::mStaticAnimManager.Add(new MenuAlphaAnim(this, 10, 15, 0, 255, 1));
     if (ms_ReadSetting(kSoundSetting) != 0) MenuItem::TriggerSFX(kAlertSound);
     AlertLine("show", m_Type, m_Text);
