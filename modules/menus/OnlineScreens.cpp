@@ -292,7 +292,8 @@ public:
         SetInfo(&s_LoginMenuInfo);
         s_pLoginMenu = this;
         AddItem(new LoginEntry("Name", control, s_Name, &s_NameStatus, false));
-        AddItem(new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true));
+        m_pPassword = new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true);
+        AddItem(m_pPassword);
         m_pLobby = new LobbyMenu(control);
         m_pLobby->SetParent(this);
         AddItem(new FunctionItem(Literal("Log in"), control, &TrueFunc, &LoginItem));
@@ -311,16 +312,19 @@ public:
         const int result = OnlineFlow::Login(name.c_str(), password.c_str());
         password.assign(password.size(), '\0');
         Print("online: login %d\n", result);
+        // The password is kept for no longer than the attempt.
+        Wipe(s_Password);
+        login->m_pPassword->SetString(s_Password, 0);
         if (result != 0) {
             ShowMessage(login, LoginText(result));
             return;
         }
-        Wipe(s_Password);
         login->PostOpen(login->m_pLobby, true, true);
     }
 
 private:
     LobbyMenu* m_pLobby = nullptr;
+    LoginEntry* m_pPassword = nullptr;
 };
 
 // ---------------------------------------------------------------- server

@@ -163,8 +163,8 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
             c.kind = Command::kType;
             c.title = rest;
             for (const char ch : rest)
-                if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == ' '))
-                    return fail("type takes letters, digits and spaces");
+                if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == ' ' || ch == '-' || ch == '.' || ch == '_'))
+                    return fail("type takes letters, digits, spaces and - . _");
         } else if (word == "end") {
             c.kind = Command::kEnd;
             if (!a.empty()) return fail("end takes nothing");
@@ -223,7 +223,7 @@ void WatchDebugWrite(const char* text, std::size_t length, void*) {
     kvoSetDebugSink(&WatchDebugWrite, nullptr);
 }
 
-// The USB key code of a letter, digit or space (0 for another).
+// The USB key code of a letter, digit, space, '-', '_' or '.' (0 for another).
 std::uint16_t UsbCodeOf(char c, bool* shift) {
     *shift = c >= 'A' && c <= 'Z';
     if (c >= 'a' && c <= 'z') return std::uint16_t(0x04 + (c - 'a'));
@@ -231,6 +231,9 @@ std::uint16_t UsbCodeOf(char c, bool* shift) {
     if (c >= '1' && c <= '9') return std::uint16_t(0x1E + (c - '1'));
     if (c == '0') return 0x27;
     if (c == ' ') return 0x2C;
+    if (c == '-') return 0x2D;
+    if (c == '_') return *shift = true, std::uint16_t(0x2D);
+    if (c == '.') return 0x37;
     return 0;
 }
 

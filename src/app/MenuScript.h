@@ -23,8 +23,9 @@
 //   await TEXT [N]          until a debug line holding TEXT is printed,
 //                           within N frames (1000); "TEXT" in quotes may
 //                           end in a number
-//   type TEXT               once a text entry popup takes keys: TEXT typed
-//                           on the USB keyboard, then Enter
+//   type TEXT               once a text entry popup takes keys: TEXT (letters,
+//                           digits, spaces, - . _) typed on the USB
+//                           keyboard, then Enter
 //   end                     the program is asked to quit
 #pragma once
 
