@@ -11,6 +11,7 @@
 #include "frontend/OnlineKobAlertString.h"
 #include "frontend/PadMenu.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "menuframework/MenuVariable.h"
 #include "menuframework/anim/MenuAnim.h"
@@ -47,9 +48,9 @@ const MenuInfo s_LobbyMenuInfo(181, &Menu::m_Info);
 constexpr std::uint16_t kSquare = 0x80;
 constexpr int kNameUnits = 17;
 
-// The log-in's texts: the name is kept for the run (the profile's first
-// account holds it between runs); the password lives only in its buffer,
-// which is wiped once the log-in is made.
+// The log-in's texts: the name is kept in the profile's first account (its
+// name only); the password lives only in its buffer, which is wiped after
+// each attempt.
 unsigned short s_Name[kNameUnits] = {};
 unsigned short s_Password[kNameUnits] = {};
 CurrentStatus s_NameStatus = kTextNone;
@@ -291,6 +292,11 @@ public:
     explicit LoginMenu(MenuItemControl* control) : Menu(Literal("Log in"), control, &TrueFunc, "LoginMenu") {
         SetInfo(&s_LoginMenuInfo);
         s_pLoginMenu = this;
+        // The name the profile keeps, when the run has typed none yet.
+        const BxtAccount& account = X5GameSettings::m_UserProfile.GetBxtAccount(0);
+        if (s_Name[0] == 0 && account.m_State != 0)
+            for (int i = 0; i + 1 < kNameUnits && i < BxtAccount::kNameSize && account.m_Name[i] != 0; ++i)
+                s_Name[i] = static_cast<unsigned char>(account.m_Name[i]);
         AddItem(new LoginEntry("Name", control, s_Name, &s_NameStatus, false));
         m_pPassword = new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true);
         AddItem(m_pPassword);
@@ -319,6 +325,7 @@ public:
             ShowMessage(login, LoginText(result));
             return;
         }
+        X5GameSettings::m_UserProfile.AddBxtAccountUsername(0, name.c_str());
         login->PostOpen(login->m_pLobby, true, true);
     }
 
