@@ -11,6 +11,7 @@
 #include "frontend/OnlineKobAlertString.h"
 #include "frontend/PadMenu.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/X5GameSettings.h"
 #include "menuframework/Menu.h"
 #include "menuframework/MenuVariable.h"
 #include "menuframework/anim/MenuAnim.h"
@@ -23,6 +24,7 @@
 #include "online/session/OnlineMatchResult.h"
 #include "online/session/QandrimexClients.h"
 #include "platform/net/EzNet.h"
+#include "render/frame/View.h"
 
 #include <cstdio>
 #include <string>
@@ -46,9 +48,9 @@ const MenuInfo s_LobbyMenuInfo(181, &Menu::m_Info);
 constexpr std::uint16_t kSquare = 0x80;
 constexpr int kNameUnits = 17;
 
-// The log-in's texts: the name is kept for the run (the profile's first
-// account holds it between runs); the password lives only in its buffer,
-// which is wiped once the log-in is made.
+// The log-in's texts: the name is kept in the profile's first account (its
+// name only); the password lives only in its buffer, which is wiped after
+// each attempt.
 unsigned short s_Name[kNameUnits] = {};
 unsigned short s_Password[kNameUnits] = {};
 CurrentStatus s_NameStatus = kTextNone;
@@ -87,7 +89,7 @@ struct Member {
 
 class LobbyMenu : public Menu {
 public:
-    explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc) {
+    explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc, "LobbyMenu") {
         SetInfo(&s_LobbyMenuInfo);
         ResetTitle(Literal("Lobby"));
         m_MenuTitleId = 0;
@@ -167,6 +169,7 @@ public:
             delete overlay;
         }
         if (OnlineMatchData::m_IsUserInPublicRoom != 0) OnlineFlow::Leave();
+        View::m_instance.VsyncWaitThreadChangeState(View::kStopRequested);
         OnlineFlow::GoOffline();
         Print("online: logged out\n");
         // Back to the main menu.
@@ -289,8 +292,14 @@ public:
     explicit LoginMenu(MenuItemControl* control) : Menu(Literal("Log in"), control, &TrueFunc, "LoginMenu") {
         SetInfo(&s_LoginMenuInfo);
         s_pLoginMenu = this;
+        // The name the profile keeps, when the run has typed none yet.
+        const BxtAccount& account = X5GameSettings::m_UserProfile.GetBxtAccount(0);
+        if (s_Name[0] == 0 && account.m_State != 0)
+            for (int i = 0; i + 1 < kNameUnits && i < BxtAccount::kNameSize && account.m_Name[i] != 0; ++i)
+                s_Name[i] = static_cast<unsigned char>(account.m_Name[i]);
         AddItem(new LoginEntry("Name", control, s_Name, &s_NameStatus, false));
-        AddItem(new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true));
+        m_pPassword = new LoginEntry("Password", control, s_Password, &s_PasswordStatus, true);
+        AddItem(m_pPassword);
         m_pLobby = new LobbyMenu(control);
         m_pLobby->SetParent(this);
         AddItem(new FunctionItem(Literal("Log in"), control, &TrueFunc, &LoginItem));
@@ -309,16 +318,20 @@ public:
         const int result = OnlineFlow::Login(name.c_str(), password.c_str());
         password.assign(password.size(), '\0');
         Print("online: login %d\n", result);
+        // The password is kept for no longer than the attempt.
+        Wipe(s_Password);
+        login->m_pPassword->SetString(s_Password, 0);
         if (result != 0) {
             ShowMessage(login, LoginText(result));
             return;
         }
-        Wipe(s_Password);
+        X5GameSettings::m_UserProfile.AddBxtAccountUsername(0, name.c_str());
         login->PostOpen(login->m_pLobby, true, true);
     }
 
 private:
     LobbyMenu* m_pLobby = nullptr;
+    LoginEntry* m_pPassword = nullptr;
 };
 
 // ---------------------------------------------------------------- server
@@ -376,6 +389,8 @@ public:
             }
         }
         OnlineKobAlertString::CreateInGeneralSymbols();
+        // The display's wait thread polls the lobby's events from now on.
+        View::m_instance.VsyncWaitThreadChangeState(View::kPolling);
         return true;
     }
 

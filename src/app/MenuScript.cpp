@@ -31,15 +31,21 @@ constexpr int kMaxValueSteps = 64;
 constexpr int kFramesPerSecond = 50;
 constexpr std::uint16_t kUsbEnter = 0x28;
 
-// The USB keyboard's raw code of a character the script types (Shift for
-// the capitals); 0 for one it cannot type.
-std::uint16_t UsbKeyOf(char c) {
-    if (c >= 'a' && c <= 'z') return std::uint16_t(0x04 + (c - 'a'));
-    if (c >= 'A' && c <= 'Z') return std::uint16_t(0x04 + (c - 'A'));
-    if (c >= '1' && c <= '9') return std::uint16_t(0x1E + (c - '1'));
-    if (c == '0') return 0x27;
-    if (c == ' ') return 0x2C;
-    return 0;
+// The USB keyboard's raw code of a character the script types, and whether
+// it takes Shift; 0 for one it cannot type.
+std::uint16_t UsbKeyOf(char c, bool* shift = nullptr) {
+    bool shifted = c >= 'A' && c <= 'Z';
+    std::uint16_t code = 0;
+    if (c >= 'a' && c <= 'z') code = std::uint16_t(0x04 + (c - 'a'));
+    else if (shifted) code = std::uint16_t(0x04 + (c - 'A'));
+    else if (c >= '1' && c <= '9') code = std::uint16_t(0x1E + (c - '1'));
+    else if (c == '0') code = 0x27;
+    else if (c == ' ') code = 0x2C;
+    else if (c == '-') code = 0x2D;
+    else if (c == '_') code = 0x2D, shifted = true;
+    else if (c == '.') code = 0x37;
+    if (shift != nullptr) *shift = shifted;
+    return code;
 }
 
 bool Number(const std::string& text, int* out) {
@@ -447,8 +453,9 @@ bool Step(Runner& r, const Command& c) {
         }
         const std::size_t at = std::size_t(r.steps++);
         if (at < c.title.size()) {
-            const char ch = c.title[at];
-            kvoUsbKbHostKeyDown(ch >= 'A' && ch <= 'Z' ? 0x02 : 0, 0, UsbKeyOf(ch));
+            bool shift = false;
+            const std::uint16_t code = UsbKeyOf(c.title[at], &shift);
+            kvoUsbKbHostKeyDown(shift ? 0x02 : 0, 0, code);
             return false;
         }
         kvoUsbKbHostKeyDown(0, 0, kUsbEnter);

@@ -19,7 +19,7 @@
 //                           of the match)
 //   pause PAD               Start on the pad once a second until an in-game
 //                           menu opens (within 1000 frames)
-//   type TEXT               the characters (letters, digits, space) and
+//   type TEXT               the characters (letters, digits, space, - . _) and
 //                           Enter on the USB keyboard, one key a frame, once
 //                           a text entry screen or popup takes input
 //   frames N                N frames pass

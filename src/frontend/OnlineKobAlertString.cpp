@@ -29,6 +29,8 @@ constexpr char kOverlayLabel[] = "KOB_ALERT";
 // across the screen in (250, 210, 0).
 constexpr float kBoxTop = 0.80f, kBoxHeight = 0.06f;
 constexpr std::uint32_t kBoxColour = 0x8000D2FAu;
+// Dark text on the box.
+constexpr std::uint32_t kTextColour = 0x80301E10u;
 
 // The type's text, by type.
 constexpr TextID kTypeText[8] = {0, 1977, 2039, 1978, 1979, 2081, 2082, 2083};
@@ -59,6 +61,10 @@ const KindRule* RuleOfKind(std::int32_t kind) {
     return nullptr;
 }
 
+const MenuInfo* ModuleWaitingScreenInfo() {
+    return static_cast<const MenuInfo*>(MenusModuleImports::Find("OnlineStartMatchWaitingMenu::m_Info"));
+}
+
 std::int32_t ReadProfileAlertSetting(OnlineKobAlertString::Setting setting) {
     return X5GameSettings::m_UserProfile.GetOptionWord(UserProfile::kOnlineOptions + 4 * int(setting));
 }
@@ -84,6 +90,9 @@ UnicodeString NumberText(int value) {
 
 OnlineKobAlertString::NameLookup OnlineKobAlertString::ms_Lookup = &OnlineKobAlertString::LookUpProfileName;
 std::int32_t (*OnlineKobAlertString::ms_ReadSetting)(Setting) = &ReadProfileAlertSetting;
+void (*OnlineKobAlertString::ms_Vibrate)(int, bool) = &GameEventVibration::SetPadVibrationState;
+void (*OnlineKobAlertString::ms_PlaySound)(int) = &MenuItem::TriggerSFX;
+const MenuInfo* (*OnlineKobAlertString::ms_WaitingScreenInfo)() = &ModuleWaitingScreenInfo;
 
 bool OnlineKobAlertString::LookUpProfileName(std::int64_t user, bool retries, std::string* name) {
     QandrimexUtils& service = QandrimexUtils::m_sInstance;
@@ -129,6 +138,7 @@ void OnlineKobAlertString::Unsubscribe() {
 void OnlineKobAlertString::Initialise() {
     SetString(GetText(kEmptyAlertText));
     m_Justification = kCentre;
+    m_Colour = kTextColour;
     SetPosition(0.5f, kBoxTop + 0.012f);
     Setup();
     m_Shown = 0;
@@ -183,9 +193,11 @@ void OnlineKobAlertString::ShowAlertString() {
     }
     m_BoxShown = 1;
     // The text fades in after the box has started to open.
-    SetAlpha(0);
+    CXFORM hidden;
+    hidden.aMul = 0;
+    SetColourCXF(&hidden);
     Menu::mStaticAnimManager.Add(new MenuAlphaAnim(this, 10, 15, 0, 255, 1));
-    if (ms_ReadSetting(kSoundSetting) != 0) MenuItem::TriggerSFX(kAlertSound);
+    if (ms_ReadSetting(kSoundSetting) != 0) ms_PlaySound(kAlertSound);
     AlertLine("show", m_Type, m_Text);
 }
 
@@ -245,8 +257,7 @@ bool OnlineKobAlertString::CanShowAlert() {
     if (!Menu::m_IsOutGame) return false;
     const Menu* current = Menu::CurrentMenu[0];
     if (current == nullptr) return true;
-    const auto* waiting =
-        static_cast<const MenuInfo*>(MenusModuleImports::Find("OnlineStartMatchWaitingMenu::m_Info"));
+    const MenuInfo* waiting = ms_WaitingScreenInfo();
     const MenuInfo* info = current->GetInfo();
     if (waiting != nullptr && info != nullptr && (info == waiting || info->IsDerivedFrom(waiting->GetId())))
         return false;
@@ -283,7 +294,7 @@ void OnlineKobAlertString::OnLobbyEvent(const void* record) {
         m_Name.BuildFromAsciiString(name.c_str());
     }
     ShowAlertString();
-    if (rule->vibrates && ms_ReadSetting(kVibrationSetting) != 0) GameEventVibration::SetPadVibrationState(0, true);
+    if (rule->vibrates && ms_ReadSetting(kVibrationSetting) != 0) ms_Vibrate(0, true);
 }
 
 bool OnlineKobAlertString::ShowNextQueued() {

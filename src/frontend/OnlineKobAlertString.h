@@ -12,6 +12,7 @@
 
 #include "foundation/StorableHandler.h"
 #include "foundation/UnicodeString.h"
+#include "menuframework/MenuInfo.h"
 #include "menuframework/graphics/MenuShapes.h"
 #include "menuframework/graphics/MenuString.h"
 #include "menuframework/online/MenuOnline.h"
@@ -42,6 +43,12 @@ public:
     static NameLookup ms_Lookup;
     // The alert settings (the user profile's by default; tests replace).
     static std::int32_t (*ms_ReadSetting)(Setting setting);
+    // The pad's vibration switch and the menus' sound effect (tests replace).
+    static void (*ms_Vibrate)(int pad, bool on);
+    static void (*ms_PlaySound)(int effect);
+    // The class record of the screen an online match waits on (the menus
+    // module's, through its exports; null while none is linked).
+    static const MenuInfo* (*ms_WaitingScreenInfo)();
 
     OnlineKobAlertString();
     ~OnlineKobAlertString() override;

@@ -74,10 +74,23 @@ void MatchCreated(std::int64_t otherUser) {
     if (OnlineAlertOverlay* alert = FindOnlineAlert()) alert->Clear(false);
 }
 
+// True while the match-start screens are open (a second accept waits).
+bool OnStartScreens(const Menu* current) {
+    const auto* waiting =
+        static_cast<const MenuInfo*>(MenusModuleImports::Find("OnlineStartMatchWaitingMenu::m_Info"));
+    for (const Menu* m = current; waiting != nullptr && m != nullptr; m = m->GetParent())
+        if (m->GetInfo() != nullptr && m->GetInfo()->IsA(waiting->GetId())) return true;
+    return false;
+}
+
 void ChallengeAccepted(std::int64_t code) {
     Menu* current = Menu::CurrentMenu[0];
     QandrimexUtils& service = QandrimexUtils::m_sInstance;
     if (service.m_PollSuspended != 0) return;
+    if (OnStartScreens(current)) {
+        kvoPrintf("Menu: a second accept while the match-start screens are open is ignored\n");
+        return;
+    }
     ShowFlashingIcon(current, flashingIconXPos, flashingIconYPos, NetLink::kLoadingIcon);
     const bool created = OnlineFlow::OnChallengeAccepted(code);
     RemoveFlashingIcon(current);
