@@ -319,6 +319,7 @@ public:
         // The human club's squad in the team manager the list reads.
         MenusModule::PrepareTeams(HumanClub(), HumanClub());
         m_pList->m_ChosenPlayer = 0x7fff;
+        m_pList->m_ListedCount = TeamStats::kSlots;
         s_pReplaceInstance = this;
         s_SelectedPlayer = m_Player;
         Menu::Setup();
@@ -443,11 +444,12 @@ private:
 
 // A table of players: name, club, position, age, rating, value and his
 // market status; Select opens what can be done with him.
-class CareerPlayerTable : public TablePopupMenu {
+class CareerPlayerTable : public SimpleTablePopupMenuWithScrollBar {
 public:
     static constexpr unsigned char kCols = 7;
     CareerPlayerTable(const char* title, const char* layout, MenuItemControl* control)
-        : TablePopupMenu(Literal(title), control, &TrueFunc, true, 1, kCols) {
+        : SimpleTablePopupMenuWithScrollBar(TextID(0), control, &TrueFunc, true, 1, kCols) {
+        ResetTitle(Literal(title));
         m_pXmlName = layout;
         readSymbols = 1;
         originFromColumn = 1;
@@ -464,7 +466,7 @@ public:
     void Setup() override {
         m_Players = Gather();
         Fill();
-        TablePopupMenu::Setup();
+        SimpleTablePopupMenuWithScrollBar::Setup();
     }
     void Fill() {
         DeleteAllRows();
@@ -483,6 +485,10 @@ public:
             AddString(row, 5, Money(f.value));
             AddString(row, 6, StatusText(player));
         }
+        if (m_Players.empty()) {
+            AddRow();
+            AddString(1, 0, "No players");
+        }
         Print("career: players %s rows %zu\n", m_pXmlName, m_Players.size());
     }
     short PlayerAt(int row) const {
@@ -498,6 +504,7 @@ private:
         auto* table = static_cast<CareerPlayerTable*>(cell->GetParent());
         if (table == nullptr) return;
         const short player = table->PlayerAt(table->RowOf(cell));
+        Print("career: player %d row %d\n", int(player), table->RowOf(cell));
         if (player < 0) return;
         table->m_pActions->Begin(player);
         table->PostOpen(table->m_pActions, true, true);
@@ -737,10 +744,11 @@ private:
 
 // The offers computer clubs made for the human club's players, each
 // answered through a yes/no box.
-class CareerOffersMenu : public TablePopupMenu {
+class CareerOffersMenu : public SimpleTablePopupMenuWithScrollBar {
 public:
     explicit CareerOffersMenu(MenuItemControl* control)
-        : TablePopupMenu(Literal("Offers"), control, &TrueFunc, true, 1, 3) {
+        : SimpleTablePopupMenuWithScrollBar(TextID(0), control, &TrueFunc, true, 1, 3) {
+        ResetTitle(Literal("Offers"));
         SetInfo(&s_OffersMenuInfo);
         m_pXmlName = "CareerOffersMenu";
         readSymbols = 1;
@@ -760,7 +768,7 @@ public:
     ~CareerOffersMenu() override { delete m_pConfirm; }
     void Setup() override {
         Fill();
-        TablePopupMenu::Setup();
+        SimpleTablePopupMenuWithScrollBar::Setup();
     }
     void Fill() {
         DeleteAllRows();
@@ -786,13 +794,14 @@ public:
               Market().GetBidList().size(), TransferDecisions::ms_Counts.listed, TransferDecisions::ms_Counts.bids, TransferDecisions::ms_Counts.offers, SquadCount(HumanClub()));
     }
     void ProcessMenu(ControllerTable& pads) override {
-        TablePopupMenu::ProcessMenu(pads);
+        SimpleTablePopupMenuWithScrollBar::ProcessMenu(pads);
         if (!m_pConfirm->answered) return;
         const bool yes = m_pConfirm->YesSelected();
         m_pConfirm->answered = 0, m_pConfirm->answer = 0;
         if (m_Asked < m_Offers.size()) Answer(m_Offers[m_Asked], yes);
         Fill();
-        SetSelected(static_cast<unsigned short>(1), 0);
+        selectedRow = 1;
+        RefreshSelectedRow(true);
     }
 
 private:
