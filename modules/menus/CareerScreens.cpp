@@ -424,6 +424,7 @@ public:
         AddItem(new CareerNewsMenu(control));
         m_pSquad = new TeamManagementMenu(Literal("Squad"), control, &TrueFunc);
         AddItem(m_pSquad);
+        AddItem(TransferScreens::MakeTransfersMenu(control));
         AddItem(new FunctionItem(Literal("Save season"), control, &TrueFunc, &SaveItem));
         AddItem(new FunctionItem(Literal("End season"), control, &SeasonEnds, &EndSeasonItem));
         // Quit (the game text's: its box shows its title by text id).
@@ -629,27 +630,54 @@ void OpenHub(Menu* closing) {
     over->PostOpen(s_pHub, true, true);
 }
 
+class NewCareerMenu;
+NewCareerMenu* s_pNewCareer = nullptr;
+
+// A new career: the club (the chooser over the clubs, the chosen one shown
+// below it), then Start.
 class NewCareerMenu : public Menu {
 public:
     explicit NewCareerMenu(MenuItemControl* control)
         : Menu(Literal("New career"), control, &TrueFunc, "NewCareerMenu") {
         SetInfo(&s_NewCareerMenuInfo);
+        m_pChooser = TransferScreens::MakeClubChooser(control, s_Career.clubs, &ClubChosen);
+        AddItem(m_pChooser);
+        m_pClub = new DumbItem(Literal(""), control, &FalseFunc);
+        AddItem(m_pClub);
+        AddItem(new FunctionItem(Literal("Start"), control, &TrueFunc, &StartItem));
+    }
+    ~NewCareerMenu() override {
+        if (s_pNewCareer == this) s_pNewCareer = nullptr;
     }
     void Setup() override {
-        ListClubs();
-        if (m_pTeam != nullptr) {
-            DeleteAllItems();
-            m_pTeam = nullptr;
+        s_pNewCareer = this;
+        // Coming back from the chooser keeps its choice.
+        if (!m_Choosing) {
+            ListClubs();
+            TransferScreens::SetClubs(m_pChooser, s_Career.clubs);
         }
-        auto* variable = new CyclicMenuVariable;
-        variable->Bind(MenuVariable::kS32, &s_Career.club, 0, long(s_Career.clubs.size()) - 1, nullptr);
-        m_pTeam = new SelectionItem(Literal("Team"), m_pControl, &TrueFunc, variable, s_Career.clubNames.data());
-        AddItem(m_pTeam);
-        AddItem(new FunctionItem(Literal("Start"), m_pControl, &TrueFunc, &StartItem));
+        m_Choosing = false;
+        ShowClub();
         Menu::Setup();
+    }
+    void ProcessMenu(ControllerTable& pads) override {
+        if (m_InputDelay == 0 && m_State == kActive && IsEditable() && GetSelected() == m_pChooser &&
+            (GetKeys(pads) & MenuItemControl::MenuKeySelect))
+            m_Choosing = true;
+        Menu::ProcessMenu(pads);
     }
 
 private:
+    void ShowClub() {
+        const UnicodeString name = s_Career.clubNames[std::size_t(s_Career.club)];
+        m_pClub->ResetTitle(name);
+        Print("career: club %s\n", CareerUtf8(name).c_str());
+    }
+    static void ClubChosen(int index) {
+        if (index < 0 || std::size_t(index) >= s_Career.clubs.size()) return;
+        s_Career.club = index;
+        if (s_pNewCareer != nullptr) s_pNewCareer->ShowClub();
+    }
     static void StartItem(FunctionItem* item) {
         CareerFlow::ForgetPlayedMatch();
         CareerFlow::FirstSeason start;
@@ -664,7 +692,9 @@ private:
         PrintSeasonLine();
         OpenHub(item->GetParent());
     }
-    SelectionItem* m_pTeam = nullptr;
+    Menu* m_pChooser = nullptr;
+    DumbItem* m_pClub = nullptr;
+    bool m_Choosing = false;
 };
 
 Menu* (*s_MakeStart)(MenuItemControl*, bool (*)()) = nullptr;

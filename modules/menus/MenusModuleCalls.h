@@ -4,12 +4,14 @@
 
 #include "foundation/UnicodeString.h"
 #include "menuframework/MenuInfo.h"
+#include "menuframework/MenuItem.h"
 
 #include <cstdint>
 #include <vector>
 
 class Menu;
 class MenuItemControl;
+struct MenuInfo;
 
 namespace MenusModule {
 
@@ -101,3 +103,40 @@ void Register();
 void Unregister();
 
 }  // namespace OnlineScreens
+
+class TeamManager;
+
+// The career's transfer screens (TransferScreens.cpp).
+namespace TransferScreens {
+
+// The hub's "Transfers": the search, the shortlist, the transfer list, the
+// clubs' squads and the offers for the human club's players.
+Menu* MakeTransfersMenu(MenuItemControl* control);
+// The club chooser: the given clubs by name; choosing one calls chosen
+// with its index and closes the chooser.
+Menu* MakeClubChooser(MenuItemControl* control, const std::vector<unsigned>& clubs, void (*chosen)(int index));
+void SetClubs(Menu* chooser, const std::vector<unsigned>& clubs);
+
+// The player search's skill ranges ({lowest, highest}, a highest of 0 for
+// none).
+extern signed char s_SkillRanges[5][2];
+
+// What the program calls: the player lists' side popups, the replace
+// flow's state and the nationality lists.
+Menu* ConstructPlayerInfoPopupMenu(MenuItemControl* control, MenuItem::Availability available, TeamManager* team);
+Menu* ConstructSeasonStatsPopupMenu(MenuItemControl* control, MenuItem::Availability available, TeamManager* team);
+void SetPlayerId(Menu* popup, int player);
+void CreateTable(Menu* popup, bool refresh);
+void* GetPtrTeamListPopup();
+void ClearSelectedTeamIds(void* list);
+void ClearHighlightedStatusOfTeams(void* list);
+int GetSelectedId();
+void** ReplaceInstance();
+const MenuInfo* SelectPlayerInfo();
+void InitialiseNationalityData();
+void UninitialiseNationalityData();
+
+void Register();
+void Unregister();
+
+}  // namespace TransferScreens

@@ -114,11 +114,7 @@ const MenuInfo s_OptionsMenuInfo(174, &Menu::m_Info);
 const MenuInfo s_ProfileMenuInfo(175, &Menu::m_Info);
 // The screens the later issues build: their records and least statics.
 const MenuInfo s_X5EditPlayerStatsMenuInfo(177, &Menu::m_Info);
-const MenuInfo s_X5SelectPlayerMenuInfo(178, &Menu::m_Info);
 std::int32_t s_RemainingSkill = 0;
-void* s_pReplacePlayerMenuInstance = nullptr;
-// The player search's skill ranges: none until its screen comes.
-std::int32_t s_SkillRanges[2] = {0, 0};
 
 // The module's menu classes by name, registered in the host's table for the
 // scripts and the debug lines while the module is linked.
@@ -134,7 +130,6 @@ const MenuClassName s_MenuClassNames[] = {
     {"ProfileMenu", &s_ProfileMenuInfo},
     {"OnlineStartMatchWaitingMenu", &OnlineScreens::g_WaitingMenuInfo},
     {"X5EditPlayerStatsMenu", &s_X5EditPlayerStatsMenuInfo},
-    {"X5SelectPlayerMenu", &s_X5SelectPlayerMenuInfo},
 };
 
 using MenusModule::RequestMatch;
@@ -449,21 +444,8 @@ Menu* ConstructOnlineStartMatchWaitingMenu(MenuItemControl* control) {
 // screen comes.
 void CalcSkillRemaining() { s_RemainingSkill = 0; }
 
-// The player lists' side popups and the team selection come with their
-// screens: nothing is made or cleared yet.
-Menu* ConstructPlayerInfoPopupMenu(MenuItemControl*, MenuItem::Availability, TeamManager*) { return nullptr; }
-void SetPlayerId(Menu*, int) {}
-void CreateTable(Menu*, bool) {}
-Menu* ConstructSeasonStatsPopupMenu(MenuItemControl*, MenuItem::Availability, TeamManager*) { return nullptr; }
-void* GetPtrTeamListPopup() { return nullptr; }
-void ClearTeamList(void*) {}
-int GetSelectedId() { return -1; }
 void TwinConfirmed(FunctionItem*) {}
 
-// The player search builds its nationality lists from the database when its
-// screen comes; nothing is kept before then.
-void InitialiseNationalityData() {}
-void UninitialiseNationalityData() {}
 // No menu player has textures yet.
 void ResetMenuPlayerTextures() {}
 
@@ -482,21 +464,21 @@ const Symbol s_Definitions[] = {
     {"X5EditPlayerStatsMenu::m_Info", &s_X5EditPlayerStatsMenuInfo},
     {"X5EditPlayerStatsMenu::CalcSkillRemaining", Code(&CalcSkillRemaining)},
     {"X5EditPlayerStatsMenu::m_RemainingSkill", &s_RemainingSkill},
-    {"PlayerInfoPopupMenu::PlayerInfoPopupMenu", Code(&ConstructPlayerInfoPopupMenu)},
-    {"PlayerInfoPopupMenu::SetPlayerId", Code(&SetPlayerId)},
-    {"PlayerInfoPopupMenu::CreateTable", Code(&CreateTable)},
-    {"X5SeasonStatsPopupMenu::X5SeasonStatsPopupMenu", Code(&ConstructSeasonStatsPopupMenu)},
-    {"X5SeasonStatsPopupMenu::CreateTable", Code(&CreateTable)},
-    {"ReplacePlayerMenu::m_pCurrentInstance", &s_pReplacePlayerMenuInstance},
-    {"TeamSelectPopupMenu::GetPtrTeamListPopup", Code(&GetPtrTeamListPopup)},
-    {"TeamListPopup::ClearSelectedTeamIds", Code(&ClearTeamList)},
-    {"TeamListPopup::ClearHighlightedStatusOfTeams", Code(&ClearTeamList)},
-    {"X5SelectPlayerMenu::m_Info", &s_X5SelectPlayerMenuInfo},
-    {"X5SelectPlayerMenu::GetSelectedId", Code(&GetSelectedId)},
+    {"PlayerInfoPopupMenu::PlayerInfoPopupMenu", Code(&TransferScreens::ConstructPlayerInfoPopupMenu)},
+    {"PlayerInfoPopupMenu::SetPlayerId", Code(&TransferScreens::SetPlayerId)},
+    {"PlayerInfoPopupMenu::CreateTable", Code(&TransferScreens::CreateTable)},
+    {"X5SeasonStatsPopupMenu::X5SeasonStatsPopupMenu", Code(&TransferScreens::ConstructSeasonStatsPopupMenu)},
+    {"X5SeasonStatsPopupMenu::CreateTable", Code(&TransferScreens::CreateTable)},
+    {"ReplacePlayerMenu::m_pCurrentInstance", TransferScreens::ReplaceInstance()},
+    {"TeamSelectPopupMenu::GetPtrTeamListPopup", Code(&TransferScreens::GetPtrTeamListPopup)},
+    {"TeamListPopup::ClearSelectedTeamIds", Code(&TransferScreens::ClearSelectedTeamIds)},
+    {"TeamListPopup::ClearHighlightedStatusOfTeams", Code(&TransferScreens::ClearHighlightedStatusOfTeams)},
+    {"X5SelectPlayerMenu::m_Info", TransferScreens::SelectPlayerInfo()},
+    {"X5SelectPlayerMenu::GetSelectedId", Code(&TransferScreens::GetSelectedId)},
     {"TwinConfirmed", Code(&TwinConfirmed)},
-    {"PlayerSearchMenu::InitialiseNationalityData", Code(&InitialiseNationalityData)},
-    {"PlayerSearchMenu::UninitialiseNationalityData", Code(&UninitialiseNationalityData)},
-    {"PlayerSearchMenu::m_sSkillRanges", &s_SkillRanges},
+    {"PlayerSearchMenu::InitialiseNationalityData", Code(&TransferScreens::InitialiseNationalityData)},
+    {"PlayerSearchMenu::UninitialiseNationalityData", Code(&TransferScreens::UninitialiseNationalityData)},
+    {"PlayerSearchMenu::m_sSkillRanges", &TransferScreens::s_SkillRanges},
     {"MenuKits::ResetMenuPlayerTextures", Code(&ResetMenuPlayerTextures)},
 };
 
@@ -552,6 +534,7 @@ bool Initialise() {
         CareerScreens::Register();
         ChallengeScreens::Register();
         OnlineScreens::Register();
+        TransferScreens::Register();
     }
     return s_Initialised;
 }
@@ -561,6 +544,7 @@ void Finalise() {
     CareerScreens::Unregister();
     ChallengeScreens::Unregister();
     OnlineScreens::Unregister();
+    TransferScreens::Unregister();
     s_Initialised = false;
     for (const Import& import : s_Imports) *import.m_ppAddress = nullptr;
     s_Printf = nullptr;

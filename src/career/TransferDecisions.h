@@ -94,6 +94,10 @@ public:
 
     // ---- the market's day
     void LookForTransfers(bool lookForPlayers);
+    // A bid carried out: the player moves, the fee is paid, the season's
+    // figures and the observers hear of it. False, with nothing changed,
+    // when the database refuses the move (the buyer's squad is full).
+    bool MakeTransfer(const Bid& bid);
 
     // Told of every transfer the market makes (player, seller, buyer, fee)
     // and of every offer left for the first human team (player, bidder,
@@ -141,7 +145,6 @@ private:
     short TeamOfPlayer(short player) const;
     unsigned AgeOf(short player) const;
     std::uint32_t RawDraw(std::uint32_t n);
-    void MakeTransfer(const Bid& bid);
     void ResolvePendingBids();
     void BidForShortlistedPlayer();
     void TeamsLookForPlayers();

@@ -309,13 +309,14 @@ void TransferDecisions::InitialiseTransferMarket() {
 
 // ---- the day
 
-void TransferDecisions::MakeTransfer(const Bid& bid) {
+bool TransferDecisions::MakeTransfer(const Bid& bid) {
     const Bid made = bid;
-    if (!gStatsDatabase.TransferPlayer(made.m_Player, made.m_Seller, made.m_Bidder, made.m_Fee, -1)) return;
+    if (!gStatsDatabase.TransferPlayer(made.m_Player, made.m_Seller, made.m_Bidder, made.m_Fee, -1)) return false;
     gSeasonStatistics.UpdateWithTransfer(unsigned(std::uint16_t(made.m_Player)), unsigned(std::uint16_t(made.m_Seller)),
                                          unsigned(std::uint16_t(made.m_Bidder)), made.m_Fee);
     ++ms_Counts.transfers;
     if (ms_OnTransfer) ms_OnTransfer(made.m_Player, made.m_Seller, made.m_Bidder, made.m_Fee);
+    return true;
 }
 
 void TransferDecisions::ResolvePendingBids() {
