@@ -68,6 +68,17 @@ void NetErrorQueue::DropOldest(int n)
     for (int i = 0; i < n && Pop(nullptr); ++i) {}
 }
 
+void NetErrorQueue::DropNewest(int n)
+{
+    for (int i = 0; i < n && m_Head.prev != &m_Head; ++i) {
+        Node* node = m_Head.prev;
+        node->prev->next = &m_Head;
+        m_Head.prev = node->prev;
+        node->~Node();
+        SmallBlockAllocator::OutlineFree(node, sizeof(Node));
+    }
+}
+
 int NetErrorQueue::Count() const
 {
     int n = 0;

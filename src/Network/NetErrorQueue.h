@@ -28,6 +28,8 @@ public:
     bool Pop(NetErrorRecord* out);
     // Drops up to n of the oldest records.
     void DropOldest(int n);
+    // Forgets the n records pushed last (fewer when the queue holds fewer).
+    void DropNewest(int n);
     int Count() const;
 
     // Reports pushed of a code since the queue was made, the codes that

@@ -47,6 +47,7 @@ bool Network::JoinSession(int* role)
     }
     const NetworkParams& params = gMatchData.m_NetworkParams;
     bool joined = false;
+    const int before = m_pErrors->Count();
     for (int attempt = 0; attempt < kJoinAttempts && !joined; ++attempt) {
         joined = m_pTransport->Connect(params.m_ServerAddress, params.m_ServerPort, params.m_Password, 0);
         if (!joined) gNetworkClock.Wait(1000);
@@ -56,6 +57,10 @@ bool Network::JoinSession(int* role)
         m_pErrors->DropOldest(kJoinAttempts - 1);
         return false;
     }
+    // A later attempt joined: what the failed ones reported (a session that
+    // had not started while the others were still on their way) must not
+    // end the match once it plays.
+    m_pErrors->DropNewest(m_pErrors->Count() - before);
     switch (GetNetworkConfig()->m_ClientServerMode) {
     case 1: *role = 1; break;
     case 2: *role = 0; break;

@@ -107,7 +107,12 @@ int Manager::GetPlayerEntityIndex(const void* model) const
 #include "Network/NetworkGameHost.h"
 #include "Network/ReplayMessage.h"
 #include "Network/SnapshotBuffer.h"
+#include "Network/OnlineMatchMessages.h"
+#include "Network/VoiceChat.h"
 #include "Network/netinterface/NetClientList.h"
+#include "Network/netinterface/TPGASInterface.h"
+#include "foundation/EventManager.h"
+#include "match/MatchFlowEvents.h"
 
 namespace NetworkGame {
 
@@ -205,6 +210,61 @@ void Manager::HandleNetworkError(const NetErrorRecord& record)
     // the next: a notice, and play goes on once a console takes over.
     if (state != 4 && state != 6 && state != 8) SetErrorState(1);
     if (state != 4) Quit();
+}
+
+namespace {
+void SendNetworkStatus(int code, std::uint8_t value)
+{
+    NetworkStatusEvent event;
+    event.code = code;
+    event.value = value;
+    gEventManager.m_NetworkStatusEvents.Send(&event);
+}
+}  // namespace
+
+void Manager::SetStallIndicator(int on)
+{
+    on = on ? 1 : 0;
+    if (on == m_StallShown) return;
+    m_StallShown = on;
+    SendNetworkStatus(on ? 0 : 1, 255);
+}
+
+bool Manager::IsStalled(int rating, bool client, int carried, int* icon)
+{
+    const bool stalled = rating == 2 || (client && carried >= SnapshotBuffer::kMaxCarry);
+    *icon = stalled ? 1 : rating == 1 ? 0 : -1;
+    return stalled;
+}
+
+void Manager::UpdateConnectionStatus()
+{
+    const TPGASInterface* transport = gpNetwork ? gpNetwork->GetTransport() : nullptr;
+    const int rating = transport ? transport->GetLastRating() : 0;
+    const bool serving = gMatchData.m_NetworkFlags[MatchData::NETWORK_SERVER] != 0;
+    const SnapshotBuffer* buffer = SnapshotBuffer::GetInstance();
+    int icon = -1;
+    SetStallIndicator(IsStalled(rating, !serving, buffer ? buffer->GetCarryCount() : 0, &icon) ? 1 : 0);
+    NetworkGameHost::ShowConnectionQualityIcon(icon);
+    // The talker shown: none for this console's own talk or without a
+    // headset.
+    const NetMigrationServer* migration = Migration();
+    const int own = migration ? migration->GetOwnId() : 0;
+    const VoiceTalkState& talk = VoiceControlMessage::ms_Talk;
+    int talker = talk.m_Talker >= 0 && talk.m_Talker < 255 ? talk.m_Talker : 255;
+    if (talker == own || VoiceChat::Get().m_Device.load() == -1) talker = 255;
+    if (talker != m_TalkerShown) {
+        m_TalkerShown = std::uint8_t(talker);
+        SendNetworkStatus(7, m_TalkerShown);
+    }
+    int voice = 0;
+    for (int i = 0; i < talk.m_Count && i < VoiceTalkState::kClients; ++i)
+        if (talk.m_Ids[i] == own) voice = talk.m_States[i];
+    if (voice != 1 && voice != 2) voice = 0;
+    if (voice != m_VoiceState) {
+        m_VoiceState = voice;
+        SendNetworkStatus(voice == 1 ? 4 : voice == 2 ? 5 : 6, 255);
+    }
 }
 
 void Manager::DrainErrors(bool handleAll)
@@ -376,6 +436,7 @@ void Manager::EndOfFrame(std::uint32_t gameState)
     }
     if (gpNetwork && !gpNetwork->FlushBuffers()) DrainErrors(false);
     DrainErrors(true);
+    if (m_Running) UpdateConnectionStatus();
 }
 
 }  // namespace NetworkGame

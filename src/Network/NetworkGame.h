@@ -177,6 +177,17 @@ public:
     void BecomeServer();
     void BecomeClient();
     void SetErrorState(int value);
+    // The frame's watch of the link and the voice: the stall indicator and
+    // the connection-quality icon from the link's last rating (and, on a
+    // client, a snapshot buffer carried on 60 frames or more), the talker
+    // shown and this console's voice state (network-status events).
+    void UpdateConnectionStatus();
+    // Sends the network-status event 0 (on) or 1 (off) when it changes.
+    void SetStallIndicator(int on);
+    // Whether the link stalls: a bad last rating (2), or a client's buffer
+    // carried on for 60 frames or more; icon: the connection-quality icon
+    // (1 bad, 0 poor, -1 none).
+    static bool IsStalled(int rating, bool client, int carried, int* icon);
     // After a change of the serving console during play: what was waiting
     // to go to the old server goes, and play is to restart from the clock
     // this console last showed (m_PendingRestart).
@@ -210,6 +221,9 @@ public:
     int m_QuitDone = 0;
     int m_RoleChangePending = 0;
     float m_ErrorTime = 0.0f;
+    int m_StallShown = 0;
+    std::uint8_t m_TalkerShown = 255;
+    int m_VoiceState = 0;
     int m_IntroCutsceneStarted = 1;
     int m_IntroCutsceneDue = 0;
     int m_TimeoutPauseRequested = 0;

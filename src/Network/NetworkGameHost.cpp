@@ -6,6 +6,7 @@ namespace NetworkGameHost {
 
 namespace {
 constinit CallTable<Calls> s_Calls;
+int s_QualityIcon = -1;
 }
 
 void Install(const Calls* calls) { s_Calls.Install(calls); }
@@ -16,5 +17,11 @@ void ShowInGameMenu(int type) { s_Calls.Call(&Calls::showInGameMenu, type); }
 void ShowMatchMessage(const UnicodeString& text) { s_Calls.Call(&Calls::showMatchMessage, text); }
 void RescanPads() { s_Calls.Call(&Calls::rescanPads); }
 bool IsMatchPaused() { return s_Calls.Ask(&Calls::isMatchPaused, 0) != 0; }
+void ShowConnectionQualityIcon(int value)
+{
+    s_QualityIcon = value;
+    s_Calls.Call(&Calls::showConnectionQualityIcon, value);
+}
+int GetConnectionQualityIcon() { return s_QualityIcon; }
 
 }  // namespace NetworkGameHost

@@ -21,6 +21,8 @@ struct Calls {
     void (*rescanPads)();
     // The match engine is suspended (paused play).
     int (*isMatchPaused)();
+    // The match display's connection-quality icon: -1 none, 0 poor, 1 bad.
+    void (*showConnectionQualityIcon)(int value);
 };
 
 // nullptr removes the installed calls.
@@ -32,5 +34,9 @@ void ShowInGameMenu(int type);
 void ShowMatchMessage(const UnicodeString& text);
 void RescanPads();
 bool IsMatchPaused();
+// Keeps the value (read back by GetConnectionQualityIcon) and hands it to
+// the match display when one is installed.
+void ShowConnectionQualityIcon(int value);
+int GetConnectionQualityIcon();
 
 }  // namespace NetworkGameHost

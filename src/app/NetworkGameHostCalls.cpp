@@ -48,9 +48,20 @@ void NetworkHostRescanPads() { MatchQuery::RescanPads(); }
 
 int NetworkHostMatchPaused() { return AiManager::gSuspended; }
 
+// The connection-quality icon's value goes to the log when it changes (the
+// stall indicator itself is the panels' network icon).
+void NetworkHostQualityIcon(int value)
+{
+    static int s_Shown = -1;
+    if (value == s_Shown) return;
+    s_Shown = value;
+    if (GameManager* process = GameManager::Current()) process->GetLog().Write("NETQUALITY", "%d", value);
+}
+
 const NetworkGameHost::Calls kNetworkHostCalls = {&NetworkHostMenuOpen,    &NetworkHostLeaveMenu,
                                                   &NetworkHostShowMenu,    &NetworkHostShowMessage,
-                                                  &NetworkHostRescanPads,  &NetworkHostMatchPaused};
+                                                  &NetworkHostRescanPads,  &NetworkHostMatchPaused,
+                                                  &NetworkHostQualityIcon};
 
 // What the match's panels and score bar ask of the network game.
 class MatchHudNetwork : public HudNetwork {

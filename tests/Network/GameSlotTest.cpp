@@ -53,6 +53,7 @@ const NetworkGameHost::Calls kHostCalls = {
     },
     [] { ++g_host.rescans; },
     [] { return g_host.paused; },
+    nullptr,
 };
 
 struct Holder {

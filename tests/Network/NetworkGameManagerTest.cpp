@@ -7,6 +7,11 @@
 #include "Network/NetMessageManager.h"
 #include "Network/NetworkGame.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/OnlineMatchMessages.h"
+#include "Network/VoiceChat.h"
+#include "foundation/EventManager.h"
+#include "foundation/StorableHandlerMaker.h"
+#include "match/MatchFlowEvents.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 
@@ -29,6 +34,7 @@ NetErrorRecord Error(int errorClass, int code)
 const NetworkGameHost::Calls kHost = {
     [] { return 0; }, [] {}, [](int type) { g_menus.push_back(type); }, [](const UnicodeString&) {}, [] {},
     [] { return 0; },
+    nullptr,
 };
 
 struct ManagerTest : ::testing::Test {
@@ -127,6 +133,71 @@ TEST_F(ManagerTest, BecomingTheServerTwiceChangesNothingMore)
 }
 
 // The score line from the serving console's figures to a client's.
+// The link's watch: when the stall indicator and the quality icon show.
+TEST(ConnectionStatus, ABadRatingOrSixtyCarriedFramesStall)
+{
+    struct Case {
+        int rating;
+        bool client;
+        int carried;
+        bool stalled;
+        int icon;
+    } cases[] = {
+        {0, true, 60, true, 1},   {0, true, 59, false, -1}, {1, true, 59, false, 0}, {2, false, 0, true, 1},
+        {0, false, 60, false, -1},  // the serving console carries nothing on
+    };
+    for (const Case& c : cases) {
+        int icon = 99;
+        EXPECT_EQ(NetworkGame::Manager::IsStalled(c.rating, c.client, c.carried, &icon), c.stalled) << c.rating << c.carried;
+        EXPECT_EQ(icon, c.icon) << c.rating << " " << c.carried;
+    }
+}
+
+// The panels hear of the stall, the talker and this console's voice state
+// once for each change.
+TEST_F(ManagerTest, TheNetworkIconsHearEachChangeOnce)
+{
+    static std::vector<std::pair<int, int>> heard;
+    heard.clear();
+    StorableHandler listener;
+    StorableHandlerMaker::ConstructFunctionHandler(listener, [](const void* e) {
+        const auto* status = static_cast<const NetworkStatusEvent*>(e);
+        heard.emplace_back(status->code, status->value);
+    });
+    HandlerList::Add(gEventManager.m_NetworkStatusEvents, listener);
+    manager->SetStallIndicator(1);
+    manager->SetStallIndicator(1);
+    manager->SetStallIndicator(0);
+    VoiceTalkState& talk = VoiceControlMessage::ms_Talk;
+    talk.Reset();
+    VoiceChat::Get().m_Device = 0;  // a headset is open
+    // Without a session this console's id is 0: client 3 talks, then this
+    // console waits for its turn, then talks (its own talk shows no talker).
+    talk.m_Ids[0] = 0;
+    talk.m_Ids[1] = 3;
+    talk.m_Count = 2;
+    talk.m_Talker = 3;
+    talk.m_States[0] = 1;
+    manager->UpdateConnectionStatus();
+    manager->UpdateConnectionStatus();
+    talk.m_Talker = 0;
+    talk.m_States[0] = 2;
+    manager->UpdateConnectionStatus();
+    talk.m_States[0] = 4;
+    talk.m_Talker = -1;
+    manager->UpdateConnectionStatus();
+    // Without a headset nobody shows as talking.
+    talk.m_Talker = 3;
+    VoiceChat::Get().m_Device = -1;
+    manager->UpdateConnectionStatus();
+    HandlerList::Remove(gEventManager.m_NetworkStatusEvents, listener);
+    talk.Reset();
+    const std::vector<std::pair<int, int>> expected = {{0, 255}, {1, 255}, {7, 3},   {4, 255},
+                                                       {7, 255}, {5, 255}, {6, 255}};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(NetworkGameHost::GetConnectionQualityIcon(), -1);
+}
+
 TEST(StatisticsUpdate, TheScoreTravelsAtItsWidth)
 {
     struct Case {

@@ -19,6 +19,7 @@
 #include "platform/netkit/GasKit.h"
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
+#include "support/RelayProcess.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -488,6 +489,47 @@ TEST(TPGASInterface, SevenBadPeriodsInARowMakeTheLinkTooBad)
     EXPECT_EQ(r.m_Code, 113);
     EXPECT_EQ(r.m_Class, 2);
     NetworkGame::Manager::Destroy();
+}
+
+// In lockstep the session starts when its last member is in: a console
+// that joined first may time out waiting and join on a later attempt. What
+// the failed attempt reported stays out of the queue the match reads, or it
+// ends the match once play starts.
+TEST(Network, AJoinOnALaterAttemptLeavesNoReportBehind)
+{
+    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+    ASSERT_TRUE(relay.Ready());
+    std::memset(GetNetworkConfig(), 0, sizeof(NetworkConfig));
+    GetNetworkConfig()->m_ClientServerMode = 1;
+    GetNetworkConfig()->m_ClientIdTimeout = 1000;
+    GetNetworkConfig()->m_BroadCastIdTimeout = 300;
+    gMatchData.m_NetworkParams.SetAddress("127.0.0.1");
+    gMatchData.m_NetworkParams.SetPassword("pw");
+    gMatchData.m_NetworkParams.m_ServerPort = static_cast<std::uint16_t>(relay.Port());
+    gNetworkClock.Reset();
+    // The second member comes from a socket of its own after the first
+    // attempt gave up.
+    int second = -1;
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(relay.Port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        second = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(second, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const std::uint8_t join[] = {2, 0, 1, 0, 0, 'p', 'w'};
+            if (write(second, join, sizeof join) != static_cast<ssize_t>(sizeof join)) {}
+        }
+    });
+    Network n;
+    int role = -1;
+    const bool joined = n.JoinSession(&role);
+    late.join();
+    EXPECT_TRUE(joined);
+    EXPECT_GE(n.GetErrors()->ReportsOf(110), 1);  // the attempt that timed out
+    EXPECT_EQ(n.GetErrors()->Count(), 0);
+    if (second >= 0) close(second);
 }
 
 TEST(Network, JoinMakesFourAttemptsAndKeepsTheLastReport)
