@@ -3,8 +3,9 @@
 // boots, sleeves, name and numbers), standing in the clip's first pose,
 // drawn at his nearest level from the front and from the back on a grey
 // backdrop (DIR/player_front.png, DIR/player_back.png). Prints who he is and
-// what he wears, and probes the head, the chest, the back's number, a
-// forearm and a boot: each must show something other than the backdrop.
+// what he wears (a name or number print with nothing printed fails), and
+// probes the head, the chest, a forearm and a boot: each must show
+// something other than the backdrop.
 #include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
@@ -113,6 +114,7 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
                     drawn += (image->m_pTexels[i] & 0x0F) != 0 ? 1 : 0, drawn += (image->m_pTexels[i] >> 4) != 0 ? 1 : 0;
                 std::printf("  wears %s (%d of %d texels printed)\n", g->texture->GetName(), drawn,
                             int(image->m_Width) * int(image->m_Height));
+                if (drawn == 0) ++failures;  // a name or number that shows nothing
             } else {
                 std::printf("  wears %s\n", g->texture ? g->texture->GetName() : "(no texture)");
             }
