@@ -99,8 +99,9 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
     IAL0_EndFrame();
 
     const UnicodeString shirtName = team.GetShirtName(player.m_PlayerId);
-    std::printf("player %d %d id %d number %d name %s kind %d levels %d\n", side, slot, int(player.m_PlayerId),
-                int(player.m_ShirtNumber), Ascii(shirtName).c_str(), model->m_Kind, model->LevelCount());
+    std::printf("player %d %d team %d id %d number %d name %s kind %d levels %d\n", side, slot, int(team.m_TeamId),
+                int(player.m_PlayerId), int(player.m_ShirtNumber), Ascii(shirtName).c_str(), model->m_Kind,
+                model->LevelCount());
     if (const ModelLod* near = model->Level(0); near->m_pHard != nullptr) {
         std::printf("  meshes");
         for (const HardSkinnedMesh* mesh : near->m_pHard->meshes) std::printf(" %s", mesh->name.c_str());
