@@ -397,6 +397,56 @@ bool FrontPrint(const std::string& skeleton, const char* bone, float thickness, 
     return true;
 }
 
+// The hair at the near levels: a cap a little outside the head box over
+// its crown, down the back to the nape, the sides to the temples and a
+// fringe over the forehead, every vertex on the crown's texel of the face
+// picture (its sub-mesh "A_HAIR.pim" wears the player's face texture), so
+// it takes his hair colour; the face stays bare.
+bool Hair(const std::string& skeleton, float thickness, MeshBuilder& out, std::vector<std::array<float, 3>>& joints,
+          std::string* error) {
+    MeshBuilder box(MeshBuilder::kLit);
+    HumanoidParts parts = Parts({"HeadBox"}, thickness, 0, 0, 1, 1, &joints);
+    if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, box, error, &parts)) return false;
+    if (box.Batches().empty() || box.Batches()[0].empty()) {
+        if (error) *error = skeleton + " has no head box";
+        return false;
+    }
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const auto& batch : box.Batches())
+        for (const auto& v : batch) {
+            const float p[3] = {v.v.x, v.v.y, v.v.z};
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+        }
+    const int joint = box.Batches()[0][0].v.joint;
+    constexpr float kOut = 0.8f;
+    for (int k = 0; k < 3; ++k) lo[k] -= kOut, hi[k] += kOut;
+    const float height = hi[1] - lo[1], depth = hi[2] - lo[2];
+    out = MeshBuilder(MeshBuilder::kLit);
+    // A face from its corners as seen from outside: top left, top right,
+    // bottom right, bottom left.
+    auto face = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> d,
+                    std::array<float, 3> n) {
+        auto vertex = [&](const std::array<float, 3>& p) {
+            MeshVertex v;
+            v.x = p[0], v.y = p[1], v.z = p[2];
+            v.nx = n[0], v.ny = n[1], v.nz = n[2];
+            v.s = 0.5f, v.t = 0.06f;
+            v.joint = joint;
+            return v;
+        };
+        out.AddQuad(vertex(a), vertex(b), vertex(c), vertex(d));
+    };
+    const float x0 = lo[0], x1 = hi[0], y1 = hi[1], z0 = lo[2], z1 = hi[2];
+    const float nape = lo[1] + 0.3f * height, temple = y1 - 0.45f * height, fringe = y1 - 0.18f * height;
+    const float sideFront = z1 - 0.35f * depth;
+    face({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0});                  // crown
+    face({x1, y1, z0}, {x0, y1, z0}, {x0, nape, z0}, {x1, nape, z0}, {0, 0, -1});              // back
+    face({x0, y1, z0}, {x0, y1, sideFront}, {x0, temple, sideFront}, {x0, temple, z0}, {-1, 0, 0});  // one side
+    face({x1, y1, sideFront}, {x1, y1, z0}, {x1, temple, z0}, {x1, temple, sideFront}, {1, 0, 0});   // the other
+    face({x0, y1, z1}, {x1, y1, z1}, {x1, fringe, z1}, {x0, fringe, z1}, {0, 0, 1});           // fringe
+    return true;
+}
+
 // The sleeves the dressing chooses between at the near levels: short (the
 // upper arm) and long (down to the wrist), the goalkeeper's long ones, and
 // the left sleeve of a captain with his armband (a band round the upper arm,
@@ -485,6 +535,15 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
                 std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
                 return false;
             }
+            MeshBuilder hair(MeshBuilder::kLit);
+            std::vector<std::array<float, 3>> hairJoints;
+            if (!Hair(skeleton, level.thickness, hair, hairJoints, &error)) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
+            triangles += TriangleCount(hair);
+            if (!WriteFile(root / (std::string("HAIR") + level.suffix + ".hsm"), WriteHardMesh({{"A_HAIR.pim", &hair}}, hairJoints, false)))
+                return false;
             struct Print {
                 const char* name;
                 const char* bone;

@@ -218,7 +218,9 @@ int KitCheck(const std::string& dir, const std::string& disc) {
             }
         delete bare;
         char badge[32] = "none";
+        // Generic badges carry a black and a white element: one shows on any shirt.
         if (changed > 100) std::snprintf(badge, sizeof badge, "%d %d", bx, by);
+        else ++failures;
         std::printf("kit %d base %d %d %d shirt %u %u %u badge %s\n", v, base.m_Red, base.m_Green, base.m_Blue,
                     shirt >> 16, shirt >> 8 & 255, shirt & 255, badge);
         delete parts[0];

@@ -3,8 +3,9 @@
 // boots, sleeves, name and numbers), standing in the clip's first pose,
 // drawn at his nearest level from the front and from the back on a grey
 // backdrop (DIR/player_front.png, DIR/player_back.png). Prints who he is and
-// what he wears, and probes the head, the chest, the back's number, a
-// forearm and a boot: each must show something other than the backdrop.
+// what he wears (a name or number print with nothing printed fails), and
+// probes the head, the chest, a forearm and a boot: each must show
+// something other than the backdrop.
 #include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
@@ -98,8 +99,9 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
     IAL0_EndFrame();
 
     const UnicodeString shirtName = team.GetShirtName(player.m_PlayerId);
-    std::printf("player %d %d id %d number %d name %s kind %d levels %d\n", side, slot, int(player.m_PlayerId),
-                int(player.m_ShirtNumber), Ascii(shirtName).c_str(), model->m_Kind, model->LevelCount());
+    std::printf("player %d %d team %d id %d number %d name %s kind %d levels %d\n", side, slot, int(team.m_TeamId),
+                int(player.m_PlayerId), int(player.m_ShirtNumber), Ascii(shirtName).c_str(), model->m_Kind,
+                model->LevelCount());
     if (const ModelLod* near = model->Level(0); near->m_pHard != nullptr) {
         std::printf("  meshes");
         for (const HardSkinnedMesh* mesh : near->m_pHard->meshes) std::printf(" %s", mesh->name.c_str());
@@ -113,6 +115,7 @@ int PlayerCheck(const std::string& dir, const std::string& disc, const std::stri
                     drawn += (image->m_pTexels[i] & 0x0F) != 0 ? 1 : 0, drawn += (image->m_pTexels[i] >> 4) != 0 ? 1 : 0;
                 std::printf("  wears %s (%d of %d texels printed)\n", g->texture->GetName(), drawn,
                             int(image->m_Width) * int(image->m_Height));
+                if (drawn == 0) ++failures;  // a name or number that shows nothing
             } else {
                 std::printf("  wears %s\n", g->texture ? g->texture->GetName() : "(no texture)");
             }

@@ -149,7 +149,7 @@ NeuQuantRegion* AddBadgeAndSponsors(LayerTexture& texture, const KitPartParams& 
     NeuQuantRegion* regions = nullptr;
     const StaticTeamData* team = p.m_pTeam;
     const char* fileName = team ? team->m_FileName : "";
-    char name[256];
+    char name[256] = "";
     if (badge && p.m_Part == kShirtShort) {
         PaletteImage image;
         bool loaded = false;
@@ -167,6 +167,7 @@ NeuQuantRegion* AddBadgeAndSponsors(LayerTexture& texture, const KitPartParams& 
                           int(p.m_GenericBadge));
             loaded = image.Load(name, 32, 32);
         }
+        if (!loaded && name[0] != '\0') std::fprintf(stderr, "kit: the badge \"%s\" cannot be read: the shirt has none\n", name);
         if (loaded) {
             const int position = p.m_BadgePosition < 3 ? p.m_BadgePosition : 0;
             const int corners[2][2] = {{kBadgeCorners[position][0], kBadgeCorners[position][1]},
