@@ -96,6 +96,7 @@
 #include "Network/NetworkGame.h"
 #include "stadium/CrowdSeats.h"
 #include "stadium/crowd/Crowd.h"
+#include "stadium/crowd/CrowdSections.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "stadium/GoalNetCloth.h"
 #include "stadium/scene/StadiumScene.h"
@@ -526,6 +527,8 @@ void GameManager::ConstructionStep(int step) {
             hooks.pitchSize = [](float* length, float* width) { MatchQuery::GetPitchSize(*width, *length); };
             SetCrowdFlagHooks(hooks);
             CreateCrowdFlagsIf(1);
+            // The flags are placed: the sections' bounds are not asked again.
+            CrowdSections::ReleaseBounds();
         }
         m_GoalNets.Build();
         m_GoalNets.GiveToBall();

@@ -5,6 +5,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/MatchData.h"
+#include "people/CutscenePeople.h"
 #include "platform/kernel/Kernel.h"
 #include "render/PresentationRandom.h"
 #include "stadium/crowd/Crowd.h"
@@ -87,6 +88,10 @@ void DealCrowdRaces(const StaticTeamData& team, const XmlNode* countries, const 
     }
 }
 
+void CrowdMixShares(int side, std::uint8_t (&shares)[9]) {
+    for (int r = 0; r < 9; ++r) shares[r] = static_cast<std::uint8_t>(Crowd::EthnicMix(side, r));
+}
+
 }  // namespace
 
 void CreateMatchCrowd() {
@@ -105,9 +110,16 @@ void LoadMatchCrowdAnimations() {
     DealCrowdRaces(gMatchData.m_HomeTeam, countries.RootNode(), ethnicity.RootNode(), races[0]);
     DealCrowdRaces(gMatchData.m_AwayTeam, countries.RootNode(), ethnicity.RootNode(), races[1]);
     Crowd::LoadAnimations(graph.RootNode(), &BindCrowdClip, nullptr, races[0], races[1]);
+    // The cut-scenes' fans take the races of the stands' figures.
+    CrowdRaceSource source;
+    source.figureRace = &Crowd::FigureRace;
+    source.ethnicMix = &CrowdMixShares;
+    SetCrowdRaceSource(source);
 }
 
 void ReleaseMatchCrowd() {
+    SetCrowdRaceSource(CrowdRaceSource{});
+    CrowdSections::Release();
     Crowd::Destroy();
     s_CrowdClips.clear();
     s_CrowdPack.reset();

@@ -21,12 +21,11 @@ const CrowdClip* FuzzCrowdClip(const char* name, void*) {
     return name[0] == '\0' ? nullptr : (std::strlen(name) & 1) ? &kFuzzLoop : &kFuzzOnce;
 }
 
-void WalkSections(const XmlNode* node, int depth) {
-    for (const XmlNode* e = node; e != nullptr && depth < 8; e = e->NextSibling()) {
-        const CrowdSection s = CrowdSections::Read(e, 1 + depth % 4, 30 + depth * 10, 12.0f);
-        CrowdSections::Add(s);
-        WalkSections(e->FirstChild(), depth + 1);
-    }
+// The element and its descendants (the document root has no siblings).
+void WalkSections(const XmlNode* element, int depth) {
+    if (element == nullptr || depth >= 8) return;
+    CrowdSections::Add(CrowdSections::Read(element, 1 + depth % 4, 30 + depth * 10, 12.0f));
+    for (const XmlNode* c = element->FirstChild(); c != nullptr; c = c->NextSibling()) WalkSections(c, depth + 1);
 }
 
 }  // namespace

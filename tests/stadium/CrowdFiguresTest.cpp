@@ -4,6 +4,7 @@
 // ethnic mix) and its sections.
 #include "foundation/XmlDocument.h"
 #include "render/PresentationRandom.h"
+#include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdAnimation.h"
 #include "stadium/crowd/CrowdSections.h"
@@ -351,6 +352,51 @@ TEST(CrowdSections, RowsSortedBoundedAndAsked) {
     EXPECT_LE(p.x, 10.0f);
     CrowdSections::Release();
     EXPECT_FALSE(CrowdSections::RandomFlashPoint(p));
+}
+
+// ---- camera flashes --------------------------------------------------------------
+
+float s_FlashSpeed = 1.0f;
+float FlashTestSpeed() { return s_FlashSpeed; }
+
+TEST(CameraFlashes, RampUpTwinkleCountDownAndRampDown) {
+    CrowdSections::Release();
+    EXPECT_EQ(MakeCameraFlashes(), nullptr);  // no points: no node
+    CameraFlashes::Start(800, 1.0f);            // and nothing to start
+    std::vector<Vec4> points(101, Vec4{1, 2, 3, 0});
+    PresentationRandom::SetSeed(11);
+    CameraFlashes flashes(points.data(), int(points.size()));
+    ASSERT_EQ(CameraFlashes::Current(), &flashes);
+    CameraFlashes::SetPlaybackSpeedHook(&FlashTestSpeed);
+
+    CameraFlashes::Begin(0.5f);
+    EXPECT_EQ(flashes.m_LitCount, 50);
+    CameraFlashes::Start(6, 1.0f);
+    EXPECT_EQ(flashes.m_LitCount, 101);
+    EXPECT_EQ(flashes.LitNow(), 0);  // every point starts dark
+    for (int frame = 0; frame < 6; ++frame) {
+        flashes.Animate();
+        EXPECT_LE(flashes.LitNow(), 2 * frame + 1) << frame;  // two more a frame at most
+    }
+    EXPECT_EQ(flashes.m_Countdown, -1);  // counted down: ramping down
+    EXPECT_TRUE(flashes.m_RampingDown);
+    for (int frame = 0; frame < 200 && flashes.m_Active; ++frame) flashes.Animate();
+    EXPECT_FALSE(flashes.m_Active);
+    EXPECT_EQ(flashes.LitNow(), 0);
+
+    // Paused: nothing fades and no flash ends; a countdown of 0 never stops.
+    CameraFlashes::Start(0, 1.0f);
+    for (int frame = 0; frame < 300; ++frame) flashes.Animate();
+    const int lit = flashes.LitNow();
+    EXPECT_GT(lit, 0);
+    std::vector<float> fades;
+    for (const Vec4& p : flashes.m_Points) fades.push_back(p.w);
+    s_FlashSpeed = 0.0f;
+    for (int frame = 0; frame < 50; ++frame) flashes.Animate();
+    for (std::size_t i = 0; i < fades.size(); ++i) EXPECT_FLOAT_EQ(flashes.m_Points[i].w, fades[i]) << i;
+    EXPECT_TRUE(flashes.m_Active);
+    s_FlashSpeed = 1.0f;
+    CameraFlashes::SetPlaybackSpeedHook(nullptr);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 //   cells whose alpha is the shade where the sun's ray meets a stand;
 // - the effect places on the far stand (FLARE_*, TICKER_TAPE_*) and the
 //   floodlights on its roof.
+// - the fans: a "CROWD_SECTION" on each stand (a row of fans per step) and
+//   the camera flashes among them ("FLASH").
 #include "common/HelpOption.h"
 #include "common/OutputFile.h"
 #include "match/Pitch.h"
@@ -369,6 +371,36 @@ std::string EffectPlaces(const Pitch& pitch) {
     return places.str();
 }
 
+// The fans on the stands: one crowd section per stand, a row of fans on
+// every step (its two ends at the step's seat), the far and west stands the
+// home side's, the east stand the away side's, the near (main) stand
+// neutral in two colours.
+std::string CrowdSectionsXml(const std::vector<StandFrame>& stands) {
+    static const char* const kTypes[4] = {"home", "neutral", "home", "away"};
+    static const int kPopularity[4] = {80, 60, 60, 70};
+    std::ostringstream x;
+    const std::uint8_t none[4] = {};
+    for (const StandFrame& f : stands) {
+        const bool two = f.side == 1;
+        x << "    <CROWD_SECTION type=\"" << kTypes[f.side] << "\" popularity=\"" << kPopularity[f.side] << "\">";
+        for (int r = 0; r < f.rows; ++r) {
+            const float y = kFirstRow + kRise * (r + 1), d = f.front + kDepth * r + kDepth * 0.5f;
+            const float shade = 1.0f - 0.03f * static_cast<float>(r);
+            x << "<CROWD_ROW>";
+            for (float u : {-f.half + 100.0f, f.half - 100.0f}) {
+                const MeshVertex v = f.At(u, y, d, none, none);
+                x << "<VERTEX><POS x=\"" << static_cast<int>(v.x) << "\" y=\"" << static_cast<int>(v.y) << "\" z=\""
+                  << static_cast<int>(v.z) << "\"/><RGB r=\"" << shade << "\" g=\"" << shade << "\" b=\"" << shade << "\"";
+                if (two) x << " r2=\"" << 0.9f * shade << "\" g2=\"" << 0.9f * shade << "\" b2=\"" << shade << "\"";
+                x << "/></VERTEX>";
+            }
+            x << "</CROWD_ROW>";
+        }
+        x << "</CROWD_SECTION>\n";
+    }
+    return x.str();
+}
+
 Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
     const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;
     std::uint8_t seat[4];
@@ -508,6 +540,7 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
         if (!e.marker.empty()) entity << "<" << e.marker << "/>";
         entity << "</" << e.kind << ">\n";
     }
+    entity << CrowdSectionsXml(stands) << "    <FLASH><LABEL>CameraFlashes</LABEL></FLASH>\n";
     entity << "    <LIGHT_SET><LABEL>StadiumLights</LABEL></LIGHT_SET>\n  </ENTITY_LIST>\n  <BRANCH_NODE>\n"
            << BoxXml(all, "    ");
     for (const Element& e : elements)

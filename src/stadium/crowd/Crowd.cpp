@@ -1,10 +1,13 @@
 #include "stadium/crowd/Crowd.h"
 
+#include "foundation/References.h"
+#include "foundation/XmlNode.h"
 #include "render/PresentationRandom.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "stadium/crowd/CrowdSections.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -189,3 +192,26 @@ float Crowd::EthnicMix(int side, int race)
 }
 
 void Crowd::SetPlayObserver(PlayObserver observer) { s_PlayObserver = observer; }
+
+int Crowd::TargetCount(int side)
+{
+    int n = 0;
+    char name[32];
+    for (;;) {
+        std::snprintf(name, sizeof name, "crowd%s%i", side == 1 ? "a" : "h", n + 1);
+        if (References::FindReference(name, 0) == nullptr) return n;
+        ++n;
+    }
+}
+
+void CrowdSections::AddCrowdSectionElement(const XmlNode* element)
+{
+    const char* typeName = nullptr;
+    if (element != nullptr)
+        if (const XmlNode* a = element->GetAttribute("type")) typeName = a->AttributeValue();
+    const int set = CrowdSums::TextureSet(CrowdSums::SectionType(typeName), s_Crowd.attendance);
+    const int fill = set == 0 ? s_Crowd.fill.home : s_Crowd.fill.away;
+    // A flash goes off about a fan's height above the row.
+    constexpr float kFlashHeight = 150.0f;
+    Add(Read(element, Crowd::TargetCount(set), fill, kFlashHeight));
+}

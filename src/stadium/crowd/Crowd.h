@@ -64,6 +64,9 @@ public:
     // Carries out one side's request step (also the tests'): r's figure.
     static void AdvanceRequest(CrowdAnimationRequest& request);
 
+    // The crowd pictures (render targets "crowdh1", ... and "crowda1", ...)
+    // of a texture set.
+    static int TargetCount(int side);
     static int Attendance();
     static int FillHome();
     static int FillAway();

@@ -16,16 +16,6 @@ const char* const kCrowdCategoryNames[CrowdAnimationEntry::kCategories] = {
 constexpr float kCrowdFrameSeconds = 0.02f;
 constexpr float kCrowdBlendSeconds = 0.3f;
 
-// A value given as an attribute or as a child element's text; null when
-// neither is there.
-const char* CrowdValueText(const XmlNode* node, const char* name) {
-    if (node == nullptr) return nullptr;
-    if (const XmlNode* a = node->GetAttribute(name)) return a->AttributeValue();
-    for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling())
-        if (c->NodeName() != nullptr && strcasecmp(c->NodeName(), name) == 0) return c->NodeValue();
-    return nullptr;
-}
-
 int CrowdValueInt(const XmlNode* node, const char* name, int fallback) {
     const char* text = CrowdValueText(node, name);
     if (text == nullptr || *text == '\0') return fallback;
@@ -68,6 +58,14 @@ std::vector<std::uint8_t> NearestCrowdGroups(const std::vector<std::uint8_t>& in
 }
 
 }  // namespace
+
+const char* CrowdValueText(const XmlNode* node, const char* name) {
+    if (node == nullptr) return nullptr;
+    if (const XmlNode* a = node->GetAttribute(name)) return a->AttributeValue();
+    for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling())
+        if (c->NodeName() != nullptr && strcasecmp(c->NodeName(), name) == 0) return c->NodeValue();
+    return nullptr;
+}
 
 const char* CrowdAnimationGraph::CategoryName(int category) {
     return category >= 0 && category < CrowdAnimationEntry::kCategories ? kCrowdCategoryNames[category] : "";

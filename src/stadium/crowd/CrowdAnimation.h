@@ -15,6 +15,10 @@
 
 class XmlNode;
 
+// A value of the crowd's files, given as an attribute or as a child
+// element's text; null when neither is there.
+const char* CrowdValueText(const XmlNode* node, const char* name);
+
 // A clip of the crowd's pack as the figures' logic sees it.
 struct CrowdClip {
     const void* animation = nullptr;  // the pack's clip (an IAL0_Animation)

@@ -20,6 +20,7 @@
 #include "matchai/onball/ShotOutcomeRecord.h"
 #include "platform/kernel/Kernel.h"
 #include "render/PresentationRandom.h"
+#include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdSoundLink.h"
 
@@ -1002,7 +1003,10 @@ void CrowdReactions::OnPlayEvent(const void* record)
     if (e == nullptr) {
         return;
     }
-    // Play code 9 starts the stands' camera flashes, which are not drawn yet.
+    // Play code 9 starts the stands' camera flashes.
+    if (e->code == 9) {
+        CameraFlashes::Start(800, 1.0f);
+    }
     if (e->code == 13 && saveApplausePending != 0 && IsSide(e->side)) {
         TCR(e->side, 13);
         Crowd::RequestLightClapping(e->side, 2);

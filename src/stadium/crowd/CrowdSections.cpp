@@ -2,12 +2,12 @@
 
 #include "foundation/XmlNode.h"
 #include "render/PresentationRandom.h"
+#include "stadium/crowd/CrowdAnimation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -17,16 +17,8 @@ const char* const kCrowdRaceNames[9] = {"WHITE", "MED", "BLACK", "DBLACK", "MIDE
 std::vector<CrowdSection> s_CrowdSectionList;
 std::vector<Vec4> s_CrowdFlashPoints;
 
-const char* SectionAttributeText(const XmlNode* node, const char* name) {
-    if (node == nullptr) return nullptr;
-    if (const XmlNode* a = node->GetAttribute(name)) return a->AttributeValue();
-    for (const XmlNode* c = node->FirstChild(); c != nullptr; c = c->NextSibling())
-        if (c->NodeName() != nullptr && strcasecmp(c->NodeName(), name) == 0) return c->NodeValue();
-    return nullptr;
-}
-
 float SectionAttributeFloat(const XmlNode* node, const char* name, bool* present = nullptr) {
-    const char* text = SectionAttributeText(node, name);
+    const char* text = CrowdValueText(node, name);
     if (present != nullptr) *present = text != nullptr && *text != '\0';
     if (text == nullptr) return 0.0f;
     const float v = std::strtof(text, nullptr);
@@ -34,7 +26,7 @@ float SectionAttributeFloat(const XmlNode* node, const char* name, bool* present
 }
 
 int SectionAttributeInt(const XmlNode* node, const char* name) {
-    const char* text = SectionAttributeText(node, name);
+    const char* text = CrowdValueText(node, name);
     if (text == nullptr) return 0;
     const long v = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(v, -2147483647L, 2147483647L));
@@ -143,7 +135,7 @@ bool CrowdSums::EthnicityCounts(const XmlNode* root, const char* country, int (&
     if (root == nullptr || country == nullptr) return false;
     for (const XmlNode* c = root->FirstChild(); c != nullptr; c = c->NextSibling()) {
         if (c->NodeName() == nullptr || std::strcmp(c->NodeName(), "COUNTRY") != 0) continue;
-        const char* name = SectionAttributeText(c, "NAME");
+        const char* name = CrowdValueText(c, "NAME");
         if (name == nullptr || std::strcmp(name, country) != 0) continue;
         for (const XmlNode* e = c->FirstChild(); e != nullptr; e = e->NextSibling()) {
             const XmlNode* race = e;
@@ -177,7 +169,7 @@ void CrowdSums::TopUpCounts(int (&counts)[9]) {
 CrowdSection CrowdSections::Read(const XmlNode* element, int targetCount, int fillPercent, float flashHeight) {
     CrowdSection section;
     if (element == nullptr) return section;
-    section.type = CrowdSums::SectionType(SectionAttributeText(element, "type"));
+    section.type = CrowdSums::SectionType(CrowdValueText(element, "type"));
     section.popularity = SectionAttributeInt(element, "popularity");
     bool first = true;
     for (const XmlNode* r = element->FirstChild(); r != nullptr; r = r->NextSibling()) {

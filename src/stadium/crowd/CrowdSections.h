@@ -78,6 +78,10 @@ namespace CrowdSections {
 // 25 or so gets a camera-flash point flashHeight above it.
 CrowdSection Read(const XmlNode* element, int targetCount, int fillPercent, float flashHeight = 0.0f);
 
+// A scene file's "CROWD_SECTION", read for the crowd's pictures and fill
+// and added to the match's sections.
+void AddCrowdSectionElement(const XmlNode* element);
+
 // The match's sections (the scene's; kept until the bounds are released).
 void Add(const CrowdSection& section);
 const std::vector<CrowdSection>& All();

@@ -8,6 +8,8 @@
 #include "gamedata/Stadiums.h"
 #include "render/mesh/MeshDescription.h"
 #include "stadium/ball/BallNode.h"
+#include "stadium/crowd/CameraFlashes.h"
+#include "stadium/crowd/CrowdSections.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/props/PitchsideProps.h"
 #include "stadium/shadow/StadiumShadow.h"
@@ -52,6 +54,14 @@ SceneNode* MakeHeldModel(EntityListLoader&, const XmlNode* element) {
     return new LinesmanFlag(name != nullptr ? name : "linesman_flag_1");
 }
 
+// The crowd's rows join the sections (nothing of them is drawn yet); the
+// flashes twinkle among the points the rows scattered.
+SceneNode* MakeCrowdSection(EntityListLoader&, const XmlNode* element) {
+    CrowdSections::AddCrowdSectionElement(element);
+    return nullptr;
+}
+SceneNode* MakeFlashes(EntityListLoader&, const XmlNode*) { return MakeCameraFlashes(); }
+
 // The pitch's layers (made with the match) and plain resources.
 SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
 
@@ -80,8 +90,8 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {6, kEntityReferenceType, &MakeNothing},
     {10, kEntityReferenceType, &MakeGround},   // stadium ground
     {12, kEntityReferenceType, &MakeShadow},   // stadium shadow
-    {15, kEntityReferenceType, &NotMadeYet},  // camera flashes
-    {17, kEntityReferenceType, &NotMadeYet},  // crowd section
+    {15, kEntityReferenceType, &MakeFlashes},        // camera flashes
+    {17, kEntityReferenceType, &MakeCrowdSection},  // crowd section
     {18, kEntityReferenceType, &NotMadeYet},  // goal net
     {20, kEntityReferenceType, &MakeBall},
     {21, kEntityReferenceType, nullptr},
