@@ -82,7 +82,9 @@ ScreenWipes::ScreenWipes() {
     m_SideTexture = TexManager::GetTexId("WIPE_SIDE.pim");
     if (m_SideTexture < 0) {
         static const char* const kSide = "resources/global/wipes/WIPE_SIDE.pim";
-        m_SideTexture = TexManager::LoadNamedTexture(kSide, "WIPE_SIDE.pim");
+        // Streamed: uploaded when a wipe draws it, so it needs no resident
+        // room (without room a resident picture draws the placeholder).
+        m_SideTexture = TexManager::LoadNamedTexture(kSide, "WIPE_SIDE.pim", Texture::kStreamed, Texture::kStreamed);
         const Texture* side = m_SideTexture >= 0 ? TexManager::GetTexture(m_SideTexture) : nullptr;
         if (side == nullptr || !side->HasPicture()) kvoPrintf("wipes: %s did not load\n", kSide);
     }

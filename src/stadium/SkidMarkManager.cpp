@@ -20,9 +20,10 @@
 namespace {
 
 constexpr const char* kSkidFolder = "resources\\global\\skids\\";
-// Positions are kept in fifths of a scene unit, 1 (a fifth) above the grass.
+// Positions are kept in fifths of a scene unit, 10 units above the grass
+// (lower, the grass's depth hides them).
 constexpr float kSkidFixed = 5.0f;
-constexpr std::int16_t kSkidHeight = 1;
+constexpr std::int16_t kSkidHeight = 50;
 constexpr std::uint8_t kSkidStartColour[4] = {90, 90, 90, 128};
 constexpr std::uint8_t kSkidEndColour[4] = {90, 90, 91, 128};
 constexpr int kSkidReplayBytes = 48;
@@ -172,8 +173,6 @@ SkidMarks::SkidMarks(const char* texture)
     : Replayable(kSkidReplayBytes), m_Buffer(kVertices, kSegments, 4) {
     m_Flags = 0;
     m_Buffer.Allocate(true, kSkidStartColour);
-    m_pBackup = new std::uint8_t[m_Buffer.BlockBytes()];
-    std::memcpy(m_pBackup, m_Buffer.Block(), m_Buffer.BlockBytes());
     for (int v = 0; v < kVertices; ++v) WriteVertex(v, Vec4{0.0f, 0.0f, 0.0f, 1.0f}, 0, 0);
     // The positions are fifths of a unit: the world matrix scales them back.
     for (int i = 0; i < 4; ++i) m_World.m[i][i] = 1.0f;
@@ -187,7 +186,14 @@ SkidMarks::SkidMarks(const char* texture)
         const int id = TexManager::LoadNamedTexture(path, texture);
         if (id >= 0) m_pNode->m_pTexture = TexManager::GetTexture(id);
     }
-    m_pOrderNode = References::FindReference("EntityNode", 6);
+    // The backup is taken from the block as the node left it.
+    m_pBackup = new std::uint8_t[m_Buffer.BlockBytes()];
+    std::memcpy(m_pBackup, m_Buffer.Block(), m_Buffer.BlockBytes());
+    // Drawn with the pitch's markings, over the grass and under the people.
+    m_pOrderNode = References::FindReference("MarkingsNode", 6);
+    if (!m_pNode->IsValid() || m_pOrderNode == nullptr)
+        kvoPrintf("skid marks: %s; no trail is drawn\n",
+                  m_pNode->IsValid() ? "no render-order node \"EntityNode\"" : "the trail's mesh could not be built");
     if (m_pNode->IsValid() && m_pOrderNode)
         AddRenderInstance(m_Instances, new RenderInstance(this, m_pOrderNode, m_pNode, &m_Context));
 }

@@ -37,6 +37,7 @@ std::uint32_t BufferPixel(const View& view, int buffer, int x, int y) {
 
 struct Tally {
     int red = 0, blue = 0, other = 0, green = 0;
+    int placeholder = 0;  // the missing-picture magenta (a wipe's edge without WIPE_SIDE.pim)
 };
 
 Tally Count(const View& view, int buffer) {
@@ -46,6 +47,7 @@ Tally Count(const View& view, int buffer) {
             const std::uint32_t p = BufferPixel(view, buffer, x, y);
             const int r = int(p & 0xFF), g = int(p >> 8 & 0xFF), b = int(p >> 16 & 0xFF);
             if (g > 100 && g > 2 * r && g > 2 * b) ++t.green;
+            if (r > 200 && b > 200 && g < 80) ++t.placeholder;
             if (r > 160 && b < 60) ++t.red;
             else if (b > 160 && r < 60) ++t.blue;
             else ++t.other;
@@ -77,7 +79,7 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
     view.AddRenderLayer(&layer);
 
     Tally first, last;
-    int frames = 0, both = 0, greenFrames = 0;
+    int frames = 0, both = 0, greenFrames = 0, placeholderCells = 0;
     const int kLimit = 400;
     for (int frame = 0; frame < kLimit; ++frame) {
         SwapDrawPacketBuffers();
@@ -104,6 +106,7 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
         }
         // Purple where a fade mixes them.
         if (t.red == 0 && t.blue == 0 && t.other > 0) ++both;
+        placeholderCells += t.placeholder;
         last = t;
         ++frames;
         if (view.IsDoubleBuffered()) view.ToggleBufferIndex();
@@ -111,11 +114,12 @@ int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*op
     }
     view.RemoveRenderLayer(&layer);
     std::printf("wipe %d frames %d\n", id, frames);
+    if (placeholderCells > 0) std::printf("error: %d cells show the missing-picture placeholder\n", placeholderCells);
     std::printf("first red %d blue %d, last red %d blue %d, frames with both %d, grabs %d\n", first.red, first.blue,
                 last.red, last.blue, both, wipes->GetGrab() ? wipes->GetGrab()->GetGrabs() : 0);
     const int cells = 64 * 64;
     if (first.red < cells * 9 / 10 || last.blue < cells * 9 / 10 || both == 0 || frames < 3 || frames >= kLimit ||
-        greenFrames > 0)
+        greenFrames > 0 || placeholderCells > 0)
         ++failures;
     ScreenWipes::Destroy();
     std::printf("%s\n", failures ? "wipe FAILED" : "wipe done");

@@ -121,6 +121,7 @@
 #include "render/nodes/RenderNode.h"
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
+#include "stadium/SkidMarkManager.h"
 #include "stadium/StadiumRenderNodes.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/Floodlights.h"
@@ -787,6 +788,90 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
 }
 
 
+// The stadium's effects on europe1's grass: a foot sliding across the
+// pitch three times (the sliding ankle's path a slide tackle takes) lays
+// its skid marks and throws up mud; pictures at frame 0 and frame 60.
+Vec4 s_EffectsFoot{0.0f, 0.0f, 0.0f, 1.0f};
+bool EffectsFootPoint(const PlayerModel*, int, Vec4& out) {
+    out = s_EffectsFoot;
+    return true;
+}
+
+int EffectsCheck(const std::string& dir, const std::string& disc, int weather) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    int failures = 0;
+    DemoScene scene;
+    if (!scene.Load()) {
+        std::printf("error: the scene's files did not all load\n");
+        ++failures;
+    }
+    static const char* const kWeatherNames[] = {"CLEAR", "OVERCAST", "RAIN", "SNOW"};
+    Replayable::ClearRegistry();
+    SkidMarkManager::ms_FootPoint = &EffectsFootPoint;
+    auto* skids = new SkidMarkManager(scene.scene, kWeatherNames[std::clamp(weather, 0, 3)]);
+    std::printf("skid picture %s\n", skids->TrailPicture().c_str());
+    scene.scene->RefreshAll();
+    TexManager::UploadPendingTextures();
+    Camera close;
+    close.m_FocalLength = 3.0f;
+    close.LookAt(Vec4{-1040.0f, 160.0f, -520.0f, 1.0f}, Vec4{-1040.0f, 0.0f, -250.0f, 1.0f});
+    close.UpdateMatrices();
+    // Three slides side by side: 40, 70 and 120 units long.
+    struct Slide {
+        float x, z, length;
+    };
+    const Slide slides[] = {{-1100.0f, -320.0f, 40.0f}, {-1040.0f, -320.0f, 70.0f}, {-980.0f, -320.0f, 120.0f}};
+    int person = 0;
+    int particlesSeen = 0;
+    auto* model = reinterpret_cast<PlayerModel*>(&person);
+    auto drawAndProbe = [&](const char* name, bool print) {
+        const std::vector<SceneProbe> probes = {
+            {"grass", {-1150.0f, 0.0f, -200.0f, 1.0f}, false},
+            {"skid", {-980.0f, 0.0f, -260.0f, 1.0f}, false},
+        };
+        std::vector<std::uint32_t> seen;
+        if (!DrawSceneView(scene, close, probes, seen, print)) ++failures;
+        if (!kvoGsDumpVram(dir + "/" + name,
+                           static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32,
+                           8, KVO_GS_PSMCT32, 0, 0, 512, 512))
+            ++failures;
+        return seen;
+    };
+    drawAndProbe("effects_0.png", false);
+    int frame = 0;
+    for (const Slide& slide : slides) {
+        s_EffectsFoot = Vec4{slide.x, 0.0f, slide.z, 1.0f};
+        skids->OnSkidStart(model, SkidMarkManager::kSlideAnkleData, 1);
+        for (int f = 0; f <= 20; ++f, ++frame) {
+            s_EffectsFoot.z = slide.z + slide.length * static_cast<float>(f) / 20.0f;
+            skids->Update();
+            skids->StepEffects(1.0f);
+            const ParticleEffect* mud = skids->Spray()->Effect(0);
+            particlesSeen = std::max(particlesSeen, mud ? mud->LiveCount() : 0);
+        }
+        skids->StopForPlayer(1);
+    }
+    for (; frame < 60; ++frame) skids->StepEffects(1.0f);
+    const std::vector<std::uint32_t> seen = drawAndProbe("effects_60.png", true);
+    int segments = 0;
+    for (int s = 0; s < SkidMarks::kSegments; ++s) {
+        const Vec4 a = skids->Marks()->VertexPosition(4 * s), b = skids->Marks()->VertexPosition(4 * s + 3);
+        segments += (a.x != b.x || a.z != b.z) ? 1 : 0;
+    }
+    const ParticleEffect* mud = skids->Spray()->Effect(0);
+    std::printf("particles mud %d (at most %d while sliding)\n", mud ? mud->LiveCount() : 0, particlesSeen);
+    std::printf("skid segments %d\n", segments);
+    auto level = [](std::uint32_t c) { return int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF); };
+    const bool darker = seen.size() == 2 && level(seen[1]) + 30 < level(seen[0]);
+    std::printf("trail %s than the grass\n", darker ? "darker" : "NOT DARKER");
+    failures += !darker + (segments != 3) + (particlesSeen == 0);
+    delete skids;
+    scene.Unload();
+    std::printf("%s\n", failures ? "effects FAILED" : "effects done");
+    return failures ? 1 : 0;
+}
+
 // The match's scene at a stadium of the list, by day or night, in a
 // weather, seen wide from the main stand (stadium.png), and its shadow map
 // (shadowmap.png).
@@ -961,7 +1046,8 @@ const char kUsage[] =
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
-    "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead]\n";
+    "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
+    "       rendertool effects DIR [--disc D] [--weather W]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -1070,6 +1156,17 @@ int main(int argc, char** argv) {
             pictures.push_back({"scene_effects", 0, 100, true});
         }
         return SceneCheck(argv[2], disc, fog, pictures);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "effects") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        int weather = 0;
+        for (int i = 3; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--disc" && i + 1 < argc) disc = argv[++i];
+            else if (a == "--weather" && i + 1 < argc) weather = std::clamp(std::atoi(argv[++i]), 0, 3);
+            else return ShowUsage(kUsage, false);
+        }
+        return EffectsCheck(argv[2], disc, weather);
     }
     if (argc >= 3 && std::string(argv[1]) == "stadium") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
