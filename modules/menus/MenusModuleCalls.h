@@ -11,7 +11,7 @@
 
 class Menu;
 class MenuItemControl;
-struct MenuInfo;
+class MenuInfo;
 
 namespace MenusModule {
 

@@ -888,10 +888,10 @@ void SetClubs(Menu* chooser, const std::vector<unsigned>& clubs) { static_cast<T
 // ---- the program's calls
 
 Menu* ConstructPlayerInfoPopupMenu(MenuItemControl* control, MenuItem::Availability available, TeamManager*) {
-    return new PlayerInfoPopupMenu(control, available != nullptr ? available : &TrueFunc);
+    return new PlayerInfoPopupMenu(control, available != nullptr ? available : MenuItem::Availability(&TrueFunc));
 }
 Menu* ConstructSeasonStatsPopupMenu(MenuItemControl* control, MenuItem::Availability available, TeamManager*) {
-    return new X5SeasonStatsPopupMenu(control, available != nullptr ? available : &TrueFunc);
+    return new X5SeasonStatsPopupMenu(control, available != nullptr ? available : MenuItem::Availability(&TrueFunc));
 }
 void SetPlayerId(Menu* popup, int player) {
     if (popup != nullptr) static_cast<CareerPlayerPopup*>(popup)->SetPlayer(player);

@@ -61,7 +61,7 @@ public:
     // keepQueue false: the queued alerts go too. closeBox: the box plays its
     // closing sequence.
     void Clear(bool keepQueue, bool closeBox);
-    void Update();
+    void Update() override;
     void RemoveIncomingChallengeAlerts();
     void OnLobbyEvent(const void* event);
     bool ShowNextQueued();
