@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
+namespace OnlineScreens {
+
 using MenusModule::Literal;
 using MenusModule::Print;
 using MenusModule::ShowMessage;
-
-namespace OnlineScreens {
 
 const MenuInfo g_WaitingMenuInfo(176, &Menu::m_Info);
 std::int32_t g_NumSlotsThatWereAvailable = 0;

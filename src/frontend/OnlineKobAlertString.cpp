@@ -318,15 +318,20 @@ OnlineKobAlertString* OnlineKobAlertString::CreateInGeneralSymbols() {
     if (auto* there = dynamic_cast<OnlineKobAlertString*>(Menu::mGeneralSymbols.FindLabelled(kOverlayLabel)))
         return there;
     auto* overlay = new OnlineKobAlertString;
-    if (Menu::mGeneralSymbols.FindLabelled(kBoxLabel) == nullptr && !Menu::AddGeneralSymbol(kBoxLabel)) {
-        auto* box = new MenuRect(0.9f, kBoxHeight);
-        box->SetLabel(kBoxLabel);
-        box->SetPosition(0.05f, kBoxTop);
-        box->m_Colour = kBoxColour;
-        box->SetFlag(kHidden);
-        Menu::mGeneralSymbols.Add(box);
-        overlay->m_pOwnBox = box;
+    MenuGraphic* box = Menu::mGeneralSymbols.FindLabelled(kBoxLabel);
+    if (box == nullptr && Menu::AddGeneralSymbol(kBoxLabel)) box = Menu::mGeneralSymbols.Last();
+    if (box == nullptr) {
+        auto* rect = new MenuRect(0.9f, kBoxHeight);
+        rect->SetLabel(kBoxLabel);
+        rect->SetPosition(0.05f, kBoxTop);
+        rect->m_Colour = kBoxColour;
+        rect->SetFlag(kHidden);
+        Menu::mGeneralSymbols.Add(rect);
+        box = rect;
     }
+    // A plain box (made here now or by an overlay before) hides when the
+    // alert clears; a symbol of the menus' data plays its sequences.
+    overlay->m_pOwnBox = dynamic_cast<MenuRect*>(box);
     overlay->Initialise();
     Menu::mGeneralSymbols.Add(overlay);
     return overlay;
