@@ -106,6 +106,8 @@ void LoadMatchCrowdAnimations() {
     if (graph.RootNode() == nullptr) kvoPrintf("crowd: cannot read %s\n", kCrowdGraphFile);
     XmlFile countries(kCountriesFile);
     XmlFile ethnicity(kCrowdEthnicityFile);
+    if (ethnicity.RootNode() == nullptr)
+        kvoPrintf("crowd: cannot read %s; the fans take their teams' players' races\n", kCrowdEthnicityFile);
     int races[2][Crowd::kFigures] = {};
     DealCrowdRaces(gMatchData.m_HomeTeam, countries.RootNode(), ethnicity.RootNode(), races[0]);
     DealCrowdRaces(gMatchData.m_AwayTeam, countries.RootNode(), ethnicity.RootNode(), races[1]);

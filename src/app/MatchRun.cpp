@@ -867,6 +867,9 @@ int RunMatch(const MatchRunOptions& options) {
     }
     std::FILE* log = nullptr;
     if (options.logFile == "-") {
+        // Whole lines: the debug messages on the standard error then fall
+        // between the log's lines, never inside one.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
         log = stdout;
     } else if (!options.logFile.empty() && (log = std::fopen(options.logFile.c_str(), "w")) == nullptr) {
         std::fprintf(stderr, "matchrun: %s cannot be written\n", options.logFile.c_str());

@@ -371,8 +371,8 @@ std::string EffectPlaces(const Pitch& pitch) {
     return places.str();
 }
 
-// The fans on the stands: one crowd section per stand, a row of fans on
-// every step (its two ends at the step's seat), the far and west stands the
+// The fans on the stands: one crowd section per stand, rows of fans along
+// every step (their two ends at the step's seat), the far and west stands the
 // home side's, the east stand the away side's, the near (main) stand
 // neutral in two colours.
 std::string CrowdSectionsXml(const std::vector<StandFrame>& stands) {
@@ -386,15 +386,19 @@ std::string CrowdSectionsXml(const std::vector<StandFrame>& stands) {
         for (int r = 0; r < f.rows; ++r) {
             const float y = kFirstRow + kRise * (r + 1), d = f.front + kDepth * r + kDepth * 0.5f;
             const float shade = 1.0f - 0.03f * static_cast<float>(r);
-            x << "<CROWD_ROW>";
-            for (float u : {-f.half + 100.0f, f.half - 100.0f}) {
-                const MeshVertex v = f.At(u, y, d, none, none);
-                x << "<VERTEX><POS x=\"" << static_cast<int>(v.x) << "\" y=\"" << static_cast<int>(v.y) << "\" z=\""
-                  << static_cast<int>(v.z) << "\"/><RGB r=\"" << shade << "\" g=\"" << shade << "\" b=\"" << shade << "\"";
-                if (two) x << " r2=\"" << 0.9f * shade << "\" g2=\"" << 0.9f * shade << "\" b2=\"" << shade << "\"";
-                x << "/></VERTEX>";
+            // A row for each piece of the step, as the stand's mesh is cut.
+            for (int piece = 0; piece < f.pieces; ++piece) {
+                const float ua = -f.half + 2 * f.half * piece / f.pieces, ub = -f.half + 2 * f.half * (piece + 1) / f.pieces;
+                x << "<CROWD_ROW>";
+                for (float u : {ua + 20.0f, ub - 20.0f}) {
+                    const MeshVertex v = f.At(u, y, d, none, none);
+                    x << "<VERTEX><POS x=\"" << static_cast<int>(v.x) << "\" y=\"" << static_cast<int>(v.y) << "\" z=\""
+                      << static_cast<int>(v.z) << "\"/><RGB r=\"" << shade << "\" g=\"" << shade << "\" b=\"" << shade << "\"";
+                    if (two) x << " r2=\"" << 0.9f * shade << "\" g2=\"" << 0.9f * shade << "\" b2=\"" << shade << "\"";
+                    x << "/></VERTEX>";
+                }
+                x << "</CROWD_ROW>";
             }
-            x << "</CROWD_ROW>";
         }
         x << "</CROWD_SECTION>\n";
     }
