@@ -9,7 +9,7 @@
 
 class Menu;
 class MenuItemControl;
-struct MenuInfo;
+class MenuInfo;
 
 namespace MenusModule {
 

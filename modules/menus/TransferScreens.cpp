@@ -195,6 +195,8 @@ public:
     void CreateTable(bool) {
         DeleteAllRows();
         AddRow();
+        // In a match the front end's database is unloaded: nothing to read.
+        if (!gStatsDatabase.IsLoaded()) return;
         AddString(0, 0, Narrow(PlayerName(m_Player)).c_str());
         if (m_Player < 0 || m_Player >= gStatsDatabase.GetNumPlayers()) return;
         Fill();
@@ -920,14 +922,13 @@ int GetSelectedId() { return s_pReplaceInstance != nullptr ? int(s_SelectedPlaye
 void** ReplaceInstance() { return reinterpret_cast<void**>(&s_pReplaceInstance); }
 const MenuInfo* SelectPlayerInfo() { return &s_X5SelectPlayerMenuInfo; }
 
+// The nationality lists are built once from the database (its nationalities
+// do not change from one opening of the front end to the next) and kept:
+// the search's selection entry points into them for as long as it lives.
 void InitialiseNationalityData() {
-    s_Nationalities.clear();
-    s_NationalityNames.clear();
+    if (gStatsDatabase.IsLoaded()) PrepareNationalities();
 }
-void UninitialiseNationalityData() {
-    s_Nationalities.clear();
-    s_NationalityNames.clear();
-}
+void UninitialiseNationalityData() {}
 
 void Register() {
     for (const ScreenName& entry : s_ScreenNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);
