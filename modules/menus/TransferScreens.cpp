@@ -195,6 +195,8 @@ public:
     void CreateTable(bool) {
         DeleteAllRows();
         AddRow();
+        // In a match the front end's database is unloaded: nothing to read.
+        if (!gStatsDatabase.IsLoaded()) return;
         AddString(0, 0, Narrow(PlayerName(m_Player)).c_str());
         if (m_Player < 0 || m_Player >= gStatsDatabase.GetNumPlayers()) return;
         Fill();
@@ -331,15 +333,21 @@ public:
     void ProcessMenu(ControllerTable& pads) override {
         Menu::ProcessMenu(pads);
         if (m_pList->m_ChosenPlayer == 0x7fff || m_State != kActive) return;
-        const short letGo = m_pList->m_ChosenPlayer;
+        m_LetGo = m_pList->m_ChosenPlayer;
         m_pList->m_ChosenPlayer = 0x7fff;
-        Menu* below = GetParent();
+        // The bid goes in once the screen below is back.
         TriggerCloseTransition(false);
         PostClose(this, true, true);
-        MakeBid(below != nullptr ? below : this, m_Player, letGo);
+    }
+    // The player chosen to go, once (-1 for none).
+    short TakeLetGo() {
+        const short letGo = m_LetGo;
+        m_LetGo = -1;
+        return letGo;
     }
 
 private:
+    short m_LetGo = -1;
     PlayerSelectPopupMenu* m_pList = nullptr;
     short m_Player = -1;
 };
@@ -384,6 +392,8 @@ public:
     }
     void ProcessMenu(ControllerTable& pads) override {
         PopupMenu::ProcessMenu(pads);
+        if (m_State == kActive)
+            if (const short letGo = m_pReplace->TakeLetGo(); letGo >= 0) MakeBid(this, m_Player, letGo);
         if (!m_pConfirm->answered) return;
         const bool yes = m_pConfirm->YesSelected();
         m_pConfirm->answered = 0, m_pConfirm->answer = 0;
@@ -790,8 +800,7 @@ public:
             AddRow();
             AddString(1, 0, "No offers");
         }
-        Print("career: offers %zu news %zu bids %zu listed %u bids %u offers %u squad %d\n", m_Offers.size(), Market().GetTransferNews().size(),
-              Market().GetBidList().size(), TransferDecisions::ms_Counts.listed, TransferDecisions::ms_Counts.bids, TransferDecisions::ms_Counts.offers, SquadCount(HumanClub()));
+        Print("career: offers %zu\n", m_Offers.size());
     }
     void ProcessMenu(ControllerTable& pads) override {
         SimpleTablePopupMenuWithScrollBar::ProcessMenu(pads);
@@ -913,14 +922,13 @@ int GetSelectedId() { return s_pReplaceInstance != nullptr ? int(s_SelectedPlaye
 void** ReplaceInstance() { return reinterpret_cast<void**>(&s_pReplaceInstance); }
 const MenuInfo* SelectPlayerInfo() { return &s_X5SelectPlayerMenuInfo; }
 
+// The nationality lists are built once from the database (its nationalities
+// do not change from one opening of the front end to the next) and kept:
+// the search's selection entry points into them for as long as it lives.
 void InitialiseNationalityData() {
-    s_Nationalities.clear();
-    s_NationalityNames.clear();
+    if (gStatsDatabase.IsLoaded()) PrepareNationalities();
 }
-void UninitialiseNationalityData() {
-    s_Nationalities.clear();
-    s_NationalityNames.clear();
-}
+void UninitialiseNationalityData() {}
 
 void Register() {
     for (const ScreenName& entry : s_ScreenNames) MenuClassNames::Register(entry.m_pInfo, entry.m_pName);

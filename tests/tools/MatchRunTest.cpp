@@ -816,6 +816,51 @@ TEST(GameCareer, ACareerSeasonRunFromTheHubEndsAndTheNextOneStarts) {
     EXPECT_NE(after.find("Menu: open 0 \"Season report\""), std::string::npos) << after;
 }
 
+// A career's transfers from the hub: a bid through the yes/no box moves the
+// player into the human club (the chooser's club), a full squad opens the
+// replace flow before the next bid goes in, and offers for the club's
+// players are turned down and accepted through their boxes.
+TEST(GameMenuScript, ACareersBidsAndOffersGoThroughTheirBoxes) {
+    TempDir card;
+    const auto result = RunTool("../game", With({"--headless", "--memcard", card.Path(), "--minutes-per-half", "1",
+                                                 "--menu-script",
+                                                 SourcePath("tests/fixtures/menus/career-transfers.menuscript")}));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    std::smatch season;
+    ASSERT_TRUE(std::regex_search(out, season, std::regex("career: club Dunmouth Town\n(.|\n)*career: season Demo "
+                                                          "2003 start [0-9-]+ mode 1 human ([0-9]+) ")))
+        << out;
+    const std::string human = season[2].str();
+    // An accepted bid moves the player from its seller to the human club.
+    std::smatch bid;
+    ASSERT_TRUE(std::regex_search(out, bid, std::regex("career: bid ([0-9]+) seller ([0-9]+) fee ([0-9]+) score "
+                                                       "[0-9-]+ reason [0-9]+ accepted\n")))
+        << out;
+    EXPECT_NE(out.find("career: transfer " + bid[1].str() + " from " + bid[2].str() + " to " + human + " fee " +
+                       bid[3].str() + "\n"),
+              std::string::npos);
+    // The full squad's replace flow: the club's list, its box, then the bid.
+    const std::size_t replace = out.find("screen ReplacePlayerMenu");
+    ASSERT_NE(replace, std::string::npos) << out;
+    const std::size_t list = out.find("screen PlayerSelectPopupMenu", replace);
+    ASSERT_NE(list, std::string::npos);
+    const std::size_t box = out.find("screen ConfirmPopup", list);
+    ASSERT_NE(box, std::string::npos);
+    const std::size_t after = out.find("career: bid ", box);
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_EQ(out.find("career: ", box), after) << out.substr(box);
+    // The offers: the first refused, the next accepted and carried out.
+    EXPECT_TRUE(std::regex_search(out, std::regex("career: offer [0-9]+ from [0-9]+ refused\n")));
+    std::smatch offer;
+    ASSERT_TRUE(std::regex_search(out, offer, std::regex("career: offer ([0-9]+) from ([0-9]+) fee ([0-9]+) accepted\n")))
+        << out;
+    EXPECT_NE(out.find("career: transfer " + offer[1].str() + " from " + human + " to " + offer[2].str() + " fee " +
+                       offer[3].str() + "\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("career: offers 0\n"), std::string::npos);
+}
+
 // The career's load from a card that holds no season is refused: its reason
 // on the debug channel and in a message box, and no hub.
 TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
