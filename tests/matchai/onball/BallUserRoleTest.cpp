@@ -16,6 +16,7 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/KickStyle.h"
 #include "matchai/onball/PrPossessor.h"
+#include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 #include "matchai/onball/FixedOptionFixture.h"
@@ -410,6 +411,35 @@ TEST_F(BallUserRoles, ABallThatRunsAwayFromAPossessorWithNoActionGoesLoose)
         EXPECT_EQ(game->GetBallPossessor() == nullptr, c.loose) << c.human << " " << c.ahead;
         EXPECT_EQ(game->ball->touchKind == AiBall::kTouchSetLoose, c.loose) << c.human << " " << c.ahead;
         user->pad = nullptr;
+    }
+    BallChase::Instance()->Stop();
+}
+
+// A pad's player with his stick centred takes a loose ball that lies at his
+// feet (nothing hands it to him while he does not steer): one who did not
+// stood beside it with everybody else until half time. While he steers the
+// chase's hand-over gives it to him, as before.
+TEST_F(BallUserRoles, APadsPlayerWithHisStickCentredTakesABallAtHisFeet)
+{
+    PadInputState pad(0);
+    for (const bool steering : {false, true}) {
+        BallChase::Instance()->Stop();
+        Place(user, 0.0f, 0.0f);
+        game->PlaceBallAt(Forward(0.4f, 0.0f));
+        game->ball->SetLoose();
+        BallChase::Instance()->Stop();
+        auto* role = new PrReceiver(user);
+        role->Start();
+        ASSERT_EQ(user->role, role);
+        ASSERT_EQ(user->action, nullptr);
+        pad.leftStickX = steering ? 0.7f : 0.0f;
+        user->pad = &pad;
+        EXPECT_EQ(role->UpdateControlled(), 1);
+        EXPECT_EQ(IsA(user->action, AiClassId::PACONTROL) != 0, !steering) << steering;
+        user->pad = nullptr;
+        if (user->action != nullptr) {
+            user->EndAction();
+        }
     }
     BallChase::Instance()->Stop();
 }
