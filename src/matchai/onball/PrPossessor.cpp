@@ -104,8 +104,28 @@ void PrPossessor::ClearTrackedReceiver()
     possessorFlags &= ~kOwesReturn;
 }
 
+bool PrPossessor::LetRunawayBallGo()
+{
+    const AiPlayer* player = GetPlayer();
+    AiBall* ball = gAiGame != nullptr ? gAiGame->ball : nullptr;
+    if (player == nullptr || ball == nullptr || player->action != nullptr || ball->possessor != player ||
+        ball->flightOwner != nullptr || ball->state == AiBall::kHeld ||
+        gAiGame->GetGameStateId() != AiClassId::GSNORMALPLAY) {
+        return false;
+    }
+    const Vec4 at = ball->GetPosition();
+    if (std::hypot(at.x - player->position.x, at.z - player->position.z) <= kRunawayDistance) {
+        return false;
+    }
+    ReleaseBall();
+    return true;
+}
+
 int PrPossessor::UpdateControlled()
 {
+    if (LetRunawayBallGo()) {
+        return 1;
+    }
     PrBallUser::UpdateControlled();
     const float late = kAutoFireFrames * AiFrameTime();
     if (AiTimer* shot = ShotTimer(); shot != nullptr && shot->IsRunning() && shot->GetElapsed() > shot->GetHoldThreshold() + late) {
@@ -120,6 +140,9 @@ int PrPossessor::UpdateControlled()
 
 void PrPossessor::Update()
 {
+    if (LetRunawayBallGo()) {
+        return;
+    }
     AiPlayer* player = GetPlayer();
     if (player != nullptr && player->action == nullptr && gAiGame != nullptr && gAiGame->GetBallPossessor() == player &&
         gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY && ActOnDecision()) {

@@ -18,6 +18,9 @@ public:
     static constexpr int kAutoFireFrames = 5;
     // The stick counts as steady after this long (s).
     static constexpr float kSteadyStick = 0.1f;
+    // A ball this far (m) from a possessor who has no touch
+    // or kick under way has run away from him: it goes loose.
+    static constexpr float kRunawayDistance = 4.0f;
 
     explicit PrPossessor(AiCharacter* owner);
 
@@ -35,6 +38,11 @@ public:
     void ApplyStickMovement() override;
     // Makes the ball loose.
     virtual void ReleaseBall();
+    // In open play, when his ball has run away from him (he stands with no
+    // action while it rolls on, as a human whose stick is centred after a
+    // push does), the ball goes loose and the chase decides who takes it.
+    // True when it let the ball go.
+    bool LetRunawayBallGo();
     void ClearTrackedReceiver();
 
     // Starts the action of the current request; true when one started.

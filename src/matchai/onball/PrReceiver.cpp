@@ -185,8 +185,14 @@ bool PrReceiver::TakeBallInReach()
 {
     AiPlayer* player = GetPlayer();
     AiGame* game = gAiGame;
-    // A pad's player is handed the ball by the ball chase's hand-over.
-    if (player == nullptr || player->IsHumanControlled() != 0 || game == nullptr || game->ball == nullptr ||
+    // A pad's player is handed the ball by the ball chase's hand-over while
+    // he steers; with his stick centred nothing hands it to him, and a ball
+    // at rest at his feet would wait there for ever: he takes it as the
+    // computer's players do.
+    const PadInputState* pad = player != nullptr ? player->pad : nullptr;
+    const bool steering = pad != nullptr && (pad->leftStickX != 0.0f || pad->leftStickZ != 0.0f);
+    if (player == nullptr || (player->IsHumanControlled() != 0 && (pad == nullptr || steering)) || game == nullptr ||
+        game->ball == nullptr ||
         game->ball->state != AiBall::kLoose || game->GetBallPossessor() != nullptr) {
         return false;
     }
@@ -210,6 +216,12 @@ bool PrReceiver::TakeBallInReach()
         player->team->passTracker->OnTouch(player);
     }
     return PaControl::TakeBallNow(player) != nullptr;
+}
+
+int PrReceiver::UpdateControlled()
+{
+    TakeBallInReach();
+    return 1;
 }
 
 void PrReceiver::Update()

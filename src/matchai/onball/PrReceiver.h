@@ -32,6 +32,9 @@ public:
     ~PrReceiver() override;
 
     void Update() override;
+    // A pad's player: with his stick centred he takes a ball that lies in
+    // reach (nothing else would). Answers 1, as any role.
+    int UpdateControlled() override;
     void Enter() override;
     void EnableInput() override;
     void RegisterInputEvents(InputBinding* binding) override;

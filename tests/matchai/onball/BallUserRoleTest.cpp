@@ -16,6 +16,7 @@
 #include "matchai/onball/DribbleOptions.h"
 #include "matchai/onball/KickStyle.h"
 #include "matchai/onball/PrPossessor.h"
+#include "matchai/onball/PrReceiver.h"
 #include "matchai/onball/TeamPassTracker.h"
 
 #include "matchai/onball/FixedOptionFixture.h"
@@ -376,4 +377,69 @@ TEST_F(BallUserRoles, ADiveRequestIsThePossessorsAndStartsTheDive)
     role->currentRequest = nullptr;
     game->ball->possessor = game->teams[1]->players[4];
     EXPECT_FALSE(role->PostDiveRequest());
+}
+
+// A possessor who stands with no action while his ball runs on (a human
+// whose stick stays centred after his control pushed it ahead) lets it go
+// loose, so that the chase decides who takes it: one who kept it stood for
+// the rest of the half with the ball metres away and nobody going for it.
+TEST_F(BallUserRoles, ABallThatRunsAwayFromAPossessorWithNoActionGoesLoose)
+{
+    struct Case {
+        bool human;
+        float ahead;  // m from him to the ball
+        bool loose;
+    };
+    const Case cases[] = {{true, 6.0f, true}, {false, 6.0f, true}, {true, 3.0f, false}, {false, 1.0f, false}};
+    PadInputState pad(0);
+    for (const Case& c : cases) {
+        BallChase::Instance()->Stop();
+        Place(user, 0.0f, 0.0f);
+        game->PlaceBallAt(Forward(c.ahead, 0.0f));
+        PrPossessor* role = Possess();
+        game->ball->touchKind = 0;
+        ASSERT_EQ(user->action, nullptr);
+        // A rough pass: the computer's option starts nothing, so only the
+        // runaway ball can change his possession.
+        Choose(new FixedOption(user->ballUserBrain, BallUserOptionKind::kRoughPass, 1.0f));
+        user->pad = c.human ? &pad : nullptr;
+        if (c.human) {
+            role->UpdateControlled();
+        } else {
+            role->Update();
+        }
+        EXPECT_EQ(game->GetBallPossessor() == nullptr, c.loose) << c.human << " " << c.ahead;
+        EXPECT_EQ(game->ball->touchKind == AiBall::kTouchSetLoose, c.loose) << c.human << " " << c.ahead;
+        user->pad = nullptr;
+    }
+    BallChase::Instance()->Stop();
+}
+
+// A pad's player with his stick centred takes a loose ball that lies at his
+// feet (nothing hands it to him while he does not steer): one who did not
+// stood beside it with everybody else until half time. While he steers the
+// chase's hand-over gives it to him, as before.
+TEST_F(BallUserRoles, APadsPlayerWithHisStickCentredTakesABallAtHisFeet)
+{
+    PadInputState pad(0);
+    for (const bool steering : {false, true}) {
+        BallChase::Instance()->Stop();
+        Place(user, 0.0f, 0.0f);
+        game->PlaceBallAt(Forward(0.4f, 0.0f));
+        game->ball->SetLoose();
+        BallChase::Instance()->Stop();
+        auto* role = new PrReceiver(user);
+        role->Start();
+        ASSERT_EQ(user->role, role);
+        ASSERT_EQ(user->action, nullptr);
+        pad.leftStickX = steering ? 0.7f : 0.0f;
+        user->pad = &pad;
+        EXPECT_EQ(role->UpdateControlled(), 1);
+        EXPECT_EQ(IsA(user->action, AiClassId::PACONTROL) != 0, !steering) << steering;
+        user->pad = nullptr;
+        if (user->action != nullptr) {
+            user->EndAction();
+        }
+    }
+    BallChase::Instance()->Stop();
 }
