@@ -39,7 +39,7 @@ enum : TextID {
 };
 constexpr unsigned kNoSeasonMatch = 2047;
 constexpr int kPasswordWaitFrames = 250;
-constexpr float kTableWidth = 0.74f, kTableHeight = 0.6f;
+constexpr float kTableWidth = 0.74f, kTableHeight = 0.7f;
 
 std::uint32_t TakeDriverTally() {
     Sound::Interface* sound = Sound::Interface::Instance();
