@@ -39,6 +39,7 @@ enum : TextID {
 };
 constexpr unsigned kNoSeasonMatch = 2047;
 constexpr int kPasswordWaitFrames = 250;
+constexpr float kTableWidth = 0.74f, kTableHeight = 0.7f;
 
 std::uint32_t TakeDriverTally() {
     Sound::Interface* sound = Sound::Interface::Instance();
@@ -272,6 +273,9 @@ void ChallengeHighScoreMenu::Setup() {
     m_pTable->SetControllerID(m_ControllerId);
     m_pTable->m_pXmlName = m_pXmlName;
     m_pTable->SetWindowXY(m_TablePos.x, m_TablePos.y);
+    // Room for the ten rows and the score column.
+    m_pTable->SetWindow(m_TablePos.x, m_TablePos.y, kTableWidth, kTableHeight);
+    m_pTable->SetNumDisplayRows(UserProfile::kHighScores);
     m_pTable->SetParent(this);
     FillTable();
     m_pTable->SetAlwaysDisplay(true);

@@ -47,6 +47,11 @@ TEST(MenuScriptReader, ReadsEveryCommand) {
     EXPECT_EQ(commands[1].number, 1);
     EXPECT_EQ(commands[2].kind, MenuScript::Command::kPause);
     EXPECT_EQ(commands[2].pad, 2);
+    // type keeps its text, blanks inside it too.
+    commands.clear();
+    ASSERT_TRUE(MenuScript::Parse("type Robin 7\n", &commands, &error)) << error;
+    EXPECT_EQ(commands[0].kind, MenuScript::Command::kType);
+    EXPECT_EQ(commands[0].title, "Robin 7");
 }
 
 TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
@@ -70,6 +75,7 @@ TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
         {"accept 9\n", "line 1: accept [PAD]"},
         {"pause\n", "line 1: pause PAD"},
         {"pause 8\n", "line 1: pause PAD"},
+        {"type O'Neill\n", "line 1: \"'\" cannot be typed"},
     };
     for (const Case& c : cases) {
         std::vector<MenuScript::Command> commands;

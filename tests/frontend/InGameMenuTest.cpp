@@ -491,6 +491,14 @@ TEST_F(InGameMenus, AnEmptyHighScoreTableShowsOnlyTheHeadingsAndAFullOneSkipsThe
     for (int i = 0; i < UserProfile::kHighScores; ++i) X5GameSettings::m_UserProfile.InsertHighScore(better);
     State().SetMenu(12);
     EXPECT_NE(dynamic_cast<X5ChallengeResultMenu*>(Root()), nullptr);
+    // Continue plays the challenge again from its kick-off.
+    State().Enter(0);
+    Frames(30);
+    Tap(PAD_CROSS);
+    Frames(2);
+    EXPECT_EQ(asked.restart, 1);
+    EXPECT_EQ(asked.leave, 1);
+    EXPECT_EQ(asked.menus, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
 }
 
