@@ -139,6 +139,7 @@ const char kUsage[] =
     "  --fader NAME=VALUE      sets a sound rack fader after start-up (repeatable)\n"
     "  --start STATE           the state the match starts in: StartOfMatch, KickOff, ThrowIn, FreeKick,\n"
     "                          Corner, GoalKick, Penalty, PenaltyShootout or NormalPlay\n"
+    "  --start-team home|away  the team --start gives the state to (the kick-off, the free kick, the penalty)\n"
     "  --draw                  draws every frame of the match through the scene as the game does\n"
     "  --dump-frames DIR       with --draw: the displayed picture as DIR/frame_NNNNNN.png\n"
     "  --dump-every N          with --dump-frames: only every Nth frame (default 1)\n"
@@ -307,6 +308,13 @@ const Option kOptions[] = {
      [](MatchRunOptions& o, const char* v) {
          if (SetPieceConfig::StartStateIdOf(v) < 0) return false;
          o.startState = v;
+         return true;
+     }},
+    {"--start-team",
+     [](MatchRunOptions& o, const char* v) {
+         const std::string side = v;
+         if (side != "home" && side != "away") return false;
+         o.startTeam = side == "home" ? "Home" : "Away";
          return true;
      }},
 };
@@ -917,6 +925,7 @@ int RunMatch(const MatchRunOptions& options) {
     Clock::m_Instance.m_FrameCount = options.seed;
 
     SetPieceConfig::ms_StartStateOverride = options.startState;
+    SetPieceConfig::ms_StartTeamOverride = options.startTeam;
     SetPieceConfig::ms_MirrorDirection = options.mirror != 0;
     SetPieceConfig::ms_HasStartSpot = options.hasSpot;
     SetPieceConfig::ms_StartSpot = Vec4{options.spotX, 0.0f, options.spotZ, 1.0f};
@@ -1117,6 +1126,7 @@ int RunMatch(const MatchRunOptions& options) {
     }
     SetParamedicsReady(0);
     SetPieceConfig::ms_StartStateOverride.clear();
+    SetPieceConfig::ms_StartTeamOverride.clear();
     SetPieceConfig::ms_MirrorDirection = false;
     SetPieceConfig::ms_HasStartSpot = false;
     FormationNoise::ms_Off = false;

@@ -103,6 +103,7 @@ struct MatchRunOptions {
     // The state the match starts in (a match-start setting text such as
     // "PenaltyShootout"); empty: the start of the match.
     std::string startState;
+    std::string startTeam;  // "Home" or "Away"; empty: the settings'
     // --stats: one match per seed from firstSeed to lastSeed and a table of
     // their figures in place of a log.
     bool stats = false;

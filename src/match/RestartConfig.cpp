@@ -102,6 +102,9 @@ void SetPieceConfig::Load()
     if (!ms_StartStateOverride.empty()) {
         startStateText = ms_StartStateOverride;
     }
+    if (!ms_StartTeamOverride.empty()) {
+        firstTeamText = ms_StartTeamOverride;
+    }
     if (ms_HasStartSpot) {
         ballPositionText = "Specified";
         sideText = ms_StartSpot.z < 0.0f ? "Left" : "Right";
@@ -135,6 +138,7 @@ void SetPieceConfig::LoadZones()
 }
 
 std::string SetPieceConfig::ms_StartStateOverride;
+std::string SetPieceConfig::ms_StartTeamOverride;
 bool SetPieceConfig::ms_MirrorDirection = false;
 bool SetPieceConfig::ms_HasStartSpot = false;
 Vec4 SetPieceConfig::ms_StartSpot{0.0f, 0.0f, 0.0f, 1.0f};

@@ -59,6 +59,9 @@ public:
     // A start state text a tool asks for in place of the built-in one
     // (empty: the built-in); Load applies it.
     static std::string ms_StartStateOverride;
+    // Set by a tool: the team the start state is given to, "Home" or "Away"
+    // (empty: the settings' choice); Load applies it.
+    static std::string ms_StartTeamOverride;
     // Set by a tool: the other direction of play from the one the settings
     // give (drawn as ever, then turned round), so the match is played
     // towards the other ends.
