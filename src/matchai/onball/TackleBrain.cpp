@@ -77,6 +77,16 @@ bool BallIsFree()
     return team != nullptr && team->possessionMode == 2;
 }
 
+// A pad's carrier has stood with the ball at least two seconds since he took
+// it or last turned with it. (The computer's carrier passes or runs on within
+// seconds, and the next carrier wakes the brains.)
+bool CarrierStandsWithBall(AiPlayer* target)
+{
+    const TackleSystem* system = TackleSystem::Instance();
+    return target != nullptr && target->pad != nullptr && system != nullptr && TackleSystem::BallCarrier() == target &&
+           AiNow() - system->possessionStartTime > 2.0f && target->GetSpeed() < 0.5f;
+}
+
 bool TeamHasPads(const AiPlayer* p) { return p != nullptr && p->team != nullptr && p->team->HasPads(); }
 
 bool Is(const AiCharacterBehaviour* behaviour, int id) { return IsA(behaviour, id) != 0; }
@@ -437,7 +447,11 @@ AiPlayerAction* BaseTackleBrain::ChooseTackle()
         }
         const int s = decision.state;
         if (s < TackleDecision::kDelaying || s > TackleDecision::kChoosing) {
-            if (BallIsFree() && now - decision.decisionTime > 2.0f) {
+            // Only a change of carrier wakes the brain against a carrier;
+            // one made after it (a marker sent to press him late) would wait
+            // for ever on a carrier who stands with the ball, so it looks
+            // again every two seconds, as at a free ball.
+            if ((BallIsFree() || CarrierStandsWithBall(target)) && now - decision.decisionTime > 2.0f) {
                 Decide();
             } else if (LevelOrPads() && now - decision.decisionTime > (1.0f - Tackling(player)) * 1.5f + 0.5f) {
                 Decide();

@@ -6,6 +6,7 @@
 #include "match/AiBall.h"
 #include "match/AiWorldFixture.h"
 #include "match/MatchClock.h"
+#include "match/PadInputState.h"
 #include "match/XmlFixture.h"
 #include "matchai/onball/PaTackle.h"
 #include "matchai/onball/TackleSystem.h"
@@ -294,6 +295,46 @@ TEST_F(TackleBrainWorld, AWaitingBrainDecidesOnceTheCarrierHasHadTheBallLongEnou
     EXPECT_NE(brain->decision.state, TackleDecision::kWaiting);
     EXPECT_NE(brain->decision.state, TackleDecision::kCarrierChanged);
     BaseTackleBrain::GetTunables() = saved;
+}
+
+// A presser whose brain is made after the carrier took the ball never sees
+// the change of carrier that starts a decision. A pad's player who stands with
+// the ball gets his tackle all the same; the computer's carrier moves on and
+// the next carrier wakes the brain.
+TEST_F(TackleBrainWorld, APresserSentLateDecidesOnAPadsPlayerWhoStandsWithTheBall)
+{
+    struct Case {
+        bool padOnCarrier;
+        bool decides;
+    };
+    const Case cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        AiPlayer* defender = home->players[3];
+        AiPlayer* carrier = away->players[9];
+        PadInputState pad(0);
+        carrier->pad = c.padOnCarrier ? &pad : nullptr;
+        Put(defender, 0.0f, 0.0f);
+        GiveBall(carrier, 1.5f, 0.0f);
+        carrier->RequestStand(8, 0, 0);
+        // He has held the ball, untouched, for a long time.
+        game->ball->touchChangeTime = MatchClock::GetClockTime() - 40.0f;
+        TackleSystem* system = TackleSystem::Instance();
+        ASSERT_NE(system, nullptr);
+        system->possessionStartTime = AiNow() - 40.0f;
+        system->controlStartTime = AiNow() - 40.0f;
+        BaseTackleBrain* brain = BrainOfRole(defender, AiClassId::PRPWBMARKER);
+        ASSERT_NE(brain, nullptr);
+        defender->tackleCoolDown = -9e20f;
+        bool decided = false;
+        for (int frame = 0; frame < 180 && !decided; ++frame) {
+            brain->ChooseTackle();
+            decided = brain->decision.state >= TackleDecision::kDelaying;
+            SetMatchTime(AiNow() + 1.0f / 60.0f);
+        }
+        EXPECT_EQ(brain->lastReason, BaseTackleBrain::kAllowed) << c.padOnCarrier;
+        EXPECT_EQ(decided, c.decides) << c.padOnCarrier;
+        carrier->pad = nullptr;
+    }
 }
 
 }  // namespace
