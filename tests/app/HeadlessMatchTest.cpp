@@ -44,15 +44,23 @@ TEST_F(HeadlessMatchTest, AMatchRunsAndLeavesNothingBehind)
     EXPECT_GT(result.highWaterMark, 0u);
     EXPECT_LT(result.highWaterMark, AiHeap::GetAreaSize());
     // Start of the match, the kick-off, then normal play, heard as
-    // (previous, new).
-    ASSERT_EQ(result.switchCount, 3);
+    // (previous, new); a ball that goes out stops play (dead ball), a
+    // restart follows and play goes on: the states chain, and every
+    // restart returns to normal play.
+    ASSERT_GE(result.switchCount, 3);
     EXPECT_EQ(result.switches[0][0], 0);
     EXPECT_EQ(result.switches[0][1], AiClassId::GSSTARTOFMATCH);
     EXPECT_EQ(result.switches[1][0], AiClassId::GSSTARTOFMATCH);
     EXPECT_EQ(result.switches[1][1], AiClassId::GSKICKOFF);
     EXPECT_EQ(result.switches[2][0], AiClassId::GSKICKOFF);
     EXPECT_EQ(result.switches[2][1], AiClassId::GSNORMALPLAY);
-    EXPECT_EQ(result.finalStateId, AiClassId::GSNORMALPLAY);
+    for (int i = 3; i < result.switchCount; ++i) {
+        EXPECT_EQ(result.switches[i][0], result.switches[i - 1][1]) << "switch " << i;
+        const int from = result.switches[i][0], to = result.switches[i][1];
+        if (from == AiClassId::GSNORMALPLAY) EXPECT_EQ(to, AiClassId::GSDEADBALL) << "switch " << i;
+        else if (from != AiClassId::GSDEADBALL) EXPECT_EQ(to, AiClassId::GSNORMALPLAY) << "switch " << i;
+    }
+    EXPECT_EQ(result.finalStateId, result.switches[result.switchCount - 1][1]);
     EXPECT_EQ(result.characters, 25);  // 22 players and 3 officials
 }
 
