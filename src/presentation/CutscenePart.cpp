@@ -293,6 +293,10 @@ CutscenePart::CutscenePart(const XmlNode* root, const char* fileName, int buffer
 
 CutscenePart::~CutscenePart()
 {
+    // The actors' last poses may still wait to be worked out when they are
+    // drawn, from this part's clips: they are worked out before the clips go
+    // (a cut-scene skipped from the pad went at the frame it was posed).
+    IAL0_ResolveDeferredPoses();
     if (m_BufferHalf >= 0) FreePartBufferHalf(m_BufferHalf);
     if (s_pCameraLink != nullptr) s_pCameraLink->RemoveCamera(m_CameraTag);
     m_Actors.clear();  // each releases its model

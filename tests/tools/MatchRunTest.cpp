@@ -880,15 +880,6 @@ TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
 // screen confirmed, resume; then the quit question answered Yes, and the
 // main menu within 1000 frames of the answer.
 TEST(GameProgram, PausingShowsTheScreensInOrderAndQuitReachesTheMainMenu) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // Under AddressSanitizer this run stops at its first drawn match frame:
-    // a player's pose reads clip data the memory pool has already released
-    // (HardSkinnedPose::JointMatrices). The fault is open; the optimised
-    // build runs the check.
-    GTEST_SKIP() << "a released clip is read at the match's first drawn frame (open fault)";
-#endif
-#endif
     const auto result = RunTool("../game", With({"--headless", "--menu-script",
                                                  SourcePath("tests/fixtures/menus/pause.menuscript")}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
