@@ -79,6 +79,10 @@ X5ChallengeResultMenu::X5ChallengeResultMenu(TextID title, MenuItemControl* cont
 }
 
 X5ChallengeResultMenu::~X5ChallengeResultMenu() {
+    // The score line this screen made goes with it (a screen closed without
+    // leaving it kept it).
+    if (m_pOwnScoreLine != nullptr && ms_pScoreLine == m_pOwnScoreLine) ms_pScoreLine = nullptr;
+    delete m_pOwnScoreLine;
     delete m_pPasswordLabel;
     delete m_pTemplate;
     delete m_pWellPlayed;
@@ -106,7 +110,7 @@ void X5ChallengeResultMenu::Setup() {
     label.Append(": ");
     if (m_pPasswordLabel == nullptr) m_pPasswordLabel = new MenuString;
     m_pPasswordLabel->SetString(label);
-    if (ms_pScoreLine == nullptr) ms_pScoreLine = new MenuString;
+    if (ms_pScoreLine == nullptr) ms_pScoreLine = m_pOwnScoreLine = new MenuString;
     ms_pScoreLine->SetString(scoreText);
     // The congratulation is text 616 up to its first "!"; the rest explains.
     const UnicodeString& whole = GetText(kExplanationText);
@@ -239,8 +243,9 @@ void X5ChallengeResultMenu::Exit() {
     m_pPasswordLabel = nullptr;
     delete m_pTemplate;
     m_pTemplate = nullptr;
-    delete ms_pScoreLine;
-    ms_pScoreLine = nullptr;
+    if (ms_pScoreLine != m_pOwnScoreLine) delete ms_pScoreLine;
+    delete m_pOwnScoreLine;
+    ms_pScoreLine = m_pOwnScoreLine = nullptr;
     if (m_pPasswordChars != nullptr) m_pPasswordChars->DeleteList();
     delete m_pPasswordChars;
     m_pPasswordChars = nullptr;

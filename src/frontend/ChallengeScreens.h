@@ -59,6 +59,7 @@ private:
     UnicodeString m_AddressText;
 
     static MenuString* ms_pScoreLine;
+    MenuString* m_pOwnScoreLine = nullptr;  // the score line this screen made
     static int ms_Score;
 };
 

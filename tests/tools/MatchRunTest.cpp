@@ -827,11 +827,16 @@ TEST(GameMenuScript, ACareersBidsAndOffersGoThroughTheirBoxes) {
                                                  SourcePath("tests/fixtures/menus/career-transfers.menuscript")}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
+    // (A search over the whole output with "(.|\n)*" overflows the regex
+    // engine's stack: the season line is looked for after the club's.)
+    const std::size_t club = out.find("career: club Dunmouth Town\n");
+    ASSERT_NE(club, std::string::npos) << out;
+    const std::string afterClub = out.substr(club);
     std::smatch season;
-    ASSERT_TRUE(std::regex_search(out, season, std::regex("career: club Dunmouth Town\n(.|\n)*career: season Demo "
-                                                          "2003 start [0-9-]+ mode 1 human ([0-9]+) ")))
+    ASSERT_TRUE(std::regex_search(afterClub, season,
+                                  std::regex("career: season Demo 2003 start [0-9-]+ mode 1 human ([0-9]+) ")))
         << out;
-    const std::string human = season[2].str();
+    const std::string human = season[1].str();
     // An accepted bid moves the player from its seller to the human club.
     std::smatch bid;
     ASSERT_TRUE(std::regex_search(out, bid, std::regex("career: bid ([0-9]+) seller ([0-9]+) fee ([0-9]+) score "
