@@ -17,7 +17,7 @@ char* CopyName(const char* name) {
 
 }  // namespace
 
-bool ReferenceList::Append(const char* name, void* object) {
+bool ReferenceList::Append(const char* name, void* object, int kind) {
     if (name == nullptr) return false;
     char* copy = CopyName(name);
     if (copy == nullptr) return false;
@@ -26,15 +26,15 @@ bool ReferenceList::Append(const char* name, void* object) {
         SmallBlockAllocator::OutlineFree(copy, std::strlen(copy) + 1);
         return false;
     }
-    ReferenceEntry* entry = new (memory) ReferenceEntry{&head, head.prev, copy, object};
+    ReferenceEntry* entry = new (memory) ReferenceEntry{&head, head.prev, copy, object, kind};
     head.prev->next = entry;
     head.prev = entry;
     return true;
 }
 
-ReferenceEntry* ReferenceList::FindName(const char* name) const {
+ReferenceEntry* ReferenceList::FindName(const char* name, int kind) const {
     for (ReferenceEntry* e = head.next; e != &head; e = e->next) {
-        if (std::strcmp(e->name, name) == 0) return e;
+        if (e->kind == kind && std::strcmp(e->name, name) == 0) return e;
     }
     return nullptr;
 }
@@ -105,13 +105,13 @@ void References::RemoveAll() {
     for (ReferenceList& list : ms_Lists) list.FreeAll();
 }
 
-void PrivateReferences::AddReference(const char* name, void* object) {
-    if (m_List.Append(name, object)) ++m_Count;
+void PrivateReferences::AddReference(const char* name, void* object, int kind) {
+    if (m_List.Append(name, object, kind)) ++m_Count;
 }
 
-void* PrivateReferences::ResolveReference(const char* name) const {
+void* PrivateReferences::ResolveReference(const char* name, int kind) const {
     if (name == nullptr) return nullptr;
-    ReferenceEntry* e = m_List.FindName(name);
+    ReferenceEntry* e = m_List.FindName(name, kind);
     return e ? e->object : nullptr;
 }
 

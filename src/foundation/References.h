@@ -13,16 +13,18 @@ struct ReferenceEntry {
     ReferenceEntry* prev;
     char* name;    // private copy, length + 1 bytes; null in a sentinel
     void* object;
+    int kind;      // what the object is, for an owner that keeps several kinds in one list
 };
 
 // A circular doubly linked list of entries behind a sentinel.
 struct ReferenceList {
-    constexpr ReferenceList() : head{&head, &head, nullptr, nullptr} {}
+    constexpr ReferenceList() : head{&head, &head, nullptr, nullptr, 0} {}
     ReferenceList(const ReferenceList&) = delete;
     ReferenceList& operator=(const ReferenceList&) = delete;
 
-    bool Append(const char* name, void* object);  // false when out of memory
-    ReferenceEntry* FindName(const char* name) const;
+    bool Append(const char* name, void* object, int kind = 0);  // false when out of memory
+    // The first entry of `kind` named `name`.
+    ReferenceEntry* FindName(const char* name, int kind = 0) const;
     ReferenceEntry* FindObject(const void* object) const;
     static void Free(ReferenceEntry* entry);  // unlinks and frees entry and name
     void FreeAll();
@@ -59,7 +61,10 @@ private:
     static ReferenceList ms_Lists[kTypeCount];
 };
 
-// The same for one owner (a menu, a trophy set) that keeps its own list.
+// The same for one owner (a menu, a trophy set) that keeps its own list. An
+// owner that files objects of several kinds in it (the menus' layouts,
+// pictures and graphics) gives each entry its kind and looks it up by kind,
+// so a name given by data never finds an object of another kind.
 class PrivateReferences {
 public:
     constexpr PrivateReferences() = default;
@@ -67,9 +72,10 @@ public:
     PrivateReferences(const PrivateReferences&) = delete;
     PrivateReferences& operator=(const PrivateReferences&) = delete;
 
-    void AddReference(const char* name, void* object);
-    // Null for a null name (the list is not walked) or an absent one.
-    void* ResolveReference(const char* name) const;
+    void AddReference(const char* name, void* object, int kind = 0);
+    // The object of the first entry of `kind` named `name`; null for a null
+    // name (the list is not walked) or an absent one.
+    void* ResolveReference(const char* name, int kind = 0) const;
     // Removes the first entry that holds `object`, if any.
     void RemoveByObject(const void* object);
     void Clear();

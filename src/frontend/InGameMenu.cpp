@@ -55,7 +55,7 @@ InGameMenu::InGameMenu(TextID title, MenuItemControl* control, Availability isAv
 }
 
 void InGameMenu::ReadXml(const char* name) {
-    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name));
+    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name, kMenuLayoutReference));
     // The first in-game menu of a match reads the shared symbols: the band,
     // the background and the screen icon.
     if (root != nullptr && mGeneralSymbols.Count() == 0)

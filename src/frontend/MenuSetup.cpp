@@ -92,7 +92,7 @@ void MenuSetup::EnterInGame() {
 
 void MenuSetup::LoadInGameChunks() {
     // The front end clears the layouts it does not own: they are read again.
-    if (m_pIngameChunks && Menu::mMenuReferences.ResolveReference("ScoreBarPanel") != nullptr) return;
+    if (m_pIngameChunks && Menu::mMenuReferences.ResolveReference("ScoreBarPanel", kMenuLayoutReference) != nullptr) return;
     FreeBlock(m_pIngameChunks);
     m_pIngameChunks = ChunkFile::Load("ingame");
 }

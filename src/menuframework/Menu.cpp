@@ -354,7 +354,7 @@ void Menu::UpdateTitleString() {
 }
 
 void Menu::ReadXml(const char* name) {
-    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name));
+    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name, kMenuLayoutReference));
     m_Symbols.Reset();
     m_Graphics.Reset();
     m_Graphics.RemoveFlag(MenuGraphic::kOwnsChildren);
@@ -738,7 +738,7 @@ void Menu::ProcessPossibleIdleState() {
 // ----------------------------------------------------------- transitions
 
 MenuAnimStream* Menu::FindTransition(const char* name) {
-    auto* graphic = static_cast<MenuGraphic*>(mMenuReferences.ResolveReference(name));
+    auto* graphic = static_cast<MenuGraphic*>(mMenuReferences.ResolveReference(name, kMenuGraphicReference));
     if (graphic == nullptr) return nullptr;
     if (graphic->m_pStream != nullptr) return graphic->m_pStream;
     // A movie's stream stands on the placement it animates.

@@ -85,7 +85,7 @@ MenuCursorInstance::MenuCursorInstance() { RemoveFlag(kOwnsChildren); }
 
 void MenuCursorInstance::Set(const char* symbolName) {
     Reset();
-    auto* symbol = dynamic_cast<MenuSymbol*>(static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference(symbolName)));
+    auto* symbol = dynamic_cast<MenuSymbol*>(static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference(symbolName, kMenuGraphicReference)));
     m_Instance.SetGraphic(symbol != nullptr ? &symbol->Tail() : nullptr);
     Add(&m_Instance);
 }
@@ -182,7 +182,7 @@ void MenuGraphicLegendItem::Set(TextID text, std::uint32_t mask, const MenuStrin
     m_Text.Format(format);
     m_Mask |= mask;
     const char* icon = ButtonIconName(mask);
-    m_Icon.SetGraphic(icon ? static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference(icon)) : nullptr);
+    m_Icon.SetGraphic(icon ? static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference(icon, kMenuGraphicReference)) : nullptr);
 }
 
 void MenuGraphicLegendItem::Setup() {

@@ -62,7 +62,7 @@ bool Menu::AddLayout(const void* data, std::uint32_t size, const char* name) {
         kvoPrintf("Menu: the layout %s is damaged\n", name);
         return false;
     }
-    mMenuReferences.AddReference(name, layout->file.RootNode());
+    mMenuReferences.AddReference(name, layout->file.RootNode(), kMenuLayoutReference);
     s_LayoutFiles.push_back(std::move(layout));
     return true;
 }
@@ -78,7 +78,7 @@ void Menu::LoadBitmapChunk(const void* data, const ChunkEntry& entry, std::uint3
     // A picture made already is not made twice (its texels are its own
     // copy); its store, released with the menus, is made again over it.
     if (const int held = TexManager::GetTexId(name.c_str()); held >= 0) {
-        if (mMenuReferences.ResolveReference(storeName.c_str()) == nullptr)
+        if (mMenuReferences.ResolveReference(storeName.c_str(), kMenuPictureReference) == nullptr)
             AddBitmapStore(storeName.c_str(), new BitMapStore(TexManager::GetTexture(held)));
         return;
     }
@@ -89,7 +89,7 @@ void Menu::LoadBitmapChunk(const void* data, const ChunkEntry& entry, std::uint3
 
 void Menu::AddBitmapStore(const char* name, BitMapStore* store) {
     if (store == nullptr) return;
-    mMenuReferences.AddReference(name, store);
+    mMenuReferences.AddReference(name, store, kMenuPictureReference);
     s_LoadedBitmaps.push_back(store);
 }
 
@@ -105,7 +105,7 @@ MenuGraphicList* Menu::ReadSymbolChunk(const void* data, std::uint32_t size, con
     }
     list->CalcWH();
     list->PruneChildren();
-    mMenuReferences.AddReference(name, list);
+    mMenuReferences.AddReference(name, list, kMenuGraphicReference);
     list->SetLabel(name);
     library.Add(list);
     return list;
@@ -129,14 +129,14 @@ void Menu::LoadCursorChunk(const void* data, const ChunkEntry& entry, std::uint3
             delete symbol;
             return;
         }
-        mMenuReferences.AddReference(label.c_str(), symbol);
+        mMenuReferences.AddReference(label.c_str(), symbol, kMenuGraphicReference);
         symbol->SetLabel(label.c_str());
         mSymbolLibrary[1].Add(symbol);
     }
 }
 
 bool Menu::AddGeneralSymbol(const char* name) {
-    auto* graphic = static_cast<MenuGraphic*>(mMenuReferences.ResolveReference(name));
+    auto* graphic = static_cast<MenuGraphic*>(mMenuReferences.ResolveReference(name, kMenuGraphicReference));
     if (graphic == nullptr) return false;
     auto* instance = new MenuGraphicInstance;
     instance->SetGraphic(graphic);

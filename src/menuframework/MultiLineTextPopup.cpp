@@ -92,7 +92,7 @@ int MultiLineEditableTextPopupMenuWithCursor::GetMaxNumDisplayLines() const {
 }
 
 void MultiLineEditableTextPopupMenuWithCursor::ReadXml(const char* name) {
-    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name));
+    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name, kMenuLayoutReference));
     ReadDefaultValues(root != nullptr ? root->SelectSingleNode("DEFAULTVALUES") : nullptr);
     if (drawSymbols && root != nullptr)
         if (const XmlNode* symbols = root->SelectSingleNode("SYMBOLS")) {

@@ -425,7 +425,7 @@ void TablePopupMenu::ReadDefaultValues(const XmlNode* node) {
 }
 
 void TablePopupMenu::ReadXml(const char* name) {
-    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name));
+    const auto* root = static_cast<const XmlNode*>(mMenuReferences.ResolveReference(name, kMenuLayoutReference));
     ReadDefaultValues(root != nullptr ? root->SelectSingleNode("DEFAULTVALUES") : nullptr);
     m_Cursor.Set(m_pCursorName);
     if (readSymbols && root != nullptr)

@@ -66,6 +66,13 @@ TEST_F(ReferencesTest, PrivateReferences) {
     EXPECT_EQ(refs.GetCount(), 0);
     EXPECT_EQ(refs.ResolveReference("icon"), nullptr);
     EXPECT_EQ(refs.ResolveReference("cursor"), nullptr);
+    // Entries of other kinds under one name are found only by their kind.
+    refs.AddReference("name", &first, 1);
+    refs.AddReference("name", &second, 2);
+    EXPECT_EQ(refs.ResolveReference("name", 2), &second);
+    EXPECT_EQ(refs.ResolveReference("name", 1), &first);
+    EXPECT_EQ(refs.ResolveReference("name", 3), nullptr);
+    EXPECT_EQ(refs.ResolveReference("name"), nullptr);
 }
 
 }  // namespace

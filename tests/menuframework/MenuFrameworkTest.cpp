@@ -396,23 +396,23 @@ TEST(MenuResources, ChunkHandlersRegisterWhatTheyBuild) {
         return ChunkEntry(entry);
     };
     Menu::LoadCursorChunk(swf.data(), named("cursor"), std::uint32_t(swf.size()), "");
-    EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursor"), nullptr);
-    EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursorp2"), nullptr);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursor", kMenuGraphicReference), nullptr);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursorp2", kMenuGraphicReference), nullptr);
     Menu::LoadMenuSymbolChunk(swf.data(), named("in_transition"), std::uint32_t(swf.size()), "");
     Menu::LoadLegendSymbolChunk(swf.data(), named("cross"), std::uint32_t(swf.size()), "");
-    EXPECT_NE(Menu::mMenuReferences.ResolveReference("in_transition"), nullptr);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("in_transition", kMenuGraphicReference), nullptr);
     EXPECT_EQ(MenuGraphicLegend::mLegendSymbolLibrary.Count(), 1);
     // A menu with the cursor: UsePlayer2Cursor finds the second.
     Menu menu(1, nullptr, &TrueFunc, nullptr);
     menu.UsePlayer2Cursor();
     EXPECT_EQ(menu.Cursor().Instance().m_Instance.GetGraphic(),
-              &static_cast<MenuSymbol*>(Menu::mMenuReferences.ResolveReference("cursorp2"))->Tail());
+              &static_cast<MenuSymbol*>(Menu::mMenuReferences.ResolveReference("cursorp2", kMenuGraphicReference))->Tail());
     // Damaged movies and layouts are refused with a line.
     const std::vector<std::uint8_t> junk(40, 0xEE);
     Menu::LoadMenuSymbolChunk(junk.data(), named("junk"), std::uint32_t(junk.size()), "");
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("junk"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("junk", kMenuGraphicReference), nullptr);
     Menu::LoadLayoutChunk(junk.data(), named("junklayout"), std::uint32_t(junk.size()), "");
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("junklayout"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("junklayout", kMenuLayoutReference), nullptr);
     // A layout: its keys reach the menu.
     const std::vector<std::uint8_t> layout = testsupport::CompileXml(
         "<LAYOUT><DEFAULTVALUES><START><POSITION>0.2,0.3</POSITION></START>"
@@ -423,10 +423,17 @@ TEST(MenuResources, ChunkHandlersRegisterWhatTheyBuild) {
     laid.ReadXml("testlayout");
     EXPECT_FLOAT_EQ(laid.ItemFormat().m_Position.x, 0.2f);
     EXPECT_NEAR(laid.LineSpacing(), 0.05f, 1e-6);
+    // A graphic's label that names a layout finds no graphic (it took the
+    // layout's root node for a graphic before).
+    MenuGraphicInstance named_layout;
+    named_layout.SetLabel("testlayout");
+    EXPECT_EQ(named_layout.GetGraphic(), nullptr);
+    named_layout.CalcWH();
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("testlayout", kMenuLayoutReference), nullptr);
     laid.Exit();
     menu.Exit();
     Menu::ReleaseAll();
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("cursor"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("cursor", kMenuGraphicReference), nullptr);
     EXPECT_EQ(Menu::LayoutFileCount(), 0);
     EXPECT_EQ(MenuGraphicLegend::mLegendSymbolLibrary.Count(), 0);
     EXPECT_NE(debug.text.find("Menu: the symbol movie junk cannot be read"), std::string::npos) << debug.text;
@@ -439,11 +446,11 @@ TEST(MenuResources, ChunkHandlersRegisterWhatTheyBuild) {
     Menu::LoadBitmapChunk(pim.data(), named("menu_test_dummy"), std::uint32_t(pim.size()), "");
     const int texture = TexManager::GetTexId("menu_test_dummy");
     ASSERT_GE(texture, 0);
-    EXPECT_NE(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"), nullptr);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("menu_test_dummypim", kMenuPictureReference), nullptr);
     Menu::ReleaseAll();
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("menu_test_dummypim", kMenuPictureReference), nullptr);
     Menu::LoadBitmapChunk(pim.data(), named("menu_test_dummy"), std::uint32_t(pim.size()), "");
-    const auto* store = static_cast<const BitMapStore*>(Menu::mMenuReferences.ResolveReference("menu_test_dummypim"));
+    const auto* store = static_cast<const BitMapStore*>(Menu::mMenuReferences.ResolveReference("menu_test_dummypim", kMenuPictureReference));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->m_pTexture, TexManager::GetTexture(texture));
     EXPECT_EQ(TexManager::GetTexId("menu_test_dummy"), texture);
@@ -476,11 +483,11 @@ TEST(MenuResources, StandardColoursAndBitmapGroups) {
     Menu::AddBitmapStore("matchpim", new BitMapStore(nullptr));
     Menu::ClearBitmapsWithId(9);
     EXPECT_EQ(Menu::BitmapCount(), 1);
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("frontpim"), nullptr);
-    EXPECT_NE(Menu::mMenuReferences.ResolveReference("matchpim"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("frontpim", kMenuPictureReference), nullptr);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference("matchpim", kMenuPictureReference), nullptr);
     Menu::ClearAllBitmaps();
     EXPECT_EQ(Menu::BitmapCount(), 0);
-    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("matchpim"), nullptr);
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("matchpim", kMenuPictureReference), nullptr);
     BitMapStore::m_CurrentGroupId = 0;
 }
 

@@ -33,12 +33,12 @@ class SymbolsTest : public ::testing::Test {
 protected:
     void Register(const char* name, float width) {
         auto rect = std::make_unique<MenuRect>(width, width);
-        MenuReferences().AddReference(name, rect.get());
+        MenuReferences().AddReference(name, rect.get(), kMenuGraphicReference);
         m_Names.push_back(name);
         m_Symbols.push_back(std::move(rect));
     }
     void TearDown() override {
-        for (const char* n : m_Names) MenuReferences().RemoveByObject(MenuReferences().ResolveReference(n));
+        for (const char* n : m_Names) MenuReferences().RemoveByObject(MenuReferences().ResolveReference(n, kMenuGraphicReference));
         Menu::mStaticAnimManager.KillAll();
     }
     std::vector<const char*> m_Names;

@@ -44,7 +44,7 @@ struct AnimatedLayout {
     AnimatedLayout(const char* layoutName, int frames) {
         for (int i = 0; i < frames; ++i) stream.Push(MenuAnimFrame::Allocate());
         symbol.m_pStream = &stream;
-        Menu::mMenuReferences.AddReference("hudtest_anim", &symbol);
+        Menu::mMenuReferences.AddReference("hudtest_anim", &symbol, kMenuGraphicReference);
         image = testsupport::CompileXml(
             "<LAYOUT><DEFAULTVALUES><POSITION>0.2,0.3</POSITION></DEFAULTVALUES><SYMBOLS><POSITION>0.2,0.3</POSITION>"
             "<SHAPES><INSTANCE><LABEL>hudtest_anim</LABEL><POSITION>0.2,0.3</POSITION></INSTANCE></SHAPES></SYMBOLS>"
@@ -130,7 +130,7 @@ TEST(HudPanels, SymbolsDrawWhereTheLayoutPutsThem) {
     // The layout's places are the screen's: the back at 0.2,0.3 stands
     // there (it once stood at twice that, off the screen's lower half).
     HudPlaceRecorder symbol;
-    Menu::mMenuReferences.AddReference("hudtest_place", &symbol);
+    Menu::mMenuReferences.AddReference("hudtest_place", &symbol, kMenuGraphicReference);
     const std::vector<std::uint8_t> image = testsupport::CompileXml(
         "<LAYOUT><DEFAULTVALUES><POSITION>0.2,0.3</POSITION></DEFAULTVALUES><SYMBOLS><POSITION>0.2,0.3</POSITION>"
         "<SHAPES><INSTANCE><LABEL>hudtest_place</LABEL><POSITION>0.2,0.3</POSITION></INSTANCE></SHAPES></SYMBOLS>"

@@ -56,7 +56,7 @@ int SwfCheck(const std::string& file, const std::string& dir) {
                                                            Texture::kStreamed)
                             : -1;
     BitMapStore store(texture >= 0 ? TexManager::GetTexture(texture) : nullptr);
-    if (texture >= 0) MenuReferences().AddReference(pictureName.c_str(), &store);
+    if (texture >= 0) MenuReferences().AddReference(pictureName.c_str(), &store, kMenuPictureReference);
     TexManager::UploadPendingTextures();
 
     MenuGraphicList movie;

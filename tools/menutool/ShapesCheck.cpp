@@ -105,7 +105,7 @@ int ShapesCheck(const std::string& dir) {
     // The layout's picture, registered as the menu loader registers its stores.
     const int texture = TexManager::LoadNamedTexture("menus/shapes_test.pim", "shapes_testpim", Texture::kStreamed, Texture::kStreamed);
     BitMapStore store(texture >= 0 ? TexManager::GetTexture(texture) : nullptr);
-    if (texture >= 0) MenuReferences().AddReference("shapes_testpim", &store);
+    if (texture >= 0) MenuReferences().AddReference("shapes_testpim", &store, kMenuPictureReference);
     else std::printf("error: menus/shapes_test.pim is missing\n");
     TexManager::UploadPendingTextures();
 

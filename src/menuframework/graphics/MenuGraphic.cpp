@@ -710,7 +710,7 @@ MenuGraphicInstance::MenuGraphicInstance() {
 }
 
 void MenuGraphicInstance::SetLabel(const char* label) {
-    m_pGraphic = static_cast<MenuGraphic*>(MenuReferences().ResolveReference(label));
+    m_pGraphic = static_cast<MenuGraphic*>(MenuReferences().ResolveReference(label, kMenuGraphicReference));
     MenuGraphic::SetLabel(label);
 }
 

@@ -316,9 +316,16 @@ public:
 };
 
 // The graphics and pictures layouts refer to by name (symbols, picture
-// stores): a shared table the menu loader fills.
+// stores) and the layouts themselves: a shared table the menu loader fills,
+// each entry filed and found by its kind (a name read from a layout never
+// finds an object of another kind).
 class PrivateReferences;
 PrivateReferences& MenuReferences();
+enum MenuReferenceKind : int {
+    kMenuLayoutReference = 1,   // a layout's root node (const XmlNode)
+    kMenuPictureReference = 2,  // a picture store (BitMapStore)
+    kMenuGraphicReference = 3,  // a graphic (MenuGraphic): symbols, cursors, shapes
+};
 
 // The first child element of the name; null when there is none.
 const XmlNode* MenuChildNamed(const XmlNode* node, const char* name);

@@ -123,7 +123,7 @@ void MenuBitmap::SetName(const char* name) {
 
 void MenuBitmap::Setup() {
     m_TexId = TexManager::GetTexId(m_Name);
-    m_pStore = static_cast<const BitMapStore*>(MenuReferences().ResolveReference(m_Name));
+    m_pStore = static_cast<const BitMapStore*>(MenuReferences().ResolveReference(m_Name, kMenuPictureReference));
     CalcWH();
     m_Colour = (m_Colour & 0xFF000000u) | 0x808080u;
 }

@@ -90,7 +90,7 @@ void InfoPanel::ForgetReportedLayouts() { ReportedLayouts().clear(); }
 
 void InfoPanel::ReadXml(const char* name) {
     const XmlNode* root =
-        name ? static_cast<const XmlNode*>(Menu::mMenuReferences.ResolveReference(name)) : nullptr;
+        name ? static_cast<const XmlNode*>(Menu::mMenuReferences.ResolveReference(name, kMenuLayoutReference)) : nullptr;
     m_HasLayout = root != nullptr;
     if (root == nullptr) {
         // A data fault: the panel shows at the top left without symbols.
