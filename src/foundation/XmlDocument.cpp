@@ -126,6 +126,10 @@ bool XmlDocument::Attach(void* image, std::size_t size) {
         });
         std::memcpy(bytes, kAttachedMark, sizeof kAttachedMark);
     }
+    // The root is the only node of its chain, whatever its header says: it
+    // is marked last, so a walk to its sibling stops inside the image.
+    if (!(bytes[root + CmlF::kNodeDistanceHighOffset] & CmlF::kNodeLastBit))
+        bytes[root + CmlF::kNodeDistanceHighOffset] |= CmlF::kNodeLastBit;
     m_pImage = bytes;
     m_pStringCount = bytes + CmlF::kStringCountOffset;
     m_pRoot = reinterpret_cast<XmlNode*>(bytes + root);

@@ -211,6 +211,17 @@ TEST(XmlDocument, AttachingTwiceKeepsTheNames) {
     EXPECT_STREQ(moved.RootNode()->FirstChild()->NodeName(), "B");
 }
 
+// A root whose header names a sibling far past the image's end has none.
+TEST(XmlDocument, TheRootHasNoSibling) {
+    std::vector<std::uint8_t> image = StoredValuesImage();
+    const std::size_t r = 40;
+    image[r + 4] = 0x00, image[r + 5] = 0x10, image[r + 6] = 0x01;  // distance 0x11000, not last
+    Doc d(image);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.Root()->NextSibling(), nullptr);
+    EXPECT_NE(d.Root()->SelectSingleNode("F"), nullptr);
+}
+
 TEST(XmlDocument, BadImagesGiveAnEmptyDocumentAndStayUntouched) {
     std::vector<std::uint8_t> good = StoredValuesImage();
     ASSERT_TRUE(Doc(good).ok);
