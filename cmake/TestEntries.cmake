@@ -5,11 +5,14 @@
 # Each test suite is one entry, "<prefix>.<Suite>", that runs the program on
 # that suite's tests alone: a process per suite is cheap to start, a crash
 # stops only its own suite, and the entry's output lists every test it ran
-# with its verdict (shown by --output-on-failure). The runner's suite, whose
-# tests each play whole matches, is split into one entry per test,
-# "<prefix>.<Suite>.<Test>": together they would outrun one entry's time
-# limit under the sanitizers, and apart they share the processors. (The
-# network match's tests stay one entry: each runs several consoles at once.)
+# with its verdict (shown by --output-on-failure). The suites whose tests
+# each play whole matches (the runner's, the game program's, the career's)
+# are split into one entry per test, "<prefix>.<Suite>.<Test>": together
+# they would outrun one entry's time limit under the sanitizers, and apart
+# they share the processors (the game program's suite as one entry was the
+# last of a two-processor run by far). Tests that share one
+# run of the game keep a suite of their own (GameFirstRun). (The network
+# match's tests stay one entry: each runs several consoles at once.)
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests WORKING_DIRECTORY "${WORKDIR}"
@@ -22,7 +25,7 @@ endif()
 # program's order.
 set(suites)
 set(suite "")
-set(split_suites MatchRun)
+set(split_suites MatchRun GameProgram GameCareer)
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # "Suite." or "  Case", either followed by "  # GetParam() = ..." and the like.
@@ -58,10 +61,10 @@ foreach(suite IN LISTS suites)
   # 1,770 s on a loaded machine).
   set(cost 0)
   set(timeout 900)
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.GameCareer|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.Game(Program|Career)\\..*|tools\\.GameFirstRun|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
     set(cost 200)
   endif()
-  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.GameProgram|tools\\.GameCareer)$")
+  if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.Game(Program|Career)\\..*|tools\\.GameFirstRun)$")
     set(timeout 2700)
   endif()
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "

@@ -652,7 +652,7 @@ TEST(MatchRun, BadOptionsAndKickLinesAreRefused) {
 // options (leaving the options saves them), plays the match and waits for
 // the main menu after full time. The clock at the end runs past 90 minutes
 // while the referee waits for the ball to come back to the middle third of
-// a live game.
+// a live game. (Its tests are one suite, so that one entry runs the match.)
 struct FirstRun {
     TempDir card;
     testsupport::ToolResult result;
@@ -673,7 +673,7 @@ const FirstRun& WholeMatchOnAFreshCard() {
     return s_run;
 }
 
-TEST(GameProgram, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
+TEST(GameFirstRun, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
     const auto& result = WholeMatchOnAFreshCard().result;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::regex summary(
@@ -702,7 +702,7 @@ TEST(GameProgram, AWholeMatchFromTheMenusEndsBackOnTheMainMenu) {
     EXPECT_EQ(result.output.find("CameraTask::Select"), std::string::npos) << result.output;
 }
 
-TEST(GameProgram, TheSecondRunOnOneMemoryCardShowsTheOptionsTheFirstSaved) {
+TEST(GameFirstRun, TheSecondRunOnOneMemoryCardShowsTheOptionsTheFirstSaved) {
     const FirstRun& first = WholeMatchOnAFreshCard();
     EXPECT_NE(first.result.output.find("Profile: load: nothing saved"), std::string::npos) << first.result.output;
     EXPECT_NE(first.result.output.find("Profile: save: done"), std::string::npos);
