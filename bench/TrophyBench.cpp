@@ -1,6 +1,8 @@
 // The trophy in its reflective material: the cup at the gold difficulty
-// drawn close up by its two-pass nodes, program 2 running both passes over
-// every batch, rasterised (budget 1 ms).
+// drawn by its two-pass nodes at the size rendertool nodes shows it (about
+// 130 pixels tall), program 2 running both passes over every batch,
+// rasterised (budget 1 ms). The frame is not cleared: only the trophy's own
+// drawing is timed.
 #include "BenchDisc.h"
 #include "BenchView.h"
 #include "foundation/References.h"
@@ -40,15 +42,26 @@ void BM_TwoPassDraw(benchmark::State& state) {
     }
     TexManager::UploadPendingTextures();
     Camera camera;
-    camera.LookAt(Vec4{0.0f, 25.0f, -90.0f, 1.0f}, Vec4{0.0f, 20.0f, 0.0f, 1.0f});
+    camera.LookAt(Vec4{0.0f, -25.0f, -300.0f, 1.0f}, Vec4{0.0f, -25.0f, 0.0f, 1.0f});
     camera.UpdateMatrices();
     Matrix44 world{};
     for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
     DrawContext context;
     context.m_pWorld = &world;
+    constexpr std::uint64_t kOffset = Camera::kCentre - 256 * 16;
     for (auto _ : state) {
         DrawList list;
-        OpenDemoFrame(list, view, 0x80402010u);
+        list.BeginOnDrawHeap();
+        list.m_DefaultTest = 1ull << 16 | 1ull << 17;
+        list.m_DefaultZbuf = view.GetZbufValue();
+        list.OpenCnt(kVifFlush, kVifDirect);
+        list.OpenDirect();
+        list.AppendGifTag(4, true, 0, 1, kGifRegsAd);
+        list.AppendAd(KVO_GS_FRAME_1, view.GetFrameValue(view.CurrentBuffer()));
+        list.AppendAd(KVO_GS_ZBUF_1, list.m_DefaultZbuf);
+        list.AppendAd(KVO_GS_SCISSOR_1, 511ull << 16 | 511ull << 48);
+        list.AppendAd(KVO_GS_XYOFFSET_1, kOffset | kOffset << 32);
+        list.CloseTag();
         list.AddCameraMatrices(camera);
         list.SetupCamera(camera);
         for (RenderNode* n : cup->m_Nodes) n->Draw(camera, list, nullptr, &context);
