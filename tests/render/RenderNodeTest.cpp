@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -36,6 +37,17 @@ const char kShaders[] = R"(<SHADERS>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Scissor_Fog</RENDERER></RENDER_PASS></SHADER>
   <SHADER><PLABEL>Lit</PLABEL><GFX_RESOURCE>Lit_Tex_Rsm</GFX_RESOURCE>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_Lit_Tex_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>TwoPass</PLABEL><GFX_RESOURCE>PreLit_Tex_2Pass_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_1stPass_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_2ndPass_SphereEnvMap_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE>
+      <PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>On</TME><ABE>On</ABE></PRIM_FLAGS></RENDER_PASS></SHADER>
+  <SHADER><PLABEL>TwoPassFlat</PLABEL><GFX_RESOURCE>PreLit_Tex_2Pass_Rsm</GFX_RESOURCE>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_1stPass_Fog</RENDERER>
+      <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS>
+    <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_2ndPass_PlanarRefMap_Fog</RENDERER>
       <TEXTURE><LOAD_FILE>missing.pim</LOAD_FILE></TEXTURE></RENDER_PASS></SHADER>
   <SHADER><PLABEL>GrassLayersShader</PLABEL><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>
     <RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Layers</RENDERER>
@@ -113,6 +125,7 @@ protected:
                                             {"sub/tex.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Tex</SHADER_NAME></SHADER_REF></SUB_MESH>"},
                                             {"sub/flat.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Flat</SHADER_NAME></SHADER_REF></SUB_MESH>"},
                                             {"sub/lit.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Lit</SHADER_NAME></SHADER_REF></SUB_MESH>"},
+                                            {"sub/twopass.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>TwoPass</SHADER_NAME></SHADER_REF></SUB_MESH>"},
                                             {"sub/none.xml", "<SUB_MESH><SHADER_REF><SHADER_NAME>Nothing</SHADER_NAME></SHADER_REF></SUB_MESH>"}});
     }
     static void TearDownTestSuite() {
@@ -422,6 +435,175 @@ TEST_F(RenderNodeTest, EachKindDrawsItsOwnUploadsAroundTheCall) {
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(defaultRef, c.calls && c.context == nullptr);
         list.End();
+    }
+}
+
+// Two-pass nodes: program 1 then 0 and 2 start the chain, each batch is a
+// REF continued by MSCNT; the draw runs in buffers of 193 with both passes'
+// GS state in VU memory and puts the single-pass layout back after.
+TEST_F(RenderNodeTest, TwoPassChainsAndDrawsFeedTheRunner) {
+    SubMeshXml xml("sub\\twopass.xml");
+    SubMesh sub(Strips(MeshBuilder::kTextured, 130));
+    std::unique_ptr<RenderNode> made(CreateRenderNode(7, xml.Node(), "test", sub.data, nullptr, nullptr));
+    auto* node = dynamic_cast<TwoPassRenderNode*>(made.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->BatchCount(), 3);
+    VuProgramSet* set = VuMicrocodeManager::GetSet(0);
+    const auto address = [&](int id) { return set->MicroAddress(id); };
+    const auto chainHas = [&](TwoPassRenderNode& n) {
+        const std::vector<Tag> tags = ChainTags(n.m_pChain);
+        EXPECT_EQ(tags.size(), 1u + 2u * 3u + 1u);
+        EXPECT_EQ(tags[0].vif0, 0x14000000u | address(1));
+        EXPECT_EQ(tags[0].vif1, 0x17000000u);
+        std::uint32_t words[4];
+        std::memcpy(words, tags[0].data, 16);
+        EXPECT_EQ(words[0], 0x14000000u | address(0));
+        EXPECT_EQ(words[1], 0x14000000u | address(2));
+        EXPECT_EQ(words[2], 0x01000103u);
+        const std::uint8_t* batch = sub.data->Packets();
+        for (std::size_t b = 0; b < 3; ++b) {
+            const Tag& ref = tags[1 + 2 * b];
+            ASSERT_EQ(ref.id, kRef);
+            EXPECT_EQ(ref.address, DmaAddressOf(batch));
+            batch += ref.qwc * 16;
+            EXPECT_EQ(tags[2 + 2 * b].vif0, 0x17000000u);
+        }
+        EXPECT_EQ(tags.back().id, kRet);
+    };
+    chainHas(*node);
+
+    DrawList list;
+    list.BeginOnDrawHeap();
+    list.AddCameraMatrices(camera);
+    std::uint8_t* from = list.m_pWrite;
+    node->Draw(camera, list, nullptr, nullptr);
+    std::vector<std::uint32_t> unpacks;
+    const std::uint8_t* call = nullptr;
+    bool offset193 = false;
+    std::uint32_t lastCodes[2] = {}, lastData[2] = {};
+    for (const std::uint8_t* p = from; p < list.m_pWrite;) {
+        std::uint64_t low;
+        std::uint32_t v[2];
+        std::memcpy(&low, p, 8);
+        std::memcpy(v, p + 8, 8);
+        const int id = static_cast<int>(low >> 28 & 7);
+        const auto qwc = static_cast<std::uint32_t>(low & 0xFFFF);
+        if (v[0] == 0x020000C1u && v[1] == 0x03000032u && unpacks.empty()) offset193 = true;  // OFFSET 193, BASE 50
+        if ((v[1] >> 24) == 0x6C) unpacks.push_back(v[1] & 0x3FF);
+        if (id == kCall) call = p;
+        if (id == kCnt) {
+            std::memcpy(lastCodes, v, 8);
+            std::memcpy(lastData, p + 16, 8);
+        }
+        p += 16 + (id == kCnt || id == kCall ? qwc * 16 : 0);
+    }
+    EXPECT_TRUE(offset193);
+    EXPECT_EQ(lastCodes[0], kVifStcycl11);
+    EXPECT_EQ(lastCodes[1], 0x03000032u);
+    EXPECT_EQ(lastData[0], 0x020000F1u);  // OFFSET 241
+    EXPECT_EQ(lastData[1], 0x05000000u);  // STMOD 0
+    // The transform, the view matrix, both passes' states, the parameters.
+    ASSERT_GE(unpacks.size(), 5u);
+    EXPECT_EQ(unpacks[0], 1u);
+    EXPECT_EQ(unpacks[1], 27u);
+    EXPECT_NE(std::find(unpacks.begin(), unpacks.end(), 436u), unpacks.end());
+    EXPECT_NE(std::find(unpacks.begin(), unpacks.end(), 629u), unpacks.end());
+    ASSERT_NE(call, nullptr);
+    std::uint64_t callLow;
+    std::memcpy(&callLow, call, 8);
+    EXPECT_EQ(static_cast<std::uint32_t>(callLow >> 32), DmaAddressOf(node->m_pChain));
+    EXPECT_EQ(callLow & 0xFFFF, 3u);
+    std::uint32_t params[12];
+    std::memcpy(params, call + 16, sizeof params);
+    EXPECT_GT(params[0], 436u);  // E1: the first state's end
+    EXPECT_LT(params[0], 629u);
+    EXPECT_GT(params[1], 629u);
+    EXPECT_EQ(params[4], address(16));
+    EXPECT_EQ(params[8], 0x6401000Eu);  // V2-32 to 14: the first set-up and batch
+    EXPECT_EQ(params[9], address(13));
+    EXPECT_EQ(params[10], address(14));
+    list.End();
+
+    // Another shader builds the chain for its programs; the old one is freed.
+    Shader* flat = ShaderLibrary::FindShader("TwoPassFlat");
+    ASSERT_NE(flat, nullptr);
+    node->SetShaderAndRebuild(flat);
+    ASSERT_TRUE(node->IsValid());
+    EXPECT_EQ(node->m_pShader, flat);
+    chainHas(*node);
+}
+
+// Program 2 draws each batch twice from the same input: the first state
+// and pass, then the second state and a pass that makes its own ST.
+TEST_F(RenderNodeTest, TwoPassRunnerDrawsEachBatchWithBothStates) {
+    VuMicrocodeManager::CreateResidencyCaches();
+    VuProgramSet* set = VuMicrocodeManager::GetSet(0);
+    set->ResetResidency();
+    const std::uint32_t first = set->UploadProgramNow(14);
+    const std::uint32_t second = set->UploadProgramNow(17);
+    ASSERT_NE(first, kVuNoneMicroAddress);
+    ASSERT_NE(second, kVuNoneMicroAddress);
+    std::uint8_t* vu = kvoVuDataMemory(1);
+    auto put = [&](std::uint32_t qw, const void* v) { std::memcpy(vu + qw * 16, v, 16); };
+    const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        put(Vu1Programs::kAddrTransform + r, rows[r]);
+        put(Vu1Programs::kAddrObjectToScreen + r, rows[r]);
+        put(Vu1Programs::kAddrObjectToClip + r, rows[r]);
+        put(Vu1Programs::kAddrTwoPassView + r, rows[r]);
+        put(Vu1Programs::kAddrGuardWindow + r, rows[r]);
+    }
+    const std::uint32_t zero[4] = {0, 0, 0, 0};
+    put(Vu1Programs::kAddrScreenOffset, zero);
+    // Each state a GIF tag of one A+D write, told apart by the value.
+    const std::uint64_t state[2][4] = {{GifTagLow(1, true, 0, 1), kGifRegsAd, 0x111, 0x3F},
+                                       {GifTagLow(1, true, 0, 1), kGifRegsAd, 0x222, 0x3F}};
+    std::memcpy(vu + 436 * 16, state[0], 32);
+    std::memcpy(vu + 629 * 16, state[1], 32);
+    const std::uint32_t jump[4] = {0, first, 0, 0}, params[4] = {438, 631, 0, 0}, b2[4] = {second, 0, 0, 0};
+    put(Vu1Programs::kAddrJump, jump);
+    put(Vu1Programs::kAddrTwoPassParams, params);
+    put(Vu1Programs::kAddrTwoPassParams + 1, b2);
+    const std::uint32_t top = 50;
+    const std::uint64_t gif[2] = {3u | 1ull << 15 | 1ull << 46 | 3ull << 60, 0x412};
+    put(top, gif);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const std::int32_t st[4] = {1024 * i, 0, 0, 0}, colour[4] = {128, 128, 129, 128}, pos[4] = {1024, 300 + 8 * i, 1, 0};
+        put(top + 1 + 3 * static_cast<std::uint32_t>(i), st);
+        put(top + 2 + 3 * static_cast<std::uint32_t>(i), colour);
+        put(top + 3 + 3 * static_cast<std::uint32_t>(i), pos);
+    }
+    static std::vector<std::vector<std::uint32_t>> kicks;
+    kicks.clear();
+    Vu1Programs::SetKickSink([](const void* packet, std::size_t qwc) {
+        const auto* w = static_cast<const std::uint32_t*>(packet);
+        kicks.emplace_back(w, w + qwc * 4);
+    });
+    const KvoVuCall started{1, 0, 2, 0, top, false, vu};
+    Vu1Programs::Routine(2)(started, nullptr);
+    EXPECT_TRUE(kicks.empty());  // started, it waits for its first batch
+    const KvoVuCall resumed{1, 0, 2, 0, top, true, vu};
+    Vu1Programs::Routine(2)(resumed, nullptr);
+    Vu1Programs::SetKickSink(nullptr);
+    VuMicrocodeManager::DestroyResidencyCaches();
+    ASSERT_EQ(kicks.size(), 4u);
+    EXPECT_EQ(kicks[0][4], 0x111u);
+    EXPECT_EQ(kicks[2][4], 0x222u);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<std::uint32_t>& out = kicks[1 + 2 * static_cast<std::size_t>(pass)];
+        ASSERT_EQ(out.size(), 4u * 10u);
+        // The first pass's PRIM rides on the tag; the second state sets its own.
+        EXPECT_EQ(out[1] >> 14 & 1, pass == 0 ? 1u : 0u);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(pass) + " vertex " + std::to_string(i));
+            const std::uint32_t* v = out.data() + 4 + 12 * i;
+            EXPECT_EQ(v[8], 1024u);              // both from the same input
+            EXPECT_EQ(v[9], 300u + 8u * i);
+            float s;
+            std::memcpy(&s, v, 4);
+            // The first keeps the batch's ST, the planar map takes x / 512.
+            EXPECT_FLOAT_EQ(s, pass == 0 ? 0.25f * static_cast<float>(i) : 2.0f);
+        }
     }
 }
 

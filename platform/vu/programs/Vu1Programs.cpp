@@ -437,6 +437,136 @@ void MorphBatch(const KvoVuCall& call, void*) {
     s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
 }
 
+// ---- the two-pass programs
+
+// The second passes work out their own texture coordinates; the object's
+// upright (y) is the lathed models' axis, so the direction from it stands in
+// for the normal that pre-lit vertices do not carry.
+enum class EnvMap { kViewNormal, kSphere, kPlanar };
+
+// Program 15, 16 or 17: a pre-lit textured batch {ST, colour, position} drawn
+// with the ST of its environment map: the view-space normal's x and y
+// (15), the sphere map of the view ray reflected about it (16), or the
+// world position's x and z over 512 units (17).
+void EnvMapBatch(const KvoVuCall& call, EnvMap map) {
+    const std::uint32_t top = call.itops;
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, top), 8);
+    const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
+    if (1 + nloop * 3 > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    const Constants k(call);
+    Rows view, world;
+    view.Load(call, kAddrTwoPassView);
+    world.Load(call, kAddrTransform);
+    VertexEmitter emitter(call, kTextured, 3);
+    for (std::uint32_t i = 0; i < nloop; ++i) {
+        const std::uint32_t at = top + 1 + i * 3;
+        std::int32_t st[4], colour[4], pos[4];
+        LoadInts(call, at, st);
+        LoadInts(call, at + 1, colour);
+        LoadInts(call, at + 2, pos);
+        const V4 p{static_cast<float>(pos[0]), static_cast<float>(pos[1]), static_cast<float>(pos[2]), 1.0f};
+        float u = 0.5f, v = 0.5f;
+        if (map == EnvMap::kPlanar) {
+            const V4 w = world.Mul(p);
+            u = w.x / 512.0f;
+            v = w.z / 512.0f;
+        } else {
+            const float radial = std::sqrt(p.x * p.x + p.z * p.z);
+            const V4 objectNormal = radial > 1e-6f ? V4{p.x / radial, 0.0f, p.z / radial, 0.0f} : V4{0, 1, 0, 0};
+            V4 n = view.Mul(objectNormal);
+            const float nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            if (nl > 1e-6f) n = V4{n.x / nl, n.y / nl, n.z / nl, 0.0f};
+            if (map == EnvMap::kViewNormal) {
+                u = 0.5f + 0.5f * n.x;
+                v = 0.5f - 0.5f * n.y;
+            } else {
+                V4 e = view.Mul(p);
+                const float el = std::sqrt(e.x * e.x + e.y * e.y + e.z * e.z);
+                if (el > 1e-6f) e = V4{e.x / el, e.y / el, e.z / el, 0.0f};
+                const float d = 2.0f * (n.x * e.x + n.y * e.y + n.z * e.z);
+                const V4 r{e.x - d * n.x, e.y - d * n.y, e.z - d * n.z, 0.0f};
+                const float m = 2.0f * std::sqrt(r.x * r.x + r.y * r.y + (r.z - 1.0f) * (r.z - 1.0f));
+                if (m > 1e-6f) {
+                    u = 0.5f + r.x / m;
+                    v = 0.5f - r.y / m;
+                }
+            }
+        }
+        const std::int32_t mapped[2] = {static_cast<std::int32_t>(u * 4096.0f), static_cast<std::int32_t>(v * 4096.0f)};
+        Vertex out;
+        Transform(k, kTextured, mapped, colour, p, out);
+        emitter.Emit(at, out);
+    }
+    s_Kick(Qw(call, top), 1 + static_cast<std::size_t>(nloop) * 3);
+}
+
+template <EnvMap M>
+void EnvMapProgram(const KvoVuCall& call, void*) {
+    EnvMapBatch(call, M);
+}
+
+// Program 14: the first pass, the pre-lit textured path within the two-pass
+// buffers.
+void FirstPassBatch(const KvoVuCall& call, void*) {
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, call.itops), 8);
+    if (1 + (tag & 0x7FFF) * 3 > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    RunBatch(call, kTextured);
+}
+
+// Runs the resident batch program at a micro address on the current batch
+// without making it the program that MSCNT continues.
+void CallBatchProgram(const KvoVuCall& call, std::uint32_t microAddress) {
+    const std::size_t at = (static_cast<std::size_t>(microAddress) * 8) % kvoVuMicroSize(1);
+    std::uint64_t word;
+    std::memcpy(&word, kvoVuMicroMemory(1) + at, 8);
+    if ((word & 0xFFFFFFFFu) != KVO_VU_MARKER_MAGIC || ((word >> 32) & 0xFF) != 1) return;
+    const int id = static_cast<int>(word >> 48);
+    KvoVuRoutine routine = id != kTwoPassProgram ? Routine(id) : nullptr;
+    if (routine == nullptr) return;
+    KvoVuCall inner = call;
+    inner.id = id;
+    inner.entry = microAddress;
+    inner.resumed = true;
+    routine(inner, nullptr);
+}
+
+// Sends the GS register block from `from` up to (not including) `to`.
+void KickGsBlock(const KvoVuCall& call, std::uint32_t from, std::uint32_t to) {
+    const std::uint32_t limit = static_cast<std::uint32_t>(KVO_VU1_DATA_SIZE / 16);
+    if (to <= from || to > limit) return;
+    s_Kick(Qw(call, from), to - from);
+}
+
+// Program 2, the two-pass runner: each batch (MSCNT) is drawn twice, first
+// with the GS state from 436 to E1 by the first pass's batch program (14
+// word 1), then, from the same input but with the tag's PRE cleared (the
+// second state ends with its pass's PRIM), with the state from 629 to E2
+// by the second pass's (32 word 0). E1 and E2 are words 0 and 1 of 31.
+void TwoPassRunner(const KvoVuCall& call, void*) {
+    if (!call.resumed) return;
+    std::uint32_t jump[4], params[4], second[4];
+    std::memcpy(jump, Qw(call, kAddrJump), 16);
+    std::memcpy(params, Qw(call, kAddrTwoPassParams), 16);
+    std::memcpy(second, Qw(call, kAddrTwoPassParams + 1), 16);
+    std::uint64_t tag;
+    std::memcpy(&tag, Qw(call, call.itops), 8);
+    const std::uint32_t qwc = 1 + static_cast<std::uint32_t>(tag & 0x7FFF) * 3;
+    if (qwc > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    std::uint8_t input[kTwoPassBufferSize * 16];
+    std::memcpy(input, Qw(call, call.itops), qwc * 16);
+    KickGsBlock(call, kTwoPassFirstState, params[0]);
+    CallBatchProgram(call, jump[1]);
+    std::memcpy(QwMut(call, call.itops), input, qwc * 16);
+    // The second state sets its own PRIM (blending, as a rule): the tag's is
+    // the first pass's.
+    tag &= ~(1ull << 46);
+    std::memcpy(QwMut(call, call.itops), &tag, 8);
+    KickGsBlock(call, kTwoPassSecondState, params[1]);
+    CallBatchProgram(call, second[0]);
+}
+
 // Runs the program whose micro address the caller put in quadword 14.
 void RunProgramAt(const KvoVuCall& call, void*) {
     std::uint32_t address;
@@ -628,6 +758,12 @@ KvoVuRoutine Routine(int id) {
     case 9: return &Batch<kTextured>;
     case 10: return &Batch<kSphere>;
     case 12: return &Batch<kLit>;
+    case 2: return &TwoPassRunner;
+    case 13: return &Nothing;
+    case 14: return &FirstPassBatch;
+    case 15: return &EnvMapProgram<EnvMap::kViewNormal>;
+    case 16: return &EnvMapProgram<EnvMap::kSphere>;
+    case 17: return &EnvMapProgram<EnvMap::kPlanar>;
     case 26: return &SkinSetup<0>;
     case 35: return &SkinSetup<1>;
     case 27: return &HardSkinBatch;

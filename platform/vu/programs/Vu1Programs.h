@@ -60,6 +60,21 @@
 // {1 - w, w} from 36 (35 holds {0, 0, 127, 0}, the colour scale, unused
 // here), ST and colour from the first.
 //
+// The two-pass drawing (buffers of OFFSET 193 from BASE 50, batches of
+// {ST V2-16, colour V4-8 unsigned, position V3-16}): the draw puts M x V3
+// (object to camera) at 27-30, the first pass's GS state (a GIF packet) from
+// 436 to E1 and the second's from 629 to E2, {E1, E2} in 31, the second
+// pass's batch program's address in 32 and {first set-up, first batch
+// program} in 14; the chain starts 1 (the first set-up), then 0 and 2, and
+// continues 2 (MSCNT) on each batch. Program 2 draws the batch with the
+// first state by the first batch program, then from the same input with
+// the second state (which ends with the second pass's PRIM, the tag's PRE
+// cleared) by the second. 13 is the first set-up, 14 the first
+// pass (as 9); 15, 16 and 17 second passes that make their own ST: the
+// view-space normal (15), a sphere map of the reflected view ray (16), the
+// world x and z over 512 units (17), the normal taken as the direction
+// from the object's upright axis.
+//
 // Programs: 0 and 3 start-up (nothing to do), 1 runs the program whose
 // address is in quadword 14; batch programs (set-up programs do nothing):
 //   5  untextured, scissor          7  textured, back-face culling
@@ -153,6 +168,12 @@ enum : int {
     kAddrGrassLayers = 36,
     kGrassBatchMax = 79,
     kGrassMaxLayers = 8,
+    kTwoPassProgram = 2,
+    kAddrTwoPassView = 27,
+    kAddrTwoPassParams = 31,
+    kTwoPassBufferSize = 193,
+    kTwoPassFirstState = 436,
+    kTwoPassSecondState = 629,
 };
 
 // The routine of program `id` of set A, or null for a program not written.

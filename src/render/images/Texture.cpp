@@ -641,6 +641,15 @@ void Texture::Draw(DrawList& list, TextureList* textures, int path) {
     DrawWithContext(list, textures, path, m_Registers.m_Context);
 }
 
+int Texture::SelectViaVu1(DrawList& list, TextureList* textures, std::uint32_t vuAddress) {
+    if (!HasPicture() || !PrepareForDraw(list, textures)) {
+        Texture* placeholder = TexManager::GetPlaceholder();
+        return placeholder != nullptr && placeholder != this ? placeholder->SelectViaVu1(list, textures, vuAddress) : 0;
+    }
+    if (!m_AlwaysUpload) m_NeedsUpload = 0;
+    return m_Registers.SelectViaVu1(list, vuAddress, false);
+}
+
 void Texture::DrawWithContext(DrawList& list, TextureList* textures, int path, int context) {
     Texture* placeholder = TexManager::GetPlaceholder();
     if (!HasPicture() || !PrepareForDraw(list, textures)) {

@@ -93,6 +93,11 @@ public:
     // The same, selecting it in drawing context `context`.
     void DrawWithContext(DrawList& list, TextureList* textures, int path, int context);
     void UploadNow();
+    // Makes the texture resident (the placeholder in its place when it
+    // cannot be) and unpacks its register writes, a GIF packet, to VU1 data
+    // memory at vuAddress for a program to send; bytes appended (0 when
+    // neither can be drawn).
+    int SelectViaVu1(DrawList& list, TextureList* textures, std::uint32_t vuAddress);
     void SetMipLevels(int count);
     // Takes the texel and CLUT addresses the image holds into the registers
     // (a picture placed by other code); the texture counts as not placed in

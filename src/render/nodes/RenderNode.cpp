@@ -3,6 +3,7 @@
 #include "foundation/MathUtil.h"
 #include "foundation/MemPool.h"
 #include "platform/dma/Dma.h"
+#include "platform/gs/Gs.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/vu/programs/Vu1Programs.h"
 #include "render/Camera.h"
@@ -381,6 +382,157 @@ void LitRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* text
     DrawPassAndChain(list, textures);
 }
 
+// ------------------------------------------------------------ two passes
+
+namespace {
+
+constexpr std::uint32_t kTwoPassMscnt = 0x17000000u;
+constexpr std::uint32_t kTwoPassOffset193 = 0x02000000u | Vu1Programs::kTwoPassBufferSize;
+constexpr std::uint32_t kTwoPassStcycl31 = 0x01000103u;
+constexpr std::uint32_t kTwoPassStmod0 = 0x05000000u;
+constexpr std::uint32_t kTwoPassUnpackV2_32 = 0x64000000u;
+
+}  // namespace
+
+TwoPassRenderNode::TwoPassRenderNode(const XmlNode* subMesh, const char* owner, SubMeshData* data,
+                                     const char* shaderName)
+    : RenderNode(subMesh, owner, data, 1, nullptr, shaderName) {
+    // The base built its own chain (virtual calls do not reach here from it).
+    if (m_pChain != nullptr) Free(m_pChain);
+    m_pChain = nullptr;
+    if (data == nullptr || m_pShader == nullptr || m_nBatches == 0) return;
+    const int id = TexManager::GetTexId(data->m_TextureName);
+    data->m_TextureId = static_cast<std::uint16_t>(id >= 0 ? id : 0);
+    m_pChain = BuildVu1Chain(nullptr, 0);
+}
+
+std::uint8_t* TwoPassRenderNode::BuildVu1Chain(ColourSet*, int) {
+    if (m_pShader == nullptr || m_nStreams != 3) {
+        if (m_pShader != nullptr)
+            kvoPrintf("two-pass node %s: batches of %d streams (ST, colour and position wanted)\n",
+                      m_pSubMesh->m_TextureName, m_nStreams);
+        return nullptr;
+    }
+    m_pShader->FirstStage();
+    const ShaderPass* pass = m_pShader->FirstStagePass();
+    if (pass == nullptr) return nullptr;
+    const std::uint64_t prim = pass->m_PrimBits & 0x7FF;
+    const std::uint32_t bytes = (3 + 3 * static_cast<std::uint32_t>(m_nBatches) + 2) * 16;
+    const std::uint32_t blockBytes = (bytes + 63) & ~63u;
+    auto* block = static_cast<std::uint8_t*>(MemAlign(64, blockBytes));
+    if (block == nullptr) return nullptr;
+    const bool inScratchpad = bytes + 16 <= kChainScratchpadBytes;
+    std::uint8_t* area = inScratchpad ? kvoScratchpad() : block;
+    DmaStream s;
+    s.Open(area, inScratchpad ? kChainScratchpadBytes : blockBytes + 16, nullptr);
+    s.OpenCnt(kVifMscal | ProgramMicroAddress(1), kTwoPassMscnt);
+    s.AppendWords(kVifMscal | ProgramMicroAddress(0), kVifMscal | ProgramMicroAddress(Vu1Programs::kTwoPassProgram),
+                  0x01000100u | static_cast<std::uint32_t>(m_nStreams), VifUnpackV4_32(1, 0) | kUnpackTopsRelative);
+    std::uint8_t* batch = m_pPackets;
+    std::uint8_t* const end = m_pPackets + m_pSubMesh->m_Bytes;
+    for (int b = 0; b < m_nBatches && batch < end; ++b) {
+        const std::uint32_t n = UnpackNum(NodeLoad32(batch));
+        std::uint32_t q = 0;
+        std::uint8_t* r = batch;
+        for (int k = 0; k < m_nStreams; ++k) {
+            q += UnpackRecordBytes(NodeLoad32(r)) / 16;
+            r += UnpackRecordBytes(NodeLoad32(r));
+        }
+        if (b > 0) s.AppendWord(VifUnpackV4_32(1, 0) | kUnpackTopsRelative);
+        s.AppendQuadword(GifTagLow(n, true, 0, 3) | 1ull << 46 | prim << 47, 0x412);
+        s.PadTo16();
+        s.CloseTag();
+        s.AppendTag(kDmaRef, q, DmaAddressOf(batch), kVifNop, kVifNop);
+        s.OpenCnt(kTwoPassMscnt, kVifNop);
+        // The next batch's UNPACK takes the tag's second code.
+        s.m_pWrite -= 4;
+        batch = r;
+    }
+    s.AppendWord(kVifNop);
+    s.PadTo16();
+    s.CloseTag();
+    s.AppendTag(kDmaTagRet, 0, 0, kVifNop, kVifNop);
+    const bool overflowed = s.Overflowed();
+    m_ChainBytes = s.BytesUsed();
+    s.CloseAsDmaAddress();
+    if (overflowed) {
+        Free(block);
+        return nullptr;
+    }
+    if (inScratchpad) {
+        ScratchpadChannel::Wait();
+        ScratchpadChannel::Start(area, (m_ChainBytes + 15) / 16, block);
+        ScratchpadChannel::Wait();
+    }
+    return block;
+}
+
+void TwoPassRenderNode::SetShaderAndRebuild(Shader* shader) {
+    m_pShader = shader;
+    if (m_pChain != nullptr) Free(m_pChain);
+    m_pChain = shader != nullptr && m_nBatches > 0 ? BuildVu1Chain(nullptr, 0) : nullptr;
+}
+
+void TwoPassRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* textures,
+                             const DrawContext* context) {
+    if (m_pChain == nullptr) return;
+    RenderStage* stage = m_pShader->FirstStage();
+    ShaderPass* first = m_pShader->FirstStagePass();
+    ShaderPass* second = stage != nullptr && stage->m_Passes.size() > 1 ? stage->m_Passes[1] : nullptr;
+    if (first == nullptr || second == nullptr) return;
+    const int r1 = first->m_Renderer < 17 ? first->m_Renderer : 0, r2 = second->m_Renderer < 17 ? second->m_Renderer : 0;
+    const int programs[3] = {kRendererPrograms[r1].setup, kRendererPrograms[r1].batch, kRendererPrograms[r2].batch};
+    if (VuProgramSet* set = VuMicrocodeManager::GetSet(0))
+        for (int id : programs)
+            if (!set->IsResident(id)) set->AddProgramUpload(list, id);
+    list.OpenCnt(kTwoPassOffset193, kVifBase50);
+    list.AppendWord(kTwoPassStcycl31);
+    list.PadTo16();
+    list.CloseTag();
+    AddTransformUpload(camera, list, context);
+    if (context != nullptr && context->m_pWorld != nullptr) {
+        Matrix44 view;
+        Matrix44Vu0::Multiply(view, *context->m_pWorld, camera.V3());
+        list.OpenCnt(kVifStcycl11, VifUnpackV4_32(4, Vu1Programs::kAddrTwoPassView));
+        list.AppendBytes(&view, 64);
+        list.CloseTag();
+    } else {
+        list.AppendTag(kDmaRef, 4, list.m_CameraBlocks[1], kVifStcycl11,
+                       VifUnpackV4_32(4, Vu1Programs::kAddrTwoPassView));
+    }
+    list.AppendTag(kDmaCnt, 0, 0, kVifNop, kVifFlush);
+    Texture* t1 = m_pTexture != nullptr ? m_pTexture : first->m_pTexture;
+    std::uint32_t at = Vu1Programs::kTwoPassFirstState;
+    at += static_cast<std::uint32_t>(second->AddGsStateWithTestAndZBufferToVu1(list, at, 0)) / 16;
+    if (t1 != nullptr) at += static_cast<std::uint32_t>(t1->SelectViaVu1(list, textures, at)) / 16;
+    at += static_cast<std::uint32_t>(first->AddGsStateWithFrameMaskToVu1(list, at, 1)) / 16;
+    const std::uint32_t e1 = at;
+    at = Vu1Programs::kTwoPassSecondState;
+    at += static_cast<std::uint32_t>(first->AddGsStateWithTestAndZBufferToVu1(list, at, 0)) / 16;
+    if (second->m_pTexture != nullptr)
+        at += static_cast<std::uint32_t>(second->m_pTexture->SelectViaVu1(list, textures, at)) / 16;
+    at += static_cast<std::uint32_t>(second->AddGsStateWithFrameMaskToVu1(list, at, 0)) / 16;
+    // The batches' tags carry the first pass's PRIM; the second sets its own.
+    list.OpenCnt(kVifStcycl11, VifUnpackV4_32(2, at));
+    list.AppendQuadword(GifTagLow(1, true, 0, 1), kGifRegsAd);
+    list.AppendQuadword(second->m_PrimBits & 0x7FFu, KVO_GS_PRIM);
+    list.CloseTag();
+    const std::uint32_t e2 = at + 2;
+    list.AppendTag(kDmaTagCall, 3, DmaAddressOf(m_pChain), kVifNop,
+                   VifUnpackV4_32(2, Vu1Programs::kAddrTwoPassParams));
+    list.AppendWords(e1, e2, 0, 0);
+    list.AppendWords(ProgramMicroAddress(programs[2]), 0, 0, 0);
+    list.AppendWords(kTwoPassUnpackV2_32 | 1u << 16 | Vu1Programs::kAddrJump, ProgramMicroAddress(programs[0]),
+                     ProgramMicroAddress(programs[1]), kVifNop);
+    second->AddGsStateWithTestAndZBuffer(list);
+    if (stage->m_pRestorePass != nullptr) stage->m_pRestorePass->AddGsStateRef(list);
+    list.OpenCnt(kVifStcycl11, kVifBase50);
+    list.AppendWord(kVifOffset241);
+    list.AppendWord(kTwoPassStmod0);
+    list.PadTo16();
+    list.CloseTag();
+}
+
 // ------------------------------------------------------------ kinds
 
 void RegisterRenderNodeConstructor(int nodeKind, RenderNodeConstructor constructor) {
@@ -400,6 +552,7 @@ RenderNode* CreateRenderNode(int kind, const XmlNode* subMesh, const char* owner
     case 3: node = new SuperSampleRenderNode(subMesh, owner, data); break;
     case 4: node = new HiddenRenderNode(subMesh, owner, data); break;
     case 6: node = new LitRenderNode(subMesh, owner, data); break;
+    case 7: node = new TwoPassRenderNode(subMesh, owner, data, shaderName); break;
     case 15: node = new RenderNode(subMesh, owner, data, 0, colours, shaderName); break;
     default:
         if (kind >= 9 && kind <= 18)

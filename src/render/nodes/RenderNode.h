@@ -154,6 +154,19 @@ public:
     void Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) override;
 };
 
+// Two passes over every batch ("PreLit_Tex_2Pass_Rsm": the trophies'
+// reflective materials): the shader's first pass and the one after it, run
+// by VU1 program 2 from the two passes' GS state kept in VU memory (the
+// layout in Vu1Programs.h). Batches of ST, colour and position streams only.
+class TwoPassRenderNode : public RenderNode {
+public:
+    TwoPassRenderNode(const XmlNode* subMesh, const char* owner, SubMeshData* data, const char* shaderName);
+    std::uint8_t* BuildVu1Chain(ColourSet* colours, int doubled) override;
+    void Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) override;
+    // Takes another shader and builds the chain again for its programs.
+    virtual void SetShaderAndRebuild(Shader* shader);
+};
+
 // Makes a node of one of the stadium's kinds (9-18) for a sub-mesh; null
 // for none. shaderName is the override of the mesh, if any.
 using RenderNodeConstructor = RenderNode* (*)(const XmlNode* subMesh, const char* owner, SubMeshData* data,

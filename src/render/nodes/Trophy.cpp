@@ -37,8 +37,10 @@ bool OverrideShader(RigidMesh* mesh, int difficulty) {
         for (std::size_t i = 0; i < stage->m_Passes.size() && i < 2; ++i) stage->m_Passes[i]->m_StreamingContext = 1;
     }
     for (RenderNode* node : mesh->m_Nodes) {
-        node->m_pShader = shader;
         node->m_pTexture = nullptr;
+        // A two-pass node's chain runs its shader's programs: it is built again.
+        if (auto* twoPass = dynamic_cast<TwoPassRenderNode*>(node)) twoPass->SetShaderAndRebuild(shader);
+        else node->m_pShader = shader;
     }
     return true;
 }
