@@ -20,7 +20,7 @@ PitchSelection gPitchSelection;
 
 namespace {
 
-constexpr int kRain = 2, kSnow = 3;
+constexpr int kPitchRain = 2, kPitchSnow = 3;
 
 const char* const kPatternLayers[5][3] = {
     {"PITCH_STRIPES_VERT", "PITCH_STRIPES_HORIZ", nullptr},
@@ -72,8 +72,8 @@ public:
 };
 
 template <class Node>
-RenderNode* Make(const XmlNode* subMesh, const char* owner, SubMeshData* data, ColourSet* colours,
-                 const char* shaderName) {
+RenderNode* MakePitchNode(const XmlNode* subMesh, const char* owner, SubMeshData* data, ColourSet* colours,
+                          const char* shaderName) {
     return new Node(subMesh, owner, data, colours, shaderName);
 }
 
@@ -87,7 +87,7 @@ int PitchPatternNumber(int counter, int weather) {
     switch (counter % 3) {
     case 0: return 0;
     case 1: return 1;
-    default: return weather == kRain || weather == kSnow ? 1 : 2;
+    default: return weather == kPitchRain || weather == kPitchSnow ? 1 : 2;
     }
 }
 
@@ -127,7 +127,7 @@ int PitchWearLevel(int from, int to, float start, float end, float minute) {
 }
 
 void PitchWearLevels(int counter, int weather, int* from, int* to) {
-    if (weather == kRain) {
+    if (weather == kPitchRain) {
         *from = 70;
         *to = 128;
         return;
@@ -137,8 +137,8 @@ void PitchWearLevels(int counter, int weather, int* from, int* to) {
 }
 
 void RegisterPitchRenderNodes() {
-    RegisterRenderNodeConstructor(10, &Make<GrassPatternRenderNode>);
-    RegisterRenderNodeConstructor(12, &Make<PitchWearRenderNode>);
+    RegisterRenderNodeConstructor(10, &MakePitchNode<GrassPatternRenderNode>);
+    RegisterRenderNodeConstructor(12, &MakePitchNode<PitchWearRenderNode>);
 }
 
 // ------------------------------------------------------------ PitchWearNode

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kRain = 2, kSnow = 3;
+constexpr int kStructureRain = 2, kStructureSnow = 3;
 constexpr int kDmaTagCall = 5;
 
 StadiumViewHooks s_Hooks;
@@ -106,15 +106,15 @@ public:
             shader->m_Stages[0]->m_pRestorePass->AddGsStateRef(list);
     }
     bool UsesOwnShader() const {
-        return ResolvedWeather() == kRain || m_pOpaque == nullptr || m_pOpaque->FirstStagePass() == nullptr;
+        return ResolvedWeather() == kStructureRain || m_pOpaque == nullptr || m_pOpaque->FirstStagePass() == nullptr;
     }
 
     Shader* m_pOpaque;
 };
 
 template <class Node>
-RenderNode* Make(const XmlNode* subMesh, const char* owner, SubMeshData* data, ColourSet* colours,
-                 const char* shaderName) {
+RenderNode* MakeStructureNode(const XmlNode* subMesh, const char* owner, SubMeshData* data, ColourSet* colours,
+                              const char* shaderName) {
     return new Node(subMesh, owner, data, colours, shaderName);
 }
 
@@ -169,7 +169,7 @@ bool StadiumNode::ShownNow() const {
 
 bool StadiumNode::Shown(int set, int roofKind, bool glow, int weather, bool overhead, int selectedSet) {
     if (glow || set != selectedSet) return false;
-    const bool wet = weather == kRain || weather == kSnow;
+    const bool wet = weather == kStructureRain || weather == kStructureSnow;
     switch (roofKind) {
     case 1:
     case 4: return !overhead;
@@ -193,7 +193,7 @@ void StadiumNode::RefreshRenderInstances() {
 // ---------------------------------------------------------- StadiumGround
 
 StadiumGround::StadiumGround(const XmlNode* element) {
-    const bool rain = ResolvedWeather() == kRain;
+    const bool rain = ResolvedWeather() == kStructureRain;
     auto fill = [&](Layer& layer, const char* entity, const char* node) {
         layer.orderNode = References::ResolveReference(node, kOrderNodeReferenceType);
         AddEntityInstances(layer.instances, this, entity, layer.orderNode, nullptr);
@@ -264,6 +264,6 @@ void ShadeGroundColours(std::uint8_t* packets, std::uint32_t bytes) {
 }
 
 void RegisterStadiumStructure() {
-    RegisterRenderNodeConstructor(13, &Make<GroundShadedNode>);
-    RegisterRenderNodeConstructor(14, &Make<GroundOpaqueNode>);
+    RegisterRenderNodeConstructor(13, &MakeStructureNode<GroundShadedNode>);
+    RegisterRenderNodeConstructor(14, &MakeStructureNode<GroundOpaqueNode>);
 }
