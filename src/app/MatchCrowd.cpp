@@ -9,6 +9,8 @@
 #include "platform/kernel/Kernel.h"
 #include "render/PresentationRandom.h"
 #include "stadium/crowd/Crowd.h"
+#include "stadium/crowd/CrowdDrawing.h"
+#include "stadium/crowd/CrowdFigures.h"
 #include "stadium/crowd/CrowdSections.h"
 
 #include <cstdlib>
@@ -96,6 +98,8 @@ void CrowdMixShares(int side, std::uint8_t (&shares)[9]) {
 
 void CreateMatchCrowd() {
     Crowd::Create(kAttendanceNotGiven, gMatchData.m_HomeTeam.m_Rating, gMatchData.m_AwayTeam.m_Rating);
+    // The crowd's pictures, before the scene file's sections look for them.
+    CrowdTargets::Create();
 }
 
 void LoadMatchCrowdAnimations() {
@@ -117,10 +121,14 @@ void LoadMatchCrowdAnimations() {
     source.figureRace = &Crowd::FigureRace;
     source.ethnicMix = &CrowdMixShares;
     SetCrowdRaceSource(source);
+    // The stands' fans, dressed by their races, drawn into the pictures.
+    CrowdFigures::Create();
 }
 
 void ReleaseMatchCrowd() {
     SetCrowdRaceSource(CrowdRaceSource{});
+    CrowdFigures::Destroy();
+    CrowdTargets::Release();
     CrowdSections::Release();
     Crowd::Destroy();
     s_CrowdClips.clear();

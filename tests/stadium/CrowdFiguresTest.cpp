@@ -7,6 +7,7 @@
 #include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdAnimation.h"
+#include "stadium/crowd/CrowdDrawing.h"
 #include "stadium/crowd/CrowdSections.h"
 #include "support/TestFiles.h"
 
@@ -354,6 +355,53 @@ TEST(CrowdSections, RowsSortedBoundedAndAsked) {
     EXPECT_FALSE(CrowdSections::RandomFlashPoint(p));
 }
 
+// Each row shows a whole number of its picture's eighths from a random
+// one (a row under half an eighth shows none), lies in its band's buffer,
+// and marks its second end in the blue's lowest bit.
+TEST(CrowdSections, RowsShowWholeEighthsOfTheirBandsPicture) {
+    const float eighth = CrowdTargets::kWorldWidth / 8.0f;
+    struct RowCase {
+        float length;
+        int band, eighths;
+    } cases[] = {{0.4f * eighth, 0, 0}, {1.6f * eighth, 0, 2}, {3.2f * eighth, 1, 3}, {1.4f * eighth, 1, 1}};
+    CrowdSection section;
+    for (const RowCase& c : cases) {
+        CrowdRow r;
+        r.p0 = Vec4{0, 100, 0, 1};
+        r.p1 = Vec4{c.length, 100, 0, 1};
+        r.c0[2] = r.c1[2] = 200;
+        r.band = c.band;
+        section.rows.push_back(r);
+    }
+    PresentationRandom::SetSeed(5);
+    CrowdSectionNode node(section);
+    ASSERT_EQ(node.m_Bands.size(), 2u);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < node.m_Bands.size(); ++b) {
+        CrowdSectionNode::Band& band = node.m_Bands[b];
+        ASSERT_EQ(band.rows, 2) << b;
+        DynamicMeshWriter st(DynamicMeshWriter::kTexCoords, 0, band.buffer.get());
+        DynamicMeshWriter colour(DynamicMeshWriter::kColours, 0, band.buffer.get());
+        for (int r = 0; r < band.rows; ++r, ++next) {
+            std::int16_t u[2], v[2];
+            std::uint8_t blue[2];
+            for (int e = 0; e < 2; ++e) {
+                std::memcpy(&u[e], st.Cursor(), 2);
+                std::memcpy(&v[e], st.Cursor() + 2, 2);
+                blue[e] = colour.Cursor()[2];
+                st.NextVertex();
+                colour.NextVertex();
+            }
+            EXPECT_EQ(u[0] % 512, 0) << next;
+            EXPECT_LT(u[0], 4096) << next;
+            EXPECT_EQ(u[1] - u[0], cases[next].eighths * 512) << next;
+            EXPECT_EQ(v[0], 4096);
+            EXPECT_EQ(blue[0] & 1, 0) << next;
+            EXPECT_EQ(blue[1] & 1, 1) << next;
+        }
+    }
+}
+
 // ---- camera flashes --------------------------------------------------------------
 
 float s_FlashSpeed = 1.0f;
@@ -375,24 +423,24 @@ TEST(CameraFlashes, RampUpTwinkleCountDownAndRampDown) {
     EXPECT_EQ(flashes.m_LitCount, 101);
     EXPECT_EQ(flashes.LitNow(), 0);  // every point starts dark
     for (int frame = 0; frame < 6; ++frame) {
-        flashes.Animate();
+        flashes.Step();
         EXPECT_LE(flashes.LitNow(), 2 * frame + 1) << frame;  // two more a frame at most
     }
     EXPECT_EQ(flashes.m_Countdown, -1);  // counted down: ramping down
     EXPECT_TRUE(flashes.m_RampingDown);
-    for (int frame = 0; frame < 200 && flashes.m_Active; ++frame) flashes.Animate();
+    for (int frame = 0; frame < 200 && flashes.m_Active; ++frame) flashes.Step();
     EXPECT_FALSE(flashes.m_Active);
     EXPECT_EQ(flashes.LitNow(), 0);
 
     // Paused: nothing fades and no flash ends; a countdown of 0 never stops.
     CameraFlashes::Start(0, 1.0f);
-    for (int frame = 0; frame < 300; ++frame) flashes.Animate();
+    for (int frame = 0; frame < 300; ++frame) flashes.Step();
     const int lit = flashes.LitNow();
     EXPECT_GT(lit, 0);
     std::vector<float> fades;
     for (const Vec4& p : flashes.m_Points) fades.push_back(p.w);
     s_FlashSpeed = 0.0f;
-    for (int frame = 0; frame < 50; ++frame) flashes.Animate();
+    for (int frame = 0; frame < 50; ++frame) flashes.Step();
     for (std::size_t i = 0; i < fades.size(); ++i) EXPECT_FLOAT_EQ(flashes.m_Points[i].w, fades[i]) << i;
     EXPECT_TRUE(flashes.m_Active);
     s_FlashSpeed = 1.0f;

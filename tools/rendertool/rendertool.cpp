@@ -85,6 +85,15 @@
 //                          an edge pointer and the radar over the demo
 //                          pitch, probed against the pitch alone
 //                          (DIR/osd.png).
+//   rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash]
+//                          europe1's scene with the crowd (attendance A,
+//                          100 default): 100 frames of the wide view, KIND
+//                          (1 celebration ... 5 clapping) asked of the home
+//                          side at frame 20 and the camera flashes started
+//                          there with --flash; writes stands_0.png,
+//                          stands_100.png and the six crowd pictures, and
+//                          prints the targets, fill, figures, probes,
+//                          CROWDPLAY lines and "flashes points P lit L".
 #include "common/HelpOption.h"
 #include "foundation/PackFile.h"
 #include "platform/dma/Dma.h"
@@ -1025,6 +1034,7 @@ int PeopleCheck(const std::string& dir, const std::string& disc, const std::stri
 int PlayerCheck(const std::string& dir, const std::string& disc, const std::string& clip, int side, int slot);
 int KitCheck(const std::string& dir, const std::string& disc);
 int CrowdCheck(const std::string& dir, const std::string& disc, int weather);
+int StandsCheck(const std::string& dir, const std::string& disc, int attendance, int kind, bool flash);
 int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
@@ -1047,7 +1057,8 @@ const char kUsage[] =
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
-    "       rendertool effects DIR [--disc D] [--weather W]\n";
+    "       rendertool effects DIR [--disc D] [--weather W] |\n"
+    "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -1115,6 +1126,20 @@ int main(int argc, char** argv) {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
         return SpriteCheck(argv[2], disc, &OpenDiscAndView);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "stands") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        int attendance = 100, kind = 0;
+        bool flash = false;
+        for (int i = 3; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--disc" && i + 1 < argc) disc = argv[++i];
+            else if (a == "--attendance" && i + 1 < argc) attendance = std::clamp(std::atoi(argv[++i]), 0, 100);
+            else if (a == "--request" && i + 1 < argc) kind = std::clamp(std::atoi(argv[++i]), 0, 5);
+            else if (a == "--flash") flash = true;
+            else return ShowUsage(kUsage, false);
+        }
+        return StandsCheck(argv[2], disc, attendance, kind, flash);
     }
     if (argc >= 3 && std::string(argv[1]) == "crowd") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

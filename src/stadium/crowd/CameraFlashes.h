@@ -7,13 +7,17 @@
 // flashes fade at the playback speed (paused: nothing fades).
 //
 // Points are {x, y, z, fade}: fade 0 full brightness, 1 dark. Every random
-// draw comes from PresentationRandom.
+// draw comes from PresentationRandom, in the crowd's update of each frame;
+// drawing lays a bright quad facing the camera on each point shining.
 #pragma once
 
 #include "foundation/MathUtil.h"
+#include "render/mesh/DynamicMesh.h"
+#include "render/nodes/RenderNode.h"
 #include "render/scene/SceneNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CameraFlashes : public SceneNode {
@@ -33,9 +37,13 @@ public:
     using SpeedHook = float (*)();
     static void SetPlaybackSpeedHook(SpeedHook hook);
 
-    void Animate() override;
-    int Cull(DrawList&, const Camera&) override { return 2; }
-    void RefreshRenderInstances() override {}
+    // The twinkle: each frame, drawn or not (the crowd's update runs it).
+    void Step();
+    static void StepCurrent();
+    // Lays a camera-facing quad on every point shining now.
+    int Cull(DrawList&, const Camera& camera) override;
+    void Render() override;
+    void RefreshRenderInstances() override;
 
     int PointCount() const { return static_cast<int>(m_Points.size()); }
     const Vec4* Points() const { return m_Points.data(); }
@@ -51,6 +59,13 @@ public:
     int m_RampingUp = 0;
     int m_Enabled = 1;
     float m_PlaybackSpeed = 0.0f;
+
+    // The quads drawn: four vertices a point.
+    std::unique_ptr<DynamicMeshBuffer> m_pBuffer;
+    std::unique_ptr<RenderNode> m_pNode;
+    DrawContext m_Context;
+    RenderInstanceList m_Instances;
+    int m_Shown = 0;
 };
 
 // The scene file's "FLASH": a node over the crowd sections' flash points, or

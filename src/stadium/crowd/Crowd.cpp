@@ -3,6 +3,7 @@
 #include "foundation/References.h"
 #include "foundation/XmlNode.h"
 #include "render/PresentationRandom.h"
+#include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "stadium/crowd/CrowdSections.h"
 
@@ -156,6 +157,7 @@ void Crowd::Update()
     s_Crowd.updateSide = 1 - s_Crowd.updateSide;
     if (gCrowdReactions != nullptr) gCrowdReactions->Update();
     for (CrowdAnimationRequest& r : s_Requests) AdvanceRequest(r);
+    CameraFlashes::StepCurrent();
     if (!s_Crowd.exists) return;
     const int side = s_Crowd.updateSide;
     for (int g = 0; g < kFigures; ++g) {

@@ -9,6 +9,7 @@
 #include "render/mesh/MeshDescription.h"
 #include "stadium/ball/BallNode.h"
 #include "stadium/crowd/CameraFlashes.h"
+#include "stadium/crowd/CrowdDrawing.h"
 #include "stadium/crowd/CrowdSections.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/props/PitchsideProps.h"
@@ -54,12 +55,9 @@ SceneNode* MakeHeldModel(EntityListLoader&, const XmlNode* element) {
     return new LinesmanFlag(name != nullptr ? name : "linesman_flag_1");
 }
 
-// The crowd's rows join the sections (nothing of them is drawn yet); the
-// flashes twinkle among the points the rows scattered.
-SceneNode* MakeCrowdSection(EntityListLoader&, const XmlNode* element) {
-    CrowdSections::AddCrowdSectionElement(element);
-    return nullptr;
-}
+// The crowd's rows join the sections and are drawn showing the crowd's
+// pictures; the flashes twinkle among the points the rows scattered.
+SceneNode* MakeCrowdSection(EntityListLoader&, const XmlNode* element) { return MakeCrowdSectionNode(element); }
 SceneNode* MakeFlashes(EntityListLoader&, const XmlNode*) { return MakeCameraFlashes(); }
 
 // The pitch's layers (made with the match) and plain resources.
