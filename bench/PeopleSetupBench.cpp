@@ -12,7 +12,9 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
+#include "people/CutscenePeople.h"
 #include "people/PlayerModels.h"
+#include "people/models/PeopleAssetQueue.h"
 #include "people/models/PeopleSetup.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "render/ResourceTypes.h"
@@ -84,5 +86,60 @@ void BM_LoadPeopleResources(benchmark::State& state) {
     if (TexManager::GetTexId("_kit0_shirt.pim") >= 0) state.SkipWithError("the kits outlived the teardown");
 }
 BENCHMARK(BM_LoadPeopleResources)->Unit(benchmark::kMillisecond);
+
+// The cut-scene people's resources as a match's set-up loads them after the
+// players': the two chunk files, the managers' clothes textures of both
+// teams and the trophy presenter's jacket, the hats' colours, the entity
+// file and the people ring. Budget 150 ms. The teardown is not timed.
+void BM_LoadCutscenePeopleResources(benchmark::State& state) {
+    if (!SetUpPeopleMatch()) {
+        state.SkipWithError("no demo disc (set GAME_DISC_DIR) or no animation data");
+        return;
+    }
+    LoadPeopleResources();
+    FinishPeopleSetup();
+    for (auto _ : state) {
+        LoadCutscenePeopleResources();
+        state.PauseTiming();
+        FreeCutsceneEntityFile();
+        FreeCutscenePeopleResources();
+        CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+        state.ResumeTiming();
+    }
+    FreePeopleResources();
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+}
+BENCHMARK(BM_LoadCutscenePeopleResources)->Unit(benchmark::kMillisecond);
+
+// The home manager dressed from the pool once the people-asset queue has
+// brought his head's files: clothes, the head part, his head's picture
+// composed from its layers and his skin made from it. Budget 3 ms. The
+// request, the queue and the undressing are not timed.
+void BM_DressCutscenePerson(benchmark::State& state) {
+    if (!SetUpPeopleMatch()) {
+        state.SkipWithError("no demo disc (set GAME_DISC_DIR) or no animation data");
+        return;
+    }
+    LoadPeopleResources();
+    FinishPeopleSetup();
+    CreateCutscenePeople();
+    int dressed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetCutscenePeople();
+        // What was freed is released at a frame's end in the game.
+        CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+        RequestCutscenePerson(0, 0);
+        FlushPeopleAssetQueue();
+        state.ResumeTiming();
+        dressed += GetCutscenePerson(0, false) != nullptr ? 1 : 0;
+    }
+    ResetCutscenePeople();
+    if (dressed == 0) state.SkipWithError("the manager was never dressed");
+    FreeCutscenePeopleResources();
+    FreePeopleResources();
+    CMemPoolGlobal::globalHeap.ReleaseDeferred(true);
+}
+BENCHMARK(BM_DressCutscenePerson)->Unit(benchmark::kMillisecond);
 
 }  // namespace

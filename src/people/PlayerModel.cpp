@@ -137,6 +137,13 @@ void ModelMeshes::QueueMeshes() const {
 
 // ---- parts and levels
 
+bool ModelPart::AddMesh(const char* name, int priority) {
+    if (name == nullptr) return false;
+    if (HardSkinnedManager::ReferenceMesh(name) != nullptr) return AddHardMesh(name, priority);
+    if (SoftSkinnedManager::ReferenceMesh(name) != nullptr) return AddSoftMesh(name, priority);
+    return false;
+}
+
 void ModelPart::QueueForDrawing() const {
     if (m_Enabled) QueueMeshes();
 }

@@ -73,6 +73,10 @@ public:
 class ModelPart : public ModelMeshes {
 public:
     ModelPart(PlayerModel* owner, int id, int joint) : ModelMeshes(owner), m_Id(id), m_Joint(joint) {}
+    // The hard-skinned library is asked first, the soft one second; the
+    // mesh goes to the part's hard or soft model, made when missing (a new
+    // part has neither). False when neither library knows the name.
+    bool AddMesh(const char* name, int priority);
     void QueueForDrawing() const;
     // The part ids: the hands (left 0-2, right 3-5, high to low detail), the head.
     enum { kLeftHigh, kLeftMiddle, kLeftLow, kRightHigh, kRightMiddle, kRightLow, kHead };

@@ -129,6 +129,24 @@ TEST_F(PersonModelTest, TheEntityGivesOneLevelPerLodWithItsRangeAndMeshes) {
     EXPECT_EQ(Entity("<SKELETON>OTHER.hir</SKELETON>").SkeletonFile(), "OTHER.hir");
 }
 
+// A part hung on a level starts with no models: its meshes go to the hard
+// or soft model made for them (a head added to a fresh part was dropped);
+// a name neither library holds adds nothing.
+TEST_F(PersonModelTest, APartMakesTheModelItsMeshNeeds) {
+    PlayerModel& m = Entity("<LOD ID=\"0\"/>");
+    ModelPart* hard = m.Level(0)->AttachPart(4, ModelPart::kHead);
+    EXPECT_TRUE(hard->AddMesh("BODY", 0));
+    ASSERT_NE(hard->m_pHard, nullptr);
+    EXPECT_EQ(hard->m_pHard->meshes.size(), 1u);
+    EXPECT_EQ(hard->m_pSoft, nullptr);
+    ModelPart* soft = m.Level(0)->AttachPart(4, ModelPart::kLeftHigh);
+    EXPECT_TRUE(soft->AddMesh("FIST", 0));
+    EXPECT_NE(soft->m_pSoft, nullptr);
+    EXPECT_EQ(soft->m_pHard, nullptr);
+    EXPECT_FALSE(soft->AddMesh("NOWHERE", 0));
+    EXPECT_FALSE(soft->AddMesh(nullptr, 0));
+}
+
 // Out of view with the shadow's box in view: culled in for the shadow only,
 // the hard model queued without visibility, the soft one not at all; and a
 // low camera beside the model hides it.

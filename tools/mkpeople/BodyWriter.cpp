@@ -1,6 +1,8 @@
 #include "mkpeople/BodyWriter.h"
 
+#include "common/AnimClipWriter.h"
 #include "common/DataFormats.h"
+#include "people/appearance/GenericHead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,6 +260,32 @@ HumanoidParts Parts(const std::vector<const char*>& bones, float thickness, floa
     return p;
 }
 
+// The shirt's torso on the kit picture's "SHIRT_SHORTS" layout: the front
+// across columns 0-128 read left to right as seen from the front (the
+// figure's right, -x, at 0), the back across 128-256 as seen from behind,
+// the sides on the seams between them; rows 0-154 from the shoulders' top
+// (rows above the shoulders are the collar's) down to the waist. So the
+// badge square (32 x 32 texels from column 69, row 32) sits on the left of
+// the chest, as large as a badge is on a shirt.
+HumanoidParts TorsoParts(const std::vector<const char*>& bones, float thickness,
+                         std::vector<std::array<float, 3>>* joints) {
+    HumanoidParts p = Parts(bones, thickness, 0, 0, 256, 154, joints);
+    constexpr float kShoulders = 148.0f, kWaist = 98.0f, kRows = 154.0f;
+    const float half = 13.0f * thickness;
+    p.texture = [=](MeshVertex& v, const std::string&) {
+        const float across = std::clamp(v.x / half, -1.0f, 1.0f);
+        const float deep = std::clamp(v.z / half, -1.0f, 1.0f);
+        float column = 64.0f + 64.0f * across;                            // front, tops and undersides
+        if (v.nz < -0.5f) column = 192.0f - 64.0f * across;               // back
+        else if (v.nx > 0.5f) column = 128.0f - 4.0f * deep;              // left side, on the seam
+        else if (v.nx < -0.5f) column = 256.0f + 4.0f * deep;             // right side, over the wrap
+        const float row = std::clamp((kShoulders - v.y) / (kShoulders - kWaist), 0.0f, 1.0f) * kRows;
+        v.s = column / 256.0f;
+        v.t = row / 256.0f;
+    };
+    return p;
+}
+
 // The soft hands: a box on each wrist, its near end blended between the
 // forearm and the wrist, padded to a multiple of four vertices.
 bool SoftHands(const std::string& skeleton, std::vector<SoftSubMeshSource>& out, std::string* error) {
@@ -363,7 +391,8 @@ bool BackPrint(const std::string& skeleton, float thickness, bool number, MeshBu
 // A print on the front of a bone's box (the chest's number, the number on
 // the right leg of the shorts): a quad 0.4 cm before the box's front face,
 // centred across it, from `top` to `bottom` (fractions of the box's height
-// down from its top), halfWidth each way, on the box's joint.
+// down from its top, past 1 reaching below the box), halfWidth each way, on
+// the box's joint.
 bool FrontPrint(const std::string& skeleton, const char* bone, float thickness, float top, float bottom,
                 float halfWidth, MeshBuilder& out, std::vector<std::array<float, 3>>& joints, std::string* error) {
     MeshBuilder box(MeshBuilder::kLit);
@@ -489,7 +518,197 @@ bool WriteSleeves(const std::filesystem::path& root, const std::string& skeleton
     return true;
 }
 
+// The clothes of the cut-scene people (managers, coaches, physios,
+// paramedics, supporters, the trophy presenter): soft meshes on the
+// player's skeleton, one joint a vertex, each wearing the whole of its
+// texture except the shirts on the kit's layout. Their sub-meshes carry
+// the names the dressing sets textures by.
+struct ClothesMesh {
+    const char* name;
+    std::vector<const char*> bones;
+    const char* subMesh;
+    float thickness;
+    bool kitTorso;
+};
+const std::vector<const char*> kTorsoBones = {"Spine", "Spine1", "Chest", "Neck", "L_Clavicle", "R_Clavicle"};
+const std::vector<const char*> kUpperArms = {"L_UpperArm", "L_ArmTwist", "R_UpperArm", "R_ArmTwist"};
+const std::vector<const char*> kLowerArms = {"L_Forearm", "L_Wrist", "R_Forearm", "R_Wrist"};
+const std::vector<const char*> kLegBones = {"L_Thigh", "R_Thigh", "L_Calf", "R_Calf", "L_Ankle", "R_Ankle"};
+
+std::vector<const char*> Join(std::initializer_list<const std::vector<const char*>*> lists) {
+    std::vector<const char*> out;
+    for (const auto* l : lists) out.insert(out.end(), l->begin(), l->end());
+    return out;
+}
+
+std::vector<ClothesMesh> ClothesMeshes() {
+    const auto longTop = Join({&kTorsoBones, &kUpperArms, &kLowerArms});
+    const auto shortTop = Join({&kTorsoBones, &kUpperArms});
+    std::vector<ClothesMesh> m = {
+        {"SUIT_JACKET_high", longTop, "SUIT_JACKET", 1.05f, false},
+        {"LSLEEVE_SHIRT_high", longTop, "SMART_SHIRT", 1.0f, false},
+        {"SSLEEVE_SHIRT_high", shortTop, "SMART_SHIRT", 1.0f, false},
+        {"POLO_SHIRT_high", shortTop, "POLO_SHIRT", 1.0f, false},
+        {"TRACKSUIT_TOP_high", longTop, "TRACKSUIT_TOP.pim", 1.05f, false},
+        {"PUFFER_JACKET_high", longTop, "MANAGER_PUFFER", 1.15f, false},
+        {"JACKET_high", longTop, "JACKET", 1.08f, false},
+        {"FLEECE_high", longTop, "FLEECE", 1.08f, false},
+        {"CROWD_PUFFER_high", longTop, "CROWD_PUFFER", 1.15f, false},
+        {"HOODED_TOP_high", longTop, "SUB.pim", 1.08f, false},
+        {"SHIRT_TORSO_high", kTorsoBones, "SHIRT_SHORTS", 1.0f, true},
+        {"CROWD_SHIRT_IN_high", {"Spine"}, "SLEEVE_SOCKS", 1.02f, false},
+        {"LF_SSLEEVE_high", {"L_UpperArm", "L_ArmTwist"}, "SLEEVE_SOCKS", 1.0f, false},
+        {"RT_SSLEEVE_high", {"R_UpperArm", "R_ArmTwist"}, "SLEEVE_SOCKS", 1.0f, false},
+        {"LF_ARM_high", {"L_Forearm", "L_Wrist"}, "W_M_SKIN", 1.0f, false},
+        {"RT_ARM_high", {"R_Forearm", "R_Wrist"}, "W_M_SKIN", 1.0f, false},
+        {"TRACKSUIT_BOTTOMS_high", kLegBones, "TRACKSUIT_BOTTOMS", 1.05f, false},
+        {"TROUSERS_high", kLegBones, "TROUSERS", 1.02f, false},
+        {"JEANS_high", kLegBones, "JEANS", 1.02f, false},
+        {"LF_BOOT_high", {"L_Foot"}, "BOOT", 1.0f, false},
+        {"RT_BOOT_high", {"R_Foot"}, "BOOT", 1.0f, false},
+        {"LF_SHOE_high", {"L_Foot"}, "SHOES", 1.0f, false},
+        {"RT_SHOE_high", {"R_Foot"}, "SHOES", 1.0f, false},
+        {"WATCH_high", {"L_Wrist"}, "WATCH", 1.15f, false},
+    };
+    for (const char* collar : {"COLLAR_POLO_A_high", "COLLAR_POLO_B_high", "COLLAR_VNECK_A_high", "COLLAR_VNECK_B_high",
+                               "COLLAR_ROUND_high", "COLLAR_SPLIT_high"})
+        m.push_back({collar, {"Neck"}, "SHIRT_SHORTS", 1.3f, true});
+    return m;
+}
+
+// A builder's vertices as one soft sub-mesh on their own joints, padded to
+// a multiple of four.
+SoftSubMeshSource SoftFrom(const MeshBuilder& b, const std::string& name) {
+    SoftSubMeshSource sub;
+    sub.name = name;
+    for (const auto& batch : b.Batches())
+        for (const auto& bv : batch) {
+            SoftVertex v;
+            v.v = bv.v;
+            v.draw = bv.draw;
+            v.joints[0] = bv.v.joint;
+            sub.vertices.push_back(v);
+        }
+    while (!sub.vertices.empty() && sub.vertices.size() % 4 != 0) {
+        sub.vertices.push_back(sub.vertices.back());
+        sub.vertices.back().draw = false;
+    }
+    return sub;
+}
+
 }  // namespace
+
+// The heads the cut-scene people wear: a generic head for every head shape
+// of every race (the name tables' soft "HIGH4n" head, its hair for every
+// style of the race and its face skeleton) and the managers' 25 heads with
+// their three hair lengths and glasses. Each is the footballer's near head
+// (the face picture wrapped round the head box) and hair cap as one-joint
+// soft meshes on the body's head joint; the face skeleton is the body's.
+bool WriteCutsceneHeads(const std::string& skeleton, const std::filesystem::path& dir, std::string* error) {
+    std::vector<std::array<float, 3>> headJoints, hairJoints;
+    HumanoidParts headParts = HeadParts(1.0f, &headJoints, skeleton, error);
+    MeshBuilder head(MeshBuilder::kLit), hair(MeshBuilder::kLit);
+    if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, head, error, &headParts) ||
+        !Hair(skeleton, 1.0f, hair, hairJoints, error))
+        return false;
+    AnimClipWriter::Skeleton bones;
+    if (!AnimClipWriter::ReadSkeleton(skeleton, bones)) {
+        if (error) *error = "cannot read " + skeleton;
+        return false;
+    }
+    const std::vector<std::uint8_t> hir = AnimClipWriter::MakeHir(bones);
+    const std::vector<std::uint8_t> genericHead = WriteSoftMesh({SoftFrom(head, "PLAYER_HEAD_FACE.pim")}, 0);
+    const std::vector<std::uint8_t> genericHair = WriteSoftMesh({SoftFrom(hair, "A_HAIR.pim")}, 0);
+    std::set<std::string> heads, hairs, skeletons;
+    for (int race = 0; race < RACE_COUNT; ++race)
+        for (int shape = 0; shape < 100; ++shape) {
+            GenericHeadInfo info;
+            info.m_Race = Race(race);
+            info.m_HeadShape = std::uint8_t(shape);
+            char name[128];
+            if (GetGenericHeadModelFilenames(info, FILE_HEAD_MODEL, HEAD_HIGH, name, false)) heads.insert(name);
+            if (GetGenericHeadModelFilenames(info, FILE_SKELETON, HEAD_HIGH, name, false)) skeletons.insert(name);
+            for (int style = 0; style < 32; ++style) {
+                info.m_HairStyle = std::uint8_t(style);
+                if (GetGenericHeadModelFilenames(info, FILE_HAIR_MODEL, HAIR_HIGH, name, false)) hairs.insert(name);
+            }
+        }
+    const std::filesystem::path generic = dir / "resources/head/generic";
+    for (const std::string& n : heads)
+        if (!WriteFile(generic / n, genericHead)) return false;
+    for (const std::string& n : hairs)
+        if (!WriteFile(generic / n, genericHair)) return false;
+    for (const std::string& n : skeletons)
+        if (!WriteFile(generic / n, hir)) return false;
+    // The managers': the composed head picture on the face and the hair.
+    const std::vector<std::uint8_t> managerHead = WriteSoftMesh({SoftFrom(head, "FACE_LABEL.pim")}, 0);
+    const std::vector<std::uint8_t> managerHair = WriteSoftMesh({SoftFrom(hair, "FACE_LABEL.pim")}, 0);
+    // The trophy presenter's own head.
+    const std::filesystem::path unique = dir / "resources/head/unique/files";
+    if (!WriteFile(unique / "60000c.hir", hir) || !WriteFile(unique / "60000a.ssm", genericHead) ||
+        !WriteFile(unique / "60000b_hair.ssm", genericHair))
+        return false;
+    const std::filesystem::path managers = dir / "resources/head/managers/models";
+    for (int n = 1; n <= 25; ++n) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "MANAGER_%02d", n);
+        const std::string m = stem;
+        if (!WriteFile(managers / (m + ".hir"), hir) ||
+            !WriteFile(managers / (m + "_HIGH4n.ssm"), managerHead))
+            return false;
+        for (const char* length : {"BALD", "RECEDED", "FULL"})
+            if (!WriteFile(managers / (m + "_" + length + "_HIGH4n.ssm"), managerHair)) return false;
+    }
+    return true;
+}
+
+bool WriteCutsceneClothes(const std::string& skeleton, const std::string& dir) {
+    const std::filesystem::path root = std::filesystem::path(dir) / "resources/entity/cutscene/bodies";
+    std::string error;
+    auto build = [&](const std::vector<const char*>& bones, float thickness, bool kitTorso, MeshBuilder& b) {
+        std::vector<std::array<float, 3>> joints;
+        HumanoidParts parts = kitTorso ? TorsoParts(bones, thickness, &joints) : Parts(bones, thickness, 0, 0, 256, 256, &joints);
+        return MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts);
+    };
+    for (const ClothesMesh& m : ClothesMeshes()) {
+        MeshBuilder b(MeshBuilder::kLit);
+        if (!build(m.bones, m.thickness, m.kitTorso, b)) {
+            std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+            return false;
+        }
+        if (std::string(m.name) == "WATCH_high") {
+            // A strap at the wrist: the wrist bone's box (the forearm's
+            // length, the arm hanging) drawn in to its lowest 4 cm.
+            float lowest = 1e9f;
+            for (const auto& batch : b.Batches())
+                for (const auto& v : batch) lowest = std::min(lowest, v.v.y);
+            std::vector<std::array<float, 3>> joints;
+            HumanoidParts parts = Parts(m.bones, m.thickness, 0, 0, 256, 256, &joints);
+            const auto texture = parts.texture;
+            parts.texture = [=](MeshVertex& v, const std::string& bone) {
+                texture(v, bone);
+                v.y = std::min(v.y, lowest + 4.0f);
+            };
+            if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts)) {
+                std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+                return false;
+            }
+        }
+        if (!WriteFile(root / (std::string(m.name) + ".ssm"), WriteSoftMesh({SoftFrom(b, m.subMesh)}, 0))) return false;
+    }
+    if (!WriteCutsceneHeads(skeleton, dir, &error)) {
+        std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+        return false;
+    }
+    // The paramedic's overalls: a top and bottoms of their own.
+    MeshBuilder top(MeshBuilder::kLit), bottoms(MeshBuilder::kLit);
+    if (!build(Join({&kTorsoBones, &kUpperArms}), 1.05f, false, top) || !build(kLegBones, 1.05f, false, bottoms)) {
+        std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
+        return false;
+    }
+    return WriteFile(root / "PARAMEDIC_high.ssm",
+                     WriteSoftMesh({SoftFrom(top, "PARAMEDIC_TOP"), SoftFrom(bottoms, "PARAMEDIC_BOTTOMS")}, 0));
+}
 
 bool WriteBodies(const std::string& skeleton, const std::string& dir) {
     const std::filesystem::path root = std::filesystem::path(dir) / "resources/entity/player/bodies";
@@ -501,8 +720,10 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
             const BodyPart& part = level.parts[i];
             std::vector<std::array<float, 3>> joints;
             const bool face = near && std::string(part.name) == "HEAD";
-            HumanoidParts parts = face ? HeadParts(level.thickness, &joints, skeleton, &error)
-                                       : Parts(part.bones, level.thickness, part.u0, part.v0, part.u1, part.v1, &joints);
+            const bool torso = std::string(part.name) == "SHIRT_TORSO" || std::string(part.name) == "TORSO_LOW";
+            HumanoidParts parts = face    ? HeadParts(level.thickness, &joints, skeleton, &error)
+                                  : torso ? TorsoParts(part.bones, level.thickness, &joints)
+                                          : Parts(part.bones, level.thickness, part.u0, part.v0, part.u1, part.v1, &joints);
             MeshBuilder b(MeshBuilder::kLit);
             if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, b, &error, &parts)) {
                 std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
@@ -529,7 +750,8 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
                 return false;
         }
         // The sleeves to choose from, the number on the chest (worn with
-        // front numbers) and on the right leg of the shorts.
+        // front numbers; centred below the badge, which it would hide higher
+        // up) and on the right leg of the shorts.
         if (near) {
             if (!WriteSleeves(root, skeleton, level, &error)) {
                 std::fprintf(stderr, "mkpeople: %s\n", error.c_str());
@@ -550,7 +772,7 @@ bool WriteBodies(const std::string& skeleton, const std::string& dir) {
                 const char* subMesh;
                 float top, bottom, halfWidth;
             };
-            for (const Print& p : {Print{"FT_SHIRT_NUMBER", "Chest", "NUMBER", 0.22f, 0.52f, 4.5f},
+            for (const Print& p : {Print{"FT_SHIRT_NUMBER", "Chest", "NUMBER", 0.72f, 1.28f, 4.5f},
                                    Print{"RT_SHORTS_NUMBER", "R_Calf", "SHORTS_NUMBER", 0.12f, 0.32f, 3.0f}}) {
                 MeshBuilder b(MeshBuilder::kLit);
                 std::vector<std::array<float, 3>> joints;

@@ -44,3 +44,8 @@ int TriangleCount(const MeshBuilder& b);
 // pieces under dir; false (with a line) when one cannot be made or breaks
 // its level's triangle budget.
 bool WriteBodies(const std::string& skeletonFile, const std::string& dir);
+
+// Writes the cut-scene people's clothes (soft meshes) under
+// dir/resources/entity/cutscene/bodies; false (with a line) when one cannot
+// be made.
+bool WriteCutsceneClothes(const std::string& skeletonFile, const std::string& dir);

@@ -236,9 +236,12 @@ bool Write(const std::filesystem::path& path, const LayerTemplateSource& source)
 bool WriteFaces(const std::filesystem::path& out);
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: mkpeople kits OUTDIR | mkpeople faces OUTDIR | mkpeople bodies SKELETON.txt OUTDIR\n";
+    const char* const usage =
+        "usage: mkpeople kits OUTDIR | mkpeople faces OUTDIR | mkpeople bodies SKELETON.txt OUTDIR |\n"
+        "       mkpeople cutscene SKELETON.txt OUTDIR\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
     if (argc == 4 && std::string(argv[1]) == "bodies") return WriteBodies(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 4 && std::string(argv[1]) == "cutscene") return WriteCutsceneClothes(argv[2], argv[3]) ? 0 : 1;
     if (argc != 3 || (std::string(argv[1]) != "kits" && std::string(argv[1]) != "faces")) return ShowUsage(usage, false);
     const std::filesystem::path out = argv[2];
     if (std::string(argv[1]) == "faces") return WriteFaces(out) ? 0 : 1;

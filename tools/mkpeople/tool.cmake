@@ -9,3 +9,4 @@ target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/people/appearance/Gener
 add_library(bodywriter STATIC ${CMAKE_CURRENT_LIST_DIR}/BodyWriter.cpp)
 target_include_directories(bodywriter PUBLIC ${PROJECT_SOURCE_DIR}/tools)
 target_link_libraries(bodywriter PUBLIC meshwriter)
+target_include_directories(bodywriter PRIVATE ${GAME_INCLUDE_DIRS})

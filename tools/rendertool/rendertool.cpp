@@ -75,6 +75,12 @@
 //                          (DIR/player_front.png, player_back.png), what he
 //                          wears printed and his head, chest, forearm and
 //                          boot probed.
+//   rendertool people DIR --type T [--disc D] [--clip NAME]
+//                          the cut-scene person of type T (0-22) as a match
+//                          makes him: the pool, his slot requested, the
+//                          people-asset queue pumped, his model dressed;
+//                          writes DIR/type_T.png and prints "person T head
+//                          yes|no head X Y torso X Y" (both points probed).
 //   rendertool sprites DIR [--disc D]
 //                          the 2D kit's sprite, quad and tiling packets and
 //                          the disc's player markers drawn and probed
@@ -1032,6 +1038,7 @@ bool OpenRenderView(const std::string& disc) { return OpenDiscAndView(disc); }
 int BmpCheck(const std::string& dir, const std::string& disc);
 int PeopleCheck(const std::string& dir, const std::string& disc, const std::string& clip, int frames);
 int PlayerCheck(const std::string& dir, const std::string& disc, const std::string& clip, int side, int slot);
+int CutscenePersonCheck(const std::string& dir, const std::string& disc, const std::string& clip, int type);
 int KitCheck(const std::string& dir, const std::string& disc);
 int CrowdCheck(const std::string& dir, const std::string& disc, int weather);
 int StandsCheck(const std::string& dir, const std::string& disc, int attendance, int kind, bool flash);
@@ -1051,7 +1058,7 @@ const char kUsage[] =
     "       rendertool meshes DIR [--disc D] [--light L] | rendertool camera DIR [--disc D] |\n"
     "       rendertool scene DIR [--disc D] [--no-fog] [--weather N] [--frames N] [--effects] |\n"
     "       rendertool volumes DIR |\n"
-    "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] [--player SIDE SLOT] |\n"
+    "       rendertool people DIR [--disc D] [--clip NAME] [--frames N] [--player SIDE SLOT] [--type T] |\n"
     "       rendertool crowd DIR [--disc D] [--weather W] |\n"
     "       rendertool sprites DIR [--disc D] | rendertool nodes DIR [--disc D] |\n"
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
@@ -1210,17 +1217,19 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "people") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         std::string clip = "stand";
-        int frames = 30, side = -1, slot = 0;
+        int frames = 30, side = -1, slot = 0, type = -1;
         for (int i = 3; i + 1 < argc; i += 2) {
             if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
             else if (std::string(argv[i]) == "--clip") clip = argv[i + 1];
             else if (std::string(argv[i]) == "--frames") frames = std::max(1, std::atoi(argv[i + 1]));
+            else if (std::string(argv[i]) == "--type") type = std::atoi(argv[i + 1]);
             else if (std::string(argv[i]) == "--player" && i + 2 < argc) {
                 side = std::atoi(argv[i + 1]);
                 slot = std::atoi(argv[i + 2]);
                 ++i;
             }
         }
+        if (type >= 0) return CutscenePersonCheck(argv[2], disc, clip, type);
         if (side >= 0) return PlayerCheck(argv[2], disc, clip, side, slot);
         return PeopleCheck(argv[2], disc, clip, frames);
     }
