@@ -215,11 +215,11 @@ void X5ChallengeResultMenu::ProcessMenu(ControllerTable& pads) {
             return;
         }
         if (m_pSelected == m_pContinue) {
-            // Played again from the kick-off; the restart closes the menu.
+            // Played again from the kick-off; the restart leaves the menu
+            // (leaving it here as well left it twice).
             kvoPrintf("challenge: continue\n");
             m_State = kClosing;
             InGameMenuLink::RequestRestart();
-            InGameMenuLink::LeaveInGameMenu();
             return;
         }
     }

@@ -497,7 +497,8 @@ TEST_F(InGameMenus, AnEmptyHighScoreTableShowsOnlyTheHeadingsAndAFullOneSkipsThe
     Tap(PAD_CROSS);
     Frames(2);
     EXPECT_EQ(asked.restart, 1);
-    EXPECT_EQ(asked.leave, 1);
+    // The restart leaves the menu; the screen does not leave it again.
+    EXPECT_EQ(asked.leave, 0);
     EXPECT_EQ(asked.menus, 0);
     X5GameSettings::m_UserProfile.SetDefaults();
 }
