@@ -163,11 +163,7 @@ public:
 
     static void LogOutItem(FunctionItem* item) {
         Menu* lobby = item->GetParent();
-        if (OnlineKobAlertString* overlay = Overlay()) {
-            overlay->Kill();
-            Menu::mGeneralSymbols.Remove(overlay);
-            delete overlay;
-        }
+        RemoveOnlineAlert();
         if (OnlineMatchData::m_IsUserInPublicRoom != 0) OnlineFlow::Leave();
         View::m_instance.VsyncWaitThreadChangeState(View::kStopRequested);
         OnlineFlow::GoOffline();
